@@ -1,0 +1,48 @@
+# Helpers that keep every target's shape the same.
+#
+# nr_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#   A static library whose public headers live in <dir>/include. Only targets that
+#   link it can include them, so a layering mistake fails the build.
+function(nr_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  if(A_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# nr_test(<name> SOURCES <files...> DEPS <targets...>)
+#   One GoogleTest binary, registered with CTest as one test. Tests run from a
+#   scratch folder of their own so that files they write never collide.
+function(nr_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nr_test_main)
+  set(work ${CMAKE_BINARY_DIR}/test-work/${name})
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "NR_HOME=${work}/home;NR_SOURCE_DIR=${CMAKE_SOURCE_DIR};NR_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/app/resources"
+    TIMEOUT 600)
+endfunction()
+
+# nr_bench(<name> SOURCES <files...> DEPS <targets...>)
+function(nr_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# nr_fuzz(<name> SOURCES <files...> DEPS <targets...>)
+function(nr_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

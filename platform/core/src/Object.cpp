@@ -1,0 +1,5 @@
+#include "pf/core/Object.h"
+
+namespace pf::core {
+Object::~Object() = default;
+}
