@@ -1,6 +1,8 @@
 #include "pf/core/Value.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace pf::core {
 
@@ -8,6 +10,22 @@ namespace {
 template <class T>
 const T* heapAs(const std::shared_ptr<void>& p) {
   return static_cast<const T*>(p.get());
+}
+
+// Reals outside an integer type's range saturate and NaN reads as 0; a plain
+// cast would be undefined for them.
+std::int64_t realToInt64(double d) {
+  if (std::isnan(d)) return 0;
+  if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  if (d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(d);
+}
+
+std::uint64_t realToUInt64(double d) {
+  if (std::isnan(d)) return 0;
+  if (d < 0) return static_cast<std::uint64_t>(realToInt64(d));  // two's complement, as a number object does
+  if (d >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(d);
 }
 }  // namespace
 
@@ -96,7 +114,7 @@ std::int64_t Value::toInt64() const {
   switch (kind_) {
     case Kind::Bool: return b_ ? 1 : 0;
     case Kind::Integer: return static_cast<std::int64_t>(u_);
-    case Kind::Real: return static_cast<std::int64_t>(d_);
+    case Kind::Real: return realToInt64(d_);
     default: return 0;
   }
 }
@@ -105,7 +123,7 @@ std::uint64_t Value::toUInt64() const {
   switch (kind_) {
     case Kind::Bool: return b_ ? 1 : 0;
     case Kind::Integer: return u_;
-    case Kind::Real: return d_ < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(d_)) : static_cast<std::uint64_t>(d_);
+    case Kind::Real: return realToUInt64(d_);
     default: return 0;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace pf::core;
 
 TEST(Value, AbsentDiffersFromEmpty) {
@@ -56,4 +58,19 @@ TEST(Value, ObjectsAreSharedReferences) {
   EXPECT_EQ(v.objectAs<Thing>()->n, 7);
   EXPECT_EQ(v, Value(t));
   EXPECT_TRUE(Value(ObjectRef{}).isNull());
+}
+
+TEST(Value, RealsOutsideTheIntegerRangeSaturate) {
+  struct Case { double d; std::int64_t s; std::uint64_t u; };
+  const Case cases[] = {
+      {1e300, INT64_MAX, UINT64_MAX},
+      {-1e300, INT64_MIN, static_cast<std::uint64_t>(INT64_MIN)},
+      {std::nan(""), 0, 0},
+      {-2.9, -2, static_cast<std::uint64_t>(-2LL)},
+      {18446744073709549568.0, INT64_MAX, 18446744073709549568ull},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Value(c.d).toInt64(), c.s) << c.d;
+    EXPECT_EQ(Value(c.d).toUInt64(), c.u) << c.d;
+  }
 }

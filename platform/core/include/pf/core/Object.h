@@ -4,6 +4,7 @@
 // which can be locked but never dangles.
 
 #include <memory>
+#include <string_view>
 
 namespace pf::core {
 
@@ -13,6 +14,10 @@ class Object : public std::enable_shared_from_this<Object> {
   Object(const Object&) = default;
   Object& operator=(const Object&) = default;
   virtual ~Object();
+
+  // The name this object's class is registered under in the class registry
+  // (ClassRegistry.h); empty for a class that was never registered.
+  std::string_view className() const;
 };
 
 template <class T>

@@ -1,0 +1,122 @@
+#pragma once
+// A message as the server sends it (NRDataMessage) and its display form
+// (NRDataMsgRecord).
+
+#include "foundation/DataModel.h"
+
+class NRDataGpsInfo;
+class NRDataPicInf;
+class NRDataVideo;
+class NRDataAudio;
+class NRDataShareInfo;
+class NRDataSimpleAccount;
+class NRDataWall;
+class NRElement;  // an element of lexed message text (rich text)
+
+class NRDataMessage : public NRDataModel {
+ public:
+  // One "name:value" line per property (a debugging aid).
+  std::string description() const;
+
+  NR_PROPERTY(std::int64_t, messageId, MessageId)
+  NR_PROPERTY(std::int32_t, time, Time)
+  NR_PROPERTY(NROptString, author, Author)
+  NR_PROPERTY(std::int8_t, status, Status)
+  NR_PROPERTY(std::int8_t, type, Type)
+  NR_PROPERTY(std::int8_t, msgType, MsgType)
+  NR_PROPERTY(std::int8_t, contentType, ContentType)
+  NR_PROPERTY(std::int8_t, source, Source)
+  NR_PROPERTY(std::int32_t, extSource, ExtSource)
+  NR_PROPERTY(std::int8_t, accessLevel, AccessLevel)
+  NR_PROPERTY(NROptString, content, Content)
+  NR_PROPERTY(std::int64_t, rootId, RootId)
+  NR_PROPERTY(NROptString, rootAuthor, RootAuthor)
+  NR_PROPERTY(std::int64_t, parentId, ParentId)
+  NR_PROPERTY(NROptString, parentAuthor, ParentAuthor)
+  NR_PROPERTY(NRStringList, forwardAuthor, ForwardAuthor)
+  NR_PROPERTY(std::int32_t, forwardTimes, ForwardTimes)
+  NR_PROPERTY(std::int16_t, replyDepth, ReplyDepth)
+  NR_PROPERTY(NRStringList, imageUrls, ImageUrls)
+  NR_PROPERTY(NRStringList, videoUrls, VideoUrls)
+  NR_PROPERTY(NRList<std::shared_ptr<NRDataVideo>>, videoArray, VideoArray)
+  NR_PROPERTY(NRList<std::shared_ptr<NRDataAudio>>, audioArray, AudioArray)
+  NR_PROPERTY(std::shared_ptr<NRDataGpsInfo>, gpsInfo, GpsInfo)
+  NR_PROPERTY(std::int64_t, wallId, WallId)
+  NR_PROPERTY(std::int64_t, wqId, WqId)
+  NR_PROPERTY(std::int32_t, groupId, GroupId)
+  NR_PROPERTY(NRStringList, localImageUrls, LocalImageUrls)
+  NR_PROPERTY(NRList<std::shared_ptr<NRDataVideo>>, localVideoArray, LocalVideoArray)
+  NR_PROPERTY(NRList<std::shared_ptr<NRDataAudio>>, localAudioArray, LocalAudioArray)
+  NR_PROPERTY(std::int32_t, subCntType, SubCntType)
+  NR_PROPERTY(NRList<std::shared_ptr<NRDataPicInf>>, picInfList, PicInfList)
+  NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
+};
+
+// The display form of a message. Records order newest first by time.
+class NRDataMsgRecord : public pf::core::Object {
+ public:
+  bool isWQMessage() const;
+  bool hasPicture() const;
+  bool hasAudio() const;
+  bool hasVideo() const;
+  bool hasRefPicture() const;
+  bool hasRefAudio() const;
+  bool hasRefVideo() const;
+  bool hasShareAlbum() const;
+  bool hasRefShareAlbum() const;
+  NROptString shareAlbumAccountId() const;
+  NROptString pictureURL() const;
+  NROptString videoImageURL() const;
+  // Computed every time, never stored.
+  bool isHaveImage() const;
+  bool isHaveVideo() const;
+  bool isHaveAudio() const;
+  bool isHaveGps() const;
+  bool getisSelfHaveGps() const;
+
+  // -1 when this record is newer (greater time), 1 when older, 0 when equal.
+  int compare(const NRDataMsgRecord& other) const;
+
+  // A new record sharing the nested records, lists and strings of this one.
+  // wall, wqName, localImageUrl, localVideo and localAudio are not carried over.
+  std::shared_ptr<NRDataMsgRecord> copy() const;
+
+  // msgId, forwardTimes and picInf, and those of the referenced record.
+  std::string description() const;
+
+  NR_PROPERTY(std::int64_t, msgId, MsgId)
+  NR_PROPERTY(std::int64_t, wqId, WqId)
+  NR_PROPERTY(std::int32_t, time, Time)
+  NR_PROPERTY(std::shared_ptr<NRDataSimpleAccount>, account, Account)
+  NR_PROPERTY(std::shared_ptr<NRDataSimpleAccount>, parentAccount, ParentAccount)
+  NR_PROPERTY(std::shared_ptr<NRDataSimpleAccount>, rootAccount, RootAccount)
+  NR_PROPERTY(std::uint8_t, status, Status)
+  NR_PROPERTY(std::uint8_t, type, Type)
+  NR_PROPERTY(std::uint8_t, msgType, MsgType)
+  NR_PROPERTY(std::uint8_t, contentType, ContentType)
+  NR_PROPERTY(std::uint8_t, source, Source)
+  NR_PROPERTY(std::uint8_t, wqType, WqType)
+  NR_PROPERTY(std::uint8_t, accessLevel, AccessLevel)
+  NR_PROPERTY(std::int32_t, extSource, ExtSource)
+  NR_PROPERTY(std::int32_t, forwardTimes, ForwardTimes)
+  NR_PROPERTY(NROptString, content, Content)
+  NR_PROPERTY(NROptString, imageUrl, ImageUrl)
+  NR_PROPERTY(NROptString, localImageUrl, LocalImageUrl)
+  NR_PROPERTY(NROptString, videoUrl, VideoUrl)
+  NR_PROPERTY(std::shared_ptr<NRDataVideo>, video, Video)
+  NR_PROPERTY(std::shared_ptr<NRDataAudio>, audio, Audio)
+  NR_PROPERTY(std::shared_ptr<NRDataVideo>, localVideo, LocalVideo)
+  NR_PROPERTY(std::shared_ptr<NRDataAudio>, localAudio, LocalAudio)
+  NR_PROPERTY(std::shared_ptr<NRDataGpsInfo>, gpsInfo, GpsInfo)
+  NR_PROPERTY(std::shared_ptr<NRDataWall>, wall, Wall)
+  NR_PROPERTY(std::shared_ptr<NRDataPicInf>, picInf, PicInf)
+  NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
+  NR_PROPERTY(NROptString, showTime, ShowTime)
+  NR_PROPERTY(NROptString, showTimeforDetailContent, ShowTimeforDetailContent)
+  NR_PROPERTY(NROptString, showSource, ShowSource)
+  NR_PROPERTY(NROptString, wqName, WqName)
+  NR_PROPERTY(NRList<std::shared_ptr<NRElement>>, elementArray, ElementArray)
+  NR_PROPERTY(std::shared_ptr<NRDataMsgRecord>, refMsgRecord, RefMsgRecord)
+  NR_PROPERTY(NRFlag, isForged, IsForged)
+  NR_PROPERTY(std::int32_t, subCntType, SubCntType)
+};

@@ -1,0 +1,60 @@
+#include "foundation/DraftRecord.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "pf/core/AtomicFile.h"
+#include "pf/core/Paths.h"
+
+namespace {
+
+// The draft picture folder, "<caches>/draftImage/", created when missing.
+std::string draftImageFolder() {
+  std::string folder = pf::core::Paths::caches() + "/draftImage/";
+  ::mkdir(folder.c_str(), 0700);  // an existing folder is fine; a failure shows when writing
+  return folder;
+}
+
+// The picture file of a draft: the folder followed by the index and ".png".
+// The index is printed as a signed 32-bit number, as the names of existing
+// draft files were formed.
+std::string imageFileFor(std::uint32_t idx) {
+  return draftImageFolder() + std::to_string(static_cast<std::int32_t>(idx)) + ".png";
+}
+
+}  // namespace
+
+double NRDraftType::saveDateDouble() const { return saveDate_ ? saveDate_->secondsSince1970 : 0.0; }
+
+void NRDraftType::setSaveDateDouble(double seconds) { saveDate_ = pf::core::Date{seconds}; }
+
+NROptString NRDraftType::imagePath() const {
+  if (!image_) return std::nullopt;
+  std::string path = imageFileFor(idx_);
+  const std::string_view bytes(reinterpret_cast<const char*>(image_->data()), image_->size());
+  if (pf::core::writeFileAtomically(path, bytes) != 0) return std::nullopt;
+  return path;
+}
+
+void NRDraftType::setImagePath(const NROptString& path) {
+  if (!path) return;
+  auto contents = pf::core::readWholeFile(imageFileFor(idx_));
+  if (!contents) {
+    image_.reset();
+    return;
+  }
+  image_ = NRBytes(contents->begin(), contents->end());
+}
+
+int NRDraftType::compare(const NRDraftType& other) const {
+  if (!saveDate_ || !other.saveDate_) {
+    if (saveDate_) return -1;       // only this draft is dated: it is the newer one
+    if (other.saveDate_) return 1;  // only the other is dated
+    return 0;
+  }
+  const double mine = saveDate_->secondsSince1970, theirs = other.saveDate_->secondsSince1970;
+  if (mine < theirs) return 1;
+  if (mine > theirs) return -1;
+  return 0;
+}

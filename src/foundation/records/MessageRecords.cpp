@@ -1,0 +1,171 @@
+#include "foundation/MessageRecords.h"
+
+#include "foundation/MessageAttachments.h"
+#include "records/Describe.h"
+
+namespace {
+
+bool nonEmpty(const NROptString& s) { return s && !s->empty(); }
+
+bool videoPresent(const std::shared_ptr<NRDataVideo>& v) { return v && nonEmpty(v->realUrl()); }
+
+bool audioPresent(const std::shared_ptr<NRDataAudio>& a) { return a && nonEmpty(a->url()); }
+
+// A position is usable when it exists, is not (0, 0) and lies within the
+// ranges of latitude and longitude (coordinates in millionths of a degree).
+bool gpsValid(const std::shared_ptr<NRDataGpsInfo>& g) {
+  if (!g) return false;
+  if (g->latitude() == 0 && g->longitude() == 0) return false;
+  const double lat = static_cast<double>(g->latitude()) / 1e6;
+  const double lon = static_cast<double>(g->longitude()) / 1e6;
+  return lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0;
+}
+
+}  // namespace
+
+// ---- NRDataMessage ---------------------------------------------------------
+
+std::string NRDataMessage::description() const {
+  using namespace nr_describe;
+  auto videoText = [](const std::shared_ptr<NRDataVideo>& v) { return object("NRDataVideo", v.get()); };
+  auto audioText = [](const std::shared_ptr<NRDataAudio>& a) { return object("NRDataAudio", a.get()); };
+  auto picText = [](const std::shared_ptr<NRDataPicInf>& p) { return record(p); };
+  std::string s;
+  s += "messageId:" + std::to_string(messageId_) + "\n";
+  s += "time:" + std::to_string(time_) + "\n";
+  s += "author:" + text(author_) + "\n";
+  s += "status:" + std::to_string(status_) + "\n";
+  s += "type:" + std::to_string(type_) + "\n";
+  s += "msgType:" + std::to_string(msgType_) + "\n";
+  s += "contentType:" + std::to_string(contentType_) + "\n";
+  s += "source:" + std::to_string(source_) + "\n";
+  s += "accessLevel:" + std::to_string(accessLevel_) + "\n";
+  s += "content:" + text(content_) + "\n";
+  s += "rootId:" + std::to_string(rootId_) + "\n";
+  s += "rootAuthor:" + text(rootAuthor_) + "\n";
+  s += "parentId:" + std::to_string(parentId_) + "\n";
+  s += "parentAuthor:" + text(parentAuthor_) + "\n";
+  s += "forwardAuthor:" + strings(forwardAuthor_) + "\n";
+  s += "forwardTimes:" + std::to_string(forwardTimes_) + "\n";
+  s += "replyDepth:" + std::to_string(replyDepth_) + "\n";
+  s += "imageUrls:" + strings(imageUrls_) + "\n";
+  s += "videoUrls:" + strings(videoUrls_) + "\n";
+  s += "videoArray:" + records(videoArray_, videoText) + "\n";
+  s += "audioArray:" + records(audioArray_, audioText) + "\n";
+  s += "gpsInfo:" + record(gpsInfo_) + "\n";
+  s += "wallId:" + std::to_string(wallId_) + "\n";
+  s += "picInfList:" + records(picInfList_, picText) + "\n";
+  s += "shareInfo:" + record(shareInfo_) + "\n";
+  return s;
+}
+
+// ---- NRDataMsgRecord -------------------------------------------------------
+
+bool NRDataMsgRecord::isWQMessage() const { return wqId_ != 0; }
+
+bool NRDataMsgRecord::hasPicture() const { return nonEmpty(imageUrl_); }
+
+bool NRDataMsgRecord::hasAudio() const { return audioPresent(audio_); }
+
+bool NRDataMsgRecord::hasVideo() const { return videoPresent(video_); }
+
+bool NRDataMsgRecord::hasRefPicture() const { return refMsgRecord_ && refMsgRecord_->hasPicture(); }
+
+bool NRDataMsgRecord::hasRefAudio() const { return refMsgRecord_ && refMsgRecord_->hasAudio(); }
+
+bool NRDataMsgRecord::hasRefVideo() const { return refMsgRecord_ && refMsgRecord_->hasVideo(); }
+
+bool NRDataMsgRecord::hasShareAlbum() const { return shareInfo_ && shareInfo_->tagNo() == 1; }
+
+bool NRDataMsgRecord::hasRefShareAlbum() const { return refMsgRecord_ && refMsgRecord_->hasShareAlbum(); }
+
+NROptString NRDataMsgRecord::shareAlbumAccountId() const {
+  if (hasShareAlbum()) return shareInfo_->shareAccId();
+  if (hasRefShareAlbum()) return refMsgRecord_->shareInfo()->shareAccId();
+  return std::nullopt;
+}
+
+NROptString NRDataMsgRecord::pictureURL() const {
+  if (refMsgRecord_ && refMsgRecord_->imageUrl()) return refMsgRecord_->imageUrl();
+  return imageUrl_;
+}
+
+NROptString NRDataMsgRecord::videoImageURL() const {
+  if (refMsgRecord_ && videoPresent(refMsgRecord_->video())) return refMsgRecord_->video()->miniPicUrl();
+  if (video_) return video_->miniPicUrl();
+  return std::nullopt;
+}
+
+bool NRDataMsgRecord::isHaveImage() const {
+  return nonEmpty(imageUrl_) || (refMsgRecord_ && nonEmpty(refMsgRecord_->imageUrl()));
+}
+
+bool NRDataMsgRecord::isHaveVideo() const {
+  return videoPresent(video_) || (refMsgRecord_ && videoPresent(refMsgRecord_->video()));
+}
+
+bool NRDataMsgRecord::isHaveAudio() const {
+  return audioPresent(audio_) || (refMsgRecord_ && audioPresent(refMsgRecord_->audio()));
+}
+
+bool NRDataMsgRecord::isHaveGps() const {
+  if (gpsValid(gpsInfo_)) return true;
+  if (refMsgRecord_ && refMsgRecord_->gpsInfo()) return gpsValid(refMsgRecord_->gpsInfo());
+  return false;
+}
+
+bool NRDataMsgRecord::getisSelfHaveGps() const { return gpsValid(gpsInfo_); }
+
+int NRDataMsgRecord::compare(const NRDataMsgRecord& other) const {
+  if (time_ > other.time_) return -1;
+  if (time_ < other.time_) return 1;
+  return 0;
+}
+
+std::shared_ptr<NRDataMsgRecord> NRDataMsgRecord::copy() const {
+  auto c = std::make_shared<NRDataMsgRecord>();
+  c->msgId_ = msgId_;
+  c->wqId_ = wqId_;
+  c->time_ = time_;
+  c->account_ = account_;
+  c->parentAccount_ = parentAccount_;
+  c->rootAccount_ = rootAccount_;
+  c->status_ = status_;
+  c->type_ = type_;
+  c->msgType_ = msgType_;
+  c->contentType_ = contentType_;
+  c->wqType_ = wqType_;
+  c->source_ = source_;
+  c->extSource_ = extSource_;
+  c->accessLevel_ = accessLevel_;
+  c->forwardTimes_ = forwardTimes_;
+  c->content_ = content_;
+  c->imageUrl_ = imageUrl_;
+  c->videoUrl_ = videoUrl_;
+  c->video_ = video_;
+  c->audio_ = audio_;
+  c->gpsInfo_ = gpsInfo_;
+  c->picInf_ = picInf_;
+  c->showTime_ = showTime_;
+  c->showTimeforDetailContent_ = showTimeforDetailContent_;
+  c->showSource_ = showSource_;
+  c->elementArray_ = elementArray_;
+  c->refMsgRecord_ = refMsgRecord_;
+  c->isForged_ = isForged_;
+  c->subCntType_ = subCntType_;
+  c->shareInfo_ = shareInfo_;
+  return c;
+}
+
+std::string NRDataMsgRecord::description() const {
+  using nr_describe::record;
+  std::string s = refMsgRecord_ ? "message with referenced message:\n" : "message:\n";
+  s += "msgId:" + std::to_string(msgId_) + "\nforwardTimes:" + std::to_string(forwardTimes_) +
+       "\npicInf:" + record(picInf_) + "\n";
+  if (refMsgRecord_) {
+    s += "referenced message:\nmsgId:" + std::to_string(refMsgRecord_->msgId_) +
+         "\nforwardTimes:" + std::to_string(refMsgRecord_->forwardTimes_) +
+         "\npicInf:" + record(refMsgRecord_->picInf_) + "\n";
+  }
+  return s;
+}

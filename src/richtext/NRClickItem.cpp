@@ -1,0 +1,3 @@
+#include "richtext/NRClickItem.h"
+
+NRClickItem::~NRClickItem() = default;

@@ -1,0 +1,107 @@
+#include "pf/core/Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TempDir.h"
+
+using namespace pf::core;
+
+namespace {
+
+bool isPrivateFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0;
+}
+
+// Sets or clears environment variables for one test and puts them back after.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    Paths::setHome(std::nullopt);
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace
+
+TEST(Paths, FoldersUnderTheHomeAreMadeOnDemand) {
+  TempDir dir;
+  const std::string home = dir / "home";
+  Paths::setHome(home + "/");
+  EXPECT_EQ(Paths::home(), home);
+  EXPECT_EQ(Paths::caches(), home + "/Library/Caches");
+  EXPECT_TRUE(isPrivateFolder(home + "/Library/Caches"));
+  EXPECT_TRUE(isPrivateFolder(home + "/Library"));
+  EXPECT_FALSE(isPrivateFolder(home + "/Documents"));  // not asked for yet
+  EXPECT_EQ(Paths::documents(), home + "/Documents");
+  EXPECT_EQ(Paths::library(), home + "/Library");
+  EXPECT_EQ(Paths::tmp(), home + "/tmp");
+  for (const char* sub : {"/Documents", "/tmp"}) EXPECT_TRUE(isPrivateFolder(home + sub)) << sub;
+  Paths::setHome(std::nullopt);
+}
+
+TEST(Paths, HomeComesFromTheEnvironment) {
+  TempDir dir;
+  struct Case {
+    const char* nrHome;
+    const char* xdg;
+    const char* userHome;
+    std::string expected;
+  };
+  const std::string a = dir / "a", x = dir / "x", u = dir / "u";
+  const Case cases[] = {
+      {a.c_str(), x.c_str(), u.c_str(), a},
+      {"", x.c_str(), u.c_str(), x + "/microblog-pad"},
+      {nullptr, x.c_str(), u.c_str(), x + "/microblog-pad"},
+      {nullptr, nullptr, u.c_str(), u + "/.local/share/microblog-pad"},
+      {nullptr, "relative/ignored", u.c_str(), u + "/.local/share/microblog-pad"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("NR_HOME", c.nrHome);
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.userHome);
+    Paths::setHome(std::nullopt);
+    EXPECT_EQ(Paths::home(), c.expected);
+    EXPECT_TRUE(isPrivateFolder(c.expected));
+  }
+}
+
+TEST(Paths, RelativeHomeIsFixedWhenFirstRead) {
+  TempDir dir;
+  char cwd[4096];
+  ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  {
+    ScopedEnv env;
+    env.set("NR_HOME", "rel/home");
+    Paths::setHome(std::nullopt);
+    const std::string home = Paths::home();
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_EQ(home, dir.path() + "/rel/home");
+    EXPECT_EQ(Paths::documents(), dir.path() + "/rel/home/Documents");
+  }
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "Signal.h"
+#include "pf/core/Clock.h"
+#include "pf/core/MainThread.h"
+#include "pf/core/RunLoop.h"
+#include "pf/core/Thread.h"
+
+using namespace pf::core;
+
+namespace {
+
+TEST(RunLoop, EachThreadHasItsOwnLoopAndTheTestThreadOwnsMain) {
+  EXPECT_TRUE(isMainThread());
+  EXPECT_EQ(RunLoop::current(), RunLoop::main());
+  EXPECT_TRUE(RunLoop::main()->isCurrent());
+
+  std::shared_ptr<RunLoop> seen;
+  bool workerIsMain = true;
+  auto t = Thread::detach("loop-owner", [&] {
+    seen = RunLoop::current();
+    workerIsMain = isMainThread();
+  });
+  t->waitUntilFinished();
+  EXPECT_EQ(seen, t->runLoop());
+  EXPECT_NE(seen, RunLoop::main());
+  EXPECT_FALSE(workerIsMain);
+  EXPECT_FALSE(seen->isCurrent());
+}
+
+TEST(RunLoop, PostedClosuresRunInOrderOnTheOwningThread) {
+  ScopedClock scope(std::make_shared<VirtualClock>());
+  std::vector<int> order;
+  auto loop = RunLoop::current();
+  loop->perform([&] { order.push_back(1); });
+  loop->perform([&] {
+    order.push_back(2);
+    loop->perform([&] { order.push_back(4); });  // posted during a turn: a later turn
+  });
+  loop->perform([&] { order.push_back(3); });
+  EXPECT_TRUE(loop->runFor(0));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  loop->runFor(0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(RunLoop, StopFromAnotherThreadEndsRun) {
+  nrtest::Signal ended;
+  std::shared_ptr<RunLoop> loop;
+  nrtest::Signal running;
+  auto t = Thread::detach("stopped", [&] {
+    RunLoop::current()->perform([&] { running.set(); });
+    RunLoop::current()->run();
+    ended.set();
+  });
+  ASSERT_TRUE(running.wait());
+  EXPECT_TRUE(t->runLoop()->isRunning());
+  t->runLoop()->stop();
+  EXPECT_TRUE(ended.wait());
+  t->waitUntilFinished();
+}
+
+TEST(RunLoop, StopBeforeRunEndsTheNextRunOnly) {
+  ScopedClock scope(std::make_shared<VirtualClock>());
+  auto loop = RunLoop::current();
+  loop->stop();
+  EXPECT_FALSE(loop->runUntil(RunLoop::distantFuture()));
+  // The stop was used up: this run ends by its (already reached) limit.
+  EXPECT_TRUE(loop->runFor(0));
+}
+
+TEST(RunLoop, StopInsideNestedRunEndsOnlyTheInnerRun) {
+  ScopedClock scope(std::make_shared<VirtualClock>());
+  auto loop = RunLoop::current();
+  std::vector<std::string> steps;
+  loop->perform([&] {
+    loop->perform([&] {
+      steps.push_back("inner closure");
+      loop->stop();
+    });
+    bool timedOut = loop->runUntil(RunLoop::distantFuture());
+    steps.push_back(timedOut ? "inner timed out" : "inner stopped");
+    loop->perform([&] { loop->stop(); });
+  });
+  EXPECT_FALSE(loop->runUntil(RunLoop::distantFuture()));
+  EXPECT_EQ(steps, (std::vector<std::string>{"inner closure", "inner stopped"}));
+}
+
+TEST(RunLoop, RunOnceReturnsAfterHandlingSomething) {
+  ScopedClock scope(std::make_shared<VirtualClock>());
+  auto loop = RunLoop::current();
+  // Nothing pending and the limit already passed: nothing handled.
+  EXPECT_FALSE(loop->runOnce(now()));
+
+  bool ran = false;
+  auto t = Thread::detach("poster", [&] { loop->perform([&] { ran = true; }); });
+  // The virtual clock never reaches the limit: only the posted closure ends the wait.
+  EXPECT_TRUE(loop->runOnce(RunLoop::distantFuture()));
+  EXPECT_TRUE(ran);
+  t->waitUntilFinished();
+}
+
+TEST(RunLoop, WatchedDescriptorCallsBackOnTheLoop) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto loop = RunLoop::current();
+  std::string got;
+  int id = loop->addFdSource(fds[0], POLLIN, [&](short revents) {
+    char buf[16];
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  });
+  auto t = Thread::detach("writer", [&] { ASSERT_EQ(::write(fds[1], "ping", 4), 4); });
+  while (got.size() < 4) ASSERT_TRUE(loop->runOnce(RunLoop::distantFuture()));
+  EXPECT_EQ(got, "ping");
+  loop->removeFdSource(id);
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  loop->runFor(0);
+  EXPECT_EQ(got, "ping");  // no longer watched
+  t->waitUntilFinished();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(Thread, DetachedThreadHasNameAndFinishes) {
+  std::string inside;
+  auto t = Thread::detach("named-worker", [&] { inside = Thread::currentName(); });
+  EXPECT_EQ(t->name(), "named-worker");
+  t->waitUntilFinished();
+  EXPECT_TRUE(t->isFinished());
+  EXPECT_EQ(inside, "named-worker");
+  EXPECT_EQ(Thread::currentName(), "main");
+}
+
+}  // namespace
