@@ -1,0 +1,379 @@
+#include "TextEngine.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Image.h"
+#include "ImageDrawing.h"
+
+namespace pf::gfx::text {
+
+namespace {
+
+constexpr double kS = PANGO_SCALE;
+constexpr double kEpsilon = 1e-6;
+
+bool isSeparator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
+
+// One paragraph's text as Pango wants it, with the index maps both ways.
+struct ParagraphText {
+  std::string utf8;
+  std::vector<int> u16ToByte;           // one entry per UTF-16 unit, and one for the end
+  std::vector<std::size_t> byteToU16;   // one entry per byte, and one for the end
+};
+
+void appendUTF8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xc0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xe0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+}
+
+ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) {
+  ParagraphText p;
+  p.u16ToByte.resize(to - from + 1);
+  for (std::size_t i = from; i < to;) {
+    char32_t cp = s[i];
+    std::size_t units = 1;
+    if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < to && s[i + 1] >= 0xdc00 && s[i + 1] <= 0xdfff) {
+      cp = 0x10000 + ((cp - 0xd800) << 10) + (s[i + 1] - 0xdc00);
+      units = 2;
+    } else if (cp >= 0xd800 && cp <= 0xdfff) {
+      cp = 0xfffd;
+    } else if (cp == 0) {
+      cp = 0xfffd;  // Pango text must not hold NUL
+    }
+    int start = static_cast<int>(p.utf8.size());
+    for (std::size_t k = 0; k < units; ++k) p.u16ToByte[i - from + k] = start;
+    appendUTF8(p.utf8, cp);
+    p.byteToU16.resize(p.utf8.size(), i - from);
+    i += units;
+  }
+  p.u16ToByte[to - from] = static_cast<int>(p.utf8.size());
+  p.byteToU16.push_back(to - from);
+  return p;
+}
+
+void insert(PangoAttrList* list, PangoAttribute* a, int start, int end) {
+  a->start_index = static_cast<guint>(start);
+  a->end_index = static_cast<guint>(end);
+  pango_attr_list_insert(list, a);
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+void insertColor(PangoAttrList* list, Color c, bool background, int start, int end) {
+  insert(list,
+         background ? pango_attr_background_new(channel(c.r), channel(c.g), channel(c.b))
+                    : pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)),
+         start, end);
+  if (c.a < 1) {
+    guint16 alpha = std::max<guint16>(1, channel(c.a));  // 0 would mean "opaque"
+    insert(list, background ? pango_attr_background_alpha_new(alpha) : pango_attr_foreground_alpha_new(alpha),
+           start, end);
+  }
+}
+
+const Font& fontOf(const TextAttributes& a) { return a.font ? *a.font : *defaultFont(); }
+
+const ParagraphStyle& styleOf(const TextAttributes& a) {
+  static const ParagraphStyle defaults;
+  return a.paragraphStyle ? *a.paragraphStyle : defaults;
+}
+
+double runAscent(const TextAttributes& a) { return a.attachment ? a.attachment->ascent : fontOf(a).ascent(); }
+double runDescent(const TextAttributes& a) { return a.attachment ? a.attachment->descent : fontOf(a).descent(); }
+
+double clampLineHeight(double h, const ParagraphStyle& ps) {
+  if (ps.lineHeightMultiple > 0) h *= ps.lineHeightMultiple;
+  if (ps.minimumLineHeight > 0) h = std::max(h, ps.minimumLineHeight);
+  if (ps.maximumLineHeight > 0) h = std::min(h, ps.maximumLineHeight);
+  return h;
+}
+
+class Builder {
+ public:
+  Builder(const AttributedString& s, Layout& out, double width, double height, bool atLeastOne)
+      : s_(s), out_(out), width_(width), height_(height), atLeastOne_(atLeastOne) {}
+  ~Builder() {
+    for (auto& [font, d] : descriptions_) pango_font_description_free(d);
+  }
+
+  // Returns false once a line did not fit.
+  bool paragraph(std::size_t from, std::size_t to, std::size_t sepEnd) {
+    const TextAttributesRef first = s_.attributesAt(from < s_.length() ? from : (from > 0 ? from - 1 : 0));
+    const ParagraphStyle& ps = styleOf(*first);
+    if (paragraphs_ > 0) y_ += pendingAfter_ + ps.paragraphSpacingBefore;
+    ++paragraphs_;
+    ParagraphText text = encode(s_.utf16(), from, to);
+    PangoLayout* pl = makeLayout(text, from, to, ps, *first);
+    const std::size_t paragraphIndex = out_.paragraphs.size();
+    out_.paragraphs.push_back(pl);
+
+    PangoLayoutIter* it = pango_layout_get_iter(pl);
+    int lineIndex = 0;
+    bool fits = true;
+    const int lineCount = pango_layout_get_line_count(pl);
+    do {
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+      PangoRectangle placed, own;
+      pango_layout_iter_get_line_extents(it, nullptr, &placed);
+      pango_layout_line_get_extents(line, nullptr, &own);
+      Line l;
+      l.paragraph = paragraphIndex;
+      l.lineIndex = lineIndex;
+      l.ascent = -own.y / kS;
+      l.descent = (own.height + own.y) / kS;
+      l.x = xOffset_ + placed.x / kS;
+      l.width = placed.width / kS;
+      l.drawX = xOffset_ + (placed.x - own.x) / kS;
+      std::size_t start = from + text.byteToU16[static_cast<std::size_t>(line->start_index)];
+      std::size_t end = from + text.byteToU16[static_cast<std::size_t>(line->start_index + line->length)];
+      if (lineIndex == lineCount - 1) end = sepEnd;
+      l.range = {start, end - start};
+      runs(l, line, text, from, pango_layout_get_text(pl));
+      l.leading = 0;
+      for (const Run& r : l.runs)
+        if (!r.attributes->attachment) l.leading = std::max(l.leading, fontOf(*r.attributes).leading());
+      if (l.runs.empty()) l.leading = fontOf(*first).leading();
+      double h = clampLineHeight(l.ascent + l.descent + l.leading, ps);
+      double top = y_ + (lineIndex > 0 ? ps.lineSpacing : 0);
+      if (top + h > height_ + kEpsilon && !(atLeastOne_ && out_.lines.empty())) {
+        fits = false;
+        break;
+      }
+      l.top = top;
+      l.height = h;
+      l.baseline = top + h - l.descent;
+      y_ = top + h;
+      out_.usedWidth = std::max(out_.usedWidth, l.x + l.width);
+      out_.usedHeight = y_;
+      out_.visibleEnd = end;
+      out_.lines.push_back(std::move(l));
+      ++lineIndex;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    pendingAfter_ = ps.paragraphSpacing;
+    return fits;
+  }
+
+ private:
+  PangoFontDescription* description(const Font& f) {
+    auto it = descriptions_.find(&f);
+    if (it != descriptions_.end()) return it->second;
+    return descriptions_[&f] = newDescription(f);
+  }
+
+  PangoLayout* makeLayout(const ParagraphText& text, std::size_t from, std::size_t to, const ParagraphStyle& ps,
+                          const TextAttributes& first) {
+    PangoLayout* pl = pango_layout_new(context());
+    pango_layout_set_text(pl, text.utf8.c_str(), static_cast<int>(text.utf8.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    insert(list, pango_attr_insert_hyphens_new(FALSE), 0, static_cast<int>(text.utf8.size()));
+    // The paragraph's first font, so that an empty paragraph has its height.
+    insert(list, pango_attr_font_desc_new(description(fontOf(first))), 0, static_cast<int>(text.utf8.size()));
+    for (const auto& run : s_.runs()) {
+      std::size_t a = std::max(run.range.location, from), b = std::min(run.range.end(), to);
+      if (a >= b) continue;
+      int bs = text.u16ToByte[a - from], be = text.u16ToByte[b - from];
+      const TextAttributes& at = *run.attributes;
+      insert(list, pango_attr_font_desc_new(description(fontOf(at))), bs, be);
+      if (at.foregroundColor) insertColor(list, *at.foregroundColor, false, bs, be);
+      if (at.backgroundColor) insertColor(list, *at.backgroundColor, true, bs, be);
+      if (at.underlineStyle)
+        insert(list, pango_attr_underline_new(at.underlineStyle == 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE),
+               bs, be);
+      if (at.kerning) insert(list, pango_attr_letter_spacing_new(static_cast<int>(*at.kerning * kS)), bs, be);
+      if (at.attachment) {
+        const TextAttachment& t = *at.attachment;
+        PangoRectangle box{0, static_cast<int>(-t.ascent * kS), static_cast<int>(t.width * kS),
+                           static_cast<int>((t.ascent + t.descent) * kS)};
+        for (std::size_t i = a; i < b; ++i) {
+          if (i > a && text.u16ToByte[i - from] == text.u16ToByte[i - 1 - from]) continue;  // second half of a pair
+          int cs = text.u16ToByte[i - from];
+          std::size_t next = i + 1;
+          while (next < b && text.u16ToByte[next - from] == cs) ++next;
+          insert(list, pango_attr_shape_new(&box, &box), cs, text.u16ToByte[next - from]);
+        }
+      }
+    }
+    pango_layout_set_attributes(pl, list);
+    pango_attr_list_unref(list);
+
+    xOffset_ = std::min(ps.firstLineHeadIndent, ps.headIndent);
+    pango_layout_set_indent(pl, static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kS));
+    if (std::isfinite(width_))
+      pango_layout_set_width(pl, static_cast<int>(std::max(0.0, width_ - xOffset_) * kS));
+    pango_layout_set_wrap(pl, ps.lineBreakMode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    switch (ps.lineBreakMode) {
+      case LineBreakMode::TruncateHead:
+        pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_START);
+        break;
+      case LineBreakMode::TruncateMiddle:
+        pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_MIDDLE);
+        break;
+      case LineBreakMode::TruncateTail:
+        if (std::isfinite(height_)) {
+          // Wrap, and end the last line that fits with the ellipsis.
+          double lineHeight = clampLineHeight(fontOf(first).lineHeight(), ps);
+          int lines = lineHeight > 0 ? static_cast<int>(std::floor((height_ - y_ + kEpsilon) / lineHeight)) : 1;
+          pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_END);
+          pango_layout_set_height(pl, -std::max(1, lines));
+        }
+        break;
+      default:
+        break;
+    }
+    switch (ps.alignment) {
+      case TextAlignment::Center:
+        pango_layout_set_alignment(pl, PANGO_ALIGN_CENTER);
+        break;
+      case TextAlignment::Right:
+        pango_layout_set_alignment(pl, PANGO_ALIGN_RIGHT);
+        break;
+      case TextAlignment::Justified:
+        pango_layout_set_justify(pl, TRUE);
+        break;
+      default:
+        pango_layout_set_alignment(pl, ps.baseWritingDirection == 1 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+        break;
+    }
+    if (!ps.tabStops.empty() || ps.defaultTabInterval > 0) {
+      bool explicitStops = !ps.tabStops.empty();
+      int n = explicitStops ? static_cast<int>(ps.tabStops.size()) : 1;
+      PangoTabArray* tabs = pango_tab_array_new(n, FALSE);
+      for (int i = 0; i < n; ++i)
+        pango_tab_array_set_tab(tabs, i, PANGO_TAB_LEFT,
+                                static_cast<int>((explicitStops ? ps.tabStops[i] : ps.defaultTabInterval) * kS));
+      pango_layout_set_tabs(pl, tabs);
+      pango_tab_array_free(tabs);
+    }
+    return pl;
+  }
+
+  // The line's glyph runs, cut where the string's attribute runs change.
+  void runs(Line& l, PangoLayoutLine* line, const ParagraphText& text, std::size_t from, const char* utf8) {
+    double x = l.x;
+    for (GSList* node = line->runs; node; node = node->next) {
+      auto* gi = static_cast<PangoGlyphItem*>(node->data);
+      PangoItem* item = gi->item;
+      std::vector<int> widths(static_cast<std::size_t>(std::max(item->num_chars, 0)));
+      if (!widths.empty()) pango_glyph_item_get_logical_widths(gi, utf8, widths.data());
+      const char* p = utf8 + item->offset;
+      Run current;
+      int groupByteStart = item->offset;
+      bool open = false;
+      auto close = [&](int byteEnd, std::size_t u16End) {
+        if (!open) return;
+        current.range.length = u16End - current.range.location;
+        for (int g = 0; g < gi->glyphs->num_glyphs; ++g) {
+          int b = item->offset + gi->glyphs->log_clusters[g];
+          if (b >= groupByteStart && b < byteEnd) ++current.glyphs;
+        }
+        current.ascent = runAscent(*current.attributes);
+        current.descent = runDescent(*current.attributes);
+        l.runs.push_back(current);
+        open = false;
+      };
+      for (int c = 0; c < item->num_chars; ++c) {
+        int byte = static_cast<int>(p - utf8);
+        std::size_t u16 = from + text.byteToU16[static_cast<std::size_t>(byte)];
+        TextAttributesRef attrs = s_.attributesAt(u16);
+        if (!open || attrs != current.attributes) {
+          close(byte, u16);
+          current = Run{};
+          current.range.location = u16;
+          current.x = x;
+          current.attributes = attrs;
+          groupByteStart = byte;
+          open = true;
+        }
+        double w = widths[static_cast<std::size_t>(c)] / kS;
+        current.width += w;
+        x += w;
+        p = g_utf8_next_char(p);
+      }
+      int itemEnd = item->offset + item->length;
+      close(itemEnd, from + text.byteToU16[static_cast<std::size_t>(itemEnd)]);
+    }
+  }
+
+  const AttributedString& s_;
+  Layout& out_;
+  double width_;
+  double height_;
+  bool atLeastOne_;
+  double y_ = 0;
+  double pendingAfter_ = 0;
+  double xOffset_ = 0;
+  int paragraphs_ = 0;
+  std::map<const Font*, PangoFontDescription*> descriptions_;
+};
+
+}  // namespace
+
+Layout::~Layout() {
+  std::lock_guard guard(lock());
+  for (PangoLayout* p : paragraphs) g_object_unref(p);
+}
+
+std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, double width, double height,
+                               bool atLeastOneLine) {
+  auto out = std::make_unique<Layout>();
+  std::size_t begin = std::min(range.location, s.length());
+  std::size_t end = range.length > s.length() - begin ? s.length() : begin + range.length;
+  out->requested = {begin, end - begin};
+  out->visibleEnd = begin;
+  if (begin == end) return out;
+  std::lock_guard guard(lock());
+  Builder builder(s, *out, width, height, atLeastOneLine);
+  const std::u16string& u = s.utf16();
+  std::size_t p = begin;
+  while (p < end) {
+    std::size_t q = p;
+    while (q < end && !isSeparator(u[q])) ++q;
+    std::size_t sepEnd = q;
+    if (q < end) sepEnd = (u[q] == u'\r' && q + 1 < end && u[q + 1] == u'\n') ? q + 2 : q + 1;
+    if (!builder.paragraph(p, q, sepEnd)) break;
+    p = sepEnd;
+  }
+  return out;
+}
+
+void draw(const Layout& layout, cairo_t* cr, Point origin) {
+  std::lock_guard guard(lock());
+  for (const Line& line : layout.lines) {
+    PangoLayoutLine* pl = pango_layout_get_line_readonly(layout.paragraphs[line.paragraph], line.lineIndex);
+    if (!pl) continue;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, origin.x + line.drawX, origin.y + line.baseline);
+    pango_cairo_show_layout_line(cr, pl);
+    cairo_restore(cr);
+    for (const Run& run : line.runs) {
+      const auto& att = run.attributes->attachment;
+      if (!att || !att->image || run.width <= 0) continue;
+      cairo_save(cr);
+      paintImage(cr, *att->image,
+                 Rect(origin.x + run.x, origin.y + line.baseline - run.ascent, run.width, run.ascent + run.descent));
+      cairo_restore(cr);
+    }
+  }
+}
+
+}  // namespace pf::gfx::text

@@ -1,0 +1,85 @@
+#pragma once
+// The text engine under fonts, measuring and frames: one Pango font map over
+// the application's private fontconfig set, and the paragraph and line
+// layout shared by plain and attributed text. Every function here takes the
+// text lock itself; callers that hold Pango objects across calls hold it too.
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "pf/gfx/AttributedString.h"
+#include "pf/gfx/Geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace pf::gfx {
+
+class Font;
+
+namespace text {
+
+// The one lock of all text work.
+std::recursive_mutex& lock();
+// The shared Pango context (call with the lock held).
+PangoContext* context();
+// A new description of the font (the caller frees it).
+PangoFontDescription* newDescription(const Font& font);
+// The font runs without a font attribute use (Helvetica 12).
+const std::shared_ptr<const Font>& defaultFont();
+
+struct Run {
+  TextRange range;
+  double x = 0;  // from the left of the laid-out box
+  double width = 0;
+  double ascent = 0;
+  double descent = 0;
+  std::size_t glyphs = 0;
+  TextAttributesRef attributes;
+};
+
+struct Line {
+  std::size_t paragraph = 0;
+  int lineIndex = 0;  // within its paragraph's Pango layout
+  TextRange range;
+  double x = 0;       // left edge of the line's text
+  double width = 0;
+  double top = 0;
+  double height = 0;
+  double baseline = 0;  // from the top of the box
+  double ascent = 0;
+  double descent = 0;
+  double leading = 0;
+  double drawX = 0;   // where Pango's line origin goes
+  std::vector<Run> runs;
+};
+
+struct Layout {
+  Layout() = default;
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+  ~Layout();
+
+  std::vector<PangoLayout*> paragraphs;
+  std::vector<Line> lines;
+  TextRange requested;
+  std::size_t visibleEnd = 0;  // index after the last line that fits
+  double usedWidth = 0;        // right edge of the widest line
+  double usedHeight = 0;       // bottom of the last line
+};
+
+// Lays out `range` of the string at `width` (may be infinite), keeping the
+// lines whose bottom is within `height` (may be infinite); with
+// `atLeastOneLine` the first line is kept even when it is taller.
+std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
+                               bool atLeastOneLine);
+
+// Draws the lines with the box's top-left corner at `origin`.
+void draw(const Layout& layout, cairo_t* cr, Point origin);
+
+}  // namespace text
+}  // namespace pf::gfx

@@ -1,0 +1,89 @@
+#include "pf/gfx/TextLayouter.h"
+
+#include "pf/gfx/BitmapContext.h"
+#include "TextEngine.h"
+
+namespace pf::gfx {
+
+struct TextFrame::Impl {
+  Rect rect;
+  std::shared_ptr<const AttributedString> string;
+  std::unique_ptr<text::Layout> layout;
+  std::vector<TextLine> lines;
+};
+
+TextFrame::TextFrame(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  const Point o = impl_->rect.origin;
+  for (const text::Line& l : impl_->layout->lines) {
+    TextLine line;
+    line.stringRange = l.range;
+    line.frame = Rect(o.x + l.x, o.y + l.top, l.width, l.height);
+    line.baselineOrigin = {o.x + l.x, o.y + l.baseline};
+    line.ascent = l.ascent;
+    line.descent = l.descent;
+    line.leading = l.leading;
+    for (const text::Run& r : l.runs) {
+      GlyphRun run;
+      run.stringRange = r.range;
+      run.frame = Rect(o.x + r.x, o.y + l.baseline - r.ascent, r.width, r.ascent + r.descent);
+      run.baselineOrigin = {o.x + r.x, o.y + l.baseline};
+      run.ascent = r.ascent;
+      run.descent = r.descent;
+      run.width = r.width;
+      run.glyphCount = r.glyphs;
+      run.attributes = r.attributes;
+      line.runs.push_back(std::move(run));
+    }
+    impl_->lines.push_back(std::move(line));
+  }
+}
+
+TextFrame::~TextFrame() = default;
+
+const Rect& TextFrame::frame() const { return impl_->rect; }
+TextRange TextFrame::stringRange() const { return impl_->layout->requested; }
+TextRange TextFrame::visibleStringRange() const {
+  std::size_t start = impl_->layout->requested.location;
+  return {start, impl_->layout->visibleEnd - start};
+}
+const std::vector<TextLine>& TextFrame::lines() const { return impl_->lines; }
+Size TextFrame::usedSize() const { return {impl_->layout->usedWidth, impl_->layout->usedHeight}; }
+std::shared_ptr<const AttributedString> TextFrame::attributedString() const { return impl_->string; }
+
+void TextFrame::draw(BitmapContext& context) const {
+  context.render([&](cairo_t* cr) { text::draw(*impl_->layout, cr, impl_->rect.origin); });
+}
+
+namespace {
+std::shared_ptr<const AttributedString> orEmpty(std::shared_ptr<const AttributedString> s) {
+  return s ? std::move(s) : std::make_shared<const AttributedString>();
+}
+}  // namespace
+
+TextLayouter::TextLayouter(std::shared_ptr<const AttributedString> string) : string_(orEmpty(std::move(string))) {}
+
+void TextLayouter::setAttributedString(std::shared_ptr<const AttributedString> string) {
+  string_ = orEmpty(std::move(string));
+}
+
+Size TextLayouter::suggestedFrameSize(double width, TextRange range) const {
+  auto l = text::layout(*string_, range, width > 0 ? width : 0, kUnlimited, false);
+  return {l->usedWidth, l->usedHeight};
+}
+
+TextRange TextLayouter::fittingRange(Size size, std::size_t start) const {
+  auto l = text::layout(*string_, {start, kToEnd}, size.width > 0 ? size.width : 0,
+                        size.height > 0 ? size.height : 0, false);
+  return {l->requested.location, l->visibleEnd - l->requested.location};
+}
+
+std::shared_ptr<TextFrame> TextLayouter::layoutFrame(const Rect& rect, TextRange range) const {
+  Rect r = rect.isNull() ? Rect() : rect.standardized();
+  auto impl = std::make_unique<TextFrame::Impl>();
+  impl->rect = r;
+  impl->string = string_;
+  impl->layout = text::layout(*string_, range, r.width(), r.height(), false);
+  return std::make_shared<TextFrame>(std::move(impl));
+}
+
+}  // namespace pf::gfx

@@ -1,0 +1,261 @@
+// Attributed text: runs of attributes, the layouter's sizes and fitting
+// ranges, frames with lines and glyph runs, attachments, drawing.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "pf/gfx/AttributedString.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/Text.h"
+#include "pf/gfx/TextLayouter.h"
+
+namespace pf::gfx {
+namespace {
+
+TextAttributes withFont(double size, std::optional<Color> color = std::nullopt) {
+  TextAttributes a;
+  a.font = Font::fontWithName("Heiti SC", size);
+  a.foregroundColor = color;
+  return a;
+}
+
+TextAttributes attachmentOf(double side, std::shared_ptr<const Image> image = nullptr) {
+  TextAttributes a = withFont(12);
+  a.attachment = std::make_shared<TextAttachment>(TextAttachment{side * 3 / 4, side / 4, side, std::move(image)});
+  return a;
+}
+
+TEST(AttributedStringTest, RangesCountUTF16UnitsAndRunsSplitAndMerge) {
+  AttributedString s("微博", withFont(16));
+  TextAttributes link = withFont(16);
+  link.custom["DTLink"] = "http://t.cn/abc";
+  s.append("😀http", link);  // a surrogate pair then four units
+  s.append(" end", withFont(16));
+  EXPECT_EQ(s.length(), 2u + 2 + 4 + 4);
+  TextRange range;
+  auto at = s.attributesAt(3, &range);
+  EXPECT_EQ(range, (TextRange{2, 6}));
+  EXPECT_EQ(*at->value("DTLink").string(), "http://t.cn/abc");
+  EXPECT_TRUE(s.attributesAt(0)->value("DTLink").isNull());
+  EXPECT_EQ(s.text({2, 2}), "😀");
+  // Equal neighbours are one run; an edit in the middle splits it in three.
+  EXPECT_EQ(s.runs().size(), 3u);
+  s.updateAttributes({3, 2}, [](TextAttributes& a) { a.underlineStyle = 1; });
+  EXPECT_EQ(s.runs().size(), 5u);
+  // Replacing takes the attributes of the first replaced character.
+  s.replaceCharacters({4, 4}, "...");
+  EXPECT_EQ(s.text(), "微博😀... end");
+  EXPECT_FALSE(s.attributesAt(5)->value("DTLink").isNull());
+  EXPECT_EQ(s.substring({1, 3}).text(), "博😀");
+  // Out-of-range requests are clamped, not errors.
+  EXPECT_EQ(s.substring({5, 100}).length(), 6u);
+  EXPECT_EQ(s.attributesAt(100)->font, nullptr);
+}
+
+TEST(TextLayouterTest, SuggestedSizeAndFittingRangeAgreeWithPlainMeasuring) {
+  auto font = Font::fontWithName("Heiti SC", 16);
+  TextAttributes attrs = withFont(16);
+  auto style = std::make_shared<ParagraphStyle>();
+  style->lineBreakMode = LineBreakMode::CharacterWrap;
+  attrs.paragraphStyle = style;
+  const std::string text = "转发微博并且评论一下今天天气很好我们去公园散步吧";  // 24 characters
+  auto string = std::make_shared<AttributedString>(text, attrs);
+  TextLayouter layouter(string);
+  double w = sizeWithFont("转发微博并且评论一下", *font).width + 0.5;  // ten characters a line
+  Size suggested = layouter.suggestedFrameSize(w);
+  EXPECT_NEAR(suggested.height, 3 * font->lineHeight(), 1e-6);
+  EXPECT_EQ(suggested, sizeWithFont(text, *font, {w, 1e6}, LineBreakMode::CharacterWrap));
+  // Two lines fit in two and a half line heights.
+  TextRange fit = layouter.fittingRange({w, 2.5 * font->lineHeight()});
+  EXPECT_EQ(fit, (TextRange{0, 20}));
+  EXPECT_EQ(layouter.fittingRange({w, 2.5 * font->lineHeight()}, 20), (TextRange{20, 4}));
+  EXPECT_EQ(layouter.fittingRange({w, 1}), (TextRange{0, 0}));
+  // A frame of exactly the suggested size holds everything.
+  auto frame = layouter.layoutFrame(Rect({0, 0}, suggested));
+  EXPECT_EQ(frame->visibleStringRange(), (TextRange{0, 24}));
+  ASSERT_EQ(frame->lines().size(), 3u);
+  EXPECT_EQ(frame->lines()[1].stringRange, (TextRange{10, 10}));
+}
+
+TEST(TextLayouterTest, FramesReportLinesAndRunsWithTheirAttributesAndPositions) {
+  auto string = std::make_shared<AttributedString>("第一行", withFont(16));
+  TextAttributes topic = withFont(16, Color::blue());
+  topic.custom["DTTopic"] = "话题";
+  topic.custom["DTGUID"] = "guid-1";
+  string->append("#话题#", topic);
+  string->append("\n", withFont(16));
+  string->append("second line", withFont(20));
+  TextLayouter layouter(string);
+  auto frame = layouter.layoutFrame(Rect(10, 20, 500, 500));
+  ASSERT_EQ(frame->lines().size(), 2u);
+  const TextLine& first = frame->lines()[0];
+  const TextLine& second = frame->lines()[1];
+  EXPECT_EQ(first.stringRange, (TextRange{0, 8}));  // the line break belongs to the first line
+  EXPECT_EQ(second.stringRange, (TextRange{8, 11}));
+  EXPECT_DOUBLE_EQ(first.frame.minY(), 20);
+  EXPECT_DOUBLE_EQ(first.baselineOrigin.x, 10);
+  EXPECT_DOUBLE_EQ(second.frame.minY(), first.frame.maxY());
+  EXPECT_GT(second.ascent, first.ascent);  // the larger font
+  ASSERT_EQ(first.runs.size(), 2u);
+  EXPECT_EQ(first.runs[0].stringRange, (TextRange{0, 3}));
+  EXPECT_EQ(first.runs[1].stringRange, (TextRange{3, 4}));
+  EXPECT_EQ(*first.runs[1].attributes->value("DTGUID").string(), "guid-1");
+  EXPECT_EQ(first.runs[1].glyphCount, 4u);
+  EXPECT_NEAR(first.runs[1].frame.minX(), first.runs[0].frame.maxX(), 1e-9);
+  EXPECT_NEAR(first.runs[0].width, sizeWithFont("第一行", *Font::fontWithName("Heiti SC", 16)).width, 1e-6);
+  // A link that wraps: every glyph run of it carries the same GUID.
+  TextAttributes link = withFont(16);
+  link.custom["DTGUID"] = "g";
+  auto wrapped = std::make_shared<AttributedString>("看这里", withFont(16));
+  wrapped->append("http://t.cn/longlonglink", link);
+  auto style = std::make_shared<ParagraphStyle>();
+  style->lineBreakMode = LineBreakMode::CharacterWrap;
+  wrapped->updateAttributes({0, wrapped->length()}, [&](TextAttributes& a) { a.paragraphStyle = style; });
+  auto wf = TextLayouter(wrapped).layoutFrame(Rect(0, 0, 120, 1000));
+  ASSERT_GE(wf->lines().size(), 2u);
+  int linkRuns = 0;
+  for (const auto& line : wf->lines())
+    for (const auto& run : line.runs)
+      if (!run.attributes->value("DTGUID").isNull()) ++linkRuns;
+  EXPECT_GE(linkRuns, 2);
+}
+
+TEST(TextLayouterTest, AttachmentsTakeTheirWidthAndRaiseTheLine) {
+  auto font = Font::fontWithName("Heiti SC", 12);
+  auto plain = std::make_shared<AttributedString>("文字", withFont(12));
+  auto withIcon = std::make_shared<AttributedString>("文字", withFont(12));
+  withIcon->append("\xEF\xBF\xBC", attachmentOf(24));
+  auto f0 = TextLayouter(plain).layoutFrame(Rect(0, 0, 300, 100));
+  auto f1 = TextLayouter(withIcon).layoutFrame(Rect(0, 0, 300, 100));
+  ASSERT_EQ(f1->lines().size(), 1u);
+  const TextLine& line = f1->lines()[0];
+  ASSERT_EQ(line.runs.size(), 2u);
+  const GlyphRun& icon = line.runs[1];
+  EXPECT_EQ(icon.stringRange, (TextRange{2, 1}));
+  EXPECT_NEAR(icon.width, 24, 1e-3);
+  EXPECT_NEAR(icon.ascent, 18, 1e-3);
+  EXPECT_NEAR(icon.descent, 6, 1e-3);
+  EXPECT_NEAR(line.ascent, 18, 1e-3);  // taller than the 12-point text
+  EXPECT_NEAR(line.frame.width(), f0->lines()[0].frame.width() + 24, 1e-3);
+  EXPECT_GT(line.frame.height(), f0->lines()[0].frame.height());
+  // An attachment smaller than the text leaves the line's ascent alone.
+  auto small = std::make_shared<AttributedString>("文字", withFont(12));
+  small->append("\xEF\xBF\xBC", attachmentOf(4));
+  EXPECT_NEAR(TextLayouter(small).layoutFrame(Rect(0, 0, 300, 100))->lines()[0].ascent, font->ascent(), 1e-3);
+}
+
+TEST(TextLayouterTest, ParagraphStyleSetsLineHeightsAndSpacing) {
+  auto font = Font::fontWithName("Heiti SC", 16);
+  auto style = std::make_shared<ParagraphStyle>();
+  style->minimumLineHeight = 30;
+  style->paragraphSpacing = 5;
+  TextAttributes attrs = withFont(16);
+  attrs.paragraphStyle = style;
+  auto s = std::make_shared<AttributedString>("一\n二", attrs);
+  auto frame = TextLayouter(s).layoutFrame(Rect(0, 0, 200, 200));
+  ASSERT_EQ(frame->lines().size(), 2u);
+  EXPECT_DOUBLE_EQ(frame->lines()[0].frame.height(), 30);
+  EXPECT_DOUBLE_EQ(frame->lines()[1].frame.minY(), 35);
+  // The extra height sits above the text: the baseline keeps the descent at the bottom.
+  EXPECT_NEAR(frame->lines()[0].baselineOrigin.y, 30 - font->descent(), 1e-9);
+  EXPECT_EQ(frame->usedSize().height, 65);
+}
+
+// Counts pixels that differ from white in a rectangle.
+int inkIn(const BitmapContext& ctx, Rect r) {
+  int n = 0;
+  for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+    for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+      Color c = ctx.pixelColor(x, y);
+      if (c.r < 0.6 || c.g < 0.6 || c.b < 0.6) ++n;
+    }
+  return n;
+}
+
+TEST(TextDrawingTest, ChineseMessageWithAttachmentDrawsGlyphsAndPictureInPlace) {
+  auto ctx = BitmapContext::create(240, 80);
+  ctx->setFillColor(Color::white());
+  ctx->fillRect(Rect(0, 0, 240, 80));
+  auto s = std::make_shared<AttributedString>("你好世界", withFont(20, Color::black()));
+  s->append("\xEF\xBF\xBC", attachmentOf(24, Image::filled(24, 24, Color::red())));
+  s->append("微博", withFont(20, Color::blue()));
+  auto frame = TextLayouter(s).layoutFrame(Rect(10, 10, 220, 60));
+  frame->draw(*ctx);
+  ASSERT_EQ(frame->lines().size(), 1u);
+  const auto& runs = frame->lines()[0].runs;
+  ASSERT_EQ(runs.size(), 3u);
+  // Each Chinese glyph leaves ink inside its own box; the gap below the line stays blank.
+  double advance = runs[0].width / 4;
+  for (int i = 0; i < 4; ++i) {
+    Rect glyph(runs[0].frame.minX() + i * advance, runs[0].frame.minY(), advance, runs[0].frame.height());
+    EXPECT_GT(inkIn(*ctx, glyph), 15) << i;
+  }
+  EXPECT_EQ(inkIn(*ctx, Rect(0, 0, 240, 8)), 0);
+  EXPECT_EQ(inkIn(*ctx, Rect(0, frame->lines()[0].frame.maxY() + 2, 240, 80 - frame->lines()[0].frame.maxY() - 2)), 0);
+  // The picture fills the attachment's box.
+  Point mid{runs[1].frame.midX(), runs[1].frame.midY()};
+  EXPECT_EQ(ctx->pixelColor(int(mid.x), int(mid.y)), Color::red());
+  // The blue run is blue.
+  bool blue = false;
+  for (int y = int(runs[2].frame.minY()); y < int(runs[2].frame.maxY()) && !blue; ++y)
+    for (int x = int(runs[2].frame.minX()); x < int(runs[2].frame.maxX()) && !blue; ++x) {
+      Color c = ctx->pixelColor(x, y);
+      blue = c.b > 0.9 && c.r < 0.1 && c.g < 0.1;
+    }
+  EXPECT_TRUE(blue);
+}
+
+TEST(TextDrawingTest, PlainTextDrawsInItsColourAndBoldInksMore) {
+  auto ink = [](const Font& font) {
+    auto ctx = BitmapContext::create(200, 40);
+    ctx->setFillColor(Color::white());
+    ctx->fillRect(Rect(0, 0, 200, 40));
+    drawText(*ctx, "粗体文字", Point{5, 5}, font, Color::black());
+    return inkIn(*ctx, Rect(0, 0, 200, 40));
+  };
+  EXPECT_GT(ink(*Font::boldSystemFont(20)), ink(*Font::systemFont(20)) * 11 / 10);
+  auto ctx = BitmapContext::create(100, 30);
+  Size s = drawText(*ctx, "红", Rect(0, 0, 100, 30), *Font::systemFont(20), LineBreakMode::WordWrap,
+                    TextAlignment::Center, Color::red());
+  int reds = 0, left = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 100; ++x) {
+      Color c = ctx->pixelColor(x, y);
+      if (c.a > 0.5) {
+        ++reds;
+        EXPECT_GT(c.r, 0.9);
+        EXPECT_LT(c.g, 0.1);
+        if (x < 50 - s.width / 2 - 1) ++left;
+      }
+    }
+  EXPECT_GT(reds, 20);
+  EXPECT_EQ(left, 0);  // centred: nothing left of the centred box
+}
+
+TEST(TextThreadTest, MeasuringFromSeveralThreadsGivesTheSameAnswers) {
+  auto font = Font::systemFont(15);
+  const std::string text = "后台线程测量文字 background measuring";
+  Size expected = sizeWithFont(text, *font, {120, 1000}, LineBreakMode::WordWrap);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 30; ++i) {
+        auto f = Font::systemFont(15);
+        TextAttributes attrs;
+        attrs.font = f;
+        auto s = std::make_shared<AttributedString>(text, attrs);
+        Size a = sizeWithFont(text, *f, {120, 1000}, LineBreakMode::WordWrap);
+        Size b = TextLayouter(s).suggestedFrameSize(120);
+        if (a != expected || b != expected) ++mismatches[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace pf::gfx

@@ -1,0 +1,155 @@
+// Measuring plain text: widths, wrapping, truncation and fonts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pf/gfx/AttributedString.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Text.h"
+
+namespace pf::gfx {
+namespace {
+
+// The prefixes of a UTF-8 text, one per character.
+std::vector<std::string> prefixes(const std::string& s) {
+  std::vector<std::string> out;
+  std::u16string u = toUTF16(s);
+  for (std::size_t i = 1; i <= u.size(); ++i) out.push_back(toUTF8(u.substr(0, i)));
+  return out;
+}
+
+double width(const std::string& s, const Font& f) { return sizeWithFont(s, f).width; }
+
+TEST(FontTest, FamiliesResolveToTheBundledFaceWithItsMetrics) {
+  auto system = Font::systemFont(16);
+  auto heiti = Font::fontWithName("Heiti SC", 16);
+  auto helvetica = Font::fontWithName("Helvetica", 16);
+  ASSERT_TRUE(system && heiti && helvetica);
+  EXPECT_GT(system->ascent(), 10);
+  EXPECT_GT(system->descent(), 1);
+  EXPECT_GE(system->leading(), 0);
+  EXPECT_DOUBLE_EQ(system->lineHeight(), system->ascent() + system->descent() + system->leading());
+  // One face behind every name the application uses.
+  EXPECT_DOUBLE_EQ(heiti->ascent(), helvetica->ascent());
+  EXPECT_DOUBLE_EQ(width("微博 Weibo", *heiti), width("微博 Weibo", *helvetica));
+  // Metrics scale with the size (unhinted outlines).
+  auto big = Font::systemFont(32);
+  EXPECT_NEAR(big->ascent(), 2 * system->ascent(), 0.05);
+  EXPECT_NEAR(width("微博 Weibo", *big), 2 * width("微博 Weibo", *system), 0.05);
+}
+
+TEST(FontTest, BoldFormAndBadArguments) {
+  auto regular = Font::systemFont(18);
+  auto bold = Font::boldSystemFont(18);
+  ASSERT_TRUE(bold && bold->isBold() && !regular->isBold());
+  // The face has no bold member; it is emboldened (see the drawing tests).
+  EXPECT_GE(width("Bold 粗体", *bold), width("Bold 粗体", *regular));
+  EXPECT_EQ(Font::systemFont(0), nullptr);
+  EXPECT_EQ(Font::systemFont(-3), nullptr);
+  EXPECT_EQ(Font::fontWithName("", 12), nullptr);
+}
+
+TEST(TextMeasureTest, WidthsGrowWithEveryCharacterForChineseLatinAndMixed) {
+  auto font = Font::systemFont(16);
+  for (const std::string text : {"新浪微博是一个中文社交平台", "The quick brown fox jumps", "微博Weibo 2012年@朋友"}) {
+    SCOPED_TRACE(text);
+    double previous = 0;
+    for (const auto& p : prefixes(text)) {
+      Size s = sizeWithFont(p, *font);
+      EXPECT_GT(s.width, previous) << p;
+      EXPECT_DOUBLE_EQ(s.height, font->lineHeight());
+      previous = s.width;
+    }
+  }
+  // A Chinese character is about one em wide.
+  EXPECT_NEAR(width("微", *font), 16, 1.0);
+  EXPECT_EQ(sizeWithFont("", *font), (Size{0, 0}));
+}
+
+TEST(TextMeasureTest, CharacterWrapBreaksExactlyWhereTheNextCharacterWouldOverflow) {
+  auto font = Font::systemFont(15);
+  for (const std::string text : {"转发微博并且评论一下今天天气很好我们去公园散步吧", "abcdefghijklmnopqrstuvwxyz0123456789",
+                                 "微博Weibo测试mixed文本text"}) {
+    SCOPED_TRACE(text);
+    auto pre = prefixes(text);
+    for (std::size_t k : {3u, 7u, 10u}) {
+      // A width between the k-character prefix and the next one.
+      double w = (width(pre[k - 1], *font) + width(pre[k], *font)) / 2;
+      Size s = sizeWithFont(text, *font, {w, 10000}, LineBreakMode::CharacterWrap);
+      // The first line (cut out by a one-line height) holds exactly k characters.
+      Size first = sizeWithFont(text, *font, {w, font->lineHeight()}, LineBreakMode::CharacterWrap);
+      EXPECT_NEAR(first.width, width(pre[k - 1], *font), 1e-6);
+      EXPECT_LE(s.width, w);
+      EXPECT_GT(s.height, font->lineHeight());
+      // Exactly the prefix's width also fits on the line (the test is "wider than").
+      Size exact = sizeWithFont(text, *font, {width(pre[k], *font), font->lineHeight()}, LineBreakMode::CharacterWrap);
+      EXPECT_NEAR(exact.width, width(pre[k], *font), 1e-6);
+    }
+  }
+}
+
+TEST(TextMeasureTest, LineCountsFollowTheWidth) {
+  auto font = Font::systemFont(16);
+  const std::string text = "今天天气很好我们去公园散步吧然后一起吃饭";  // 20 characters
+  double one = width("今", *font);
+  double lh = font->lineHeight();
+  struct Case {
+    double width;
+    int lines;
+  } cases[] = {{one * 20 + 1, 1}, {one * 10 + 0.5, 2}, {one * 7 + 0.5, 3}, {one * 5 + 0.5, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Size s = sizeWithFont(text, *font, {c.width, 1e6}, LineBreakMode::CharacterWrap);
+    EXPECT_NEAR(s.height, c.lines * lh, 1e-6);
+  }
+  // A width below one character still makes progress: one character a line.
+  Size narrow = sizeWithFont("一二三", *font, {2, 1e6}, LineBreakMode::CharacterWrap);
+  EXPECT_NEAR(narrow.height, 3 * lh, 1e-6);
+  // The height cuts the lines, but one line is always given.
+  Size cut = sizeWithFont(text, *font, {one * 5 + 0.5, lh * 2.5}, LineBreakMode::CharacterWrap);
+  EXPECT_NEAR(cut.height, 2 * lh, 1e-6);
+  Size tiny = sizeWithFont(text, *font, {one * 5 + 0.5, 1}, LineBreakMode::CharacterWrap);
+  EXPECT_NEAR(tiny.height, lh, 1e-6);
+}
+
+TEST(TextMeasureTest, WordWrapKeepsWordsWhole) {
+  auto font = Font::systemFont(16);
+  const std::string text = "hello wonderful world";
+  // Room for "hello wonder" but not the whole second word.
+  double w = width("hello wonder", *font);
+  Size first = sizeWithFont(text, *font, {w, font->lineHeight()}, LineBreakMode::WordWrap);
+  EXPECT_LE(first.width, width("hello ", *font) + 1e-6);
+  EXPECT_GE(first.width, width("hello", *font) - 1e-6);
+  Size all = sizeWithFont(text, *font, {w, 1e6}, LineBreakMode::WordWrap);
+  EXPECT_NEAR(all.height, 3 * font->lineHeight(), 1e-6);
+  // The same width with character wrap fills the line.
+  Size chars = sizeWithFont(text, *font, {w, font->lineHeight()}, LineBreakMode::CharacterWrap);
+  EXPECT_NEAR(chars.width, w, 1e-6);
+}
+
+TEST(TextMeasureTest, TruncationAddsTheEllipsisWithinTheWidth) {
+  auto font = Font::systemFont(16);
+  const std::string text = "这是一条很长很长的微博内容需要被截断显示";
+  double full = width(text, *font);
+  double w = full / 2;
+  double ellipsis = width("…", *font);
+  for (LineBreakMode mode : {LineBreakMode::TruncateHead, LineBreakMode::TruncateMiddle, LineBreakMode::TruncateTail}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Size s = sizeWithFont(text, *font, {w, font->lineHeight()}, mode);
+    EXPECT_LE(s.width, w + 1e-6);
+    // Nearly full: the kept characters and the ellipsis fill all but less than one character.
+    EXPECT_GT(s.width, w - width("很", *font) - 1e-6);
+    EXPECT_GT(s.width, ellipsis);
+    EXPECT_NEAR(s.height, font->lineHeight(), 1e-6);
+  }
+  // Text that fits is not cut.
+  Size fits = sizeWithFont("短文本", *font, {w, font->lineHeight()}, LineBreakMode::TruncateTail);
+  EXPECT_NEAR(fits.width, width("短文本", *font), 1e-6);
+  // Tail truncation over two lines wraps the first and cuts the second.
+  Size two = sizeWithFont(text, *font, {w, 2 * font->lineHeight()}, LineBreakMode::TruncateTail);
+  EXPECT_NEAR(two.height, 2 * font->lineHeight(), 1e-6);
+}
+
+}  // namespace
+}  // namespace pf::gfx
