@@ -1,0 +1,7 @@
+#include "wire/BixException.h"
+
+namespace qor {
+
+BixException::BixException(const std::string& message) : std::runtime_error(message) {}
+
+}  // namespace qor

@@ -1,0 +1,181 @@
+#pragma once
+// Helpers of the wire tests and benchmarks: hex fixtures, a writer for any
+// described structure (the client itself writes only ten of them), and
+// sample values for every field.
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wire/BixOutputStream.h"
+#include "wire/StructInfo.h"
+#include "wire/WireTypes.h"
+
+namespace wiretest {
+
+inline qor::Bytes hex(std::string_view text) {
+  qor::Bytes out;
+  int high = -1;
+  for (const char c : text) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<std::uint8_t>(high << 4 | v));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+inline std::string hexOf(const std::uint8_t* data, std::size_t length) {
+  std::string out;
+  char cell[4];
+  for (std::size_t i = 0; i < length; ++i) {
+    std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", data[i]);
+    out += cell;
+  }
+  return out;
+}
+inline std::string hexOf(const qor::Bytes& bytes) { return hexOf(bytes.data(), bytes.size()); }
+inline std::string hexOf(const qor::BixOutputStream& out) { return hexOf(out.data(), out.length()); }
+
+inline qor::Bytes bytesOf(const qor::BixOutputStream& out) {
+  return qor::Bytes(out.data(), out.data() + out.length());
+}
+
+// Writes the fields of any described structure, floats, nested structures
+// and lists of structures included, leaving out the tags in omit (at the top
+// level only).
+class AnyWriter {
+ public:
+  AnyWriter& fields(const qor::StructInfo& info, const void* object,
+                    const std::set<int>& omit = {}) {
+    for (const qor::FieldInfo& f : info.fields) {
+      if (omit.count(f.tag)) continue;
+      field(f, object);
+    }
+    return *this;
+  }
+  // A structure as a field: begin head, fields, end head.
+  AnyWriter& structure(const qor::StructInfo& info, const void* object, std::uint8_t tag,
+                       const std::set<int>& omit = {}) {
+    out_.writeHead(qor::kBixStructBegin, tag);
+    fields(info, object, omit);
+    out_.writeHead(qor::kBixStructEnd, 0);
+    return *this;
+  }
+  // A list of structures as a field.
+  AnyWriter& list(const qor::StructInfo& info, const void* list, std::uint8_t tag) {
+    const std::size_t n = info.listSize(list);
+    out_.writeHead(qor::kBixList, tag);
+    out_.writeInt32(static_cast<std::int32_t>(n), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      structure(info, info.listAt(const_cast<void*>(list), i), 0);
+    }
+    return *this;
+  }
+  qor::BixOutputStream& stream() { return out_; }
+  qor::Bytes bytes() {
+    flush();
+    return done_;
+  }
+
+ private:
+  void field(const qor::FieldInfo& f, const void* o) {
+    using qor::FieldKind;
+    switch (f.kind) {
+      case FieldKind::Char: out_.writeChar(f.value<std::int8_t>(o), f.tag); break;
+      case FieldKind::Short: out_.writeShort(f.value<std::int16_t>(o), f.tag); break;
+      case FieldKind::Int32: out_.writeInt32(f.value<std::int32_t>(o), f.tag); break;
+      case FieldKind::Int64: out_.writeInt64(f.value<std::int64_t>(o), f.tag); break;
+      case FieldKind::String: out_.writeString(f.value<std::string>(o), f.tag); break;
+      case FieldKind::Bytes: out_.writeBytes(f.value<qor::Bytes>(o), f.tag); break;
+      case FieldKind::StringList:
+        out_.writeStringList(f.value<std::vector<std::string>>(o), f.tag);
+        break;
+      case FieldKind::Float: {
+        // The stream writes no floats: the head through it, the payload raw.
+        out_.writeHead(qor::kBixFloat, f.tag);
+        flush();
+        std::uint32_t bits;
+        const float v = f.value<float>(o);
+        std::memcpy(&bits, &v, 4);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+          done_.push_back(static_cast<std::uint8_t>(bits >> shift));
+        }
+        break;
+      }
+      case FieldKind::Struct: structure(f.nested(), f.member(const_cast<void*>(o)), f.tag); break;
+      case FieldKind::StructList: list(f.nested(), f.member(const_cast<void*>(o)), f.tag); break;
+    }
+  }
+  void flush() {
+    done_.insert(done_.end(), out_.data(), out_.data() + out_.length());
+    out_.setLength(0);
+  }
+
+  qor::BixOutputStream out_;
+  qor::Bytes done_;
+};
+
+// Fills every field with a value that differs from its default and from the
+// same field under another seed; integers take their widest wire form.
+inline void fillSample(const qor::StructInfo& info, void* object, int seed) {
+  using qor::FieldKind;
+  for (const qor::FieldInfo& f : info.fields) {
+    const int k = seed * 100 + f.tag;
+    switch (f.kind) {
+      case FieldKind::Char: f.value<std::int8_t>(object) = static_cast<std::int8_t>(-1 - (k % 100)); break;
+      case FieldKind::Short: f.value<std::int16_t>(object) = static_cast<std::int16_t>(-30000 + k); break;
+      case FieldKind::Int32: f.value<std::int32_t>(object) = -2000000000 + k; break;
+      case FieldKind::Int64: f.value<std::int64_t>(object) = (std::int64_t{1} << 40) * (k + 1) + k; break;
+      case FieldKind::Float: f.value<float>(object) = 0.5f + static_cast<float>(k); break;
+      case FieldKind::String:
+        f.value<std::string>(object) = std::string(f.name) + "-\xE5\xBE\xAE" + std::to_string(k);
+        break;
+      case FieldKind::Bytes:
+        f.value<qor::Bytes>(object) = {0x00, 0xFF, static_cast<std::uint8_t>(k)};
+        break;
+      case FieldKind::StringList:
+        f.value<std::vector<std::string>>(object) = {std::string(f.name), "", std::to_string(k)};
+        break;
+      case FieldKind::Struct: fillSample(f.nested(), f.member(object), k); break;
+      case FieldKind::StructList: {
+        const qor::StructInfo& element = f.nested();
+        void* list = f.member(object);
+        element.listResize(list, 2);
+        fillSample(element, element.listAt(list, 0), k);
+        fillSample(element, element.listAt(list, 1), k + 7);
+        break;
+      }
+    }
+  }
+}
+
+// "tag kind name R|O; ..." of a described structure.
+inline std::string signature(const qor::StructInfo& info) {
+  std::string out;
+  for (const qor::FieldInfo& f : info.fields) {
+    if (!out.empty()) out += "; ";
+    out += std::to_string(f.tag) + " ";
+    if (f.kind == qor::FieldKind::Struct) {
+      out += std::string("struct<") + f.nested().name + ">";
+    } else if (f.kind == qor::FieldKind::StructList) {
+      out += std::string("list<") + f.nested().name + ">";
+    } else {
+      out += qor::fieldKindName(f.kind);
+    }
+    out += std::string(" ") + f.name + (f.required ? " R" : " O");
+  }
+  return out;
+}
+
+}  // namespace wiretest
