@@ -1,26 +1,17 @@
 #include "foundation/DraftRecord.h"
 
-#include <sys/stat.h>
-
 #include <string_view>
 
+#include "foundation/NSPathEx.h"
 #include "pf/core/AtomicFile.h"
-#include "pf/core/Paths.h"
 
 namespace {
-
-// The draft picture folder, "<caches>/draftImage/", created when missing.
-std::string draftImageFolder() {
-  std::string folder = pf::core::Paths::caches() + "/draftImage/";
-  ::mkdir(folder.c_str(), 0700);  // an existing folder is fine; a failure shows when writing
-  return folder;
-}
 
 // The picture file of a draft: the folder followed by the index and ".png".
 // The index is printed as a signed 32-bit number, as the names of existing
 // draft files were formed.
 std::string imageFileFor(std::uint32_t idx) {
-  return draftImageFolder() + std::to_string(static_cast<std::int32_t>(idx)) + ".png";
+  return NSPathEx::draftImagePath() + std::to_string(static_cast<std::int32_t>(idx)) + ".png";
 }
 
 }  // namespace

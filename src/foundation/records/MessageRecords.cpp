@@ -1,6 +1,7 @@
 #include "foundation/MessageRecords.h"
 
 #include "foundation/MessageAttachments.h"
+#include "foundation/NRUtils.h"
 #include "records/Describe.h"
 
 namespace {
@@ -11,15 +12,8 @@ bool videoPresent(const std::shared_ptr<NRDataVideo>& v) { return v && nonEmpty(
 
 bool audioPresent(const std::shared_ptr<NRDataAudio>& a) { return a && nonEmpty(a->url()); }
 
-// A position is usable when it exists, is not (0, 0) and lies within the
-// ranges of latitude and longitude (coordinates in millionths of a degree).
-bool gpsValid(const std::shared_ptr<NRDataGpsInfo>& g) {
-  if (!g) return false;
-  if (g->latitude() == 0 && g->longitude() == 0) return false;
-  const double lat = static_cast<double>(g->latitude()) / 1e6;
-  const double lon = static_cast<double>(g->longitude()) / 1e6;
-  return lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0;
-}
+// A position is usable by NRUtils' rule (present, not (0, 0), within range).
+bool gpsValid(const std::shared_ptr<NRDataGpsInfo>& g) { return NRUtils::isGpsInfoValid(g); }
 
 }  // namespace
 
