@@ -1,0 +1,67 @@
+#pragma once
+// Keys of the settings store and the private parts shared by NRConfig's files.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/NRConfig.h"
+
+namespace pf::core {
+class RecursiveLock;
+}
+
+namespace nr_config {
+
+// "%@_%@": a per-account key from an account id and a key word. While no
+// account is current the id is empty; no account id is empty, so such a key
+// never meets an account's own.
+std::string accountKey(std::string_view accountId, std::string_view keyWord);
+// Same with an optional account id (empty id when none).
+std::string currentKey(const std::optional<std::string>& accountId, std::string_view keyWord);
+
+// The service under which tickets and digests are kept in the secret store.
+inline constexpr std::string_view kSecretService = "NRConfig";
+
+inline constexpr std::string_view kAllLoginUsers = "allLoginUsers";
+inline constexpr std::string_view kCurrLoginUser = "currLoginUser";
+inline constexpr std::string_view kUserInfo = "userInfo";
+
+// Built-in client values; a setting of the same key in the store overrides
+// each (see BuiltIns.cpp).
+struct BuiltIns {
+  std::string commandHost;
+  std::string uploadHost;
+  std::string commandPath;
+  std::string uploadPath;
+  std::vector<std::uint32_t> fallbackAddresses;  // four, for fallback steps 1 to 4
+  std::string quaFormat;
+};
+BuiltIns loadBuiltIns(const pf::core::UserDefaults& defaults);
+
+}  // namespace nr_config
+
+// Routing state of one NRConfig.
+struct NRConfig::Routing {
+  static constexpr int kPairs = 8;
+
+  // Each pair is replaced whole under its lock token, so a reader sees
+  // both lists of one delivery or of one shortening.
+  std::array<std::shared_ptr<pf::core::RecursiveLock>, kPairs> pairLocks;
+  std::array<std::shared_ptr<const NRServerAddressList>, kPairs> pairs;
+
+  std::mutex failMutex;  // counters and the fail-over walk
+  std::array<std::int16_t, 8> counters{};
+  std::atomic<std::int32_t> urlState{0};
+  std::atomic<std::int16_t> areacode{0};
+
+  std::optional<std::string> quaString;  // under "quastring"
+  std::once_flag channelOnce;
+  std::string channelId;
+};

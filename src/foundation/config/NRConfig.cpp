@@ -1,0 +1,87 @@
+#include "foundation/NRConfig.h"
+
+#include <atomic>
+
+#include "config/ConfigKeys.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/Lock.h"
+#include "pf/core/SecretStore.h"
+#include "pf/core/UserDefaults.h"
+
+namespace nr_config {
+
+std::string accountKey(std::string_view accountId, std::string_view keyWord) {
+  std::string key;
+  key.reserve(accountId.size() + 1 + keyWord.size());
+  key.append(accountId).append("_").append(keyWord);
+  return key;
+}
+
+std::string currentKey(const std::optional<std::string>& accountId, std::string_view keyWord) {
+  return accountKey(accountId ? std::string_view(*accountId) : std::string_view(), keyWord);
+}
+
+}  // namespace nr_config
+
+namespace {
+
+// Read without a lock on every class operation; replaced under the lock
+// token "NRConfig_sharedInstance".
+std::atomic<std::shared_ptr<NRConfig>> gShared;
+
+}  // namespace
+
+std::shared_ptr<NRConfig> NRConfig::sharedInstance() {
+  if (auto s = gShared.load()) return s;
+  pf::core::Synchronized guard("NRConfig_sharedInstance");
+  if (auto s = gShared.load()) return s;
+  auto created = create();
+  gShared.store(created);
+  return created;
+}
+
+std::shared_ptr<NRConfig> NRConfig::setSharedInstance(std::shared_ptr<NRConfig> instance) {
+  pf::core::Synchronized guard("NRConfig_sharedInstance");
+  return gShared.exchange(std::move(instance));
+}
+
+std::shared_ptr<NRConfig> NRConfig::create(Options options) {
+  return std::make_shared<NRConfig>(std::move(options));
+}
+
+NRConfig::NRConfig(Options options)
+    : defaults_(options.defaults ? std::move(options.defaults) : pf::core::UserDefaults::standardUserDefaults()),
+      secrets_(options.secrets ? std::move(options.secrets) : pf::core::SecretStore::shared()),
+      bundle_(options.bundle ? std::move(options.bundle) : pf::core::Bundle::mainBundle()),
+      deviceModel_(std::move(options.deviceModel)),
+      systemVersion_(std::move(options.systemVersion)),
+      routing_(std::make_unique<Routing>()) {
+  nr_config::BuiltIns builtIns = nr_config::loadBuiltIns(*defaults_);
+  serverDomainHost_ = builtIns.commandHost;
+  serverUploadHost_ = builtIns.uploadHost;
+  urlDomainPart_ = builtIns.commandPath;
+  urlUploadPart_ = builtIns.uploadPath;
+  serverDomainURL_ = "http://" + serverDomainHost_ + "/" + urlDomainPart_;
+  serverUploadURL_ = "http://" + serverUploadHost_ + "/" + urlUploadPart_;
+  fallbackAddresses_ = std::move(builtIns.fallbackAddresses);
+  quaFormat_ = std::move(builtIns.quaFormat);
+
+  static constexpr const char* kPairTokens[Routing::kPairs] = {
+      "DRUNIP/PORT",        "ImageDownloadIP/PORT", "ImageUploadIP/PORT",   "ImageDownloadIP/PORT",
+      "VideoUploadIP/PORT", "VidesoUpload2IP/PORT", "HeadDownloadIP/PORT",  "AudioDownloadIP/PORT"};
+  for (int i = 0; i < Routing::kPairs; ++i) routing_->pairLocks[i] = pf::core::namedLock(kPairTokens[i]);
+}
+
+NRConfig::~NRConfig() = default;
+
+std::optional<std::string> NRConfig::currentUn() const {
+  auto un = defaults_->stringForKey(nr_config::kCurrLoginUser);
+  if (un && un->empty()) return std::nullopt;
+  return un;
+}
+
+bool NRConfig::sync() { return defaults_->synchronize(); }
+
+std::string NRConfig::currentKey(std::string_view keyWord) const {
+  return nr_config::currentKey(currentUn(), keyWord);
+}

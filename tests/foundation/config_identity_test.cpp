@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "config_fixture.h"
+#include "foundation/AccountRecords.h"
+
+namespace {
+
+using ConfigIdentityTest = ConfigTest;
+
+NRConfig::Options device(std::string model, std::string version) {
+  NRConfig::Options o;
+  o.deviceModel = std::move(model);
+  o.systemVersion = std::move(version);
+  return o;
+}
+
+TEST_F(ConfigIdentityTest, IdentificationStringForGivenDeviceValues) {
+  struct Row {
+    const char* model;
+    const char* version;
+    std::optional<std::string> channel;
+    const char* expect;
+  };
+  const Row rows[] = {
+      {"iPad2,1", "5.1.1", std::string("10086"), "ZRVA_280/010098&NA/010098&IPH&NA&iPad2-1_OS5.1.1&10086&NA&V3"},
+      {"x86_64", "6.1.0-13-amd64", std::nullopt, "ZRVA_280/010098&NA/010098&IPH&NA&x86_64_OS6.1.0-13-amd64&NA&NA&V3"},
+      {"My Pad, 2", "1 2", std::string("a b,c"), "ZRVA_280/010098&NA/010098&IPH&NA&My-Pad--2_OS1-2&a-b-c&NA&V3"},
+      {"%d%@", "%s", std::string("%n"), "ZRVA_280/010098&NA/010098&IPH&NA&%d%@_OS%s&%n&NA&V3"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.model);
+    writeBundle("5.1.0", r.channel);
+    restart(device(r.model, r.version));
+    EXPECT_EQ(config_->getChannelID(), r.channel.value_or("NA"));
+    EXPECT_EQ(config_->getQUA(), r.expect);
+  }
+}
+
+TEST_F(ConfigIdentityTest, IdentificationStringIsBuiltOncePerProcess) {
+  writeBundle("5.1.0", std::string("first"));
+  restart(device("iPad3,4", "6.0"));
+  const std::string qua = config_->getQUA();
+  writeBundle("5.1.0", std::string("second"));
+  EXPECT_EQ(config_->getQUA(), qua);
+  EXPECT_EQ(config_->getChannelID(), "first");
+}
+
+TEST_F(ConfigIdentityTest, DeviceValuesComeFromTheSystemByDefault) {
+  const std::string qua = config_->getQUA();
+  EXPECT_EQ(qua.rfind("ZRVA_280/010098&NA/010098&IPH&NA&", 0), 0u);
+  EXPECT_EQ(qua.find(' '), std::string::npos);
+  EXPECT_EQ(qua.find(','), std::string::npos);
+  EXPECT_NE(qua.find("_OS"), std::string::npos);
+}
+
+TEST_F(ConfigIdentityTest, SerialNumbersPersistAcrossRestart) {
+  EXPECT_EQ(config_->serialNumber(), 0u);
+  EXPECT_EQ(config_->serialNumber(), 1u);
+  {
+    // Forced to disk at once: another reader sees it without a further write.
+    pf::core::UserDefaults onDisk(defaultsPath());
+    EXPECT_EQ(onDisk.integerForKey("KeyForSerialNumber"), 2);
+  }
+  restart();
+  EXPECT_EQ(config_->serialNumber(), 2u);
+  restart();
+  EXPECT_EQ(config_->serialNumber(), 3u);
+}
+
+TEST_F(ConfigIdentityTest, SerialNumbersAreNeverHandedOutTwice) {
+  constexpr int kThreads = 3, kEach = 50;
+  std::vector<std::vector<std::uint32_t>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) got[t].push_back(config_->serialNumber());
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::set<std::uint32_t> all;
+  for (const auto& g : got) all.insert(g.begin(), g.end());
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_EQ(*all.rbegin(), static_cast<std::uint32_t>(kThreads * kEach - 1));
+}
+
+TEST_F(ConfigIdentityTest, TicketsBelongToTheirAccount) {
+  EXPECT_FALSE(NRConfig::sidOfCurrentUser());
+  NRConfig::setSid(std::string("S-alice"), "alice");
+  NRConfig::setWSid(std::string("W-alice"), "alice");
+  NRConfig::setSid(std::string("S-bob"), "bob");
+  EXPECT_FALSE(NRConfig::sidOfCurrentUser());  // no account current
+
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId("alice");
+  NRConfig::addNewLoginUser(a);
+  NRConfig::loadConfigByUn("alice");
+  EXPECT_EQ(NRConfig::sidOfCurrentUser(), "S-alice");
+  EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "W-alice");
+
+  NRConfig::setWSid(std::string("W-alice-2"), "alice");
+  EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "W-alice-2");
+  NRConfig::setSid(std::nullopt, "alice");
+  EXPECT_FALSE(NRConfig::sidOfCurrentUser());
+
+  // Kept across a restart.
+  restart();
+  EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "W-alice-2");
+}
+
+TEST_F(ConfigIdentityTest, KsidIsStoredOnlyWithTicketAndAccount) {
+  EXPECT_FALSE(NRConfig::getKSidWith(std::nullopt));
+  EXPECT_FALSE(NRConfig::getKSidWith(std::string()));
+  NRConfig::saveKSidWithUn("alice", "K-1");
+  EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-1");
+  NRConfig::saveKSidWithUn("alice", "");
+  EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-1");
+  NRConfig::saveKSidWithUn("", "K-2");
+  EXPECT_FALSE(NRConfig::getKSidWith(std::string("")));
+  EXPECT_EQ(config_->secrets()->stringFor("NRConfig", "KeyForKSidConfig--alice"), "K-1");
+  EXPECT_FALSE(NRConfig::getKSidWith(std::string("bob")));
+}
+
+TEST_F(ConfigIdentityTest, SecretsNeverReachTheDefaultsFile) {
+  NRConfig::setSid(std::string("sid-SECRET-1"), "alice");
+  NRConfig::setWSid(std::string("wsid-SECRET-2"), "alice");
+  NRConfig::saveKSidWithUn("alice", "ksid-SECRET-3");
+  auto old = std::make_shared<NRDataAccountFromOldVer>();
+  old->setUin("42");
+  old->setMd5Password("digest-SECRET-4");
+  NRConfig::saveAcctInfoForUinFromOldVer(old);
+  NRConfig::setUin(std::string("42"), "alice");
+
+  const std::string text = defaultsFileText();
+  ASSERT_NE(text.find("alice_uin"), std::string::npos);  // the file was written
+  EXPECT_EQ(text.find("SECRET"), std::string::npos);
+  for (const char* key : {"alice_sid", "alice_wsid", "KeyForKSidConfig"}) {
+    EXPECT_EQ(text.find(key), std::string::npos) << key;
+  }
+  // The secret store's file is for the user only.
+  const auto perms = std::filesystem::status(secretsPath()).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+}
+
+TEST_F(ConfigIdentityTest, SharedInstanceIsCreatedOnceAndReplaceable) {
+  auto mine = NRConfig::sharedInstance();
+  EXPECT_EQ(mine, config_);
+  std::vector<std::shared_ptr<NRConfig>> seen(4);
+  auto previous = NRConfig::setSharedInstance(nullptr);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { seen[i] = NRConfig::sharedInstance(); });
+  for (auto& t : threads) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_NE(seen[0], config_);
+  NRConfig::setSharedInstance(previous);
+  EXPECT_EQ(NRConfig::sharedInstance(), config_);
+}
+
+}  // namespace
