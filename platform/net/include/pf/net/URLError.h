@@ -1,0 +1,34 @@
+#pragma once
+// Failures of URL loading: one error domain and the platform's URL-loading
+// codes (negative numbers, as callers compare them).
+
+#include <string>
+
+namespace pf::net {
+
+inline constexpr const char* kURLErrorDomain = "pf.net.URLErrorDomain";
+
+enum URLErrorCode : int {
+  kURLErrorUnknown = -1,
+  kURLErrorCancelled = -999,
+  kURLErrorBadURL = -1000,
+  kURLErrorTimedOut = -1001,
+  kURLErrorUnsupportedURL = -1002,
+  kURLErrorCannotFindHost = -1003,
+  kURLErrorCannotConnectToHost = -1004,
+  kURLErrorNetworkConnectionLost = -1005,
+  kURLErrorHTTPTooManyRedirects = -1007,
+  kURLErrorNotConnectedToInternet = -1009,
+  kURLErrorBadServerResponse = -1011,
+  kURLErrorSecureConnectionFailed = -1200,
+  kURLErrorServerCertificateUntrusted = -1202,
+};
+
+struct URLError {
+  std::string domain = kURLErrorDomain;
+  int code = kURLErrorUnknown;
+  // A text for logs; never shown to users as it stands.
+  std::string description;
+};
+
+}  // namespace pf::net
