@@ -1,6 +1,6 @@
 // Encoding and decoding a realistic timeline answer: 70 messages, the 30
 // messages they forward or reply to, and the 50 accounts that wrote them,
-// in one framed packet.
+// in one framed packet; and turning the decoded answer into records.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include "wire/AttrBundle.h"
 #include "wire/Brisel.h"
 #include "wire/BundlePacket.h"
+#include "wire/Converters.h"
 
 namespace {
 
@@ -152,5 +153,51 @@ void BM_DecodeTimelineAnswer(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(in.size());
 }
 BENCHMARK(BM_DecodeTimelineAnswer)->Unit(benchmark::kMicrosecond);
+
+// The client's side up to records: the packet decoded, then every attribute
+// converted as the response decoder does it (structures straight into
+// records, their temporary wire values dropped).
+void decodeToRecords(const qor::Bytes& in, benchmark::State& state) {
+  qor::BundlePacket packet;
+  packet.decode(in.data(), in.size());
+  qor::AttrBundle& attrs = packet.attrs();
+  const std::int32_t ret = qor::int32FromAttr(attrs, "ret");
+  const bool hasNext = qor::boolFromAttr(attrs, "hasNext");
+  const NROptString page = qor::stringFromAttr(attrs, "pageInfo");
+  const auto messages = qor::msgArrayFromAttr(attrs, "msgs");
+  const auto referenced = qor::msgArrayFromAttr(attrs, "refMsgs");
+  const auto accounts = qor::simpleAccountArrayFromAttr(attrs, "accounts");
+  if (!messages || messages->size() != kMessages || !accounts || accounts->size() != kAccounts || !page) {
+    state.SkipWithError("short answer");
+  }
+  benchmark::DoNotOptimize(ret);
+  benchmark::DoNotOptimize(hasNext);
+  benchmark::DoNotOptimize(referenced.get());
+}
+
+void BM_DecodeTimelineAnswerToRecords(benchmark::State& state) {
+  qor::Bytes in;
+  Answer().encode(in);
+  for (auto _ : state) decodeToRecords(in, state);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+  state.counters["answer_bytes"] = static_cast<double>(in.size());
+}
+BENCHMARK(BM_DecodeTimelineAnswerToRecords)->Unit(benchmark::kMicrosecond);
+
+// Only the conversion: decoded structures (150 messages and accounts) into
+// new records.
+void BM_ConvertTimelineStructures(benchmark::State& state) {
+  const Answer answer;
+  for (auto _ : state) {
+    auto messages = qor::msgArrayFromWire(answer.messages);
+    auto referenced = qor::msgArrayFromWire(answer.referenced);
+    auto accounts = qor::simpleAccountArrayFromWire(answer.accounts);
+    benchmark::DoNotOptimize(messages.get());
+    benchmark::DoNotOptimize(referenced.get());
+    benchmark::DoNotOptimize(accounts.get());
+  }
+  state.counters["records"] = kMessages + kReferenced + kAccounts;
+}
+BENCHMARK(BM_ConvertTimelineStructures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,0 +1,145 @@
+// Converters of texts, numbers, byte data, string maps and plain attributes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "convert/ConvertForms.h"
+#include "wire/Converters.h"
+
+namespace qor {
+
+bool convert::isValidUtf8(const std::string& bytes, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i <= extra) return false;
+    if (p[i + 1] < low || p[i + 1] > high) return false;
+    for (std::size_t k = 2; k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+namespace {
+
+NROptString decodeUtf8(const std::string& bytes, std::size_t length) {
+  if (!convert::isValidUtf8(bytes, length)) return std::nullopt;
+  return bytes.substr(0, length);
+}
+
+}  // namespace
+
+NROptString stringFromWire(const std::string& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  // The text up to the first zero byte.
+  std::size_t untilZero = bytes.find('\0');
+  if (untilZero == std::string::npos) untilZero = bytes.size();
+  NROptString text = decodeUtf8(bytes, untilZero);
+  // A multi-byte character cut off at the end by a length limit: drop one,
+  // then two trailing bytes.
+  if (!text) text = decodeUtf8(bytes, bytes.size() - 1);
+  if (!text && bytes.size() >= 2) text = decodeUtf8(bytes, bytes.size() - 2);
+  // Records never hold an empty text.
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+NRStringList stringArrayFromWire(const std::vector<std::string>& wire) {
+  if (wire.empty()) return nullptr;
+  auto list = NRMakeList<std::string>();
+  list->reserve(wire.size());
+  for (const std::string& element : wire) {
+    if (NROptString text = stringFromWire(element)) list->push_back(std::move(*text));
+  }
+  return list;
+}
+
+NRList<std::int32_t> int32ArrayFromWire(const std::vector<std::int32_t>& wire) {
+  if (wire.empty()) return nullptr;
+  auto list = NRMakeList<std::int32_t>();
+  list->reserve(4);
+  list->insert(list->end(), wire.begin(), wire.end());
+  return list;
+}
+
+NRBytes dataFromWire(const std::vector<std::uint8_t>& bytes) { return NRBytes(bytes.begin(), bytes.end()); }
+
+std::optional<pf::core::Dictionary> stringMapFromWire(const std::map<std::string, std::string>& wire) {
+  if (wire.empty()) return std::nullopt;
+  pf::core::Dictionary dictionary;
+  for (const auto& [key, value] : wire) {
+    NROptString k = stringFromWire(key);
+    NROptString v = stringFromWire(value);
+    if (k && v) dictionary.insert_or_assign(std::move(*k), pf::core::Value(std::move(*v)));
+  }
+  return dictionary;
+}
+
+// ---- Plain attributes ---------------------------------------------------------
+
+std::int32_t int32FromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::int32_t>(attrs, name, [](std::int32_t v) { return v; });
+}
+
+std::uint8_t charFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::int8_t>(attrs, name, [](std::int8_t v) { return static_cast<std::uint8_t>(v); });
+}
+
+bool boolFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<bool>(attrs, name, [](bool v) { return v; });
+}
+
+std::int32_t shortFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::int16_t>(attrs, name, [](std::int16_t v) { return std::int32_t{v}; });
+}
+
+std::int64_t int64FromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::int64_t>(attrs, name, [](std::int64_t v) { return v; });
+}
+
+NROptString stringFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::string>(attrs, name, &stringFromWire);
+}
+
+NRStringList stringArrayFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::vector<std::string>>(attrs, name, &stringArrayFromWire);
+}
+
+NRList<std::int32_t> int32ArrayFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<std::vector<std::int32_t>>(attrs, name, &int32ArrayFromWire);
+}
+
+NROptBytes dataFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<Bytes>(attrs, name, [](const Bytes& v) -> NROptBytes { return dataFromWire(v); });
+}
+
+NROptBytes rawDataFromAttr(AttrBundle& attrs, const std::string& name) { return dataFromAttr(attrs, name); }
+
+std::optional<pf::core::Dictionary> stringMapFromAttr(AttrBundle& attrs, const std::string& name) {
+  return convert::fromAttr<StringMap>(attrs, name, &stringMapFromWire);
+}
+
+}  // namespace qor
