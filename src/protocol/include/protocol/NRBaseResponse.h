@@ -1,0 +1,42 @@
+#pragma once
+// The base of every response record. The command coder writes the envelope
+// and command results here and the command's answer parameters into the
+// properties of the subclass (ProtocolRecords.h); the transport sets `request`.
+//
+// A usable answer has `commomErrorType`, `iRet` and `ret` all 0.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/DataModel.h"
+
+namespace pf::core {
+class PropertyTable;
+}
+class NRBaseRequest;
+
+class NRBaseResponse : public pf::core::Object {
+ public:
+  NRBaseResponse();
+  ~NRBaseResponse() override;
+
+  static pf::core::PropertyTable makePropertyTable();
+
+  // True when the answer can be used: no classified failure, iRet and ret 0.
+  bool isUsable() const { return commomErrorType_ == 0 && iRet_ == 0 && ret_ == 0; }
+
+  NR_PROPERTY(NROptString, serverName, ServerName)
+  NR_PROPERTY(NROptString, functionName, FunctionName)
+  NR_PROPERTY(std::int32_t, iRet, IRet)
+  NR_PROPERTY(std::int32_t, ret, Ret)
+  NR_PROPERTY(NROptString, errorstring, Errorstring)
+  NR_PROPERTY(std::int32_t, requestId, RequestId)
+  NR_PROPERTY(bool, gzip, Gzip)
+  NR_PROPERTY(std::int32_t, oLength, OLength)
+  NR_PROPERTY(std::int32_t, commomErrorType, CommomErrorType)
+  NR_PROPERTY(std::shared_ptr<NRBaseRequest>, request, Request)
+
+ protected:
+  // Stores the servant name (when `withServant`) and the command name.
+  void initNames(bool withServant, const char* functionName);
+};
