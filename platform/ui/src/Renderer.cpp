@@ -1,0 +1,240 @@
+// Draws layer trees (and so view trees) through the bitmap contexts of pf::gfx.
+#include "pf/ui/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "LayerInternal.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Layer.h"
+#include "pf/ui/LayerAnimation.h"
+#include "pf/ui/View.h"
+
+namespace pf::ui {
+
+using pf::gfx::BitmapContext;
+using pf::gfx::Point;
+using pf::gfx::Rect;
+
+namespace {
+
+void drawContent(BitmapContext& ctx, const Layer& layer, const LayerProperties& p, bool allowTransition);
+
+// Draws `fn` into a bitmap of the same size and transform, then composites it with the alpha.
+template <class F>
+void withGroupAlpha(BitmapContext& ctx, double alpha, F&& fn) {
+  auto off = BitmapContext::create(ctx.width(), ctx.height());
+  if (!off) return;
+  off->concat(ctx.transform());
+  fn(*off);
+  auto picture = off->snapshot();
+  ctx.saveGState();
+  ctx.concat(ctx.transform().inverted());
+  ctx.setAlpha(alpha);
+  ctx.drawImage(*picture, Point{0, 0});
+  ctx.restoreGState();
+}
+
+void shapePath(BitmapContext& ctx, const Rect& r, double radius) {
+  ctx.beginPath();
+  if (radius > 0)
+    ctx.addRoundedRect(r, radius);
+  else
+    ctx.addRect(r);
+}
+
+void drawInner(BitmapContext& ctx, const Layer& layer, const LayerProperties& p) {
+  const Rect b = p.bounds;
+  if (p.contents) ctx.drawImage(*p.contents, b);
+  if (auto view = layer.view()) {
+    ctx.saveGState();
+    view->drawRect(ctx, b);
+    ctx.restoreGState();
+  }
+  layer.clearNeedsDisplay();
+  auto subs = layer.sublayers();
+  std::stable_sort(subs.begin(), subs.end(),
+                   [](const std::shared_ptr<Layer>& a, const std::shared_ptr<Layer>& c) {
+                     return a->zPosition() < c->zPosition();
+                   });
+  for (auto& s : subs) Renderer::drawLayer(ctx, *s);
+}
+
+// Where the incoming picture starts for a transition subtype (the default comes from the left).
+Point incomingOffset(const std::string& subtype, double w, double h) {
+  if (subtype == kTransitionFromRight) return {w, 0};
+  if (subtype == kTransitionFromTop) return {0, -h};
+  if (subtype == kTransitionFromBottom) return {0, h};
+  return {-w, 0};
+}
+
+// (1 - f) of the first picture plus f of the second, on premultiplied pixels.
+std::shared_ptr<pf::gfx::Image> crossFade(const std::shared_ptr<const pf::gfx::Image>& a,
+                                          const std::shared_ptr<const pf::gfx::Image>& b, double f) {
+  if (!a || !b) return nullptr;
+  const int w = std::min(a->pixelWidth(), b->pixelWidth());
+  const int h = std::min(a->pixelHeight(), b->pixelHeight());
+  if (w <= 0 || h <= 0) return nullptr;
+  pf::gfx::Image::Pixels out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t pa = a->pixels()[static_cast<std::size_t>(y) * a->pixelWidth() + x];
+      const std::uint32_t pb = b->pixels()[static_cast<std::size_t>(y) * b->pixelWidth() + x];
+      std::uint32_t mixed = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double ca = (pa >> shift) & 0xff, cb = (pb >> shift) & 0xff;
+        const auto c = static_cast<std::uint32_t>(std::lround(ca * (1 - f) + cb * f));
+        mixed |= std::min<std::uint32_t>(c, 255) << shift;
+      }
+      out[static_cast<std::size_t>(y) * w + x] = mixed;
+    }
+  return pf::gfx::Image::create(w, h, std::move(out));
+}
+
+void drawTransition(BitmapContext& ctx, const Layer& layer, const LayerProperties& p,
+                    const Layer::TransitionState& tr) {
+  const Rect b = p.bounds;
+  const double f = std::clamp(tr.progress, 0.0, 1.0);
+  const std::string& type = tr.transition->type();
+  const Point in = incomingOffset(tr.transition->subtype(), b.size.width, b.size.height);
+  auto drawOld = [&](Point shift, double alpha) {
+    if (!tr.before || alpha <= 0) return;
+    ctx.saveGState();
+    if (alpha < 1) ctx.setAlpha(alpha);
+    ctx.drawImage(*tr.before, Point{b.origin.x + shift.x, b.origin.y + shift.y});
+    ctx.restoreGState();
+  };
+  auto drawNew = [&](Point shift, double alpha) {
+    if (alpha <= 0) return;
+    ctx.saveGState();
+    ctx.translate(shift.x, shift.y);
+    if (alpha < 1)
+      withGroupAlpha(ctx, alpha, [&](BitmapContext& c) { drawContent(c, layer, p, false); });
+    else
+      drawContent(ctx, layer, p, false);
+    ctx.restoreGState();
+  };
+  if (type == kTransitionMoveIn) {
+    drawOld({0, 0}, 1);
+    drawNew({in.x * (1 - f), in.y * (1 - f)}, 1);
+  } else if (type == kTransitionPush) {
+    drawOld({-in.x * f, -in.y * f}, 1);
+    drawNew({in.x * (1 - f), in.y * (1 - f)}, 1);
+  } else if (type == kTransitionReveal) {
+    drawNew({0, 0}, 1);
+    drawOld({-in.x * f, -in.y * f}, 1);
+  } else {  // fade: a true cross-fade of the two pictures, pixel by pixel
+    auto now = snapshotLayerContent(layer);
+    auto mixed = crossFade(tr.before, now, f);
+    if (mixed) ctx.drawImage(*mixed, Point{b.origin.x, b.origin.y});
+  }
+}
+
+void drawContent(BitmapContext& ctx, const Layer& layer, const LayerProperties& p, bool allowTransition) {
+  if (allowTransition) {
+    if (auto tr = layer.activeTransition()) {
+      drawTransition(ctx, layer, p, *tr);
+      return;
+    }
+  }
+  const Rect b = p.bounds;
+  const double radius = std::min(p.cornerRadius, std::min(b.size.width, b.size.height) / 2);
+  if (p.backgroundColor && p.backgroundColor->a > 0) {
+    ctx.saveGState();
+    if (p.shadowOpacity > 0)
+      ctx.setShadow(p.shadowOffset, p.shadowRadius, p.shadowColor.withAlpha(p.shadowColor.a * p.shadowOpacity));
+    ctx.setFillColor(*p.backgroundColor);
+    shapePath(ctx, b, radius);
+    ctx.fillPath();
+    ctx.restoreGState();
+  }
+  ctx.saveGState();
+  if (p.masksToBounds) {
+    shapePath(ctx, b, radius);
+    ctx.clip();
+  }
+  drawInner(ctx, layer, p);
+  ctx.restoreGState();
+  if (p.borderWidth > 0) {
+    const double w = p.borderWidth;
+    Rect inner = b.insetBy(w / 2, w / 2);
+    if (!inner.isNull()) {
+      ctx.saveGState();
+      ctx.setStrokeColor(p.borderColor);
+      ctx.setLineWidth(w);
+      shapePath(ctx, inner, std::max(0.0, radius - w / 2));
+      ctx.strokePath();
+      ctx.restoreGState();
+    }
+  }
+}
+
+}  // namespace
+
+void Renderer::drawLayerContent(BitmapContext& ctx, const Layer& layer) {
+  drawContent(ctx, layer, layer.presentation(), true);
+}
+
+void Renderer::drawLayer(BitmapContext& ctx, const Layer& layer) {
+  const LayerProperties p = layer.presentation();
+  if (p.hidden || p.opacity <= 0) return;
+  ctx.saveGState();
+  ctx.translate(p.position.x, p.position.y);
+  if (!p.transform.isIdentity()) ctx.concat(p.transform);
+  ctx.translate(-p.anchorPoint.x * p.bounds.size.width - p.bounds.origin.x,
+                -p.anchorPoint.y * p.bounds.size.height - p.bounds.origin.y);
+  if (p.opacity < 1)
+    withGroupAlpha(ctx, p.opacity, [&](BitmapContext& c) { drawContent(c, layer, p, true); });
+  else
+    drawContent(ctx, layer, p, true);
+  ctx.restoreGState();
+}
+
+std::shared_ptr<const pf::gfx::Image> snapshotLayerContent(const Layer& layer) {
+  const LayerProperties p = layer.presentation();
+  auto ctx = BitmapContext::create(static_cast<int>(std::ceil(p.bounds.size.width)),
+                                   static_cast<int>(std::ceil(p.bounds.size.height)));
+  if (!ctx) return nullptr;
+  ctx->translate(-p.bounds.origin.x, -p.bounds.origin.y);
+  drawContent(*ctx, layer, p, false);
+  return ctx->snapshot();
+}
+
+std::shared_ptr<pf::gfx::Image> Renderer::renderView(View& view, int* error) {
+  view.layoutIfNeeded();
+  const auto& layer = view.layer();
+  const LayerProperties p = layer->presentation();
+  auto ctx = BitmapContext::create(static_cast<int>(std::ceil(p.bounds.size.width)),
+                                   static_cast<int>(std::ceil(p.bounds.size.height)));
+  if (!ctx) {
+    if (error) *error = kRenderErrorEmpty;
+    return nullptr;
+  }
+  ctx->translate(-p.bounds.origin.x, -p.bounds.origin.y);
+  if (!p.hidden && p.opacity > 0) {
+    if (p.opacity < 1)
+      withGroupAlpha(*ctx, p.opacity, [&](BitmapContext& c) { drawContent(c, *layer, p, true); });
+    else
+      drawContent(*ctx, *layer, p, true);
+  }
+  if (error) *error = kRenderOK;
+  return ctx->snapshot();
+}
+
+int Renderer::writePNG(View& view, const std::string& path) {
+  int error = kRenderOK;
+  auto picture = renderView(view, &error);
+  if (!picture) return error;
+  auto bytes = pf::gfx::encodePNG(*picture);
+  if (!bytes) return kRenderErrorEncode;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return kRenderErrorWrite;
+  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  out.close();
+  return out ? kRenderOK : kRenderErrorWrite;
+}
+
+}  // namespace pf::ui

@@ -1,0 +1,213 @@
+// Application life cycle, orientation, keyboard, badge, push registration
+// stand-in and web links.
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/ui/Keyboard.h"
+
+namespace pf::ui::testing {
+namespace {
+
+using pf::core::NotificationCenter;
+using pf::gfx::Rect;
+
+struct LifeDelegate : ApplicationDelegate {
+  explicit LifeDelegate(std::vector<std::string>* log) : log(log) {}
+  bool applicationDidFinishLaunching(Application&, const pf::core::Value&) override {
+    log->push_back("delegate.launch");
+    return true;
+  }
+  void applicationDidBecomeActive(Application&) override { log->push_back("delegate.active"); }
+  void applicationWillResignActive(Application&) override { log->push_back("delegate.resign"); }
+  void applicationDidEnterBackground(Application&) override { log->push_back("delegate.background"); }
+  void applicationWillEnterForeground(Application&) override { log->push_back("delegate.foreground"); }
+  void applicationWillTerminate(Application&) override { log->push_back("delegate.terminate"); }
+  void didRegisterForRemoteNotifications(Application&, const pf::core::Bytes& t) override {
+    log->push_back("delegate.token:" + std::to_string(t.size()));
+  }
+  std::vector<std::string>* log;
+};
+
+class ApplicationTest : public UiTest {
+ protected:
+  // Records every notification of the given names (shortened to the part after "UI").
+  void observe(const std::vector<std::string>& names) {
+    for (auto& n : names)
+      NotificationCenter::defaultCenter().addObserver(this, n, [this](const pf::core::Notification& note) {
+        log.push_back(note.name.substr(2));
+        infos.push_back(note.userInfo);
+      });
+  }
+  void TearDown() override {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    UiTest::TearDown();
+  }
+  std::vector<std::string> log;
+  std::vector<pf::core::Value> infos;
+};
+
+TEST_F(ApplicationTest, LifeCycleCallsTheDelegateThenPostsInOrder) {
+  observe({kApplicationDidFinishLaunchingNotification, kApplicationDidBecomeActiveNotification,
+           kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+           kApplicationWillEnterForegroundNotification, kApplicationWillTerminateNotification});
+  auto& app = Application::sharedApplication();
+  app.setDelegate(std::make_shared<LifeDelegate>(&log));
+  EXPECT_TRUE(app.launch());
+  EXPECT_FALSE(app.launch());  // only once
+  EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+  app.enterBackground();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+  app.enterBackground();  // already there: nothing
+  app.enterForeground();
+  app.terminate();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "delegate.launch", "ApplicationDidFinishLaunchingNotification", "delegate.active",
+                     "ApplicationDidBecomeActiveNotification", "delegate.resign",
+                     "ApplicationWillResignActiveNotification", "delegate.background",
+                     "ApplicationDidEnterBackgroundNotification", "delegate.foreground",
+                     "ApplicationWillEnterForegroundNotification", "delegate.active",
+                     "ApplicationDidBecomeActiveNotification", "delegate.terminate",
+                     "ApplicationWillTerminateNotification"}));
+}
+
+TEST_F(ApplicationTest, OrientationChangesPostTheirUserInfoAndKeepTheScreenSizes) {
+  observe({kApplicationWillChangeStatusBarOrientationNotification,
+           kApplicationDidChangeStatusBarOrientationNotification});
+  auto& app = Application::sharedApplication();
+  auto window = makeWindow();
+  EXPECT_EQ(app.statusBarOrientation(), kOrientationPortrait);
+  EXPECT_EQ(app.statusBarFrame(), R(0, 0, 768, 20));
+  app.setStatusBarOrientation(kOrientationLandscapeRight);
+  app.setStatusBarOrientation(7);  // not an orientation: ignored
+  app.setStatusBarOrientation(kOrientationLandscapeRight);  // unchanged: nothing posted
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(infos[0][kApplicationStatusBarOrientationUserInfoKey].toInt64(), 3);  // the new one
+  EXPECT_EQ(infos[1][kApplicationStatusBarOrientationUserInfoKey].toInt64(), 1);  // the old one
+  EXPECT_EQ(app.statusBarFrame(), R(0, 0, 1024, 20));
+  EXPECT_EQ(Application::applicationFrame(kOrientationLandscapeRight), R(0, 20, 1024, 748));
+  EXPECT_EQ(Application::applicationFrame(kOrientationPortraitUpsideDown), R(0, 20, 768, 1004));
+  EXPECT_EQ(window->frame(), R(0, 0, 1024, 768));
+  EXPECT_EQ(app.keyWindow(), window);
+  EXPECT_TRUE(window->isKeyWindow());
+}
+
+TEST_F(ApplicationTest, KeyboardPostsWillAndDidWithFramesAndDuration) {
+  observe({kKeyboardWillShowNotification, kKeyboardDidShowNotification, kKeyboardWillHideNotification,
+           kKeyboardDidHideNotification});
+  auto& app = Application::sharedApplication();
+  auto& kb = app.keyboard();
+  auto window = makeWindow();
+  kb.show();
+  EXPECT_TRUE(kb.isVisible());
+  EXPECT_EQ(log, (std::vector<std::string>{"KeyboardWillShowNotification"}));
+  Rect begin, end;
+  ASSERT_TRUE(rectFromString(*infos[0][kKeyboardFrameBeginUserInfoKey].string(), &begin));
+  ASSERT_TRUE(rectFromString(*infos[0][kKeyboardFrameEndUserInfoKey].string(), &end));
+  EXPECT_EQ(begin, R(0, 1024, 768, 264));
+  EXPECT_EQ(end, R(0, 760, 768, 264));
+  EXPECT_DOUBLE_EQ(infos[0][kKeyboardAnimationDurationUserInfoKey].toDouble(), 0.25);
+  kb.show();  // already shown
+  advance(0.2);
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_GT(kb.keyboardView()->presentationFrame().origin.y, 760);  // still sliding
+  advance(0.06);
+  EXPECT_EQ(log.back(), "KeyboardDidShowNotification");
+  EXPECT_EQ(kb.keyboardView()->presentationFrame(), R(0, 760, 768, 264));
+  ASSERT_TRUE(kb.window());
+  EXPECT_GT(kb.window()->windowLevel(), app.keyWindow()->windowLevel());
+  EXPECT_EQ(app.windows().back(), kb.window());
+
+  // Rotated while up: the keyboard follows; hiding reports the landscape frames.
+  app.setStatusBarOrientation(kOrientationLandscapeLeft);
+  EXPECT_EQ(kb.keyboardView()->frame(), R(0, 416, 1024, 352));
+  log.clear();
+  infos.clear();
+  kb.hide();
+  EXPECT_FALSE(kb.isVisible());
+  EXPECT_EQ(kb.window(), nullptr);
+  ASSERT_TRUE(rectFromString(*infos[0][kKeyboardFrameBeginUserInfoKey].string(), &begin));
+  ASSERT_TRUE(rectFromString(*infos[0][kKeyboardFrameEndUserInfoKey].string(), &end));
+  EXPECT_EQ(begin, R(0, 416, 1024, 352));
+  EXPECT_EQ(end, R(0, 768, 1024, 352));
+  advance(0.3);
+  EXPECT_EQ(log, (std::vector<std::string>{"KeyboardWillHideNotification", "KeyboardDidHideNotification"}));
+  EXPECT_EQ(app.windows().size(), 1u);
+
+  // Shown and hidden again before the slide ends: no stale did-show.
+  log.clear();
+  kb.show();
+  kb.hide();
+  advance(0.5);
+  EXPECT_EQ(log, (std::vector<std::string>{"KeyboardWillShowNotification", "KeyboardWillHideNotification",
+                                           "KeyboardDidHideNotification"}));
+}
+
+TEST_F(ApplicationTest, RectangleStringsRoundTripAndRejectJunk) {
+  Rect r;
+  EXPECT_EQ(stringFromRect(R(0, 760.5, 768, 264)), "{{0, 760.5}, {768, 264}}");
+  EXPECT_TRUE(rectFromString("{{0, 760.5}, {768, 264}}", &r));
+  EXPECT_EQ(r, R(0, 760.5, 768, 264));
+  EXPECT_FALSE(rectFromString("{{0, 1}, {2}}", &r));
+  EXPECT_FALSE(rectFromString("{{0, 1}, {2, 3}} extra", &r));
+  pf::gfx::Point p;
+  EXPECT_TRUE(pointFromString("{384, 892}", &p));
+  EXPECT_EQ(p, (pf::gfx::Point{384, 892}));
+}
+
+TEST_F(ApplicationTest, BadgeAndRemoteNotificationStandIn) {
+  auto& app = Application::sharedApplication();
+  app.setDelegate(std::make_shared<LifeDelegate>(&log));
+  app.setApplicationIconBadgeNumber(5);
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 5);
+  app.registerForRemoteNotificationTypes(kRemoteNotificationTypeBadge | kRemoteNotificationTypeSound |
+                                         kRemoteNotificationTypeAlert);
+  EXPECT_EQ(app.requestedRemoteNotificationTypes(), 7u);
+  EXPECT_EQ(app.remoteNotificationRegistrationCount(), 1);
+  EXPECT_TRUE(log.empty());  // nothing answers on its own
+  EXPECT_EQ(app.enabledRemoteNotificationTypes(), 7u);
+  app.setUserAllowedRemoteNotificationTypes(kRemoteNotificationTypeNone);
+  EXPECT_EQ(app.enabledRemoteNotificationTypes(), 0u);
+  app.deliverDeviceToken(pf::core::Bytes(32, 0xab));
+  EXPECT_EQ(log, (std::vector<std::string>{"delegate.token:32"}));
+}
+
+TEST_F(ApplicationTest, OpenURLHandsOnlyWebAddressesToTheOpener) {
+  auto& app = Application::sharedApplication();
+  std::vector<std::string> opened;
+  app.setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return 0;
+  });
+  struct Case {
+    const char* url;
+    int error;
+  };
+  const Case cases[] = {
+      {"http://example.com/a?b=c", kOpenURLOK},
+      {"HTTPS://example.com", kOpenURLOK},
+      {"file:///etc/passwd", kOpenURLErrorScheme},
+      {"javascript:alert(1)", kOpenURLErrorScheme},
+      {"CorvanePelto://user?id=1", kOpenURLErrorScheme},
+      {"--help", kOpenURLErrorScheme},
+      {"mailto:someone@example.com", kOpenURLErrorScheme},
+      {"http://", kOpenURLErrorInvalid},
+      {"http://exa mple.com", kOpenURLErrorInvalid},
+      {"http://example.com/\n--x", kOpenURLErrorInvalid},
+  };
+  for (const auto& c : cases) {
+    int error = -1;
+    EXPECT_EQ(app.openURL(c.url, &error), c.error == kOpenURLOK) << c.url;
+    EXPECT_EQ(error, c.error) << c.url;
+    EXPECT_EQ(app.canOpenURL(c.url), c.error == kOpenURLOK) << c.url;
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/a?b=c", "HTTPS://example.com"}));
+  app.setURLOpener([](const std::string&) { return 1; });
+  int error = 0;
+  EXPECT_FALSE(app.openURL("https://example.com", &error));
+  EXPECT_EQ(error, kOpenURLErrorLaunch);
+}
+
+}  // namespace
+}  // namespace pf::ui::testing

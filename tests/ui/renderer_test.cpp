@@ -1,0 +1,158 @@
+// Rendering view trees to pictures and PNG files.
+#include <cmath>
+
+#include "UiTestSupport.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Layer.h"
+#include "pf/ui/LayerAnimation.h"
+#include "pf/ui/MediaTimingFunction.h"
+#include "pf/ui/Renderer.h"
+
+namespace pf::ui::testing {
+namespace {
+
+using pf::gfx::AffineTransform;
+using pf::gfx::Color;
+
+bool near(Color a, Color b, double tolerance = 0.03) {
+  return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance &&
+         std::fabs(a.b - b.b) <= tolerance && std::fabs(a.a - b.a) <= tolerance;
+}
+
+::testing::AssertionResult pixelIs(const pf::gfx::Image& img, int x, int y, Color expected) {
+  Color c = img.pixelColor(x, y);
+  if (near(c, expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.r << " " << c.g << " " << c.b
+                                       << " " << c.a << ", expected " << expected.r << " " << expected.g << " "
+                                       << expected.b << " " << expected.a;
+}
+
+// Draws a blue cross through its bounds.
+struct CrossView : View {
+  using View::View;
+  void drawRect(pf::gfx::BitmapContext& ctx, const pf::gfx::Rect& rect) override {
+    ctx.setFillColor(Color::blue());
+    ctx.fillRect(R(rect.midX() - 2, rect.minY(), 4, rect.size.height));
+    ctx.fillRect(R(rect.minX(), rect.midY() - 2, rect.size.width, 4));
+    ++draws;
+  }
+  int draws = 0;
+};
+
+class RendererTest : public UiTest {};
+
+TEST_F(RendererTest, SmallTreeToPNGWithPixelSamples) {
+  auto root = std::make_shared<View>(R(0, 0, 200, 200));
+  root->setBackgroundColor(Color::white());
+
+  auto rounded = std::make_shared<View>(R(10, 10, 80, 80));  // red, rounded, green border
+  rounded->setBackgroundColor(Color::red());
+  rounded->layer()->setCornerRadius(20);
+  rounded->layer()->setBorderWidth(4);
+  rounded->layer()->setBorderColor(Color::green());
+  root->addSubview(rounded);
+
+  auto clipper = std::make_shared<View>(R(110, 10, 80, 80));  // clips a child that overhangs
+  clipper->setClipsToBounds(true);
+  clipper->setBackgroundColor(Color::black());
+  auto overhang = std::make_shared<View>(R(40, 40, 80, 80));
+  overhang->setBackgroundColor(Color::yellow());
+  clipper->addSubview(overhang);
+  root->addSubview(clipper);
+
+  auto faded = std::make_shared<View>(R(10, 110, 80, 80));  // half-transparent red over white
+  faded->setBackgroundColor(Color::red());
+  faded->setAlpha(0.5);
+  auto inner = std::make_shared<View>(R(20, 20, 40, 40));  // group opacity: same red, not darker
+  inner->setBackgroundColor(Color::red());
+  faded->addSubview(inner);
+  root->addSubview(faded);
+
+  auto cross = std::make_shared<CrossView>(R(110, 110, 80, 80));
+  cross->setTransform(AffineTransform::scale(0.5, 0.5));  // drawn 40 x 40 around its centre (150, 150)
+  root->addSubview(cross);
+
+  auto hidden = std::make_shared<View>(R(0, 0, 200, 200));
+  hidden->setBackgroundColor(Color::magenta());
+  hidden->setHidden(true);
+  root->addSubview(hidden);
+
+  ASSERT_EQ(Renderer::writePNG(*root, "tree.png"), kRenderOK);
+  int error = 0;
+  auto img = pf::gfx::decodeImageFile("tree.png", &error);
+  ASSERT_TRUE(img) << error;
+  ASSERT_EQ(img->pixelWidth(), 200);
+
+  EXPECT_TRUE(pixelIs(*img, 50, 50, Color::red()));
+  EXPECT_TRUE(pixelIs(*img, 11, 11, Color::white()));   // outside the rounded corner
+  EXPECT_TRUE(pixelIs(*img, 50, 11, Color::green()));   // border along the top
+  EXPECT_TRUE(pixelIs(*img, 180, 80, Color::yellow())); // the overhang inside its parent
+  EXPECT_TRUE(pixelIs(*img, 120, 20, Color::black()));
+  EXPECT_TRUE(pixelIs(*img, 195, 95, Color::white()));  // clipped away
+  EXPECT_TRUE(pixelIs(*img, 15, 115, Color::rgba(1, 0.5, 0.5)));
+  EXPECT_TRUE(pixelIs(*img, 50, 150, Color::rgba(1, 0.5, 0.5)));
+  EXPECT_TRUE(pixelIs(*img, 150, 135, Color::blue()));  // the cross, scaled
+  EXPECT_TRUE(pixelIs(*img, 150, 120, Color::white()));  // beyond its scaled size
+  EXPECT_EQ(cross->draws, 1);
+  EXPECT_FALSE(cross->layer()->needsDisplay());
+}
+
+TEST_F(RendererTest, PresentationValuesAreWhatIsDrawn) {
+  auto root = std::make_shared<View>(R(0, 0, 100, 20));
+  root->setBackgroundColor(Color::white());
+  auto box = std::make_shared<View>(R(0, 0, 20, 20));
+  box->setBackgroundColor(Color::blue());
+  root->addSubview(box);
+  View::animateWithDuration(1, 0, kAnimationOptionCurveLinear, [&] { box->setFrame(R(80, 0, 20, 20)); });
+  advance(0.5);
+  auto img = Renderer::renderView(*root);
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(pixelIs(*img, 50, 10, Color::blue()));
+  EXPECT_TRUE(pixelIs(*img, 85, 10, Color::white()));
+  advance(0.5);
+  img = Renderer::renderView(*root);
+  EXPECT_TRUE(pixelIs(*img, 85, 10, Color::blue()));
+}
+
+TEST_F(RendererTest, TransitionsMixTheOldAndNewPictures) {
+  auto root = std::make_shared<View>(R(0, 0, 100, 100));
+  root->setBackgroundColor(Color::red());
+  auto fade = Transition::animation();
+  fade->setType(kTransitionFade);
+  fade->setDuration(1);
+  fade->setTimingFunction(MediaTimingFunction::functionWithName(kTimingFunctionLinear));
+  root->layer()->addAnimation(fade, "t");
+  root->setBackgroundColor(Color::blue());
+  advance(0.5);
+  auto img = Renderer::renderView(*root);
+  Color c = img->pixelColor(50, 50);
+  EXPECT_NEAR(c.r, 0.5, 0.05);
+  EXPECT_NEAR(c.b, 0.5, 0.05);
+
+  auto push = Transition::animation();
+  push->setType(kTransitionPush);
+  push->setSubtype(kTransitionFromRight);
+  push->setDuration(1);
+  push->setTimingFunction(MediaTimingFunction::functionWithName(kTimingFunctionLinear));
+  advance(1);
+  root->layer()->addAnimation(push, "t");  // from blue
+  root->setBackgroundColor(Color::green());
+  advance(0.25);
+  img = Renderer::renderView(*root);
+  EXPECT_TRUE(pixelIs(*img, 10, 50, Color::blue()));   // old picture pushed a quarter to the left
+  EXPECT_TRUE(pixelIs(*img, 90, 50, Color::green()));  // the new one coming in from the right
+}
+
+TEST_F(RendererTest, EmptyViewsAndBadPathsAreErrors) {
+  auto empty = std::make_shared<View>(R(0, 0, 0, 10));
+  int error = 0;
+  EXPECT_EQ(Renderer::renderView(*empty, &error), nullptr);
+  EXPECT_EQ(error, kRenderErrorEmpty);
+  auto v = std::make_shared<View>(R(0, 0, 10, 10));
+  EXPECT_EQ(Renderer::writePNG(*v, "/nonexistent-dir/x.png"), kRenderErrorWrite);
+}
+
+}  // namespace
+}  // namespace pf::ui::testing
