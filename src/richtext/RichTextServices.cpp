@@ -4,6 +4,7 @@
 #include "richtext/MessageRecordLexerDelegate.h"
 #include "richtext/NRElement.h"
 #include "richtext/NRLexer.h"
+#include "richtext/YLPrivateMessageRecordContentData.h"
 
 namespace {
 
@@ -45,4 +46,5 @@ std::shared_ptr<const NRMessageTextLexing> makeRichTextLexingService() {
 void registerRichTextServices() {
   static const auto service = makeRichTextLexingService();
   NRMessageTextLexing::setShared(service);
+  YLPrivateMessageRecordContentData::registerContentDataFactory();
 }
