@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "foundation/NRConfig.h"
+
 namespace {
 
 std::mutex& sourceMutex() {
@@ -39,7 +41,9 @@ int NRRichTextConfig::textFontSizeLevel() {
     std::lock_guard guard(sourceMutex());
     source = sourceSlot();
   }
-  return source ? source() : 2;
+  if (source) return source();
+  // The settings store's level of the current account (2 without one).
+  return static_cast<int>(NRConfig::sharedInstance()->textFontSizeLevel());
 }
 
 double NRRichTextConfig::primaryTextFontSize() { return byLevel(15, 18, 20); }

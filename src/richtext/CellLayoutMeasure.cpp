@@ -1,0 +1,45 @@
+#include "CellLayoutMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pf/core/Bundle.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/gfx/Text.h"
+
+namespace cell_layout {
+
+pf::gfx::Size truncated(pf::gfx::Size size) { return {std::trunc(size.width), std::trunc(size.height)}; }
+
+pf::gfx::Size measure(std::string_view text, double fontSize, bool bold) {
+  if (text.empty()) return {};
+  auto font = bold ? pf::gfx::Font::boldSystemFont(fontSize) : pf::gfx::Font::systemFont(fontSize);
+  if (!font) return {};
+  return truncated(pf::gfx::sizeWithFont(text, *font));
+}
+
+pf::gfx::Size measureOptional(const std::optional<std::string>& text, double fontSize, bool bold) {
+  return text ? measure(std::string_view(*text), fontSize, bold) : pf::gfx::Size{};
+}
+
+double systemLineHeight(double fontSize) {
+  auto font = pf::gfx::Font::systemFont(fontSize);
+  return font ? std::trunc(font->lineHeight()) : 0;
+}
+
+pf::gfx::Size bundleImageSize(std::string_view name) {
+  auto image = pf::gfx::imageNamed(name);
+  return image ? image->size() : pf::gfx::Size{};
+}
+
+double maxYOf(std::initializer_list<pf::gfx::Rect> rects) {
+  double y = 0;
+  for (const auto& r : rects) y = std::max(y, r.maxY());
+  return y;
+}
+
+std::string localized(std::string_view key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+}  // namespace cell_layout

@@ -1,0 +1,47 @@
+// Without an installed source, styled text follows the text-size level of the
+// current account in the settings store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/AccountRecords.h"
+#include "foundation/NRConfig.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/SecretStore.h"
+#include "pf/core/UserDefaults.h"
+#include "richtext/NRMsgTextStyle.h"
+#include "richtext/NRRichTextConfig.h"
+
+namespace {
+
+TEST(RichTextConfigLevelTest, DefaultLevelIsTheSettingsStoresLevelOfTheCurrentAccount) {
+  const auto dir = std::filesystem::current_path() / "richtext-level";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  NRConfig::Options options;
+  options.defaults = std::make_shared<pf::core::UserDefaults>((dir / "defaults.plist").string());
+  options.secrets = std::make_shared<pf::core::SecretStore>((dir / "secrets.plist").string());
+  options.bundle = std::make_shared<pf::core::Bundle>(dir.string());
+  auto config = NRConfig::create(std::move(options));
+  auto previous = NRConfig::setSharedInstance(config);
+  NRRichTextConfig::setTextFontSizeLevelSource(nullptr);
+
+  EXPECT_EQ(NRRichTextConfig::textFontSizeLevel(), 2);  // no account yet
+  auto account = std::make_shared<NRDataSimpleAccount>();
+  account->setAccountId(std::string("reader"));
+  ASSERT_EQ(NRConfig::addNewLoginUser(account), kNRConfigOk);
+  ASSERT_EQ(NRConfig::loadConfigByUn("reader"), kNRConfigOk);
+  config->setTextFontSizeLevel(3);
+  EXPECT_EQ(NRRichTextConfig::textFontSizeLevel(), 3);
+  EXPECT_EQ(NRMsgTextStyle::forTextType(NRMsgTextTypeTimeline).baseSize, 20);
+  config->setTextFontSizeLevel(1);
+  EXPECT_EQ(NRRichTextConfig::minimumLineHeight(), 22);
+
+  // An installed source still wins.
+  NRRichTextConfig::setTextFontSizeLevelSource([] { return 2; });
+  EXPECT_EQ(NRRichTextConfig::primaryTextFontSize(), 18);
+  NRRichTextConfig::setTextFontSizeLevelSource(nullptr);
+  NRConfig::setSharedInstance(previous);
+}
+
+}  // namespace
