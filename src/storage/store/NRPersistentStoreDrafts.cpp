@@ -1,0 +1,169 @@
+// The draft operations of NRPersistentStore: "Drafts" rows with at most one
+// "GPSInfoForDraft" row each, joined by the draft's index.
+
+#include <mutex>
+
+#include "foundation/DraftRecord.h"
+#include "foundation/MessageAttachments.h"
+#include "storage/Database.h"
+#include "storage/NRPersistentStore.h"
+#include "storage/Rows.h"
+#include "storage/StoreResult.h"
+
+namespace {
+
+using storage::Predicate;
+using storage::Query;
+using storage::RowWriter;
+
+// Writes the draft's row; its picture file is written here by the record.
+void writeDraftRow(RowWriter& row, const NRDraftType& d, bool withGpsInfo) {
+  row.setInt("idx", d.idx()).setInt("postType", d.postType()).setText("content", d.content());
+  row.setText("imagePath", d.imagePath());
+  if (d.saveDate()) row.setReal("saveDateDouble", d.saveDateDouble());
+  row.setReal("latitude", d.latitude())
+      .setReal("longitude", d.longitude())
+      .setText("title", d.title())
+      .setText("relAccountId", d.relAccountId())
+      .setText("relAccountNickName", d.relAccountNickName())
+      .setInt("relMessageId", d.relMessageId())
+      .setText("relContent", d.relContent())
+      .setInt("relMessageDate", d.relMessageDate())
+      .setInt("relMsgHasImage", d.relMsgHasImage())
+      .setInt("relMsgHasLocation", d.relMsgHasLocation())
+      .setInt("realType", d.realType())
+      .setInt("hasChecked", d.hasChecked())
+      .setInt("hasVideo", d.hasVideo())
+      .setText("videoId", d.videoID())
+      .setInt("isWithGpsInfo", withGpsInfo ? 1 : 0)
+      .setText("regionId", d.regionId())
+      .setInt("wallId", d.wallId())
+      .setText("wallTopic", d.wallTopic())
+      .setText("imageUrl", d.imageUrl())
+      .setText("relFaceUrl", d.relFaceUrl())
+      .setInt("wqId", d.wqId())
+      .setText("wqName", d.wqName())
+      .setInt("wqType", d.wqType())
+      .setInt("isSynToPelTo", d.isSyncToPelTo());
+}
+
+std::shared_ptr<NRDraftType> readDraftRow(const Query& row) {
+  auto d = std::make_shared<NRDraftType>();
+  // The index first: the picture file is named after it.
+  d->setIdx(static_cast<std::uint32_t>(row.int64("idx")));
+  d->setPostType(static_cast<std::uint8_t>(row.int64("postType")));
+  d->setContent(row.text("content"));
+  d->setImagePath(row.text("imagePath"));
+  if (!row.isNull("saveDateDouble")) d->setSaveDateDouble(row.real("saveDateDouble"));
+  d->setLatitude(row.real("latitude"));
+  d->setLongitude(row.real("longitude"));
+  d->setTitle(row.text("title"));
+  d->setRelAccountId(row.text("relAccountId"));
+  d->setRelAccountNickName(row.text("relAccountNickName"));
+  d->setRelMessageId(row.int64("relMessageId"));
+  d->setRelContent(row.text("relContent"));
+  d->setRelMessageDate(static_cast<std::int32_t>(row.int64("relMessageDate")));
+  d->setRelMsgHasImage(static_cast<NRFlag>(row.int64("relMsgHasImage")));
+  d->setRelMsgHasLocation(static_cast<NRFlag>(row.int64("relMsgHasLocation")));
+  d->setRealType(static_cast<std::uint8_t>(row.int64("realType")));
+  d->setHasChecked(static_cast<NRFlag>(row.int64("hasChecked")));
+  d->setGpsInfo(nullptr);
+  d->setHasVideo(static_cast<NRFlag>(row.int64("hasVideo")));
+  d->setVideoID(row.text("videoId"));
+  d->setRegionId(row.text("regionId"));
+  d->setWallId(row.int64("wallId"));
+  d->setWallTopic(row.text("wallTopic"));
+  d->setImageUrl(row.text("imageUrl"));
+  d->setRelFaceUrl(row.text("relFaceUrl"));
+  d->setWqType(static_cast<std::uint8_t>(row.int64("wqType")));
+  d->setWqId(row.int64("wqId"));
+  d->setWqName(row.text("wqName"));
+  d->setIsSyncToPelTo(static_cast<NRFlag>(row.int64("isSynToPelTo")));
+  return d;
+}
+
+void writeGpsRow(RowWriter& row, std::uint32_t idx, const NRDataGpsInfo& gps) {
+  row.setInt("draftId", idx)
+      .setInt("longitude", gps.longitude())
+      .setInt("latitude", gps.latitude())
+      .setInt("altitude", gps.altitude())
+      .setInt("poiId", gps.poiId())
+      .setText("mchtName", gps.mchtName())
+      .setText("address", gps.address());
+}
+
+std::shared_ptr<NRDataGpsInfo> readGpsRow(const Query& row) {
+  auto gps = std::make_shared<NRDataGpsInfo>();
+  gps->setLongitude(row.int64("longitude"));
+  gps->setLatitude(row.int64("latitude"));
+  gps->setAltitude(static_cast<std::int32_t>(row.int64("altitude")));
+  gps->setPoiId(row.int64("poiId"));
+  gps->setMchtName(row.text("mchtName"));
+  gps->setAddress(row.text("address"));
+  return gps;
+}
+
+}  // namespace
+
+int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(nullptr);
+  if (!db) return kNRStoreErrorNoStore;
+  const auto& schema = db->schema();
+
+  // The old rows go and the new ones come in one transaction: no other
+  // operation, and no crash, ever sees a draft deleted but not re-inserted.
+  storage::Transaction tx(*db);
+  for (const auto& draft : drafts) {
+    if (draft) deleteDraftWithIndex(draft->idx());
+  }
+  RowWriter draftRow(*db, *schema.table("Drafts"));
+  RowWriter gpsRow(*db, *schema.table("GPSInfoForDraft"));
+  for (const auto& draft : drafts) {
+    if (!draft) continue;
+    const auto& gps = draft->gpsInfo();
+    writeDraftRow(draftRow, *draft, gps != nullptr);
+    draftRow.insert();
+    if (gps) {
+      writeGpsRow(gpsRow, draft->idx(), *gps);
+      gpsRow.insert();
+    }
+  }
+  return check(tx.commit(), db, "saveDrafts");
+}
+
+NRList<std::shared_ptr<NRDraftType>> NRPersistentStore::loadAllDrafts() {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(nullptr);
+  if (!db) return nullptr;
+  const auto& schema = db->schema();
+
+  storage::Transaction tx(*db);
+  auto drafts = NRMakeList<std::shared_ptr<NRDraftType>>();
+  {
+    Query rows(*db, *schema.table("Drafts"), Predicate(), "rowid");
+    while (rows.next()) {
+      auto draft = readDraftRow(rows);
+      if (rows.int64("isWithGpsInfo")) {
+        Query gps(*db, *schema.table("GPSInfoForDraft"), Predicate().equals("draftId", rows.int64("idx")), "rowid",
+                  1);
+        if (gps.next()) draft->setGpsInfo(readGpsRow(gps));
+      }
+      drafts->push_back(std::move(draft));
+    }
+  }
+  if (check(tx.commit(), db, "loadAllDrafts") != kNRStoreOk) return nullptr;
+  return drafts;
+}
+
+int NRPersistentStore::deleteDraftWithIndex(std::uint32_t idx) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(nullptr);
+  if (!db) return kNRStoreErrorNoStore;
+  const auto& schema = db->schema();
+
+  storage::Transaction tx(*db);
+  storage::deleteRows(*db, *schema.table("Drafts"), Predicate().equals("idx", std::int64_t{idx}));
+  storage::deleteRows(*db, *schema.table("GPSInfoForDraft"), Predicate().equals("draftId", std::int64_t{idx}));
+  return check(tx.commit(), db, "deleteDraftWithIndex");
+}
