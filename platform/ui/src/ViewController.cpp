@@ -1,0 +1,306 @@
+// View controllers: loading, appearance, rotation, containment and modal presentation.
+#include "pf/ui/ViewController.h"
+
+#include <algorithm>
+
+#include "pf/core/RunLoop.h"
+#include "pf/core/Timer.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/BarItems.h"
+#include "pf/ui/NavigationController.h"
+#include "pf/ui/View.h"
+#include "pf/ui/Window.h"
+
+namespace pf::ui {
+
+using pf::gfx::Rect;
+
+namespace {
+
+// The view of the default loadView: it tells its controller about layout passes.
+class ControllerView : public View {
+ public:
+  explicit ControllerView(const Rect& frame) : View(frame) {}
+  void layoutSubviews() override {
+    auto vc = std::dynamic_pointer_cast<ViewController>(viewController());
+    if (vc) vc->viewWillLayoutSubviews();
+    View::layoutSubviews();
+    if (vc) vc->viewDidLayoutSubviews();
+  }
+};
+
+struct RootEntry {
+  std::weak_ptr<Window> window;
+  std::shared_ptr<ViewController> controller;
+};
+
+std::vector<RootEntry>& roots() {
+  static std::vector<RootEntry> r;
+  return r;
+}
+
+}  // namespace
+
+ViewController::ViewController() = default;
+ViewController::~ViewController() = default;
+
+std::shared_ptr<View> ViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_) view_ = std::make_shared<ControllerView>(Application::applicationFrame(interfaceOrientation()));
+    view_->setViewController(std::static_pointer_cast<Responder>(shared_from_this()));
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+  if (view_) view_->setViewController({});
+  view_ = std::move(view);
+  if (view_ && !weak_from_this().expired())
+    view_->setViewController(std::static_pointer_cast<Responder>(shared_from_this()));
+}
+
+void ViewController::loadView() {
+  setView(std::make_shared<ControllerView>(Application::applicationFrame(interfaceOrientation())));
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  auto keep = shared_from_this();
+  pendingAppearing_ = appearing;
+  pendingAnimated_ = animated;
+  appearance_ = appearing ? 1 : 3;
+  if (appearing) {
+    view();
+    viewWillAppear(animated);
+  } else {
+    viewWillDisappear(animated);
+  }
+  if (shouldForwardAppearanceToChildren())
+    for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_))
+      if (c->isViewLoaded() && view_ && c->view_->isDescendantOfView(view_.get()))
+        c->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+  if (appearance_ != 1 && appearance_ != 3) return;
+  auto keep = shared_from_this();
+  const bool appearing = appearance_ == 1;
+  appearance_ = appearing ? 2 : 0;
+  if (appearing)
+    viewDidAppear(pendingAnimated_);
+  else
+    viewDidDisappear(pendingAnimated_);
+  if (shouldForwardAppearanceToChildren())
+    for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_)) c->endAppearanceTransition();
+}
+
+void ViewController::setTitle(std::string title) {
+  title_ = std::move(title);
+  if (navigationItem_) navigationItem_->setTitle(title_);
+}
+
+std::shared_ptr<NavigationItem> ViewController::navigationItem() {
+  if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>(title_);
+  return navigationItem_;
+}
+
+void ViewController::setEditing(bool editing, bool) { editing_ = editing; }
+
+int ViewController::interfaceOrientation() const { return Application::sharedApplication().statusBarOrientation(); }
+
+void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
+  if (!child || child.get() == this) return;
+  auto self = std::static_pointer_cast<ViewController>(shared_from_this());
+  if (auto old = child->parentViewController()) {
+    if (old == self) return;
+    child->removeFromParentViewController();
+  }
+  child->willMoveToParentViewController(self);
+  children_.push_back(child);
+  child->parent_ = self;
+}
+
+void ViewController::removeFromParentViewController() {
+  auto parent = parentViewController();
+  if (!parent) return;
+  auto self = std::static_pointer_cast<ViewController>(shared_from_this());
+  auto& c = parent->children_;
+  c.erase(std::remove(c.begin(), c.end(), self), c.end());
+  parent_.reset();
+  didMoveToParentViewController(nullptr);
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  for (auto p = parentViewController(); p; p = p->parentViewController())
+    if (auto n = std::dynamic_pointer_cast<NavigationController>(p)) return n;
+  return nullptr;
+}
+
+std::shared_ptr<Responder> ViewController::nextResponder() const {
+  if (view_)
+    if (auto s = view_->superview()) return s;
+  if (auto p = parentViewController()) return p;
+  return presentingViewController();
+}
+
+// --- Presentation ---
+
+Rect ViewController::frameForPresentationStyle(ModalPresentationStyle style, int orientation) {
+  const Rect app = Application::applicationFrame(orientation);
+  switch (style) {
+    case ModalPresentationStyle::FormSheet:
+      return Rect(app.midX() - kFormSheetWidth / 2, app.midY() - kFormSheetHeight / 2, kFormSheetWidth,
+                  kFormSheetHeight);
+    case ModalPresentationStyle::PageSheet:
+      return Rect(app.midX() - kScreenShortSide / 2, app.minY(), kScreenShortSide, app.size.height);
+    default:
+      return app;
+  }
+}
+
+bool ViewController::presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
+                                           std::function<void()> completion) {
+  if (!vc || presented_ || vc->presentingViewController() || vc.get() == this) return false;
+  auto window = isViewLoaded() ? view_->window() : nullptr;
+  if (!window) return false;
+  auto self = std::static_pointer_cast<ViewController>(shared_from_this());
+  presented_ = vc;
+  vc->presenting_ = self;
+  const auto style = vc->presentationStyle_;
+  const bool covers = style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::CurrentContext;
+  const Rect target = frameForPresentationStyle(style, interfaceOrientation());
+  auto v = vc->view();
+  if (!covers) {
+    dimmingView_ = std::make_shared<View>(window->bounds());
+    dimmingView_->setBackgroundColor(pf::gfx::Color::black().withAlpha(0.4));
+    window->addSubview(dimmingView_);
+  }
+  if (covers) beginAppearanceTransition(false, animated);
+  vc->beginAppearanceTransition(true, animated);
+  v->setFrame(target);
+  window->addSubview(v);
+  std::weak_ptr<ViewController> weakSelf = self, weakVc = vc;
+  auto finish = [weakSelf, weakVc, covers, completion](bool) {
+    auto me = weakSelf.lock();
+    auto p = weakVc.lock();
+    if (!me || !p) return;
+    if (covers) me->endAppearanceTransition();
+    p->endAppearanceTransition();
+    if (completion) completion();
+  };
+  if (animated) {
+    Rect start = target.offsetBy(0, window->bounds().size.height - target.minY());
+    const Rect end = target;
+    v->setFrame(start);
+    View::animateWithDuration(kModalTransitionDuration, [v, end] { v->setFrame(end); }, finish);
+  } else {
+    finish(true);
+  }
+  return true;
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  auto self = std::static_pointer_cast<ViewController>(shared_from_this());
+  if (!presented_) {
+    if (auto p = presentingViewController()) p->dismissViewControllerAnimated(animated, std::move(completion));
+    return;
+  }
+  auto vc = presented_;
+  // Whatever the presented controller presents goes first, at once.
+  if (vc->presented_) vc->dismissViewControllerAnimated(false);
+  const auto style = vc->presentationStyle_;
+  const bool covers = style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::CurrentContext;
+  vc->beginAppearanceTransition(false, animated);
+  if (covers) beginAppearanceTransition(true, animated);
+  auto v = vc->view();
+  std::weak_ptr<ViewController> weakSelf = self;
+  auto finish = [weakSelf, vc, covers, completion](bool) {
+    auto me = weakSelf.lock();
+    vc->view()->removeFromSuperview();
+    vc->presenting_.reset();
+    if (me) {
+      if (me->presented_ == vc) me->presented_.reset();
+      if (me->dimmingView_) me->dimmingView_->removeFromSuperview();
+      me->dimmingView_.reset();
+    }
+    vc->endAppearanceTransition();
+    if (me && covers) me->endAppearanceTransition();
+    if (completion) completion();
+  };
+  if (animated && v->window()) {
+    const Rect end = v->frame().offsetBy(0, v->window()->bounds().size.height - v->frame().minY());
+    View::animateWithDuration(kModalTransitionDuration, [v, end] { v->setFrame(end); }, finish);
+  } else {
+    finish(true);
+  }
+}
+
+// --- Root controllers and rotation ---
+
+void ViewController::setRootViewController(const std::shared_ptr<Window>& window,
+                                           const std::shared_ptr<ViewController>& vc) {
+  if (!window) return;
+  auto& r = roots();
+  r.erase(std::remove_if(r.begin(), r.end(), [&](const RootEntry& e) {
+            auto w = e.window.lock();
+            return !w || w == window;
+          }),
+          r.end());
+  auto old = rootViewController(*window);
+  if (old) old->beginAppearanceTransition(false, false);
+  if (vc) vc->beginAppearanceTransition(true, false);
+  window->setRootView(vc ? vc->view() : nullptr);
+  if (old) old->endAppearanceTransition();
+  if (vc) {
+    r.push_back({window, vc});
+    vc->endAppearanceTransition();
+  }
+}
+
+std::shared_ptr<ViewController> ViewController::rootViewController(const Window& window) {
+  for (auto& e : roots())
+    if (e.window.lock().get() == &window) return e.controller;
+  return nullptr;
+}
+
+void ViewController::forwardRotation(int phase, int orientation, double duration) {
+  if (phase == 0) willRotateToInterfaceOrientation(orientation, duration);
+  if (phase == 1) willAnimateRotationToInterfaceOrientation(orientation, duration);
+  if (phase == 2) didRotateFromInterfaceOrientation(orientation);
+  for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_)) c->forwardRotation(phase, orientation, duration);
+  if (presented_) presented_->forwardRotation(phase, orientation, duration);
+}
+
+bool ViewController::rotateToInterfaceOrientation(int orientation, double duration) {
+  if (orientation < 1 || orientation > 4) return false;
+  auto& app = Application::sharedApplication();
+  const int old = app.statusBarOrientation();
+  if (old == orientation) return false;
+  std::vector<std::shared_ptr<ViewController>> controllers;
+  for (auto& e : roots())
+    if (e.window.lock()) controllers.push_back(e.controller);
+  if (controllers.empty()) return false;
+  for (auto& c : controllers)
+    if (!c->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+  for (auto& c : controllers) c->forwardRotation(0, orientation, duration);
+  app.setStatusBarOrientation(orientation, duration > 0);
+  for (auto& c : controllers) {
+    if (c->presented_ && c->presented_->isViewLoaded())
+      if (c->presented_->presentationStyle_ != ModalPresentationStyle::FullScreen)
+        c->presented_->view()->setFrame(frameForPresentationStyle(c->presented_->presentationStyle_, orientation));
+    c->forwardRotation(1, orientation, duration);
+  }
+  auto done = [controllers, old](pf::core::Timer&) {
+    for (auto& c : controllers) c->forwardRotation(2, old, 0);
+  };
+  if (duration > 0) {
+    pf::core::RunLoop::main()->addTimer(pf::core::Timer::create(duration, false, done));
+  } else {
+    auto t = pf::core::Timer::create(0, false, nullptr);
+    done(*t);
+  }
+  return true;
+}
+
+}  // namespace pf::ui

@@ -1,0 +1,387 @@
+#include "command_server.h"
+
+#include <zlib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "protocol/CCrypt.h"
+#include "wire/BixInputStream.h"
+#include "wire/BixOutputStream.h"
+#include "wire/BundlePacket.h"
+
+namespace nrtest {
+
+namespace {
+
+qor::Bytes compress(const qor::Bytes& plain) {
+  uLongf size = compressBound(static_cast<uLong>(plain.size()));
+  qor::Bytes out(size);
+  if (compress2(out.data(), &size, plain.data(), static_cast<uLong>(plain.size()), Z_BEST_SPEED) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
+
+std::string asText(const qor::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+// ---- CommandAttrs ----------------------------------------------------------
+
+std::vector<std::string> CommandAttrs::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, values] : map_) out.push_back(name);
+  return out;
+}
+
+#define NRTEST_ATTR_GETTER(Fn, Type)                                                       \
+  std::optional<Type> CommandAttrs::Fn(const std::string& name) const {                  \
+    return read<Type>([&](qor::AttrBundle& b, Type& v) { b.get(name, v); });              \
+  }
+NRTEST_ATTR_GETTER(int32, std::int32_t)
+NRTEST_ATTR_GETTER(int16, std::int16_t)
+NRTEST_ATTR_GETTER(int8, std::int8_t)
+NRTEST_ATTR_GETTER(boolean, bool)
+NRTEST_ATTR_GETTER(int64, std::int64_t)
+NRTEST_ATTR_GETTER(string, std::string)
+NRTEST_ATTR_GETTER(bytes, qor::Bytes)
+NRTEST_ATTR_GETTER(stringMap, qor::StringMap)
+#undef NRTEST_ATTR_GETTER
+
+CommandAttrs& CommandAttrs::write(const std::function<void(qor::AttrBundle&)>& f) {
+  qor::AttrBundle bundle;
+  bundle.attributes() = std::move(map_);
+  f(bundle);
+  map_ = std::move(bundle.attributes());
+  return *this;
+}
+
+CommandAttrs& CommandAttrs::set(const std::string& name, std::int32_t value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, std::int16_t value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, std::int8_t value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, bool value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, std::int64_t value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, const std::string& value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, const qor::Bytes& value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, const qor::StringMap& value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+CommandAttrs& CommandAttrs::set(const std::string& name, const std::vector<std::int64_t>& value) {
+  return write([&](qor::AttrBundle& b) { b.put(name, value); });
+}
+
+CommandAttrs& CommandAttrs::remove(const std::string& name) {
+  map_.erase(name);
+  return *this;
+}
+
+qor::Bytes CommandAttrs::encode() const {
+  qor::AttrBundle bundle;
+  bundle.attributes() = map_;
+  qor::Bytes out;
+  bundle.encodeBody(out);
+  return out;
+}
+
+// ---- AnswerPacket ----------------------------------------------------------
+
+AnswerPacket::AnswerPacket() {
+  envelope_.set("iRet", std::int32_t{0});
+  body_.set("ret", std::int32_t{0});
+}
+
+AnswerPacket& AnswerPacket::iRet(std::int32_t value) {
+  envelope_.set("iRet", value);
+  return *this;
+}
+
+AnswerPacket& AnswerPacket::ret(std::int32_t value) {
+  body_.set("ret", value);
+  return *this;
+}
+
+AnswerPacket& AnswerPacket::errorstring(const std::string& text) {
+  body_.set("errorstring", text);
+  return *this;
+}
+
+AnswerPacket& AnswerPacket::withoutBody() {
+  withBody_ = false;
+  return *this;
+}
+
+AnswerPacket& AnswerPacket::compressed(std::optional<std::int32_t> announcedLength) {
+  compressed_ = true;
+  announcedLength_ = announcedLength;
+  return *this;
+}
+
+AnswerPacket& AnswerPacket::undecipherableBody() {
+  undecipherable_ = true;
+  return *this;
+}
+
+AnswerPacket& AnswerPacket::requestId(std::int32_t id) {
+  requestId_ = id;
+  return *this;
+}
+
+qor::Bytes AnswerPacket::encode(const CommandRecord& request) const {
+  qor::BundlePacket packet;
+  packet.requestId = requestId_.value_or(request.requestId);
+  packet.servantName = request.servantName.empty() ? "unknown" : request.servantName;
+  packet.funcName = request.functionName.empty() ? "unknown" : request.functionName;
+
+  CommandAttrs envelope = envelope_;
+  if (withBody_) {
+    qor::Bytes plain = body_.encode();
+    if (compressed_) {
+      envelope.set("gzip", true);
+      envelope.set("oLength", announcedLength_.value_or(static_cast<std::int32_t>(plain.size())));
+      plain = compress(plain);
+    }
+    qor::Bytes cipher = CCrypt().encrypt(plain);
+    if (undecipherable_ && !cipher.empty()) cipher.back() ^= 0x5a;
+    envelope.set("brisel", cipher);
+  }
+  packet.attrs().attributes() = envelope.map();
+  qor::Bytes out;
+  packet.encode(out);
+  return out;
+}
+
+std::string AnswerPacket::encodeAsText(const CommandRecord& request) const { return asText(encode(request)); }
+
+// ---- CommandReply ----------------------------------------------------------
+
+CommandReply CommandReply::answer(AnswerPacket packet) {
+  CommandReply r;
+  r.kind_ = Kind::Answer;
+  r.packet_ = std::move(packet);
+  return r;
+}
+
+CommandReply CommandReply::wrongRequestId(AnswerPacket packet) {
+  CommandReply r = answer(std::move(packet));
+  r.requestIdDelta_ = 1;
+  return r;
+}
+
+CommandReply CommandReply::wrongLengthPrefix(AnswerPacket packet, std::int32_t delta) {
+  CommandReply r = answer(std::move(packet));
+  r.prefixDelta_ = delta;
+  return r;
+}
+
+CommandReply CommandReply::shortBody(AnswerPacket packet, std::size_t sentBytes) {
+  CommandReply r = answer(std::move(packet));
+  r.sentBytes_ = sentBytes;
+  return r;
+}
+
+CommandReply CommandReply::oversizedBody(AnswerPacket packet, std::size_t extraBytes) {
+  CommandReply r = answer(std::move(packet));
+  r.extraBytes_ = extraBytes;
+  return r;
+}
+
+CommandReply CommandReply::stalled(HttpHold hold) { return raw(HttpReply::stalled(hold)); }
+
+CommandReply CommandReply::httpError(int status, std::string body) {
+  return raw(HttpReply::withStatus(status, std::move(body)));
+}
+
+CommandReply CommandReply::dropped() { return raw(HttpReply::dropped()); }
+
+CommandReply CommandReply::raw(HttpReply reply) {
+  CommandReply r;
+  r.kind_ = Kind::Raw;
+  r.http_ = std::move(reply);
+  return r;
+}
+
+CommandReply& CommandReply::holdBeforeHead(HttpHold hold) {
+  http_.holdBeforeHead = hold;
+  return *this;
+}
+
+CommandReply& CommandReply::holdAfterHead(HttpHold hold) {
+  http_.holdAfterHead = hold;
+  return *this;
+}
+
+CommandReply& CommandReply::paced(std::size_t chunkSize, double interval) {
+  http_.chunkSize = chunkSize;
+  http_.chunkInterval = interval;
+  return *this;
+}
+
+HttpReply CommandReply::toHttp(const CommandRecord& request) const {
+  HttpReply reply = http_;
+  // One connection per command: a client never resends a command on its own
+  // because a kept-alive connection was dropped.
+  reply.close = true;
+  if (kind_ != Kind::Answer) return reply;
+
+  AnswerPacket packet = *packet_;
+  if (requestIdDelta_ != 0) packet.requestId(request.requestId + requestIdDelta_);
+  qor::Bytes bytes = packet.encode(request);
+  if (prefixDelta_ != 0 && bytes.size() >= 4) {
+    std::uint32_t prefix = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    prefix += static_cast<std::uint32_t>(prefixDelta_);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(prefix >> (24 - 8 * i));
+  }
+  std::string body = asText(bytes);
+  reply.status = 200;
+  reply.headers.emplace_back("Content-Type", "application/octet-stream");
+  if (sentBytes_) {
+    reply.announcedLength = static_cast<std::int64_t>(body.size());
+    body.resize(std::min(*sentBytes_, body.size()));
+  } else if (extraBytes_ > 0) {
+    reply.announcedLength = static_cast<std::int64_t>(body.size());
+    body.append(extraBytes_, '\0');
+  }
+  reply.body = std::move(body);
+  return reply;
+}
+
+// ---- CommandServer ---------------------------------------------------------
+
+struct CommandServer::Impl {
+  mutable std::mutex mutex;
+  mutable std::condition_variable recorded;
+  std::deque<CommandReply> queued;
+  std::map<std::string, Handler, std::less<>> commandHandlers;
+  Handler handler;
+  std::vector<CommandRecord> records;
+
+  HttpReply answer(const HttpRequestRecord& http) {
+    CommandRecord record = CommandServer::decode(http);
+    std::optional<CommandReply> reply;
+    Handler h;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      records.push_back(record);
+      recorded.notify_all();
+      if (!queued.empty()) {
+        reply = std::move(queued.front());
+        queued.pop_front();
+      } else if (auto it = commandHandlers.find(record.functionName); it != commandHandlers.end()) {
+        h = it->second;
+      } else {
+        h = handler;
+      }
+    }
+    if (!reply && h) reply = h(record);
+    if (!reply) return HttpReply::withStatus(404, "no reply scripted");
+    return reply->toHttp(record);
+  }
+};
+
+CommandServer::CommandServer() : impl_(std::make_shared<Impl>()) {
+  std::weak_ptr<Impl> weak = impl_;
+  server_.setHandler([weak](const HttpRequestRecord& http) {
+    auto impl = weak.lock();
+    return impl ? impl->answer(http) : HttpReply::withStatus(503);
+  });
+}
+
+CommandServer::~CommandServer() = default;
+
+std::uint16_t CommandServer::port() const { return server_.port(); }
+std::string CommandServer::url(std::string_view path) const { return server_.url(path); }
+HttpServer& CommandServer::http() { return server_; }
+
+void CommandServer::enqueue(CommandReply reply) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->queued.push_back(std::move(reply));
+}
+
+void CommandServer::setHandler(Handler handler) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->handler = std::move(handler);
+}
+
+void CommandServer::setCommandHandler(const std::string& functionName, Handler handler) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->commandHandlers[functionName] = std::move(handler);
+}
+
+void CommandServer::release() { server_.release(); }
+
+std::vector<CommandRecord> CommandServer::commands() const {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  return impl_->records;
+}
+
+std::size_t CommandServer::commandCount() const {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  return impl_->records.size();
+}
+
+bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bound) const {
+  std::unique_lock<std::mutex> lk(impl_->mutex);
+  return impl_->recorded.wait_for(lk, bound, [&] { return impl_->records.size() >= n; });
+}
+
+CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
+  CommandRecord record;
+  record.http = http;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(http.body.data());
+  qor::BundlePacket packet;
+  try {
+    packet.decode(bytes, http.body.size());
+  } catch (const std::exception& e) {
+    record.error = std::string("packet: ") + e.what();
+    return record;
+  }
+  record.decoded = true;
+  record.version = packet.version;
+  record.packetType = packet.extraChar;
+  record.messageType = packet.extraInt;
+  record.requestId = packet.requestId;
+  record.servantName = packet.servantName;
+  record.functionName = packet.funcName;
+  record.timeout = packet.secondExtraInt;
+  record.envelope = CommandAttrs(packet.attrs().attributes());
+
+  auto cipher = record.envelope.bytes("brisel");
+  if (!cipher) {
+    record.error = "no body";
+    return record;
+  }
+  auto plain = CCrypt().decrypt(*cipher);
+  if (!plain) {
+    record.error = "body does not decipher";
+    return record;
+  }
+  try {
+    qor::AttrBundle body;
+    body.decodeBody(plain->data(), plain->size());
+    record.body = CommandAttrs(body.attributes());
+  } catch (const std::exception& e) {
+    record.error = std::string("body: ") + e.what();
+  }
+  return record;
+}
+
+}  // namespace nrtest
