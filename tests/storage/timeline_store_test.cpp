@@ -191,7 +191,7 @@ TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
       {3, kNoRef, kNewest, {1, 2, 3}},
       {0, kNoRef, kNewest, {1, 2, 3, 4, 5}},  // no count: every message
       {10, 2, 90, {3, 4, 5}},                 // same time as the reference, other id: included
-      {3, 2, 90, {3, 4}},                     // the reference counts against the limit
+      {3, 2, 90, {3, 4, 5}},                  // the reference does not count against the limit
       {10, 99, 85, {4, 5}},
       {10, kNoRef, 69, {}},
   };

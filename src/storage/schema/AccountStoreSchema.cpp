@@ -10,6 +10,9 @@ const Schema& accountStoreSchema() {
     Schema s(kAccountStoreSchemaVersion);
     addTimelineTables(s);
     addDraftTables(s);
+    addListTables(s);
+    addPrivateMsgTables(s);
+    addRelationTables(s);
     return s;
   }();
   return schema;

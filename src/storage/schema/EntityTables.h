@@ -10,5 +10,12 @@ class Schema;
 void addTimelineTables(Schema& schema);
 // "Drafts" and "GPSInfoForDraft".
 void addDraftTables(Schema& schema);
+// The small lists: search history, channels and their icons, micro-groups,
+// banners, kept words, typed topics and kept topics.
+void addListTables(Schema& schema);
+// Conversation list, conversations, partners and their short accounts.
+void addPrivateMsgTables(Schema& schema);
+// Followed accounts, fans and the recent contacts among them.
+void addRelationTables(Schema& schema);
 
 }  // namespace storage

@@ -12,7 +12,9 @@
 #include "storage/StoreResult.h"
 
 NRPersistentStore::NRPersistentStore()
-    : persistentStoreForTimelineMsg_(std::make_shared<NRPersistentStoreForTimelineMsg>()) {}
+    : persistentStoreForTimelineMsg_(std::make_shared<NRPersistentStoreForTimelineMsg>()),
+      persistentStoreForPrivateMsg_(std::make_shared<NRPersistentStoreForPrivateMsg>()),
+      persistentStoreForRelation_(std::make_shared<NRPersistentStoreForRelation>()) {}
 
 NRPersistentStore::~NRPersistentStore() { cleanup(); }
 
@@ -84,6 +86,16 @@ std::shared_ptr<storage::Database> NRPersistentStore::databaseFor(NRPersistentSt
   return db;
 }
 
+std::shared_ptr<storage::Database> NRPersistentStore::databaseForRelation() {
+  auto db = persistentStoreCoordinator();
+  persistentStoreForRelation_->setPersistentStoreCoordinator(db);
+  return db;
+}
+
+void NRPersistentStore::checkLoad(bool loaded, const std::shared_ptr<storage::Database>& db, const char* operation) {
+  if (!loaded && db) check(db->lastFailureResult(), db, operation);
+}
+
 int NRPersistentStore::check(int result, const std::shared_ptr<storage::Database>& db, const char* operation) {
   if (result != kNRStoreOk && result != kNRStoreErrorNoStore) {
     report(result, std::string(operation) + " failed: " + (db ? db->lastFailureMessage() : std::string()));
@@ -143,3 +155,104 @@ int NRPersistentStore::saveMessages(const std::vector<std::shared_ptr<NRDataMess
   return check(persistentStoreForTimelineMsg_->saveMessages(msgList, refMsgList, refAccountList, page), db,
                "saveMessages");
 }
+
+// ---- Private messages ----------------------------------------------------------
+
+int NRPersistentStore::loadPrivateMsgForMainPage(NRPrivateMessageList* retMsgList,
+                                                 NRPrivateUserList* retPrivateUserList) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(persistentStoreForPrivateMsg_->loadPrivateMsgForMainPage(retMsgList, retPrivateUserList), db,
+               "loadPrivateMsgForMainPage");
+}
+
+int NRPersistentStore::savePrivateMsgForMainPage(const std::vector<std::shared_ptr<NRDataPrivateMessage>>& msgList,
+                                                 const std::vector<std::shared_ptr<NRDataPrivateUser>>& userList) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(persistentStoreForPrivateMsg_->savePrivateMsgForMainPage(msgList, userList), db,
+               "savePrivateMsgForMainPage");
+}
+
+int NRPersistentStore::loadPrivateMsgForSessionPage(const std::string& sessionId, std::int32_t msgCnt,
+                                                    std::int64_t refMsgId, std::int32_t refMsgTime,
+                                                    NRPrivateSimpleAcctDict* simpleAcctDict,
+                                                    NRPrivateMessageList* retMsgList,
+                                                    NRPrivateUserList* retPrivateUserList,
+                                                    NRSimpleAccountList* retSimpleAcctList) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(persistentStoreForPrivateMsg_->loadPrivateMsgForSessionPage(sessionId, msgCnt, refMsgId, refMsgTime,
+                                                                           simpleAcctDict, retMsgList,
+                                                                           retPrivateUserList, retSimpleAcctList),
+               db, "loadPrivateMsgForSessionPage");
+}
+
+int NRPersistentStore::savePrivateMsgForSessionPage(
+    const std::string& sessionId, const std::vector<std::shared_ptr<NRDataPrivateMessage>>& msgList,
+    const std::vector<std::shared_ptr<NRDataPrivateUser>>& userList,
+    const std::vector<std::shared_ptr<NRDataSimpleAccount>>& simpleAcctList) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(
+      persistentStoreForPrivateMsg_->savePrivateMsgForSessionPage(sessionId, msgList, userList, simpleAcctList), db,
+      "savePrivateMsgForSessionPage");
+}
+
+int NRPersistentStore::removeRecordForMainPage(const std::string& accountId) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(persistentStoreForPrivateMsg_->removeRecordForMainPage(accountId), db, "removeRecordForMainPage");
+}
+
+int NRPersistentStore::removeAllRecordsForSessionPage(const std::string& sessionId) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(persistentStoreForPrivateMsg_->removeAllRecordsForSessionPage(sessionId), db,
+               "removeAllRecordsForSessionPage");
+}
+
+// ---- Relations -------------------------------------------------------------------
+
+#define NR_RELATION_LOAD(op)                                   \
+  {                                                            \
+    std::lock_guard guard(lock_);                              \
+    auto db = databaseForRelation();                           \
+    auto list = persistentStoreForRelation_->op();             \
+    checkLoad(list != nullptr, db, #op);                       \
+    return list;                                               \
+  }
+#define NR_RELATION_WRITE(op, arg)                                           \
+  {                                                                          \
+    std::lock_guard guard(lock_);                                            \
+    auto db = databaseForRelation();                                         \
+    return check(persistentStoreForRelation_->op(arg), db, #op);             \
+  }
+
+NRPersistentStoreForRelation::AccountList NRPersistentStore::loadAllFollowers() NR_RELATION_LOAD(loadAllFollowers)
+NRPersistentStoreForRelation::AccountList NRPersistentStore::loadAllFans() NR_RELATION_LOAD(loadAllFans)
+NRPersonSimpleInfoList NRPersistentStore::loadRecentFollowers() NR_RELATION_LOAD(loadRecentFollowers)
+NRPersonSimpleInfoList NRPersistentStore::loadRecentFans() NR_RELATION_LOAD(loadRecentFans)
+
+int NRPersistentStore::saveAllFollowers(const NRPersistentStoreForRelation::Accounts& accounts)
+    NR_RELATION_WRITE(saveAllFollowers, accounts)
+int NRPersistentStore::saveAllFans(const NRPersistentStoreForRelation::Accounts& accounts)
+    NR_RELATION_WRITE(saveAllFans, accounts)
+int NRPersistentStore::saveOneFollower(const NRDataSimpleAccount& account) NR_RELATION_WRITE(saveOneFollower, account)
+int NRPersistentStore::saveOneFans(const NRDataSimpleAccount& account) NR_RELATION_WRITE(saveOneFans, account)
+int NRPersistentStore::deleteOneFollower(const NRDataSimpleAccount& account)
+    NR_RELATION_WRITE(deleteOneFollower, account)
+int NRPersistentStore::deleteOneFans(const NRDataSimpleAccount& account) NR_RELATION_WRITE(deleteOneFans, account)
+int NRPersistentStore::saveRecentFollowers(const NRPersistentStoreForRelation::Persons& persons)
+    NR_RELATION_WRITE(saveRecentFollowers, persons)
+int NRPersistentStore::saveRecentFans(const NRPersistentStoreForRelation::Persons& persons)
+    NR_RELATION_WRITE(saveRecentFans, persons)
+int NRPersistentStore::updateRecentFollower(const NRPersonSimpleInfo& person)
+    NR_RELATION_WRITE(updateRecentFollower, person)
+int NRPersistentStore::updateRecentFan(const NRPersonSimpleInfo& person) NR_RELATION_WRITE(updateRecentFan, person)
+int NRPersistentStore::deleteRecentFollower(const NRPersonSimpleInfo& person)
+    NR_RELATION_WRITE(deleteRecentFollower, person)
+int NRPersistentStore::deleteRecentFan(const NRPersonSimpleInfo& person) NR_RELATION_WRITE(deleteRecentFan, person)
+
+#undef NR_RELATION_LOAD
+#undef NR_RELATION_WRITE

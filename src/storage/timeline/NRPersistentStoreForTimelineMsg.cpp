@@ -219,10 +219,13 @@ int NRPersistentStoreForTimelineMsg::getMessage(const MsgTypeParam& page, std::i
   {
     Predicate where = pageRows(page);
     where.compare("time", "<=", std::int64_t{refMsgTime});
+    // The cursor's own row is left out before counting, so a read returns up
+    // to msgCnt messages and a page survives any number of reload-and-save
+    // cycles whole.
+    where.notEquals("msgId", std::int64_t{refMsgId});
     // Newest first; messages of equal time keep the order they were saved in.
     Query rows(*db, *schema.table(triple->message), where, "\"time\" DESC, rowid", msgCnt);
     while (rows.next()) {
-      if (rows.int64("msgId") == refMsgId) continue;
       auto m = readMessage(rows);
       if (std::find(batches.begin(), batches.end(), m->groupId()) == batches.end()) batches.push_back(m->groupId());
       messages->push_back(std::move(m));

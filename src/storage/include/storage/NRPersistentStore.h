@@ -6,8 +6,9 @@
 // transaction of its own and has committed when it returns; operations that
 // call others (a save that first deletes) commit all their changes together.
 //
-// It carries the draft operations itself and forwards the timeline
-// operations to its sub-store, handing it the current database first. Every
+// It carries the draft and small-list operations itself and forwards the
+// timeline, private-message and relation operations to its three
+// sub-stores, handing each the current database first. Every
 // public operation holds the store's recursive lock; a sub-store's lock is
 // always taken after it.
 //
@@ -28,9 +29,17 @@
 #include "foundation/MsgTypeParam.h"
 #include "foundation/NRError.h"
 #include "pf/core/Lock.h"
+#include "storage/NRPersistentStoreForPrivateMsg.h"
+#include "storage/NRPersistentStoreForRelation.h"
 #include "storage/NRPersistentStoreForTimelineMsg.h"
 
 class NRDraftType;
+class NRSearchHistoryInfo;
+class NRDataChannel;
+class NRDataWQSmpInf;
+class NRDataBannerInfo;
+class NRDataKeptRecordInf;
+class NRDataTopic;
 
 namespace storage {
 class Database;
@@ -90,13 +99,101 @@ class NRPersistentStore : public pf::core::Object {
                    const std::vector<std::shared_ptr<NRDataSimpleAccount>>& refAccountList,
                    const MsgTypeParam& page);
 
+  // ---- Small lists -----------------------------------------------------------
+  // Each write replaces what it names in one transaction; loads give a new
+  // list (empty when nothing is stored), null on failure or without a store.
+
+  // Search history: one row per word (exact, case-sensitive); using a word
+  // again replaces its row. Loads in stored order.
+  int updateSearchHistory(const NRSearchHistoryInfo& info);
+  NRList<std::shared_ptr<NRSearchHistoryInfo>> loadSearchHistory();
+  int deleteSearchHistoryWithWord(const NROptString& word);
+  int deleteAllSearchHistory();
+
+  // Channel lists, one per content type, with their icon addresses. A save
+  // replaces the list of `type` only; the records' own content type is not
+  // used. Loads by position in the saved list.
+  int saveOrUpdateChannelList(const std::vector<std::shared_ptr<NRDataChannel>>& channels, std::uint8_t type);
+  NRList<std::shared_ptr<NRDataChannel>> loadChannelListWithType(std::uint8_t type);
+
+  // The user's micro-groups, in saved order (`wqNewMsgNo` is not kept).
+  int saveWQSmpInfArrayToLocal(const std::vector<std::shared_ptr<NRDataWQSmpInf>>& groups);
+  NRList<std::shared_ptr<NRDataWQSmpInf>> loadWQSmpInfArrayFromLocal();
+
+  // Operation banners, loaded by ascending `bannerId`.
+  int savePushBannerDataToLocal(const std::vector<std::shared_ptr<NRDataBannerInfo>>& banners);
+  int updatePushBannerWithBannerInfo(const NRDataBannerInfo& banner);
+  NRList<std::shared_ptr<NRDataBannerInfo>> loadPushBannerDataFromLocal();
+  int deleteAllPushBannerFromLocal();
+
+  // Kept search words, loaded newest `updtime` first.
+  int saveKeptRecordInfo(const std::vector<std::shared_ptr<NRDataKeptRecordInf>>& records);
+  int saveOneKeptRecordInfo(const NRDataKeptRecordInf& record);
+  int deleteKeptRecordInfo(const NROptString& keyWord);
+  NRList<std::shared_ptr<NRDataKeptRecordInf>> loadAllKeptRecordInfo();
+
+  // Topics the user typed, in saved order.
+  int updateUserInputTopics(const std::vector<std::string>& topics);
+  NRStringList loadUserInputTopics();
+
+  // Kept topics: stamps the kept-topic update time (list type 101 of the
+  // settings) first, whatever follows, then replaces the rows.
+  int saveKeptTopic(const std::vector<std::shared_ptr<NRDataTopic>>& topics);
+  static constexpr std::int32_t kKeptTopicListType = 101;
+
+  // ---- Private messages (forwarded to the private-message sub-store) --------
+
+  int loadPrivateMsgForMainPage(NRPrivateMessageList* retMsgList, NRPrivateUserList* retPrivateUserList);
+  int savePrivateMsgForMainPage(const std::vector<std::shared_ptr<NRDataPrivateMessage>>& msgList,
+                                const std::vector<std::shared_ptr<NRDataPrivateUser>>& userList);
+  int loadPrivateMsgForSessionPage(const std::string& sessionId, std::int32_t msgCnt, std::int64_t refMsgId,
+                                   std::int32_t refMsgTime, NRPrivateSimpleAcctDict* simpleAcctDict,
+                                   NRPrivateMessageList* retMsgList, NRPrivateUserList* retPrivateUserList,
+                                   NRSimpleAccountList* retSimpleAcctList);
+  int savePrivateMsgForSessionPage(const std::string& sessionId,
+                                   const std::vector<std::shared_ptr<NRDataPrivateMessage>>& msgList,
+                                   const std::vector<std::shared_ptr<NRDataPrivateUser>>& userList,
+                                   const std::vector<std::shared_ptr<NRDataSimpleAccount>>& simpleAcctList);
+  int removeRecordForMainPage(const std::string& accountId);
+  int removeAllRecordsForSessionPage(const std::string& sessionId);
+
+  // ---- Relations (forwarded to the relation sub-store) ----------------------
+
+  NRPersistentStoreForRelation::AccountList loadAllFollowers();
+  NRPersistentStoreForRelation::AccountList loadAllFans();
+  int saveAllFollowers(const NRPersistentStoreForRelation::Accounts& accounts);
+  int saveAllFans(const NRPersistentStoreForRelation::Accounts& accounts);
+  int saveOneFollower(const NRDataSimpleAccount& account);
+  int saveOneFans(const NRDataSimpleAccount& account);
+  int deleteOneFollower(const NRDataSimpleAccount& account);
+  int deleteOneFans(const NRDataSimpleAccount& account);
+  NRPersonSimpleInfoList loadRecentFollowers();
+  NRPersonSimpleInfoList loadRecentFans();
+  int saveRecentFollowers(const NRPersistentStoreForRelation::Persons& persons);
+  int saveRecentFans(const NRPersistentStoreForRelation::Persons& persons);
+  int updateRecentFollower(const NRPersonSimpleInfo& person);
+  int updateRecentFan(const NRPersonSimpleInfo& person);
+  int deleteRecentFollower(const NRPersonSimpleInfo& person);
+  int deleteRecentFan(const NRPersonSimpleInfo& person);
+
   const std::shared_ptr<NRPersistentStoreForTimelineMsg>& persistentStoreForTimelineMsg() const {
     return persistentStoreForTimelineMsg_;
+  }
+  const std::shared_ptr<NRPersistentStoreForPrivateMsg>& persistentStoreForPrivateMsg() const {
+    return persistentStoreForPrivateMsg_;
+  }
+  const std::shared_ptr<NRPersistentStoreForRelation>& persistentStoreForRelation() const {
+    return persistentStoreForRelation_;
   }
 
  private:
   // With the lock held: the database, handed to `subStore` when given.
   std::shared_ptr<storage::Database> databaseFor(NRPersistentStoreForMsg* subStore);
+  std::shared_ptr<storage::Database> databaseForRelation();
+  // Deletes the search history rows of `word`, all rows when none.
+  int deleteSearchHistoryWithPredicate(const NROptString* word);
+  // Reports a failed load (null list) of `operation`.
+  void checkLoad(bool loaded, const std::shared_ptr<storage::Database>& db, const char* operation);
   // Reports a failed result (not kNRStoreErrorNoStore); returns it unchanged.
   int check(int result, const std::shared_ptr<storage::Database>& db, const char* operation);
   void report(int code, std::string description);
@@ -105,6 +202,8 @@ class NRPersistentStore : public pf::core::Object {
   NROptString curAccount_;
   std::shared_ptr<storage::Database> database_;
   std::shared_ptr<NRPersistentStoreForTimelineMsg> persistentStoreForTimelineMsg_;
+  std::shared_ptr<NRPersistentStoreForPrivateMsg> persistentStoreForPrivateMsg_;
+  std::shared_ptr<NRPersistentStoreForRelation> persistentStoreForRelation_;
   FailureHandler failureHandler_;
   std::optional<NRError> lastError_;
 };

@@ -1,0 +1,456 @@
+// Splicing server answers into a timeline page cache, paging from it, and
+// the readers and small updates of the shown list.
+
+#include "storage/NRMsgMemoryCacher.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+
+#include "foundation/MessageRecordTool.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
+#include "pf/core/Thread.h"
+#include "storage/NRPersistentStore.h"
+
+using Guard = std::lock_guard<pf::core::RecursiveLock>;
+
+namespace {
+
+std::mutex& hookMutex() {
+  static std::mutex m;
+  return m;
+}
+
+NRMsgMemoryCacher::CleanupMsgDataHook& cleanupHook() {
+  static NRMsgMemoryCacher::CleanupMsgDataHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void NRMsgMemoryCacher::setCleanupMsgDataHook(CleanupMsgDataHook hook) {
+  std::lock_guard<std::mutex> h(hookMutex());
+  cleanupHook() = std::move(hook);
+}
+
+NRMsgMemoryCacher::NRMsgMemoryCacher() = default;
+NRMsgMemoryCacher::~NRMsgMemoryCacher() = default;
+
+void NRMsgMemoryCacher::setPersistentStore(std::weak_ptr<NRPersistentStore> store) {
+  Guard g(lock_);
+  persistentStore_ = std::move(store);
+}
+
+std::shared_ptr<NRPersistentStore> NRMsgMemoryCacher::persistentStore() const {
+  Guard g(lock_);
+  return persistentStore_.lock();
+}
+
+MsgTypeParam NRMsgMemoryCacher::pageTypeParam() const {
+  MsgTypeParam page;
+  page.timeLineType = static_cast<std::uint8_t>(pageType_);
+  page.msgContentType = static_cast<std::uint8_t>(msgContentType_);
+  page.msgSubType = static_cast<std::uint8_t>(msgSubType_);
+  page.msgGroupId = msgGroupId_;
+  return page;
+}
+
+// ---- Lookups -----------------------------------------------------------------
+
+std::int32_t NRMsgMemoryCacher::localLimit() const {
+  return pageType_ == kGroupPageType ? kMaxLocalMsgsForGroup : kMaxLocalMsgs;
+}
+
+std::int32_t NRMsgMemoryCacher::getMsgIndexInCache(std::int64_t msgId) const {
+  for (std::size_t i = 0; i < msgRecordCache_.size(); ++i) {
+    if (msgRecordCache_[i]->msgId() == msgId) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t NRMsgMemoryCacher::getMsgIndexInLocal(std::int64_t msgId) const {
+  for (std::size_t i = 0; i < msgListInLocal_.size(); ++i) {
+    if (msgListInLocal_[i]->messageId() == msgId) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+bool NRMsgMemoryCacher::isSplicedWithLocalCache(const Messages& msgList, bool isRefresh) const {
+  if (msgList.empty()) return false;
+  const std::int64_t oldest = msgList.back()->messageId();
+  const std::size_t from = isRefresh ? 0 : static_cast<std::size_t>(std::max(curDataSourceMsgCnt_, 0));
+  for (std::size_t i = from; i < msgRecordCache_.size(); ++i) {
+    if (msgRecordCache_[i]->msgId() == oldest) return true;
+  }
+  return false;
+}
+
+NRMsgMemoryCacher::Messages NRMsgMemoryCacher::elimateRepeatMsg(const Messages& msgList) const {
+  std::unordered_set<std::int64_t> cached;
+  cached.reserve(msgRecordCache_.size());
+  for (const auto& r : msgRecordCache_) cached.insert(r->msgId());
+  Messages result;
+  result.reserve(msgList.size());
+  for (const auto& m : msgList) {
+    if (!cached.count(m->messageId())) result.push_back(m);
+  }
+  return result;
+}
+
+NRMsgMemoryCacher::Records NRMsgMemoryCacher::buildRecords(const Messages& msgList, const NRMessageList& refMsgList,
+                                                           const NRSimpleAccountList& refSimpleAccount) const {
+  if (msgList.empty()) return {};
+  auto built = MessageRecordTool::buildMessageRecordArrayWith(NRMakeList(msgList), refMsgList, refSimpleAccount);
+  Records records;
+  if (built) {
+    for (auto& r : *built) {
+      if (r) records.push_back(std::move(r));
+    }
+  }
+  return records;
+}
+
+namespace {
+
+// The answer's messages without absent entries.
+std::vector<std::shared_ptr<NRDataMessage>> presentMessages(const NRMessageList& list) {
+  std::vector<std::shared_ptr<NRDataMessage>> result;
+  if (!list) return result;
+  result.reserve(list->size());
+  for (const auto& m : *list) {
+    if (m) result.push_back(m);
+  }
+  return result;
+}
+
+}  // namespace
+
+// ---- Refresh -----------------------------------------------------------------
+
+void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msgList, const NRMessageList& refMsgList,
+                                                        const NRSimpleAccountList& refSimpleAccount, bool isHasGap,
+                                                        std::int32_t requestPageSize, std::int32_t* retRefreshMsgCnt,
+                                                        std::int64_t requestEndMsgId) {
+  Guard g(lock_);
+  const Messages answer = presentMessages(msgList);
+  if (answer.empty()) return;
+
+  msgRecordCache_.erase(std::remove_if(msgRecordCache_.begin(), msgRecordCache_.end(),
+                                       [](const auto& r) { return r->isForged() != 0; }),
+                        msgRecordCache_.end());
+
+  bool gap = false;
+  if (isHasGap) {
+    gap = !isSplicedWithLocalCache(answer, true);
+  } else if (requestEndMsgId == kOpenEndMsgId && !msgRecordCache_.empty()) {
+    gap = !isSplicedWithLocalCache(answer, true);
+  }
+
+  const Messages remaining = elimateRepeatMsg(answer);
+  const Records records = buildRecords(remaining, refMsgList, refSimpleAccount);
+  addRefreshDataToCache(records, gap, requestPageSize);
+  if (!remaining.empty()) modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
+  if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(remaining.size());
+}
+
+void NRMsgMemoryCacher::addRefreshDataToCache(const Records& records, bool isHasGap, std::int32_t requestPageSize) {
+  const auto n = static_cast<std::int32_t>(records.size());
+  msgRecordCache_.insert(msgRecordCache_.begin(), records.begin(), records.end());
+  if (isHasGap && n > 0) {
+    msgGapInfo_[records.back()->msgId()] = n - 1;
+    curDataSourceMsgCnt_ = n;
+  } else {
+    // Without a gap, or when every new message was hidden and no record can
+    // carry the mark: the page shows the newest page of the cache.
+    curDataSourceMsgCnt_ = std::min(static_cast<std::int32_t>(msgRecordCache_.size()), requestPageSize);
+  }
+  if (static_cast<std::int32_t>(msgRecordCache_.size()) > kMaxCachedMsgRecords) compressMsgCache();
+}
+
+// ---- Get-more ----------------------------------------------------------------
+
+void NRMsgMemoryCacher::saveRawMsgDataToCacheForGetMore(const NRMessageList& msgList, const NRMessageList& refMsgList,
+                                                        const NRSimpleAccountList& refSimpleAccount,
+                                                        std::int64_t refMsgId, std::int64_t refEndMsgId,
+                                                        bool isHasGap, std::int32_t requestPageSize) {
+  Guard g(lock_);
+  const Messages answer = presentMessages(msgList);
+  const bool gap = isHasGap && !isSplicedWithLocalCache(answer, false);
+  const Messages remaining = elimateRepeatMsg(answer);
+  const Records records = buildRecords(remaining, refMsgList, refSimpleAccount);
+  addMoreDataToCache(records, refMsgId, refEndMsgId, gap, requestPageSize);
+
+  const std::int32_t o = getMsgIndexInLocal(refMsgId);
+  if (o >= 0 && !remaining.empty()) modifyMsgListInLocal(o + 1, remaining, refMsgList, refSimpleAccount);
+}
+
+void NRMsgMemoryCacher::addMoreDataToCache(const Records& records, std::int64_t refMsgId, std::int64_t refEndMsgId,
+                                           bool isHasGap, std::int32_t requestPageSize) {
+  const std::int32_t f = getMsgIndexInCache(refMsgId);
+  if (f < 0) return;
+  const auto n = static_cast<std::int32_t>(records.size());
+  if (f == static_cast<std::int32_t>(msgRecordCache_.size()) - 1) {
+    msgRecordCache_.insert(msgRecordCache_.end(), records.begin(), records.end());
+    curDataSourceMsgCnt_ = static_cast<std::int32_t>(msgRecordCache_.size());
+    return;
+  }
+
+  msgRecordCache_.insert(msgRecordCache_.begin() + f + 1, records.begin(), records.end());
+  msgGapInfo_.erase(refMsgId);
+  const auto count = static_cast<std::int32_t>(msgRecordCache_.size());
+
+  if (isHasGap && refEndMsgId != kOpenEndMsgId) {
+    // The gap stays below the last new record, or below the reference
+    // record itself when the answer brought nothing to show.
+    const std::int64_t marked = n > 0 ? records.back()->msgId() : refMsgId;
+    msgGapInfo_[marked] = 0;
+    curDataSourceMsgCnt_ = f + 1 + n;
+  } else if (curFetchMsgCntForGetMore_ + n < requestPageSize) {
+    const std::int32_t k = std::min(requestPageSize - curFetchMsgCntForGetMore_ - n, count - f - 1 - n);
+    std::int32_t i = 0;
+    while (i < k && !isMarked(msgRecordCache_[f + 1 + n + i]->msgId())) ++i;
+    curDataSourceMsgCnt_ = f + 1 + n + i;
+  } else {
+    curDataSourceMsgCnt_ = f + 1 + n;
+  }
+}
+
+// ---- Next page ---------------------------------------------------------------
+
+bool NRMsgMemoryCacher::getNextPageMsgFromCache(std::int32_t requestPageSize, std::int64_t refMsgId,
+                                                std::int32_t* retMsgCnt, bool* retIsHasGap,
+                                                std::int64_t* retRefBeginId, std::int32_t* retRefBeginTime,
+                                                std::int64_t* retRefEndId, std::int32_t* retRefEndTime) {
+  if (!retMsgCnt || !retIsHasGap || !retRefBeginId || !retRefBeginTime || !retRefEndId || !retRefEndTime) {
+    return false;
+  }
+  Guard g(lock_);
+  const auto count = static_cast<std::int32_t>(msgRecordCache_.size());
+  if (count < curDataSourceMsgCnt_) {
+    curDataSourceMsgCnt_ = count;
+    return false;
+  }
+  const std::int32_t shown = curDataSourceMsgCnt_;
+
+  if (isMarked(refMsgId)) {
+    *retMsgCnt = 0;
+    *retIsHasGap = true;
+    if (shown < count) {
+      std::int32_t beginTime = 0;
+      if (shown > 0) {
+        beginTime = msgRecordCache_[shown - 1]->time();
+      } else if (const std::int32_t r = getMsgIndexInCache(refMsgId); r >= 0) {
+        beginTime = msgRecordCache_[r]->time();
+      }
+      *retRefBeginId = refMsgId;
+      *retRefBeginTime = beginTime;
+      *retRefEndId = msgRecordCache_[shown]->msgId();
+      *retRefEndTime = msgRecordCache_[shown]->time();
+      return true;
+    }
+    deleteAllMsgsAfterSomeMsg(refMsgId);
+    msgGapInfo_.erase(refMsgId);
+    return false;
+  }
+
+  const std::int32_t limit = std::min(requestPageSize, count - shown);
+  for (std::int32_t i = 0; i < limit; ++i) {
+    const auto& x = msgRecordCache_[shown + i];
+    if (!isMarked(x->msgId())) continue;
+    const std::int32_t m = i + 1;
+    *retMsgCnt = m;
+    *retIsHasGap = true;
+    if (shown + m < count) {
+      const auto& y = msgRecordCache_[shown + m];
+      *retRefBeginId = x->msgId();
+      *retRefBeginTime = x->time();
+      *retRefEndId = y->msgId();
+      *retRefEndTime = y->time();
+      curFetchMsgCntForGetMore_ = m;
+      if (m == requestPageSize) curDataSourceMsgCnt_ = shown + m;
+      return true;
+    }
+    // The marked record is the last one cached: nothing is known below it.
+    const std::int64_t xId = x->msgId();
+    deleteAllMsgsAfterSomeMsg(xId);
+    msgGapInfo_.erase(xId);
+    curDataSourceMsgCnt_ = shown + m;
+    return false;
+  }
+
+  *retMsgCnt = std::max(limit, 0);
+  *retIsHasGap = false;
+  if (shown + limit >= 1) {
+    const auto& last = msgRecordCache_[shown + limit - 1];
+    *retRefBeginId = last->msgId();
+    *retRefBeginTime = last->time();
+  }
+  *retRefEndId = kOpenEndMsgId;
+  *retRefEndTime = 0;
+  if (limit == requestPageSize) curDataSourceMsgCnt_ = shown + requestPageSize;
+  curFetchMsgCntForGetMore_ = std::max(limit, 0);
+  return true;
+}
+
+void NRMsgMemoryCacher::deleteAllMsgsAfterSomeMsg(std::int64_t msgId) {
+  if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) {
+    // Marks of dropped records mean nothing any more.
+    for (auto it = msgRecordCache_.begin() + i + 1; it != msgRecordCache_.end(); ++it) {
+      msgGapInfo_.erase((*it)->msgId());
+    }
+    msgRecordCache_.erase(msgRecordCache_.begin() + i + 1, msgRecordCache_.end());
+  }
+  if (const std::int32_t i = getMsgIndexInLocal(msgId); i >= 0) {
+    msgListInLocal_.erase(msgListInLocal_.begin() + i + 1, msgListInLocal_.end());
+  }
+}
+
+void NRMsgMemoryCacher::compressMsgCache() {
+  std::vector<std::int64_t> dropped;
+  for (std::size_t i = kMaxCachedMsgRecords - 1; i < msgRecordCache_.size(); ++i) {
+    msgGapInfo_.erase(msgRecordCache_[i]->msgId());
+    if (i >= static_cast<std::size_t>(kMaxCachedMsgRecords)) dropped.push_back(msgRecordCache_[i]->msgId());
+  }
+  msgRecordCache_.erase(msgRecordCache_.begin() + kMaxCachedMsgRecords, msgRecordCache_.end());
+  CleanupMsgDataHook hook;
+  {
+    std::lock_guard<std::mutex> h(hookMutex());
+    hook = cleanupHook();
+  }
+  if (hook) hook(static_cast<std::uint8_t>(pageType_), NRConfig::unOfCurrentUser(), dropped);
+}
+
+// ---- Readers -----------------------------------------------------------------
+
+std::int32_t NRMsgMemoryCacher::numbersOfMsgRecordForDataSource() const {
+  Guard g(lock_);
+  return curDataSourceMsgCnt_;
+}
+
+std::shared_ptr<NRDataMsgRecord> NRMsgMemoryCacher::msgRecordForCurIndex(std::int32_t index) const {
+  Guard g(lock_);
+  if (index < 0 || index >= curDataSourceMsgCnt_ || index >= static_cast<std::int32_t>(msgRecordCache_.size())) {
+    return nullptr;
+  }
+  return msgRecordCache_[index];
+}
+
+NRMsgRecordList NRMsgMemoryCacher::listOfMsgRecordForDataSource() const {
+  Guard g(lock_);
+  const auto shown = std::clamp<std::int32_t>(curDataSourceMsgCnt_, 0, static_cast<std::int32_t>(msgRecordCache_.size()));
+  return NRMakeList(Records(msgRecordCache_.begin(), msgRecordCache_.begin() + shown));
+}
+
+std::shared_ptr<NRDataMsgRecord> NRMsgMemoryCacher::firstMsgRecordForCurDataSource() const {
+  Guard g(lock_);
+  for (const auto& r : msgRecordCache_) {
+    if (r->isForged() == 0) return r;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<NRDataMsgRecord> NRMsgMemoryCacher::lastMsgRecordForCurDataSource() const {
+  Guard g(lock_);
+  if (curDataSourceMsgCnt_ < 1 || static_cast<std::int32_t>(msgRecordCache_.size()) < curDataSourceMsgCnt_) {
+    return nullptr;
+  }
+  return msgRecordCache_[curDataSourceMsgCnt_ - 1];
+}
+
+// ---- Other updates -------------------------------------------------------------
+
+void NRMsgMemoryCacher::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index) {
+  if (!record) return;
+  Guard g(lock_);
+  if (getMsgIndexInCache(record->msgId()) >= 0) return;
+  const auto at = std::clamp<std::int32_t>(index, 0, static_cast<std::int32_t>(msgRecordCache_.size()));
+  msgRecordCache_.insert(msgRecordCache_.begin() + at, record);
+  ++curDataSourceMsgCnt_;
+}
+
+bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+  Guard g(lock_);
+  bool changed = false;
+  if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) msgRecordCache_[i]->setForwardTimes(forwardTimes);
+  if (const std::int32_t i = getMsgIndexInLocal(msgId); i >= 0) {
+    msgListInLocal_[i]->setForwardTimes(forwardTimes);
+    changed = true;
+  }
+  for (auto& [batch, list] : refMsgDictInLocal_) {
+    if (!list) continue;
+    for (auto& m : *list) {
+      if (m && m->messageId() == msgId) {
+        m->setForwardTimes(forwardTimes);
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (changed) isMsgListInLocalUpdate_ = true;
+  return changed;
+}
+
+void NRMsgMemoryCacher::deleteMsg(std::int64_t msgId) {
+  Guard g(lock_);
+  const std::int32_t b = getMsgIndexInCache(msgId);
+  if (b < 0) return;
+  if (msgGapInfo_.erase(msgId) != 0 && b > 0) msgGapInfo_[msgRecordCache_[b - 1]->msgId()] = 1;
+  if (b < curDataSourceMsgCnt_) --curDataSourceMsgCnt_;
+  if (const std::int32_t l = getMsgIndexInLocal(msgId); l >= 0) {
+    msgListInLocal_.erase(msgListInLocal_.begin() + l);
+    isMsgListInLocalUpdate_ = true;
+  }
+  msgRecordCache_.erase(msgRecordCache_.begin() + b);
+}
+
+// ---- State -------------------------------------------------------------------
+
+NRMsgRecordList NRMsgMemoryCacher::allCachedMsgRecords() const {
+  Guard g(lock_);
+  return NRMakeList(msgRecordCache_);
+}
+
+std::vector<std::int64_t> NRMsgMemoryCacher::gapMarkedMsgIds() const {
+  Guard g(lock_);
+  std::vector<std::int64_t> ids;
+  for (const auto& [id, value] : msgGapInfo_) ids.push_back(id);
+  return ids;
+}
+
+bool NRMsgMemoryCacher::hasGapMark(std::int64_t msgId) const {
+  Guard g(lock_);
+  return isMarked(msgId);
+}
+
+NRMessageList NRMsgMemoryCacher::localMsgList() const {
+  Guard g(lock_);
+  return NRMakeList(msgListInLocal_);
+}
+
+NRMessageList NRMsgMemoryCacher::refMsgListForBatch(std::int32_t batch) const {
+  Guard g(lock_);
+  const auto it = refMsgDictInLocal_.find(batch);
+  return it == refMsgDictInLocal_.end() ? nullptr : it->second;
+}
+
+NRSimpleAccountList NRMsgMemoryCacher::refAccountListForBatch(std::int32_t batch) const {
+  Guard g(lock_);
+  const auto it = refSimpleAccountDictInLocal_.find(batch);
+  return it == refSimpleAccountDictInLocal_.end() ? nullptr : it->second;
+}
+
+bool NRMsgMemoryCacher::isLocalDataDirty() const {
+  Guard g(lock_);
+  return isMsgListInLocalUpdate_;
+}
+
+bool NRMsgMemoryCacher::isDidLoadLocalMsg() const {
+  Guard g(lock_);
+  return isDidLoadLocalMsg_;
+}
+
+bool NRMsgMemoryCacher::isLoadLocalMsgFinish() const {
+  Guard g(lock_);
+  return isLoadLocalMsgFinish_;
+}

@@ -1,0 +1,341 @@
+#include "storage/NRImagesManagerV2.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/NRUtils.h"
+#include "foundation/NSPathEx.h"
+#include "images/ImageCacheFiles.h"
+#include "images/ImageMemoryCache.h"
+#include "images/ImageTypes.h"
+#include "images/ManagedImageRequest.h"
+#include "pf/core/OperationQueue.h"
+#include "pf/core/Paths.h"
+#include "pf/gfx/Image.h"
+#include "protocol/NRHandlerBase.h"
+#include "protocol/NRHandlerQueue.h"
+#include "protocol/ProtocolRecords.h"
+#include "storage/NRGetImageHandler.h"
+
+namespace {
+
+using nr_images::AtOnce;
+
+std::string nameWithPrefix(char prefix, std::string_view url, int size) {
+  std::string name(1, prefix);
+  name += '_';
+  name += NRImagesManagerV2::baseNotificationNameForUrl(url);
+  name += '_';
+  name += std::to_string(size);
+  return name;
+}
+
+}  // namespace
+
+// ---- names ------------------------------------------------------------------
+
+std::string NRImagesManagerV2::baseNotificationNameForUrl(std::string_view url) { return nr_images::urlDigest(url); }
+
+std::string NRImagesManagerV2::finishNotificationNameForUrl(std::string_view url, int size) {
+  return nameWithPrefix('F', url, size);
+}
+
+std::string NRImagesManagerV2::progressNotificationNameForUrl(std::string_view url, int size) {
+  return nameWithPrefix('P', url, size);
+}
+
+std::string NRImagesManagerV2::finishNotificationNameForUrl(std::string_view url, int, int size) {
+  return finishNotificationNameForUrl(url, size);
+}
+
+std::string NRImagesManagerV2::progressNotificationNameForUrl(std::string_view url, int, int size) {
+  return progressNotificationNameForUrl(url, size);
+}
+
+// ---- life -------------------------------------------------------------------
+
+std::shared_ptr<NRImagesManagerV2> NRImagesManagerV2::sharedInstance() {
+  static const std::shared_ptr<NRImagesManagerV2> shared = create();
+  return shared;
+}
+
+std::shared_ptr<NRImagesManagerV2> NRImagesManagerV2::create() { return create(Options()); }
+
+std::shared_ptr<NRImagesManagerV2> NRImagesManagerV2::create(Options options) {
+  const bool clean = options.cleanPreviousVersionOnStart;
+  auto manager = std::make_shared<NRImagesManagerV2>(std::move(options), ConstructionTag{});
+  manager->start(clean);
+  return manager;
+}
+
+NRImagesManagerV2::NRImagesManagerV2(Options options, ConstructionTag)
+    : cachesFolder_(options.cachesFolder ? *options.cachesFolder : NSPathEx::DocPath()),
+      documentsFolder_(options.documentsFolder ? *options.documentsFolder : pf::core::Paths::documents()),
+      screenScale_(options.screenScale > 0 ? options.screenScale : NRUtils::getUIScreenScale()),
+      imagesCache_(std::make_unique<nr_images::ImageMemoryCache>(kMemoryCacheCountLimit)),
+      imagesQueue_(NRHandlerQueue::newPrivateQueue()) {
+  NRGetImageHandler::registerClass();
+}
+
+NRImagesManagerV2::~NRImagesManagerV2() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  // Without the queue's announcement: other managers keep their requests.
+  imagesQueue_->pf::core::OperationQueue::cancelAllOperations();
+}
+
+void NRImagesManagerV2::start(bool cleanPreviousVersion) {
+  std::weak_ptr<NRImagesManagerV2> weak = std::static_pointer_cast<NRImagesManagerV2>(shared_from_this());
+  pf::core::NotificationCenter::defaultCenter().addObserver(this, kAllRequestCancelled,
+                                                            [weak](const pf::core::Notification&) {
+                                                              if (auto self = weak.lock()) self->forgetPendingRequests();
+                                                            });
+  const std::string caches = cachesFolder_;
+  std::vector<std::shared_ptr<pf::core::Operation>> work;
+  work.push_back(runInBackground([caches] {
+    for (const char* folder : nr_images::kFoldersMadeAtStart) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(caches) / folder, ec);
+    }
+  }));
+  if (cleanPreviousVersion) {
+    const std::string documents = documentsFolder_;
+    work.push_back(runInBackground([documents, caches] {
+      nr_images::cleanUpImageFolders(documents, nr_images::CleanUpMode::Old, caches);
+    }));
+  }
+  std::lock_guard<std::mutex> g(housekeepingMutex_);
+  startUpWork_ = std::move(work);
+}
+
+std::shared_ptr<pf::core::Operation> NRImagesManagerV2::runInBackground(std::function<void()> block) {
+  auto queue = std::make_shared<pf::core::OperationQueue>();
+  auto operation = queue->addOperation(std::move(block));
+  std::lock_guard<std::mutex> g(housekeepingMutex_);
+  // Finished queues are let go; the newest stays until the next one comes.
+  housekeepingQueues_.erase(std::remove_if(housekeepingQueues_.begin(), housekeepingQueues_.end(),
+                                           [](const auto& q) { return q->operationCount() == 0; }),
+                            housekeepingQueues_.end());
+  housekeepingQueues_.push_back(queue);
+  return operation;
+}
+
+void NRImagesManagerV2::waitForStartUpWork() const {
+  std::vector<std::shared_ptr<pf::core::Operation>> work;
+  {
+    std::lock_guard<std::mutex> g(housekeepingMutex_);
+    work = startUpWork_;
+  }
+  for (auto& op : work) op->waitUntilFinished();
+}
+
+std::shared_ptr<pf::core::Operation> NRImagesManagerV2::cleanAllCache() {
+  const std::string caches = cachesFolder_;
+  return runInBackground([caches] { nr_images::cleanUpImageFolders(caches, nr_images::CleanUpMode::New, caches); });
+}
+
+// ---- asking -----------------------------------------------------------------
+
+std::optional<std::string> NRImagesManagerV2::cacheFilePath(std::string_view url, int imageType) const {
+  return nr_images::cacheFilePath(cachesFolder_, url, imageType);
+}
+
+std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const std::optional<std::string>& url,
+                                                                         int size, int imageType) {
+  if (!url || url->empty()) return nullptr;
+  const nr_images::ImageTypeInfo* info = nr_images::imageTypeInfo(imageType);
+  if (!info) return nullptr;
+  switch (info->atOnce) {
+    case AtOnce::Never:
+      return nullptr;
+    case AtOnce::File:
+      return nr_images::loadCachedImage(cachesFolder_, *url, size, imageType).image;
+    case AtOnce::MemoryThenFile: {
+      if (size != info->memorySize) return nullptr;
+      const std::string key = nr_images::memoryKey(*url, imageType);
+      if (auto image = imagesCache_->objectForKey(key)) return image;
+      auto image = nr_images::loadCachedImage(cachesFolder_, *url, size, imageType).image;
+      if (image) imagesCache_->setObject(key, image);
+      return image;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> NRImagesManagerV2::getImage(std::shared_ptr<pf::gfx::Image>* image,
+                                                       const std::optional<std::string>& url, int size, bool isResume,
+                                                       int imageType, pf::core::ObserverOwner target, Callback finish,
+                                                       Callback progress, pf::core::ObjectRef context) {
+  if (image) image->reset();
+  if (!url || url->empty()) return std::nullopt;
+
+  // High-density screens show face icons from the next larger picture.
+  if (screenScale_ > 1.0) {
+    if (imageType == nr_images::kFaceIconSmall && size == 50) {
+      imageType = nr_images::kFaceIconMedium;
+      size = 100;
+    } else if (imageType == nr_images::kFaceIconMedium && size == 100) {
+      imageType = nr_images::kFaceIconLarge;
+      size = 180;
+    }
+  }
+
+  auto cached = getCachedImageFromURL(url, size, imageType);
+  if (image) *image = cached;
+  if (cached) return std::nullopt;
+
+  const std::string finishName = finishNotificationNameForUrl(*url, imageType, size);
+  const std::string progressName = progressNotificationNameForUrl(*url, imageType, size);
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  auto count = sameImageRequestsCount_.find(finishName);
+  if (count != sameImageRequestsCount_.end()) {
+    ++count->second;
+    if (progress) center.addObserver(target, progressName, std::move(progress));
+    if (finish) center.addObserver(target, finishName, std::move(finish));
+    return finishName;
+  }
+
+  auto request = std::make_shared<nr_images::ManagedImageRequest>();
+  request->manager = std::static_pointer_cast<NRImagesManagerV2>(shared_from_this());
+  request->cachesFolder = cachesFolder_;
+  request->setUrlString(*url);
+  request->setSize(size);
+  request->setIsResume(isResume);
+  request->setImageType(imageType);
+  request->setContext(std::move(context));
+  if (progress) {
+    request->setProgressNotificationName(progressName);
+    center.addObserver(target, progressName, std::move(progress));
+  }
+  request->setFinishNotificationName(finishName);
+  if (finish) center.addObserver(target, finishName, std::move(finish));
+  sameImageRequestsCount_[finishName] = 1;
+
+  if (imagesQueue_->operationCount() < static_cast<std::size_t>(kMaxConcurrentDownloads)) {
+    enqueue(request);
+  } else {
+    if (requestStack_.empty()) requestStack_.reserve(10);
+    requestStack_.insert(requestStack_.begin(), request);
+  }
+  return finishName;
+}
+
+void NRImagesManagerV2::enqueue(const std::shared_ptr<NRGetImageRequest>& request) {
+  auto handler = imagesQueue_->addRequest(request);
+  if (handler && request->finishNotificationName())
+    sameImageRequestsHandler_[*request->finishNotificationName()] = handler;
+}
+
+// ---- withdrawing ------------------------------------------------------------
+
+void NRImagesManagerV2::cancelRequestTarget(pf::core::ObserverOwner target,
+                                            const std::optional<std::string>& finishName) {
+  if (!finishName || finishName->empty()) return;
+  std::string progressName = *finishName;
+  progressName[0] = 'P';
+
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.removeObserver(target, *finishName);
+  center.removeObserver(target, progressName);
+
+  auto count = sameImageRequestsCount_.find(*finishName);
+  if (count == sameImageRequestsCount_.end()) return;
+  if (count->second >= 2) {
+    --count->second;
+    return;
+  }
+  sameImageRequestsCount_.erase(count);
+  auto handler = sameImageRequestsHandler_.find(*finishName);
+  if (handler != sameImageRequestsHandler_.end()) {
+    auto running = handler->second;
+    sameImageRequestsHandler_.erase(handler);
+    running->cancel();
+    // The cancelled download's place goes to the newest waiting request, so
+    // that no waiting request is left without a download to follow it.
+    if (!requestStack_.empty()) {
+      auto next = requestStack_.front();
+      requestStack_.erase(requestStack_.begin());
+      enqueue(next);
+    }
+    return;
+  }
+  auto stacked = std::find_if(requestStack_.begin(), requestStack_.end(), [&](const auto& request) {
+    return request->finishNotificationName() == *finishName;
+  });
+  if (stacked != requestStack_.end()) requestStack_.erase(stacked);
+}
+
+void NRImagesManagerV2::cancelAllRequest() { imagesQueue_->cancelAllOperations(); }
+
+void NRImagesManagerV2::forgetPendingRequests() {
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  sameImageRequestsCount_.clear();
+  requestStack_.clear();
+}
+
+// ---- results ----------------------------------------------------------------
+
+void NRImagesManagerV2::requestFinished(const std::shared_ptr<NRGetImageResponse>& response) {
+  if (!response) return;
+  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
+  if (!request || !request->finishNotificationName()) return;
+  const std::string finishName = *request->finishNotificationName();
+
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  pf::core::NotificationCenter::defaultCenter().post(finishName, pf::core::Value(response));
+  sameImageRequestsCount_.erase(finishName);
+  sameImageRequestsHandler_.erase(finishName);
+
+  const int type = request->imageType();
+  if (response->iRet() == 0 && response->image() && request->urlString() &&
+      nr_images::isKeptInMemory(type, request->size())) {
+    imagesCache_->setObject(nr_images::memoryKey(*request->urlString(), type), response->image());
+  }
+
+  if (!requestStack_.empty()) {
+    auto next = requestStack_.front();
+    requestStack_.erase(requestStack_.begin());
+    enqueue(next);
+  }
+}
+
+void NRImagesManagerV2::progressAction(const pf::core::Dictionary& info) {
+  auto found = info.find(kKeyForRequest);
+  if (found == info.end()) return;
+  auto request = found->second.objectAs<NRGetImageRequest>();
+  if (!request || !request->progressNotificationName()) return;
+
+  pf::core::Dictionary lengths;
+  for (const char* key : {kKeyForReturnTotalLength, kKeyForReturnCurrentLength}) {
+    auto it = info.find(key);
+    if (it != info.end()) lengths.emplace(key, it->second);
+  }
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  pf::core::NotificationCenter::defaultCenter().post(*request->progressNotificationName(),
+                                                     pf::core::Value(std::move(lengths)));
+}
+
+// ---- state ------------------------------------------------------------------
+
+unsigned NRImagesManagerV2::requesterCount(std::string_view finishName) const {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
+  auto it = sameImageRequestsCount_.find(finishName);
+  return it == sameImageRequestsCount_.end() ? 0 : it->second;
+}
+
+bool NRImagesManagerV2::isDownloading(std::string_view finishName) const {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
+  return sameImageRequestsHandler_.find(finishName) != sameImageRequestsHandler_.end();
+}
+
+std::vector<std::string> NRImagesManagerV2::waitingRequests() const {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
+  std::vector<std::string> names;
+  for (const auto& request : requestStack_) names.push_back(request->finishNotificationName().value_or(""));
+  return names;
+}
+
+std::size_t NRImagesManagerV2::memoryCacheCount() const { return imagesCache_->count(); }

@@ -1,0 +1,438 @@
+// The image manager against a loopback HTTP server: routes and names, the
+// file and memory caches, merging, the six-download limit with its stack,
+// withdrawal and cancel-all, GIF delivery, failures and the clean-ups.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image_test_support.h"
+#include "pf/core/AtomicFile.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/Digest.h"
+#include "pf/core/OperationQueue.h"
+#include "pf/core/PropertyList.h"
+#include "protocol/ProtocolRecords.h"
+#include "storage/NRImagesManagerV2.h"
+
+namespace fs = std::filesystem;
+using image_test::ImageFixture;
+using image_test::pumpMainUntil;
+using nrtest::HttpHold;
+using nrtest::HttpReply;
+using pf::core::Notification;
+
+namespace {
+
+// One requester: counts what it is told.
+struct Requester {
+  std::shared_ptr<pf::core::Object> target = std::make_shared<pf::core::Object>();
+  std::vector<std::shared_ptr<NRGetImageResponse>> finishes;
+  std::vector<pf::core::Dictionary> progress;
+  std::function<void()> onFinish;
+
+  NRImagesManagerV2::Callback finish() {
+    return [this](const Notification& n) {
+      finishes.push_back(n.object.objectAs<NRGetImageResponse>());
+      if (onFinish) onFinish();
+    };
+  }
+  NRImagesManagerV2::Callback progressCallback() {
+    return [this](const Notification& n) {
+      if (auto d = n.object.dictionary()) progress.push_back(*d);
+    };
+  }
+};
+
+class ImageManagerTest : public ImageFixture {
+ protected:
+  void SetUp() override {
+    ImageFixture::SetUp();
+    manager_ = makeManager(1.0);
+  }
+
+  std::shared_ptr<NRImagesManagerV2> makeManager(double scale) {
+    NRImagesManagerV2::Options options;
+    options.cachesFolder = (dir_ / "caches").string();
+    options.documentsFolder = (dir_ / "documents").string();
+    options.screenScale = scale;
+    options.cleanPreviousVersionOnStart = false;
+    auto manager = NRImagesManagerV2::create(options);
+    manager->waitForStartUpWork();
+    return manager;
+  }
+
+  std::optional<std::string> ask(Requester& r, const std::string& url, int size, int type,
+                                 std::shared_ptr<pf::gfx::Image>* image = nullptr, bool withProgress = false) {
+    std::shared_ptr<pf::gfx::Image> ignored;
+    return manager_->getImage(image ? image : &ignored, url, size, false, type, r.target, r.finish(),
+                              withProgress ? r.progressCallback() : NRImagesManagerV2::Callback{});
+  }
+
+  bool waitFor(const Requester& r, std::size_t n = 1) {
+    return pumpMainUntil([&] { return r.finishes.size() >= n; });
+  }
+
+  // Picture server paths hold their replies until released.
+  void holdEveryReply(const std::string& body) {
+    server_.setHandler([body](const nrtest::HttpRequestRecord&) {
+      HttpReply r = HttpReply::ok(body);
+      r.holdBeforeHead = HttpHold::untilReleased();
+      return r;
+    });
+  }
+
+  static std::string pic(int n) { return "http://pic.example.invalid/pics/" + std::to_string(n); }
+
+  std::shared_ptr<NRImagesManagerV2> manager_;
+};
+
+TEST_F(ImageManagerTest, DownloadsThroughTheRouteOfItsTypeAndStoresTheFileByDigest) {
+  const std::string png = image_test::pngBytes(6, 5);
+  server_.setHandler([png](const nrtest::HttpRequestRecord&) { return HttpReply::ok(png); });
+  struct Case {
+    int type, size;
+    std::string url;
+    std::string path;  // sent
+    std::optional<std::string> host;  // the two host fields, when routed by the server list
+    const char* folder;
+  };
+  const std::string direct = server_.url("/banner/b.jpg");
+  const std::vector<Case> cases = {
+      {4, 150, pic(1), "/pics/1/150", "pic.example.invalid", "Thumbnail"},
+      {2, 180, "http://head.example.invalid/face/9", "/face/9/180", "head.example.invalid", "LargeFaceIcon"},
+      {6, 640, pic(2), "/pics/2/640", "pic.example.invalid", "LargerImage640"},
+      {9, 0, direct, "/banner/b.jpg", std::nullopt, "Banner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Requester r;
+    const auto name = ask(r, c.url, c.size, c.type);
+    const std::string digest = pf::core::md5UpperHex(c.url);
+    ASSERT_EQ(name, "F_" + digest + "_" + std::to_string(c.size));
+    ASSERT_TRUE(waitFor(r));
+    auto response = r.finishes[0];
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->iRet(), 0);
+    ASSERT_TRUE(response->image());
+    EXPECT_EQ(response->image()->pixelWidth(), 6);
+    auto sent = server_.requests().back();
+    EXPECT_EQ(sent.target, c.path);
+    EXPECT_EQ(sent.header("x_online_host"), c.host);
+    const fs::path file = dir_ / "caches" / c.folder / (digest + ".png");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(manager_->cacheFilePath(c.url, c.type), file.string());
+    EXPECT_EQ(manager_->requesterCount(*name), 0u);
+  }
+}
+
+TEST_F(ImageManagerTest, TwoAddressesWithOneLastComponentShareNeitherFileNorName) {
+  server_.setHandler([](const nrtest::HttpRequestRecord& rec) {
+    const bool a = rec.target.find("/a/") != std::string::npos;
+    return HttpReply::ok(image_test::pngBytes(a ? 2 : 3, 1));
+  });
+  Requester ra, rb;
+  const std::string a = "http://pic.example.invalid/a/same", b = "http://pic.example.invalid/b/same";
+  const auto nameA = ask(ra, a, 460, 7);
+  const auto nameB = ask(rb, b, 460, 7);
+  ASSERT_TRUE(nameA && nameB);
+  EXPECT_NE(*nameA, *nameB);
+  ASSERT_TRUE(waitFor(ra) && waitFor(rb));
+  EXPECT_EQ(server_.requestCount(), 2u);
+  EXPECT_NE(manager_->cacheFilePath(a, 7), manager_->cacheFilePath(b, 7));
+  EXPECT_EQ(manager_->getCachedImageFromURL(a, 460, 7)->pixelWidth(), 2);
+  EXPECT_EQ(manager_->getCachedImageFromURL(b, 460, 7)->pixelWidth(), 3);
+}
+
+TEST_F(ImageManagerTest, SecondRequestIsAnsweredFromTheFileCacheWithoutNetwork) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(8, 8)); });
+  const std::string banner = server_.url("/banners/7");
+  Requester first;
+  ask(first, pic(3), 460, 7);
+  ask(first, banner, 0, 9);
+  ASSERT_TRUE(waitFor(first, 2));
+  ASSERT_EQ(server_.requestCount(), 2u);
+
+  // Type 7 is answered at once from its file.
+  Requester second;
+  std::shared_ptr<pf::gfx::Image> image;
+  EXPECT_FALSE(ask(second, pic(3), 460, 7, &image));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 8);
+  // Type 9 never is, but its handler finds the file and finishes without network.
+  EXPECT_FALSE(manager_->getCachedImageFromURL(banner, 0, 9));
+  EXPECT_TRUE(ask(second, banner, 0, 9, &image));
+  EXPECT_FALSE(image);
+  ASSERT_TRUE(waitFor(second));
+  ASSERT_TRUE(second.finishes[0]->image());
+  EXPECT_EQ(server_.requestCount(), 2u);
+}
+
+TEST_F(ImageManagerTest, FaceIconAtAnotherSizeAlwaysDownloadsAndSharesItsFile) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(4, 4)); });
+  const std::string face = "http://head.example.invalid/f/1";
+  for (int round = 0; round < 2; ++round) {
+    Requester r;
+    EXPECT_TRUE(ask(r, face, 80, 0));
+    ASSERT_TRUE(waitFor(r));
+  }
+  EXPECT_EQ(server_.requestCount(), 2u);
+  EXPECT_EQ(server_.requests()[0].target, "/f/1/80");
+  EXPECT_TRUE(manager_->getCachedImageFromURL(face, 50, 0)) << "the size-50 icon reads the same file";
+}
+
+TEST_F(ImageManagerTest, HighDensityScreenPromotesFaceIcons) {
+  manager_ = makeManager(2.0);
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
+  const std::string face = "http://head.example.invalid/f/2";
+  struct Case {
+    int type, size, sentSize;
+    const char* folder;
+  };
+  for (const Case& c : {Case{0, 50, 100, "MidumFaceIcon"}, Case{1, 100, 180, "LargeFaceIcon"},
+                        Case{4, 150, 150, "Thumbnail"}}) {
+    Requester r;
+    const auto name = ask(r, face, c.size, c.type);
+    EXPECT_EQ(name, NRImagesManagerV2::finishNotificationNameForUrl(face, c.sentSize));
+    ASSERT_TRUE(waitFor(r));
+    EXPECT_EQ(server_.requests().back().target, "/f/2/" + std::to_string(c.sentSize));
+    EXPECT_TRUE(fs::exists(dir_ / "caches" / c.folder / (pf::core::md5UpperHex(face) + ".png")));
+  }
+}
+
+TEST_F(ImageManagerTest, MemoryCacheKeepsTheHundredMostRecentSmallPictures) {
+  // Thumbnails at 150 are read from their files once, then kept in memory.
+  const std::string png = image_test::pngBytes(1, 1);
+  for (int i = 0; i <= 100; ++i) {
+    std::ofstream(*manager_->cacheFilePath(pic(i), 4), std::ios::binary) << png;
+    ASSERT_TRUE(manager_->getCachedImageFromURL(pic(i), 150, 4)) << i;
+  }
+  EXPECT_EQ(manager_->memoryCacheCount(), NRImagesManagerV2::kMemoryCacheCountLimit);
+  for (int i = 0; i <= 100; ++i) fs::remove(*manager_->cacheFilePath(pic(i), 4));
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(0), 150, 4)) << "the oldest was evicted";
+  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(1), 150, 4));
+  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(100), 150, 4));
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(1), 140, 4)) << "other sizes are never answered at once";
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(1), 150, 7)) << "the key holds the type";
+}
+
+TEST_F(ImageManagerTest, DownloadedSmallPicturesEnterTheMemoryCache) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
+  Requester r;
+  ask(r, pic(5), 150, 4);
+  ASSERT_TRUE(waitFor(r));
+  EXPECT_EQ(manager_->memoryCacheCount(), 1u);
+  fs::remove(*manager_->cacheFilePath(pic(5), 4));
+  std::shared_ptr<pf::gfx::Image> image;
+  EXPECT_FALSE(ask(r, pic(5), 150, 4, &image));
+  EXPECT_TRUE(image);
+}
+
+TEST_F(ImageManagerTest, EqualRequestsShareOneDownloadAndOneLeavingKeepsIt) {
+  holdEveryReply(image_test::pngBytes(3, 3));
+  Requester a, b, leaving;
+  const auto name = ask(a, pic(6), 150, 4);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(ask(b, pic(6), 150, 7), name) << "merged by name, whatever the type";
+  EXPECT_EQ(ask(leaving, pic(6), 150, 4), name);
+  EXPECT_EQ(manager_->requesterCount(*name), 3u);
+  manager_->cancelRequestTarget(leaving.target, name);
+  EXPECT_EQ(manager_->requesterCount(*name), 2u);
+  EXPECT_TRUE(manager_->isDownloading(*name));
+  ASSERT_TRUE(pumpMainUntil([&] { return server_.heldCount() == 1; }));
+  server_.release();
+  ASSERT_TRUE(waitFor(a) && waitFor(b));
+  EXPECT_EQ(a.finishes[0], b.finishes[0]) << "one response for every requester";
+  EXPECT_TRUE(leaving.finishes.empty());
+  EXPECT_EQ(server_.requestCount(), 1u);
+  EXPECT_TRUE(fs::exists(*manager_->cacheFilePath(pic(6), 4))) << "stored as the first request's type";
+  EXPECT_FALSE(fs::exists(*manager_->cacheFilePath(pic(6), 7)));
+}
+
+TEST_F(ImageManagerTest, SixRunTheRestWaitAndTheNewestStartsFirst) {
+  holdEveryReply(image_test::pngBytes(2, 2));
+  std::vector<Requester> r(8);
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) names.push_back(*ask(r[i], pic(100 + i), 460, 7));
+  ASSERT_TRUE(server_.waitForRequests(6));
+  ASSERT_TRUE(pumpMainUntil([&] { return server_.heldCount() == 6; }));
+  EXPECT_EQ(manager_->waitingRequests(), (std::vector<std::string>{names[7], names[6]}));
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(manager_->isDownloading(names[i]));
+  EXPECT_FALSE(manager_->isDownloading(names[6]));
+
+  // Each finish starts the newest waiting request.
+  std::vector<std::vector<std::string>> stackSeen;
+  for (auto& one : r) one.onFinish = [&] { stackSeen.push_back(manager_->waitingRequests()); };
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
+  server_.release();
+  for (auto& one : r) ASSERT_TRUE(waitFor(one));
+  ASSERT_EQ(stackSeen.size(), 8u);
+  EXPECT_EQ(stackSeen[0], (std::vector<std::string>{names[7], names[6]}));
+  EXPECT_EQ(stackSeen[1], (std::vector<std::string>{names[6]}));
+  EXPECT_EQ(server_.requestCount(), 8u);
+}
+
+TEST_F(ImageManagerTest, WithdrawingTheOnlyRequesterCancelsOrUnstacks) {
+  holdEveryReply(image_test::pngBytes(2, 2));
+  std::vector<Requester> r(8);
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) names.push_back(*ask(r[i], pic(200 + i), 460, 7));
+  ASSERT_TRUE(server_.waitForRequests(6));
+
+  // A stacked request leaves the stack.
+  manager_->cancelRequestTarget(r[6].target, names[6]);
+  EXPECT_EQ(manager_->waitingRequests(), (std::vector<std::string>{names[7]}));
+  // A running one is cancelled; its place goes to the waiting request.
+  manager_->cancelRequestTarget(r[0].target, names[0]);
+  EXPECT_FALSE(manager_->isDownloading(names[0]));
+  EXPECT_EQ(manager_->requesterCount(names[0]), 0u);
+  EXPECT_TRUE(manager_->waitingRequests().empty());
+  ASSERT_TRUE(pumpMainUntil([&] { return server_.closedCount() >= 1; })) << "the cancelled connection closes";
+  ASSERT_TRUE(server_.waitForRequests(7));
+  EXPECT_EQ(server_.requests()[6].target, "/pics/207/460");
+  ASSERT_TRUE(pumpMainUntil([&] { return server_.heldCount() == 6; }));
+
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
+  server_.release();
+  for (int i : {1, 2, 3, 4, 5, 7}) ASSERT_TRUE(waitFor(r[i])) << i;
+  image_test::pumpMainFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(r[0].finishes.empty());
+  EXPECT_TRUE(r[6].finishes.empty());
+  EXPECT_EQ(server_.requestCount(), 7u);
+}
+
+TEST_F(ImageManagerTest, CancelAllForgetsRequestersAndALaterRequestStartsAfresh) {
+  holdEveryReply(image_test::pngBytes(2, 2));
+  Requester a;
+  const auto name = ask(a, pic(300), 460, 7);
+  ASSERT_TRUE(server_.waitForRequests(1));
+  manager_->cancelAllRequest();
+  EXPECT_EQ(manager_->requesterCount(*name), 0u);
+
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
+  Requester b;
+  EXPECT_EQ(ask(b, pic(300), 460, 7), name);
+  ASSERT_TRUE(waitFor(b));
+  EXPECT_EQ(server_.requestCount(), 2u);
+  server_.release();
+  image_test::pumpMainFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(b.finishes.size(), 1u) << "the cancelled download posts nothing";
+}
+
+TEST_F(ImageManagerTest, GifIsKeptAsAnimatedFileUnlessTheAnswerIsNoCache) {
+  const std::string gif = image_test::twoFrameGif();
+  ASSERT_EQ(pf::gfx::decodeImage(image_test::bytesOf(gif))->frames().size(), 2u);
+  server_.enqueue(HttpReply::ok(gif));
+  Requester a;
+  ask(a, pic(400), 460, 7);
+  ASSERT_TRUE(waitFor(a));
+  auto response = a.finishes[0];
+  EXPECT_TRUE(response->isGif());
+  EXPECT_FALSE(response->image());
+  ASSERT_TRUE(response->gifPath());
+  EXPECT_EQ(pf::core::readWholeFile(*response->gifPath()), gif);
+  EXPECT_EQ(pf::gfx::decodeImageFile(*response->gifPath())->frames().size(), 2u);
+  // Asked again, the file gives the same GIF path.
+  Requester again;
+  std::shared_ptr<pf::gfx::Image> image;
+  EXPECT_TRUE(ask(again, pic(400), 460, 7, &image));
+  ASSERT_TRUE(waitFor(again));
+  EXPECT_EQ(again.finishes[0]->gifPath(), response->gifPath());
+
+  server_.enqueue(HttpReply::ok(gif).header("Cache-Control", "no-cache"));
+  Requester b;
+  ask(b, pic(401), 460, 7);
+  ASSERT_TRUE(waitFor(b));
+  EXPECT_FALSE(b.finishes[0]->isGif());
+  ASSERT_TRUE(b.finishes[0]->image());
+  EXPECT_EQ(b.finishes[0]->image()->frames().size(), 2u) << "delivered as an animated picture";
+  EXPECT_FALSE(fs::exists(*manager_->cacheFilePath(pic(401), 7)));
+}
+
+TEST_F(ImageManagerTest, FailuresReachEveryRequesterWithTheDownloadsCode) {
+  server_.enqueue(HttpReply::shortBody(std::string(1000, 'x'), 2000));
+  server_.enqueue(HttpReply::ok("not a picture"));
+  Requester a, b;
+  ask(a, pic(500), 460, 7);
+  ASSERT_TRUE(waitFor(a));
+  ask(b, pic(501), 460, 7);
+  ASSERT_TRUE(waitFor(b));
+  EXPECT_EQ(a.finishes[0]->iRet(), -1);
+  EXPECT_EQ(a.finishes[0]->ret(), -10086);
+  EXPECT_EQ(b.finishes[0]->iRet(), -1);
+  EXPECT_EQ(b.finishes[0]->ret(), -3);
+  EXPECT_FALSE(fs::exists(*manager_->cacheFilePath(pic(500), 7)));
+}
+
+TEST_F(ImageManagerTest, ProgressIsPostedForRequestersThatAskForIt) {
+  const std::string png = image_test::pngBytes(30, 30);
+  server_.enqueue(HttpReply::slowChunks(png, png.size() / 2 + 1, 0.1));
+  Requester r;
+  ask(r, pic(600), 460, 7, nullptr, true);
+  ASSERT_TRUE(waitFor(r));
+  ASSERT_GE(r.progress.size(), 2u);
+  std::uint64_t sum = 0;
+  for (const auto& p : r.progress) {
+    EXPECT_EQ(p.at(kKeyForReturnTotalLength).toInt64(), static_cast<std::int64_t>(png.size()));
+    sum += p.at(kKeyForReturnCurrentLength).toUInt64();
+  }
+  EXPECT_EQ(sum, png.size());
+}
+
+TEST_F(ImageManagerTest, AbsentOrEmptyAddressAsksForNothing) {
+  Requester r;
+  std::shared_ptr<pf::gfx::Image> image = pf::gfx::Image::filled(1, 1, {});
+  EXPECT_FALSE(manager_->getImage(&image, std::nullopt, 50, false, 0, r.target, r.finish()));
+  EXPECT_FALSE(image);
+  EXPECT_FALSE(manager_->getImage(&image, std::string(), 50, false, 0, r.target, r.finish()));
+  EXPECT_TRUE(manager_->waitingRequests().empty());
+  EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST_F(ImageManagerTest, CleanUpsEmptyTheImageFoldersAndKeepThem) {
+  auto fill = [](const fs::path& folder) {
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "a.png") << "x";
+    std::ofstream(folder / "sub" / "b.png") << "y";
+  };
+  const fs::path caches = dir_ / "caches";
+  for (const char* f : {"Thumbnail", "RawImage", "Other", "Splash"}) fill(caches / f);
+  // The platform URL cache's database of the bundle.
+  fs::create_directories(dir_ / "bundle");
+  pf::core::writePropertyListFile((dir_ / "bundle" / "Info.plist").string(),
+                                  pf::core::Value(pf::core::Dictionary{{"CFBundleIdentifier", "org.example.pad"}}));
+  pf::core::Bundle::setMainBundle(std::make_shared<pf::core::Bundle>((dir_ / "bundle").string()));
+  fill(caches / "org.example.pad");
+  std::ofstream(caches / "org.example.pad" / "Cache.db") << "db";
+
+  manager_->cleanAllCache()->waitUntilFinished();
+  pf::core::Bundle::setMainBundle(nullptr);
+  for (const char* f : {"Thumbnail", "RawImage", "Other"}) {
+    EXPECT_TRUE(fs::is_directory(caches / f)) << f;
+    EXPECT_TRUE(fs::is_empty(caches / f)) << f;
+  }
+  EXPECT_TRUE(fs::exists(caches / "Splash" / "a.png"));
+  EXPECT_FALSE(fs::exists(caches / "org.example.pad" / "Cache.db"));
+  EXPECT_TRUE(fs::exists(caches / "org.example.pad" / "a.png"));
+
+  // The previous version's folders in Documents are emptied when a manager is made.
+  const fs::path documents = dir_ / "documents";
+  fill(documents / "FaceIcon");
+  fill(documents / "Other");
+  NRImagesManagerV2::Options options;
+  options.cachesFolder = caches.string();
+  options.documentsFolder = documents.string();
+  auto fresh = NRImagesManagerV2::create(options);
+  fresh->waitForStartUpWork();
+  EXPECT_TRUE(fs::is_empty(documents / "FaceIcon"));
+  EXPECT_TRUE(fs::is_empty(documents / "Other"));
+  for (const char* f : {"FaceIcon", "MidumFaceIcon", "LargeFaceIcon", "RawFaceIcon", "Thumbnail", "LargerImage",
+                        "RawImage", "VideoThumbnail", "Banner", "PInterest", "Other"})
+    EXPECT_TRUE(fs::is_directory(caches / f)) << f;
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The local list of a timeline page cache (the newest raw messages with their
+// quoted messages and accounts per batch number), its write-back to a real
+// store file and the page's reads from it.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "msg_cache_fixture.h"
+#include "storage/StoreResult.h"
+
+using namespace msgcache;
+
+namespace {
+
+std::shared_ptr<NRDataSimpleAccount> account(const std::string& id) {
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId(id);
+  a->setNickName("nick " + id);
+  return a;
+}
+
+// An answer whose first message quotes `quotedId`, with the quoted message
+// and the first message's author.
+struct Answer {
+  NRMessageList msgs;
+  NRMessageList quoted;
+  NRSimpleAccountList accounts;
+};
+
+Answer answerQuoting(const Ids& ids, std::int64_t quotedId) {
+  Answer a;
+  a.msgs = messages(ids);
+  a.msgs->front()->setType(2);
+  a.msgs->front()->setRootId(quotedId);
+  a.quoted = messages({quotedId});
+  a.accounts = NRMakeList<std::shared_ptr<NRDataSimpleAccount>>({account(*a.msgs->front()->author())});
+  return a;
+}
+
+void refreshWith(NRMsgMemoryCacher& cache, const Answer& a, bool hasGap, std::int64_t endId = kOpen) {
+  cache.saveRawMsgDataToCacheForRefresh(a.msgs, a.quoted, a.accounts, hasGap, 30, nullptr, endId);
+}
+
+Ids ids(const NRMessageList& list) {
+  Ids out;
+  if (list) {
+    for (const auto& m : *list) out.push_back(m->messageId());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(MsgCacheTest, OneBatchNumberTiesAnAnswerTogether) {
+  auto cache = makeCache();
+  const auto first = answerQuoting({2000, 1990}, 700);
+  const auto second = answerQuoting({2100}, 800);
+  refreshWith(*cache, first, false);
+  refreshWith(*cache, second, false);
+
+  const std::int32_t b1 = first.msgs->at(0)->groupId();
+  const std::int32_t b2 = second.msgs->at(0)->groupId();
+  EXPECT_NE(b1, b2);
+  EXPECT_EQ(first.msgs->at(1)->groupId(), b1);
+  EXPECT_EQ(first.quoted->at(0)->groupId(), b1);
+  EXPECT_EQ(first.accounts->at(0)->groupId(), b1);
+  EXPECT_EQ(second.quoted->at(0)->groupId(), b2);
+  EXPECT_EQ(ids(cache->refMsgListForBatch(b1)), Ids{700});
+  EXPECT_EQ(ids(cache->refMsgListForBatch(b2)), Ids{800});
+  ASSERT_TRUE(cache->refAccountListForBatch(b1));
+  EXPECT_EQ(cache->refAccountListForBatch(b1)->at(0)->accountId(), first.accounts->at(0)->accountId());
+}
+
+TEST_F(MsgCacheTest, LocalListKeepsTheNewestHundredAndTheBatchesItStillNeeds) {
+  auto cache = makeCache();
+  const auto older = answerQuoting(down(950, 95), 5);
+  refreshWith(*cache, older, false);
+  const auto more = answerQuoting(down(9, 9, 1), 6);  // 9 .. 1, quoting 6
+  more.msgs->push_back(message(0));
+  cache->saveRawMsgDataToCacheForGetMore(more.msgs, more.quoted, more.accounts, 10, kOpen, false, 30);
+  const std::int32_t b1 = older.msgs->front()->groupId();
+  const std::int32_t b2 = more.msgs->front()->groupId();
+
+  // 95 + 10: the list keeps 100; batch b2 still has a message at index 99.
+  EXPECT_EQ(localIds(*cache), concat({down(950, 95), down(9, 5, 1)}));
+  EXPECT_TRUE(cache->refMsgListForBatch(b2));
+  EXPECT_EQ(cache->allCachedMsgRecords()->size(), 105u);  // the record cache is not cut
+
+  // Ten newer messages push all of b2 out; b1 keeps its message at index 99.
+  const auto newer = answerQuoting(down(2000, 10), 7);
+  refreshWith(*cache, newer, false);
+  EXPECT_EQ(localIds(*cache), concat({down(2000, 10), down(950, 90)}));
+  EXPECT_FALSE(cache->refMsgListForBatch(b2));
+  EXPECT_FALSE(cache->refAccountListForBatch(b2));
+  EXPECT_TRUE(cache->refMsgListForBatch(b1));
+  EXPECT_TRUE(cache->refMsgListForBatch(newer.msgs->front()->groupId()));
+}
+
+TEST_F(MsgCacheTest, TimelineGroupKeepsFiftyLocalMessages) {
+  auto cache = makeCache(11, 0, 0, 7);
+  refresh(*cache, down(600, 60), false, 30);
+  EXPECT_EQ(localIds(*cache), down(600, 50));
+  EXPECT_EQ(cache->allCachedMsgRecords()->size(), 60u);
+}
+
+// ---- Write-back ------------------------------------------------------------------------
+
+TEST_F(MsgCacheTest, WriteBackStoresTheNewestHundredWithTheirBatches) {
+  const MsgTypeParam page{0, 0, 0, 0};
+  auto cache = makeCache();
+  refreshWith(*cache, answerQuoting(down(1000, 60), 5), false);
+  refreshWith(*cache, answerQuoting(down(2000, 60), 6), false, 1000);
+  ASSERT_TRUE(cache->gapMarkedMsgIds().empty());
+  ASSERT_TRUE(cache->isLocalDataDirty());
+
+  cache->saveRawMsgDataToLocal(store_);
+  EXPECT_FALSE(cache->isLocalDataDirty());
+  EXPECT_EQ(storedIds(page), concat({down(2000, 60), down(1000, 40)}));
+  NRMessageList msgs, quoted;
+  NRSimpleAccountList accounts;
+  store_->getMessage(page, 0, 0, 2147483647, nullptr, nullptr, &msgs, &quoted, &accounts);
+  EXPECT_EQ(sorted(ids(quoted)), (Ids{5, 6}));
+  EXPECT_EQ(accounts->size(), 2u);
+
+  // A clean cache writes nothing.
+  store_->clearMsgDataForPage(page);
+  cache->saveRawMsgDataToLocal(store_);
+  EXPECT_TRUE(storedIds(page).empty());
+
+  // A repost count or a deletion makes it write again.
+  EXPECT_TRUE(cache->updateForwardTimes(1990, 42));
+  cache->deleteMsg(2000);
+  EXPECT_TRUE(cache->isLocalDataDirty());
+  cache->saveRawMsgDataToLocal(store_);
+  EXPECT_EQ(storedIds(page), concat({down(1990, 59), down(1000, 40)}));
+  store_->getMessage(page, 1, 0, 2147483647, nullptr, nullptr, &msgs, nullptr, nullptr);
+  EXPECT_EQ(msgs->at(0)->forwardTimes(), 42);
+}
+
+TEST_F(MsgCacheTest, ReloadAndSaveCyclesKeepTheWholeStoredPage) {
+  const MsgTypeParam page{0, 0, 0, 0};
+  {
+    auto writer = makeCache();
+    refreshWith(*writer, answerQuoting(down(1000, 100), 3), false);
+    writer->saveRawMsgDataToLocal(store_);
+  }
+  // Each launch reads the page back, changes a repost count and saves: the
+  // page must come back whole every time.
+  for (int launch = 0; launch < 3; ++launch) {
+    auto cache = makeCache();
+    cache->setPersistentStore(store_);
+    cache->loadFirstPageFromLocal(30);
+    cache->waitUntilBackgroundLoadFinished();
+    ASSERT_TRUE(cache->updateForwardTimes(1000, 10 + launch));
+    cache->saveRawMsgDataToLocal(store_);
+    EXPECT_EQ(storedIds(page), down(1000, 100)) << "launch " << launch;
+  }
+}
+
+TEST_F(MsgCacheTest, WriteBackStopsAtTheFirstMarkedMessage) {
+  const MsgTypeParam page{2, 0, 0, 0};
+  auto cache = makeCache(2);
+  refresh(*cache, down(400, 40), false, 30);
+  refresh(*cache, down(1000, 21), true, 30);  // not spliced: 800 (local index 20) is marked
+  ASSERT_EQ(cache->gapMarkedMsgIds(), Ids{800});
+  cache->saveRawMsgDataToLocal(store_);
+  EXPECT_EQ(storedIds(page), down(1000, 21));
+}
+
+TEST_F(MsgCacheTest, FirstWriteOfAnUnfilteredPageSetsItsSubTypeFlag) {
+  auto unfiltered = makeCache(2);
+  auto filtered = makeCache(9, 1, 0);
+  refresh(*unfiltered, down(100, 5), false, 30);
+  refresh(*filtered, down(100, 5), false, 30);
+  ASSERT_FALSE(NRConfig::isValidOfSubTypeField(2, 0));
+  unfiltered->saveRawMsgDataToLocal(store_);
+  filtered->saveRawMsgDataToLocal(store_);
+  EXPECT_TRUE(NRConfig::isValidOfSubTypeField(2, 0));
+  EXPECT_FALSE(NRConfig::isValidOfSubTypeField(9, 0));
+}
+
+TEST_F(MsgCacheTest, FailedWriteStaysPendingForTheNextSave) {
+  auto cache = makeCache();
+  refresh(*cache, down(100, 5), false, 30);
+  auto noAccount = std::make_shared<NRPersistentStore>();
+  cache->saveRawMsgDataToLocal(noAccount);
+  EXPECT_TRUE(cache->isLocalDataDirty());
+  EXPECT_FALSE(NRConfig::isValidOfSubTypeField(0, 0));
+
+  cache->saveRawMsgDataToLocal(store_);
+  EXPECT_FALSE(cache->isLocalDataDirty());
+  EXPECT_EQ(storedIds({0, 0, 0, 0}), down(100, 5));
+}
+
+// ---- Reading the store ---------------------------------------------------------------------
+
+TEST_F(MsgCacheTest, FirstPageReadsTenAtOnceAndTheRestInTheBackground) {
+  {
+    auto writer = makeCache();
+    refreshWith(*writer, answerQuoting(down(1000, 100), 3), false);
+    writer->saveRawMsgDataToLocal(store_);
+  }
+  auto cache = makeCache();
+  cache->setPersistentStore(store_);
+  cache->loadFirstPageFromLocal(30);
+  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 10);
+  EXPECT_TRUE(cache->isDidLoadLocalMsg());
+  cache->waitUntilBackgroundLoadFinished();
+
+  // The rest is asked for as 90 messages before the cursor; the cursor's own
+  // row is not counted among them, so the whole stored page of 100 comes back
+  // and a reload-and-save cycle loses nothing.
+  EXPECT_EQ(cachedIds(*cache), down(1000, 100));
+  EXPECT_EQ(localIds(*cache), down(1000, 100));
+  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 10);  // until a splice or a next page
+  EXPECT_FALSE(cache->isLocalDataDirty());
+  const auto top = cache->allCachedMsgRecords()->front();
+  ASSERT_TRUE(top->refMsgRecord());
+  EXPECT_EQ(top->refMsgRecord()->msgId(), 3);
+
+  // Later calls only set the shown count; the page is not read again.
+  cache->loadFirstPageFromLocal(30);
+  cache->waitUntilBackgroundLoadFinished();
+  EXPECT_EQ(cache->allCachedMsgRecords()->size(), 100u);
+  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 10);
+
+  // The page after the first ten is served from the cache.
+  std::int32_t count = 0, beginTime = 0, endTime = 0;
+  bool gap = true;
+  std::int64_t beginId = 0, endId = 0;
+  EXPECT_TRUE(cache->getNextPageMsgFromCache(30, 910, &count, &gap, &beginId, &beginTime, &endId, &endTime));
+  EXPECT_EQ(count, 30);
+  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 40);
+}
+
+TEST_F(MsgCacheTest, NewestReadsMoveTheCursorUntilTheStoreHasNoMore) {
+  {
+    auto writer = makeCache();
+    refresh(*writer, down(250, 25), false, 30);
+    writer->saveRawMsgDataToLocal(store_);
+  }
+  auto cache = makeCache();
+  cache->loadNewestMsgToCacheFromLocal(store_, 10);
+  EXPECT_EQ(cachedIds(*cache), down(250, 10));
+  cache->loadNewestMsgToCacheFromLocal(store_, 10);
+  cache->loadNewestMsgToCacheFromLocal(store_, 10);
+  EXPECT_EQ(cachedIds(*cache), down(250, 25));
+  EXPECT_FALSE(cache->isLoadLocalMsgFinish());
+  cache->loadNewestMsgToCacheFromLocal(store_, 10);
+  EXPECT_TRUE(cache->isLoadLocalMsgFinish());
+  cache->loadLeftLocalMsgToCache(store_);
+  EXPECT_EQ(cachedIds(*cache), down(250, 25));
+  EXPECT_EQ(localIds(*cache), down(250, 25));
+}
+
+TEST_F(MsgCacheTest, LeftLoadOfAnUnreadGroupFillsTheRecordsOnly) {
+  {
+    auto writer = makeCache(11, 0, 0, 7);
+    refresh(*writer, down(600, 60), false, 30);
+    writer->saveRawMsgDataToLocal(store_);
+  }
+  auto cache = makeCache(11, 0, 0, 7);
+  cache->loadLeftLocalMsgToCache(store_);
+  EXPECT_TRUE(cache->isDidLoadLocalMsg());
+  EXPECT_EQ(cachedIds(*cache), down(600, 50));
+  EXPECT_TRUE(localIds(*cache).empty());
+}
+
+TEST_F(MsgCacheTest, LeftLoadSkipsMessagesOfTheCursorTimeAlreadyRead) {
+  std::vector<std::shared_ptr<NRDataMessage>> sameTime;
+  for (std::int64_t id = 1; id <= 20; ++id) {
+    auto m = message(id);
+    m->setTime(100);
+    sameTime.push_back(m);
+  }
+  ASSERT_EQ(store_->saveMessages(sameTime, {}, {}, MsgTypeParam{0, 0, 0, 0}), kNRStoreOk);
+  auto cache = makeCache();
+  cache->loadNewestMsgToCacheFromLocal(store_, 10);
+  cache->loadLeftLocalMsgToCache(store_);
+
+  const Ids cached = cachedIds(*cache);
+  EXPECT_EQ(cached.size(), 20u);
+  EXPECT_EQ(std::set<std::int64_t>(cached.begin(), cached.end()).size(), 20u);
+  EXPECT_EQ(sorted(localIds(*cache)), sorted(cached));
+}
+
+TEST_F(MsgCacheTest, LeftLoadKeepsAPendingWritePending) {
+  {
+    auto writer = makeCache();
+    refresh(*writer, down(300, 30), false, 30);
+    writer->saveRawMsgDataToLocal(store_);
+  }
+  auto cache = makeCache();
+  cache->loadNewestMsgToCacheFromLocal(store_, 10);
+  refresh(*cache, down(500, 5), false, 30, 300);  // arrives before the rest is read
+  cache->loadLeftLocalMsgToCache(store_);
+  EXPECT_EQ(localIds(*cache), concat({down(500, 5), down(300, 30)}));
+  EXPECT_TRUE(cache->isLocalDataDirty());
+  cache->saveRawMsgDataToLocal(store_);
+  EXPECT_EQ(storedIds({0, 0, 0, 0}), concat({down(500, 5), down(300, 30)}));
+}
