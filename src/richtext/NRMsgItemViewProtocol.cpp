@@ -1,0 +1,3 @@
+#include "richtext/NRMsgItemViewProtocol.h"
+
+NRMsgItemViewProtocol::~NRMsgItemViewProtocol() = default;
