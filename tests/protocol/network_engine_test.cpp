@@ -1,0 +1,256 @@
+// The transport engine on the test thread's run loop, its one-second clock
+// driven by a virtual clock: time-out limits by phase and network kind,
+// resends after a time-out, cancellation.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "TransportTestSupport.h"
+#include "pf/core/Clock.h"
+#include "protocol/NRNertworkDelegate.h"
+#include "protocol/NRNetworEngine.h"
+
+using nrtest::AnswerPacket;
+using nrtest::CommandReply;
+using protocol_test::flushMain;
+using transport_test::TransportTest;
+
+namespace {
+
+// Turns the test thread's run loop, where the engine and its connection
+// live, until `done` holds or `bound` of real time has passed. A helper
+// thread nudges the loop every few milliseconds, so conditions set by other
+// threads (the server's counters) are seen although the virtual clock
+// stands still.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  auto loop = pf::core::RunLoop::current();
+  std::atomic<bool> finished{false};
+  std::atomic<bool> expired{false};
+  std::thread nudger([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (!finished.load()) {
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        expired.store(true);
+        loop->stop();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      loop->perform([] {});
+    }
+  });
+  while (!done() && !expired.load()) loop->runOnce(pf::core::RunLoop::distantFuture());
+  finished.store(true);
+  nudger.join();
+  return done();
+}
+
+class Recorder : public NRNertworkDelegate {
+ public:
+  void notifyResponse(const std::shared_ptr<NRBaseResponse>& response) override { responses.push_back(response); }
+  void notifyUploadProgress(std::int64_t sent, std::int64_t total) override {
+    lastSent = sent;
+    lastTotal = total;
+  }
+
+  std::vector<std::shared_ptr<NRBaseResponse>> responses;
+  std::int64_t lastSent = 0;
+  std::int64_t lastTotal = -1;
+};
+
+class EngineTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    TransportTest::SetUp();
+    clock_ = std::make_shared<pf::core::VirtualClock>();
+    scopedClock_ = std::make_unique<pf::core::ScopedClock>(clock_);
+  }
+
+  void TearDown() override {
+    if (engine_) engine_->cancelRequst();
+    engine_.reset();
+    server_.release();
+    flushMain();
+    scopedClock_.reset();
+    TransportTest::TearDown();
+  }
+
+  std::shared_ptr<NRGetInitInfoRequest> initInfoRequest() {
+    auto request = std::make_shared<NRGetInitInfoRequest>();
+    request->setTerminalInfo(std::string("pad"));
+    return request;
+  }
+
+  // Starts an engine for the request with the recorder as its delegate.
+  void start(const std::shared_ptr<NRBaseRequest>& request) {
+    engine_ = std::make_shared<NRNetworEngine>();
+    recorder_ = std::make_shared<Recorder>();
+    engine_->setNetworkDelegate(recorder_);
+    engine_->postRequstAsyn(request);
+  }
+
+  // Turns the loop (the engine runs on it) until the server has `n` commands.
+  bool waitForCommands(std::size_t n) {
+    return spinUntil([&] { return server_.commandCount() >= n; });
+  }
+
+  // Turns the loop until the engine waits under `limit` with a fresh count.
+  bool waitForPhase(std::int32_t limit) {
+    return spinUntil([&] { return engine_->doTimeOut() == limit && engine_->timeOutCount() == 0; });
+  }
+
+  // Ticks the clock until `n` failure reports were posted; the number of
+  // ticks, or -1 after `maxTicks`.
+  int ticksUntilReports(std::size_t n, int maxTicks = 80) {
+    for (int tick = 1; tick <= maxTicks; ++tick) {
+      clock_->advance(NRNetworEngine::kTickInterval);
+      flushMain();
+      if (reportCount() >= n) return tick;
+    }
+    return -1;
+  }
+
+  std::shared_ptr<pf::core::VirtualClock> clock_;
+  std::unique_ptr<pf::core::ScopedClock> scopedClock_;
+  std::shared_ptr<NRNetworEngine> engine_;
+  std::shared_ptr<Recorder> recorder_;
+};
+
+TEST_F(EngineTest, BaseTimeOutFollowsTheNetworkKindAtCreation) {
+  EXPECT_EQ(NRNetworEngine().timeOut(), 5);
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWWAN);
+  EXPECT_EQ(NRNetworEngine().timeOut(), 10);
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable);
+  EXPECT_EQ(NRNetworEngine().timeOut(), 10);
+}
+
+// A stall in each phase ends the attempt on tick limit + 1; the resend
+// carries the same request id and fares the same; the caller then gets the
+// final network failure.
+TEST_F(EngineTest, StallsEndOnTheLimitOfTheirPhaseAndAreSentTwice) {
+  struct Case {
+    const char* name;
+    bool wifi;
+    bool headArrives;  // the reply head comes, then nothing
+    std::int32_t limit;
+  };
+  const Case cases[] = {
+      {"Wi-Fi, body taken, no reply", true, false, 25},
+      {"cellular, body taken, no reply", false, false, 50},
+      {"Wi-Fi, reply head, no body", true, true, 5},
+      {"cellular, reply head, no body", false, true, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearReports();
+    const std::size_t before = server_.commandCount();
+    pf::core::Reachability::setStatus(c.wifi ? pf::core::NetworkStatus::ReachableViaWiFi
+                                             : pf::core::NetworkStatus::ReachableViaWWAN);
+    auto stall = [&] {
+      return c.headArrives ? CommandReply::answer().holdAfterHead(nrtest::HttpHold::untilReleased())
+                           : CommandReply::stalled();
+    };
+    server_.enqueue(stall());
+    server_.enqueue(stall());
+    auto request = initInfoRequest();
+    start(request);
+
+    for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt));
+      ASSERT_TRUE(waitForCommands(before + attempt));
+      ASSERT_TRUE(waitForPhase(c.limit));
+      EXPECT_EQ(recorder_->lastSent, recorder_->lastTotal);
+      EXPECT_EQ(ticksUntilReports(attempt), c.limit + 1);
+      const auto report = reports().back();
+      EXPECT_EQ(report.type, kNRFailureTypeNetwork);
+      EXPECT_EQ(report.code, NRNetworEngine::kCodeTimeOut);
+      EXPECT_EQ(report.retryCount, attempt - 1);
+    }
+
+    ASSERT_EQ(recorder_->responses.size(), 1u);
+    const auto response = recorder_->responses[0];
+    ASSERT_TRUE(response);
+    EXPECT_EQ(typeid(*response), typeid(NRBaseResponse));
+    EXPECT_EQ(response->iRet(), -10086);
+    EXPECT_EQ(response->ret(), -10086);
+    EXPECT_EQ(response->commomErrorType(), kNRCommonErrorNetwork);
+    EXPECT_EQ(response->request(), request);
+    EXPECT_EQ(static_cast<std::uint32_t>(response->requestId()), request->requestId());
+    EXPECT_EQ(request->retryCount(), 1u);
+    EXPECT_FALSE(engine_->isClockRunning());
+    const auto commands = server_.commands();
+    ASSERT_EQ(commands.size(), before + 2);
+    EXPECT_EQ(commands[before].requestId, static_cast<std::int32_t>(request->requestId()));
+    EXPECT_EQ(commands[before + 1].requestId, static_cast<std::int32_t>(request->requestId()));
+
+    engine_.reset();
+    server_.release();
+  }
+}
+
+// Without a body no connection opens: the attempt ends on the first limit;
+// the resend begins with a count of 1, so it ends one tick sooner.
+TEST_F(EngineTest, ARequestWithoutBodyEndsOnTheClock) {
+  struct Case {
+    bool wifi;
+    int firstTick;
+    int secondTick;
+  };
+  for (const Case& c : {Case{true, 8, 15}, Case{false, 16, 31}}) {
+    SCOPED_TRACE(c.wifi ? "Wi-Fi" : "cellular");
+    clearReports();
+    pf::core::Reachability::setStatus(c.wifi ? pf::core::NetworkStatus::ReachableViaWiFi
+                                             : pf::core::NetworkStatus::ReachableViaWWAN);
+    // A plain request has no command name: the coder writes no body.
+    auto request = std::make_shared<NRBaseRequest>();
+    start(request);
+    EXPECT_EQ(ticksUntilReports(1), c.firstTick);
+    EXPECT_EQ(c.firstTick + ticksUntilReports(2), c.secondTick);
+    ASSERT_EQ(recorder_->responses.size(), 1u);
+    EXPECT_EQ(recorder_->responses[0]->commomErrorType(), kNRCommonErrorNetwork);
+    EXPECT_EQ(server_.commandCount(), 0u);
+  }
+}
+
+TEST_F(EngineTest, AResendAfterATimeOutThatIsAnsweredSucceeds) {
+  server_.enqueue(CommandReply::stalled());
+  AnswerPacket answer;
+  answer.body().set("sourceUrl", "http://example.org/a");
+  server_.enqueue(CommandReply::answer(answer));
+  auto request = initInfoRequest();
+  start(request);
+  ASSERT_TRUE(waitForCommands(1));
+  ASSERT_TRUE(waitForPhase(25));
+  EXPECT_EQ(ticksUntilReports(1), 26);
+  ASSERT_TRUE(spinUntil([&] { return !recorder_->responses.empty(); }));
+  auto response = std::dynamic_pointer_cast<NRGetInitInfoResponse>(recorder_->responses[0]);
+  ASSERT_TRUE(response);
+  EXPECT_TRUE(response->isUsable());
+  EXPECT_EQ(response->sourceUrl(), "http://example.org/a");
+  EXPECT_EQ(request->retryCount(), 1u);
+  EXPECT_EQ(reportCount(), 1u);
+  EXPECT_FALSE(engine_->isClockRunning());
+}
+
+TEST_F(EngineTest, CancellingBetweenReplyHeadAndBodyDeliversNothing) {
+  server_.enqueue(CommandReply::answer().holdAfterHead(nrtest::HttpHold::untilReleased()));
+  server_.enqueue(CommandReply::answer());
+  start(initInfoRequest());
+  ASSERT_TRUE(waitForCommands(1));
+  ASSERT_TRUE(waitForPhase(5));
+  engine_->cancelRequst();
+  EXPECT_FALSE(engine_->isClockRunning());
+  server_.release();
+  for (int tick = 0; tick < 30; ++tick) {
+    clock_->advance(NRNetworEngine::kTickInterval);
+    flushMain();
+  }
+  spinUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(recorder_->responses.empty());
+  EXPECT_EQ(reportCount(), 0u);
+  EXPECT_EQ(server_.commandCount(), 1u);
+}
+
+}  // namespace
