@@ -117,6 +117,11 @@ struct Connection {
   std::deque<Step> steps;
   bool peerClosed = false;
   bool closing = false;  // close once `out` is written
+  // Timed holds of one reply follow each other from the moment the request
+  // was read, not from the moment the server got round to them: a client that
+  // moves the clock on as soon as it sees a piece must not push the next one
+  // further away.
+  double holdBase = 0;
 };
 
 enum class Parse { Incomplete, Complete, Bad };
@@ -314,13 +319,15 @@ struct HttpServer::Impl {
             }
             if (releaseGeneration.load() > step.generation) {
               c.steps.pop_front();
+              c.holdBase = pf::core::monotonicNow();  // later holds count from the release
               continue;
             }
             return;
           case Step::Kind::HoldSeconds:
             if (!step.entered) {
               step.entered = true;
-              step.deadline = pf::core::monotonicNow() + step.seconds;
+              step.deadline = c.holdBase + step.seconds;
+              c.holdBase = step.deadline;
             }
             if (pf::core::monotonicNow() >= step.deadline) {
               c.steps.pop_front();
@@ -336,11 +343,13 @@ struct HttpServer::Impl {
         case Parse::Bad:
           c.in.clear();
           c.steps = stepsFor(HttpReply::withStatus(400, "bad request"), true);
+          c.holdBase = pf::core::monotonicNow();
           continue;
         case Parse::Complete: {
           auto connectionHeader = record.header("Connection");
           const bool closeAfter = record.version == "HTTP/1.0" || (connectionHeader && sameName(*connectionHeader, "close"));
           c.steps = stepsFor(replyFor(record), closeAfter);
+          c.holdBase = pf::core::monotonicNow();
           continue;
         }
       }
