@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LexerPasses.h"
+#include "pf/core/Unicode.h"
 #include "richtext/NRLexer.h"
 
 namespace richtext::lexer {
@@ -23,8 +24,8 @@ bool isWhiteSpaceOrNewline(char16_t c) {
 
 namespace {
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using pf::core::isHighSurrogate;
+using pf::core::isLowSurrogate;
 
 void push(NRElementList& tokens, std::int32_t type, std::size_t start, std::size_t end) {
   tokens.push_back(NRLexer::createElementByType(type, static_cast<std::int32_t>(start),

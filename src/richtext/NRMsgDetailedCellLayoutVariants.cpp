@@ -10,6 +10,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/NRUtils.h"
 #include "foundation/PrivateMessageRecords.h"
+#include "pf/core/Unicode.h"
 #include "pf/gfx/AttributedString.h"
 #include "pf/gfx/TextLayouter.h"
 #include "richtext/NRAttributedString.h"
@@ -39,7 +40,7 @@ std::shared_ptr<NRElement> makeElement(std::int32_t type, std::optional<std::str
   return e;
 }
 
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using pf::core::isLowSurrogate;
 
 // Where the last three characters of the first `fitted` units start; the cut
 // never splits a surrogate pair. With fewer than three characters all of them

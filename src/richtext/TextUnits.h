@@ -7,14 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "pf/core/Unicode.h"
+
 namespace richtext {
 
 // Malformed UTF-8 (bad lead or continuation bytes, overlong forms, surrogate
-// code points, values past U+10FFFF) becomes U+FFFD, one per maximal bad part.
-std::u16string utf8ToUtf16(std::string_view text);
-
-// A surrogate half without its partner becomes U+FFFD.
-std::string utf16ToUtf8(std::u16string_view text);
+// code points, values past U+10FFFF) becomes U+FFFD, one per maximal bad part;
+// a surrogate half without its partner becomes U+FFFD in UTF-8.
+using pf::core::utf16ToUtf8;
+using pf::core::utf8ToUtf16;
 
 struct UnitRange {
   std::size_t location = 0;

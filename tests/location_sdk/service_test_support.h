@@ -4,14 +4,12 @@
 // hanging), recording the service's notifications, and capturing the SDK's
 // log lines.
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "location_sdk/SdkLog.h"
@@ -19,53 +17,12 @@
 #include "location_sdk/ZLBSPosition.h"
 #include "location_sdk/ZLBSServiceMsg.h"
 #include "pf/core/NotificationCenter.h"
-#include "pf/core/RunLoop.h"
+#include "run_loop_wait.h"
 
 namespace lbs_test {
 
-// Turns the calling thread's run loop until `done` holds or `bound` of real
-// time has passed; returns done().
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
-  auto loop = pf::core::RunLoop::current();
-  std::mutex m;
-  std::condition_variable cv;
-  bool finished = false;
-  bool expired = false;
-  std::thread nudger([&] {
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    std::unique_lock<std::mutex> lk(m);
-    while (!finished) {
-      if (std::chrono::steady_clock::now() >= giveUp) {
-        expired = true;
-        loop->stop();
-        return;
-      }
-      cv.wait_for(lk, std::chrono::milliseconds(5));
-      loop->perform([] {});
-    }
-  });
-  for (;;) {
-    if (done()) break;
-    {
-      std::lock_guard<std::mutex> g(m);
-      if (expired) break;
-    }
-    loop->runOnce(pf::core::RunLoop::distantFuture());
-  }
-  {
-    std::lock_guard<std::mutex> g(m);
-    finished = true;
-  }
-  cv.notify_all();
-  nudger.join();
-  return done();
-}
-
-// Turns the run loop for `ms` of real time (to show that nothing more comes).
-inline void spinFor(std::chrono::milliseconds ms) {
-  const auto end = std::chrono::steady_clock::now() + ms;
-  spinUntil([&] { return std::chrono::steady_clock::now() >= end; });
-}
+using nrtest::spinFor;
+using nrtest::spinUntil;
 
 // One delivered service message, with what its data held during delivery.
 struct Received {

@@ -1,22 +1,17 @@
 #pragma once
 // Helpers of the connection tests: a delegate that records what it is told
-// (and on which thread), and a way to turn the calling thread's run loop
-// until something holds, bounded in real time so that a fault fails the
-// test instead of hanging it.
+// (and on which thread), and the shared run-loop wait.
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "pf/core/RunLoop.h"
 #include "pf/net/URLConnection.h"
+#include "run_loop_wait.h"
 
 namespace nettest {
 
@@ -76,45 +71,7 @@ class Recorder : public pf::net::URLConnectionDelegate {
   }
 };
 
-// Turns the calling thread's run loop until `done` holds or `bound` of real
-// time has passed; returns `done()`. The loop is nudged every few
-// milliseconds so that conditions set by other threads (the server's
-// counters) are seen without waiting for the next event.
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
-  auto loop = pf::core::RunLoop::current();
-  std::mutex m;
-  std::condition_variable cv;
-  bool finished = false;
-  bool expired = false;
-  std::thread nudger([&] {
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    std::unique_lock<std::mutex> lk(m);
-    while (!finished) {
-      if (std::chrono::steady_clock::now() >= giveUp) {
-        expired = true;
-        loop->stop();
-        return;
-      }
-      cv.wait_for(lk, std::chrono::milliseconds(5));
-      loop->perform([] {});
-    }
-  });
-  for (;;) {
-    if (done()) break;
-    {
-      std::lock_guard<std::mutex> g(m);
-      if (expired) break;
-    }
-    loop->runOnce(pf::core::RunLoop::distantFuture());
-  }
-  {
-    std::lock_guard<std::mutex> g(m);
-    finished = true;
-  }
-  cv.notify_all();
-  nudger.join();
-  return done();
-}
+using nrtest::spinUntil;
 
 inline pf::core::Bytes bytesOf(const std::string& s) { return pf::core::Bytes(s.begin(), s.end()); }
 

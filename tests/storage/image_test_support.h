@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/NRConfig.h"
@@ -24,53 +21,20 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "run_loop_wait.h"
 
 namespace image_test {
 
-// Turns the main run loop until `pred` holds. A helper thread nudges the loop
-// every few milliseconds so that conditions set by other threads are seen;
-// the real-time bound only guards against a hang.
+// Turns the main run loop until `pred` holds (bounded in real time only to
+// guard against a hang).
 template <class Pred>
 bool pumpMainUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-  auto loop = pf::core::RunLoop::main();
-  std::mutex m;
-  std::condition_variable cv;
-  bool finished = false;
-  bool expired = false;
-  std::thread nudger([&] {
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    std::unique_lock<std::mutex> lk(m);
-    while (!finished) {
-      if (std::chrono::steady_clock::now() >= giveUp) {
-        expired = true;
-        loop->stop();
-        return;
-      }
-      cv.wait_for(lk, std::chrono::milliseconds(3));
-      loop->perform([] {});
-    }
-  });
-  for (;;) {
-    if (pred()) break;
-    {
-      std::lock_guard<std::mutex> g(m);
-      if (expired) break;
-    }
-    loop->runOnce(pf::core::RunLoop::distantFuture());
-  }
-  {
-    std::lock_guard<std::mutex> g(m);
-    finished = true;
-  }
-  cv.notify_all();
-  nudger.join();
-  return pred();
+  return nrtest::runLoopUntil(pf::core::RunLoop::main(), pred, bound, std::chrono::milliseconds(3));
 }
 
 // Turns the main loop for a short real time (to show that nothing comes).
 inline void pumpMainFor(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  pumpMainUntil([&] { return std::chrono::steady_clock::now() >= end; });
+  nrtest::runLoopFor(pf::core::RunLoop::main(), span, std::chrono::milliseconds(3));
 }
 
 inline std::string pngBytes(int width, int height, pf::gfx::Color color = pf::gfx::Color{0.2, 0.4, 0.6, 1.0}) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "pf/core/AtomicFile.h"
+#include "pf/core/Unicode.h"
 
 namespace pf::core {
 
@@ -25,42 +26,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool isValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p <= n) return false;
-    for (int i = 1; i <= n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    p += n + 1;
-  }
-  return true;
 }
 
 bool isWritableText(std::string_view s) { return s.find('\0') == std::string_view::npos && isValidUtf8(s); }

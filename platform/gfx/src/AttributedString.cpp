@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pf/core/Unicode.h"
 #include "pf/gfx/Font.h"
 
 namespace pf::gfx {
@@ -36,69 +37,9 @@ bool operator==(const TextAttributes& a, const TextAttributes& b) {
          samePointee(a.attachment, b.attachment) && a.custom == b.custom;
 }
 
-std::u16string toUTF16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xfffd;
-    std::size_t len = 1;
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80; };
-    auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3f); };
-    if (b < 0x80) {
-      cp = b;
-    } else if (b >= 0xc2 && b < 0xe0 && cont(1)) {
-      cp = (b & 0x1f) << 6 | at(1);
-      len = 2;
-    } else if (b >= 0xe0 && b < 0xf0 && cont(1) && cont(2)) {
-      cp = (b & 0x0f) << 12 | at(1) << 6 | at(2);
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff)) cp = 0xfffd;
-    } else if (b >= 0xf0 && b < 0xf5 && cont(1) && cont(2) && cont(3)) {
-      cp = (b & 0x07) << 18 | at(1) << 12 | at(2) << 6 | at(3);
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10ffff) cp = 0xfffd;
-    }
-    if (cp >= 0x10000) {
-      out += static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
-}
+std::u16string toUTF16(std::string_view s) { return pf::core::utf8ToUtf16(s); }
 
-std::string toUTF8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < s.size() && s[i + 1] >= 0xdc00 && s[i + 1] <= 0xdfff) {
-      cp = 0x10000 + ((cp - 0xd800) << 10) + (s[i + 1] - 0xdc00);
-      ++i;
-    } else if (cp >= 0xd800 && cp <= 0xdfff) {
-      cp = 0xfffd;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xc0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xe0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | cp >> 18);
-      out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-  }
-  return out;
-}
+std::string toUTF8(std::u16string_view s) { return pf::core::utf16ToUtf8(s); }
 
 AttributedString::AttributedString(std::string_view utf8, const TextAttributes& attributes)
     : AttributedString(toUTF16(utf8), attributes) {}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "pf/core/Unicode.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "ImageDrawing.h"
@@ -26,43 +27,18 @@ struct ParagraphText {
   std::vector<std::size_t> byteToU16;   // one entry per byte, and one for the end
 };
 
-void appendUTF8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3f));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
-
 ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) {
   ParagraphText p;
   p.u16ToByte.resize(to - from + 1);
+  const std::u16string_view text = std::u16string_view(s).substr(0, to);
   for (std::size_t i = from; i < to;) {
-    char32_t cp = s[i];
-    std::size_t units = 1;
-    if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < to && s[i + 1] >= 0xdc00 && s[i + 1] <= 0xdfff) {
-      cp = 0x10000 + ((cp - 0xd800) << 10) + (s[i + 1] - 0xdc00);
-      units = 2;
-    } else if (cp >= 0xd800 && cp <= 0xdfff) {
-      cp = 0xfffd;
-    } else if (cp == 0) {
-      cp = 0xfffd;  // Pango text must not hold NUL
-    }
-    int start = static_cast<int>(p.utf8.size());
-    for (std::size_t k = 0; k < units; ++k) p.u16ToByte[i - from + k] = start;
-    appendUTF8(p.utf8, cp);
-    p.byteToU16.resize(p.utf8.size(), i - from);
-    i += units;
+    const std::size_t at = i;
+    char32_t cp = pf::core::decodeUtf16(text, i);
+    if (cp == 0) cp = pf::core::kReplacementCharacter;  // Pango text must not hold NUL
+    const int start = static_cast<int>(p.utf8.size());
+    for (std::size_t k = at; k < i; ++k) p.u16ToByte[k - from] = start;
+    pf::core::appendUtf8(p.utf8, cp);  // an unpaired surrogate half is written as U+FFFD
+    p.byteToU16.resize(p.utf8.size(), at - from);
   }
   p.u16ToByte[to - from] = static_cast<int>(p.utf8.size());
   p.byteToU16.push_back(to - from);

@@ -9,6 +9,7 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Touch.h"
+#include "TextEditing.h"
 
 namespace pf::ui {
 
@@ -19,39 +20,12 @@ using pf::gfx::Size;
 TextFieldDelegate::~TextFieldDelegate() = default;
 
 namespace {
-std::size_t sequenceLength(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c >> 5) == 6) return 2;
-  if ((c >> 4) == 14) return 3;
-  if ((c >> 3) == 30) return 4;
-  return 1;  // a stray byte counts as one unit
-}
 // Another text input taking over keeps the keyboard up.
 bool& switchingInput() {
   static bool v = false;
   return v;
 }
 }  // namespace
-
-std::size_t utf16Length(const std::string& text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = sequenceLength(static_cast<unsigned char>(text[i]));
-    n += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return n;
-}
-
-std::size_t utf8OffsetOfUtf16(const std::string& text, std::size_t position) {
-  std::size_t units = 0, i = 0;
-  while (i < text.size() && units < position) {
-    const std::size_t len = sequenceLength(static_cast<unsigned char>(text[i]));
-    units += len == 4 ? 2 : 1;
-    i = std::min(text.size(), i + len);
-  }
-  return i;
-}
 
 TextField::TextField() : TextField(Rect()) {}
 TextField::TextField(const Rect& frame) : Control(frame), font_(pf::gfx::Font::systemFont(17)) {
@@ -91,26 +65,17 @@ void TextField::setSecureTextEntry(bool v) {
   setNeedsDisplay();
 }
 
-void TextField::setSelectedRange(TextRange16 r) {
-  const std::size_t n = utf16Length(text_);
-  r.location = std::min(r.location, n);
-  r.length = std::min(r.length, n - r.location);
-  selection_ = r;
-}
+void TextField::setSelectedRange(TextRange16 r) { selection_ = editing::clamp(text_, r); }
 
 void TextField::post(const char* name) {
   pf::core::NotificationCenter::defaultCenter().post(name, pf::core::Value(shared_from_this()));
 }
 
 bool TextField::replaceRange(TextRange16 range, const std::string& text) {
-  const std::size_t n = utf16Length(text_);
-  if (range.location > n || range.length > n - range.location) return false;
+  if (!editing::fits(text_, range)) return false;
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, text)) return false;
-  const std::size_t a = utf8OffsetOfUtf16(text_, range.location);
-  const std::size_t b = utf8OffsetOfUtf16(text_, range.location + range.length);
-  text_.replace(a, b - a, text);
-  selection_ = {range.location + utf16Length(text), 0};
+  selection_ = editing::replace(text_, range, text);
   setNeedsDisplay();
   post(kTextFieldTextDidChangeNotification);
   sendActionsForControlEvents(kControlEventEditingChanged);
@@ -123,17 +88,8 @@ bool TextField::insertText(const std::string& text) {
 }
 
 bool TextField::deleteBackward() {
-  TextRange16 r = selection_;
-  if (r.length == 0) {
-    if (r.location == 0) return false;
-    // One character back (a surrogate pair is one character).
-    const std::size_t end = utf8OffsetOfUtf16(text_, r.location);
-    std::size_t begin = end - 1;
-    while (begin > 0 && (static_cast<unsigned char>(text_[begin]) & 0xC0) == 0x80) --begin;
-    const std::size_t units = std::max<std::size_t>(1, utf16Length(text_.substr(begin, end - begin)));
-    r = {r.location - std::min(units, r.location), std::min(units, r.location)};
-  }
-  return replaceRange(r, "");
+  const auto r = editing::backwardDeletion(text_, selection_);
+  return r && replaceRange(*r, "");
 }
 
 bool TextField::returnKey() {

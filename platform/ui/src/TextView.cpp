@@ -11,6 +11,7 @@
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Pasteboard.h"
 #include "pf/ui/Touch.h"
+#include "TextEditing.h"
 
 namespace pf::ui {
 
@@ -85,9 +86,7 @@ void TextView::setEditable(bool v) {
 }
 
 void TextView::setSelectedRange(TextRange16 r) {
-  const std::size_t n = utf16Length(text_);
-  r.location = std::min(r.location, n);
-  r.length = std::min(r.length, n - r.location);
+  r = editing::clamp(text_, r);
   if (r == selection_) return;
   selection_ = r;
   setNeedsDisplay();
@@ -123,9 +122,7 @@ Rect TextView::caretRect() const {
 
 void TextView::scrollRangeToVisible(TextRange16 range) {
   const TextRange16 saved = selection_;
-  const std::size_t n = utf16Length(text_);
-  selection_ = {std::min(range.location, n), 0};
-  selection_.length = std::min(range.length, n - selection_.location);
+  selection_ = editing::clamp(text_, range);
   const Rect caret = caretRect();
   selection_ = saved;
   // Room for the inset below the caret line.
@@ -147,15 +144,11 @@ void TextView::post(const char* name) {
 }
 
 bool TextView::change(TextRange16 range, const std::string& text, bool ask) {
-  const std::size_t n = utf16Length(text_);
-  if (range.location > n || range.length > n - range.location) return false;
+  if (!editing::fits(text_, range)) return false;
   auto keep = shared_from_this();
   if (ask)
     if (auto d = textDelegate(); d && !d->shouldChangeTextInRange(*this, range, text)) return false;
-  const std::size_t a = utf8OffsetOfUtf16(text_, range.location);
-  const std::size_t b = utf8OffsetOfUtf16(text_, range.location + range.length);
-  text_.replace(a, b - a, text);
-  selection_ = {range.location + utf16Length(text), 0};
+  selection_ = editing::replace(text_, range, text);
   updateContentSize();
   setNeedsDisplay();
   if (editing_) scrollRangeToVisible(selection_);
@@ -173,17 +166,8 @@ bool TextView::insertText(const std::string& text) { return replaceRange(selecti
 
 bool TextView::deleteBackward() {
   if (!editable_) return false;
-  TextRange16 r = selection_;
-  if (r.length == 0) {
-    if (r.location == 0) return false;
-    // One character back (a surrogate pair is one character).
-    const std::size_t end = utf8OffsetOfUtf16(text_, r.location);
-    std::size_t begin = end - 1;
-    while (begin > 0 && (static_cast<unsigned char>(text_[begin]) & 0xC0) == 0x80) --begin;
-    const std::size_t units = std::max<std::size_t>(1, utf16Length(text_.substr(begin, end - begin)));
-    r = {r.location - std::min(units, r.location), std::min(units, r.location)};
-  }
-  return change(r, "", true);
+  const auto r = editing::backwardDeletion(text_, selection_);
+  return r && change(*r, "", true);
 }
 
 bool TextView::becomeFirstResponder() {

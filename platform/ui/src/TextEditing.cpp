@@ -1,0 +1,74 @@
+#include "TextEditing.h"
+
+#include <algorithm>
+
+namespace pf::ui {
+
+namespace {
+
+// Bytes of the sequence a lead byte starts; a stray byte counts as one.
+std::size_t sequenceLength(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c >> 5) == 6) return 2;
+  if ((c >> 4) == 14) return 3;
+  if ((c >> 3) == 30) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::size_t utf16Length(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = sequenceLength(static_cast<unsigned char>(text[i]));
+    n += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return n;
+}
+
+std::size_t utf8OffsetOfUtf16(const std::string& text, std::size_t position) {
+  std::size_t units = 0, i = 0;
+  while (i < text.size() && units < position) {
+    const std::size_t len = sequenceLength(static_cast<unsigned char>(text[i]));
+    units += len == 4 ? 2 : 1;
+    i = std::min(text.size(), i + len);
+  }
+  return i;
+}
+
+namespace editing {
+
+TextRange16 clamp(const std::string& text, TextRange16 range) {
+  const std::size_t n = utf16Length(text);
+  range.location = std::min(range.location, n);
+  range.length = std::min(range.length, n - range.location);
+  return range;
+}
+
+bool fits(const std::string& text, TextRange16 range) {
+  const std::size_t n = utf16Length(text);
+  return range.location <= n && range.length <= n - range.location;
+}
+
+TextRange16 replace(std::string& text, TextRange16 range, const std::string& replacement) {
+  const std::size_t a = utf8OffsetOfUtf16(text, range.location);
+  const std::size_t b = utf8OffsetOfUtf16(text, range.location + range.length);
+  text.replace(a, b - a, replacement);
+  return {range.location + utf16Length(replacement), 0};
+}
+
+std::optional<TextRange16> backwardDeletion(const std::string& text, TextRange16 selection) {
+  if (selection.length > 0) return selection;
+  if (selection.location == 0) return std::nullopt;
+  const std::size_t end = utf8OffsetOfUtf16(text, selection.location);
+  std::size_t begin = end - 1;
+  while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+  const std::size_t character = std::max<std::size_t>(1, utf16Length(text.substr(begin, end - begin)));
+  const std::size_t units = std::min(selection.location, character);
+  return TextRange16{selection.location - units, units};
+}
+
+}  // namespace editing
+
+}  // namespace pf::ui

@@ -1,0 +1,73 @@
+#pragma once
+// Turning a run loop until something holds, for tests that wait on
+// connections, servers and other threads. The wait is bounded in real time
+// so that a fault fails the test instead of hanging it.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "pf/core/RunLoop.h"
+
+namespace nrtest {
+
+// Turns `loop` (which must belong to the calling thread) until `done` holds
+// or `bound` of real time has passed; returns done(). A helper thread nudges
+// the loop every `nudge` so that conditions set by other threads (a server's
+// counters) are seen without waiting for the next event.
+inline bool runLoopUntil(const std::shared_ptr<pf::core::RunLoop>& loop, const std::function<bool()>& done,
+                         std::chrono::milliseconds bound = std::chrono::seconds(20),
+                         std::chrono::milliseconds nudge = std::chrono::milliseconds(5)) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false;
+  bool expired = false;
+  std::thread nudger([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    std::unique_lock<std::mutex> lk(m);
+    while (!finished) {
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        expired = true;
+        loop->stop();
+        return;
+      }
+      cv.wait_for(lk, nudge);
+      loop->perform([] {});
+    }
+  });
+  for (;;) {
+    if (done()) break;
+    {
+      std::lock_guard<std::mutex> g(m);
+      if (expired) break;
+    }
+    loop->runOnce(pf::core::RunLoop::distantFuture());
+  }
+  {
+    std::lock_guard<std::mutex> g(m);
+    finished = true;
+  }
+  cv.notify_all();
+  nudger.join();
+  return done();
+}
+
+// Turns `loop` for `span` of real time (to show that nothing more comes).
+inline void runLoopFor(const std::shared_ptr<pf::core::RunLoop>& loop, std::chrono::milliseconds span,
+                       std::chrono::milliseconds nudge = std::chrono::milliseconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  runLoopUntil(
+      loop, [&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(20), nudge);
+}
+
+// The same on the calling thread's own run loop.
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  return runLoopUntil(pf::core::RunLoop::current(), done, bound);
+}
+
+inline void spinFor(std::chrono::milliseconds span) { runLoopFor(pf::core::RunLoop::current(), span); }
+
+}  // namespace nrtest
