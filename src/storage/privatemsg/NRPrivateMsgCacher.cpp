@@ -1,0 +1,600 @@
+// The private-message page cache: merging refresh and further-page answers,
+// gap marks, paging from the cache, trims and the readers.
+
+#include "storage/NRPrivateMsgCacher.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "foundation/MessageRecordTool.h"
+#include "foundation/NRConfig.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/core/Value.h"
+#include "privatemsg/PrivateMsgCacherRules.h"
+
+using Guard = std::lock_guard<pf::core::RecursiveLock>;
+using namespace privatemsg;
+
+NRPrivateMsgCacher::NRPrivateMsgCacher() = default;
+NRPrivateMsgCacher::~NRPrivateMsgCacher() = default;
+
+// ---- Properties ------------------------------------------------------------------
+
+void NRPrivateMsgCacher::setPageType(std::int32_t pageType) {
+  Guard g(lock_);
+  pageType_ = pageType;
+}
+
+std::int32_t NRPrivateMsgCacher::pageType() const {
+  Guard g(lock_);
+  return pageType_;
+}
+
+void NRPrivateMsgCacher::setSessionId(NROptString sessionId) {
+  Guard g(lock_);
+  sessionId_ = std::move(sessionId);
+}
+
+NROptString NRPrivateMsgCacher::sessionId() const {
+  Guard g(lock_);
+  return sessionId_;
+}
+
+std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMsgCacher::newestRefreshMsgRecord() const {
+  Guard g(lock_);
+  return newestRefreshMsgRecord_;
+}
+
+std::shared_ptr<NRDataPrivateMessage> NRPrivateMsgCacher::newestRefreshMsgData() const {
+  Guard g(lock_);
+  return newestRefreshMsgData_;
+}
+
+// ---- Lookups ---------------------------------------------------------------------
+
+std::int32_t NRPrivateMsgCacher::recordIndexForMsgId(std::int64_t msgId) const {
+  for (std::size_t i = 0; i < arrPrivateMsgRecord_.size(); ++i) {
+    if (msgIdOf(*arrPrivateMsgRecord_[i]) == msgId) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t NRPrivateMsgCacher::msgIndexForMsgId(std::int64_t msgId) const {
+  for (std::size_t i = 0; i < arrPrivateMsg_.size(); ++i) {
+    if (msgIdOf(*arrPrivateMsg_[i]) == msgId) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t NRPrivateMsgCacher::recordIndexForPartner(const std::string& accountId) const {
+  for (std::size_t i = 0; i < arrPrivateMsgRecord_.size(); ++i) {
+    if (samePartner(partnerOf(*arrPrivateMsgRecord_[i]), accountId)) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t NRPrivateMsgCacher::msgIndexForPartner(const std::string& accountId) const {
+  for (std::size_t i = 0; i < arrPrivateMsg_.size(); ++i) {
+    if (samePartner(partnerOf(*arrPrivateMsg_[i]), accountId)) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+NRPrivateMsgCacher::Records NRPrivateMsgCacher::buildRecords(const Messages& msgList, const Users& users,
+                                                             const NRSimpleAccountList& simpleAcctList) const {
+  const auto built = MessageRecordTool::buildPrivateMessageRecordArrayWith(NRMakeList(msgList), NRMakeList(users),
+                                                                           simpleAcctList);
+  return built ? *built : Records{};
+}
+
+void NRPrivateMsgCacher::storeUsers(const Users& users) {
+  for (const auto& u : users) {
+    if (u && u->simpleAccount() && u->simpleAccount()->accountId()) {
+      dictPrivateUser_[upperKey(*u->simpleAccount()->accountId())] = u;
+    }
+  }
+}
+
+void NRPrivateMsgCacher::postDeleteNotification(const std::set<std::int64_t>& ids) const {
+  pf::core::Dictionary info;
+  if (sessionId_) {
+    pf::core::Array idArray;
+    idArray.reserve(ids.size());
+    for (const auto id : ids) idArray.emplace_back(id);
+    info.emplace(kKeyForSessionIdOfSessionPage, pf::core::Value(*sessionId_));
+    info.emplace(kKeyForDelMsgIdSetOfSessionPage, pf::core::Value(std::move(idArray)));
+  }
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForDeletePrivateMsgInCache, pf::core::Value(),
+                                                     pf::core::Value(std::move(info)));
+}
+
+// ---- Merges ----------------------------------------------------------------------
+
+void NRPrivateMsgCacher::mergeForMainPage(Messages& newList, Users& users, std::int32_t pageSize,
+                                          std::map<std::string, std::int32_t>& timeDict) {
+  // 1. The cached entries of the partners the answer names.
+  std::set<std::size_t> notedMsgs;
+  std::set<std::size_t> notedRecords;
+  std::vector<std::int32_t> cachedMsgIndex(newList.size(), -1);
+  std::set<std::string> answeredPartners;
+  for (std::size_t i = 0; i < newList.size(); ++i) {
+    const auto partner = partnerOf(*newList[i]);
+    if (!partner) continue;
+    answeredPartners.insert(upperKey(*partner));
+    cachedMsgIndex[i] = msgIndexForPartner(*partner);
+    if (cachedMsgIndex[i] >= 0) notedMsgs.insert(static_cast<std::size_t>(cachedMsgIndex[i]));
+    const auto r = recordIndexForPartner(*partner);
+    if (r >= 0) notedRecords.insert(static_cast<std::size_t>(r));
+  }
+  // 2. A known conversation keeps its cached message and takes the server's
+  // time, unless its message is still being sent or failed.
+  for (std::size_t i = 0; i < newList.size(); ++i) {
+    if (cachedMsgIndex[i] < 0) continue;
+    const auto& cached = arrPrivateMsg_[static_cast<std::size_t>(cachedMsgIndex[i])];
+    const auto partner = partnerOf(*cached);
+    if (!isLocalOnly(*cached) && partner) timeDict[upperKey(*partner)] = timeOf(*newList[i]);
+    newList[i] = cached;
+  }
+  // 3. Conversations started on this device that the server does not list yet.
+  for (const auto& cached : arrPrivateMsg_) {
+    if (!isLocalOnly(*cached)) continue;
+    const auto partner = partnerOf(*cached);
+    if (!partner || answeredPartners.count(upperKey(*partner))) continue;
+    const auto user = dictPrivateUser_.find(upperKey(*partner));
+    if (user == dictPrivateUser_.end()) continue;
+    users.push_back(user->second);
+    newList.push_back(cached);
+    answeredPartners.insert(upperKey(*partner));
+  }
+  // 4.
+  std::stable_sort(newList.begin(), newList.end(), newerFirst<NRDataPrivateMessage>);
+  // 5. A full page replaces the whole list; a shorter one only what it names.
+  if (static_cast<std::int64_t>(newList.size()) < pageSize) {
+    for (auto it = notedMsgs.rbegin(); it != notedMsgs.rend(); ++it) {
+      arrPrivateMsg_.erase(arrPrivateMsg_.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+    for (auto it = notedRecords.rbegin(); it != notedRecords.rend(); ++it) {
+      arrPrivateMsgRecord_.erase(arrPrivateMsgRecord_.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+  } else {
+    arrPrivateMsg_.clear();
+    arrPrivateMsgRecord_.clear();
+  }
+}
+
+void NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
+  // 1. Confirmed sends leave: the server's copies take their place.
+  std::set<std::int64_t> removedIds;
+  std::erase_if(arrPrivateMsgRecord_, [&removedIds](const auto& r) {
+    if (r->msgState() != kMsgStateSent) return false;
+    removedIds.insert(msgIdOf(*r));
+    return true;
+  });
+  postDeleteNotification(removedIds);
+  // 2. Their raw messages leave too; the local files are remembered.
+  struct LocalMedia {
+    NRStringList images;
+    NRList<std::shared_ptr<NRDataVideo>> videos;
+    NRList<std::shared_ptr<NRDataAudio>> audios;
+  };
+  std::map<std::int64_t, LocalMedia> remembered;
+  std::erase_if(arrPrivateMsg_, [&remembered](const auto& pm) {
+    if (pm->msgState() != kMsgStateSent) return false;
+    if (const auto& m = pm->message()) {
+      LocalMedia media;
+      if (m->localImageUrls() && !m->localImageUrls()->empty()) media.images = m->localImageUrls();
+      if (m->localVideoArray() && !m->localVideoArray()->empty()) media.videos = m->localVideoArray();
+      if (m->localAudioArray() && !m->localAudioArray()->empty()) media.audios = m->localAudioArray();
+      if (media.images || media.videos || media.audios) remembered[m->messageId()] = std::move(media);
+    }
+    return true;
+  });
+  // 3. Messages already shown are not taken again.
+  std::erase_if(newList, [this](const auto& pm) { return recordIndexForMsgId(msgIdOf(*pm)) >= 0; });
+  // 4. The server's copy of a message sent here keeps its local files.
+  for (const auto& pm : newList) {
+    const auto found = remembered.find(msgIdOf(*pm));
+    if (found == remembered.end() || !pm->message()) continue;
+    if (found->second.images) pm->message()->setLocalImageUrls(found->second.images);
+    if (found->second.videos) pm->message()->setLocalVideoArray(found->second.videos);
+    if (found->second.audios) pm->message()->setLocalAudioArray(found->second.audios);
+  }
+}
+
+void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& msgList,
+                                                   const NRPrivateUserList& privateUserList,
+                                                   const NRSimpleAccountList& simpleAcctList, bool hasGapEnd,
+                                                   std::int32_t requestPageSize, std::int32_t* retNewMsgCnt) {
+  Guard g(lock_);
+  if (!msgList || msgList->empty()) return;
+
+  Messages copy;
+  for (const auto& pm : *msgList) {
+    if (pm && pm->message()) copy.push_back(pm);
+  }
+  Users users;
+  if (privateUserList) {
+    for (const auto& u : *privateUserList) {
+      if (u) users.push_back(u);
+    }
+  }
+  if (isSessionPage()) {
+    std::erase_if(copy, [](const auto& pm) { return pm->type() > kMaxSessionMsgType; });
+  }
+
+  std::map<std::string, std::int32_t> timeDict;
+  if (isSessionPage()) {
+    mergeForSessionPage(copy);
+  } else if (isMainPage()) {
+    mergeForMainPage(copy, users, requestPageSize, timeDict);
+  }
+
+  const auto groupId = NRConfig::sharedInstance()->serialNumber();
+  for (const auto& pm : copy) pm->setGroupId(groupId);
+  if (simpleAcctList) {
+    for (const auto& a : *simpleAcctList) {
+      if (a) a->setGroupId(static_cast<std::int32_t>(groupId));
+    }
+  }
+  arrPrivateMsg_.insert(arrPrivateMsg_.begin(), copy.begin(), copy.end());
+
+  const Records records = buildRecords(copy, users, simpleAcctList);
+  if (isMainPage()) {
+    for (const auto& r : records) {
+      const auto partner = partnerOf(*r);
+      if (!partner || !r->messageRecord()) continue;
+      const auto time = timeDict.find(upperKey(*partner));
+      if (time != timeDict.end()) r->messageRecord()->setTime(time->second);
+    }
+  }
+  arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.begin(), records.begin(), records.end());
+  if (isMainPage()) {
+    removeDuplicateRecords();
+    removeDuplicateMsgs();
+  }
+
+  if (!records.empty()) newestRefreshMsgRecord_ = records.front();
+  if (!copy.empty()) newestRefreshMsgData_ = copy.front();
+  if (simpleAcctList) dictSimpleAcct_[groupId] = NRMakeList(*simpleAcctList);
+  storeUsers(users);
+
+  isMsgListUpdate_ = true;
+  if (retNewMsgCnt) *retNewMsgCnt = static_cast<std::int32_t>(copy.size());
+  trimMsgList();
+
+  const bool markGap = !hasGapEnd && !records.empty() && isSessionPage();
+  const std::int64_t markedId = markGap ? msgIdOf(*records.back()) : 0;
+  if (markGap) {
+    curDataSourceMsgCnt_ = static_cast<std::int32_t>(records.size());
+    gapInfo_.insert(markedId);
+  } else {
+    curDataSourceMsgCnt_ = std::min(requestPageSize, static_cast<std::int32_t>(arrPrivateMsgRecord_.size()));
+  }
+  sortMsgRecordsList();
+  if (markGap) {
+    // Messages of this device that are newer than the page's oldest message
+    // sort in among the new ones: everything down to the gap stays visible.
+    curDataSourceMsgCnt_ = std::max(curDataSourceMsgCnt_, recordIndexForMsgId(markedId) + 1);
+  }
+  trimMsgRecords();
+}
+
+void NRPrivateMsgCacher::saveDataToCacheForGetMore(const NRPrivateMessageList& msgList,
+                                                   const NRPrivateUserList& privateUserList,
+                                                   const NRSimpleAccountList& simpleAcctList, bool hasGapEnd,
+                                                   std::int32_t requestPageSize, std::int64_t refMsgId,
+                                                   std::int64_t refEndMsgId, std::int32_t* retNewMsgCnt) {
+  Guard g(lock_);
+  const auto recordCount = [this] { return static_cast<std::int32_t>(arrPrivateMsgRecord_.size()); };
+  if (!msgList || msgList->empty()) {
+    curDataSourceMsgCnt_ = std::min(curDataSourceMsgCnt_ + curFetchMsgCntFromCacheForMore_, recordCount());
+    gapInfo_.erase(refMsgId);
+    return;
+  }
+
+  Messages copy;
+  for (const auto& pm : *msgList) {
+    if (pm && pm->message()) copy.push_back(pm);
+  }
+  if (isSessionPage()) {
+    std::erase_if(copy, [](const auto& pm) { return pm->type() > kMaxSessionMsgType; });
+  }
+  Users users;
+  if (privateUserList) {
+    for (const auto& u : *privateUserList) {
+      if (u) users.push_back(u);
+    }
+  }
+  Records records = buildRecords(copy, users, simpleAcctList);
+  if (isMainPage()) {
+    std::erase_if(copy, [this](const auto& pm) {
+      const auto partner = partnerOf(*pm);
+      return partner && msgIndexForPartner(*partner) >= 0;
+    });
+    std::erase_if(records, [this](const auto& r) {
+      const auto partner = partnerOf(*r);
+      return partner && recordIndexForPartner(*partner) >= 0;
+    });
+  }
+
+  const auto groupId = NRConfig::sharedInstance()->serialNumber();
+  for (const auto& pm : copy) pm->setGroupId(groupId);
+  if (simpleAcctList) {
+    for (const auto& a : *simpleAcctList) {
+      if (a) a->setGroupId(static_cast<std::int32_t>(groupId));
+    }
+  }
+
+  // Raw list: right after the reference message.
+  const auto msgPos = msgIndexForMsgId(refMsgId);
+  if (arrPrivateMsg_.empty() || msgPos == static_cast<std::int32_t>(arrPrivateMsg_.size()) - 1) {
+    arrPrivateMsg_.insert(arrPrivateMsg_.end(), copy.begin(), copy.end());
+  } else if (msgPos >= 0) {
+    arrPrivateMsg_.insert(arrPrivateMsg_.begin() + msgPos + 1, copy.begin(), copy.end());
+  }
+
+  // Records: right after the reference record.
+  const auto p = recordIndexForMsgId(refMsgId);
+  const auto n = static_cast<std::int32_t>(records.size());
+  if (arrPrivateMsgRecord_.empty() || p == recordCount() - 1) {
+    arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.end(), records.begin(), records.end());
+    // The answer fills what was missing below the reference record.
+    if (n > 0) gapInfo_.erase(refMsgId);
+    curDataSourceMsgCnt_ = recordCount();
+  } else if (p >= 0) {
+    arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.begin() + p + 1, records.begin(), records.end());
+    gapInfo_.erase(refMsgId);
+    if (refEndMsgId != kOpenEndMsgId && !hasGapEnd && isSessionPage()) {
+      if (n > 0) gapInfo_.insert(msgIdOf(*records.back()));
+      curDataSourceMsgCnt_ = p + 1 + n;
+    } else {
+      const std::int32_t remaining = requestPageSize - curFetchMsgCntFromCacheForMore_ - n;
+      const std::int32_t available = recordCount() - p - 1 - n;
+      std::int32_t k = 0;
+      while (k < remaining && k < available) {
+        if (isMarked(msgIdOf(*arrPrivateMsgRecord_[static_cast<std::size_t>(p + 1 + n + k)]))) break;
+        ++k;
+      }
+      curDataSourceMsgCnt_ = p + 1 + n + k;
+    }
+  }
+
+  storeUsers(users);
+  if (simpleAcctList) dictSimpleAcct_[groupId] = NRMakeList(*simpleAcctList);
+  trimMsgList();
+  isMsgListUpdate_ = true;
+  if (retNewMsgCnt) *retNewMsgCnt = static_cast<std::int32_t>(copy.size());
+}
+
+// ---- Duplicates and trims --------------------------------------------------------
+
+void NRPrivateMsgCacher::removeDuplicateRecords() {
+  std::set<std::string> seen;
+  std::erase_if(arrPrivateMsgRecord_, [&seen](const auto& r) {
+    const auto partner = partnerOf(*r);
+    return !partner || !seen.insert(upperKey(*partner)).second;
+  });
+}
+
+void NRPrivateMsgCacher::removeDuplicateMsgs() {
+  std::set<std::string> seen;
+  std::erase_if(arrPrivateMsg_, [&seen](const auto& pm) {
+    const auto partner = partnerOf(*pm);
+    return !partner || !seen.insert(upperKey(*partner)).second;
+  });
+}
+
+void NRPrivateMsgCacher::trimMsgRecords() {
+  const std::size_t limit = isSessionPage() ? kMaxRecordsForSessionPage : kMaxRecordsForMainPage;
+  if (arrPrivateMsgRecord_.size() <= limit) return;
+  for (std::size_t i = limit - 1; i < arrPrivateMsgRecord_.size(); ++i) {
+    gapInfo_.erase(msgIdOf(*arrPrivateMsgRecord_[i]));
+  }
+  // Records of messages that are being sent or failed stay.
+  std::set<std::int64_t> removedIds;
+  Records kept(arrPrivateMsgRecord_.begin(), arrPrivateMsgRecord_.begin() + static_cast<std::ptrdiff_t>(limit));
+  for (std::size_t i = limit; i < arrPrivateMsgRecord_.size(); ++i) {
+    const auto& r = arrPrivateMsgRecord_[i];
+    if (isLocalOnly(*r)) {
+      kept.push_back(r);
+    } else {
+      removedIds.insert(msgIdOf(*r));
+    }
+  }
+  arrPrivateMsgRecord_ = std::move(kept);
+  postDeleteNotification(removedIds);
+}
+
+void NRPrivateMsgCacher::trimMsgList() {
+  const std::size_t limit = isSessionPage() ? kMaxMsgsForSessionPage : kMaxMsgsForMainPage;
+  if (arrPrivateMsg_.size() <= limit) return;
+  // Messages that are being sent or failed are never cut.
+  Messages kept(arrPrivateMsg_.begin(), arrPrivateMsg_.begin() + static_cast<std::ptrdiff_t>(limit));
+  Messages removed;
+  for (std::size_t i = limit; i < arrPrivateMsg_.size(); ++i) {
+    (isLocalOnly(*arrPrivateMsg_[i]) ? kept : removed).push_back(arrPrivateMsg_[i]);
+  }
+  arrPrivateMsg_ = std::move(kept);
+  if (isSessionPage()) {
+    // Short accounts go with the last message of their page.
+    std::set<std::uint32_t> keptGroups;
+    for (const auto& pm : arrPrivateMsg_) keptGroups.insert(pm->groupId());
+    for (const auto& pm : removed) {
+      if (!keptGroups.count(pm->groupId())) dictSimpleAcct_.erase(pm->groupId());
+    }
+  } else {
+    std::set<std::string> keptPartners;
+    for (const auto& pm : arrPrivateMsg_) {
+      if (const auto partner = partnerOf(*pm)) keptPartners.insert(upperKey(*partner));
+    }
+    for (const auto& pm : removed) {
+      const auto partner = partnerOf(*pm);
+      if (partner && !keptPartners.count(upperKey(*partner))) dictPrivateUser_.erase(upperKey(*partner));
+    }
+  }
+}
+
+void NRPrivateMsgCacher::sortMsgRecordsList() {
+  Guard g(lock_);
+  std::stable_sort(arrPrivateMsgRecord_.begin(), arrPrivateMsgRecord_.end(), newerFirst<NRDataPrivateMsgRecord>);
+}
+
+// ---- Paging from the cache ---------------------------------------------------------
+
+bool NRPrivateMsgCacher::getNextPageMsgFromCache(std::int32_t requestPageSize, std::int64_t refMsgId,
+                                                 std::int32_t* retMsgCnt, bool* retIsHasGap,
+                                                 std::int64_t* retRefBeginId, std::int32_t* retRefBeginTime,
+                                                 std::int64_t* retRefEndId, std::int32_t* retRefEndTime) {
+  Guard g(lock_);
+  curFetchMsgCntFromCacheForMore_ = 0;
+  prevDataSourceMsgCnt_ = curDataSourceMsgCnt_;
+  const auto total = static_cast<std::int32_t>(arrPrivateMsgRecord_.size());
+  if (!retMsgCnt || !retIsHasGap || !retRefBeginId || !retRefBeginTime || !retRefEndId || !retRefEndTime) {
+    return false;
+  }
+  if (curDataSourceMsgCnt_ > total) return false;
+  const auto at = [this](std::int32_t i) -> const NRDataPrivateMsgRecord& {
+    return *arrPrivateMsgRecord_[static_cast<std::size_t>(i)];
+  };
+
+  if (isMarked(refMsgId)) {
+    *retMsgCnt = 0;
+    *retIsHasGap = true;
+    if (curDataSourceMsgCnt_ < 1 || curDataSourceMsgCnt_ >= total) return false;
+    *retRefBeginId = refMsgId;
+    *retRefBeginTime = timeOf(at(curDataSourceMsgCnt_ - 1));
+    *retRefEndId = msgIdOf(at(curDataSourceMsgCnt_));
+    *retRefEndTime = timeOf(at(curDataSourceMsgCnt_));
+    return true;
+  }
+
+  const std::int32_t limit = std::max(0, std::min(requestPageSize, total - curDataSourceMsgCnt_));
+  std::int32_t count = 0;
+  for (std::int32_t i = curDataSourceMsgCnt_; i < curDataSourceMsgCnt_ + limit; ++i) {
+    ++count;
+    if (!isMarked(msgIdOf(at(i)))) continue;
+    *retMsgCnt = count;
+    *retIsHasGap = true;
+    if (i + 1 >= total) return false;
+    *retRefBeginId = msgIdOf(at(i));
+    *retRefBeginTime = timeOf(at(i));
+    *retRefEndId = msgIdOf(at(i + 1));
+    *retRefEndTime = timeOf(at(i + 1));
+    curFetchMsgCntFromCacheForMore_ = count;
+    if (count == requestPageSize) curDataSourceMsgCnt_ += count;
+    return true;
+  }
+
+  *retMsgCnt = count;
+  *retIsHasGap = false;
+  const std::int32_t last = curDataSourceMsgCnt_ + count - 1;
+  if (last >= 0) {
+    *retRefBeginId = msgIdOf(at(last));
+    *retRefBeginTime = timeOf(at(last));
+  }
+  *retRefEndId = kOpenEndMsgId;
+  *retRefEndTime = kOpenEndMsgTime;
+  if (count == requestPageSize) curDataSourceMsgCnt_ += count;
+  curFetchMsgCntFromCacheForMore_ = count;
+  return true;
+}
+
+void NRPrivateMsgCacher::loadFirstPageMsgFromCache(std::int32_t count) {
+  Guard g(lock_);
+  curDataSourceMsgCnt_ = std::max(0, std::min(count, static_cast<std::int32_t>(arrPrivateMsgRecord_.size())));
+}
+
+// ---- Readers -----------------------------------------------------------------------
+
+std::int32_t NRPrivateMsgCacher::numbersOfMsgRecordForDataSource() const {
+  Guard g(lock_);
+  return curDataSourceMsgCnt_;
+}
+
+std::int32_t NRPrivateMsgCacher::totalMsgRecordCnt() const {
+  Guard g(lock_);
+  return static_cast<std::int32_t>(arrPrivateMsgRecord_.size());
+}
+
+std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMsgCacher::msgRecordForCurIndex(std::int32_t index) const {
+  Guard g(lock_);
+  if (index < 0 || index >= curDataSourceMsgCnt_ || index >= static_cast<std::int32_t>(arrPrivateMsgRecord_.size())) {
+    return nullptr;
+  }
+  return arrPrivateMsgRecord_[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMsgCacher::lastMsgRecordForDataSource() const {
+  Guard g(lock_);
+  if (curDataSourceMsgCnt_ < 1 || curDataSourceMsgCnt_ > static_cast<std::int32_t>(arrPrivateMsgRecord_.size())) {
+    return nullptr;
+  }
+  return arrPrivateMsgRecord_[static_cast<std::size_t>(curDataSourceMsgCnt_ - 1)];
+}
+
+NRPrivateMsgRecordList NRPrivateMsgCacher::msgRecordListOfNewAddForGetMore() const {
+  Guard g(lock_);
+  auto list = NRMakeList<std::shared_ptr<NRDataPrivateMsgRecord>>();
+  const auto end = std::min(curDataSourceMsgCnt_, static_cast<std::int32_t>(arrPrivateMsgRecord_.size()));
+  for (std::int32_t i = std::max(0, prevDataSourceMsgCnt_); i < end; ++i) {
+    list->push_back(arrPrivateMsgRecord_[static_cast<std::size_t>(i)]);
+  }
+  return list;
+}
+
+std::shared_ptr<NRDataPrivateMessage> NRPrivateMsgCacher::msgDataForCurIndex(std::int32_t index) const {
+  Guard g(lock_);
+  if (index < 0 || index >= static_cast<std::int32_t>(arrPrivateMsg_.size())) return nullptr;
+  return arrPrivateMsg_[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<NRDataPrivateMessage> NRPrivateMsgCacher::msgDataForMsgId(std::int64_t msgId) const {
+  Guard g(lock_);
+  const auto i = msgIndexForMsgId(msgId);
+  return i < 0 ? nullptr : arrPrivateMsg_[static_cast<std::size_t>(i)];
+}
+
+// ---- State -------------------------------------------------------------------------
+
+NRPrivateMsgRecordList NRPrivateMsgCacher::allMsgRecords() const {
+  Guard g(lock_);
+  return NRMakeList(arrPrivateMsgRecord_);
+}
+
+NRPrivateMessageList NRPrivateMsgCacher::allMsgData() const {
+  Guard g(lock_);
+  return NRMakeList(arrPrivateMsg_);
+}
+
+std::vector<std::int64_t> NRPrivateMsgCacher::gapMarkedMsgIds() const {
+  Guard g(lock_);
+  return {gapInfo_.begin(), gapInfo_.end()};
+}
+
+bool NRPrivateMsgCacher::hasGapMark(std::int64_t msgId) const {
+  Guard g(lock_);
+  return isMarked(msgId);
+}
+
+std::shared_ptr<NRDataPrivateUser> NRPrivateMsgCacher::privateUserForAccountId(const std::string& accountId) const {
+  Guard g(lock_);
+  const auto found = dictPrivateUser_.find(upperKey(accountId));
+  return found == dictPrivateUser_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> NRPrivateMsgCacher::privateUserKeys() const {
+  Guard g(lock_);
+  std::vector<std::string> keys;
+  for (const auto& [key, user] : dictPrivateUser_) keys.push_back(key);
+  return keys;
+}
+
+NRPrivateSimpleAcctDict NRPrivateMsgCacher::simpleAcctDict() const {
+  Guard g(lock_);
+  return dictSimpleAcct_;
+}
+
+bool NRPrivateMsgCacher::isMsgListUpdate() const {
+  Guard g(lock_);
+  return isMsgListUpdate_;
+}
