@@ -1,0 +1,90 @@
+// Private-message pages: next pages from the private-message cache first,
+// answered pages merged into it.
+
+#include "HandlerLists.h"
+#include "protocol/NRHandlerServices.h"
+#include "protocol/NRSpecialisedHandlers.h"
+#include "protocol/ProtocolRecords.h"
+
+using nr_handlers::listOf;
+
+void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
+  auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(base);
+  auto caches = handlerCacheServices();
+  if (!request || request->navigation() != 1 || !caches) {
+    NRSpecialisedNetworkHandler::prepare(base);
+    return;
+  }
+  setRequest(request);
+
+  std::int32_t count = 0;
+  bool hasGap = false;
+  std::int64_t beginId = 0;
+  std::int32_t beginTime = 0;
+  std::int64_t endId = 0;
+  std::int32_t endTime = 0;
+  const std::string sessionId = request->hostId().value_or(std::string());
+  if (request->msgType() == kMsgTypeMainPage) {
+    caches->getNextPageMsgFromCacheForMainPage(request->pageSize(), request->refMsgId(), &count, &hasGap, &beginId,
+                                               &beginTime, &endId, &endTime);
+  } else if (request->msgType() == kMsgTypeSessionPage) {
+    caches->getNextPageMsgFromCacheForSessionPage(request->pageSize(), request->refMsgId(), sessionId, &count,
+                                                  &hasGap, &beginId, &beginTime, &endId, &endTime);
+  }
+
+  if (count < request->pageSize()) {
+    // The caller sees the narrowed values through the response's request.
+    request->setRefMsgId(beginId);
+    request->setRefTime(beginTime);
+    request->setRefEndId(endId);
+    request->setRefEndTime(endTime);
+    request->setPageSize(request->pageSize() - count);
+    NRSpecialisedNetworkHandler::prepare(request);
+    return;
+  }
+
+  // The cache filled the page: no command.
+  auto response = std::make_shared<NRGetPrivateMsgListResponse>();
+  response->setRequest(request);
+  const bool hasNext = caches->numbersOfMsgRecordOfDataSourceForSessionPage(sessionId) <
+                       caches->totalMsgRecordCntForSessionPage(sessionId);
+  response->setHasNext(hasNext ? 1 : 0);
+  finishWithResponse(response);
+}
+
+void NRGetPrivateMsgListHandler::processUsableResponse(const std::shared_ptr<NRBaseResponse>& base) {
+  auto response = std::dynamic_pointer_cast<NRGetPrivateMsgListResponse>(base);
+  if (!response) return;
+  auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(response->request());
+  if (!request) request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(this->request());
+  auto caches = handlerCacheServices();
+  if (!request || !caches) return;
+
+  const auto msgs = listOf(response->privateMsgList());
+  const auto users = listOf(response->privateUserList());
+  const auto accounts = listOf(response->refAccountList());
+  const std::uint8_t hasGapEnd = response->hasGapEnd();
+  const std::string sessionId = request->hostId().value_or(std::string());
+  const bool mainPage = request->msgType() == kMsgTypeMainPage;
+  if (!mainPage && request->msgType() != kMsgTypeSessionPage) return;
+
+  std::int32_t newCount = 0;
+  if (request->navigation() == 0) {
+    if (mainPage)
+      caches->saveDataToCacheWhenRefreshForMainPage(msgs, users, accounts, hasGapEnd, request->pageSize(), &newCount);
+    else
+      caches->saveDataToCacheWhenRefreshForSessionPage(msgs, users, accounts, hasGapEnd, request->pageSize(),
+                                                       sessionId, &newCount);
+  } else if (request->navigation() == 1) {
+    if (mainPage)
+      caches->saveDataToCacheWhenGetMoreForMainPage(msgs, users, accounts, hasGapEnd, request->pageSize(),
+                                                    request->refMsgId(), request->refEndId(), &newCount);
+    else
+      caches->saveDataToCacheWhenGetMoreForSessionPage(msgs, users, accounts, hasGapEnd, request->pageSize(),
+                                                       request->refMsgId(), request->refEndId(), sessionId,
+                                                       &newCount);
+  } else {
+    return;
+  }
+  response->setRetNewMsgCnt(newCount);
+}
