@@ -16,12 +16,11 @@
 #include "pf/core/Clock.h"
 #include "pf/core/Paths.h"
 #include "pf/core/RunLoop.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "run_loop_wait.h"
+#include "temp_home_fixture.h"
 
 namespace image_test {
 
@@ -63,26 +62,15 @@ inline pf::core::Bytes bytesOf(const std::string& s) { return pf::core::Bytes(s.
 
 // A folder, home and settings object of the test's own; the picture (4) and
 // head-picture (5) server lists hold the loopback server's address.
-class ImageFixture : public ::testing::Test {
+class ImageFixture : public storagetest::TempHomeTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "image-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pf::core::Paths::setHome((dir_ / "home").string());
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets.plist").string());
-    config_ = NRConfig::create(std::move(options));
-    previousConfig_ = NRConfig::setSharedInstance(config_);
+    setUpTempHome("image-tests");
     pointServerListsAtServer();
   }
 
   void TearDown() override {
-    NRConfig::setSharedInstance(previousConfig_);
-    pf::core::Paths::setHome(std::nullopt);
+    tearDownTempHome();
   }
 
   // Selector 2 (pictures) and 64 (head pictures) -> 127.0.0.1:<port>.
@@ -101,10 +89,7 @@ class ImageFixture : public ::testing::Test {
     config_->setIpList(data);
   }
 
-  std::filesystem::path dir_;
   nrtest::HttpServer server_;
-  std::shared_ptr<NRConfig> config_;
-  std::shared_ptr<NRConfig> previousConfig_;
 };
 
 }  // namespace image_test

@@ -17,12 +17,9 @@
 
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
-#include "foundation/NRConfig.h"
-#include "pf/core/Paths.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "storage/NRMsgMemoryCacher.h"
 #include "storage/NRPersistentStore.h"
+#include "temp_home_fixture.h"
 
 namespace msgcache {
 
@@ -118,24 +115,11 @@ inline Ids sorted(Ids ids) {
 
 }  // namespace msgcache
 
-class MsgCacheTest : public ::testing::Test {
+class MsgCacheTest : public storagetest::TempHomeTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "msg-cache-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pf::core::Paths::setHome((dir_ / "home").string());
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets.plist").string());
-    config_ = NRConfig::create(std::move(options));
-    previousConfig_ = NRConfig::setSharedInstance(config_);
-    auto account = std::make_shared<NRDataSimpleAccount>();
-    account->setAccountId("alice");
-    NRConfig::addNewLoginUser(account);
-    NRConfig::loadConfigByUn("alice");
+    setUpTempHome("msg-cache-tests");
+    login("alice");
     store_ = std::make_shared<NRPersistentStore>();
     store_->setCurAccount(std::string("alice"));
   }
@@ -143,8 +127,7 @@ class MsgCacheTest : public ::testing::Test {
   void TearDown() override {
     NRMsgMemoryCacher::setCleanupMsgDataHook(nullptr);
     store_.reset();
-    NRConfig::setSharedInstance(previousConfig_);
-    pf::core::Paths::setHome(std::nullopt);
+    tearDownTempHome();
   }
 
   // The page's stored messages, newest first.
@@ -158,8 +141,5 @@ class MsgCacheTest : public ::testing::Test {
     return ids;
   }
 
-  std::filesystem::path dir_;
-  std::shared_ptr<NRConfig> config_;
-  std::shared_ptr<NRConfig> previousConfig_;
   std::shared_ptr<NRPersistentStore> store_;
 };

@@ -20,12 +20,10 @@
 #include "foundation/NRConfig.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "pf/core/NotificationCenter.h"
-#include "pf/core/Paths.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/NRPrivateMsgCacher.h"
 #include "storage/StoreResult.h"
+#include "temp_home_fixture.h"
 
 namespace pmcache {
 
@@ -193,31 +191,17 @@ class DeleteRecorder {
 
 }  // namespace pmcache
 
-class PrivateMsgCacheTest : public ::testing::Test {
+class PrivateMsgCacheTest : public storagetest::TempHomeTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "private-msg-cache-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pf::core::Paths::setHome((dir_ / "home").string());
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets.plist").string());
-    config_ = NRConfig::create(std::move(options));
-    previousConfig_ = NRConfig::setSharedInstance(config_);
-    auto account = std::make_shared<NRDataSimpleAccount>();
-    account->setAccountId("alice");
-    NRConfig::addNewLoginUser(account);
-    NRConfig::loadConfigByUn("alice");
+    setUpTempHome("private-msg-cache-tests");
+    login("alice");
     store_ = openStore();
   }
 
   void TearDown() override {
     store_.reset();
-    NRConfig::setSharedInstance(previousConfig_);
-    pf::core::Paths::setHome(std::nullopt);
+    tearDownTempHome();
   }
 
   // A fresh store object on alice's file (as after a restart).
@@ -227,8 +211,5 @@ class PrivateMsgCacheTest : public ::testing::Test {
     return store;
   }
 
-  std::filesystem::path dir_;
-  std::shared_ptr<NRConfig> config_;
-  std::shared_ptr<NRConfig> previousConfig_;
   std::shared_ptr<NRPersistentStore> store_;
 };

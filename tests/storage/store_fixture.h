@@ -1,6 +1,6 @@
 #pragma once
-// A store over a private home folder, with a settings object whose current
-// account is "alice" installed as the shared instance for the test.
+// A store over a private home folder (temp_home_fixture.h), with a settings
+// object whose current account is "alice".
 
 #include <gtest/gtest.h>
 
@@ -12,46 +12,25 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
-#include "foundation/NRConfig.h"
 #include "pf/core/Paths.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "storage/Database.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/Rows.h"
 #include "storage/Schema.h"
 #include "storage/StoreResult.h"
+#include "temp_home_fixture.h"
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public storagetest::TempHomeTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "store-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pf::core::Paths::setHome((dir_ / "home").string());
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets.plist").string());
-    config_ = NRConfig::create(std::move(options));
-    previousConfig_ = NRConfig::setSharedInstance(config_);
+    setUpTempHome("store-tests");
     login("alice");
     store_ = makeStore("alice");
   }
 
   void TearDown() override {
     store_.reset();
-    NRConfig::setSharedInstance(previousConfig_);
-    pf::core::Paths::setHome(std::nullopt);
-  }
-
-  // Makes the account current in the settings (the sub-type flags are per account).
-  static void login(const std::string& accountId) {
-    auto account = std::make_shared<NRDataSimpleAccount>();
-    account->setAccountId(accountId);
-    NRConfig::addNewLoginUser(account);
-    NRConfig::loadConfigByUn(accountId);
+    tearDownTempHome();
   }
 
   std::shared_ptr<NRPersistentStore> makeStore(const std::string& accountId) {
@@ -74,9 +53,6 @@ class StoreTest : public ::testing::Test {
     return storage::countRows(*db, *db->schema().table(table), where);
   }
 
-  std::filesystem::path dir_;
-  std::shared_ptr<NRConfig> config_;
-  std::shared_ptr<NRConfig> previousConfig_;
   std::shared_ptr<NRPersistentStore> store_;
   std::vector<NRError> failures_;
 

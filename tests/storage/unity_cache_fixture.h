@@ -21,12 +21,10 @@
 #include "foundation/NRConfig.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "msg_cache_fixture.h"
-#include "pf/core/Paths.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/NRPrivateMsgCacher.h"
 #include "storage/NRUnityCacheManager.h"
+#include "temp_home_fixture.h"
 
 namespace unitycache {
 
@@ -118,20 +116,10 @@ class Starter {
 
 }  // namespace unitycache
 
-class UnityCacheTest : public ::testing::Test {
+class UnityCacheTest : public storagetest::TempHomeTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "unity-cache-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pf::core::Paths::setHome((dir_ / "home").string());
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets.plist").string());
-    config_ = NRConfig::create(std::move(options));
-    previousConfig_ = NRConfig::setSharedInstance(config_);
+    setUpTempHome("unity-cache-tests");
     login("alice");
     facade_ = std::make_shared<NRUnityCacheManager>();
     facade_->setStoreFailureHandler([this](const NRError& error) {
@@ -144,15 +132,7 @@ class UnityCacheTest : public ::testing::Test {
     facade_->waitUntilBackgroundWorkFinished();
     facade_->cleanupLastUserFromCache();
     facade_.reset();
-    NRConfig::setSharedInstance(previousConfig_);
-    pf::core::Paths::setHome(std::nullopt);
-  }
-
-  static void login(const std::string& accountId) {
-    auto account = std::make_shared<NRDataSimpleAccount>();
-    account->setAccountId(accountId);
-    NRConfig::addNewLoginUser(account);
-    NRConfig::loadConfigByUn(accountId);
+    tearDownTempHome();
   }
 
   // A store of its own over the account's file, as a later start would open it.
@@ -202,9 +182,6 @@ class UnityCacheTest : public ::testing::Test {
     return failures_;
   }
 
-  std::filesystem::path dir_;
-  std::shared_ptr<NRConfig> config_;
-  std::shared_ptr<NRConfig> previousConfig_;
   std::shared_ptr<NRUnityCacheManager> facade_;
   std::mutex failuresMutex_;
   std::vector<NRError> failures_;

@@ -9,23 +9,18 @@
 #include "foundation/PlaceTopicListRecords.h"
 #include "pf/core/Thread.h"
 #include "pf/core/Timer.h"
+#include "storage/NRPageCacheDirectory.h"
 
 using Guard = std::lock_guard<pf::core::RecursiveLock>;
 
 namespace {
 
-constexpr std::int32_t kGroupPageType = 11;
+constexpr std::uint8_t kGroupPageType = NRPageCacheDirectory::kGroupPageType;
 constexpr std::uint8_t kHomePageType = 0;
 // Mention pages loaded by the first pass, in this order.
 constexpr std::uint8_t kFirstPassMentionPages[] = {2, 9, 10};
 
-std::string upperCased(const std::string& text) { return NRPersistentStoreForPrivateMsg::sessionKey(text); }
-
-std::string format3(const char* pattern, auto a, int b, int c) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, pattern, a, b, c);
-  return buffer;
-}
+std::string upperCased(const std::string& text) { return NRPageCacheDirectory::keyForSession(text); }
 
 }  // namespace
 
@@ -40,7 +35,9 @@ std::shared_ptr<NRUnityCacheManager> NRUnityCacheManager::shareInstance() {
   return *instance;
 }
 
-NRUnityCacheManager::NRUnityCacheManager() : persistentStore_(std::make_shared<NRPersistentStore>()) {
+NRUnityCacheManager::NRUnityCacheManager()
+    : persistentStore_(std::make_shared<NRPersistentStore>()),
+      pageCacheDirectory_(std::make_shared<NRPageCacheDirectory>(persistentStore_)) {
   // The store holds the handler; it must not keep the facade alive.
   persistentStore_->setFailureHandler([this](const NRError& error) { reportStoreFailure(error); });
 }
@@ -165,10 +162,7 @@ void NRUnityCacheManager::cleanupLastUserFromCache() {
 
   persistentStore_->cleanup();
   Guard g(lock_);
-  msgCacher_.clear();
-  msgGroupCacher_.clear();
-  privateMsgCacherForMainPage_.reset();
-  privateMsgCacherForSessionPage_.clear();
+  pageCacheDirectory_->removeAllCaches();
 }
 
 // ---- Saving ---------------------------------------------------------------------------------
@@ -200,7 +194,7 @@ void NRUnityCacheManager::saveRawMsgDataToLocal() {
     isSavingMsgData_ = true;
   }
   const auto& store = persistentStore_;
-  for (const auto& [key, cache] : msgCacher_) cache->saveRawMsgDataToLocal(store);
+  for (const auto& cache : msgCachers()) cache->saveRawMsgDataToLocal(store);
 
   const auto sessionIds = getPrivateMsgCacherForMainPage()->saveDataToLocalForMainPage(store);
   std::set<std::string> saved;
@@ -211,11 +205,11 @@ void NRUnityCacheManager::saveRawMsgDataToLocal() {
   }
   // A conversation held in memory but not (or no longer) on the list may
   // still hold messages of this device; it is written too.
-  for (const auto& [sessionId, cache] : privateMsgCacherForSessionPage_) {
+  for (const auto& [sessionId, cache] : pageCacheDirectory_->privateMsgCachersForSessionPages()) {
     if (!saved.count(sessionId)) cache->saveDataToLocalForSessionPage(store);
   }
 
-  for (const auto& [key, cache] : msgGroupCacher_) cache->saveRawMsgDataToLocal(store);
+  for (const auto& cache : msgGroupCachers()) cache->saveRawMsgDataToLocal(store);
   {
     std::lock_guard guard(flagMutex_);
     isSavingMsgData_ = false;
@@ -279,101 +273,68 @@ void NRUnityCacheManager::runLeftLoad() {
 }
 
 // ---- Cache lookups ------------------------------------------------------------------------------
+// The caches live in the page-cache directory, which the handler services
+// share. Lookups still take the facade's lock (a lookup waits for a running
+// save); the directory's lock comes after it and is never held while a cache
+// works.
 
 std::string NRUnityCacheManager::msgCacherKeyForPage(const MsgTypeParam& page) {
-  if (page.timeLineType == kGroupPageType) {
-    return format3("%llu_%d_%d", static_cast<unsigned long long>(page.msgGroupId), page.msgContentType,
-                   page.msgSubType);
-  }
-  return format3("%d_%d_%d", static_cast<int>(page.timeLineType), page.msgSubType, page.msgContentType);
+  return NRPageCacheDirectory::keyForPage(page);
 }
 
 std::shared_ptr<NRMsgMemoryCacher> NRUnityCacheManager::existingMsgCacherForPage(const MsgTypeParam& page) const {
-  const auto key = msgCacherKeyForPage(page);
   Guard g(lock_);
-  const auto& dict = page.timeLineType == kGroupPageType ? msgGroupCacher_ : msgCacher_;
-  const auto found = dict.find(key);
-  return found == dict.end() ? nullptr : found->second;
+  return pageCacheDirectory_->existingMsgCacherForPage(page);
 }
 
 std::shared_ptr<NRMsgMemoryCacher> NRUnityCacheManager::getMsgMemoryCacherForPage(const MsgTypeParam& page) {
-  if (auto cache = existingMsgCacherForPage(page)) return cache;
-  auto cache = std::make_shared<NRMsgMemoryCacher>();
-  cache->setPageType(page.timeLineType);
-  cache->setMsgGroupId(page.msgGroupId);
-  cache->setMsgContentType(page.msgContentType);
-  cache->setMsgSubType(page.msgSubType);
-  cache->setPersistentStore(persistentStore_);
   Guard g(lock_);
-  auto& dict = page.timeLineType == kGroupPageType ? msgGroupCacher_ : msgCacher_;
-  // Another thread may have made the page's cache meanwhile: that one wins.
-  return dict.emplace(msgCacherKeyForPage(page), std::move(cache)).first->second;
+  return pageCacheDirectory_->msgMemoryCacherForPage(page);
 }
 
 void NRUnityCacheManager::cleanupMsgCacherForPage(const MsgTypeParam& page) {
-  const auto key = msgCacherKeyForPage(page);
   Guard g(lock_);
-  (page.timeLineType == kGroupPageType ? msgGroupCacher_ : msgCacher_).erase(key);
+  pageCacheDirectory_->removeMsgCacherForPage(page);
 }
 
 std::vector<std::string> NRUnityCacheManager::msgCacherKeys() const {
   Guard g(lock_);
-  std::vector<std::string> keys;
-  for (const auto& [key, cache] : msgCacher_) keys.push_back(key);
-  return keys;
+  return pageCacheDirectory_->msgCacherKeys();
 }
 
 std::vector<std::string> NRUnityCacheManager::msgGroupCacherKeys() const {
   Guard g(lock_);
-  std::vector<std::string> keys;
-  for (const auto& [key, cache] : msgGroupCacher_) keys.push_back(key);
-  return keys;
+  return pageCacheDirectory_->msgGroupCacherKeys();
 }
 
 std::vector<std::shared_ptr<NRMsgMemoryCacher>> NRUnityCacheManager::msgCachers() const {
   Guard g(lock_);
-  std::vector<std::shared_ptr<NRMsgMemoryCacher>> caches;
-  for (const auto& [key, cache] : msgCacher_) caches.push_back(cache);
-  return caches;
+  return pageCacheDirectory_->msgCachers();
 }
 
 std::vector<std::shared_ptr<NRMsgMemoryCacher>> NRUnityCacheManager::msgGroupCachers() const {
   Guard g(lock_);
-  std::vector<std::shared_ptr<NRMsgMemoryCacher>> caches;
-  for (const auto& [key, cache] : msgGroupCacher_) caches.push_back(cache);
-  return caches;
+  return pageCacheDirectory_->msgGroupCachers();
 }
 
 std::shared_ptr<NRPrivateMsgCacher> NRUnityCacheManager::existingPrivateMsgCacherForMainPage() const {
   Guard g(lock_);
-  return privateMsgCacherForMainPage_;
+  return pageCacheDirectory_->existingPrivateMsgCacherForMainPage();
 }
 
 std::shared_ptr<NRPrivateMsgCacher> NRUnityCacheManager::existingPrivateMsgCacherForSessionPage(
     const std::string& sessionId) const {
   Guard g(lock_);
-  const auto found = privateMsgCacherForSessionPage_.find(upperCased(sessionId));
-  return found == privateMsgCacherForSessionPage_.end() ? nullptr : found->second;
+  return pageCacheDirectory_->existingPrivateMsgCacherForSessionPage(sessionId);
 }
 
 std::shared_ptr<NRPrivateMsgCacher> NRUnityCacheManager::getPrivateMsgCacherForMainPage() {
   Guard g(lock_);
-  if (!privateMsgCacherForMainPage_) {
-    privateMsgCacherForMainPage_ = std::make_shared<NRPrivateMsgCacher>();
-    privateMsgCacherForMainPage_->setPageType(NRPrivateMsgCacher::kMainPageType);
-  }
-  return privateMsgCacherForMainPage_;
+  return pageCacheDirectory_->privateMsgCacherForMainPage();
 }
 
 std::shared_ptr<NRPrivateMsgCacher> NRUnityCacheManager::getPrivateMsgCacherForSessionPage(
     const std::string& sessionId) {
-  const auto key = upperCased(sessionId);
   Guard g(lock_);
-  auto& cache = privateMsgCacherForSessionPage_[key];
-  if (!cache) {
-    cache = std::make_shared<NRPrivateMsgCacher>();
-    cache->setPageType(NRPrivateMsgCacher::kSessionPageType);
-    cache->setSessionId(key);
-  }
-  return cache;
+  return pageCacheDirectory_->privateMsgCacherForSessionPage(sessionId);
 }

@@ -2,6 +2,7 @@
 // list's cache or to one conversation's cache.
 
 #include "foundation/PrivateMessageRecords.h"
+#include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
 
 // ---- Conversation list ----------------------------------------------------------------
@@ -68,9 +69,7 @@ void NRUnityCacheManager::removeRecordForMainPage(const std::string& sessionId) 
   getPrivateMsgCacherForMainPage()->removeRecordForMainPage(sessionId);
   {
     std::lock_guard<pf::core::RecursiveLock> g(lock_);
-    if (const auto cache = existingPrivateMsgCacherForSessionPage(sessionId)) {
-      privateMsgCacherForSessionPage_.erase(*cache->sessionId());
-    }
+    pageCacheDirectory_->removePrivateMsgCacherForSessionPage(sessionId);
   }
   // Stored partner ids are upper case and the list's row is matched exactly:
   // an id given in another case must still remove it.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "foundation/PlaceTopicListRecords.h"
+#include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
 
 using Guard = std::lock_guard<pf::core::RecursiveLock>;
@@ -100,13 +101,11 @@ void NRUnityCacheManager::saveTimelineMsgGroupInfo(const std::vector<std::shared
       if (group && !kept.count(group->groupId())) gone.insert(group->groupId());
     }
   }
-  std::vector<std::string> keys;
-  for (const auto& [key, cache] : msgGroupCacher_) {
+  for (const auto& cache : msgGroupCachers()) {
     if (!gone.count(cache->msgGroupId())) continue;
     persistentStore_->clearMsgDataForPage(cache->pageTypeParam());
-    keys.push_back(key);
+    pageCacheDirectory_->removeMsgCacherForPage(cache->pageTypeParam());
   }
-  for (const auto& key : keys) msgGroupCacher_.erase(key);
   persistentStore_->saveTimelineMsgGroupInfo(groups);
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
+#include "db/RecordColumns.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "storage/Database.h"
 #include "storage/Rows.h"
@@ -71,62 +72,26 @@ void writeMessageRow(RowWriter& row, const char* keyColumn, const NROptString& k
       .setInt("msgBox", pm.msgBox())
       .setInt("msgState", pm.msgState())
       .setInt("readFlag", pm.readFlag())
-      .setInt("groupId", static_cast<std::int32_t>(pm.groupId()))
-      .setInt("msgId", m.messageId())
-      .setInt("time", m.time())
-      .setText("author", m.author())
-      .setInt("status", m.status())
-      .setInt("type", m.type())
-      .setInt("contentType", m.contentType())
-      .setInt("source", m.source())
-      .setInt("accessLevel", m.accessLevel())
-      .setText("content", m.content())
-      .setInt("rootId", m.rootId())
-      .setText("rootAuthor", m.rootAuthor())
-      .setInt("parentId", m.parentId())
-      .setText("parentAuthor", m.parentAuthor())
-      .setInt("forwardTimes", m.forwardTimes())
-      .setInt("replyDepth", m.replyDepth())
+      .setInt("groupId", static_cast<std::int32_t>(pm.groupId()));
+  storage::writeMessageColumns(row, m);
+  row.setInt("contentType", m.contentType())
       .setInt("imageUrlsFlag", hasElements(m.imageUrls()) || hasElements(m.localImageUrls()) ? 1 : 0)
       .setInt("audiosFlag", hasElements(m.audioArray()) || hasElements(m.localAudioArray()) ? 1 : 0)
       .setInt("videosFlag", hasElements(m.videoArray()) || hasElements(m.localVideoArray()) ? 1 : 0)
       .setInt("gpsInfoFlag", m.gpsInfo() ? 1 : 0);
 }
 
-void writeAccountColumns(RowWriter& row, const NRDataSimpleAccount& a) {
-  row.setText("accountId", a.accountId() ? NROptString(NRPersistentStoreForPrivateMsg::sessionKey(*a.accountId()))
-                                         : std::nullopt)
-      .setText("nickName", a.nickName())
-      .setText("faceUrl", a.faceUrl())
-      .setInt("isVIP", a.isVIP())
-      .setInt("isForbbiden", a.isForbbiden())
-      .setInt("gender", a.gender())
-      .setInt("isFollower", a.isFollower())
-      .setInt("isFollowing", a.isFollowing())
-      .setInt("followerAmount", a.followerAmount())
-      .setInt("followingAmount", a.followingAmount());
-}
-
-std::shared_ptr<NRDataSimpleAccount> readAccountColumns(const Query& row) {
-  auto a = std::make_shared<NRDataSimpleAccount>();
-  a->setAccountId(row.text("accountId"));
-  a->setNickName(row.text("nickName"));
-  a->setFaceUrl(row.text("faceUrl"));
-  a->setIsVIP(static_cast<std::int8_t>(row.int64("isVIP")));
-  a->setIsForbbiden(static_cast<std::int8_t>(row.int64("isForbbiden")));
-  a->setGender(static_cast<std::int8_t>(row.int64("gender")));
-  a->setIsFollower(static_cast<std::int8_t>(row.int64("isFollower")));
-  a->setIsFollowing(static_cast<std::int8_t>(row.int64("isFollowing")));
-  a->setFollowerAmount(static_cast<std::int32_t>(row.int64("followerAmount")));
-  a->setFollowingAmount(static_cast<std::int32_t>(row.int64("followingAmount")));
-  return a;
+// Partner ids are stored in upper case.
+void writePartnerAccountColumns(RowWriter& row, const NRDataSimpleAccount& a) {
+  storage::writeAccountColumns(
+      row, a, a.accountId() ? NROptString(NRPersistentStoreForPrivateMsg::sessionKey(*a.accountId())) : std::nullopt);
 }
 
 std::shared_ptr<NRDataPrivateUser> readPrivateUser(const Query& row) {
   auto user = std::make_shared<NRDataPrivateUser>();
   user->setTargetCount(static_cast<std::int32_t>(row.int64("targetCount")));
   user->setTargetUnreadCount(static_cast<std::int32_t>(row.int64("targetUnreadCount")));
-  user->setSimpleAccount(readAccountColumns(row));
+  user->setSimpleAccount(storage::readAccountColumns(row));
   return user;
 }
 
@@ -138,26 +103,8 @@ std::shared_ptr<NRDataPrivateMessage> readMessageRow(const Query& row, NRMsgSide
   pm->setReadFlag(static_cast<std::int8_t>(row.int64("readFlag")));
   pm->setGroupId(static_cast<std::uint32_t>(row.int64("groupId")));
   auto m = std::make_shared<NRDataMessage>();
-  m->setMessageId(row.int64("msgId"));
-  m->setTime(static_cast<std::int32_t>(row.int64("time")));
-  m->setAuthor(row.text("author"));
-  m->setStatus(static_cast<std::int8_t>(row.int64("status")));
-  m->setType(static_cast<std::int8_t>(row.int64("type")));
-  m->setContentType(static_cast<std::int8_t>(row.int64("contentType")));
-  m->setSource(static_cast<std::int8_t>(row.int64("source")));
-  m->setAccessLevel(static_cast<std::int8_t>(row.int64("accessLevel")));
-  m->setContent(row.text("content"));
-  m->setRootId(row.int64("rootId"));
-  m->setRootAuthor(row.text("rootAuthor"));
-  m->setParentId(row.int64("parentId"));
-  m->setParentAuthor(row.text("parentAuthor"));
-  m->setForwardTimes(static_cast<std::int32_t>(row.int64("forwardTimes")));
-  m->setReplyDepth(static_cast<std::int16_t>(row.int64("replyDepth")));
+  storage::readMessageColumns(row, *m, *flags);
   pm->setMessage(std::move(m));
-  flags->imageUrls = row.int64("imageUrlsFlag") == 1;
-  flags->audios = row.int64("audiosFlag") == 1;
-  flags->videos = row.int64("videosFlag") == 1;
-  flags->gpsInfo = row.int64("gpsInfoFlag") == 1;
   flags->askPicInfs = false;
   return pm;
 }
@@ -233,7 +180,7 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForMainPage(
     for (const auto& user : userList) {
       if (!user) continue;
       static const NRDataSimpleAccount kNoAccount;
-      writeAccountColumns(row, user->simpleAccount() ? *user->simpleAccount() : kNoAccount);
+      writePartnerAccountColumns(row, user->simpleAccount() ? *user->simpleAccount() : kNoAccount);
       row.setInt("targetCount", user->targetCount()).setInt("targetUnreadCount", user->targetUnreadCount()).insert();
     }
   }
@@ -278,7 +225,7 @@ int NRPersistentStoreForPrivateMsg::loadPrivateMsgForSessionPage(
     where.equals("sessionId", key).equals("groupId", std::int64_t{static_cast<std::int32_t>(group)});
     Query rows(*db, table(*db, kSimpleAcct), where, "rowid");
     while (rows.next()) {
-      auto a = readAccountColumns(rows);
+      auto a = storage::readAccountColumns(rows);
       a->setGroupId(static_cast<std::int32_t>(rows.int64("groupId")));
       list->push_back(std::move(a));
     }
@@ -325,7 +272,7 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForSessionPage(
     RowWriter row(*db, table(*db, kSimpleAcct));
     for (const auto& a : simpleAcctList) {
       if (!a) continue;
-      writeAccountColumns(row, *a);
+      writePartnerAccountColumns(row, *a);
       row.setText("sessionId", key).setInt("groupId", a->groupId()).insert();
     }
   }

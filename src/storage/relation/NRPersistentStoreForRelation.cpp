@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "db/RecordColumns.h"
 #include "foundation/AccountRecords.h"
 #include "storage/Database.h"
 #include "storage/Rows.h"
@@ -40,17 +41,8 @@ void deleteById(storage::Database& db, const storage::TableDef& t, const NROptSt
 }
 
 void writeAccount(RowWriter& row, const NRDataSimpleAccount& a) {
-  row.setText("accountId", a.accountId())
-      .setText("nickName", a.nickName())
-      .setInt("isVIP", a.isVIP())
-      .setInt("isForbbiden", a.isForbbiden())
-      .setInt("gender", a.gender())
-      .setText("faceUrl", a.faceUrl())
-      .setInt("isFollower", a.isFollower())
-      .setInt("isFollowing", a.isFollowing())
-      .setInt("followerAmount", a.followerAmount())
-      .setInt("followingAmount", a.followingAmount())
-      .insert();
+  storage::writeAccountColumns(row, a, a.accountId());
+  row.insert();
 }
 
 void writePerson(RowWriter& row, const NRPersonSimpleInfo& p) {
@@ -88,18 +80,7 @@ NRPersistentStoreForRelation::AccountList NRPersistentStoreForRelation::loadAcco
   {
     Query rows(*db, table(*db, name), Predicate(), "rowid");
     while (rows.next()) {
-      auto a = std::make_shared<NRDataSimpleAccount>();
-      a->setAccountId(rows.text("accountId"));
-      a->setNickName(rows.text("nickName"));
-      a->setIsVIP(static_cast<std::int8_t>(rows.int64("isVIP")));
-      a->setIsForbbiden(static_cast<std::int8_t>(rows.int64("isForbbiden")));
-      a->setGender(static_cast<std::int8_t>(rows.int64("gender")));
-      a->setFaceUrl(rows.text("faceUrl"));
-      a->setIsFollower(static_cast<std::int8_t>(rows.int64("isFollower")));
-      a->setIsFollowing(static_cast<std::int8_t>(rows.int64("isFollowing")));
-      a->setFollowerAmount(static_cast<std::int32_t>(rows.int64("followerAmount")));
-      a->setFollowingAmount(static_cast<std::int32_t>(rows.int64("followingAmount")));
-      list->push_back(std::move(a));
+      list->push_back(storage::readAccountColumns(rows));
     }
   }
   if (tx.commit() != kNRStoreOk) return nullptr;
@@ -117,7 +98,7 @@ int NRPersistentStoreForRelation::saveAllAccounts(const char* name, const Accoun
   for (const auto& a : accounts) {
     if (!a) continue;
     // An absent id has a key of its own that no text id can take.
-    std::string key = a->accountId() ? "=" + upperCase(*a->accountId()) : std::string("!");
+    std::string key = a->accountId() ? std::string("=").append(upperCase(*a->accountId())) : std::string("!");
     auto [it, inserted] = byId.insert_or_assign(key, a);
     if (inserted) order.push_back(std::move(key));
   }

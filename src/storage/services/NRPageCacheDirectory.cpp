@@ -1,20 +1,11 @@
 #include "storage/NRPageCacheDirectory.h"
 
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
 #include "storage/NRMsgMemoryCacher.h"
+#include "storage/NRPersistentStoreForPrivateMsg.h"
 #include "storage/NRPrivateMsgCacher.h"
-
-namespace {
-
-std::string upperCased(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 NRPageCacheDirectory::NRPageCacheDirectory(std::shared_ptr<NRPersistentStore> store) : store_(std::move(store)) {}
 
@@ -35,6 +26,11 @@ std::string NRPageCacheDirectory::keyForPage(const MsgTypeParam& page) {
                   static_cast<int>(page.msgContentType));
   }
   return key;
+}
+
+std::string NRPageCacheDirectory::keyForSession(const std::string& sessionId) {
+  // The stored partner ids use the same key.
+  return NRPersistentStoreForPrivateMsg::sessionKey(sessionId);
 }
 
 std::shared_ptr<NRMsgMemoryCacher> NRPageCacheDirectory::msgMemoryCacherForPage(const MsgTypeParam& page) {
@@ -64,7 +60,7 @@ std::shared_ptr<NRPrivateMsgCacher> NRPageCacheDirectory::privateMsgCacherForMai
 }
 
 std::shared_ptr<NRPrivateMsgCacher> NRPageCacheDirectory::privateMsgCacherForSessionPage(const std::string& sessionId) {
-  std::string key = upperCased(sessionId);
+  std::string key = keyForSession(sessionId);
   std::lock_guard<std::mutex> g(mutex_);
   auto& slot = privateMsgCacherForSessionPage_[key];
   if (!slot) {
@@ -73,6 +69,27 @@ std::shared_ptr<NRPrivateMsgCacher> NRPageCacheDirectory::privateMsgCacherForSes
     slot->setSessionId(std::move(key));
   }
   return slot;
+}
+
+std::shared_ptr<NRMsgMemoryCacher> NRPageCacheDirectory::existingMsgCacherForPage(const MsgTypeParam& page) const {
+  const std::string key = keyForPage(page);
+  std::lock_guard<std::mutex> g(mutex_);
+  const CacheMap& caches = isGroupPage(page) ? msgGroupCacher_ : msgCacher_;
+  const auto found = caches.find(key);
+  return found == caches.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<NRPrivateMsgCacher> NRPageCacheDirectory::existingPrivateMsgCacherForMainPage() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return privateMsgCacherForMainPage_;
+}
+
+std::shared_ptr<NRPrivateMsgCacher> NRPageCacheDirectory::existingPrivateMsgCacherForSessionPage(
+    const std::string& sessionId) const {
+  const std::string key = keyForSession(sessionId);
+  std::lock_guard<std::mutex> g(mutex_);
+  const auto found = privateMsgCacherForSessionPage_.find(key);
+  return found == privateMsgCacherForSessionPage_.end() ? nullptr : found->second;
 }
 
 std::vector<std::shared_ptr<NRMsgMemoryCacher>> NRPageCacheDirectory::msgCachers() const {
@@ -87,6 +104,52 @@ std::vector<std::shared_ptr<NRMsgMemoryCacher>> NRPageCacheDirectory::msgGroupCa
   std::vector<std::shared_ptr<NRMsgMemoryCacher>> out;
   for (const auto& [key, cache] : msgGroupCacher_) out.push_back(cache);
   return out;
+}
+
+std::vector<std::string> NRPageCacheDirectory::msgCacherKeys() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& [key, cache] : msgCacher_) keys.push_back(key);
+  return keys;
+}
+
+std::vector<std::string> NRPageCacheDirectory::msgGroupCacherKeys() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& [key, cache] : msgGroupCacher_) keys.push_back(key);
+  return keys;
+}
+
+std::map<std::string, std::shared_ptr<NRPrivateMsgCacher>> NRPageCacheDirectory::privateMsgCachersForSessionPages()
+    const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return privateMsgCacherForSessionPage_;
+}
+
+void NRPageCacheDirectory::removeMsgCacherForPage(const MsgTypeParam& page) {
+  const std::string key = keyForPage(page);
+  std::shared_ptr<NRMsgMemoryCacher> removed;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    CacheMap& caches = isGroupPage(page) ? msgGroupCacher_ : msgCacher_;
+    const auto found = caches.find(key);
+    if (found == caches.end()) return;
+    removed = std::move(found->second);
+    caches.erase(found);
+  }
+  // Released here, outside the lock.
+}
+
+void NRPageCacheDirectory::removePrivateMsgCacherForSessionPage(const std::string& sessionId) {
+  const std::string key = keyForSession(sessionId);
+  std::shared_ptr<NRPrivateMsgCacher> removed;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    const auto found = privateMsgCacherForSessionPage_.find(key);
+    if (found == privateMsgCacherForSessionPage_.end()) return;
+    removed = std::move(found->second);
+    privateMsgCacherForSessionPage_.erase(found);
+  }
 }
 
 void NRPageCacheDirectory::removeAllCaches() {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "db/RecordColumns.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
@@ -77,21 +78,8 @@ void writePageColumns(RowWriter& row, const MsgTypeParam& page) {
 
 void writeMessageRow(RowWriter& row, const NRDataMessage& m, const MsgTypeParam& page) {
   writePageColumns(row, page);
-  row.setInt("msgId", m.messageId())
-      .setInt("time", m.time())
-      .setText("author", m.author())
-      .setInt("status", m.status())
-      .setInt("type", m.type())
-      .setInt("source", m.source())
-      .setInt("accessLevel", m.accessLevel())
-      .setText("content", m.content())
-      .setInt("rootId", m.rootId())
-      .setInt("parentId", m.parentId())
-      .setText("rootAuthor", m.rootAuthor())
-      .setText("parentAuthor", m.parentAuthor())
-      .setInt("forwardTimes", m.forwardTimes())
-      .setInt("replyDepth", m.replyDepth())
-      .setInt("groupId", m.groupId())
+  storage::writeMessageColumns(row, m);
+  row.setInt("groupId", m.groupId())
       .setInt("extSource", m.extSource())
       .setInt("subCntType", m.subCntType())
       .setInt("wqId", m.wqId())
@@ -105,31 +93,14 @@ void writeMessageRow(RowWriter& row, const NRDataMessage& m, const MsgTypeParam&
 // The message of a row, without side data; `flags` gets the row's flags.
 std::shared_ptr<NRDataMessage> readMessageRow(const Query& row, NRMsgSideFlags* flags) {
   auto m = std::make_shared<NRDataMessage>();
-  m->setMessageId(row.int64("msgId"));
-  m->setTime(static_cast<std::int32_t>(row.int64("time")));
-  m->setAuthor(row.text("author"));
-  m->setStatus(static_cast<std::int8_t>(row.int64("status")));
-  m->setType(static_cast<std::int8_t>(row.int64("type")));
-  m->setSource(static_cast<std::int8_t>(row.int64("source")));
-  m->setAccessLevel(static_cast<std::int8_t>(row.int64("accessLevel")));
-  m->setContent(row.text("content"));
-  m->setRootId(row.int64("rootId"));
-  m->setParentId(row.int64("parentId"));
-  m->setRootAuthor(row.text("rootAuthor"));
-  m->setParentAuthor(row.text("parentAuthor"));
-  m->setForwardTimes(static_cast<std::int32_t>(row.int64("forwardTimes")));
-  m->setReplyDepth(static_cast<std::int16_t>(row.int64("replyDepth")));
+  // "contentType" holds the page's content type, not the message's.
+  storage::readMessageColumns(row, *m, *flags);
   m->setGroupId(static_cast<std::int32_t>(row.int64("groupId")));
   m->setExtSource(static_cast<std::int32_t>(row.int64("extSource")));
   m->setSubCntType(static_cast<std::int32_t>(row.int64("subCntType")));
   m->setWqId(row.int64("wqId"));
-  // The page's own kind and content type, not the message's.
+  // The page's own kind, not the message's.
   m->setMsgType(static_cast<std::int8_t>(row.int64("pageType")));
-  m->setContentType(static_cast<std::int8_t>(row.int64("contentType")));
-  flags->imageUrls = row.int64("imageUrlsFlag") == 1;
-  flags->audios = row.int64("audiosFlag") == 1;
-  flags->videos = row.int64("videosFlag") == 1;
-  flags->gpsInfo = row.int64("gpsInfoFlag") == 1;
   flags->picInfs = row.int64("picUrlsFlag") == 1;
   flags->askPicInfs = true;
   return m;
@@ -139,31 +110,12 @@ std::shared_ptr<NRDataMessage> readMessageRow(const Query& row, NRMsgSideFlags* 
 
 void writeAccountRow(RowWriter& row, const NRDataSimpleAccount& a, const MsgTypeParam& page) {
   writePageColumns(row, page);
-  row.setText("accountId", a.accountId())
-      .setText("nickName", a.nickName())
-      .setText("faceUrl", a.faceUrl())
-      .setInt("isVIP", a.isVIP())
-      .setInt("isForbbiden", a.isForbbiden())
-      .setInt("gender", a.gender())
-      .setInt("isFollower", a.isFollower())
-      .setInt("isFollowing", a.isFollowing())
-      .setInt("followerAmount", a.followerAmount())
-      .setInt("followingAmount", a.followingAmount())
-      .setInt("groupId", a.groupId());
+  storage::writeAccountColumns(row, a, a.accountId());
+  row.setInt("groupId", a.groupId());
 }
 
 std::shared_ptr<NRDataSimpleAccount> readAccountRow(const Query& row) {
-  auto a = std::make_shared<NRDataSimpleAccount>();
-  a->setAccountId(row.text("accountId"));
-  a->setNickName(row.text("nickName"));
-  a->setFaceUrl(row.text("faceUrl"));
-  a->setIsVIP(static_cast<std::int8_t>(row.int64("isVIP")));
-  a->setIsForbbiden(static_cast<std::int8_t>(row.int64("isForbbiden")));
-  a->setGender(static_cast<std::int8_t>(row.int64("gender")));
-  a->setIsFollower(static_cast<std::int8_t>(row.int64("isFollower")));
-  a->setIsFollowing(static_cast<std::int8_t>(row.int64("isFollowing")));
-  a->setFollowerAmount(static_cast<std::int32_t>(row.int64("followerAmount")));
-  a->setFollowingAmount(static_cast<std::int32_t>(row.int64("followingAmount")));
+  auto a = storage::readAccountColumns(row);
   a->setGroupId(static_cast<std::int32_t>(row.int64("groupId")));
   return a;
 }

@@ -2,8 +2,10 @@
 // The page caches of one account, found by their key and created on first
 // use: a timeline page cache (NRMsgMemoryCacher) per page parameter, the
 // private-message conversation list and one private-message cache per
-// conversation. The cache facade keeps its caches here; the handler services
-// (StorageHandlerServices.h) reach the same caches through it.
+// conversation. The cache facade (NRUnityCacheManager) owns one directory for
+// the life of the process and keeps every cache of the current account in it;
+// the handler services (StorageHandlerServices.h), registered over the
+// facade's directory, reach the very same cache objects.
 //
 // Keys:
 //   page type 11 (a timeline group): "%llu_%d_%d" of group id, content type,
@@ -46,6 +48,8 @@ class NRPageCacheDirectory : public pf::core::Object {
   std::shared_ptr<NRPersistentStore> persistentStore() const;
 
   static std::string keyForPage(const MsgTypeParam& page);
+  // The key of a conversation: the partner's id in upper case.
+  static std::string keyForSession(const std::string& sessionId);
   static bool isGroupPage(const MsgTypeParam& page) { return page.timeLineType == kGroupPageType; }
 
   // Finds or creates.
@@ -53,11 +57,23 @@ class NRPageCacheDirectory : public pf::core::Object {
   std::shared_ptr<NRPrivateMsgCacher> privateMsgCacherForMainPage();
   std::shared_ptr<NRPrivateMsgCacher> privateMsgCacherForSessionPage(const std::string& sessionId);
 
+  // Finds only; null when the cache does not exist.
+  std::shared_ptr<NRMsgMemoryCacher> existingMsgCacherForPage(const MsgTypeParam& page) const;
+  std::shared_ptr<NRPrivateMsgCacher> existingPrivateMsgCacherForMainPage() const;
+  std::shared_ptr<NRPrivateMsgCacher> existingPrivateMsgCacherForSessionPage(const std::string& sessionId) const;
+
   // Snapshots of the caches that exist: every page type but 11, and the
-  // timeline groups, each in key order.
+  // timeline groups, each in key order; their keys in the same order; the
+  // conversations by their upper-case key.
   std::vector<std::shared_ptr<NRMsgMemoryCacher>> msgCachers() const;
   std::vector<std::shared_ptr<NRMsgMemoryCacher>> msgGroupCachers() const;
+  std::vector<std::string> msgCacherKeys() const;
+  std::vector<std::string> msgGroupCacherKeys() const;
+  std::map<std::string, std::shared_ptr<NRPrivateMsgCacher>> privateMsgCachersForSessionPages() const;
 
+  // Forgets one cache (the next lookup creates an empty one).
+  void removeMsgCacherForPage(const MsgTypeParam& page);
+  void removePrivateMsgCacherForSessionPage(const std::string& sessionId);
   // Forgets every cache (the next lookups create empty ones).
   void removeAllCaches();
 

@@ -1,16 +1,24 @@
 #pragma once
 // NRUnityCacheManager: the one door between the rest of the client and local
-// storage. It owns the per-account object store, one timeline page cache per
-// page parameter, the private-message page caches and the repeating save
-// timer; it decides which cache serves a page, loads the stored messages when
-// an account opens, writes every dirty cache back every 300 seconds and on
-// request, and forwards everything else to the cache or store that does it.
+// storage. It owns the per-account object store, the page-cache directory
+// (one timeline page cache per page parameter and the private-message page
+// caches) and the repeating save timer; it decides which cache serves a page,
+// loads the stored messages when an account opens, writes every dirty cache
+// back every 300 seconds and on request, and forwards everything else to the
+// cache or store that does it.
 //
-// Cache keys. Timeline caches live in two dictionaries keyed by text made
-// from the page parameter: page type 11 (one timeline group) by
+// Cache keys. Timeline caches live in two dictionaries of the directory,
+// keyed by text made from the page parameter (NRPageCacheDirectory::
+// keyForPage): page type 11 (one timeline group) by
 // "<group id>_<content type>_<sub type>", every other page type by
 // "<page type>_<sub type>_<content type>" (the group id takes no part).
 // Private-message conversations are keyed by the partner's upper-case id.
+//
+// Handler services. Start-up registers the specialised handlers' cache
+// services over pageCacheDirectory() (registerStorageHandlerServices in
+// StorageHandlerServices.h), so that a page a handler answers into is the
+// cache the facade serves and saves. The directory is the same object for
+// every account; a start empties it.
 //
 // Threads and locks. Callers are the main thread, command-handler threads and
 // the facade's own background threads (one per timer save, background save,
@@ -50,6 +58,7 @@
 namespace pf::core {
 class Timer;
 }
+class NRPageCacheDirectory;
 
 class NRUnityCacheManager : public pf::core::Object {
  public:
@@ -96,6 +105,8 @@ class NRUnityCacheManager : public pf::core::Object {
 
   // The object store; the same object for every account.
   const std::shared_ptr<NRPersistentStore>& persistentStore() const { return persistentStore_; }
+  // The page caches; the same object for every account.
+  const std::shared_ptr<NRPageCacheDirectory>& pageCacheDirectory() const { return pageCacheDirectory_; }
   void setStoreFailureHandler(StoreFailureHandler handler);
   std::optional<NRError> lastStoreError() const;
   // Replaces how background work is started (nullptr: new threads).
@@ -269,13 +280,11 @@ class NRUnityCacheManager : public pf::core::Object {
   NRList<std::shared_ptr<NRDataWQSmpInf>> loadWQSmpInfArrayFromLocal();
 
  private:
-  using CacheDict = std::map<std::string, std::shared_ptr<NRMsgMemoryCacher>>;
-
   std::shared_ptr<NRMsgMemoryCacher> getMsgMemoryCacherForPage(const MsgTypeParam& page);
   std::shared_ptr<NRPrivateMsgCacher> getPrivateMsgCacherForMainPage();
   std::shared_ptr<NRPrivateMsgCacher> getPrivateMsgCacherForSessionPage(const std::string& sessionId);
-  // Copies of the dictionaries taken under the facade's lock, for walks that
-  // call into the caches without holding it.
+  // Snapshots of the directory's dictionaries, for walks that call into the
+  // caches without holding the directory's lock.
   std::vector<std::shared_ptr<NRMsgMemoryCacher>> msgCachers() const;
   std::vector<std::shared_ptr<NRMsgMemoryCacher>> msgGroupCachers() const;
 
@@ -287,10 +296,9 @@ class NRUnityCacheManager : public pf::core::Object {
 
   mutable pf::core::RecursiveLock lock_;
   std::shared_ptr<NRPersistentStore> persistentStore_;
-  CacheDict msgCacher_;
-  CacheDict msgGroupCacher_;
-  std::shared_ptr<NRPrivateMsgCacher> privateMsgCacherForMainPage_;
-  std::map<std::string, std::shared_ptr<NRPrivateMsgCacher>> privateMsgCacherForSessionPage_;
+  // Its lock is a leaf: taken under the facade's lock, never held while a
+  // cache works.
+  std::shared_ptr<NRPageCacheDirectory> pageCacheDirectory_;
   std::shared_ptr<pf::core::Timer> timerForMsgSaveToLocal_;
 
   // The flags of the second load pass and of saves, with the count of

@@ -82,6 +82,8 @@ class NRStorageHandlerServices final : public NRHandlerCacheServices {
 // null) as the handlers' page caches, and the storage library's handler of
 // "getAudio" (NRGetAudioHandler) for the handler table. Returns the services
 // registered, so that the caller can keep the directory; replaces an earlier
-// registration.
+// registration. The program passes the cache facade's directory
+// (NRUnityCacheManager::pageCacheDirectory()), so that the handlers and the
+// facade share one set of caches.
 std::shared_ptr<NRStorageHandlerServices> registerStorageHandlerServices(
     std::shared_ptr<NRPageCacheDirectory> directory = nullptr);
