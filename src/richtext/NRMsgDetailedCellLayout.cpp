@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CellLayoutMeasure.h"
+#include "NRMsgDetailedCellLayoutParts.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRUtils.h"
@@ -16,13 +16,6 @@
 #include "pf/gfx/TextLayouter.h"
 #include "richtext/NRAttributedString.h"
 
-using cell_layout::bundleImageSize;
-using cell_layout::maxYOf;
-using cell_layout::measure;
-using cell_layout::measureOptional;
-using pf::gfx::Point;
-using pf::gfx::Rect;
-using pf::gfx::Size;
 
 namespace {
 

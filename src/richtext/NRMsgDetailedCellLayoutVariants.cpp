@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CellLayoutMeasure.h"
+#include "NRMsgDetailedCellLayoutParts.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRUtils.h"
@@ -18,19 +18,11 @@
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "richtext/NRRichTextConfig.h"
 
-using cell_layout::bundleImageSize;
-using cell_layout::maxYOf;
-using cell_layout::measure;
-using cell_layout::measureOptional;
 using pf::gfx::AttributedString;
-using pf::gfx::Point;
-using pf::gfx::Rect;
-using pf::gfx::Size;
 using pf::gfx::TextRange;
 
 namespace {
 
-constexpr double kNicknameMaxWidth = 300;
 constexpr double kMinimumBubbleWidth = 75;
 
 std::shared_ptr<NRElement> makeElement(std::int32_t type, std::optional<std::string> text) {
@@ -38,6 +30,23 @@ std::shared_ptr<NRElement> makeElement(std::int32_t type, std::optional<std::str
   e->setType(type);
   e->setText(std::move(text));
   return e;
+}
+
+// A cell of the primary, comment or channel pages, its width already set: the
+// face icon, the nickname beside it, the text below the nickname, then time,
+// origin and repost count in the header, the retweet button when asked, and
+// the cell frame.
+void layoutHeaderCell(NRMsgDetailedCellLayout& cell, void (NRMsgDetailedCellLayout::*faceIcon)(),
+                      void (NRMsgDetailedCellLayout::*text)(double, Point), bool withRetweetButton) {
+  (cell.*faceIcon)();
+  cell.layoutPrimaryPageNickName();
+  const Rect nickname = cell.nicknameRect();
+  (cell.*text)(cell.cellWidth() - nickname.minX() - 15, {nickname.minX(), nickname.maxY() - 5});
+  cell.layoutPostTimeFrame();
+  cell.layoutPostOriginFrame();
+  cell.layoutRefTimesFrameAsHeader();
+  if (withRetweetButton) cell.layoutRetweetButton();
+  cell.setLayoutFrameWithHeader();
 }
 
 using pf::core::isLowSurrogate;
@@ -59,9 +68,8 @@ void NRMsgDetailedCellLayout::layoutPrimaryPageFaceIcon() { faceIconRect_ = Rect
 
 void NRMsgDetailedCellLayout::layoutPrimaryPageNickName() {
   const auto& account = dataMsgRecord_->account();
-  Size s = account ? measureOptional(account->nickName(), nicknameFontSize_, true) : Size{};
-  s.width = std::min(s.width, kNicknameMaxWidth);
-  nicknameRect_ = Rect(Point{faceIconRect_.maxX() + 10, faceIconRect_.minY()}, s);
+  nicknameRect_ = Rect(Point{faceIconRect_.maxX() + 10, faceIconRect_.minY()},
+                       cell_layout::nicknameSize(account ? account->nickName() : std::nullopt, nicknameFontSize_));
 }
 
 void NRMsgDetailedCellLayout::layoutRetweetButton() {
@@ -73,39 +81,20 @@ void NRMsgDetailedCellLayout::layoutRetweetButton() {
 
 void NRMsgDetailedCellLayout::layoutPrimaryPageCellWithWidth(double width) {
   cellWidth_ = width;
-  layoutPrimaryPageFaceIcon();
-  layoutPrimaryPageNickName();
-  layoutPrimaryTextWrapWithWidth(width - nicknameRect_.minX() - 15,
-                                 {nicknameRect_.minX(), nicknameRect_.maxY() - 5});
-  layoutPostTimeFrame();
-  layoutPostOriginFrame();
-  layoutRefTimesFrameAsHeader();
-  setLayoutFrameWithHeader();
+  layoutHeaderCell(*this, &NRMsgDetailedCellLayout::layoutPrimaryPageFaceIcon,
+                   &NRMsgDetailedCellLayout::layoutPrimaryTextWrapWithWidth, false);
 }
 
 void NRMsgDetailedCellLayout::layoutCommentCellWithWidth(double width) {
   cellWidth_ = width;
-  layoutFaceIcon();
-  layoutPrimaryPageNickName();
-  layoutPrimaryTextWrapWithWidth(width - nicknameRect_.minX() - 15,
-                                 {nicknameRect_.minX(), nicknameRect_.maxY() - 5});
-  layoutPostTimeFrame();
-  layoutPostOriginFrame();
-  layoutRefTimesFrameAsHeader();
-  layoutRetweetButton();
-  setLayoutFrameWithHeader();
+  layoutHeaderCell(*this, &NRMsgDetailedCellLayout::layoutFaceIcon,
+                   &NRMsgDetailedCellLayout::layoutPrimaryTextWrapWithWidth, true);
 }
 
 void NRMsgDetailedCellLayout::layoutChannelCellWithWidth(double width) {
   cellWidth_ = width;
-  layoutPrimaryPageFaceIcon();
-  layoutPrimaryPageNickName();
-  layoutChannelPrimaryTextWithWidth(width - nicknameRect_.minX() - 15,
-                                    {nicknameRect_.minX(), nicknameRect_.maxY() - 5});
-  layoutPostTimeFrame();
-  layoutPostOriginFrame();
-  layoutRefTimesFrameAsHeader();
-  setLayoutFrameWithHeader();
+  layoutHeaderCell(*this, &NRMsgDetailedCellLayout::layoutPrimaryPageFaceIcon,
+                   &NRMsgDetailedCellLayout::layoutChannelPrimaryTextWithWidth, false);
 }
 
 void NRMsgDetailedCellLayout::layoutChannelPrimaryTextWithWidth(double width, Point origin) {
@@ -158,9 +147,8 @@ void NRMsgDetailedCellLayout::layoutPrivateMsgNickName() {
   std::optional<std::string> nickname;
   if (dataPrivateMsg_ && dataPrivateMsg_->privateUser() && dataPrivateMsg_->privateUser()->simpleAccount())
     nickname = dataPrivateMsg_->privateUser()->simpleAccount()->nickName();
-  Size s = measureOptional(nickname, nicknameFontSize_, true);
-  s.width = std::min(s.width, kNicknameMaxWidth);
-  nicknameRect_ = Rect(Point{faceIconRect_.maxX() + 10, faceIconRect_.minY()}, s);
+  nicknameRect_ = Rect(Point{faceIconRect_.maxX() + 10, faceIconRect_.minY()},
+                       cell_layout::nicknameSize(nickname, nicknameFontSize_));
 }
 
 void NRMsgDetailedCellLayout::layoutPostTimeFrameAsHeader() {

@@ -6,20 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "CellLayoutMeasure.h"
+#include "NRMsgDetailedCellLayoutParts.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "pf/gfx/TextLayouter.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
 
-using cell_layout::bundleImageSize;
-using cell_layout::maxYOf;
-using cell_layout::measure;
-using cell_layout::measureOptional;
-using pf::gfx::Point;
-using pf::gfx::Rect;
-using pf::gfx::Size;
 using pf::gfx::TextLayouter;
 using pf::gfx::TextRange;
 
@@ -27,7 +20,6 @@ namespace {
 
 // The sample whose size caps the location text: twelve characters.
 constexpr const char* kAddressSample = "十二个字符有多长啊亲爱的";
-constexpr double kNicknameMaxWidth = 300;
 
 }  // namespace
 
@@ -37,9 +29,8 @@ void NRMsgDetailedCellLayout::layoutFaceIcon() { faceIconRect_ = Rect(15, 15, 50
 
 void NRMsgDetailedCellLayout::layoutGuestTimelineNickName() {
   const auto& account = dataMsgRecord_->account();
-  Size s = account ? measureOptional(account->nickName(), nicknameFontSize_, true) : Size{};
-  s.width = std::min(s.width, kNicknameMaxWidth);
-  nicknameRect_ = Rect(Point{15, 10}, s);
+  nicknameRect_ = Rect(Point{15, 10}, cell_layout::nicknameSize(account ? account->nickName() : std::nullopt,
+                                                                nicknameFontSize_));
 }
 
 void NRMsgDetailedCellLayout::layoutRefTimesFrameAsHeader() {

@@ -62,54 +62,21 @@ void putList(nrtest::AnswerPacket& answer, const std::string& name, const std::v
   answer.body() = nrtest::CommandAttrs(std::move(map));
 }
 
-class Receiver : public pf::core::Object {
- public:
-  void take(const std::shared_ptr<NRBaseResponse>& response) {
-    std::lock_guard<std::mutex> g(mutex_);
-    responses_.push_back(response);
-  }
-  std::vector<std::shared_ptr<NRBaseResponse>> responses() const {
-    std::lock_guard<std::mutex> g(mutex_);
-    return responses_;
-  }
+using transport_test::Receiver;
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<NRBaseResponse>> responses_;
-};
-
-class HandlerTest : public transport_test::TransportTest {
+class HandlerTest : public transport_test::DeliveryTest {
  protected:
   static void SetUpTestSuite() {
-    TransportTest::SetUpTestSuite();
-    ASSERT_EQ(registerSpecialisedHandlers(), 0);
+    // Registers the specialised handlers along with the plain ones.
+    DeliveryTest::SetUpTestSuite();
     // Message texts are split into display elements.
     registerRichTextServices();
-  }
-
-  void SetUp() override {
-    TransportTest::SetUp();
-    receiver_ = std::make_shared<Receiver>();
-  }
-
-  // Queues the request and returns its delivered response (null when none
-  // came in time).
-  std::shared_ptr<NRBaseResponse> run(const std::shared_ptr<NRBaseRequest>& request) {
-    request->delegates().push_back(NRTargetAction::make(receiver_, &Receiver::take));
-    const std::size_t before = receiver_->responses().size();
-    handler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
-    if (!handler_) return nullptr;
-    if (!protocol_test::pumpMainUntil([&] { return receiver_->responses().size() > before; })) return nullptr;
-    return receiver_->responses().back();
   }
 
   // Waits until the handler of the last run has finished.
   bool waitForHandler() {
     return protocol_test::pumpMainUntil([&] { return !handler_ || handler_->isFinished(); });
   }
-
-  std::shared_ptr<Receiver> receiver_;
-  std::shared_ptr<NRHandlerBase> handler_;
 };
 
 }  // namespace handler_test

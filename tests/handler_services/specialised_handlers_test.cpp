@@ -533,8 +533,11 @@ TEST_F(SpecialisedHandlerTest, CancellingAListHandlerStopsItsEngine) {
 }
 
 TEST(SpecialisedHandlerRegistrationTest, EveryCommandWithBehaviourGetsItsOwnHandler) {
+  // One call registers the specialised handlers with the plain ones; the
+  // separate call stays harmless afterwards.
   ASSERT_EQ(registerNetworkHandlers(), 0);
   ASSERT_EQ(registerSpecialisedHandlers(), 0);
+  ASSERT_EQ(registerNetworkHandlers(), 0);
   const std::pair<const char*, const char*> commands[] = {
       {"deleteMsg", "NRDeleteMsgHandler"},
       {"deletePriMsg", "NRDeletePriMsgHandler"},

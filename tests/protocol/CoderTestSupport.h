@@ -16,13 +16,10 @@
 #include <string_view>
 
 #include "ProtocolTestSupport.h"
+#include "TestConfig.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
-#include "pf/core/Bundle.h"
-#include "pf/core/PropertyList.h"
 #include "pf/core/Random.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "protocol/CCrypt.h"
 #include "protocol/NRProtocolManager.h"
 #include "protocol/NRProtocolSettings.h"
@@ -140,19 +137,9 @@ class CoderTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_EQ(registerProtocolRecords(), 0); }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "coder-tests" / (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "bundle");
-    pf::core::Dictionary plist{{"CFBundleShortVersionString", pf::core::Value("5.1.0")}};
-    pf::core::writePropertyListFile((dir_ / "bundle" / "Info.plist").string(), pf::core::Value(plist));
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets" / "secrets.plist").string());
-    options.bundle = std::make_shared<pf::core::Bundle>((dir_ / "bundle").string());
-    options.deviceModel = "Pad3,1";
-    options.systemVersion = "6.1";
-    config_ = NRConfig::create(std::move(options));
+    auto made = protocol_test::makeTestConfig("coder-tests");
+    dir_ = std::move(made.dir);
+    config_ = std::move(made.config);
     previous_ = NRConfig::setSharedInstance(config_);
     pf::core::Random::setGenerator(protocol_test::countingGenerator());
     NRProtocolSettings::shared().reset();

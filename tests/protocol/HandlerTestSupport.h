@@ -1,7 +1,8 @@
 #pragma once
-// A handler whose behaviour each test scripts through the request's context,
-// registered under the class name of the "getMsgList" handler (that handler
-// belongs to a higher subsystem and is never linked into these tests).
+// A handler whose behaviour each test scripts through the request's context.
+// It serves "postChatMsg", a command that nothing sends and whose handler
+// table entry names a class that no library defines, so the scripted class
+// takes that name without displacing a real handler.
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,7 @@
 
 namespace protocol_test {
 
-inline constexpr const char* kScriptedCommand = "getMsgList";
+inline constexpr const char* kScriptedCommand = "postChatMsg";
 
 // A one-way gate that threads wait on.
 class Gate {
@@ -88,7 +89,11 @@ class ScriptedHandler : public NRHandlerBase {
   }
 };
 
-inline void registerScriptedHandler() { registerHandlerClass<ScriptedHandler>("NRGetMsgListHandler"); }
+// Registers ScriptedHandler under the class name that the handler table
+// gives kScriptedCommand; returns the registry result (0 when it took).
+inline int registerScriptedHandler() {
+  return registerHandlerClass<ScriptedHandler>(NRHandlerQueue::handlerTable().at(kScriptedCommand));
+}
 
 class TestRequest : public NRBaseRequest {
  public:

@@ -2,7 +2,8 @@
 // Support for the transport tests: a loopback command server that the
 // settings store routes the command requests to, a settings store over the
 // test's own files, the network kind as a setting, and a recorder of the
-// failure reports the transport posts.
+// failure reports the transport posts; and a test that queues requests and
+// waits for what their handlers deliver.
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,17 @@
 #include <vector>
 
 #include "MainLoopPump.h"
+#include "TestConfig.h"
 #include "command_server.h"
 #include "foundation/NRConfig.h"
-#include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
-#include "pf/core/PropertyList.h"
 #include "pf/core/Reachability.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
+#include "protocol/NRHandlerBase.h"
+#include "protocol/NRHandlerQueue.h"
 #include "protocol/NRHelper.h"
+#include "protocol/NRTargetAction.h"
 #include "protocol/NetworkHandlerRegistration.h"
 #include "protocol/ProtocolRecords.h"
 #include "protocol/ProtocolRegistration.h"
@@ -56,20 +57,9 @@ class TransportTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::current_path() / "transport-tests" /
-           (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "bundle");
-    pf::core::Dictionary plist{{"CFBundleShortVersionString", pf::core::Value("5.1.0")}};
-    pf::core::writePropertyListFile((dir_ / "bundle" / "Info.plist").string(), pf::core::Value(plist));
-    NRConfig::Options options;
-    options.defaults = std::make_shared<pf::core::UserDefaults>((dir_ / "defaults.plist").string());
-    options.secrets = std::make_shared<pf::core::SecretStore>((dir_ / "secrets" / "secrets.plist").string());
-    options.bundle = std::make_shared<pf::core::Bundle>((dir_ / "bundle").string());
-    options.deviceModel = "Pad3,1";
-    options.systemVersion = "6.1";
-    config_ = NRConfig::create(std::move(options));
+    auto made = protocol_test::makeTestConfig("transport-tests");
+    dir_ = std::move(made.dir);
+    config_ = std::move(made.config);
     previousConfig_ = NRConfig::setSharedInstance(config_);
     routeTo(server_.port());
 
@@ -119,6 +109,47 @@ class TransportTest : public ::testing::Test {
   pf::core::NetworkStatus previousNetwork_ = pf::core::NetworkStatus::ReachableViaWiFi;
   mutable std::mutex reportsMutex_;
   std::vector<Report> reports_;
+};
+
+// Takes the responses delivered to it, from any thread.
+class Receiver : public pf::core::Object {
+ public:
+  void take(const std::shared_ptr<NRBaseResponse>& response) {
+    std::lock_guard<std::mutex> g(mutex_);
+    responses_.push_back(response);
+  }
+  std::vector<std::shared_ptr<NRBaseResponse>> responses() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return responses_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<NRBaseResponse>> responses_;
+};
+
+// A transport test whose requests go through the shared handler queue and
+// deliver to receiver_.
+class DeliveryTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    TransportTest::SetUp();
+    receiver_ = std::make_shared<Receiver>();
+  }
+
+  // Queues the request and returns its delivered response (null when it got
+  // no handler or nothing new came in time).
+  std::shared_ptr<NRBaseResponse> run(const std::shared_ptr<NRBaseRequest>& request) {
+    request->delegates().push_back(NRTargetAction::make(receiver_, &Receiver::take));
+    const std::size_t before = receiver_->responses().size();
+    handler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+    if (!handler_) return nullptr;
+    if (!protocol_test::pumpMainUntil([&] { return receiver_->responses().size() > before; })) return nullptr;
+    return receiver_->responses().back();
+  }
+
+  std::shared_ptr<Receiver> receiver_;
+  std::shared_ptr<NRHandlerBase> handler_;
 };
 
 }  // namespace transport_test

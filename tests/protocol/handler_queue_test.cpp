@@ -15,7 +15,9 @@
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
+#include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/NRTargetAction.h"
+#include "protocol/NetworkHandlerRegistration.h"
 
 using namespace protocol_test;
 
@@ -34,7 +36,7 @@ class Listener : public pf::core::Object {
 
 class HandlerQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { registerScriptedHandler(); }
+  void SetUp() override { ASSERT_EQ(registerScriptedHandler(), pf::core::kRegistryOk); }
 };
 
 // A script that finishes at once with `ret`.
@@ -92,6 +94,21 @@ TEST_F(HandlerQueueTest, TableNamesEveryPlainNetworkHandler) {
   for (const auto& [command, handler] : NRHandlerQueue::handlerTable()) values.insert(handler);
   EXPECT_EQ(values.size(), 86u) << "two commands share a handler class";
   for (const char* name : plain) EXPECT_EQ(values.count(name), 1u) << name;
+}
+
+TEST_F(HandlerQueueTest, OneRegistrationCallBringsEveryTransportHandlerBesideTheScriptedOne) {
+  // Nothing else in these tests registers the specialised handlers.
+  ASSERT_EQ(registerNetworkHandlers(), pf::core::kRegistryOk);
+  ASSERT_EQ(registerScriptedHandler(), pf::core::kRegistryOk);
+  ASSERT_EQ(registerSpecialisedHandlers(), pf::core::kRegistryOk);
+  const auto& table = NRHandlerQueue::handlerTable();
+  auto handlerFor = [&](const char* command) { return pf::core::ClassRegistry::shared().create(table.at(command)); };
+  EXPECT_TRUE(std::dynamic_pointer_cast<ScriptedHandler>(handlerFor(kScriptedCommand)));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRGetMsgListHandler>(handlerFor("getMsgList")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRGetPrivateMsgListHandler>(handlerFor("getPrivateMsgList")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRLoginHandler>(handlerFor("login")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRUploadPicHandler>(handlerFor("uploadPic")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRNetworkHandlerBase>(handlerFor("getAccount")));
 }
 
 TEST_F(HandlerQueueTest, RequestsWithoutHandlerClassGetNoHandler) {

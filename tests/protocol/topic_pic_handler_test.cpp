@@ -17,25 +17,8 @@ using nrtest::AnswerPacket;
 using nrtest::CommandRecord;
 using nrtest::CommandReply;
 using protocol_test::pumpMainUntil;
-using transport_test::TransportTest;
 
 namespace {
-
-class Receiver : public pf::core::Object {
- public:
-  void take(const std::shared_ptr<NRBaseResponse>& response) {
-    std::lock_guard<std::mutex> g(mutex_);
-    responses_.push_back(response);
-  }
-  std::vector<std::shared_ptr<NRBaseResponse>> responses() const {
-    std::lock_guard<std::mutex> g(mutex_);
-    return responses_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<NRBaseResponse>> responses_;
-};
 
 // The structures below are only read by the client; a server writes them,
 // so the test writes them field by field in tag order.
@@ -94,25 +77,7 @@ void setList(AnswerPacket& answer, const std::string& name, const std::string& t
   answer.body() = nrtest::CommandAttrs(std::move(map));
 }
 
-class TopicPicHandlerTest : public TransportTest {
- protected:
-  void SetUp() override {
-    TransportTest::SetUp();
-    receiver_ = std::make_shared<Receiver>();
-  }
-
-  template <class Request>
-  std::shared_ptr<NRBaseResponse> run(const std::shared_ptr<Request>& request) {
-    request->delegates().push_back(NRTargetAction::make(receiver_, &Receiver::take));
-    handler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
-    if (!handler_) return nullptr;
-    if (!pumpMainUntil([&] { return !receiver_->responses().empty(); })) return nullptr;
-    return receiver_->responses().back();
-  }
-
-  std::shared_ptr<Receiver> receiver_;
-  std::shared_ptr<NRHandlerBase> handler_;
-};
+using TopicPicHandlerTest = transport_test::DeliveryTest;
 
 TEST_F(TopicPicHandlerTest, PicturesOfATopicArriveWithTheirDisplayRecords) {
   AnswerPacket answer;

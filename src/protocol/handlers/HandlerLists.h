@@ -1,12 +1,17 @@
 #pragma once
 // Small helpers of the specialised handlers: answer lists as the record
-// builder and the caches take them, and the display records of a page.
+// builder and the caches take them, the display records of a page, and the
+// narrowing of a page request to what the page cache could not serve.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "foundation/DataModel.h"
 #include "foundation/MessageRecordTool.h"
+#include "protocol/NRBaseRequest.h"
+#include "protocol/NRBaseResponse.h"
+#include "protocol/NRHandlerBase.h"
 #include "protocol/NRParamSlots.h"
 
 namespace nr_handlers {
@@ -27,6 +32,36 @@ inline NRMsgRecordArray recordsOf(const NRRecordArray<NRDataMessage>& msgList,
   auto records =
       MessageRecordTool::buildMessageRecordArrayWith(listOf(msgList), listOf(refMsgList), listOf(refAccountList), walls);
   return records ? *records : NRMsgRecordArray();
+}
+
+// What a page cache served of a next page, and the reference values of the
+// part it lacks.
+struct CachedPage {
+  std::int32_t count = 0;
+  bool hasGap = false;
+  std::int64_t beginId = 0;
+  std::int32_t beginTime = 0;
+  std::int64_t endId = 0;
+  std::int32_t endTime = 0;
+};
+
+// Narrows a page request to what the cache lacks: its reference values from
+// the cache, its page size reduced by what the cache served. The caller sees
+// the narrowed values through the response's request.
+template <class PageRequest>
+void narrowToUncached(PageRequest& request, const CachedPage& cached) {
+  request.setRefMsgId(cached.beginId);
+  request.setRefTime(cached.beginTime);
+  request.setRefEndId(cached.endId);
+  request.setRefEndTime(cached.endTime);
+  request.setPageSize(request.pageSize() - cached.count);
+}
+
+// The request an answer belongs to: the response's own, else the handler's.
+template <class Request>
+std::shared_ptr<Request> answeredRequest(const NRBaseResponse& response, const NRHandlerBase& handler) {
+  auto request = std::dynamic_pointer_cast<Request>(response.request());
+  return request ? request : std::dynamic_pointer_cast<Request>(handler.request());
 }
 
 }  // namespace nr_handlers

@@ -6,7 +6,10 @@
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
 
+using nr_handlers::answeredRequest;
+using nr_handlers::CachedPage;
 using nr_handlers::listOf;
+using nr_handlers::narrowToUncached;
 using nr_handlers::recordsOf;
 
 namespace {
@@ -53,20 +56,12 @@ void NRGetMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
   }
   setRequest(request);
 
-  std::int32_t count = 0;
-  bool hasGap = false;
-  std::int64_t beginId = 0;
-  std::int32_t beginTime = 0;
-  std::int64_t endId = 0;
-  std::int32_t endTime = 0;
-  const bool served = caches->getNextPageMsgFromCache(pageOf(*request), request->pageSize(), request->refMsgId(),
-                                                      &count, &hasGap, &beginId, &beginTime, &endId, &endTime);
-  if (served && count < request->pageSize()) {
-    request->setRefMsgId(beginId);
-    request->setRefTime(beginTime);
-    request->setRefEndId(endId);
-    request->setPageSize(request->pageSize() - count);
-    request->setRefEndTime(endTime);
+  CachedPage cached;
+  const bool served =
+      caches->getNextPageMsgFromCache(pageOf(*request), request->pageSize(), request->refMsgId(), &cached.count,
+                                      &cached.hasGap, &cached.beginId, &cached.beginTime, &cached.endId, &cached.endTime);
+  if (served && cached.count < request->pageSize()) {
+    narrowToUncached(*request, cached);
     NRSpecialisedNetworkHandler::prepare(request);
     return;
   }
@@ -83,8 +78,7 @@ void NRGetMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
 void NRGetMsgListHandler::processUsableResponse(const std::shared_ptr<NRBaseResponse>& base) {
   auto response = std::dynamic_pointer_cast<NRGetMsgListResponse>(base);
   if (!response) return;
-  auto request = std::dynamic_pointer_cast<NRGetMsgListRequest>(response->request());
-  if (!request) request = std::dynamic_pointer_cast<NRGetMsgListRequest>(this->request());
+  auto request = answeredRequest<NRGetMsgListRequest>(*response, *this);
   if (!request) return;
   const auto navigation = request->navigation();
   if (navigation != 0 && navigation != 1) return;

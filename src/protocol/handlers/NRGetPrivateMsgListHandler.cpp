@@ -6,7 +6,10 @@
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
 
+using nr_handlers::answeredRequest;
+using nr_handlers::CachedPage;
 using nr_handlers::listOf;
+using nr_handlers::narrowToUncached;
 
 void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
   auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(base);
@@ -17,28 +20,20 @@ void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& b
   }
   setRequest(request);
 
-  std::int32_t count = 0;
-  bool hasGap = false;
-  std::int64_t beginId = 0;
-  std::int32_t beginTime = 0;
-  std::int64_t endId = 0;
-  std::int32_t endTime = 0;
+  CachedPage cached;
   const std::string sessionId = request->hostId().value_or(std::string());
   if (request->msgType() == kMsgTypeMainPage) {
-    caches->getNextPageMsgFromCacheForMainPage(request->pageSize(), request->refMsgId(), &count, &hasGap, &beginId,
-                                               &beginTime, &endId, &endTime);
+    caches->getNextPageMsgFromCacheForMainPage(request->pageSize(), request->refMsgId(), &cached.count,
+                                               &cached.hasGap, &cached.beginId, &cached.beginTime, &cached.endId,
+                                               &cached.endTime);
   } else if (request->msgType() == kMsgTypeSessionPage) {
-    caches->getNextPageMsgFromCacheForSessionPage(request->pageSize(), request->refMsgId(), sessionId, &count,
-                                                  &hasGap, &beginId, &beginTime, &endId, &endTime);
+    caches->getNextPageMsgFromCacheForSessionPage(request->pageSize(), request->refMsgId(), sessionId, &cached.count,
+                                                  &cached.hasGap, &cached.beginId, &cached.beginTime, &cached.endId,
+                                                  &cached.endTime);
   }
 
-  if (count < request->pageSize()) {
-    // The caller sees the narrowed values through the response's request.
-    request->setRefMsgId(beginId);
-    request->setRefTime(beginTime);
-    request->setRefEndId(endId);
-    request->setRefEndTime(endTime);
-    request->setPageSize(request->pageSize() - count);
+  if (cached.count < request->pageSize()) {
+    narrowToUncached(*request, cached);
     NRSpecialisedNetworkHandler::prepare(request);
     return;
   }
@@ -55,8 +50,7 @@ void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& b
 void NRGetPrivateMsgListHandler::processUsableResponse(const std::shared_ptr<NRBaseResponse>& base) {
   auto response = std::dynamic_pointer_cast<NRGetPrivateMsgListResponse>(base);
   if (!response) return;
-  auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(response->request());
-  if (!request) request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(this->request());
+  auto request = answeredRequest<NRGetPrivateMsgListRequest>(*response, *this);
   auto caches = handlerCacheServices();
   if (!request || !caches) return;
 

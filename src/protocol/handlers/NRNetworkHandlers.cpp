@@ -1,8 +1,10 @@
 // The handlers whose behaviour is exactly that of NRNetworkHandlerBase, and
-// the registration of every transport handler of this library.
+// the registration of every transport handler of this library (the
+// specialised ones included).
 
 #include "pf/core/ClassRegistry.h"
 #include "protocol/NRHandlerQueue.h"
+#include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/NRTopicPicHandlers.h"
 #include "protocol/NetworkHandlerRegistration.h"
 
@@ -80,5 +82,6 @@ int registerNetworkHandlers() {
 #undef NR_REGISTER_NETWORK_HANDLER
   add(registerHandlerClass<NRGetTopicPicListHandler>("NRGetTopicPicListHandler"));
   add(registerHandlerClass<NRGetTopicPicsHandler>("NRGetTopicPicsHandler"));
+  add(registerSpecialisedHandlers());
   return result;
 }

@@ -33,9 +33,9 @@ class NRGetMsgListResponse;
 class NRGetPrivateMsgListRequest;
 
 // Registers every handler class of this header under its class name, so that
-// the handler queue finds them for their commands. Call once at start-up,
-// after registerNetworkHandlers(); calling again is harmless. Returns 0 or the
-// first registry error.
+// the handler queue finds them for their commands. registerNetworkHandlers()
+// calls it, so start-up needs no separate call; calling it again is harmless.
+// Returns 0 or the first registry error.
 int registerSpecialisedHandlers();
 
 // The common shape: the answer is post-processed when usable, then delivered;
