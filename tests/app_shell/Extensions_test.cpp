@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app_shell/SmoothArc.h"
 #include "app_shell/UIImageText.h"
 #include "app_shell/UINavigationControllerCustomAnimation.h"
+#include "app_shell/UINavigationControllerKeyboardDismiss.h"
 #include "pf/gfx/AttributedString.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
@@ -17,6 +19,7 @@
 #include "pf/ui/LayerAnimation.h"
 #include "pf/ui/MediaTimingFunction.h"
 #include "pf/ui/NavigationController.h"
+#include "pf/ui/ViewController.h"
 
 namespace {
 
@@ -203,6 +206,19 @@ TEST(ImageTextTest, ShadowIsDrawnUnderTheCaptionWhenAskedFor) {
 
   info.imageRect = Rect(0, 0, 0, 10);
   EXPECT_FALSE(UIImageText::addText(*picture, info));
+}
+
+TEST(NavigationKeyboardDismiss, EveryNavigationControllerLetsTheKeyboardGo) {
+  auto sheet = pf::ui::NavigationController::create(std::make_shared<pf::ui::ViewController>());
+  sheet->setModalPresentationStyle(pf::ui::ModalPresentationStyle::FormSheet);
+  auto plainSheet = std::make_shared<pf::ui::ViewController>();
+  plainSheet->setModalPresentationStyle(pf::ui::ModalPresentationStyle::FormSheet);
+  EXPECT_TRUE(sheet->disablesAutomaticKeyboardDismissal());  // the platform's answer for a form sheet
+
+  UINavigationControllerKeyboardDismiss::install();
+  EXPECT_FALSE(sheet->disablesAutomaticKeyboardDismissal());
+  EXPECT_TRUE(plainSheet->disablesAutomaticKeyboardDismissal());  // other controllers keep theirs
+  pf::ui::NavigationController::setKeyboardDismissalAnswer(std::nullopt);
 }
 
 }  // namespace

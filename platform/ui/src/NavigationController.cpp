@@ -1,6 +1,8 @@
 // Navigation controllers: the stack, the bar and the transitions.
 #include "pf/ui/NavigationController.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "pf/ui/Application.h"
@@ -65,6 +67,19 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
   if (auto p = presentedViewController()) return p;
   if (top && top->presentedViewController()) return top->presentedViewController();
   return top;
+}
+
+namespace {
+std::atomic<int> gKeyboardDismissalAnswer{-1};  // -1 unset, 0 no, 1 yes
+}  // namespace
+
+void NavigationController::setKeyboardDismissalAnswer(std::optional<bool> disables) {
+  gKeyboardDismissalAnswer = disables ? (*disables ? 1 : 0) : -1;
+}
+
+bool NavigationController::disablesAutomaticKeyboardDismissal() const {
+  const int answer = gKeyboardDismissalAnswer.load();
+  return answer < 0 ? ViewController::disablesAutomaticKeyboardDismissal() : answer == 1;
 }
 
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {

@@ -1,5 +1,7 @@
 #include "TextEditing.h"
 
+#include "pf/ui/ViewController.h"
+
 #include <algorithm>
 
 namespace pf::ui {
@@ -67,6 +69,18 @@ std::optional<TextRange16> backwardDeletion(const std::string& text, TextRange16
   const std::size_t character = std::max<std::size_t>(1, utf16Length(text.substr(begin, end - begin)));
   const std::size_t units = std::min(selection.location, character);
   return TextRange16{selection.location - units, units};
+}
+
+bool keyboardStaysUpAfterResign(const View& input) {
+  std::shared_ptr<const View> held;
+  for (const View* v = &input; v; held = v->superview(), v = held.get()) {
+    auto controller = std::dynamic_pointer_cast<ViewController>(v->viewController());
+    if (!controller) continue;
+    // The outermost container of the controller is what was presented.
+    while (auto parent = controller->parentViewController()) controller = parent;
+    if (controller->presentingViewController()) return controller->disablesAutomaticKeyboardDismissal();
+  }
+  return false;
 }
 
 }  // namespace editing

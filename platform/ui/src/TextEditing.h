@@ -25,4 +25,8 @@ TextRange16 replace(std::string& text, TextRange16 range, const std::string& rep
 // Nothing when the caret is at the start.
 std::optional<TextRange16> backwardDeletion(const std::string& text, TextRange16 selection);
 
+// Whether the keyboard stays up when `input` gives up the focus: asked of the
+// modally presented controller that holds it (none: the keyboard goes).
+bool keyboardStaysUpAfterResign(const View& input);
+
 }  // namespace pf::ui::editing

@@ -148,7 +148,7 @@ bool TextField::resignFirstResponder() {
   if (!editing_) return true;
   auto keep = shared_from_this();
   editing_ = false;
-  if (!switchingInput()) Application::sharedApplication().keyboard().hide(true);
+  if (!switchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   post(kTextFieldTextDidEndEditingNotification);
   sendActionsForControlEvents(kControlEventEditingDidEnd);

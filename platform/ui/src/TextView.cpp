@@ -198,7 +198,7 @@ bool TextView::resignFirstResponder() {
   if (!editing_) return true;
   auto keep = shared_from_this();
   editing_ = false;
-  if (!switchingInput()) Application::sharedApplication().keyboard().hide(true);
+  if (!switchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
   if (auto d = textDelegate()) d->textViewDidEndEditing(*this);
   post(kTextViewTextDidEndEditingNotification);
   setNeedsDisplay();

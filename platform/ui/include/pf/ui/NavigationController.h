@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pf/ui/ViewController.h"
@@ -74,6 +75,11 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
   std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& vc,
                                                                     bool animated);
+
+  // The keyboard question for every navigation controller of the process:
+  // unset, each answers as any controller does; set, each gives this answer.
+  static void setKeyboardDismissalAnswer(std::optional<bool> disables);
+  bool disablesAutomaticKeyboardDismissal() const override;
 
   std::shared_ptr<NavigationBar> navigationBar();
   bool isNavigationBarHidden() const { return barHidden_; }

@@ -98,6 +98,11 @@ class ViewController : public Responder {
   }
   // Dismisses what this controller presents, or this controller when it was presented.
   void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
+  // Whether the keyboard stays up when a text input inside this presented
+  // controller gives up the focus. A form sheet keeps it up.
+  virtual bool disablesAutomaticKeyboardDismissal() const {
+    return presentationStyle_ == ModalPresentationStyle::FormSheet;
+  }
   void dismissModalViewControllerAnimated(bool animated) { dismissViewControllerAnimated(animated); }
   // Where a presented controller's view goes in the window for a style.
   static pf::gfx::Rect frameForPresentationStyle(ModalPresentationStyle style, int orientation);
