@@ -25,9 +25,15 @@ struct ChildResult {
 // Runs the child with its home folder at `home` and waits for it.
 inline ChildResult runChild(const std::filesystem::path& home, std::vector<std::string> args) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "NR_HOME=", 8) != 0) env.emplace_back(*e);
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) asan = std::string(*e) + ":";
+    else if (std::strncmp(*e, "NR_HOME=", 8) != 0) env.emplace_back(*e);
+  }
   env.push_back("NR_HOME=" + home.string());
+  // The child replaces the address sanitizer's fault handlers with its own;
+  // make sure the sanitizer lets it, whatever the caller's options say.
+  env.push_back(asan + "allow_user_segv_handler=1");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -102,9 +102,9 @@ TEST(CrashCapture, UncaughtExceptionReportStartsWithTheExceptionAndGivesItsReaso
 
 TEST(CrashCapture, AttachedLogsHoldTheLastFivePostsAndASecondInstallChangesNothing) {
   const auto home = testFolder("crash-capture");
-  runChild(home, {"null", "--posts", "6", "--install-twice"});
+  runChild(home, {"null", "--posts", "6", "--custom", "--install-twice"});
   const std::string report = reportOf(home);
-  EXPECT_NE(report.find("Custom Infomations\n\nAttached Logs:\n"
+  EXPECT_NE(report.find("Custom Infomations\na: y\nb: 2\n\nAttached Logs:\n"
                         "  postNotification Name [note2]\n  postNotification Name [note3]\n"
                         "  postNotification Name [note4]\n  postNotification Name [note5]\n"
                         "  postNotification Name [note6]\n\nException Code: "),

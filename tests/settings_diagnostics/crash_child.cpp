@@ -1,7 +1,8 @@
 // A program that installs crash capture and then dies in the way its first
 // argument names: "null" (a write through a null pointer), "abort", or
 // "exception" (a C++ exception that nothing catches). "--posts N" first posts
-// N notifications named "note1" ... "noteN"; "--install-twice" installs
+// N notifications named "note1" ... "noteN"; "--custom" adds custom
+// information {b: 2, a: "x"}, then {a: "y"}; "--install-twice" installs
 // twice and writes the install count to "install_count" in the home folder.
 //
 // It is built with the sanitizers like every test program. Installing runs
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--posts") == 0 && i + 1 < argc) {
       const int n = std::atoi(argv[++i]);
       for (int k = 1; k <= n; ++k) pf::core::NotificationCenter::defaultCenter().post("note" + std::to_string(k));
+    } else if (std::strcmp(argv[i], "--custom") == 0) {
+      CrashLogManager::shareInstance()->addCustomInfo(
+          pf::core::Dictionary{{"b", pf::core::Value(2)}, {"a", pf::core::Value("x")}});
+      CrashLogManager::shareInstance()->addCustomInfo(pf::core::Dictionary{{"a", pf::core::Value("y")}});
     } else if (std::strcmp(argv[i], "--install-twice") == 0) {
       CrashLogManager::shareInstance()->install();
       if (std::FILE* f = std::fopen((pf::core::Paths::home() + "/install_count").c_str(), "w")) {
