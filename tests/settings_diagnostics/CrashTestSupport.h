@@ -2,6 +2,7 @@
 // Running the crashing child program and finding the reports it leaves.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,10 @@ struct ChildResult {
   pid_t pid = 0;
 };
 
-// Runs the child with its home folder at `home` and waits for it.
-inline ChildResult runChild(const std::filesystem::path& home, std::vector<std::string> args) {
+// Runs the child with its home folder at `home` and waits for it; its
+// standard output goes to `output` when one is given.
+inline ChildResult runChild(const std::filesystem::path& home, std::vector<std::string> args,
+                            const std::filesystem::path& output = {}) {
   std::vector<std::string> env;
   std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
@@ -42,7 +45,13 @@ inline ChildResult runChild(const std::filesystem::path& home, std::vector<std::
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   ChildResult result;
-  if (posix_spawn(&result.pid, NR_CRASH_CHILD, nullptr, nullptr, argv.data(), envp.data()) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output.empty())
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int spawned = posix_spawn(&result.pid, NR_CRASH_CHILD, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
   waitpid(result.pid, &result.status, 0);
   return result;
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -113,6 +114,19 @@ TEST(CrashCapture, AttachedLogsHoldTheLastFivePostsAndASecondInstallChangesNothi
   EXPECT_EQ(readText(home / "install_count"), "1");
   auto record = NRCrashLogEngine::analysisCrashLog(NRBytes(report.begin(), report.end()));
   EXPECT_EQ(record->causeBy(), std::optional<std::string>("unknown"));
+}
+
+TEST(CrashCapture, ReportGoesToStandardOutputWhenTheFolderCannotBeOpened) {
+  const auto home = testFolder("crash-capture");
+  // The temporary folder's place is taken by a file.
+  { std::ofstream(home / "tmp") << "not a folder"; }
+  const auto child = runChild(home, {"abort"}, home / "stdout.txt");
+  ASSERT_TRUE(WIFSIGNALED(child.status));
+  EXPECT_EQ(WTERMSIG(child.status), SIGABRT);
+  const std::string out = readText(home / "stdout.txt");
+  EXPECT_EQ(out.rfind("Hardware Model: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\nException Code: SIGABRT,-6\n"), std::string::npos);
+  EXPECT_NE(out.find("\nBinary Images:\n"), std::string::npos);
 }
 
 TEST(CrashReportNames, FileNameCarriesTheLocalTime) {
