@@ -1,0 +1,117 @@
+// A loopback page with a style sheet and a picture, drawn to PNG and checked
+// by pixel; the title; pages scaled to fit and their fitting size.
+
+#include <set>
+
+#include "WebTestSupport.h"
+
+namespace webtest {
+namespace {
+
+using nrtest::HttpReply;
+using pf::gfx::Color;
+
+const char kPage[] = R"(<html><head><title>Sample  page</title>
+<link rel="stylesheet" href="style/site.css">
+<style>#banner { height: 40px; background-color: #00ff00; }</style></head>
+<body><div id="banner"></div>
+<p class="words">Hello web</p>
+<img src="pic.png" width="40" height="30">
+</body></html>)";
+
+// The style sheet sets the page's background and text and places the paragraph.
+const char kSheet[] = R"(body { margin: 0; background-color: #0000ff; }
+p.words { margin: 0; height: 50px; font-size: 30px; color: #ffffff; }
+img { display: block; })";
+
+class RenderTest : public WebTest {
+ protected:
+  void serveSample() {
+    server_.setHandler([](const nrtest::HttpRequestRecord& r) {
+      if (r.path() == "/site/index.html")
+        return HttpReply::ok(kPage).header("Content-Type", "text/html; charset=utf-8");
+      if (r.path() == "/site/style/site.css") return HttpReply::ok(kSheet).header("Content-Type", "text/css");
+      if (r.path() == "/site/pic.png")
+        return HttpReply::ok(pngOf(40, 30, Color::red())).header("Content-Type", "image/png");
+      return HttpReply::withStatus(404);
+    });
+  }
+};
+
+TEST_F(RenderTest, PageWithStyleSheetAndPictureIsDrawnWhereTheLayoutPutsIt) {
+  serveSample();
+  web_->loadRequest(pf::net::URLRequest(server_.url("/site/index.html")));
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(recorder_->events.back(), "finish");
+  writePNG("sample_page.png");
+  auto picture = render();
+  ASSERT_TRUE(picture);
+
+  // The banner's own colour from the inline style.
+  EXPECT_TRUE(near(picture->pixelColor(200, 20), Color::rgb255(0, 255, 0)));
+  // The picture below the banner and the 50-point paragraph.
+  EXPECT_TRUE(near(picture->pixelColor(5, 95), Color::red()));
+  EXPECT_TRUE(near(picture->pixelColor(38, 118), Color::red()));
+  // The page background from the fetched sheet, beside and below the picture.
+  EXPECT_TRUE(near(picture->pixelColor(60, 100), Color::rgb255(0, 0, 255)));
+  EXPECT_TRUE(near(picture->pixelColor(200, 200), Color::rgb255(0, 0, 255)));
+  // The paragraph's text: white strokes inside its line, none to the far right.
+  int white = 0;
+  for (int y = 40; y < 90; ++y)
+    for (int x = 0; x < 200; ++x) white += near(picture->pixelColor(x, y), Color::white(), 0.2);
+  EXPECT_GT(white, 100);
+  for (int y = 40; y < 90; ++y) EXPECT_TRUE(near(picture->pixelColor(390, y), Color::rgb255(0, 0, 255)));
+
+  // The sheet and the picture were resolved against the page's folder.
+  std::multiset<std::string> paths;
+  for (const auto& r : server_.requests()) paths.insert(r.path());
+  EXPECT_EQ(paths, (std::multiset<std::string>{"/site/index.html", "/site/style/site.css", "/site/pic.png"}));
+}
+
+TEST_F(RenderTest, TitleIsTheDocumentsTitle) {
+  serveSample();
+  EXPECT_EQ(web_->title(), "");
+  web_->loadRequest(pf::net::URLRequest(server_.url("/site/index.html")));
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(web_->title(), "Sample  page");
+  EXPECT_EQ(web_->stringByEvaluatingJavaScriptFromString("document.title"), "Sample  page");
+  EXPECT_EQ(web_->stringByEvaluatingJavaScriptFromString(" document.title; "), "Sample  page");
+  // No script runs: anything else answers nothing.
+  EXPECT_EQ(web_->stringByEvaluatingJavaScriptFromString("document.body.innerHTML"), "");
+  EXPECT_EQ(web_->stringByEvaluatingJavaScriptFromString("alert(1)"), "");
+}
+
+TEST_F(RenderTest, ScriptsDoNotRunAndAreNotShown) {
+  web_->loadHTMLString(
+      "<html><head><title>Before</title><script>document.title='After';</script></head>"
+      "<body style='margin:0;background-color:#ffffff'><script>document.write('<div style=\"height:100px;"
+      "background-color:#ff0000\"></div>')</script></body></html>",
+      std::nullopt);
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(web_->title(), "Before");
+  auto picture = render();
+  for (int y = 0; y < 120; y += 10) EXPECT_TRUE(near(picture->pixelColor(100, y), Color::white())) << y;
+}
+
+TEST_F(RenderTest, FittingSizeAndScaleToFit) {
+  web_->setFrame(pf::gfx::Rect(0, 0, 480, 10));
+  const char* html =
+      "<html><head><meta name='viewport' content='width=960, user-scalable=no' /></head>"
+      "<body style='margin:0'><div style='height:300px;background-color:#ff0000'></div></body></html>";
+  web_->loadHTMLString(html, std::nullopt);
+  ASSERT_TRUE(waitForEnds(1));
+  // Not scaled: laid out at the viewport's 960 points, the view's width kept.
+  EXPECT_EQ(web_->sizeThatFits({0, 0}), (pf::gfx::Size{960, 300}));
+  web_->setScalesPageToFit(true);
+  // Scaled to the view's 480 points: half.
+  EXPECT_EQ(web_->sizeThatFits({0, 0}), (pf::gfx::Size{480, 150}));
+  web_->setFrame(pf::gfx::Rect(0, 0, 480, 200));
+  auto picture = render();
+  EXPECT_TRUE(near(picture->pixelColor(470, 140), Color::red()));
+  EXPECT_TRUE(near(picture->pixelColor(470, 160), Color::white()));
+  // The page scrolls in the scroll view by its scaled size.
+  EXPECT_EQ(web_->scrollView()->contentSize(), (pf::gfx::Size{480, 150}));
+}
+
+}  // namespace
+}  // namespace webtest
