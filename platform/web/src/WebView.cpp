@@ -303,7 +303,11 @@ void WebView::documentArrived(FetchResult result) {
     fail(URLError{kWebKitErrorDomain, kWebKitErrorCannotShowMIMEType, "cannot show " + mime});
     return;
   }
-  if (!response.url.empty()) load_->entry.url = response.url;
+  if (!response.url.empty()) {
+    // A redirected page is known by its final address.
+    load_->entry.url = response.url;
+    load_->entry.request.setURL(response.url);
+  }
   showPage(html);
   finishIfDone();
 }
