@@ -1,6 +1,8 @@
 // A loopback page with a style sheet and a picture, drawn to PNG and checked
 // by pixel; the title; pages scaled to fit and their fitting size.
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "WebTestSupport.h"
@@ -111,6 +113,55 @@ TEST_F(RenderTest, FittingSizeAndScaleToFit) {
   EXPECT_TRUE(near(picture->pixelColor(470, 160), Color::white()));
   // The page scrolls in the scroll view by its scaled size.
   EXPECT_EQ(web_->scrollView()->contentSize(), (pf::gfx::Size{480, 150}));
+}
+
+}  // namespace
+}  // namespace webtest
+
+namespace webtest {
+namespace {
+
+// A short text block as the profile pages build it: a transparent page in a
+// clear view, a table, a badge picture from the base folder, coloured links.
+TEST_F(RenderTest, TransparentTextBlockFitsItsTextAndColoursItsLinks) {
+  namespace fs = std::filesystem;
+  fs::create_directories("bundle");
+  std::ofstream("bundle/badge.png", std::ios::binary) << pngOf(18, 18, Color::red());
+  web_->setFrame(pf::gfx::Rect(0, 0, 480, 10));
+  web_->setBackgroundColor(Color::clear());
+  web_->setOpaque(false);
+  std::string html =
+      "<html><head><meta name='viewport' content='width=480.000000, user-scalable=no' /><style>"
+      "body{background-color: transparent}td{vertical-align:top;font-size:17px; font-family:Heiti SC; "
+      "COLOR:#333333;} A:link {color: #337498; text-decoration: none}</style></head><body><table><tr>"
+      "<td width=1></td><td align=left><div style=\"width: 440px; word-wrap: break-word\">"
+      "<img src='badge.png' width=18 height=18><font color=#337498>认证信息</font><br>"
+      "一段很长的认证说明文字，用来看换行。A few words and a <a href='http://example.com/x'>"
+      "link here</a>, then more text that wraps onto another line of the block.</div></td>"
+      "<td width=1></td></tr></table></body></html>";
+  web_->loadHTMLString(html, "file://" + fs::absolute("bundle").string() + "/");
+  ASSERT_TRUE(waitForEnds(1));
+  pf::gfx::Size fit = web_->sizeThatFits({0, 0});
+  EXPECT_EQ(fit.width, 480);
+  // Three lines of 17-point text and the table's spacing, no more.
+  EXPECT_GT(fit.height, 3 * 17);
+  EXPECT_LT(fit.height, 5 * 25);
+  web_->setFrame(pf::gfx::Rect(0, 0, 480, fit.height));
+  writePNG("text_block.png");
+  auto picture = render();
+  int clear = 0, link = 0, red = 0;
+  for (int y = 0; y < picture->pixelHeight(); ++y)
+    for (int x = 0; x < picture->pixelWidth(); ++x) {
+      Color c = picture->pixelColor(x, y);
+      clear += c.a == 0;
+      // Below the heading's line only the link has that colour.
+      link += y > 30 && near(c, Color::rgb255(0x33, 0x74, 0x98), 0.05);
+      red += near(c, Color::red());
+    }
+  // Mostly see-through; the badge whole; the heading and the link in the link colour.
+  EXPECT_GT(clear, picture->pixelWidth() * picture->pixelHeight() / 2);
+  EXPECT_EQ(red, 18 * 18);
+  EXPECT_GT(link, 50);
 }
 
 }  // namespace

@@ -62,11 +62,6 @@ void HtmlContainer::setImage(const std::string& url, std::shared_ptr<const pf::g
   images_[url] = std::move(image);
 }
 
-void HtmlContainer::forgetImages() {
-  images_.clear();
-  wantedImages_.clear();
-}
-
 void HtmlContainer::endDrawing() {
   while (drawing_ && clipDepth_ > 0) {
     drawing_->restoreGState();

@@ -48,7 +48,6 @@ class HtmlContainer : public litehtml::document_container {
   // Pictures: `onImageWanted` hears each address the page asks for once.
   std::function<void(const std::string& url)> onImageWanted;
   void setImage(const std::string& url, std::shared_ptr<const pf::gfx::Image> image);
-  void forgetImages();
 
   const std::string& title() const { return title_; }
   void resetTitle() { title_.clear(); }

@@ -145,11 +145,6 @@ bool isWebScheme(std::string_view url) {
   return s == "http" || s == "https";
 }
 
-std::string withoutFragment(std::string_view url) {
-  auto hash = url.find('#');
-  return std::string(url.substr(0, hash));
-}
-
 std::optional<std::string> fileUrlPath(std::string_view url) {
   WebUrl u = WebUrl::parse(url);
   if (u.scheme != "file") return std::nullopt;

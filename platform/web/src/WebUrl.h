@@ -30,8 +30,6 @@ std::string resolveUrl(std::string_view base, std::string_view reference);
 std::string urlScheme(std::string_view url);
 // http and https, the only schemes the web view fetches.
 bool isWebScheme(std::string_view url);
-// The address without its fragment.
-std::string withoutFragment(std::string_view url);
 // The local path of a file address ("file:///a/b" or "file://localhost/a/b"),
 // percent escapes decoded; nothing for other addresses or a path holding NUL.
 std::optional<std::string> fileUrlPath(std::string_view url);
