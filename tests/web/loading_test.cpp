@@ -187,6 +187,23 @@ TEST_F(LoadingTest, LocalPageReadsPicturesFromItsFolderOnly) {
   for (int x : {30, 50, 70}) EXPECT_FALSE(near(picture->pixelColor(x, 10), Color::rgb255(0, 255, 0))) << x;
 }
 
+TEST_F(LoadingTest, MissingPicturesAndSheetsDoNotFailThePageAndWebPagesReadNoFiles) {
+  std::ofstream("local.png", std::ios::binary) << pngOf(20, 20, Color::red());
+  const std::string fileUrl = "file://" + std::filesystem::absolute("local.png").string();
+  server_.setHandler([&](const nrtest::HttpRequestRecord& r) {
+    if (r.path() == "/page")
+      return HttpReply::ok("<link rel=stylesheet href=gone.css><body style='margin:0'>"
+                           "<img src='" + fileUrl + "' width=20 height=20><img src=gone.png width=20 height=20>");
+    return HttpReply::withStatus(404);
+  });
+  web_->loadRequest(pf::net::URLRequest(server_.url("/page")));
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(recorder_->events.back(), "finish");
+  EXPECT_EQ(server_.requestCount(), 3u);
+  auto picture = render();
+  EXPECT_FALSE(near(picture->pixelColor(10, 10), Color::red()));
+}
+
 TEST_F(LoadingTest, PageInAnotherCharacterSetIsDecoded) {
   // "中文" in GBK.
   server_.enqueue(HttpReply::ok("<title>\xD6\xD0\xCE\xC4</title>").header("Content-Type", "text/html; charset=GBK"));
