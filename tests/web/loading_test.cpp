@@ -70,7 +70,7 @@ TEST_F(LoadingTest, FailuresEndInDidFail) {
        pf::net::kURLErrorDomain, pf::net::kURLErrorBadServerResponse},
       {"refused connection", [&] { return refused; }, pf::net::kURLErrorDomain, pf::net::kURLErrorCannotConnectToHost},
       {"not a page", [&] { server_.enqueue(HttpReply::ok("zip").header("Content-Type", "application/zip")); return server_.url("/a.zip"); },
-       pf::web::kWebKitErrorDomain, pf::web::kWebKitErrorCannotShowMIMEType},
+       pf::web::kWebViewErrorDomain, pf::web::kWebViewErrorCannotShowMIMEType},
       {"too large", [&] { server_.enqueue(HttpReply::ok(std::string(WebView::kMaxPageBytes + 1, 'x'))); return server_.url("/big"); },
        pf::net::kURLErrorDomain, pf::web::kURLErrorDataLengthExceedsMaximum},
       {"other scheme", [&] { return std::string("ftp://127.0.0.1/file"); }, pf::net::kURLErrorDomain,

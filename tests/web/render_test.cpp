@@ -166,3 +166,36 @@ TEST_F(RenderTest, TransparentTextBlockFitsItsTextAndColoursItsLinks) {
 
 }  // namespace
 }  // namespace webtest
+
+namespace webtest {
+namespace {
+
+TEST_F(RenderTest, BackgroundPicturesRepeatOrSitWhereTheStyleSays) {
+  // Two pixels: red then blue.
+  auto stripe = pf::gfx::Image::create(2, 1, {0xFFFF0000u, 0xFF0000FFu}, false);
+  auto bytes = pf::gfx::encodePNG(*stripe);
+  server_.setHandler([&](const nrtest::HttpRequestRecord& r) {
+    if (r.path() == "/stripe.png") return HttpReply::ok(std::string(bytes->begin(), bytes->end()));
+    return HttpReply::withStatus(404);
+  });
+  web_->loadHTMLString(
+      "<body style='margin:0;background-color:#ffffff'>"
+      "<div style='width:300px;height:100px;background-image:url(stripe.png)'></div>"
+      "<div style='width:300px;height:50px;background:url(stripe.png) no-repeat 10px 20px'></div></body>",
+      server_.url("/"));
+  ASSERT_TRUE(waitForEnds(1));
+  auto picture = render();
+  for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {250, 99}, {298, 50}})
+    EXPECT_TRUE(near(picture->pixelColor(x, y), Color::red())) << x << "," << y;
+  for (auto [x, y] : {std::pair{1, 0}, {251, 77}, {299, 99}})
+    EXPECT_TRUE(near(picture->pixelColor(x, y), Color::blue())) << x << "," << y;
+  EXPECT_TRUE(near(picture->pixelColor(350, 50), Color::white()));
+  // Once, 10 points in and 20 down in the second box.
+  EXPECT_TRUE(near(picture->pixelColor(10, 120), Color::red()));
+  EXPECT_TRUE(near(picture->pixelColor(11, 120), Color::blue()));
+  for (auto [x, y] : {std::pair{12, 120}, {9, 120}, {10, 119}, {10, 121}})
+    EXPECT_TRUE(near(picture->pixelColor(x, y), Color::white())) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace webtest

@@ -19,9 +19,8 @@ using pf::gfx::Rect;
 namespace {
 
 constexpr int kDefaultFontSize = 16;
-// Tiles of one repeated background picture at most (a tiny picture over a
-// large box would otherwise take very long to draw).
-constexpr int kMaxBackgroundTiles = 10000;
+// The least side of a repeated background tile (points).
+constexpr double kMinTileSide = 64;
 
 Color colorOf(const litehtml::web_color& c) {
   return Color::rgb255(c.red, c.green, c.blue, c.alpha / 255.0);
@@ -221,19 +220,40 @@ void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
   }
   auto image = bg.image.empty() ? nullptr : imageFor(bg.image, bg.baseurl);
   if (image && bg.image_size.width > 0 && bg.image_size.height > 0) {
-    const double w = bg.image_size.width, h = bg.image_size.height;
+    double w = bg.image_size.width, h = bg.image_size.height;
     // The engine gives the picture's position on the page, origin included.
     double x0 = bg.position_x;
     double y0 = bg.position_y;
     bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
     bool repeatY = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+    std::shared_ptr<const pf::gfx::Image> tile = image;
+    if (repeatX || repeatY) {
+      // A small picture is first repeated into a larger tile, so a large box
+      // takes few draws.
+      int nx = repeatX ? std::max(1, static_cast<int>(std::ceil(kMinTileSide / w))) : 1;
+      int ny = repeatY ? std::max(1, static_cast<int>(std::ceil(kMinTileSide / h))) : 1;
+      if (nx * ny > 1) {
+        if (auto big = BitmapContext::create(static_cast<int>(std::ceil(nx * w)), static_cast<int>(std::ceil(ny * h)))) {
+          for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) big->drawImage(*image, Rect(i * w, j * h, w, h));
+          tile = big->snapshot();
+          w *= nx;
+          h *= ny;
+        }
+      }
+    }
     if (repeatX) x0 -= std::ceil((x0 - clipBox.minX()) / w) * w;
     if (repeatY) y0 -= std::ceil((y0 - clipBox.minY()) / h) * h;
     double x1 = repeatX ? clipBox.maxX() : x0 + 1;
     double y1 = repeatY ? clipBox.maxY() : y0 + 1;
-    int tiles = 0;
-    for (double y = y0; y < y1 && tiles < kMaxBackgroundTiles; y += h)
-      for (double x = x0; x < x1 && tiles < kMaxBackgroundTiles; x += w, ++tiles) ctx.drawImage(*image, Rect(x, y, w, h));
+    Rect visible = clipBox.intersection(ctx.clipBoundingBox());
+    for (double y = y0; y < y1; y += h) {
+      if (repeatY && (y + h < visible.minY() || y > visible.maxY())) continue;
+      for (double x = x0; x < x1; x += w) {
+        if (repeatX && (x + w < visible.minX() || x > visible.maxX())) continue;
+        ctx.drawImage(*tile, Rect(x, y, w, h));
+      }
+    }
   }
   ctx.restoreGState();
 }

@@ -300,7 +300,7 @@ void WebView::documentArrived(FetchResult result) {
   } else if (mime == "text/plain") {
     html = "<html><body><pre>" + escapeHtml(decodeText(result.body, charset)) + "</pre></body></html>";
   } else {
-    fail(URLError{kWebKitErrorDomain, kWebKitErrorCannotShowMIMEType, "cannot show " + mime});
+    fail(URLError{kWebViewErrorDomain, kWebViewErrorCannotShowMIMEType, "cannot show " + mime});
     return;
   }
   if (!response.url.empty()) {

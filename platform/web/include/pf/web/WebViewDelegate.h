@@ -33,12 +33,14 @@ enum DataDetectorTypes : unsigned {
 // replaced, kURLErrorUnsupportedURL for schemes other than http and https,
 // kURLErrorBadServerResponse for an HTTP status of 400 or above,
 // kURLErrorDataLengthExceedsMaximum for a page over the size limit) or in
-// the page domain below (a reply that is not a page).
+// the page domain below (kWebViewErrorCannotShowMIMEType: a reply that is
+// not a page; kWebViewErrorFrameLoadInterrupted is never produced here, it
+// is there for callers that compare against it).
 inline constexpr int kURLErrorDataLengthExceedsMaximum = -1103;
-inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
-enum WebKitErrorCode : int {
-  kWebKitErrorCannotShowMIMEType = 100,
-  kWebKitErrorFrameLoadInterruptedByPolicyChange = 102,
+inline constexpr const char* kWebViewErrorDomain = "WebKitErrorDomain";
+enum WebViewErrorCode : int {
+  kWebViewErrorCannotShowMIMEType = 100,
+  kWebViewErrorFrameLoadInterrupted = 102,
 };
 
 // Every operation has a default. Not retained by the web view. Each load
