@@ -95,7 +95,6 @@ struct WebView::Entry {
 
 struct WebView::Load {
   Entry entry;
-  WebViewNavigationType type = WebViewNavigationType::Other;
   Move move = Move::New;
   int targetIndex = -1;
   std::uint64_t generation = 0;
@@ -236,7 +235,6 @@ void WebView::begin(Entry entry, WebViewNavigationType type, Move move, int targ
   cancelLoad(true);
   load_ = std::make_unique<Load>();
   load_->entry = std::move(entry);
-  load_->type = type;
   load_->move = move;
   load_->targetIndex = targetIndex;
   load_->generation = ++generation_;
