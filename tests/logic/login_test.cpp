@@ -83,6 +83,9 @@ TEST_F(LoginTest, EveryKindOfAccountTextSignsIn) {
       {"previous version's account with its digest",
        [] { service()->LoginUsingAccountFromOldVersion("0123", std::string("00112233445566778899AABBCCDDEEFF")); },
        {123, {}, {}, {}}, "00112233445566778899AABBCCDDEEFF", "Old", 123, "123", {}},
+      {"previous version's account without a digest",
+       [] { service()->LoginUsingAccountFromOldVersion("31415", std::nullopt); },
+       {31415, {}, {}, {}}, std::nullopt, "NoDigest", 31415, "31415", {}},
       {"previous version's default account", [] { service()->AutoLoginUsingAccountFromOldVer(); },
        {10001, {}, {}, {}}, "0123456789ABCDEF1032547698BADCFE", "Auto", 10001, "10001", {}},
   };

@@ -38,7 +38,7 @@ std::shared_ptr<NRVerifyManager> NRVerifyManager::setSharedManager(std::shared_p
 NRVerifyManager::NRVerifyManager() = default;
 
 NRVerifyManager::~NRVerifyManager() {
-  if (requestContext_) NRHandlerQueue::sharedInstance()->cancelRequest(requestContext_);
+  if (auto queue = requestQueue_.lock(); queue && requestContext_) queue->cancelRequest(requestContext_);
 }
 
 void NRVerifyManager::verifyManagerInitData(const std::shared_ptr<NRLoginResponse>& response) {
@@ -66,7 +66,9 @@ void NRVerifyManager::verifyManagerSendVerifyCode(const std::string& code) {
   auto self = std::static_pointer_cast<NRVerifyManager>(shared_from_this());
   request->delegates().push_back(NRTargetAction::make(self, &NRVerifyManager::verifyNotify));
   request->setNeedErrorDeal(false);
-  requestContext_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  auto queue = NRHandlerQueue::sharedInstance();
+  requestQueue_ = queue;
+  requestContext_ = queue->addRequest(request);
 }
 
 void NRVerifyManager::verifyNotify(const std::shared_ptr<NRBaseResponse>& response) {

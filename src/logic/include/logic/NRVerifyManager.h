@@ -20,6 +20,7 @@
 
 class NRBaseResponse;
 class NRHandlerBase;
+class NRHandlerQueue;
 namespace pf::gfx {
 class Image;
 }
@@ -56,6 +57,9 @@ class NRVerifyManager : public pf::core::Object, public NRVerifyManagerProtocol 
   std::weak_ptr<NRVerifyManagerDelegate> delegate_;
   std::vector<std::weak_ptr<NRVerifyManagerDelegate>> delegates_;
   std::shared_ptr<NRHandlerBase> requestContext_;
+  // The queue the request went to; not kept alive (the manager may outlive
+  // it when the process ends).
+  std::weak_ptr<NRHandlerQueue> requestQueue_;
   NROptString verifyKey_;
   NROptString loginEmail_;
   NROptString loginUN_;
