@@ -117,6 +117,7 @@ TEST_KEYED_COUNTER_PROTOCOL(NR_LOGIC_FORWARD, KeyedCounter::shareManagerWithKey(
 #undef NR_LOGIC_CLASS
 
 TEST(LogicForwardingTest, AKeyArgumentChoosesTheInstance) {
+  KeyedCounter::instances().clear();
   TestFacade facade;
   EXPECT_EQ(facade.keyedCounterAdd(1, "message 1"), 1);
   EXPECT_EQ(facade.keyedCounterAdd(2, "message 1"), 3);
