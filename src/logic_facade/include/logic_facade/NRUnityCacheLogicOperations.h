@@ -1,12 +1,12 @@
 #pragma once
 // The facade's operation list of the cache companion's protocol, which the
-// storage library declares (NRUnityCacheLogicManagerProtocol).
+// storage library declares (NRUnityCacheLogicManagerProtocol, storage/NRUnityCacheLogicManagerProtocol.h).
 
 #include <memory>
 
 #include "foundation/DataModel.h"
 #include "logic/NRLogicOperations.h"
-#include "storage/NRUnityCacheLogicManager.h"
+#include "storage/NRUnityCacheLogicManagerProtocol.h"
 
 #define NR_UNITY_CACHE_LOGIC_MANAGER_PROTOCOL(OP, X)                                                   \
   OP(void, saveMsgDataToLocalInBackground, (), X->saveMsgDataToLocalInBackground())                    \
