@@ -10,26 +10,9 @@
 
 #include "foundation/DataModel.h"
 #include "pf/core/Object.h"
+#include "storage/NRUnityCacheLogicManagerProtocol.h"
 
 class NRUnityCacheManager;
-
-// Told on the main thread when the first pass of the start-up load is done.
-class NRLoadLocalDataFinishReportDelegate {
- public:
-  virtual ~NRLoadLocalDataFinishReportDelegate() = default;
-  virtual void unityCacheLoadLocalDataFinish() = 0;
-};
-
-// What the logic services call of the companion.
-class NRUnityCacheLogicManagerProtocol {
- public:
-  virtual ~NRUnityCacheLogicManagerProtocol() = default;
-  virtual void setLoadLocalDataFinishDelegate(std::weak_ptr<NRLoadLocalDataFinishReportDelegate> delegate) = 0;
-  virtual void initUnityCacheSystemForCurAccount(const NROptString& accountId) = 0;
-  virtual void loadLocalMsgData() = 0;
-  virtual void saveMsgDataToLocalSync() = 0;
-  virtual void saveMsgDataToLocalInBackground() = 0;
-};
 
 class NRUnityCacheLogicManager : public pf::core::Object, public NRUnityCacheLogicManagerProtocol {
  public:

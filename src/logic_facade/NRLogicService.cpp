@@ -1,0 +1,20 @@
+#include "logic_facade/NRLogicService.h"
+
+#include "logic/NRLoginManager.h"
+#include "logic/NRVerifyManager.h"
+#include "storage/NRUnityCacheLogicManager.h"
+
+std::shared_ptr<NRLogicService> NRLogicService::shareService() {
+  static const std::shared_ptr<NRLogicService> service = std::shared_ptr<NRLogicService>(new NRLogicService());
+  return service;
+}
+
+NRLogicService::NRLogicService() = default;
+NRLogicService::~NRLogicService() = default;
+
+// The forwarding operations of every row.
+#define NR_LOGIC_CLASS NRLogicService
+#define NR_LOGIC_ROW(Protocol, OPERATIONS, instance) OPERATIONS(NR_LOGIC_FORWARD, instance)
+#include "logic_facade/LogicServiceRows.def"
+#undef NR_LOGIC_ROW
+#undef NR_LOGIC_CLASS

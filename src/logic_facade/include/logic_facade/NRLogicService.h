@@ -1,0 +1,39 @@
+#pragma once
+// NRLogicService: the single object through which every screen reaches the
+// logic layer. Each operation asks the manager instance of its protocol's
+// row (LogicServiceRows.def) for the instance, calls one operation on it
+// with the caller's arguments in order and returns its result unchanged.
+// The facade has no fields: it keeps no manager between calls, adds no
+// checks, caching or threading, and reports nothing of its own.
+//
+// Screens hold it as the protocol they use, or call it directly:
+//
+//   NRLogicService::shareService()->LoginManagerSendRequest(account, password);
+
+#include <memory>
+
+#include "logic/NRLoginManagerProtocol.h"
+#include "logic/NRVerifyManagerProtocol.h"
+#include "logic_facade/NRUnityCacheLogicOperations.h"
+#include "pf/core/Object.h"
+
+class NRLogicService final : public pf::core::Object
+#define NR_LOGIC_ROW(Protocol, OPERATIONS, instance) , public Protocol
+#include "logic_facade/LogicServiceRows.def"
+#undef NR_LOGIC_ROW
+{
+ public:
+  // The facade, made by the first call; later calls return the same object.
+  static std::shared_ptr<NRLogicService> shareService();
+
+  ~NRLogicService() override;
+  NRLogicService(const NRLogicService&) = delete;
+  NRLogicService& operator=(const NRLogicService&) = delete;
+
+#define NR_LOGIC_ROW(Protocol, OPERATIONS, instance) OPERATIONS(NR_LOGIC_OVERRIDE, ~)
+#include "logic_facade/LogicServiceRows.def"
+#undef NR_LOGIC_ROW
+
+ private:
+  NRLogicService();
+};
