@@ -11,13 +11,15 @@
 
 namespace cell_layout {
 
-pf::gfx::Size truncated(pf::gfx::Size size) { return {std::trunc(size.width), std::trunc(size.height)}; }
+double roundedUp(double value) { return std::ceil(value - 1e-6); }
+
+pf::gfx::Size roundedUp(pf::gfx::Size size) { return {roundedUp(size.width), roundedUp(size.height)}; }
 
 pf::gfx::Size measure(std::string_view text, double fontSize, bool bold) {
   if (text.empty()) return {};
   auto font = bold ? pf::gfx::Font::boldSystemFont(fontSize) : pf::gfx::Font::systemFont(fontSize);
   if (!font) return {};
-  return truncated(pf::gfx::sizeWithFont(text, *font));
+  return roundedUp(pf::gfx::sizeWithFont(text, *font));
 }
 
 pf::gfx::Size measureOptional(const std::optional<std::string>& text, double fontSize, bool bold) {
@@ -26,7 +28,7 @@ pf::gfx::Size measureOptional(const std::optional<std::string>& text, double fon
 
 double systemLineHeight(double fontSize) {
   auto font = pf::gfx::Font::systemFont(fontSize);
-  return font ? std::trunc(font->lineHeight()) : 0;
+  return font ? roundedUp(font->lineHeight()) : 0;
 }
 
 pf::gfx::Size bundleImageSize(std::string_view name) {

@@ -1,7 +1,8 @@
 #pragma once
 // Measuring helpers shared by the cell layouts: plain text in the system
 // fonts, bundle picture sizes and the bottom edge of a set of rectangles.
-// Sizes measured from text are truncated to whole points.
+// Sizes measured from text are rounded up to whole points, so that a box of
+// that size holds the whole text.
 
 #include <initializer_list>
 #include <optional>
@@ -12,15 +13,17 @@
 
 namespace cell_layout {
 
-// Whole points towards zero, each side.
-pf::gfx::Size truncated(pf::gfx::Size size);
+// Whole points upwards, each side (a side within a millionth of a point above
+// a whole number stays that number).
+pf::gfx::Size roundedUp(pf::gfx::Size size);
+double roundedUp(double value);
 
 // The one-line size of the text in the system font (bold when asked); zero
 // for an absent or empty text or a size that is not positive.
 pf::gfx::Size measure(std::string_view text, double fontSize, bool bold = false);
 pf::gfx::Size measureOptional(const std::optional<std::string>& text, double fontSize, bool bold = false);
 
-// The line height of the system font of the size, truncated.
+// The line height of the system font of the size, rounded up.
 double systemLineHeight(double fontSize);
 
 // The size of the bundle picture; zero when there is none.

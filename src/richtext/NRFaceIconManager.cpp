@@ -3,14 +3,23 @@
 #include <charconv>
 #include <cstdio>
 
+#include "pf/core/Bundle.h"
+#include "pf/core/PropertyList.h"
+
 const NRFaceIconManager& NRFaceIconManager::sharedInstance() {
-  static const NRFaceIconManager shared;  // made once, under the runtime's lock
+  // Made once, under the runtime's lock.
+  static const NRFaceIconManager shared = [] {
+    auto bundle = pf::core::Bundle::mainBundle();
+    return bundle ? fromBundle(*bundle) : NRFaceIconManager(pf::core::Value());
+  }();
   return shared;
 }
 
-NRFaceIconManager::NRFaceIconManager() {
-  const auto& codes = faceIconArray();
-  for (std::size_t i = 0; i < codes.size(); ++i) numbers_.emplace(codes[i], static_cast<std::int64_t>(i));
+NRFaceIconManager NRFaceIconManager::fromBundle(const pf::core::Bundle& bundle) {
+  auto path = bundle.pathForResource(kConfigResourceName, kConfigResourceType);
+  if (!path) return NRFaceIconManager(pf::core::Value());
+  auto table = pf::core::readPropertyListFile(*path);
+  return NRFaceIconManager(table ? *table : pf::core::Value());
 }
 
 NRFaceIconManager::NRFaceIconManager(const pf::core::Value& keyTable) {

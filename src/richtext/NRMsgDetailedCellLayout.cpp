@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "NRMsgDetailedCellLayoutParts.h"
 #include "foundation/MessageAttachments.h"
@@ -76,7 +77,7 @@ void NRMsgDetailedCellLayout::layoutMsgContent(double width, Point at) {
   }
   const Size exact = layouter_->suggestedFrameSize(width);
   msgContentLayoutFrame_ = layouter_->layoutFrame(Rect(Point{}, exact));
-  msgContentRect_ = Rect(at, cell_layout::truncated(exact));
+  msgContentRect_ = Rect(at, cell_layout::roundedUp(exact));
 }
 
 // ---- Detail body ----------------------------------------------------------------
@@ -151,17 +152,14 @@ void NRMsgDetailedCellLayout::layoutRefMsgContent(double width, Point at) {
   refMsgContentRect_ = moved(n.msgContentRect_);
   refPostTimeRect_ = moved(n.postTimeRect_);
   refPostOriginRect_ = moved(n.postOriginRect_);
-  // Parts the reposted message lacks keep the zero rectangle.
-  auto take = [&](Rect& mine, const Rect& theirs) {
-    if (!theirs.isEmpty()) mine = moved(theirs);
-  };
-  take(imageRect_, n.imageRect_);
-  take(videoRect_, n.videoRect_);
-  take(audioRect_, n.audioRect_);
-  take(mapRect_, n.mapRect_);
-  take(addressRect_, n.addressRect_);
-  take(locationIconRect_, n.locationIconRect_);
-  take(audioIconRect_, n.audioIconRect_);
+  // Every part is taken, empty ones too: a repost shows only the reposted
+  // message's media.
+  for (auto [mine, theirs] : {std::pair{&imageRect_, &n.imageRect_}, std::pair{&videoRect_, &n.videoRect_},
+                              std::pair{&audioRect_, &n.audioRect_}, std::pair{&mapRect_, &n.mapRect_},
+                              std::pair{&addressRect_, &n.addressRect_},
+                              std::pair{&locationIconRect_, &n.locationIconRect_},
+                              std::pair{&audioIconRect_, &n.audioIconRect_}})
+    *mine = moved(*theirs);
 }
 
 void NRMsgDetailedCellLayout::layoutRefMsgBackgroundAtPosition(Point at) {
@@ -296,13 +294,23 @@ Size cappedThumbnail(Size t, const Rect& refText, const Rect& text) {
 }  // namespace
 
 void NRMsgDetailedCellLayout::relayoutWithImageThumbnail(Size thumbnail) {
+  if (imageThumbnail_ && *imageThumbnail_ == thumbnail) return;
+  imageThumbnail_ = thumbnail;
   const Size t = cappedThumbnail(thumbnail, refMsgContentRect_, msgContentRect_);
-  double d = std::ceil(t.height - imageRect_.height());
-  imageRect_ = withSize(imageRect_, t);
+  // The room the picture takes now: its rectangle, or the 44-point slot an
+  // earlier low thumbnail was centred in.
+  const Rect slot(imageRect_.minX(), imageRect_.minY() - imageCentreShift_, imageRect_.width(),
+                  imageRect_.height() + imageSlotPadding_);
+  double d = std::ceil(t.height - slot.height());
+  imageRect_ = withSize(slot, t);
+  imageCentreShift_ = 0;
+  imageSlotPadding_ = 0;
   if (t.height < 44) {
     // A low picture is centred in a 44-point slot.
-    imageRect_ = movedDown(imageRect_, std::ceil((44 - t.height) / 2));
-    d += 44 - t.height;
+    imageCentreShift_ = std::ceil((44 - t.height) / 2);
+    imageSlotPadding_ = 44 - t.height;
+    imageRect_ = movedDown(imageRect_, imageCentreShift_);
+    d += imageSlotPadding_;
   }
   cellRect_.size.height += d;
   if (dataMsgRecord_->hasRefPicture()) refMsgBgRect_.size.height += d;

@@ -202,7 +202,7 @@ void NRMsgDetailedCellLayout::layoutMsgContentWithWidth(double width, Point orig
   }
   const Size exact = layouter_->suggestedFrameSize(width);
   msgContentLayoutFrame_ = layouter_->layoutFrame(Rect(Point{}, exact));
-  msgContentRect_ = Rect(origin, cell_layout::truncated(exact));
+  msgContentRect_ = Rect(origin, cell_layout::roundedUp(exact));
 }
 
 void NRMsgDetailedCellLayout::layoutEditablePrivateMsgCellWithWidth(double width) {

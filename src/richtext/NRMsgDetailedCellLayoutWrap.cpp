@@ -115,8 +115,8 @@ void NRMsgDetailedCellLayout::layoutMsgContentWrap(double width, Point at) {
     return;
   }
   layoutImageTextWrap(width, {0, 0});
-  const double compact = compactFrame_ ? cell_layout::truncated(compactFrame_->frame().size).height : 0;
-  const double wide = wideFrame_ ? cell_layout::truncated(wideFrame_->frame().size).height : 0;
+  const double compact = compactFrame_ ? cell_layout::roundedUp(compactFrame_->frame().size).height : 0;
+  const double wide = wideFrame_ ? cell_layout::roundedUp(wideFrame_->frame().size).height : 0;
   msgContentRect_ = Rect(at.x, at.y, width, compact + wide);
 }
 
@@ -160,12 +160,13 @@ void NRMsgDetailedCellLayout::layoutImageTextWrap(double width, Point at) {
       compactFrame_ = layouter_->layoutFrame(Rect(at, whole));
       return;
     }
-    const TextRange fits = layouter_->fittingRange({narrow, thumbHeight + msgFontSize_});
+    // What fits beside the thumbnails, asked at the width the whole text took.
+    const TextRange fits = layouter_->fittingRange({whole.width, thumbHeight + msgFontSize_});
     if (fits.length > 0) {
       const Size part = layouter_->suggestedFrameSize(narrow, fits);
       compactFrame_ = layouter_->layoutFrame(Rect(at, part), fits);
       compactEnd = fits.end();
-      compactHeight = cell_layout::truncated(part).height;
+      compactHeight = cell_layout::roundedUp(part).height;
     }
   }
   if (compactEnd >= length && hasCompact) return;

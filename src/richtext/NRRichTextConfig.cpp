@@ -16,17 +16,8 @@ NRRichTextConfig::LevelSource& sourceSlot() {
   return source;
 }
 
-// The value for the current level: small, medium, large.
-double byLevel(double small, double medium, double large) {
-  switch (NRRichTextConfig::textFontSizeLevel()) {
-    case 1:
-      return small;
-    case 3:
-      return large;
-    default:
-      return medium;
-  }
-}
+// The settings store's sizes at the current level.
+NRConfig::TextSizes sizes() { return NRConfig::textSizesAtLevel(NRRichTextConfig::textFontSizeLevel()); }
 
 }  // namespace
 
@@ -46,14 +37,14 @@ int NRRichTextConfig::textFontSizeLevel() {
   return static_cast<int>(NRConfig::sharedInstance()->textFontSizeLevel());
 }
 
-double NRRichTextConfig::primaryTextFontSize() { return byLevel(15, 18, 20); }
-double NRRichTextConfig::primaryRefTextFontSize() { return byLevel(15, 17, 19); }
-double NRRichTextConfig::detailedTextFontSize() { return byLevel(17, 19, 21); }
-double NRRichTextConfig::detailedRefTextFontSize() { return byLevel(17, 19, 21); }
-double NRRichTextConfig::privateContactTextFontSize() { return byLevel(16, 18, 20); }
-double NRRichTextConfig::privateConversationTextFontSize() { return byLevel(16, 18, 20); }
-double NRRichTextConfig::commentTextFontSize() { return byLevel(16, 18, 20); }
-double NRRichTextConfig::operationTextFontSize() { return 18; }
-double NRRichTextConfig::minimumLineHeight() { return byLevel(22, 24, 26); }
-double NRRichTextConfig::minimumLineHeightForImageMode() { return 24; }
-double NRRichTextConfig::minimumLineHeightForWaterfallMode() { return 22; }
+double NRRichTextConfig::primaryTextFontSize() { return sizes().primary; }
+double NRRichTextConfig::primaryRefTextFontSize() { return sizes().primaryRef; }
+double NRRichTextConfig::detailedTextFontSize() { return sizes().detailed; }
+double NRRichTextConfig::detailedRefTextFontSize() { return sizes().detailedRef; }
+double NRRichTextConfig::privateContactTextFontSize() { return sizes().privateContact; }
+double NRRichTextConfig::privateConversationTextFontSize() { return sizes().privateConversation; }
+double NRRichTextConfig::commentTextFontSize() { return sizes().comment; }
+double NRRichTextConfig::operationTextFontSize() { return sizes().operation; }
+double NRRichTextConfig::minimumLineHeight() { return sizes().minimumLineHeight; }
+double NRRichTextConfig::minimumLineHeightForImageMode() { return sizes().minimumLineHeightForImageMode; }
+double NRRichTextConfig::minimumLineHeightForWaterfallMode() { return sizes().minimumLineHeightForWaterfallMode; }

@@ -1,14 +1,22 @@
 #include "richtext/YLPrivateMessageRecordContentData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "UnitLayoutMetrics.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
+#include "foundation/NSPathEx.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -22,13 +30,45 @@ namespace {
 
 bool isEmptyText(const NROptString& text) { return !text || text->empty(); }
 
-// The displayed size of the picture in a local file, or nothing when there
-// is no readable picture there. Only regular files are read: the path comes
-// with the message, and a device or a pipe would never end.
+// The displayed size of a picture the client keeps for a private message,
+// or nothing when there is no readable picture there. The path comes with
+// the message, so only a regular file inside the private-message picture
+// folder (after links and ".." are resolved) and no larger than the cap is
+// read.
 std::optional<Size> localPictureSize(const std::string& path) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  auto image = pf::gfx::decodeImageFile(path);
+  fs::path folder = fs::canonical(NSPathEx::privateMsgImagePath(), error);
+  if (error) return std::nullopt;
+  if (!folder.has_filename()) folder = folder.parent_path();  // without a trailing separator
+  const fs::path file = fs::canonical(path, error);
+  if (error) return std::nullopt;
+  auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+  if (inFolder != folder.end() || inFile == file.end()) return std::nullopt;
+
+  // The checked name, opened without following a link put there meanwhile;
+  // the kind and size are those of the file opened.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<std::uint64_t>(st.st_size) <= YLPrivateMessageRecordContentData::kMaxLocalPictureBytes;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    ok = got > 0;
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  auto image = pf::gfx::decodeImage(bytes.data(), bytes.size());
   if (!image) return std::nullopt;
   return image->size();
 }

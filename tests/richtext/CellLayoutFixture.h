@@ -143,14 +143,16 @@ class CellLayoutTest : public ::testing::Test {
   static std::shared_ptr<pf::gfx::TextLayouter> layouterFor(const NRDataMsgRecord& r, int textType) {
     return std::make_shared<pf::gfx::TextLayouter>(NRTag::initWithElementArray(r.elementArray().get(), textType));
   }
-  static Size trunc(Size s) { return {std::trunc(s.width), std::trunc(s.height)}; }
+  // Text sizes are stored rounded up to whole points.
+  static double up(double v) { return std::ceil(v - 1e-6); }
+  static Size up(Size s) { return {up(s.width), up(s.height)}; }
   static Size textSize(const NRDataMsgRecord& r, int textType, double width) {
-    return trunc(layouterFor(r, textType)->suggestedFrameSize(width));
+    return up(layouterFor(r, textType)->suggestedFrameSize(width));
   }
   static Size plainSize(const std::string& text, double fontSize, bool bold = false) {
     if (text.empty()) return {};
     auto font = bold ? pf::gfx::Font::boldSystemFont(fontSize) : pf::gfx::Font::systemFont(fontSize);
-    return trunc(pf::gfx::sizeWithFont(text, *font));
+    return up(pf::gfx::sizeWithFont(text, *font));
   }
 
   std::filesystem::path dir_;

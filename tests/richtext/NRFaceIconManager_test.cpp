@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "pf/core/Bundle.h"
+#include "pf/core/PropertyList.h"
 #include "richtext/NRFaceIconManager.h"
 
 namespace {
@@ -65,6 +69,28 @@ TEST(FaceIconTest, TableFromPropertyListDictionary) {
   EXPECT_EQ(table.getImageNameByKey("/酷"), "h007.png");
   EXPECT_FALSE(table.checkFaceIconByKey("/吐"));
   EXPECT_FALSE(table.checkFaceIconByKey("/睡"));
+}
+
+TEST(FaceIconTest, TableIsReadFromTheBundlesConfigFile) {
+  const auto dir = std::filesystem::current_path() / "face-bundle";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  pf::core::Bundle bundle(dir.string());
+  // No file, then a file that is no property list: an empty table.
+  EXPECT_EQ(NRFaceIconManager::fromBundle(bundle).count(), 0u);
+  const auto file = dir / "faceIconConfig.plist";
+  std::ofstream(file) << "not a property list";
+  EXPECT_EQ(NRFaceIconManager::fromBundle(bundle).count(), 0u);
+
+  pf::core::Dictionary dict;
+  dict["/微笑"] = pf::core::Value(std::int32_t(12));
+  dict["/新表情"] = pf::core::Value(std::int32_t(105));
+  ASSERT_EQ(pf::core::writePropertyListFile(file.string(), pf::core::Value(dict)), pf::core::PlistError::None);
+  const NRFaceIconManager table = NRFaceIconManager::fromBundle(bundle);
+  EXPECT_EQ(table.count(), 2u);
+  EXPECT_EQ(table.getImageNameByKey("/微笑"), "h012.png");
+  EXPECT_EQ(table.getImageNameByKey("/新表情"), "h105.png");
+  EXPECT_FALSE(table.checkFaceIconByKey("/撇嘴"));  // only what the file holds
 }
 
 TEST(FaceIconTest, MissingResourceGivesEmptyTable) {

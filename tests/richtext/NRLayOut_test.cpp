@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "LexerFixture.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
 #include "pf/gfx/Text.h"
 #include "richtext/NRLayOut.h"
 #include "richtext/NRLexer.h"
@@ -290,8 +292,8 @@ TEST_F(LayOutTest, ImageUnitsTakeTheirPictureSize) {
 
 TEST_F(LayOutTest, TopicsLayOutTheirChildrenAndWallTopicsKeepTheirNames) {
   auto delegate = richtext_test::makeDelegate();
-  // A complex topic (its children are laid out) and a wall topic whose
-  // sign picture is not in the bundle.
+  // A complex topic (its children are laid out) and a wall topic with the
+  // bundle's 16-point sign picture.
   auto elements = NRLexer::DoParseMsgText("#a/微笑b#看#北京墙#", delegate);
   ASSERT_TRUE(elements);
   auto table = NRLayOut::LayoutElementArray(elements, 600, lineHeight, font);
@@ -299,16 +301,28 @@ TEST_F(LayOutTest, TopicsLayOutTheirChildrenAndWallTopicsKeepTheirNames) {
   ASSERT_EQ(table->unitLineArray().size(), 1u);
   EXPECT_EQ(describe(*table), "#/" + std::to_string(whole("#")) + " a/" + std::to_string(whole("a")) +
                                   " /微笑/24 b/" + std::to_string(whole("b")) + " #/" + std::to_string(whole("#")) +
-                                  " 看/" + std::to_string(whole("看")) + " kd_wall_yellowsign/0 北京墙/" +
+                                  " 看/" + std::to_string(whole("看")) + " kd_wall_yellowsign/16 北京墙/" +
                                   std::to_string(whole("北京墙")));
 
-  // On a line of its own the wall topic starts with the zero-wide sign; its
-  // name must not be dropped as if the line were empty.
+  // On a line of its own the wall topic starts with its sign; with the sign
+  // picture missing the sign is zero-wide, and the name must not be dropped
+  // as if the line were empty.
   auto alone = NRLexer::DoParseMsgText("#北京墙#", delegate);
   auto wallTable = NRLayOut::LayoutElementArray(alone, 600, lineHeight, font);
   ASSERT_TRUE(wallTable);
   ASSERT_EQ(wallTable->unitLineArray().size(), 1u);
-  EXPECT_EQ(wallTable->getSize().width, whole("北京墙"));
+  EXPECT_EQ(wallTable->getSize().width, 16 + whole("北京墙"));
+
+  auto& pictures = pf::gfx::NamedImageCache::shared();
+  const std::string bundle = pictures.directory();
+  const auto empty = std::filesystem::current_path() / "no-pictures";
+  std::filesystem::create_directories(empty);
+  pictures.setDirectory(empty.string());
+  auto withoutSign = NRLayOut::LayoutElementArray(alone, 600, lineHeight, font);
+  pictures.setDirectory(bundle);
+  ASSERT_TRUE(withoutSign);
+  ASSERT_EQ(withoutSign->unitLineArray().size(), 1u);
+  EXPECT_EQ(withoutSign->getSize().width, whole("北京墙"));
 }
 
 TEST_F(LayOutTest, BadInputAndEmptyArrays) {

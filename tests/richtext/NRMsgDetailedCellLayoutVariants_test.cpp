@@ -197,11 +197,11 @@ TEST_P(ConversationBubbleTest, OneWordBubbleIsSeventyFiveWide) {
   const Size time = plainSize(NRUtils::buildMsgTime(pm->messageRecord()->time(), false), 14);
   if (c.alignment == 2) {
     expectRect(layout->postTimeRect(), Rect(Point{kW - 30 - time.width, 10}, time), "time");
-    expectRect(text, Rect(kW - 45 - a, 10 + time.height + 15, a, std::trunc(exact.height)), "text");
+    expectRect(text, Rect(kW - 45 - a, 10 + time.height + 15, a, up(exact.height)), "text");
     expectRect(bubble, Rect(text.maxX() + 30 - 75, text.minY() - 10, 75, text.height() + 20), "bubble");
   } else if (c.alignment == 1) {
     expectRect(layout->postTimeRect(), Rect(Point{30, 10}, time), "time");
-    expectRect(text, Rect(45, 10 + time.height + 15, a, std::trunc(exact.height)), "text");
+    expectRect(text, Rect(45, 10 + time.height + 15, a, up(exact.height)), "text");
     expectRect(bubble, Rect(45 - 30, text.minY() - 10, 75, text.height() + 20), "bubble");
   } else {
     EXPECT_TRUE(layout->postTimeRect().isEmpty());

@@ -50,7 +50,10 @@ TEST_F(WrapLayoutTest, LongTextWithPictureAndVideoContinuesBelowAtFullWidth) {
 
   auto layouter = layouterFor(*r, NRMsgTextTypeTimeline);
   const double narrow = w - 225;
-  const TextRange fits = layouter->fittingRange({narrow, 96 + 18});
+  // The range beside the thumbnails is asked at the width the whole text
+  // took at the narrow width.
+  const double measured = layouter->suggestedFrameSize(narrow).width;
+  const TextRange fits = layouter->fittingRange({measured, 96 + 18});
   ASSERT_GT(fits.length, 0u);
   ASSERT_LT(fits.length, layouter->attributedString()->length());
   const auto& compact = layout->msgContentCompactLayoutFrame();
@@ -62,12 +65,12 @@ TEST_F(WrapLayoutTest, LongTextWithPictureAndVideoContinuesBelowAtFullWidth) {
   const Size compactSize = layouter->suggestedFrameSize(narrow, fits);
   EXPECT_EQ(compact->frame(), Rect(Point{0, 0}, compactSize));
   const Size wideSize = layouter->suggestedFrameSize(w, {fits.end(), pf::gfx::TextLayouter::kToEnd});
-  EXPECT_EQ(wide->frame(), Rect(Point{0, std::trunc(compactSize.height)}, wideSize));
+  EXPECT_EQ(wide->frame(), Rect(Point{0, up(compactSize.height)}, wideSize));
   // The wide lines use the full width, the compact ones stay beside the thumbnails.
   EXPECT_LE(compact->usedSize().width, narrow);
   EXPECT_GT(wide->usedSize().width, narrow);
   expectRect(layout->msgContentRect(),
-             Rect(20, 30, w, std::trunc(compactSize.height) + std::trunc(wideSize.height)), "text");
+             Rect(20, 30, w, up(compactSize.height) + up(wideSize.height)), "text");
   // The picture sits left of the video at the right edge.
   layout->layoutWrappedImage(w, {20, 30});
   layout->layoutWrappedVideo(w, {20, 30});

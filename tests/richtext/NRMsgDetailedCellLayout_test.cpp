@@ -1,6 +1,8 @@
 // The message-detail layout, its footer and the re-layouts.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "CellLayoutFixture.h"
 #include "foundation/NRUtils.h"
 #include "richtext/NRMsgTextStyle.h"
@@ -63,7 +65,7 @@ TEST_F(DetailLayoutTest, MediaStackBelowTheTextInOrder) {
   expectRect(layout->mapRect(), Rect(15, audioBottom + 15, kC, 80), "map");
   const double iconY = audioBottom + 15 + 80 + 10;
   expectRect(layout->locationIconRect(), Rect(Point{15, iconY}, kLbsIcon), "icon");
-  const double line = std::trunc(pf::gfx::Font::systemFont(14)->lineHeight());
+  const double line = up(pf::gfx::Font::systemFont(14)->lineHeight());
   expectRect(layout->addressRect(), Rect(15 + kLbsIcon.width + 3, iconY, kC, line), "address");
   // The time goes under everything, the cell ends 10 below the origin line.
   EXPECT_DOUBLE_EQ(layout->postTimeRect().minY(), std::max(iconY + kLbsIcon.height, iconY + line) + 10);
@@ -218,6 +220,66 @@ INSTANTIATE_TEST_SUITE_P(
         // Wider than the text (480 - 75 - 15 = 390): scaled down, height rounded up.
         ThumbnailCase{"wide", {1000, 301}, {390, std::ceil(301 * 390 / 1000.0)}, 0, std::ceil(301 * 390 / 1000.0) - 91}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two thumbnails in a row: the second is measured against what the first
+// left (a low picture's 44-point slot included), so the same size twice
+// changes nothing and the cell never grows past the picture it shows.
+struct SecondThumbnailCase {
+  const char* name;
+  Size first, second;
+  double moveDown;  // the picture's offset from its first place
+  double delta;     // the cell's growth over both calls
+};
+
+class SecondThumbnailTest : public CellLayoutTest, public ::testing::WithParamInterface<SecondThumbnailCase> {};
+
+TEST_P(SecondThumbnailTest, TheCellFollowsOnlyTheLastThumbnail) {
+  const SecondThumbnailCase& c = GetParam();
+  auto r = message("带图片的消息");
+  addPicture(*r);
+  addPosition(*r, std::string("公园"));
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
+  layout->layoutPrimaryPageCellWithWidth(kW);
+  const auto before = *layout;
+  layout->relayoutWithImageThumbnail(c.first);
+  layout->relayoutWithImageThumbnail(c.second);
+  expectRect(layout->imageRect(),
+             Rect(Point{before.imageRect().minX(), before.imageRect().minY() + c.moveDown}, c.second), c.name);
+  EXPECT_DOUBLE_EQ(layout->cellRect().height(), before.cellRect().height() + c.delta) << c.name;
+  expectRect(layout->postTimeRect(), before.postTimeRect().offsetBy(0, c.delta), c.name);
+  expectRect(layout->addressRect(), before.addressRect().offsetBy(0, c.delta), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thumbnails, SecondThumbnailTest,
+    ::testing::Values(SecondThumbnailCase{"lowTwice", {60, 20}, {60, 20}, 12, 44 - 91},
+                      SecondThumbnailCase{"tallTwice", {100, 150}, {100, 150}, 0, 150 - 91},
+                      SecondThumbnailCase{"lowThenLower", {60, 30}, {60, 20}, 12, 44 - 91},
+                      SecondThumbnailCase{"lowThenTall", {60, 20}, {100, 150}, 0, 150 - 91},
+                      SecondThumbnailCase{"tallThenLow", {100, 150}, {60, 20}, 12, 44 - 91}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DetailLayoutTest, RepostWithoutMediaTakesTheReposedMessagesEmptyRectangles) {
+  auto r = message("转发理由");
+  r->setRefMsgRecord(message("没有图片的原文", 2));
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
+  layout->layoutSubElementWithWidth(kW);
+  auto nested = layout->refMsgDetailedCellLayout();
+  ASSERT_TRUE(nested);
+  const Point at{15, layout->msgContentRect().maxY() + 10};
+  // Each part of the reposted message, empty or not, moved by the offset.
+  for (auto [mine, theirs, what] :
+       {std::tuple{layout->imageRect(), nested->imageRect(), "image"},
+        std::tuple{layout->videoRect(), nested->videoRect(), "video"},
+        std::tuple{layout->audioRect(), nested->audioRect(), "audio"},
+        std::tuple{layout->mapRect(), nested->mapRect(), "map"},
+        std::tuple{layout->addressRect(), nested->addressRect(), "address"},
+        std::tuple{layout->locationIconRect(), nested->locationIconRect(), "location icon"},
+        std::tuple{layout->audioIconRect(), nested->audioIconRect(), "audio icon"}}) {
+    EXPECT_TRUE(theirs.isEmpty()) << what;
+    expectRect(mine, theirs.offsetBy(at.x, at.y), what);
+  }
+}
 
 TEST_F(DetailLayoutTest, VideoThumbnailHasNoMinimumAndGrowsTheRepostBackground) {
   auto original = message("原文带视频", 2);

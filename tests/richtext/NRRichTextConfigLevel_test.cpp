@@ -37,6 +37,23 @@ TEST(RichTextConfigLevelTest, DefaultLevelIsTheSettingsStoresLevelOfTheCurrentAc
   config->setTextFontSizeLevel(1);
   EXPECT_EQ(NRRichTextConfig::minimumLineHeight(), 22);
 
+  // One table: styled text reads the settings store's sizes at each level.
+  for (std::int64_t level : {1, 2, 3}) {
+    SCOPED_TRACE(level);
+    config->setTextFontSizeLevel(level);
+    EXPECT_EQ(NRRichTextConfig::primaryTextFontSize(), config->primaryTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::primaryRefTextFontSize(), config->primaryRefTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::detailedTextFontSize(), config->detailedTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::detailedRefTextFontSize(), config->detailedRefTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::privateContactTextFontSize(), config->privateContactTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::privateConversationTextFontSize(), config->privateConversationTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::commentTextFontSize(), config->commentTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::operationTextFontSize(), config->operationTextFontSize());
+    EXPECT_EQ(NRRichTextConfig::minimumLineHeight(), config->minimumLineHeight());
+    EXPECT_EQ(NRRichTextConfig::minimumLineHeightForImageMode(), config->minimumLineHeightForImageMode());
+    EXPECT_EQ(NRRichTextConfig::minimumLineHeightForWaterfallMode(), config->minimumLineHeightForWaterfallMode());
+  }
+
   // An installed source still wins.
   NRRichTextConfig::setTextFontSizeLevelSource([] { return 2; });
   EXPECT_EQ(NRRichTextConfig::primaryTextFontSize(), 18);

@@ -1,6 +1,7 @@
 // Content geometry of a private message: text, picture thumbnail, audio bar
 // and overall size, and the conversation row built on it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "LexerFixture.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
+#include "foundation/NSPathEx.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
@@ -56,9 +58,10 @@ class BlockPicture {
   std::string previous_;
 };
 
-// A local picture file of the given size in the scratch folder.
+// A picture file of the given size in the client's private-message picture
+// folder.
 std::string localPicture(const std::string& name, int width, int height) {
-  const auto path = std::filesystem::current_path() / name;
+  const auto path = std::filesystem::path(NSPathEx::privateMsgImagePath()) / name;
   writePNG(path, width, height);
   return path.string();
 }
@@ -216,28 +219,50 @@ TEST(PrivateMessageContentTest, LocalPictureIsScaledToSeventyFiveOnItsLongerSide
 }
 
 TEST(PrivateMessageContentTest, PicturesThatAreNotReadLocallyGetTheSquareThumbnail) {
+  namespace fs = std::filesystem;
   BlockPicture pictures;
+  const fs::path folder = NSPathEx::privateMsgImagePath();
   const std::string readable = localPicture("readable.png", 300, 150);
   // A readable file whose name begins with "http" is still taken as remote.
   localPicture("http-named.png", 300, 150);
-  const auto garbage = std::filesystem::current_path() / "garbage.png";
+  const auto garbage = folder / "garbage.png";
   {
     std::FILE* f = std::fopen(garbage.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("not a picture at all", f);
     std::fclose(f);
   }
+  // Good pictures outside the folder, reached directly, through "..", or
+  // through a link inside the folder.
+  const fs::path outside = fs::current_path() / "outside.png";
+  writePNG(outside, 300, 150);
+  fs::remove(folder / "link.png");
+  fs::create_symlink(outside, folder / "link.png");
+  fs::create_directories(folder / "sub.png");
+  fs::remove(folder / "pipe.png");
+  ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+  // A good picture followed by padding, one byte over the cap.
+  const fs::path large = folder / "large.png";
+  writePNG(large, 300, 150);
+  fs::resize_file(large, Content::kMaxLocalPictureBytes + 1);
   struct Case {
     const char* name;
     std::string url;
     bool withText;
   };
   const Case cases[] = {
-      {"missing file", (std::filesystem::current_path() / "missing.png").string(), false},
+      {"missing file", (folder / "missing.png").string(), false},
       {"not a picture", garbage.string(), false},
       {"a device is never read", "/dev/zero", false},
       {"begins with http", "http-named.png", false},
       {"readable but with laid-out text", readable, true},
+      {"outside the folder", outside.string(), false},
+      {"leaves the folder through ..", (folder / fs::relative(outside, folder)).string(), false},
+      {"a link out of the folder", (folder / "link.png").string(), false},
+      {"the folder itself", folder.string(), false},
+      {"a folder inside it", (folder / "sub.png").string(), false},
+      {"a pipe inside it", (folder / "pipe.png").string(), false},
+      {"over the size cap", large.string(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

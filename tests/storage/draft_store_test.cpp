@@ -47,6 +47,7 @@ TEST_F(DraftStoreTest, ADraftComesBackWithEveryFieldAndItsPicture) {
   d->setTitle("title");
   d->setRelAccountId("bob");
   d->setRelAccountNickName("Bob");
+  d->setRelType(201);
   d->setRelMessageId(-5);
   d->setRelContent("原文");
   d->setRelMessageDate(1'200'000'000);
@@ -87,6 +88,7 @@ TEST_F(DraftStoreTest, ADraftComesBackWithEveryFieldAndItsPicture) {
   EXPECT_EQ(r.title(), "title");
   EXPECT_EQ(r.relAccountId(), "bob");
   EXPECT_EQ(r.relAccountNickName(), "Bob");
+  EXPECT_EQ(r.relType(), 201);
   EXPECT_EQ(r.relMessageId(), -5);
   EXPECT_EQ(r.relContent(), "原文");
   EXPECT_EQ(r.relMessageDate(), 1'200'000'000);

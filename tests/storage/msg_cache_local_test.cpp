@@ -72,6 +72,40 @@ TEST_F(MsgCacheTest, OneBatchNumberTiesAnAnswerTogether) {
   EXPECT_EQ(cache->refAccountListForBatch(b1)->at(0)->accountId(), first.accounts->at(0)->accountId());
 }
 
+TEST_F(MsgCacheTest, AnAnswerOfCachedMessagesStillDrawsABatchAndMarksThePageChanged) {
+  auto cache = makeCache();
+  const auto first = answerQuoting({2000, 1990}, 700);
+  refreshWith(*cache, first, false);
+  std::int32_t previousBatch = first.quoted->at(0)->groupId();
+
+  // Refresh, then get-more, each answering only messages the cache holds.
+  struct Case {
+    const char* name;
+    bool refresh;
+  };
+  for (const Case& c : {Case{"refresh", true}, Case{"get-more", false}}) {
+    SCOPED_TRACE(c.name);
+    cache->saveRawMsgDataToLocal(store_);
+    ASSERT_FALSE(cache->isLocalDataDirty());
+    const auto again = answerQuoting({2000, 1990}, 701);
+    std::int32_t added = -1;
+    if (c.refresh)
+      cache->saveRawMsgDataToCacheForRefresh(again.msgs, again.quoted, again.accounts, false, 30, &added, kOpen);
+    else
+      cache->saveRawMsgDataToCacheForGetMore(again.msgs, again.quoted, again.accounts, 1990, kOpen, false, 30);
+    if (c.refresh) {
+      EXPECT_EQ(added, 0);
+    }
+    EXPECT_EQ(localIds(*cache), (Ids{2000, 1990}));  // nothing added twice
+    EXPECT_TRUE(cache->isLocalDataDirty());
+    const std::int32_t batch = again.quoted->at(0)->groupId();
+    EXPECT_NE(batch, previousBatch);
+    previousBatch = batch;
+    EXPECT_EQ(again.accounts->at(0)->groupId(), batch);
+    EXPECT_EQ(ids(cache->refMsgListForBatch(batch)), Ids{701});
+  }
+}
+
 TEST_F(MsgCacheTest, LocalListKeepsTheNewestHundredAndTheBatchesItStillNeeds) {
   auto cache = makeCache();
   const auto older = answerQuoting(down(950, 95), 5);

@@ -1,11 +1,15 @@
 // Draws the 105 emoticon pictures of the bundle: a round face in a colour of
-// its own, two eyes, and the picture's number where the mouth would be.
+// its own, two eyes, and the picture's number where the mouth would be; and
+// writes the bundle's emoticon key table "faceIconConfig.plist", which gives
+// each code of the client's list the number of its picture.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "pf/core/PropertyList.h"
+#include "pf/core/Value.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Font.h"
@@ -13,6 +17,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Resources.h"
 #include "pf/gfx/Text.h"
+#include "richtext/NRFaceIconManager.h"
 
 namespace {
 
@@ -88,6 +93,20 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("wrote %d pictures to %s\n", kCount, images.c_str());
+  // Code i of the list is face number i and shows picture i.
+  const auto& codes = NRFaceIconManager::faceIconArray();
+  if (codes.size() != kCount) {
+    std::fprintf(stderr, "the code list has %zu codes, not %d\n", codes.size(), kCount);
+    return 1;
+  }
+  pf::core::Dictionary table;
+  for (int i = 0; i < kCount; ++i) table[codes[i]] = pf::core::Value(std::int32_t(i));
+  const std::filesystem::path config = resources / (std::string(NRFaceIconManager::kConfigResourceName) + "." +
+                                                    NRFaceIconManager::kConfigResourceType);
+  if (pf::core::writePropertyListFile(config.string(), pf::core::Value(std::move(table))) != pf::core::PlistError{}) {
+    std::fprintf(stderr, "cannot write %s\n", config.c_str());
+    return 1;
+  }
+  std::printf("wrote %d pictures to %s and the key table %s\n", kCount, images.c_str(), config.c_str());
   return 0;
 }

@@ -22,6 +22,8 @@ constexpr SizeRow kPrivateContact{16, 18, 20};
 constexpr SizeRow kOperation{18, 18, 18};
 constexpr SizeRow kMinimumLineHeight{22, 24, 26};
 constexpr SizeRow kPreview{15, 18, 20};
+constexpr float kMinimumLineHeightForImageMode = 24;
+constexpr float kMinimumLineHeightForWaterfallMode = 22;
 
 constexpr std::int64_t kDefaultLevel = 2;
 
@@ -76,17 +78,34 @@ bool NRConfig::soundToneFlag() const {
   return defaults_->boolForKey(key);
 }
 
-float NRConfig::primaryTextFontSize() const { return pick(kPrimary, textFontSizeLevel()); }
-float NRConfig::primaryRefTextFontSize() const { return pick(kPrimaryRef, textFontSizeLevel()); }
-float NRConfig::detailedTextFontSize() const { return pick(kDetailed, textFontSizeLevel()); }
-float NRConfig::detailedRefTextFontSize() const { return pick(kDetailedRef, textFontSizeLevel()); }
-float NRConfig::commentTextFontSize() const { return pick(kComment, textFontSizeLevel()); }
-float NRConfig::topicTextFontSize() const { return pick(kTopic, textFontSizeLevel()); }
-float NRConfig::privateConversationTextFontSize() const { return pick(kPrivateConversation, textFontSizeLevel()); }
-float NRConfig::privateContactTextFontSize() const { return pick(kPrivateContact, textFontSizeLevel()); }
-float NRConfig::operationTextFontSize() const { return pick(kOperation, textFontSizeLevel()); }
-float NRConfig::minimumLineHeight() const { return pick(kMinimumLineHeight, textFontSizeLevel()); }
+NRConfig::TextSizes NRConfig::textSizesAtLevel(std::int64_t level) {
+  return {pick(kPrimary, level),
+          pick(kPrimaryRef, level),
+          pick(kDetailed, level),
+          pick(kDetailedRef, level),
+          pick(kComment, level),
+          pick(kTopic, level),
+          pick(kPrivateConversation, level),
+          pick(kPrivateContact, level),
+          pick(kOperation, level),
+          pick(kMinimumLineHeight, level),
+          kMinimumLineHeightForImageMode,
+          kMinimumLineHeightForWaterfallMode};
+}
+
+float NRConfig::primaryTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).primary; }
+float NRConfig::primaryRefTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).primaryRef; }
+float NRConfig::detailedTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).detailed; }
+float NRConfig::detailedRefTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).detailedRef; }
+float NRConfig::commentTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).comment; }
+float NRConfig::topicTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).topic; }
+float NRConfig::privateConversationTextFontSize() const {
+  return textSizesAtLevel(textFontSizeLevel()).privateConversation;
+}
+float NRConfig::privateContactTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).privateContact; }
+float NRConfig::operationTextFontSize() const { return textSizesAtLevel(textFontSizeLevel()).operation; }
+float NRConfig::minimumLineHeight() const { return textSizesAtLevel(textFontSizeLevel()).minimumLineHeight; }
 float NRConfig::previewTextFontSizeAtLevel(std::int64_t level) const { return pick(kPreview, level); }
-float NRConfig::minimumLineHeightForImageMode() const { return 24; }
-float NRConfig::minimumLineHeightForWaterfallMode() const { return 22; }
+float NRConfig::minimumLineHeightForImageMode() const { return kMinimumLineHeightForImageMode; }
+float NRConfig::minimumLineHeightForWaterfallMode() const { return kMinimumLineHeightForWaterfallMode; }
 std::int32_t NRConfig::viewWidth() const { return 320; }

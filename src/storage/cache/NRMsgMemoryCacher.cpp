@@ -150,7 +150,9 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   const Messages remaining = elimateRepeatMsg(answer);
   const Records records = buildRecords(remaining, refMsgList, refSimpleAccount);
   addRefreshDataToCache(records, gap, requestPageSize);
-  if (!remaining.empty()) modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
+  // The local-list step runs even when every message was cached already: it
+  // draws the answer's batch number and marks the page changed.
+  modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
   if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(remaining.size());
 }
 
@@ -182,7 +184,7 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForGetMore(const NRMessageList& msg
   addMoreDataToCache(records, refMsgId, refEndMsgId, gap, requestPageSize);
 
   const std::int32_t o = getMsgIndexInLocal(refMsgId);
-  if (o >= 0 && !remaining.empty()) modifyMsgListInLocal(o + 1, remaining, refMsgList, refSimpleAccount);
+  if (o >= 0) modifyMsgListInLocal(o + 1, remaining, refMsgList, refSimpleAccount);
 }
 
 void NRMsgMemoryCacher::addMoreDataToCache(const Records& records, std::int64_t refMsgId, std::int64_t refEndMsgId,

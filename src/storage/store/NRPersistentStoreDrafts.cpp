@@ -26,6 +26,7 @@ void writeDraftRow(RowWriter& row, const NRDraftType& d, bool withGpsInfo) {
       .setText("title", d.title())
       .setText("relAccountId", d.relAccountId())
       .setText("relAccountNickName", d.relAccountNickName())
+      .setInt("relType", d.relType())
       .setInt("relMessageId", d.relMessageId())
       .setText("relContent", d.relContent())
       .setInt("relMessageDate", d.relMessageDate())
@@ -60,6 +61,7 @@ std::shared_ptr<NRDraftType> readDraftRow(const Query& row) {
   d->setTitle(row.text("title"));
   d->setRelAccountId(row.text("relAccountId"));
   d->setRelAccountNickName(row.text("relAccountNickName"));
+  d->setRelType(static_cast<std::uint8_t>(row.int64("relType")));
   d->setRelMessageId(row.int64("relMessageId"));
   d->setRelContent(row.text("relContent"));
   d->setRelMessageDate(static_cast<std::int32_t>(row.int64("relMessageDate")));

@@ -50,6 +50,8 @@ class NRDraftType : public NRDataModel {
   NR_PROPERTY(NRFlag, hasVideo, HasVideo)
   NR_PROPERTY(NROptString, relAccountId, RelAccountId)
   NR_PROPERTY(NROptString, relAccountNickName, RelAccountNickName)
+  // Kind of relation to the related message.
+  NR_PROPERTY(std::uint8_t, relType, RelType)
   NR_PROPERTY(std::int64_t, relMessageId, RelMessageId)
   NR_PROPERTY(NROptString, relContent, RelContent)
   NR_PROPERTY(std::int32_t, relMessageDate, RelMessageDate)

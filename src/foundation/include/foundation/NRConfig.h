@@ -211,6 +211,15 @@ class NRConfig : public pf::core::Object {
 
   // ---- Text sizes -------------------------------------------------------
 
+  // The sizes of one text-size level (1 small, 2 medium, 3 large; any other
+  // level reads as 2). This one table serves the getters below and the
+  // styled message text.
+  struct TextSizes {
+    float primary, primaryRef, detailed, detailedRef, comment, topic, privateConversation, privateContact,
+        operation, minimumLineHeight, minimumLineHeightForImageMode, minimumLineHeightForWaterfallMode;
+  };
+  static TextSizes textSizesAtLevel(std::int64_t level);
+
   std::int64_t textFontSizeLevel() const;
   void setTextFontSizeLevel(std::int64_t level);
   std::int64_t msgFontSize() const;

@@ -3,10 +3,11 @@
 // characters, exactly as written in message text) exist, and the picture of
 // each. Read-only once made; may be read from any thread.
 //
-// The shared table is built from the client's own list of 105 codes, kept as
-// data in this library: code number i (0 to 104, the face numbers the
-// emoticon keyboard uses) is picture "h%03d.png" of i. A table made from a
-// property-list dictionary (code -> number) serves a resource-supplied set.
+// The shared table is read from the bundle's "faceIconConfig.plist", a
+// dictionary from code to picture number (number n is picture "h%03d.png" of
+// n); a missing or unreadable file gives an empty table. The bundle's file is
+// written by tools/emoticons from faceIconArray() below, the 105 codes in the
+// order of the face numbers the emoticon keyboard uses.
 
 #include <cstdint>
 #include <map>
@@ -17,16 +18,27 @@
 
 #include "pf/core/Value.h"
 
+namespace pf::core {
+class Bundle;
+}
+
 class NRFaceIconManager {
  public:
-  // The shared table, made on first use (thread-safe) and kept for the life
-  // of the process.
+  // The bundle resource that holds the key table.
+  static constexpr const char* kConfigResourceName = "faceIconConfig";
+  static constexpr const char* kConfigResourceType = "plist";
+
+  // The shared table, read from the bundle on first use (thread-safe) and
+  // kept for the life of the process.
   static const NRFaceIconManager& sharedInstance();
 
   // A table whose keys are the dictionary's keys; each value must read as an
   // integer (any number kind, or a string of decimal digits). Entries of
   // other kinds are left out. An empty or null value gives an empty table.
   explicit NRFaceIconManager(const pf::core::Value& keyTable);
+  // The table of the bundle's "faceIconConfig.plist"; empty when the file is
+  // missing or is not a property list.
+  static NRFaceIconManager fromBundle(const pf::core::Bundle& bundle);
 
   // The 105 codes in their fixed order (index = face number).
   static const std::vector<std::string>& faceIconArray();
@@ -44,6 +56,5 @@ class NRFaceIconManager {
   std::size_t count() const { return numbers_.size(); }
 
  private:
-  NRFaceIconManager();
   std::map<std::string, std::int64_t, std::less<>> numbers_;
 };

@@ -13,8 +13,8 @@
 // msgContentLayoutFrame() at the origin of msgContentRect(), and the compact
 // and wide frames of a wrapped list cell at that origin too (the wide frame's
 // own rectangle starts below the compact one). Sizes measured from text are
-// truncated to whole points before they are stored in rectangles; frames keep
-// the exact size so that no line is lost.
+// rounded up to whole points before they are stored in rectangles, so a box
+// always holds its whole text; frames keep the exact size.
 //
 // Use: create, set the flags, call exactly one layout entry point, read the
 // rectangles; re-layouts (time texts, thumbnails) may follow. A layout is used
@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pf/core/Object.h"
@@ -165,7 +166,10 @@ class NRMsgDetailedCellLayout : public pf::core::Object {
   void relayoutMsgShowTime();
   void relayoutMsgShowTimeForDetailedContent();
   void relayoutDetailedMsgRefCountFrame();
-  // The real size of a downloaded thumbnail.
+  // The real size of a downloaded thumbnail. A second call with the same
+  // size changes nothing; a picture under 44 points high sits centred in a
+  // 44-point slot, and a later size replaces that slot rather than adding to
+  // it.
   void relayoutWithImageThumbnail(Size thumbnail);
   void relayoutWithVideoThumbnail(Size thumbnail);
 
@@ -259,6 +263,11 @@ class NRMsgDetailedCellLayout : public pf::core::Object {
   bool isShowAudioInfo_ = false;
   bool isInMicroGroup_ = false;
   int alignment_ = 0;
+  // What the last picture thumbnail did: its size, how far the picture was
+  // moved down to centre it and the height the 44-point slot added.
+  std::optional<Size> imageThumbnail_;
+  double imageCentreShift_ = 0;
+  double imageSlotPadding_ = 0;
 
   Rect faceIconRect_;
   Rect nicknameRect_;

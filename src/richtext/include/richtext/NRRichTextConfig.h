@@ -1,9 +1,10 @@
 #pragma once
 // The text sizes and line heights that styled message text reads from the
-// settings at every call. They depend on the user's text-size level (1 small,
-// 2 medium, 3 large; any other value reads as medium). The level is the
-// settings store's (NRConfig's text-size level of the current account, 2
-// without one) unless a source is installed (tests, tools).
+// settings at every call: the settings store's table (NRConfig::
+// textSizesAtLevel) at the user's text-size level (1 small, 2 medium, 3
+// large; any other value reads as medium). The level is the settings store's
+// (NRConfig's text-size level of the current account, 2 without one) unless
+// a source is installed (tests, tools).
 
 #include <functional>
 

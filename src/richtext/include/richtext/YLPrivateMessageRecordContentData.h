@@ -19,6 +19,12 @@ class NRUnitTable;
 
 class YLPrivateMessageRecordContentData : public pf::core::Object, public YLPrivateMessageContentLayout {
  public:
+  // A picture address that does not begin with "http" names a picture the
+  // client keeps: it is read only when it is a regular file inside the
+  // private-message picture folder (NSPathEx::privateMsgImagePath) of at
+  // most this many bytes; otherwise the message gets the square thumbnail.
+  static constexpr std::uint64_t kMaxLocalPictureBytes = 10 * 1024 * 1024;
+
   // Holds the record; the font size starts at 16 with its line height.
   explicit YLPrivateMessageRecordContentData(std::shared_ptr<NRDataMsgRecord> record);
   static std::shared_ptr<YLPrivateMessageRecordContentData> initWithMsgRecord(std::shared_ptr<NRDataMsgRecord> record);
