@@ -325,6 +325,7 @@ TEST_F(EngineTest, ADrippingAnswerEndsAtItsDeadline) {
         ASSERT_TRUE(spinUntil([&] { return engine_->timeOutCount() == 0; })) << "tick " << tick;
     }
     EXPECT_EQ(tick, deadlineTicks);
+    ASSERT_EQ(reportCount(), attempt);
     const auto report = reports().back();
     EXPECT_EQ(report.type, kNRFailureTypeNetwork);
     EXPECT_EQ(report.code, NRNetworEngine::kCodeTimeOut);
