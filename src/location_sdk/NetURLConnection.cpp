@@ -37,6 +37,7 @@ void NetURLConnection::didReceiveResponse(pf::net::URLConnection&, const pf::net
   // A later reply head replaces whatever an earlier one delivered.
   recvData.clear();
   statusCode = response.statusCode;
+  expectedLength = response.expectedContentLength;
   if (statusCode < 200 || statusCode > 299) {
     if (auto manager = manager_.lock()) manager->connectionDidReceiveBadStatus(*this);
   }
@@ -47,7 +48,14 @@ void NetURLConnection::didReceiveData(pf::net::URLConnection&, const pf::core::B
 }
 
 void NetURLConnection::didFinishLoading(pf::net::URLConnection&) {
-  if (auto manager = manager_.lock()) manager->connectionDidFinish(*this);
+  auto manager = manager_.lock();
+  if (!manager) return;
+  // A body cut short of its announced length is a lost connection, not an answer.
+  if (expectedLength >= 0 && static_cast<std::int64_t>(recvData.size()) != expectedLength) {
+    manager->connectionDidFail(*this, pf::net::kURLErrorNetworkConnectionLost);
+    return;
+  }
+  manager->connectionDidFinish(*this);
 }
 
 void NetURLConnection::didFailWithError(pf::net::URLConnection&, const pf::net::URLError& error) {

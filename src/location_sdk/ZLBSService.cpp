@@ -298,8 +298,9 @@ void ZLBSService::netManagerHttpReceiveData(const std::string&, const pf::core::
 
   std::string function(packet->funcName.view());
   const char* name = notificationForFunction(function);
-  // The answer must be the one to this request.
-  if (!name || requestType != name || packet->requestId != requestID) return unreadable();
+  // The answer must be one of this request's kind; its request id is the
+  // server's to echo or not, and the message carries the packet's own.
+  if (!name || requestType != name) return unreadable();
 
   auto msg = std::make_shared<ZLBSServiceMsg>();
   msg->reqID = packet->requestId;

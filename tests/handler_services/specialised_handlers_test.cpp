@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "HandlerServiceFakes.h"
@@ -17,6 +18,8 @@
 #include "protocol/NRNetworEngine.h"
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
+#include "storage/NRGetAudioHandler.h"
+#include "storage/NRGetImageHandler.h"
 #include "richtext/NRElement.h"
 #include "wire/PlaceStructs.h"
 
@@ -572,6 +575,25 @@ TEST(SpecialisedHandlerRegistrationTest, EveryCommandWithBehaviourGetsItsOwnHand
     // Every one but login stops its engine when cancelled.
     EXPECT_EQ(std::dynamic_pointer_cast<NRSpecialisedNetworkHandler>(handler) != nullptr,
               std::string(command) != "login");
+  }
+}
+
+TEST(HandlerTableRegistrationTest, EveryEntryOfTheTableNamesARegisteredHandlerClass) {
+  // What start-up registers up to the storage layer.
+  ASSERT_EQ(registerNetworkHandlers(), 0);
+  NRGetImageHandler::registerClass();
+  NRGetAudioHandler::registerClass();
+  // The logic services register these two when they are built.
+  const std::set<std::string> registeredByLogic = {"getMsgInfo", "getWQMsgList"};
+  for (const auto& [command, className] : NRHandlerQueue::handlerTable()) {
+    SCOPED_TRACE(command + " -> " + className);
+    if (registeredByLogic.count(command)) continue;
+    auto handler = pf::core::ClassRegistry::shared().create(className);
+    if (command == "loadLocalData") {
+      EXPECT_FALSE(handler) << "this entry names no class on purpose";
+      continue;
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<NRHandlerBase>(handler)) << "no handler class registered";
   }
 }
 

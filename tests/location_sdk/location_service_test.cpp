@@ -350,8 +350,12 @@ TEST_F(LocationService, EveryBadAnswerEndsInOneConnectionFailure) {
   };
   LocationAnswer otherFunction = LocationAnswer::position();
   otherFunction.funcName = "ReqGetPoiList";
-  LocationAnswer otherId = LocationAnswer::position();
-  otherId.requestId = 9999;
+  // A whole, valid answer whose head announces more than it holds, and one
+  // cut off halfway.
+  LocationAnswer announcedLonger = LocationAnswer::position();
+  announcedLonger.announcedLength = 4096;
+  LocationAnswer cutMidBody = LocationAnswer::position();
+  cutMidBody.cutAfter = 24;
   LocationAnswer unknownFunction = LocationAnswer::serverError(5, "x");
   unknownFunction.funcName = "ReqSomethingElse";
   const Case cases[] = {
@@ -361,7 +365,8 @@ TEST_F(LocationService, EveryBadAnswerEndsInOneConnectionFailure) {
       {"empty body", LocationAnswer::rawReply(HttpReply::ok(""))},
       {"enciphered garbage", LocationAnswer::undecodable()},
       {"answer to another function", otherFunction},
-      {"answer to another request", otherId},
+      {"body shorter than announced", announcedLonger},
+      {"connection dropped mid-body", cutMidBody},
       {"unknown function", unknownFunction},
       {"connection dropped", LocationAnswer::rawReply(HttpReply::dropped())},
   };
@@ -377,6 +382,47 @@ TEST_F(LocationService, EveryBadAnswerEndsInOneConnectionFailure) {
   }
   // (A dropped connection may be retried once by the transport.)
   EXPECT_GE(server.requestCount(), std::size(cases));
+}
+
+TEST_F(LocationService, AnAnswerUnderAnotherRequestIdIsTakenWithThePacketsId) {
+  locate();
+  LocationAnswer otherId = LocationAnswer::position();
+  otherId.requestId = 9999;
+  server.enqueue(otherId);
+  const auto& m = positionOutcome(4101);
+  EXPECT_EQ(m.notification, kZLBSServiceGetCurrPosition);
+  EXPECT_TRUE(m.result);
+  EXPECT_EQ(m.reqID, 9999);
+  ASSERT_TRUE(m.position);
+}
+
+TEST_F(LocationService, ServerErrorTextsAreEscapedInTheLog) {
+  locate();
+  server.enqueue(LocationAnswer::serverError(7, "忙\nZLBSService forged line\x1b[2J\\"));
+  const auto& m = positionOutcome(4101);
+  EXPECT_EQ(m.desc, "忙\nZLBSService forged line\x1b[2J\\") << "the message keeps the server's text";
+  EXPECT_TRUE(logs.contains("Error:<7:忙\\nZLBSService forged line\\x1B[2J\\\\>"));
+  for (const auto& line : logs.lines()) {
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+  }
+}
+
+TEST_F(LocationService, AStallAfterTheHeadIsAReceiveTimeOut) {
+  locate();
+  service->setNetworkTimeOut(4.0);
+  LocationAnswer stalled = LocationAnswer::position();
+  stalled.holdAfterHead = nrtest::HttpHold::untilReleased();
+  server.enqueue(stalled);
+  ASSERT_TRUE(service->requestGetCurrentPosition(4101));
+  ASSERT_TRUE(spinUntil([&] { return server.http().heldCount() == 1; }));
+  spinFor(std::chrono::milliseconds(30));  // the head is in
+  clock->advance(4.1);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages.messages[1].errcode, kZLBSErrorReceiveTimeOut);
+  server.http().release();
+  spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(LocationService, ConnectionRefusedIsAConnectionFailure) {

@@ -220,6 +220,46 @@ TEST(URLConnectionExchange, RedirectsAreFollowedAndOnlyTheFinalHeadIsDelivered) 
   EXPECT_EQ(got[2].path(), "/third");
 }
 
+TEST(URLConnectionExchange, ARequestThatDoesNotFollowRedirectsGetsTheRedirectReply) {
+  HttpServer server;
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    const std::size_t before = server.requestCount();
+    HttpReply moved = HttpReply::redirect(status, "/elsewhere");
+    moved.body = "moved";
+    server.enqueue(moved);
+    URLRequest request(server.url("/command"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(bytesOf("payload"));
+    request.setFollowsRedirects(false);
+    auto rec = std::make_shared<Recorder>();
+    auto connection = URLConnection::open(request, rec);
+    ASSERT_TRUE(spinUntil([&] { return rec->ended(); }));
+    std::erase(rec->events, std::string("sent"));
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data", "finish"}));
+    ASSERT_TRUE(rec->response);
+    EXPECT_EQ(rec->response->statusCode, status);
+    EXPECT_EQ(rec->response->valueForHTTPHeaderField("Location"), "/elsewhere");
+    EXPECT_EQ(rec->body, "moved");
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), before + 1) << "the redirect is not followed";
+    EXPECT_EQ(got.back().method, "POST");
+    EXPECT_EQ(got.back().body, "payload");
+  }
+}
+
+TEST(URLConnectionExchange, ARedirectLoopEndsAfterSixteenRedirects) {
+  HttpServer server;
+  server.setHandler([&](const nrtest::HttpRequestRecord&) { return HttpReply::redirect(302, "/loop"); });
+  auto rec = std::make_shared<Recorder>();
+  auto connection = URLConnection::open(URLRequest(server.url("/loop")), rec);
+  ASSERT_TRUE(spinUntil([&] { return rec->ended(); }));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"fail"}));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, pf::net::kURLErrorHTTPTooManyRedirects);
+  EXPECT_EQ(server.requestCount(), 17u);
+}
+
 TEST(URLConnectionExchange, SynchronousRequest) {
   HttpServer server;
   server.enqueue(HttpReply::withStatus(404, "nope"));

@@ -1,8 +1,8 @@
 #pragma once
 // A handler whose behaviour each test scripts through the request's context.
-// It serves "postChatMsg", a command that nothing sends and whose handler
-// table entry names a class that no library defines, so the scripted class
-// takes that name without displacing a real handler.
+// It serves "getWQMsgList", whose handler class the logic library above this
+// one registers; the protocol tests never link that library, so the scripted
+// class takes the name without displacing a handler they could reach.
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +19,7 @@
 
 namespace protocol_test {
 
-inline constexpr const char* kScriptedCommand = "postChatMsg";
+inline constexpr const char* kScriptedCommand = "getWQMsgList";
 
 // A one-way gate that threads wait on.
 class Gate {

@@ -10,6 +10,7 @@
 
 #include "HandlerTestSupport.h"
 #include "MainLoopPump.h"
+#include "pf/core/ClassRegistry.h"
 #include "pf/core/Clock.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
@@ -88,7 +89,8 @@ TEST_F(HandlerQueueTest, TableNamesEveryPlainNetworkHandler) {
       "NRSetFeedStatusHandler", "NRSetHeadUrlHandler", "NRSetPushMsgHandler", "NRShieldNullReferHandler",
       "NRShieldRemindHandler", "NRUpdateUserFlagHandler", "NRUpdateUserInfoHandler",
       "NRUpdateUserSettingHandler", "NRUploadCrashLogHandler", "NRUploadUserLogHandler",
-      "NRUserRelationsHandler", "NRVerifyHandler",
+      "NRUserRelationsHandler", "NRVerifyHandler", "NRPostMsg2Handler", "NRPostChatMsgHandler",
+      "NRDeleteChatMsgHandler",
   };
   std::set<std::string> values;
   for (const auto& [command, handler] : NRHandlerQueue::handlerTable()) values.insert(handler);
@@ -109,6 +111,23 @@ TEST_F(HandlerQueueTest, OneRegistrationCallBringsEveryTransportHandlerBesideThe
   EXPECT_TRUE(std::dynamic_pointer_cast<NRLoginHandler>(handlerFor("login")));
   EXPECT_TRUE(std::dynamic_pointer_cast<NRUploadPicHandler>(handlerFor("uploadPic")));
   EXPECT_TRUE(std::dynamic_pointer_cast<NRNetworkHandlerBase>(handlerFor("getAccount")));
+}
+
+TEST_F(HandlerQueueTest, EveryEntryOfTheTableNamesARegisteredHandlerClass) {
+  ASSERT_EQ(registerNetworkHandlers(), pf::core::kRegistryOk);
+  // Entries whose classes the libraries above this one register; the
+  // storage and logic tests walk the table with them in place.
+  const std::set<std::string> registeredAbove = {"getImage", "getAudio", "getMsgInfo", "getWQMsgList"};
+  for (const auto& [command, className] : NRHandlerQueue::handlerTable()) {
+    SCOPED_TRACE(command + " -> " + className);
+    if (registeredAbove.count(command)) continue;
+    auto handler = pf::core::ClassRegistry::shared().create(className);
+    if (command == "loadLocalData") {
+      EXPECT_FALSE(handler) << "this entry names no class on purpose";
+      continue;
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<NRHandlerBase>(handler)) << "no handler class registered";
+  }
 }
 
 TEST_F(HandlerQueueTest, RequestsWithoutHandlerClassGetNoHandler) {

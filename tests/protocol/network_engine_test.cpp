@@ -84,8 +84,10 @@ class EngineTest : public TransportTest {
   }
 
   // Starts an engine for the request with the recorder as its delegate.
-  void start(const std::shared_ptr<NRBaseRequest>& request) {
+  void start(const std::shared_ptr<NRBaseRequest>& request,
+             std::int64_t maxAnswerLength = NRNetworEngine::kDefaultMaxAnswerLength) {
     engine_ = std::make_shared<NRNetworEngine>();
+    engine_->setMaxAnswerLength(maxAnswerLength);
     recorder_ = std::make_shared<Recorder>();
     engine_->setNetworkDelegate(recorder_);
     engine_->postRequstAsyn(request);
@@ -251,6 +253,130 @@ TEST_F(EngineTest, CancellingBetweenReplyHeadAndBodyDeliversNothing) {
   EXPECT_TRUE(recorder_->responses.empty());
   EXPECT_EQ(reportCount(), 0u);
   EXPECT_EQ(server_.commandCount(), 1u);
+}
+
+// An answer above the limit, announced or as it arrives, ends the attempt at
+// once and is not fetched again; the caller gets the final network failure.
+TEST_F(EngineTest, AnAnswerAboveTheLimitEndsTheRequestWithoutResend) {
+  struct Case {
+    const char* name;
+    nrtest::HttpReply reply;
+    std::int64_t limit;
+  };
+  nrtest::HttpReply announcedHuge = nrtest::HttpReply::ok("xxxx");
+  announcedHuge.announcedLength = 1LL << 30;
+  announcedHuge.holdAfterHead = nrtest::HttpHold::untilReleased();
+  nrtest::HttpReply unannounced = nrtest::HttpReply::ok(std::string(64 * 1024, 'z'));
+  unannounced.withContentLength = false;
+  const Case cases[] = {
+      {"1 GiB announced, default limit", announcedHuge, NRNetworEngine::kDefaultMaxAnswerLength},
+      {"64 KiB announced, 4 KiB limit", nrtest::HttpReply::ok(std::string(64 * 1024, 'z')), 4096},
+      {"64 KiB unannounced, 4 KiB limit", unannounced, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearReports();
+    const std::size_t before = server_.commandCount();
+    server_.setHandler([&](const nrtest::CommandRecord&) { return CommandReply::raw(c.reply); });
+    auto request = initInfoRequest();
+    start(request, c.limit);
+    ASSERT_TRUE(spinUntil([&] { return !recorder_->responses.empty(); }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(server_.commandCount(), before + 1) << "sent once";
+    ASSERT_EQ(recorder_->responses.size(), 1u);
+    const auto response = recorder_->responses[0];
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->iRet(), NRNetworEngine::kFinalNetworkFailure);
+    EXPECT_EQ(response->commomErrorType(), kNRCommonErrorNetwork);
+    const auto all = reports();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].type, kNRFailureTypeNetwork);
+    EXPECT_EQ(all[0].code, pf::net::kURLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(request->retryCount(), 0u);
+    EXPECT_FALSE(engine_->isClockRunning());
+    engine_.reset();
+    server_.release();
+  }
+  server_.setHandler({});
+}
+
+// One byte every two seconds never lets the progress limit (5 ticks) fire,
+// but the whole answer has kAnswerDeadline seconds from its reply head: each
+// attempt ends on that tick, the time-out is resent once, and the caller gets
+// the final network failure.
+TEST_F(EngineTest, ADrippingAnswerEndsAtItsDeadline) {
+  AnswerPacket answer;
+  answer.body().set("sourceUrl", std::string(200, 'u'));
+  server_.setHandler([&](const nrtest::CommandRecord&) { return CommandReply::answer(answer).paced(1, 2.0); });
+  auto request = initInfoRequest();
+  start(request);
+  const int deadlineTicks = static_cast<int>(NRNetworEngine::kAnswerDeadline);
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ASSERT_TRUE(waitForCommands(attempt));
+    ASSERT_TRUE(waitForPhase(5)) << "the reply head arrived";
+    int tick = 0;
+    while (reportCount() < attempt && tick < deadlineTicks + 5) {
+      ++tick;
+      clock_->advance(NRNetworEngine::kTickInterval);
+      flushMain();
+      // A byte is due every second tick: wait until it reset the count.
+      if (tick % 2 == 0 && reportCount() < attempt)
+        ASSERT_TRUE(spinUntil([&] { return engine_->timeOutCount() == 0; })) << "tick " << tick;
+    }
+    EXPECT_EQ(tick, deadlineTicks);
+    ASSERT_EQ(reportCount(), attempt);
+    const auto report = reports().back();
+    EXPECT_EQ(report.type, kNRFailureTypeNetwork);
+    EXPECT_EQ(report.code, NRNetworEngine::kCodeTimeOut);
+  }
+  ASSERT_EQ(recorder_->responses.size(), 1u);
+  EXPECT_EQ(recorder_->responses[0]->iRet(), NRNetworEngine::kFinalNetworkFailure);
+  EXPECT_EQ(recorder_->responses[0]->commomErrorType(), kNRCommonErrorNetwork);
+  EXPECT_EQ(server_.commandCount(), 2u);
+  server_.setHandler({});
+}
+
+// A redirect is judged as the (empty) answer it is: the command is never
+// sent to the new address nor turned into a GET, and a redirect to itself
+// cannot loop.
+TEST_F(EngineTest, RedirectsAreTakenAsAnswersAndNeverFollowed) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* location;  // nothing: the command's own address
+  };
+  const Case cases[] = {
+      {"301 elsewhere", 301, "/elsewhere"},
+      {"303 elsewhere", 303, "/elsewhere"},
+      {"307 to itself", 307, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearReports();
+    const std::size_t before = server_.commandCount();
+    server_.setHandler([&](const nrtest::CommandRecord& record) {
+      return CommandReply::raw(nrtest::HttpReply::redirect(c.status, c.location ? c.location : record.http.target));
+    });
+    auto request = initInfoRequest();
+    start(request);
+    ASSERT_TRUE(spinUntil([&] { return !recorder_->responses.empty(); }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    const auto commands = server_.commands();
+    // The server failure (answer under 4 bytes) is sent three times in all.
+    ASSERT_EQ(commands.size(), before + 3);
+    for (std::size_t i = before; i < commands.size(); ++i) {
+      EXPECT_EQ(commands[i].http.method, "POST");
+      EXPECT_EQ(commands[i].http.target, commands[before].http.target);
+      EXPECT_TRUE(commands[i].decoded) << commands[i].error;
+    }
+    ASSERT_EQ(recorder_->responses.size(), 1u);
+    ASSERT_TRUE(recorder_->responses[0]);
+    EXPECT_EQ(recorder_->responses[0]->iRet(), NRNetworEngine::kCodeBadAnswer);
+    EXPECT_EQ(recorder_->responses[0]->commomErrorType(), kNRCommonErrorServer);
+    engine_.reset();
+  }
+  server_.setHandler({});
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST(NetworkHandlerRegistrationTest, CodeLessCommandsRunOnTheNetworkHandlerBase)
       "searchAccount",    "searchTopic",      "setBlackList",         "setFeedStatus",     "setHeadUrl",
       "setPushMsg",       "shieldNullRefer",  "shieldRemind",         "updateUserFlag",    "updateUserInfo",
       "updateUserSetting", "uploadCrashLog",  "uploadUserLog",        "userRelations",     "verifyCode",
-      "getTopicPicList",  "getTopicPics",
+      "getTopicPicList",  "getTopicPics",     "postMsg2",             "postChatMsg",       "deleteChatMsg",
   };
   const auto& table = NRHandlerQueue::handlerTable();
   std::set<std::string> classes;

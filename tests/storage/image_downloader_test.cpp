@@ -251,4 +251,78 @@ TEST_F(DownloaderTest, StalledBodyTimesOutAfterFifteenSecondsOnTheClock) {
   server_.release();
 }
 
+// Servers that refuse, fail or send the download round in circles: each
+// download ends in exactly one failure; an ordinary redirect still arrives.
+TEST_F(DownloaderTest, HostileServersEndInOneFailure) {
+  std::string refusing;
+  {
+    nrtest::HttpServer gone;
+    refusing = gone.url("/refused.png");
+  }
+  auto imageFailure = [&](const std::string& url) { return fetchImage(url, false)->failure; };
+  EXPECT_EQ(imageFailure(refusing), kNRDownloadFailedConnection) << "connection refused";
+
+  const std::string png = image_test::pngBytes(3, 3);
+  for (int status : {500, 502, 503}) {
+    server_.enqueue(HttpReply::withStatus(status, png));
+    EXPECT_EQ(imageFailure(server_.url("/5xx.png")), kNRDownloadFailedConnection) << status;
+  }
+
+  server_.setHandler([](const nrtest::HttpRequestRecord& r) { return HttpReply::redirect(302, r.target); });
+  EXPECT_EQ(imageFailure(server_.url("/loop.png")), kNRDownloadFailedConnection) << "redirect loop";
+  server_.setHandler({});
+  server_.enqueue(HttpReply::redirect(301, "file:///etc/hostname"));
+  EXPECT_EQ(imageFailure(server_.url("/to-file.png")), kNRDownloadFailedConnection) << "redirect to a file";
+
+  server_.enqueue(HttpReply::redirect(302, "/moved.png"));
+  server_.enqueue(HttpReply::ok(png));
+  auto moved = fetchImage(server_.url("/first.png"), false);
+  EXPECT_TRUE(moved->image) << "http to http is followed";
+  EXPECT_EQ(server_.requests().back().target, "/moved.png");
+}
+
+TEST_F(DownloaderTest, AStallBeforeTheHeadTimesOutAndADripUnderTheIdleTimeOutArrives) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock installed(clock);
+
+  server_.enqueue(HttpReply::stalled());
+  auto stalled = std::make_shared<ImageRecorder>();
+  auto first = std::make_shared<NRImageDownloader>();
+  first->setImageUrl(server_.url("/stall.png"));
+  first->setDelegate(stalled);
+  first->startDownloadUsingIP(false);
+  ASSERT_TRUE(pumpMainUntil([&] { return server_.heldCount() == 1; }));
+  clock->advance(NRDirectDownloader::kTimeoutInterval - 0.5);
+  image_test::pumpMainFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(stalled->calls, 0);
+  clock->advance(1.0);
+  ASSERT_TRUE(pumpMainUntil([&] { return stalled->ended(); }));
+  EXPECT_EQ(stalled->failure, kNRDownloadFailedConnection);
+  server_.release();
+
+  // A piece every 10 seconds keeps a 15-second idle limit away.
+  const std::string png = image_test::pngBytes(6, 6);
+  const std::size_t piece = png.size() / 3 + 1;
+  server_.enqueue(HttpReply::slowChunks(png, piece, 10.0));
+  auto slow = std::make_shared<ImageRecorder>();
+  auto second = std::make_shared<NRImageDownloader>();
+  second->setImageUrl(server_.url("/drip.png"));
+  second->setDelegate(slow);
+  second->setProgressDelegate(slow);
+  second->startDownloadUsingIP(false);
+  auto received = [&] {
+    std::size_t sum = 0;
+    for (auto c : slow->chunks) sum += c;
+    return sum;
+  };
+  for (std::size_t pieces = 1; pieces * piece < png.size(); ++pieces) {
+    ASSERT_TRUE(pumpMainUntil([&] { return received() >= pieces * piece; }));
+    clock->advance(10.0);
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return slow->ended(); }));
+  EXPECT_FALSE(slow->failure);
+  ASSERT_TRUE(slow->image);
+  EXPECT_EQ(slow->data.size(), png.size());
+}
+
 }  // namespace

@@ -118,8 +118,20 @@ void fillPoiReply(zlbs::LBSAPIProtocol_PoiListReply& reply, const LocationAnswer
 
 std::string asString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-HttpReply withHold(HttpReply reply, const HttpHold& hold) {
-  reply.holdBeforeHead = hold;
+// The answer's body in the HTTP reply the answer asks for.
+HttpReply shaped(std::string body, const LocationAnswer& a) {
+  HttpReply reply = HttpReply::ok(std::move(body));
+  reply.holdBeforeHead = a.hold;
+  reply.holdAfterHead = a.holdAfterHead;
+  if (a.cutAfter && *a.cutAfter < reply.body.size()) {
+    reply.announcedLength = static_cast<std::int64_t>(reply.body.size());
+    reply.body.resize(*a.cutAfter);
+    reply.close = true;
+  }
+  if (a.announcedLength) {
+    reply.announcedLength = a.announcedLength;
+    reply.close = true;
+  }
   return reply;
 }
 
@@ -206,7 +218,7 @@ HttpReply LocationServer::answer(const HttpRequestRecord& record) {
   if (a.kind == LocationAnswer::Kind::Undecodable) {
     const std::uint8_t junk[] = {0xde, 0xad, 0xbe, 0xef, 0x01, 0x02, 0x03};
     auto body = zlbs::EntryptManager::TEADataEncrypt(junk, script_->key);
-    return withHold(HttpReply::ok(asString(*body)), a.hold);
+    return shaped(asString(*body), a);
   }
 
   zlbs::BundlePacket packet;
@@ -250,7 +262,7 @@ HttpReply LocationServer::answer(const HttpRequestRecord& record) {
   if (packet.encode(framed) != zlbs::kOk) return HttpReply::withStatus(500);
   auto body = zlbs::EntryptManager::TEADataEncrypt(framed, script_->key);
   if (!body) return HttpReply::withStatus(500);
-  return withHold(HttpReply::ok(asString(*body)), a.hold);
+  return shaped(asString(*body), a);
 }
 
 std::optional<DeviceDataBlock> decodeDeviceData(const std::vector<std::uint8_t>& block, const std::string& usrName,

@@ -89,6 +89,13 @@ struct LocationAnswer {
   std::optional<std::int32_t> requestId;
   // Held before the reply head goes out.
   HttpHold hold;
+  // Held between the reply head and the body.
+  HttpHold holdAfterHead;
+  // The body's length as announced (nothing: its real length); a reply
+  // that announces more than it sends closes once it has sent what it has.
+  std::optional<std::int64_t> announcedLength;
+  // Sends only the first bytes of the body, announcing all of it, then closes.
+  std::optional<std::size_t> cutAfter;
 
   static LocationAnswer position();
   static LocationAnswer poiList(std::int32_t totalNum, std::vector<LocationPoi> pois);

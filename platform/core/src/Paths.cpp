@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace pf::core {
 
@@ -23,15 +26,30 @@ std::string envOrEmpty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-std::string resolveHome() {
+// The login's home folder from the password database, or nothing.
+std::optional<std::string> passwordDatabaseHome() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+}
+
+std::optional<std::string> resolveHome() {
   if (auto v = envOrEmpty("NR_HOME"); !v.empty()) return v;
   if (auto v = envOrEmpty("XDG_DATA_HOME"); !v.empty() && v.front() == '/') return v + "/microblog-pad";
-  std::string userHome = envOrEmpty("HOME");
-  if (userHome.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) userHome = pw->pw_dir;
-  }
-  if (userHome.empty()) userHome = "/tmp";
-  return userHome + "/.local/share/microblog-pad";
+  std::optional<std::string> userHome = envOrEmpty("HOME");
+  if (userHome->empty()) userHome = passwordDatabaseHome();
+  if (!userHome) return std::nullopt;
+  return *userHome + "/.local/share/microblog-pad";
 }
 
 std::string normalized(const std::string& p) {
@@ -57,7 +75,16 @@ std::string ensure(const std::string& dir) {
 }
 
 std::string homeLocked() {
-  if (!gHome) gHome = normalized(resolveHome());
+  if (!gHome) {
+    auto resolved = resolveHome();
+    if (!resolved) {
+      // Nothing names a folder of this user's own; a shared one (the
+      // temporary folder) would let other users read or plant the data.
+      std::fprintf(stderr, "%s\n", Paths::kNoHomeMessage);
+      std::_Exit(Paths::kNoHomeExitCode);
+    }
+    gHome = normalized(*resolved);
+  }
   return *gHome;
 }
 
@@ -86,6 +113,14 @@ std::string Paths::caches() {
 std::string Paths::tmp() {
   std::lock_guard lock(gMutex);
   return ensure(homeLocked() + "/tmp");
+}
+
+std::optional<std::string> Paths::locateHome() {
+  std::lock_guard lock(gMutex);
+  if (gHome) return gHome;
+  auto resolved = resolveHome();
+  if (!resolved) return std::nullopt;
+  return normalized(*resolved);
 }
 
 void Paths::setHome(std::optional<std::string> path) {

@@ -56,6 +56,9 @@ struct URLConnection::Impl {
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* userp);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* userp);
   static int onProgress(void* userp, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+  // Before each request goes out on its connection (the first and every
+  // followed redirect): refuses to go on over http once https was used.
+  static int onBeforeRequest(void* userp, char* primaryIP, char* localIP, int primaryPort, int localPort);
 
   URLConnection& owner;
   const URLRequest request;
@@ -80,6 +83,8 @@ struct URLConnection::Impl {
   bool responseQueued = false;
   std::int64_t expectedLength = -1;
   int redirects = 0;
+  bool sawSecureHop = false;
+  bool refusedDowngrade = false;
   std::int64_t uploaded = 0;
   std::shared_ptr<pf::core::Timer> idleTimer;
   double lastActivity = 0;

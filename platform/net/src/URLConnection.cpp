@@ -133,7 +133,9 @@ bool URLConnection::Impl::setUpEasy() {
   if (!easy) return false;
   auto set = [this](CURLoption option, auto value) { return curl_easy_setopt(easy, option, value) == CURLE_OK; };
   bool ok = set(CURLOPT_URL, request.url().c_str()) && set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols) &&
-            set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) && set(CURLOPT_FOLLOWLOCATION, 1L) &&
+            set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) &&
+            set(CURLOPT_FOLLOWLOCATION, request.followsRedirects() ? 1L : 0L) &&
+            set(CURLOPT_PREREQFUNCTION, &Impl::onBeforeRequest) && set(CURLOPT_PREREQDATA, this) &&
             set(CURLOPT_MAXREDIRS, kMaxRedirects) && set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_NOPROXY, kNoProxy) &&
             set(CURLOPT_ERRORBUFFER, errorBuffer) && set(CURLOPT_PRIVATE, this) &&
             set(CURLOPT_HEADERFUNCTION, &Impl::onHeader) && set(CURLOPT_HEADERDATA, this) &&
@@ -245,8 +247,8 @@ void URLConnection::Impl::queueResponse() {
 
 void URLConnection::Impl::headEnded() {
   if (status >= 100 && status < 200) return;  // an interim reply; the real one follows
-  if (isFollowedRedirect(status) && sawLocation && redirects < kMaxRedirects) {
-    ++redirects;  // curl follows it
+  if (request.followsRedirects() && isFollowedRedirect(status) && sawLocation && redirects <= kMaxRedirects) {
+    ++redirects;  // curl follows it, or fails on one too many
     return;
   }
   queueResponse();
@@ -308,9 +310,29 @@ int URLConnection::Impl::onProgress(void* userp, curl_off_t, curl_off_t, curl_of
   return 0;
 }
 
+int URLConnection::Impl::onBeforeRequest(void* userp, char*, char*, int, int) {
+  auto* impl = static_cast<Impl*>(userp);
+  char* scheme = nullptr;
+  const bool secure = curl_easy_getinfo(impl->easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
+                      detail::equalsIgnoringCase(scheme, "https");
+  if (secure) {
+    impl->sawSecureHop = true;
+  } else if (impl->sawSecureHop) {
+    impl->refusedDowngrade = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 void URLConnection::Impl::completed(CURLcode rc) {
   inTransfer = false;
   if (cancelled.load() || ended) return;
+  if (refusedDowngrade) {
+    queue(Event{Event::Kind::Fail, {}, {}, 0, 0, 0,
+                makeURLError(kURLErrorAppTransportSecurityRequiresSecureConnection,
+                             "a redirect from https to http is not followed")});
+    return;
+  }
   if (rc == CURLE_OK || (rc == CURLE_PARTIAL_FILE && responseQueued && expectedLength >= 0)) {
     if (!responseQueued) queueResponse();
     queue(Event{Event::Kind::Finish, {}, {}, 0, 0, 0, {}});

@@ -13,6 +13,7 @@
   X(NRBlowMsgHandler)                                                                                          \
   X(NRCheckForUpDateHandler)                                                                                   \
   X(NRCommentHandler)                                                                                          \
+  X(NRDeleteChatMsgHandler)                                                                                    \
   X(NRDelHeadUrlHandler)                                                                                       \
   X(NRFollowUserHandler)                                                                                       \
   X(NRForbidChatHandler)                                                                                       \
@@ -48,6 +49,8 @@
   X(NRKeepSearchRecordHandler)                                                                                 \
   X(NRKeepTopicHandler)                                                                                        \
   X(NRKnownUserHandler)                                                                                        \
+  X(NRPostChatMsgHandler)                                                                                      \
+  X(NRPostMsg2Handler)                                                                                         \
   X(NRPraiseSomeoneHandler)                                                                                    \
   X(NRVylStatReport2Handler)                                                                                   \
   X(NRRemoveLocationHandler)                                                                                   \

@@ -1,6 +1,7 @@
 #include "protocol/NRNetworEngine.h"
 
 #include "foundation/NRConfig.h"
+#include "pf/core/Clock.h"
 #include "pf/core/Lock.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/Reachability.h"
@@ -72,6 +73,7 @@ void NRNetworEngine::clearState() {
   request_.reset();
   resetCount(startLimit(nTimeOut_));
   data_.reset();
+  answerStart_.reset();
   cancelled_.store(false);
 }
 
@@ -113,6 +115,9 @@ void NRNetworEngine::postRequstAsyn(const std::shared_ptr<NRBaseRequest>& reques
   http.setHTTPMethod(kMethod);
   http.setValue(host, kHostField);
   http.setValue(host, kOnlineHostField);
+  // A redirect would turn the POST into a body-less GET or send the command
+  // elsewhere: the reply is taken as it is.
+  http.setFollowsRedirects(false);
 
   auto body = NRProtocolManager::sharedInstance()->codingDataFromRequest(request);
   request_ = request;
@@ -144,7 +149,8 @@ void NRNetworEngine::cancelRequst() {
 
 void NRNetworEngine::handleTimer() {
   auto keep = shared_from_this();
-  if (nTimeOutCount_.load() >= nDoTimeOut_.load()) {
+  const bool answerOverdue = answerStart_ && pf::core::monotonicNow() - *answerStart_ >= kAnswerDeadline;
+  if (answerOverdue || nTimeOutCount_.load() >= nDoTimeOut_.load()) {
     dropConnection(false);
     cancelled_.store(true);
     requestFailed(kCodeTimeOut);
@@ -164,6 +170,8 @@ void NRNetworEngine::didReceiveResponse(pf::net::URLConnection&, const pf::net::
   }
   contentLength_ = response.expectedContentLength;
   data_ = std::make_shared<pf::core::Bytes>();
+  if (!answerStart_) answerStart_ = pf::core::monotonicNow();
+  if (contentLength_ > maxAnswerLength_) answerTooLarge();
 }
 
 void NRNetworEngine::didReceiveData(pf::net::URLConnection&, const pf::core::Bytes& chunk) {
@@ -175,7 +183,18 @@ void NRNetworEngine::didReceiveData(pf::net::URLConnection&, const pf::core::Byt
     return;
   }
   if (!data_) data_ = std::make_shared<pf::core::Bytes>();
+  if (static_cast<std::int64_t>(data_->size() + chunk.size()) > maxAnswerLength_) return answerTooLarge();
   data_->insert(data_->end(), chunk.begin(), chunk.end());
+}
+
+void NRNetworEngine::answerTooLarge() {
+  dropConnection(false);
+  cancelled_.store(true);
+  data_.reset();
+  // The same server would send the same answer again: this attempt is the
+  // request's last, for the resend decision and for the error policy alike.
+  if (request_) request_->setMaxRetryCount(request_->retryCount());
+  requestFailed(pf::net::kURLErrorDataLengthExceedsMaximum);
 }
 
 void NRNetworEngine::didSendBodyData(pf::net::URLConnection&, std::int64_t, std::int64_t totalBytesWritten,

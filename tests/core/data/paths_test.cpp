@@ -1,11 +1,16 @@
 #include "pf/core/Paths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "TempDir.h"
 
@@ -104,4 +109,48 @@ TEST(Paths, RelativeHomeIsFixedWhenFirstRead) {
     EXPECT_EQ(home, dir.path() + "/rel/home");
     EXPECT_EQ(Paths::documents(), dir.path() + "/rel/home/Documents");
   }
+}
+
+namespace {
+
+std::optional<std::string> passwordHome() {
+  const passwd* pw = ::getpwuid(::getuid());
+  if (!pw || !pw->pw_dir) return std::nullopt;
+  return std::string(pw->pw_dir);
+}
+
+}  // namespace
+
+TEST(Paths, AnEmptyHomeIsTakenFromThePasswordDatabase) {
+  const auto userHome = passwordHome();
+  if (!userHome || userHome->empty() || userHome->front() != '/') GTEST_SKIP() << "this user has no home entry";
+  ScopedEnv env;
+  env.set("NR_HOME", nullptr);
+  env.set("XDG_DATA_HOME", nullptr);
+  for (const char* home : {"", static_cast<const char*>(nullptr)}) {
+    env.set("HOME", home);
+    Paths::setHome(std::nullopt);
+    // Only located: nothing is created in the real home folder.
+    EXPECT_EQ(Paths::locateHome(), std::filesystem::path(*userHome + "/.local/share/microblog-pad").lexically_normal().string());
+  }
+}
+
+TEST(PathsDeathTest, WithoutAnyHomeTheProgramRefusesToStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to become a user without a password entry";
+  uid_t stranger = 61000;
+  while (::getpwuid(stranger) && stranger < 65000) ++stranger;
+  ASSERT_EQ(::getpwuid(stranger), nullptr);
+  ScopedEnv env;
+  env.set("NR_HOME", nullptr);
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("HOME", "");
+  Paths::setHome(std::nullopt);
+  EXPECT_EXIT(
+      {
+        if (::setuid(stranger) != 0) std::_Exit(1);
+        if (Paths::locateHome()) std::_Exit(2);
+        Paths::documents();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Paths::kNoHomeExitCode), "No home folder: HOME is empty");
 }

@@ -5,7 +5,8 @@
 // together with the request's type text and numeric id. Each request ends
 // in exactly one report, or in silence when cancelled.
 //
-// A reply whose HTTP status is not 2xx is a connection failure. Everything
+// A reply whose HTTP status is not 2xx, or whose body is not as long as its
+// head announced, is a connection failure. Everything
 // runs on the thread that started the request, whose run loop delivers the
 // connection events and the timers.
 

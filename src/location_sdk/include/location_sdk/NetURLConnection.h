@@ -43,6 +43,8 @@ class NetURLConnection : public pf::core::Object, public pf::net::URLConnectionD
   std::shared_ptr<pf::core::Timer> timeoutTimer;
   // The status of the reply head, 0 before it arrived.
   int statusCode = 0;
+  // The body length the reply head announced, -1 when it announced none.
+  std::int64_t expectedLength = -1;
 
   // Platform connection events, forwarded to the manager.
   void didReceiveResponse(pf::net::URLConnection& connection, const pf::net::URLResponse& response) override;

@@ -19,6 +19,14 @@
 //   some body bytes were sent          base * 1.5 (7 / 15)
 //   the whole body has been sent       base * 5   (25 / 50)
 //
+// Hostile answers: redirects are not followed (a redirect reply is judged
+// as the answer it is); an answer whose body is announced or grows above
+// maxAnswerLength() ends the attempt with the network code
+// kURLErrorDataLengthExceedsMaximum and is never sent again; an answer
+// still coming kAnswerDeadline seconds after its reply head (on the
+// installed clock, checked on each tick) ends the attempt as the engine's
+// own time-out, however steadily its bytes trickle in.
+//
 // Resends by classified code: -10005 and -10001 raise the request's
 // maxRetryCount to 2, then resend; -10003 and -10002 resend; anything else
 // is final. A resend happens while retryCount < maxRetryCount (retryCount
@@ -34,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "pf/core/Object.h"
 #include "pf/core/Value.h"
@@ -58,6 +67,11 @@ class NRNetworEngine : public pf::core::Object, public pf::net::URLConnectionDel
   // every phase as its table says; the connection's limit only guards an
   // engine whose clock is not turned.
   static constexpr double kConnectionTimeoutInterval = 60.0;
+
+  // The largest answer body taken unless set otherwise.
+  static constexpr std::int64_t kDefaultMaxAnswerLength = 16LL * 1024 * 1024;
+  // Seconds from a reply head by which its whole answer must have arrived.
+  static constexpr double kAnswerDeadline = 60.0;
 
   // Transport's own network codes (failure reports of type 2).
   static constexpr std::int32_t kCodeCancelled = 4;
@@ -97,6 +111,10 @@ class NRNetworEngine : public pf::core::Object, public pf::net::URLConnectionDel
   bool handleCommonError(std::int32_t commonErrorType, const std::shared_ptr<NRBaseRequest>& request);
   bool retryRequest(const std::shared_ptr<NRBaseRequest>& request);
 
+  // Bodies longer than this (announced or received) end the attempt.
+  std::int64_t maxAnswerLength() const { return maxAnswerLength_; }
+  void setMaxAnswerLength(std::int64_t length) { maxAnswerLength_ = length; }
+
   // State, for diagnostics and tests.
   std::int32_t timeOut() const { return nTimeOut_; }
   std::int32_t doTimeOut() const { return nDoTimeOut_.load(); }
@@ -120,6 +138,8 @@ class NRNetworEngine : public pf::core::Object, public pf::net::URLConnectionDel
   void deliver(const std::shared_ptr<NRBaseResponse>& response);
   // Posts a failure report and returns its classified code.
   std::int32_t report(std::int32_t type, std::int32_t code, const std::shared_ptr<NRBaseRequest>& request);
+  // Ends the attempt on an answer above the limit, for good.
+  void answerTooLarge();
   // Cancels and releases the connection.
   void dropConnection(bool keepReference);
   void resetCount(std::int32_t limit);
@@ -131,6 +151,9 @@ class NRNetworEngine : public pf::core::Object, public pf::net::URLConnectionDel
   std::shared_ptr<NRBaseRequest> request_;
   std::int64_t contentLength_ = -1;
   std::shared_ptr<pf::core::Bytes> data_;
+  std::int64_t maxAnswerLength_ = kDefaultMaxAnswerLength;
+  // When the current attempt's reply head arrived (installed clock).
+  std::optional<double> answerStart_;
   const std::int32_t nTimeOut_;
   std::atomic<std::int32_t> nDoTimeOut_{0};
   std::atomic<std::int32_t> nTimeOutCount_{0};

@@ -2,8 +2,13 @@
 // The application's folders, all under one home folder:
 //   <home>/Documents, <home>/Library, <home>/Library/Caches, <home>/tmp
 // The home is NR_HOME when set, else $XDG_DATA_HOME/microblog-pad, else
-// ~/.local/share/microblog-pad. Each folder is created (mode 0700) when it is
-// asked for. Paths are returned without a trailing slash.
+// ~/.local/share/microblog-pad, where ~ is HOME or, when HOME is empty, the
+// user's home folder in the password database. When none of these names a
+// folder the program does not start: the first call that needs the home
+// prints kNoHomeMessage and ends the process with kNoHomeExitCode (the entry
+// point checks locateHome() first to refuse cleanly). Each folder is created
+// (mode 0700) when it is asked for. Paths are returned without a trailing
+// slash.
 
 #include <optional>
 #include <string>
@@ -12,6 +17,13 @@ namespace pf::core {
 
 class Paths {
  public:
+  static constexpr const char* kNoHomeMessage =
+      "No home folder: HOME is empty and the password database names none for this user. "
+      "Set HOME or NR_HOME to a folder of your own.";
+  static constexpr int kNoHomeExitCode = 78;
+
+  // Where the home is, without creating anything; nothing when no home can be found.
+  static std::optional<std::string> locateHome();
   static std::string home();
   static std::string documents();
   static std::string library();

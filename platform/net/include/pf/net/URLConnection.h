@@ -9,7 +9,11 @@
 // didReceiveData (zero or more), then exactly one of didFinishLoading and
 // didFailWithError. After cancel() nothing more is delivered.
 //
-// Only http and https URLs are loaded, redirects included. A reply body
+// Only http and https URLs are loaded, redirects included, and a redirect
+// from https to http is never followed: that load fails with
+// kURLErrorAppTransportSecurityRequiresSecureConnection before anything is
+// sent over plain http. A request that does not follow redirects
+// (URLRequest::setFollowsRedirects) gets the redirect reply itself. A reply body
 // that ends early while its announced length is known ends with
 // didFinishLoading: the caller compares the bytes it received with
 // URLResponse::expectedContentLength. Without an announced length an early

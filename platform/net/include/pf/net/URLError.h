@@ -19,6 +19,10 @@ enum URLErrorCode : int {
   kURLErrorNetworkConnectionLost = -1005,
   kURLErrorHTTPTooManyRedirects = -1007,
   kURLErrorNotConnectedToInternet = -1009,
+  // A load that would leave https for plain http.
+  kURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
+  // A body longer than its receiver takes.
+  kURLErrorDataLengthExceedsMaximum = -1103,
   kURLErrorBadServerResponse = -1011,
   kURLErrorSecureConnectionFailed = -1200,
   kURLErrorServerCertificateUntrusted = -1202,

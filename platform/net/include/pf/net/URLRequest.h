@@ -42,6 +42,12 @@ class URLRequest {
   std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
   const HeaderFields& allHTTPHeaderFields() const { return headers_; }
 
+  // Whether a redirect reply (301, 302, 303, 307, 308 with a Location) is
+  // followed; true unless set. A redirect that is not followed is delivered
+  // as the final reply, with its body.
+  bool followsRedirects() const { return followsRedirects_; }
+  void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
+
   // Absent: no body. Present and empty: a body of length zero.
   const std::optional<pf::core::Bytes>& httpBody() const { return body_; }
   void setHTTPBody(std::optional<pf::core::Bytes> body) { body_ = std::move(body); }
@@ -55,6 +61,7 @@ class URLRequest {
   std::string url_;
   std::string method_ = "GET";
   double timeoutInterval_ = kDefaultTimeoutInterval;
+  bool followsRedirects_ = true;
   HeaderFields headers_;
   std::optional<pf::core::Bytes> body_;
 };
