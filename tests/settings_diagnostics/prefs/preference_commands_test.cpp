@@ -132,7 +132,16 @@ TEST_F(PreferenceCommandsTest, ASecondMutingRequestCancelsTheFirst) {
   manager->shieldRemindManagerShieldRemind(2, 2, second);
   waitUntilAnswered(manager, 2);
   EXPECT_EQ(second->successes, 1);
-  EXPECT_EQ(first->successes + static_cast<int>(first->failures.size()), 0);
+
+  // The first exchange now ends (an empty answer, a failure if it were
+  // delivered); a later request's answer comes after it.
+  server_.release();
+  server_.enqueue(CommandReply::answer());
+  manager->shieldRemindManagerShieldRemind(3, 2, second);
+  waitUntilAnswered(manager, 3);
+  EXPECT_EQ(second->successes, 2);
+  EXPECT_EQ(first->successes, 0);
+  EXPECT_TRUE(first->failures.empty());
 }
 
 // ---- User flag word -----------------------------------------------------------------
