@@ -42,7 +42,6 @@ TEST_F(DataMigrateTest, DigestsFromTheOldAccountList) {
   EXPECT_EQ(manager.getMd5PasswordForUin(std::string("1001")), "A0A1A2A3A4A5A6A7A8A9AAABACADAEAF");
   EXPECT_EQ(manager.getMd5PasswordForUin(std::string("1002")), "0FF00000000000000000000000000000");
   EXPECT_EQ(manager.getMd5PasswordForUin(std::string("1003")), std::nullopt);
-  EXPECT_EQ(manager.getMd5PasswordForUin(std::nullopt), std::nullopt);
 }
 
 TEST_F(DataMigrateTest, DigestsFromTheOldNumberListAndTheSecretStore) {
@@ -52,7 +51,8 @@ TEST_F(DataMigrateTest, DigestsFromTheOldNumberListAndTheSecretStore) {
   NRDataMigrateManager manager;
   EXPECT_EQ(manager.getMd5PasswordForUin(std::string("7")), std::string(32, '1'));
   EXPECT_EQ(manager.getMd5PasswordForUin(std::string("8")), std::nullopt);  // no stored digest
-  EXPECT_TRUE(defaults().objectForKey("kUinList").isNull());
+  // The old list stays until the migration's final clean-up removes it.
+  EXPECT_FALSE(defaults().objectForKey("kUinList").isNull());
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// NRShieldNullReferManager: switches on the server whether reposts without
+// text are hidden from the account ("shieldNullRefer"; type 1 hides, 2 shows
+// them) and keeps the server's verdict in the profile (YLUserProfileManager).
+// Every answer is told to the pages as
+// kNotificationOfShieldNullReferFinishToInformUI (no object), with the status
+// and the result under kKeyOfShieldNullReferResultStatus and
+// kKeyOfShieldNullReferResultRet, or no user information when the answer was
+// not a response of the command.
+
+#include <cstdint>
+#include <memory>
+
+#include "pf/core/Object.h"
+
+class NRHandlerBase;
+namespace pf::core {
+struct Notification;
+}
+
+class NRShieldNullReferManager : public pf::core::Object {
+ public:
+  static std::shared_ptr<NRShieldNullReferManager> sharedInstance();
+  static std::shared_ptr<NRShieldNullReferManager> setSharedInstance(std::shared_ptr<NRShieldNullReferManager> instance);
+  static std::shared_ptr<NRShieldNullReferManager> create();
+
+  void shieldNullReferWithType(std::uint8_t type);
+  bool hasRunningRequest() const { return netWorkRequest_ != nullptr; }
+
+ private:
+  void processNotification(const pf::core::Notification& n);
+
+  std::shared_ptr<NRHandlerBase> netWorkRequest_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Names shared by the preference managers and the pages that use them:
+// profile keys, notification names and user-information keys.
+
+// Keys of the per-account profile.
+inline constexpr const char* kYLKD_PAD_KEY_Timestamp = "kYLKD_PAD_KEY_Timestamp";
+inline constexpr const char* kYLKD_PAD_KEY_ShieldBlankRelay = "kYLKD_PAD_KEY_ShieldBlankRelay";
+inline constexpr const char* kYLKD_PAD_KEY_WaterMark = "kYLKD_PAD_KEY_WaterMark";
+inline constexpr const char* kYLKD_PAD_KEY_UserFlagSwitch = "kYLKD_PAD_KEY_UserFlagSwitch";
+
+// Answers of the preference commands, posted by their handlers.
+inline constexpr const char* kNotificationForUpdateUserSetting = "NotificationForUpdateUserSetting";
+inline constexpr const char* kNotificationOfShieldNullRefer = "kNotificationOfShieldNullRefer";
+inline constexpr const char* kNotificationForShieldRemind = "NotificationForShieldRemind";
+inline constexpr const char* kNotificationForUpdateUserFlag = "NotificationForUpdateUserFlag";
+
+// Results told to the pages.
+inline constexpr const char* kNotificationOfShieldNullReferFinishToInformUI =
+    "kNotificationOfShieldNullReferFinishToInformUI";
+inline constexpr const char* kKeyOfShieldNullReferResultStatus = "kKeyOfShieldNullReferResultStatus";
+inline constexpr const char* kKeyOfShieldNullReferResultRet = "kKeyOfShieldNullReferResultRet";
+inline constexpr const char* kNotificationForUpdateUserFlagRefreshUI = "NotificationForUpdateUserFlagRefreshUI";
+inline constexpr const char* kKeyResultOfUpdateUserFlagRefreshUI = "kKeyResultOfUpdateUserFlagRefreshUI";
+
+// Bits of the user flag word.
+inline constexpr int kUserFlagBitWaterMark = 0;

@@ -1,0 +1,96 @@
+#pragma once
+// YLUserProfileManager: the signed-in account's preferences that live on the
+// server (a version timestamp, the switch that hides reposts without text,
+// the 64-bit user flag word).
+//
+// One property-list file per account in the Documents folder,
+// "<encoded lower-case id>_PelToUserProfile" (the id is percent-encoded, so it
+// cannot leave the folder), values as decimal texts. An account without a
+// file takes the older per-account setting "<id>_KeyForReceiveEmptyMsg" from
+// the user defaults once and gets a file.
+//
+// "updateUserSetting" fetches (type 0) or uploads (type 1) the profile; a
+// fetched profile is taken only when its timestamp is newer than the local
+// one. Requests go to the shared handler queue; a new one cancels the one
+// still running. Answers arrive on the main thread.
+//
+// From the first call of sharedInstance() on, NRConfig's profile switches
+// (NRConfig::setProfileValueProvider) are answered by the shared instance.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "pf/core/Object.h"
+#include "pf/core/Value.h"
+
+class NRHandlerBase;
+namespace pf::core {
+struct Notification;
+}
+
+class YLUserProfileManager : public pf::core::Object {
+ public:
+  // The shared instance, created on first use.
+  static std::shared_ptr<YLUserProfileManager> sharedInstance();
+  // Replaces the shared instance (tests) and returns the one it replaced;
+  // nullptr makes the next sharedInstance() create a new one.
+  static std::shared_ptr<YLUserProfileManager> setSharedInstance(std::shared_ptr<YLUserProfileManager> instance);
+  // A new manager observing the answers of its command.
+  static std::shared_ptr<YLUserProfileManager> create();
+
+  YLUserProfileManager();
+  ~YLUserProfileManager() override;
+
+  // Loads the account's profile; nothing for an empty id or the account
+  // already loaded (compared without regard to case).
+  void switchProfileWithAccount(std::string_view accountId);
+  // 0 fetches the profile from the server, 1 uploads the local one.
+  void synchUserProfileWithServer(std::uint8_t type);
+
+  // The blocking value for kYLKD_PAD_KEY_ShieldBlankRelay; -1 for any other key.
+  std::int32_t getUserProfileValueForKey(std::string_view key);
+  // kYLKD_PAD_KEY_ShieldBlankRelay takes the value; any key of the profile
+  // saves the file.
+  void setUserProfileValue(std::int32_t value, std::string_view key);
+  std::int64_t userProfileSwitchValue();
+  // Sets the user flag word and saves the profile.
+  void setUserProfileSwitchValue(std::int64_t value);
+
+  // Timestamp -1, blocking value 0, flag word 0.
+  void resetProfile();
+  // Writes the profile of the loaded account; false without one or when the
+  // file cannot be written.
+  bool saveUserProfile();
+  pf::core::Dictionary dictionaryWithUserProfile();
+  // The profile file of an account; none for an empty id or one that cannot
+  // name a file.
+  static std::optional<std::string> getUserProfilePath(std::string_view accountId);
+  bool readProfileFromFileWithAccountId(std::string_view accountId);
+  bool readProfileFromLocalWithAccountId(std::string_view accountId);
+  bool readProfileFromNRConfigWithAccountId(std::string_view accountId);
+  void updateWithDictionary(const pf::core::Dictionary& map);
+  void analyzeValue(const std::string& value, const std::string& key);
+
+  // State, for the pages and the tests.
+  std::optional<std::string> curAccountId();
+  std::int64_t timestamp();
+  std::int32_t isShieldingBlankRelay();
+  bool hasRunningRequest() const;
+
+  static const std::set<std::string, std::less<>>& keySet();
+
+ private:
+  void processUpdateUserSettingNotification(const pf::core::Notification& n);
+
+  std::recursive_mutex lock_;
+  std::optional<std::string> curAccountId_;
+  std::int64_t timestamp_ = -1;
+  std::int32_t isShieldingBlankRelay_ = 0;
+  std::int64_t userFlag_ = 0;
+  std::shared_ptr<NRHandlerBase> netWorkRequest_;
+};

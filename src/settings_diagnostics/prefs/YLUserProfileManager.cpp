@@ -1,0 +1,240 @@
+#include "settings_diagnostics/YLUserProfileManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "foundation/NRConfig.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/core/Paths.h"
+#include "pf/core/PropertyList.h"
+#include "pf/core/UserDefaults.h"
+#include "prefs/PreferenceRequests.h"
+#include "prefs/ProfileValues.h"
+#include "protocol/ProtocolRecords.h"
+#include "settings_diagnostics/PreferenceNames.h"
+#include "storage/StoreFileName.h"
+
+using pf::core::Dictionary;
+using pf::core::Value;
+
+namespace {
+
+constexpr std::string_view kProfileFileSuffix = "PelToUserProfile";
+constexpr std::string_view kOlderReceiveEmptyMsg = "KeyForReceiveEmptyMsg";
+
+std::mutex& sharedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<YLUserProfileManager>& sharedSlot() {
+  static std::shared_ptr<YLUserProfileManager> slot;
+  return slot;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool sameAccount(std::string_view a, std::string_view b) { return lowerAscii(a) == lowerAscii(b); }
+
+std::int32_t clampToInt32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+std::shared_ptr<YLUserProfileManager> YLUserProfileManager::sharedInstance() {
+  // The settings store reads the profile switches through the shared instance.
+  static std::once_flag providerOnce;
+  std::call_once(providerOnce, [] {
+    NRConfig::setProfileValueProvider(
+        [](const std::string& key) { return YLUserProfileManager::sharedInstance()->getUserProfileValueForKey(key); });
+  });
+  std::lock_guard guard(sharedMutex());
+  if (!sharedSlot()) sharedSlot() = create();
+  return sharedSlot();
+}
+
+std::shared_ptr<YLUserProfileManager> YLUserProfileManager::setSharedInstance(
+    std::shared_ptr<YLUserProfileManager> instance) {
+  std::lock_guard guard(sharedMutex());
+  std::swap(sharedSlot(), instance);
+  return instance;
+}
+
+std::shared_ptr<YLUserProfileManager> YLUserProfileManager::create() {
+  auto manager = std::make_shared<YLUserProfileManager>();
+  std::weak_ptr<YLUserProfileManager> weak = manager;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      manager, kNotificationForUpdateUserSetting, [weak](const pf::core::Notification& n) {
+        if (auto self = weak.lock()) self->processUpdateUserSettingNotification(n);
+      });
+  return manager;
+}
+
+YLUserProfileManager::YLUserProfileManager() { resetProfile(); }
+
+YLUserProfileManager::~YLUserProfileManager() = default;
+
+const std::set<std::string, std::less<>>& YLUserProfileManager::keySet() {
+  static const std::set<std::string, std::less<>> keys{kYLKD_PAD_KEY_Timestamp, kYLKD_PAD_KEY_ShieldBlankRelay,
+                                                       kYLKD_PAD_KEY_WaterMark, kYLKD_PAD_KEY_UserFlagSwitch};
+  return keys;
+}
+
+// ---- Accounts and files ----------------------------------------------------------
+
+void YLUserProfileManager::switchProfileWithAccount(std::string_view accountId) {
+  if (accountId.empty()) return;
+  std::lock_guard guard(lock_);
+  if (curAccountId_ && sameAccount(*curAccountId_, accountId)) return;
+  curAccountId_ = std::string(accountId);
+  resetProfile();
+  readProfileFromFileWithAccountId(accountId);
+}
+
+void YLUserProfileManager::resetProfile() {
+  std::lock_guard guard(lock_);
+  timestamp_ = -1;
+  isShieldingBlankRelay_ = 0;
+  userFlag_ = 0;
+}
+
+std::optional<std::string> YLUserProfileManager::getUserProfilePath(std::string_view accountId) {
+  if (accountId.empty()) return std::nullopt;
+  auto name = storage::encodeFileNameComponent(lowerAscii(accountId));
+  if (!name) return std::nullopt;
+  return pf::core::Paths::documents() + "/" + *name + "_" + std::string(kProfileFileSuffix);
+}
+
+bool YLUserProfileManager::readProfileFromFileWithAccountId(std::string_view accountId) {
+  std::lock_guard guard(lock_);
+  if (readProfileFromLocalWithAccountId(accountId)) return true;
+  if (!readProfileFromNRConfigWithAccountId(accountId)) return false;
+  saveUserProfile();
+  return true;
+}
+
+bool YLUserProfileManager::readProfileFromLocalWithAccountId(std::string_view accountId) {
+  auto path = getUserProfilePath(accountId);
+  if (!path) return false;
+  auto plist = pf::core::readPropertyListFile(*path);
+  if (!plist || !plist->dictionary()) return false;
+  const Value& dict = *plist;
+  std::lock_guard guard(lock_);
+  timestamp_ = prefs_detail::int64FromValue(dict[kYLKD_PAD_KEY_Timestamp]);
+  isShieldingBlankRelay_ = clampToInt32(prefs_detail::int64FromValue(dict[kYLKD_PAD_KEY_ShieldBlankRelay]));
+  userFlag_ = prefs_detail::int64FromValue(dict[kYLKD_PAD_KEY_UserFlagSwitch]);
+  return true;
+}
+
+bool YLUserProfileManager::readProfileFromNRConfigWithAccountId(std::string_view accountId) {
+  if (accountId.empty()) return false;
+  auto defaults = NRConfig::sharedInstance()->defaults();
+  const std::string key = std::string(accountId) + "_" + std::string(kOlderReceiveEmptyMsg);
+  std::lock_guard guard(lock_);
+  isShieldingBlankRelay_ = clampToInt32(prefs_detail::int64FromValue(defaults->objectForKey(key)));
+  return true;
+}
+
+bool YLUserProfileManager::saveUserProfile() {
+  std::lock_guard guard(lock_);
+  if (!curAccountId_) return false;
+  auto path = getUserProfilePath(*curAccountId_);
+  if (!path) return false;
+  return pf::core::writePropertyListFile(*path, Value(dictionaryWithUserProfile())) == pf::core::PlistError::None;
+}
+
+Dictionary YLUserProfileManager::dictionaryWithUserProfile() {
+  std::lock_guard guard(lock_);
+  Dictionary dict;
+  dict[kYLKD_PAD_KEY_Timestamp] = Value(std::to_string(timestamp_));
+  dict[kYLKD_PAD_KEY_ShieldBlankRelay] = Value(std::to_string(isShieldingBlankRelay_));
+  dict[kYLKD_PAD_KEY_UserFlagSwitch] = Value(std::to_string(userFlag_));
+  return dict;
+}
+
+// ---- Values ---------------------------------------------------------------------
+
+std::int32_t YLUserProfileManager::getUserProfileValueForKey(std::string_view key) {
+  std::lock_guard guard(lock_);
+  if (key == kYLKD_PAD_KEY_ShieldBlankRelay) return isShieldingBlankRelay_;
+  return -1;
+}
+
+void YLUserProfileManager::setUserProfileValue(std::int32_t value, std::string_view key) {
+  std::lock_guard guard(lock_);
+  if (key.empty() || !keySet().contains(key)) return;
+  if (key == kYLKD_PAD_KEY_ShieldBlankRelay) isShieldingBlankRelay_ = value;
+  saveUserProfile();
+}
+
+std::int64_t YLUserProfileManager::userProfileSwitchValue() {
+  std::lock_guard guard(lock_);
+  return userFlag_;
+}
+
+void YLUserProfileManager::setUserProfileSwitchValue(std::int64_t value) {
+  std::lock_guard guard(lock_);
+  userFlag_ = value;
+  saveUserProfile();
+}
+
+void YLUserProfileManager::updateWithDictionary(const Dictionary& map) {
+  std::lock_guard guard(lock_);
+  for (const auto& [key, value] : map) {
+    if (!keySet().contains(key)) continue;
+    if (const std::string* text = value.string()) analyzeValue(*text, key);
+  }
+}
+
+void YLUserProfileManager::analyzeValue(const std::string& value, const std::string& key) {
+  if (value.empty() || key.empty()) return;
+  std::lock_guard guard(lock_);
+  if (key == kYLKD_PAD_KEY_ShieldBlankRelay) isShieldingBlankRelay_ = clampToInt32(prefs_detail::int64FromText(value));
+}
+
+std::optional<std::string> YLUserProfileManager::curAccountId() {
+  std::lock_guard guard(lock_);
+  return curAccountId_;
+}
+
+std::int64_t YLUserProfileManager::timestamp() {
+  std::lock_guard guard(lock_);
+  return timestamp_;
+}
+
+std::int32_t YLUserProfileManager::isShieldingBlankRelay() {
+  std::lock_guard guard(lock_);
+  return isShieldingBlankRelay_;
+}
+
+bool YLUserProfileManager::hasRunningRequest() const { return netWorkRequest_ != nullptr; }
+
+// ---- Server ---------------------------------------------------------------------
+
+void YLUserProfileManager::synchUserProfileWithServer(std::uint8_t type) {
+  auto request = std::make_shared<NRUpdateUserSettingRequest>();
+  request->setType(type);
+  if (type == 1) request->setMapData(dictionaryWithUserProfile());
+  prefs_detail::sendReplacing(netWorkRequest_, request, kNotificationForUpdateUserSetting);
+}
+
+void YLUserProfileManager::processUpdateUserSettingNotification(const pf::core::Notification& n) {
+  netWorkRequest_.reset();
+  auto response = n.object.objectAs<NRUpdateUserSettingResponse>();
+  if (!prefs_detail::isGoodAnswer(response)) return;
+  std::lock_guard guard(lock_);
+  if (response->timeStamp() <= timestamp_) return;
+  timestamp_ = response->timeStamp();
+  auto request = std::dynamic_pointer_cast<NRUpdateUserSettingRequest>(response->request());
+  const bool upload = request && request->type() != 0;
+  if (!upload) {
+    if (const Dictionary* map = response->mapData()) updateWithDictionary(*map);
+  }
+  saveUserProfile();
+}
