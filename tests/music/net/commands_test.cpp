@@ -143,6 +143,8 @@ TEST_F(Commands, ListAnswerBecomesMusicItems) {
 
 TEST_F(Commands, UnusableListAnswers) {
   establishSession();
+  const std::string song = "<root><body><item><type>9</type><href1>http://a/x.mp3</href1></item></body></root>";
+  const std::string good = nrtest::frameMusicAnswer(song);
   struct Case {
     const char* name;
     HttpReply reply;
@@ -154,6 +156,9 @@ TEST_F(Commands, UnusableListAnswers) {
       {"no items", HttpReply::ok(nrtest::frameMusicAnswer("<root><body/></root>")), -3, false},
       {"not framed", HttpReply::ok("<root><body><item><type>9</type></item></body></root>"), -3, false},
       {"bad XML", HttpReply::ok(nrtest::frameMusicAnswer("<root><body><item><type>9</type>")), -3, false},
+      {"short", HttpReply::ok(std::string("@\0\0", 3)), -3, false},
+      {"cut gzip", HttpReply::ok(good.substr(0, good.size() - 4)), -3, false},
+      {"oversized length", HttpReply::ok(nrtest::frameMusicAnswer(song, 0x7FFFFFFF)), 0, true},
       {"HTTP 500", HttpReply::withStatus(500), -4, false},
       {"dropped", HttpReply::dropped(), -4, false},
   };
@@ -166,7 +171,7 @@ TEST_F(Commands, UnusableListAnswers) {
     auto cmd = record<MiniCmdNormalList>(result);
     EXPECT_EQ(cmd != nullptr, c.code == 0) << c.name;
     if (cmd) {
-      EXPECT_FALSE(cmd->itemArray) << c.name;
+      EXPECT_EQ(cmd->itemArray.has_value(), c.items) << c.name;
     }
     ASSERT_TRUE(result.data) << c.name;
     EXPECT_EQ(result.data->cmdId, 11) << c.name;

@@ -6,6 +6,7 @@
 #include "music_service.h"
 #include "request_recorder.h"
 #include "run_loop_wait.h"
+#include "tls_front.h"
 
 using musictest::RequestRecorder;
 using nrtest::MusicFileServer;
@@ -111,6 +112,20 @@ TEST_F(FileServerTest, OnlyHttpAndHttpsAreLoaded) {
     EXPECT_EQ(rec->last(), "fail") << url;
     EXPECT_TRUE(rec->received.empty()) << url;
   }
+}
+
+TEST_F(FileServerTest, UnverifiableHttpsIsRefused) {
+  nrtest::TlsFront tls(server.port());
+  EXPECT_NE(tls.certificatePEM().find("BEGIN CERTIFICATE"), std::string::npos);
+  auto rec = std::make_shared<RequestRecorder>();
+  auto r = Mini_TTURLRequest::requestWithURL(tls.url("/song.mp3"), rec);
+  r->send();
+  ASSERT_TRUE(nrtest::spinUntil([&] { return rec->ended(); }));
+  EXPECT_EQ(rec->last(), "fail");
+  EXPECT_EQ(rec->errorCodes, std::vector<int>{pf::net::kURLErrorServerCertificateUntrusted});
+  EXPECT_TRUE(rec->received.empty());
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(tls.handshakes(), 0u);
 }
 
 }  // namespace
