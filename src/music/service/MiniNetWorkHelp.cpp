@@ -11,8 +11,9 @@ std::int32_t gCounter = 0;
 }
 
 MiniNetWorkHelp& MiniNetWorkHelp::SharedInstance() {
-  static MiniNetWorkHelp instance;
-  return instance;
+  // Never destroyed, so running actions are not torn down during exit.
+  static auto* instance = new MiniNetWorkHelp();
+  return *instance;
 }
 
 std::int32_t MiniNetWorkHelp::messageCounter() { return gCounter; }
