@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "http_server.h"
 #include "music/MiniErrors.h"
 #include "music/MiniNetworkIndicator.h"
@@ -374,7 +376,7 @@ TEST(RequestBodies, MultipartBodyAndDefaultContentType) {
 
 TEST_F(QueueTest, BundleAddressesFinishOrFail) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::current_path() / "music_bundle";
+  fs::path dir = fs::path(::testing::TempDir()) / ("music_bundle_" + std::to_string(::getpid()));
   fs::create_directories(dir / "sounds");
   std::ofstream(dir / "sounds" / "tone.bin", std::ios::binary) << "tone bytes";
   std::ofstream(dir / "top.txt", std::ios::binary) << "top";
@@ -402,6 +404,7 @@ TEST_F(QueueTest, BundleAddressesFinishOrFail) {
     EXPECT_EQ(queue->totalLoading(), 0);
   }
   pf::core::Bundle::setMainBundle(previous);
+  fs::remove_all(dir);
 }
 
 TEST_F(QueueTest, IdleLoadTimesOutAfter100SecondsOnTheClock) {
