@@ -258,20 +258,21 @@ class ListsTest : public transport_test::TransportTest {
     return ids;
   }
 
-  // Every way a request fails: a server result, an envelope result, a
-  // network failure and a cancel-all. `serverResultCode` is what the
-  // delegate hears for the server's result -7.
-  static std::vector<FailureCase> failureCases(std::int32_t serverResultCode = -7) {
+  // Every way a request fails: a server result (-7), an envelope result
+  // (-5), a network failure and a cancel-all, with the code the delegate
+  // hears for the envelope result and the network failure (a manager that
+  // reports the classified failure first hears -10005 and -10003, one that
+  // reports the command result first -5 and -10086).
+  static std::vector<FailureCase> failureCases(std::int32_t envelopeCode, std::int32_t networkCode) {
     using nrtest::CommandServer;
+    auto always = [](std::function<CommandReply()> reply) {
+      return [reply](CommandServer& s) { s.setHandler([reply](const CommandRecord&) { return reply(); }); };
+    };
     return {
-        {"server result", [](CommandServer& s) { s.setHandler([](const CommandRecord&) {
-           return CommandReply::answer(AnswerPacket().ret(-7)); }); }, false, serverResultCode},
-        {"envelope result", [](CommandServer& s) { s.setHandler([](const CommandRecord&) {
-           return CommandReply::answer(AnswerPacket().iRet(-5)); }); }, false, -5},
-        {"network failure", [](CommandServer& s) { s.setHandler([](const CommandRecord&) {
-           return CommandReply::dropped(); }); }, false, -10086},
-        {"cancel-all", [](CommandServer& s) { s.setHandler([](const CommandRecord&) {
-           return CommandReply::stalled(); }); }, true, -10005},
+        {"server result", always([] { return CommandReply::answer(AnswerPacket().ret(-7)); }), false, -7},
+        {"envelope result", always([] { return CommandReply::answer(AnswerPacket().iRet(-5)); }), false, envelopeCode},
+        {"network failure", always([] { return CommandReply::dropped(); }), false, networkCode},
+        {"cancel-all", always([] { return CommandReply::stalled(); }), true, -10005},
     };
   }
 

@@ -109,7 +109,7 @@ TEST_F(CommentListTest, EachMessagesReplyReachesOnlyItsOwnList) {
 // A failed next page leaves the list and has-more alone and can be asked
 // again from the same place.
 TEST_F(CommentListTest, AFailedPageEndsInAFailureWithItsCodeAndCanBeRetried) {
-  for (const auto& c : failureCases()) {
+  for (const auto& c : failureCases(-5, -10086)) {
     SCOPED_TRACE(c.name);
     NRMsgCmtListManager::removeAllManagers();
     const auto message = shownRecord(800);
