@@ -138,7 +138,8 @@ TEST_F(CommentListTest, AFailedPageEndsInAFailureWithItsCodeAndCanBeRetried) {
     EXPECT_EQ(failed.int64("refMsgId"), 802);
     EXPECT_EQ(retried.int64("refMsgId"), failed.int64("refMsgId"));
     EXPECT_EQ(retried.int32("refTime"), failed.int32("refTime"));
-    EXPECT_EQ(idsOf(service()->msgCmtListManagerGetListWithMsgRecord(message)), (std::vector<std::int64_t>{800, 803, 802, 801}));
+    EXPECT_EQ(idsOf(service()->msgCmtListManagerGetListWithMsgRecord(message)),
+              (std::vector<std::int64_t>{800, 803, 802, 801}));
     service()->msgCmtListManagerRemoveDelegate(screen, message);
   }
 }

@@ -114,7 +114,8 @@ TEST_F(DeletedMessageTest, EveryFormOfTheNotificationIsUnderstood) {
 // on its way), and nothing more is asked for it.
 TEST_F(DeletedMessageTest, TheDeletedMessageItselfEmptiesItsCommentList) {
   showLists();
-  server_.enqueue(CommandReply::answer(commentsAnswer({905, 904}, true)).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  server_.enqueue(
+      CommandReply::answer(commentsAnswer({905, 904}, true)).holdBeforeHead(nrtest::HttpHold::untilReleased()));
   service()->msgCmtListManagerRefreshData(10, message_);
   ASSERT_TRUE(server_.waitForCommands(3));
   pf::core::NotificationCenter::defaultCenter().post(kMsgDeleteCommonNotification,

@@ -4,8 +4,6 @@
 #include "logic/NRContextNumber.h"
 #include "protocol/ProtocolRecords.h"
 
-NRContextNumber::~NRContextNumber() = default;
-
 namespace nr_lists {
 
 std::optional<std::int64_t> deletedMessageId(const pf::core::Value& object) {

@@ -43,7 +43,8 @@ bool sameObject(const std::weak_ptr<T>& entry, const std::shared_ptr<T>& item) {
 // Removes the item (and entries that have gone).
 template <class T>
 void removeWeak(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& item) {
-  std::erase_if(list, [&](const std::weak_ptr<T>& entry) { return entry.expired() || (item && sameObject(entry, item)); });
+  std::erase_if(list,
+                [&](const std::weak_ptr<T>& entry) { return entry.expired() || (item && sameObject(entry, item)); });
 }
 
 // Removes the item if present, then appends it: one entry per item.

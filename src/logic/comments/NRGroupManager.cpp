@@ -53,9 +53,8 @@ NRGroupManager::~NRGroupManager() {
 void NRGroupManager::observe() {
   auto self = std::static_pointer_cast<NRGroupManager>(shared_from_this());
   auto& center = pf::core::NotificationCenter::defaultCenter();
-  center.addObserver(self, kNotificationOfGetGroupList, [this](const pf::core::Notification& n) {
-    groupListNotify(n.object.objectAs<NRBaseResponse>());
-  });
+  center.addObserver(self, kNotificationOfGetGroupList,
+                     [this](const pf::core::Notification& n) { groupListNotify(n.object.objectAs<NRBaseResponse>()); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
 }
 

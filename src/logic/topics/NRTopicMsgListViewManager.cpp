@@ -76,9 +76,8 @@ NRTopicMsgListViewManager::~NRTopicMsgListViewManager() {
 void NRTopicMsgListViewManager::observe() {
   auto self = std::static_pointer_cast<NRTopicMsgListViewManager>(shared_from_this());
   auto& center = pf::core::NotificationCenter::defaultCenter();
-  center.addObserver(self, kNotificationOfGetHotTopicMsgList, [this](const pf::core::Notification& n) {
-    topicListNotify(n.object.objectAs<NRBaseResponse>());
-  });
+  center.addObserver(self, kNotificationOfGetHotTopicMsgList,
+                     [this](const pf::core::Notification& n) { topicListNotify(n.object.objectAs<NRBaseResponse>()); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
   center.addObserver(self, nr_lists::kDeletedMessageNotification,
                      [this](const pf::core::Notification& n) { messageDeleted(n.object); });

@@ -14,9 +14,7 @@ class NRContextNumber : public pf::core::Object {
   explicit NRContextNumber(std::int64_t value = 0) : value_(value) {}
   ~NRContextNumber() override;
 
-  static std::shared_ptr<NRContextNumber> make(std::int64_t value) {
-    return std::make_shared<NRContextNumber>(value);
-  }
+  static std::shared_ptr<NRContextNumber> make(std::int64_t value) { return std::make_shared<NRContextNumber>(value); }
   // The number an object identity is read as: the address as a signed
   // integer, widened to 64 bits.
   static std::int64_t identityOf(const void* object) {

@@ -23,9 +23,9 @@ using NRGroupDelegateRef = std::shared_ptr<NRGroupDelegate>;
 using NRGroupInfoArray = std::vector<std::shared_ptr<NRDataGroupInfo>>;
 
 // (result, operation, parameters, call on the manager X)
-#define NR_GROUP_PROTOCOL(OP, X)                                                                       \
+#define NR_GROUP_PROTOCOL(OP, X)                                                                        \
   OP(void, groupManagerRefresh, (const NRGroupDelegateRef& delegate), X->groupManagerRefresh(delegate)) \
-  OP(NRGroupInfoArray, groupManagerGetGroupList, (), X->groupManagerGetGroupList())                    \
+  OP(NRGroupInfoArray, groupManagerGetGroupList, (), X->groupManagerGetGroupList())                     \
   OP(void, groupManagerReset, (), X->groupManagerReset())
 
 class NRGroupProtocol {

@@ -30,19 +30,23 @@ using NRMsgCmtListDelegateRef = std::shared_ptr<NRMessageDetailCommentListDelega
 using NRMsgCmtList = std::vector<std::shared_ptr<NRDataMsgRecord>>;
 
 // (result, operation, parameters, call on the list of `msgRecord`, X)
-#define NR_MSG_CMT_LIST_PROTOCOL(OP, X)                                                                     \
-  OP(std::int32_t, msgCmtListManagerListCountWithMsgRecord, (const std::shared_ptr<NRDataMsgRecord>& msgRecord),             \
-     X->msgCmtListManagerListCount())                                                                       \
-  OP(NRMsgCmtList, msgCmtListManagerGetListWithMsgRecord, (const std::shared_ptr<NRDataMsgRecord>& msgRecord),               \
-     X->msgCmtListManagerGetList())                                                                         \
-  OP(std::shared_ptr<NRHandlerBase>, msgCmtListManagerLoadData, (std::int32_t pageSize, const std::shared_ptr<NRDataMsgRecord>& msgRecord),  \
-     X->msgCmtListManagerLoadData(pageSize))                                                                \
-  OP(std::shared_ptr<NRHandlerBase>, msgCmtListManagerRefreshData, (std::int32_t pageSize, const std::shared_ptr<NRDataMsgRecord>& msgRecord), \
-     X->msgCmtListManagerRefreshData(pageSize))                                                             \
-  OP(void, msgCmtListManagerRemoveDelegate,                                                                 \
-     (const NRMsgCmtListDelegateRef& delegate, const std::shared_ptr<NRDataMsgRecord>& msgRecord), X->removeDelegate(delegate)) \
-  OP(void, msgCmtListManagerAddDelegate,                                                                    \
-     (const NRMsgCmtListDelegateRef& delegate, const std::shared_ptr<NRDataMsgRecord>& msgRecord), X->addDelegate(delegate))
+#define NR_MSG_CMT_LIST_PROTOCOL(OP, X)                                                                          \
+  OP(std::int32_t, msgCmtListManagerListCountWithMsgRecord, (const std::shared_ptr<NRDataMsgRecord>& msgRecord), \
+     X->msgCmtListManagerListCount())                                                                            \
+  OP(NRMsgCmtList, msgCmtListManagerGetListWithMsgRecord, (const std::shared_ptr<NRDataMsgRecord>& msgRecord),   \
+     X->msgCmtListManagerGetList())                                                                              \
+  OP(std::shared_ptr<NRHandlerBase>, msgCmtListManagerLoadData,                                                  \
+     (std::int32_t pageSize, const std::shared_ptr<NRDataMsgRecord>& msgRecord),                                 \
+     X->msgCmtListManagerLoadData(pageSize))                                                                     \
+  OP(std::shared_ptr<NRHandlerBase>, msgCmtListManagerRefreshData,                                               \
+     (std::int32_t pageSize, const std::shared_ptr<NRDataMsgRecord>& msgRecord),                                 \
+     X->msgCmtListManagerRefreshData(pageSize))                                                                  \
+  OP(void, msgCmtListManagerRemoveDelegate,                                                                      \
+     (const NRMsgCmtListDelegateRef& delegate, const std::shared_ptr<NRDataMsgRecord>& msgRecord),               \
+     X->removeDelegate(delegate))                                                                                \
+  OP(void, msgCmtListManagerAddDelegate,                                                                         \
+     (const NRMsgCmtListDelegateRef& delegate, const std::shared_ptr<NRDataMsgRecord>& msgRecord),               \
+     X->addDelegate(delegate))
 
 class NRMsgCmtListProtocol {
  public:

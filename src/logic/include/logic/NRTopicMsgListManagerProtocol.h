@@ -40,24 +40,24 @@ inline NRContextNumberRef NRTopicRequestContextOf(const NRTopicMsgListViewManage
 // (result, operation, parameters, call). X is the list of (topicName,
 // requestContext); registering and removing a delegate find the list of
 // (topicName, the delegate's own context) themselves.
-#define NR_TOPIC_MSG_LIST_MANAGER_PROTOCOL(OP, X)                                                          \
-  OP(NRTopicMsgList, topicMsgListViewManagerGetDataSource,                                                 \
-     (const NROptString& topicName, const NRContextNumberRef& requestContext),                            \
-     X->topicMsgListViewManagerGetDataSource())                                                            \
-  OP(bool, topicMsgListViewManagerIsKept, (const NROptString& topicName, const NRContextNumberRef& requestContext), \
-     X->topicMsgListViewManagerIsKept())                                                                   \
-  OP(void, topicMsgListViewManagerGetMoreData,                                                             \
-     (const NROptString& topicName, const NRContextNumberRef& requestContext),                            \
-     X->topicMsgListViewManagerGetMoreData(requestContext))                                                \
-  OP(void, topicMsgListViewManagerRefreshData,                                                             \
-     (std::int32_t pageSize, const NROptString& topicName, const NRContextNumberRef& requestContext),     \
-     X->topicMsgListViewManagerRefreshData(pageSize, requestContext))                                      \
-  OP(void, topicMsgListManagerRemoveDelegate,                                                              \
-     (const NRTopicMsgListDelegateRef& delegate, const NROptString& topicName),                            \
-     NRTopicMsgListViewManager::shareManagerWithTopicName(topicName, NRTopicRequestContextOf(delegate.get())) \
-         ->removeDelegate(delegate))                                                                       \
+#define NR_TOPIC_MSG_LIST_MANAGER_PROTOCOL(OP, X)                                                                     \
+  OP(NRTopicMsgList, topicMsgListViewManagerGetDataSource,                                                            \
+     (const NROptString& topicName, const NRContextNumberRef& requestContext),                                        \
+     X->topicMsgListViewManagerGetDataSource())                                                                       \
+  OP(bool, topicMsgListViewManagerIsKept, (const NROptString& topicName, const NRContextNumberRef& requestContext),   \
+     X->topicMsgListViewManagerIsKept())                                                                              \
+  OP(void, topicMsgListViewManagerGetMoreData,                                                                        \
+     (const NROptString& topicName, const NRContextNumberRef& requestContext),                                        \
+     X->topicMsgListViewManagerGetMoreData(requestContext))                                                           \
+  OP(void, topicMsgListViewManagerRefreshData,                                                                        \
+     (std::int32_t pageSize, const NROptString& topicName, const NRContextNumberRef& requestContext),                 \
+     X->topicMsgListViewManagerRefreshData(pageSize, requestContext))                                                 \
+  OP(void, topicMsgListManagerRemoveDelegate,                                                                         \
+     (const NRTopicMsgListDelegateRef& delegate, const NROptString& topicName),                                       \
+     NRTopicMsgListViewManager::shareManagerWithTopicName(topicName, NRTopicRequestContextOf(delegate.get()))         \
+         ->removeDelegate(delegate))                                                                                  \
   OP(void, topicMsgListManagerAddDelegate, (const NRTopicMsgListDelegateRef& delegate, const NROptString& topicName), \
-     NRTopicMsgListViewManager::shareManagerWithTopicName(topicName, NRTopicRequestContextOf(delegate.get())) \
+     NRTopicMsgListViewManager::shareManagerWithTopicName(topicName, NRTopicRequestContextOf(delegate.get()))         \
          ->addDelegate(delegate))
 
 class NRTopicMsgListManagerProtocol {

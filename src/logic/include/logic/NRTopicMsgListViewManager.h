@@ -45,8 +45,8 @@ class NRTopicMsgListViewManager : public pf::core::Object {
 
   // The instance of (context, topic name), made when missing. A missing
   // context counts as 0, a missing name as "".
-  static std::shared_ptr<NRTopicMsgListViewManager> shareManagerWithTopicName(
-      const NROptString& topicName, const NRContextNumberRef& requestContext);
+  static std::shared_ptr<NRTopicMsgListViewManager> shareManagerWithTopicName(const NROptString& topicName,
+                                                                              const NRContextNumberRef& requestContext);
   // The registry key of (context, topic name).
   static std::string keyFor(const NROptString& topicName, const NRContextNumberRef& requestContext);
   static std::size_t registeredManagerCount();
