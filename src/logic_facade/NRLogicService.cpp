@@ -1,6 +1,9 @@
 #include "logic_facade/NRLogicService.h"
 
+#include "logic/NRGroupManager.h"
 #include "logic/NRLoginManager.h"
+#include "logic/NRMsgCmtListManager.h"
+#include "logic/NRTopicMsgListViewManager.h"
 #include "logic/NRVerifyManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 

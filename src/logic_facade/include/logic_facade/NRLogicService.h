@@ -12,7 +12,10 @@
 
 #include <memory>
 
+#include "logic/NRGroupProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
+#include "logic/NRMsgCmtListProtocol.h"
+#include "logic/NRTopicMsgListManagerProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"

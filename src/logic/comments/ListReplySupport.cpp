@@ -1,0 +1,22 @@
+#include "comments/ListReplySupport.h"
+
+#include "foundation/MessageRecords.h"
+#include "logic/NRContextNumber.h"
+#include "protocol/ProtocolRecords.h"
+
+namespace nr_lists {
+
+std::optional<std::int64_t> deletedMessageId(const pf::core::Value& object) {
+  using Kind = pf::core::Value::Kind;
+  if (object.kind() == Kind::Integer) return object.toInt64();
+  if (auto request = object.objectAs<NRDeleteMsgRequest>()) return request->msgId();
+  if (auto response = object.objectAs<NRBaseResponse>()) {
+    if (auto request = std::dynamic_pointer_cast<NRDeleteMsgRequest>(response->request())) return request->msgId();
+    return std::nullopt;
+  }
+  if (auto record = object.objectAs<NRDataMsgRecord>()) return record->msgId();
+  if (auto number = object.objectAs<NRContextNumber>()) return number->value();
+  return std::nullopt;
+}
+
+}  // namespace nr_lists

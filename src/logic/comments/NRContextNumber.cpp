@@ -1,0 +1,3 @@
+#include "logic/NRContextNumber.h"
+
+NRContextNumber::~NRContextNumber() = default;
