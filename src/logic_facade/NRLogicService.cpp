@@ -1,5 +1,8 @@
 #include "logic_facade/NRLogicService.h"
 
+#include "logic/NRBannerSetManager.h"
+#include "logic/NRInformManager.h"
+#include "logic/NRInitInfoManager.h"
 #include "logic/NRLoginManager.h"
 #include "logic/NRVerifyManager.h"
 #include "storage/NRUnityCacheLogicManager.h"

@@ -12,6 +12,9 @@
 
 #include <memory>
 
+#include "logic/NRBannerSetManagerProtocol.h"
+#include "logic/NRInformManagerPtotocol.h"
+#include "logic/NRInitInfoManagerProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
