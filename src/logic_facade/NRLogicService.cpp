@@ -1,6 +1,9 @@
 #include "logic_facade/NRLogicService.h"
 
 #include "logic/NRGroupManager.h"
+#include "logic/NRBannerSetManager.h"
+#include "logic/NRInformManager.h"
+#include "logic/NRInitInfoManager.h"
 #include "logic/NRLoginManager.h"
 #include "logic/NRMsgCmtListManager.h"
 #include "logic/NRTopicMsgListViewManager.h"

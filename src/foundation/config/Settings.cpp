@@ -423,6 +423,16 @@ void NRConfig::setProfileValueProvider(ProfileValueProvider provider) {
   hook.provider = std::move(provider);
 }
 
+std::int32_t NRConfig::profileValueForKey(const std::string& key) {
+  ProfileValueProvider provider;
+  {
+    auto& hook = profileHook();
+    std::lock_guard lock(hook.mutex);
+    provider = hook.provider;
+  }
+  return provider ? provider(key) : -1;
+}
+
 bool NRConfig::getReceiveEmptyMsg() {
   if (!unOfCurrentUser()) return false;
   ProfileValueProvider provider;

@@ -195,6 +195,8 @@ class NRConfig : public pf::core::Object {
   // installs it). Without one every switch reads -1 (unknown).
   using ProfileValueProvider = std::function<std::int32_t(const std::string& key)>;
   static void setProfileValueProvider(ProfileValueProvider provider);
+  // The installed provider's answer for a profile switch; -1 without one.
+  static std::int32_t profileValueForKey(const std::string& key);
 
   // Migration from the previous version.
   static bool isHaveMigrateAccount();

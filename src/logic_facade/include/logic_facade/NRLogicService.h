@@ -13,6 +13,9 @@
 #include <memory>
 
 #include "logic/NRGroupProtocol.h"
+#include "logic/NRBannerSetManagerProtocol.h"
+#include "logic/NRInformManagerPtotocol.h"
+#include "logic/NRInitInfoManagerProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
 #include "logic/NRMsgCmtListProtocol.h"
 #include "logic/NRTopicMsgListManagerProtocol.h"
