@@ -1,6 +1,9 @@
 #include "logic_facade/NRLogicService.h"
 
 #include "logic/NRLoginManager.h"
+#include "logic/NRMessageDetailListManager.h"
+#include "logic/NRMessageDetailManager.h"
+#include "logic/NRMessageManager.h"
 #include "logic/NRVerifyManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 

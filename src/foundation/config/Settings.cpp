@@ -423,16 +423,19 @@ void NRConfig::setProfileValueProvider(ProfileValueProvider provider) {
   hook.provider = std::move(provider);
 }
 
-bool NRConfig::getReceiveEmptyMsg() {
-  if (!unOfCurrentUser()) return false;
+std::int32_t NRConfig::profileValueForKey(const std::string& key) {
   ProfileValueProvider provider;
   {
     auto& hook = profileHook();
     std::lock_guard lock(hook.mutex);
     provider = hook.provider;
   }
-  const std::int32_t value = provider ? provider("kYLKD_PAD_KEY_ShieldBlankRelay") : -1;
-  return value != 0;
+  return provider ? provider(key) : -1;
+}
+
+bool NRConfig::getReceiveEmptyMsg() {
+  if (!unOfCurrentUser()) return false;
+  return profileValueForKey("kYLKD_PAD_KEY_ShieldBlankRelay") != 0;
 }
 
 const std::string& NRConfig::documentsPath() {

@@ -195,6 +195,8 @@ class NRConfig : public pf::core::Object {
   // installs it). Without one every switch reads -1 (unknown).
   using ProfileValueProvider = std::function<std::int32_t(const std::string& key)>;
   static void setProfileValueProvider(ProfileValueProvider provider);
+  // The current value of one profile switch; -1 without a provider.
+  static std::int32_t profileValueForKey(const std::string& key);
 
   // Migration from the previous version.
   static bool isHaveMigrateAccount();

@@ -13,6 +13,9 @@
 #include <memory>
 
 #include "logic/NRLoginManagerProtocol.h"
+#include "logic/NRMessageDetailCommentListProtocol.h"
+#include "logic/NRMessageDetailProtocol.h"
+#include "logic/NRMessageManagerProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"
