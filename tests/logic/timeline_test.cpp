@@ -122,3 +122,228 @@ TEST_F(TimelineTest, RefreshesLoadsMoreFromTheCacheAndPutsTheJustPostedMessageOn
 
 }  // namespace
 }  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+const MsgTypeParam kHomeParam{0, 0, 0, 0};
+
+class TimelineRegistryTest : public LogicCacheTest {};
+
+TEST_F(TimelineRegistryTest, FindsOrMakesOneEnginePerKey) {
+  auto manager = NRMessageManager::shareManager();
+  // Asking for a count makes the engine; an empty list counts 0.
+  EXPECT_EQ(service()->getCountV2(kHomeParam, std::nullopt), 0);
+  ASSERT_EQ(manager->engineArray().size(), 1u);
+  auto home = manager->engineArray()[0];
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRTimeLineMessageEngine>(home));
+  EXPECT_EQ(home->hostId(), "alice");
+  // A null host and the current account's id name the same engine.
+  EXPECT_EQ(manager->getEngineByMsgTypeParam(kHomeParam, std::string("alice")), home);
+
+  struct Case {
+    MsgTypeParam param;
+    bool timeline;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{0, 4, 6, 0}, false, "NotificationOfGetMsgList_0_4_6_alice"},
+      {{2, 0, 5, 0}, false, "NotificationOfGetMsgList_2_0_5_alice"},
+      {{11, 0, 0, 42}, false, "NotificationOfGetMsgList_11_0_0_42_alice"},
+  };
+  for (const auto& c : cases) {
+    auto engine = manager->getEngineByMsgTypeParam(c.param, std::nullopt);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(std::dynamic_pointer_cast<NRTimeLineMessageEngine>(engine) != nullptr, c.timeline);
+    EXPECT_EQ(engine->notifyName(), c.name);
+    EXPECT_EQ(engine->pageTypeParam(), c.param);
+  }
+  EXPECT_EQ(manager->engineArray().size(), 4u);
+  // The group id counts only for timeline groups.
+  EXPECT_EQ(manager->getEngineByMsgTypeParam({2, 0, 5, 7}, std::nullopt), manager->engineArray()[2]);
+  const auto group42 = manager->engineArray()[3];
+  EXPECT_NE(manager->getEngineByMsgTypeParam({11, 0, 0, 43}, std::nullopt), group42);
+  EXPECT_EQ(manager->engineArray().size(), 5u);
+}
+
+TEST_F(TimelineRegistryTest, RemovesAnEngineOnlyForItsOwnDelegate) {
+  auto manager = NRMessageManager::shareManager();
+  auto screen = std::make_shared<EngineRecorder>();
+  auto other = std::make_shared<EngineRecorder>();
+  service()->setEngineDelegateV2(screen, kHomeParam, std::nullopt);
+  auto engine = manager->getEngineByMsgTypeParam(kHomeParam, std::nullopt);
+
+  service()->clearEngineByMsgTypeV2(kHomeParam, std::nullopt, other);
+  ASSERT_EQ(manager->engineArray().size(), 1u);
+  EXPECT_EQ(engine->delegate(), screen);
+
+  service()->clearEngineByMsgTypeV2(kHomeParam, std::nullopt, screen);
+  EXPECT_TRUE(manager->engineArray().empty());
+
+  service()->setEngineDelegateV2(screen, kHomeParam, std::nullopt);
+  const std::string name = manager->engineArray().at(0)->notifyName();
+  service()->clearAllEngine();
+  EXPECT_TRUE(manager->engineArray().empty());
+  EXPECT_EQ(service()->getCountV2(kHomeParam, std::nullopt), 0);
+  ASSERT_EQ(manager->engineArray().size(), 1u);
+  EXPECT_EQ(manager->engineArray()[0]->notifyName(), name);
+  EXPECT_FALSE(manager->engineArray()[0]->delegate());
+}
+
+TEST_F(TimelineRegistryTest, EnginesOfTwoAccountsNeitherShareRepliesNorPages) {
+  auto alice = std::make_shared<EngineRecorder>();
+  auto bob = std::make_shared<EngineRecorder>();
+  service()->setEngineDelegateV2(alice, kHomeParam, std::nullopt);
+  service()->setEngineDelegateV2(bob, kHomeParam, std::string("bob"));
+  auto manager = NRMessageManager::shareManager();
+  ASSERT_EQ(manager->engineArray().size(), 2u);
+  EXPECT_NE(manager->engineArray()[0]->notifyName(), manager->engineArray()[1]->notifyName());
+
+  server_.enqueue(CommandReply::answer(pageAnswer({30, 29, 28})));
+  ASSERT_TRUE(service()->refreshDataV2(30, kHomeParam, std::nullopt, nullptr));
+  ASSERT_TRUE(waitForEvents(alice->events, 1));
+  EXPECT_EQ(alice->events, (std::vector<std::string>{"refresh 1 0 3"}));
+  EXPECT_TRUE(bob->events.empty());
+
+  // Alice's page is not Bob's: his engine shows nothing and sends nothing.
+  EXPECT_EQ(service()->getCountV2(kHomeParam, std::nullopt), 3);
+  EXPECT_EQ(service()->getCountV2(kHomeParam, std::string("bob")), 0);
+  EXPECT_FALSE(service()->getDataMsgRecordByIndexV2(0, kHomeParam, std::string("bob")));
+  EXPECT_FALSE(service()->refreshDataV2(30, kHomeParam, std::string("bob"), nullptr));
+  EXPECT_FALSE(service()->getMoreDataV2(30, kHomeParam, std::string("bob"), nullptr));
+  auto posted = std::make_shared<NRDataMsgRecord>();
+  posted->setMsgId(77);
+  posted->setIsForged(1);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(posted));
+  EXPECT_EQ(shownIds(kHomeParam), (Ids{77, 30, 29, 28}));  // inserted once, by Alice's engine
+  EXPECT_EQ(server_.commandCount(), 1u);
+  EXPECT_TRUE(bob->events.empty());
+}
+
+class TimelineFailureTest : public LogicCacheTest {
+ protected:
+  void SetUp() override {
+    LogicCacheTest::SetUp();
+    recorder_ = std::make_shared<EngineRecorder>();
+    service()->setEngineDelegateV2(recorder_, kHomeParam, std::nullopt);
+    server_.enqueue(CommandReply::answer(pageAnswer({50, 49, 48, 47, 46})));
+    service()->refreshDataV2(5, kHomeParam, std::nullopt, nullptr);
+    EXPECT_TRUE(waitForEvents(recorder_->events, 1));
+    recorder_->events.clear();
+  }
+  std::shared_ptr<EngineRecorder> recorder_;
+};
+
+TEST_F(TimelineFailureTest, EveryFailureEndsInOneReportChangesNoPageAndLoadMoreRetriesFromTheSamePlace) {
+  enum class Mode { Refused, EnvelopeCode, Dropped, NoNetwork, Stalled };
+  auto mode = std::make_shared<std::atomic<Mode>>(Mode::Refused);
+  server_.setCommandHandler("getMsgList", [mode](const CommandRecord&) {
+    switch (mode->load()) {
+      case Mode::Refused: return CommandReply::answer(AnswerPacket().ret(5));
+      case Mode::EnvelopeCode: return CommandReply::answer(AnswerPacket().iRet(101));
+      case Mode::Dropped: return CommandReply::dropped();
+      case Mode::NoNetwork:
+      case Mode::Stalled: break;
+    }
+    return CommandReply::stalled();
+  });
+  struct Case {
+    const char* name;
+    Mode mode;
+    const char* refresh;
+    const char* more;
+  };
+  const Case cases[] = {
+      {"command refused", Mode::Refused, "refresh 1 5 0", "more 0 5 0"},
+      {"envelope code without a classified error", Mode::EnvelopeCode, "error 101", "error 101"},
+      {"connection dropped", Mode::Dropped, "error -10003", "error -10003"},
+      {"no network", Mode::NoNetwork, "error -10001", "error -10001"},
+      {"every request cancelled", Mode::Stalled, "error 4", "error 4"},
+  };
+  const Ids shown = shownIds(kHomeParam);
+  ASSERT_EQ(shown, (Ids{50, 49, 48, 47, 46}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode->store(c.mode);
+    pf::core::Reachability::setStatus(c.mode == Mode::NoNetwork ? pf::core::NetworkStatus::NotReachable
+                                                                : pf::core::NetworkStatus::ReachableViaWiFi);
+    for (const bool more : {false, true}) {
+      recorder_->events.clear();
+      const std::size_t before = server_.commandCount();
+      auto token = more ? service()->getMoreDataV2(5, kHomeParam, std::nullopt, nullptr)
+                        : service()->refreshDataV2(5, kHomeParam, std::nullopt, nullptr);
+      ASSERT_TRUE(token);
+      if (c.mode == Mode::Stalled) {
+        ASSERT_TRUE(server_.waitForCommands(before + 1));
+        NRHandlerQueue::sharedInstance()->cancelAllOperations();
+        server_.release();
+      }
+      ASSERT_TRUE(waitForEvents(recorder_->events, 1));
+      EXPECT_EQ(recorder_->events, (std::vector<std::string>{more ? c.more : c.refresh}));
+      EXPECT_EQ(shownIds(kHomeParam), shown);
+      if (more && c.mode != Mode::NoNetwork) {
+        // Every attempt asks from the same place.
+        const auto body = sent(before);
+        EXPECT_EQ(body.int64("refMsgId"), 46);
+        EXPECT_EQ(body.int32("pageSize"), 5);
+        EXPECT_EQ(body.int32("refTime"), timeOf(46));
+      }
+    }
+  }
+
+  // The retried load-more arrives and is merged below 46.
+  server_.setCommandHandler("getMsgList", [](const CommandRecord&) {
+    return CommandReply::answer(pageAnswer({45, 44, 43}, /*gap=*/true, /*hasNext=*/0));
+  });
+  recorder_->events.clear();
+  ASSERT_TRUE(service()->getMoreDataV2(5, kHomeParam, std::nullopt, nullptr));
+  ASSERT_TRUE(waitForEvents(recorder_->events, 1));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"more 0 0 3"}));
+  EXPECT_EQ(sent(server_.commandCount() - 1).int64("refMsgId"), 46);
+  EXPECT_EQ(shownIds(kHomeParam), (Ids{50, 49, 48, 47, 46, 45, 44, 43}));
+}
+
+TEST_F(TimelineFailureTest, ALoadMoreOfAnEmptyListSendsNothingAndReportsNothing) {
+  const MsgTypeParam mentions{2, 0, 0, 0};
+  auto screen = std::make_shared<EngineRecorder>();
+  service()->setEngineDelegateV2(screen, mentions, std::nullopt);
+  EXPECT_FALSE(service()->getMoreDataV2(30, mentions, std::nullopt, nullptr));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(screen->events.empty());
+  EXPECT_EQ(server_.commandCount(), 1u);  // the set-up refresh only
+}
+
+TEST_F(TimelineFailureTest, RefreshesOfTheUnreadListsHandTheAmountsToTheCounters) {
+  std::vector<std::string> handed;
+  NRMessageEngineV2::setUnreadAmountsHandler([&](std::int32_t h, std::int32_t a, std::int32_t d, std::int32_t f) {
+    handed.push_back(std::to_string(h) + " " + std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(f));
+  });
+  struct Case {
+    MsgTypeParam param;
+    std::int32_t ret;
+    bool handed;
+  };
+  const Case cases[] = {
+      {{2, 0, 0, 0}, 0, true}, {{0, 4, 6, 0}, 0, true}, {{2, 0, 0, 0}, 3, false},
+      {{9, 0, 0, 0}, 0, false}, {{11, 0, 0, 5}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.param.timeLineType) + " ret " + std::to_string(c.ret));
+    handed.clear();
+    auto screen = std::make_shared<EngineRecorder>();
+    service()->setEngineDelegateV2(screen, c.param, std::nullopt);
+    auto answer = pageAnswer({});
+    answer.ret(c.ret);
+    answer.body().set("newMsgAmount", 4).set("newMentionedAmount", 3).set("newDirectAmount", 2).set(
+        "newFollowerAmount", -1);
+    server_.enqueue(CommandReply::answer(answer));
+    ASSERT_TRUE(service()->refreshDataV2(30, c.param, std::nullopt, nullptr));
+    ASSERT_TRUE(waitForEvents(screen->events, 1));
+    EXPECT_EQ(screen->events.at(0), "refresh 1 " + std::to_string(c.ret) + " 0");
+    EXPECT_EQ(handed, c.handed ? std::vector<std::string>{"4 3 2 -1"} : std::vector<std::string>{});
+  }
+  NRMessageEngineV2::setUnreadAmountsHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace timeline_test

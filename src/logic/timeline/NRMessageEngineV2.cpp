@@ -156,8 +156,9 @@ void NRMessageEngineV2::cleanupMsgData(const std::vector<std::int64_t>&) {}
 // ---- Replies ------------------------------------------------------------------------
 
 void NRMessageEngineV2::processNotification(const pf::core::Notification& notification) {
-  auto response = notification.userInfo.objectAs<NRGetMsgListResponse>();
-  if (!response) response = notification.object.objectAs<NRGetMsgListResponse>();
+  // A failed transport delivers a plain NRBaseResponse.
+  auto response = notification.userInfo.objectAs<NRBaseResponse>();
+  if (!response) response = notification.object.objectAs<NRBaseResponse>();
   if (!response) {
     if (auto d = delegate()) d->systemError(kNRCommonErrorServer);
     return;
@@ -167,18 +168,19 @@ void NRMessageEngineV2::processNotification(const pf::core::Notification& notifi
   // A reply to a request of an engine that was removed before it arrived.
   if (it == pending_.end()) return;
   pending_.erase(it);
-  report(response, request);
+  report(response);
 }
 
-void NRMessageEngineV2::report(const std::shared_ptr<NRGetMsgListResponse>& response, const void*) {
+void NRMessageEngineV2::report(const std::shared_ptr<NRBaseResponse>& base) {
   const auto d = delegate();
-  if (response->commomErrorType() != 0 || response->iRet() != 0) {
-    const std::int32_t code = response->commomErrorType() != 0 ? response->commomErrorType() : response->iRet();
+  if (base->commomErrorType() != 0 || base->iRet() != 0) {
+    const std::int32_t code = base->commomErrorType() != 0 ? base->commomErrorType() : base->iRet();
     if (d) d->systemError(code);
     return;
   }
-  auto request = std::dynamic_pointer_cast<NRGetMsgListRequest>(response->request());
-  if (!request) {
+  auto response = std::dynamic_pointer_cast<NRGetMsgListResponse>(base);
+  auto request = std::dynamic_pointer_cast<NRGetMsgListRequest>(base->request());
+  if (!response || !request) {
     if (d) d->systemError(kNRCommonErrorServer);
     return;
   }

@@ -35,7 +35,7 @@
 #include "pf/core/Object.h"
 
 class NRDataMsgRecord;
-class NRGetMsgListResponse;
+class NRBaseResponse;
 class NRHandlerBase;
 namespace pf::core {
 struct Notification;
@@ -114,7 +114,7 @@ class NRMessageEngineV2 : public pf::core::Object {
   // Reports a request that got no reply because every request was cancelled.
   void allRequestsCancelled();
   void onMsgDeleted(const pf::core::Notification& notification);
-  void report(const std::shared_ptr<NRGetMsgListResponse>& response, const void* request);
+  void report(const std::shared_ptr<NRBaseResponse>& response);
 
   MsgTypeParam pageTypeParam_;
   std::string notifyName_;
