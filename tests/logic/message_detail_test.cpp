@@ -315,3 +315,34 @@ TEST_F(MessageDeleteTest, EveryDeleteFailureEndsInAFailureCallAndChangesNoList) 
 
 }  // namespace
 }  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+TEST_F(MessageDetailTest, CancellingAnotherQueueLeavesTheRequestsInFlightAlone) {
+  auto delegate = std::make_shared<ActionRecorder>(log_);
+  service()->messageDetailManagerSetDelegate(delegate);
+  auto screen = std::make_shared<EngineRecorder>();
+  const MsgTypeParam home{0, 0, 0, 0};
+  service()->setEngineDelegateV2(screen, home, std::nullopt);
+  server_.setCommandHandler("keepMsg", [](const CommandRecord&) {
+    return CommandReply::answer().holdBeforeHead(nrtest::HttpHold::untilReleased());
+  });
+  server_.setCommandHandler("getMsgList", [](const CommandRecord&) {
+    return CommandReply::answer(pageAnswer({3, 2, 1})).holdBeforeHead(nrtest::HttpHold::untilReleased());
+  });
+  ASSERT_TRUE(service()->messageDetailManagerKeepMsg(7));
+  ASSERT_TRUE(service()->refreshDataV2(30, home, std::nullopt, nullptr));
+  ASSERT_TRUE(server_.waitForCommands(2));
+  // A picture queue of its own announces that it cancels everything it runs.
+  NRHandlerQueue::newPrivateQueue()->cancelAllOperations();
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  server_.release();
+  ASSERT_TRUE(waitForEvents(log_, 1));
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  EXPECT_EQ(log_, (std::vector<std::string>{"keep ok 7"}));
+  EXPECT_EQ(screen->events, (std::vector<std::string>{"refresh 1 0 3"}));
+}
+
+}  // namespace
+}  // namespace timeline_test

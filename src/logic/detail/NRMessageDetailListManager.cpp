@@ -5,6 +5,7 @@
 #include "DetailReplies.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRGetMsgInfoHandler.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -179,11 +180,20 @@ void NRMessageDetailListManager::msgInfoListReply(const std::shared_ptr<NRBaseRe
 }
 
 void NRMessageDetailListManager::allRequestsCancelled() {
-  // The queue cancels every handler right after this notification.
-  if (!getMsgInfoRequestContext_) return;
-  const bool cancelledBefore = getMsgInfoRequestContext_->isCancelled();
+  // A queue posts this just before it cancels its handlers: look on the next
+  // turn whether the fetch was among them.
+  if (!getMsgInfoRequestContext_ || getMsgInfoRequestContext_->isCancelled()) return;
+  auto fetch = getMsgInfoRequestContext_;
+  std::weak_ptr<NRMessageDetailListManager> weak =
+      std::static_pointer_cast<NRMessageDetailListManager>(shared_from_this());
+  pf::core::performOnMainThread([weak, fetch] {
+    if (auto self = weak.lock()) self->reportCancelled(fetch);
+  });
+}
+
+void NRMessageDetailListManager::reportCancelled(const std::shared_ptr<NRHandlerBase>& fetch) {
+  if (getMsgInfoRequestContext_ != fetch || !fetch->isCancelled()) return;
   getMsgInfoRequestContext_.reset();
-  if (cancelledBefore) return;
   if (fetchIsList_) {
     if (auto d = delegate_.lock()) d->messageDetailManagerFailedToGetMsgRecord(kNRCommonErrorCancelled);
     return;

@@ -4,6 +4,7 @@
 
 #include "DetailReplies.h"
 #include "logic/NRMsgDeleteNotification.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -130,14 +131,24 @@ void NRMessageDetailManager::deleteReply(const std::shared_ptr<NRBaseResponse>& 
 }
 
 void NRMessageDetailManager::allRequestsCancelled() {
-  // The queue cancels every handler right after this notification: neither
-  // reply will come, so both gates open and the delegate hears why.
-  const bool keep = collectRequestContext_ && !collectRequestContext_->isCancelled();
-  const bool del = deleteRequestContext_ && !deleteRequestContext_->isCancelled();
-  collectRequestContext_.reset();
-  deleteRequestContext_.reset();
-  const auto d = delegate_.lock();
-  if (!d) return;
-  if (keep) d->messageDetailManagerNetWorkError(keepMsgId_, kNRCommonErrorCancelled);
-  if (del) d->messageDetailManagerNetWorkError(deleteMsgId_, kNRCommonErrorCancelled);
+  // A queue posts this just before it cancels its handlers: on the next turn
+  // a request of ours that was cancelled will never answer, so its gate
+  // opens and the delegate hears why.
+  std::shared_ptr<NRHandlerBase> keep, del;
+  if (collectRequestContext_ && !collectRequestContext_->isCancelled()) keep = collectRequestContext_;
+  if (deleteRequestContext_ && !deleteRequestContext_->isCancelled()) del = deleteRequestContext_;
+  if (!keep && !del) return;
+  std::weak_ptr<NRMessageDetailManager> weak = std::static_pointer_cast<NRMessageDetailManager>(shared_from_this());
+  pf::core::performOnMainThread([weak, keep, del] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (keep && keep->isCancelled() && self->collectRequestContext_ == keep) {
+      self->collectRequestContext_.reset();
+      if (auto d = self->delegate_.lock()) d->messageDetailManagerNetWorkError(self->keepMsgId_, kNRCommonErrorCancelled);
+    }
+    if (del && del->isCancelled() && self->deleteRequestContext_ == del) {
+      self->deleteRequestContext_.reset();
+      if (auto d = self->delegate_.lock()) d->messageDetailManagerNetWorkError(self->deleteMsgId_, kNRCommonErrorCancelled);
+    }
+  });
 }

@@ -8,6 +8,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic/NRMsgDeleteNotification.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -208,13 +209,27 @@ void NRMessageEngineV2::report(const std::shared_ptr<NRBaseResponse>& base) {
 }
 
 void NRMessageEngineV2::allRequestsCancelled() {
-  // The queue cancels every handler right after this notification, so none
-  // of these will deliver (and a delivery already on its way is no longer
-  // pending, so it is not reported twice).
-  auto pending = std::move(pending_);
-  pending_.clear();
-  for (const auto& p : pending) {
-    if (p.handler->isCancelled()) continue;
+  // A queue posts this just before it cancels its handlers (and a private
+  // queue posts it too): look on the next turn at which of the requests
+  // still running then were cancelled; those will never deliver.
+  std::vector<std::shared_ptr<NRHandlerBase>> running;
+  for (const auto& p : pending_)
+    if (!p.handler->isCancelled()) running.push_back(p.handler);
+  if (running.empty()) return;
+  std::weak_ptr<NRMessageEngineV2> weak = std::static_pointer_cast<NRMessageEngineV2>(shared_from_this());
+  pf::core::performOnMainThread([weak, running] {
+    if (auto self = weak.lock()) self->reportCancelled(running);
+  });
+}
+
+void NRMessageEngineV2::reportCancelled(const std::vector<std::shared_ptr<NRHandlerBase>>& handlers) {
+  for (const auto& handler : handlers) {
+    if (!handler->isCancelled()) continue;
+    const auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.handler == handler; });
+    // Delivered after all.
+    if (it == pending_.end()) continue;
+    pending_.erase(it);
     if (auto d = delegate()) d->systemError(kNRCommonErrorCancelled);
   }
 }

@@ -48,6 +48,7 @@ class NRMessageDetailListManager : public pf::core::Object, public NRMessageDeta
   NRMessageDetailListManager();
   void cancelFetch();
   void allRequestsCancelled();
+  void reportCancelled(const std::shared_ptr<NRHandlerBase>& fetch);
   std::vector<NRMessageDetailGetMsgInfoDelegateRef> receiversOfCurrent() const;
 
   std::map<std::int64_t, std::shared_ptr<NRMessageDetailRelationData>> listData_;

@@ -111,8 +111,9 @@ class NRMessageEngineV2 : public pf::core::Object {
     const void* request = nullptr;
   };
 
-  // Reports a request that got no reply because every request was cancelled.
+  // Reports the requests that got no reply because every request was cancelled.
   void allRequestsCancelled();
+  void reportCancelled(const std::vector<std::shared_ptr<NRHandlerBase>>& handlers);
   void onMsgDeleted(const pf::core::Notification& notification);
   void report(const std::shared_ptr<NRBaseResponse>& response);
 
