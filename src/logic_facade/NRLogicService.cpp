@@ -7,6 +7,9 @@
 #include "logic/NRLoginManager.h"
 #include "logic/NRMsgCmtListManager.h"
 #include "logic/NRTopicMsgListViewManager.h"
+#include "logic/NRMessageDetailListManager.h"
+#include "logic/NRMessageDetailManager.h"
+#include "logic/NRMessageManager.h"
 #include "logic/NRVerifyManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 

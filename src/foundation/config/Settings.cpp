@@ -435,14 +435,7 @@ std::int32_t NRConfig::profileValueForKey(const std::string& key) {
 
 bool NRConfig::getReceiveEmptyMsg() {
   if (!unOfCurrentUser()) return false;
-  ProfileValueProvider provider;
-  {
-    auto& hook = profileHook();
-    std::lock_guard lock(hook.mutex);
-    provider = hook.provider;
-  }
-  const std::int32_t value = provider ? provider("kYLKD_PAD_KEY_ShieldBlankRelay") : -1;
-  return value != 0;
+  return profileValueForKey("kYLKD_PAD_KEY_ShieldBlankRelay") != 0;
 }
 
 const std::string& NRConfig::documentsPath() {

@@ -1,5 +1,7 @@
 #include "logic/NRUnreadController.h"
 
+#include "logic/NRMessageEngineV2.h"
+
 #include <mutex>
 #include <utility>
 
@@ -31,7 +33,15 @@ NRUnreadController::ConfigurationRequest& configurationSlot() {
 std::shared_ptr<NRUnreadController> NRUnreadController::shareInstance() {
   std::lock_guard<std::mutex> g(sharedMutex);
   auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<NRUnreadController>();
+  if (!slot) {
+    slot = std::make_shared<NRUnreadController>();
+    // A timeline refresh carries the unread amounts: they go to whichever
+    // controller is the shared one when the reply arrives.
+    NRMessageEngineV2::setUnreadAmountsHandler(
+        [](std::int32_t home, std::int32_t atme, std::int32_t direct, std::int32_t follower) {
+          NRUnreadController::shareInstance()->setUnReadHome(home, atme, direct, follower);
+        });
+  }
   return slot;
 }
 
