@@ -45,7 +45,7 @@ std::shared_ptr<NRDataSimpleAccount> simpleAccountFromAttr(AttrBundle& attrs, co
 }
 
 RecordList<NRDataSimpleAccount> simpleAccountArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::SimpleAccount>>(attrs, name, &simpleAccountArrayFromWire);
+  return convert::RecordStream<brisel::SimpleAccount, NRDataSimpleAccount>::fromAttr(attrs, name, &simpleAccountFromWire);
 }
 
 // ---- Account ----------------------------------------------------------------------
@@ -108,7 +108,7 @@ RecordList<NRDataPrivateUser> privateUserArrayFromWire(const std::vector<brisel:
 }
 
 RecordList<NRDataPrivateUser> privateUserArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::PrivateUser>>(attrs, name, &privateUserArrayFromWire);
+  return convert::RecordStream<brisel::PrivateUser, NRDataPrivateUser>::fromAttr(attrs, name, &privateUserFromWire);
 }
 
 // ---- SmpAcc -----------------------------------------------------------------------
@@ -127,7 +127,7 @@ RecordList<NRDataSmpAcc> smpAccArrayFromWire(const std::vector<brisel::SmpAcc>& 
 }
 
 RecordList<NRDataSmpAcc> smpAccArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::SmpAcc>>(attrs, name, &smpAccArrayFromWire);
+  return convert::RecordStream<brisel::SmpAcc, NRDataSmpAcc>::fromAttr(attrs, name, &smpAccFromWire);
 }
 
 }  // namespace qor

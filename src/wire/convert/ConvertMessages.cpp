@@ -59,7 +59,7 @@ std::shared_ptr<NRDataMessage> msgFromAttr(AttrBundle& attrs, const std::string&
 }
 
 RecordList<NRDataMessage> msgArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::Msg>>(attrs, name, &msgArrayFromWire);
+  return convert::RecordStream<brisel::Msg, NRDataMessage>::fromAttr(attrs, name, &msgFromWire);
 }
 
 // ---- PrivateMsg -------------------------------------------------------------------
@@ -83,7 +83,7 @@ RecordList<NRDataPrivateMessage> privateMsgArrayFromWire(const std::vector<brise
 }
 
 RecordList<NRDataPrivateMessage> privateMsgArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::PrivateMsg>>(attrs, name, &privateMsgArrayFromWire);
+  return convert::RecordStream<brisel::PrivateMsg, NRDataPrivateMessage>::fromAttr(attrs, name, &privateMsgFromWire);
 }
 
 // ---- SmpMsg -----------------------------------------------------------------------
@@ -114,7 +114,7 @@ RecordList<NRDataSmpMsg> smpMsgArrayFromWire(const std::vector<brisel::SmpMsg>& 
 }
 
 RecordList<NRDataSmpMsg> smpMsgArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::SmpMsg>>(attrs, name, &smpMsgArrayFromWire);
+  return convert::RecordStream<brisel::SmpMsg, NRDataSmpMsg>::fromAttr(attrs, name, &smpMsgFromWire);
 }
 
 // ---- GpsInf -----------------------------------------------------------------------
@@ -140,7 +140,7 @@ std::shared_ptr<NRDataGpsInfo> gpsInfFromAttr(AttrBundle& attrs, const std::stri
 }
 
 RecordList<NRDataGpsInfo> gpsInfArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::GpsInf>>(attrs, name, &gpsInfArrayFromWire);
+  return convert::RecordStream<brisel::GpsInf, NRDataGpsInfo>::fromAttr(attrs, name, &gpsInfFromWire);
 }
 
 // ---- Attachments ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "convert/ConvertForms.h"
@@ -11,7 +12,46 @@
 namespace qor {
 
 bool convert::isValidUtf8(const std::string& bytes, std::size_t n) {
-  return pf::core::isValidUtf8(std::string_view(bytes).substr(0, n));
+  // Well-formed one-, two- and three-byte sequences are checked here; the
+  // rest (four bytes, anything doubtful) by the platform's validator.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (n > bytes.size()) n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes of ASCII at once.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned b0 = p[i];
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && i + 2 < n) {
+      // Any two continuation bytes make a valid character after these leads.
+      if (((p[i + 1] & 0xC0u) == 0x80u) & ((p[i + 2] & 0xC0u) == 0x80u)) {
+        i += 3;
+        continue;
+      }
+    } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
+    // E0 and ED (overlong and surrogate limits), four-byte forms, errors.
+    const std::size_t start = i;
+    std::size_t next = i;
+    char32_t cp = pf::core::decodeUtf8(std::string_view(bytes).substr(0, n), next);
+    if (cp == pf::core::kReplacementCharacter) {
+      return pf::core::isValidUtf8(std::string_view(bytes).substr(start, n - start));
+    }
+    i = next;
+  }
+  return true;
 }
 
 namespace {
