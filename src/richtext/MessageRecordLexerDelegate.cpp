@@ -89,7 +89,11 @@ bool MessageRecordLexerDelegate::checkFaceIconByKey(std::string_view key) {
   std::uint32_t hash = 2166136261u;
   for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   Slot& slot = slots[hash % std::size(slots)];
-  if (slot.length == key.size() && std::memcmp(slot.bytes, key.data(), key.size()) == 0) return slot.known;
+  if (slot.length == key.size()) {
+    std::size_t i = 0;
+    while (i < key.size() && slot.bytes[i] == key[i]) ++i;
+    if (i == key.size()) return slot.known;
+  }
   const bool known = NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
   slot.length = static_cast<std::uint8_t>(key.size());
   slot.known = known;

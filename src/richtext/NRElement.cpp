@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "TextUnits.h"
+#include "LexerPasses.h"
 
 struct NRElement::Extras {
   std::optional<std::string> pelToId;
@@ -45,8 +45,11 @@ NRElement::~NRElement() = default;
 void NRElement::makeText() const {
   std::uint8_t state = kTextPending;
   if (textState_.compare_exchange_strong(state, kTextMaking, std::memory_order_acquire)) {
-    text_ = richtext::composedSubstring(*source_, {static_cast<std::size_t>(textInSrcIndex_),
-                                                   static_cast<std::size_t>(textDataLen_)});
+    // Made in a kept buffer, then stored at its exact size.
+    thread_local std::string buffer;
+    richtext::lexer::composedUtf8(*source_, static_cast<std::size_t>(textInSrcIndex_),
+                                  static_cast<std::size_t>(textDataLen_), buffer);
+    text_.emplace(buffer.data(), buffer.size());
     textState_.store(kTextReady, std::memory_order_release);
     return;
   }

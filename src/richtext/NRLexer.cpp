@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -139,6 +140,17 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    // Eight bytes of ASCII at once.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) o[k] = p[i + k];
+        o += 8;
+        i += 8;
+        continue;
+      }
+    }
     const unsigned char b0 = p[i];
     if (b0 < 0x80) {
       *o++ = b0;
