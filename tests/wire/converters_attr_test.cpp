@@ -1,6 +1,8 @@
 // Attribute forms of the structure converters, the schema type entry points
 // and records written back into request structures.
 
+#include <cstdint>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -142,6 +144,41 @@ TEST(AttrForms, ListsDecodeToTheRecordsOfTheirStructures) {
   EXPECT_EQ((*smpList)[0]->msgId(), smpMsgs[0].msgId);
   EXPECT_FALSE((*smpList)[1]->picUrls());
   EXPECT_FALSE((*smpList)[1]->gpsinfs());
+}
+
+// Texts taken from decoded elements follow the same rules as copied ones:
+// cut at a zero byte, cut-off tails recovered, malformed text dropped.
+TEST(AttrForms, TextsOfListElementsFollowTheTextRules) {
+  // Piece 2 stands for a zero byte.
+  const char* const pieces[] = {"abcdefgh", "a", "", "\xE4\xBD\xA0", "\xE4\xBD",
+                                "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xFF", "\xE0\x9F\xBF"};
+  std::vector<brisel::Msg> msgs(300);
+  std::vector<brisel::SimpleAccount> accounts(300);
+  std::uint32_t state = 99;
+  for (std::size_t i = 0; i < msgs.size(); ++i) {
+    std::string bytes;
+    for (int k = 0; k < 5; ++k) {
+      state = state * 1103515245u + 12345u;
+      const std::size_t piece = (state >> 16) % std::size(pieces);
+      bytes += piece == 2 ? std::string(1, '\0') : std::string(pieces[piece]);
+    }
+    msgs[i].content = bytes;
+    msgs[i].forwardAuthor = {bytes, "ok"};
+    accounts[i].nickName = bytes;
+  }
+  AttrBundle attrs;
+  putList(attrs, "msgs", msgs);
+  putList(attrs, "accounts", accounts);
+  const auto list = msgArrayFromAttr(attrs, "msgs");
+  const auto accountList = simpleAccountArrayFromAttr(attrs, "accounts");
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(accountList);
+  ASSERT_EQ(list->size(), msgs.size());
+  for (std::size_t i = 0; i < msgs.size(); ++i) {
+    EXPECT_EQ((*list)[i]->content(), stringFromWire(msgs[i].content)) << i;
+    EXPECT_EQ(*(*list)[i]->forwardAuthor(), *stringArrayFromWire(msgs[i].forwardAuthor)) << i;
+    EXPECT_EQ((*accountList)[i]->nickName(), stringFromWire(accounts[i].nickName)) << i;
+  }
 }
 
 TEST(AttrForms, AllZeroPositionsGiveAPresentEmptyList) {

@@ -45,7 +45,9 @@ auto fromAttr(AttrBundle& attrs, const std::string& name, Convert convert)
 template <class W, class R>
 class RecordStream {
  public:
-  using Convert = std::shared_ptr<R> (*)(const W&);
+  // Turns the element just read into its record; it may take the
+  // element's texts and lists, which are not used again.
+  using Convert = std::shared_ptr<R> (*)(W&);
 
   // What the container's list read needs: W's name and fields, and list
   // functions that hand out the one structure (the "list" they are given is
@@ -100,6 +102,11 @@ class RecordStream {
   Convert convert_ = nullptr;
   NRList<std::shared_ptr<R>> records_;
 };
+
+// stringFromWire and stringArrayFromWire for texts that are not needed
+// afterwards: a text that is good as it is moves into the result.
+NROptString takeText(std::string& bytes);
+NRStringList takeTexts(std::vector<std::string>& wire);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(const std::string& bytes, std::size_t length);
