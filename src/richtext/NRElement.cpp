@@ -27,7 +27,7 @@ NRElement::NRElement(const NRElement& other)
       textInSrcIndex_(other.textInSrcIndex_),
       textDataLen_(other.textDataLen_),
       text_(other.text()),
-      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr) {}
+      extras_(other.extras_ ? new Extras(*other.extras_) : nullptr) {}
 
 NRElement& NRElement::operator=(const NRElement& other) {
   if (this == &other) return *this;
@@ -35,12 +35,13 @@ NRElement& NRElement::operator=(const NRElement& other) {
   textInSrcIndex_ = other.textInSrcIndex_;
   textDataLen_ = other.textDataLen_;
   setText(other.text());
-  extras_ = other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr;
+  Extras* copied = other.extras_ ? new Extras(*other.extras_) : nullptr;
+  delete extras_;
+  extras_ = copied;
   return *this;
 }
 
-NRElement::NRElement() = default;
-NRElement::~NRElement() = default;
+NRElement::~NRElement() { delete extras_; }
 
 void NRElement::makeText() const {
   std::uint8_t state = kTextPending;
@@ -73,7 +74,7 @@ void NRElement::setTextDataLen(std::int32_t length) {
 }
 
 NRElement::Extras& NRElement::extras() {
-  if (!extras_) extras_ = std::make_unique<Extras>();
+  if (!extras_) extras_ = new Extras();
   return *extras_;
 }
 

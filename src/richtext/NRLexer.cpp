@@ -1,6 +1,7 @@
 #include "richtext/NRLexer.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -150,6 +151,19 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
         i += 8;
         continue;
       }
+    }
+    // A run of three-byte characters (leads E1 to EF but ED, which any two
+    // continuation bytes complete), four bytes looked at at once.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (i + 4 <= n) {
+        std::uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        const std::uint32_t lead = word & 0xFFu;
+        if ((word & 0x00C0C0F0u) != 0x008080E0u || lead == 0xE0u || lead == 0xEDu) break;
+        *o++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | (((word >> 8) & 0x3Fu) << 6) | ((word >> 16) & 0x3Fu));
+        i += 3;
+      }
+      if (i >= n) break;
     }
     const unsigned char b0 = p[i];
     if (b0 < 0x80) {

@@ -34,7 +34,7 @@ enum NRElementType : std::int32_t {
 
 class NRElement : public pf::core::Object {
  public:
-  NRElement();
+  NRElement() = default;
   // Copies type, text, account id, image, wall, children, parent, index and
   // length.
   NRElement(const NRElement& other);
@@ -106,5 +106,5 @@ class NRElement : public pf::core::Object {
   // The lexed text a pending text is cut from (the composed characters over
   // this element's index and length); owned by whatever owns this element.
   const std::u16string_view* source_ = nullptr;
-  std::unique_ptr<Extras> extras_;
+  Extras* extras_ = nullptr;  // owned
 };
