@@ -92,11 +92,35 @@ namespace {
 // One lexed message: its text and its top-level elements, in one block that
 // every element handed out keeps alive. Topic children are elements of their
 // own (they keep no block alive and need no source).
+// Hands out the block's control block with room for the elements and the
+// text after it, and tells where that room begins: one allocation per
+// message.
+template <class T>
+struct TrailingAllocator {
+  using value_type = T;
+  TrailingAllocator(std::size_t extra, std::byte** region) : extra(extra), region(region) {}
+  template <class U>
+  TrailingAllocator(const TrailingAllocator<U>& other) : extra(other.extra), region(other.region) {}
+  T* allocate(std::size_t n) {
+    auto* p = static_cast<std::byte*>(::operator new(n * sizeof(T) + extra));
+    *region = p + n * sizeof(T);
+    return reinterpret_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { ::operator delete(p); }
+  template <class U>
+  bool operator==(const TrailingAllocator<U>& other) const {
+    return extra == other.extra;
+  }
+
+  std::size_t extra;
+  std::byte** region;
+};
+
 class ElementBlock {
  public:
-  ElementBlock(std::u16string_view text, std::size_t count) : count_(count) {
-    // One allocation: the elements, then the text.
-    region_ = static_cast<std::byte*>(::operator new(count * sizeof(NRElement) + text.size() * sizeof(char16_t)));
+  // The elements, then the text, in `region` (room for both, aligned for
+  // elements).
+  ElementBlock(std::byte* region, std::u16string_view text, std::size_t count) : region_(region), count_(count) {
     auto* chars = reinterpret_cast<char16_t*>(region_ + count * sizeof(NRElement));
     std::char_traits<char16_t>::copy(chars, text.data(), text.size());
     source_ = std::u16string_view(chars, text.size());
@@ -106,15 +130,37 @@ class ElementBlock {
   ~ElementBlock() {
     NRElement* elements = element(0);
     for (std::size_t i = 0; i < count_; ++i) elements[i].~NRElement();
-    ::operator delete(region_);
   }
   ElementBlock(const ElementBlock&) = delete;
   ElementBlock& operator=(const ElementBlock&) = delete;
+
+  static std::shared_ptr<ElementBlock> make(std::u16string_view text, std::size_t count) {
+    static_assert(sizeof(NRElement) % alignof(char16_t) == 0);
+    std::byte* region = nullptr;
+    const std::size_t extra = alignof(NRElement) + count * sizeof(NRElement) + text.size() * sizeof(char16_t);
+    TrailingAllocator<ElementBlock> allocator(extra, &region);
+    // The allocator runs before the block is made, so `region` is set when
+    // the constructor reads it.
+    return std::allocate_shared<ElementBlock>(allocator, Deferred{&region}, text, count);
+  }
+
+  // Where the allocator will have put the room, read when the block is made.
+  struct Deferred {
+    std::byte** region;
+  };
+  ElementBlock(Deferred deferred, std::u16string_view text, std::size_t count)
+      : ElementBlock(aligned(*deferred.region), text, count) {}
 
   NRElement* element(std::size_t i) { return std::launder(reinterpret_cast<NRElement*>(region_)) + i; }
   const std::u16string_view* source() const { return &source_; }
 
  private:
+  static std::byte* aligned(std::byte* p) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t mask = alignof(NRElement) - 1;
+    return p + ((alignof(NRElement) - (address & mask)) & mask);
+  }
+
   std::byte* region_ = nullptr;
   std::size_t count_ = 0;
   std::u16string_view source_;
@@ -203,7 +249,7 @@ class Materializer {
   Materializer(Scratch& scratch, NRLexerProtocol* delegate) : s_(scratch), delegate_(delegate) {}
 
   std::shared_ptr<NRElementList> run(std::u16string_view text) {
-    auto block = std::make_shared<ElementBlock>(text, s_.result.size());
+    auto block = ElementBlock::make(text, s_.result.size());
     const std::u16string_view source = *block->source();
 
     auto list = std::make_shared<NRElementList>();
