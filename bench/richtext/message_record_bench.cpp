@@ -5,7 +5,11 @@
 // lexing of every text and quoted text, author lines and source texts.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,35 @@
 #include "foundation/PlaceTopicListRecords.h"
 #include "richtext/NRLexer.h"
 #include "richtext/RichTextServices.h"
+
+// Counts the heap bytes (as the allocator hands them out, rounding included)
+// and blocks that are live while counting is on.
+namespace heap {
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> liveBlocks{0};
+}  // namespace heap
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  if (heap::counting.load(std::memory_order_relaxed)) {
+    heap::liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    heap::liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  }
+  return p;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  if (heap::counting.load(std::memory_order_relaxed)) {
+    heap::liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    heap::liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  }
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -107,5 +140,47 @@ void BM_BuildRecordsForPageOf70Messages(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kMessages));
 }
 BENCHMARK(BM_BuildRecordsForPageOf70Messages)->Unit(benchmark::kMicrosecond);
+
+// The heap that one answer's display records keep (records, quoted records,
+// element lists, texts), beyond the answer itself: counted while the records
+// are built and held, per display record and per message of the answer.
+void BM_DisplayRecordMemory(benchmark::State& state) {
+  registerRichTextServices();
+  NRLexer::setShortLinkPrefix("http://pl.example/");
+  const Page page = makePage();
+  // Texts are read as the cell layouts read them.
+  auto readTexts = [](const MessageRecordTool::RecordList& built) {
+    for (const auto& r : *built) {
+      for (const auto* list : {&r->elementArray(), r->refMsgRecord() ? &r->refMsgRecord()->elementArray() : nullptr}) {
+        if (!list || !*list) continue;
+        for (const auto& e : **list) benchmark::DoNotOptimize(e->text());
+      }
+    }
+  };
+  // Warm up what is made once (emoticon table, localized texts, scratch areas).
+  readTexts(MessageRecordTool::buildMessageRecordArrayWith(page.messages, page.referenced, page.accounts, page.walls));
+  std::int64_t bytes = 0;
+  std::int64_t blocks = 0;
+  std::size_t records = 0;
+  for (auto _ : state) {
+    heap::liveBytes = 0;
+    heap::liveBlocks = 0;
+    heap::counting = true;
+    auto built = MessageRecordTool::buildMessageRecordArrayWith(page.messages, page.referenced, page.accounts,
+                                                                page.walls);
+    readTexts(built);
+    bytes = heap::liveBytes;
+    blocks = heap::liveBlocks;
+    records = built->size();
+    built.reset();
+    heap::counting = false;
+    if (heap::liveBytes != 0) state.SkipWithError("records did not give back what they held");
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["bytes_per_record"] = static_cast<double>(bytes) / static_cast<double>(records);
+  state.counters["bytes_per_message"] = static_cast<double>(bytes) / kMessages;
+  state.counters["blocks_per_record"] = static_cast<double>(blocks) / static_cast<double>(records);
+}
+BENCHMARK(BM_DisplayRecordMemory)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace

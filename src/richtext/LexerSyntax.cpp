@@ -1,9 +1,9 @@
 // The syntax pass: mentions are resolved through the delegate, emoticon
 // tokens are cut at the first known code, and runs of tokens between two '#'
-// become topics when they are short enough and not blank.
+// become topics when they are short enough and not blank. Then the merge of
+// neighbouring texts and the marking of complex topics.
 
 #include "LexerPasses.h"
-#include "TextUnits.h"
 #include "richtext/NRLexer.h"
 #include "richtext/NRLexerProtocol.h"
 
@@ -12,11 +12,11 @@ namespace {
 
 class SyntaxPass {
  public:
-  SyntaxPass(std::u16string_view text, NRLexerProtocol* delegate, NRElementList& result)
-      : text_(text), delegate_(delegate), result_(result) {}
+  SyntaxPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate)
+      : s_(scratch), text_(text), delegate_(delegate) {}
 
-  bool handle(const std::shared_ptr<NRElement>& token) {
-    switch (token->type()) {
+  bool handle(std::int32_t token) {
+    switch (s_.nodes[token].type) {
       case NRElementTypeMention:
         return mention(token);
       case NRElementTypeTopic:
@@ -37,43 +37,83 @@ class SyntaxPass {
   void finish() { flushTopicStack(); }
 
  private:
-  std::string substring(std::size_t location, std::size_t length) const {
-    return composedSubstring(text_, {location, length});
+  std::int32_t newNode(std::int32_t type, std::int32_t index, std::int32_t length) {
+    Node& node = s_.nodes.emplace_back();
+    node.type = type;
+    node.index = index;
+    node.length = length;
+    return static_cast<std::int32_t>(s_.nodes.size() - 1);
   }
 
-  bool mention(const std::shared_ptr<NRElement>& token) {
+  bool mention(std::int32_t token) {
     if (!delegate_) return false;
-    std::string id = substring(token->textInSrcIndex() + 1, token->textDataLen() - 1);
-    std::optional<std::string> nickName = delegate_->getNikeNameByPelToId(id);
+    const Node& node = s_.nodes[token];
+    composedUtf8(text_, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 1, s_.utf8);
+    std::optional<std::string> nickName = delegate_->getNikeNameByPelToId(s_.utf8);
     if (nickName) {
-      token->setText(std::move(nickName));
-      token->setPelToId(std::move(id));
+      s_.mentions.push_back(Mention{s_.utf8, std::move(nickName)});
+      s_.nodes[token].mention = static_cast<std::int32_t>(s_.mentions.size() - 1);
     } else {
-      token->setType(NRElementTypeText);
+      s_.nodes[token].type = NRElementTypeText;
     }
     add(token);
     return true;
   }
 
-  bool emoticon(const std::shared_ptr<NRElement>& token) {
+  bool emoticon(std::int32_t token) {
     if (!delegate_) return false;
-    const std::int32_t start = token->textInSrcIndex();
-    const std::int32_t length = token->textDataLen();
+    const std::int32_t start = s_.nodes[token].index;
+    const std::int32_t length = s_.nodes[token].length;
+    // Each candidate code is the token's first k units, widened to whole
+    // composed characters. Where no widening can happen, the candidates are
+    // prefixes of one conversion of the token.
+    std::size_t ends[5] = {0, 0, 0, 0, 0};
+    const bool prefixes = prefixCodes(static_cast<std::size_t>(start), static_cast<std::size_t>(length), ends);
     for (std::int32_t k = 2; k <= length; ++k) {
-      std::string code = substring(start, k);
+      const std::size_t to = static_cast<std::size_t>(start + k);
+      std::string_view code;
+      if (prefixes && (to == text_.size() || plainBoundary(text_, to))) {
+        code = std::string_view(s_.code).substr(0, ends[k]);
+      } else {
+        composedUtf8(text_, static_cast<std::size_t>(start), static_cast<std::size_t>(k), s_.utf8);
+        code = s_.utf8;
+      }
       if (!delegate_->checkFaceIconByKey(code)) continue;
-      auto face = NRLexer::createElementByType(NRElementTypeEmoticon, start, k);
-      face->setText(std::move(code));
-      add(face);
-      add(NRLexer::createElementByType(NRElementTypeText, start + k, length - k));
+      add(newNode(NRElementTypeEmoticon, start, k));
+      add(newNode(NRElementTypeText, start + k, length - k));
       return true;
     }
-    token->setType(NRElementTypeText);
+    s_.nodes[token].type = NRElementTypeText;
     add(token);
     return true;
   }
 
-  void topic(const std::shared_ptr<NRElement>& token) {
+  // Converts the units [start, start + length) (at most four, no surrogate
+  // halves, starting a composed character) into s_.code, with the byte end
+  // of each unit in ends[1..length]. False when the token is not like that.
+  bool prefixCodes(std::size_t start, std::size_t length, std::size_t ends[5]) {
+    if (length > 4 || (start != 0 && !plainBoundary(text_, start))) return false;
+    s_.code.clear();
+    for (std::size_t k = 0; k < length; ++k) {
+      const char16_t c = text_[start + k];
+      if (c < 0x80) {
+        s_.code.push_back(static_cast<char>(c));
+      } else if (c < 0x800) {
+        s_.code.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        s_.code.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else if (c < 0xD800 || c > 0xDFFF) {
+        s_.code.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        s_.code.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        s_.code.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        return false;
+      }
+      ends[k + 1] = s_.code.size();
+    }
+    return true;
+  }
+
+  void topic(std::int32_t token) {
     if (inTopic_) {
       const std::int32_t n = stackLength();
       if (n >= NRLexer::kMaxTopicUnits || isBlankInside(token)) {
@@ -85,46 +125,54 @@ class SyntaxPass {
     if (!inTopic_) openTopic(token);
   }
 
-  void closeTopic(const std::shared_ptr<NRElement>& token, std::int32_t n) {
-    auto topic = NRLexer::createElementByType(NRElementTypeTopic, stack_.front()->textInSrcIndex(), n + 1);
+  void closeTopic(std::int32_t token, std::int32_t n) {
+    const std::int32_t topic = newNode(NRElementTypeTopic, s_.nodes[s_.stack.front()].index, n + 1);
+    const auto childBegin = static_cast<std::int32_t>(s_.children.size());
     bool allText = true;
-    for (auto& child : stack_) {
-      if (child->type() == NRElementTypeTopic) child->setType(NRElementTypeText);
-      if (child->type() != NRElementTypeText) allText = false;
-      child->setParent(topic);
-      topic->addChildItem(child);
+    for (std::int32_t child : s_.stack) {
+      Node& c = s_.nodes[child];
+      if (c.type == NRElementTypeTopic) c.type = NRElementTypeText;
+      if (c.type != NRElementTypeText) allText = false;
+      s_.children.push_back(child);
     }
-    auto closing = NRLexer::createElementByType(NRElementTypeText, token->textInSrcIndex(), 1);
-    closing->setParent(topic);
-    topic->addChildItem(closing);
-    if (allText) topic->deleteAllChildItem();
-    result_.push_back(topic);
-    stack_.clear();
+    s_.children.push_back(newNode(NRElementTypeText, s_.nodes[token].index, 1));
+    if (allText) {
+      s_.children.resize(static_cast<std::size_t>(childBegin));
+    } else {
+      Node& t = s_.nodes[topic];
+      t.hasChildren = true;
+      t.childBegin = childBegin;
+      t.childCount = static_cast<std::int32_t>(s_.children.size()) - childBegin;
+    }
+    s_.result.push_back(topic);
+    s_.stack.clear();
     inTopic_ = false;
-    token->setTextInSrcIndex(token->textInSrcIndex() + 1);
-    token->setTextDataLen(token->textDataLen() - 1);
+    Node& closing = s_.nodes[token];
+    closing.index += 1;
+    closing.length -= 1;
   }
 
-  void openTopic(const std::shared_ptr<NRElement>& token) {
-    const std::int32_t length = token->textDataLen();
+  void openTopic(std::int32_t token) {
+    const std::int32_t length = s_.nodes[token].length;
     if (length <= 0) {
-      result_.push_back(token);  // dropped by the merge
+      s_.result.push_back(token);  // dropped by the merge
       return;
     }
     if (length > 1) {
-      result_.push_back(NRLexer::createElementByType(NRElementTypeText, token->textInSrcIndex(), length - 1));
-      token->setTextInSrcIndex(token->textInSrcIndex() + length - 1);
-      token->setTextDataLen(1);
+      s_.result.push_back(newNode(NRElementTypeText, s_.nodes[token].index, length - 1));
+      Node& t = s_.nodes[token];
+      t.index += length - 1;
+      t.length = 1;
     }
-    stack_.push_back(token);
+    s_.stack.push_back(token);
     inTopic_ = true;
   }
 
   // Whether the source between the opening '#' and this token holds nothing
   // but white space and line breaks.
-  bool isBlankInside(const std::shared_ptr<NRElement>& token) const {
-    std::size_t from = static_cast<std::size_t>(stack_.front()->textInSrcIndex()) + 1;
-    std::size_t to = static_cast<std::size_t>(token->textInSrcIndex());
+  bool isBlankInside(std::int32_t token) const {
+    std::size_t from = static_cast<std::size_t>(s_.nodes[s_.stack.front()].index) + 1;
+    std::size_t to = static_cast<std::size_t>(s_.nodes[token].index);
     for (std::size_t i = from; i < to && i < text_.size(); ++i) {
       if (!isWhiteSpaceOrNewline(text_[i])) return false;
     }
@@ -133,45 +181,71 @@ class SyntaxPass {
 
   std::int32_t stackLength() const {
     std::int64_t sum = 0;
-    for (auto& e : stack_) sum += e->textDataLen();
+    for (std::int32_t e : s_.stack) sum += s_.nodes[e].length;
     return static_cast<std::int32_t>(sum);
   }
 
-  void add(const std::shared_ptr<NRElement>& element) {
+  void add(std::int32_t node) {
     if (!inTopic_) {
-      result_.push_back(element);
+      s_.result.push_back(node);
       return;
     }
-    stack_.push_back(element);
+    s_.stack.push_back(node);
     if (stackLength() > NRLexer::kMaxTopicUnits) flushTopicStack();
   }
 
   void flushTopicStack() {
-    for (auto& e : stack_) {
-      if (e->type() == NRElementTypeTopic) e->setType(NRElementTypeText);
-      result_.push_back(e);
+    for (std::int32_t e : s_.stack) {
+      Node& node = s_.nodes[e];
+      if (node.type == NRElementTypeTopic) node.type = NRElementTypeText;
+      s_.result.push_back(e);
     }
-    stack_.clear();
+    s_.stack.clear();
     inTopic_ = false;
   }
 
+  Scratch& s_;
   std::u16string_view text_;
   NRLexerProtocol* delegate_;
-  NRElementList& result_;
-  NRElementList stack_;
   bool inTopic_ = false;
 };
 
 }  // namespace
 
-bool syntaxPass(const NRElementList& tokens, std::u16string_view text, NRLexerProtocol* delegate,
-                NRElementList& result) {
-  SyntaxPass pass(text, delegate, result);
-  for (auto& token : tokens) {
+bool syntaxPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+  SyntaxPass pass(scratch, text, delegate);
+  // Tokens are the nodes the split made; the pass appends nodes of its own.
+  const auto tokenCount = static_cast<std::int32_t>(scratch.nodes.size());
+  for (std::int32_t token = 0; token < tokenCount; ++token) {
     if (!pass.handle(token)) return false;
   }
   pass.finish();
   return true;
+}
+
+void mergeTextNodes(Scratch& scratch) {
+  auto& result = scratch.result;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    const Node& e = scratch.nodes[result[i]];
+    if (e.type == NRElementTypeText && kept > 0 && scratch.nodes[result[kept - 1]].type == NRElementTypeText) {
+      scratch.nodes[result[kept - 1]].length += e.length;
+    } else if (e.length > 0) {
+      result[kept++] = result[i];
+    }
+  }
+  result.resize(kept);
+}
+
+void markComplexTopics(Scratch& scratch) {
+  for (std::int32_t e : scratch.result) {
+    const Node& topic = scratch.nodes[e];
+    if (topic.type != NRElementTypeTopic || !topic.hasChildren) continue;
+    for (std::int32_t i = 0; i < topic.childCount; ++i) {
+      Node& child = scratch.nodes[scratch.children[static_cast<std::size_t>(topic.childBegin + i)]];
+      if (child.type == NRElementTypeText) child.type = NRElementTypeTopic;
+    }
+  }
 }
 
 }  // namespace richtext::lexer

@@ -27,16 +27,18 @@ namespace {
 using pf::core::isHighSurrogate;
 using pf::core::isLowSurrogate;
 
-void push(NRElementList& tokens, std::int32_t type, std::size_t start, std::size_t end) {
-  tokens.push_back(NRLexer::createElementByType(type, static_cast<std::int32_t>(start),
-                                                static_cast<std::int32_t>(end - start)));
+void push(std::vector<Node>& tokens, std::int32_t type, std::size_t start, std::size_t end) {
+  Node& node = tokens.emplace_back();
+  node.type = type;
+  node.index = static_cast<std::int32_t>(start);
+  node.length = static_cast<std::int32_t>(end - start);
 }
 
 // Looks for an e-mail address that starts at `pos` (a letter). With one, the
 // address becomes a text token and both `pos` and `checkIndex` move past it.
 // Without one, `checkIndex` moves to where the scan stopped, so that no scan
 // starts again inside the span just looked at.
-void mailSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens, std::size_t& checkIndex) {
+void mailSplit(std::u16string_view s, std::size_t& pos, std::vector<Node>& tokens, std::size_t& checkIndex) {
   enum class State { Local, Domain, Suffix };
   const std::size_t n = s.size();
   State state = State::Local;
@@ -93,7 +95,7 @@ bool startsWithIgnoringAsciiCase(std::u16string_view s, std::u16string_view pref
   return true;
 }
 
-void urlSplit(std::u16string_view s, std::size_t& pos, std::u16string_view prefix, NRElementList& tokens) {
+void urlSplit(std::u16string_view s, std::size_t& pos, std::u16string_view prefix, std::vector<Node>& tokens) {
   if (!startsWithIgnoringAsciiCase(s.substr(pos), prefix)) {
     push(tokens, NRElementTypeText, pos, pos + 1);
     ++pos;
@@ -105,14 +107,14 @@ void urlSplit(std::u16string_view s, std::size_t& pos, std::u16string_view prefi
   pos = end;
 }
 
-void topicSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
+void topicSplit(std::u16string_view s, std::size_t& pos, std::vector<Node>& tokens) {
   std::size_t end = pos + 1;
   while (end < s.size() && s[end] == u'#') ++end;
   push(tokens, NRElementTypeTopic, pos, end);
   pos = end;
 }
 
-void userSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
+void userSplit(std::u16string_view s, std::size_t& pos, std::vector<Node>& tokens) {
   std::size_t end = pos + 1;
   while (end < s.size() && isUserNameChar(s[end])) ++end;
   push(tokens, NRElementTypeMention, pos, end);
@@ -121,7 +123,7 @@ void userSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
 
 // '/' and up to three following units, stopping before a token starter or a
 // space. The token never ends between the two halves of a surrogate pair.
-void faceSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
+void faceSplit(std::u16string_view s, std::size_t& pos, std::vector<Node>& tokens) {
   std::size_t end = pos + 1;
   while (end < s.size() && end - pos < 4) {
     char16_t c = s[end];
@@ -135,10 +137,14 @@ void faceSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
 
 // Text up to the next token starter, or up to a letter that follows a
 // non-letter, so that every word gets its own e-mail check.
-void textSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
+void textSplit(std::u16string_view s, std::size_t& pos, std::vector<Node>& tokens) {
   std::size_t end = pos + 1;
   while (end < s.size()) {
     char16_t c = s[end];
+    if (c >= 0x80) {  // never a token starter or a letter
+      ++end;
+      continue;
+    }
     if (isSpecialToken(c)) break;
     if (isAlpha(c) && !isAlpha(s[end - 1])) break;
     ++end;
@@ -149,7 +155,7 @@ void textSplit(std::u16string_view s, std::size_t& pos, NRElementList& tokens) {
 
 }  // namespace
 
-void tokenSplit(std::u16string_view s, std::u16string_view linkPrefix, NRElementList& tokens) {
+void tokenSplit(std::u16string_view s, std::u16string_view linkPrefix, std::vector<Node>& tokens) {
   std::size_t pos = 0;
   std::size_t mailCheckIndex = 0;
   const std::size_t n = s.size();

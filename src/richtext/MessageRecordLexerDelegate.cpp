@@ -1,9 +1,46 @@
 #include "richtext/MessageRecordLexerDelegate.h"
 
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
 #include "richtext/NRFaceIconManager.h"
+
+namespace {
+
+// An account id as its lower-case form, compared with the lower-case keys of
+// an account dictionary without making that form.
+struct LowerCaseId {
+  std::string_view id;
+};
+
+unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// Orders like std::string's comparison of the lower-cased id with the key.
+int compare(LowerCaseId a, std::string_view key) {
+  const std::size_t n = a.id.size() < key.size() ? a.id.size() : key.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = lowerAscii(static_cast<unsigned char>(a.id[i]));
+    const auto y = static_cast<unsigned char>(key[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.id.size() == key.size()) return 0;
+  return a.id.size() < key.size() ? -1 : 1;
+}
+
+bool operator<(LowerCaseId a, const std::string& key) { return compare(a, key) < 0; }
+bool operator<(const std::string& key, LowerCaseId a) { return compare(a, key) > 0; }
+
+template <class Dic>
+const typename Dic::element_type::mapped_type* findById(const Dic& dic, std::string_view id) {
+  auto it = dic->find(LowerCaseId{id});
+  return it == dic->end() ? nullptr : &it->second;
+}
+
+}  // namespace
 
 std::shared_ptr<MessageRecordLexerDelegate> MessageRecordLexerDelegate::initWithSimpleAccountDic(
     NRSimpleAccountDic accounts, NRWallDic walls) {
@@ -25,22 +62,43 @@ std::shared_ptr<MessageRecordLexerDelegate> MessageRecordLexerDelegate::initWith
 }
 
 std::optional<std::string> MessageRecordLexerDelegate::getNikeNameByPelToId(std::string_view pelToId) {
-  const std::string key = NRAccountIdKey(pelToId);
   if (accounts_) {
-    auto it = accounts_->find(key);
-    if (it == accounts_->end() || !it->second) return std::nullopt;
-    return it->second->nickName();
+    const auto* account = findById(accounts_, pelToId);
+    if (!account || !*account) return std::nullopt;
+    return (*account)->nickName();
   }
   if (smpAccs_) {
-    auto it = smpAccs_->find(key);
-    if (it == smpAccs_->end() || !it->second) return std::nullopt;
-    return it->second->nickName();
+    const auto* account = findById(smpAccs_, pelToId);
+    if (!account || !*account) return std::nullopt;
+    return (*account)->nickName();
   }
   return std::nullopt;
 }
 
 bool MessageRecordLexerDelegate::checkFaceIconByKey(std::string_view key) {
-  return NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
+  // The shared emoticon table never changes, so each thread remembers its
+  // latest answers for short keys (emoticon codes and the candidates tried
+  // before them), one per slot.
+  struct Slot {
+    std::uint8_t length = 0xFF;  // none
+    bool known = false;
+    char bytes[14];
+  };
+  thread_local Slot slots[128];
+  if (key.size() > sizeof(Slot::bytes)) return NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
+  std::uint32_t hash = 2166136261u;
+  for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  Slot& slot = slots[hash % std::size(slots)];
+  if (slot.length == key.size()) {
+    std::size_t i = 0;
+    while (i < key.size() && slot.bytes[i] == key[i]) ++i;
+    if (i == key.size()) return slot.known;
+  }
+  const bool known = NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
+  slot.length = static_cast<std::uint8_t>(key.size());
+  slot.known = known;
+  std::memcpy(slot.bytes, key.data(), key.size());
+  return known;
 }
 
 std::shared_ptr<NRDataWall> MessageRecordLexerDelegate::getNRDataWallByWallName(std::string_view wallName) {

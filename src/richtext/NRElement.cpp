@@ -1,25 +1,137 @@
 #include "richtext/NRElement.h"
 
-NRElement::~NRElement() = default;
+#include <thread>
+
+#include "LexerPasses.h"
+
+struct NRElement::Extras {
+  std::optional<std::string> pelToId;
+  pf::core::ObjectRef image;
+  std::shared_ptr<NRDataWall> wallInfo;
+  std::shared_ptr<NRElementList> childList;
+  std::weak_ptr<NRElement> parent;
+};
+
+namespace {
+
+const std::optional<std::string> kNoString;
+const pf::core::ObjectRef kNoImage;
+const std::shared_ptr<NRDataWall> kNoWall;
+const std::shared_ptr<NRElementList> kNoChildren;
+
+}  // namespace
+
+NRElement::NRElement(const NRElement& other)
+    : pf::core::Object(other),
+      type_(other.type_),
+      textInSrcIndex_(other.textInSrcIndex_),
+      textDataLen_(other.textDataLen_),
+      text_(other.text()),
+      extras_(other.extras_ ? new Extras(*other.extras_) : nullptr) {}
+
+NRElement& NRElement::operator=(const NRElement& other) {
+  if (this == &other) return *this;
+  type_ = other.type_;
+  textInSrcIndex_ = other.textInSrcIndex_;
+  textDataLen_ = other.textDataLen_;
+  setText(other.text());
+  Extras* copied = other.extras_ ? new Extras(*other.extras_) : nullptr;
+  delete extras_;
+  extras_ = copied;
+  return *this;
+}
+
+NRElement::~NRElement() { delete extras_; }
+
+void NRElement::makeText() const {
+  std::uint8_t state = kTextPending;
+  if (textState_.compare_exchange_strong(state, kTextMaking, std::memory_order_acquire)) {
+    // Made in a kept buffer, then stored at its exact size.
+    thread_local std::string buffer;
+    richtext::lexer::composedUtf8(*source_, static_cast<std::size_t>(textInSrcIndex_),
+                                  static_cast<std::size_t>(textDataLen_), buffer);
+    text_.emplace(buffer.data(), buffer.size());
+    textState_.store(kTextReady, std::memory_order_release);
+    return;
+  }
+  while (textState_.load(std::memory_order_acquire) != kTextReady) std::this_thread::yield();
+}
+
+void NRElement::setText(std::optional<std::string> text) {
+  text_ = std::move(text);
+  source_ = nullptr;
+  textState_.store(kTextReady, std::memory_order_release);
+}
+
+void NRElement::setTextInSrcIndex(std::int32_t index) {
+  if (textState_.load(std::memory_order_acquire) != kTextReady) makeText();
+  textInSrcIndex_ = index;
+}
+
+void NRElement::setTextDataLen(std::int32_t length) {
+  if (textState_.load(std::memory_order_acquire) != kTextReady) makeText();
+  textDataLen_ = length;
+}
+
+NRElement::Extras& NRElement::extras() {
+  if (!extras_) extras_ = new Extras();
+  return *extras_;
+}
+
+const std::optional<std::string>& NRElement::pelToId() const { return extras_ ? extras_->pelToId : kNoString; }
+
+void NRElement::setPelToId(std::optional<std::string> id) {
+  if (!id && !extras_) return;
+  extras().pelToId = std::move(id);
+}
+
+const pf::core::ObjectRef& NRElement::image() const { return extras_ ? extras_->image : kNoImage; }
+
+void NRElement::setImage(pf::core::ObjectRef image) {
+  if (!image && !extras_) return;
+  extras().image = std::move(image);
+}
+
+const std::shared_ptr<NRDataWall>& NRElement::wallInfo() const { return extras_ ? extras_->wallInfo : kNoWall; }
+
+void NRElement::setWallInfo(std::shared_ptr<NRDataWall> wall) {
+  if (!wall && !extras_) return;
+  extras().wallInfo = std::move(wall);
+}
+
+const std::shared_ptr<NRElementList>& NRElement::childList() const {
+  return extras_ ? extras_->childList : kNoChildren;
+}
 
 void NRElement::addChildItem(std::shared_ptr<NRElement> child) {
   if (!child) return;
-  if (!childList_) childList_ = std::make_shared<NRElementList>();
-  childList_->push_back(std::move(child));
+  auto& list = extras().childList;
+  if (!list) list = std::make_shared<NRElementList>();
+  list->push_back(std::move(child));
 }
 
 void NRElement::deleteAllChildItem() {
-  if (childList_) childList_->clear();
-  childList_.reset();
+  if (!extras_ || !extras_->childList) return;
+  extras_->childList->clear();
+  extras_->childList.reset();
+}
+
+std::shared_ptr<NRElement> NRElement::parent() const { return extras_ ? extras_->parent.lock() : nullptr; }
+
+void NRElement::setParent(const std::shared_ptr<NRElement>& parent) {
+  if (!parent && !extras_) return;
+  extras().parent = parent;
 }
 
 std::shared_ptr<NRElement> NRElement::copy() const {
   auto e = std::make_shared<NRElement>();
   e->type_ = type_;
-  e->text_ = text_;
-  e->pelToId_ = pelToId_;
-  e->image_ = image_;
+  e->text_ = text();
   e->textInSrcIndex_ = textInSrcIndex_;
   e->textDataLen_ = textDataLen_;
+  if (extras_ && (extras_->pelToId || extras_->image)) {
+    e->extras().pelToId = extras_->pelToId;
+    e->extras().image = extras_->image;
+  }
   return e;
 }

@@ -1,7 +1,12 @@
 #include "richtext/NRLexer.h"
 
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include "LexerPasses.h"
 #include "TextUnits.h"
@@ -21,113 +26,364 @@ std::string& prefixStorage() {
   return prefix;
 }
 
+// Counts changes of the prefix, so that a lexing thread converts it again
+// only after one.
+std::atomic<std::uint64_t> prefixGeneration{1};
+
 }  // namespace
 
 namespace richtext::lexer {
 
-void mergeTextElements(NRElementList& elements) {
-  NRElementList merged;
-  merged.reserve(elements.size());
-  for (auto& e : elements) {
-    if (e->type() == NRElementTypeText && !merged.empty() && merged.back()->type() == NRElementTypeText) {
-      merged.back()->setTextDataLen(merged.back()->textDataLen() + e->textDataLen());
-    } else if (e->textDataLen() > 0) {
-      merged.push_back(e);
-    }
-  }
-  elements.swap(merged);
+void Scratch::clear() {
+  nodes.clear();
+  result.clear();
+  stack.clear();
+  children.clear();
+  mentions.clear();
 }
 
-void markComplexTopics(const NRElementList& elements) {
-  for (auto& e : elements) {
-    if (e->type() != NRElementTypeTopic || !e->childList()) continue;
-    for (auto& child : *e->childList()) {
-      if (child->type() == NRElementTypeText) child->setType(NRElementTypeTopic);
+
+void composedUtf8(std::u16string_view text, std::size_t location, std::size_t length, std::string& out) {
+  const std::size_t n = text.size();
+  const std::size_t start = location < n ? location : n;
+  const std::size_t end = length < n - start ? start + length : n;
+  UnitRange r{start, end - start};
+  if (start != end && !((start == 0 || plainBoundary(text, start)) && (end == n || plainBoundary(text, end)))) {
+    r = composedRange(text, {location, length});
+  }
+  out.clear();
+  const std::u16string_view part = text.substr(r.location, r.length);
+  for (std::size_t i = 0; i < part.size();) {
+    const char16_t c = part[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      ++i;
+    } else if (c < 0xD800 || c > 0xDFFF) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      ++i;
+    } else {
+      pf::core::appendUtf8(out, pf::core::decodeUtf16(part, i));
     }
   }
 }
+
+// The lexer's access to the private state of the elements it makes.
+struct ElementAccess {
+  static void init(NRElement& e, const Node& node) {
+    e.type_ = node.type;
+    e.textInSrcIndex_ = node.index;
+    e.textDataLen_ = node.length;
+  }
+  // The text is cut from `source` on first read.
+  static void setPendingText(NRElement& e, const std::u16string_view* source) {
+    e.source_ = source;
+    e.textState_.store(NRElement::kTextPending, std::memory_order_relaxed);
+  }
+};
 
 namespace {
 
-std::string sourceText(std::u16string_view text, const NRElement& e) {
-  return composedSubstring(text, {static_cast<std::size_t>(e.textInSrcIndex()),
-                                  static_cast<std::size_t>(e.textDataLen())});
-}
-
-void fillOne(const std::shared_ptr<NRElement>& e, std::u16string_view text) {
-  if (e->type() != NRElementTypeMention) e->setText(sourceText(text, *e));
-}
-
-// A topic named after a wall becomes a wall topic led by the wall sign.
-void checkTopicIsWall(const std::shared_ptr<NRElement>& topic, std::u16string_view text,
-                      NRLexerProtocol* delegate) {
-  if (!delegate || topic->textDataLen() < 2) return;
-  std::string name = composedSubstring(text, {static_cast<std::size_t>(topic->textInSrcIndex()) + 1,
-                                              static_cast<std::size_t>(topic->textDataLen()) - 2});
-  std::shared_ptr<NRDataWall> wall = delegate->getNRDataWallByWallName(name);
-  if (!wall) return;
-  topic->setType(NRElementTypeWallTopic);
-  topic->setWallInfo(std::move(wall));
-  topic->setText(name);
-
-  auto sign = NRLexer::createElementByType(NRElementTypeImage, 0, 0);
-  sign->setText(std::string(NRLexer::kWallSignImageName));
-  sign->setParent(topic);
-  auto children = topic->childList();
-  if (!children || children->empty()) {
-    auto named = NRLexer::createElementByType(NRElementTypeWallTopic, topic->textInSrcIndex(), topic->textDataLen());
-    named->setText(std::move(name));
-    named->setParent(topic);
-    topic->addChildItem(sign);
-    topic->addChildItem(named);
-    return;
+// One lexed message: its text and its top-level elements, in one block that
+// every element handed out keeps alive. Topic children are elements of their
+// own (they keep no block alive and need no source).
+// Hands out the block's control block with room for the elements and the
+// text after it, and tells where that room begins: one allocation per
+// message.
+template <class T>
+struct TrailingAllocator {
+  using value_type = T;
+  TrailingAllocator(std::size_t extra, std::byte** region) : extra(extra), region(region) {}
+  template <class U>
+  TrailingAllocator(const TrailingAllocator<U>& other) : extra(other.extra), region(other.region) {}
+  T* allocate(std::size_t n) {
+    auto* p = static_cast<std::byte*>(::operator new(n * sizeof(T) + extra));
+    *region = p + n * sizeof(T);
+    return reinterpret_cast<T*>(p);
   }
-  NRElementList inner(children->begin() + 1, children->end() - (children->size() > 1 ? 1 : 0));
-  topic->deleteAllChildItem();
-  topic->addChildItem(sign);
-  for (auto& child : inner) topic->addChildItem(child);
+  void deallocate(T* p, std::size_t) { ::operator delete(p); }
+  template <class U>
+  bool operator==(const TrailingAllocator<U>& other) const {
+    return extra == other.extra;
+  }
+
+  std::size_t extra;
+  std::byte** region;
+};
+
+class ElementBlock {
+ public:
+  // The elements, then the text, in `region` (room for both, aligned for
+  // elements).
+  ElementBlock(std::byte* region, std::u16string_view text, std::size_t count) : region_(region), count_(count) {
+    auto* chars = reinterpret_cast<char16_t*>(region_ + count * sizeof(NRElement));
+    std::char_traits<char16_t>::copy(chars, text.data(), text.size());
+    source_ = std::u16string_view(chars, text.size());
+    auto* elements = reinterpret_cast<NRElement*>(region_);
+    for (std::size_t i = 0; i < count; ++i) new (elements + i) NRElement();
+  }
+  ~ElementBlock() {
+    NRElement* elements = element(0);
+    for (std::size_t i = 0; i < count_; ++i) elements[i].~NRElement();
+  }
+  ElementBlock(const ElementBlock&) = delete;
+  ElementBlock& operator=(const ElementBlock&) = delete;
+
+  static std::shared_ptr<ElementBlock> make(std::u16string_view text, std::size_t count) {
+    static_assert(sizeof(NRElement) % alignof(char16_t) == 0);
+    std::byte* region = nullptr;
+    const std::size_t extra = alignof(NRElement) + count * sizeof(NRElement) + text.size() * sizeof(char16_t);
+    TrailingAllocator<ElementBlock> allocator(extra, &region);
+    // The allocator runs before the block is made, so `region` is set when
+    // the constructor reads it.
+    return std::allocate_shared<ElementBlock>(allocator, Deferred{&region}, text, count);
+  }
+
+  // Where the allocator will have put the room, read when the block is made.
+  struct Deferred {
+    std::byte** region;
+  };
+  ElementBlock(Deferred deferred, std::u16string_view text, std::size_t count)
+      : ElementBlock(aligned(*deferred.region), text, count) {}
+
+  NRElement* element(std::size_t i) { return std::launder(reinterpret_cast<NRElement*>(region_)) + i; }
+  const std::u16string_view* source() const { return &source_; }
+
+ private:
+  static std::byte* aligned(std::byte* p) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t mask = alignof(NRElement) - 1;
+    return p + ((alignof(NRElement) - (address & mask)) & mask);
+  }
+
+  std::byte* region_ = nullptr;
+  std::size_t count_ = 0;
+  std::u16string_view source_;
+};
+
+Scratch& threadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+thread_local bool scratchInUse = false;
+
+// UTF-8 to UTF-16 as utf8ToUtf16 does it, into a buffer that is kept. Well
+// formed one-, two- and three-byte sequences are decoded here; anything else
+// (four bytes, malformed input) goes through the platform decoder.
+std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
+  if (scratch.text16Capacity < text.size()) {  // never more units than bytes
+    scratch.text16 = std::make_unique<char16_t[]>(text.size());
+    scratch.text16Capacity = text.size();
+  }
+  char16_t* const begin = scratch.text16.get();
+  char16_t* o = begin;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes of ASCII at once.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) o[k] = p[i + k];
+        o += 8;
+        i += 8;
+        continue;
+      }
+    }
+    // A run of three-byte characters (leads E1 to EF but ED, which any two
+    // continuation bytes complete), four bytes looked at at once.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (i + 4 <= n) {
+        std::uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        const std::uint32_t lead = word & 0xFFu;
+        if ((word & 0x00C0C0F0u) != 0x008080E0u || lead == 0xE0u || lead == 0xEDu) break;
+        *o++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | (((word >> 8) & 0x3Fu) << 6) | ((word >> 16) & 0x3Fu));
+        i += 3;
+      }
+      if (i >= n) break;
+    }
+    const unsigned char b0 = p[i];
+    if (b0 < 0x80) {
+      *o++ = b0;
+      ++i;
+      continue;
+    }
+    if ((b0 & 0xF0) == 0xE0 && i + 2 < n) {
+      const unsigned b1 = p[i + 1];
+      const unsigned b2 = p[i + 2];
+      const unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+      // Continuation bytes, no overlong form, no surrogate.
+      if (((b1 & 0xC0u) == 0x80u) & ((b2 & 0xC0u) == 0x80u) & (cp >= 0x800u) & ((cp < 0xD800u) | (cp > 0xDFFFu))) {
+        *o++ = static_cast<char16_t>(cp);
+        i += 3;
+        continue;
+      }
+    } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>(((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
+    char32_t cp = pf::core::decodeUtf8(text, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(cp);
+    }
+  }
+  return std::u16string_view(begin, static_cast<std::size_t>(o - begin));
+}
+
+class Materializer {
+ public:
+  Materializer(Scratch& scratch, NRLexerProtocol* delegate) : s_(scratch), delegate_(delegate) {}
+
+  std::shared_ptr<NRElementList> run(std::u16string_view text) {
+    auto block = ElementBlock::make(text, s_.result.size());
+    const std::u16string_view source = *block->source();
+
+    auto list = std::make_shared<NRElementList>();
+    list->reserve(s_.result.size());
+    for (std::size_t i = 0; i < s_.result.size(); ++i) {
+      const Node& node = s_.nodes[s_.result[i]];
+      NRElement& e = *block->element(i);
+      ElementAccess::init(e, node);
+      if (node.type == NRElementTypeMention) {
+        takeMention(e, node);
+      } else {
+        ElementAccess::setPendingText(e, block->source());
+      }
+      list->push_back(std::shared_ptr<NRElement>(block, &e));
+      if (node.type == NRElementTypeTopic) {
+        if (node.hasChildren) addChildren(list->back(), node, source);
+        checkTopicIsWall(list->back(), node, source);
+      }
+    }
+    return list;
+  }
+
+ private:
+  void takeMention(NRElement& e, const Node& node) {
+    Mention& m = s_.mentions[static_cast<std::size_t>(node.mention)];
+    e.setText(std::move(m.nickName));
+    e.setPelToId(std::move(m.id));
+  }
+
+  std::shared_ptr<NRElement> newChild(const Node& node, std::u16string_view source) {
+    auto child = std::make_shared<NRElement>();
+    ElementAccess::init(*child, node);
+    if (node.type == NRElementTypeMention) {
+      takeMention(*child, node);
+    } else {
+      child->setText(composedSubstring(source, {static_cast<std::size_t>(node.index),
+                                                static_cast<std::size_t>(node.length)}));
+    }
+    return child;
+  }
+
+  void addChildren(const std::shared_ptr<NRElement>& topic, const Node& node, std::u16string_view source) {
+    for (std::int32_t i = 0; i < node.childCount; ++i) {
+      const Node& childNode = s_.nodes[s_.children[static_cast<std::size_t>(node.childBegin + i)]];
+      auto child = newChild(childNode, source);
+      child->setParent(topic);
+      topic->addChildItem(std::move(child));
+    }
+  }
+
+  // A topic named after a wall becomes a wall topic led by the wall sign.
+  void checkTopicIsWall(const std::shared_ptr<NRElement>& topic, const Node& node, std::u16string_view source) {
+    if (!delegate_ || node.length < 2) return;
+    composedUtf8(source, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 2,
+                 s_.utf8);
+    std::shared_ptr<NRDataWall> wall = delegate_->getNRDataWallByWallName(s_.utf8);
+    if (!wall) return;
+    topic->setType(NRElementTypeWallTopic);
+    topic->setWallInfo(std::move(wall));
+    topic->setText(s_.utf8);
+
+    auto sign = NRLexer::createElementByType(NRElementTypeImage, 0, 0);
+    sign->setText(std::string(NRLexer::kWallSignImageName));
+    sign->setParent(topic);
+    auto children = topic->childList();
+    if (!children || children->empty()) {
+      auto named = NRLexer::createElementByType(NRElementTypeWallTopic, node.index, node.length);
+      named->setText(s_.utf8);
+      named->setParent(topic);
+      topic->addChildItem(std::move(sign));
+      topic->addChildItem(std::move(named));
+      return;
+    }
+    NRElementList inner(children->begin() + 1, children->end() - (children->size() > 1 ? 1 : 0));
+    topic->deleteAllChildItem();
+    topic->addChildItem(std::move(sign));
+    for (auto& child : inner) topic->addChildItem(std::move(child));
+  }
+
+  Scratch& s_;
+  NRLexerProtocol* delegate_;
+};
+
+std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+  const std::uint64_t generation = prefixGeneration.load(std::memory_order_acquire);
+  if (scratch.prefixGeneration != generation) {
+    std::lock_guard<std::mutex> lock(prefixMutex());
+    scratch.prefix = richtext::utf8ToUtf16(prefixStorage());
+    scratch.prefixGeneration = generation;
+  }
+  scratch.clear();
+  tokenSplit(text, scratch.prefix, scratch.nodes);
+  if (!syntaxPass(scratch, text, delegate)) return nullptr;
+  mergeTextNodes(scratch);
+  markComplexTopics(scratch);
+  return Materializer(scratch, delegate).run(text);
+}
+
+// Runs the lexer on this thread's scratch area, or on a fresh one when a
+// delegate lexes from inside a lexing call.
+template <class Run>
+std::shared_ptr<NRElementList> withScratch(Run run) {
+  if (scratchInUse) {
+    Scratch own;
+    return run(own);
+  }
+  scratchInUse = true;
+  struct Release {
+    ~Release() { scratchInUse = false; }
+  } release;
+  return run(threadScratch());
 }
 
 }  // namespace
-
-void fillTexts(const NRElementList& elements, std::u16string_view text, NRLexerProtocol* delegate) {
-  for (auto& e : elements) {
-    fillOne(e, text);
-    if (e->type() != NRElementTypeTopic) continue;
-    if (e->childList()) {
-      for (auto& child : *e->childList()) fillOne(child, text);
-    }
-    checkTopicIsWall(e, text, delegate);
-  }
-}
-
 }  // namespace richtext::lexer
 
 std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::string_view msgText,
                                                        const std::shared_ptr<NRLexerProtocol>& delegate) {
+  using namespace richtext::lexer;
   if (msgText.empty()) return nullptr;
-  return DoParseMsgText(std::u16string_view(richtext::utf8ToUtf16(msgText)), delegate);
+  return withScratch([&](Scratch& scratch) -> std::shared_ptr<NRElementList> {
+    const std::u16string_view text = toUtf16(msgText, scratch);
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return nullptr;
+    return lex(scratch, text, delegate.get());
+  });
 }
 
 std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::u16string_view msgText,
                                                        const std::shared_ptr<NRLexerProtocol>& delegate) {
-  using namespace richtext::lexer;
   if (msgText.empty() || msgText.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return nullptr;
   }
-  const std::u16string prefix = richtext::utf8ToUtf16(shortLinkPrefix());
-  NRElementList tokens;
-  tokenSplit(msgText, prefix, tokens);
-
-  auto result = std::make_shared<NRElementList>();
-  result->reserve(tokens.size());
-  if (!syntaxPass(tokens, msgText, delegate.get(), *result)) return nullptr;
-  tokens.clear();
-
-  mergeTextElements(*result);
-  markComplexTopics(*result);
-  fillTexts(*result, msgText, delegate.get());
-  return result;
+  return richtext::lexer::withScratch(
+      [&](richtext::lexer::Scratch& scratch) { return richtext::lexer::lex(scratch, msgText, delegate.get()); });
 }
 
 std::shared_ptr<NRElement> NRLexer::createElementByType(std::int32_t type, std::int32_t index, std::int32_t length) {
@@ -142,16 +398,18 @@ std::shared_ptr<NRElement> NRLexer::createElementByType(std::int32_t type, std::
 bool NRLexer::checkTheStringIsDomainEndString(std::u16string_view suffix) {
   if (suffix.size() == 2) return true;
   if (suffix.size() < 3 || suffix.size() > 4) return false;
-  std::string lower;
-  for (char16_t c : suffix) {
+  char lower[4];
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char16_t c = suffix[i];
     if (c >= u'A' && c <= u'Z') c = c + (u'a' - u'A');
     if (c > 0x7F) return false;
-    lower.push_back(static_cast<char>(c));
+    lower[i] = static_cast<char>(c);
   }
-  static const char* const kDomains[] = {"com", "org", "net",  "gov",  "mil",  "biz",
-                                         "info", "name", "aero", "mobi", "jobs"};
-  for (const char* d : kDomains) {
-    if (lower == d) return true;
+  const std::string_view word(lower, suffix.size());
+  static constexpr std::string_view kDomains[] = {"com", "org", "net",  "gov",  "mil",  "biz",
+                                                  "info", "name", "aero", "mobi", "jobs"};
+  for (std::string_view d : kDomains) {
+    if (word == d) return true;
   }
   return false;
 }
@@ -164,4 +422,5 @@ std::string NRLexer::shortLinkPrefix() {
 void NRLexer::setShortLinkPrefix(std::string prefix) {
   std::lock_guard<std::mutex> lock(prefixMutex());
   prefixStorage() = std::move(prefix);
+  prefixGeneration.fetch_add(1, std::memory_order_acq_rel);
 }

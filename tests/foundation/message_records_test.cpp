@@ -426,6 +426,37 @@ TEST(NRDataMsgRecordTest, CopyOutlivesItsSourceAndChangesIndependently) {
   EXPECT_TRUE(ref.expired());
 }
 
+TEST(NRDataMsgRecordTest, SeldomSetPropertiesReadEmptyUntilSetAndCopyByValue) {
+  NRDataMsgRecord r;
+  EXPECT_FALSE(r.videoUrl());
+  EXPECT_FALSE(r.gpsInfo());
+  EXPECT_FALSE(r.wqName());
+  r.setWqName(std::nullopt);  // an empty value on an empty record
+  EXPECT_FALSE(r.wqName());
+
+  auto gps = std::make_shared<NRDataGpsInfo>();
+  r.setGpsInfo(gps);
+  r.setWqName("圈子");
+  r.setLocalImageUrl(std::string());  // present, even though empty
+  NRDataMsgRecord copy(r);
+  EXPECT_EQ(copy.gpsInfo(), gps);
+  EXPECT_EQ(copy.wqName(), "圈子");
+  EXPECT_EQ(copy.localImageUrl(), "");
+
+  copy.setWqName("别的");
+  copy.setGpsInfo(nullptr);
+  EXPECT_EQ(r.wqName(), "圈子");
+  EXPECT_EQ(r.gpsInfo(), gps);
+  EXPECT_FALSE(copy.gpsInfo());
+
+  NRDataMsgRecord assigned;
+  assigned.setVideoUrl("v");
+  assigned = NRDataMsgRecord();
+  EXPECT_FALSE(assigned.videoUrl());
+  assigned = r;
+  EXPECT_EQ(assigned.wqName(), "圈子");
+}
+
 TEST(NRDataMsgRecordTest, DescriptionTellsReferencedRecordApart) {
   auto r = record();
   r->setMsgId(11);

@@ -1,6 +1,9 @@
 // Attribute forms of the structure converters, the schema type entry points
 // and records written back into request structures.
 
+#include <cstdint>
+#include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +89,98 @@ TEST(AttrForms, DecodeStructuresAndListsFromTheContainer) {
   EXPECT_EQ((*d)[0]->wqFounder(), groups[0].wqFounder);
 }
 
+// A record's description without the addresses it prints for nested objects.
+std::string described(const std::string& description) {
+  return std::regex_replace(description, std::regex("0x[0-9a-f]+"), "0x");
+}
+
+// Lists are turned into records element by element while they are decoded;
+// the result must be that of decoding the whole list and converting it, even
+// where one element has optional fields that the next one lacks.
+TEST(AttrForms, ListsDecodeToTheRecordsOfTheirStructures) {
+  AttrBundle attrs;
+  std::vector<brisel::Msg> msgs = {sample<brisel::Msg>(1), brisel::Msg{}, sample<brisel::Msg>(2), brisel::Msg{}};
+  msgs[3].content = "只有正文";
+  putList(attrs, "msgs", msgs);
+  std::vector<brisel::SimpleAccount> accounts = {sample<brisel::SimpleAccount>(5), brisel::SimpleAccount{}};
+  accounts[1].accountId = "bare";
+  putList(attrs, "accounts", accounts);
+  const std::vector<brisel::PrivateMsg> privateMsgs = {sample<brisel::PrivateMsg>(6), brisel::PrivateMsg{}};
+  putList(attrs, "privateMsgs", privateMsgs);
+  const std::vector<brisel::SmpMsg> smpMsgs = {sample<brisel::SmpMsg>(7), brisel::SmpMsg{}};
+  putList(attrs, "smpMsgs", smpMsgs);
+
+  std::vector<brisel::Msg> msgsBack;
+  attrs.get("msgs", msgsBack);
+  const auto expected = msgArrayFromWire(msgsBack);
+  const auto list = msgArrayFromAttr(attrs, "msgs");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), expected->size());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    EXPECT_EQ(described((*list)[i]->description()), described((*expected)[i]->description())) << i;
+  }
+  EXPECT_FALSE((*list)[1]->gpsInfo());
+  EXPECT_FALSE((*list)[3]->picInfList());
+  EXPECT_EQ((*list)[3]->content(), "只有正文");
+
+  const auto accountList = simpleAccountArrayFromAttr(attrs, "accounts");
+  ASSERT_TRUE(accountList);
+  ASSERT_EQ(accountList->size(), 2u);
+  EXPECT_EQ((*accountList)[0]->description(), simpleAccountFromWire(accounts[0])->description());
+  EXPECT_EQ((*accountList)[1]->description(), simpleAccountFromWire(accounts[1])->description());
+  EXPECT_EQ((*accountList)[1]->followerAmount(), 0);
+
+  const auto privateList = privateMsgArrayFromAttr(attrs, "privateMsgs");
+  ASSERT_TRUE(privateList);
+  ASSERT_EQ(privateList->size(), 2u);
+  EXPECT_EQ(described((*privateList)[0]->message()->description()),
+            described(msgFromWire(privateMsgs[0].message)->description()));
+  EXPECT_FALSE((*privateList)[1]->title());
+  EXPECT_EQ((*privateList)[1]->uuid(), 0);
+
+  const auto smpList = smpMsgArrayFromAttr(attrs, "smpMsgs");
+  ASSERT_TRUE(smpList);
+  ASSERT_EQ(smpList->size(), 2u);
+  EXPECT_EQ((*smpList)[0]->msgId(), smpMsgs[0].msgId);
+  EXPECT_FALSE((*smpList)[1]->picUrls());
+  EXPECT_FALSE((*smpList)[1]->gpsinfs());
+}
+
+// Texts taken from decoded elements follow the same rules as copied ones:
+// cut at a zero byte, cut-off tails recovered, malformed text dropped.
+TEST(AttrForms, TextsOfListElementsFollowTheTextRules) {
+  // Piece 2 stands for a zero byte.
+  const char* const pieces[] = {"abcdefgh", "a", "", "\xE4\xBD\xA0", "\xE4\xBD",
+                                "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xFF", "\xE0\x9F\xBF"};
+  std::vector<brisel::Msg> msgs(300);
+  std::vector<brisel::SimpleAccount> accounts(300);
+  std::uint32_t state = 99;
+  for (std::size_t i = 0; i < msgs.size(); ++i) {
+    std::string bytes;
+    for (int k = 0; k < 5; ++k) {
+      state = state * 1103515245u + 12345u;
+      const std::size_t piece = (state >> 16) % std::size(pieces);
+      bytes += piece == 2 ? std::string(1, '\0') : std::string(pieces[piece]);
+    }
+    msgs[i].content = bytes;
+    msgs[i].forwardAuthor = {bytes, "ok"};
+    accounts[i].nickName = bytes;
+  }
+  AttrBundle attrs;
+  putList(attrs, "msgs", msgs);
+  putList(attrs, "accounts", accounts);
+  const auto list = msgArrayFromAttr(attrs, "msgs");
+  const auto accountList = simpleAccountArrayFromAttr(attrs, "accounts");
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(accountList);
+  ASSERT_EQ(list->size(), msgs.size());
+  for (std::size_t i = 0; i < msgs.size(); ++i) {
+    EXPECT_EQ((*list)[i]->content(), stringFromWire(msgs[i].content)) << i;
+    EXPECT_EQ(*(*list)[i]->forwardAuthor(), *stringArrayFromWire(msgs[i].forwardAuthor)) << i;
+    EXPECT_EQ((*accountList)[i]->nickName(), stringFromWire(accounts[i].nickName)) << i;
+  }
+}
+
 TEST(AttrForms, AllZeroPositionsGiveAPresentEmptyList) {
   AttrBundle attrs;
   putList(attrs, "positions", std::vector<brisel::GpsInf>(3));
@@ -103,6 +198,14 @@ TEST(AttrForms, DecodeErrorsPropagate) {
   EXPECT_THROW(msgArrayFromAttr(attrs, "msgs"), BixDecodeException);
   // Truncated bytes.
   attrs.attributes()["msgs"]["list<brisel.Msg>"] = wiretest::hex("09 00 05");
+  EXPECT_THROW(msgArrayFromAttr(attrs, "msgs"), BixDecodeException);
+  // A good element followed by a broken one gives no list at all.
+  AttrBundle good;
+  putList(good, "msgs", std::vector<brisel::Msg>{sample<brisel::Msg>(1)});
+  Bytes bytes = good.attributes()["msgs"]["list<brisel.Msg>"];
+  ASSERT_GT(bytes.size(), 8u);
+  bytes[3] = 2;  // the count says two elements
+  attrs.attributes()["msgs"]["list<brisel.Msg>"] = bytes;
   EXPECT_THROW(msgArrayFromAttr(attrs, "msgs"), BixDecodeException);
   // Filed under another type.
   putList(attrs, "topics", std::vector<brisel::Topic>{sample<brisel::Topic>()});

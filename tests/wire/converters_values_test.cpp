@@ -1,5 +1,7 @@
 // Converters of texts, lists, maps, byte data and plain attributes.
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pf/core/Unicode.h"
 #include "wire/AttrBundle.h"
 #include "wire/BixException.h"
 #include "wire/Converters.h"
@@ -43,6 +46,45 @@ const TextCase kTextCases[] = {
 TEST(StringFromWire, DecodesAndRecoversCutOffTails) {
   for (const TextCase& c : kTextCases) {
     EXPECT_EQ(stringFromWire(c.bytes), c.text) << c.what;
+  }
+}
+
+// What stringFromWire must give, written with the platform's strict check.
+std::optional<std::string> referenceText(const std::string& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto valid = [&](std::size_t n) -> std::optional<std::string> {
+    if (!pf::core::isValidUtf8(std::string_view(bytes).substr(0, n))) return std::nullopt;
+    return bytes.substr(0, n);
+  };
+  std::size_t untilZero = bytes.find('\0');
+  if (untilZero == std::string::npos) untilZero = bytes.size();
+  auto text = valid(untilZero);
+  if (!text) text = valid(bytes.size() - 1);
+  if (!text && bytes.size() >= 2) text = valid(bytes.size() - 2);
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+TEST(StringFromWire, AcceptsExactlyWellFormedUtf8) {
+  // Pieces around every edge of the encoding: ASCII runs, the first and last
+  // two- and three-byte forms, overlong forms, surrogates, four-byte forms
+  // and values past U+10FFFF, stray and missing continuation bytes.
+  const char* const pieces[] = {"a",           "abcdefgh",     "\xC2\x80",     "\xDF\xBF",     "\xC1\xBF",
+                                "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xE1\x80\x80", "\xEC\xBF\xBF", "\xED\x9F\xBF",
+                                "\xED\xA0\x80", "\xEE\x80\x80", "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF",
+                                "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\x80", "\xBF", "\xE4\xBD", "\xF0\x90",
+                                "\xFF", "\xE4\xBD\xA0\xE5\xA5\xBD", "\xC3"};
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    const int count = static_cast<int>(next() % 7);
+    for (int k = 0; k < count; ++k) bytes += pieces[next() % std::size(pieces)];
+    const auto text = stringFromWire(bytes);
+    ASSERT_EQ(text, referenceText(bytes)) << i;
   }
 }
 

@@ -59,9 +59,9 @@ bool NRDataMsgRecord::isWQMessage() const { return wqId_ != 0; }
 
 bool NRDataMsgRecord::hasPicture() const { return nonEmpty(imageUrl_); }
 
-bool NRDataMsgRecord::hasAudio() const { return audioPresent(audio_); }
+bool NRDataMsgRecord::hasAudio() const { return audioPresent(audio()); }
 
-bool NRDataMsgRecord::hasVideo() const { return videoPresent(video_); }
+bool NRDataMsgRecord::hasVideo() const { return videoPresent(video()); }
 
 bool NRDataMsgRecord::hasRefPicture() const { return refMsgRecord_ && refMsgRecord_->hasPicture(); }
 
@@ -86,7 +86,7 @@ NROptString NRDataMsgRecord::pictureURL() const {
 
 NROptString NRDataMsgRecord::videoImageURL() const {
   if (refMsgRecord_ && videoPresent(refMsgRecord_->video())) return refMsgRecord_->video()->miniPicUrl();
-  if (video_) return video_->miniPicUrl();
+  if (video()) return video()->miniPicUrl();
   return std::nullopt;
 }
 
@@ -95,20 +95,20 @@ bool NRDataMsgRecord::isHaveImage() const {
 }
 
 bool NRDataMsgRecord::isHaveVideo() const {
-  return videoPresent(video_) || (refMsgRecord_ && videoPresent(refMsgRecord_->video()));
+  return videoPresent(video()) || (refMsgRecord_ && videoPresent(refMsgRecord_->video()));
 }
 
 bool NRDataMsgRecord::isHaveAudio() const {
-  return audioPresent(audio_) || (refMsgRecord_ && audioPresent(refMsgRecord_->audio()));
+  return audioPresent(audio()) || (refMsgRecord_ && audioPresent(refMsgRecord_->audio()));
 }
 
 bool NRDataMsgRecord::isHaveGps() const {
-  if (gpsValid(gpsInfo_)) return true;
+  if (gpsValid(gpsInfo())) return true;
   if (refMsgRecord_ && refMsgRecord_->gpsInfo()) return gpsValid(refMsgRecord_->gpsInfo());
   return false;
 }
 
-bool NRDataMsgRecord::getisSelfHaveGps() const { return gpsValid(gpsInfo_); }
+bool NRDataMsgRecord::getisSelfHaveGps() const { return gpsValid(gpsInfo()); }
 
 int NRDataMsgRecord::compare(const NRDataMsgRecord& other) const {
   if (time_ > other.time_) return -1;
@@ -135,13 +135,13 @@ std::shared_ptr<NRDataMsgRecord> NRDataMsgRecord::copy() const {
   c->forwardTimes_ = forwardTimes_;
   c->content_ = content_;
   c->imageUrl_ = imageUrl_;
-  c->videoUrl_ = videoUrl_;
-  c->video_ = video_;
-  c->audio_ = audio_;
-  c->gpsInfo_ = gpsInfo_;
+  c->setVideoUrl(videoUrl());
+  c->setVideo(video());
+  c->setAudio(audio());
+  c->setGpsInfo(gpsInfo());
   c->picInf_ = picInf_;
   c->showTime_ = showTime_;
-  c->showTimeforDetailContent_ = showTimeforDetailContent_;
+  c->setShowTimeforDetailContent(showTimeforDetailContent());
   c->showSource_ = showSource_;
   c->elementArray_ = elementArray_;
   c->refMsgRecord_ = refMsgRecord_;

@@ -14,14 +14,22 @@ using convert::fromAttr;
 
 // ---- SimpleAccount ----------------------------------------------------------------
 
-std::shared_ptr<NRDataSimpleAccount> simpleAccountFromWire(const brisel::SimpleAccount& w) {
+namespace {
+
+// Texts of an element that is still needed are copied; those of an element
+// read only to be converted are taken.
+NROptString text(const std::string& bytes) { return stringFromWire(bytes); }
+NROptString text(std::string& bytes) { return convert::takeText(bytes); }
+
+template <class A>
+std::shared_ptr<NRDataSimpleAccount> simpleAccountRecord(A& w) {
   auto r = std::make_shared<NRDataSimpleAccount>();
-  r->setAccountId(stringFromWire(w.accountId));
-  r->setNickName(stringFromWire(w.nickName));
+  r->setAccountId(text(w.accountId));
+  r->setNickName(text(w.nickName));
   r->setIsVIP(w.isVIP);
   r->setIsForbbiden(w.isForbbiden);
   r->setGender(w.gender);
-  r->setFaceUrl(stringFromWire(w.faceUrl));
+  r->setFaceUrl(text(w.faceUrl));
   r->setIsFollower(w.isFollower);
   r->setIsFollowing(w.isFollowing);
   r->setFollowerAmount(w.followerAmount);
@@ -36,6 +44,12 @@ std::shared_ptr<NRDataSimpleAccount> simpleAccountFromWire(const brisel::SimpleA
   return r;
 }
 
+}  // namespace
+
+std::shared_ptr<NRDataSimpleAccount> simpleAccountFromWire(const brisel::SimpleAccount& w) {
+  return simpleAccountRecord(w);
+}
+
 RecordList<NRDataSimpleAccount> simpleAccountArrayFromWire(const std::vector<brisel::SimpleAccount>& wire) {
   return arrayFromWire(wire, &simpleAccountFromWire);
 }
@@ -45,7 +59,8 @@ std::shared_ptr<NRDataSimpleAccount> simpleAccountFromAttr(AttrBundle& attrs, co
 }
 
 RecordList<NRDataSimpleAccount> simpleAccountArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::SimpleAccount>>(attrs, name, &simpleAccountArrayFromWire);
+  return convert::RecordStream<brisel::SimpleAccount, NRDataSimpleAccount>::fromAttr(
+      attrs, name, &simpleAccountRecord<brisel::SimpleAccount>);
 }
 
 // ---- Account ----------------------------------------------------------------------
@@ -108,7 +123,8 @@ RecordList<NRDataPrivateUser> privateUserArrayFromWire(const std::vector<brisel:
 }
 
 RecordList<NRDataPrivateUser> privateUserArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::PrivateUser>>(attrs, name, &privateUserArrayFromWire);
+  return convert::RecordStream<brisel::PrivateUser, NRDataPrivateUser>::fromAttr(
+      attrs, name, [](brisel::PrivateUser& w) { return privateUserFromWire(w); });
 }
 
 // ---- SmpAcc -----------------------------------------------------------------------
@@ -127,7 +143,8 @@ RecordList<NRDataSmpAcc> smpAccArrayFromWire(const std::vector<brisel::SmpAcc>& 
 }
 
 RecordList<NRDataSmpAcc> smpAccArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::SmpAcc>>(attrs, name, &smpAccArrayFromWire);
+  return convert::RecordStream<brisel::SmpAcc, NRDataSmpAcc>::fromAttr(
+      attrs, name, [](brisel::SmpAcc& w) { return smpAccFromWire(w); });
 }
 
 }  // namespace qor

@@ -16,26 +16,36 @@ using convert::fromAttr;
 
 // ---- Msg ------------------------------------------------------------------------
 
-std::shared_ptr<NRDataMessage> msgFromWire(const brisel::Msg& w) {
+namespace {
+
+// Texts and text lists of an element that is still needed are copied; those
+// of an element read only to be converted are taken.
+NROptString text(const std::string& bytes) { return stringFromWire(bytes); }
+NROptString text(std::string& bytes) { return convert::takeText(bytes); }
+NRStringList texts(const std::vector<std::string>& wire) { return stringArrayFromWire(wire); }
+NRStringList texts(std::vector<std::string>& wire) { return convert::takeTexts(wire); }
+
+template <class M>
+std::shared_ptr<NRDataMessage> messageRecord(M& w) {
   auto r = std::make_shared<NRDataMessage>();
   r->setMessageId(w.messageId);
   r->setTime(w.time);
-  r->setAuthor(stringFromWire(w.author));
+  r->setAuthor(text(w.author));
   r->setStatus(w.status);
   r->setType(w.type);
   r->setContentType(w.contentType);
   r->setSource(w.source);
   r->setAccessLevel(w.accessLevel);
-  r->setContent(stringFromWire(w.content));
+  r->setContent(text(w.content));
   r->setRootId(w.rootId);
-  r->setRootAuthor(stringFromWire(w.rootAuthor));
+  r->setRootAuthor(text(w.rootAuthor));
   r->setParentId(w.parentId);
-  r->setParentAuthor(stringFromWire(w.parentAuthor));
-  r->setForwardAuthor(stringArrayFromWire(w.forwardAuthor));
+  r->setParentAuthor(text(w.parentAuthor));
+  r->setForwardAuthor(texts(w.forwardAuthor));
   // shortTag15 is not used.
   r->setReplyDepth(w.replyDepth);
-  r->setImageUrls(stringArrayFromWire(w.imageUrls));
-  r->setVideoUrls(stringArrayFromWire(w.videoUrls));
+  r->setImageUrls(texts(w.imageUrls));
+  r->setVideoUrls(texts(w.videoUrls));
   r->setExtSource(w.extSource);
   r->setForwardTimes(w.forwardTimes);
   r->setVideoArray(videoArrayFromWire(w.videoArray));
@@ -50,6 +60,10 @@ std::shared_ptr<NRDataMessage> msgFromWire(const brisel::Msg& w) {
   return r;
 }
 
+}  // namespace
+
+std::shared_ptr<NRDataMessage> msgFromWire(const brisel::Msg& w) { return messageRecord(w); }
+
 RecordList<NRDataMessage> msgArrayFromWire(const std::vector<brisel::Msg>& wire) {
   return arrayFromWire(wire, &msgFromWire);
 }
@@ -59,7 +73,7 @@ std::shared_ptr<NRDataMessage> msgFromAttr(AttrBundle& attrs, const std::string&
 }
 
 RecordList<NRDataMessage> msgArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::Msg>>(attrs, name, &msgArrayFromWire);
+  return convert::RecordStream<brisel::Msg, NRDataMessage>::fromAttr(attrs, name, &messageRecord<brisel::Msg>);
 }
 
 // ---- PrivateMsg -------------------------------------------------------------------
@@ -83,7 +97,8 @@ RecordList<NRDataPrivateMessage> privateMsgArrayFromWire(const std::vector<brise
 }
 
 RecordList<NRDataPrivateMessage> privateMsgArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::PrivateMsg>>(attrs, name, &privateMsgArrayFromWire);
+  return convert::RecordStream<brisel::PrivateMsg, NRDataPrivateMessage>::fromAttr(
+      attrs, name, [](brisel::PrivateMsg& w) { return privateMsgFromWire(w); });
 }
 
 // ---- SmpMsg -----------------------------------------------------------------------
@@ -114,7 +129,8 @@ RecordList<NRDataSmpMsg> smpMsgArrayFromWire(const std::vector<brisel::SmpMsg>& 
 }
 
 RecordList<NRDataSmpMsg> smpMsgArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::SmpMsg>>(attrs, name, &smpMsgArrayFromWire);
+  return convert::RecordStream<brisel::SmpMsg, NRDataSmpMsg>::fromAttr(
+      attrs, name, [](brisel::SmpMsg& w) { return smpMsgFromWire(w); });
 }
 
 // ---- GpsInf -----------------------------------------------------------------------
@@ -140,7 +156,8 @@ std::shared_ptr<NRDataGpsInfo> gpsInfFromAttr(AttrBundle& attrs, const std::stri
 }
 
 RecordList<NRDataGpsInfo> gpsInfArrayFromAttr(AttrBundle& attrs, const std::string& name) {
-  return fromAttr<std::vector<brisel::GpsInf>>(attrs, name, &gpsInfArrayFromWire);
+  return convert::RecordStream<brisel::GpsInf, NRDataGpsInfo>::fromAttr(
+      attrs, name, [](brisel::GpsInf& w) { return gpsInfFromWire(w); });
 }
 
 // ---- Attachments ------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // Converters of texts, numbers, byte data, string maps and plain attributes.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "convert/ConvertForms.h"
@@ -10,9 +12,70 @@
 
 namespace qor {
 
-bool convert::isValidUtf8(const std::string& bytes, std::size_t n) {
-  return pf::core::isValidUtf8(std::string_view(bytes).substr(0, n));
+namespace {
+
+// Whether bytes[0, n) is well-formed UTF-8 (and, with noZero, holds no zero
+// byte). Well-formed one-, two- and three-byte sequences are checked here;
+// the rest (four bytes, anything doubtful) by the platform's validator.
+bool checkUtf8(const std::string& bytes, std::size_t n, bool noZero) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (n > bytes.size()) n = bytes.size();
+  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes of ASCII (without a zero byte) at once.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const bool zero = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+      if ((word & 0x8080808080808080ull) == 0 && !zero) {
+        i += 8;
+        continue;
+      }
+    }
+    // A run of three-byte characters (leads E1 to EF but ED, which any two
+    // continuation bytes complete), four bytes looked at at once.
+    if constexpr (kLittleEndian) {
+      while (i + 4 <= n) {
+        std::uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        const std::uint32_t lead = word & 0xFFu;
+        if ((word & 0x00C0C0F0u) != 0x008080E0u || lead == 0xE0u || lead == 0xEDu) break;
+        i += 3;
+      }
+      if (i >= n) break;
+    }
+    const unsigned b0 = p[i];
+    if (b0 < 0x80) {
+      if (b0 == 0 && noZero) return false;
+      ++i;
+      continue;
+    }
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && i + 2 < n) {
+      // Any two continuation bytes make a valid character after these leads.
+      if (((p[i + 1] & 0xC0u) == 0x80u) & ((p[i + 2] & 0xC0u) == 0x80u)) {
+        i += 3;
+        continue;
+      }
+    } else if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
+    // E0 and ED (overlong and surrogate limits), four-byte forms, errors.
+    const std::size_t start = i;
+    std::size_t next = i;
+    const char32_t cp = pf::core::decodeUtf8(std::string_view(bytes).substr(0, n), next);
+    if (cp == pf::core::kReplacementCharacter) {
+      return !noZero && pf::core::isValidUtf8(std::string_view(bytes).substr(start, n - start));
+    }
+    i = next;
+  }
+  return true;
 }
+
+}  // namespace
+
+bool convert::isValidUtf8(const std::string& bytes, std::size_t n) { return checkUtf8(bytes, n, false); }
 
 namespace {
 
@@ -36,6 +99,24 @@ NROptString stringFromWire(const std::string& bytes) {
   // Records never hold an empty text.
   if (text && text->empty()) return std::nullopt;
   return text;
+}
+
+NROptString convert::takeText(std::string& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  // What stringFromWire gives for a text without a zero byte that is
+  // well-formed: the text itself.
+  if (checkUtf8(bytes, bytes.size(), true)) return std::move(bytes);
+  return stringFromWire(bytes);
+}
+
+NRStringList convert::takeTexts(std::vector<std::string>& wire) {
+  if (wire.empty()) return nullptr;
+  auto list = NRMakeList<std::string>();
+  list->reserve(wire.size());
+  for (std::string& element : wire) {
+    if (NROptString text = takeText(element)) list->push_back(std::move(*text));
+  }
+  return list;
 }
 
 NRStringList stringArrayFromWire(const std::vector<std::string>& wire) {

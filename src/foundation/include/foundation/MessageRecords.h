@@ -52,6 +52,27 @@ class NRDataMessage : public NRDataModel {
   NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
 };
 
+// A property kept in the record's Rare part: reading an unset one gives the
+// empty value, and setting an empty value makes no Rare part.
+#define NR_RARE_PROPERTY(Type, name, Name)                                  \
+ public:                                                                    \
+  const Type& name() const { return rare_ ? rare_->name : nrEmptyValue<Type>(); } \
+  void set##Name(Type value) {                                              \
+    if (!rare_) {                                                           \
+      if (value == Type{}) return;                                          \
+      rare_.make();                                                         \
+    }                                                                       \
+    rare_->name = std::move(value);                                         \
+  }                                                                         \
+                                                                            \
+ private:
+
+template <class T>
+const T& nrEmptyValue() {
+  static const T empty{};
+  return empty;
+}
+
 // The display form of a message. Records order newest first by time.
 class NRDataMsgRecord : public pf::core::Object {
  public:
@@ -101,22 +122,57 @@ class NRDataMsgRecord : public pf::core::Object {
   NR_PROPERTY(std::int32_t, forwardTimes, ForwardTimes)
   NR_PROPERTY(NROptString, content, Content)
   NR_PROPERTY(NROptString, imageUrl, ImageUrl)
-  NR_PROPERTY(NROptString, localImageUrl, LocalImageUrl)
-  NR_PROPERTY(NROptString, videoUrl, VideoUrl)
-  NR_PROPERTY(std::shared_ptr<NRDataVideo>, video, Video)
-  NR_PROPERTY(std::shared_ptr<NRDataAudio>, audio, Audio)
-  NR_PROPERTY(std::shared_ptr<NRDataVideo>, localVideo, LocalVideo)
-  NR_PROPERTY(std::shared_ptr<NRDataAudio>, localAudio, LocalAudio)
-  NR_PROPERTY(std::shared_ptr<NRDataGpsInfo>, gpsInfo, GpsInfo)
-  NR_PROPERTY(std::shared_ptr<NRDataWall>, wall, Wall)
+  NR_RARE_PROPERTY(NROptString, localImageUrl, LocalImageUrl)
+  NR_RARE_PROPERTY(NROptString, videoUrl, VideoUrl)
+  NR_RARE_PROPERTY(std::shared_ptr<NRDataVideo>, video, Video)
+  NR_RARE_PROPERTY(std::shared_ptr<NRDataAudio>, audio, Audio)
+  NR_RARE_PROPERTY(std::shared_ptr<NRDataVideo>, localVideo, LocalVideo)
+  NR_RARE_PROPERTY(std::shared_ptr<NRDataAudio>, localAudio, LocalAudio)
+  NR_RARE_PROPERTY(std::shared_ptr<NRDataGpsInfo>, gpsInfo, GpsInfo)
+  NR_RARE_PROPERTY(std::shared_ptr<NRDataWall>, wall, Wall)
   NR_PROPERTY(std::shared_ptr<NRDataPicInf>, picInf, PicInf)
   NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
   NR_PROPERTY(NROptString, showTime, ShowTime)
-  NR_PROPERTY(NROptString, showTimeforDetailContent, ShowTimeforDetailContent)
+  NR_RARE_PROPERTY(NROptString, showTimeforDetailContent, ShowTimeforDetailContent)
   NR_PROPERTY(NROptString, showSource, ShowSource)
-  NR_PROPERTY(NROptString, wqName, WqName)
+  NR_RARE_PROPERTY(NROptString, wqName, WqName)
   NR_PROPERTY(NRList<std::shared_ptr<NRElement>>, elementArray, ElementArray)
   NR_PROPERTY(std::shared_ptr<NRDataMsgRecord>, refMsgRecord, RefMsgRecord)
   NR_PROPERTY(NRFlag, isForged, IsForged)
   NR_PROPERTY(std::int32_t, subCntType, SubCntType)
+
+ private:
+  // The properties most records leave empty, held apart so that a record
+  // without them does not carry their room; made when one is first set.
+  struct Rare {
+    NROptString localImageUrl;
+    NROptString videoUrl;
+    std::shared_ptr<NRDataVideo> video;
+    std::shared_ptr<NRDataAudio> audio;
+    std::shared_ptr<NRDataVideo> localVideo;
+    std::shared_ptr<NRDataAudio> localAudio;
+    std::shared_ptr<NRDataGpsInfo> gpsInfo;
+    std::shared_ptr<NRDataWall> wall;
+    NROptString showTimeforDetailContent;
+    NROptString wqName;
+  };
+  // Owns its Rare part; a copied record gets a copy of it.
+  class RarePart {
+   public:
+    RarePart() = default;
+    RarePart(const RarePart& other) : part_(other.part_ ? std::make_unique<Rare>(*other.part_) : nullptr) {}
+    RarePart& operator=(const RarePart& other) {
+      if (this != &other) part_ = other.part_ ? std::make_unique<Rare>(*other.part_) : nullptr;
+      return *this;
+    }
+    explicit operator bool() const { return part_ != nullptr; }
+    Rare* operator->() const { return part_.get(); }
+    void make() { part_ = std::make_unique<Rare>(); }
+
+   private:
+    std::unique_ptr<Rare> part_;
+  };
+  RarePart rare_;
 };
+
+#undef NR_RARE_PROPERTY

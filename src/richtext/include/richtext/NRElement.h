@@ -2,10 +2,12 @@
 // One typed piece of lexed message text. Positions count UTF-16 code units of
 // the source text; texts are UTF-8.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pf/core/Object.h"
@@ -13,6 +15,10 @@
 class NRDataWall;
 class NRElement;
 using NRElementList = std::vector<std::shared_ptr<NRElement>>;
+
+namespace richtext::lexer {
+struct ElementAccess;
+}
 
 // Element types. The type space is shared with other parts of the client,
 // which add kinds of their own to records and layouts.
@@ -29,29 +35,36 @@ enum NRElementType : std::int32_t {
 class NRElement : public pf::core::Object {
  public:
   NRElement() = default;
+  // Copies type, text, account id, image, wall, children, parent, index and
+  // length.
+  NRElement(const NRElement& other);
+  NRElement& operator=(const NRElement& other);
   ~NRElement() override;
 
   std::int32_t type() const { return type_; }
   void setType(std::int32_t type) { type_ = type; }
 
-  // What is shown; absent until set.
-  const std::optional<std::string>& text() const { return text_; }
-  void setText(std::optional<std::string> text) { text_ = std::move(text); }
+  // What is shown; absent until set. Safe to read from several threads.
+  const std::optional<std::string>& text() const {
+    if (textState_.load(std::memory_order_acquire) != kTextReady) makeText();
+    return text_;
+  }
+  void setText(std::optional<std::string> text);
 
   // Account id of a resolved mention, exactly as written after the '@'.
-  const std::optional<std::string>& pelToId() const { return pelToId_; }
-  void setPelToId(std::optional<std::string> id) { pelToId_ = std::move(id); }
+  const std::optional<std::string>& pelToId() const;
+  void setPelToId(std::optional<std::string> id);
 
   // An image a later consumer may attach; the lexer leaves it empty.
-  const pf::core::ObjectRef& image() const { return image_; }
-  void setImage(pf::core::ObjectRef image) { image_ = std::move(image); }
+  const pf::core::ObjectRef& image() const;
+  void setImage(pf::core::ObjectRef image);
 
   // The wall record of a wall topic.
-  const std::shared_ptr<NRDataWall>& wallInfo() const { return wallInfo_; }
-  void setWallInfo(std::shared_ptr<NRDataWall> wall) { wallInfo_ = std::move(wall); }
+  const std::shared_ptr<NRDataWall>& wallInfo() const;
+  void setWallInfo(std::shared_ptr<NRDataWall> wall);
 
   // Children of a topic or wall topic; null until the first child is added.
-  const std::shared_ptr<NRElementList>& childList() const { return childList_; }
+  const std::shared_ptr<NRElementList>& childList() const;
   // Appends a child (a null child is ignored), creating the list on first use.
   void addChildItem(std::shared_ptr<NRElement> child);
   // Empties the child list and drops it: childList() is null afterwards.
@@ -59,27 +72,39 @@ class NRElement : public pf::core::Object {
 
   // The topic that holds this element as a child; null at the top level. Not
   // retained.
-  std::shared_ptr<NRElement> parent() const { return parent_.lock(); }
-  void setParent(const std::shared_ptr<NRElement>& parent) { parent_ = parent; }
+  std::shared_ptr<NRElement> parent() const;
+  void setParent(const std::shared_ptr<NRElement>& parent);
 
   // Start and length in the source text, in UTF-16 code units.
   std::int32_t textInSrcIndex() const { return textInSrcIndex_; }
-  void setTextInSrcIndex(std::int32_t index) { textInSrcIndex_ = index; }
+  void setTextInSrcIndex(std::int32_t index);
   std::int32_t textDataLen() const { return textDataLen_; }
-  void setTextDataLen(std::int32_t length) { textDataLen_ = length; }
+  void setTextDataLen(std::int32_t length);
 
   // A new element with the same type, text, account id, image, index and
   // length, and with no wall, no children and no parent.
   std::shared_ptr<NRElement> copy() const;
 
  private:
+  friend struct richtext::lexer::ElementAccess;
+  // What few elements carry; allocated on first use.
+  struct Extras;
+
+  static constexpr std::uint8_t kTextReady = 0;    // text_ holds the text
+  static constexpr std::uint8_t kTextPending = 1;  // made from source_ on first read
+  static constexpr std::uint8_t kTextMaking = 2;   // another reader is making it
+
+  // Turns a pending text into a stored one (any reader may do it, once).
+  void makeText() const;
+  Extras& extras();
+
   std::int32_t type_ = 0;
-  std::optional<std::string> text_;
-  std::optional<std::string> pelToId_;
-  pf::core::ObjectRef image_;
-  std::shared_ptr<NRDataWall> wallInfo_;
-  std::shared_ptr<NRElementList> childList_;
-  std::weak_ptr<NRElement> parent_;
   std::int32_t textInSrcIndex_ = 0;
   std::int32_t textDataLen_ = 0;
+  mutable std::atomic<std::uint8_t> textState_{kTextReady};
+  mutable std::optional<std::string> text_;
+  // The lexed text a pending text is cut from (the composed characters over
+  // this element's index and length); owned by whatever owns this element.
+  const std::u16string_view* source_ = nullptr;
+  Extras* extras_ = nullptr;  // owned
 };
