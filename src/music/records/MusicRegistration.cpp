@@ -1,0 +1,6 @@
+#include "music/MusicRegistration.h"
+
+#include "music/SongInfo.h"
+#include "pf/core/ClassRegistry.h"
+
+void registerMusicRecords() { pf::core::registerClass<SongInfo>("SongInfo"); }
