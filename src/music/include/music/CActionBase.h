@@ -1,0 +1,52 @@
+#pragma once
+// The common base of the music service commands (and of the session
+// manager): the current request, the caller, the result and state reports.
+
+#include <cstdint>
+#include <memory>
+
+#include "music/MCheckSession.h"
+#include "music/Mini_TTURLRequestDelegate.h"
+#include "pf/core/Object.h"
+
+class Mini_TTURLRequest;
+class MiniNetWorkDelegate;
+class MsgResponseData;
+namespace pf::core {
+class Timer;
+}
+
+class CActionBase : public pf::core::Object, public Mini_TTURLRequestDelegate, public MCheckSession {
+ public:
+  ~CActionBase() override;
+
+  // The message type given at creation.
+  virtual std::int32_t getUID() const { return iCmdType; }
+  // Message type (twice), caller, request data (read by DoAsynchronousRequestNew).
+  void setData(std::int32_t cmdType, std::int32_t cmdId, std::weak_ptr<MiniNetWorkDelegate> delegate,
+               const void* requestData);
+  virtual void DoAsynchronousRequestNew() {}
+
+  void handleResult(int code, const std::shared_ptr<MsgResponseData>& data);
+  void handleState(int state);
+  void sessionResponseCallBack(bool available) override {}
+
+  std::shared_ptr<Mini_TTURLRequest> iRequest;
+  std::weak_ptr<MiniNetWorkDelegate> iDelegate;
+
+ protected:
+  // Starts a fresh one-shot time-out timer that calls Timeout().
+  void startTimer(double seconds);
+  void stopTimer();
+  virtual void Timeout() {}
+  void cancelRequest(std::shared_ptr<Mini_TTURLRequest>& request);
+  template <class T>
+  std::shared_ptr<T> selfAs() {
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+
+  std::int32_t iCmdType = 0;
+  std::int32_t iCmdId = 0;
+  const void* iRequestData = nullptr;
+  std::shared_ptr<pf::core::Timer> iTimer;
+};

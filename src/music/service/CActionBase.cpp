@@ -1,0 +1,49 @@
+#include "music/CActionBase.h"
+
+#include "music/Mini_TTURLRequest.h"
+#include "music/Mini_TTURLRequestQueue.h"
+#include "music/MsgResponseData.h"
+#include "pf/core/Timer.h"
+
+CActionBase::~CActionBase() {
+  if (iTimer) iTimer->invalidate();
+  // Deleting an action cancels its request; it hears nothing more.
+  if (iRequest) Mini_TTURLRequestQueue::mainQueue()->cancelRequest(iRequest);
+}
+
+void CActionBase::setData(std::int32_t cmdType, std::int32_t cmdId, std::weak_ptr<MiniNetWorkDelegate> delegate,
+                          const void* requestData) {
+  iCmdType = cmdType;
+  iCmdId = cmdId;
+  iDelegate = std::move(delegate);
+  iRequestData = requestData;
+}
+
+void CActionBase::handleResult(int code, const std::shared_ptr<MsgResponseData>& data) {
+  if (auto d = iDelegate.lock()) d->handleResult(getUID(), code, data);
+}
+
+void CActionBase::handleState(int state) {
+  if (auto d = iDelegate.lock()) d->handleState(getUID(), state);
+}
+
+void CActionBase::startTimer(double seconds) {
+  stopTimer();
+  // The timer keeps the action alive until it fires or is stopped.
+  auto self = selfAs<CActionBase>();
+  iTimer = pf::core::Timer::scheduled(seconds, false, [self](pf::core::Timer&) { self->Timeout(); });
+}
+
+void CActionBase::stopTimer() {
+  if (iTimer) {
+    iTimer->invalidate();
+    iTimer.reset();
+  }
+}
+
+void CActionBase::cancelRequest(std::shared_ptr<Mini_TTURLRequest>& request) {
+  if (!request) return;
+  auto r = std::move(request);
+  request.reset();
+  Mini_TTURLRequestQueue::mainQueue()->cancelRequest(r);
+}
