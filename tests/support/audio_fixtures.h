@@ -79,7 +79,7 @@ inline WavData readWav(const std::string& path) {
   std::uint32_t size = u32(40);
   if (44 + static_cast<std::size_t>(size) > bytes.size()) size = static_cast<std::uint32_t>(bytes.size() - 44);
   w.samples.resize(size / 2);
-  std::memcpy(w.samples.data(), bytes.data() + 44, w.samples.size() * 2);
+  if (!w.samples.empty()) std::memcpy(w.samples.data(), bytes.data() + 44, w.samples.size() * 2);
   return w;
 }
 
