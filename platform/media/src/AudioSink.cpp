@@ -58,6 +58,9 @@ struct SinkThread {
     std::lock_guard<std::mutex> g(shared->m);
     if (!shared->ended) shared->loop->perform(std::move(fn));
   }
+  // Ends the loop without waiting for the thread: a closure running there may
+  // be waiting for a lock that the caller holds. What the thread still uses
+  // is shared with it and goes when it ends.
   void end() {
     {
       std::lock_guard<std::mutex> g(shared->m);
@@ -65,7 +68,6 @@ struct SinkThread {
       shared->ended = true;
     }
     shared->loop->stop();
-    if (!isCurrent()) thread->waitUntilFinished();
   }
 };
 
@@ -101,6 +103,10 @@ class ClockedSink : public AudioSink {
     PcmFormat format;
     Pull pull;
     std::function<void(const std::int16_t*, std::size_t)> written;
+    std::function<void()> finish;
+    ~State() {
+      if (finish) finish();
+    }
     std::shared_ptr<pf::core::Timer> timer;
     std::vector<std::int16_t> scratch;
 
@@ -149,25 +155,19 @@ class NullSink : public ClockedSink {
 class WavSink : public ClockedSink {
  public:
   WavSink(const PcmFormat& format, Pull pull, const std::string& path) : ClockedSink(format, std::move(pull)) {
-    file_ = openWav(path, format);
     state_->format = format_;
     state_->pull = pull_;
-    if (file_) {
-      FILE* f = file_;
-      int channels = format_.channels;
-      state_->written = [f, channels](const std::int16_t* data, std::size_t frames) {
-        std::fwrite(data, sizeof(std::int16_t), frames * static_cast<std::size_t>(channels), f);
+    if (FILE* f = openWav(path, format)) {
+      PcmFormat fmt = format_;
+      state_->written = [f, fmt](const std::int16_t* data, std::size_t frames) {
+        std::fwrite(data, sizeof(std::int16_t), frames * static_cast<std::size_t>(fmt.channels), f);
+        patchHeader(f, fmt);  // the file is whole after every write
       };
+      state_->finish = [f] { std::fclose(f); };
     }
     begin();
   }
-  ~WavSink() override {
-    endThread();
-    if (file_) {
-      patchHeader(file_);
-      std::fclose(file_);
-    }
-  }
+  ~WavSink() override { endThread(); }
   std::string kind() const override { return "wav"; }
 
  private:
@@ -176,9 +176,6 @@ class WavSink : public ClockedSink {
     p[1] = (v >> 8) & 0xff;
     p[2] = (v >> 16) & 0xff;
     p[3] = (v >> 24) & 0xff;
-  }
-  static std::uint32_t get32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
   }
   static void header(unsigned char* h, const PcmFormat& f, std::uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
@@ -215,20 +212,20 @@ class WavSink : public ClockedSink {
     unsigned char h[44];
     header(h, format, 0);
     std::fwrite(h, 1, 44, f);
+    std::fflush(f);
     return f;
   }
-  void patchHeader(FILE* f) {
+  static void patchHeader(FILE* f, const PcmFormat& format) {
     std::fflush(f);
-    std::fseek(f, 0, SEEK_END);
     long size = std::ftell(f);
     if (size < 44) return;
     unsigned char h[44];
-    header(h, format_, static_cast<std::uint32_t>(size - 44));
+    header(h, format, static_cast<std::uint32_t>(size - 44));
     std::fseek(f, 0, SEEK_SET);
     std::fwrite(h, 1, 44, f);
+    std::fseek(f, 0, SEEK_END);
+    std::fflush(f);
   }
-
-  FILE* file_ = nullptr;
 };
 
 // SDL2 audio; pulls on SDL's callback thread, runs posted closures on a
