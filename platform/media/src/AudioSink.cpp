@@ -47,7 +47,8 @@ struct SinkThread {
     thread = pf::core::Thread::detach(std::move(name), [sh, onLoopStart, ready] {
       auto loop = pf::core::RunLoop::current();
       if (onLoopStart) onLoopStart();
-      ready->set_value();
+      // Ready once the loop turns: a virtual clock then fires its ticks here.
+      loop->perform([ready] { ready->set_value(); });
       loop->run();
     });
     shared->loop = thread->runLoop();

@@ -371,8 +371,9 @@ void OnlinePlayer::onStart() {
   isInitialized_ = true;
   if (isFileStream_) {
     // File mode: no download; the queue prepared from the file starts now.
-    if (state_ == AS_INITIALIZED && audioQueue_) {
-      if (audioQueue_->prime() != kAudioOK || audioQueue_->start() != kAudioOK) {
+    if (state_ == AS_INITIALIZED) {
+      // Without a queue (the file could not be read) the start fails.
+      if (!audioQueue_ || audioQueue_->prime() != kAudioOK || audioQueue_->start() != kAudioOK) {
         failWithErrorCode(AS_AUDIO_QUEUE_START_FAILED);
         return;
       }
