@@ -10,6 +10,8 @@
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
 #include "pf/media/AudioSink.h"
+#include "pf/media/MediaRegistration.h"
+#include "pf/core/ClassRegistry.h"
 
 using namespace pf::media;
 using pf::core::ScopedClock;
@@ -73,4 +75,10 @@ TEST(AVPlayer, AFileThatCannotBePlayedFailsWithAnItemError) {
   EXPECT_EQ(keys, (std::vector<std::string>{"status", "currentItem.error"}));
   p->play();
   EXPECT_EQ(p->currentTime(), 0);
+}
+
+TEST(AVPlayer, RegisteredByName) {
+  pf::media::registerMediaClasses();
+  EXPECT_TRUE(pf::core::ClassRegistry::shared().contains("AVPlayer"));
+  EXPECT_TRUE(pf::core::ClassRegistry::shared().contains("AVPlayerItem"));
 }

@@ -1,4 +1,5 @@
 #include "music/PlayEngine.h"
+
 #include <optional>
 
 #include "music/JoloPlayer.h"
