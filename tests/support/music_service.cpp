@@ -99,6 +99,11 @@ void MusicFileServer::enqueueFault(Fault fault) {
   faults_.push_back(fault);
 }
 
+void MusicFileServer::clearFaults() {
+  std::lock_guard<std::mutex> g(mutex_);
+  faults_.clear();
+}
+
 std::optional<std::pair<std::uint64_t, std::uint64_t>> MusicFileServer::parseRange(std::string_view value,
                                                                                   std::uint64_t size) {
   constexpr std::string_view prefix = "bytes=";

@@ -77,7 +77,9 @@ class MusicFileServer {
   void setFile(std::string path, std::string bytes);
   // Faults for the next requests, in order.
   void enqueueFault(Fault fault);
+  void clearFaults();
   std::string url(std::string_view path) const { return server_.url(path); }
+  std::uint16_t port() const { return server_.port(); }
   std::vector<HttpRequestRecord> requests() const { return server_.requests(); }
   std::size_t requestCount() const { return server_.requestCount(); }
   void release() { server_.release(); }

@@ -9,12 +9,13 @@ Mini_ReachabilityManager::Mini_ReachabilityManager() : networkStatus_(networkSta
 Mini_ReachabilityManager::~Mini_ReachabilityManager() { stopNotifier(); }
 
 std::shared_ptr<Mini_ReachabilityManager> Mini_ReachabilityManager::sharedInstance() {
-  static std::shared_ptr<Mini_ReachabilityManager> instance = [] {
+  // Never released.
+  static auto* instance = new std::shared_ptr<Mini_ReachabilityManager>([] {
     auto manager = std::make_shared<Mini_ReachabilityManager>();
     manager->startNotifier();
     return manager;
-  }();
-  return instance;
+  }());
+  return *instance;
 }
 
 bool Mini_ReachabilityManager::startNotifier() {

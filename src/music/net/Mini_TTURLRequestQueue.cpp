@@ -11,9 +11,11 @@
 #include "pf/core/Timer.h"
 
 namespace {
+// Never destroyed: actions and the session manager may still cancel
+// through it while the process exits.
 std::shared_ptr<Mini_TTURLRequestQueue>& sharedQueue() {
-  static std::shared_ptr<Mini_TTURLRequestQueue> queue;
-  return queue;
+  static auto* queue = new std::shared_ptr<Mini_TTURLRequestQueue>();
+  return *queue;
 }
 }  // namespace
 

@@ -2,7 +2,11 @@
 
 #include "music/Mini_TTURLRequest.h"
 #include "music/Mini_TTURLRequestQueue.h"
+#include "music/CSessionMgr.h"
+#include "music/MiniNetWorkHelp.h"
+#include "music/MiniXml.h"
 #include "music/MsgResponseData.h"
+#include "music/MusicDataCacheManager.h"
 #include "pf/core/Timer.h"
 
 CActionBase::~CActionBase() {
@@ -46,4 +50,28 @@ void CActionBase::cancelRequest(std::shared_ptr<Mini_TTURLRequest>& request) {
   auto r = std::move(request);
   request.reset();
   Mini_TTURLRequestQueue::mainQueue()->cancelRequest(r);
+}
+
+void CActionBase::reportAndEnd(int code, const std::shared_ptr<MiniCmdBase>& command, int actionCmdId) {
+  if (iEnded) return;
+  iEnded = true;
+  auto self = selfAs<CActionBase>();
+  stopTimer();
+  auto data = std::make_shared<MsgResponseData>();
+  data->setData(iCmdType, actionCmdId, iDelegate, command);
+  handleResult(code, data);
+  MiniNetWorkHelp::removeUrlDeg(this);
+}
+
+std::string CActionBase::commandXmlStart(const char* cid) {
+  auto session = CSessionMgr::SharedInstance();
+  std::string text = MiniXml("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+                         .element("uid", session->GetUserID().value_or("UnknownUserId"))
+                         .element("sid", session->GetSessionNo().value_or(""))
+                         .element("v", "113")
+                         .element("jolo", MusicDataCacheManager::getInstance().joloNum.value_or(""))
+                         .element("cid", cid)
+                         .finish();
+  // Without the closing tag: the command adds its own children.
+  return text.substr(0, text.size() - std::string("</root>").size());
 }

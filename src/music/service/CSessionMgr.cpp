@@ -17,7 +17,11 @@
 
 namespace {
 std::mutex gSharedLock;
-std::shared_ptr<CSessionMgr> gShared;
+// Lives for the whole process (never destroyed during exit).
+std::shared_ptr<CSessionMgr>& gSharedRef() {
+  static auto* shared = new std::shared_ptr<CSessionMgr>();
+  return *shared;
+}
 constexpr const char* kForbidden = "FORBIDDEN";
 }  // namespace
 
@@ -26,15 +30,16 @@ CSessionMgr::~CSessionMgr() = default;
 
 std::shared_ptr<CSessionMgr> CSessionMgr::SharedInstance() {
   std::lock_guard<std::mutex> g(gSharedLock);
-  if (!gShared) gShared = std::make_shared<CSessionMgr>();
-  return gShared;
+  auto& shared = gSharedRef();
+  if (!shared) shared = std::make_shared<CSessionMgr>();
+  return shared;
 }
 
 void CSessionMgr::ReleaseSharedInstance() {
   std::shared_ptr<CSessionMgr> old;
   {
     std::lock_guard<std::mutex> g(gSharedLock);
-    old = std::move(gShared);
+    old = std::move(gSharedRef());
   }
   if (old) {
     old->stopTimer();

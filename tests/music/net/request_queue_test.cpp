@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "http_server.h"
 #include "music/MiniErrors.h"
 #include "music/MiniNetworkIndicator.h"
@@ -12,6 +14,7 @@
 #include "music/Mini_TTURLRangeDataResponse.h"
 #include "music/Mini_TTURLRequest.h"
 #include "music/Mini_TTURLRequestQueue.h"
+#include "music/Mini_TTUserInfo.h"
 #include "music/VoreVaveDivezGlobal.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Clock.h"
@@ -373,7 +376,7 @@ TEST(RequestBodies, MultipartBodyAndDefaultContentType) {
 
 TEST_F(QueueTest, BundleAddressesFinishOrFail) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::current_path() / "music_bundle";
+  fs::path dir = fs::path(::testing::TempDir()) / ("music_bundle_" + std::to_string(::getpid()));
   fs::create_directories(dir / "sounds");
   std::ofstream(dir / "sounds" / "tone.bin", std::ios::binary) << "tone bytes";
   std::ofstream(dir / "top.txt", std::ios::binary) << "top";
@@ -401,6 +404,7 @@ TEST_F(QueueTest, BundleAddressesFinishOrFail) {
     EXPECT_EQ(queue->totalLoading(), 0);
   }
   pf::core::Bundle::setMainBundle(previous);
+  fs::remove_all(dir);
 }
 
 TEST_F(QueueTest, IdleLoadTimesOutAfter100SecondsOnTheClock) {
@@ -444,6 +448,43 @@ TEST_F(QueueTest, IndicatorHearsFirstStartAndLastStop) {
   EXPECT_EQ(Mini_TTURLRequestQueue::mainQueue()->miniNetWorkIndicatorDelegate.lock(),
             VoreVaveDivezGlobal::shareVoreVaveDivezGlobal());
   Mini_TTURLRequestQueue::setMainQueue(queue);
+}
+
+TEST_F(QueueTest, HostNotFoundIsTriedFourTimesAndReportedOnce) {
+  auto indicator = std::make_shared<IndicatorLog>();
+  queue->miniNetWorkIndicatorDelegate = indicator;
+  auto rec = std::make_shared<RequestRecorder>();
+  get("http://no-such-host.invalid/song.mp3", rec)->send();
+  ASSERT_TRUE(nrtest::spinUntil([&] { return rec->ended(); }));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"start", "fail"}));
+  EXPECT_EQ(rec->errorCodes, std::vector<int>{pf::net::kURLErrorCannotFindHost});
+  // Every attempt is one connection started and stopped.
+  EXPECT_EQ(indicator->log, (std::vector<std::string>{"started", "stopped", "started", "stopped", "started", "stopped",
+                                                       "started", "stopped"}));
+}
+
+TEST_F(QueueTest, CancelByDelegateOrUserInfo) {
+  queue->setSuspended(true);
+  auto a = std::make_shared<RequestRecorder>();
+  auto b = std::make_shared<RequestRecorder>();
+  auto c = std::make_shared<RequestRecorder>();
+  auto owner = std::make_shared<int>(0);
+  get(server.url("/a"), a)->send();
+  get(server.url("/b"), b)->send();
+  auto rc = get(server.url("/c"), c);
+  rc->userInfo = Mini_TTUserInfo::weakOnly(owner);
+  rc->send();
+  queue->cancelRequestsWithDelegate(a.get());
+  EXPECT_EQ(a->last(), "cancel");
+  EXPECT_EQ(b->last(), "start");
+  queue->cancelRequestsWithDelegate(owner.get());
+  EXPECT_EQ(c->last(), "cancel");
+  EXPECT_EQ(queue->waitingCount(), 1u);
+  server.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok("b"); });
+  queue->setSuspended(false);
+  ASSERT_TRUE(nrtest::spinUntil([&] { return b->ended(); }));
+  EXPECT_EQ(b->last(), "finish");
+  EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST(ImageResponse, DecodesPicturesAndNothingElse) {

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "music/MCheckSession.h"
 #include "music/Mini_TTURLRequestDelegate.h"
 #include "pf/core/Object.h"
 
 class Mini_TTURLRequest;
+class MiniCmdBase;
 class MiniNetWorkDelegate;
 class MsgResponseData;
 namespace pf::core {
@@ -40,6 +42,13 @@ class CActionBase : public pf::core::Object, public Mini_TTURLRequestDelegate, p
   void stopTimer();
   virtual void Timeout() {}
   void cancelRequest(std::shared_ptr<Mini_TTURLRequest>& request);
+  // The outcome of a command: one report to the caller (a record with the
+  // message type, `actionCmdId`, the caller and `command` on success), then
+  // the action leaves the dispatcher's list. Later outcomes are ignored.
+  void reportAndEnd(int code, const std::shared_ptr<MiniCmdBase>& command, int actionCmdId);
+  bool hasEnded() const { return iEnded; }
+  // The first five children of every command body.
+  static std::string commandXmlStart(const char* cid);
   template <class T>
   std::shared_ptr<T> selfAs() {
     return std::static_pointer_cast<T>(shared_from_this());
@@ -49,4 +58,5 @@ class CActionBase : public pf::core::Object, public Mini_TTURLRequestDelegate, p
   std::int32_t iCmdId = 0;
   const void* iRequestData = nullptr;
   std::shared_ptr<pf::core::Timer> iTimer;
+  bool iEnded = false;
 };
