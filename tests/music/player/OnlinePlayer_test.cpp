@@ -4,7 +4,7 @@
 
 #include "pf/media/AudioFile.h"
 #include "player_harness.h"
-#include "tls_server.h"
+#include "tls_front.h"
 
 using musictest::PlayerTest;
 using Fault = nrtest::MusicFileServer::Fault;
@@ -251,15 +251,19 @@ TEST_F(PlayerTest, GarbageOrAMissingFileFailsWithError7) {
 }
 
 // An https address whose certificate cannot be verified is not played (the
-// check is never turned off): the handshake is refused, error 7.
+// check is never turned off): the handshake is refused, error 7, and the
+// file is never asked for.
 TEST_F(PlayerTest, AnUnverifiableHttpsAddressFails) {
-  nrtest::TlsServer tls;
+  server_.setFile("/song.mp3", nrtest::audioFixture("tone_short.mp3"));
+  std::string plain = server_.url("/");
+  auto port = static_cast<std::uint16_t>(std::stoi(plain.substr(plain.rfind(':') + 1)));
+  nrtest::TlsFront tls(port);
   auto p = streamingPlayer(tls.url("/song.mp3"));
   p->onPlay();
   ASSERT_TRUE(nrtest::spinUntil([&] { return p->errorCode() != 0; }, std::chrono::seconds(10)));
   EXPECT_EQ(p->errorCode(), OnlinePlayer::AS_AUDIO_DATA_NOT_FOUND);
-  EXPECT_GE(tls.accepted(), 1);
-  EXPECT_EQ(tls.answered(), 0);
+  EXPECT_EQ(tls.handshakes(), 0u);
+  EXPECT_EQ(server_.requestCount(), 0u);
   ASSERT_TRUE(playUntil(p, [&] { return p->state() == OnlinePlayer::AS_INITIALIZED; }, 2));
   EXPECT_EQ(recorder_->count(kPlayEventFinished), 0);
 }
