@@ -8,6 +8,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-wqy-microhei
   libjpeg62-turbo-dev libpng-dev libgif-dev
   liblitehtml-dev
+  libmpg123-dev libsdl2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,171 @@
+#include "pf/media/AudioFileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "audio_fixtures.h"
+
+using namespace pf::media;
+
+namespace {
+
+struct Collector : AudioFileStreamListener {
+  std::vector<FileStreamProperty> properties;
+  std::string packetBytes;
+  std::vector<std::uint32_t> sizes;
+  void propertyChanged(AudioFileStream&, FileStreamProperty p) override { properties.push_back(p); }
+  void packets(AudioFileStream&, const std::uint8_t* data, std::uint32_t, std::uint32_t n,
+               const AudioStreamPacketDescription* d) override {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      packetBytes.append(reinterpret_cast<const char*>(data + d[i].startOffset), d[i].dataByteSize);
+      sizes.push_back(d[i].dataByteSize);
+    }
+  }
+};
+
+AudioStatus feed(AudioFileStream& s, const std::string& bytes, std::size_t chunk, std::size_t from = 0,
+                 bool discontinuity = false) {
+  for (std::size_t at = from; at < bytes.size(); at += chunk) {
+    AudioStatus st = s.parseBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at,
+                                  std::min(chunk, bytes.size() - at), discontinuity && at == from);
+    if (st != kAudioOK) return st;
+  }
+  return kAudioOK;
+}
+
+struct FixtureCase {
+  const char* name;
+  std::int64_t dataOffset;
+  std::size_t packets;
+  bool vbr;
+};
+
+}  // namespace
+
+class ParserFixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+// Every fixture, fed in pieces of several sizes, gives the same packets: the
+// file from its data offset, frame by frame (a variable-rate file's info
+// frame is read, not handed out), with the format and offset reported first.
+TEST_P(ParserFixtures, PacketsAndPropertiesDoNotDependOnPieceSize) {
+  const FixtureCase c = GetParam();
+  std::string file = nrtest::audioFixture(c.name);
+  ASSERT_FALSE(file.empty());
+  std::string firstBytes;
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{333}, std::size_t{2048}, file.size()}) {
+    SCOPED_TRACE(chunk);
+    Collector col;
+    std::unique_ptr<AudioFileStream> s;
+    ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+    ASSERT_EQ(feed(*s, file, chunk), kAudioOK);
+    ASSERT_GE(col.properties.size(), 3u);
+    EXPECT_EQ(col.properties[0], FileStreamProperty::DataFormat);
+    EXPECT_EQ(col.properties[1], FileStreamProperty::DataOffset);
+    EXPECT_EQ(col.properties[2], FileStreamProperty::ReadyToProducePackets);
+    std::int64_t offset = -1;
+    ASSERT_EQ(s->dataOffset(offset), kAudioOK);
+    EXPECT_EQ(offset, c.dataOffset);
+    AudioStreamBasicDescription f;
+    ASSERT_EQ(s->dataFormat(f), kAudioOK);
+    EXPECT_EQ(f.sampleRate, 44100.0);
+    EXPECT_EQ(f.formatID, kAudioFormatMPEGLayer3);
+    EXPECT_EQ(f.framesPerPacket, 1152u);
+    EXPECT_EQ(f.channelsPerFrame, 1u);
+    EXPECT_EQ(col.sizes.size(), c.packets);
+    // the packets are the file's bytes from the first audio frame on
+    EXPECT_EQ(col.packetBytes, file.substr(static_cast<std::size_t>(offset)));
+    std::uint32_t bound = 0;
+    ASSERT_EQ(s->packetSizeUpperBound(bound), kAudioOK);
+    EXPECT_GE(bound, *std::max_element(col.sizes.begin(), col.sizes.end()));
+    if (firstBytes.empty()) firstBytes = col.packetBytes;
+    EXPECT_EQ(col.packetBytes, firstBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ParserFixtures,
+                         ::testing::Values(FixtureCase{"tone_cbr.mp3", 0, 155, false},
+                                           FixtureCase{"tone_cbr_id3.mp3", 512, 155, false},
+                                           FixtureCase{"tone_vbr.mp3", 417, 193, true},
+                                           FixtureCase{"tone_vbr_id3.mp3", 929, 193, true},
+                                           FixtureCase{"tone_short.mp3", 0, 21, false}));
+
+// Offsets of parsed packets are exact; on a variable-rate stream a packet
+// not yet seen is estimated, on a constant one it is computed.
+TEST(AudioFileStream, SeekOffsetsExactForSeenPacketsEstimatedAheadOnVbr) {
+  for (const char* name : {"tone_cbr_id3.mp3", "tone_vbr_id3.mp3"}) {
+    SCOPED_TRACE(name);
+    std::string file = nrtest::audioFixture(name);
+    Collector col;
+    std::unique_ptr<AudioFileStream> s;
+    ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+    // the first half only
+    ASSERT_EQ(s->parseBytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size() / 2, false), kAudioOK);
+    std::size_t seen = col.sizes.size();
+    ASSERT_GT(seen, 20u);
+    std::int64_t at = 0;
+    bool estimated = true;
+    ASSERT_EQ(s->seek(10, at, estimated), kAudioOK);
+    std::int64_t expect = 0;
+    for (int i = 0; i < 10; ++i) expect += col.sizes[static_cast<std::size_t>(i)];
+    EXPECT_EQ(at, expect);
+    EXPECT_FALSE(estimated);
+    ASSERT_EQ(s->seek(static_cast<std::int64_t>(seen) + 30, at, estimated), kAudioOK);
+    bool vbr = std::string(name).find("vbr") != std::string::npos;
+    EXPECT_EQ(estimated, vbr);
+    EXPECT_GT(at, expect);
+    EXPECT_LT(at, static_cast<std::int64_t>(file.size()));
+  }
+}
+
+// After a discontinuity (a download resumed mid-file) the parser finds the
+// next frame and goes on; the data offset is not reported again.
+TEST(AudioFileStream, DiscontinuityResyncsOnTheNextFrame) {
+  std::string file = nrtest::audioFixture("tone_cbr.mp3");
+  Collector whole;
+  {
+    std::unique_ptr<AudioFileStream> s;
+    ASSERT_EQ(AudioFileStream::open(whole, kAudioFileMP3Type, s), kAudioOK);
+    ASSERT_EQ(feed(*s, file, 2048), kAudioOK);
+  }
+  Collector col;
+  std::unique_ptr<AudioFileStream> s;
+  ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+  ASSERT_EQ(feed(*s, file.substr(0, 4000), 2048), kAudioOK);
+  std::size_t before = col.sizes.size();
+  // resume in the middle of a frame
+  ASSERT_EQ(feed(*s, file, 2048, 20000 + 77, true), kAudioOK);
+  EXPECT_EQ(std::count(col.properties.begin(), col.properties.end(), FileStreamProperty::DataOffset), 1);
+  ASSERT_GT(col.sizes.size(), before + 50);
+  // what comes after the jump is the whole file's tail
+  std::string tail = col.packetBytes.substr(col.packetBytes.size() - 5000);
+  EXPECT_NE(whole.packetBytes.find(tail), std::string::npos);
+  EXPECT_EQ(whole.packetBytes.substr(whole.packetBytes.size() - 5000), tail);
+}
+
+// Bytes that hold no MPEG audio are refused (or yield nothing), never packets.
+TEST(AudioFileStream, GarbageYieldsNoPackets) {
+  std::mt19937 rng(7);
+  std::string garbage(64 * 1024, '\0');
+  for (auto& ch : garbage) ch = static_cast<char>(rng() & 0x7f);  // no 0xFF sync bytes
+  Collector col;
+  std::unique_ptr<AudioFileStream> s;
+  ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+  AudioStatus st = feed(*s, garbage, 2048);
+  EXPECT_TRUE(col.sizes.empty());
+  EXPECT_TRUE(col.properties.empty());
+  std::uint32_t bound = 0;
+  EXPECT_EQ(s->packetSizeUpperBound(bound), kAudioFileStreamDataUnavailable);
+  (void)st;
+}
+
+TEST(AudioFileStream, ClosedParserRefusesBytes) {
+  Collector col;
+  std::unique_ptr<AudioFileStream> s;
+  ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+  EXPECT_EQ(s->close(), kAudioOK);
+  std::uint8_t b[4] = {0xff, 0xfb, 0x50, 0xc4};
+  EXPECT_EQ(s->parseBytes(b, 4, false), kAudioFileNotOpen);
+  EXPECT_EQ(s->close(), kAudioFileNotOpen);
+}
