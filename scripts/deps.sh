@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libsqlite3-dev libtinyxml2-dev libcurl4-openssl-dev libssl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-wqy-microhei
   libjpeg62-turbo-dev libpng-dev libgif-dev
+  clang libclang-rt-dev  # the fuzz build (libFuzzer and clang's sanitizer runtimes)
 )
 missing=()
 for p in "${packages[@]}"; do
