@@ -36,6 +36,7 @@
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/KeyedArchive.h"
 #include "pf/core/PropertyList.h"
+#include "pf/core/Random.h"
 #include "pf/core/SecretStore.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/gfx/Color.h"
@@ -680,6 +681,11 @@ int main(int argc, char** argv) {
   }
   gOut = argv[1];
   fs::create_directories(gOut);
+  // The command cipher's filler comes from here, so those seeds are the same
+  // on every run (the location cipher draws its own).
+  pf::core::Random::setGenerator([](std::uint8_t* out, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  });
   commandAnswers();
   messageRecords();
   objectStore();
