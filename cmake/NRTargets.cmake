@@ -26,9 +26,11 @@ function(nr_test name)
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "NR_HOME=${work}/home;NR_SOURCE_DIR=${CMAKE_SOURCE_DIR};NR_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/app/resources"
-    TIMEOUT 600)
+  set(env "NR_HOME=${work}/home;NR_SOURCE_DIR=${CMAKE_SOURCE_DIR};NR_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/app/resources")
+  if(NR_TSAN)
+    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp second_deadlock_stack=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 
 # nr_bench(<name> SOURCES <files...> DEPS <targets...>)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -59,7 +60,8 @@ class ImageViewTest : public image_test::ImageFixture {
 
   std::shared_ptr<NRImagesManagerV2> manager_;
   std::shared_ptr<pf::gfx::Image> placeholder_ = pf::gfx::Image::filled(10, 10, Color::whiteLevel(0.8));
-  bool hold_ = false;
+  // Read by the loopback server's thread.
+  std::atomic<bool> hold_{false};
 };
 
 TEST_F(ImageViewTest, ShowsTheDefaultPictureThenTheDownloadedOne) {

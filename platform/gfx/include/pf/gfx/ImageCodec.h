@@ -19,8 +19,11 @@ enum class ImageFormat { Unknown, PNG, JPEG, GIF };
 enum ImageError : int {
   kImageOK = 0,
   kImageErrorUnknownFormat = 1,  // not PNG, JPEG or GIF
-  kImageErrorCorrupt = 2,        // the file is damaged or truncated
-  kImageErrorTooLarge = 3,       // sides above kMaxImageSide or pixels above kMaxImagePixels
+  kImageErrorCorrupt = 2,        // the file is damaged or truncated, or its sizes contradict each other
+                                 // (an empty GIF screen, a GIF frame without pixels or larger than its screen)
+  kImageErrorTooLarge = 3,       // sides above kMaxImageSide or pixels above kMaxImagePixels; for a GIF
+                                 // also its composed frames together above kMaxImagePixels * 4 bytes
+                                 // (each frame counted as at least 4 KiB)
   kImageErrorIO = 4,             // the file cannot be read
   kImageErrorEncode = 5,         // the encoder failed
 };

@@ -1,0 +1,701 @@
+// Writes the seed corpus of every fuzz target, each input made with the
+// system's own encoders in the layout its target reads:
+//   generate_fuzz_corpus <folder>
+// makes <folder>/<target>/<seed> for every target under fuzz/. Command
+// answers are checked against the command coder before they are written, so
+// a seed that the client would refuse is reported, not kept.
+
+#include <gif_lib.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ConverterWords.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/GroupRecords.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
+#include "foundation/PlaceTopicListRecords.h"
+#include "foundation/PrivateMessageRecords.h"
+#include "location_sdk/AccountKey.h"
+#include "location_sdk/BixStream.h"
+#include "location_sdk/BundlePacket.h"
+#include "location_sdk/EntryptManager.h"
+#include "location_sdk/LBSAPIProtocol.h"
+#include "location_sdk/LBSAPIProtocolPoi.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/ClassRegistry.h"
+#include "pf/core/KeyedArchive.h"
+#include "pf/core/PropertyList.h"
+#include "pf/core/Random.h"
+#include "pf/core/SecretStore.h"
+#include "pf/core/UserDefaults.h"
+#include "pf/gfx/Color.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "protocol/CCrypt.h"
+#include "protocol/NRBaseRequest.h"
+#include "protocol/NRBaseResponse.h"
+#include "protocol/NRCommandSchema.h"
+#include "protocol/NRProtocolManager.h"
+#include "protocol/ProtocolRegistration.h"
+#include "storage/NRPersistentStore.h"
+#include "wire/AttrBundle.h"
+#include "wire/BixInputStream.h"
+#include "wire/BixOutputStream.h"
+#include "wire/Brisel.h"
+#include "wire/BundlePacket.h"
+#include "wire/Converters.h"
+#include "wire/StructInfo.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+fs::path gOut;
+int gProblems = 0;
+
+void problem(const std::string& what) {
+  std::cerr << "generate_fuzz_corpus: " << what << "\n";
+  ++gProblems;
+}
+
+void write(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const fs::path dir = gOut / target;
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes join(std::initializer_list<std::uint8_t> head, const Bytes& rest) {
+  Bytes out(head);
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(const qor::BixOutputStream& out) { return Bytes(out.data(), out.data() + out.length()); }
+
+// ---- Wire structures, filled and written from their descriptions --------------
+
+// A message text that reaches every kind of element the lexer makes.
+const char* const kSampleText = "hi @abc and @x_1 #topic# #墙# [微笑] http://pl.example/abc see 1234567";
+
+void fill(const qor::StructInfo& info, void* object, int depth, int serial) {
+  for (const qor::FieldInfo& f : info.fields) {
+    using qor::FieldKind;
+    switch (f.kind) {
+      case FieldKind::Char: f.value<std::int8_t>(object) = 1; break;
+      case FieldKind::Short: f.value<std::int16_t>(object) = 2; break;
+      case FieldKind::Int32: f.value<std::int32_t>(object) = 10 + f.tag + serial; break;
+      case FieldKind::Int64: f.value<std::int64_t>(object) = 1000 + 10 * serial + f.tag; break;
+      case FieldKind::Float: break;  // written as zero
+      case FieldKind::String: {
+        const std::string name = f.name;
+        f.value<std::string>(object) = name.find("ontent") != std::string::npos || name == "text"
+                                           ? std::string(kSampleText)
+                                           : name + "-" + std::to_string(serial);
+        break;
+      }
+      case FieldKind::Bytes: f.value<qor::Bytes>(object) = {1, 2, 3}; break;
+      case FieldKind::StringList: f.value<std::vector<std::string>>(object) = {"a", "b"}; break;
+      case FieldKind::Struct:
+        if (depth < 3) fill(f.nested(), f.member(object), depth + 1, serial);
+        break;
+      case FieldKind::StructList: {
+        if (depth >= 3) break;
+        const qor::StructInfo& nested = f.nested();
+        nested.listResize(f.member(object), 1);
+        fill(nested, nested.listAt(f.member(object), 0), depth + 1, serial);
+        break;
+      }
+    }
+  }
+}
+
+void writeStruct(qor::BixOutputStream& out, const qor::StructInfo& info, const void* object);
+
+void writeStructField(qor::BixOutputStream& out, const qor::StructInfo& info, const void* object, std::uint8_t tag) {
+  out.writeHead(qor::kBixStructBegin, tag);
+  writeStruct(out, info, object);
+  out.writeHead(qor::kBixStructEnd, 0);
+}
+
+void writeStructList(qor::BixOutputStream& out, const qor::StructInfo& info, void* list, std::uint8_t tag) {
+  const std::size_t n = info.listSize(list);
+  out.writeHead(qor::kBixList, tag);
+  out.writeInt32(static_cast<std::int32_t>(n), 0);
+  for (std::size_t i = 0; i < n; ++i) writeStructField(out, info, info.listAt(list, i), 0);
+}
+
+// Every field, including the kinds the client itself never sends.
+void writeStruct(qor::BixOutputStream& out, const qor::StructInfo& info, const void* object) {
+  for (const qor::FieldInfo& f : info.fields) {
+    using qor::FieldKind;
+    switch (f.kind) {
+      case FieldKind::Float: out.writeHead(qor::kBixZero, f.tag); break;
+      case FieldKind::Struct: writeStructField(out, f.nested(), f.member(const_cast<void*>(object)), f.tag); break;
+      case FieldKind::StructList: writeStructList(out, f.nested(), f.member(const_cast<void*>(object)), f.tag); break;
+      default: {
+        qor::FieldInfo one = f;
+        const qor::StructInfo single{info.name, info.className, {&one, 1}, nullptr, nullptr, nullptr};
+        qor::writeFields(out, single, object);
+      }
+    }
+  }
+}
+
+template <class T>
+std::vector<T> sampleList(std::size_t n) {
+  std::vector<T> list(n);
+  for (std::size_t i = 0; i < n; ++i) fill(T::info(), &list[i], 0, static_cast<int>(i));
+  return list;
+}
+
+template <class T>
+void writeList(qor::BixOutputStream& out, std::vector<T>& list, std::uint8_t tag) {
+  writeStructList(out, T::info(), &list, tag);
+}
+
+// Reads a written list back: the seeds must be what the wire layer reads.
+template <class T>
+void checkList(const std::vector<T>& written) {
+  qor::BixOutputStream out;
+  auto copy = written;
+  writeList(out, copy, 0);
+  std::vector<T> back;
+  try {
+    qor::BixInputStream in(out.data(), static_cast<std::uint32_t>(out.length()));
+    in.readList(back, 0, true);
+  } catch (const std::exception& e) {
+    problem(std::string("a written ") + T::info().name + " list does not read: " + e.what());
+    return;
+  }
+  if (!(back == written)) problem(std::string("a written ") + T::info().name + " list reads differently");
+}
+
+struct StructEntry {
+  const qor::StructInfo& (*info)();
+  std::function<Bytes(bool list)> value;  // the field at tag 0
+};
+
+template <class T>
+StructEntry entryOf() {
+  return {&T::info, [](bool list) {
+            qor::BixOutputStream out;
+            auto values = sampleList<T>(2);
+            if (list) {
+              writeList(out, values, 0);
+            } else {
+              writeStructField(out, T::info(), &values[0], 0);
+            }
+            return bytesOf(out);
+          }};
+}
+
+const std::vector<StructEntry>& structEntries() {
+  using namespace brisel;
+  static const std::vector<StructEntry> entries = {
+      entryOf<Msg>(),         entryOf<SimpleAccount>(), entryOf<Account>(),     entryOf<PrivateMsg>(),
+      entryOf<PrivateUser>(), entryOf<Topic>(),         entryOf<Wall>(),        entryOf<GpsInf>(),
+      entryOf<PoiInfo>(),     entryOf<BannerInfo>(),    entryOf<Channel>(),     entryOf<GroupInf>(),
+      entryOf<KeptRecordInf>(), entryOf<WQSmpInf>(),    entryOf<WQDtl>(),       entryOf<SmpTopic>(),
+      entryOf<SmpMsg>(),      entryOf<SmpAcc>(),        entryOf<SplashScreenInfo>(), entryOf<VylCfgInfo>(),
+      entryOf<VylStatInfo>(), entryOf<ShareInfo>(),     entryOf<UpdateInfo>(),
+  };
+  return entries;
+}
+
+// The value of a wire type name as the answer container holds it; nothing
+// for a name the generator does not know.
+std::optional<Bytes> valueOfWireType(const std::string& wireType) {
+  qor::BixOutputStream out;
+  if (wireType == "int32") {
+    out.writeInt32(7, 0);
+  } else if (wireType == "char") {
+    out.writeChar(1, 0);
+  } else if (wireType == "bool") {
+    out.writeChar(1, 0);
+  } else if (wireType == "int16") {
+    out.writeShort(3, 0);
+  } else if (wireType == "int64") {
+    out.writeInt64(1234567890123, 0);
+  } else if (wireType == "string") {
+    out.writeString(kSampleText, 0);
+  } else if (wireType == "list<string>") {
+    out.writeStringList({"one", "two"}, 0);
+  } else if (wireType == "list<int64>") {
+    out.writeInt64List({1, 2, 3}, 0);
+  } else if (wireType == "list<int32>") {
+    out.writeHead(qor::kBixList, 0);
+    out.writeInt32(2, 0);
+    out.writeInt32(5, 0);
+    out.writeInt32(6, 0);
+  } else if (wireType == "list<char>") {
+    out.writeBytes({1, 2, 3, 4}, 0);
+  } else if (wireType == "map<string,string>") {
+    out.writeStringMap({{"k", "v"}, {"name", "value"}}, 0);
+  } else {
+    const bool list = wireType.rfind("list<", 0) == 0;
+    const std::string name = list ? wireType.substr(5, wireType.size() - 6) : wireType;
+    for (const auto& entry : structEntries()) {
+      const char* className = entry.info().className;
+      if (className && name == className) return entry.value(list);
+    }
+    return std::nullopt;
+  }
+  return bytesOf(out);
+}
+
+// ---- Command answers ----------------------------------------------------------
+
+constexpr std::int32_t kRequestId = 77;
+
+void setUpProtocol() {
+  const fs::path dir = gOut / ".work" / "config";
+  fs::create_directories(dir);
+  NRConfig::Options o;
+  o.defaults = std::make_shared<pf::core::UserDefaults>((dir / "defaults.plist").string());
+  o.secrets = std::make_shared<pf::core::SecretStore>((dir / "secrets.plist").string());
+  o.bundle = std::make_shared<pf::core::Bundle>(dir.string());
+  NRConfig::setSharedInstance(NRConfig::create(std::move(o)));
+  registerProtocolRecords();
+}
+
+std::optional<std::string> wireTypeOfWord(std::string_view word) {
+  for (const auto& w : converter_fuzz::kWords) {
+    if (word == w.type) return std::string(w.wireType);
+  }
+  if (word == "short") return std::string("int16");
+  if (word == "long") return std::string("int64");
+  if (word == "longList") return std::string("list<int64>");
+  // A single structure: its name with a capital first letter.
+  std::string name = "brisel." + std::string(word);
+  name[7] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[7])));
+  return name;
+}
+
+// The plain body of a command's answer: "ret" 0 and every answer parameter.
+Bytes answerBody(const NRCommandEntry& entry) {
+  qor::AttrBundle body;
+  body.put("ret", std::int32_t{0});
+  for (const auto& param : entry.responseParas()) {
+    if (std::string_view(param.paraName) == "ret") continue;  // some commands list it among their own
+    const auto wireType = wireTypeOfWord(param.paraType);
+    const auto value = wireType ? valueOfWireType(*wireType) : std::nullopt;
+    if (!value) {
+      problem(std::string("no value for ") + entry.functionName + "." + param.paraName + " (" + param.paraType + ")");
+      continue;
+    }
+    body.attributes()[param.paraName][*wireType] = *value;
+  }
+  Bytes out;
+  body.encodeBody(out);
+  return out;
+}
+
+// The framed answer packet around a plain body.
+Bytes answerPacket(const NRCommandEntry& entry, const Bytes& plain) {
+  qor::BundlePacket packet;
+  packet.requestId = kRequestId;
+  packet.servantName = "DivezOderUzadez";
+  packet.funcName = entry.functionName;
+  packet.attrs().put("iRet", std::int32_t{0});
+  packet.attrs().put("brisel", CCrypt().encrypt(plain));
+  Bytes out;
+  packet.encode(out);
+  return out;
+}
+
+void commandAnswers() {
+  setUpProtocol();
+  const auto entries = NRCommandSchema::shared().entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const NRCommandEntry& entry = entries[i];
+    const char* className = NRCommandSchema::requestClassOf(entry.functionName);
+    if (!className) continue;
+    auto request = std::dynamic_pointer_cast<NRBaseRequest>(pf::core::ClassRegistry::shared().create(className));
+    if (!request) continue;
+    request->setRequestId(kRequestId);
+    const Bytes plain = answerBody(entry);
+    const Bytes answer = answerPacket(entry, plain);
+    auto response = NRProtocolManager::sharedInstance()->responseFromRequest(request, answer);
+    if (!response || response->iRet() != 0 || response->ret() != 0) {
+      problem(std::string("the coder does not take the answer of ") + entry.functionName +
+              (response ? " (iRet " + std::to_string(response->iRet()) + ", ret " + std::to_string(response->ret()) + ")"
+                        : std::string(" (no response)")));
+      continue;
+    }
+    const auto pick = static_cast<std::uint8_t>(i);
+    const std::string name = entry.functionName;
+    // The decoder target: mode 0 takes the packet without its length prefix,
+    // mode 1 the plain body.
+    write("protocol_answer_decoder_fuzz", name + ".packet", join({0, pick}, Bytes(answer.begin() + 4, answer.end())));
+    write("protocol_answer_decoder_fuzz", name + ".body", join({1, pick}, plain));
+    // The transport target: a head announcing the real length, status 200,
+    // the body whole and in chunks of 7 bytes.
+    write("protocol_answer_transport_fuzz", name, join({pick, 1 | 4, 0, 0, 200, 0}, answer));
+    if (i % 8 == 0) write("protocol_answer_transport_fuzz", name + ".chunked", join({pick, 1 | 4, 0, 7, 200, 0}, answer));
+    if (i == 0) {
+      write("wire_fuzz", "answer.packet", join({0}, answer));
+      write("protocol_cipher_fuzz", "answer.body", join({0}, CCrypt().encrypt(plain)));
+    }
+  }
+  qor::AttrBundle attrs;
+  attrs.put("ret", std::int32_t{0});
+  attrs.put("name", std::string(kSampleText));
+  attrs.attributes()["list"]["list<brisel.Msg>"] = *valueOfWireType("list<brisel.Msg>");
+  qor::BixOutputStream map;
+  map.writeAttrMap(attrs.attributes(), 0);
+  write("wire_fuzz", "attributes", join({1}, bytesOf(map)));
+  write("wire_fuzz", "messages", join({2}, *valueOfWireType("list<brisel.Msg>")));
+  const std::uint8_t key[16] = {'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '-', '0', '1', '2', '3', '4', '5', '6'};
+  CCrypt crypt(std::span<const std::uint8_t, 16>(key, 16));
+  write("protocol_cipher_fuzz", "text", join({0}, crypt.encrypt(bytesOf(kSampleText))));
+
+  const auto count = static_cast<std::uint8_t>(std::size(converter_fuzz::kWords));
+  for (std::uint8_t i = 0; i < count; ++i) {
+    const auto value = valueOfWireType(converter_fuzz::kWords[i].wireType);
+    if (!value) {
+      problem(std::string("no value for the wire type ") + converter_fuzz::kWords[i].wireType);
+      continue;
+    }
+    write("wire_converters_fuzz", converter_fuzz::kWords[i].type, join({i}, *value));
+  }
+}
+
+// ---- Message records -------------------------------------------------------------
+
+Bytes recordBuilderInput(std::uint8_t mode) {
+  qor::BixOutputStream out;
+  using namespace brisel;
+  if (mode == 0) {
+    auto messages = sampleList<Msg>(3);
+    auto quoted = sampleList<Msg>(2);
+    auto accounts = sampleList<SimpleAccount>(2);
+    auto walls = sampleList<Wall>(1);
+    auto groups = sampleList<WQSmpInf>(1);
+    checkList(messages);
+    writeList(out, messages, 0);
+    writeList(out, quoted, 1);
+    writeList(out, accounts, 2);
+    writeList(out, walls, 3);
+    writeList(out, groups, 4);
+  } else if (mode == 1) {
+    auto messages = sampleList<SmpMsg>(3);
+    auto quoted = sampleList<SmpMsg>(1);
+    auto accounts = sampleList<SmpAcc>(2);
+    checkList(messages);
+    writeList(out, messages, 0);
+    writeList(out, quoted, 1);
+    writeList(out, accounts, 2);
+  } else {
+    auto messages = sampleList<PrivateMsg>(3);
+    auto users = sampleList<PrivateUser>(2);
+    auto accounts = sampleList<SimpleAccount>(2);
+    checkList(messages);
+    writeList(out, messages, 0);
+    writeList(out, users, 1);
+    writeList(out, accounts, 2);
+  }
+  return join({mode}, bytesOf(out));
+}
+
+void messageRecords() {
+  write("record_builder_fuzz", "timeline", recordBuilderInput(0));
+  write("record_builder_fuzz", "short", recordBuilderInput(1));
+  write("record_builder_fuzz", "private", recordBuilderInput(2));
+  for (const char* text : {kSampleText, "#a#b#c# @@@ [[微笑]] http://", "纯文本，没有任何标记。"})
+    write("lexer_fuzz", std::to_string(std::hash<std::string>{}(text)), bytesOf(text));
+}
+
+// ---- The object store ---------------------------------------------------------------
+
+template <class Record, class Wire>
+std::vector<std::shared_ptr<Record>> recordsOf(NRList<std::shared_ptr<Record>> (*convert)(const std::vector<Wire>&),
+                                               std::size_t n) {
+  auto list = convert(sampleList<Wire>(n));
+  return list ? *list : std::vector<std::shared_ptr<Record>>{};
+}
+
+void objectStore() {
+  const fs::path home = gOut / ".work" / "home";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  setenv("NR_HOME", home.c_str(), 1);
+  const std::string account = "10001";
+  auto docs = NRPersistentStore::applicationDocumentsDirectory();
+  auto name = NRPersistentStore::storeFileNameForAccount(account);
+  if (!docs || !name) return problem("no place for the store file");
+  {
+    NRPersistentStore store;
+    store.setCurAccount(account);
+    using namespace qor;
+    const auto messages = recordsOf(&msgArrayFromWire, 3);
+    const auto quoted = recordsOf(&msgArrayFromWire, 1);
+    const auto accounts = recordsOf(&simpleAccountArrayFromWire, 2);
+    int failures = 0;
+    auto check = [&](int result) { failures += result != 0; };
+    for (std::uint8_t type : {0, 2}) {
+      MsgTypeParam page;
+      page.timeLineType = type;
+      check(store.saveMessages(messages, quoted, accounts, page));
+    }
+    check(store.savePrivateMsgForMainPage(recordsOf(&privateMsgArrayFromWire, 2),
+                                          recordsOf(&privateUserArrayFromWire, 2)));
+    check(store.savePrivateMsgForSessionPage("10002", recordsOf(&privateMsgArrayFromWire, 2),
+                                             recordsOf(&privateUserArrayFromWire, 1), accounts));
+    check(store.saveAllFollowers(accounts));
+    check(store.saveAllFans(accounts));
+    NRSearchHistoryInfo history;
+    history.setWord(std::string("word"));
+    history.setAccessTime(2);
+    check(store.updateSearchHistory(history));
+    check(store.saveOrUpdateChannelList(recordsOf(&channelArrayFromWire, 2), 0));
+    check(store.saveWQSmpInfArrayToLocal(recordsOf(&wqSmpInfArrayFromWire, 2)));
+    check(store.savePushBannerDataToLocal(recordsOf(&bannerInfoArrayFromWire, 2)));
+    check(store.saveKeptRecordInfo(recordsOf(&keptRecordInfArrayFromWire, 2)));
+    check(store.updateUserInputTopics({"topic", "话题"}));
+    if (failures) problem("the store refused " + std::to_string(failures) + " writes");
+    store.cleanup();
+  }
+  std::ifstream in(fs::path(*docs) / *name, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.empty()) return problem("the store wrote no file");
+  write("object_store_fuzz", "store.sqlite", file);
+}
+
+// ---- Location SDK ----------------------------------------------------------------------
+
+constexpr const char* kLocationUser = "fuzz-user";
+constexpr const char* kLocationPassword = "fuzz-password";
+constexpr std::int32_t kLocationRequestId = 7;
+
+void assign(zlbs::JString& out, std::string_view text) { out.assign(text.data(), text.size()); }
+
+// A plain (framed, not enciphered) answer of the location server.
+Bytes locationAnswer(int kind) {
+  auto packet = zlbs::BundlePacket::create();
+  packet->requestId = kLocationRequestId;
+  assign(packet->servantName, "LBS.AddressServer.AddressServantObj");
+  static const char* const functions[] = {"ReqGetPosition", "ReqGetPoiList", "ReqSearchNearPoiList"};
+  assign(packet->funcName, functions[kind]);
+  zlbs::LBSAPIProtocol_RspHeader header;
+  packet->putStruct("RspHeader", header);
+  zlbs::LBSAPIProtocol_GPS gps;
+  gps.lat = 39900000;
+  gps.log = 116400000;
+  if (kind == 0) {
+    zlbs::LBSAPIProtocol_RspGetPosition reply;
+    reply.marsGps = gps;
+    reply.range = 30;
+    for (auto* text : {&reply.province, &reply.city, &reply.district, &reply.town, &reply.road, &reply.premises})
+      assign(*text, "北京");
+    packet->putStruct("RspGetPosition", reply);
+  } else {
+    auto fillReply = [&](zlbs::LBSAPIProtocol_PoiListReply& reply) {
+      reply.marsGps = gps;
+      reply.totalNum = 2;
+      for (int i = 0; i < 2; ++i) {
+        zlbs::LBSAPIProtocol_PoiInfo poi;
+        assign(poi.name, "咖啡馆");
+        assign(poi.typeName, "cafe");
+        assign(poi.address, "路 1 号");
+        poi.poiID = 100 + i;
+        poi.lat = gps.lat + i;
+        poi.log = gps.log;
+        poi.distance = 10 * i;
+        zlbs::BixStream element;
+        element.writeStruct(poi, 0);
+        reply.poiList.pushBack(element.data(), static_cast<std::size_t>(element.length()));
+      }
+    };
+    if (kind == 1) {
+      zlbs::LBSAPIProtocol_RspGetPoiList reply;
+      fillReply(reply);
+      packet->putStruct("RspGetPoiList", reply);
+    } else {
+      zlbs::LBSAPIProtocol_RspSearchNearPoiList reply;
+      fillReply(reply);
+      packet->putStruct("RspSearchNearPoiList", reply);
+    }
+  }
+  Bytes out;
+  if (packet->encode(out) != 0) problem("a location answer does not encode");
+  return out;
+}
+
+void locationSdk() {
+  const zlbs::TeaKey serviceKey = zlbs::deriveTeaKey(kLocationUser, kLocationPassword);
+  const zlbs::TeaKey decodeKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  static const char* const names[] = {"position", "places", "search"};
+  for (std::uint8_t kind = 0; kind < 3; ++kind) {
+    const Bytes plain = locationAnswer(kind);
+    const auto cipher = zlbs::EntryptManager::TEADataEncrypt(plain, serviceKey);
+    if (!cipher) return problem("a location answer does not encipher");
+    write("location_service_answer_fuzz", names[kind], join({kind, 1 | 4, 0, 0, 200, 0}, *cipher));
+    write("location_service_answer_fuzz", std::string(names[kind]) + ".plain", join({kind, 1 | 4 | 16, 0, 16, 200, 0}, plain));
+    write("location_sdk_decode_fuzz", std::string(names[kind]) + ".packet", join({0}, plain));
+    const auto forDecoder = zlbs::EntryptManager::TEADataEncrypt(plain, decodeKey);
+    if (forDecoder) write("location_sdk_decode_fuzz", std::string(names[kind]) + ".cipher", join({2}, *forDecoder));
+  }
+  zlbs::LBSAPIProtocol_RspGetPosition position;
+  assign(position.city, "城市");
+  zlbs::BixStream stream;
+  stream.writeStruct(position, 0);
+  write("location_sdk_decode_fuzz", "position.struct",
+        join({1}, Bytes(stream.data(), stream.data() + stream.length())));
+}
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+int appendToBytes(GifFileType* gif, const GifByteType* data, int size) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + size);
+  return size;
+}
+
+// Three frames of 8 x 6: a full frame, a smaller one further in with a
+// transparent colour, an interlaced one; with a loop count.
+Bytes animatedGif() {
+  Bytes out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, appendToBytes, &err);
+  if (!gif) return out;
+  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, 8, 6, 2, 0, map);
+  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+  unsigned char loops[3] = {1, 0, 0};
+  EGifPutExtensionBlock(gif, 3, loops);
+  EGifPutExtensionTrailer(gif);
+  struct Frame {
+    int left, top, width, height, disposal, transparent;
+    bool interlace;
+  };
+  const Frame frames[] = {{0, 0, 8, 6, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false},
+                          {2, 1, 4, 4, DISPOSE_PREVIOUS, 3, false},
+                          {0, 0, 8, 6, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, true}};
+  int index = 0;
+  for (const Frame& f : frames) {
+    GraphicsControlBlock gcb{f.disposal, false, 10, f.transparent};
+    GifByteType ext[4];
+    const std::size_t n = EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, nullptr);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(f.width));
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) row[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y + index) % 4);
+      EGifPutLine(gif, row.data(), f.width);
+    }
+    ++index;
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+std::shared_ptr<pf::gfx::Image> samplePicture(int w, int h, bool alpha) {
+  pf::gfx::Image::Pixels px(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[static_cast<std::size_t>(y) * w + x] =
+          pf::gfx::Color::rgba(double(x) / w, double(y) / h, 0.4, alpha && x > w / 2 ? 0.5 : 1.0).premultipliedARGB();
+  return pf::gfx::Image::create(w, h, std::move(px), alpha);
+}
+
+void pictures() {
+  std::map<std::string, Bytes> files;
+  if (auto png = pf::gfx::encodePNG(*samplePicture(12, 9, true))) files["picture.png"] = *png;
+  if (auto jpeg = pf::gfx::encodeJPEG(*samplePicture(16, 16, false), 0.7)) files["picture.jpg"] = *jpeg;
+  files["animated.gif"] = animatedGif();
+  for (const auto& [name, bytes] : files) {
+    int error = 0;
+    if (!pf::gfx::decodeImage(bytes, &error)) problem(name + " does not decode: " + std::to_string(error));
+    write("gfx_image_decode_fuzz", name, bytes);
+  }
+  // Image cache files: a raw picture (type 8), a face icon (type 0) and a thumbnail.
+  write("image_cache_file_fuzz", "raw.jpg", join({8, 0}, files["picture.jpg"]));
+  write("image_cache_file_fuzz", "face.png", join({0, 0}, files["picture.png"]));
+  write("image_cache_file_fuzz", "thumb.gif", join({4, 150}, files["animated.gif"]));
+}
+
+// ---- The platform and foundation formats ------------------------------------------------
+
+void smallFormats() {
+  using namespace pf::core;
+  Dictionary sample{{"name", Value(kSampleText)},
+                    {"count", Value(42)},
+                    {"ratio", Value(0.25)},
+                    {"on", Value(true)},
+                    {"data", Value(Bytes{0, 1, 2, 255})},
+                    {"when", Value(Date{1.0e9})},
+                    {"list", Value(Array{Value(1), Value("two"), Value(Dictionary{{"k", Value("v")}})})}};
+  if (auto text = writePropertyList(Value(sample))) {
+    write("plist_reader_fuzz", "sample.plist", bytesOf(*text));
+  } else {
+    problem("the sample property list does not write");
+  }
+  Value archive;
+  if (archiveValue(Value(sample), archive) == kArchiveOk) {
+    if (auto text = writePropertyList(archive)) write("keyed_archive_fuzz", "sample.archive", bytesOf(*text));
+  } else {
+    problem("the sample does not archive");
+  }
+  for (const char* fmt : {"%@ has %d new (%lld) %%", "%1$@ %2$d %3$@", "%s %x %.2f %5@ %-3d"})
+    write("format_fuzz", std::to_string(std::hash<std::string>{}(fmt)), bytesOf(fmt));
+
+  // "ipData": command servers (selector 1) at two addresses, image servers
+  // (selector 2) at one.
+  write("ip_data_fuzz", "servers",
+        {2, 0, 1, 2, 127, 0, 0, 1, 0, 0, 0x1f, 0x90, 10, 0, 0, 2, 0, 0, 0, 80, 0, 2, 1, 10, 0, 0, 3, 0, 0, 0, 80});
+
+  // A zlib answer, limit 64 KiB.
+  const Bytes plain = bytesOf(std::string(kSampleText) + kSampleText + kSampleText);
+  uLongf size = compressBound(static_cast<uLong>(plain.size()));
+  Bytes packed(size);
+  if (compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()), 9) == Z_OK) {
+    packed.resize(size);
+    write("foundation_inflate_fuzz", "text.z", join({0xff, 0xff}, packed));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: generate_fuzz_corpus <folder>\n";
+    return 2;
+  }
+  gOut = argv[1];
+  fs::create_directories(gOut);
+  // The command cipher's filler comes from here, so those seeds are the same
+  // on every run (the location cipher draws its own).
+  pf::core::Random::setGenerator([](std::uint8_t* out, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  });
+  commandAnswers();
+  messageRecords();
+  objectStore();
+  locationSdk();
+  pictures();
+  smallFormats();
+  fs::remove_all(gOut / ".work");
+  if (gProblems) {
+    std::cerr << "generate_fuzz_corpus: " << gProblems << " problem(s)\n";
+    return 1;
+  }
+  return 0;
+}
