@@ -13,6 +13,8 @@
 #include "app_shell_ui/NRPlaceholderWebPanel.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/NRWebPanel.h"
+#include "pf/gfx/Font.h"
+#include "pf/ui/Label.h"
 #include "pf/ui/View.h"
 
 namespace {
@@ -90,7 +92,13 @@ void NRPageFactory::registerOperationArea(ViewMaker maker) { registry().operatio
 std::shared_ptr<pf::ui::View> NRPageFactory::makeOperationArea(const pf::gfx::Rect& frame) {
   if (registry().operationArea) return registry().operationArea(frame);
   auto area = std::make_shared<PlaceholderOperationArea>(frame);
-  area->setBackgroundColor(pf::gfx::Color::rgba(1, 1, 1, 0.25));
+  area->setBackgroundColor(pf::gfx::Color::rgba(1, 1, 1, 0.2));
+  auto label = std::make_shared<pf::ui::Label>(pf::gfx::Rect(12, 12, frame.size.width - 24, 22));
+  label->setFont(pf::gfx::Font::systemFont(14));
+  label->setTextColor(pf::gfx::Color::rgba(1, 1, 1, 0.85));
+  label->setText("NROperationAreaRootView");
+  label->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
+  area->addSubview(label);
   return area;
 }
 
