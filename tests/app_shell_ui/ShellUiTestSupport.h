@@ -37,11 +37,20 @@ class ShellFixture : public ::testing::Test {
     clock_->advance(30);  // lets whatever still animates end
     touches_.reset();
     if (major_) major_->releaseMembers();
+    if (window_) pf::ui::ViewController::setRootViewController(window_, nullptr);
+    std::weak_ptr<pf::ui::Window> window = window_;
+    std::weak_ptr<NRMajorViewController> major = major_;
     major_.reset();
     nav_.reset();
     window_.reset();
+    // Nothing of the page outlives the test.
+    EXPECT_TRUE(window.expired());
+    EXPECT_TRUE(major.expired());
     NRPageFactory::reset();
     NRShellHooks::reset();
+    // Runs the layout pass that the teardown scheduled while this clock is
+    // installed: a pass left pending would hold back every later one.
+    clock_->advance(1);
     pf::ui::Application::resetShared();
     scoped_.reset();
   }
