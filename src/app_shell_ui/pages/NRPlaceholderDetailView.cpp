@@ -67,5 +67,3 @@ void NRPlaceholderDetailView::build() {
   subject_->setText(subject());
   content->addSubview(subject_);
 }
-
-void NRPlaceholderDetailView::layoutToFitRect(const Rect& rect) { YLView::layoutToFitRect(rect); }

@@ -63,5 +63,3 @@ void NRPlaceholderPage::build() {
   tabLabel_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
   addSubview(tabLabel_);
 }
-
-void NRPlaceholderPage::layoutSubviews() {}

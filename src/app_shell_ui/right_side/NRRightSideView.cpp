@@ -154,12 +154,8 @@ void NRRightSideView::replaceCurrentNavigationView(const std::shared_ptr<YLView>
   bounce->setFillMode(pf::ui::kFillModeForwards);
   stack->layer()->addAnimation(bounce, "bounce");
 
-  if (navigationView_) {
-    if (lastNavigationView_) lastNavigationView_->removeFromSuperview();
-    lastNavigationView_ = navigationView_;
-    lastNavigationView_->removeFromSuperview();
-    lastNavigationView_.reset();
-  }
+  // The stack shown so far leaves at once, with its history.
+  if (navigationView_) navigationView_->removeFromSuperview();
   navigationView_ = stack;
   isMoveToMid_ = false;
 }

@@ -19,7 +19,6 @@ class NRPlaceholderDetailView : public YLView {
   const NRDetailRequest& request() const { return request_; }
   // The text shown under the title ("message 42", "@nick", ...).
   std::string subject() const;
-  void layoutToFitRect(const pf::gfx::Rect& rect) override;
 
  private:
   void build();

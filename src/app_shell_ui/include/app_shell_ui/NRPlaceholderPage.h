@@ -42,7 +42,6 @@ class NRPlaceholderPage : public NRContainerView {
 
  private:
   void build();
-  void layoutSubviews() override;
   int tabIndex_ = 0;
   std::shared_ptr<pf::ui::Label> title_;
   std::shared_ptr<pf::ui::Label> tabLabel_;
