@@ -349,3 +349,36 @@ TEST_F(TapDispatchTest, AMapPointGoesToTheMapShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TapDispatchTest, ADraggedListPutsTheWebPanelInHalfModeAndATapClosesIt) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  major_->showWebViewController(std::string("http://127.0.0.1:9/page"));
+  advance(0.4);
+  auto panel = std::dynamic_pointer_cast<NRPlaceholderWebPanel>(major_->webView());
+  ASSERT_TRUE(panel);
+  // A list outside this page's view changes nothing; one inside moves the panel aside.
+  auto elsewhere = std::make_shared<pf::ui::View>(Rect(0, 0, 10, 10));
+  auto list = std::make_shared<pf::ui::View>(Rect(0, 0, 10, 10));
+  major_->leftSideView()->currentMsgView()->addSubview(list);
+  for (const auto& dragged : {elsewhere, list}) {
+    pf::core::Dictionary info;
+    info[kKeyOfTimelineBeginDraggingNotification] = pf::core::Value(dragged);
+    pf::core::NotificationCenter::defaultCenter().post(kTimelineBeginDraggingNotification, pf::core::Value(),
+                                                       pf::core::Value(info));
+    advance(0.4);
+    EXPECT_EQ(dragged == list, panel->isAlignWithDetailPage());
+  }
+  EXPECT_EQ(Rect(544, 0, 856, 748), panel->frame());  // 480 points on screen, beside the right panel
+  // A tap on a message closes a half-mode panel and opens the detail.
+  auto tweet = std::make_shared<NRClickTweeter>(NRClickItemTypeTweeter);
+  tweet->setMsgRecord(message(3));
+  tap(tweet);
+  EXPECT_FALSE(major_->webView());
+  EXPECT_FALSE(panel->superview());
+  ASSERT_TRUE(detail());
+  EXPECT_EQ("message 3", detail()->subject());
+}
+
+}  // namespace
