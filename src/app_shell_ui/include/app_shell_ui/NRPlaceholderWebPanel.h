@@ -9,6 +9,7 @@
 // 600 (portrait) or 856 (landscape); half x 545 (portrait) or 544
 // (landscape); hidden x W.
 
+#include <functional>
 #include <memory>
 #include <string>
 
