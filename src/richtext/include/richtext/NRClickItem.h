@@ -109,11 +109,13 @@ class NRClickAlbum : public NRClickItem {
   NR_PROPERTY(NROptString, accountId, AccountId)
 };
 
-// A private-message row or its user.
+// A private-message row or its user. replyBtnFlag (NO when made) asks the
+// conversation page for its reply button.
 class NRClickPrivateMessage : public NRClickItem {
  public:
   using NRClickItem::NRClickItem;
   NR_PROPERTY(std::shared_ptr<NRDataPrivateMsgRecord>, msgRecord, MsgRecord)
+  NR_PROPERTY(bool, replyBtnFlag, ReplyBtnFlag)
 };
 
 // A micro-group.
