@@ -250,10 +250,14 @@ struct HttpServer::Impl {
     (void)n;
   }
 
-  HttpReply replyFor(const HttpRequestRecord& record) {
+  // `generation` receives the release count as it stood when the request was
+  // recorded: a release() that follows a test seeing the request always
+  // ends a hold before the head, however late this thread reaches it.
+  HttpReply replyFor(const HttpRequestRecord& record, std::uint64_t& generation) {
     Handler h;
     {
       std::lock_guard<std::mutex> g(mutex);
+      generation = releaseGeneration.load();
       records.push_back(record);
       recorded.notify_all();
       if (!queued.empty()) {
@@ -348,7 +352,12 @@ struct HttpServer::Impl {
         case Parse::Complete: {
           auto connectionHeader = record.header("Connection");
           const bool closeAfter = record.version == "HTTP/1.0" || (connectionHeader && sameName(*connectionHeader, "close"));
-          c.steps = stepsFor(replyFor(record), closeAfter);
+          std::uint64_t generation = 0;
+          c.steps = stepsFor(replyFor(record, generation), closeAfter);
+          if (!c.steps.empty() && c.steps.front().kind == Step::Kind::HoldReleased) {
+            c.steps.front().entered = true;
+            c.steps.front().generation = generation;
+          }
           c.holdBase = pf::core::monotonicNow();
           continue;
         }
