@@ -3,6 +3,7 @@
 #include "logic/NRGroupManager.h"
 #include "logic/NRLoginManager.h"
 #include "logic/NRMsgCmtListManager.h"
+#include "logic/NRRelationChainManager.h"
 #include "logic/NRTopicMsgListViewManager.h"
 #include "logic/NRVerifyManager.h"
 #include "storage/NRUnityCacheLogicManager.h"

@@ -15,6 +15,7 @@
 #include "logic/NRGroupProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
 #include "logic/NRMsgCmtListProtocol.h"
+#include "logic/NRRelationChainProtocols.h"
 #include "logic/NRTopicMsgListManagerProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
