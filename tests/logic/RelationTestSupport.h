@@ -22,7 +22,7 @@ class UserListServer {
   using Entry = std::pair<std::string, std::string>;
   void set(const std::string& host, std::int8_t type, std::vector<Entry> accounts) {
     std::lock_guard<std::mutex> g(mutex_);
-    lists_[{host, type}] = std::move(accounts);
+    lists_[{lower(host), type}] = std::move(accounts);
   }
   // A failure answer (ret) for the next `n` pages.
   void failNext(int n, std::int32_t ret) {
@@ -30,11 +30,26 @@ class UserListServer {
     failures_ = n;
     failRet_ = ret;
   }
+  // The account whose follows "followUser" changes.
+  void setMe(const std::string& me) {
+    std::lock_guard<std::mutex> g(mutex_);
+    me_ = me;
+  }
+  // Answers as the server's general handler (a test's failure script replaces it).
   void install(nrtest::CommandServer& server) {
-    server.setCommandHandler("getUserList", [this](const CommandRecord& r) { return answer(r); });
+    server.setHandler([this](const CommandRecord& r) {
+      if (r.functionName == "getUserList") return answer(r);
+      if (r.functionName == "followUser") return follow(r);
+      if (r.functionName == "getAccount") return account(r);
+      return CommandReply::httpError(404);
+    });
   }
 
  private:
+  static std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  }
   CommandReply answer(const CommandRecord& r) {
     std::lock_guard<std::mutex> g(mutex_);
     if (failures_ > 0) {
@@ -42,7 +57,7 @@ class UserListServer {
       return CommandReply::answer(AnswerPacket().ret(failRet_));
     }
     const auto& body = *r.body;
-    const std::string host = body.string("hostId").value_or("");
+    const std::string host = lower(body.string("hostId").value_or(""));
     const std::int8_t type = body.int8("userType").value_or(-1);
     const std::int32_t page = body.int32("pageNo").value_or(1);
     const std::int32_t size = body.int32("pageSize").value_or(20);
@@ -57,7 +72,39 @@ class UserListServer {
     return CommandReply::answer(packet);
   }
 
+  static void erase(std::vector<Entry>& list, const std::string& id) {
+    std::erase_if(list, [&](const Entry& e) { return lower(e.first) == lower(id); });
+  }
+  CommandReply follow(const CommandRecord& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::string target = lower(r.body->string("accountId").value_or(""));
+    auto& mine = lists_[{me_, 1}];
+    auto& theirs = lists_[{target, 0}];
+    erase(mine, target);
+    erase(theirs, me_);
+    if (r.body->int8("followType") == 0) {
+      mine.emplace_back(target, "nick " + target);
+      theirs.emplace_back(me_, "me");
+    }
+    return CommandReply::answer();
+  }
+  CommandReply account(const CommandRecord& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::string id = lower(r.body->string("accountId").value_or(""));
+    brisel::Account a;
+    a.accountId = id;
+    a.nickName = "nick " + id;
+    a.followerAmount = static_cast<std::int32_t>(lists_[{id, 0}].size());
+    a.followingAmount = static_cast<std::int32_t>(lists_[{id, 1}].size());
+    AnswerPacket packet;
+    qor::AttrMap map = packet.body().map();
+    map["account"][brisel::Account::className()] = wiretest::AnyWriter().structure(brisel::Account::info(), &a, 0).bytes();
+    packet.body() = nrtest::CommandAttrs(std::move(map));
+    return CommandReply::answer(packet);
+  }
+
   std::mutex mutex_;
+  std::string me_;
   std::map<std::pair<std::string, std::int8_t>, std::vector<Entry>> lists_;
   int failures_ = 0;
   std::int32_t failRet_ = 0;

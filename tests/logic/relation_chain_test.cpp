@@ -224,7 +224,7 @@ TEST_F(RelationChainTest, ACancelAllEndsTheSyncForGood) {
   EXPECT_EQ(pagesAskedFor(account_).size(), 1u);
   EXPECT_TRUE(storedIds(caches()->loadAllFollowers()).empty());
   // Held on the server when cancelled: the flag does not stick either.
-  server_.setCommandHandler("getUserList", [](const CommandRecord&) { return CommandReply::stalled(); });
+  server_.setHandler([](const CommandRecord&) { return CommandReply::stalled(); });
   relations()->idolsManagerClearAndReload();
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() >= 2; }));
   NRHandlerQueue::sharedInstance()->cancelAllOperations();

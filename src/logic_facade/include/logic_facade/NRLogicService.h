@@ -12,10 +12,13 @@
 
 #include <memory>
 
+#include "logic/NRAccountManagerProtocol.h"
+#include "logic/NRBroadcastListManagerProtocol.h"
 #include "logic/NRGroupProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
 #include "logic/NRMsgCmtListProtocol.h"
 #include "logic/NRRelationChainProtocols.h"
+#include "logic/NRUserListProtocols.h"
 #include "logic/NRTopicMsgListManagerProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
