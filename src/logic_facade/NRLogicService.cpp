@@ -10,6 +10,7 @@
 #include "logic/NRPersonalListenUserListManager.h"
 #include "logic/NRRelationChainManager.h"
 #include "logic/NRTopicMsgListViewManager.h"
+#include "logic/NRUpdateUserInfoManager.h"
 #include "logic/NRVerifyManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 

@@ -20,6 +20,7 @@
 #include "logic/NRRelationChainProtocols.h"
 #include "logic/NRUserListProtocols.h"
 #include "logic/NRTopicMsgListManagerProtocol.h"
+#include "logic/NRUpdateUserInfoProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"
