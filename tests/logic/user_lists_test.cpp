@@ -276,5 +276,53 @@ TEST_F(UserListsTest, ANewRequestReplacesTheOneInFlightWithoutAReport) {
   EXPECT_TRUE(other->events.empty());
 }
 
+TEST_F(UserListsTest, AReplacedOrAbandonedFollowChangesNothing) {
+  auto screen = std::make_shared<ProfileScreen>();
+  service()->followManagerSetCurrentAccountId(account_);
+  service()->followManagerAddDelegate(screen, account_);
+  // Following B while the follow of A is held: only B is reported and kept.
+  server_.enqueue(CommandReply::stalled());
+  service()->followManagerRequestFollowUser(kNRFollowTypeFollow, simpleAccount("a", true));
+  ASSERT_TRUE(server_.waitForCommands(1));
+  service()->followManagerRequestFollowUser(kNRFollowTypeFollow, simpleAccount("b", false));
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  server_.release();
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(screen->events, (std::vector<std::string>{"followed B 1", "followed B type 0 1"}));
+  EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"b"}));
+  EXPECT_TRUE(fans()->relationData().empty());
+
+  // The last screen of any account leaving cancels the list and follow requests in flight.
+  auto guest = std::make_shared<ProfileScreen>();
+  service()->followManagerAddDelegate(guest, "guest");
+  service()->followManagerAddDelegate(guest, "other");
+  server_.setHandler([](const CommandRecord&) { return CommandReply::stalled(); });
+  service()->followManagerRefreshFollowList("guest");
+  service()->followManagerRequestFollowUser(kNRFollowTypeFollow, simpleAccount("c", true));
+  ASSERT_TRUE(server_.waitForCommands(4));
+  service()->followManagerRemoveDelegate(guest, "other");
+  auto manager = NRPersonalFollowUserListManager::shareInstance();
+  EXPECT_EQ(manager->requestFollowUserListContext(), nullptr);
+  EXPECT_EQ(manager->requestFollowUserContext(), nullptr);
+  server_.release();
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(screen->events.size(), 2u);
+  EXPECT_TRUE(guest->events.empty());
+  EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(UserListsTest, TheOwnAccountIsAskedForWithoutAnErrorShown) {
+  auto manager = NRPersonalAccountManager::shareInstance();
+  server_.setHandler([](const CommandRecord&) { return CommandReply::stalled(); });
+  for (const auto& [id, shown] : std::vector<std::pair<std::string, bool>>{{upperOf(account_), false}, {"someone", true}}) {
+    service()->accountManagerRefreshAccount(id);
+    ASSERT_TRUE(manager->getAccountRequestContext());
+    const auto request = std::dynamic_pointer_cast<NRGetAccountRequest>(manager->getAccountRequestContext()->request());
+    EXPECT_EQ(request->needErrorDeal(), shown) << id;
+    EXPECT_EQ(request->accountId(), id) << "sent as given";
+  }
+  server_.release();
+}
+
 }  // namespace
 }  // namespace lists_test
