@@ -24,6 +24,11 @@ class UserListServer {
     std::lock_guard<std::mutex> g(mutex_);
     lists_[{lower(host), type}] = std::move(accounts);
   }
+  // Totals announced larger than the lists by `extra`.
+  void overstateTotals(std::int32_t extra) {
+    std::lock_guard<std::mutex> g(mutex_);
+    extraTotal_ = extra;
+  }
   // A failure answer (ret) for the next `n` pages.
   void failNext(int n, std::int32_t ret) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -67,7 +72,7 @@ class UserListServer {
          i < all.size() && i < static_cast<std::size_t>(page * size); ++i)
       accounts.push_back(handler_test::wireAccount(all[i].first, all[i].second));
     AnswerPacket packet;
-    packet.body().set("total", static_cast<std::int32_t>(all.size()));
+    packet.body().set("total", static_cast<std::int32_t>(all.size()) + extraTotal_);
     handler_test::putList(packet, "accountList", accounts);
     return CommandReply::answer(packet);
   }
@@ -107,6 +112,7 @@ class UserListServer {
   std::string me_;
   std::map<std::pair<std::string, std::int8_t>, std::vector<Entry>> lists_;
   int failures_ = 0;
+  std::int32_t extraTotal_ = 0;
   std::int32_t failRet_ = 0;
 };
 

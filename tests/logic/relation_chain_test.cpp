@@ -177,10 +177,8 @@ TEST_F(RelationChainTest, AnAccountChangeInTheMiddleOfASyncLeavesTheNewAccountsL
     ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd(); }));
     EXPECT_EQ(storedIds(caches()->loadAllFollowers()),
               reloaded ? std::vector<std::string>{"new1"} : std::vector<std::string>{});
-    if (reloaded) {
-      EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"new1"}));
-      EXPECT_EQ(pagesAskedFor(account_).size(), 1u) << "the old sync asked for no further page";
-    }
+    if (reloaded) EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"new1"}));
+    EXPECT_EQ(pagesAskedFor(account_).size(), reloaded ? 1u : 2u) << "the old sync asked for no further page";
     // The old account's store was not written either.
     caches()->initCacheSystemForCurAccount(account_);
     EXPECT_TRUE(storedIds(caches()->loadAllFollowers()).empty());
@@ -209,6 +207,21 @@ TEST_F(RelationChainTest, FailedPagesAreRetriedThriceThenTheUpdateGivesUp) {
   // Not stuck: the picker's reload starts a new update, which succeeds.
   service()->idolsManagerTryReloadIfIsEmpty();
   ASSERT_TRUE(waitForList(idols(), 5));
+}
+
+TEST_F(RelationChainTest, AnEmptyPageEndsTheListWhateverTheTotalSays) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  users_.set(account_, 2, makeAccounts("fan", 50, kNicks));
+  users_.overstateTotals(30);
+  relations()->fansManagerClearAndReload();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return fans()->pageNo() == 2; }));
+  clock->advance(10);
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return fans()->isLoadingEnd(); }));
+  clock->advance(60);
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(pagesAskedFor(account_), (std::vector<std::string>{"2/1", "2/2"}));
+  EXPECT_EQ(storedIds(caches()->loadAllFans()).size(), 50u);
 }
 
 TEST_F(RelationChainTest, ACancelAllEndsTheSyncForGood) {

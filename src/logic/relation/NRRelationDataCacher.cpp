@@ -193,6 +193,11 @@ void NRRelationDataCacher::updateDataFromSvrContinueWithDelay() {
         if (!self) return;
         std::lock_guard<std::recursive_mutex> g(self->lock_);
         if (generation != self->generation_ || self->isLoadingEnd_ || self->request_) return;
+        // Another account signed in meanwhile: this sync is not its.
+        if (!sameId(NRConfig::unOfCurrentUser(), self->syncAccount_)) {
+          self->endSync();
+          return;
+        }
         self->updateDataFromSvr(false);
       },
       kPageDelay);
