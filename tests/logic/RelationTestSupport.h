@@ -103,7 +103,8 @@ class UserListServer {
     a.followingAmount = static_cast<std::int32_t>(lists_[{id, 1}].size());
     AnswerPacket packet;
     qor::AttrMap map = packet.body().map();
-    map["account"][brisel::Account::className()] = wiretest::AnyWriter().structure(brisel::Account::info(), &a, 0).bytes();
+    map["account"][brisel::Account::className()] =
+        wiretest::AnyWriter().structure(brisel::Account::info(), &a, 0).bytes();
     packet.body() = nrtest::CommandAttrs(std::move(map));
     return CommandReply::answer(packet);
   }
@@ -128,7 +129,7 @@ inline std::vector<std::string> storedIds(const NRPersistentStoreForRelation::Ac
 
 // Accounts "<prefix>0".. with nicknames cycling through `nicks`.
 inline std::vector<UserListServer::Entry> makeAccounts(const std::string& prefix, int n,
-                                                      const std::vector<std::string>& nicks) {
+                                                       const std::vector<std::string>& nicks) {
   std::vector<UserListServer::Entry> out;
   for (int i = 0; i < n; ++i) out.emplace_back(prefix + std::to_string(i), nicks[i % nicks.size()] + std::to_string(i));
   return out;

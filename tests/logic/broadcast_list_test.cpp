@@ -51,7 +51,8 @@ class BroadcastListTest : public ListsTest {
   }
   std::vector<std::int64_t> shown(std::int32_t flag) {
     std::vector<std::int64_t> ids;
-    const auto list = service()->broadcastManagerGetBroadcastList("host", service()->broadcastManagerSreviceName("host", flag));
+    const auto list =
+        service()->broadcastManagerGetBroadcastList("host", service()->broadcastManagerSreviceName("host", flag));
     if (list)
       for (const auto& item : *list) ids.push_back(std::dynamic_pointer_cast<NRDataMsgRecord>(item)->msgId());
     return ids;

@@ -126,7 +126,8 @@ TEST_F(ProfileEditTest, EveryFailureIsToldWithItsCode) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"summary", [] { service()->modifyUserSummary("x"); }},
       {"upload", [] { service()->modifyUserAvatar({9}); }},
-      {"head address", [this] {
+      {"head address",
+       [this] {
          server_.enqueue(CommandReply::answer(uploadAnswer("http://pic.example/9")));
          service()->modifyUserAvatar({9});
        }},

@@ -46,7 +46,11 @@ TEST_F(RelationChainTest, AFirstSyncAsksPageByPageTenSecondsApartAndStoresTheLis
   EXPECT_EQ(first.int32("pageSize"), 50);
   // A total of 0 completes the fans' update with its first page.
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return fans()->isLoadingEnd(); }));
-  { auto p = pagesAskedFor(account_); std::sort(p.begin(), p.end()); EXPECT_EQ(p, (std::vector<std::string>{"1/1", "2/1"})); }
+  {
+    auto p = pagesAskedFor(account_);
+    std::sort(p.begin(), p.end());
+    EXPECT_EQ(p, (std::vector<std::string>{"1/1", "2/1"}));
+  }
   EXPECT_NE(NRConfig::lastUpdateTimeForFansOfCurrentUn(), 0.0);
 
   clock->advance(9.9);
@@ -67,9 +71,16 @@ TEST_F(RelationChainTest, AFirstSyncAsksPageByPageTenSecondsApartAndStoresTheLis
 
 TEST_F(RelationChainTest, SectionsGoByFirstLetterWithRecentContactsFirst) {
   users_.set(account_, 1,
-             {{"a1", "张三"}, {"a2", "Bob"}, {"a3", "bella"}, {"A3", "bella again"}, {"a4", "李四"}, {"a5", "7up"}, {"a6", ""}});
+             {{"a1", "张三"},
+              {"a2", "Bob"},
+              {"a3", "bella"},
+              {"A3", "bella again"},
+              {"a4", "李四"},
+              {"a5", "7up"},
+              {"a6", ""}});
   relations()->idolsManagerClearAndReload();
-  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd() && !idols()->relationData().empty(); }));
+  ASSERT_TRUE(
+      protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd() && !idols()->relationData().empty(); }));
 
   relations()->idolsManagerAddRecentContact(person("a4", "李四"));
   relations()->idolsManagerAddRecentContact(person("a1", "张三"));
@@ -82,8 +93,8 @@ TEST_F(RelationChainTest, SectionsGoByFirstLetterWithRecentContactsFirst) {
     }
   for (auto& [key, list] : ids) std::sort(list.begin(), list.end());
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"z", {"a1"}}, {"b", {"A3", "a2"}}, {"l", {"a4"}}, {"7", {"a5"}}, {"#", {"a6"}},
-      {kNRRecentContactsSectionKey, {"recent a1", "recent a4"}}};
+      {"z", {"a1"}}, {"b", {"A3", "a2"}}, {"l", {"a4"}},
+      {"7", {"a5"}}, {"#", {"a6"}},       {kNRRecentContactsSectionKey, {"recent a1", "recent a4"}}};
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(sectionKeys(sections, true),
             (std::vector<std::string>{kNRRecentContactsSectionKey, "#", "7", "b", "l", "z"}));
@@ -120,7 +131,8 @@ TEST_F(RelationChainTest, ARestartServesTheStoredListsAtOnceAndUpdatesTwiceADayA
   pf::core::ScopedClock scoped(clock);
   users_.set(account_, 1, makeAccounts("idol", 30, kNicks));
   relations()->idolsManagerClearAndReload();
-  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd() && idols()->relationData().size() == 30; }));
+  ASSERT_TRUE(
+      protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd() && idols()->relationData().size() == 30; }));
   const std::size_t asked = server_.commandCount();
 
   // A new process: the stored list is shown without asking the server.
@@ -168,7 +180,8 @@ TEST_F(RelationChainTest, AnAccountChangeInTheMiddleOfASyncLeavesTheNewAccountsL
     caches()->saveAllFollowers({});
     if (reloaded) {
       relations()->idolsManagerClearAndReload();
-      ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd() && idols()->relationData().size() == 1; }));
+      ASSERT_TRUE(
+          protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd() && idols()->relationData().size() == 1; }));
     }
     for (int i = 0; i < 3; ++i) {
       clock->advance(10);

@@ -314,7 +314,8 @@ TEST_F(UserListsTest, AReplacedOrAbandonedFollowChangesNothing) {
 TEST_F(UserListsTest, TheOwnAccountIsAskedForWithoutAnErrorShown) {
   auto manager = NRPersonalAccountManager::shareInstance();
   server_.setHandler([](const CommandRecord&) { return CommandReply::stalled(); });
-  for (const auto& [id, shown] : std::vector<std::pair<std::string, bool>>{{upperOf(account_), false}, {"someone", true}}) {
+  for (const auto& [id, shown] :
+       std::vector<std::pair<std::string, bool>>{{upperOf(account_), false}, {"someone", true}}) {
     service()->accountManagerRefreshAccount(id);
     ASSERT_TRUE(manager->getAccountRequestContext());
     const auto request = std::dynamic_pointer_cast<NRGetAccountRequest>(manager->getAccountRequestContext()->request());

@@ -158,7 +158,9 @@ void NRUpdateUserInfoManager::allRequestsCancelled() {
     pf::core::performOnMainThread([weak, token = *slot, which] {
       auto self = weak.lock();
       if (!self) return;
-      auto& handler = which == 0 ? self->updateSummaryHandler_ : which == 1 ? self->uploadPicHandler_ : self->updateAvatarHandler_;
+      auto& handler = which == 0   ? self->updateSummaryHandler_
+                      : which == 1 ? self->uploadPicHandler_
+                                   : self->updateAvatarHandler_;
       if (handler != token) return;
       handler.reset();
       if (auto delegate = self->delegate_.lock()) delegate->updateUserInfoSystemError(nr_lists::kUnknownFailure);

@@ -138,8 +138,8 @@ NRRequestHandle NRPersonalFollowUserListManager::followManagerRequestFollowUser(
   return followRequest_;
 }
 
-void NRPersonalFollowUserListManager::reportFollow(const std::string& key, const std::string& target,
-                                                   std::int8_t type, std::int32_t failure) {
+void NRPersonalFollowUserListManager::reportFollow(const std::string& key, const std::string& target, std::int8_t type,
+                                                   std::int32_t failure) {
   const bool success = failure == 0;
   eachDelegate(pager_->delegatesOf(key), [&](auto& d) {
     if (success) {

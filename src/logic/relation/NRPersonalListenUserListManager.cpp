@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "pf/core/NotificationCenter.h"
-#include "protocol/NRHandlerQueue.h"
 #include "protocol/NRBaseResponse.h"
+#include "protocol/NRHandlerQueue.h"
 #include "relation/UserListPager.h"
 
 namespace {
@@ -69,9 +69,8 @@ void NRPersonalListenUserListManager::observe() {
   auto& center = pf::core::NotificationCenter::defaultCenter();
   center.addObserver(self, kNotificationOfGetListenUsers,
                      [this](const pf::core::Notification& n) { pager_->onReply(n.object.objectAs<NRBaseResponse>()); });
-  center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) {
-    pager_->onAllCancelled(shared_from_this());
-  });
+  center.addObserver(self, kAllRequestCancelled,
+                     [this](const pf::core::Notification&) { pager_->onAllCancelled(shared_from_this()); });
 }
 
 const NRRequestHandle& NRPersonalListenUserListManager::requestListenUserListContext() const {

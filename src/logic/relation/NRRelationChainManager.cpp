@@ -64,9 +64,7 @@ void NRRelationChainManager::fansManagerAddRecentContact(const NRRelationPersonR
 NRRelationSections NRRelationChainManager::fansManagerListForTableView() {
   return fans_->getRelationDataForTableView();
 }
-NRRelationPersons NRRelationChainManager::fansManagerRecentContactList() {
-  return fans_->getRecentRelationDataList();
-}
+NRRelationPersons NRRelationChainManager::fansManagerRecentContactList() { return fans_->getRecentRelationDataList(); }
 void NRRelationChainManager::fansManagerDeleteFans(const NRRelationAccountRef& account) {
   fans_->deleteRelationDataFromList(account);
 }

@@ -26,7 +26,8 @@ constexpr const char* kNoNameSectionKey = "#";
 
 std::string upper(const std::string& s) {
   std::string out = s;
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
@@ -80,7 +81,8 @@ void NRRelationDataCacher::joinLoader() {
 }
 
 double NRRelationDataCacher::lastUpdateTime() const {
-  return relationType_ == 1 ? NRConfig::lastUpdateTimeForIdolsOfCurrentUn() : NRConfig::lastUpdateTimeForFansOfCurrentUn();
+  return relationType_ == 1 ? NRConfig::lastUpdateTimeForIdolsOfCurrentUn()
+                            : NRConfig::lastUpdateTimeForFansOfCurrentUn();
 }
 
 void NRRelationDataCacher::setLastUpdateTimeNow() const {
@@ -318,8 +320,9 @@ void NRRelationDataCacher::deleteRelationDataFromList(const NRRelationAccountRef
   if (!account) return;
   std::lock_guard<std::recursive_mutex> g(lock_);
   auto caches = store();
-  auto it = std::find_if(arrRelationData_.begin(), arrRelationData_.end(),
-                         [&](const NRRelationAccountRef& a) { return a && sameId(a->accountId(), account->accountId()); });
+  auto it = std::find_if(arrRelationData_.begin(), arrRelationData_.end(), [&](const NRRelationAccountRef& a) {
+    return a && sameId(a->accountId(), account->accountId());
+  });
   if (it != arrRelationData_.end()) {
     if (relationType_ == 1)
       caches->deleteOneFollower(**it);
@@ -327,9 +330,9 @@ void NRRelationDataCacher::deleteRelationDataFromList(const NRRelationAccountRef
       caches->deleteOneFans(**it);
     arrRelationData_.erase(it);
   }
-  auto rit = std::find_if(arrRecentRelationData_.begin(), arrRecentRelationData_.end(), [&](const NRRelationPersonRef& p) {
-    return p && sameId(p->accountId(), account->accountId());
-  });
+  auto rit =
+      std::find_if(arrRecentRelationData_.begin(), arrRecentRelationData_.end(),
+                   [&](const NRRelationPersonRef& p) { return p && sameId(p->accountId(), account->accountId()); });
   if (rit != arrRecentRelationData_.end()) {
     if (relationType_ == 1)
       caches->deleteRecentFollower(**rit);

@@ -25,11 +25,11 @@ class NRAccountManagerReportDeleage {
 };
 
 // (result, operation, parameters, call on the manager X)
-#define NR_ACCOUNT_MANAGER_PROTOCOL(OP, X)                                                                   \
+#define NR_ACCOUNT_MANAGER_PROTOCOL(OP, X)                                                                    \
   OP(void, accountManagerRemoveDelegate, (const pf::core::ObjectRef& delegate, const NROptString& accountId), \
-     X->accountManagerRemoveDelegate(delegate, accountId))                                                   \
+     X->accountManagerRemoveDelegate(delegate, accountId))                                                    \
   OP(void, accountManagerAddDelegate, (const pf::core::ObjectRef& delegate, const NROptString& accountId),    \
-     X->accountManagerAddDelegate(delegate, accountId))                                                      \
+     X->accountManagerAddDelegate(delegate, accountId))                                                       \
   OP(void, accountManagerRefreshAccount, (const NROptString& accountId), X->accountManagerRefreshAccount(accountId))
 
 class NRAccountManagerProtocol {

@@ -30,24 +30,24 @@ class NRBroadcastListManagerReportDelegate {
 using NRBroadcastList = std::vector<pf::core::ObjectRef>;
 
 // (result, operation, parameters, call on the manager X)
-#define NR_BROADCAST_LIST_MANAGER_PROTOCOL(OP, X)                                                            \
-  OP(std::string, broadcastManagerSreviceName, (const std::string& name, std::int32_t flag),                 \
-     NRPersonalBroadcastListManager::broadcastManagerSreviceName(name, flag))                                \
-  OP(void, broadcastManagerUnregisterService, (const std::shared_ptr<NRManagerConfig>& config),              \
-     X->unregisterService(config))                                                                           \
-  OP(void, broadcastManagerRegisterService, (const std::shared_ptr<NRManagerConfig>& config),                \
-     X->registerService(config))                                                                             \
-  OP(std::optional<NRBroadcastList>, broadcastManagerGetPhotoUrlList,                                        \
-     (const NROptString& accountId, const NROptString& registerName),                                        \
-     X->broadcastManagerGetPhotoUrlList(accountId, registerName))                                            \
-  OP(std::optional<NRBroadcastList>, broadcastManagerGetBroadcastList,                                       \
-     (const NROptString& accountId, const NROptString& registerName),                                        \
-     X->broadcastManagerGetBroadcastList(accountId, registerName))                                           \
-  OP(std::shared_ptr<NRHandlerBase>, broadcastManagerLoadMsgList,                                            \
-     (const NROptString& accountId, const NROptString& registerName),                                        \
-     X->broadcastManagerLoadMsgList(accountId, registerName))                                                \
-  OP(std::shared_ptr<NRHandlerBase>, broadcastManagerRefreshMsgList,                                         \
-     (const NROptString& accountId, const NROptString& registerName),                                        \
+#define NR_BROADCAST_LIST_MANAGER_PROTOCOL(OP, X)                                               \
+  OP(std::string, broadcastManagerSreviceName, (const std::string& name, std::int32_t flag),    \
+     NRPersonalBroadcastListManager::broadcastManagerSreviceName(name, flag))                   \
+  OP(void, broadcastManagerUnregisterService, (const std::shared_ptr<NRManagerConfig>& config), \
+     X->unregisterService(config))                                                              \
+  OP(void, broadcastManagerRegisterService, (const std::shared_ptr<NRManagerConfig>& config),   \
+     X->registerService(config))                                                                \
+  OP(std::optional<NRBroadcastList>, broadcastManagerGetPhotoUrlList,                           \
+     (const NROptString& accountId, const NROptString& registerName),                           \
+     X->broadcastManagerGetPhotoUrlList(accountId, registerName))                               \
+  OP(std::optional<NRBroadcastList>, broadcastManagerGetBroadcastList,                          \
+     (const NROptString& accountId, const NROptString& registerName),                           \
+     X->broadcastManagerGetBroadcastList(accountId, registerName))                              \
+  OP(std::shared_ptr<NRHandlerBase>, broadcastManagerLoadMsgList,                               \
+     (const NROptString& accountId, const NROptString& registerName),                           \
+     X->broadcastManagerLoadMsgList(accountId, registerName))                                   \
+  OP(std::shared_ptr<NRHandlerBase>, broadcastManagerRefreshMsgList,                            \
+     (const NROptString& accountId, const NROptString& registerName),                           \
      X->broadcastManagerRefreshMsgList(accountId, registerName))
 
 class NRBroadcastListManagerProtocol {

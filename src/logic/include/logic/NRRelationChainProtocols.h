@@ -24,24 +24,22 @@ using NRRelationPersons = std::vector<NRRelationPersonRef>;
 using NRRelationSections = std::map<std::string, std::vector<pf::core::ObjectRef>>;
 
 // (result, operation, parameters, call on the manager X)
-#define NR_IDOLS_MANAGER_PROTOCOL(OP, X)                                                                    \
-  OP(void, idolsManagerTryReloadIfIsEmpty, (), X->idolsManagerTryReloadIfIsEmpty())                        \
-  OP(void, idolsManagerAddRecentContact, (const NRRelationPersonRef& person),                               \
-     X->idolsManagerAddRecentContact(person))                                                               \
-  OP(NRRelationSections, idolsManagerListForTableView, (), X->idolsManagerListForTableView())              \
-  OP(NRRelationPersons, idolsManagerRecentContactList, (), X->idolsManagerRecentContactList())             \
-  OP(void, idolsManagerDeleteIdol, (const NRRelationAccountRef& account), X->idolsManagerDeleteIdol(account)) \
-  OP(void, idolsManagerAddIdol, (const NRRelationAccountRef& account), X->idolsManagerAddIdol(account))    \
+#define NR_IDOLS_MANAGER_PROTOCOL(OP, X)                                                                               \
+  OP(void, idolsManagerTryReloadIfIsEmpty, (), X->idolsManagerTryReloadIfIsEmpty())                                    \
+  OP(void, idolsManagerAddRecentContact, (const NRRelationPersonRef& person), X->idolsManagerAddRecentContact(person)) \
+  OP(NRRelationSections, idolsManagerListForTableView, (), X->idolsManagerListForTableView())                          \
+  OP(NRRelationPersons, idolsManagerRecentContactList, (), X->idolsManagerRecentContactList())                         \
+  OP(void, idolsManagerDeleteIdol, (const NRRelationAccountRef& account), X->idolsManagerDeleteIdol(account))          \
+  OP(void, idolsManagerAddIdol, (const NRRelationAccountRef& account), X->idolsManagerAddIdol(account))                \
   OP(void, idolsManagerUpdateIdolList, (), X->idolsManagerUpdateIdolList())
 
-#define NR_FANS_MANAGER_PROTOCOL(OP, X)                                                                     \
-  OP(void, fansManagerAddFans, (const NRRelationAccountRef& account), X->fansManagerAddFans(account))      \
-  OP(void, fansManagerTryReloadIfIsEmpty, (), X->fansManagerTryReloadIfIsEmpty())                          \
-  OP(void, fansManagerAddRecentContact, (const NRRelationPersonRef& person),                                \
-     X->fansManagerAddRecentContact(person))                                                                \
-  OP(NRRelationSections, fansManagerListForTableView, (), X->fansManagerListForTableView())                \
-  OP(NRRelationPersons, fansManagerRecentContactList, (), X->fansManagerRecentContactList())               \
-  OP(void, fansManagerDeleteFans, (const NRRelationAccountRef& account), X->fansManagerDeleteFans(account)) \
+#define NR_FANS_MANAGER_PROTOCOL(OP, X)                                                                              \
+  OP(void, fansManagerAddFans, (const NRRelationAccountRef& account), X->fansManagerAddFans(account))                \
+  OP(void, fansManagerTryReloadIfIsEmpty, (), X->fansManagerTryReloadIfIsEmpty())                                    \
+  OP(void, fansManagerAddRecentContact, (const NRRelationPersonRef& person), X->fansManagerAddRecentContact(person)) \
+  OP(NRRelationSections, fansManagerListForTableView, (), X->fansManagerListForTableView())                          \
+  OP(NRRelationPersons, fansManagerRecentContactList, (), X->fansManagerRecentContactList())                         \
+  OP(void, fansManagerDeleteFans, (const NRRelationAccountRef& account), X->fansManagerDeleteFans(account))          \
   OP(void, fansManagerUpdateFansList, (), X->fansManagerUpdateFansList())
 
 class NRIdolsManagerProtocol {

@@ -27,9 +27,9 @@ class NRUpdateUserInfoDelegate {
 using NRUpdateUserInfoDelegateRef = std::shared_ptr<NRUpdateUserInfoDelegate>;
 
 // (result, operation, parameters, call on the manager X)
-#define NR_UPDATE_USER_INFO_PROTOCOL(OP, X)                                                             \
-  OP(void, modifyUserSummary, (const NROptString& summary), X->modifyUserSummary(summary))              \
-  OP(void, modifyUserAvatar, (const NRBytes& picture), X->modifyUserAvatar(picture))                    \
+#define NR_UPDATE_USER_INFO_PROTOCOL(OP, X)                                                                   \
+  OP(void, modifyUserSummary, (const NROptString& summary), X->modifyUserSummary(summary))                    \
+  OP(void, modifyUserAvatar, (const NRBytes& picture), X->modifyUserAvatar(picture))                          \
   OP(void, updateUserInfoSetAccount, (const std::shared_ptr<NRDataAccount>& account), X->setAccount(account)) \
   OP(void, updateUserInfoSetDelegate, (const NRUpdateUserInfoDelegateRef& delegate), X->setDelegate(delegate))
 

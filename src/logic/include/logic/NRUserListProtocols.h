@@ -57,14 +57,14 @@ using NRRequestHandle = std::shared_ptr<NRHandlerBase>;
      X->followManagerAddDelegate(delegate, accountId))                                                       \
   OP(std::optional<NRUserListAccounts>, followManagerGetFollowList, (const NROptString& accountId),          \
      X->followManagerGetFollowList(accountId))                                                               \
-  OP(NRRequestHandle, followManagerLoadFollowList, (const NROptString& accountId),                            \
+  OP(NRRequestHandle, followManagerLoadFollowList, (const NROptString& accountId),                           \
      X->followManagerLoadFollowList(accountId))                                                              \
-  OP(NRRequestHandle, followManagerRefreshFollowList, (const NROptString& accountId),                         \
+  OP(NRRequestHandle, followManagerRefreshFollowList, (const NROptString& accountId),                        \
      X->followManagerRefreshFollowList(accountId))                                                           \
   OP(void, followManagerSetCurrentAccountId, (const NROptString& accountId),                                 \
      X->followManagerSetCurrentAccountId(accountId))                                                         \
-  OP(NRRequestHandle, followManagerRequestFollowUser,                                                         \
-     (std::int32_t followType, const std::shared_ptr<NRDataSimpleAccount>& account),                          \
+  OP(NRRequestHandle, followManagerRequestFollowUser,                                                        \
+     (std::int32_t followType, const std::shared_ptr<NRDataSimpleAccount>& account),                         \
      X->followManagerRequestFollowUser(followType, account))
 
 #define NR_LISTEN_USER_LIST_MANAGER_PROTOCOL(OP, X)                                                          \
@@ -74,9 +74,9 @@ using NRRequestHandle = std::shared_ptr<NRHandlerBase>;
      X->listenManagerAddDelegate(delegate, accountId))                                                       \
   OP(std::optional<NRUserListAccounts>, listenManagerGetListenList, (const NROptString& accountId),          \
      X->listenManagerGetListenList(accountId))                                                               \
-  OP(NRRequestHandle, listenManagerLoadListenList, (const NROptString& accountId),                            \
+  OP(NRRequestHandle, listenManagerLoadListenList, (const NROptString& accountId),                           \
      X->listenManagerLoadListenList(accountId))                                                              \
-  OP(NRRequestHandle, listenManagerRefreshListenList, (const NROptString& accountId),                         \
+  OP(NRRequestHandle, listenManagerRefreshListenList, (const NROptString& accountId),                        \
      X->listenManagerRefreshListenList(accountId))
 
 class NRFollowUserListManagerProtocol {
