@@ -205,13 +205,14 @@ TEST_F(RelationChainTest, FailedPagesAreRetriedThriceThenTheUpdateGivesUp) {
   users_.set(account_, 1, makeAccounts("idol", 5, kNicks));
   users_.failNext(4, -7);
   relations()->idolsManagerClearAndReload();
-  for (std::size_t n = 1; n <= 4; ++n) {
-    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() >= n; })) << n;
-    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
-    if (n < 4) {
-      EXPECT_FALSE(idols()->isLoadingEnd());
-      clock->advance(10);
-    }
+  for (std::int32_t n = 1; n <= 3; ++n) {
+    // The failed page is retried ten seconds later.
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->errorCnt() == n; })) << n;
+    EXPECT_FALSE(idols()->isLoadingEnd());
+    clock->advance(9.9);
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(server_.commandCount(), static_cast<std::size_t>(n));
+    clock->advance(0.1);
   }
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd(); }));
   EXPECT_EQ(pagesAskedFor(account_), (std::vector<std::string>{"1/1", "1/1", "1/1", "1/1"}));

@@ -358,6 +358,10 @@ std::int32_t NRRelationDataCacher::pageNo() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
   return pageNo_;
 }
+std::int32_t NRRelationDataCacher::errorCnt() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return errorCnt_;
+}
 bool NRRelationDataCacher::isLoadingFromStore() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
   return loadingFromStore_;

@@ -68,6 +68,8 @@ class NRRelationDataCacher : public pf::core::Object {
   bool isLoadingEnd() const;
   bool isFirstLoading() const;
   std::int32_t pageNo() const;
+  // Consecutive failed pages of the running update.
+  std::int32_t errorCnt() const;
   // True while the stored lists are being read.
   bool isLoadingFromStore() const;
 
