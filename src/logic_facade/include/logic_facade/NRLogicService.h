@@ -12,16 +12,21 @@
 
 #include <memory>
 
+#include "logic/NRAccountManagerProtocol.h"
+#include "logic/NRBroadcastListManagerProtocol.h"
 #include "logic/NRGroupProtocol.h"
 #include "logic/NRBannerSetManagerProtocol.h"
 #include "logic/NRInformManagerPtotocol.h"
 #include "logic/NRInitInfoManagerProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
 #include "logic/NRMsgCmtListProtocol.h"
+#include "logic/NRRelationChainProtocols.h"
+#include "logic/NRUserListProtocols.h"
 #include "logic/NRTopicMsgListManagerProtocol.h"
 #include "logic/NRMessageDetailCommentListProtocol.h"
 #include "logic/NRMessageDetailProtocol.h"
 #include "logic/NRMessageManagerProtocol.h"
+#include "logic/NRUpdateUserInfoProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"
