@@ -11,6 +11,9 @@
 #include "logic/NRMessageDetailManager.h"
 #include "logic/NRMessageManager.h"
 #include "logic/NRVerifyManager.h"
+#include "logic/NRLocationManager.h"
+#include "logic/NRAroundMsgManager.h"
+#include "logic/NRGetSurroundingUserListManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
