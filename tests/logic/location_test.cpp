@@ -15,6 +15,8 @@
 #include "location_sdk/ZLBSGPSInfo.h"
 #include "location_sdk/ZLBSService.h"
 #include "location_server.h"
+#include "logic/NRAroundMsgManager.h"
+#include "logic/NRGetSurroundingUserListManager.h"
 #include "logic/NRLocationManager.h"
 #include "pf/core/Clock.h"
 #include "pf/geo/Location.h"
@@ -124,6 +126,26 @@ TEST_F(LocationManagerTest, LocateWithPointsOfInterestSendsTheBlockAsExported) {
   ASSERT_TRUE(gps);
   EXPECT_EQ(gps->mchtName(), std::optional<std::string>("Square"));
   EXPECT_EQ(service()->LBSGetPoiList().size(), 3u);
+}
+
+TEST_F(LocationManagerTest, TheNearbyListsSendTheLocatedBlockUnchanged) {
+  NRGetSurroundingUserListManager::setSharedManager(nullptr);
+  NRAroundMsgManager::setSharedInstance(nullptr);
+  locate(false, 1);
+  const auto block = service()->LBSGetEncryptData();
+  ASSERT_TRUE(block);
+  service()->LBSRemoveObserver(observer_);
+  server_.enqueue(CommandReply::answer());
+  server_.enqueue(CommandReply::answer());
+  service()->SurroundingUserLoadFirstPageWithLbsDataGender(*block, 0);
+  service()->aroundMsgGetMsgWithLBSData(*block);
+  ASSERT_TRUE(server_.waitForCommands(2));
+  const qor::Bytes expected(block->begin(), block->end());
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(commandBody(i).bytes("lbsData"), expected) << commandName(i);
+  service()->SurroundingUserCleanup();
+  service()->aroundMsgCancel();
+  NRGetSurroundingUserListManager::setSharedManager(nullptr);
+  NRAroundMsgManager::setSharedInstance(nullptr);
 }
 
 TEST_F(LocationManagerTest, LocateWithoutPointsOfInterestReportsOnlyTheBlock) {
