@@ -18,6 +18,9 @@
 #include "logic/NRMessageManager.h"
 #include "logic/NRUpdateUserInfoManager.h"
 #include "logic/NRVerifyManager.h"
+#include "logic/NRLocationManager.h"
+#include "logic/NRAroundMsgManager.h"
+#include "logic/NRGetSurroundingUserListManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {

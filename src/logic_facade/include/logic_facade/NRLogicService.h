@@ -28,6 +28,9 @@
 #include "logic/NRMessageManagerProtocol.h"
 #include "logic/NRUpdateUserInfoProtocol.h"
 #include "logic/NRVerifyManagerProtocol.h"
+#include "logic/NRLocationManagerProtocol.h"
+#include "logic/NRAroundMsgManagerProtocol.h"
+#include "logic/NRGetSurroundingUserListManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"
 
