@@ -15,6 +15,7 @@
 #include "../logic/LoginTestSupport.h"
 #include "app_shell/NRGetCfgLatestInfoManager.h"
 #include "app_shell/NRTipsView.h"
+#include "run_loop_wait.h"
 #include "pf/core/Clock.h"
 #include "pf/core/Paths.h"
 #include "pf/core/RunLoop.h"
@@ -80,7 +81,7 @@ class LoginUiFixture : public logic_test::LoginTest {
 
   void advance(double seconds) { clock_->advance(seconds); }
   void settle() { pf::core::RunLoop::current()->runFor(0); }
-  bool pumpUntil(const std::function<bool()>& pred) { return protocol_test::pumpMainUntil(pred); }
+  bool pumpUntil(const std::function<bool()>& pred) { return nrtest::spinUntil(pred); }
 
   static std::string alertMessage() {
     auto alert = pf::ui::AlertView::visibleAlert();

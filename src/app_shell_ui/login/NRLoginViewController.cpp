@@ -36,7 +36,12 @@ int statusBarOrientation() { return pf::ui::Application::sharedApplication().sta
 
 bool landscape(int orientation) { return pf::ui::isLandscape(orientation); }
 
-Rect fullScreen(int orientation) { return landscape(orientation) ? Rect(0, 0, 1024, 768) : Rect(0, 0, 768, 1024); }
+// The full screen, status bar included: the screen asks for a full-screen
+// layout, so its container starts 20 points above its view, under the status
+// bar, and the frames below it count from the top of the screen.
+Rect fullScreen(int orientation) {
+  return landscape(orientation) ? Rect(0, -20, 1024, 768) : Rect(0, -20, 768, 1024);
+}
 
 Rect backgroundFrame(int orientation) {
   return landscape(orientation) ? Rect(0, 20, 1024, 748) : Rect(0, 20, 768, 1004);
@@ -75,7 +80,7 @@ NRLoginViewController::NRLoginViewController() = default;
 NRLoginViewController::~NRLoginViewController() {
   for (auto& t : timers_) t->invalidate();
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-  NRTipsView::shareInstance()->hide();
+  if (showedTip_) NRTipsView::shareInstance()->hide();
   NRLogicService::shareService()->LoginManagerSetLoginDelegate(nullptr);
 }
 
@@ -316,6 +321,7 @@ void NRLoginViewController::loginManagerShowAlertView(const std::string& title, 
 }
 
 void NRLoginViewController::loginManagerShowTipsView(const std::string& text) {
+  showedTip_ = true;
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   tips->showFailedTips(text, 2, false);
@@ -340,6 +346,7 @@ void NRLoginViewController::actionlogin() {
     webView_.reset();
     naviBar_.reset();
   }
+  showedTip_ = true;
   NRTipsView::shareInstance()->showTips(localized("Login_Logining"), true);
   auto service = NRLogicService::shareService();
   service->LoginManagerSetLoginDelegate(self());

@@ -1,7 +1,5 @@
 #include "app_shell_ui/NRVerifyView.h"
 
-#include <cmath>
-
 #include "app_shell/NRTipsView.h"
 #include "logic/NRVerifyManager.h"
 #include "logic_facade/NRLogicService.h"
@@ -64,7 +62,7 @@ NRVerifyView::NRVerifyView() : pf::ui::View(Rect(0, 0, 768, 1024)) {}
 
 NRVerifyView::~NRVerifyView() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-  NRTipsView::shareInstance()->hide();
+  if (showedTip_) NRTipsView::shareInstance()->hide();
   // The manager holds its delegates weakly: this one is already gone from them.
   auto service = NRLogicService::shareService();
   service->verifyManagerSetDelegate(nullptr);
@@ -145,11 +143,13 @@ void NRVerifyView::build() {
 }
 
 std::optional<pf::gfx::Point> NRVerifyView::panelCentre(int orientation, bool animation) {
+  // Windows here turn with the interface, so the panel is never rotated: the
+  // centres are the upright panel's, in the window's own coordinates.
   switch (orientation) {
     case 1: return pf::gfx::Point{399, 459};
-    case 2: return pf::gfx::Point{399, 565};
-    case 3: return animation ? pf::gfx::Point{502, 512} : pf::gfx::Point{520, 512};
-    case 4: return animation ? pf::gfx::Point{266, 512} : pf::gfx::Point{248, 512};
+    case 2: return pf::gfx::Point{369, 459};
+    case 3:
+    case 4: return animation ? pf::gfx::Point{512, 266} : pf::gfx::Point{512, 248};
     default: return std::nullopt;
   }
 }
@@ -157,15 +157,11 @@ std::optional<pf::gfx::Point> NRVerifyView::panelCentre(int orientation, bool an
 void NRVerifyView::relayout(int orientation, bool animation) {
   const auto centre = panelCentre(orientation, animation);
   if (!centre) return;
-  double angle = 0;
-  if (orientation == 2) angle = M_PI;
-  if (orientation == 3) angle = M_PI / 2;
-  if (orientation == 4) angle = -M_PI / 2;
+  const Rect full = pf::ui::Application::screenBounds(orientation);
+  setFrame(Rect(0, 0, full.size.width, full.size.height));
+  maskView_->setFrame(bounds());
   auto panel = bgView_;
-  auto apply = [panel, c = *centre, angle] {
-    panel->setCenter(c);
-    panel->setTransform(pf::gfx::AffineTransform::rotation(angle));
-  };
+  auto apply = [panel, c = *centre] { panel->setCenter(c); };
   if (animation) {
     pf::ui::View::animateWithDuration(0.4, apply);
   } else {
@@ -193,6 +189,7 @@ void NRVerifyView::close() {
 }
 
 void NRVerifyView::sendVerifyCode() {
+  showedTip_ = true;
   NRTipsView::shareInstance()->showTips(localized("Login_verify_ing"), true);
   refreshFlag_ = false;
   verifyTextview_->resignFirstResponder();
@@ -221,6 +218,7 @@ void NRVerifyView::showAlert(const char* messageKey) {
 }
 
 void NRVerifyView::showFailedTip(const char* key) {
+  showedTip_ = true;
   NRTipsView::shareInstance()->showFailedTips(localized(key), 2, false);
 }
 

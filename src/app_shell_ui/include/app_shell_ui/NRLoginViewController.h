@@ -126,6 +126,7 @@ class NRLoginViewController : public pf::ui::ViewController,
   bool isRegist_ = false;
   bool observingKeyboard_ = false;
   bool formAtLoad_ = false;
+  bool showedTip_ = false;
   std::uint8_t viewFlag_ = 255;
   bool isPortraitOrientationWhenViewDidLoad_ = true;
   std::shared_ptr<pf::ui::View> mainView_;

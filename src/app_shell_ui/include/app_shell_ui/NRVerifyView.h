@@ -1,5 +1,5 @@
 #pragma once
-// The picture verification-code overlay: a dimmed window-sized view with a
+// The picture verification-code overlay: a dimmed view over the whole window with a
 // 478 x 305 panel holding the code picture (a tap asks for a new one), the
 // code input, a hint, and confirm and cancel buttons. It joins the
 // verification manager's delegates while it lives and reports to its own
@@ -65,7 +65,9 @@ class NRVerifyView : public pf::ui::View, public NRVerifyManagerDelegate, public
   const std::shared_ptr<pf::ui::Button>& confirmButton() const { return confirmBtn_; }
   const std::shared_ptr<pf::ui::Button>& cancelButton() const { return cancelBtn_; }
   bool refreshFlag() const { return refreshFlag_; }
-  // The panel's centre for an orientation (with or without animation).
+  // The panel's centre in the window for an orientation (with or without
+  // animation): (399, 459) portrait, (369, 459) upside down, (512, 248)
+  // landscape, (512, 266) while rotating to landscape.
   static std::optional<pf::gfx::Point> panelCentre(int orientation, bool animation);
 
  private:
@@ -87,4 +89,5 @@ class NRVerifyView : public pf::ui::View, public NRVerifyManagerDelegate, public
   NROptString loginUN_;
   NROptString loginEmail_;
   bool refreshFlag_ = false;
+  bool showedTip_ = false;
 };
