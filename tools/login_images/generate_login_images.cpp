@@ -225,13 +225,18 @@ int main(int argc, char** argv) {
   put("img_webview_go_back.png", 34, 34, icon([](BitmapContext& c) { arrow(c, true); }));
   put("img_webview_go_forward.png", 34, 34, icon([](BitmapContext& c) { arrow(c, false); }));
   put("img_webview_refresh.png", 34, 34, icon([](BitmapContext& c) {
+        // Most of a circle, open at the top right, with an arrow head there.
         c.beginPath();
-        c.addArc(17, 17, 9, 0.5, 2 * M_PI - 0.3, false);
+        c.moveTo(17 + 9 * std::cos(-0.6), 17 + 9 * std::sin(-0.6));
+        for (int i = 1; i <= 40; ++i) {
+          const double a = -0.6 - (2 * M_PI - 1.1) * i / 40.0;
+          c.lineTo(17 + 9 * std::cos(a), 17 + 9 * std::sin(a));
+        }
         c.strokePath();
         c.beginPath();
-        c.moveTo(26, 8);
-        c.lineTo(26.5, 15);
-        c.lineTo(19.5, 14);
+        c.moveTo(25, 7);
+        c.lineTo(24.5, 12.5);
+        c.lineTo(19, 11.5);
         c.strokePath();
       }));
   put("img_webview_more.png", 34, 34, icon([](BitmapContext& c) {
