@@ -185,6 +185,7 @@ TEST_F(LoginScreenTest, NetworkDownShowsTheFailureAndStoresNothing) {
     if (!shown) advance(0.2);
   }
   ASSERT_TRUE(shown);
+  settle();  // the tip panel hides on the main run loop
   EXPECT_FALSE(NRTipsView::shareInstance()->isShown());
   // Only the transport's record of the ports that failed changed.
   EXPECT_EQ(differences(before, snapshot()), "drunPorts ");
