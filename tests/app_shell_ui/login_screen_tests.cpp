@@ -15,6 +15,7 @@
 #include "pf/net/URLRequest.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
+#include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
 #include "pf/web/WebView.h"
 
@@ -367,6 +368,69 @@ TEST_F(LoginScreenTest, TheRegisterPageOpensTheConfiguredAddressAndGivesTheFocus
   EXPECT_FALSE(login_->isRegist());
   EXPECT_DOUBLE_EQ(login_->mainView()->alpha(), 1.0);
   EXPECT_TRUE(login_->passwordField()->isFirstResponder());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginScreenTest, APreviousVersionAccountLogsInBehindTheSplashAndFallsBackToTheForm) {
+  const pf::core::Bytes oldDigest = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
+                                     0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe};
+  config_->defaults()->setInteger(10001, "kDefaultUin");
+  config_->defaults()->setObject(pf::core::Value(pf::core::Dictionary{{"10001", pf::core::Value(oldDigest)}}),
+                                 "kUserList");
+  AnswerPacket refused;
+  refused.ret(203);
+  server_.enqueue(CommandReply::answer(refused).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  open(3);
+  ASSERT_TRUE(server_.waitForCommands(1));
+  ASSERT_TRUE(login_->splashView());
+  EXPECT_FALSE(login_->isLogin());
+  writeWindow("login_previous_version_splash.png");
+  server_.release();
+  waitForAnswer(1);
+  EXPECT_EQ(server_.commands()[0].functionName, "login");
+  // The refusal is shown, the splash goes and the form slides in.
+  EXPECT_EQ(alertMessage(), localized("Login_Password error"));
+  dismissAlerts();
+  EXPECT_TRUE(login_->isLogin());
+  EXPECT_FALSE(login_->splashView());
+  advance(0.01);
+  advance(NRLoginViewController::kFormSlideDuration);
+  EXPECT_EQ(login_->loginView()->frame(), Rect(328, 270, 393, 200));
+  EXPECT_DOUBLE_EQ(login_->logoView()->alpha(), 1.0);
+  EXPECT_FALSE(NRConfig::unOfCurrentUser());
+}
+
+TEST_F(LoginScreenTest, TheKeyboardShiftsTheFormOnlyInLandscape) {
+  for (int orientation : {3, 1}) {
+    SCOPED_TRACE(orientation);
+    open(orientation);
+    advance(1.2);
+    const Rect panel = login_->loginView()->frame();
+    pf::core::NotificationCenter::defaultCenter().post(pf::ui::kKeyboardWillShowNotification);
+    advance(NRLoginViewController::kKeyboardShiftDuration);
+    if (orientation == 3) {
+      EXPECT_EQ(login_->loginView()->frame(), Rect(328, 108, 393, 200));
+      EXPECT_EQ(login_->logoView()->frame(), Rect(267, -168, 490, 152));
+    } else {
+      EXPECT_EQ(login_->loginView()->frame(), panel);
+    }
+    pf::core::NotificationCenter::defaultCenter().post(pf::ui::kKeyboardWillHideNotification);
+    advance(NRLoginViewController::kKeyboardShiftDuration);
+    EXPECT_EQ(login_->loginView()->frame(), panel);
+  }
+}
+
+TEST_F(LoginScreenTest, RotationPlacesTheFormForTheNewOrientation) {
+  open(1);
+  advance(1.2);
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
+  login_->willAnimateRotationToInterfaceOrientation(3, 0.4);
+  EXPECT_EQ(login_->loginView()->frame(), Rect(328, 270, 393, 200));
+  EXPECT_EQ(login_->logoView()->frame(), Rect(267, 150, 490, 152));
+  EXPECT_EQ(login_->mainView()->frame(), Rect(0, -20, 1024, 768));
 }
 
 }  // namespace
