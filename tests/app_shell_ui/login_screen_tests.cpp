@@ -50,11 +50,14 @@ class LoginScreenTest : public LoginUiFixture {
     touches_->tap(centre);
     settle();
   }
-  // Waits for a delivery and lets the screen act on it.
-  void waitForAnswer(std::size_t commands) {
+  // Waits for the server to have `commands` commands and for the screen to
+  // have acted on the answer (`done`), then a little longer.
+  void waitForAnswer(std::size_t commands, const std::function<bool()>& done) {
     ASSERT_TRUE(server_.waitForCommands(commands));
-    nrtest::spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pumpUntil(done));
+    nrtest::spinFor(std::chrono::milliseconds(50));
   }
+  static bool alertShown() { return pf::ui::AlertView::visibleAlert() != nullptr; }
   std::shared_ptr<NRLoginViewController> login_;
 };
 
@@ -161,7 +164,7 @@ TEST_F(LoginScreenTest, FailuresAreShownByMessageKeyAndNothingIsStored) {
     server_.enqueue(c.reply);
     send("alice", "wrong");
     EXPECT_TRUE(NRTipsView::shareInstance()->isShown());  // the busy tip while it runs
-    waitForAnswer(++sent);
+    waitForAnswer(++sent, alertShown);
     EXPECT_EQ(alertMessage(), localized(c.alertKey));
     dismissAlerts();
     EXPECT_EQ(differences(before, snapshot()), "");
@@ -236,7 +239,7 @@ TEST_F(LoginScreenTest, APictureCodeIsAskedRefreshedRefusedAndAccepted) {
                                                                                                   std::int64_t{77});
   server_.enqueue(CommandReply::answer(ask));
   send("alice", "secret");
-  waitForAnswer(1);
+  waitForAnswer(1, [&] { return login_->verifyView() != nullptr; });
   auto overlay = login_->verifyView();
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->superview(), window_);
@@ -257,7 +260,7 @@ TEST_F(LoginScreenTest, APictureCodeIsAskedRefreshedRefusedAndAccepted) {
   };
   server_.enqueue(newPicture(9));
   tap(overlay->codePictureView());
-  waitForAnswer(2);
+  waitForAnswer(2, [&] { return overlay->codePictureView()->image()->pixelWidth() == 9; });
   EXPECT_EQ(server_.commands()[1].body->string("verifyCode"), "refresh");
   EXPECT_EQ(alertMessage(), "<none>");
   EXPECT_EQ(overlay->codePictureView()->image()->pixelWidth(), 9);
@@ -266,7 +269,7 @@ TEST_F(LoginScreenTest, APictureCodeIsAskedRefreshedRefusedAndAccepted) {
   server_.enqueue(newPicture(11));
   overlay->codeField()->setText("1234");
   tap(overlay->confirmButton());
-  waitForAnswer(3);
+  waitForAnswer(3, alertShown);
   EXPECT_EQ(server_.commands()[2].body->string("verifyCode"), "1234");
   EXPECT_EQ(alertMessage(), localized("Login_verify_error"));
   dismissAlerts();
@@ -278,7 +281,7 @@ TEST_F(LoginScreenTest, APictureCodeIsAskedRefreshedRefusedAndAccepted) {
   server_.enqueue(CommandReply::answer(grantAnswer("alice", 77)));
   overlay->codeField()->setText("5678");
   tap(overlay->confirmButton());
-  waitForAnswer(4);
+  waitForAnswer(4, [&] { return !login_->verifyView(); });
   EXPECT_EQ(listener->events, std::vector<std::string>{"success"});
   EXPECT_FALSE(login_->verifyView());
   EXPECT_FALSE(overlay->superview());
@@ -292,7 +295,7 @@ TEST_F(LoginScreenTest, CancellingTheCodeClosesTheOverlayAndKeepsTheForm) {
   ask.ret(101).body().set("verifyKey", "vk1").set("verifyByte", logic_test::samplePicture(6));
   server_.enqueue(CommandReply::answer(ask));
   send("alice", "secret");
-  waitForAnswer(1);
+  waitForAnswer(1, [&] { return login_->verifyView() != nullptr; });
   auto overlay = login_->verifyView();
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->panel()->center(), (pf::gfx::Point{399, 459}));
@@ -318,7 +321,7 @@ TEST_F(LoginScreenTest, AStoredAccountLogsInBehindTheSplashWithoutTheFormOrTheNe
   advance(1.2);
   server_.enqueue(CommandReply::answer(grantAnswer("alice", 42)));
   send("alice", "secret");
-  waitForAnswer(1);
+  waitForAnswer(1, [] { return NRConfig::unOfCurrentUser().has_value(); });
   ASSERT_EQ(NRConfig::unOfCurrentUser(), "alice");
   login_.reset();
   nav_.reset();
@@ -385,11 +388,11 @@ TEST_F(LoginScreenTest, APreviousVersionAccountLogsInBehindTheSplashAndFallsBack
   server_.enqueue(CommandReply::answer(refused).holdBeforeHead(nrtest::HttpHold::untilReleased()));
   open(3);
   ASSERT_TRUE(server_.waitForCommands(1));
+  EXPECT_EQ(server_.commands()[0].functionName, "login");
   ASSERT_TRUE(login_->splashView());
   EXPECT_FALSE(login_->isLogin());
-  writeWindow("login_previous_version_splash.png");
   server_.release();
-  waitForAnswer(1);
+  waitForAnswer(1, [&] { return login_->isLogin(); });
   EXPECT_EQ(server_.commands()[0].functionName, "login");
   // The refusal is shown, the splash goes and the form slides in.
   EXPECT_EQ(alertMessage(), localized("Login_Password error"));

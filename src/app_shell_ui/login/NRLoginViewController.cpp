@@ -81,7 +81,8 @@ NRLoginViewController::~NRLoginViewController() {
   for (auto& t : timers_) t->invalidate();
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (showedTip_) NRTipsView::shareInstance()->hide();
-  NRLogicService::shareService()->LoginManagerSetLoginDelegate(nullptr);
+  // The manager holds its delegate weakly, so this screen is already gone
+  // from it; clearing the slot here would drop a newer screen set since.
 }
 
 std::shared_ptr<NRLoginViewController> NRLoginViewController::self() {

@@ -63,9 +63,8 @@ NRVerifyView::NRVerifyView() : pf::ui::View(Rect(0, 0, 768, 1024)) {}
 NRVerifyView::~NRVerifyView() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (showedTip_) NRTipsView::shareInstance()->hide();
-  // The manager holds its delegates weakly: this one is already gone from them.
-  auto service = NRLogicService::shareService();
-  service->verifyManagerSetDelegate(nullptr);
+  // The manager holds its delegates weakly: this overlay is already gone from
+  // them, and clearing the single slot would drop a newer overlay set since.
 }
 
 void NRVerifyView::build() {
