@@ -54,6 +54,10 @@ struct NRScreenRequest {
   std::int64_t channelId = 0;
   // Editor and mail.
   std::optional<std::string> text;
+  // Editor opened by a link: the post's location switched on, and whether
+  // the user may switch it off.
+  bool openLbs = false;
+  bool cancelable = true;
 
   static const char* screenClassName(NRScreenKind kind);
 };

@@ -1,0 +1,443 @@
+#include "app_shell_ui/NRiPadWebView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app_shell/NRCombineButton.h"
+#include "app_shell/NRGaugeView.h"
+#include "app_shell/NRTipsView.h"
+#include "app_shell_ui/NRBaseUIViewController.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRScreenRequest.h"
+#include "app_shell_ui/NRiPadWebViewDelegate.h"
+#include "app_shell_ui/YLToolbar.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/core/Format.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/net/URLError.h"
+#include "pf/net/URLRequest.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/BarItems.h"
+#include "pf/ui/GestureRecognizers.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Pasteboard.h"
+#include "pf/web/WebView.h"
+
+using pf::gfx::Rect;
+
+namespace {
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+int statusBarOrientation() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
+
+double screenWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 768 : 1024; }
+double screenHeight(int orientation) { return pf::ui::isPortrait(orientation) ? 1004 : 748; }
+double partWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 600 : 856; }
+
+bool isWebScheme(const std::string& url) {
+  std::string head = url.substr(0, 8);
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+
+std::shared_ptr<pf::ui::BarButtonItem> fixedSpace() {
+  auto item = std::make_shared<pf::ui::BarButtonItem>(pf::ui::BarButtonSystemItem::FixedSpace);
+  item->setWidth(10);
+  return item;
+}
+
+std::shared_ptr<pf::ui::BarButtonItem> flexibleSpace() {
+  return std::make_shared<pf::ui::BarButtonItem>(pf::ui::BarButtonSystemItem::FlexibleSpace);
+}
+
+}  // namespace
+
+void NRiPadWebView::registerWithPageFactory() {
+  NRPageFactory::registerWebPanel([](const std::string& url, bool fullScreen) -> std::shared_ptr<NRWebPanel> {
+    if (fullScreen) return initFullScreenWithUrl(url, Rect(), true);
+    return initWithUrl(url, Rect());
+  });
+}
+
+NRiPadWebView::NRiPadWebView(std::string url, bool fullScreen, bool sizeFreezed)
+    : url_(std::move(url)), fullScreen_(fullScreen), sizeFreezed_(sizeFreezed) {}
+
+NRiPadWebView::~NRiPadWebView() {
+  if (moreActionSheet_ && moreActionSheet_->isVisible()) moreActionSheet_->dismissWithClickedButtonIndex(-1, false);
+  if (webView_) {
+    webView_->setDelegate(std::weak_ptr<pf::web::WebViewDelegate>());
+    webView_->stopLoading();
+  }
+}
+
+std::shared_ptr<NRiPadWebView> NRiPadWebView::initWithUrl(const std::string& url, const Rect&) {
+  auto panel = std::make_shared<NRiPadWebView>(url, false, false);
+  panel->build();
+  return panel;
+}
+
+std::shared_ptr<NRiPadWebView> NRiPadWebView::initFullScreenWithUrl(const std::string& url, const Rect&,
+                                                                     bool isSizeFreezed) {
+  auto panel = std::make_shared<NRiPadWebView>(url, true, isSizeFreezed);
+  panel->build();
+  return panel;
+}
+
+std::shared_ptr<NRiPadWebView> NRiPadWebView::self() {
+  return std::static_pointer_cast<NRiPadWebView>(shared_from_this());
+}
+
+std::shared_ptr<pf::ui::View> NRiPadWebView::panelView() { return std::static_pointer_cast<pf::ui::View>(self()); }
+
+Rect NRiPadWebView::panelFrame(bool fullScreen, bool half, int orientation) {
+  if (!pf::ui::isPortrait(orientation) && !pf::ui::isLandscape(orientation)) return {};
+  const bool portrait = pf::ui::isPortrait(orientation);
+  if (fullScreen) return {0, 0, screenWidth(orientation), screenHeight(orientation)};
+  if (half) return {portrait ? 545.0 : 544.0, 0, partWidth(orientation), screenHeight(orientation)};
+  return {168, 0, partWidth(orientation), screenHeight(orientation)};
+}
+
+double NRiPadWebView::gaugeWidth() const {
+  return (toolBar_ ? toolBar_->frame().size.width : 0) - (sizeFreezed_ ? 364 : 424);
+}
+
+std::shared_ptr<NRCombineButton> NRiPadWebView::toolButton(const char* picture, void (NRiPadWebView::*action)(),
+                                                           bool glow) {
+  auto button = NRCombineButton::initWithFrame(Rect(0, 2, 44, 40), Rect(5, 2, 34, 34), Rect());
+  button->setImage(pf::gfx::imageNamed(picture), pf::ui::kControlStateNormal);
+  button->setShowsTouchWhenHighlighted(glow);
+  std::weak_ptr<NRiPadWebView> weak = self();
+  button->addTarget(weak, [weak, action](pf::ui::Control&, const pf::ui::Event*) {
+    if (auto panel = weak.lock()) ((*panel).*action)();
+  }, pf::ui::kControlEventTouchUpInside);
+  return button;
+}
+
+void NRiPadWebView::build() {
+  const int orientation = statusBarOrientation();
+  const double width = fullScreen_ ? screenWidth(orientation) : partWidth(orientation);
+  const double height = screenHeight(orientation);
+  setFrame(Rect(0, 0, width, height));
+  setBackgroundColor(pf::gfx::Color::white());
+  toolBar_ = std::make_shared<YLToolbar>(Rect(0, 0, width, kToolbarHeight));
+  if (auto bg = pf::gfx::imageNamed("img_webview_bg.png")) toolBar_->setKlBackgroundImage(bg->stretchableImage(9, 20));
+  addSubview(toolBar_);
+
+  gaugeView_ = NRGaugeView::initWithFrame(Rect(0, 0, 600, 40));
+  gaugeView_->titleLabel()->setLineBreakMode(pf::gfx::LineBreakMode::TruncateMiddle);
+  gaugeItem_ = std::make_shared<pf::ui::BarButtonItem>(std::static_pointer_cast<pf::ui::View>(gaugeView_));
+
+  if (!sizeFreezed_)
+    sizeSwitchButton_ = toolButton(fullScreen_ ? "img_webview_half.png" : "img_webview_full.png",
+                                   &NRiPadWebView::switchSize, true);
+  goBackButton_ = toolButton("img_webview_go_back.png", &NRiPadWebView::goBack, true);
+  goForwardButton_ = toolButton("img_webview_go_forward.png", &NRiPadWebView::goForward, true);
+  reloadButton_ = toolButton("img_webview_refresh.png", &NRiPadWebView::onRefresh, true);
+  moreButton_ = toolButton("img_webview_more.png", &NRiPadWebView::onMore, false);
+  closeButton_ = toolButton("img_webview_close.png", &NRiPadWebView::onCloseTouched, true);
+  closeButton_->titleLabel()->setFont(pf::gfx::Font::systemFont(16));
+  closeButton_->setTitleColor(pf::gfx::Color::rgba(0.933, 0.933, 0.933), pf::ui::kControlStateNormal);
+
+  auto item = [](const std::shared_ptr<NRCombineButton>& b) {
+    return std::make_shared<pf::ui::BarButtonItem>(std::static_pointer_cast<pf::ui::View>(b));
+  };
+  goBackItem_ = item(goBackButton_);
+  goForwardItem_ = item(goForwardButton_);
+  moreItem_ = item(moreButton_);
+  std::vector<std::shared_ptr<pf::ui::BarButtonItem>> items;
+  if (sizeSwitchButton_) {
+    items.push_back(item(sizeSwitchButton_));
+    items.push_back(fixedSpace());
+  }
+  for (auto& i : {goBackItem_, fixedSpace(), goForwardItem_, flexibleSpace(), gaugeItem_, flexibleSpace(),
+                  item(reloadButton_), fixedSpace(), moreItem_, fixedSpace(), item(closeButton_)})
+    items.push_back(i);
+  toolBar_->setItems(items);
+
+  webView_ = std::make_shared<pf::web::WebView>(Rect(0, kToolbarHeight, width, height - kToolbarHeight));
+  webView_->setScalesPageToFit(true);
+  webView_->setDelegate(std::weak_ptr<pf::web::WebViewDelegate>(self()));
+  addSubview(webView_);
+
+  if (!sizeFreezed_) {
+    auto shadow = pf::gfx::imageNamed("navigationCtr_shadow.png");
+    const double w = shadow ? shadow->size().width : 0;
+    shadowView_ = std::make_shared<pf::ui::ImageView>(Rect(-w, 0, w, height));
+    shadowView_->setImage(shadow);
+    shadowView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleHeight);
+    shadowView_->setHidden(fullScreen_);
+    addSubview(shadowView_);
+    std::weak_ptr<NRiPadWebView> weak = self();
+    auto right = std::make_shared<pf::ui::SwipeGestureRecognizer>();
+    right->setDirection(pf::ui::kSwipeDirectionRight);
+    right->addTarget(weak, [weak](pf::ui::GestureRecognizer&) {
+      if (auto p = weak.lock()) p->swipeRight();
+    });
+    addGestureRecognizer(right);
+    auto left = std::make_shared<pf::ui::SwipeGestureRecognizer>();
+    left->setDirection(pf::ui::kSwipeDirectionLeft);
+    left->addTarget(weak, [weak](pf::ui::GestureRecognizer&) {
+      if (auto p = weak.lock()) p->swipeLeft();
+    });
+    addGestureRecognizer(left);
+  }
+  setClipsToBounds(false);
+  updateToolbar();
+}
+
+void NRiPadWebView::layoutParts(double width, double height) {
+  toolBar_->setFrame(Rect(0, 0, width, kToolbarHeight));
+  webView_->setFrame(Rect(0, kToolbarHeight, width, height - kToolbarHeight));
+  Rect g = gaugeView_->frame();
+  g.size.width = std::max(0.0, gaugeWidth());
+  gaugeView_->setFrame(g);
+  toolBar_->setNeedsLayout();
+}
+
+void NRiPadWebView::switchMode(const Rect& frame, bool animated, bool loadWhenDone) {
+  layoutParts(frame.size.width, frame.size.height);
+  if (!animated) {
+    setFrame(frame);
+    return;
+  }
+  std::weak_ptr<NRiPadWebView> weak = self();
+  auto me = self();
+  pf::ui::View::animateWithDuration(kMoveDuration, [me, frame] { me->setFrame(frame); }, [weak, loadWhenDone](bool) {
+    auto panel = weak.lock();
+    if (!panel || !loadWhenDone || panel->loaded_) return;
+    panel->loaded_ = true;
+    panel->webView_->loadRequest(pf::net::URLRequest(panel->url_));
+  });
+}
+
+void NRiPadWebView::show(const std::shared_ptr<pf::ui::View>& host) {
+  if (!host) return;
+  const int orientation = statusBarOrientation();
+  host->addSubview(panelView());
+  const double width = fullScreen_ ? screenWidth(orientation) : partWidth(orientation);
+  const double height = host->bounds().size.height;
+  setFrame(Rect(screenWidth(orientation), 0, width, height));
+  switchMode(Rect(fullScreen_ ? 0 : 168, 0, width, height), true, true);
+}
+
+void NRiPadWebView::showInThreeQuarterMode(const std::shared_ptr<pf::ui::View>& host) {
+  fullScreen_ = false;
+  show(host);
+}
+
+void NRiPadWebView::showInFullScreenMode(const std::shared_ptr<pf::ui::View>& host) {
+  fullScreen_ = true;
+  if (shadowView_) shadowView_->setHidden(true);
+  show(host);
+}
+
+void NRiPadWebView::switchSize() {
+  closeMoreActionSheet();
+  fullScreen_ = !fullScreen_;
+  const int orientation = statusBarOrientation();
+  const double hostHeight = superview() ? superview()->bounds().size.height : screenHeight(orientation);
+  Rect target;
+  if (fullScreen_) {
+    target = Rect(0, 0, screenWidth(orientation), hostHeight);
+    if (shadowView_) shadowView_->setHidden(true);
+  } else {
+    const double w = partWidth(orientation);
+    target = Rect(screenWidth(orientation) - w, 0, w, hostHeight);
+    if (shadowView_) {
+      Rect s = shadowView_->frame();
+      s.size.height = hostHeight;
+      shadowView_->setFrame(s);
+      shadowView_->setHidden(false);
+    }
+  }
+  switchMode(target, false, false);
+  if (sizeSwitchButton_)
+    sizeSwitchButton_->setImage(pf::gfx::imageNamed(fullScreen_ ? "img_webview_half.png" : "img_webview_full.png"),
+                                pf::ui::kControlStateNormal);
+  alignWithDetail_ = false;
+}
+
+void NRiPadWebView::switchThreeQuarterToHalfScreen(bool animated) {
+  if (alignWithDetail_ || fullScreen_) return;
+  alignWithDetail_ = true;
+  Rect target = frame();
+  target.origin.x = pf::ui::isPortrait(statusBarOrientation()) ? 545 : 544;
+  switchMode(target, animated, false);
+}
+
+void NRiPadWebView::swipeRight() {
+  if (fullScreen_) return;
+  if (alignWithDetail_) {
+    onCloseTouched();
+    return;
+  }
+  const int orientation = statusBarOrientation();
+  if (pf::ui::isPortrait(orientation))
+    pf::core::NotificationCenter::defaultCenter().post(kiPadDavevuzCloseRightViewWhenSwitchHalfPortraitNotification);
+  closeMoreActionSheet();
+  alignWithDetail_ = true;
+  Rect target = frame();
+  target.origin.x = pf::ui::isPortrait(orientation) ? 545 : 544;
+  switchMode(target, true, false);
+}
+
+void NRiPadWebView::swipeLeft() {
+  if (!alignWithDetail_ || fullScreen_) return;
+  alignWithDetail_ = false;
+  const int orientation = statusBarOrientation();
+  Rect target = frame();
+  target.origin.x = screenWidth(orientation) - partWidth(orientation);
+  switchMode(target, true, false);
+}
+
+void NRiPadWebView::hideWhenHalfScreen(bool animated) {
+  if (alignWithDetail_) hideWithAnimation(animated);
+}
+
+void NRiPadWebView::hideWithAnimation(bool animated) {
+  hidden_ = true;
+  closeMoreActionSheet();
+  Rect target = frame();
+  target.origin.x = screenWidth(statusBarOrientation());
+  if (!animated) {
+    setFrame(target);
+    return;
+  }
+  std::weak_ptr<NRiPadWebView> weak = self();
+  auto me = self();
+  pf::ui::View::animateWithDuration(kMoveDuration, [me, target] { me->setFrame(target); }, [weak](bool) {
+    auto panel = weak.lock();
+    if (!panel) return;
+    if (auto d = panel->delegate_.lock()) d->iPadWebViewCloseAnimationDidStop(*panel);
+  });
+}
+
+void NRiPadWebView::layoutSubviewsToOrientation(int orientation) {
+  Rect target = panelFrame(fullScreen_, alignWithDetail_, orientation);
+  if (hidden_ && !target.isEmpty()) target.origin.x = screenWidth(orientation);
+  setFrame(target);
+  layoutParts(target.size.width, target.size.height);
+}
+
+void NRiPadWebView::closeMoreActionSheet() {
+  if (!moreActionSheet_) return;
+  auto sheet = moreActionSheet_;
+  moreActionSheet_.reset();
+  if (sheet->isVisible()) sheet->dismissWithClickedButtonIndex(-1, false);
+}
+
+void NRiPadWebView::goBack() {
+  closeMoreActionSheet();
+  webView_->goBack();
+}
+
+void NRiPadWebView::goForward() {
+  closeMoreActionSheet();
+  webView_->goForward();
+}
+
+void NRiPadWebView::onRefresh() {
+  closeMoreActionSheet();
+  const auto request = webView_->request();
+  if (request && !request->url().empty()) {
+    webView_->reload();
+  } else {
+    webView_->loadRequest(pf::net::URLRequest(currentUrl_ && !currentUrl_->empty() ? *currentUrl_ : url_));
+  }
+}
+
+void NRiPadWebView::onCloseTouched() {
+  closeMoreActionSheet();
+  if (auto d = delegate_.lock()) d->iPadWebViewDidClose();
+}
+
+std::string NRiPadWebView::addressForActions() const {
+  return currentUrl_ && !currentUrl_->empty() ? *currentUrl_ : url_;
+}
+
+void NRiPadWebView::onMore() {
+  if (moreActionSheet_) {
+    closeMoreActionSheet();
+    return;
+  }
+  moreActionSheet_ = std::make_shared<pf::ui::ActionSheet>(
+      std::string(), std::weak_ptr<pf::ui::ActionSheetDelegate>(self()), std::nullopt, std::nullopt,
+      std::vector<std::string>{localized("webview_page_openViaSafari"), localized("webview_page_shareToPelTo"),
+                               localized("webview_page_copyUrl")});
+  moreActionSheet_->showFromBarButtonItem(moreItem_, true);
+}
+
+void NRiPadWebView::clickedButtonAtIndex(pf::ui::ActionSheet&, long index) {
+  const std::string address = addressForActions();
+  if (index == 0) {
+    pf::ui::Application::sharedApplication().openURL(address);
+  } else if (index == 1) {
+    NRScreenRequest request;
+    request.kind = NRScreenKind::Editor;
+    request.text = webView_->title() + " " + address;
+    auto editor = NRPageFactory::makeScreen(request);
+    auto host = std::dynamic_pointer_cast<NRBaseUIViewController>(delegate_.lock());
+    if (editor && host) host->setPostViewController(editor);
+  } else if (index == 2) {
+    pf::ui::Pasteboard::generalPasteboard()->setString(address);
+  }
+}
+
+void NRiPadWebView::didDismissWithButtonIndex(pf::ui::ActionSheet&, long) { moreActionSheet_.reset(); }
+
+void NRiPadWebView::updateToolbar() {
+  const bool back = webView_->canGoBack();
+  const bool forward = webView_->canGoForward();
+  goBackItem_->setEnabled(back);
+  goBackButton_->setEnabled(back);
+  goForwardItem_->setEnabled(forward);
+  goForwardButton_->setEnabled(forward);
+}
+
+bool NRiPadWebView::shouldStartLoadWithRequest(pf::web::WebView&, const pf::net::URLRequest& request,
+                                               pf::web::WebViewNavigationType type) {
+  if (!isWebScheme(request.url())) {
+    // Handed to the system opener, which opens web addresses only.
+    auto& app = pf::ui::Application::sharedApplication();
+    if (app.canOpenURL(request.url())) app.openURL(request.url());
+    return false;
+  }
+  if (type == pf::web::WebViewNavigationType::LinkClicked && alignWithDetail_ && !fullScreen_) {
+    alignWithDetail_ = false;
+    const int orientation = statusBarOrientation();
+    Rect target = frame();
+    target.origin.x = screenWidth(orientation) - partWidth(orientation);
+    switchMode(target, true, false);
+  }
+  return true;
+}
+
+void NRiPadWebView::webViewDidStartLoad(pf::web::WebView& webView) {
+  const std::string title = webView.title();
+  if (title.empty()) {
+    gaugeView_->setTitle(localized("webview_page_loading"), true);
+  } else {
+    gaugeView_->setTitle(title, false);
+  }
+}
+
+void NRiPadWebView::webViewDidFinishLoad(pf::web::WebView& webView) {
+  if (auto request = webView.request()) currentUrl_ = request->url();
+  gaugeView_->setTitle(webView.title(), false);
+  updateToolbar();
+}
+
+void NRiPadWebView::didFailLoadWithError(pf::web::WebView&, const pf::net::URLError& error) {
+  if (error.code == pf::net::kURLErrorCancelled) return;
+  if (error.code == 102 && error.domain == "WebKitErrorDomain") return;
+  const char* key = error.code == pf::net::kURLErrorNotConnectedToInternet ? "webview_network_error_notConnectedToInternet"
+                                                                             : "webview_page_load_fail";
+  NRTipsView::shareInstance()->showFailedTips(localized(key), 1, false);
+  gaugeView_->setTitle(localized("webview_page_loading_fail_error"), false);
+  updateToolbar();
+}
