@@ -36,6 +36,7 @@ double positive(double v) { return std::isnan(v) || v < 0 ? 0 : v; }
 }  // namespace
 
 Size sizeWithFont(std::string_view s, const Font& font) {
+  if (Size size; text::measureSingleLine(s, font, size)) return size;
   auto l = plainLayout(s, font, kInf, kInf, LineBreakMode::Clip, TextAlignment::Left);
   return {l->usedWidth, l->usedHeight};
 }

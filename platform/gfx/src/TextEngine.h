@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "pf/gfx/AttributedString.h"
@@ -77,6 +78,14 @@ struct Layout {
 // `atLeastOneLine` the first line is kept even when it is taller.
 std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
                                bool atLeastOneLine);
+
+// The size of a text of one line in one font, as `layout` would give it
+// (unlimited width and height, default paragraph style), measured on one
+// Pango layout without the attributed string and line records. False, and
+// nothing measured, when the text is not one line of valid UTF-8 without NUL
+// (a line break, paragraph separator or bad sequence): such texts go through
+// `layout`.
+bool measureSingleLine(std::string_view utf8, const Font& font, Size& size);
 
 // Draws the lines with the box's top-left corner at `origin`.
 void draw(const Layout& layout, cairo_t* cr, Point origin);
