@@ -107,6 +107,7 @@ class Builder {
     const int lineCount = pango_layout_get_line_count(pl);
     do {
       PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+      if (line->resolved_dir != PANGO_DIRECTION_LTR) out_.reusableAtUsedWidth = false;
       PangoRectangle placed, own;
       pango_layout_iter_get_line_extents(it, nullptr, &placed);
       pango_layout_line_get_extents(line, nullptr, &own);
@@ -191,6 +192,12 @@ class Builder {
     pango_layout_set_attributes(pl, list);
     pango_attr_list_unref(list);
 
+    const bool leftAligned = ps.alignment == TextAlignment::Left ||
+                             (ps.alignment == TextAlignment::Natural && ps.baseWritingDirection != 1);
+    const bool truncated = ps.lineBreakMode == LineBreakMode::TruncateHead ||
+                           ps.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                           ps.lineBreakMode == LineBreakMode::TruncateTail;
+    if (!leftAligned || truncated) out_.reusableAtUsedWidth = false;
     xOffset_ = std::min(ps.firstLineHeadIndent, ps.headIndent);
     pango_layout_set_indent(pl, static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kS));
     if (std::isfinite(width_))

@@ -71,6 +71,10 @@ struct Layout {
   std::size_t visibleEnd = 0;  // index after the last line that fits
   double usedWidth = 0;        // right edge of the widest line
   double usedHeight = 0;       // bottom of the last line
+  // Laying the same range out again at usedWidth (or the same width) and a
+  // height of at least usedHeight gives these very lines: every line is set
+  // left to right from the left edge, unjustified and untruncated.
+  bool reusableAtUsedWidth = true;
 };
 
 // Lays out `range` of the string at `width` (may be infinite), keeping the

@@ -83,11 +83,15 @@ class TextLayouter {
   // The range from `start` on whose lines fit in the size.
   TextRange fittingRange(Size size, std::size_t start = 0) const;
   // The range laid out into the rectangle: lines that do not fit in its
-  // height are left out. Never null.
+  // height are left out. Never null. A frame of the size suggestedFrameSize
+  // just gave for the same range is made from the layout that measured it
+  // (the text is not laid out twice).
   std::shared_ptr<TextFrame> layoutFrame(const Rect& rect, TextRange range = {0, kToEnd}) const;
 
  private:
+  struct LastMeasure;
   std::shared_ptr<const AttributedString> string_;
+  std::shared_ptr<LastMeasure> last_;  // the layout of the last suggestedFrameSize, until a frame takes it
 };
 
 }  // namespace pf::gfx
