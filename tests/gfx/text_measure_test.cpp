@@ -105,8 +105,19 @@ TEST(TextMeasureTest, OneLineSizesEqualTheWrappedMeasureWithoutLimits) {
       EXPECT_EQ(line.width, wrapped.width);
       EXPECT_EQ(line.height, wrapped.height);
       EXPECT_GT(line.height, 0);
+      // Measured again (one-line sizes are remembered), the same.
+      EXPECT_EQ(sizeWithFont(text, *font), line);
     }
   }
+  // Remembered sizes belong to their font, and stay right when many
+  // different texts have been measured since.
+  auto small = Font::systemFont(10), large = Font::systemFont(20), bold = Font::boldSystemFont(10);
+  const Size first = sizeWithFont("记住的尺寸 size", *small);
+  EXPECT_NEAR(sizeWithFont("记住的尺寸 size", *large).width, 2 * first.width, 0.05);
+  EXPECT_GE(sizeWithFont("记住的尺寸 size", *bold).width, first.width);
+  for (int i = 0; i < 5000; ++i) sizeWithFont("第" + std::to_string(i) + "条", *small);
+  EXPECT_EQ(sizeWithFont("记住的尺寸 size", *small), first);
+  EXPECT_EQ(sizeWithFont("记住的尺寸 size", *small, {kInf, kInf}, LineBreakMode::Clip), first);
   // Two lines are two line heights; bad bytes still take room.
   auto font = Font::systemFont(14);
   EXPECT_NEAR(sizeWithFont("two\nlines", *font).height, 2 * font->lineHeight(), 1e-6);
