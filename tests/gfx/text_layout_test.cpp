@@ -250,6 +250,15 @@ TEST(TextLayouterTest, AFrameAtTheSuggestedSizeIsTheFrameLaidOutAnew) {
         const Rect narrower(0, 0, size.width - 20, size.height);
         measured.suggestedFrameSize(width, range);
         expectSameFrames(*measured.layoutFrame(narrower, range), *TextLayouter(string).layoutFrame(narrower, range));
+        // What fits from the start of a measured range, at either width and
+        // any height, is what a fresh layouter finds.
+        for (double w : {size.width, width, size.width + 7})
+          for (double h : {0.0, 17.0, size.height / 2, size.height, size.height + 40}) {
+            measured.suggestedFrameSize(width, {range.location, TextLayouter::kToEnd});
+            EXPECT_EQ(measured.fittingRange({w, h}, range.location),
+                      TextLayouter(string).fittingRange({w, h}, range.location))
+                << w << " x " << h;
+          }
         // A new string drops what was measured for the old one.
         measured.suggestedFrameSize(width, range);
         auto replaced = std::make_shared<AttributedString>("短", attrs);

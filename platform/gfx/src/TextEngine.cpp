@@ -338,6 +338,15 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
   return out;
 }
 
+std::size_t fittingEnd(const Layout& layout, double height) {
+  std::size_t end = layout.requested.location;
+  for (const Line& l : layout.lines) {
+    if (l.top + l.height > height + kEpsilon) break;  // the test `layout` makes
+    end = l.range.end();
+  }
+  return end;
+}
+
 bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
   if (utf8.empty()) {
     size = {0, 0};

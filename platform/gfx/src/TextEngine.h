@@ -83,6 +83,11 @@ struct Layout {
 std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
                                bool atLeastOneLine);
 
+// Where the lines of a layout made with unlimited height would stop had it
+// been made with `height`: the end of the last line that fits, as
+// Layout::visibleEnd (the layout's own range start when none fits).
+std::size_t fittingEnd(const Layout& layout, double height);
+
 // The size of a text of one line in one font, as `layout` would give it
 // (unlimited width and height, default paragraph style), measured on one
 // Pango layout without the attributed string and line records. False, and

@@ -99,8 +99,20 @@ Size TextLayouter::suggestedFrameSize(double width, TextRange range) const {
 }
 
 TextRange TextLayouter::fittingRange(Size size, std::size_t start) const {
-  auto l = text::layout(*string_, {start, kToEnd}, size.width > 0 ? size.width : 0,
-                        size.height > 0 ? size.height : 0, false);
+  const double width = size.width > 0 ? size.width : 0;
+  const double height = size.height > 0 ? size.height : 0;
+  {
+    // The lines just measured for the same text from the same start, at this
+    // width or at the width they took, tell what fits without a new layout.
+    std::lock_guard guard(last_->mutex);
+    const text::Layout* last = last_->layout.get();
+    if (last && last_->string == string_.get() && last_->range == TextRange{start, kToEnd} &&
+        (width == last_->width || width == last->usedWidth)) {
+      const std::size_t from = last->requested.location;
+      return {from, text::fittingEnd(*last, height) - from};
+    }
+  }
+  auto l = text::layout(*string_, {start, kToEnd}, width, height, false);
   return {l->requested.location, l->visibleEnd - l->requested.location};
 }
 
