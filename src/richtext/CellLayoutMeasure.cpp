@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "pf/core/Bundle.h"
 #include "pf/gfx/Font.h"
@@ -20,6 +22,25 @@ pf::gfx::Size measure(std::string_view text, double fontSize, bool bold) {
   auto font = bold ? pf::gfx::Font::boldSystemFont(fontSize) : pf::gfx::Font::systemFont(fontSize);
   if (!font) return {};
   return roundedUp(pf::gfx::sizeWithFont(text, *font));
+}
+
+pf::gfx::Size measureSample(const char* sample, double fontSize) {
+  struct Known {
+    const char* sample;
+    double fontSize;
+    pf::gfx::Size size;
+  };
+  static std::mutex mutex;
+  static std::vector<Known> known;  // a few samples at a few sizes
+  {
+    std::lock_guard guard(mutex);
+    for (const Known& k : known)
+      if (k.sample == sample && k.fontSize == fontSize) return k.size;
+  }
+  const pf::gfx::Size size = measure(sample, fontSize);
+  std::lock_guard guard(mutex);
+  if (known.size() < 64) known.push_back({sample, fontSize, size});
+  return size;
 }
 
 pf::gfx::Size measureOptional(const std::optional<std::string>& text, double fontSize, bool bold) {

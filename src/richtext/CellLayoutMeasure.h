@@ -23,6 +23,11 @@ double roundedUp(double value);
 pf::gfx::Size measure(std::string_view text, double fontSize, bool bold = false);
 pf::gfx::Size measureOptional(const std::optional<std::string>& text, double fontSize, bool bold = false);
 
+// The one-line size of a fixed sample text (a string literal whose size caps
+// a part of the cell) in the system font: measured once per sample and size,
+// then remembered (safe from any thread).
+pf::gfx::Size measureSample(const char* sample, double fontSize);
+
 // The line height of the system font of the size, rounded up.
 double systemLineHeight(double fontSize);
 

@@ -199,7 +199,7 @@ void NRMsgDetailedCellLayout::layoutDetailedPostTimeFrame() {
 
 void NRMsgDetailedCellLayout::layoutPostOriginFrame() {
   const Size origin = measureOptional(dataMsgRecord_->showSource(), postOriginFontSize_);
-  const Size sample = measure(kOriginSample, postOriginFontSize_);
+  const Size sample = cell_layout::measureSample(kOriginSample, postOriginFontSize_);
   postOriginRect_ = Rect(postTimeRect_.maxX() + 10, postTimeRect_.minY(), std::min(origin.width, sample.width),
                          std::min(origin.height, sample.height));
   // On the address's line the origin pushes the location mark to the right.

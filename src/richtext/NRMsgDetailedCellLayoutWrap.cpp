@@ -223,7 +223,7 @@ void NRMsgDetailedCellLayout::layoutLocationAddress(double width, Point at) {
   else if (gps->address())
     text = *gps->address();
   const Size s = measure(text, lbsAddressFontSize_);
-  const Size cap = measure(kAddressSample, lbsAddressFontSize_);
+  const Size cap = cell_layout::measureSample(kAddressSample, lbsAddressFontSize_);
   const Size capped{std::min(s.width, cap.width), std::min(s.height, cap.height)};
   addressRect_ = Rect(Point{at.x + width - capped.width, markLine(videoRect_, imageRect_, audioRect_, msgContentRect_)},
                       capped);

@@ -164,6 +164,112 @@ TEST(TextLayouterTest, ParagraphStyleSetsLineHeightsAndSpacing) {
   EXPECT_EQ(frame->usedSize().height, 65);
 }
 
+void expectSameFrames(const TextFrame& a, const TextFrame& b) {
+  EXPECT_EQ(a.frame(), b.frame());
+  EXPECT_EQ(a.visibleStringRange(), b.visibleStringRange());
+  EXPECT_EQ(a.usedSize(), b.usedSize());
+  ASSERT_EQ(a.lines().size(), b.lines().size());
+  for (std::size_t i = 0; i < a.lines().size(); ++i) {
+    SCOPED_TRACE(i);
+    const TextLine& x = a.lines()[i];
+    const TextLine& y = b.lines()[i];
+    EXPECT_EQ(x.stringRange, y.stringRange);
+    EXPECT_EQ(x.frame, y.frame);
+    EXPECT_EQ(x.baselineOrigin, y.baselineOrigin);
+    ASSERT_EQ(x.runs.size(), y.runs.size());
+    for (std::size_t k = 0; k < x.runs.size(); ++k) {
+      EXPECT_EQ(x.runs[k].stringRange, y.runs[k].stringRange);
+      EXPECT_EQ(x.runs[k].frame, y.runs[k].frame);
+      EXPECT_EQ(x.runs[k].glyphCount, y.runs[k].glyphCount);
+    }
+  }
+}
+
+// A frame asked for at the size suggestedFrameSize gave is made from the
+// layout that measured it; it must be the frame a fresh layouter lays out
+// there, whatever the alignment, direction, truncation or range, and a frame
+// of another size or range must not take that layout.
+TEST(TextLayouterTest, AFrameAtTheSuggestedSizeIsTheFrameLaidOutAnew) {
+  struct Case {
+    const char* name;
+    const char* text;
+    TextAlignment alignment;
+    LineBreakMode mode;
+    double headIndent;
+    bool attachment;
+  } cases[] = {
+      {"natural", "今天天气真好，和朋友一起去公园散步，拍了好多照片。 Hello world again", TextAlignment::Natural,
+       LineBreakMode::WordWrap, 0, true},
+      {"centred", "今天天气真好，和朋友一起去公园散步，拍了好多照片。", TextAlignment::Center, LineBreakMode::WordWrap, 0,
+       false},
+      {"right", "今天天气真好，和朋友一起去公园散步\n第二段", TextAlignment::Right, LineBreakMode::CharacterWrap, 0, false},
+      {"justified", "hello wonderful world of wrapped words here", TextAlignment::Justified, LineBreakMode::WordWrap, 0,
+       false},
+      {"right to left", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+                        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",
+       TextAlignment::Natural, LineBreakMode::WordWrap, 0, false},
+      {"tail truncated", "这是一条很长很长的微博内容需要被截断显示这是一条很长很长的微博内容", TextAlignment::Natural,
+       LineBreakMode::TruncateTail, 0, false},
+      {"indented", "第一段文字比较长需要换行才能放下\n第二段", TextAlignment::Left, LineBreakMode::CharacterWrap, 12,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto style = std::make_shared<ParagraphStyle>();
+    style->alignment = c.alignment;
+    style->lineBreakMode = c.mode;
+    style->headIndent = c.headIndent;
+    TextAttributes attrs = withFont(16);
+    attrs.paragraphStyle = style;
+    auto string = std::make_shared<AttributedString>(c.text, attrs);
+    if (c.attachment) {
+      TextAttributes icon = attachmentOf(22);
+      icon.paragraphStyle = style;
+      string->append("\xEF\xBF\xBC", icon);
+    }
+    const TextRange ranges[] = {{0, TextLayouter::kToEnd}, {2, 9}};
+    for (const TextRange range : ranges) {
+      for (double width : {130.0, 400.0}) {
+        SCOPED_TRACE(width);
+        TextLayouter measured(string);
+        const Size size = measured.suggestedFrameSize(width, range);
+        // At the size it gave, and at the width it was asked.
+        for (const Rect rect : {Rect(Point{3, 4}, size), Rect(3, 4, width, size.height)}) {
+          TextLayouter other(string);
+          const Size again = measured.suggestedFrameSize(width, range);
+          EXPECT_EQ(again, size);
+          expectSameFrames(*measured.layoutFrame(rect, range), *other.layoutFrame(rect, range));
+        }
+        // Another range, a lower height or another width after measuring.
+        const Rect lower(0, 0, size.width, size.height / 2);
+        measured.suggestedFrameSize(width, range);
+        expectSameFrames(*measured.layoutFrame(lower, range), *TextLayouter(string).layoutFrame(lower, range));
+        measured.suggestedFrameSize(width, range);
+        expectSameFrames(*measured.layoutFrame(Rect(Point{}, size), {1, 5}),
+                         *TextLayouter(string).layoutFrame(Rect(Point{}, size), {1, 5}));
+        const Rect narrower(0, 0, size.width - 20, size.height);
+        measured.suggestedFrameSize(width, range);
+        expectSameFrames(*measured.layoutFrame(narrower, range), *TextLayouter(string).layoutFrame(narrower, range));
+        // What fits from the start of a measured range, at either width and
+        // any height, is what a fresh layouter finds.
+        for (double w : {size.width, width, size.width + 7})
+          for (double h : {0.0, 17.0, size.height / 2, size.height, size.height + 40}) {
+            measured.suggestedFrameSize(width, {range.location, TextLayouter::kToEnd});
+            EXPECT_EQ(measured.fittingRange({w, h}, range.location),
+                      TextLayouter(string).fittingRange({w, h}, range.location))
+                << w << " x " << h;
+          }
+        // A new string drops what was measured for the old one.
+        measured.suggestedFrameSize(width, range);
+        auto replaced = std::make_shared<AttributedString>("短", attrs);
+        measured.setAttributedString(replaced);
+        expectSameFrames(*measured.layoutFrame(Rect(Point{}, size), range),
+                         *TextLayouter(replaced).layoutFrame(Rect(Point{}, size), range));
+      }
+    }
+  }
+}
+
 // Counts pixels that differ from white in a rectangle.
 int inkIn(const BitmapContext& ctx, Rect r) {
   int n = 0;

@@ -1,7 +1,9 @@
 // Measuring plain text: widths, wrapping, truncation and fonts.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pf/gfx/AttributedString.h"
@@ -48,6 +50,78 @@ TEST(FontTest, BoldFormAndBadArguments) {
   EXPECT_EQ(Font::systemFont(0), nullptr);
   EXPECT_EQ(Font::systemFont(-3), nullptr);
   EXPECT_EQ(Font::fontWithName("", 12), nullptr);
+}
+
+TEST(FontTest, TheSameDescriptionGivesTheSameFontFromAnyThread) {
+  auto a = Font::systemFont(17);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(Font::fontWithName("Helvetica", 17), a);
+  EXPECT_EQ(a->withSize(17), a);
+  EXPECT_EQ(Font::boldSystemFont(17)->withBold(false), a);
+  // Any part of the description that differs gives another font.
+  EXPECT_NE(Font::boldSystemFont(17), a);
+  EXPECT_NE(Font::systemFont(17.5), a);
+  EXPECT_NE(Font::fontWithName("Heiti SC", 17), a);
+  EXPECT_EQ(Font::fontWithName("Heiti SC", 17)->familyName(), "Heiti SC");
+  EXPECT_DOUBLE_EQ(Font::systemFont(17.5)->pointSize(), 17.5);
+  EXPECT_TRUE(Font::boldSystemFont(17)->isBold());
+
+  // Threads asking at once for fonts nobody made yet all get one object per
+  // description, with the metrics a font made on its own has.
+  std::vector<std::thread> threads;
+  std::vector<std::shared_ptr<const Font>> got(8 * 3);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([t, &got] {
+      for (int k = 0; k < 3; ++k) got[t * 3 + k] = Font::fontWithName("Heiti SC", 31 + k, t % 2 == 0);
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < 8; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const auto& f = got[t * 3 + k];
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f, Font::fontWithName("Heiti SC", 31 + k, t % 2 == 0));
+      Font alone("Heiti SC", 31 + k, t % 2 == 0);
+      EXPECT_EQ(f->ascent(), alone.ascent());
+      EXPECT_EQ(f->descent(), alone.descent());
+      EXPECT_EQ(f->leading(), alone.leading());
+    }
+}
+
+// One-line measuring takes a shorter way than wrapped measuring; both must
+// give the same size to the last bit, and texts that are not one clean line
+// (breaks, bad UTF-8, NUL) still measure as before.
+TEST(TextMeasureTest, OneLineSizesEqualTheWrappedMeasureWithoutLimits) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::string texts[] = {
+      "新浪微博是一个中文社交平台", "The quick brown fox", "微博Weibo 2012年@朋友 #话题#", "  leading and trailing  ",
+      "tab\there", "emoji \xF0\x9F\x98\x80 pair", "e\xCC\x81 combining", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 right to left",
+      "line\xE2\x80\xA8separator", "two\nlines", "cr\rlf\r\n", "para\xE2\x80\xA9graph", "bad \xFF byte",
+      std::string("nul\0inside", 10), "\xE2\x80\xA6", " "};
+  for (const auto& font : {Font::systemFont(14), Font::boldSystemFont(18), Font::fontWithName("Heiti SC", 9.5)}) {
+    for (const auto& text : texts) {
+      SCOPED_TRACE(text);
+      const Size line = sizeWithFont(text, *font);
+      const Size wrapped = sizeWithFont(text, *font, {kInf, kInf}, LineBreakMode::Clip);
+      EXPECT_EQ(line.width, wrapped.width);
+      EXPECT_EQ(line.height, wrapped.height);
+      EXPECT_GT(line.height, 0);
+      // Measured again (one-line sizes are remembered), the same.
+      EXPECT_EQ(sizeWithFont(text, *font), line);
+    }
+  }
+  // Remembered sizes belong to their font, and stay right when many
+  // different texts have been measured since.
+  auto small = Font::systemFont(10), large = Font::systemFont(20), bold = Font::boldSystemFont(10);
+  const Size first = sizeWithFont("记住的尺寸 size", *small);
+  EXPECT_NEAR(sizeWithFont("记住的尺寸 size", *large).width, 2 * first.width, 0.05);
+  EXPECT_GE(sizeWithFont("记住的尺寸 size", *bold).width, first.width);
+  for (int i = 0; i < 5000; ++i) sizeWithFont("第" + std::to_string(i) + "条", *small);
+  EXPECT_EQ(sizeWithFont("记住的尺寸 size", *small), first);
+  EXPECT_EQ(sizeWithFont("记住的尺寸 size", *small, {kInf, kInf}, LineBreakMode::Clip), first);
+  // Two lines are two line heights; bad bytes still take room.
+  auto font = Font::systemFont(14);
+  EXPECT_NEAR(sizeWithFont("two\nlines", *font).height, 2 * font->lineHeight(), 1e-6);
+  EXPECT_GT(sizeWithFont("bad \xFF", *font).width, sizeWithFont("bad ", *font).width);
 }
 
 TEST(TextMeasureTest, WidthsGrowWithEveryCharacterForChineseLatinAndMixed) {

@@ -135,7 +135,8 @@ TEST(FontCacheTest, MemoryWarningEmptiesTheCache) {
   EXPECT_EQ(cache.count(), 0u);
   EXPECT_EQ(cache.objectForKey("a"), nullptr);
 
-  // The shared cache empties too; the next request makes the font again.
+  // The shared cache empties too; the next request asks for the font again
+  // and keeps it (the font itself may come from the text engine's own cache).
   Desc d;
   d.setFontFamily("Heiti SC");
   d.setPointSize(19);
@@ -144,7 +145,7 @@ TEST(FontCacheTest, MemoryWarningEmptiesTheCache) {
   EXPECT_EQ(Desc::fontCache().count(), 0u);
   auto again = d.newMatchingFont();
   ASSERT_TRUE(again);
-  EXPECT_NE(again, first);
+  EXPECT_EQ(Desc::fontCache().count(), 1u);
   EXPECT_TRUE(again->sameAs(*first));
 }
 

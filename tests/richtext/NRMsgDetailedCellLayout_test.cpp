@@ -126,6 +126,13 @@ TEST_F(DetailLayoutTest, OriginIsCutToFifteenCharactersAndAbsentTextHasZeroHeigh
   expectRect(layout->msgContentRect(), Rect(15, 10, kC, 0), "no text");
   EXPECT_FALSE(layout->msgContentLayoutFrame());
   EXPECT_DOUBLE_EQ(layout->postOriginRect().width(), plainSize("十五个字符有多长啊亲爱的姑娘们", 14).width);
+  // The cap follows the origin's font size (the sample is measured per size).
+  for (double size : {20.0, 11.0}) {
+    auto other = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
+    other->setPostOriginFontSize(size);
+    other->layoutSubElementWithWidth(kW);
+    EXPECT_DOUBLE_EQ(other->postOriginRect().width(), plainSize("十五个字符有多长啊亲爱的姑娘们", size).width) << size;
+  }
 }
 
 TEST_F(DetailLayoutTest, ShowTimeRelayoutOnlyWhenTheTextChanges) {

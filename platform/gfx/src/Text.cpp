@@ -3,8 +3,12 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "pf/gfx/AttributedString.h"
 #include "pf/gfx/BitmapContext.h"
@@ -33,9 +37,65 @@ std::unique_ptr<text::Layout> plainLayout(std::string_view s, const Font& font, 
 
 double positive(double v) { return std::isnan(v) || v < 0 ? 0 : v; }
 
+// One-line sizes already measured, by font description and text: cell
+// headers measure the same nicknames, times, origins and counts again and
+// again. Bounded; it starts over when full.
+class LineSizeCache {
+ public:
+  static LineSizeCache& shared() {
+    static LineSizeCache* cache = new LineSizeCache;  // lives for the process
+    return *cache;
+  }
+
+  bool find(std::string_view s, const Font& font, Size& size) {
+    if (s.size() > kLongestText) return false;
+    std::lock_guard guard(mutex_);
+    auto it = sizes_.find(Key{font.familyName(), font.pointSize(), font.isBold(), std::string(s)});
+    if (it == sizes_.end()) return false;
+    size = it->second;
+    return true;
+  }
+
+  void keep(std::string_view s, const Font& font, Size size) {
+    if (s.size() > kLongestText) return;
+    std::lock_guard guard(mutex_);
+    if (sizes_.size() >= kCapacity) sizes_.clear();
+    sizes_.try_emplace(Key{font.familyName(), font.pointSize(), font.isBold(), std::string(s)}, size);
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 4096;
+  static constexpr std::size_t kLongestText = 256;
+
+  struct Key {
+    std::string family;
+    double size;
+    bool bold;
+    std::string text;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = std::hash<std::string>()(k.text);
+      h ^= std::hash<std::string>()(k.family) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h ^= std::hash<double>()(k.size) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h ^ (k.bold ? 0x51ed27ULL : 0);
+    }
+  };
+
+  std::mutex mutex_;
+  std::unordered_map<Key, Size, Hash> sizes_;
+};
+
 }  // namespace
 
 Size sizeWithFont(std::string_view s, const Font& font) {
+  Size size;
+  if (LineSizeCache::shared().find(s, font, size)) return size;
+  if (text::measureSingleLine(s, font, size)) {
+    LineSizeCache::shared().keep(s, font, size);
+    return size;
+  }
   auto l = plainLayout(s, font, kInf, kInf, LineBreakMode::Clip, TextAlignment::Left);
   return {l->usedWidth, l->usedHeight};
 }

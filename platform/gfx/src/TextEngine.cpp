@@ -107,6 +107,7 @@ class Builder {
     const int lineCount = pango_layout_get_line_count(pl);
     do {
       PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+      if (line->resolved_dir != PANGO_DIRECTION_LTR) out_.reusableAtUsedWidth = false;
       PangoRectangle placed, own;
       pango_layout_iter_get_line_extents(it, nullptr, &placed);
       pango_layout_line_get_extents(line, nullptr, &own);
@@ -191,6 +192,12 @@ class Builder {
     pango_layout_set_attributes(pl, list);
     pango_attr_list_unref(list);
 
+    const bool leftAligned = ps.alignment == TextAlignment::Left ||
+                             (ps.alignment == TextAlignment::Natural && ps.baseWritingDirection != 1);
+    const bool truncated = ps.lineBreakMode == LineBreakMode::TruncateHead ||
+                           ps.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                           ps.lineBreakMode == LineBreakMode::TruncateTail;
+    if (!leftAligned || truncated) out_.reusableAtUsedWidth = false;
     xOffset_ = std::min(ps.firstLineHeadIndent, ps.headIndent);
     pango_layout_set_indent(pl, static_cast<int>((ps.firstLineHeadIndent - ps.headIndent) * kS));
     if (std::isfinite(width_))
@@ -329,6 +336,61 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
     p = sepEnd;
   }
   return out;
+}
+
+std::size_t fittingEnd(const Layout& layout, double height) {
+  std::size_t end = layout.requested.location;
+  for (const Line& l : layout.lines) {
+    if (l.top + l.height > height + kEpsilon) break;  // the test `layout` makes
+    end = l.range.end();
+  }
+  return end;
+}
+
+bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
+  if (utf8.empty()) {
+    size = {0, 0};
+    return true;
+  }
+  // g_utf8_validate with a length also refuses NUL bytes.
+  if (utf8.size() > static_cast<std::size_t>(G_MAXINT) ||
+      !g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr))
+    return false;
+  if (utf8.find_first_of("\n\r") != std::string_view::npos || utf8.find("\xE2\x80\xA9") != std::string_view::npos)
+    return false;
+  const int bytes = static_cast<int>(utf8.size());
+  std::lock_guard guard(lock());
+  PangoLayout* pl = pango_layout_new(context());
+  pango_layout_set_text(pl, utf8.data(), bytes);
+  // The attributes a one-font paragraph gets from the layout above.
+  PangoAttrList* list = pango_attr_list_new();
+  insert(list, pango_attr_insert_hyphens_new(FALSE), 0, bytes);
+  PangoFontDescription* d = newDescription(font);
+  insert(list, pango_attr_font_desc_new(d), 0, bytes);
+  pango_font_description_free(d);
+  pango_layout_set_attributes(pl, list);
+  pango_attr_list_unref(list);
+  pango_layout_set_wrap(pl, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_alignment(pl, PANGO_ALIGN_LEFT);
+
+  double usedWidth = 0, y = 0;
+  PangoLayoutIter* it = pango_layout_get_iter(pl);
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle placed, own;
+    pango_layout_iter_get_line_extents(it, nullptr, &placed);
+    pango_layout_line_get_extents(line, nullptr, &own);
+    const double ascent = -own.y / kS;
+    const double descent = (own.height + own.y) / kS;
+    const double x = placed.x / kS;
+    const double width = placed.width / kS;
+    y += ascent + descent + font.leading();
+    usedWidth = std::max(usedWidth, x + width);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  g_object_unref(pl);
+  size = {usedWidth, y};
+  return true;
 }
 
 void draw(const Layout& layout, cairo_t* cr, Point origin) {

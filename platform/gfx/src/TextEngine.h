@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "pf/gfx/AttributedString.h"
@@ -70,6 +71,10 @@ struct Layout {
   std::size_t visibleEnd = 0;  // index after the last line that fits
   double usedWidth = 0;        // right edge of the widest line
   double usedHeight = 0;       // bottom of the last line
+  // Laying the same range out again at usedWidth (or the same width) and a
+  // height of at least usedHeight gives these very lines: every line is set
+  // left to right from the left edge, unjustified and untruncated.
+  bool reusableAtUsedWidth = true;
 };
 
 // Lays out `range` of the string at `width` (may be infinite), keeping the
@@ -77,6 +82,19 @@ struct Layout {
 // `atLeastOneLine` the first line is kept even when it is taller.
 std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
                                bool atLeastOneLine);
+
+// Where the lines of a layout made with unlimited height would stop had it
+// been made with `height`: the end of the last line that fits, as
+// Layout::visibleEnd (the layout's own range start when none fits).
+std::size_t fittingEnd(const Layout& layout, double height);
+
+// The size of a text of one line in one font, as `layout` would give it
+// (unlimited width and height, default paragraph style), measured on one
+// Pango layout without the attributed string and line records. False, and
+// nothing measured, when the text is not one line of valid UTF-8 without NUL
+// (a line break, paragraph separator or bad sequence): such texts go through
+// `layout`.
+bool measureSingleLine(std::string_view utf8, const Font& font, Size& size);
 
 // Draws the lines with the box's top-left corner at `origin`.
 void draw(const Layout& layout, cairo_t* cr, Point origin);

@@ -1,5 +1,7 @@
 #include "pf/gfx/TextLayouter.h"
 
+#include <mutex>
+
 #include "pf/gfx/BitmapContext.h"
 #include "TextEngine.h"
 
@@ -60,20 +62,57 @@ std::shared_ptr<const AttributedString> orEmpty(std::shared_ptr<const Attributed
 }
 }  // namespace
 
-TextLayouter::TextLayouter(std::shared_ptr<const AttributedString> string) : string_(orEmpty(std::move(string))) {}
+// What the last suggestedFrameSize laid out, kept for the frame that usually
+// follows at the size it gave.
+struct TextLayouter::LastMeasure {
+  std::mutex mutex;
+  const AttributedString* string = nullptr;
+  TextRange range;
+  double width = 0;
+  std::unique_ptr<text::Layout> layout;
+};
+
+TextLayouter::TextLayouter(std::shared_ptr<const AttributedString> string)
+    : string_(orEmpty(std::move(string))), last_(std::make_shared<LastMeasure>()) {}
 
 void TextLayouter::setAttributedString(std::shared_ptr<const AttributedString> string) {
   string_ = orEmpty(std::move(string));
+  std::unique_ptr<text::Layout> dropped;
+  std::lock_guard guard(last_->mutex);
+  dropped = std::move(last_->layout);
 }
 
 Size TextLayouter::suggestedFrameSize(double width, TextRange range) const {
-  auto l = text::layout(*string_, range, width > 0 ? width : 0, kUnlimited, false);
-  return {l->usedWidth, l->usedHeight};
+  width = width > 0 ? width : 0;
+  auto l = text::layout(*string_, range, width, kUnlimited, false);
+  const Size size{l->usedWidth, l->usedHeight};
+  std::unique_ptr<text::Layout> dropped;  // freed outside the lock
+  std::lock_guard guard(last_->mutex);
+  dropped = std::move(last_->layout);
+  if (l->reusableAtUsedWidth) {
+    last_->string = string_.get();
+    last_->range = range;
+    last_->width = width;
+    last_->layout = std::move(l);
+  }
+  return size;
 }
 
 TextRange TextLayouter::fittingRange(Size size, std::size_t start) const {
-  auto l = text::layout(*string_, {start, kToEnd}, size.width > 0 ? size.width : 0,
-                        size.height > 0 ? size.height : 0, false);
+  const double width = size.width > 0 ? size.width : 0;
+  const double height = size.height > 0 ? size.height : 0;
+  {
+    // The lines just measured for the same text from the same start, at this
+    // width or at the width they took, tell what fits without a new layout.
+    std::lock_guard guard(last_->mutex);
+    const text::Layout* last = last_->layout.get();
+    if (last && last_->string == string_.get() && last_->range == TextRange{start, kToEnd} &&
+        (width == last_->width || width == last->usedWidth)) {
+      const std::size_t from = last->requested.location;
+      return {from, text::fittingEnd(*last, height) - from};
+    }
+  }
+  auto l = text::layout(*string_, {start, kToEnd}, width, height, false);
   return {l->requested.location, l->visibleEnd - l->requested.location};
 }
 
@@ -82,7 +121,17 @@ std::shared_ptr<TextFrame> TextLayouter::layoutFrame(const Rect& rect, TextRange
   auto impl = std::make_unique<TextFrame::Impl>();
   impl->rect = r;
   impl->string = string_;
-  impl->layout = text::layout(*string_, range, r.width(), r.height(), false);
+  std::unique_ptr<text::Layout> last;  // freed outside the lock when not used
+  {
+    std::lock_guard guard(last_->mutex);
+    last = std::move(last_->layout);
+    // All of the measured lines fit, at the width measured or the width they
+    // took: laying out again would give the same lines.
+    if (last && last_->string == string_.get() && last_->range == range && r.height() >= last->usedHeight &&
+        (r.width() == last_->width || r.width() == last->usedWidth))
+      impl->layout = std::move(last);
+  }
+  if (!impl->layout) impl->layout = text::layout(*string_, range, r.width(), r.height(), false);
   return std::make_shared<TextFrame>(std::move(impl));
 }
 

@@ -3,7 +3,10 @@
 // application's own font configuration (fonts/fonts.conf in the resources),
 // so that every family, "Heiti SC" and "Helvetica" included, gives the same
 // installed face whatever the user's font set. Metrics are read once, when
-// the font is made. Fonts are immutable and may be shared between threads.
+// the font is made, and the factories keep every font they made by its
+// description (one lock, any thread): asking again for the same family, size
+// and weight gives the same object. Fonts are immutable and may be shared
+// between threads.
 
 #include <memory>
 #include <string>

@@ -80,14 +80,20 @@ class TextLayouter {
 
   // The size that holds the range (all of it by default) laid out at the width.
   Size suggestedFrameSize(double width, TextRange range = {0, kToEnd}) const;
-  // The range from `start` on whose lines fit in the size.
+  // The range from `start` on whose lines fit in the size (read from the
+  // layout of the last suggestedFrameSize when it measured the text from
+  // `start` at this width or gave it).
   TextRange fittingRange(Size size, std::size_t start = 0) const;
   // The range laid out into the rectangle: lines that do not fit in its
-  // height are left out. Never null.
+  // height are left out. Never null. A frame of the size suggestedFrameSize
+  // just gave for the same range is made from the layout that measured it
+  // (the text is not laid out twice).
   std::shared_ptr<TextFrame> layoutFrame(const Rect& rect, TextRange range = {0, kToEnd}) const;
 
  private:
+  struct LastMeasure;
   std::shared_ptr<const AttributedString> string_;
+  std::shared_ptr<LastMeasure> last_;  // the layout of the last suggestedFrameSize, until a frame takes it
 };
 
 }  // namespace pf::gfx
