@@ -21,6 +21,8 @@
 #include "logic/NRLocationManager.h"
 #include "logic/NRAroundMsgManager.h"
 #include "logic/NRGetSurroundingUserListManager.h"
+#include "logic/NRChannelListManager.h"
+#include "logic/NRChannelMsgListManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
