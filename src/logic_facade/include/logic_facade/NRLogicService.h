@@ -33,6 +33,7 @@
 #include "logic/NRGetSurroundingUserListManagerProtocol.h"
 #include "logic/NRChannelListManagerProtocol.h"
 #include "logic/NRChannelMsgListManagerProtocol.h"
+#include "logic/NRHallListProtocols.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"
 
