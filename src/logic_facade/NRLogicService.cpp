@@ -21,6 +21,13 @@
 #include "logic/NRLocationManager.h"
 #include "logic/NRAroundMsgManager.h"
 #include "logic/NRGetSurroundingUserListManager.h"
+#include "logic/NRChannelListManager.h"
+#include "logic/NRChannelMsgListManager.h"
+#include "logic/NRGetFamousUserViewManager.h"
+#include "logic/NRGetHotDirectMsgViewManager.h"
+#include "logic/NRGetHotTopicViewManager.h"
+#include "logic/NRGetHotUserViewManager.h"
+#include "logic/NRGetKnownUserViewManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {

@@ -320,6 +320,47 @@ void NRConfig::removeLastUpdateTimeForChannelList() {
   c->sync();
 }
 
+namespace {
+std::string channelListKey(const char* base, std::uint8_t contentType) {
+  return std::string(base) + "_" + std::to_string(contentType);
+}
+}  // namespace
+
+std::int32_t NRConfig::getLastHashCodeForChannelList(std::uint8_t contentType) {
+  auto c = sharedInstance();
+  return static_cast<std::int32_t>(
+      c->defaults_->integerForKey(c->currentKey(channelListKey("KeyForLastHashCodeChannelList", contentType))));
+}
+
+void NRConfig::setLastHashCodeForChannelList(std::uint8_t contentType, std::int32_t hashCode) {
+  auto c = sharedInstance();
+  c->defaults_->setObject(Value(hashCode), c->currentKey(channelListKey("KeyForLastHashCodeChannelList", contentType)));
+  c->sync();
+}
+
+void NRConfig::removeLastHashCodeForChannelList(std::uint8_t contentType) {
+  auto c = sharedInstance();
+  c->defaults_->removeObjectForKey(c->currentKey(channelListKey("KeyForLastHashCodeChannelList", contentType)));
+  c->sync();
+}
+
+std::int64_t NRConfig::getLastUpdateTimeForChannelList(std::uint8_t contentType) {
+  auto c = sharedInstance();
+  return c->defaults_->integerForKey(c->currentKey(channelListKey("KeyForLastUpdateTimeChannelList", contentType)));
+}
+
+void NRConfig::setLastUpdateTimeForChannelList(std::uint8_t contentType, std::int64_t time) {
+  auto c = sharedInstance();
+  c->defaults_->setObject(Value(time), c->currentKey(channelListKey("KeyForLastUpdateTimeChannelList", contentType)));
+  c->sync();
+}
+
+void NRConfig::removeLastUpdateTimeForChannelList(std::uint8_t contentType) {
+  auto c = sharedInstance();
+  c->defaults_->removeObjectForKey(c->currentKey(channelListKey("KeyForLastUpdateTimeChannelList", contentType)));
+  c->sync();
+}
+
 Value NRConfig::getCurUserNameListID() {
   auto c = sharedInstance();
   return c->defaults_->objectForKey(c->currentKey("namelistid"));

@@ -169,6 +169,13 @@ class NRConfig : public pf::core::Object {
   static std::int64_t getLastUpdateTimeForChannelList();
   static void setLastUpdateTimeForChannelList(std::int64_t time);
   static void removeLastUpdateTimeForChannelList();
+  // The same pair kept apart for each content type of channel list.
+  static std::int32_t getLastHashCodeForChannelList(std::uint8_t contentType);
+  static void setLastHashCodeForChannelList(std::uint8_t contentType, std::int32_t hashCode);
+  static void removeLastHashCodeForChannelList(std::uint8_t contentType);
+  static std::int64_t getLastUpdateTimeForChannelList(std::uint8_t contentType);
+  static void setLastUpdateTimeForChannelList(std::uint8_t contentType, std::int64_t time);
+  static void removeLastUpdateTimeForChannelList(std::uint8_t contentType);
   static pf::core::Value getCurUserNameListID();
   static void setCurUserNameListID(const pf::core::Value& nameListId);
   static double lastUpdateTimeForFansOfCurrentUn();

@@ -31,6 +31,9 @@
 #include "logic/NRLocationManagerProtocol.h"
 #include "logic/NRAroundMsgManagerProtocol.h"
 #include "logic/NRGetSurroundingUserListManagerProtocol.h"
+#include "logic/NRChannelListManagerProtocol.h"
+#include "logic/NRChannelMsgListManagerProtocol.h"
+#include "logic/NRHallListProtocols.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "pf/core/Object.h"
 

@@ -1,0 +1,105 @@
+#include "logic/NRGetHotUserViewManager.h"
+
+#include <mutex>
+#include <utility>
+
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/Bundle.h"
+#include "protocol/ProtocolRecords.h"
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<NRGetHotUserViewManager>& slot() {
+  static std::shared_ptr<NRGetHotUserViewManager> manager;
+  return manager;
+}
+
+std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
+
+}  // namespace
+
+std::shared_ptr<NRGetHotUserViewManager> NRGetHotUserViewManager::shareManager() {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  if (!slot()) slot() = std::make_shared<NRGetHotUserViewManager>();
+  return slot();
+}
+
+std::shared_ptr<NRGetHotUserViewManager> NRGetHotUserViewManager::setSharedManager(std::shared_ptr<NRGetHotUserViewManager> manager) {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  return std::exchange(slot(), std::move(manager));
+}
+
+NRGetHotUserViewManager::NRGetHotUserViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotUser, 50, false) {}
+NRGetHotUserViewManager::~NRGetHotUserViewManager() = default;
+
+template <class F>
+void NRGetHotUserViewManager::tell(F call) {
+  if (auto d = delegate_.lock()) call(*d);
+}
+
+const void* NRGetHotUserViewManager::delegateIdentity() const { return delegate_.lock().get(); }
+
+void NRGetHotUserViewManager::getHotUserViewManagerCancelNetWorkRequest() { cancelNetWorkRequest(); }
+
+void NRGetHotUserViewManager::getHotUserViewManagerSetDelegate(const std::shared_ptr<NRGetHotUserViewManagerDelegate>& d) {
+  delegate_ = d;
+  if (!d) {
+    // The screen left: start again empty.
+    resetRequests();
+    dataSource_.clear();
+    hasMore_ = true;
+  }
+}
+
+void NRGetHotUserViewManager::getHotUserViewManagerGetMoreData() { getMorePage(); }
+
+void NRGetHotUserViewManager::reportWillBeginLoading() {
+  tell([](auto& d) { d.getHotUserViewManagerWillBeginLoading(); });
+}
+
+void NRGetHotUserViewManager::reportResponseError() {
+  tell([](auto& d) { d.getHotUserViewManagerDidLoadDataResponseError(); });
+}
+
+NRHallUserList NRGetHotUserViewManager::getHotUserViewManagerGetDataSource() { return dataSource_; }
+
+void NRGetHotUserViewManager::getHotUserViewManagerRemoveAllData() { dataSource_.clear(); }
+
+void NRGetHotUserViewManager::getHotUserViewManagerRefreshData(const std::string& word, std::int32_t pageSize) {
+  word_ = word;
+  pageSize_ = pageSize;
+  refreshFirstPage();
+}
+
+std::int32_t NRGetHotUserViewManager::nextPage() const { return pageNo_ + 1; }
+
+std::shared_ptr<NRBaseRequest> NRGetHotUserViewManager::makeRequest(std::int32_t page) {
+  auto request = std::make_shared<NRGetHotUserRequest>();
+  request->setPageNo(page);
+  request->setPageSize(pageSize_);
+  return request;
+}
+
+void NRGetHotUserViewManager::reportNoResponse() {
+  tell([](auto& d) { d.getHotUserViewManagerDidLoadDataNoResponse(); });
+}
+
+void NRGetHotUserViewManager::reportCommandFailed(std::int32_t) {
+  const auto text = loadErrorText();
+  tell([&](auto& d) { d.getHotUserViewManagerDidLoadDataFailed(text); });
+}
+
+bool NRGetHotUserViewManager::takePage(const std::shared_ptr<NRBaseResponse>& base, std::int32_t) {
+  const auto response = std::static_pointer_cast<NRGetHotUserResponse>(base);
+  const auto& users = response->hotUserList();
+  if (users.empty()) {
+    tell([](auto& d) { d.getHotUserViewManagerDidLoadDataSucceedNoData(); });
+    return true;
+  }
+  dataSource_ = users;
+  tell([](auto& d) { d.getHotUserViewManagerDidLoadDataSucceed(); });
+  return true;
+}

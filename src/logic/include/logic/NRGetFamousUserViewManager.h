@@ -1,0 +1,44 @@
+#pragma once
+// NRGetFamousUserViewManager: the hall's list of famous users ("getFamousUser"); later pages are appended. See NRHallListManager for paging,
+// failures and reports.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "logic/NRHallListManager.h"
+#include "logic/NRHallListProtocols.h"
+
+inline constexpr const char* kNotificationOfGetMsgListForGetFamousUser = "NotificationOfGetMsgListForGetFamousUser";
+
+class NRGetFamousUserViewManager : public NRHallListManager, public NRGetFamousUserViewManagerProtocol {
+ public:
+  static std::shared_ptr<NRGetFamousUserViewManager> shareManager();
+  // Replaces the shared manager (tests); null makes the next call create one.
+  static std::shared_ptr<NRGetFamousUserViewManager> setSharedManager(std::shared_ptr<NRGetFamousUserViewManager> manager);
+
+  NRGetFamousUserViewManager();
+  ~NRGetFamousUserViewManager() override;
+
+  NR_GET_FAMOUS_USER_VIEW_MANAGER_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
+  // No operation refreshes in place: always NO.
+  bool getFamousUserViewManagerIsRefresh() const { return false; }
+  const std::string& word() const { return word_; }
+
+ private:
+  std::shared_ptr<NRBaseRequest> makeRequest(std::int32_t page) override;
+  const void* delegateIdentity() const override;
+  void reportWillBeginLoading() override;
+  void reportNoResponse() override;
+  void reportResponseError() override;
+  void reportCommandFailed(std::int32_t page) override;
+  bool takePage(const std::shared_ptr<NRBaseResponse>& response, std::int32_t page) override;
+  std::int32_t nextPage() const override;
+  template <class F>
+  void tell(F call);
+
+  std::weak_ptr<NRGetFamousUserViewManagerDelegate> delegate_;
+  NRHallUserList dataSource_;
+  std::string word_;
+};
