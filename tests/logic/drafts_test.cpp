@@ -12,6 +12,7 @@
 #include "logic/NRDraftManager.h"
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
+#include "pf/core/Bundle.h"
 #include "pf/core/Reachability.h"
 #include "protocol/NRErrorCenter.h"
 
@@ -361,6 +362,34 @@ TEST_F(DraftsTest, AFailedShareIsNotKept) {
   EXPECT_EQ(lastKind(), kNRDraftStatusFailed);
   EXPECT_TRUE(drafts()->noDrafts().empty());
   EXPECT_TRUE(storedIdx().empty());
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+TEST_F(DraftsTest, ADraftWhosePictureFileIsGoneIsNotSentAndStaysADraft) {
+  auto d = draft("with a picture");
+  d->setImage(pf::core::Bytes{0xff, 0xd8, 7});
+  ASSERT_TRUE(drafts()->saveDraft(d, false));
+  std::filesystem::remove(NRDraftManager::pictureFile(d->idx()));
+
+  // As after a restart: the stored draft comes back without its picture.
+  NRDraftManager::close();
+  const auto loaded = drafts()->allDrafts();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_FALSE(loaded[0]->image());
+  EXPECT_TRUE(loaded[0]->isImageMissing());
+  EXPECT_TRUE(drafts()->draftManagerUpdateDraft(loaded[0], true));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_EQ(statuses_.size(), 1u);
+  EXPECT_EQ(statuses_[0].kind, kNRDraftStatusFailedKept);
+  EXPECT_EQ(statuses_[0].text, pf::core::Bundle::mainBundle()->localizedStringForKey(kDraftPictureMissingKey));
+  EXPECT_TRUE(posts().empty());
+  EXPECT_TRUE(uploads_.commands().empty());
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
 }
 
 }  // namespace

@@ -227,6 +227,11 @@ void NRDraftManager::sendDraft(const NRDraftRef& draft) {
     }
     return;
   }
+  if (draft->isImageMissing() && !draft->image() && !draft->imageUrl()) {
+    // The stored picture is gone: the post is not sent without it.
+    postStatus(kDraftPictureMissingKey, kNRDraftStatusFailedKept);
+    return;
+  }
   if (draft->image() && !draft->imageUrl()) {
     postStatus("str_now_sending", std::nullopt);
     NRRichMediaUploadManager::shareInstance()->uploadMsgPic(*draft->image(), draft->idx());

@@ -40,6 +40,10 @@ inline constexpr const char* kNotificationOfDraftUpdated = "NotificationOfDraftU
 inline constexpr const char* kDraftDidSendSuccess = "kDraftDidSendSuccess";
 inline constexpr const char* kNotificationForAddForgedWQMsg = "NotificationForAddForgedWQMsg";
 
+// The status text of a draft whose stored picture file is gone; the draft
+// is not sent and stays as it is.
+inline constexpr const char* kDraftPictureMissingKey = "str_draft_picture_missing";
+
 // The status kinds of the messages posted here.
 enum NRDraftStatusKind : std::int32_t {
   kNRDraftStatusFailedKept = 1,
