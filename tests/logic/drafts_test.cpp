@@ -5,13 +5,17 @@
 // resend of the kept draft.
 
 #include <filesystem>
+#include <fstream>
 
 #include "TimelineTestSupport.h"
+#include "http_server.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
+#include "foundation/NSPathEx.h"
 #include "logic/NRDraftManager.h"
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
+#include "logic/NRVideoUploadManager.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Reachability.h"
 #include "protocol/NRErrorCenter.h"
@@ -21,12 +25,15 @@ namespace {
 
 const MsgTypeParam kHome{0, 0, 0, 0};
 
-// Routes commands to `commandPort` and picture uploads to `uploadPort`.
-pf::core::Bytes routes(std::uint16_t commandPort, std::uint16_t uploadPort) {
+// Routes commands to `commandPort`, picture uploads to `uploadPort` and both
+// video service steps to `videoPort`.
+pf::core::Bytes routes(std::uint16_t commandPort, std::uint16_t uploadPort, std::uint16_t videoPort) {
   auto hi = [](std::uint16_t p) { return static_cast<std::uint8_t>(p >> 8); };
   auto lo = [](std::uint16_t p) { return static_cast<std::uint8_t>(p & 0xff); };
-  return {2, 0, 1, 1, 127, 0, 0, 1, 0, 0, hi(commandPort), lo(commandPort),
-          0, 4, 1, 127, 0, 0, 1, 0, 0, hi(uploadPort),  lo(uploadPort)};
+  return {4, 0, 1, 1, 127, 0, 0, 1, 0, 0, hi(commandPort), lo(commandPort),
+          0, 4, 1, 127, 0, 0, 1, 0, 0, hi(uploadPort),  lo(uploadPort),
+          0, 16, 1, 127, 0, 0, 1, 0, 0, hi(videoPort),  lo(videoPort),
+          0, 32, 1, 127, 0, 0, 1, 0, 0, hi(videoPort),  lo(videoPort)};
 }
 
 AnswerPacket postAnswer(std::int64_t newId) {
@@ -52,7 +59,8 @@ class DraftsTest : public LogicCacheTest {
  protected:
   void SetUp() override {
     LogicCacheTest::SetUp();
-    config_->setIpList(routes(server_.port(), uploads_.port()));
+    config_->setIpList(routes(server_.port(), uploads_.port(), video_.port()));
+    NRConfig::setUin(std::string("4000000001"), "alice");
     NRRichMediaUploadManager::setSharedManager(std::make_shared<NRRichMediaUploadManager>());
     recorder_ = std::make_shared<EngineRecorder>();
     service()->setEngineDelegateV2(recorder_, kHome, std::nullopt);
@@ -69,9 +77,14 @@ class DraftsTest : public LogicCacheTest {
     // The account's store outlives a test: start without drafts.
     if (auto stored = caches_->loadAllDrafts())
       for (const auto& d : *stored) caches_->deleteDraftWithIndex(d->idx());
+    for (const auto& folder : {NSPathEx::draftImagePath(), NSPathEx::draftVideoPath()}) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove(entry.path(), ec);
+    }
   }
   void TearDown() override {
     uploads_.release();
+    video_.release();
     pf::core::NotificationCenter::defaultCenter().removeObserver(this);
     NRDraftManager::setSharedManager(nullptr);
     NRRichMediaUploadManager::setSharedManager(nullptr);
@@ -122,6 +135,7 @@ class DraftsTest : public LogicCacheTest {
   std::optional<std::int64_t> lastKind() const { return statuses_.empty() ? std::nullopt : statuses_.back().kind; }
 
   nrtest::CommandServer uploads_;
+  nrtest::HttpServer video_;
   std::shared_ptr<EngineRecorder> recorder_;
   std::vector<Status> statuses_;
   int forgedWQ_ = 0;
@@ -390,6 +404,89 @@ TEST_F(DraftsTest, ADraftWhosePictureFileIsGoneIsNotSentAndStaysADraft) {
   EXPECT_TRUE(posts().empty());
   EXPECT_TRUE(uploads_.commands().empty());
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+class DraftVideoTest : public DraftsTest {
+ protected:
+  void SetUp() override {
+    DraftsTest::SetUp();
+    source_ = (std::filesystem::temp_directory_path() / ("draft-clip-" + std::to_string(::getpid()) + ".mov")).string();
+    std::ofstream(source_, std::ios::binary) << content_;
+  }
+  void TearDown() override {
+    std::filesystem::remove(source_);
+    DraftsTest::TearDown();
+  }
+  std::shared_ptr<NRDraftType> videoDraft() {
+    auto d = draft("with a video");
+    d->setHasVideo(1);
+    d->setVideoPath(source_);
+    d->setVideoThumbnail(pf::core::Bytes{0xff, 0xd8, 5});
+    d->setIsMediaAttachmentUpdated(1);
+    return d;
+  }
+  std::string source_;
+  std::string content_ = std::string(4096, 'v');
+};
+
+TEST_F(DraftVideoTest, TheVideoIsUploadedFirstAndThePostCarriesItsId) {
+  server_.enqueue(CommandReply::answer([] {
+    AnswerPacket a;
+    a.body().set("key", std::string("key-1"));
+    return a;
+  }()));
+  video_.enqueue(nrtest::HttpReply::ok("<root><vid>v100</vid><fid>f200</fid></root>"));
+  video_.enqueue(nrtest::HttpReply::ok("<root><em>0</em></root>"));
+  server_.enqueue(CommandReply::answer(postAnswer(950)));
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  // The video is kept as the draft's own file.
+  EXPECT_EQ(d->videoPath(), NRDraftManager::videoFile(d->idx()));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  EXPECT_EQ(statuses_.back().text, pf::core::Bundle::mainBundle()->localizedStringForKey("str_send_success"));
+  const auto sent = posts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body->string("videoKey"), "v100");
+  const auto uploaded = video_.requests();
+  ASSERT_EQ(uploaded.size(), 2u);
+  EXPECT_NE(uploaded[1].body.find(content_), std::string::npos);
+  EXPECT_TRUE(drafts()->allDrafts().empty());
+  EXPECT_FALSE(std::filesystem::exists(NRDraftManager::thumbnailFile(d->idx())));
+}
+
+TEST_F(DraftVideoTest, AFailedVideoUploadKeepsTheDraftWithItsVideo) {
+  server_.enqueue(CommandReply::httpError(500));
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept);
+  EXPECT_TRUE(posts().empty());
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  EXPECT_TRUE(std::filesystem::exists(NRDraftManager::videoFile(d->idx())));
+  EXPECT_FALSE(d->videoID());
+}
+
+TEST_F(DraftVideoTest, ADraftWhoseVideoIsGoneIsSentAsTextOrNotAtAll) {
+  for (const bool withText : {true, false}) {
+    statuses_.clear();
+    if (withText) server_.enqueue(CommandReply::answer(postAnswer(960)));
+    auto d = videoDraft();
+    if (!withText) d->setContent(std::nullopt);
+    d->setIsMediaAttachmentUpdated(0);  // no video file is written
+    ASSERT_TRUE(drafts()->saveDraft(d, true));
+    ASSERT_TRUE(waitForResult(1));
+    EXPECT_EQ(lastKind(), withText ? kNRDraftStatusSuccess : kNRDraftStatusFailedKept);
+    EXPECT_TRUE(video_.requests().empty());
+    EXPECT_EQ(posts().size(), 1u);
+    EXPECT_EQ(storedIdx().size(), withText ? 0u : 1u);
+  }
 }
 
 }  // namespace
