@@ -18,6 +18,7 @@
 #include "logic/NRVideoUploadManager.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Reachability.h"
+#include "pf/ui/AlertView.h"
 #include "protocol/NRErrorCenter.h"
 
 namespace timeline_test {
@@ -471,6 +472,10 @@ TEST_F(DraftVideoTest, AFailedVideoUploadKeepsTheDraftWithItsVideo) {
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
   EXPECT_TRUE(std::filesystem::exists(NRDraftManager::videoFile(d->idx())));
   EXPECT_FALSE(d->videoID());
+  auto alert = pf::ui::AlertView::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), pf::core::Bundle::mainBundle()->localizedStringForKey("str_video_upload_error_retry"));
+  alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(DraftVideoTest, ADraftWhoseVideoIsGoneIsSentAsTextOrNotAtAll) {

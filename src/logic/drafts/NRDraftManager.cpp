@@ -18,9 +18,11 @@
 #include "pf/core/Bundle.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/ui/AlertView.h"
 #include "protocol/NRErrorCenter.h"
 #include "protocol/NRHandlerQueue.h"
 #include "protocol/ProtocolRecords.h"
+#include "settings_diagnostics/NRUpdatingLog.h"
 #include "storage/NRUnityCacheManager.h"
 
 namespace {
@@ -295,6 +297,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
 
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     postStatus("str_send_failed", failKind);
+    writeUpdatingLogText("5");
     return;
   }
   if (response->ret() == 0) {
@@ -313,11 +316,13 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
     }
     postStatus(hasVideo_ ? "str_send_success" : "str_send_successful", kNRDraftStatusSuccess);
     post(kDraftDidSendSuccess);
+    writeUpdatingLogText("6");
     return;
   }
   const std::int32_t ret = response->ret();
   postStatus(failureKey(ret), ret == 25 ? kNRDraftStatusSuccess : failKind);
   if (ret == 25) deleteDraft(idx);
+  writeUpdatingLogText("5");
 }
 
 void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification) {
@@ -385,11 +390,20 @@ void NRDraftManager::videoUploadSucceedWithVid(const std::string& vid, int draft
   sendDraft(draft);
   post(kNotificationOfDraftUpdated);
   removeVideoUploader(draftId);
+  writeUpdatingLogText("7");
 }
 
-void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError&, int draftId) {
+void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError& error, int draftId) {
   postStatus("str_video_upload_failed", kNRDraftStatusFailedKept);
   removeVideoUploader(draftId);
+  writeUpdatingLogText("8:" + std::to_string(error.code));
+  auto bundle = pf::core::Bundle::mainBundle();
+  auto alert = std::make_shared<pf::ui::AlertView>(bundle->localizedStringForKey("str_send_failed_tip"),
+                                                   bundle->localizedStringForKey("str_video_upload_error_retry"),
+                                                   std::weak_ptr<pf::ui::AlertViewDelegate>(),
+                                                   bundle->localizedStringForKey("str_comfirm"),
+                                                   std::vector<std::string>{});
+  alert->show();
 }
 
 bool NRDraftManager::deleteDraft(std::uint32_t idx) {
