@@ -4,8 +4,13 @@
 // pictures uploaded first, failures keeping the draft untouched, and a later
 // resend of the kept draft.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "TimelineTestSupport.h"
 #include "http_server.h"
@@ -491,6 +496,56 @@ TEST_F(DraftVideoTest, ADraftWhoseVideoIsGoneIsSentAsTextOrNotAtAll) {
     EXPECT_TRUE(video_.requests().empty());
     EXPECT_EQ(posts().size(), 1u);
     EXPECT_EQ(storedIdx().size(), withText ? 0u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+
+namespace timeline_test {
+namespace {
+
+TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    auto manager = NRDraftManager::create();
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+      auto d = std::make_shared<NRDraftType>();
+      d->setIdx(1000 + i);
+      d->setContent("draft " + std::to_string(i));
+      d->setImage(pf::core::Bytes(512, static_cast<std::uint8_t>(i)));
+      manager->saveDraft(d, false);
+      const std::uint32_t saved = d->idx();
+      if (::write(fds[1], &saved, sizeof saved) != sizeof saved) break;
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::vector<std::uint32_t> saved;
+  std::uint32_t idx = 0;
+  while (saved.size() < 25 && ::read(fds[0], &idx, sizeof idx) == sizeof idx) saved.push_back(idx);
+  ::kill(child, SIGKILL);
+  // Whatever the child reported after the last read was also saved.
+  while (::read(fds[0], &idx, sizeof idx) == sizeof idx) saved.push_back(idx);
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(saved.size() >= 25, true);
+
+  const auto stored = NRDraftManager::create()->allDrafts();
+  std::map<std::uint32_t, NRDraftRef> byIdx;
+  for (const auto& d : stored) byIdx[d->idx()] = d;
+  for (const auto i : saved) {
+    auto it = byIdx.find(i);
+    ASSERT_NE(it, byIdx.end()) << i;
+    EXPECT_EQ(it->second->content(), "draft " + std::to_string(i - 1000)) << i;
+    EXPECT_EQ(it->second->image(), pf::core::Bytes(512, static_cast<std::uint8_t>(i - 1000))) << i;
   }
 }
 
