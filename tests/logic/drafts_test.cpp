@@ -18,6 +18,7 @@
 #include "foundation/MessageAttachments.h"
 #include "foundation/NSPathEx.h"
 #include "logic/NRDraftManager.h"
+#include "logic/NRLoginManager.h"
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "logic/NRVideoUploadManager.h"
@@ -186,6 +187,11 @@ TEST_F(DraftsTest, DraftsAreKeptInTheStoreNewestFirstAndDeleted) {
   // Cleanup drops the manager; the next one loads the drafts again.
   auto before = drafts();
   service()->draftManageCleanup();
+  EXPECT_NE(drafts(), before);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
+  // So does a log-out.
+  before = drafts();
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForLogout);
   EXPECT_NE(drafts(), before);
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
 }
