@@ -557,3 +557,22 @@ TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
 
 }  // namespace
 }  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {
+  auto manager = drafts();
+  caches_->cleanupLastUserFromCache();  // no store open
+  auto d = draft("not stored");
+  EXPECT_FALSE(manager->saveDraft(d, false));
+  EXPECT_FALSE(manager->updateDraft(d, false));
+  // Still listed for this session.
+  ASSERT_EQ(manager->allDrafts().size(), 1u);
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  EXPECT_TRUE(manager->updateDraft(d, false));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+}
+
+}  // namespace
+}  // namespace timeline_test

@@ -24,6 +24,7 @@
 #include "protocol/ProtocolRecords.h"
 #include "settings_diagnostics/NRUpdatingLog.h"
 #include "storage/NRUnityCacheManager.h"
+#include "storage/StoreResult.h"
 
 namespace {
 
@@ -180,23 +181,25 @@ void NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
   }
 }
 
-void NRDraftManager::store(const NRDraftRef& draft) {
+bool NRDraftManager::store(const NRDraftRef& draft) {
   // saveDrafts replaces the stored record of the same idx.
-  NRUnityCacheManager::shareInstance()->saveDrafts({draft});
+  return NRUnityCacheManager::shareInstance()->saveDrafts({draft}) == kNRStoreOk;
 }
 
 bool NRDraftManager::saveDraft(const NRDraftRef& draft, bool needSend) {
   if (!draft) return false;
+  bool stored = true;
   if (draft->isSaveDraft()) {
     drafts_.insert(drafts_.begin(), draft);
     saveMediaAttachment(draft);
-    store(draft);
+    // A draft the store refused is kept in the list but not reported as saved.
+    stored = store(draft);
   } else {
     noDrafts_.insert(noDrafts_.begin(), draft);
   }
   if (needSend) sendDraft(draft);
   post(kNotificationOfDraftUpdated);
-  return true;
+  return stored;
 }
 
 bool NRDraftManager::updateDraft(const NRDraftRef& draft, bool needSend) {
@@ -206,10 +209,10 @@ bool NRDraftManager::updateDraft(const NRDraftRef& draft, bool needSend) {
   drafts_.erase(it);
   drafts_.insert(drafts_.begin(), draft);
   saveMediaAttachment(draft);
-  store(draft);
+  const bool stored = store(draft);
   if (needSend) sendDraft(draft);
   post(kNotificationOfDraftUpdated);
-  return true;
+  return stored;
 }
 
 void NRDraftManager::sendDraft(const NRDraftRef& draft) {

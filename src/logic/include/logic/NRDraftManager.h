@@ -67,6 +67,8 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
 
   NR_DRAFT_MANAGE_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
 
+  // Both return false for no draft (update: one not in the list) and when the
+  // store did not take the draft (it is still listed and sent when asked).
   bool saveDraft(const NRDraftRef& draft, bool needSend);
   bool updateDraft(const NRDraftRef& draft, bool needSend);
   void sendDraft(const NRDraftRef& draft);
@@ -101,7 +103,7 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void removeVideoUploader(int draftId);
   void saveMediaAttachment(const NRDraftRef& draft);
   static void clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail);
-  void store(const NRDraftRef& draft);
+  bool store(const NRDraftRef& draft);
 
   bool loaded_ = false;
   NRDraftList drafts_;
