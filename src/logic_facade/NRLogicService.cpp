@@ -1,6 +1,7 @@
 #include "logic_facade/NRLogicService.h"
 
 #include "logic/NRGroupManager.h"
+#include "logic/NRDraftManager.h"
 #include "logic/NRBannerSetManager.h"
 #include "logic/NRInformManager.h"
 #include "logic/NRInitInfoManager.h"

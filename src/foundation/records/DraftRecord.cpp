@@ -33,8 +33,10 @@ void NRDraftType::setImagePath(const NROptString& path) {
   auto contents = pf::core::readWholeFile(imageFileFor(idx_));
   if (!contents) {
     image_.reset();
+    imageMissing_ = true;
     return;
   }
+  imageMissing_ = false;
   image_ = NRBytes(contents->begin(), contents->end());
 }
 

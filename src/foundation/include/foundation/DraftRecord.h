@@ -22,6 +22,9 @@ class NRDraftType : public NRDataModel {
   // Does nothing for none. For any path, loads this draft's own picture file
   // (the given path is not used); image becomes none when it cannot be read.
   void setImagePath(const NROptString& path);
+  // True when setImagePath was given a path but the picture file could not
+  // be read: the draft had a picture that is gone.
+  bool isImageMissing() const { return imageMissing_; }
 
   // Orders by saveDate, newest first: 1 when this draft was saved earlier,
   // -1 when later, 0 when equal. A draft without a saveDate counts as older
@@ -66,4 +69,7 @@ class NRDraftType : public NRDataModel {
   NR_PROPERTY(NRFlag, isSyncToPelTo, IsSyncToPelTo)
   NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
   NR_PROPERTY_INIT(NRFlag, isSaveDraft, IsSaveDraft, 1)
+
+ private:
+  bool imageMissing_ = false;
 };

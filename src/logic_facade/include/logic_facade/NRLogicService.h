@@ -19,6 +19,7 @@
 #include "logic/NRInformManagerPtotocol.h"
 #include "logic/NRInitInfoManagerProtocol.h"
 #include "logic/NRLoginManagerProtocol.h"
+#include "logic/NRDraftManageProtocol.h"
 #include "logic/NRMsgCmtListProtocol.h"
 #include "logic/NRRelationChainProtocols.h"
 #include "logic/NRUserListProtocols.h"

@@ -1,0 +1,448 @@
+#include "logic/NRDraftManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "common/ReplyCode.h"
+#include "foundation/DraftRecord.h"
+#include "foundation/MessageAttachments.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
+#include "foundation/NSPathEx.h"
+#include "logic/NRContextNumber.h"
+#include "logic/NRLoginManager.h"
+#include "logic/NRRichMediaUploadManager.h"
+#include "logic/NRTimeLineMessageEngine.h"
+#include "logic/NRVideoUploadManager.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/AtomicFile.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/ui/AlertView.h"
+#include "protocol/NRErrorCenter.h"
+#include "protocol/NRHandlerQueue.h"
+#include "protocol/ProtocolRecords.h"
+#include "settings_diagnostics/NRUpdatingLog.h"
+#include "storage/NRUnityCacheManager.h"
+#include "storage/StoreResult.h"
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<NRDraftManager>& sharedSlot() {
+  static std::shared_ptr<NRDraftManager> slot;
+  return slot;
+}
+
+void postStatus(const char* key, std::optional<std::int32_t> kind) {
+  const std::string text = pf::core::Bundle::mainBundle()->localizedStringForKey(key);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfStatusBarMsg, pf::core::Value(text),
+                                                     kind ? pf::core::Value(*kind) : pf::core::Value());
+}
+
+void post(const char* name) { pf::core::NotificationCenter::defaultCenter().post(name); }
+
+bool empty(const NROptString& s) { return !s || s->empty(); }
+
+void removeFile(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// The text of a refused post.
+const char* failureKey(std::int32_t ret) {
+  switch (ret) {
+    case 6:
+    case 11: return "str_original_message_deleted";
+    case 10: return "str_send_too_fast_tip";
+    case 12: return "str_message_review";
+    case 13: return "str_send_repeat_comment";
+    case 22: return "str_video_invalid";
+    case 25: return "str_sent_outside_wall";
+    default: return "str_send_failed";
+  }
+}
+
+NRDraftList::iterator findIdx(NRDraftList& list, std::uint32_t idx) {
+  return std::find_if(list.begin(), list.end(), [idx](const NRDraftRef& d) { return d && d->idx() == idx; });
+}
+
+}  // namespace
+
+std::shared_ptr<NRDraftManager> NRDraftManager::shareDraftManager() {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  auto& slot = sharedSlot();
+  if (!slot) slot = create();
+  return slot;
+}
+
+std::shared_ptr<NRDraftManager> NRDraftManager::setSharedManager(std::shared_ptr<NRDraftManager> manager) {
+  std::shared_ptr<NRDraftManager> previous;
+  {
+    std::lock_guard<std::mutex> g(sharedMutex);
+    previous = std::move(sharedSlot());
+    sharedSlot() = std::move(manager);
+  }
+  if (previous) previous->teardown();
+  return previous;
+}
+
+void NRDraftManager::close() { setSharedManager(nullptr); }
+
+std::shared_ptr<NRDraftManager> NRDraftManager::create() {
+  auto manager = std::make_shared<NRDraftManager>();
+  manager->loadDrafts();
+  manager->startObserving();
+  post(kNotificationOfDraftUpdated);
+  return manager;
+}
+
+NRDraftManager::NRDraftManager() = default;
+
+NRDraftManager::~NRDraftManager() { teardown(); }
+
+void NRDraftManager::teardown() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (auto handler = std::move(networkRequest_)) NRHandlerQueue::sharedInstance()->cancelRequest(handler);
+  for (auto& uploader : videoUploadManagerList_) uploader->cancelUploading();
+  videoUploadManagerList_.clear();
+  noDrafts_.clear();
+}
+
+void NRDraftManager::startObserving() {
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  std::weak_ptr<NRDraftManager> weak = std::static_pointer_cast<NRDraftManager>(shared_from_this());
+  const void* key = static_cast<const void*>(this);
+  center.addObserver(key, kNotificationOfPostMsg, [weak](const pf::core::Notification& n) {
+    if (auto self = weak.lock()) self->postMsgFinish(n);
+  });
+  center.addObserver(key, kNotificationForUIOfMsgPicUpload, [weak](const pf::core::Notification& n) {
+    if (auto self = weak.lock()) self->msgPicSendFinish(n);
+  });
+  center.addObserver(key, kNotificationForLogout, [weak](const pf::core::Notification&) {
+    auto self = weak.lock();
+    if (!self) return;
+    std::shared_ptr<NRDraftManager> current;
+    {
+      std::lock_guard<std::mutex> g(sharedMutex);
+      current = sharedSlot();
+    }
+    if (current == self) close();
+    else self->teardown();
+  });
+}
+
+void NRDraftManager::loadDrafts() {
+  drafts_.clear();
+  if (auto stored = NRUnityCacheManager::shareInstance()->loadAllDrafts()) {
+    for (const auto& d : *stored)
+      if (d) drafts_.push_back(d);
+  }
+  std::stable_sort(drafts_.begin(), drafts_.end(),
+                   [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });
+  loaded_ = true;
+}
+
+std::string NRDraftManager::pictureFile(std::uint32_t idx) {
+  return NSPathEx::draftImagePath() + std::to_string(static_cast<std::int32_t>(idx)) + ".png";
+}
+std::string NRDraftManager::videoFile(std::uint32_t idx) {
+  return NSPathEx::draftVideoPath() + std::to_string(static_cast<std::int32_t>(idx)) + ".mov";
+}
+std::string NRDraftManager::thumbnailFile(std::uint32_t idx) {
+  return NSPathEx::draftVideoPath() + std::to_string(static_cast<std::int32_t>(idx)) + ".jpg";
+}
+
+void NRDraftManager::clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail) {
+  removeFile(pictureFile(idx));
+  removeFile(videoFile(idx));
+  if (deleteThumbnail) removeFile(thumbnailFile(idx));
+}
+
+void NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
+  if (!draft->isMediaAttachmentUpdated()) return;
+  const std::uint32_t idx = draft->idx();
+  clearMediaAttachment(idx, true);
+  if (draft->image()) {
+    const auto& bytes = *draft->image();
+    pf::core::writeFileAtomically(pictureFile(idx),
+                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } else if (draft->hasVideo()) {
+    std::error_code ec;
+    if (draft->videoPath() && *draft->videoPath() != videoFile(idx))
+      std::filesystem::copy_file(*draft->videoPath(), videoFile(idx),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    draft->setVideoPath(videoFile(idx));
+    if (const auto& thumb = draft->videoThumbnail())
+      pf::core::writeFileAtomically(thumbnailFile(idx),
+                                    std::string_view(reinterpret_cast<const char*>(thumb->data()), thumb->size()));
+  } else {
+    draft->setVideoPath(std::nullopt);
+  }
+}
+
+bool NRDraftManager::store(const NRDraftRef& draft) {
+  // saveDrafts replaces the stored record of the same idx.
+  return NRUnityCacheManager::shareInstance()->saveDrafts({draft}) == kNRStoreOk;
+}
+
+bool NRDraftManager::saveDraft(const NRDraftRef& draft, bool needSend) {
+  if (!draft) return false;
+  bool stored = true;
+  if (draft->isSaveDraft()) {
+    drafts_.insert(drafts_.begin(), draft);
+    saveMediaAttachment(draft);
+    // A draft the store refused is kept in the list but not reported as saved.
+    stored = store(draft);
+  } else {
+    noDrafts_.insert(noDrafts_.begin(), draft);
+  }
+  if (needSend) sendDraft(draft);
+  post(kNotificationOfDraftUpdated);
+  return stored;
+}
+
+bool NRDraftManager::updateDraft(const NRDraftRef& draft, bool needSend) {
+  if (!draft) return false;
+  auto it = findIdx(drafts_, draft->idx());
+  if (it == drafts_.end()) return false;
+  drafts_.erase(it);
+  drafts_.insert(drafts_.begin(), draft);
+  saveMediaAttachment(draft);
+  const bool stored = store(draft);
+  if (needSend) sendDraft(draft);
+  post(kNotificationOfDraftUpdated);
+  return stored;
+}
+
+void NRDraftManager::sendDraft(const NRDraftRef& draft) {
+  if (!draft) return;
+  if (draft->hasVideo() && empty(draft->videoID())) {
+    const std::string file = videoFile(draft->idx());
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+      postStatus("str_upload_video", std::nullopt);
+      uploadVideo(file, draft->idx());
+    } else if (!empty(draft->content())) {
+      // The video is gone: the text goes out alone.
+      draft->setHasVideo(0);
+      updateDraft(draft, true);
+    } else {
+      postStatus("str_send_failed", kNRDraftStatusFailedKept);
+    }
+    return;
+  }
+  if (draft->isImageMissing() && !draft->image() && !draft->imageUrl()) {
+    // The stored picture is gone: the post is not sent without it.
+    postStatus(kDraftPictureMissingKey, kNRDraftStatusFailedKept);
+    return;
+  }
+  if (draft->image() && !draft->imageUrl()) {
+    postStatus("str_now_sending", std::nullopt);
+    NRRichMediaUploadManager::shareInstance()->uploadMsgPic(*draft->image(), draft->idx());
+    return;
+  }
+  postStatus("str_now_sending", std::nullopt);
+  realSending(draft);
+}
+
+void NRDraftManager::realSending(const NRDraftRef& draft) {
+  auto request = std::make_shared<NRPostMsgRequest>();
+  request->setPriority(500);
+  request->setNotificationName(std::string(kNotificationOfPostMsg));
+  request->setMaxRetryCount(1);
+  request->setNeedErrorDeal(false);
+  // A share goes out as a broadcast; the draft keeps its own kind.
+  const std::uint8_t postType = draft->postType() == 5 ? 0 : draft->postType();
+  request->setPostType(postType);
+  request->setRelMsgId(draft->relMessageId());
+  request->setRelAccountId(draft->relAccountId());
+  request->setPicURL(draft->imageUrl());
+  request->setWqId(draft->wqId());
+  request->setWqType(draft->wqType());
+  request->setVideoKey(draft->videoID());
+  request->setWallId(draft->wallId());
+  request->setRegionId(draft->regionId());
+  if (draft->shareInfo()) request->setShareInfo(draft->shareInfo());
+  const bool sync = draft->isSyncToPelTo() || (draft->wqType() == 0 && (postType == 4 || postType == 2));
+  request->setSynFlag(sync ? 0 : 1);
+  if (const auto& gps = draft->gpsInfo()) {
+    // The place name follows the address in what is sent; the draft's own
+    // position record stays as it is, so a resend does not repeat it.
+    auto sent = std::make_shared<NRDataGpsInfo>(*gps);
+    if (gps->mchtName()) sent->setAddress(gps->address().value_or(std::string()) + *gps->mchtName());
+    request->setGpsinf(sent);
+  }
+  if (!empty(draft->wallTopic())) request->setContent(*draft->wallTopic() + draft->content().value_or(std::string()));
+  else request->setContent(draft->content());
+  hasVideo_ = !empty(draft->videoID());
+  request->setContext(NRContextNumber::make(draft->idx()));
+  networkRequest_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (!networkRequest_) {
+    deleteNoDraft(draft->idx());
+    postStatus("str_send_failed", draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
+  }
+}
+
+void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
+  auto response = notification.userInfo.objectAs<NRBaseResponse>();
+  if (!response) response = notification.object.objectAs<NRBaseResponse>();
+  if (!response) return;
+  auto request = std::dynamic_pointer_cast<NRPostMsgRequest>(response->request());
+  if (!request) return;
+  if (request->postType() == 3) return;  // private messages are answered elsewhere
+  auto context = std::dynamic_pointer_cast<NRContextNumber>(request->context());
+  if (!context) return;
+  networkRequest_.reset();
+  const auto idx = static_cast<std::uint32_t>(context->value());
+  deleteNoDraft(idx);
+  const std::int32_t failKind = request->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept;
+
+  if (response->commomErrorType() != 0 || response->iRet() != 0) {
+    postStatus("str_send_failed", failKind);
+    writeUpdatingLogText("5");
+    return;
+  }
+  if (response->ret() == 0) {
+    deleteDraft(idx);
+    const auto type = request->postType();
+    auto posted = std::dynamic_pointer_cast<NRPostMsgResponse>(response);
+    if ((type == 0 || type == 1 || type == 2) && posted &&
+        !posted->messageRecordList().empty()) {
+      auto record = posted->messageRecordList().front();
+      if (record) {
+        record->setIsForged(1);
+        pf::core::NotificationCenter::defaultCenter().post(
+            record->wqId() != 0 ? kNotificationForAddForgedWQMsg : kNotificationForAddForgedMsg,
+            pf::core::Value(std::static_pointer_cast<pf::core::Object>(record)));
+      }
+    }
+    postStatus(hasVideo_ ? "str_send_success" : "str_send_successful", kNRDraftStatusSuccess);
+    post(kDraftDidSendSuccess);
+    writeUpdatingLogText("6");
+    return;
+  }
+  const std::int32_t ret = response->ret();
+  postStatus(failureKey(ret), ret == 25 ? kNRDraftStatusSuccess : failKind);
+  if (ret == 25) deleteDraft(idx);
+  writeUpdatingLogText("5");
+}
+
+void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification) {
+  const auto& info = notification.userInfo;
+  const bool success = info[kKeyForMsgPicUploadIsSuccess].toBool();
+  const auto taskId = static_cast<std::uint32_t>(info[kKeyForMsgPicUploadTaskId].toInt64());
+  NROptString url;
+  if (const auto* s = info[kKeyForMsgPicUploadImageUrl].string()) url = *s;
+
+  auto match = [taskId](const NRDraftRef& d) { return d && d->idx() == taskId && d->isTriggerSend(); };
+  bool inNoDrafts = true;
+  auto it = std::find_if(noDrafts_.begin(), noDrafts_.end(), match);
+  if (it == noDrafts_.end()) {
+    inNoDrafts = false;
+    it = std::find_if(drafts_.begin(), drafts_.end(), match);
+    if (it == drafts_.end()) return;
+  }
+  const NRDraftRef old = *it;
+  if (!success || empty(url)) {
+    postStatus("str_send_error", old->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
+    if (inNoDrafts) deleteNoDraft(taskId);
+    return;
+  }
+  // The uploaded draft goes on under a new key as a copy that carries the
+  // URL; the old entry and its stored record go.
+  auto next = std::make_shared<NRDraftType>(*old);
+  next->setImageUrl(url);
+  next->setIdx(NRConfig::sharedInstance()->serialNumber());
+  auto& list = inNoDrafts ? noDrafts_ : drafts_;
+  list.erase(it);
+  clearMediaAttachment(taskId, false);
+  if (!inNoDrafts) NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(taskId);
+  saveDraft(next, true);
+  post(kDraftDidSendSuccess);
+}
+
+void NRDraftManager::uploadVideo(const std::string& path, std::uint32_t idx) {
+  auto uploader = std::make_shared<NRVideoUploadManager>();
+  uploader->setDelegate(std::static_pointer_cast<NRDraftManager>(shared_from_this()));
+  videoUploadManagerList_.push_back(uploader);
+  uploader->uploadVideoWithPath(path, static_cast<int>(idx));
+}
+
+void NRDraftManager::removeVideoUploader(int draftId) {
+  std::erase_if(videoUploadManagerList_, [draftId](const auto& u) { return u->draftId() == draftId; });
+}
+
+void NRDraftManager::videoUploadingPercentage(int, int) {}
+
+void NRDraftManager::videoUploadSucceedWithVid(const std::string& vid, int draftId) {
+  const auto idx = static_cast<std::uint32_t>(draftId);
+  auto it = findIdx(drafts_, idx);
+  if (it == drafts_.end()) {
+    postStatus("str_send_failed", kNRDraftStatusFailedKept);
+    removeVideoUploader(draftId);
+    return;
+  }
+  NRDraftRef draft = *it;
+  draft->setVideoID(vid);
+  draft->setIsMediaAttachmentUpdated(0);
+  clearMediaAttachment(idx, false);
+  drafts_.erase(it);
+  drafts_.insert(drafts_.begin(), draft);
+  store(draft);
+  sendDraft(draft);
+  post(kNotificationOfDraftUpdated);
+  removeVideoUploader(draftId);
+  writeUpdatingLogText("7");
+}
+
+void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError& error, int draftId) {
+  postStatus("str_video_upload_failed", kNRDraftStatusFailedKept);
+  removeVideoUploader(draftId);
+  writeUpdatingLogText("8:" + std::to_string(error.code));
+  auto bundle = pf::core::Bundle::mainBundle();
+  auto alert = std::make_shared<pf::ui::AlertView>(bundle->localizedStringForKey("str_send_failed_tip"),
+                                                   bundle->localizedStringForKey("str_video_upload_error_retry"),
+                                                   std::weak_ptr<pf::ui::AlertViewDelegate>(),
+                                                   bundle->localizedStringForKey("str_comfirm"),
+                                                   std::vector<std::string>{});
+  alert->show();
+}
+
+bool NRDraftManager::deleteDraft(std::uint32_t idx) {
+  auto it = findIdx(drafts_, idx);
+  if (it == drafts_.end()) return false;
+  clearMediaAttachment(idx, true);
+  drafts_.erase(it);
+  NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(idx);
+  return true;
+}
+
+bool NRDraftManager::deleteNoDraft(std::uint32_t idx) {
+  auto it = findIdx(noDrafts_, idx);
+  if (it == noDrafts_.end()) return false;
+  clearMediaAttachment(idx, true);
+  noDrafts_.erase(it);
+  return true;
+}
+
+NRDraftList NRDraftManager::allDrafts() {
+  if (!loaded_) loadDrafts();
+  return drafts_;
+}
+
+// ---- Facade operations ------------------------------------------------------------
+
+void NRDraftManager::draftManagerCancelSendPic(std::uint32_t taskId) {
+  NRRichMediaUploadManager::shareInstance()->cancelMsgPicUploading(taskId);
+}
+void NRDraftManager::draftManagerSendPic(const pf::core::Bytes& data, std::uint32_t taskId) {
+  NRRichMediaUploadManager::shareInstance()->uploadMsgPic(data, taskId);
+}
+bool NRDraftManager::draftmanagerSaveDraft(const NRDraftRef& draft, bool needSend) { return saveDraft(draft, needSend); }
+bool NRDraftManager::draftManagerUpdateDraft(const NRDraftRef& draft, bool needSend) {
+  return updateDraft(draft, needSend);
+}
+void NRDraftManager::draftManageCleanup() { close(); }
+bool NRDraftManager::draftManageDeleteDraftAtIndex(std::uint32_t idx) { return deleteDraft(idx); }
+NRDraftList NRDraftManager::draftManageGetAllDraftList() { return allDrafts(); }

@@ -1,0 +1,578 @@
+// The draft manager end to end: drafts kept in the account's store with
+// their picture files, posts of each kind reaching the loopback command
+// server with their fields, the new message on top of the home timeline,
+// pictures uploaded first, failures keeping the draft untouched, and a later
+// resend of the kept draft.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "TimelineTestSupport.h"
+#include "http_server.h"
+#include "foundation/DraftRecord.h"
+#include "foundation/MessageAttachments.h"
+#include "foundation/NSPathEx.h"
+#include "logic/NRDraftManager.h"
+#include "logic/NRLoginManager.h"
+#include "logic/NRRichMediaUploadManager.h"
+#include "logic/NRTimeLineMessageEngine.h"
+#include "logic/NRVideoUploadManager.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/Reachability.h"
+#include "pf/ui/AlertView.h"
+#include "protocol/NRErrorCenter.h"
+
+namespace timeline_test {
+namespace {
+
+const MsgTypeParam kHome{0, 0, 0, 0};
+
+// Routes commands to `commandPort`, picture uploads to `uploadPort` and both
+// video service steps to `videoPort`.
+pf::core::Bytes routes(std::uint16_t commandPort, std::uint16_t uploadPort, std::uint16_t videoPort) {
+  auto hi = [](std::uint16_t p) { return static_cast<std::uint8_t>(p >> 8); };
+  auto lo = [](std::uint16_t p) { return static_cast<std::uint8_t>(p & 0xff); };
+  return {4, 0, 1, 1, 127, 0, 0, 1, 0, 0, hi(commandPort), lo(commandPort),
+          0, 4, 1, 127, 0, 0, 1, 0, 0, hi(uploadPort),  lo(uploadPort),
+          0, 16, 1, 127, 0, 0, 1, 0, 0, hi(videoPort),  lo(videoPort),
+          0, 32, 1, 127, 0, 0, 1, 0, 0, hi(videoPort),  lo(videoPort)};
+}
+
+AnswerPacket postAnswer(std::int64_t newId) {
+  AnswerPacket answer;
+  answer.body().set("msgId", newId);
+  handler_test::putList(answer, "msgList", wireMsgs({newId}));
+  handler_test::putList(answer, "refAccountList", std::vector{handler_test::wireAccount("author", "Author")});
+  return answer;
+}
+
+AnswerPacket picAnswer(const std::string& url) {
+  AnswerPacket answer;
+  answer.body().set("picURL", url);
+  return answer;
+}
+
+struct Status {
+  std::string text;
+  std::optional<std::int64_t> kind;
+};
+
+class DraftsTest : public LogicCacheTest {
+ protected:
+  void SetUp() override {
+    LogicCacheTest::SetUp();
+    config_->setIpList(routes(server_.port(), uploads_.port(), video_.port()));
+    NRConfig::setUin(std::string("4000000001"), "alice");
+    NRRichMediaUploadManager::setSharedManager(std::make_shared<NRRichMediaUploadManager>());
+    recorder_ = std::make_shared<EngineRecorder>();
+    service()->setEngineDelegateV2(recorder_, kHome, std::nullopt);
+    auto& center = pf::core::NotificationCenter::defaultCenter();
+    center.addObserver(this, kNotificationOfStatusBarMsg, [this](const pf::core::Notification& n) {
+      Status s;
+      if (const auto* t = n.object.string()) s.text = *t;
+      if (!n.userInfo.isNull()) s.kind = n.userInfo.toInt64();
+      statuses_.push_back(s);
+    });
+    center.addObserver(this, kNotificationForAddForgedWQMsg,
+                       [this](const pf::core::Notification&) { ++forgedWQ_; });
+    NRDraftManager::setSharedManager(nullptr);
+    // The account's store outlives a test: start without drafts.
+    if (auto stored = caches_->loadAllDrafts())
+      for (const auto& d : *stored) caches_->deleteDraftWithIndex(d->idx());
+    for (const auto& folder : {NSPathEx::draftImagePath(), NSPathEx::draftVideoPath()}) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove(entry.path(), ec);
+    }
+  }
+  void TearDown() override {
+    uploads_.release();
+    video_.release();
+    pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+    NRDraftManager::setSharedManager(nullptr);
+    NRRichMediaUploadManager::setSharedManager(nullptr);
+    LogicCacheTest::TearDown();
+  }
+
+  static std::shared_ptr<NRDraftManager> drafts() { return NRDraftManager::shareDraftManager(); }
+
+  static std::shared_ptr<NRDraftType> draft(const std::string& text, double savedAt = 1'700'000'000) {
+    auto d = std::make_shared<NRDraftType>();
+    d->setIdx(NRConfig::sharedInstance()->serialNumber());
+    d->setContent(text);
+    d->setIsTriggerSend(1);
+    d->setSaveDateDouble(savedAt);
+    return d;
+  }
+
+  // The idx of the drafts in the store, in the order a fresh manager lists them.
+  static std::vector<std::uint32_t> storedIdx() {
+    std::vector<std::uint32_t> out;
+    for (const auto& d : NRDraftManager::create()->allDrafts()) out.push_back(d->idx());
+    return out;
+  }
+  static std::vector<std::uint32_t> listedIdx() {
+    std::vector<std::uint32_t> out;
+    for (const auto& d : drafts()->allDrafts()) out.push_back(d->idx());
+    return out;
+  }
+
+  std::vector<CommandRecord> posts() const {
+    std::vector<CommandRecord> out;
+    for (auto& c : server_.commands())
+      if (c.functionName == "postMsg") out.push_back(c);
+    return out;
+  }
+
+  // Turns the main loop until the last status message is a result (it has a kind).
+  bool waitForResult(std::size_t results) {
+    auto count = [this] {
+      std::size_t n = 0;
+      for (const auto& s : statuses_) n += s.kind ? 1 : 0;
+      return n;
+    };
+    const bool got = protocol_test::pumpMainUntil([&] { return count() >= results; });
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+    return got && count() == results;
+  }
+  std::optional<std::int64_t> lastKind() const { return statuses_.empty() ? std::nullopt : statuses_.back().kind; }
+
+  nrtest::CommandServer uploads_;
+  nrtest::HttpServer video_;
+  std::shared_ptr<EngineRecorder> recorder_;
+  std::vector<Status> statuses_;
+  int forgedWQ_ = 0;
+};
+
+TEST_F(DraftsTest, DraftsAreKeptInTheStoreNewestFirstAndDeleted) {
+  EXPECT_TRUE(drafts()->draftManageGetAllDraftList().empty());
+  auto older = draft("older", 1'700'000'000);
+  older->setImage(pf::core::Bytes{0xff, 0xd8, 1, 2});
+  auto newer = draft("newer", 1'700'000'100);
+  // Saved out of date order: a fresh manager orders them by date.
+  ASSERT_TRUE(drafts()->draftmanagerSaveDraft(newer, false));
+  ASSERT_TRUE(drafts()->draftmanagerSaveDraft(older, false));
+  EXPECT_FALSE(drafts()->draftmanagerSaveDraft(nullptr, false));
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{older->idx(), newer->idx()}));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{newer->idx(), older->idx()}));
+  const std::string picture = NRDraftManager::pictureFile(older->idx());
+  ASSERT_TRUE(std::filesystem::exists(picture));
+
+  // A later manager (as after a restart) reads the picture back.
+  auto reloaded = NRDraftManager::create()->allDrafts();
+  ASSERT_EQ(reloaded.size(), 2u);
+  EXPECT_EQ(reloaded[1]->image(), older->image());
+  EXPECT_EQ(reloaded[1]->content(), "older");
+
+  // An update replaces the stored record and moves the draft to the front.
+  auto edited = std::make_shared<NRDraftType>(*newer);
+  edited->setContent(std::string("newer, edited"));
+  EXPECT_TRUE(drafts()->draftManagerUpdateDraft(edited, false));
+  EXPECT_FALSE(drafts()->draftManagerUpdateDraft(draft("never saved"), false));
+  EXPECT_EQ(listedIdx().front(), newer->idx());
+  const auto afterEdit = NRDraftManager::create()->allDrafts();
+  ASSERT_EQ(afterEdit.size(), 2u);
+  EXPECT_EQ(afterEdit[0]->content(), "newer, edited");
+
+  EXPECT_TRUE(drafts()->draftManageDeleteDraftAtIndex(older->idx()));
+  EXPECT_FALSE(drafts()->draftManageDeleteDraftAtIndex(older->idx()));
+  EXPECT_FALSE(std::filesystem::exists(picture));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
+  EXPECT_TRUE(posts().empty());
+
+  // Cleanup drops the manager; the next one loads the drafts again.
+  auto before = drafts();
+  service()->draftManageCleanup();
+  EXPECT_NE(drafts(), before);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
+  // So does a log-out.
+  before = drafts();
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForLogout);
+  EXPECT_NE(drafts(), before);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
+}
+
+TEST_F(DraftsTest, ATextPostReachesTheServerGoesOnTopOfTheHomeTimelineAndLeavesTheDrafts) {
+  server_.enqueue(CommandReply::answer(pageAnswer({120, 119})));
+  ASSERT_TRUE(service()->refreshDataV2(5, kHome, std::nullopt, nullptr));
+  ASSERT_TRUE(waitForEvents(recorder_->events, 1));
+  server_.enqueue(CommandReply::answer(postAnswer(900)));
+
+  auto d = draft("hello");
+  d->setWallTopic(std::string("#wall#"));
+  d->setRelMessageId(77);
+  d->setRelAccountId(std::string("bob"));
+  auto gps = std::make_shared<NRDataGpsInfo>();
+  gps->setAddress(std::string("Main Street 1"));
+  gps->setMchtName(std::string(" Cafe"));
+  d->setGpsInfo(gps);
+  ASSERT_TRUE(service()->draftmanagerSaveDraft(d, true));
+  ASSERT_TRUE(waitForResult(1));
+
+  const auto sent = posts();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_TRUE(sent[0].body);
+  EXPECT_EQ(sent[0].body->int8("postType"), 0);
+  EXPECT_EQ(sent[0].body->string("content"), "#wall#hello");
+  EXPECT_EQ(sent[0].body->int64("relMsgId"), 77);
+  EXPECT_EQ(sent[0].body->string("relAccountId"), "bob");
+  EXPECT_EQ(sent[0].body->int8("synFlag"), 1);
+  // The draft's own position is not changed by sending it.
+  EXPECT_EQ(gps->address(), "Main Street 1");
+
+  ASSERT_FALSE(statuses_.empty());
+  EXPECT_EQ(statuses_.back().kind, kNRDraftStatusSuccess);
+  EXPECT_EQ(shownIds(kHome).front(), 900);
+  EXPECT_EQ(forgedWQ_, 0);
+  EXPECT_TRUE(drafts()->allDrafts().empty());
+  EXPECT_TRUE(storedIdx().empty());
+  EXPECT_FALSE(drafts()->hasPostInFlight());
+}
+
+TEST_F(DraftsTest, EachKindOfPostIsSentWithItsTypeAndSyncFlag) {
+  struct Case {
+    const char* what;
+    std::uint8_t postType;
+    std::uint8_t wqType;
+    bool syncOutside;
+    bool saved;
+    std::int8_t sentType;
+    std::int8_t synFlag;
+  };
+  const Case cases[] = {
+      {"broadcast", 0, 0, false, true, 0, 1},
+      {"rebroadcast", 2, 0, false, true, 2, 0},
+      {"comment", 4, 0, false, true, 4, 0},
+      {"micro-group comment", 4, 1, false, true, 4, 1},
+      {"micro-group post shown outside", 0, 1, true, true, 0, 0},
+      {"share", 5, 0, false, false, 0, 1},
+  };
+  for (const auto& c : cases) {
+    server_.enqueue(CommandReply::answer(postAnswer(500)));
+    statuses_.clear();
+    auto d = draft(c.what);
+    d->setPostType(c.postType);
+    d->setWqType(c.wqType);
+    d->setIsSyncToPelTo(c.syncOutside ? 1 : 0);
+    d->setIsSaveDraft(c.saved ? 1 : 0);
+    const std::size_t before = posts().size();
+    ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true)) << c.what;
+    if (!c.saved) EXPECT_TRUE(storedIdx().empty()) << c.what;
+    ASSERT_TRUE(waitForResult(1)) << c.what;
+    const auto sent = posts();
+    ASSERT_EQ(sent.size(), before + 1) << c.what;
+    EXPECT_EQ(sent.back().body->int8("postType"), c.sentType) << c.what;
+    EXPECT_EQ(sent.back().body->int8("synFlag"), c.synFlag) << c.what;
+    EXPECT_EQ(lastKind(), kNRDraftStatusSuccess) << c.what;
+    EXPECT_EQ(d->postType(), c.postType) << c.what;
+    EXPECT_TRUE(drafts()->allDrafts().empty()) << c.what;
+    EXPECT_TRUE(drafts()->noDrafts().empty()) << c.what;
+  }
+  EXPECT_TRUE(storedIdx().empty());
+}
+
+TEST_F(DraftsTest, PicturesAreUploadedInOrderBeforeTheirPosts) {
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/1")));
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/2")));
+  server_.enqueue(CommandReply::answer(postAnswer(901)));
+  server_.enqueue(CommandReply::answer(postAnswer(902)));
+  auto first = draft("first picture");
+  first->setImage(pf::core::Bytes{0xff, 0xd8, 1});
+  auto second = draft("second picture");
+  second->setImage(pf::core::Bytes{0xff, 0xd8, 2});
+  auto kept = draft("kept, not sent");
+  ASSERT_TRUE(drafts()->saveDraft(kept, false));
+  ASSERT_TRUE(drafts()->saveDraft(first, true));
+  ASSERT_TRUE(drafts()->saveDraft(second, true));
+  ASSERT_TRUE(waitForResult(2));
+
+  const auto uploaded = uploads_.commands();
+  ASSERT_EQ(uploaded.size(), 2u);
+  EXPECT_EQ(uploaded[0].body->bytes("picData"), *first->image());
+  EXPECT_EQ(uploaded[1].body->bytes("picData"), *second->image());
+  const auto sent = posts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].body->string("picURL"), "http://pic.example/1");
+  EXPECT_EQ(sent[0].body->string("content"), "first picture");
+  EXPECT_EQ(sent[1].body->string("picURL"), "http://pic.example/2");
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  // Only the unsent draft is left, in the list and in the store; the picture
+  // drafts' files are gone; the drafts handed in were not changed.
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+  EXPECT_FALSE(std::filesystem::exists(NRDraftManager::pictureFile(first->idx())));
+  EXPECT_FALSE(first->imageUrl());
+  EXPECT_EQ(shownIds(kHome).front(), 902);
+}
+
+TEST_F(DraftsTest, AFailedPostStaysADraftUnchangedAndIsResentLater) {
+  struct Case {
+    const char* what;
+    bool withPicture;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"server error", false, [this] { server_.enqueue(CommandReply::httpError(500)); }},
+      {"refused by the server", false, [this] { server_.enqueue(CommandReply::answer(AnswerPacket().ret(10))); }},
+      {"refused in the envelope", false, [this] { server_.enqueue(CommandReply::answer(AnswerPacket().iRet(-3))); }},
+      {"network down", false,
+       [] { pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable); }},
+      {"picture upload failed", true, [this] { uploads_.enqueue(CommandReply::httpError(500)); }},
+  };
+  for (const auto& c : cases) {
+    statuses_.clear();
+    auto d = draft(c.what);
+    if (c.withPicture) d->setImage(pf::core::Bytes{0xff, 0xd8, 9});
+    auto gps = std::make_shared<NRDataGpsInfo>();
+    gps->setAddress(std::string("Street"));
+    gps->setMchtName(std::string(" Shop"));
+    d->setGpsInfo(gps);
+    const std::size_t postsBefore = posts().size();
+    c.arrange();
+    ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true)) << c.what;
+    ASSERT_TRUE(waitForResult(1)) << c.what;
+    pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+    EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept) << c.what;
+    if (c.withPicture) EXPECT_EQ(posts().size(), postsBefore) << c.what;
+
+    // Kept as it was, with its picture, in the list and in the store.
+    EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()})) << c.what;
+    EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()})) << c.what;
+    const auto kept = NRDraftManager::create()->allDrafts();
+    ASSERT_EQ(kept.size(), 1u) << c.what;
+    EXPECT_EQ(kept[0]->content(), c.what);
+    EXPECT_EQ(kept[0]->image(), d->image()) << c.what;
+    EXPECT_EQ(gps->address(), "Street") << c.what;
+    EXPECT_FALSE(d->imageUrl()) << c.what;
+    EXPECT_EQ(recorder_->events.size(), 0u) << c.what;
+
+    // The resend succeeds.
+    if (c.withPicture) uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/again")));
+    server_.enqueue(CommandReply::answer(postAnswer(1000 + static_cast<std::int64_t>(postsBefore))));
+    statuses_.clear();
+    ASSERT_TRUE(drafts()->draftManagerUpdateDraft(d, true)) << c.what;
+    ASSERT_TRUE(waitForResult(1)) << c.what;
+    EXPECT_EQ(lastKind(), kNRDraftStatusSuccess) << c.what;
+    const auto sent = posts();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().body->string("content"), c.what);
+    if (c.withPicture) EXPECT_EQ(sent.back().body->string("picURL"), "http://pic.example/again") << c.what;
+    EXPECT_TRUE(drafts()->allDrafts().empty()) << c.what;
+    EXPECT_TRUE(storedIdx().empty()) << c.what;
+    recorder_->events.clear();
+  }
+}
+
+TEST_F(DraftsTest, APostOutsideTheWallIsDeletedAndShownAsSuccess) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(25)));
+  auto d = draft("outside");
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  EXPECT_TRUE(drafts()->allDrafts().empty());
+  EXPECT_TRUE(storedIdx().empty());
+}
+
+TEST_F(DraftsTest, AFailedShareIsNotKept) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  auto d = draft("share");
+  d->setPostType(5);
+  d->setIsSaveDraft(0);
+  d->setShareInfo(std::make_shared<NRDataShareInfo>());
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusFailed);
+  EXPECT_TRUE(drafts()->noDrafts().empty());
+  EXPECT_TRUE(storedIdx().empty());
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+TEST_F(DraftsTest, ADraftWhosePictureFileIsGoneIsNotSentAndStaysADraft) {
+  auto d = draft("with a picture");
+  d->setImage(pf::core::Bytes{0xff, 0xd8, 7});
+  ASSERT_TRUE(drafts()->saveDraft(d, false));
+  std::filesystem::remove(NRDraftManager::pictureFile(d->idx()));
+
+  // As after a restart: the stored draft comes back without its picture.
+  NRDraftManager::close();
+  const auto loaded = drafts()->allDrafts();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_FALSE(loaded[0]->image());
+  EXPECT_TRUE(loaded[0]->isImageMissing());
+  EXPECT_TRUE(drafts()->draftManagerUpdateDraft(loaded[0], true));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_EQ(statuses_.size(), 1u);
+  EXPECT_EQ(statuses_[0].kind, kNRDraftStatusFailedKept);
+  EXPECT_EQ(statuses_[0].text, pf::core::Bundle::mainBundle()->localizedStringForKey(kDraftPictureMissingKey));
+  EXPECT_TRUE(posts().empty());
+  EXPECT_TRUE(uploads_.commands().empty());
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+class DraftVideoTest : public DraftsTest {
+ protected:
+  void SetUp() override {
+    DraftsTest::SetUp();
+    source_ = (std::filesystem::temp_directory_path() / ("draft-clip-" + std::to_string(::getpid()) + ".mov")).string();
+    std::ofstream(source_, std::ios::binary) << content_;
+  }
+  void TearDown() override {
+    std::filesystem::remove(source_);
+    DraftsTest::TearDown();
+  }
+  std::shared_ptr<NRDraftType> videoDraft() {
+    auto d = draft("with a video");
+    d->setHasVideo(1);
+    d->setVideoPath(source_);
+    d->setVideoThumbnail(pf::core::Bytes{0xff, 0xd8, 5});
+    d->setIsMediaAttachmentUpdated(1);
+    return d;
+  }
+  std::string source_;
+  std::string content_ = std::string(4096, 'v');
+};
+
+TEST_F(DraftVideoTest, TheVideoIsUploadedFirstAndThePostCarriesItsId) {
+  server_.enqueue(CommandReply::answer([] {
+    AnswerPacket a;
+    a.body().set("key", std::string("key-1"));
+    return a;
+  }()));
+  video_.enqueue(nrtest::HttpReply::ok("<root><vid>v100</vid><fid>f200</fid></root>"));
+  video_.enqueue(nrtest::HttpReply::ok("<root><em>0</em></root>"));
+  server_.enqueue(CommandReply::answer(postAnswer(950)));
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  // The video is kept as the draft's own file.
+  EXPECT_EQ(d->videoPath(), NRDraftManager::videoFile(d->idx()));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  EXPECT_EQ(statuses_.back().text, pf::core::Bundle::mainBundle()->localizedStringForKey("str_send_success"));
+  const auto sent = posts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body->string("videoKey"), "v100");
+  const auto uploaded = video_.requests();
+  ASSERT_EQ(uploaded.size(), 2u);
+  EXPECT_NE(uploaded[1].body.find(content_), std::string::npos);
+  EXPECT_TRUE(drafts()->allDrafts().empty());
+  EXPECT_FALSE(std::filesystem::exists(NRDraftManager::thumbnailFile(d->idx())));
+}
+
+TEST_F(DraftVideoTest, AFailedVideoUploadKeepsTheDraftWithItsVideo) {
+  server_.enqueue(CommandReply::httpError(500));
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept);
+  EXPECT_TRUE(posts().empty());
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  EXPECT_TRUE(std::filesystem::exists(NRDraftManager::videoFile(d->idx())));
+  EXPECT_FALSE(d->videoID());
+  auto alert = pf::ui::AlertView::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), pf::core::Bundle::mainBundle()->localizedStringForKey("str_video_upload_error_retry"));
+  alert->dismissWithClickedButtonIndex(0, false);
+}
+
+TEST_F(DraftVideoTest, ADraftWhoseVideoIsGoneIsSentAsTextOrNotAtAll) {
+  for (const bool withText : {true, false}) {
+    statuses_.clear();
+    if (withText) server_.enqueue(CommandReply::answer(postAnswer(960)));
+    auto d = videoDraft();
+    if (!withText) d->setContent(std::nullopt);
+    d->setIsMediaAttachmentUpdated(0);  // no video file is written
+    ASSERT_TRUE(drafts()->saveDraft(d, true));
+    ASSERT_TRUE(waitForResult(1));
+    EXPECT_EQ(lastKind(), withText ? kNRDraftStatusSuccess : kNRDraftStatusFailedKept);
+    EXPECT_TRUE(video_.requests().empty());
+    EXPECT_EQ(posts().size(), 1u);
+    EXPECT_EQ(storedIdx().size(), withText ? 0u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+
+namespace timeline_test {
+namespace {
+
+TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    auto manager = NRDraftManager::create();
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+      auto d = std::make_shared<NRDraftType>();
+      d->setIdx(1000 + i);
+      d->setContent("draft " + std::to_string(i));
+      d->setImage(pf::core::Bytes(512, static_cast<std::uint8_t>(i)));
+      manager->saveDraft(d, false);
+      const std::uint32_t saved = d->idx();
+      if (::write(fds[1], &saved, sizeof saved) != sizeof saved) break;
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::vector<std::uint32_t> saved;
+  std::uint32_t idx = 0;
+  while (saved.size() < 25 && ::read(fds[0], &idx, sizeof idx) == sizeof idx) saved.push_back(idx);
+  ::kill(child, SIGKILL);
+  // Whatever the child reported after the last read was also saved.
+  while (::read(fds[0], &idx, sizeof idx) == sizeof idx) saved.push_back(idx);
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(saved.size() >= 25, true);
+
+  const auto stored = NRDraftManager::create()->allDrafts();
+  std::map<std::uint32_t, NRDraftRef> byIdx;
+  for (const auto& d : stored) byIdx[d->idx()] = d;
+  for (const auto i : saved) {
+    auto it = byIdx.find(i);
+    ASSERT_NE(it, byIdx.end()) << i;
+    EXPECT_EQ(it->second->content(), "draft " + std::to_string(i - 1000)) << i;
+    EXPECT_EQ(it->second->image(), pf::core::Bytes(512, static_cast<std::uint8_t>(i - 1000))) << i;
+  }
+}
+
+}  // namespace
+}  // namespace timeline_test
+
+namespace timeline_test {
+namespace {
+
+TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {
+  auto manager = drafts();
+  caches_->cleanupLastUserFromCache();  // no store open
+  auto d = draft("not stored");
+  EXPECT_FALSE(manager->saveDraft(d, false));
+  EXPECT_FALSE(manager->updateDraft(d, false));
+  // Still listed for this session.
+  ASSERT_EQ(manager->allDrafts().size(), 1u);
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  EXPECT_TRUE(manager->updateDraft(d, false));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+}
+
+}  // namespace
+}  // namespace timeline_test
