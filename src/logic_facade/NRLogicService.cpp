@@ -21,6 +21,10 @@
 #include "logic/NRLocationManager.h"
 #include "logic/NRAroundMsgManager.h"
 #include "logic/NRGetSurroundingUserListManager.h"
+#include "logic/NRAccountResultManager.h"
+#include "logic/NRMsgResultManager.h"
+#include "logic/NRSearchHistoryManager.h"
+#include "logic/NRTopicResultManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {

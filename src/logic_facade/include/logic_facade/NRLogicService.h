@@ -32,6 +32,7 @@
 #include "logic/NRAroundMsgManagerProtocol.h"
 #include "logic/NRGetSurroundingUserListManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
+#include "logic/NRSearchManagerProtocols.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object
