@@ -22,6 +22,8 @@
 #include "logic/NRAroundMsgManager.h"
 #include "logic/NRGetSurroundingUserListManager.h"
 #include "logic/NRAccountResultManager.h"
+#include "logic/NRGetSearchRecordManager.h"
+#include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"
 #include "logic/NRSearchHistoryManager.h"
 #include "logic/NRTopicResultManager.h"

@@ -11,6 +11,8 @@
 #include "foundation/PlaceTopicListRecords.h"
 #include "logic/NRAccountResultEngine.h"
 #include "logic/NRAccountResultManager.h"
+#include "logic/NRGetSearchRecordManager.h"
+#include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"
 #include "logic/NRSearchHistoryManager.h"
 #include "logic/NRTopicResultManager.h"
@@ -127,6 +129,8 @@ class SearchTest : public ListsTest {
     NRTopicResultManager::setSharedManager(nullptr);
     NRAccountResultManager::setSharedManager(nullptr);
     NRSearchHistoryManager::setSharedManager(nullptr);
+    NRGetSearchRecordManager::setSharedManager(nullptr);
+    NRKeepSearchRecordManager::setSharedManager(nullptr);
   }
   void expectPageAsked(std::size_t n, const std::string& command, const std::string& keyword, std::int32_t pNo,
                        std::int32_t pSize) {
@@ -347,6 +351,114 @@ TEST_F(SearchTest, HistoryWordsWithQuotesAndPercentSignsAreText) {
   service()->deleteSearchHistoryWithWord(kTrickyWord);
   service()->searchHistoryManagerSetWord(std::string());
   EXPECT_EQ(service()->searchHistoryManagerGetDataSource(), (NRSearchWordList{"50 off", "abc"}));
+}
+
+
+// ---- kept search words -----------------------------------------------------------
+
+class KeptEvents : public NRGetSearchRecordManagerDelegate, public NRKeepSearchRecordManagerDelegate {
+ public:
+  void getSearchRecordManagerDidLoadDataFailed(const std::string&, std::int32_t ret) override {
+    events.push_back("failed " + std::to_string(ret));
+  }
+  void getSearchRecordManagerDidLoadDataNoResponse(std::int32_t code) override {
+    events.push_back("no response " + std::to_string(code));
+  }
+  void getSearchRecordManagerDidLoadDataHasMore(bool more) override { events.push_back("loaded " + std::to_string(more)); }
+  void keepSearchRecordManagerOperationFailed(std::int32_t code) override {
+    events.push_back("keep failed " + std::to_string(code));
+  }
+  void keepSearchRecordManagerOperationSucceed() override { events.push_back("kept"); }
+  Events events;
+};
+
+AnswerPacket keptPage(const std::vector<std::string>& words, bool hasNext, std::int32_t lastPos) {
+  AnswerPacket answer;
+  std::vector<brisel::KeptRecordInf> records;
+  for (const auto& w : words) {
+    brisel::KeptRecordInf r;
+    r.keyword = w;
+    r.updtime = 1'600'000'000;
+    records.push_back(r);
+  }
+  handler_test::putList(answer, "keptRecordList", records);
+  answer.body().set("hasNext", static_cast<std::int8_t>(hasNext ? 1 : 0));
+  answer.body().set("lastPos", lastPos);
+  return answer;
+}
+
+std::vector<std::string> keptWords(const NRKeptRecordList& list) {
+  std::vector<std::string> words;
+  for (const auto& r : list) words.push_back(r->keyword().value_or(""));
+  return words;
+}
+
+TEST_F(SearchTest, KeptWordsArePagedByCursorAndStored) {
+  auto screen = std::make_shared<KeptEvents>();
+  service()->getSearchRecordManagerSetDelegate(screen);
+  server_.enqueue(CommandReply::answer(keptPage({"rain", kTrickyWord}, true, 40)));
+  service()->getSearchRecordManagerRefreshData();
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  EXPECT_EQ(commandName(0), "getSearchRecord");
+  EXPECT_EQ(commandBody(0).int32("lastPos"), 0);
+  EXPECT_EQ(commandBody(0).int32("pageSize"), 20);
+
+  // A refused and a failed next page keep the cursor.
+  answerFromQueue();
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-4)));
+  service()->getSearchRecordManagerGetMoreData();
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  server_.setHandler([](const CommandRecord&) { return CommandReply::dropped(); });
+  service()->getSearchRecordManagerGetMoreData();
+  ASSERT_TRUE(waitForEvents(screen->events, 3));
+  answerFromQueue();
+  const std::size_t before = server_.commandCount();
+  server_.enqueue(CommandReply::answer(keptPage({"snow"}, false, 60)));
+  service()->getSearchRecordManagerGetMoreData();
+  ASSERT_TRUE(waitForEvents(screen->events, 4));
+  EXPECT_EQ(commandBody(before).int32("lastPos"), 40);
+
+  EXPECT_EQ(screen->events, (Events{"loaded 1", "failed -4", "no response -10003", "loaded 0"}));
+  EXPECT_EQ(keptWords(service()->getSearchRecordManagerGetDataSource()),
+            (std::vector<std::string>{"rain", kTrickyWord, "snow"}));
+  const auto stored = caches()->loadAllKeptRecordInfo();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(keptWords(NRKeptRecordList(stored->begin(), stored->end())).size(), 3u);
+}
+
+TEST_F(SearchTest, KeepingAWordIsStoredOnlyWhenTheServerAccepted) {
+  auto screen = std::make_shared<KeptEvents>();
+  service()->keepSearchRecordManagerSetDelegate(screen);
+  // A refusal: reported as a failure with its code, nothing stored.
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-2)));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword(kTrickyWord, 0);
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  EXPECT_EQ(commandName(0), "keepSearchRecord");
+  EXPECT_EQ(commandBody(0).string("keyword"), kTrickyWord);
+  EXPECT_EQ(commandBody(0).int8("oprType"), 0);
+  auto stored = caches()->loadAllKeptRecordInfo();
+  EXPECT_TRUE(!stored || stored->empty());
+  EXPECT_TRUE(service()->getSearchRecordManagerGetDataSource().empty());
+
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword(kTrickyWord, 0);
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword(kTrickyWord, 0);
+  ASSERT_TRUE(waitForEvents(screen->events, 3));
+  EXPECT_EQ(screen->events, (Events{"keep failed -2", "kept", "kept"}));
+  EXPECT_EQ(keptWords(service()->getSearchRecordManagerGetDataSource()), (std::vector<std::string>{kTrickyWord}));
+  stored = caches()->loadAllKeptRecordInfo();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(keptWords(NRKeptRecordList(stored->begin(), stored->end())), (std::vector<std::string>{kTrickyWord}));
+
+  // Dropping it removes the stored record only.
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword(kTrickyWord, 1);
+  ASSERT_TRUE(waitForEvents(screen->events, 4));
+  stored = caches()->loadAllKeptRecordInfo();
+  EXPECT_TRUE(!stored || stored->empty());
+  EXPECT_EQ(service()->getSearchRecordManagerGetDataSource().size(), 1u);
 }
 
 }  // namespace

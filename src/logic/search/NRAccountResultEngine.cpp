@@ -1,5 +1,6 @@
 #include "logic/NRAccountResultEngine.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "SearchResultPager.h"
@@ -30,8 +31,14 @@ NRAccountResultEngine::NRAccountResultEngine(std::string requestType) : requestT
         request->setType(requestType_);
         return std::static_pointer_cast<NRBaseRequest>(request);
       },
-      [](const NRBaseResponse& r) { return static_cast<const NRSearchAccountResponse&>(r).accList(); },
-      [](const NRBaseResponse& r) { return static_cast<const NRSearchAccountResponse&>(r).hasNext() != 0; },
+      [](const NRBaseResponse& r) {
+        const auto* page = dynamic_cast<const NRSearchAccountResponse*>(&r);
+        return page ? page->accList() : std::remove_cvref_t<decltype(page->accList())>{};
+      },
+      [](const NRBaseResponse& r) {
+        const auto* page = dynamic_cast<const NRSearchAccountResponse*>(&r);
+        return page && page->hasNext() != 0;
+      },
       std::move(reports));
 }
 

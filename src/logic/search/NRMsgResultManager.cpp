@@ -1,6 +1,7 @@
 #include "logic/NRMsgResultManager.h"
 
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "SearchResultPager.h"
@@ -59,8 +60,14 @@ NRMsgResultManager::NRMsgResultManager(std::int32_t type) : type_(type) {
         request->setContext(NRContextNumber::make(type_));
         return std::static_pointer_cast<NRBaseRequest>(request);
       },
-      [](const NRBaseResponse& r) { return static_cast<const NRSearchMessageResponse&>(r).messageRecordList(); },
-      [](const NRBaseResponse& r) { return static_cast<const NRSearchMessageResponse&>(r).hasNext() != 0; },
+      [](const NRBaseResponse& r) {
+        const auto* page = dynamic_cast<const NRSearchMessageResponse*>(&r);
+        return page ? page->messageRecordList() : std::remove_cvref_t<decltype(page->messageRecordList())>{};
+      },
+      [](const NRBaseResponse& r) {
+        const auto* page = dynamic_cast<const NRSearchMessageResponse*>(&r);
+        return page && page->hasNext() != 0;
+      },
       std::move(reports));
 }
 

@@ -1,6 +1,7 @@
 #include "logic/NRTopicResultManager.h"
 
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "SearchResultPager.h"
@@ -45,8 +46,14 @@ NRTopicResultManager::NRTopicResultManager() {
         request->setPSize(kPageSize);
         return std::static_pointer_cast<NRBaseRequest>(request);
       },
-      [](const NRBaseResponse& r) { return static_cast<const NRSearchTopicResponse&>(r).topicList(); },
-      [](const NRBaseResponse& r) { return static_cast<const NRSearchTopicResponse&>(r).hasNext() != 0; },
+      [](const NRBaseResponse& r) {
+        const auto* page = dynamic_cast<const NRSearchTopicResponse*>(&r);
+        return page ? page->topicList() : std::remove_cvref_t<decltype(page->topicList())>{};
+      },
+      [](const NRBaseResponse& r) {
+        const auto* page = dynamic_cast<const NRSearchTopicResponse*>(&r);
+        return page && page->hasNext() != 0;
+      },
       std::move(reports));
 }
 
