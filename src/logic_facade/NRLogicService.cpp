@@ -22,6 +22,7 @@
 #include "logic/NRAroundMsgManager.h"
 #include "logic/NRGetSurroundingUserListManager.h"
 #include "logic/NRAccountResultManager.h"
+#include "logic/NRCollectionManager.h"
 #include "logic/NRGetSearchRecordManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"

@@ -33,6 +33,7 @@
 #include "logic/NRGetSurroundingUserListManagerProtocol.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "logic/NRSearchManagerProtocols.h"
+#include "logic/NRCollectionManagerProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
 #include "pf/core/Object.h"
 
