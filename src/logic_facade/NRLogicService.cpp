@@ -23,6 +23,7 @@
 #include "logic/NRGetSurroundingUserListManager.h"
 #include "logic/NRAccountResultManager.h"
 #include "logic/NRCollectionManager.h"
+#include "logic/NRKeepTopicManager.h"
 #include "logic/NRGetSearchRecordManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"

@@ -1,6 +1,7 @@
 // Favourite messages against the loopback command server: the first page
 // with its total, next pages by the server's references with repeats
-// dropped, and failures told with their codes, the references unchanged.
+// dropped, and failures told with their codes, the references unchanged;
+// topics kept and un-kept, told only to the screen that asked.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "ListsTestSupport.h"
 #include "logic/NRCollectionManager.h"
+#include "logic/NRKeepTopicManager.h"
 
 namespace lists_test {
 namespace {
@@ -111,6 +113,47 @@ TEST_F(CollectionTest, AFailedNextPageIsToldWithItsCodeAndAskedAgainFromTheSameP
     EXPECT_EQ(commandBody(before).int32("refAmount"), 2);
     EXPECT_EQ(idsOf(service()->collectManagerGetCollectsList()), (std::vector<std::int64_t>{50, 49, 48}));
   }
+}
+
+class KeepEvents : public NRKeepTopicManagerDelegate {
+ public:
+  void keepTopicManagerOperationFailed(std::int32_t code) override { events.push_back("failed " + std::to_string(code)); }
+  void keepTopicManagerOperationSucceed(const std::string& name, std::uint64_t id) override {
+    events.push_back("done " + name + " " + std::to_string(id));
+  }
+  NRContextNumberRef context() const { return NRContextNumber::make(NRContextNumber::identityOf(this)); }
+  Events events;
+};
+
+TEST_F(CollectionTest, AKeptTopicIsToldOnlyToTheScreenThatAsked) {
+  NRKeepTopicManager::setSharedManager(nullptr);
+  auto asking = std::make_shared<KeepEvents>();
+  auto other = std::make_shared<KeepEvents>();
+  service()->keepTopicManagerSetDelegate(asking);
+  service()->keepTopicManagerSetDelegate(other);
+  const std::string name = "100% \"real\"";
+
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  service()->keepTopicManagerAddOrRemoveWithTopicId(77, name, 0, asking->context());
+  ASSERT_TRUE(waitForEvents(asking->events, 1));
+  EXPECT_EQ(commandName(0), "keepTopic");
+  EXPECT_EQ(commandBody(0).string("topicName"), name);
+  EXPECT_EQ(commandBody(0).int64("topicId"), 77);
+  EXPECT_EQ(commandBody(0).int8("keepType"), 0);
+
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-6)));
+  service()->keepTopicManagerAddOrRemoveWithTopicId(77, name, 1, asking->context());
+  ASSERT_TRUE(waitForEvents(asking->events, 2));
+  EXPECT_EQ(commandBody(1).int8("keepType"), 1);
+
+  server_.setHandler([](const CommandRecord&) { return CommandReply::dropped(); });
+  service()->keepTopicManagerAddOrRemoveWithTopicId(77, name, 1, asking->context());
+  ASSERT_TRUE(waitForEvents(asking->events, 3));
+  answerFromQueue();
+
+  EXPECT_EQ(asking->events, (Events{"done " + name + " 77", "failed -6", "failed -10003"}));
+  EXPECT_TRUE(other->events.empty());
+  NRKeepTopicManager::setSharedManager(nullptr);
 }
 
 }  // namespace

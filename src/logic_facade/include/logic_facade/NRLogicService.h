@@ -34,6 +34,7 @@
 #include "logic_facade/NRUnityCacheLogicOperations.h"
 #include "logic/NRSearchManagerProtocols.h"
 #include "logic/NRCollectionManagerProtocol.h"
+#include "logic/NRKeepTopicManagerProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
 #include "pf/core/Object.h"
 
