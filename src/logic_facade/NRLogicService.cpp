@@ -29,6 +29,14 @@
 #include "logic/NRGetHotTopicViewManager.h"
 #include "logic/NRGetHotUserViewManager.h"
 #include "logic/NRGetKnownUserViewManager.h"
+#include "logic/NRAccountResultManager.h"
+#include "logic/NRCollectionManager.h"
+#include "logic/NRKeepTopicManager.h"
+#include "logic/NRGetSearchRecordManager.h"
+#include "logic/NRKeepSearchRecordManager.h"
+#include "logic/NRMsgResultManager.h"
+#include "logic/NRSearchHistoryManager.h"
+#include "logic/NRTopicResultManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {

@@ -36,6 +36,10 @@
 #include "logic/NRChannelMsgListManagerProtocol.h"
 #include "logic/NRHallListProtocols.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
+#include "logic/NRSearchManagerProtocols.h"
+#include "logic/NRCollectionManagerProtocol.h"
+#include "logic/NRKeepTopicManagerProtocol.h"
+#include "logic/NRSearchRecordProtocols.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object

@@ -1,0 +1,55 @@
+#pragma once
+// NRCollectionManager: the user's favourite messages ("getKeptMsg"), 10 a
+// page, newest first, told to every delegate. The server's references move
+// on only when a page arrived, so a failed next page is asked again from the
+// same place. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "logic/NRCollectionManagerProtocol.h"
+#include "pf/core/Object.h"
+
+namespace pf::core {
+struct Notification;
+}
+class NRHandlerBase;
+class NRBaseRequest;
+
+inline constexpr const char* kNotificationGetFavorites = "NotificationGetFavoritesNotification";
+
+class NRCollectionManager : public pf::core::Object, public NRCollectionManagerProtocol {
+ public:
+  static std::shared_ptr<NRCollectionManager> shareManager();
+  static std::shared_ptr<NRCollectionManager> setSharedManager(std::shared_ptr<NRCollectionManager> manager);
+
+  NRCollectionManager();
+  ~NRCollectionManager() override;
+
+  NR_COLLECTION_MANAGER_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
+  // Forgets the list and its references (account change).
+  void collectManagerCleanup();
+
+  std::int64_t refMId() const { return refMId_; }
+  bool hasMore() const { return hasMore_; }
+
+ private:
+  void requestMoreData();
+  void reply(const pf::core::Notification& n);
+  void allCancelled();
+  template <class F>
+  void report(F call);
+
+  NRCollectList collectsArray_;
+  std::vector<std::weak_ptr<NRCollectionManagerReportDelegate>> delegates_;
+  std::shared_ptr<NRHandlerBase> netWorkRequest_;
+  std::vector<std::shared_ptr<NRBaseRequest>> pending_;
+  std::int32_t pageNav_ = 0;
+  std::int32_t pageSize_ = 10;
+  std::int64_t refMId_ = 0;
+  std::int32_t refTime_ = 0;
+  std::int32_t refAmount_ = 0;
+  std::int32_t totalCount_ = -1;
+  bool hasMore_ = true;
+};
