@@ -32,6 +32,7 @@
 #include "logic/NRAccountResultManager.h"
 #include "logic/NRCollectionManager.h"
 #include "logic/NRKeepTopicManager.h"
+#include "logic/NRSubscribeManager.h"
 #include "logic/NRGetSearchRecordManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"
