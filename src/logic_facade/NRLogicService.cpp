@@ -33,6 +33,7 @@
 #include "logic/NRCollectionManager.h"
 #include "logic/NRKeepTopicManager.h"
 #include "logic/NRSubscribeManager.h"
+#include "logic/NRPushManager.h"
 #include "logic/NRGetSearchRecordManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"

@@ -40,6 +40,7 @@
 #include "logic/NRCollectionManagerProtocol.h"
 #include "logic/NRKeepTopicManagerProtocol.h"
 #include "logic/NRSubscribeManagerProtocol.h"
+#include "logic/NRPushProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
 #include "pf/core/Object.h"
 
