@@ -32,6 +32,8 @@
 #include "logic/NRAccountResultManager.h"
 #include "logic/NRCollectionManager.h"
 #include "logic/NRKeepTopicManager.h"
+#include "logic/NRSubscribeManager.h"
+#include "logic/NRPushManager.h"
 #include "logic/NRGetSearchRecordManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"

@@ -408,6 +408,11 @@ void NRConfig::saveAmountOfKeptTopic(std::int64_t amount) {
   defaults_->setInteger(amount, currentKey("KeyForKeptTopicAmount"));
 }
 
+std::int64_t NRConfig::amountOfKeptTopic() const {
+  const auto key = currentKey("KeyForKeptTopicAmount");
+  return defaults_->objectForKey(key).isNull() ? -1 : defaults_->integerForKey(key);
+}
+
 namespace {
 std::string subTypeFieldKey(const std::optional<std::string>& un, std::uint8_t timeLineType, std::int64_t msgGroupId) {
   return nr_config::currentKey(un, "KeyForIsValidOfSubTypeField") + "_" + std::to_string(int{timeLineType}) + "_" +

@@ -77,6 +77,10 @@ int NRUnityCacheManager::saveKeptTopic(const std::vector<std::shared_ptr<NRDataT
   return persistentStore_->saveKeptTopic(a);
 }
 
+std::vector<std::shared_ptr<NRDataTopic>> NRUnityCacheManager::loadKeptTopic() {
+  return persistentStore_->loadKeptTopic();
+}
+
 int NRUnityCacheManager::updateUserInputTopics(const std::vector<std::string>& a) {
   return persistentStore_->updateUserInputTopics(a);
 }

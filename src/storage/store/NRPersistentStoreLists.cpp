@@ -406,3 +406,25 @@ int NRPersistentStore::saveKeptTopic(const std::vector<std::shared_ptr<NRDataTop
   }
   return check(tx.commit(), db, "saveKeptTopic");
 }
+
+std::vector<std::shared_ptr<NRDataTopic>> NRPersistentStore::loadKeptTopic() {
+  std::lock_guard guard(lock_);
+  std::vector<std::shared_ptr<NRDataTopic>> topics;
+  auto db = databaseFor(nullptr);
+  if (!db) return topics;
+  storage::Transaction tx(*db);
+  {
+    Query rows(*db, table(*db, "KeptTopic"), Predicate(), "rowid");
+    while (rows.next()) {
+      auto topic = std::make_shared<NRDataTopic>();
+      topic->setTopicId(rows.int64("topicId"));
+      topic->setText(rows.text("text"));
+      topic->setTime(static_cast<std::int32_t>(rows.int64("time")));
+      topic->setTotalUser(static_cast<std::int32_t>(rows.int64("totalUser")));
+      topic->setTotalMessage(static_cast<std::int32_t>(rows.int64("totalMessage")));
+      topics.push_back(std::move(topic));
+    }
+  }
+  if (check(tx.commit(), db, "loadKeptTopic") != kNRStoreOk) topics.clear();
+  return topics;
+}

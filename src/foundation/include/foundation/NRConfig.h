@@ -184,6 +184,8 @@ class NRConfig : public pf::core::Object {
   static void setLastUpdateTimeForIdolsOfCurrentUn();
   static void setLastUpdateRelationsForCurrentUn();
   void saveAmountOfKeptTopic(std::int64_t amount);
+  // The stored total of kept topics of the current user; -1 when none.
+  std::int64_t amountOfKeptTopic() const;
   // A page's sub-field flag; only the page's timeline type and group id
   // enter the key.
   static bool isValidOfSubTypeField(std::uint8_t timeLineType, std::int64_t msgGroupId);

@@ -39,6 +39,8 @@
 #include "logic/NRSearchManagerProtocols.h"
 #include "logic/NRCollectionManagerProtocol.h"
 #include "logic/NRKeepTopicManagerProtocol.h"
+#include "logic/NRSubscribeManagerProtocol.h"
+#include "logic/NRPushProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
 #include "pf/core/Object.h"
 

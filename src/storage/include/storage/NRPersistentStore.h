@@ -139,6 +139,8 @@ class NRPersistentStore : public pf::core::Object {
   // Kept topics: stamps the kept-topic update time (list type 101 of the
   // settings) first, whatever follows, then replaces the rows.
   int saveKeptTopic(const std::vector<std::shared_ptr<NRDataTopic>>& topics);
+  // The kept topics in the order they were saved; empty without a store.
+  std::vector<std::shared_ptr<NRDataTopic>> loadKeptTopic();
   static constexpr std::int32_t kKeptTopicListType = 101;
 
   // ---- Private messages (forwarded to the private-message sub-store) --------

@@ -264,6 +264,7 @@ class NRUnityCacheManager : public pf::core::Object {
   NRList<std::shared_ptr<NRSearchHistoryInfo>> loadSearchHistory();
   int updateSearchHistory(const NRSearchHistoryInfo& info);
   int saveKeptTopic(const std::vector<std::shared_ptr<NRDataTopic>>& topics);
+  std::vector<std::shared_ptr<NRDataTopic>> loadKeptTopic();
   int updateUserInputTopics(const std::vector<std::string>& topics);
   NRStringList loadUserInputTopics();
   NRList<std::shared_ptr<NRDataKeptRecordInf>> loadAllKeptRecordInfo();

@@ -1,0 +1,47 @@
+#pragma once
+// NRPushManager: the current account's push settings (kinds wanted, the daily
+// hours, how long the registration stays valid). Restored from the settings
+// of the account or fetched ("getPushMsg"); sent with the device token
+// ("setPushMsg") and kept for the account once the server took them. Main
+// thread only.
+
+#include <memory>
+#include <optional>
+
+#include "logic/NRPushProtocol.h"
+#include "pf/core/Object.h"
+
+namespace pf::core {
+struct Notification;
+}
+class NRHandlerBase;
+class NRBaseRequest;
+
+inline constexpr const char* kNotificationForGetPushMsg = "NotificationForGetPushMsg";
+inline constexpr const char* kNotificationForPushMsg = "NotificationForPushMsg";
+inline constexpr const char* kNotificationForSavePushConfig = "NotificationForSavePushConfig";
+
+class NRPushManager : public pf::core::Object, public NRPushProtocol {
+ public:
+  static std::shared_ptr<NRPushManager> shareManager();
+  static std::shared_ptr<NRPushManager> setSharedManager(std::shared_ptr<NRPushManager> manager);
+
+  NRPushManager();
+  ~NRPushManager() override;
+
+  NR_PUSH_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
+
+  // The settings in force; none until restored or fetched.
+  const std::optional<pf::core::Dictionary>& pushDic() const { return pushDic_; }
+
+ private:
+  void fetchReply(const pf::core::Notification& n);
+  void sendReply(const pf::core::Notification& n);
+  void storeForCurrentAccount();
+
+  std::optional<pf::core::Dictionary> pushDic_;
+  std::shared_ptr<NRHandlerBase> getPushMsgHandler_;
+  std::shared_ptr<NRBaseRequest> getSent_;
+  std::shared_ptr<NRHandlerBase> setPushMsgHandler_;
+  std::shared_ptr<NRBaseRequest> setSent_;
+};

@@ -1,0 +1,178 @@
+#include "logic/NRPushManager.h"
+
+#include <charconv>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "foundation/NRConfig.h"
+#include "pf/core/NotificationCenter.h"
+#include "protocol/NRHandlerBase.h"
+#include "protocol/NRHandlerQueue.h"
+#include "protocol/ProtocolRecords.h"
+
+namespace {
+
+constexpr const char* kPushValue = "pushValue";
+constexpr const char* kPushStartTime = "pushStrtTime";
+constexpr const char* kPushEndTime = "pushEndTime";
+constexpr const char* kPushValidateTime = "pushValidateTime";
+
+std::mutex sharedMutex;
+std::shared_ptr<NRPushManager>& slot() {
+  static std::shared_ptr<NRPushManager> s;
+  return s;
+}
+
+pf::core::Dictionary defaults() {
+  return {{kPushValue, pf::core::Value(std::int32_t{13})},
+          {kPushStartTime, pf::core::Value(std::int32_t{9})},
+          {kPushEndTime, pf::core::Value(std::int32_t{21})},
+          {kPushValidateTime, pf::core::Value(std::int32_t{168})}};
+}
+
+std::int64_t entry(const pf::core::Dictionary& d, const char* key) {
+  const auto it = d.find(key);
+  return it == d.end() ? 0 : it->second.toInt64();
+}
+
+// An account number kept as decimal text (or as a number).
+std::optional<std::string> uinText(const pf::core::Value& v) {
+  if (const auto* s = v.string()) return *s;
+  if (v.isNull()) return std::nullopt;
+  return std::to_string(v.toInt64());
+}
+
+std::shared_ptr<NRBaseResponse> responseOf(const pf::core::Notification& n) {
+  auto response = n.userInfo.objectAs<NRBaseResponse>();
+  if (!response) response = n.object.objectAs<NRBaseResponse>();
+  return response;
+}
+
+}  // namespace
+
+std::shared_ptr<NRPushManager> NRPushManager::shareManager() {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  if (!slot()) slot() = std::make_shared<NRPushManager>();
+  return slot();
+}
+
+std::shared_ptr<NRPushManager> NRPushManager::setSharedManager(std::shared_ptr<NRPushManager> m) {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  return std::exchange(slot(), std::move(m));
+}
+
+NRPushManager::NRPushManager() {
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  const void* self = static_cast<const void*>(this);
+  center.addObserver(self, kNotificationForGetPushMsg, [this](const pf::core::Notification& n) { fetchReply(n); });
+  center.addObserver(self, kNotificationForPushMsg, [this](const pf::core::Notification& n) { sendReply(n); });
+}
+
+NRPushManager::~NRPushManager() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (getPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(getPushMsgHandler_);
+  if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
+}
+
+void NRPushManager::setPushConfigValueWithKey(const std::optional<std::string>& key, std::int32_t value) {
+  if (!key || !pushDic_) return;
+  if (*key == kPushValidateTime) value = value == 2 ? 720 : value == 1 ? 360 : 168;
+  (*pushDic_)[*key] = pf::core::Value(value);
+}
+
+std::int32_t NRPushManager::getPushConfigValueWithKey(const std::optional<std::string>& key) {
+  if (!key) return -1;
+  if (!pushDic_) return 0;
+  const auto value = static_cast<std::int32_t>(entry(*pushDic_, key->c_str()));
+  if (*key == kPushValidateTime) return value == 720 ? 2 : value == 360 ? 1 : 0;
+  return value;
+}
+
+void NRPushManager::onSaveConfigure() {
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForSavePushConfig);
+}
+
+void NRPushManager::initOrRestorePushParameter() {
+  const auto stored = NRConfig::pushParameterOfCurrent();
+  if (const auto* d = stored.dictionary()) {
+    pushDic_ = *d;
+    return;
+  }
+  if (getPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(getPushMsgHandler_);
+  auto request = std::make_shared<NRGetPushMsgRequest>();
+  request->setPriority(0);
+  request->setNotificationName(kNotificationForGetPushMsg);
+  getSent_ = request;
+  getPushMsgHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  // Not even queued: the defaults, for this run only.
+  if (!getPushMsgHandler_) {
+    getSent_.reset();
+    pushDic_ = defaults();
+  }
+}
+
+void NRPushManager::storeForCurrentAccount() {
+  const auto account = NRConfig::unOfCurrentUser();
+  if (!account || !pushDic_) return;
+  NRConfig::setPushParameter(pf::core::Value(*pushDic_), *account);
+  if (const auto uin = NRConfig::uinOfCurrentUser()) NRConfig::setPushDelUin(pf::core::Value(*uin));
+}
+
+void NRPushManager::fetchReply(const pf::core::Notification& n) {
+  const auto response = responseOf(n);
+  if (!response || !getSent_ || response->request() != getSent_) return;
+  getPushMsgHandler_.reset();
+  getSent_.reset();
+  const auto reply = std::dynamic_pointer_cast<NRGetPushMsgResponse>(response);
+  if (!reply || !response->isUsable()) {
+    pushDic_ = defaults();
+    return;
+  }
+  pushDic_ = pf::core::Dictionary{{kPushValue, pf::core::Value(std::int32_t{reply->pushMsgFlag()})},
+                                  {kPushStartTime, pf::core::Value(std::int32_t{reply->beginHour()})},
+                                  {kPushEndTime, pf::core::Value(std::int32_t{reply->endHour()})},
+                                  {kPushValidateTime, pf::core::Value(std::int32_t{reply->validTime()})}};
+  storeForCurrentAccount();
+}
+
+void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool remoteNotificationType) {
+  if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
+  setPushMsgHandler_.reset();
+  setSent_.reset();
+  if (!pushDic_) return;
+  const auto& d = *pushDic_;
+  auto request = std::make_shared<NRSetPushMsgRequest>();
+  request->setPriority(0);
+  request->setNotificationName(kNotificationForPushMsg);
+  request->setPushMsgFlag(remoteNotificationType ? static_cast<std::uint8_t>(entry(d, kPushValue)) : 0);
+  request->setBeginHour(static_cast<std::uint8_t>(entry(d, kPushStartTime)));
+  request->setEndHour(static_cast<std::uint8_t>(entry(d, kPushEndTime)));
+  request->setValidTime(static_cast<std::int32_t>(entry(d, kPushValidateTime)));
+  request->setDeviceTokenLen(32);
+  request->setDeviceToken(deviceToken);
+  const std::string lc(16, '0');
+  request->setLcLen(16);
+  request->setLc(pf::core::Bytes(lc.begin(), lc.end()));
+  std::int64_t delUin = 0;
+  const auto stored = uinText(NRConfig::pushDelUin());
+  if (stored && stored != NRConfig::uinOfCurrentUser()) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(stored->data(), stored->data() + stored->size(), n);
+    if (ec == std::errc() && end == stored->data() + stored->size()) delUin = n;
+  }
+  request->setDelUin(delUin);
+  request->setCerVer(4);
+  setSent_ = request;
+  setPushMsgHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (!setPushMsgHandler_) setSent_.reset();
+}
+
+void NRPushManager::sendReply(const pf::core::Notification& n) {
+  const auto response = responseOf(n);
+  if (!response || !setSent_ || response->request() != setSent_) return;
+  setPushMsgHandler_.reset();
+  setSent_.reset();
+  if (!response->isUsable()) return;
+  storeForCurrentAccount();
+}

@@ -1,0 +1,191 @@
+// Push settings against the loopback command server: fetched when the
+// account has none stored, restored per account otherwise, edited by single
+// values, sent with the device token and kept once the server took them;
+// failures install the defaults for this run or leave the stored settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ListsTestSupport.h"
+#include "foundation/NRConfig.h"
+#include "logic/NRPushManager.h"
+#include "pf/core/NotificationCenter.h"
+
+namespace lists_test {
+namespace {
+
+AnswerPacket pushSettings(std::int8_t flag, std::int8_t begin, std::int8_t end, std::int32_t valid) {
+  AnswerPacket answer;
+  answer.body().set("pushMsgFlag", flag);
+  answer.body().set("beginHour", begin);
+  answer.body().set("endHour", end);
+  answer.body().set("validTime", valid);
+  return answer;
+}
+
+std::int64_t storedEntry(const char* key) {
+  const auto stored = NRConfig::pushParameterOfCurrent();
+  const auto* d = stored.dictionary();
+  if (!d || !d->count(key)) return -1;
+  return d->at(key).toInt64();
+}
+
+class PushTest : public ListsTest {
+ protected:
+  void SetUp() override {
+    ListsTest::SetUp();
+    NRPushManager::setSharedManager(nullptr);
+    NRConfig::setPushDelUin(pf::core::Value());
+    NRConfig::setUin(std::string("1001"), account_);
+    pf::core::NotificationCenter::defaultCenter().addObserver(
+        this, kNotificationForPushMsg, [this](const pf::core::Notification&) { ++sendReplies_; });
+  }
+  void TearDown() override {
+    pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+    ListsTest::TearDown();
+    NRPushManager::setSharedManager(nullptr);
+    NRConfig::setPushDelUin(pf::core::Value());
+  }
+  static std::shared_ptr<NRPushManager> manager() { return NRPushManager::shareManager(); }
+  static std::int32_t get(const char* key) { return service()->getPushConfigValueWithKey(std::string(key)); }
+  static void set(const char* key, std::int32_t v) { service()->setPushConfigValueWithKey(std::string(key), v); }
+
+  void fetch(std::int8_t flag, std::int8_t begin, std::int8_t end, std::int32_t valid) {
+    server_.enqueue(CommandReply::answer(pushSettings(flag, begin, end, valid)));
+    service()->initOrRestorePushParameter();
+    ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic().has_value(); }));
+  }
+  // Sends and waits for the server's answer to reach the manager.
+  void send(const pf::core::Bytes& token, bool enabled) {
+    const int before = sendReplies_;
+    service()->setPushMsgToServer(token, enabled);
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return sendReplies_ > before; }));
+  }
+  void switchAccount(const std::string& id, const std::string& uin) {
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId(id);
+    NRConfig::addNewLoginUser(account);
+    NRConfig::loadConfigByUn(id);
+    NRConfig::setUin(uin, id);
+  }
+
+  const pf::core::Bytes token_ = pf::core::Bytes(32, 0xA5);
+  int sendReplies_ = 0;
+};
+
+TEST_F(PushTest, SettingsAreFetchedEditedSentWithTheTokenAndKeptPerAccount) {
+  fetch(5, 8, 22, 360);
+  EXPECT_EQ(commandName(0), "getPushMsg");
+  EXPECT_EQ(get("pushValue"), 5);
+  EXPECT_EQ(get("pushStrtTime"), 8);
+  EXPECT_EQ(get("pushEndTime"), 22);
+  EXPECT_EQ(get("pushValidateTime"), 1);
+  EXPECT_EQ(storedEntry("pushValidateTime"), 360);
+  EXPECT_EQ(*NRConfig::pushDelUin().string(), "1001");
+
+  // The validity is read and written as a code.
+  struct Case { std::int32_t code, stored, read; };
+  for (const Case& c : {Case{2, 720, 2}, Case{7, 168, 0}, Case{0, 168, 0}, Case{1, 360, 1}}) {
+    set("pushValidateTime", c.code);
+    EXPECT_EQ(manager()->pushDic()->at("pushValidateTime").toInt64(), c.stored) << c.code;
+    EXPECT_EQ(get("pushValidateTime"), c.read) << c.code;
+  }
+  set("pushValidateTime", 2);
+  set("pushValue", 3);
+  EXPECT_EQ(service()->getPushConfigValueWithKey(std::nullopt), -1);
+  // Edits stay in memory until the server took them.
+  EXPECT_EQ(storedEntry("pushValidateTime"), 360);
+
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  const auto body = commandBody(1);
+  EXPECT_EQ(commandName(1), "setPushMsg");
+  EXPECT_EQ(body.int8("pushMsgFlag"), 3);
+  EXPECT_EQ(body.int8("beginHour"), 8);
+  EXPECT_EQ(body.int8("endHour"), 22);
+  EXPECT_EQ(body.int32("validTime"), 720);
+  EXPECT_EQ(body.int8("deviceTokenLen"), 32);
+  EXPECT_EQ(body.bytes("deviceToken"), qor::Bytes(token_.begin(), token_.end()));
+  EXPECT_EQ(body.int8("lcLen"), 16);
+  const std::string lc(16, '0');
+  EXPECT_EQ(body.bytes("lc"), qor::Bytes(lc.begin(), lc.end()));
+  EXPECT_EQ(body.int64("delUin"), 0);
+  EXPECT_EQ(body.int32("cerVer"), 4);
+  EXPECT_EQ(storedEntry("pushValidateTime"), 720);
+  EXPECT_EQ(storedEntry("pushValue"), 3);
+
+  // Switched off on the device: no kinds, the rest as stored.
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, false);
+  EXPECT_EQ(commandBody(2).int8("pushMsgFlag"), 0);
+  EXPECT_EQ(commandBody(2).int8("beginHour"), 8);
+
+  // A later run restores the stored settings without asking the server.
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValidateTime"), 2);
+  EXPECT_EQ(get("pushValue"), 3);
+  EXPECT_EQ(server_.commandCount(), 3u);
+}
+
+TEST_F(PushTest, TheFirstSendAfterAnAccountChangeNamesThePreviousAccount) {
+  fetch(13, 9, 21, 168);
+  const std::string other = account_ + "-b";
+  switchAccount(other, "2002");
+  NRConfig::setPushParameter(pf::core::Value(pf::core::Dictionary{{"pushValue", pf::core::Value(std::int32_t{1})},
+                                                                   {"pushStrtTime", pf::core::Value(std::int32_t{7})},
+                                                                   {"pushEndTime", pf::core::Value(std::int32_t{20})},
+                                                                   {"pushValidateTime", pf::core::Value(std::int32_t{720})}}),
+                             other);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  EXPECT_EQ(server_.commandCount(), 1u);
+
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  EXPECT_EQ(commandBody(1).int64("delUin"), 1001);
+  EXPECT_EQ(commandBody(1).int8("beginHour"), 7);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  EXPECT_EQ(commandBody(2).int64("delUin"), 0);
+  NRConfig::removeUserByUn(other);
+}
+
+TEST_F(PushTest, AFailedFetchInstallsTheDefaultsForThisRunOnly) {
+  // Nothing restored or fetched: nothing is sent, every value reads 0.
+  service()->setPushMsgToServer(token_, true);
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(server_.commandCount(), 0u);
+  EXPECT_EQ(get("pushValue"), 0);
+
+  for (auto reply : {CommandReply::answer(AnswerPacket().ret(-7)), CommandReply::answer(AnswerPacket().iRet(-5)),
+                     CommandReply::dropped()}) {
+    NRPushManager::setSharedManager(nullptr);
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(reply);
+    service()->initOrRestorePushParameter();
+    ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic().has_value(); }));
+    EXPECT_GT(server_.commandCount(), before);
+    EXPECT_EQ(get("pushValue"), 13);
+    EXPECT_EQ(get("pushStrtTime"), 9);
+    EXPECT_EQ(get("pushEndTime"), 21);
+    EXPECT_EQ(get("pushValidateTime"), 0);
+    EXPECT_TRUE(NRConfig::pushParameterOfCurrent().isNull());
+  }
+}
+
+TEST_F(PushTest, AFailedSendLeavesTheStoredSettings) {
+  fetch(5, 8, 22, 360);
+  for (auto reply : {CommandReply::answer(AnswerPacket().ret(-7)), CommandReply::answer(AnswerPacket().iRet(-5)),
+                     CommandReply::dropped()}) {
+    set("pushValidateTime", 2);
+    server_.enqueue(reply);
+    send(token_, true);
+    EXPECT_EQ(storedEntry("pushValidateTime"), 360);
+    EXPECT_EQ(get("pushValidateTime"), 2);
+  }
+}
+
+}  // namespace
+}  // namespace lists_test
