@@ -1,5 +1,6 @@
 #include "music/CActionBase.h"
 
+#include "music/MiniCmdBase.h"
 #include "music/Mini_TTURLRequest.h"
 #include "music/Mini_TTURLRequestQueue.h"
 #include "music/CSessionMgr.h"
@@ -74,4 +75,29 @@ std::string CActionBase::commandXmlStart(const char* cid) {
                          .finish();
   // Without the closing tag: the command adds its own children.
   return text.substr(0, text.size() - std::string("</root>").size());
+}
+
+void CActionBase::endOnRequestFailure(const std::shared_ptr<Mini_TTURLRequest>& request) {
+  if (request != iRequest || hasEnded()) return;
+  auto self = shared_from_this();
+  stopTimer();
+  cancelRequest(iRequest);
+  reportAndEnd(kMiniResultConnection, nullptr, kMiniResultConnection);
+}
+
+void CActionBase::endOnRequestCancel(const std::shared_ptr<Mini_TTURLRequest>& request) {
+  if (!request || request != iRequest || hasEnded()) return;
+  auto self = shared_from_this();
+  stopTimer();
+  iRequest.reset();
+  reportAndEnd(kMiniResultCancelled, nullptr, kMiniResultCancelled);
+}
+
+void CActionBase::endOnTimeout(MiniCmdBase* command) {
+  if (hasEnded()) return;
+  auto self = shared_from_this();
+  stopTimer();
+  cancelRequest(iRequest);
+  if (command) command->success = false;
+  reportAndEnd(kMiniResultTimeout, nullptr, kMiniResultTimeout);
 }

@@ -117,27 +117,10 @@ void CActionFavoList::FillRandomList() {
 }
 
 void CActionFavoList::requestDidFailLoadWithError(const std::shared_ptr<Mini_TTURLRequest>& request,
-                                                  const pf::net::URLError&) {
-  if (request != iRequest || hasEnded()) return;
-  auto self = selfAs<CActionFavoList>();
-  stopTimer();
-  cancelRequest(iRequest);
-  reportAndEnd(kMiniResultConnection, nullptr, kMiniResultConnection);
+                                                 const pf::net::URLError&) {
+  endOnRequestFailure(request);
 }
 
-void CActionFavoList::requestDidCancelLoad(const std::shared_ptr<Mini_TTURLRequest>& request) {
-  if (!request || request != iRequest || hasEnded()) return;
-  auto self = selfAs<CActionFavoList>();
-  stopTimer();
-  iRequest.reset();
-  reportAndEnd(kMiniResultCancelled, nullptr, kMiniResultCancelled);
-}
+void CActionFavoList::requestDidCancelLoad(const std::shared_ptr<Mini_TTURLRequest>& request) { endOnRequestCancel(request); }
 
-void CActionFavoList::Timeout() {
-  if (hasEnded()) return;
-  auto self = selfAs<CActionFavoList>();
-  stopTimer();
-  cancelRequest(iRequest);
-  if (iCurCmd) iCurCmd->success = false;
-  reportAndEnd(kMiniResultTimeout, nullptr, kMiniResultTimeout);
-}
+void CActionFavoList::Timeout() { endOnTimeout(iCurCmd.get()); }

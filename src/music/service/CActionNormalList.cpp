@@ -134,27 +134,10 @@ void CActionNormalList::FillNormalListItem() {
 }
 
 void CActionNormalList::requestDidFailLoadWithError(const std::shared_ptr<Mini_TTURLRequest>& request,
-                                                    const pf::net::URLError&) {
-  if (request != iRequest || hasEnded()) return;
-  auto self = selfAs<CActionNormalList>();
-  stopTimer();
-  cancelRequest(iRequest);
-  reportAndEnd(kMiniResultConnection, nullptr, kMiniResultConnection);
+                                                   const pf::net::URLError&) {
+  endOnRequestFailure(request);
 }
 
-void CActionNormalList::requestDidCancelLoad(const std::shared_ptr<Mini_TTURLRequest>& request) {
-  if (!request || request != iRequest || hasEnded()) return;
-  auto self = selfAs<CActionNormalList>();
-  stopTimer();
-  iRequest.reset();
-  reportAndEnd(kMiniResultCancelled, nullptr, kMiniResultCancelled);
-}
+void CActionNormalList::requestDidCancelLoad(const std::shared_ptr<Mini_TTURLRequest>& request) { endOnRequestCancel(request); }
 
-void CActionNormalList::Timeout() {
-  if (hasEnded()) return;
-  auto self = selfAs<CActionNormalList>();
-  stopTimer();
-  cancelRequest(iRequest);
-  if (iCurCmd) iCurCmd->success = false;
-  reportAndEnd(kMiniResultTimeout, nullptr, kMiniResultTimeout);
-}
+void CActionNormalList::Timeout() { endOnTimeout(iCurCmd.get()); }

@@ -47,6 +47,12 @@ class CActionBase : public pf::core::Object, public Mini_TTURLRequestDelegate, p
   // the action leaves the dispatcher's list. Later outcomes are ignored.
   void reportAndEnd(int code, const std::shared_ptr<MiniCmdBase>& command, int actionCmdId);
   bool hasEnded() const { return iEnded; }
+  // Endings the list commands share: their request failed (a connection
+  // failure), was cancelled from outside, or the time-out ran out (then
+  // `command`, when there is one, is marked unsuccessful).
+  void endOnRequestFailure(const std::shared_ptr<Mini_TTURLRequest>& request);
+  void endOnRequestCancel(const std::shared_ptr<Mini_TTURLRequest>& request);
+  void endOnTimeout(MiniCmdBase* command);
   // The first five children of every command body.
   static std::string commandXmlStart(const char* cid);
   template <class T>
