@@ -189,32 +189,15 @@ std::shared_ptr<NRRightSideView> NRBaseUIViewController::rightSideProtocol() {
 
 void NRBaseUIViewController::showWebViewController(const std::optional<std::string>& url) {
   if (!url || url->empty()) return;
-  if (webView_) {
-    webView_->panelView()->removeFromSuperview();
-    webView_.reset();
-  }
-  auto& center = pf::core::NotificationCenter::defaultCenter();
-  const void* key = this;
-  std::weak_ptr<NRBaseUIViewController> weak = self();
-  center.removeObserver(key, kNRiPadWebViewShouldCloseNotification);
-  center.removeObserver(key, kTimelineBeginDraggingNotification);
-  center.addObserver(
-      key, kNRiPadWebViewShouldCloseNotification,
-      [weak](const pf::core::Notification&) {
-        if (auto c = weak.lock()) c->iPadWebViewDidClose();
-      },
-      pf::core::Value(self()));
-  center.addObserver(key, kTimelineBeginDraggingNotification, [weak](const pf::core::Notification& n) {
-    if (auto c = weak.lock()) c->iPadWebViewThreeQuarterToHalfScreen(n);
-  });
-  webView_ = NRPageFactory::makeWebPanel(*url, false);
-  if (!webView_) return;
-  webView_->setDelegate(self());
-  webView_->showInThreeQuarterMode(view());
+  openWebPanel(*url, false);
 }
 
 void NRBaseUIViewController::showWebViewInFullScreen(const std::optional<std::string>& url) {
   if (!url || url->empty()) return;
+  openWebPanel(*url, true);
+}
+
+void NRBaseUIViewController::openWebPanel(const std::string& url, bool fullScreen) {
   if (webView_) {
     webView_->panelView()->removeFromSuperview();
     webView_.reset();
@@ -233,10 +216,13 @@ void NRBaseUIViewController::showWebViewInFullScreen(const std::optional<std::st
   center.addObserver(key, kTimelineBeginDraggingNotification, [weak](const pf::core::Notification& n) {
     if (auto c = weak.lock()) c->iPadWebViewThreeQuarterToHalfScreen(n);
   });
-  webView_ = NRPageFactory::makeWebPanel(*url, true);
+  webView_ = NRPageFactory::makeWebPanel(url, fullScreen);
   if (!webView_) return;
   webView_->setDelegate(self());
-  webView_->showInFullScreenMode(view());
+  if (fullScreen)
+    webView_->showInFullScreenMode(view());
+  else
+    webView_->showInThreeQuarterMode(view());
 }
 
 void NRBaseUIViewController::iPadWebViewThreeQuarterToHalfScreen(const pf::core::Notification& n) {

@@ -173,6 +173,8 @@ class NRBaseUIViewController : public pf::ui::ViewController,
   void closeFirst();
 
  private:
+  // Replaces any open web panel by one showing `url`, three-quarter or full screen.
+  void openWebPanel(const std::string& url, bool fullScreen);
   std::shared_ptr<NRBaseUIViewController> self();
   void pushScreenCustomAnimated(const std::shared_ptr<pf::ui::ViewController>& screen);
 
