@@ -22,6 +22,7 @@
 #include "logic/NRTopicMsgListViewManager.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/Paths.h"
+#include "storage/NRMsgMemoryCacher.h"
 #include "storage/NRPersistentStore.h"
 
 namespace timeline_test {
@@ -285,6 +286,7 @@ class TimelineFacadeTest : public LogicCacheTest {
   }
 
   void TearDown() override {
+    NRMsgMemoryCacher::setCleanupMsgDataHook(nullptr);
     NRDraftManager::setSharedManager(nullptr);
     NRInformManager::setSharedInstance(nullptr);
     LogicCacheTest::TearDown();
@@ -399,6 +401,40 @@ TEST_F(TimelineFacadeTest, TimelineOperationsCarryTheirListKeyToTheServerTheCach
   ASSERT_EQ(manager->engineArray().size(), 2u);
   EXPECT_NE(manager->engineArray()[0], engine);
   EXPECT_EQ(manager->engineArray()[0]->pageTypeParam(), sameLowBits);
+}
+
+// A page cache cut to its limit by a refresh reports the ids it dropped
+// through cleanupMsgData on the main thread: the plain list of that kind
+// and account is found or made.
+TEST_F(TimelineFacadeTest, APageCacheTrimReachesCleanupMsgData) {
+  NRMessageManager::registerPageCacheTrimReports();
+  const MsgTypeParam filtered{2, 0, 5, 0};
+  auto manager = NRMessageManager::shareManager();
+  auto screen = std::make_shared<EngineRecorder>();
+  service()->setEngineDelegateV2(screen, filtered, std::nullopt);
+  auto plainOfKind = [&] {
+    for (const auto& e : manager->engineArray())
+      if (e->pageTypeParam() == MsgTypeParam{2, 0, 0, 0} && e->hostId() == account_) return true;
+    return false;
+  };
+
+  // A page that fits leaves the list alone.
+  Ids ids;
+  for (std::int64_t id = 3000; id > 2500; --id) ids.push_back(id);
+  server_.enqueue(CommandReply::answer(pageAnswer(ids)));
+  ASSERT_TRUE(service()->refreshDataV2(30, filtered, std::nullopt, nullptr));
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  EXPECT_FALSE(plainOfKind());
+
+  // Ten more than the limit: the oldest ten are dropped and reported.
+  ids.clear();
+  for (std::int64_t id = 4000; id > 3490; --id) ids.push_back(id);
+  server_.enqueue(CommandReply::answer(pageAnswer(ids, /*gap=*/true)));
+  ASSERT_TRUE(service()->refreshDataV2(30, filtered, std::nullopt, nullptr));
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  ASSERT_TRUE(protocol_test::pumpMainUntil(plainOfKind));
+  EXPECT_EQ(manager->engineArray().size(), 2u);
+  NRMsgMemoryCacher::setCleanupMsgDataHook(nullptr);
 }
 
 // The cache operations: saving in the background or at once writes the
