@@ -178,15 +178,15 @@ TEST_F(DraftsTest, DraftsAreKeptInTheStoreNewestFirstAndDeleted) {
   ASSERT_EQ(afterEdit.size(), 2u);
   EXPECT_EQ(afterEdit[0]->content(), "newer, edited");
 
-  EXPECT_TRUE(drafts()->draftManageDeleteDraftAtIndex(older->idx()));
-  EXPECT_FALSE(drafts()->draftManageDeleteDraftAtIndex(older->idx()));
+  EXPECT_TRUE(drafts()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(older->idx())));
+  EXPECT_FALSE(drafts()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(older->idx())));
   EXPECT_FALSE(std::filesystem::exists(picture));
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
   EXPECT_TRUE(posts().empty());
 
   // Cleanup drops the manager; the next one loads the drafts again.
   auto before = drafts();
-  service()->draftManageCleanup();
+  drafts()->draftManageCleanup();
   EXPECT_NE(drafts(), before);
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
   // So does a log-out.

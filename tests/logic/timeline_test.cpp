@@ -184,7 +184,7 @@ TEST_F(TimelineRegistryTest, RemovesAnEngineOnlyForItsOwnDelegate) {
 
   service()->setEngineDelegateV2(screen, kHomeParam, std::nullopt);
   const std::string name = manager->engineArray().at(0)->notifyName();
-  service()->clearAllEngine();
+  manager->clearAllEngine();
   EXPECT_TRUE(manager->engineArray().empty());
   EXPECT_EQ(service()->getCountV2(kHomeParam, std::nullopt), 0);
   ASSERT_EQ(manager->engineArray().size(), 1u);

@@ -444,5 +444,7 @@ bool NRDraftManager::draftManagerUpdateDraft(const NRDraftRef& draft, bool needS
   return updateDraft(draft, needSend);
 }
 void NRDraftManager::draftManageCleanup() { close(); }
-bool NRDraftManager::draftManageDeleteDraftAtIndex(std::uint32_t idx) { return deleteDraft(idx); }
+bool NRDraftManager::draftManageDeleteDraftAtIndex(std::int32_t idx) {
+  return deleteDraft(static_cast<std::uint32_t>(idx));
+}
 NRDraftList NRDraftManager::draftManageGetAllDraftList() { return allDrafts(); }

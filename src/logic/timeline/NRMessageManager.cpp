@@ -7,7 +7,9 @@
 #include "foundation/NRConfig.h"
 #include "logic/NRMessageEngineV2.h"
 #include "logic/NRTimeLineMessageEngine.h"
+#include "pf/core/MainThread.h"
 #include "protocol/NRHandlerBase.h"
+#include "storage/NRMsgMemoryCacher.h"
 
 namespace {
 
@@ -142,3 +144,13 @@ void NRMessageManager::cleanupMsgData(std::uint8_t msgType, const NROptString& h
 }
 
 void NRMessageManager::clearAllEngine() { engineArray_.clear(); }
+
+void NRMessageManager::registerPageCacheTrimReports() {
+  NRMsgMemoryCacher::setCleanupMsgDataHook(
+      [](std::uint8_t pageType, const std::optional<std::string>& hostId, const std::vector<std::int64_t>& msgIdList) {
+        // Never waits: the cache's lock is held while it reports.
+        pf::core::performOnMainThread([pageType, hostId, msgIdList] {
+          shareManager()->cleanupMsgData(pageType, hostId, msgIdList);
+        });
+      });
+}

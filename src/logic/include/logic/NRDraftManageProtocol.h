@@ -13,16 +13,13 @@ class NRDraftType;
 using NRDraftRef = std::shared_ptr<NRDraftType>;
 using NRDraftList = std::vector<NRDraftRef>;
 
-// (result, operation, parameters, call on the manager X)
+// (result, operation, parameters, call on the manager X). These are the
+// operations screens use; the manager's own further operations (picture
+// uploads, updating a draft, the account-change clean-up) are called on it
+// directly.
 #define NR_DRAFT_MANAGE_PROTOCOL(OP, X)                                                                       \
-  OP(void, draftManagerCancelSendPic, (std::uint32_t taskId), X->draftManagerCancelSendPic(taskId))            \
-  OP(void, draftManagerSendPic, (const pf::core::Bytes& data, std::uint32_t taskId),                          \
-     X->draftManagerSendPic(data, taskId))                                                                     \
   OP(bool, draftmanagerSaveDraft, (const NRDraftRef& draft, bool needSend), X->draftmanagerSaveDraft(draft, needSend)) \
-  OP(bool, draftManagerUpdateDraft, (const NRDraftRef& draft, bool needSend),                                 \
-     X->draftManagerUpdateDraft(draft, needSend))                                                              \
-  OP(void, draftManageCleanup, (), X->draftManageCleanup())                                                    \
-  OP(bool, draftManageDeleteDraftAtIndex, (std::uint32_t idx), X->draftManageDeleteDraftAtIndex(idx))          \
+  OP(bool, draftManageDeleteDraftAtIndex, (std::int32_t idx), X->draftManageDeleteDraftAtIndex(idx))           \
   OP(NRDraftList, draftManageGetAllDraftList, (), X->draftManageGetAllDraftList())
 
 class NRDraftManageProtocol {

@@ -65,7 +65,16 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   NRDraftManager(const NRDraftManager&) = delete;
   NRDraftManager& operator=(const NRDraftManager&) = delete;
 
+  // NRDraftManageProtocol. draftmanagerSaveDraft answers whether the draft
+  // was taken (saveDraft); draftManageDeleteDraftAtIndex takes the draft's
+  // idx as the screens hold it, a signed 32-bit number read back as the
+  // unsigned idx it was made from.
   NR_DRAFT_MANAGE_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
+  // The rest of the manager's operation list.
+  void draftManagerCancelSendPic(std::uint32_t taskId);
+  void draftManagerSendPic(const pf::core::Bytes& data, std::uint32_t taskId);
+  bool draftManagerUpdateDraft(const NRDraftRef& draft, bool needSend);
+  void draftManageCleanup();
 
   // Both return false for no draft (update: one not in the list) and when the
   // store did not take the draft (it is still listed and sent when asked).

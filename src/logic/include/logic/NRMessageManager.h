@@ -36,6 +36,16 @@ class NRMessageManager : public pf::core::Object, public NRMessageManagerProtoco
 
   NR_MESSAGE_MANAGER_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
 
+  // Drops every engine (the account changed). Not offered to screens: the
+  // account-change step calls it on the manager.
+  void clearAllEngine();
+
+  // Points the page caches' trim report at cleanupMsgData: when a page cache
+  // drops its oldest records past its limit, the shared manager is told on
+  // the main thread (the report comes from the thread that spliced the
+  // page). Called once at start-up; null hosts stay null.
+  static void registerPageCacheTrimReports();
+
   // Finds the engine of the key or makes it; host null is the current account.
   std::shared_ptr<NRMessageEngineV2> getEngineByMsgTypeParam(const MsgTypeParam& param, const NROptString& hostId);
   const std::vector<std::shared_ptr<NRMessageEngineV2>>& engineArray() const { return engineArray_; }

@@ -47,8 +47,7 @@ class NRHandlerBase;
      X->cleanupMemCacheForEngine(msgTypeParam, hostId))                                                       \
   OP(void, cleanupMsgData,                                                                                    \
      (std::uint8_t msgType, const NROptString& hostId, const std::vector<std::int64_t>& msgIdList),           \
-     X->cleanupMsgData(msgType, hostId, msgIdList))                                                           \
-  OP(void, clearAllEngine, (), X->clearAllEngine())
+     X->cleanupMsgData(msgType, hostId, msgIdList))
 
 class NRMessageManagerProtocol {
  public:
