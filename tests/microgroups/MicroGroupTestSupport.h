@@ -31,6 +31,7 @@
 #include "protocol/NRHandlerQueue.h"
 #include "storage/NRUnityCacheManager.h"
 #include "storage/StorageHandlerServices.h"
+#include "wire/AttrBundle.h"
 #include "wire/BixOutputStream.h"
 #include "wire/MicroGroupStructs.h"
 
@@ -109,6 +110,14 @@ inline void putIntList(AnswerPacket& answer, const std::string& name, const std:
   qor::AttrMap map = answer.body().map();
   map[name]["list<int32>"] = qor::Bytes(out.data(), out.data() + out.length());
   answer.body() = nrtest::CommandAttrs(std::move(map));
+}
+
+// Whether the body carries `ids` as the 64-bit id list `name` ("longList").
+inline bool carriesIds(const nrtest::CommandAttrs& body, const std::string& name, const Ids& ids) {
+  qor::AttrBundle expected;
+  expected.put(name, ids);
+  const auto sent = body.map().find(name);
+  return sent != body.map().end() && sent->second == expected.attributes().at(name);
 }
 
 // What a message engine's delegate heard, one text per call.
