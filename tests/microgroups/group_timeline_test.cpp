@@ -3,6 +3,8 @@
 // gaps, failures, just-posted and deleted messages.
 
 #include "MicroGroupTestSupport.h"
+#include "foundation/DraftRecord.h"
+#include "logic/NRDraftManager.h"
 
 namespace mg_test {
 namespace {
@@ -232,6 +234,34 @@ TEST_F(GroupTimelineTest, AJustPostedMessageGoesOnTopOnceUntilARefreshConfirmsIt
   EXPECT_FALSE(service()->msgRecordForCurIndex(key_, 0)->isForged());
   EXPECT_EQ(shownIds(key_).front(), 50);
   EXPECT_EQ(shownIds(key_).size(), 12u);
+}
+
+TEST_F(GroupTimelineTest, APostToTheGroupThroughTheDraftsLandsOnTopOfItsTimeline) {
+  NRConfig::setUin(std::string("4000000001"), "alice");
+  NRDraftManager::setSharedManager(nullptr);
+  refreshWith(pageAnswer(range(10, 1)));
+
+  AnswerPacket posted;
+  posted.body().set("msgId", std::int64_t{60});
+  auto msg = handler_test::wireMsg(60, "author", "to the group", timeOf(60));
+  msg.wqId = 5;
+  handler_test::putList(posted, "msgList", std::vector{msg});
+  handler_test::putList(posted, "refAccountList", std::vector{handler_test::wireAccount("author", "Author")});
+  server_.setCommandHandler("postMsg", [&](const CommandRecord&) { return CommandReply::answer(posted); });
+
+  auto draft = std::make_shared<NRDraftType>();
+  draft->setIdx(NRConfig::sharedInstance()->serialNumber());
+  draft->setContent(std::string("to the group"));
+  draft->setIsTriggerSend(1);
+  draft->setSaveDateDouble(1'700'000'000);
+  draft->setWqId(5);
+  ASSERT_TRUE(service()->draftmanagerSaveDraft(draft, true));
+  ASSERT_TRUE(waitFor(recorder_->events, 2));
+  EXPECT_EQ(commandsNamed("postMsg").back().body->int64("wqId"), 5);
+  EXPECT_EQ(recorder_->events.back().rfind("reload ", 0), 0u);
+  EXPECT_EQ(shownIds(key_).front(), 60);
+  EXPECT_TRUE(service()->msgRecordForCurIndex(key_, 0)->isForged());
+  NRDraftManager::setSharedManager(nullptr);
 }
 
 TEST_F(GroupTimelineTest, AConfirmedDeletionLeavesEveryListThatHeldTheMessage) {
