@@ -19,6 +19,7 @@
 #include "foundation/NRConfig.h"
 #include "logic/NRMessageDetailManager.h"
 #include "logic/NRUnreadController.h"
+#include "logic/NRUnreadMentionSource.h"
 #include "logic_facade/NRLogicService.h"
 #include "microgroups/NRMicroGroupServices.h"
 #include "microgroups/NRWQGroupInfoManager.h"

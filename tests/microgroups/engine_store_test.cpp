@@ -113,3 +113,22 @@ TEST_F(EngineStoreTest, TheCacheLookUpAsksBelowTheLastRecordAndDropsAMarkWithNot
 
 }  // namespace
 }  // namespace mg_test
+
+namespace mg_test {
+namespace {
+
+TEST_F(MicroGroupTest, TheSharedManagersInstallTheirMissingHooksWhenFirstMade) {
+  unregisterMicroGroupServices();
+  NRWQGroupMsgManager::setSharedManager(nullptr);
+  NRWQNewMsgManager::setSharedManager(nullptr);
+  ASSERT_FALSE(groupMsgServices());
+  ASSERT_FALSE(NRUnreadMentionSource::shared());
+  NRWQGroupMsgManager::shareInstance();
+  EXPECT_TRUE(groupMsgServices());
+  EXPECT_FALSE(NRUnreadMentionSource::shared());
+  NRWQNewMsgManager::shareInstance();
+  EXPECT_TRUE(NRUnreadMentionSource::shared());
+}
+
+}  // namespace
+}  // namespace mg_test

@@ -1,5 +1,7 @@
 #include "microgroups/NRMicroGroupServices.h"
 
+#include "MicroGroupHooks.h"
+
 #include "logic/NRUnreadMentionSource.h"
 #include "microgroups/NRGetWQMsgListHandler.h"
 #include "microgroups/NRWQGroupMsgManager.h"
@@ -28,10 +30,23 @@ class MentionSource final : public NRUnreadMentionSource {
 
 }  // namespace
 
+namespace nr_wq {
+
+void installGroupMsgHooks(bool replace) {
+  registerGetWQMsgListHandler();
+  if (replace || !groupMsgServices()) setGroupMsgServices(std::make_shared<GroupMsgServices>());
+}
+
+void installMentionSource(bool replace) {
+  if (replace || !NRUnreadMentionSource::shared()) NRUnreadMentionSource::setShared(std::make_shared<MentionSource>());
+}
+
+}  // namespace nr_wq
+
 int registerMicroGroupServices() {
   const int rc = registerGetWQMsgListHandler();
-  setGroupMsgServices(std::make_shared<GroupMsgServices>());
-  NRUnreadMentionSource::setShared(std::make_shared<MentionSource>());
+  nr_wq::installGroupMsgHooks(true);
+  nr_wq::installMentionSource(true);
   return rc;
 }
 

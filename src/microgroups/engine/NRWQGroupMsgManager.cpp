@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "../common/MicroGroupHooks.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "pf/core/NotificationCenter.h"
@@ -23,6 +24,7 @@ std::shared_ptr<NRWQGroupMsgManager> NRWQGroupMsgManager::shareInstance() {
   if (!slot()) {
     slot() = std::make_shared<NRWQGroupMsgManager>();
     slot()->startObserving();
+    nr_wq::installGroupMsgHooks(false);
   }
   return slot();
 }

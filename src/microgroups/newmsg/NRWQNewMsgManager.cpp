@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "../common/MicroGroupHooks.h"
 #include "../common/WQReplies.h"
 #include "pf/core/MainThread.h"
 #include "protocol/NRHandlerBase.h"
@@ -21,7 +22,10 @@ std::shared_ptr<NRWQNewMsgManager>& slot() {
 
 std::shared_ptr<NRWQNewMsgManager> NRWQNewMsgManager::shareInstance() {
   std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRWQNewMsgManager>();
+  if (!slot()) {
+    slot() = std::make_shared<NRWQNewMsgManager>();
+    nr_wq::installMentionSource(false);
+  }
   return slot();
 }
 
