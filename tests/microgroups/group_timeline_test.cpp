@@ -306,3 +306,32 @@ TEST_F(GroupTimelineTest, AnAccountChangeStartsEveryListAgain) {
 
 }  // namespace
 }  // namespace mg_test
+
+namespace mg_test {
+namespace {
+
+TEST_F(MicroGroupTest, TheScreenThatLeavesDoesNotSilenceTheOtherOnTheSameList) {
+  const auto key = timelineKey(5);
+  auto timeline = std::make_shared<EngineRecorder>();
+  auto profile = std::make_shared<EngineRecorder>();
+  service()->setWQMessageEngine(key, timeline);
+  service()->setWQMessageEngine(key, profile);
+  // The timeline leaves while the profile page shows the list.
+  service()->removeWQMessageEngine(key, timeline);
+  server_.enqueue(CommandReply::answer(pageAnswer({3, 2, 1})));
+  ASSERT_TRUE(service()->refreshFirstPage(key, nullptr));
+  ASSERT_TRUE(waitFor(profile->events, 1));
+  EXPECT_EQ(profile->events, (std::vector<std::string>{"refresh 1 0 3 500"}));
+  EXPECT_TRUE(timeline->events.empty());
+  // When the profile page leaves too, nobody is told.
+  service()->removeWQMessageEngine(key, profile);
+  server_.enqueue(CommandReply::answer(pageAnswer({4})));
+  ASSERT_TRUE(service()->refreshFirstPage(key, nullptr));
+  ASSERT_TRUE(server_.waitForCommands(2));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(profile->events.size(), 1u);
+  EXPECT_EQ(shownIds(key).front(), 4);
+}
+
+}  // namespace
+}  // namespace mg_test

@@ -50,7 +50,13 @@ void NRWQGroupMessageEngine::startObserving() {
 
 void NRWQGroupMessageEngine::setWQMessageEngine(const NRWQGroupMsgDelegateRef& delegate) { delegate_ = delegate; }
 
-void NRWQGroupMessageEngine::removeWQMessageEngine(const NRWQGroupMsgDelegateRef&) { delegate_.reset(); }
+void NRWQGroupMessageEngine::removeWQMessageEngine(const NRWQGroupMsgDelegateRef& delegate) {
+  // Only the screen registered last is cleared: the timeline and the group's
+  // profile page share one engine, and the one that leaves must not silence
+  // the other.
+  auto current = delegate_.lock();
+  if (!current || current == delegate) delegate_.reset();
+}
 
 NRWQGroupMsgDelegateRef NRWQGroupMessageEngine::delegate() const { return delegate_.lock(); }
 

@@ -59,6 +59,8 @@ class NRWQGroupMessageEngine : public pf::core::Object {
   const NROptString& account() const { return account_; }
   std::uint8_t wqType() const { return wqType_; }
 
+  // One delegate, not retained: setting replaces it; removing clears it only
+  // when it is that delegate.
   void setWQMessageEngine(const NRWQGroupMsgDelegateRef& delegate);
   void removeWQMessageEngine(const NRWQGroupMsgDelegateRef& delegate);
   void setWqInfo(const std::shared_ptr<NRDataWQSmpInf>& info);
