@@ -124,6 +124,7 @@ TEST_F(MicroGroupTest, ThePollerBacksOffOnTheTimerAndAsksForMentionsOnlyWhenPoll
   poller->stopTimer();
   EXPECT_FALSE(poller->isTimerActive());
   const auto stopped = server_.commandCount();
+  const auto amountsAtStop = commandsNamed("getWQMsgAmount").size();
   clock->advance(1200);
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(server_.commandCount(), stopped);
@@ -134,10 +135,11 @@ TEST_F(MicroGroupTest, ThePollerBacksOffOnTheTimerAndAsksForMentionsOnlyWhenPoll
   poller->startTimer();
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return mentionsLog.count() == 2; }));
   EXPECT_EQ(commandsNamed("getWQCount").size(), 2u);
-  const auto amountsBefore = commandsNamed("getWQMsgAmount").size();
   clock->advance(60);
+  // The poll at once (counts and mentions) and the first timed one.
   ASSERT_TRUE(server_.waitForCommands(stopped + 3));
-  EXPECT_EQ(commandsNamed("getWQMsgAmount").size(), amountsBefore + 1);
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(commandsNamed("getWQMsgAmount").size(), amountsAtStop + 2);
   EXPECT_EQ(commandsNamed("getWQCount").size(), 2u);
 }
 
