@@ -39,6 +39,11 @@
 #include "logic/NRMsgResultManager.h"
 #include "logic/NRSearchHistoryManager.h"
 #include "logic/NRTopicResultManager.h"
+#include "microgroups/NRWQGroupInfoManager.h"
+#include "microgroups/NRWQGroupListManager.h"
+#include "microgroups/NRWQGroupMemberManager.h"
+#include "microgroups/NRWQGroupMsgManager.h"
+#include "microgroups/NRWQNewMsgManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {

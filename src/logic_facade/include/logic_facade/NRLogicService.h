@@ -42,6 +42,9 @@
 #include "logic/NRSubscribeManagerProtocol.h"
 #include "logic/NRPushProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
+#include "microgroups/NRWQGroupListProtocols.h"
+#include "microgroups/NRWQGroupMsgManagerProtocol.h"
+#include "microgroups/NRWQNewMsgManagerProtocol.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object

@@ -1,0 +1,56 @@
+#include "microgroups/NRMicroGroupServices.h"
+
+#include "MicroGroupHooks.h"
+
+#include "logic/NRUnreadMentionSource.h"
+#include "microgroups/NRGetWQMsgListHandler.h"
+#include "microgroups/NRWQGroupMsgManager.h"
+#include "microgroups/NRWQNewMsgManager.h"
+#include "protocol/NRHandlerServices.h"
+
+namespace {
+
+class GroupMsgServices final : public NRGroupMsgServices {
+ public:
+  void deleteMsg(std::int64_t msgId) override { NRWQGroupMsgManager::shareInstance()->deleteMsg(msgId); }
+};
+
+class MentionSource final : public NRUnreadMentionSource {
+ public:
+  void wqNewMsgManagerSetDelegate(const std::shared_ptr<NRWQNewMsgManagerDelegate>& delegate) override {
+    NRWQNewMsgManager::shareInstance()->wqNewMsgManagerSetDelegate(delegate);
+  }
+  void wqNewMsgManagerRemoveDelegate(const NRWQNewMsgManagerDelegate* delegate) override {
+    NRWQNewMsgManager::shareInstance()->wqNewMsgManagerRemoveDelegate(delegate);
+  }
+  void wqNewMsgManagerRequestNewMentioned(const NROptString& accountId) override {
+    NRWQNewMsgManager::shareInstance()->wqNewMsgManagerRequestNewMentioned(accountId);
+  }
+};
+
+}  // namespace
+
+namespace nr_wq {
+
+void installGroupMsgHooks(bool replace) {
+  registerGetWQMsgListHandler();
+  if (replace || !groupMsgServices()) setGroupMsgServices(std::make_shared<GroupMsgServices>());
+}
+
+void installMentionSource(bool replace) {
+  if (replace || !NRUnreadMentionSource::shared()) NRUnreadMentionSource::setShared(std::make_shared<MentionSource>());
+}
+
+}  // namespace nr_wq
+
+int registerMicroGroupServices() {
+  const int rc = registerGetWQMsgListHandler();
+  nr_wq::installGroupMsgHooks(true);
+  nr_wq::installMentionSource(true);
+  return rc;
+}
+
+void unregisterMicroGroupServices() {
+  setGroupMsgServices(nullptr);
+  NRUnreadMentionSource::setShared(nullptr);
+}

@@ -1,0 +1,134 @@
+// The group message engine's stores on their own: the 200-record cap, the
+// gap marks and the shown count through deletions, and the cache look-up's
+// answers for held, marked and missing records.
+
+#include "MicroGroupTestSupport.h"
+
+namespace mg_test {
+namespace {
+
+NRWQMessageList messages(const Ids& ids) {
+  auto list = std::make_shared<std::vector<std::shared_ptr<NRDataMessage>>>();
+  for (auto id : ids) {
+    auto m = std::make_shared<NRDataMessage>();
+    m->setMessageId(id);
+    m->setTime(timeOf(id));
+    m->setAuthor(std::string("author"));
+    m->setContent("text " + std::to_string(id));
+    list->push_back(m);
+  }
+  return list;
+}
+
+class EngineStoreTest : public MicroGroupTest {
+ protected:
+  void SetUp() override {
+    MicroGroupTest::SetUp();
+    engine_ = engine(key_);
+  }
+  void refresh(const Ids& ids, bool gap = false, std::int64_t endId = kLargestId) {
+    std::int32_t count = -1;
+    engine_->saveRawMsgDataToCacheForRefresh(messages(ids), nullptr, nullptr, nullptr, gap, 30, &count, endId);
+  }
+  _STWQReqParam key_ = timelineKey(7);
+  std::shared_ptr<NRWQGroupMessageEngine> engine_;
+};
+
+TEST_F(EngineStoreTest, ARefreshCutsTheListAt200AndTheNewLastRecordLosesItsMark) {
+  refresh(range(1220, 1051));  // 170 records
+  engine_->saveRawMsgDataToCacheForGetMore(messages(range(1050, 1021)), nullptr, nullptr, nullptr, 1051, kLargestId,
+                                           false, 30);
+  ASSERT_EQ(engine_->heldIds().size(), 200u);
+  // A gap below 1052: the new record 5000 is marked, at position 169.
+  engine_->saveRawMsgDataToCacheForGetMore(messages({5000}), nullptr, nullptr, nullptr, 1052, 1051, true, 30);
+  ASSERT_EQ(engine_->heldIds().size(), 201u);
+  ASSERT_EQ(engine_->heldIds()[169], 5000);
+  ASSERT_EQ(engine_->gapIds(), (Ids{5000}));
+
+  // Thirty newer records above a gap: 231 held, cut to 200; 5000 becomes
+  // the last record and loses its mark.
+  refresh(range(2030, 2001), true);
+  const auto held = engine_->heldIds();
+  EXPECT_EQ(held.size(), 200u);
+  EXPECT_EQ(held.back(), 5000);
+  EXPECT_EQ(engine_->gapIds(), (Ids{2001}));
+  EXPECT_EQ(engine_->numbersOfMsgRecordForDataSource(), 30);
+}
+
+TEST_F(EngineStoreTest, DeletionsMoveGapMarksUpAndLowerTheShownCount) {
+  refresh(range(100, 91));
+  refresh(range(200, 191), true);  // shown 200..191, 191 marked, 100..91 hidden
+  ASSERT_EQ(engine_->gapIds(), (Ids{191}));
+  ASSERT_EQ(engine_->numbersOfMsgRecordForDataSource(), 10);
+
+  struct Case {
+    std::int64_t id;
+    Ids gaps;
+    std::int32_t shown;
+  };
+  const Case cases[] = {
+      {191, {192}, 9},   // a marked, shown record: the mark moves to the one before
+      {95, {192}, 9},    // a hidden record: the shown part stays
+      {200, {192}, 8},   // the first record
+      {12345, {192}, 8}, // not held
+  };
+  for (const auto& c : cases) {
+    service()->numbersOfMsgRecordForDataSource(key_);
+    NRWQGroupMsgManager::shareInstance()->deleteMsg(c.id);
+    EXPECT_EQ(engine_->gapIds(), c.gaps) << c.id;
+    EXPECT_EQ(engine_->numbersOfMsgRecordForDataSource(), c.shown) << c.id;
+    const auto held = engine_->heldIds();
+    EXPECT_EQ(std::count(held.begin(), held.end(), c.id), 0) << c.id;
+  }
+}
+
+TEST_F(EngineStoreTest, TheCacheLookUpAsksBelowTheLastRecordAndDropsAMarkWithNothingBehindIt) {
+  std::int32_t count = -1;
+  bool gap = true;
+  std::int64_t beginId = 0, endId = 0;
+  std::int32_t beginTime = 0, endTime = 0;
+  // Missing outputs: no answer.
+  EXPECT_FALSE(engine_->getNextPageMsgFromCache(30, 1, nullptr, &gap, &beginId, &beginTime, &endId, &endTime));
+
+  // Nothing hidden: the server is asked for a whole page below the last record.
+  refresh(range(10, 1));
+  EXPECT_TRUE(engine_->getNextPageMsgFromCache(30, 1, &count, &gap, &beginId, &beginTime, &endId, &endTime));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(gap);
+  EXPECT_EQ(beginId, 1);
+  EXPECT_EQ(beginTime, timeOf(1));
+  EXPECT_EQ(endId, kLargestId);
+  EXPECT_EQ(endTime, 0);
+
+  // A marked last shown record with nothing behind it (the hidden records
+  // were deleted): no request, the mark goes.
+  refresh(range(30, 21), true);
+  ASSERT_EQ(engine_->gapIds(), (Ids{21}));
+  for (auto id : range(10, 1)) NRWQGroupMsgManager::shareInstance()->deleteMsg(id);
+  EXPECT_FALSE(engine_->getNextPageMsgFromCache(30, 21, &count, &gap, &beginId, &beginTime, &endId, &endTime));
+  EXPECT_TRUE(gap);
+  EXPECT_TRUE(engine_->gapIds().empty());
+  EXPECT_EQ(engine_->numbersOfMsgRecordForDataSource(), 10);
+}
+
+}  // namespace
+}  // namespace mg_test
+
+namespace mg_test {
+namespace {
+
+TEST_F(MicroGroupTest, TheSharedManagersInstallTheirMissingHooksWhenFirstMade) {
+  unregisterMicroGroupServices();
+  NRWQGroupMsgManager::setSharedManager(nullptr);
+  NRWQNewMsgManager::setSharedManager(nullptr);
+  ASSERT_FALSE(groupMsgServices());
+  ASSERT_FALSE(NRUnreadMentionSource::shared());
+  NRWQGroupMsgManager::shareInstance();
+  EXPECT_TRUE(groupMsgServices());
+  EXPECT_FALSE(NRUnreadMentionSource::shared());
+  NRWQNewMsgManager::shareInstance();
+  EXPECT_TRUE(NRUnreadMentionSource::shared());
+}
+
+}  // namespace
+}  // namespace mg_test
