@@ -40,6 +40,7 @@
 #include "logic/NRSearchHistoryManager.h"
 #include "logic/NRTopicResultManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
+#include "app_shell/NRGetCfgLatestInfoManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
   static const std::shared_ptr<NRLogicService> service = std::shared_ptr<NRLogicService>(new NRLogicService());
