@@ -188,6 +188,14 @@ void PelToAppDelegate::loginDidFinish() {
 void PelToAppDelegate::showUserGuide() {
   if (!NRConfig::isNeedToShownGuide()) return;
   auto guide = NRUserGuideViewController::create();
+  // The guide shows only in landscape: turn the interface first, as the
+  // system does for a controller that does not support the current one.
+  auto& app = pf::ui::Application::sharedApplication();
+  const int orientation = app.statusBarOrientation();
+  if (!guide->shouldAutorotateToInterfaceOrientation(orientation)) {
+    const int preferred = NRUserGuideViewController::preferredInterfaceOrientationForPresentation();
+    if (!pf::ui::ViewController::rotateToInterfaceOrientation(preferred, 0)) app.setStatusBarOrientation(preferred);
+  }
   winRootViewController_->presentViewController(guide, false);
   NRConfig::saveHadShownGuideCurrentVersion();
 }

@@ -8,15 +8,20 @@
 #include "settings_diagnostics/CrashLogManager.h"
 #include "settings_diagnostics/PeltoCrashDebug.h"
 
-int PelToAppMain(int, char**) {
+std::shared_ptr<PelToAppDelegate> PelToAppLaunch() {
   pf::core::markMainThread();
   CrashLogManager::shareInstance()->install();
   PeltoCrashDebug::hijack();
   PelToAppDelegate::registerStartupServices();
-
   auto& app = pf::ui::Application::sharedApplication();
-  app.setDelegate(PelToAppDelegate::create());
-  if (!app.launch()) return 1;
+  auto delegate = PelToAppDelegate::create();
+  app.setDelegate(delegate);
+  return app.launch() ? delegate : nullptr;
+}
+
+int PelToAppMain(int, char**) {
+  if (!PelToAppLaunch()) return 1;
+  auto& app = pf::ui::Application::sharedApplication();
   pf::core::RunLoop::main()->run();
 
   // Leaving: the background step saves the memory caches, which must be on

@@ -1,7 +1,7 @@
 // The registrations every process makes before its first screen
 // (PelToAppDelegate::registerStartupServices).
 
-#include "PelToManagerReadings.h"
+#include "app_shell_ui/NRShellHooks.h"
 #include "app_shell_ui/NRiPadWebView.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "logic/NRGetMsgInfoHandler.h"
@@ -16,16 +16,6 @@
 #include "richtext/YLPrivateMessageRecordContentData.h"
 #include "storage/NRUnityCacheManager.h"
 #include "storage/StorageHandlerServices.h"
-
-std::array<int, 4> pelto_startup::unreadCountsOf(const pf::core::Value& controller) {
-  auto unread = controller.objectAs<NRUnreadController>();
-  if (!unread) unread = NRUnreadController::shareInstance();
-  return {unread->unreadHome(), unread->unreadAtme(), unread->unreadDirect(), unread->unreadFollower()};
-}
-
-bool pelto_startup::updateCheckHasLatestVersion() {
-  return NRUpdateCheckManager::shareUpdateCheckManager()->hasLatestVersion();
-}
 
 void PelToAppDelegate::registerStartupServices() {
   // Record and handler classes, looked up by name.
@@ -44,7 +34,13 @@ void PelToAppDelegate::registerStartupServices() {
   // Pages open the web panel.
   NRiPadWebView::registerWithPageFactory();
   // What the shell's screens read of the unread counters and the update check.
-  pelto_startup::registerShellProviders();
+  NRShellHooks::setUnreadProvider([](const pf::core::Value& controller) {
+    auto unread = controller.objectAs<NRUnreadController>();
+    if (!unread) unread = NRUnreadController::shareInstance();
+    return NRUnreadCounts{unread->unreadHome(), unread->unreadAtme(), unread->unreadDirect(), unread->unreadFollower()};
+  });
+  NRShellHooks::setHasLatestVersionProvider(
+      [] { return NRUpdateCheckManager::shareUpdateCheckManager()->hasLatestVersion(); });
   // A good unread poll asks for the latest configuration.
   NRUnreadController::setLatestConfigurationRequest(
       [] { NRLogicService::shareService()->getCfgLatestInfoFromNetWork(); });

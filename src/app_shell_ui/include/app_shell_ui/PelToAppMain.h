@@ -8,7 +8,16 @@
 //
 // The program's main() calls it: `return PelToAppMain(argc, argv);`
 
+#include <memory>
+
+class PelToAppDelegate;
+
 // Runs the client; returns the exit status.
 int PelToAppMain(int argc, char** argv);
+// Everything PelToAppMain does before its main loop: the main thread, crash
+// capture, the notification record, the registrations, and the shared
+// application launched with a new delegate (returned; null when launching
+// failed).
+std::shared_ptr<PelToAppDelegate> PelToAppLaunch();
 // Ends PelToAppMain's main loop (any thread).
 void PelToAppQuit();
