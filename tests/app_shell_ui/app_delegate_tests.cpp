@@ -26,12 +26,15 @@
 #include "app_shell_ui/NRSplashView.h"
 #include "app_shell_ui/NRStatusBarOverlay.h"
 #include "app_shell_ui/NRUserGuideViewController.h"
+#include "app_shell_ui/NRiPadWebView.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "app_shell_ui/PelToAppMain.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic/NRPushManager.h"
 #include "logic/NRUnreadController.h"
+#include "logic/NRUpdateCheckManager.h"
+#include "pf/core/ClassRegistry.h"
 #include "pf/core/Device.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
@@ -504,6 +507,23 @@ TEST_F(AppDelegateTest, TheErrorCentreReachesTheTipPanelAndTheStatusBarOverlay) 
   storeAccount("alice");
   delegate_->accountControlShouldLogOutAccount();  // log-out hides it
   EXPECT_FALSE(overlay->isShown());
+}
+
+TEST_F(AppDelegateTest, TheStartUpRegistrationsAreInPlace) {
+  launch(1);
+  // Media classes by name; the web panel for the pages.
+  EXPECT_TRUE(pf::core::ClassRegistry::shared().contains("AVPlayer"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRiPadWebView>(NRPageFactory::makeWebPanel("https://pelto.example/", false)));
+  // The shell reads the unread counters and the update check.
+  NRUnreadController::shareInstance()->setUnReadHome(3, 120, 5, 0);
+  const auto counts = NRShellHooks::unreadCounts();
+  EXPECT_EQ(counts.unreadHome, 3);
+  EXPECT_EQ(counts.unreadAtme, 120);
+  EXPECT_EQ(counts.unreadDirect, 5);
+  EXPECT_EQ(NRShellHooks::hasLatestVersion(), NRUpdateCheckManager::shareUpdateCheckManager()->hasLatestVersion());
+  // A good unread poll asks for the latest configuration through the facade.
+  NRUnreadController::shareInstance()->queryUnread();
+  ASSERT_TRUE(pumpUntil([&] { return !commandsNamed("getCfgLatestInfo").empty(); }));
 }
 
 }  // namespace
