@@ -45,6 +45,7 @@
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups/NRWQNewMsgManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
+#include "app_shell/NRGetCfgLatestInfoManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
   static const std::shared_ptr<NRLogicService> service = std::shared_ptr<NRLogicService>(new NRLogicService());

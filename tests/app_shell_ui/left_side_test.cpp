@@ -182,13 +182,13 @@ TEST_F(LeftSideTest, BadgesFollowTheUnreadCounters) {
     SCOPED_TRACE(c.count);
     EXPECT_EQ(c.text, NRNaviBar::badgeText(c.count));
     setUnread({c.count, 0, c.count, 0});
-    pf::core::NotificationCenter::defaultCenter().post(kNotificationOfUnreadChanged);
+    pf::core::NotificationCenter::defaultCenter().post(NRShellHooks::kUnreadChangedNotification);
     EXPECT_EQ(c.text, badge(bar()->tabBtns()[1]));
     EXPECT_EQ(std::nullopt, badge(bar()->tabBtns()[2]));
     EXPECT_EQ(c.text, badge(bar()->tabBtns()[3]));
   }
   setUnread({0, 7, 0, 12});
-  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfUnreadChanged);
+  pf::core::NotificationCenter::defaultCenter().post(NRShellHooks::kUnreadChangedNotification);
   EXPECT_EQ(std::optional<std::string>("7"), badge(bar()->tabBtns()[2]));
   EXPECT_EQ(std::optional<std::string>("12"), badge(bar()->myInfoBtn()));
 }
@@ -208,7 +208,7 @@ TEST_F(LeftSideTest, TheSettingsButtonCarriesTheUpdateBadgeUntilTapped) {
   ASSERT_TRUE(screen);
   EXPECT_EQ(NRScreenKind::Settings, screen->screenKind());
   // A later check without an update has no badge either.
-  pf::core::NotificationCenter::defaultCenter().post(kNotificationCheckUpdate, pf::core::Value(false));
+  pf::core::NotificationCenter::defaultCenter().post(NRShellHooks::kCheckUpdateNotification, pf::core::Value(false));
   EXPECT_EQ(std::nullopt, badge(settings));
 }
 

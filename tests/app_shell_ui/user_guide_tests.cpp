@@ -40,7 +40,10 @@ class UserGuideTest : public LoginUiFixture {
       logic_test::putStructure(a, "account", account);
       server_.enqueue(nrtest::CommandReply::answer(a));
     } else {
-      server_.enqueue(nrtest::CommandReply::httpError(500));
+      // An answer without the account's record: the guide gets nothing
+      // (a transport failure would also move the transport to another
+      // address once an error centre exists).
+      server_.enqueue(nrtest::CommandReply::answer(logic_test::AnswerPacket()));
     }
     root_ = std::make_shared<pf::ui::ViewController>();
     start(4, root_);

@@ -1,11 +1,11 @@
 #include "app_shell_ui/NRUserGuideViewController.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "app_shell/NRShellSettings.h"
 #include "foundation/AccountRecords.h"
+#include "foundation/NRConfig.h"
+#include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Format.h"
 #include "pf/gfx/Font.h"
@@ -14,21 +14,12 @@
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/PageControl.h"
-#include "protocol/NRHandlerBase.h"
-#include "protocol/NRHandlerQueue.h"
-#include "protocol/NRTargetAction.h"
-#include "protocol/ProtocolRecords.h"
 
 using pf::gfx::Rect;
 
 namespace {
 
 std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
-
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 }  // namespace
 
@@ -40,30 +31,32 @@ std::shared_ptr<NRUserGuideViewController> NRUserGuideViewController::create() {
 
 NRUserGuideViewController::NRUserGuideViewController() = default;
 
-NRUserGuideViewController::~NRUserGuideViewController() {
-  auto queue = NRHandlerQueue::sharedInstance();
-  if (accountRequest_) queue->cancelRequest(accountRequest_);
-  if (followRequest_) queue->cancelRequest(followRequest_);
-}
+NRUserGuideViewController::~NRUserGuideViewController() = default;
 
 void NRUserGuideViewController::initMainLogic() {
-  auto request = std::make_shared<NRGetAccountRequest>();
-  request->setAccountId(NRShellSettings::officialAccountName());
-  request->setNeedErrorDeal(false);
-  auto self = std::static_pointer_cast<NRUserGuideViewController>(shared_from_this());
-  request->delegates().push_back(NRTargetAction::make(self, &NRUserGuideViewController::accountAnswer));
-  accountRequest_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  auto service = NRLogicService::shareService();
+  auto self = shared_from_this();
+  const std::string official = NRShellSettings::officialAccountName();
+  currentAccount_ = NRConfig::unOfCurrentUser();
+  service->accountManagerAddDelegate(self, official);
+  service->followManagerSetCurrentAccountId(currentAccount_);
+  service->followManagerAddDelegate(self, currentAccount_);
+  joined_ = true;
+  service->accountManagerRefreshAccount(official);
 }
 
-void NRUserGuideViewController::accountAnswer(const std::shared_ptr<NRBaseResponse>& response) {
-  accountRequest_.reset();
-  auto answer = std::dynamic_pointer_cast<NRGetAccountResponse>(response);
-  if (!answer || !answer->isUsable() || !answer->account()) return;  // a failure changes nothing
-  accountManagerDidGetAccount(answer->account());
+void NRUserGuideViewController::leaveManagers() {
+  if (!joined_) return;
+  joined_ = false;
+  auto service = NRLogicService::shareService();
+  auto self = shared_from_this();
+  service->accountManagerRemoveDelegate(self, NRShellSettings::officialAccountName());
+  service->followManagerRemoveDelegate(self, currentAccount_);
 }
 
-void NRUserGuideViewController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account) {
-  official_ = account;
+void NRUserGuideViewController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
+                                                            const std::string&) {
+  if (account) official_ = account;
 }
 
 void NRUserGuideViewController::viewDidLoad() {
@@ -124,8 +117,6 @@ void NRUserGuideViewController::pageDidTurn() {
 }
 
 void NRUserGuideViewController::follow() {
-  auto queue = NRHandlerQueue::sharedInstance();
-  if (followRequest_) queue->cancelRequest(followRequest_);
   auto account = std::make_shared<NRDataSimpleAccount>();
   if (official_) {
     account->setAccountId(official_->accountId());
@@ -137,14 +128,7 @@ void NRUserGuideViewController::follow() {
   } else {
     account->setAccountId(NRShellSettings::officialAccountName());
   }
-  auto request = std::make_shared<NRFollowUserRequest>();
-  request->setFollowType(0);
-  request->setAccountId(upper(account->accountId().value_or("")));
-  request->setPriority(500);
-  request->setIsAllowDuplication(true);
-  request->setNotificationName(std::string("followUser"));
-  request->setContext(account);
-  followRequest_ = queue->addRequest(request);
+  NRLogicService::shareService()->followManagerRequestFollowUser(0, account);
 }
 
 void NRUserGuideViewController::scrollViewDidScroll(pf::ui::ScrollView& scrollView) {
@@ -154,6 +138,7 @@ void NRUserGuideViewController::scrollViewDidScroll(pf::ui::ScrollView& scrollVi
     if (checked_) follow();
     if (!closing_) {
       closing_ = true;
+      leaveManagers();
       dismissViewControllerAnimated(true);
     }
     return;

@@ -128,13 +128,13 @@ void NRNaviBar::build() {
   auto& center = pf::core::NotificationCenter::defaultCenter();
   const void* key = this;
   std::weak_ptr<NRNaviBar> weak = std::static_pointer_cast<NRNaviBar>(shared_from_this());
-  center.addObserver(key, kNotificationOfUnreadChanged, [weak](const pf::core::Notification& n) {
+  center.addObserver(key, NRShellHooks::kUnreadChangedNotification, [weak](const pf::core::Notification& n) {
     if (auto bar = weak.lock()) bar->unReadDidChange(n);
   });
   center.addObserver(key, kNotificationHeadPortraitDidChange, [weak](const pf::core::Notification& n) {
     if (auto bar = weak.lock()) bar->OnHeadPortraitDidChange(n);
   });
-  center.addObserver(key, kNotificationCheckUpdate, [weak](const pf::core::Notification& n) {
+  center.addObserver(key, NRShellHooks::kCheckUpdateNotification, [weak](const pf::core::Notification& n) {
     if (auto bar = weak.lock()) bar->versionUpdateNotify(n);
   });
 

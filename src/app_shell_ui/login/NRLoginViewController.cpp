@@ -141,9 +141,9 @@ void NRLoginViewController::viewDidLoad() {
   }
   auto service = NRLogicService::shareService();
   if (const auto current = NRConfig::unOfCurrentUser()) {
-    // The cache system and the stored messages of the account; no network.
-    service->initUnityCacheSystemForCurAccount(*current);
-    service->loadLocalMsgData();
+    // The cache system, the stored messages of the account and the
+    // migration of the previous version's data; no network.
+    service->serviceWillBeginAutoLogin(*current);
   } else if (oldVersionAccountExists()) {
     service->AutoLoginUsingAccountFromOldVer();
   }

@@ -1,6 +1,6 @@
 #include "app_shell_ui/NRSplashView.h"
 
-#include "app_shell/NRGetCfgLatestInfoManager.h"
+#include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/Timer.h"
 #include "pf/gfx/Image.h"
@@ -52,7 +52,7 @@ void NRSplashView::createBkgView() {
 void NRSplashView::createCustomizeSplashImage(bool isAnimated) {
   const auto& source = pictureSource();
   std::shared_ptr<pf::gfx::Image> picture =
-      source ? source() : NRGetCfgLatestInfoManager::shareManager()->getSplashScreenImage();
+      source ? source() : NRLogicService::shareService()->getSplashScreenImage();
   const double y = pictureTop(statusBarOrientation());
   const double width = bounds().size.width;
   if (picture) {

@@ -15,10 +15,6 @@ namespace pf::gfx {
 class Image;
 }
 
-// Posted with the unread controller as object whenever a counter changes.
-inline constexpr const char* kNotificationOfUnreadChanged = "NotificationOfUnreadChanged";
-// Posted with the check's result (a bool) as object.
-inline constexpr const char* kNotificationCheckUpdate = "NotificationCheckUpdate";
 // Posted after the user changed the head picture; the picture under the key below.
 inline constexpr const char* kNotificationHeadPortraitDidChange = "kNotificationHeadPortraitDidChange";
 inline constexpr const char* kNotificationHeadPortraitDidChangeKey = "kNotificationHeadPortraitDidChangeKey";
@@ -32,6 +28,11 @@ struct NRUnreadCounts {
 
 class NRShellHooks {
  public:
+  // Posted with the unread controller as object whenever a counter changes.
+  static constexpr const char* kUnreadChangedNotification = "NotificationOfUnreadChanged";
+  // Posted with the update check's result (a bool) as object.
+  static constexpr const char* kCheckUpdateNotification = "NotificationCheckUpdate";
+
   // The counters of an unread controller (the object of the unread
   // notification, or null for the shared one).
   using UnreadProvider = std::function<NRUnreadCounts(const pf::core::Value& controller)>;

@@ -7,14 +7,19 @@
 // current account follow the official one. The official account's profile
 // is fetched when the guide is made, so the follow can carry its record.
 //
-// Until the account and follow managers join the logic facade, the guide
-// sends the commands "getAccount" and "followUser" itself through the
-// handler queue (each new follow cancels the previous one).
+// The official account's record comes from the facade's account manager
+// and the follow goes through its follow manager (each new follow cancels
+// the previous one); the guide leaves both managers' delegates when it
+// closes.
 //
 // Landscape only (3 and 4), prefers 4, never rotates by itself. Main thread only.
 
 #include <memory>
+#include <string>
 
+#include "foundation/DataModel.h"
+#include "logic/NRAccountManagerProtocol.h"
+#include "logic/NRUserListProtocols.h"
 #include "pf/ui/ScrollView.h"
 #include "pf/ui/ViewController.h"
 
@@ -23,11 +28,12 @@ class Button;
 class Label;
 class PageControl;
 }  // namespace pf::ui
-class NRBaseResponse;
 class NRDataAccount;
-class NRHandlerBase;
 
-class NRUserGuideViewController : public pf::ui::ViewController, public pf::ui::ScrollViewDelegate {
+class NRUserGuideViewController : public pf::ui::ViewController,
+                                  public pf::ui::ScrollViewDelegate,
+                                  public NRAccountManagerReportDeleage,
+                                  public NRFollowUserListManagerReportDelegate {
  public:
   static constexpr double kOverscroll = 10;
   static constexpr double kPageTurnDuration = 0.3;
@@ -43,7 +49,8 @@ class NRUserGuideViewController : public pf::ui::ViewController, public pf::ui::
   void checkBoxClicked();
   void pageDidTurn();
   void scrollViewDidScroll(pf::ui::ScrollView& scrollView) override;
-  void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account);
+  // Account manager: keeps the official account's record; a failure does nothing.
+  void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId) override;
 
   bool isChecked() const { return checked_; }
   const std::shared_ptr<pf::ui::ScrollView>& scrollView() const { return scrollView_; }
@@ -55,7 +62,7 @@ class NRUserGuideViewController : public pf::ui::ViewController, public pf::ui::
 
  private:
   void initMainLogic();
-  void accountAnswer(const std::shared_ptr<NRBaseResponse>& response);
+  void leaveManagers();
   void follow();
 
   std::shared_ptr<pf::ui::ScrollView> scrollView_;
@@ -63,8 +70,8 @@ class NRUserGuideViewController : public pf::ui::ViewController, public pf::ui::
   std::shared_ptr<pf::ui::Button> checkBox_;
   std::shared_ptr<pf::ui::Label> label_;
   std::shared_ptr<NRDataAccount> official_;
-  std::shared_ptr<NRHandlerBase> accountRequest_;
-  std::shared_ptr<NRHandlerBase> followRequest_;
+  NROptString currentAccount_;
+  bool joined_ = false;
   bool checked_ = true;
   bool closing_ = false;
 };

@@ -10,7 +10,10 @@
 //
 //   NRLogicService::shareService()->LoginManagerSendRequest(account, password);
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "logic/NRAccountManagerProtocol.h"
 #include "logic/NRBroadcastListManagerProtocol.h"
@@ -36,6 +39,7 @@
 #include "logic/NRChannelMsgListManagerProtocol.h"
 #include "logic/NRHallListProtocols.h"
 #include "logic_facade/NRUnityCacheLogicOperations.h"
+#include "logic_facade/NRGetCfgLatestInfoOperations.h"
 #include "logic/NRSearchManagerProtocols.h"
 #include "logic/NRCollectionManagerProtocol.h"
 #include "logic/NRKeepTopicManagerProtocol.h"
@@ -63,6 +67,40 @@ class NRLogicService final : public pf::core::Object
 #define NR_LOGIC_ROW(Protocol, OPERATIONS, instance) OPERATIONS(NR_LOGIC_OVERRIDE, ~)
 #include "logic_facade/LogicServiceRows.def"
 #undef NR_LOGIC_ROW
+
+  // Account lifecycle: each hook runs a fixed list of manager steps in a
+  // fixed order (later steps use what earlier ones reset), looks at no
+  // result and never waits for work the managers start in the background.
+  // Main thread only.
+  //
+  // Before an automatic login (no network): the channel-list update time
+  // goes to 0, the cache system opens the account's store, its stored
+  // messages load in the background, then serviceDataMigrate.
+  void serviceWillBeginAutoLogin(const std::string& accountId);
+  // The one-off migration of the previous version's accounts, then of the
+  // current account's data.
+  void serviceDataMigrate();
+  // After every finished login: cancels every request, then resets,
+  // reloads or restarts the account-dependent managers (23 steps).
+  void serviceDidChangeAccount();
+  // Before log-out, account switch or forced re-login: the cache system is
+  // re-initialised for the account being left.
+  void serviceWillBeginLogOut(const std::string& accountId);
+  void serviceWillResignActive();
+  void serviceDidBecomeActive();
+  // The memory caches are saved in the background and the polls stop.
+  void serviceDidEnterBackGround();
+  // Media caches trimmed, unread counts asked and the polls restarted,
+  // channels and relations refreshed.
+  void serviceWillEnterForeground();
+  // Called at termination; does nothing.
+  void serviceWillEnterBackGround();
+
+  // Told the name of each lifecycle step ("Manager operation") just before
+  // it runs, also of steps whose manager has not registered (tests,
+  // diagnostics). Null removes it.
+  using LifecycleStepRecorder = std::function<void(std::string_view step)>;
+  static void setLifecycleStepRecorder(LifecycleStepRecorder recorder);
 
  private:
   NRLogicService();

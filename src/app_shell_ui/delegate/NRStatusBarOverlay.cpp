@@ -1,0 +1,53 @@
+#include "app_shell_ui/NRStatusBarOverlay.h"
+
+#include "pf/gfx/Font.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Window.h"
+
+namespace {
+std::shared_ptr<NRStatusBarOverlay>& slot() {
+  static std::shared_ptr<NRStatusBarOverlay> overlay;
+  return overlay;
+}
+}  // namespace
+
+std::shared_ptr<NRStatusBarOverlay> NRStatusBarOverlay::sharedInstance() {
+  if (!slot()) slot() = std::make_shared<NRStatusBarOverlay>();
+  return slot();
+}
+
+void NRStatusBarOverlay::releaseSharedInstance() {
+  if (slot()) slot()->hide();
+  slot().reset();
+}
+
+NRStatusBarOverlay::NRStatusBarOverlay() : pf::ui::View(pf::gfx::Rect(0, 0, 768, kHeight)) {
+  setBackgroundColor(pf::gfx::Color::rgba(0, 0, 0, 0.85));
+  setUserInteractionEnabled(false);
+  label_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect(8, 0, 768 - 16, kHeight));
+  label_->setFont(pf::gfx::Font::boldSystemFont(kFontSize));
+  label_->setTextColor(pf::gfx::Color::white());
+  label_->setBackgroundColor(pf::gfx::Color::clear());
+  label_->setTextAlignment(pf::gfx::TextAlignment::Center);
+  addSubview(label_);
+}
+
+void NRStatusBarOverlay::showWithMessage(const std::string& text) {
+  label_->setText(text);
+  auto window = pf::ui::Application::sharedApplication().keyWindow();
+  if (!window) return;
+  const double width = window->bounds().size.width;
+  setFrame(pf::gfx::Rect(0, 0, width, kHeight));
+  label_->setFrame(pf::gfx::Rect(8, 0, width - 16, kHeight));
+  auto self = std::static_pointer_cast<pf::ui::View>(shared_from_this());
+  if (superview().get() != window.get()) {
+    removeFromSuperview();
+    window->addSubview(self);
+  }
+  window->bringSubviewToFront(self);
+}
+
+void NRStatusBarOverlay::hide() { removeFromSuperview(); }
+
+std::string NRStatusBarOverlay::message() const { return label_->text(); }

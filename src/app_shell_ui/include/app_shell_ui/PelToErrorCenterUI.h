@@ -1,0 +1,31 @@
+#pragma once
+// The application's side of the error policy (NRErrorCenter): tips on the
+// tip panel, one-button alerts, the status-bar overlay message, the forced
+// re-login (handed to the application delegate) and stopping the unread
+// poll. Main thread only; the error centre holds it weakly.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pf/core/Object.h"
+#include "protocol/NRErrorCenterUI.h"
+
+class PelToErrorCenterUI : public pf::core::Object, public NRErrorCenterUI {
+ public:
+  // `reLogin` runs the application delegate's forced re-login.
+  explicit PelToErrorCenterUI(std::function<void()> reLogin);
+
+  void hideTip() override;
+  void showFailedTip(const std::string& text, double seconds, bool modal) override;
+  void showFinishTip(const std::string& text, double seconds, bool modal) override;
+  void showAlert(const std::string& title, const std::string& message, const std::string& buttonTitle, int tag,
+                 std::function<void()> onButton) override;
+  void showOverlayMessage(const std::string& text) override;
+  void hideOverlay() override;
+  void verifyFailureAndReLogin() override;
+  void stopUnreadPoll() override;
+
+ private:
+  std::function<void()> reLogin_;
+};

@@ -1,0 +1,8 @@
+#include "logic/NRLifecycleStepHooks.h"
+
+NRLifecycleStepHooks& NRLifecycleStepHooks::shared() {
+  static NRLifecycleStepHooks hooks;
+  return hooks;
+}
+
+void NRLifecycleStepHooks::reset() { shared() = NRLifecycleStepHooks(); }

@@ -1,0 +1,529 @@
+// The application delegate end to end on the loopback command server with
+// the virtual clock: a fresh start (crash capture and the notification
+// record first, the form, a typed login finishing 0.001 s after success,
+// the root page, the guide once per version), a restart with a stored
+// account (automatic login behind the splash, no form, the gate in either
+// order), log-out, account switch and forced re-login, the manager steps of
+// account change, background and foreground in order (through the facade's
+// step recorder), push with its on/off rule, and remote-control events.
+// Pictures of the login screen and of the root page after login in both
+// orientations are written as artefacts.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LoginUiTestSupport.h"
+#include "app_shell/UIDeviceCustomUDID.h"
+#include "app_shell_ui/NRLoginViewController.h"
+#include "app_shell_ui/NRMajorViewController.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRShellHooks.h"
+#include "app_shell_ui/NRSplashView.h"
+#include "app_shell_ui/NRStatusBarOverlay.h"
+#include "app_shell_ui/NRUserGuideViewController.h"
+#include "app_shell_ui/NRiPadWebView.h"
+#include "app_shell_ui/PelToAppDelegate.h"
+#include "app_shell_ui/PelToAppMain.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/NRConfig.h"
+#include "logic/NRPushManager.h"
+#include "logic/NRUnreadController.h"
+#include "logic/NRUpdateCheckManager.h"
+#include "pf/core/ClassRegistry.h"
+#include "pf/core/Device.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/Touch.h"
+#include "protocol/NRErrorCenter.h"
+#include "settings_diagnostics/CrashLogManager.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using login_ui_test::LoginUiFixture;
+using logic_test::grantAnswer;
+using nrtest::CommandReply;
+using Steps = std::vector<std::string>;
+
+// The push manager as the facade reaches it, recording each token report.
+class PushRecorder : public NRPushManager {
+ public:
+  void setPushMsgToServer(const pf::core::Bytes& token, bool on) override { reports.emplace_back(token, on); }
+  std::vector<std::pair<pf::core::Bytes, bool>> reports;
+};
+
+pf::core::Bytes deviceToken() { return pf::core::Bytes(32, 0xA5); }
+
+class AppDelegateTest : public LoginUiFixture {
+ protected:
+  void SetUp() override {
+    LoginUiFixture::SetUp();
+    NRPageFactory::reset();
+    NRShellHooks::reset();
+    NRUnreadController::setSharedInstance(std::make_shared<NRUnreadController>());
+    push_ = std::make_shared<PushRecorder>();
+    previousPush_ = NRPushManager::setSharedManager(push_);
+    PelToAppDelegate::Hooks hooks;
+    hooks.pushDeviceToken = [] { return std::optional<pf::core::Bytes>(deviceToken()); };
+    hooks.musicPlayOrPause = [this] { ++musicToggles_; };
+    hooks.skinBgImageRelease = [this] { ++skinReleases_; };
+    PelToAppDelegate::setHooks(std::move(hooks));
+    NRLogicService::setLifecycleStepRecorder([this](std::string_view s) { steps_.emplace_back(s); });
+    // Every command the managers send after a login gets an empty good answer.
+    server_.setHandler([](const nrtest::CommandRecord&) { return CommandReply::answer(logic_test::AnswerPacket()); });
+    // No newer version.
+    server_.setCommandHandler("checkForUpDate", [](const nrtest::CommandRecord&) {
+      logic_test::AnswerPacket answer;
+      answer.ret(1);
+      return CommandReply::answer(answer);
+    });
+  }
+
+  void TearDown() override {
+    NRLogicService::setLifecycleStepRecorder(nullptr);
+    if (delegate_) {
+      if (auto nav = delegate_->winRootViewController(); nav && nav->presentedViewController())
+        nav->dismissViewControllerAnimated(false);
+      delegate_->majorViewController()->releaseMembers();
+      delegate_->closeAndReleaseLoginView();
+      if (auto w = delegate_->window()) pf::ui::ViewController::setRootViewController(w, nullptr);
+    }
+    pf::ui::Application::sharedApplication().setDelegate(nullptr);
+    delegate_.reset();
+    NRStatusBarOverlay::releaseSharedInstance();
+    NRUnreadController::shareInstance()->stopTimer();
+    NRUnreadController::setSharedInstance(nullptr);
+    NRUnreadController::setLatestConfigurationRequest(nullptr);
+    NRPushManager::setSharedManager(previousPush_);
+    PelToAppDelegate::setHooks({});
+    NRPageFactory::reset();
+    NRShellHooks::reset();
+    clock_->advance(1);
+    LoginUiFixture::TearDown();
+  }
+
+  // An account on the device's list, made current.
+  static void storeAccount(const std::string& id) {
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId(id);
+    ASSERT_EQ(NRConfig::addNewLoginUser(account), kNRConfigOk);
+    ASSERT_EQ(NRConfig::loadConfigByUn(id), kNRConfigOk);
+  }
+
+  void launch(int orientation) {
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
+    delegate_ = PelToAppLaunch();
+    ASSERT_TRUE(delegate_);
+#if defined(__SANITIZE_ADDRESS__)
+    // Crash capture's alternate signal stack lives as long as the process.
+    stack_t altStack{};
+    if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
+#endif
+    window_ = delegate_->window();
+    nav_ = delegate_->winRootViewController();
+    settle();
+    touches_ = std::make_unique<pf::ui::TouchInjector>(window_, clock_);
+  }
+
+  std::shared_ptr<NRLoginViewController> login() const { return delegate_->loginViewController(); }
+
+  template <class V>
+  void tap(const std::shared_ptr<V>& view) {
+    const auto centre =
+        view->convertPointToView({view->bounds().size.width / 2, view->bounds().size.height / 2}, nullptr);
+    touches_->tap(centre);
+    settle();
+  }
+
+  // Types into the form and taps the login button; the server grants `id`.
+  void typeLogin(const std::string& id) {
+    const auto answer = grantAnswer(id, 4242);
+    server_.setCommandHandler("login", [answer](const nrtest::CommandRecord&) { return CommandReply::answer(answer); });
+    ASSERT_FALSE(pf::ui::AlertView::visibleAlert()) << alertMessage();
+    login()->accountField()->setText(id);
+    login()->passwordField()->setText("secret");
+    const std::size_t before = commandsNamed("login").size();
+    tap(login()->loginButton());
+    ASSERT_TRUE(pumpUntil([&] { return commandsNamed("login").size() > before; }));
+    ASSERT_TRUE(pumpUntil([&] { return NRConfig::unOfCurrentUser() == id; }));
+  }
+
+  std::vector<nrtest::CommandRecord> commandsNamed(const std::string& name) const {
+    std::vector<nrtest::CommandRecord> out;
+    for (auto& c : server_.commands())
+      if (c.functionName == name) out.push_back(c);
+    return out;
+  }
+
+  bool rotate(int orientation) {
+    const bool rotated = pf::ui::ViewController::rotateToInterfaceOrientation(orientation, 0.4);
+    advance(1);
+    settle();
+    return rotated;
+  }
+
+  // The steps recorded since the last call.
+  Steps takeSteps() { return std::exchange(steps_, {}); }
+
+  bool guideShown() const {
+    return std::dynamic_pointer_cast<NRUserGuideViewController>(nav_->presentedViewController()) != nullptr;
+  }
+
+  std::shared_ptr<PelToAppDelegate> delegate_;
+  std::shared_ptr<PushRecorder> push_;
+  std::shared_ptr<NRPushManager> previousPush_;
+  Steps steps_;
+  int musicToggles_ = 0;
+  int skinReleases_ = 0;
+};
+
+const Steps kAutoLoginSteps = {
+    "NRConfig setLastUpdateTimeForChannelList",
+    "NRUnityCacheLogicManager initUnityCacheSystemForCurAccount",
+    "NRUnityCacheLogicManager loadLocalMsgData",
+    "NRDataMigrateManager beginMigrateAccount",
+    "NRDataMigrateManager beginMigrateDataForCurUser",
+};
+
+bool startsWith(const Steps& steps, const Steps& prefix) {
+  return steps.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), steps.begin());
+}
+
+TEST_F(AppDelegateTest, AFreshStartShowsTheFormAndATypedLoginOpensTheRootPageAndTheGuideOncePerVersion) {
+  launch(1);
+  // Crash capture was installed and the notification record hijacked before
+  // the application launched: the launch's own notification is recorded.
+  ASSERT_TRUE(CrashLogManager::shareInstance()->isEnable());
+  const auto logs = CrashLogManager::shareInstance()->attachedLogs();
+  EXPECT_NE(std::find(logs.begin(), logs.end(),
+                      std::string("postNotification Name [") + pf::ui::kApplicationDidFinishLaunchingNotification + "]"),
+            logs.end());
+
+  // The stack: the root page with the login screen over it; no account, so the form.
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_EQ(nav_->viewControllers()[0], delegate_->majorViewController());
+  EXPECT_EQ(nav_->topViewController(), login());
+  EXPECT_TRUE(login()->isSplashNeedAnimated());
+  advance(NRLoginViewController::kFormSlideDuration + 0.2);
+  ASSERT_TRUE(login()->loginView());
+  EXPECT_EQ(window_->backgroundColor(), pf::gfx::Color::black());
+  writeWindow("app_login_portrait.png");
+  ASSERT_TRUE(rotate(3));
+  writeWindow("app_login_landscape.png");
+  ASSERT_TRUE(rotate(1));
+
+  // A typed login: finished 0.001 s after the success report, whatever the gate says.
+  takeSteps();
+  typeLogin("alice");
+  EXPECT_EQ(delegate_->loginFinishCount(), 0);
+  EXPECT_FALSE(delegate_->isSplashTimeout());
+  advance(PelToAppDelegate::kLoginFinishDelay);
+  EXPECT_EQ(delegate_->loginFinishCount(), 1);
+  EXPECT_FALSE(login());
+  ASSERT_EQ(nav_->viewControllers().size(), 1u);
+  EXPECT_TRUE(delegate_->majorViewController()->leftSideView());
+  EXPECT_EQ(skinReleases_, 1);
+  const Steps steps = takeSteps();
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps[0], "NRDataMigrateManager beginMigrateAccount");
+  EXPECT_EQ(steps[1], "NRDataMigrateManager beginMigrateDataForCurUser");
+  EXPECT_EQ(steps[2], "NRHandlerQueue cancelAllOperations");  // serviceDidChangeAccount
+  EXPECT_EQ(steps.back(), "NRMapHotSpotController reset");
+
+  // The client description goes out with the init-info request.
+  ASSERT_TRUE(pumpUntil([&] { return !commandsNamed("getInitInfo").empty(); }));
+  const std::string description = commandsNamed("getInitInfo")[0].body->string("terminalInfo").value_or("");
+  EXPECT_EQ(description, PelToAppDelegate::clientDescription());
+  EXPECT_EQ(description, pf::core::Bundle::mainBundle()->shortVersionString() + "|" + pf::core::Device::model() + "|" +
+                             pf::core::Device::systemName() + "_" + pf::core::Device::systemVersion() + "|" +
+                             UIDeviceCustomUDID::udidWithinKeychain() + "|NA|NA|N|NA");
+  EXPECT_FALSE(pf::core::Bundle::mainBundle()->shortVersionString().empty());
+
+  // Push: registered with badge, sound and alert; the token goes out switched on.
+  EXPECT_EQ(pf::ui::Application::sharedApplication().requestedRemoteNotificationTypes(), 7u);
+  ASSERT_TRUE(pumpUntil([&] { return !push_->reports.empty(); }));
+  EXPECT_EQ(push_->reports.back(), std::make_pair(deviceToken(), true));
+
+  // The guide, once for this version.
+  // The guide turns the interface to its landscape orientation.
+  ASSERT_TRUE(guideShown());
+  EXPECT_EQ(pf::ui::Application::sharedApplication().statusBarOrientation(), 4);
+  writeWindow("app_guide_after_first_login.png");
+  nav_->dismissViewControllerAnimated(false);
+  settle();
+  ASSERT_TRUE(rotate(1));
+  writeWindow("app_root_after_login_portrait.png");
+  ASSERT_TRUE(rotate(4));
+  writeWindow("app_root_after_login_landscape.png");
+  ASSERT_TRUE(rotate(1));
+
+  // Log-out of the only account: push switched off, the form again, no splash animation.
+  delegate_->accountControlShouldLogOutAccount();
+  EXPECT_TRUE(delegate_->isDelFinalAcc());
+  ASSERT_TRUE(login());
+  EXPECT_FALSE(login()->isSplashNeedAnimated());
+  ASSERT_TRUE(pumpUntil([&] { return push_->reports.size() >= 2; }));
+  EXPECT_EQ(push_->reports.back(), std::make_pair(deviceToken(), false));
+  advance(NRLoginViewController::kFormSlideDuration + 0.2);
+  ASSERT_TRUE(login()->loginView());
+  // The push answer ends the removal.
+  pf::core::NotificationCenter::defaultCenter().post("NotificationForPushMsg");
+  EXPECT_FALSE(delegate_->isDelFinalAcc());
+
+  // A second login of this version: no guide.
+  typeLogin("alice");
+  advance(PelToAppDelegate::kLoginFinishDelay);
+  EXPECT_EQ(delegate_->loginFinishCount(), 2);
+  EXPECT_FALSE(login());
+  EXPECT_FALSE(guideShown());
+}
+
+TEST_F(AppDelegateTest, ARestartWithAStoredAccountLogsInBehindTheSplashWithoutTheFormOrTheNetwork) {
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  launch(3);
+  ASSERT_TRUE(login());
+  EXPECT_TRUE(login()->splashView());
+  EXPECT_FALSE(login()->loginView());
+  // Launching makes the application active after the login screen started.
+  Steps expected = kAutoLoginSteps;
+  expected.push_back("NRPrivateMessageIndexManage didBecomeActive");
+  EXPECT_EQ(takeSteps(), expected);
+
+  // The stored messages load quickly; the splash holds the login until its time-out.
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  EXPECT_EQ(delegate_->loginFinishCount(), 0);
+  advance(NRSplashView::kSplashDuration - 0.05);
+  EXPECT_EQ(delegate_->loginFinishCount(), 0);
+  writeWindow("app_restart_splash_landscape.png");
+  advance(0.05);
+  EXPECT_EQ(delegate_->loginFinishCount(), 1);
+  EXPECT_FALSE(login());
+  EXPECT_FALSE(guideShown());
+  EXPECT_TRUE(commandsNamed("login").empty());
+  const Steps steps = takeSteps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), "NRHandlerQueue cancelAllOperations");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "NRUnreadController startTimer"), 1);
+  EXPECT_TRUE(NRUnreadController::shareInstance()->isPolling());
+}
+
+TEST_F(AppDelegateTest, TheGateFinishesOnceAfterBothEventsInEitherOrder) {
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 1);
+
+  struct Case {
+    const char* name;
+    bool splashFirst;
+  };
+  int expected = 1;
+  for (const Case c : {Case{"splash, then local data", true}, Case{"local data, then splash", false}}) {
+    SCOPED_TRACE(c.name);
+    // A login screen with both flags clear whose splash has not timed out.
+    delegate_->showLoginViewController(false);
+    ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+    delegate_->showLoginViewController(false);  // clears the flags again
+    EXPECT_FALSE(delegate_->isLoadLocalDataFinish());
+    EXPECT_FALSE(delegate_->isSplashTimeout());
+    if (c.splashFirst) {
+      delegate_->splashViewTimeout();
+      EXPECT_EQ(delegate_->loginFinishCount(), expected);
+      delegate_->unityCacheLoadLocalDataFinish();
+    } else {
+      delegate_->unityCacheLoadLocalDataFinish();
+      EXPECT_EQ(delegate_->loginFinishCount(), expected);
+      delegate_->splashViewTimeout();
+    }
+    EXPECT_EQ(delegate_->loginFinishCount(), ++expected);
+    EXPECT_FALSE(login());
+    // Late reports of the screens just closed finish nothing more.
+    nrtest::spinFor(std::chrono::milliseconds(100));
+    advance(NRSplashView::kSplashDuration);
+    EXPECT_EQ(delegate_->loginFinishCount(), expected);
+  }
+}
+
+TEST_F(AppDelegateTest, BackgroundForegroundLogOutAndSwitchCallTheManagerStepsInOrder) {
+  storeAccount("bob");
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 1);
+  auto& app = pf::ui::Application::sharedApplication();
+  app.setApplicationIconBadgeNumber(5);
+  takeSteps();
+
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    Steps expected;
+  };
+  const std::vector<Case> cases = {
+      {"background", [&] { app.enterBackground(); },
+       {"NRPrivateMessageIndexManage didResignActive", "NRUnityCacheLogicManager saveMsgDataToLocalInBackground",
+        "NRUnreadController stopTimer", "NRWQNewMsgController isActive"}},
+      {"foreground", [&] { app.enterForeground(); },
+       {"NRPrivateMessageMediaCacheManager cleanupMediaLocalCache", "NRRichMediaManager cleanupLocalAudioIfNeed",
+        "NRUnreadController queryUnread", "NRUnreadController startTimer", "NRWQNewMsgController isActive",
+        "NRChannelListController queryChannelList", "NRRelationChainManager idolsManagerUpdateIdolList",
+        "NRRelationChainManager fansManagerUpdateFansList", "NRPrivateMessageIndexManage didBecomeActive"}},
+      {"termination", [&] { app.terminate(); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(takeSteps(), c.expected);
+  }
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+
+  // Log-out with two accounts: the cache system is left for the account,
+  // the first remaining account logs in automatically behind a still splash.
+  const auto before = NRConfig::unOfCurrentUser();
+  ASSERT_TRUE(before);
+  delegate_->accountControlShouldLogOutAccount();
+  ASSERT_TRUE(NRConfig::unOfCurrentUser());
+  EXPECT_NE(NRConfig::unOfCurrentUser(), before);
+  ASSERT_TRUE(login());
+  EXPECT_FALSE(login()->isSplashNeedAnimated());
+  EXPECT_FALSE(login()->loginView());
+  Steps expected = {"NRUnityCacheLogicManager initUnityCacheSystemForCurAccount"};
+  expected.insert(expected.end(), kAutoLoginSteps.begin(), kAutoLoginSteps.end());
+  EXPECT_EQ(takeSteps(), expected);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  EXPECT_EQ(delegate_->loginFinishCount(), 2);
+  EXPECT_TRUE(startsWith(takeSteps(), {"NRHandlerQueue cancelAllOperations"}));
+
+  // Switch to the row of another account (and a row the list lacks changes nothing).
+  storeAccount("carol");
+  const auto users = NRConfig::createAllLoginUsers();
+  ASSERT_EQ(users.size(), 2u);
+  delegate_->accountControlShouldChangeToAccount(7);
+  EXPECT_TRUE(takeSteps().empty());
+  EXPECT_FALSE(login());
+  delegate_->accountControlShouldChangeToAccount(1);
+  EXPECT_EQ(NRConfig::unOfCurrentUser(), users[1]->accountId());
+  EXPECT_EQ(takeSteps(), expected);
+  ASSERT_TRUE(login());
+  EXPECT_FALSE(login()->isSplashNeedAnimated());
+}
+
+TEST_F(AppDelegateTest, ARejectedLoginTicketLogsTheAccountOutAndShowsTheLoginAgain) {
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 1);
+  ASSERT_TRUE(pumpUntil([&] { return !push_->reports.empty(); }));
+
+  // The error centre's re-login alert, confirmed by the user.
+  NRErrorCenter::sharedInstance()->showAlertViewOnMainTread("title", "ticket rejected", NRErrorCenter::kAlertReLogin);
+  auto alert = pf::ui::AlertView::visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), "ticket rejected");
+  takeSteps();
+  ASSERT_TRUE(alert->pressButtonAtIndex(0));
+  settle();
+  EXPECT_EQ(takeSteps(), Steps{"NRUnityCacheLogicManager initUnityCacheSystemForCurAccount"});
+  EXPECT_FALSE(NRConfig::unOfCurrentUser());
+  EXPECT_TRUE(NRConfig::createAllLoginUsers().empty());
+  ASSERT_TRUE(login());
+  EXPECT_TRUE(login()->isSplashNeedAnimated());
+  // The last account is gone: push is switched off with the next token.
+  EXPECT_TRUE(delegate_->isDelFinalAcc());
+  ASSERT_TRUE(pumpUntil([&] { return push_->reports.size() >= 2; }));
+  EXPECT_EQ(push_->reports.back().second, false);
+  advance(NRLoginViewController::kFormSlideDuration + 0.2);
+  EXPECT_TRUE(login()->loginView());
+}
+
+TEST_F(AppDelegateTest, PushIsOffWhenTheUserAllowsNoNotificationType) {
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_TRUE(pumpUntil([&] { return !push_->reports.empty(); }));
+  EXPECT_TRUE(push_->reports.back().second);
+
+  // Saved push settings register again; the user has turned every type off.
+  pf::ui::Application::sharedApplication().setUserAllowedRemoteNotificationTypes(0);
+  pf::core::NotificationCenter::defaultCenter().post("NotificationForSavePushConfig");
+  ASSERT_TRUE(pumpUntil([&] { return push_->reports.size() >= 2; }));
+  EXPECT_EQ(push_->reports.back(), std::make_pair(deviceToken(), false));
+
+  // Without a token (a failed registration) nothing is sent.
+  PelToAppDelegate::Hooks hooks = PelToAppDelegate::hooks();
+  hooks.pushDeviceToken = [] { return std::optional<pf::core::Bytes>(); };
+  PelToAppDelegate::setHooks(hooks);
+  delegate_->registerForAPNs();
+  nrtest::spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(push_->reports.size(), 2u);
+}
+
+TEST_F(AppDelegateTest, OnlyPauseAndTogglePlayPauseReachTheMusicPlayer) {
+  launch(1);
+  auto& app = pf::ui::Application::sharedApplication();
+  ASSERT_TRUE(app.isReceivingRemoteControlEvents());
+  struct Case {
+    int subtype;
+    int toggles;
+  };
+  const Case cases[] = {{pf::ui::kEventSubtypeRemoteControlPlay, 0},
+                        {pf::ui::kEventSubtypeRemoteControlPause, 1},
+                        {pf::ui::kEventSubtypeRemoteControlStop, 1},
+                        {pf::ui::kEventSubtypeRemoteControlTogglePlayPause, 2},
+                        {pf::ui::kEventSubtypeRemoteControlNextTrack, 2},
+                        {pf::ui::kEventSubtypeRemoteControlPreviousTrack, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subtype);
+    EXPECT_TRUE(app.sendRemoteControlEvent(c.subtype));
+    EXPECT_EQ(musicToggles_, c.toggles);
+  }
+}
+
+TEST_F(AppDelegateTest, TheErrorCentreReachesTheTipPanelAndTheStatusBarOverlay) {
+  launch(1);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfStatusBarMsg, pf::core::Value(std::string("发送中…")));
+  settle();
+  auto overlay = NRStatusBarOverlay::sharedInstance();
+  EXPECT_TRUE(overlay->isShown());
+  EXPECT_EQ(overlay->message(), "发送中…");
+  storeAccount("alice");
+  delegate_->accountControlShouldLogOutAccount();  // log-out hides it
+  EXPECT_FALSE(overlay->isShown());
+}
+
+TEST_F(AppDelegateTest, TheStartUpRegistrationsAreInPlace) {
+  launch(1);
+  // Media classes by name; the web panel for the pages.
+  EXPECT_TRUE(pf::core::ClassRegistry::shared().contains("AVPlayer"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRiPadWebView>(NRPageFactory::makeWebPanel("https://pelto.example/", false)));
+  // The shell reads the unread counters and the update check.
+  NRUnreadController::shareInstance()->setUnReadHome(3, 120, 5, 0);
+  const auto counts = NRShellHooks::unreadCounts();
+  EXPECT_EQ(counts.unreadHome, 3);
+  EXPECT_EQ(counts.unreadAtme, 120);
+  EXPECT_EQ(counts.unreadDirect, 5);
+  EXPECT_EQ(NRShellHooks::hasLatestVersion(), NRUpdateCheckManager::shareUpdateCheckManager()->hasLatestVersion());
+  // A good unread poll asks for the latest configuration through the facade.
+  NRUnreadController::shareInstance()->queryUnread();
+  ASSERT_TRUE(pumpUntil([&] { return !commandsNamed("getCfgLatestInfo").empty(); }));
+}
+
+}  // namespace
