@@ -40,6 +40,13 @@
 #include "logic/NRSearchHistoryManager.h"
 #include "logic/NRTopicResultManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
+#include "logic/NRTopicPicsManager.h"
+#include "logic/NRTopicPicListManager.h"
+#include "map/NRTravelManager.h"
+#include "app_shell/NRGetCfgLatestInfoManager.h"
+#include "settings_diagnostics/NRShieldNullReferManager.h"
+#include "settings_diagnostics/NRShieldRemindManager.h"
+#include "settings_diagnostics/NRUpdateUserFlagManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
   static const std::shared_ptr<NRLogicService> service = std::shared_ptr<NRLogicService>(new NRLogicService());

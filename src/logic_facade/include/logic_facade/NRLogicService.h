@@ -42,6 +42,13 @@
 #include "logic/NRSubscribeManagerProtocol.h"
 #include "logic/NRPushProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
+#include "logic/NRTopicPicsManagerProtocol.h"
+#include "logic/NRTopicPicListManagerProtocol.h"
+#include "map/NRTravelProtocol.h"
+#include "logic_facade/NRGetCfgLatestInfoManagerProtocol.h"
+#include "logic_facade/NRShieldNullReferProtocol.h"
+#include "logic_facade/NRShieldRemindManagerProtocol.h"
+#include "logic_facade/NRUpdateUserFlagManagerProtocol.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object
