@@ -69,7 +69,7 @@ void NRTopicPicPagedEngine::processNotification(const pf::core::Notification& no
 void NRTopicPicPagedEngine::allRequestsCancelled() {
   if (!networkRequest_) return;
   networkRequest_.reset();
-  failLater(requestNumber_, kNRCommonErrorCancelled, requestedPage_ == 1);
+  failLater(requestNumber_, kNRCommonErrorServer, requestedPage_ == 1);
 }
 
 void NRTopicPicPagedEngine::failLater(std::uint64_t number, std::int32_t code, bool isRefresh) {

@@ -10,7 +10,7 @@
 // reports nothing. Every other request ends in exactly one report to the
 // delegates: the page, or a failure with a code that is never 0 (the
 // classified error, else "iRet", else "ret", else -10005). A request that
-// could not be queued (-10005) or that a cancel-all ended (4) is told on a
+// could not be queued or that a cancel-all ended is told (-10005) on a
 // later turn of the main loop. Only the answer to the request in flight
 // counts. A failed page leaves the list and hasMore as they were.
 //
