@@ -7,6 +7,7 @@
 #include "settings_diagnostics/NRShieldNullReferManager.h"
 #include "settings_diagnostics/NRShieldRemindManager.h"
 #include "settings_diagnostics/NRUpdateUserFlagManager.h"
+#include "settings_diagnostics/YLUserProfileManager.h"
 
 namespace manager_test {
 namespace {
@@ -34,6 +35,10 @@ class SettingsRowsTest : public ManagerTest {
     NRShieldNullReferManager::setSharedInstance(nullptr);
     NRShieldRemindManager::setSharedInstance(nullptr);
     NRUpdateUserFlagManager::setSharedInstance(nullptr);
+    // The managers store what the server accepted in the preferences, which
+    // the settings store then answers for every later test: leave none.
+    YLUserProfileManager::setSharedInstance(nullptr);
+    NRConfig::setProfileValueProvider(nullptr);
   }
 };
 
