@@ -280,6 +280,17 @@ TEST_F(TopicPicsTest, TheLastScreenLeavingDropsTheEngineAndItsRequest) {
   EXPECT_EQ(server_.commandCount(), 3u);
 }
 
+TEST_F(TopicPicsTest, ADeletedMessageLeavesThePictureList) {
+  firstPicturePage();
+  // A message the list does not hold changes nothing.
+  pf::core::NotificationCenter::defaultCenter().post("kMsgDeleteCommonNotification",
+                                                     pf::core::Value(std::int64_t{99}));
+  EXPECT_EQ(first_->events.size(), 1u);
+  pf::core::NotificationCenter::defaultCenter().post("kMsgDeleteCommonNotification", pf::core::Value(std::int64_t{1}));
+  EXPECT_EQ(pictureIds(service()->topicPicListManagerGetData(listName_)), (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(first_->events, (Events{"refresh 77_album", "load 77_album"}));
+}
+
 // ---- an account's topics with pictures ----------------------------------------------
 
 TEST_F(TopicPicsTest, TopicsOfAnAccountArePagedWithoutRepeats) {

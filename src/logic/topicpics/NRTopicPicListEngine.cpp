@@ -1,8 +1,12 @@
 #include "logic/NRTopicPicListEngine.h"
 
+#include <algorithm>
+
+#include "comments/ListReplySupport.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRTopicPicKey.h"
 #include "logic/NRTopicPicListManagerProtocol.h"
+#include "pf/core/NotificationCenter.h"
 #include "protocol/ProtocolRecords.h"
 
 NRTopicPicKey::~NRTopicPicKey() = default;
@@ -23,9 +27,26 @@ NRTopicPicListEngine::NRTopicPicListEngine(const pf::core::Value& flag)
     topicId_ = key->topicId();
     hostId_ = key->hostId();
   }
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), nr_lists::kDeletedMessageNotification,
+      [this](const pf::core::Notification& n) { onDeletedMessage(n.object); });
 }
 
-NRTopicPicListEngine::~NRTopicPicListEngine() = default;
+NRTopicPicListEngine::~NRTopicPicListEngine() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
+                                                               nr_lists::kDeletedMessageNotification);
+}
+
+void NRTopicPicListEngine::onDeletedMessage(const pf::core::Value& object) {
+  const auto id = nr_lists::deletedMessageId(object);
+  if (!id) return;
+  auto& list = mutableCacheArray();
+  const auto removed = std::erase_if(list, [&](const pf::core::ObjectRef& item) {
+    auto record = std::dynamic_pointer_cast<NRDataMsgRecord>(item);
+    return record && record->msgId() == *id;
+  });
+  if (removed != 0) tellSuccess(false);
+}
 
 std::shared_ptr<NRBaseRequest> NRTopicPicListEngine::makeRequest(std::int32_t page) {
   auto request = std::make_shared<NRGetTopicPicListRequest>();

@@ -3,7 +3,9 @@
 // album ("getTopicPicList"), shared by the screens registered under one
 // service name. The list holds the display records (NRDataMsgRecord) in
 // server order; hasMore says whether the list is shorter than the server's
-// total. Paging, failures and replies: NRTopicPicPagedEngine.
+// total. A deleted message leaves the list, and the delegates are told to
+// reload through the load operation. Paging, failures and replies:
+// NRTopicPicPagedEngine.
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,8 @@ class NRTopicPicListEngine : public NRTopicPicPagedEngine {
   void tellSuccess(bool isRefresh) override;
 
  private:
+  void onDeletedMessage(const pf::core::Value& object);
+
   std::int64_t topicId_ = 0;
   NROptString hostId_;
 };
