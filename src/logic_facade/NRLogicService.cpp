@@ -43,7 +43,6 @@
 #include "logic/NRTopicPicsManager.h"
 #include "logic/NRTopicPicListManager.h"
 #include "map/NRTravelManager.h"
-#include "app_shell/NRGetCfgLatestInfoManager.h"
 #include "settings_diagnostics/NRShieldNullReferManager.h"
 #include "settings_diagnostics/NRShieldRemindManager.h"
 #include "settings_diagnostics/NRUpdateUserFlagManager.h"

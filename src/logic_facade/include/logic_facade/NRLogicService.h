@@ -45,7 +45,6 @@
 #include "logic/NRTopicPicsManagerProtocol.h"
 #include "logic/NRTopicPicListManagerProtocol.h"
 #include "map/NRTravelProtocol.h"
-#include "logic_facade/NRGetCfgLatestInfoManagerProtocol.h"
 #include "logic_facade/NRShieldNullReferProtocol.h"
 #include "logic_facade/NRShieldRemindManagerProtocol.h"
 #include "logic_facade/NRUpdateUserFlagManagerProtocol.h"
