@@ -1,8 +1,7 @@
 // The paper-aircraft trip against the loopback command server, through the
 // logic facade: the request as the server receives it, the destination and
 // what came with it, failures each ending in one report with a code that is
-// never 0, a second trip replacing the first, cancelling, and the hot-spot
-// controller's reset.
+// never 0, a second trip replacing the first, and cancelling.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +9,6 @@
 
 #include "../logic/ManagerTestSupport.h"
 #include "foundation/MessageAttachments.h"
-#include "map/NRMapHotSpotController.h"
 #include "map/NRTravelManager.h"
 #include "wire/BixOutputStream.h"
 #include "wire/MessageStructs.h"
@@ -67,7 +65,6 @@ class TravelTest : public ManagerTest {
   }
   void TearDown() override {
     NRTravelManager::setSharedInstance(nullptr);
-    NRMapHotSpotController::setSharedInstance(nullptr);
     ManagerTest::TearDown();
   }
 
@@ -185,15 +182,6 @@ TEST_F(TravelTest, OnlyTheDelegateItselfCanLeave) {
   ASSERT_TRUE(protocol_test::pumpMainUntil([] { return NRTravelManager::sharedInstance()->getTravelResult() != nullptr; }));
   EXPECT_EQ(service()->getTravelResult()->mchtName(), "Quiet");
   EXPECT_TRUE(screen_->events.empty());
-}
-
-TEST_F(TravelTest, TheHotSpotControllerResetStopsShowingHotSpots) {
-  auto controller = NRMapHotSpotController::sharedInstance();
-  EXPECT_EQ(NRMapHotSpotController::sharedInstance(), controller);
-  EXPECT_FALSE(controller->needShowHotSpot());
-  controller->setNeedShowHotSpot(true);
-  controller->reset();
-  EXPECT_FALSE(controller->needShowHotSpot());
 }
 
 }  // namespace

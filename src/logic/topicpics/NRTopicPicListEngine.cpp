@@ -9,8 +9,6 @@
 #include "pf/core/NotificationCenter.h"
 #include "protocol/ProtocolRecords.h"
 
-NRTopicPicKey::~NRTopicPicKey() = default;
-
 namespace {
 
 template <class F>
