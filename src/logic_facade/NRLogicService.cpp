@@ -46,6 +46,12 @@
 #include "microgroups/NRWQNewMsgManager.h"
 #include "storage/NRUnityCacheLogicManager.h"
 #include "app_shell/NRGetCfgLatestInfoManager.h"
+#include "logic/NRTopicPicsManager.h"
+#include "logic/NRTopicPicListManager.h"
+#include "map/NRTravelManager.h"
+#include "settings_diagnostics/NRShieldNullReferManager.h"
+#include "settings_diagnostics/NRShieldRemindManager.h"
+#include "settings_diagnostics/NRUpdateUserFlagManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
   static const std::shared_ptr<NRLogicService> service = std::shared_ptr<NRLogicService>(new NRLogicService());

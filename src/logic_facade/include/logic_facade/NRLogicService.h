@@ -49,6 +49,12 @@
 #include "microgroups/NRWQGroupListProtocols.h"
 #include "microgroups/NRWQGroupMsgManagerProtocol.h"
 #include "microgroups/NRWQNewMsgManagerProtocol.h"
+#include "logic/NRTopicPicsManagerProtocol.h"
+#include "logic/NRTopicPicListManagerProtocol.h"
+#include "map/NRTravelProtocol.h"
+#include "logic_facade/NRShieldNullReferProtocol.h"
+#include "logic_facade/NRShieldRemindManagerProtocol.h"
+#include "logic_facade/NRUpdateUserFlagManagerProtocol.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object

@@ -1,0 +1,3 @@
+#include "logic/NRTopicPicKey.h"
+
+NRTopicPicKey::~NRTopicPicKey() = default;
