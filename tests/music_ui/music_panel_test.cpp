@@ -493,6 +493,19 @@ TEST_F(MusicPanelTest, Pictures) {
     auto before = px(folded, buttonX + 15, 27);
     EXPECT_NE(before, pauseBar) << name;
 
+    // Unfolded again with a hint too long for its label: it waits, then moves left inside the label.
+    music()->showMainPanel();
+    music()->setHint("夏日晚风-林小雨（现场版）在海边的音乐节上与乐队一起唱的最后一首歌");
+    advance(2.0 + 3.0 + 1e-6);  // thirty steps
+    ASSERT_TRUE(bar()->isScrolling());
+    ASSERT_EQ(pf::ui::kRenderOK,
+              pf::ui::Renderer::writePNG(*window_, artefact("music_panel_long_hint_" + name + ".png")));
+    auto scrolled = pf::ui::Renderer::renderView(*window_);
+    EXPECT_NEAR(bar()->scrollTipsView()->frame().origin.x, -30, 1e-6) << name;
+    // The moving text stays inside the hint: the play bar's pause button is drawn as before.
+    EXPECT_TRUE(bar()->playbarTipsView()->clipsToBounds());
+    EXPECT_EQ(px(scrolled, buttonX + 15, 27), pauseBar) << name;
+
     // Next orientation on a fresh page.
     PlayEngine::sharePlayEngine()->stop();
     NRMiniMusic::releaseSharedInstance();

@@ -4,6 +4,8 @@
 #include "music/MiniDataProvider.h"
 #include "music/MiniNetWorkHelp.h"
 #include "music/MusicItem.h"
+#include "music/MusicRegistration.h"
+#include "pf/core/ClassRegistry.h"
 #include "music_fixture.h"
 #include "pf/core/Clock.h"
 
@@ -61,6 +63,18 @@ TEST_F(DataProvider, KeepsTheSessionTimeSoAFreshSessionIsNotAskedForAgain) {
   ASSERT_TRUE(nrtest::spinUntil([&] { return !later->answers.empty(); }));
   EXPECT_EQ(service.bodies().size(), 2u);
   EXPECT_EQ(CSessionMgr::SharedInstance()->GetSessionNo(), "S2");
+}
+
+TEST_F(DataProvider, StartUpMakesTheProviderThatKeepsTheSessionTime) {
+  provider.reset();
+  MiniDataProvider::releaseShared();
+  registerMusicLibrary();
+  EXPECT_TRUE(pf::core::ClassRegistry::shared().contains("SongInfo"));
+  auto clock = std::make_shared<pf::core::VirtualClock>(pf::core::Date{1'704'067'200.0 + 14 * 3600});
+  pf::core::ScopedClock scoped(clock);
+  establishSession();
+  EXPECT_EQ(MusicDataCacheManager::getInstance().lastSessionDay, (MiniDayTime{2024, 1, 1, 14, 0}));
+  EXPECT_FALSE(CSessionMgr::SharedInstance()->isSessionExpired());
 }
 
 TEST_F(DataProvider, SessionCheckWithANumberAndTheRefusal) {
