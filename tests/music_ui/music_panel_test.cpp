@@ -266,6 +266,28 @@ TEST_F(MusicPanelTest, FoldBackAndDetailView) {
   EXPECT_NEAR(panel()->alpha(), 1, 1e-9);
 }
 
+TEST_F(MusicPanelTest, RightSwipeFoldsAnIdlePanelAndTheHideButtonFolds) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  music()->showMusicPanel(major_->view());
+  major_->view()->bringSubviewToFront(panel());
+  music()->showMainPanel();
+  advance(0.6);
+  ASSERT_FALSE(panel()->isVisiable());
+  const pf::gfx::Point from = panel()->convertPointToView({200, 25}, nullptr);
+  touches_->swipe(from, {from.x + 120, from.y});
+  advance(0.6);
+  EXPECT_TRUE(panel()->isVisiable());
+  EXPECT_EQ(bar()->frame().origin.y, 51);
+  music()->showMainPanel();
+  advance(0.6);
+  ASSERT_FALSE(panel()->isVisiable());
+  tapView(bar()->hideButton());
+  advance(0.6);
+  EXPECT_TRUE(panel()->isVisiable());
+  EXPECT_NEAR(bar()->presentationAlpha(), 0, 1e-6);
+  EXPECT_NEAR(panel()->iConButton()->presentationAlpha(), 1, 1e-6);
+}
+
 TEST_F(MusicPanelTest, QuotedAudioPlaysAndTheHintOpensTheTappedMessage) {
   start(pf::ui::kOrientationLandscapeLeft);
   auto quoted = messageWithAudio(2, songUrl());
