@@ -191,7 +191,17 @@ TEST_F(MusicPanelTest, TapPlaysTheSongAndThePanelFollowsTheStates) {
   EXPECT_FALSE(panel()->isVisiable());
 
   // To the end: stopped, progress back to 0, the timer gone, the play button.
-  ASSERT_TRUE(reach(2, 20) || reach(1, 1));
+  // The song's end: stopped (or ready) for a whole second, so that a short
+  // stop of a reopened download under load is not taken for it.
+  double held = 0;
+  for (double t = 0; t < 30 && held < 1.0; t += 0.05) {
+    nrtest::spinUntil([&] { return false; }, std::chrono::milliseconds(5));
+    const int st = engineState();
+    const bool ended = (st == 1 || st == 2) && !music()->hasProgressTimer() && !bar()->playButton()->isHidden();
+    held = ended ? held + 0.05 : 0;
+    advance(0.05);
+  }
+  ASSERT_GE(held, 1.0) << "state " << engineState();
   EXPECT_FALSE(music()->hasProgressTimer());
   EXPECT_EQ(bar()->curprogress(), 0);
   EXPECT_TRUE(visible(bar()->playButton()));
@@ -202,7 +212,7 @@ TEST_F(MusicPanelTest, TapPlaysTheSongAndThePanelFollowsTheStates) {
   advance(4.9);
   EXPECT_FALSE(panel()->isVisiable());
   advance(0.2);
-  EXPECT_TRUE(panel()->isVisiable());
+  EXPECT_TRUE(panel()->isVisiable()) << "state " << engineState();
   EXPECT_TRUE(visible(bar()->albumImageView()));
 }
 
