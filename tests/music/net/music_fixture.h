@@ -1,7 +1,7 @@
 #pragma once
 // A fixture for the session and command tests: a loopback music service
 // named by the settings, a fresh request queue and session manager, and the
-// session time kept current the way the music data provider keeps it.
+// music data provider, which keeps the session time current.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "music/CSessionMgr.h"
 #include "music/MCheckSession.h"
+#include "music/MiniDataProvider.h"
 #include "music/MiniMusicConfig.h"
 #include "music/MiniUtils.h"
 #include "music/Mini_TTURLRequestQueue.h"
@@ -40,17 +41,18 @@ class MusicServiceTest : public ::testing::Test {
     defaults->removeObjectForKey(CSessionMgr::kUserIdDefaultsKey);
     defaults->setObject(pf::core::Value(service.host()), MiniMusicConfig::kHostKey);
     defaults->setObject(pf::core::Value("0123456789ABCDEF0123456789ABCDEF"), MiniMusicConfig::kClientKeyKey);
+    MiniDataProvider::releaseShared();
+    provider = MiniDataProvider::shareMiniDataProvider();
     auto& center = pf::core::NotificationCenter::defaultCenter();
     center.addObserver(pf::core::ObserverOwner(this), CSessionMgr::kGetSessionNotification,
-                       [this](const pf::core::Notification&) {
-                         ++sessionNotifications;
-                         MusicDataCacheManager::getInstance().lastSessionDay = MiniUtils::getCurrentTime();
-                       });
+                       [this](const pf::core::Notification&) { ++sessionNotifications; });
     center.addObserver(pf::core::ObserverOwner(this), CSessionMgr::kForbiddenIPNotification,
                        [this](const pf::core::Notification&) { ++forbiddenNotifications; });
   }
   void TearDown() override {
     pf::core::NotificationCenter::defaultCenter().removeObserver(pf::core::ObserverOwner(this));
+    provider.reset();
+    MiniDataProvider::releaseShared();
     CSessionMgr::ReleaseSharedInstance();
     queue->cancelAllRequests();
     Mini_TTURLRequestQueue::setMainQueue(nullptr);
@@ -81,6 +83,7 @@ class MusicServiceTest : public ::testing::Test {
 
   nrtest::MusicService service;
   std::shared_ptr<Mini_TTURLRequestQueue> queue;
+  std::shared_ptr<MiniDataProvider> provider;
   int sessionNotifications = 0;
   int forbiddenNotifications = 0;
 };

@@ -1,5 +1,11 @@
 #pragma once
-// Registers the music library's archivable classes with the class registry
-// ("SongInfo"). Call once at start-up.
+// Start-up of the music library. Call once, on the main thread.
 
+// The archivable classes ("SongInfo").
 void registerMusicRecords();
+
+// The records, and the data provider, which from then on keeps the time of
+// every session answer (without it each session check finds the session
+// expired and asks again). The platform's media classes are registered by
+// pf::media::registerMediaClasses().
+void registerMusicLibrary();
