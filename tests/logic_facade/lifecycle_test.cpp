@@ -22,6 +22,11 @@
 #include "logic/NRRichMediaManager.h"
 #include "logic/NRSubscribeManager.h"
 #include "logic/NRUpdateCheckManager.h"
+#include "map/NRMapHotSpotController.h"
+#include "map/NRMapServices.h"
+#include "microgroups/NRMicroGroupServices.h"
+#include "microgroups/NRWQGroupMsgManager.h"
+#include "microgroups/NRWQNewMsgController.h"
 
 namespace manager_test {
 namespace {
@@ -300,6 +305,31 @@ TEST_F(LifecycleTest, AutoLoginClearsTheChannelListTimeAndReportsTheLocalLoad) {
   EXPECT_TRUE(protocol_test::pumpMainUntil([&] { return report->told == 1; }));
   service()->setLoadLocalDataFinishDelegate({});
   EXPECT_TRUE(server_.commands().empty());  // no network
+}
+
+TEST_F(LifecycleTest, TheRegisteredMapAndMicroGroupStepsReachTheirManagers) {
+  registerMicroGroupServices();
+  registerMapServices();
+  auto hotSpots = NRMapHotSpotController::sharedInstance();
+  hotSpots->setNeedShowHotSpot(true);
+  _STWQReqParam key{};
+  key.wqType = 1;
+  key.wqId = 42;
+  NRWQGroupMsgManager::shareInstance()->getEngineForWQReqParam(key);
+  ASSERT_EQ(NRWQGroupMsgManager::shareInstance()->engineCount(), 1u);
+
+  service()->serviceDidChangeAccount();
+  EXPECT_FALSE(hotSpots->needShowHotSpot());
+  EXPECT_EQ(NRWQGroupMsgManager::shareInstance()->engineCount(), 0u);
+  // An idle micro-group poll stays idle in the background and the foreground.
+  service()->serviceDidEnterBackGround();
+  service()->serviceWillEnterForeground();
+  EXPECT_FALSE(NRWQNewMsgController::shareInstance()->isActive());
+
+  unregisterMapServices();
+  unregisterMicroGroupServices();
+  EXPECT_FALSE(NRLifecycleStepHooks::shared().mapHotSpotControllerReset);
+  EXPECT_FALSE(NRLifecycleStepHooks::shared().wqGroupMsgManagerOnLogicOutFinishCleanUp);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "logic/NRGetMsgInfoHandler.h"
 #include "logic/NRInitInfoManager.h"
+#include "logic/NRMessageManager.h"
 #include "logic/NRUnreadController.h"
 #include "logic/NRUpdateCheckManager.h"
 #include "logic_facade/NRLogicService.h"
+#include "map/NRMapServices.h"
+#include "microgroups/NRMicroGroupServices.h"
 #include "pf/media/MediaRegistration.h"
 #include "protocol/NetworkHandlerRegistration.h"
 #include "protocol/ProtocolRegistration.h"
@@ -29,6 +32,12 @@ void PelToAppDelegate::registerStartupServices() {
   YLPrivateMessageRecordContentData::registerContentDataFactory();
   // The handlers' page caches are the cache facade's.
   registerStorageHandlerServices(NRUnityCacheManager::shareInstance()->pageCacheDirectory());
+  // Page caches cut to their limit tell the timeline engines which ids left.
+  NRMessageManager::registerPageCacheTrimReports();
+  // The micro-group handler, mention count and lifecycle steps; the map's
+  // hot-spot reset.
+  registerMicroGroupServices();
+  registerMapServices();
   // Message sources for the record builder.
   NRInitInfoManager::registerMessageOriginLookup();
   // Pages open the web panel.

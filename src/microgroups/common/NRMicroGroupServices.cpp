@@ -2,9 +2,11 @@
 
 #include "MicroGroupHooks.h"
 
+#include "logic/NRLifecycleStepHooks.h"
 #include "logic/NRUnreadMentionSource.h"
 #include "microgroups/NRGetWQMsgListHandler.h"
 #include "microgroups/NRWQGroupMsgManager.h"
+#include "microgroups/NRWQNewMsgController.h"
 #include "microgroups/NRWQNewMsgManager.h"
 #include "protocol/NRHandlerServices.h"
 
@@ -47,10 +49,24 @@ int registerMicroGroupServices() {
   const int rc = registerGetWQMsgListHandler();
   nr_wq::installGroupMsgHooks(true);
   nr_wq::installMentionSource(true);
+  // The account change drops every group engine; the background and the
+  // foreground stop and restart the new-message poll while it is active.
+  auto& steps = NRLifecycleStepHooks::shared();
+  steps.wqGroupMsgManagerOnLogicOutFinishCleanUp = [] { NRWQGroupMsgManager::shareInstance()->OnLogicOutFinishCleanUp(); };
+  steps.wqNewMsgControllerIsActive = [] { return NRWQNewMsgController::shareInstance()->isActive(); };
+  steps.wqNewMsgControllerStopTimer = [] { NRWQNewMsgController::shareInstance()->stopTimer(); };
+  steps.wqNewMsgControllerRequestNewMsg = [] { NRWQNewMsgController::shareInstance()->requestNewMsg(); };
+  steps.wqNewMsgControllerStartTimer = [] { NRWQNewMsgController::shareInstance()->startTimer(); };
   return rc;
 }
 
 void unregisterMicroGroupServices() {
   setGroupMsgServices(nullptr);
   NRUnreadMentionSource::setShared(nullptr);
+  auto& steps = NRLifecycleStepHooks::shared();
+  steps.wqGroupMsgManagerOnLogicOutFinishCleanUp = nullptr;
+  steps.wqNewMsgControllerIsActive = nullptr;
+  steps.wqNewMsgControllerStopTimer = nullptr;
+  steps.wqNewMsgControllerRequestNewMsg = nullptr;
+  steps.wqNewMsgControllerStartTimer = nullptr;
 }
