@@ -276,7 +276,16 @@ struct CommandServer::Impl {
   std::size_t count = 0;
   bool recording = true;
 
+  std::function<std::optional<HttpReply>(const HttpRequestRecord&)> other;
+
   HttpReply answer(const HttpRequestRecord& http) {
+    std::function<std::optional<HttpReply>(const HttpRequestRecord&)> o;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      o = other;
+    }
+    if (o)
+      if (auto reply = o(http)) return *reply;
     CommandRecord record = CommandServer::decode(http);
     std::optional<CommandReply> reply;
     Handler h;
@@ -327,6 +336,11 @@ void CommandServer::setHandler(Handler handler) {
 void CommandServer::setCommandHandler(const std::string& functionName, Handler handler) {
   std::lock_guard<std::mutex> g(impl_->mutex);
   impl_->commandHandlers[functionName] = std::move(handler);
+}
+
+void CommandServer::setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->other = std::move(handler);
 }
 
 void CommandServer::release() { server_.release(); }

@@ -213,6 +213,9 @@ class CommandServer {
   void enqueue(CommandReply reply);
   void setHandler(Handler handler);
   void setCommandHandler(const std::string& functionName, Handler handler);
+  // Requests this handler answers (a reply) never reach the command decoder:
+  // a server that serves pictures or other protocols on the same port.
+  void setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler);
   // Lets held connections go on.
   void release();
 
