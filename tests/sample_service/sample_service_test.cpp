@@ -1,0 +1,275 @@
+// The sample service in-process: seeded answers, every command of the table,
+// bad input, and data that survives a restart.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "SampleServiceTestSupport.h"
+#include "protocol/NRCommandSchema.h"
+#include "sample_service/SampleService.h"
+#include "wire/AccountStructs.h"
+#include "wire/MessageStructs.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+
+// A digest of some other password.
+constexpr const char* kPasswordDigest = "6B7B5B7A5D6AEB4D0A2B1A5A0A8B0D0F";
+
+class SampleServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::current_path() / ("data-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    start();
+  }
+  void TearDown() override {
+    service_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  void start() {
+    sample::SampleServiceOptions options;
+    options.dataFolder = folder_.string();
+    options.lbsUser = "nr-sample-test";
+    options.lbsPassword = "sample-lbs";
+    options.maxBody = 1024 * 1024;
+    std::string error;
+    service_ = sample::SampleService::start(options, &error);
+    ASSERT_TRUE(service_) << error;
+  }
+
+  Answer command(const std::string& function, const CommandAttrs& body, const std::string& sid = {},
+                 int* status = nullptr) {
+    RawReply reply = rawPost(service_->port(), "/brisel_microblog/api", commandPacket(function, body, sid));
+    if (status) *status = reply.status;
+    return readAnswer(reply.body);
+  }
+
+  std::string login(const std::string& account = "xiaoyu") {
+    CommandAttrs body;
+    body.set("un", account).set("pwd", passwordDigest());
+    Answer a = command("login", body);
+    EXPECT_EQ(a.iRet(), 0);
+    EXPECT_EQ(a.ret(), 0);
+    return a.body ? a.body->string("sid").value_or("") : "";
+  }
+
+  static std::string passwordDigest();
+
+  std::filesystem::path folder_;
+  std::unique_ptr<sample::SampleService> service_;
+};
+
+std::string SampleServiceTest::passwordDigest() {
+  // The digest the client sends for "sample123" (upper-case hex MD5).
+  return "4E91B1CBE42B5C884DE47D4C7FDA0555";
+}
+
+TEST_F(SampleServiceTest, SignsInWithTheSeededAccountAndRefusesAWrongPassword) {
+  CommandAttrs good;
+  good.set("un", "xiaoyu").set("pwd", passwordDigest());
+  Answer a = command("login", good);
+  ASSERT_TRUE(a.decoded);
+  EXPECT_EQ(a.requestId, 7);
+  EXPECT_EQ(a.function, "login");
+  EXPECT_EQ(a.iRet(), 0);
+  ASSERT_TRUE(a.body);
+  EXPECT_EQ(a.ret(), 0);
+  EXPECT_EQ(a.body->int64("uin"), 10001);
+  EXPECT_FALSE(a.body->string("sid").value_or("").empty());
+  auto account = a.body->structure<brisel::SimpleAccount>("account");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->accountId, "xiaoyu");
+  EXPECT_EQ(account->nickName, "小雨");
+  EXPECT_EQ(account->faceUrl, service_->url("/pic/head/xiaoyu"));
+
+  CommandAttrs lower;  // the digest in lower case is the same password
+  std::string digest = passwordDigest();
+  for (auto& c : digest) c = static_cast<char>(std::tolower(c));
+  lower.set("un", "xiaoyu").set("pwd", digest);
+  EXPECT_EQ(command("login", lower).ret(), 0);
+
+  CommandAttrs wrong;
+  wrong.set("un", "xiaoyu").set("pwd", std::string(kPasswordDigest));
+  Answer refused = command("login", wrong);
+  EXPECT_EQ(refused.iRet(), 0);
+  EXPECT_EQ(refused.ret(), -101);
+  EXPECT_FALSE(refused.body->has("sid"));
+
+  CommandAttrs stranger;
+  stranger.set("un", "nobody").set("pwd", passwordDigest());
+  EXPECT_EQ(command("login", stranger).ret(), -101);
+}
+
+TEST_F(SampleServiceTest, HomeTimelinePagesSeededMessagesWithPicturesAndQuotedMessages) {
+  const std::string sid = login();
+  CommandAttrs body;
+  body.set("msgType", std::int8_t{0}).set("navigation", std::int8_t{0}).set("pageSize", std::int32_t{30});
+  Answer first = command("getMsgList", body, sid);
+  ASSERT_EQ(first.iRet(), 0);
+  ASSERT_EQ(first.ret(), 0);
+  auto msgs = first.body->structList<brisel::Msg>("msgList");
+  ASSERT_TRUE(msgs);
+  ASSERT_EQ(msgs->size(), 30u);
+  EXPECT_EQ(first.body->int8("hasNext"), 1);
+  bool picture = false, repost = false;
+  for (std::size_t i = 1; i < msgs->size(); ++i) EXPECT_GE((*msgs)[i - 1].time, (*msgs)[i].time);
+  for (const auto& m : *msgs) {
+    EXPECT_NE(m.type, 3) << "comments stay out of the timeline";
+    if (!m.imageUrls.empty()) {
+      picture = true;
+      EXPECT_EQ(m.imageUrls[0].rfind(service_->url("/pic/msg/"), 0), 0u) << m.imageUrls[0];
+    }
+    if (m.type == 2) repost = true;
+  }
+  EXPECT_TRUE(picture);
+  EXPECT_TRUE(repost);
+  auto refs = first.body->structList<brisel::Msg>("refMsgList");
+  ASSERT_TRUE(refs);
+  EXPECT_FALSE(refs->empty());
+  auto accounts = first.body->structList<brisel::SimpleAccount>("refAccountList");
+  ASSERT_TRUE(accounts);
+  for (const auto& m : *msgs) {
+    bool named = false;
+    for (const auto& a : *accounts) named = named || a.accountId == m.author;
+    EXPECT_TRUE(named) << m.author;
+  }
+
+  // The next page is older, without overlap.
+  CommandAttrs more = body;
+  more.set("navigation", std::int8_t{1}).set("refMsgId", msgs->back().messageId);
+  auto older = command("getMsgList", more, sid).body->structList<brisel::Msg>("msgList");
+  ASSERT_TRUE(older);
+  ASSERT_FALSE(older->empty());
+  EXPECT_LT(older->front().messageId, msgs->back().messageId);
+}
+
+TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
+  const std::string sid = login();
+  for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
+    SCOPED_TRACE(entry.functionName);
+    int status = 0;
+    Answer a = command(entry.functionName, CommandAttrs(), sid, &status);
+    EXPECT_EQ(status, 200);
+    ASSERT_TRUE(a.decoded);
+    EXPECT_EQ(a.function, entry.functionName);
+    EXPECT_EQ(a.iRet(), 0);
+    ASSERT_TRUE(a.body) << "the body deciphers";
+    const std::int32_t ret = a.ret();
+    // Success with a page (empty where the seed has nothing), or the
+    // command's own report of a missing parameter.
+    EXPECT_TRUE(ret == 0 || ret == -1) << ret;
+    if (ret == -1) {
+      EXPECT_TRUE(a.body->has("errorstring"));
+    }
+  }
+}
+
+TEST_F(SampleServiceTest, BadInputGetsErrorAnswersAndTheServiceKeepsServing) {
+  const std::string sid = login();
+  const std::uint16_t port = service_->port();
+  struct Case {
+    const char* label;
+    std::function<RawReply()> send;
+    int status;
+    std::optional<std::int32_t> iRet;
+    std::optional<std::int32_t> ret;
+  };
+  CommandAttrs loginBody;
+  loginBody.set("un", "xiaoyu").set("pwd", passwordDigest());
+  const std::uint8_t otherKey[16] = {'w', 'r', 'o', 'n', 'g', '-', 'k', 'e', 'y', '-', '0', '1', '2', '3', '4', '5'};
+  const std::vector<Case> cases = {
+      {"garbage body", [&] { return rawPost(port, "/brisel_microblog/api", "this is not a packet at all"); }, 400,
+       -3, {}},
+      {"empty body", [&] { return rawPost(port, "/brisel_microblog/api", ""); }, 400, -3, {}},
+      {"wrong cipher key",
+       [&] {
+         return rawPost(port, "/brisel_microblog/api",
+                        commandPacket("login", loginBody, {}, CCrypt(std::span<const std::uint8_t, 16>(otherKey))));
+       },
+       200, -4, {}},
+      {"oversized body",
+       [&] { return rawPost(port, "/brisel_microblog/api", "x", std::size_t{64} * 1024 * 1024); }, 413, {}, {}},
+      {"unknown command", [&] { return rawPost(port, "/brisel_microblog/api", commandPacket("noSuchCommand", {}, sid)); },
+       200, -2, {}},
+      {"login without password",
+       [&] {
+         CommandAttrs b;
+         b.set("un", "xiaoyu");
+         return rawPost(port, "/brisel_microblog/api", commandPacket("login", b));
+       },
+       200, 0, -1},
+      {"comment without message",
+       [&] {
+         CommandAttrs b;
+         b.set("content", "hello");
+         return rawPost(port, "/brisel_microblog/api", commandPacket("comment", b, sid));
+       },
+       200, 0, -1},
+      {"timeline without a session",
+       [&] { return rawPost(port, "/brisel_microblog/api", commandPacket("getMsgList", {}, "not-a-session")); }, 200,
+       1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RawReply reply = c.send();
+    EXPECT_EQ(reply.status, c.status);
+    if (c.iRet) {
+      Answer a = readAnswer(reply.body);
+      ASSERT_TRUE(a.decoded);
+      EXPECT_EQ(a.iRet(), *c.iRet);
+      if (c.ret) {
+        EXPECT_EQ(a.ret(), *c.ret);
+      }
+    }
+    // And the service still serves.
+    EXPECT_EQ(command("login", loginBody).ret(), 0);
+  }
+}
+
+TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
+  std::string sid = login();
+  CommandAttrs post;
+  post.set("content", "重启之后还在吗 #读书笔记#");
+  Answer posted = command("postMsg", post, sid);
+  ASSERT_EQ(posted.ret(), 0);
+  const auto id = posted.body->int64("msgId");
+  ASSERT_TRUE(id);
+
+  service_.reset();
+  start();  // the same data folder, most likely another port
+
+  CommandAttrs body;
+  body.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
+  Answer page = command("getMsgList", body, sid);  // the session survives too
+  ASSERT_EQ(page.iRet(), 0);
+  auto msgs = page.body->structList<brisel::Msg>("msgList");
+  ASSERT_TRUE(msgs);
+  ASSERT_FALSE(msgs->empty());
+  EXPECT_EQ(msgs->front().messageId, *id);
+  EXPECT_EQ(msgs->front().content, "重启之后还在吗 #读书笔记#");
+  EXPECT_EQ(msgs->front().author, "xiaoyu");
+}
+
+TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
+  const std::string sid = login();
+  // A picture upload, then the picture at the address the answer gives.
+  const std::string png = "\x89PNG\r\n\x1a\n-not-really-but-signed";
+  CommandAttrs upload;
+  upload.set("picData", qor::Bytes(png.begin(), png.end()));
+  Answer up = command("uploadPic", upload, sid);
+  ASSERT_EQ(up.ret(), 0);
+  const std::string url = up.body->string("picURL").value_or("");
+  ASSERT_EQ(url.rfind(service_->url("/pic/up/"), 0), 0u) << url;
+
+  CommandAttrs notAPicture;
+  notAPicture.set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'});
+  EXPECT_EQ(command("uploadPic", notAPicture, sid).ret(), -1);
+}
+
+}  // namespace
+}  // namespace sample_test
