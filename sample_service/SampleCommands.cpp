@@ -427,9 +427,11 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
       data.messages = query(page);
       data.hasNext = olderExist(store_, data.messages, query);
       data.total = static_cast<int>(data.messages.size());
-      // The page reaches the newest message the client holds: no gap is left.
-      if (auto end = id64(body, "refEndId"); end && !data.messages.empty() && data.messages.back().id <= *end)
-        answer.body().set("hasGapEnd", std::int8_t{1});
+      // No gap is left when the page reaches the message the client asked it
+      // to stop at, when it asked for none, or when nothing older is left.
+      const auto end = id64(body, "refEndId");
+      const bool reached = !end || !*data.hasNext || (!data.messages.empty() && data.messages.back().id <= *end);
+      answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
     } else if (name == "getMsgInfo") {
       auto ids = idList(body, "msgIdList");
       if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
@@ -558,6 +560,14 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
     } else if (name == "getWQList") {
       data.groups = store_.named("groups");
       data.hasNext = false;
+    } else if (name == "getWQMsgList") {
+      const auto group = id64(body, "wqId");
+      if (!group) return CommandReply::answer(failure(kMissingParameter, "缺少参数 wqId"));
+      auto query = [&](const SampleStore::Page& p) { return store_.inGroup(*group, p); };
+      data.messages = query(messagePage(body));
+      data.hasNext = olderExist(store_, data.messages, query);
+      data.groups = store_.named("groups");
+      answer.body().set("hasGapEnd", std::int8_t{1});
     } else if (name == "getAroundMsgList") {
       SampleStore::Page page;
       page.limit = pageSize(body);

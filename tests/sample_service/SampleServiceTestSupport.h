@@ -58,6 +58,41 @@ inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::
   return reply;
 }
 
+// A GET of a path; the reply's content type goes to `type`.
+inline RawReply rawGet(std::uint16_t port, const std::string& path, std::string* type = nullptr) {
+  RawReply reply;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return reply;
+  }
+  timeval tv{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string in;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto headEnd = in.find("\r\n\r\n");
+  if (in.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return reply;
+  reply.status = std::stoi(in.substr(9, 3));
+  reply.body = in.substr(headEnd + 4);
+  if (type) {
+    const auto at = in.find("Content-Type: ");
+    *type = at == std::string::npos || at > headEnd ? "" : in.substr(at + 14, in.find("\r\n", at) - at - 14);
+  }
+  return reply;
+}
+
 // A command packet as a client sends it: envelope attributes and a body
 // enciphered with the given cipher.
 inline std::string commandPacket(const std::string& function, const nrloop::CommandAttrs& body,

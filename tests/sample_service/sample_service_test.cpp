@@ -7,7 +7,12 @@
 #include <memory>
 
 #include "SampleServiceTestSupport.h"
+#include "pf/core/ClassRegistry.h"
+#include "protocol/NRBaseRequest.h"
+#include "protocol/NRBaseResponse.h"
 #include "protocol/NRCommandSchema.h"
+#include "protocol/NRProtocolManager.h"
+#include "protocol/ProtocolRegistration.h"
 #include "sample_service/SampleService.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
@@ -149,12 +154,25 @@ TEST_F(SampleServiceTest, HomeTimelinePagesSeededMessagesWithPicturesAndQuotedMe
 }
 
 TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
+  ASSERT_EQ(registerProtocolRecords(), 0);
   const std::string sid = login();
   for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
     SCOPED_TRACE(entry.functionName);
     int status = 0;
-    Answer a = command(entry.functionName, CommandAttrs(), sid, &status);
+    RawReply reply = rawPost(service_->port(), "/brisel_microblog/api", commandPacket(entry.functionName, {}, sid));
+    status = reply.status;
+    Answer a = readAnswer(reply.body);
     EXPECT_EQ(status, 200);
+    // The client's own coder reads the answer into the command's response record.
+    auto request = std::dynamic_pointer_cast<NRBaseRequest>(
+        pf::core::ClassRegistry::shared().create(NRCommandSchema::requestClassOf(entry.functionName)));
+    ASSERT_TRUE(request);
+    request->setRequestId(7);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.body.data());
+    auto response = NRProtocolManager::sharedInstance()->responseFromRequest(request, bytes, reply.body.size());
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->iRet(), 0);
+    EXPECT_TRUE(response->ret() == 0 || response->ret() == -1) << response->ret();
     ASSERT_TRUE(a.decoded);
     EXPECT_EQ(a.function, entry.functionName);
     EXPECT_EQ(a.iRet(), 0);
