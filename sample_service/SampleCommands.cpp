@@ -402,7 +402,7 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
       if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))
         return CommandReply::answer(failure(kMissingParameter, "缺少参数 un"));
       const auto pwd = body.string("pwd").value_or("");
-      if (!account || !sameText(pwd, account->pwdDigest))
+      if (!account || storedPassword(account->id, pwd) != account->pwdDigest)
         return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
       const std::string sid = randomToken();
       store_.putSession(sid, account->id);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 #include "SampleStore.h"
@@ -91,10 +92,12 @@ struct Dice {
 
 }  // namespace
 
-std::string md5Hex(const std::string& text) {
+namespace {
+
+std::string hexDigest(const std::string& text, const EVP_MD* kind) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+  EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr);
   std::string out;
   char cell[3];
   for (unsigned int i = 0; i < length; ++i) {
@@ -104,16 +107,33 @@ std::string md5Hex(const std::string& text) {
   return out;
 }
 
+std::string upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string md5Hex(const std::string& text) { return hexDigest(text, EVP_md5()); }
+
+std::string sha256Hex(const std::string& text) { return hexDigest(text, EVP_sha256()); }
+
+std::string storedPassword(const std::string& accountId, const std::string& clientDigest) {
+  return sha256Hex("nr-sample-password:" + upper(accountId) + ":" + upper(clientDigest));
+}
+
+std::string storedSession(const std::string& sid) { return sha256Hex("nr-sample-session:" + sid); }
+
 void seedStore(SampleStore& store, int messageCount) {
   if (store.seeded()) return;
   store.transaction([&] {
-    const std::string digest = md5Hex(kSamplePassword);
+    const std::string digest = md5Hex(kSamplePassword);  // what the client sends
     std::int64_t uin = 10001;
     for (const auto& a : kAccounts) {
       AccountRow row;
       row.id = a.id;
       row.nick = a.nick;
-      row.pwdDigest = digest;
+      row.pwdDigest = storedPassword(a.id, digest);
       row.gender = a.gender;
       row.vip = a.vip;
       row.summary = a.summary;

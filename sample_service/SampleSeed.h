@@ -25,5 +25,13 @@ void seedStore(SampleStore& store, int messageCount = 400);
 
 // Upper-case hex MD5 of a text.
 std::string md5Hex(const std::string& text);
+// Upper-case hex SHA-256 of a text.
+std::string sha256Hex(const std::string& text);
+// What the store keeps of a password: the client sends the MD5 digest of the
+// password, and the store keeps a salted SHA-256 of that digest, never the
+// digest itself.
+std::string storedPassword(const std::string& accountId, const std::string& clientDigest);
+// What the store keeps of a session ticket.
+std::string storedSession(const std::string& sid);
 
 }  // namespace sample

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "SampleSeed.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -226,13 +228,13 @@ std::vector<AccountRow> SampleStore::accounts() {
 void SampleStore::putSession(const std::string& sid, const std::string& account) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "INSERT OR REPLACE INTO sessions(sid, account) VALUES (?, ?)");
-  s.bind(sid).bind(account).step();
+  s.bind(storedSession(sid)).bind(account).step();
 }
 
 std::optional<std::string> SampleStore::sessionAccount(const std::string& sid) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "SELECT account FROM sessions WHERE sid = ?");
-  s.bind(sid);
+  s.bind(storedSession(sid));
   if (!s.step()) return std::nullopt;
   return s.text(0);
 }

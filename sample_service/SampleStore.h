@@ -19,7 +19,7 @@ namespace sample {
 struct AccountRow {
   std::string id;
   std::string nick;
-  std::string pwdDigest;  // upper-case hex MD5 of the password
+  std::string pwdDigest;  // storedPassword() of the digest the client sends
   int gender = 0;
   int vip = 0;
   std::string summary;
@@ -78,6 +78,7 @@ class SampleStore {
   std::optional<AccountRow> account(const std::string& id);
   std::vector<AccountRow> accounts();
 
+  // Sessions are kept as storedSession() of their ticket.
   void putSession(const std::string& sid, const std::string& account);
   std::optional<std::string> sessionAccount(const std::string& sid);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "SampleServiceTestSupport.h"
@@ -271,6 +273,15 @@ TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
   EXPECT_EQ(msgs->front().messageId, *id);
   EXPECT_EQ(msgs->front().content, "重启之后还在吗 #读书笔记#");
   EXPECT_EQ(msgs->front().author, "xiaoyu");
+
+  // Neither the session ticket nor the password digest lies in the data files.
+  service_.reset();
+  for (const auto& file : std::filesystem::directory_iterator(folder_)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(sid), std::string::npos) << file.path();
+    EXPECT_EQ(bytes.find(passwordDigest()), std::string::npos) << file.path();
+  }
 }
 
 TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
