@@ -10,6 +10,8 @@
 
 #include "SampleServiceTestSupport.h"
 #include "pf/core/ClassRegistry.h"
+#include "pf/core/PropertyTable.h"
+#include "pf/core/Value.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
 #include "protocol/NRCommandSchema.h"
@@ -185,6 +187,56 @@ TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
     EXPECT_TRUE(ret == 0 || ret == -1) << ret;
     if (ret == -1) {
       EXPECT_TRUE(a.body->has("errorstring"));
+    }
+  }
+}
+
+TEST_F(SampleServiceTest, SeededListsReachTheClientsResponseRecords) {
+  ASSERT_EQ(registerProtocolRecords(), 0);
+  const std::string sid = login();
+  struct Case {
+    const char* command;
+    std::function<void(CommandAttrs&)> fill;
+    const char* property;
+    std::size_t atLeast;
+  };
+  const std::vector<Case> cases = {
+      {"getPrivateMsgList", [](CommandAttrs&) {}, "privateMsgList", 5},
+      {"getPrivateMsgList", [](CommandAttrs&) {}, "privateUserList", 5},
+      {"getPrivateMsgList", [](CommandAttrs& b) { b.set("hostId", "chenmo"); }, "privateMsgList", 6},
+      {"getHotTopic", [](CommandAttrs&) {}, "hotTopicList", 8},
+      {"getTopicMsgList", [](CommandAttrs& b) { b.set("topicName", "读书笔记"); }, "msgList", 1},
+      {"getChannelList", [](CommandAttrs&) {}, "channelList", 6},
+      {"getChannelMsgList", [](CommandAttrs& b) { b.set("channelId", std::int32_t{2}); }, "msgList", 1},
+      {"getBannerSetInfoById", [](CommandAttrs&) {}, "bannerInfoSet", 3},
+      {"getWQList", [](CommandAttrs&) {}, "wqList", 4},
+      {"getWQMsgList", [](CommandAttrs& b) { b.set("wqId", std::int64_t{1}); }, "msgList", 1},
+      {"getSurroundingUserList", [](CommandAttrs&) {}, "surroundingUserList", 11},
+      {"getAroundMsgList", [](CommandAttrs&) {}, "msgList", 5},
+      {"getHotUser", [](CommandAttrs&) {}, "hotUserList", 11},
+      {"getHotMsg", [](CommandAttrs&) {}, "hotMsgList", 10},
+      {"getMsgsByThread", [](CommandAttrs& b) { b.set("messageId", std::int64_t{7}); }, "rootMsg", 0},
+      {"getAccount", [](CommandAttrs& b) { b.set("accountId", "linxi"); }, "account", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.property);
+    CommandAttrs body;
+    c.fill(body);
+    const RawReply reply = rawPost(service_->port(), "/brisel_microblog/api", commandPacket(c.command, body, sid));
+    auto request = std::dynamic_pointer_cast<NRBaseRequest>(
+        pf::core::ClassRegistry::shared().create(NRCommandSchema::requestClassOf(c.command)));
+    ASSERT_TRUE(request);
+    request->setRequestId(7);
+    auto response = NRProtocolManager::sharedInstance()->responseFromRequest(
+        request, reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size());
+    ASSERT_TRUE(response);
+    ASSERT_EQ(response->iRet(), 0);
+    ASSERT_EQ(response->ret(), 0);
+    const pf::core::Value value = pf::core::valueForKey(*response, c.property);
+    ASSERT_FALSE(value.isNull());
+    if (c.atLeast > 0) {
+      ASSERT_TRUE(value.array());
+      EXPECT_GE(value.array()->size(), c.atLeast);
     }
   }
 }

@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Renderer.h"
@@ -218,7 +220,15 @@ TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {
   EXPECT_EQ(field->text(), "你呀");
   // The keyboard is drawn over the window once it has slid in.
   clock_->advance(1);
-  EXPECT_GT(differences(*host_->composedImage(), *Renderer::renderView(*window_)), 0);
+  ASSERT_TRUE(host_->drawIfChanged());
+  auto surface = host_->surfaceImage();
+  EXPECT_GT(differences(*surface, *Renderer::renderView(*window_)), 0);
+  EXPECT_EQ(differences(*surface, *host_->composedImage()), 0);
+  // Kept as a test artefact.
+  if (auto png = pf::gfx::encodePNG(*surface)) {
+    std::ofstream out("window-host-keyboard.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  }
 }
 
 TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {
