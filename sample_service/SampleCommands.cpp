@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <set>
@@ -190,8 +191,11 @@ struct Builder {
       w.imageUrls.push_back(pictureUrl(p));
       brisel::PicInf info;
       info.picUrl = pictureUrl(p);
-      info.picWidth = 640;
-      info.picHeight = 480;
+      if (p.rfind("msg/", 0) == 0) {
+        const auto [width, height] = messagePictureSize(static_cast<std::uint32_t>(std::atoi(p.c_str() + 4)));
+        info.picWidth = width;
+        info.picHeight = height;
+      }
       info.picXDPI = 72;
       info.picYDPI = 72;
       w.picInfList.push_back(info);

@@ -129,9 +129,8 @@ std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, st
   if (kind == "head") {
     image = head(number, label);
   } else if (kind == "msg") {
-    Dice dice{number + 101};
-    const bool tall = dice.next() < 0.3;
-    image = tall ? landscape(number, 480, 640) : landscape(number, 640, 480);
+    const auto [width, height] = messagePictureSize(number);
+    image = landscape(number, width, height);
     jpeg = true;
   } else if (kind == "banner") {
     image = banner(number, label);
@@ -143,6 +142,11 @@ std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, st
   auto bytes = jpeg ? pf::gfx::encodeJPEG(*image, 0.85) : pf::gfx::encodePNG(*image);
   if (!bytes) return std::nullopt;
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+std::pair<int, int> messagePictureSize(std::uint32_t number) {
+  Dice dice{number + 101};
+  return dice.next() < 0.3 ? std::make_pair(480, 640) : std::make_pair(640, 480);
 }
 
 std::string pictureType(const std::vector<std::uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sample {
@@ -16,6 +17,9 @@ namespace sample {
 // others JPEG.
 std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, std::uint32_t number,
                                                      const std::string& label);
+
+// The size of message picture `number` (landscape or portrait).
+std::pair<int, int> messagePictureSize(std::uint32_t number);
 
 // The MIME type of a picture's bytes (PNG or JPEG by signature).
 std::string pictureType(const std::vector<std::uint8_t>& bytes);

@@ -127,6 +127,9 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->location->setRecording(false);
   // Every position asked is answered with the sample city centre.
   impl->location->setFallback([](const nrloop::LocationRequest& request) {
+    // A request that does not decipher under the service's account, or is
+    // not a packet, gets a plain HTTP error.
+    if (!request.understood) return nrloop::LocationAnswer::rawReply(nrloop::HttpReply::withStatus(400, "bad request"));
     if (request.funcName == "ReqGetPoiList" || request.funcName == "ReqSearchNearPoiList") {
       std::vector<nrloop::LocationPoi> pois;
       const char* names[] = {"天安门广场", "王府井大街", "景山公园", "北海公园", "南锣鼓巷"};

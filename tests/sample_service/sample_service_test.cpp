@@ -12,6 +12,8 @@
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/PropertyTable.h"
 #include "pf/core/Value.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/gfx/Image.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
 #include "protocol/NRCommandSchema.h"
@@ -137,6 +139,19 @@ TEST_F(SampleServiceTest, HomeTimelinePagesSeededMessagesWithPicturesAndQuotedMe
   }
   EXPECT_TRUE(picture);
   EXPECT_TRUE(repost);
+  // The picture information tells the size of the picture served.
+  int checked = 0;
+  for (const auto& m : *msgs) {
+    if (m.picInfList.empty() || checked == 4) continue;
+    ++checked;
+    const auto path = m.picInfList[0].picUrl.substr(service_->url("").size());
+    const RawReply reply = rawGet(service_->port(), path);
+    auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size());
+    ASSERT_TRUE(image) << path;
+    EXPECT_EQ(m.picInfList[0].picWidth, image->pixelWidth()) << path;
+    EXPECT_EQ(m.picInfList[0].picHeight, image->pixelHeight()) << path;
+  }
+  EXPECT_GT(checked, 0);
   auto refs = first.body->structList<brisel::Msg>("refMsgList");
   ASSERT_TRUE(refs);
   EXPECT_FALSE(refs->empty());
@@ -346,6 +361,47 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   ASSERT_EQ(up.ret(), 0);
   const std::string url = up.body->string("picURL").value_or("");
   ASSERT_EQ(url.rfind(service_->url("/pic/up/"), 0), 0u) << url;
+
+  std::string type;
+  const RawReply back = rawGet(service_->port(), url.substr(service_->url("").size()), &type);
+  EXPECT_EQ(back.status, 200);
+  EXPECT_EQ(type, "image/png");
+  EXPECT_EQ(back.body, png);
+
+  // Drawn pictures, and names that are no picture.
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+  };
+  const std::vector<Case> cases = {
+      {"/pic/head/xiaoyu", 200, "image/png"},  {"/pic/head/xiaoyu/50", 200, "image/png"},
+      {"/pic/msg/12/460", 200, "image/jpeg"},  {"/pic/banner/1", 200, "image/jpeg"},
+      {"/pic/icon/3", 200, "image/png"},        {"/pic/head/nobody", 404, ""},
+      {"/pic/head/../sample.sqlite", 404, ""},  {"/pic/msg/12/x", 404, ""},
+      {"/pic/up/unknown", 404, ""},             {"/pic/other/1", 404, ""},
+      {"/pic/msg", 404, ""},                    {"/brisel_microblog/api", 404, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string got;
+    const RawReply reply = rawGet(service_->port(), c.path, &got);
+    EXPECT_EQ(reply.status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(got, c.type);
+      auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size());
+      ASSERT_TRUE(image);
+      // Kept as test artefacts.
+      std::string name = std::string(c.path).substr(5);
+      for (auto& ch : name)
+        if (ch == '/') ch = '-';
+      if (auto png = pf::gfx::encodePNG(*image)) {
+        std::ofstream out("picture-" + name + ".png", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+      }
+    }
+  }
+  EXPECT_EQ(rawPost(service_->port(), "/pic/head/xiaoyu", "x").status, 405);
 
   CommandAttrs notAPicture;
   notAPicture.set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'});
