@@ -255,4 +255,18 @@ TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {
   EXPECT_FALSE(host_->processEvents());
 }
 
+TEST_F(WindowHostTest, RunEndsWhenTheWindowIsClosed) {
+  const int y = static_cast<int>(root_->frame().origin.y) + 950;
+  mouse(SDL_MOUSEBUTTONDOWN, 600, y);
+  mouse(SDL_MOUSEBUTTONUP, 600, y);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(close);
+  host_->run();
+  EXPECT_TRUE(host_->closed());
+  EXPECT_EQ(terminations_->count, 1);
+  EXPECT_FALSE(pages_[1]->isHidden());
+}
+
 }  // namespace

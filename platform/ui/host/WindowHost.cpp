@@ -24,6 +24,10 @@ namespace {
 // Points the wheel moves per notch.
 constexpr double kWheelStep = 40;
 constexpr double kFrame = 1.0 / 60;
+// After input or a change on screen the tree is drawn every frame for this
+// long (animations); otherwise it is looked at this often (pictures arriving).
+constexpr double kBusyTime = 1.0;
+constexpr double kIdleInterval = 0.25;
 
 }  // namespace
 
@@ -34,6 +38,7 @@ struct WindowHost::Impl {
   int mouseTouch = -1;
   pf::gfx::Point mouseAt;
   bool closed = false;
+  std::size_t handled = 0;  // SDL events handled so far
   std::shared_ptr<const pf::gfx::Image::Pixels> shown;  // what the surface shows
   int shownWidth = 0;
   int shownHeight = 0;
@@ -60,6 +65,7 @@ struct WindowHost::Impl {
   }
 
   void handle(const SDL_Event& e) {
+    ++handled;
     switch (e.type) {
       case SDL_QUIT:
         close();
@@ -186,6 +192,9 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   }
   impl->touches = std::make_unique<TouchInjector>(impl->window);
   SDL_StartTextInput();
+  // Whatever is still queued was meant for an earlier window.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
 }
 
@@ -208,9 +217,19 @@ bool WindowHost::drawIfChanged() { return impl_->draw(); }
 
 void WindowHost::run() {
   auto loop = pf::core::RunLoop::current();
+  double lastActivity = pf::core::monotonicNow();
+  double lastLook = 0;
+  std::size_t seen = impl_->handled;
   while (processEvents()) {
     loop->runFor(kFrame);
-    drawIfChanged();
+    const double now = pf::core::monotonicNow();
+    if (impl_->handled != seen) {
+      seen = impl_->handled;
+      lastActivity = now;
+    }
+    if (now - lastActivity > kBusyTime && now - lastLook < kIdleInterval) continue;
+    lastLook = now;
+    if (drawIfChanged()) lastActivity = now;
   }
 }
 

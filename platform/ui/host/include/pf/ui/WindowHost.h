@@ -37,7 +37,8 @@ class WindowHost {
   // whether it drew.
   bool drawIfChanged();
   // Until the window is closed: events, the main run loop in slices of a
-  // frame, drawing.
+  // frame, drawing (every frame for a second after input or a change on
+  // screen, otherwise four times a second).
   void run();
   // Portrait <-> landscape (the application's orientation and the window's size).
   void rotate();
