@@ -372,6 +372,14 @@ bool olderExist(SampleStore& store, const std::vector<MessageRow>& page,
 }  // namespace
 
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
+  try {
+    return answerUnguarded(command);
+  } catch (const std::exception&) {
+    return CommandReply::answer(envelopeError(kServiceFailure));
+  }
+}
+
+nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& command) {
   if (!command.decoded) {
     nrloop::HttpReply reply;
     reply.status = 400;
@@ -394,7 +402,7 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   Builder b{store_, baseUrl_()};
   AnswerPacket answer;
   PageData data;
-  try {
+  {
     if (name == "login") {
       if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
       std::optional<AccountRow> account;
@@ -634,8 +642,6 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
       p.content = *content;
       answer.body().set("msgId", store_.putPrivate(p));
     }
-  } catch (const std::exception& e) {
-    return CommandReply::answer(failure(kMissingParameter, std::string("参数无效: ") + e.what()));
   }
   b.fill(answer, *entry, data);
   return CommandReply::answer(answer);

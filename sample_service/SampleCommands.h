@@ -20,6 +20,7 @@ inline constexpr std::int32_t kBadPacket = -3;        // the packet does not dec
 inline constexpr std::int32_t kUnknownCommand = -2;   // no such command
 inline constexpr std::int32_t kBadBody = -4;          // no body, or it does not decipher or decode
 inline constexpr std::int32_t kNotSignedIn = 1;       // no valid session (an authentication failure)
+inline constexpr std::int32_t kServiceFailure = -5;   // the service itself failed (its store)
 // Command results ("ret") of the failures a command reports itself.
 inline constexpr std::int32_t kMissingParameter = -1;
 inline constexpr std::int32_t kWrongPassword = -101;
@@ -30,9 +31,12 @@ class SampleCommands {
   // `baseUrl` gives the service's own address ("http://127.0.0.1:<port>") for picture URLs.
   SampleCommands(SampleStore& store, std::function<std::string()> baseUrl);
 
+  // Never throws: a failure of the store is answered with kServiceFailure.
   nrloop::CommandReply answer(const nrloop::CommandRecord& command);
 
  private:
+  nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
+
   SampleStore& store_;
   std::function<std::string()> baseUrl_;
 };

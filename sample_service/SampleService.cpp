@@ -16,6 +16,9 @@ namespace sample {
 
 namespace {
 
+// Drawn pictures kept for later requests.
+constexpr std::size_t kPictureCacheEntries = 512;
+
 // "head/xiaoyu", "msg/12", "banner/1", "icon/3", "up/<md5>"; an optional
 // trailing "/<size>" is dropped. Nothing for any other form.
 std::optional<std::pair<std::string, std::string>> pictureName(const std::string& path) {
@@ -81,6 +84,7 @@ struct SampleService::Impl {
         }
         auto drawn = drawPicture(kind, numberOf(name), label);
         if (!drawn) return nrloop::HttpReply::withStatus(404, "no such picture");
+        if (pictures.size() >= kPictureCacheEntries) pictures.clear();
         it = pictures.emplace(key, std::move(*drawn)).first;
       }
       bytes = it->second;
@@ -92,6 +96,14 @@ struct SampleService::Impl {
   }
 
   std::optional<nrloop::HttpReply> other(const nrloop::HttpRequestRecord& request) {
+    try {
+      return otherUnguarded(request);
+    } catch (const std::exception&) {
+      return nrloop::HttpReply::withStatus(500, "service failure");
+    }
+  }
+
+  std::optional<nrloop::HttpReply> otherUnguarded(const nrloop::HttpRequestRecord& request) {
     const std::string path = request.path();
     if (path == "/drunbin") return location->answer(request);
     if (path.rfind("/pic/", 0) == 0) {

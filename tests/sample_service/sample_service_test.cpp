@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -316,6 +318,25 @@ TEST_F(SampleServiceTest, BadInputGetsErrorAnswersAndTheServiceKeepsServing) {
     // And the service still serves.
     EXPECT_EQ(command("login", loginBody).ret(), 0);
   }
+}
+
+TEST_F(SampleServiceTest, AFailingStoreGetsTheServiceFailureAnswerAndTheRestKeepsWorking) {
+  const std::string sid = login();
+  // Another hand removes the messages from under the service.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ / "sample.sqlite").string().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE messages", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  CommandAttrs body;
+  body.set("msgType", std::int8_t{0});
+  int status = 0;
+  Answer failed = command("getMsgList", body, sid, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(failed.iRet(), -5);
+  EXPECT_FALSE(failed.body);
+  EXPECT_EQ(rawGet(service_->port(), "/pic/head/xiaoyu").status, 200);
+  EXPECT_EQ(login().empty(), false);
 }
 
 TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
