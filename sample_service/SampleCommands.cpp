@@ -427,12 +427,16 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto host = body.string("hostId");
       SampleStore::Page page = messagePage(body);
       std::function<std::vector<MessageRow>(const SampleStore::Page&)> query;
+      // 2, 9, 10: mentions of the signed-in account; 1: the broadcasts and 6
+      // the pictures of the host (the signed-in account when none is named);
+      // 0 (home), 11 (timeline groups) and the rest: the home timeline.
+      const std::string owner = host && !host->empty() ? *host : user->id;
       if (msgType == 2 || msgType == 9 || msgType == 10) {
         query = [&](const SampleStore::Page& p) { return store_.mentioning(user->id, p); };
-      } else if (host && !host->empty() && !sameText(*host, user->id) && msgType != 0) {
-        query = [&](const SampleStore::Page& p) { return store_.byAuthor(*host, p); };
       } else if (msgType == 1) {
-        query = [&](const SampleStore::Page& p) { return store_.byAuthor(user->id, p); };
+        query = [&](const SampleStore::Page& p) { return store_.byAuthor(owner, p); };
+      } else if (msgType == 6) {
+        query = [&](const SampleStore::Page& p) { return store_.picturesBy(owner, p); };
       } else {
         query = [&](const SampleStore::Page& p) { return store_.timeline(p); };
       }

@@ -297,6 +297,10 @@ std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const P
   return messages("type IN (1, 2) AND author = ? COLLATE NOCASE", {author}, {}, page);
 }
 
+std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const Page& page) {
+  return messages("type IN (1, 2) AND pictures != '' AND author = ? COLLATE NOCASE", {author}, {}, page);
+}
+
 std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
   return messages("instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
 }

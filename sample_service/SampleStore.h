@@ -94,6 +94,7 @@ class SampleStore {
   };
   std::vector<MessageRow> timeline(const Page& page);                      // originals and reposts
   std::vector<MessageRow> byAuthor(const std::string& author, const Page& page);
+  std::vector<MessageRow> picturesBy(const std::string& author, const Page& page);
   std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
   std::vector<MessageRow> comments(std::int64_t parentId, const Page& page);
   std::vector<MessageRow> withText(const std::string& text, const Page& page);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "SampleServiceTestSupport.h"
 #include "pf/core/ClassRegistry.h"
@@ -172,6 +173,43 @@ TEST_F(SampleServiceTest, HomeTimelinePagesSeededMessagesWithPicturesAndQuotedMe
   ASSERT_TRUE(older);
   ASSERT_FALSE(older->empty());
   EXPECT_LT(older->front().messageId, msgs->back().messageId);
+}
+
+TEST_F(SampleServiceTest, MessageListsOfEachKind) {
+  const std::string sid = login();
+  struct Case {
+    const char* label;
+    std::int8_t msgType;
+    const char* host;
+    std::function<bool(const brisel::Msg&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {"mentions", 2, "", [](const brisel::Msg& m) { return m.content.find("@xiaoyu") != std::string::npos; }},
+      {"broadcasts of another account", 1, "linxi", [](const brisel::Msg& m) { return m.author == "linxi"; }},
+      {"own broadcasts", 1, "", [](const brisel::Msg& m) { return m.author == "xiaoyu"; }},
+      {"pictures of an account", 6, "haifeng",
+       [](const brisel::Msg& m) { return m.author == "haifeng" && !m.imageUrls.empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CommandAttrs body;
+    body.set("msgType", c.msgType).set("pageSize", std::int32_t{50});
+    if (*c.host) body.set("hostId", c.host);
+    Answer a = command("getMsgList", body, sid);
+    ASSERT_EQ(a.ret(), 0);
+    auto msgs = a.body->structList<brisel::Msg>("msgList");
+    ASSERT_TRUE(msgs);
+    EXPECT_FALSE(msgs->empty());
+    for (const auto& m : *msgs) EXPECT_TRUE(c.holds(m)) << m.messageId << " " << m.author << " " << m.content;
+  }
+  // The home timeline has many authors.
+  CommandAttrs home;
+  home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{50});
+  std::set<std::string> authors;
+  const auto homeMsgs = command("getMsgList", home, sid).body->structList<brisel::Msg>("msgList");
+  ASSERT_TRUE(homeMsgs);
+  for (const auto& m : *homeMsgs) authors.insert(m.author);
+  EXPECT_GE(authors.size(), 8u);
 }
 
 TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
