@@ -214,7 +214,7 @@ struct Builder {
     std::vector<MessageRow> out;
     std::set<std::int64_t> seen;
     for (const auto& m : list) {
-      const std::int64_t ref = m.type == 2 ? m.rootId : m.type == 3 ? m.parentId : 0;
+      const std::int64_t ref = m.type == 2 ? m.rootId : (m.type == 3 || m.type == 4) ? m.parentId : 0;
       if (ref == 0 || !seen.insert(ref).second) continue;
       if (auto q = store.message(ref)) out.push_back(*q);
     }
@@ -464,22 +464,39 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.total = store_.countComments(*id);
       putStruct(answer, "rootMsg", b.msg(*root));
     } else if (name == "postMsg" || name == "postMsg2") {
+      // postType: 0 broadcast, 1 converse (a reply shown in timelines), 2
+      // rebroadcast, 3 private message to relAccountId, 4 comment (also
+      // rebroadcast when synFlag is 0).
       auto content = body.string("content");
       if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
+      const auto postType = body.int8("postType").value_or(0);
+      const std::int32_t now = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      if (postType == 3) {
+        auto to = body.string("relAccountId");
+        if (!to || to->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relAccountId"));
+        if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+        answer.body().set("msgId", store_.putPrivate({0, now, user->id, *to, *content}));
+        b.fill(answer, *entry, data);
+        return CommandReply::answer(answer);
+      }
       MessageRow m;
-      m.time = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      m.time = now;
       m.author = user->id;
       m.content = *content;
       m.type = 1;
-      if (auto rel = id64(body, "relMsgId")) {
-        auto root = store_.message(*rel);
-        if (!root) return CommandReply::answer(failure(kNotFound, "消息不存在"));
-        m.type = 2;
-        m.rootId = root->type == 2 ? root->rootId : root->id;
-        m.rootAuthor = root->type == 2 ? root->rootAuthor : root->author;
-        m.parentId = root->id;
-        m.parentAuthor = root->author;
+      std::optional<MessageRow> related;
+      if (postType == 1 || postType == 2 || postType == 4) {
+        auto rel = id64(body, "relMsgId");
+        if (!rel) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relMsgId"));
+        related = store_.message(*rel);
+        if (!related) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+        m.parentId = related->id;
+        m.parentAuthor = related->author;
+        m.rootId = related->type == 2 ? related->rootId : related->id;
+        m.rootAuthor = related->type == 2 ? related->rootAuthor : related->author;
+        m.type = postType == 1 ? 4 : postType == 2 ? 2 : 3;
       }
+      if (auto group = id64(body, "wqId")) m.group = *group;
       const std::string prefix = b.base + "/pic/";
       if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
       if (auto pic = body.bytes("picData"); pic && !pic->empty()) {
@@ -496,7 +513,16 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       }
       m.id = store_.putMessage(m);
       answer.body().set("msgId", m.id);
-      data.messages.push_back(m);
+      if (postType == 4 && body.int8("synFlag").value_or(1) == 0) {
+        MessageRow repost = m;
+        repost.id = 0;
+        repost.type = 2;
+        repost.pictures.clear();
+        repost.id = store_.putMessage(repost);
+        data.messages.push_back(repost);
+      } else if (m.type != 3) {
+        data.messages.push_back(m);
+      }
     } else if (name == "comment") {
       auto content = body.string("content");
       auto id = id64(body, "messageId");

@@ -291,14 +291,14 @@ std::vector<MessageRow> SampleStore::messages(const std::string& where, const st
   return out;
 }
 
-std::vector<MessageRow> SampleStore::timeline(const Page& page) { return messages("type IN (1, 2)", {}, {}, page); }
+std::vector<MessageRow> SampleStore::timeline(const Page& page) { return messages("type IN (1, 2, 4)", {}, {}, page); }
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
-  return messages("type IN (1, 2) AND author = ? COLLATE NOCASE", {author}, {}, page);
+  return messages("type IN (1, 2, 4) AND author = ? COLLATE NOCASE", {author}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const Page& page) {
-  return messages("type IN (1, 2) AND pictures != '' AND author = ? COLLATE NOCASE", {author}, {}, page);
+  return messages("type IN (1, 2, 4) AND pictures != '' AND author = ? COLLATE NOCASE", {author}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
@@ -310,11 +310,11 @@ std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page&
 }
 
 std::vector<MessageRow> SampleStore::withText(const std::string& text, const Page& page) {
-  return messages("type IN (1, 2) AND instr(content, ?) > 0", {text}, {}, page);
+  return messages("type IN (1, 2, 4) AND instr(content, ?) > 0", {text}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::inChannel(std::int32_t channel, const Page& page) {
-  return messages("type IN (1, 2) AND channel = ?", {}, {channel}, page);
+  return messages("type IN (1, 2, 4) AND channel = ?", {}, {channel}, page);
 }
 
 std::vector<MessageRow> SampleStore::inGroup(std::int64_t group, const Page& page) {
@@ -322,7 +322,7 @@ std::vector<MessageRow> SampleStore::inGroup(std::int64_t group, const Page& pag
 }
 
 std::vector<MessageRow> SampleStore::located(const Page& page) {
-  return messages("type IN (1, 2) AND (lat != 0 OR lon != 0)", {}, {}, page);
+  return messages("type IN (1, 2, 4) AND (lat != 0 OR lon != 0)", {}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::hottest(int limit) {

@@ -33,7 +33,7 @@ struct MessageRow {
   std::int64_t id = 0;
   std::int32_t time = 0;
   std::string author;
-  int type = 1;  // 1 original, 2 repost, 3 comment
+  int type = 1;  // 1 original, 2 repost, 3 comment, 4 reply shown in timelines (a converse)
   std::string content;
   std::int64_t rootId = 0;
   std::string rootAuthor;

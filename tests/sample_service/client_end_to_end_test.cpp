@@ -138,17 +138,26 @@ TEST_F(ClientEndToEndTest, SignsInAndTheHomeTimelineShowsSeededMessagesWithPictu
   EXPECT_EQ(rawGet(service_->port(), face.substr(service_->url("").size()), &headType).status, 200);
   EXPECT_EQ(headType, "image/png");
 
-  // A message posted with the client's session is on top after the next refresh.
-  nrloop::CommandAttrs post;
-  post.set("content", "来自端到端测试的新消息 /微笑");
-  const Answer posted = readAnswer(rawPost(service_->port(), "/brisel_microblog/api", commandPacket("postMsg", post, *sid)).body);
-  ASSERT_EQ(posted.ret(), 0);
+  // A message the client posts is on top after the next refresh.
+  auto request = std::make_shared<NRPostMsgRequest>();
+  request->setPostType(0);
+  request->setSynFlag(1);
+  request->setContent(std::string("来自端到端测试的新消息 /微笑"));
+  auto receiver = std::make_shared<transport_test::Receiver>();
+  request->delegates().push_back(NRTargetAction::make(receiver, &transport_test::Receiver::take));
+  ASSERT_TRUE(NRHandlerQueue::sharedInstance()->addRequest(request));
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return !receiver->responses().empty(); }));
+  auto posted = std::dynamic_pointer_cast<NRPostMsgResponse>(receiver->responses().front());
+  ASSERT_TRUE(posted);
+  ASSERT_EQ(posted->iRet(), 0);
+  ASSERT_EQ(posted->ret(), 0);
+  ASSERT_GT(posted->msgId(), 0);
   ASSERT_TRUE(service()->refreshDataV2(20, kHome, std::nullopt, nullptr));
   ASSERT_TRUE(waitForEvents(engine->events, 2));
   EXPECT_EQ(engine->events.at(1), "refresh 1 0 1");
   const auto after = shown();
   ASSERT_FALSE(after.empty());
-  EXPECT_EQ(after.front()->msgId(), posted.body->int64("msgId").value_or(-1));
+  EXPECT_EQ(after.front()->msgId(), posted->msgId());
   EXPECT_EQ(after.front()->content(), "来自端到端测试的新消息 /微笑");
   EXPECT_EQ(after.front()->account()->nickName(), "小雨");
 }

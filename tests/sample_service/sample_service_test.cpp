@@ -212,6 +212,71 @@ TEST_F(SampleServiceTest, MessageListsOfEachKind) {
   EXPECT_GE(authors.size(), 8u);
 }
 
+TEST_F(SampleServiceTest, PostsOfEachKind) {
+  const std::string sid = login();
+  CommandAttrs homeBody;
+  homeBody.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{3});
+  auto newest = [&] { return command("getMsgList", homeBody, sid).body->structList<brisel::Msg>("msgList").value(); };
+  const std::int64_t target = newest().at(1).messageId;
+
+  auto post = [&](std::int8_t postType, const std::string& text, std::optional<std::int8_t> synFlag = std::nullopt,
+                  const char* to = nullptr) {
+    CommandAttrs body;
+    body.set("postType", postType).set("content", text).set("relMsgId", target);
+    if (synFlag) body.set("synFlag", *synFlag);
+    if (to) body.set("relAccountId", to);
+    Answer a = command("postMsg", body, sid);
+    EXPECT_EQ(a.ret(), 0) << text;
+    return a.body ? a.body->int64("msgId").value_or(0) : 0;
+  };
+
+  // A converse is a reply shown in timelines with what it answers.
+  const auto converse = post(1, "对话");
+  auto top = newest();
+  EXPECT_EQ(top.front().messageId, converse);
+  EXPECT_EQ(top.front().type, 4);
+  EXPECT_EQ(top.front().parentId, target);
+
+  const auto repost = post(2, "转发一下");
+  top = newest();
+  EXPECT_EQ(top.front().messageId, repost);
+  EXPECT_EQ(top.front().type, 2);
+
+  // A comment stays out of the timeline unless it is also rebroadcast.
+  const auto comment = post(4, "评论一下", std::int8_t{1});
+  EXPECT_EQ(newest().front().messageId, repost);
+  CommandAttrs thread;
+  thread.set("messageId", target);
+  auto comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.front().messageId, comment);
+  post(4, "评论并转发", std::int8_t{0});
+  top = newest();
+  EXPECT_EQ(top.front().type, 2);
+  EXPECT_EQ(top.front().content, "评论并转发");
+
+  // A private message goes into the conversation, not the timeline.
+  const auto before = newest().front().messageId;
+  post(3, "悄悄话", std::nullopt, "linxi");
+  EXPECT_EQ(newest().front().messageId, before);
+  CommandAttrs chat;
+  chat.set("hostId", "linxi");
+  auto conversation = command("getPrivateMsgList", chat, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value();
+  ASSERT_FALSE(conversation.empty());
+  EXPECT_EQ(conversation.front().message.content, "悄悄话");
+  EXPECT_EQ(conversation.front().msgBox, 2);
+
+  // Posts that name what they relate to need it.
+  CommandAttrs orphan;
+  orphan.set("postType", std::int8_t{2}).set("content", "x");
+  EXPECT_EQ(command("postMsg", orphan, sid).ret(), -1);
+  orphan.set("relMsgId", std::int64_t{999999});
+  EXPECT_EQ(command("postMsg", orphan, sid).ret(), -404);
+  CommandAttrs nobody;
+  nobody.set("postType", std::int8_t{3}).set("content", "x").set("relAccountId", "nobody");
+  EXPECT_EQ(command("postMsg", nobody, sid).ret(), -404);
+}
+
 TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
   ASSERT_EQ(registerProtocolRecords(), 0);
   const std::string sid = login();
