@@ -1,4 +1,4 @@
-#include "http_server.h"
+#include "loopback/http_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,12 +22,12 @@
 
 #include "pf/core/Clock.h"
 
-namespace nrtest {
+namespace nrloop {
 
 namespace {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+constexpr std::size_t kDefaultMaxBody = 64 * 1024 * 1024;
 // How often the server looks at the clock while a connection waits on time.
 constexpr int kTimedPollMs = 2;
 
@@ -55,6 +55,8 @@ const char* reasonPhrase(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -124,9 +126,9 @@ struct Connection {
   double holdBase = 0;
 };
 
-enum class Parse { Incomplete, Complete, Bad };
+enum class Parse { Incomplete, Complete, Bad, TooLarge };
 
-Parse parseRequest(std::string& in, HttpRequestRecord& record) {
+Parse parseRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody) {
   const auto headEnd = in.find("\r\n\r\n");
   if (headEnd == std::string::npos) return in.size() > kMaxHead ? Parse::Bad : Parse::Incomplete;
   std::string_view head(in.data(), headEnd);
@@ -151,7 +153,8 @@ Parse parseRequest(std::string& in, HttpRequestRecord& record) {
     std::string_view value = trim(line.substr(colon + 1));
     if (sameName(name, "Content-Length")) {
       auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), contentLength);
-      if (ec != std::errc() || p != value.data() + value.size() || contentLength > kMaxBody) return Parse::Bad;
+      if (ec != std::errc() || p != value.data() + value.size()) return Parse::Bad;
+      if (contentLength > maxBody) return Parse::TooLarge;
     }
     if (sameName(name, "Transfer-Encoding")) return Parse::Bad;  // not needed by the tests
     record.headers.emplace_back(std::string(name), std::string(value));
@@ -241,6 +244,9 @@ struct HttpServer::Impl {
   std::deque<HttpReply> queued;
   Handler handler;
   std::vector<HttpRequestRecord> records;
+  std::size_t recordedCount = 0;
+  bool recording = true;
+  std::atomic<std::size_t> maxBody{kDefaultMaxBody};
 
   std::list<Connection> connections;  // server thread only
 
@@ -258,7 +264,8 @@ struct HttpServer::Impl {
     {
       std::lock_guard<std::mutex> g(mutex);
       generation = releaseGeneration.load();
-      records.push_back(record);
+      ++recordedCount;
+      if (recording) records.push_back(record);
       recorded.notify_all();
       if (!queued.empty()) {
         HttpReply r = std::move(queued.front());
@@ -341,9 +348,14 @@ struct HttpServer::Impl {
         }
       }
       HttpRequestRecord record;
-      switch (parseRequest(c.in, record)) {
+      switch (parseRequest(c.in, record, maxBody.load())) {
         case Parse::Incomplete:
           return;
+        case Parse::TooLarge:
+          c.in.clear();
+          c.steps = stepsFor(HttpReply::withStatus(413, "request body too large"), true);
+          c.holdBase = pf::core::monotonicNow();
+          continue;
         case Parse::Bad:
           c.in.clear();
           c.steps = stepsFor(HttpReply::withStatus(400, "bad request"), true);
@@ -482,6 +494,14 @@ void HttpServer::release() {
   impl_->wake();
 }
 
+void HttpServer::setRecording(bool recording) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->recording = recording;
+  if (!recording) impl_->records.clear();
+}
+
+void HttpServer::setMaxBodySize(std::size_t bytes) { impl_->maxBody.store(bytes); }
+
 std::vector<HttpRequestRecord> HttpServer::requests() const {
   std::lock_guard<std::mutex> g(impl_->mutex);
   return impl_->records;
@@ -489,7 +509,7 @@ std::vector<HttpRequestRecord> HttpServer::requests() const {
 
 std::size_t HttpServer::requestCount() const {
   std::lock_guard<std::mutex> g(impl_->mutex);
-  return impl_->records.size();
+  return impl_->recordedCount;
 }
 
 std::size_t HttpServer::heldCount() const { return impl_->held.load(); }
@@ -498,7 +518,7 @@ std::size_t HttpServer::closedCount() const { return impl_->closed.load(); }
 
 bool HttpServer::waitForRequests(std::size_t n, std::chrono::milliseconds bound) const {
   std::unique_lock<std::mutex> lk(impl_->mutex);
-  return impl_->recorded.wait_for(lk, bound, [&] { return impl_->records.size() >= n; });
+  return impl_->recorded.wait_for(lk, bound, [&] { return impl_->recordedCount >= n; });
 }
 
-}  // namespace nrtest
+}  // namespace nrloop

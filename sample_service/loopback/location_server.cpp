@@ -1,4 +1,4 @@
-#include "location_server.h"
+#include "loopback/location_server.h"
 
 #include <deque>
 #include <mutex>
@@ -12,7 +12,7 @@
 #include "location_sdk/LBSAPIProtocolPoi.h"
 #include "location_sdk/ResultCodes.h"
 
-namespace nrtest {
+namespace nrloop {
 
 namespace {
 
@@ -168,49 +168,80 @@ LocationAnswer LocationAnswer::rawReply(HttpReply reply) {
   return a;
 }
 
-struct LocationServer::Script {
+struct LocationResponder::Script {
   zlbs::TeaKey key;
   mutable std::mutex mutex;
   std::deque<LocationAnswer> answers;
   std::vector<LocationRequest> requests;
+  std::size_t count = 0;
+  bool recording = true;
+  Fallback fallback;
 };
 
-LocationServer::LocationServer(std::string usrName, std::string password) : script_(std::make_unique<Script>()) {
+LocationResponder::LocationResponder(std::string usrName, std::string password) : script_(std::make_unique<Script>()) {
   script_->key = zlbs::deriveTeaKey(usrName, password);
-  http_.setHandler([this](const HttpRequestRecord& record) { return answer(record); });
+}
+
+LocationResponder::~LocationResponder() = default;
+
+void LocationResponder::enqueue(LocationAnswer answer) {
+  std::lock_guard<std::mutex> g(script_->mutex);
+  script_->answers.push_back(std::move(answer));
+}
+
+void LocationResponder::setFallback(Fallback fallback) {
+  std::lock_guard<std::mutex> g(script_->mutex);
+  script_->fallback = std::move(fallback);
+}
+
+void LocationResponder::setRecording(bool recording) {
+  std::lock_guard<std::mutex> g(script_->mutex);
+  script_->recording = recording;
+  if (!recording) script_->requests.clear();
+}
+
+std::vector<LocationRequest> LocationResponder::requests() const {
+  std::lock_guard<std::mutex> g(script_->mutex);
+  return script_->requests;
+}
+
+std::size_t LocationResponder::requestCount() const {
+  std::lock_guard<std::mutex> g(script_->mutex);
+  return script_->count;
+}
+
+LocationServer::LocationServer(std::string usrName, std::string password)
+    : responder_(std::move(usrName), std::move(password)) {
+  http_.setHandler([this](const HttpRequestRecord& record) { return responder_.answer(record); });
 }
 
 LocationServer::~LocationServer() = default;
 
 std::string LocationServer::url() const { return http_.url("/drunbin"); }
 
-void LocationServer::enqueue(LocationAnswer answer) {
-  std::lock_guard<std::mutex> g(script_->mutex);
-  script_->answers.push_back(std::move(answer));
-}
+void LocationServer::enqueue(LocationAnswer answer) { responder_.enqueue(std::move(answer)); }
 
-std::vector<LocationRequest> LocationServer::requests() const {
-  std::lock_guard<std::mutex> g(script_->mutex);
-  return script_->requests;
-}
+std::vector<LocationRequest> LocationServer::requests() const { return responder_.requests(); }
 
-std::size_t LocationServer::requestCount() const {
-  std::lock_guard<std::mutex> g(script_->mutex);
-  return script_->requests.size();
-}
+std::size_t LocationServer::requestCount() const { return responder_.requestCount(); }
 
-HttpReply LocationServer::answer(const HttpRequestRecord& record) {
+HttpReply LocationResponder::answer(const HttpRequestRecord& record) {
   if (record.path() != "/drunbin" || record.method != "POST") return HttpReply::withStatus(404);
   LocationRequest request = readRequest(record, script_->key);
   std::optional<LocationAnswer> scripted;
+  Fallback fallback;
   {
     std::lock_guard<std::mutex> g(script_->mutex);
-    script_->requests.push_back(request);
+    ++script_->count;
+    if (script_->recording) script_->requests.push_back(request);
     if (!script_->answers.empty()) {
       scripted = std::move(script_->answers.front());
       script_->answers.pop_front();
+    } else {
+      fallback = script_->fallback;
     }
   }
+  if (!scripted && fallback) scripted = fallback(request);
   if (!scripted) return HttpReply::withStatus(500);
   const LocationAnswer& a = *scripted;
   if (a.kind == LocationAnswer::Kind::Raw) return a.raw;
@@ -312,4 +343,4 @@ std::optional<DeviceDataBlock> decodeDeviceData(const std::vector<std::uint8_t>&
   return d;
 }
 
-}  // namespace nrtest
+}  // namespace nrloop

@@ -1,4 +1,4 @@
-#include "command_server.h"
+#include "loopback/command_server.h"
 
 #include <zlib.h>
 
@@ -13,7 +13,7 @@
 #include "wire/BixOutputStream.h"
 #include "wire/BundlePacket.h"
 
-namespace nrtest {
+namespace nrloop {
 
 namespace {
 
@@ -38,19 +38,19 @@ std::vector<std::string> CommandAttrs::names() const {
   return out;
 }
 
-#define NRTEST_ATTR_GETTER(Fn, Type)                                                       \
+#define NRLOOP_ATTR_GETTER(Fn, Type)                                                       \
   std::optional<Type> CommandAttrs::Fn(const std::string& name) const {                  \
     return read<Type>([&](qor::AttrBundle& b, Type& v) { b.get(name, v); });              \
   }
-NRTEST_ATTR_GETTER(int32, std::int32_t)
-NRTEST_ATTR_GETTER(int16, std::int16_t)
-NRTEST_ATTR_GETTER(int8, std::int8_t)
-NRTEST_ATTR_GETTER(boolean, bool)
-NRTEST_ATTR_GETTER(int64, std::int64_t)
-NRTEST_ATTR_GETTER(string, std::string)
-NRTEST_ATTR_GETTER(bytes, qor::Bytes)
-NRTEST_ATTR_GETTER(stringMap, qor::StringMap)
-#undef NRTEST_ATTR_GETTER
+NRLOOP_ATTR_GETTER(int32, std::int32_t)
+NRLOOP_ATTR_GETTER(int16, std::int16_t)
+NRLOOP_ATTR_GETTER(int8, std::int8_t)
+NRLOOP_ATTR_GETTER(boolean, bool)
+NRLOOP_ATTR_GETTER(int64, std::int64_t)
+NRLOOP_ATTR_GETTER(string, std::string)
+NRLOOP_ATTR_GETTER(bytes, qor::Bytes)
+NRLOOP_ATTR_GETTER(stringMap, qor::StringMap)
+#undef NRLOOP_ATTR_GETTER
 
 CommandAttrs& CommandAttrs::write(const std::function<void(qor::AttrBundle&)>& f) {
   qor::AttrBundle bundle;
@@ -273,14 +273,26 @@ struct CommandServer::Impl {
   std::map<std::string, Handler, std::less<>> commandHandlers;
   Handler handler;
   std::vector<CommandRecord> records;
+  std::size_t count = 0;
+  bool recording = true;
+
+  std::function<std::optional<HttpReply>(const HttpRequestRecord&)> other;
 
   HttpReply answer(const HttpRequestRecord& http) {
+    std::function<std::optional<HttpReply>(const HttpRequestRecord&)> o;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      o = other;
+    }
+    if (o)
+      if (auto reply = o(http)) return *reply;
     CommandRecord record = CommandServer::decode(http);
     std::optional<CommandReply> reply;
     Handler h;
     {
       std::lock_guard<std::mutex> g(mutex);
-      records.push_back(record);
+      ++count;
+      if (recording) records.push_back(record);
       recorded.notify_all();
       if (!queued.empty()) {
         reply = std::move(queued.front());
@@ -326,6 +338,11 @@ void CommandServer::setCommandHandler(const std::string& functionName, Handler h
   impl_->commandHandlers[functionName] = std::move(handler);
 }
 
+void CommandServer::setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->other = std::move(handler);
+}
+
 void CommandServer::release() { server_.release(); }
 
 std::vector<CommandRecord> CommandServer::commands() const {
@@ -335,12 +352,21 @@ std::vector<CommandRecord> CommandServer::commands() const {
 
 std::size_t CommandServer::commandCount() const {
   std::lock_guard<std::mutex> g(impl_->mutex);
-  return impl_->records.size();
+  return impl_->count;
+}
+
+void CommandServer::setRecording(bool recording) {
+  {
+    std::lock_guard<std::mutex> g(impl_->mutex);
+    impl_->recording = recording;
+    if (!recording) impl_->records.clear();
+  }
+  server_.setRecording(recording);
 }
 
 bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bound) const {
   std::unique_lock<std::mutex> lk(impl_->mutex);
-  return impl_->recorded.wait_for(lk, bound, [&] { return impl_->records.size() >= n; });
+  return impl_->recorded.wait_for(lk, bound, [&] { return impl_->count >= n; });
 }
 
 CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
@@ -384,4 +410,4 @@ CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
   return record;
 }
 
-}  // namespace nrtest
+}  // namespace nrloop

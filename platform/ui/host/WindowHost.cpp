@@ -1,0 +1,259 @@
+#include "pf/ui/WindowHost.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "pf/core/Clock.h"
+#include "pf/core/RunLoop.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/Keyboard.h"
+#include "pf/ui/Renderer.h"
+#include "pf/ui/Responder.h"
+#include "pf/ui/TextField.h"
+#include "pf/ui/TextView.h"
+#include "pf/ui/TouchInjector.h"
+#include "pf/ui/Window.h"
+
+namespace pf::ui {
+
+namespace {
+
+// Points the wheel moves per notch.
+constexpr double kWheelStep = 40;
+constexpr double kFrame = 1.0 / 60;
+// After input or a change on screen the tree is drawn every frame for this
+// long (animations); otherwise it is looked at this often (pictures arriving).
+constexpr double kBusyTime = 1.0;
+constexpr double kIdleInterval = 0.25;
+
+}  // namespace
+
+struct WindowHost::Impl {
+  std::shared_ptr<Window> window;
+  SDL_Window* sdl = nullptr;
+  std::unique_ptr<TouchInjector> touches;
+  int mouseTouch = -1;
+  pf::gfx::Point mouseAt;
+  bool closed = false;
+  std::size_t handled = 0;  // SDL events handled so far
+  std::shared_ptr<const pf::gfx::Image::Pixels> shown;  // what the surface shows
+  int shownWidth = 0;
+  int shownHeight = 0;
+
+  pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
+
+  void moveTo(pf::gfx::Point p) {
+    if (p.x == mouseAt.x && p.y == mouseAt.y) return;
+    mouseAt = p;
+    touches->move(mouseTouch, p);
+  }
+
+  void typeText(const std::string& text) {
+    if (!Application::sharedApplication().keyboard().isVisible()) return;
+    auto responder = Responder::currentFirstResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
+      if (text == "\b") field->deleteBackward();
+      else if (text == "\n") field->returnKey();
+      else field->insertText(text);
+    } else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) {
+      if (text == "\b") view->deleteBackward();
+      else view->insertText(text);
+    }
+  }
+
+  void handle(const SDL_Event& e) {
+    ++handled;
+    switch (e.type) {
+      case SDL_QUIT:
+        close();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown.reset();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0) {
+          mouseAt = toWindow(e.button.x, e.button.y);
+          mouseTouch = touches->down(mouseAt);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (mouseTouch >= 0) moveTo(toWindow(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && mouseTouch >= 0) {
+          moveTo(toWindow(e.button.x, e.button.y));
+          touches->up(mouseTouch);
+          mouseTouch = -1;
+        }
+        break;
+      case SDL_MOUSEWHEEL: {
+        if (mouseTouch >= 0) break;
+        const pf::gfx::Point from = toWindow(e.wheel.mouseX, e.wheel.mouseY);
+        const double dy = e.wheel.y * kWheelStep * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+        const double dx = -e.wheel.x * kWheelStep;
+        touches->drag(from, {from.x + dx, from.y + dy}, 4, 0.05);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        typeText(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_r && (e.key.keysym.mod & KMOD_CTRL)) rotate();
+        else if (e.key.keysym.sym == SDLK_BACKSPACE) typeText("\b");
+        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) typeText("\n");
+        break;
+      default:
+        break;
+    }
+  }
+
+  void close() {
+    if (closed) return;
+    closed = true;
+    Application::sharedApplication().terminate();
+  }
+
+  void rotate() {
+    auto& app = Application::sharedApplication();
+    const int next = app.statusBarOrientation() <= 2 ? 3 : 1;
+    app.setStatusBarOrientation(next, false);
+    window->applyOrientation(next);
+    const auto bounds = Application::screenBounds(next);
+    SDL_SetWindowSize(sdl, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+    shown.reset();
+  }
+
+  std::shared_ptr<pf::gfx::Image> compose() const {
+    const auto bounds = window->bounds();
+    const int w = static_cast<int>(bounds.size.width), h = static_cast<int>(bounds.size.height);
+    if (w <= 0 || h <= 0) return nullptr;
+    auto cx = pf::gfx::BitmapContext::create(w, h);
+    cx->setFillColor(pf::gfx::Color::black());
+    cx->fillRect(pf::gfx::Rect(0, 0, w, h));
+    if (auto picture = Renderer::renderView(*window)) cx->drawImage(*picture, pf::gfx::Rect(0, 0, w, h));
+    auto& keyboard = Application::sharedApplication().keyboard();
+    if (auto kw = keyboard.window(); kw && kw.get() != window.get()) {
+      if (auto picture = Renderer::renderView(*kw)) cx->drawImage(*picture, kw->frame());
+    }
+    return cx->snapshot();
+  }
+
+  bool draw() {
+    auto picture = compose();
+    if (!picture) return false;
+    const auto& pixels = picture->pixels();
+    if (shown && shownWidth == picture->pixelWidth() && shownHeight == picture->pixelHeight() && *shown == pixels)
+      return false;
+    SDL_Surface* target = SDL_GetWindowSurface(sdl);
+    if (!target) return false;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels.data()), picture->pixelWidth(), picture->pixelHeight(), 32,
+        picture->pixelWidth() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return false;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(sdl);
+    shown = std::make_shared<const pf::gfx::Image::Pixels>(pixels);
+    shownWidth = picture->pixelWidth();
+    shownHeight = picture->pixelHeight();
+    return true;
+  }
+};
+
+std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, const std::string& title,
+                                             std::string* error) {
+  if (!window) {
+    if (error) *error = "no window";
+    return nullptr;
+  }
+  // The window surface is filled by the renderer in memory: no GL context
+  // (and no GL library loaded) behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->window = std::move(window);
+  const int orientation = Application::sharedApplication().statusBarOrientation();
+  impl->window->applyOrientation(orientation);
+  const auto bounds = Application::screenBounds(orientation);
+  impl->sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height), SDL_WINDOW_SHOWN);
+  if (!impl->sdl) {
+    if (error) *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  impl->touches = std::make_unique<TouchInjector>(impl->window);
+  SDL_StartTextInput();
+  // Whatever is still queued was meant for an earlier window.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
+}
+
+WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+WindowHost::~WindowHost() {
+  SDL_StopTextInput();
+  SDL_DestroyWindow(impl_->sdl);
+  // The video subsystem stays up for the process: shutting it down unloads
+  // the driver's libraries, and a later window would load them again.
+}
+
+bool WindowHost::processEvents() {
+  SDL_Event e;
+  while (!impl_->closed && SDL_PollEvent(&e)) impl_->handle(e);
+  return !impl_->closed;
+}
+
+bool WindowHost::drawIfChanged() { return impl_->draw(); }
+
+void WindowHost::run() {
+  auto loop = pf::core::RunLoop::current();
+  double lastActivity = pf::core::monotonicNow();
+  double lastLook = 0;
+  std::size_t seen = impl_->handled;
+  while (processEvents()) {
+    loop->runFor(kFrame);
+    const double now = pf::core::monotonicNow();
+    if (impl_->handled != seen) {
+      seen = impl_->handled;
+      lastActivity = now;
+    }
+    if (now - lastActivity > kBusyTime && now - lastLook < kIdleInterval) continue;
+    lastLook = now;
+    if (drawIfChanged()) lastActivity = now;
+  }
+}
+
+void WindowHost::rotate() { impl_->rotate(); }
+
+bool WindowHost::closed() const { return impl_->closed; }
+
+std::shared_ptr<pf::gfx::Image> WindowHost::composedImage() const { return impl_->compose(); }
+
+std::shared_ptr<pf::gfx::Image> WindowHost::surfaceImage() const {
+  SDL_Surface* target = SDL_GetWindowSurface(impl_->sdl);
+  if (!target) return nullptr;
+  SDL_Surface* copy = SDL_ConvertSurfaceFormat(target, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!copy) return nullptr;
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(copy->w) * copy->h);
+  SDL_LockSurface(copy);
+  for (int y = 0; y < copy->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(copy->pixels) + y * copy->pitch);
+    for (int x = 0; x < copy->w; ++x) pixels[static_cast<std::size_t>(y) * copy->w + x] = row[x] | 0xFF000000u;
+  }
+  SDL_UnlockSurface(copy);
+  const int w = copy->w, h = copy->h;
+  SDL_FreeSurface(copy);
+  return pf::gfx::Image::create(w, h, std::move(pixels), false);
+}
+
+}  // namespace pf::ui

@@ -1,0 +1,59 @@
+#pragma once
+// Shows a pf::ui window on the desktop through SDL2: one SDL window of the
+// pad's screen size in the current orientation. The view tree is drawn with
+// the renderer whenever the drawn picture changes; mouse presses and drags
+// reach the tree as touches, the wheel as a drag, typed text goes into the
+// focused text input while the simulated keyboard is shown (Backspace
+// deletes, Return ends a line), Ctrl+R rotates between portrait and
+// landscape, and closing the window ends the application (its will-terminate
+// step runs first).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pf::gfx {
+class Image;
+}
+
+namespace pf::ui {
+
+class Window;
+
+class WindowHost {
+ public:
+  // Opens the SDL window for `window` (SDL's video driver as the environment
+  // chooses, "offscreen" included). Nothing, with `error` set, when no video
+  // driver works.
+  static std::unique_ptr<WindowHost> open(std::shared_ptr<Window> window, const std::string& title,
+                                          std::string* error);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Handles every pending SDL event; false once the window was closed.
+  bool processEvents();
+  // Draws the tree when its picture differs from the one on screen; returns
+  // whether it drew.
+  bool drawIfChanged();
+  // Until the window is closed: events, the main run loop in slices of a
+  // frame, drawing (every frame for a second after input or a change on
+  // screen, otherwise four times a second).
+  void run();
+  // Portrait <-> landscape (the application's orientation and the window's size).
+  void rotate();
+  bool closed() const;
+
+  // What the SDL window surface shows now (opaque 0xFFRRGGBB pixels).
+  std::shared_ptr<pf::gfx::Image> surfaceImage() const;
+  // The picture the host draws for the tree now: the window, the keyboard on
+  // top while it is shown, over black.
+  std::shared_ptr<pf::gfx::Image> composedImage() const;
+
+ private:
+  struct Impl;
+  explicit WindowHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pf::ui

@@ -1,0 +1,680 @@
+#include "SampleCommands.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <set>
+
+#include "SamplePictures.h"
+#include "SampleSeed.h"
+#include "SampleStore.h"
+#include "loopback/StructWriter.h"
+#include "protocol/NRCommandSchema.h"
+#include "protocol/NRParamType.h"
+#include "wire/BixInputStream.h"
+#include "wire/Brisel.h"
+
+namespace sample {
+
+namespace {
+
+using nrloop::AnswerPacket;
+using nrloop::CommandAttrs;
+using nrloop::CommandRecord;
+using nrloop::CommandReply;
+
+constexpr std::size_t kMaxPicture = 4 * 1024 * 1024;
+
+// Commands that need no session: signing in, and what a client asks before it.
+const std::set<std::string, std::less<>> kOpenCommands = {
+    "login", "verifyCode", "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword",
+    "checkForUpDate", "getInitInfo", "getCfgLatestInfo", "getVylCfgInfo", "vylStatReport2", "uploadCrashLog",
+    "uploadUserLog", "getBannerSetInfoById"};
+
+template <class T>
+void putList(AnswerPacket& answer, const std::string& name, const std::vector<T>& list) {
+  qor::AttrMap map = answer.body().map();
+  map[name]["list<" + T::className() + ">"] = nrloop::StructWriter().list(T::info(), &list, 0).bytes();
+  answer.body() = CommandAttrs(std::move(map));
+}
+
+template <class T>
+void putStruct(AnswerPacket& answer, const std::string& name, const T& value) {
+  qor::AttrMap map = answer.body().map();
+  map[name][T::className()] = nrloop::StructWriter().structure(T::info(), &value, 0).bytes();
+  answer.body() = CommandAttrs(std::move(map));
+}
+
+// "list<int64>" parameters; ids of this service fit 32 bits, whose form the
+// 64-bit writer uses for them.
+std::optional<std::vector<std::int64_t>> idList(const CommandAttrs& body, const std::string& name) {
+  auto it = body.map().find(name);
+  if (it == body.map().end()) return std::nullopt;
+  auto bytes = it->second.find("list<int64>");
+  if (bytes == it->second.end()) return std::nullopt;
+  try {
+    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
+    std::vector<std::int32_t> ids;
+    in.readList(ids, 0, true);
+    return std::vector<std::int64_t>(ids.begin(), ids.end());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// A 64-bit parameter, absent when the client left it unset.
+std::optional<std::int64_t> id64(const CommandAttrs& body, const std::string& name) {
+  auto v = body.int64(name);
+  if (!v || *v == std::numeric_limits<std::int64_t>::max() || *v == 0) return std::nullopt;
+  return v;
+}
+
+int pageSize(const CommandAttrs& body, const char* name = "pageSize") {
+  auto v = body.int32(name);
+  if (!v || *v <= 0 || *v > 100) return 20;
+  return *v;
+}
+
+std::string randomToken() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Account ids mentioned in a text ("@id").
+std::vector<std::string> mentions(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    if (end > at + 1) out.push_back(text.substr(at + 1, end - at - 1));
+  }
+  return out;
+}
+
+AnswerPacket failure(std::int32_t ret, const std::string& text) {
+  AnswerPacket answer;
+  answer.ret(ret).errorstring(text);
+  return answer;
+}
+
+AnswerPacket envelopeError(std::int32_t iRet) {
+  AnswerPacket answer;
+  answer.iRet(iRet).withoutBody();
+  return answer;
+}
+
+// What a page answer carries; the parameters of the command's answer are
+// filled from it by their types.
+struct PageData {
+  std::vector<MessageRow> messages;
+  std::vector<AccountRow> users;
+  std::vector<NamedRow> topics, channels, groups, banners;
+  std::optional<bool> hasNext;
+  std::optional<int> total;
+};
+
+}  // namespace
+
+struct Builder {
+  SampleStore& store;
+  std::string base;
+
+  std::string pictureUrl(const std::string& name) const {
+    if (name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0) return name;
+    return base + "/pic/" + name;
+  }
+
+  brisel::SimpleAccount simple(const AccountRow& a) const {
+    brisel::SimpleAccount s;
+    s.accountId = a.id;
+    s.nickName = a.nick;
+    s.isVIP = static_cast<std::int8_t>(a.vip);
+    s.gender = static_cast<std::int8_t>(a.gender);
+    s.faceUrl = pictureUrl("head/" + a.id);
+    s.isFollower = 1;
+    s.isFollowing = 1;
+    s.followerAmount = 11;
+    s.followingAmount = 11;
+    s.lastLocatedLatitude = a.lat;
+    s.lastLocatedLongitude = a.lon;
+    s.lastLocatedTime = kSeedNewestTime;
+    return s;
+  }
+
+  brisel::Account full(const AccountRow& a) const {
+    brisel::Account s;
+    s.accountId = a.id;
+    s.nickName = a.nick;
+    s.isVIP = static_cast<std::int8_t>(a.vip);
+    s.gender = a.gender;
+    s.country = "中国";
+    s.city = a.city;
+    s.summary = a.summary;
+    s.faceUrl = pictureUrl("head/" + a.id);
+    s.isFollower = 1;
+    s.isFollowing = 1;
+    s.followerAmount = 11;
+    s.followingAmount = 11;
+    s.postAmount = store.countMessages(a.id);
+    return s;
+  }
+
+  brisel::Msg msg(const MessageRow& m) const {
+    brisel::Msg w;
+    w.messageId = m.id;
+    w.time = m.time;
+    w.author = m.author;
+    w.type = static_cast<std::int8_t>(m.type);
+    w.content = m.content;
+    w.rootId = m.rootId;
+    w.rootAuthor = m.rootAuthor;
+    w.parentId = m.parentId;
+    w.parentAuthor = m.parentAuthor;
+    w.forwardTimes = m.forwards;
+    for (const auto& p : m.pictures) {
+      w.imageUrls.push_back(pictureUrl(p));
+      brisel::PicInf info;
+      info.picUrl = pictureUrl(p);
+      if (p.rfind("msg/", 0) == 0) {
+        const auto [width, height] = messagePictureSize(static_cast<std::uint32_t>(std::atoi(p.c_str() + 4)));
+        info.picWidth = width;
+        info.picHeight = height;
+      }
+      info.picXDPI = 72;
+      info.picYDPI = 72;
+      w.picInfList.push_back(info);
+    }
+    if (m.lat != 0 || m.lon != 0) {
+      w.gpsInfo.latitude = m.lat;
+      w.gpsInfo.longitude = m.lon;
+      w.gpsInfo.address = m.address;
+    }
+    w.wqId = m.group;
+    return w;
+  }
+
+  // The messages quoted by reposts and comments of the list.
+  std::vector<MessageRow> quoted(const std::vector<MessageRow>& list) const {
+    std::vector<MessageRow> out;
+    std::set<std::int64_t> seen;
+    for (const auto& m : list) {
+      const std::int64_t ref = m.type == 2 ? m.rootId : (m.type == 3 || m.type == 4) ? m.parentId : 0;
+      if (ref == 0 || !seen.insert(ref).second) continue;
+      if (auto q = store.message(ref)) out.push_back(*q);
+    }
+    return out;
+  }
+
+  // Every account the messages name: authors, quoted authors and mentions.
+  std::vector<brisel::SimpleAccount> referenced(const std::vector<MessageRow>& list) const {
+    std::set<std::string> ids;
+    for (const auto& m : list) {
+      for (const auto* id : {&m.author, &m.rootAuthor, &m.parentAuthor})
+        if (!id->empty()) ids.insert(*id);
+      for (const auto& id : mentions(m.content)) ids.insert(id);
+    }
+    std::vector<brisel::SimpleAccount> out;
+    for (const auto& id : ids)
+      if (auto a = store.account(id)) out.push_back(simple(*a));
+    return out;
+  }
+
+  template <class Row, class F>
+  static auto wireList(const std::vector<Row>& rows, F convert) {
+    std::vector<decltype(convert(rows.front()))> out;
+    for (const auto& r : rows) out.push_back(convert(r));
+    return out;
+  }
+
+  brisel::Topic topic(const NamedRow& t) const {
+    brisel::Topic w;
+    w.topicId = t.id;
+    w.text = t.name;
+    w.description = t.summary;
+    w.totalMessage = static_cast<std::int32_t>(store.withText("#" + t.name + "#", {std::nullopt, std::nullopt, 200}).size());
+    w.totalUser = 12;
+    w.time = kSeedNewestTime;
+    return w;
+  }
+
+  // Fills each parameter of the command's answer that the answer does not
+  // hold yet, by its type, from `data`.
+  void fill(AnswerPacket& answer, const NRCommandEntry& entry, const PageData& data) const {
+    const auto quotedMessages = quoted(data.messages);
+    std::vector<MessageRow> all = data.messages;
+    all.insert(all.end(), quotedMessages.begin(), quotedMessages.end());
+    for (const NRParamDesc& p : entry.responseParas()) {
+      const std::string name = p.paraName;
+      if (answer.body().has(name)) continue;
+      const bool isRef = name.rfind("ref", 0) == 0;
+      switch (p.type) {
+        case NRParamType::Int:
+          if (name == "total" || name == "tNum" || name == "totalMessage" || name == "totalCount")
+            answer.body().set(name, static_cast<std::int32_t>(data.total.value_or(static_cast<int>(data.messages.size() + data.users.size()))));
+          else
+            answer.body().set(name, std::int32_t{0});
+          break;
+        case NRParamType::Short: answer.body().set(name, std::int16_t{0}); break;
+        case NRParamType::Byte:
+          if (name == "hasNext" || name == "hasMore")
+            answer.body().set(name, static_cast<std::int8_t>(data.hasNext.value_or(false) ? 1 : 0));
+          else
+            answer.body().set(name, std::int8_t{0});
+          break;
+        case NRParamType::Int64:
+        case NRParamType::Long: answer.body().set(name, std::int64_t{0}); break;
+        case NRParamType::MsgList:
+          putList(answer, name, wireList(isRef ? quotedMessages : data.messages, [&](const MessageRow& m) { return msg(m); }));
+          break;
+        case NRParamType::SimpleAccountList:
+          if (isRef)
+            putList(answer, name, referenced(all));
+          else
+            putList(answer, name, wireList(data.users, [&](const AccountRow& a) { return simple(a); }));
+          break;
+        case NRParamType::TopicList:
+          putList(answer, name, wireList(data.topics, [&](const NamedRow& t) { return topic(t); }));
+          break;
+        case NRParamType::ChannelList:
+          putList(answer, name, wireList(data.channels, [&](const NamedRow& c) {
+                    brisel::Channel w;
+                    w.channelId = static_cast<std::int32_t>(c.id);
+                    w.channelName = c.name;
+                    w.summary = c.summary;
+                    w.iconUrl = {pictureUrl(c.picture)};
+                    return w;
+                  }));
+          break;
+        case NRParamType::BannerInfoList:
+          putList(answer, name, wireList(data.banners, [&](const NamedRow& b) {
+                    brisel::BannerInfo w;
+                    w.bannerId = b.id;
+                    w.linkType = 1;
+                    w.picUrl = pictureUrl(b.picture);
+                    w.linkUrl = b.summary;
+                    w.startTime = kSeedNewestTime - 86400 * 30;
+                    w.endTime = kSeedNewestTime + 86400 * 365;
+                    w.playTime = 5;
+                    w.secPlayInterTime = 5;
+                    w.showNum = 100;
+                    w.bannerName = b.name;
+                    return w;
+                  }));
+          break;
+        case NRParamType::WQSmpInfList:
+          putList(answer, name, wireList(data.groups, [&](const NamedRow& g) {
+                    brisel::WQSmpInf w;
+                    w.wqId = g.id;
+                    w.wqName = g.name;
+                    w.wqIconUrl = pictureUrl(g.picture);
+                    w.wqType = 1;
+                    return w;
+                  }));
+          break;
+        case NRParamType::PrivateMsgList: putList(answer, name, std::vector<brisel::PrivateMsg>{}); break;
+        case NRParamType::PrivateUserList: putList(answer, name, std::vector<brisel::PrivateUser>{}); break;
+        case NRParamType::GpsInfoList: putList(answer, name, std::vector<brisel::GpsInf>{}); break;
+        case NRParamType::GroupInfList: putList(answer, name, std::vector<brisel::GroupInf>{}); break;
+        case NRParamType::KeptRecordInfList: putList(answer, name, std::vector<brisel::KeptRecordInf>{}); break;
+        case NRParamType::WallList: putList(answer, name, std::vector<brisel::Wall>{}); break;
+        case NRParamType::PoiInfoList: putList(answer, name, std::vector<brisel::PoiInfo>{}); break;
+        case NRParamType::SplashScreenInfoList: putList(answer, name, std::vector<brisel::SplashScreenInfo>{}); break;
+        case NRParamType::VylCfgInfoList: putList(answer, name, std::vector<brisel::VylCfgInfo>{}); break;
+        case NRParamType::WQDtlList: putList(answer, name, std::vector<brisel::WQDtl>{}); break;
+        case NRParamType::SmpMsgList: putList(answer, name, std::vector<brisel::SmpMsg>{}); break;
+        case NRParamType::SmpAccList: putList(answer, name, std::vector<brisel::SmpAcc>{}); break;
+        case NRParamType::SmpTopicList: putList(answer, name, std::vector<brisel::SmpTopic>{}); break;
+        default: break;  // texts, buffers, maps and single structures stay absent when there is nothing to say
+      }
+    }
+  }
+};
+
+SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl)
+    : store_(store), baseUrl_(std::move(baseUrl)) {}
+
+namespace {
+
+// Pages of messages: navigation 0 the newest page, 1 the page older than refMsgId.
+SampleStore::Page messagePage(const CommandAttrs& body, const char* sizeName = "pageSize") {
+  SampleStore::Page page;
+  page.limit = pageSize(body, sizeName);
+  const auto navigation = body.int8("navigation").value_or(0);
+  if (navigation == 1) page.before = id64(body, "refMsgId");
+  return page;
+}
+
+bool olderExist(SampleStore& store, const std::vector<MessageRow>& page,
+                const std::function<std::vector<MessageRow>(const SampleStore::Page&)>& query) {
+  if (page.empty()) return false;
+  SampleStore::Page next;
+  next.before = page.back().id;
+  next.limit = 1;
+  return !query(next).empty();
+}
+
+}  // namespace
+
+nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
+  try {
+    return answerUnguarded(command);
+  } catch (const std::exception&) {
+    return CommandReply::answer(envelopeError(kServiceFailure));
+  }
+}
+
+nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& command) {
+  if (!command.decoded) {
+    nrloop::HttpReply reply;
+    reply.status = 400;
+    reply.body = envelopeError(kBadPacket).encodeAsText(command);
+    reply.headers.emplace_back("Content-Type", "application/octet-stream");
+    return CommandReply::raw(reply);
+  }
+  const NRCommandEntry* entry = NRCommandSchema::shared().find(command.functionName);
+  if (!entry) return CommandReply::answer(envelopeError(kUnknownCommand));
+  if (!command.body) return CommandReply::answer(envelopeError(kBadBody));
+
+  const CommandAttrs& body = *command.body;
+  const std::string& name = command.functionName;
+  std::optional<AccountRow> user;
+  if (auto sid = command.envelope.string("sid"); sid && !sid->empty()) {
+    if (auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
+  }
+  if (!user && !kOpenCommands.count(name)) return CommandReply::answer(envelopeError(kNotSignedIn));
+
+  Builder b{store_, baseUrl_()};
+  AnswerPacket answer;
+  PageData data;
+  {
+    if (name == "login") {
+      if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
+      std::optional<AccountRow> account;
+      if (auto un = body.string("un"); un && !un->empty()) account = store_.account(*un);
+      if (auto uin = id64(body, "uin"); !account && uin) {
+        for (const auto& a : store_.accounts())
+          if (a.uin == *uin) account = a;
+      }
+      if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))
+        return CommandReply::answer(failure(kMissingParameter, "缺少参数 un"));
+      const auto pwd = body.string("pwd").value_or("");
+      if (!account || storedPassword(account->id, pwd) != account->pwdDigest)
+        return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
+      const std::string sid = randomToken();
+      store_.putSession(sid, account->id);
+      answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", randomToken());
+      putStruct(answer, "account", b.simple(*account));
+      return CommandReply::answer(answer);
+    }
+    if (name == "getMsgList") {
+      const auto msgType = body.int8("msgType").value_or(0);
+      const auto host = body.string("hostId");
+      SampleStore::Page page = messagePage(body);
+      std::function<std::vector<MessageRow>(const SampleStore::Page&)> query;
+      // 2, 9, 10: mentions of the signed-in account; 1: the broadcasts and 6
+      // the pictures of the host (the signed-in account when none is named);
+      // 0 (home), 11 (timeline groups) and the rest: the home timeline.
+      const std::string owner = host && !host->empty() ? *host : user->id;
+      if (msgType == 2 || msgType == 9 || msgType == 10) {
+        query = [&](const SampleStore::Page& p) { return store_.mentioning(user->id, p); };
+      } else if (msgType == 1) {
+        query = [&](const SampleStore::Page& p) { return store_.byAuthor(owner, p); };
+      } else if (msgType == 6) {
+        query = [&](const SampleStore::Page& p) { return store_.picturesBy(owner, p); };
+      } else {
+        query = [&](const SampleStore::Page& p) { return store_.timeline(p); };
+      }
+      data.messages = query(page);
+      data.hasNext = olderExist(store_, data.messages, query);
+      data.total = static_cast<int>(data.messages.size());
+      // No gap is left when the page reaches the message the client asked it
+      // to stop at, when it asked for none, or when nothing older is left.
+      const auto end = id64(body, "refEndId");
+      const bool reached = !end || !*data.hasNext || (!data.messages.empty() && data.messages.back().id <= *end);
+      answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
+    } else if (name == "getMsgInfo") {
+      auto ids = idList(body, "msgIdList");
+      if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
+      for (auto id : *ids)
+        if (auto m = store_.message(id)) data.messages.push_back(*m);
+    } else if (name == "getMsgsByThread") {
+      auto id = id64(body, "messageId");
+      if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 messageId"));
+      auto root = store_.message(*id);
+      if (!root) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+      auto query = [&](const SampleStore::Page& p) { return store_.comments(*id, p); };
+      data.messages = query(messagePage(body));
+      data.hasNext = olderExist(store_, data.messages, query);
+      data.total = store_.countComments(*id);
+      putStruct(answer, "rootMsg", b.msg(*root));
+    } else if (name == "postMsg" || name == "postMsg2") {
+      // postType: 0 broadcast, 1 converse (a reply shown in timelines), 2
+      // rebroadcast, 3 private message to relAccountId, 4 comment (also
+      // rebroadcast when synFlag is 0).
+      auto content = body.string("content");
+      if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
+      const auto postType = body.int8("postType").value_or(0);
+      const std::int32_t now = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      if (postType == 3) {
+        auto to = body.string("relAccountId");
+        if (!to || to->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relAccountId"));
+        if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+        answer.body().set("msgId", store_.putPrivate({0, now, user->id, *to, *content}));
+        b.fill(answer, *entry, data);
+        return CommandReply::answer(answer);
+      }
+      MessageRow m;
+      m.time = now;
+      m.author = user->id;
+      m.content = *content;
+      m.type = 1;
+      std::optional<MessageRow> related;
+      if (postType == 1 || postType == 2 || postType == 4) {
+        auto rel = id64(body, "relMsgId");
+        if (!rel) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relMsgId"));
+        related = store_.message(*rel);
+        if (!related) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+        m.parentId = related->id;
+        m.parentAuthor = related->author;
+        m.rootId = related->type == 2 ? related->rootId : related->id;
+        m.rootAuthor = related->type == 2 ? related->rootAuthor : related->author;
+        m.type = postType == 1 ? 4 : postType == 2 ? 2 : 3;
+      }
+      if (auto group = id64(body, "wqId")) m.group = *group;
+      const std::string prefix = b.base + "/pic/";
+      if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
+      if (auto pic = body.bytes("picData"); pic && !pic->empty()) {
+        if (pic->size() > kMaxPicture || pictureType(*pic).rfind("image/", 0) != 0)
+          return CommandReply::answer(failure(kMissingParameter, "图片无效"));
+        const std::string up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
+        store_.putUpload(up, *pic);
+        m.pictures.push_back(up);
+      }
+      if (auto gps = body.structure<brisel::GpsInf>("gpsinf"); gps && (gps->latitude != 0 || gps->longitude != 0)) {
+        m.lat = gps->latitude;
+        m.lon = gps->longitude;
+        m.address = gps->address;
+      }
+      m.id = store_.putMessage(m);
+      answer.body().set("msgId", m.id);
+      if (postType == 4 && body.int8("synFlag").value_or(1) == 0) {
+        MessageRow repost = m;
+        repost.id = 0;
+        repost.type = 2;
+        repost.pictures.clear();
+        repost.id = store_.putMessage(repost);
+        data.messages.push_back(repost);
+      } else if (m.type != 3) {
+        data.messages.push_back(m);
+      }
+    } else if (name == "comment") {
+      auto content = body.string("content");
+      auto id = id64(body, "messageId");
+      if (!content || !id) return CommandReply::answer(failure(kMissingParameter, content ? "缺少参数 messageId" : "缺少参数 content"));
+      auto parent = store_.message(*id);
+      if (!parent) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+      MessageRow m;
+      m.time = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      m.author = user->id;
+      m.type = 3;
+      m.content = *content;
+      m.parentId = m.rootId = parent->id;
+      m.parentAuthor = m.rootAuthor = parent->author;
+      answer.body().set("msgId", store_.putMessage(m));
+    } else if (name == "deleteMsg") {
+      auto id = id64(body, "msgId");
+      if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgId"));
+      if (!store_.deleteMessage(*id, user->id)) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+    } else if (name == "uploadPic") {
+      auto pic = body.bytes("picData");
+      if (!pic || pic->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 picData"));
+      if (pic->size() > kMaxPicture || pictureType(*pic).rfind("image/", 0) != 0)
+        return CommandReply::answer(failure(kMissingParameter, "图片无效"));
+      const std::string up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
+      store_.putUpload(up, *pic);
+      answer.body().set("picURL", b.pictureUrl(up));
+    } else if (name == "getAccount") {
+      auto id = body.string("accountId");
+      auto account = id && !id->empty() ? store_.account(*id) : user;
+      if (!account) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+      putStruct(answer, "account", b.full(*account));
+      auto last = store_.byAuthor(account->id, {std::nullopt, std::nullopt, 1});
+      if (!last.empty()) {
+        putStruct(answer, "lastMsg", b.msg(last.front()));
+        data.messages = last;
+      }
+    } else if (name == "getUserList" || name == "getHotUser" || name == "getFamousUser" ||
+               name == "getSurroundingUserList" || name == "searchAccount") {
+      for (auto& a : store_.accounts())
+        if (!sameText(a.id, user->id)) data.users.push_back(a);
+      data.hasNext = false;
+      data.total = static_cast<int>(data.users.size());
+    } else if (name == "getHotTopic" || name == "searchTopic") {
+      data.topics = store_.named("topics");
+      data.hasNext = false;
+      data.total = static_cast<int>(data.topics.size());
+    } else if (name == "getTopicMsgList") {
+      auto topicName = body.string("topicName");
+      if (!topicName) return CommandReply::answer(failure(kMissingParameter, "缺少参数 topicName"));
+      SampleStore::Page page;
+      page.limit = pageSize(body);
+      if (auto ref = body.bytes("pageRef"); ref && !ref->empty() && body.int8("navigation").value_or(0) == 1) {
+        try {
+          page.before = std::stoll(std::string(ref->begin(), ref->end()));
+        } catch (const std::exception&) {
+          return CommandReply::answer(failure(kMissingParameter, "pageRef 无效"));
+        }
+      }
+      auto query = [&](const SampleStore::Page& p) { return store_.withText("#" + *topicName + "#", p); };
+      data.messages = query(page);
+      data.hasNext = olderExist(store_, data.messages, query);
+      const std::string last = data.messages.empty() ? std::string() : std::to_string(data.messages.back().id);
+      answer.body().set("pageRef", qor::Bytes(last.begin(), last.end()));
+      answer.body().set("isTopicExist", std::int8_t{1});
+      for (const auto& t : store_.named("topics"))
+        if (t.name == *topicName) putStruct(answer, "topic", b.topic(t));
+    } else if (name == "getChannelList") {
+      data.channels = store_.named("channels");
+      data.total = static_cast<int>(data.channels.size());
+    } else if (name == "getChannelMsgList") {
+      const auto channel = body.int32("channelId").value_or(0);
+      auto query = [&](const SampleStore::Page& p) { return store_.inChannel(channel, p); };
+      data.messages = query(messagePage(body));
+      data.hasNext = olderExist(store_, data.messages, query);
+    } else if (name == "getBannerSetInfoById") {
+      data.banners = store_.named("banners");
+    } else if (name == "getWQList") {
+      data.groups = store_.named("groups");
+      data.hasNext = false;
+    } else if (name == "getWQMsgList") {
+      const auto group = id64(body, "wqId");
+      if (!group) return CommandReply::answer(failure(kMissingParameter, "缺少参数 wqId"));
+      auto query = [&](const SampleStore::Page& p) { return store_.inGroup(*group, p); };
+      data.messages = query(messagePage(body));
+      data.hasNext = olderExist(store_, data.messages, query);
+      data.groups = store_.named("groups");
+      answer.body().set("hasGapEnd", std::int8_t{1});
+    } else if (name == "getAroundMsgList") {
+      SampleStore::Page page;
+      page.limit = pageSize(body);
+      page.before = id64(body, "lastMsgId");
+      auto query = [&](const SampleStore::Page& p) { return store_.located(p); };
+      data.messages = query(page);
+      data.hasNext = olderExist(store_, data.messages, query);
+    } else if (name == "getHotMsg" || name == "getHotDirectMsg") {
+      data.messages = store_.hottest(pageSize(body));
+      data.hasNext = false;
+    } else if (name == "searchMessage") {
+      auto key = body.string("keyword").value_or(body.string("key").value_or(""));
+      if (!key.empty()) data.messages = store_.withText(key, messagePage(body));
+    } else if (name == "getPrivateMsgList") {
+      auto host = body.string("hostId");
+      std::vector<brisel::PrivateMsg> list;
+      std::vector<brisel::PrivateUser> partners;
+      std::vector<std::string> others;
+      if (host && !host->empty() && !sameText(*host, user->id)) {
+        others.push_back(*host);
+      } else {
+        others = store_.partners(user->id);
+      }
+      const bool oneConversation = host && !host->empty() && !sameText(*host, user->id);
+      for (const auto& other : others) {
+        auto rows = store_.conversation(user->id, other, {std::nullopt, std::nullopt, oneConversation ? pageSize(body) : 1});
+        for (const auto& r : rows) {
+          brisel::PrivateMsg p;
+          p.message.messageId = r.id;
+          p.message.time = r.time;
+          p.message.author = r.from;
+          p.message.parentAuthor = r.to;
+          p.message.type = 1;
+          p.message.content = r.content;
+          p.msgBox = sameText(r.from, user->id) ? 2 : 1;
+          p.readFlag = 1;
+          list.push_back(p);
+        }
+        if (auto a = store_.account(other)) {
+          brisel::PrivateUser u;
+          u.simpleAccount = b.simple(*a);
+          u.targetCount = static_cast<std::int32_t>(store_.conversation(user->id, other, {std::nullopt, std::nullopt, 200}).size());
+          partners.push_back(u);
+        }
+      }
+      putList(answer, "privateMsgList", list);
+      putList(answer, "privateUserList", partners);
+      std::vector<brisel::SimpleAccount> refs{b.simple(*user)};
+      for (const auto& u : partners) refs.push_back(u.simpleAccount);
+      putList(answer, "refAccountList", refs);
+    } else if (name == "postChatMsg") {
+      auto to = body.string("relAccountId");
+      auto content = body.string("content");
+      if (!to || !content) return CommandReply::answer(failure(kMissingParameter, to ? "缺少参数 content" : "缺少参数 relAccountId"));
+      if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+      PrivateRow p;
+      p.time = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      p.from = user->id;
+      p.to = *to;
+      p.content = *content;
+      answer.body().set("msgId", store_.putPrivate(p));
+    }
+  }
+  b.fill(answer, *entry, data);
+  return CommandReply::answer(answer);
+}
+
+}  // namespace sample

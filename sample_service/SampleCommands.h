@@ -1,0 +1,44 @@
+#pragma once
+// The command side of the sample service: answers every decoded command
+// packet. Commands with seeded data get it; every other command of the
+// command table gets a well-formed empty page; an unknown command, a packet
+// that does not decode, a body that does not decipher, a command without a
+// valid session where one is needed and a command missing a parameter get
+// the protocol's error answers.
+
+#include <functional>
+#include <string>
+
+#include "loopback/command_server.h"
+
+namespace sample {
+
+class SampleStore;
+
+// Envelope results of the error answers.
+inline constexpr std::int32_t kBadPacket = -3;        // the packet does not decode
+inline constexpr std::int32_t kUnknownCommand = -2;   // no such command
+inline constexpr std::int32_t kBadBody = -4;          // no body, or it does not decipher or decode
+inline constexpr std::int32_t kNotSignedIn = 1;       // no valid session (an authentication failure)
+inline constexpr std::int32_t kServiceFailure = -5;   // the service itself failed (its store)
+// Command results ("ret") of the failures a command reports itself.
+inline constexpr std::int32_t kMissingParameter = -1;
+inline constexpr std::int32_t kWrongPassword = -101;
+inline constexpr std::int32_t kNotFound = -404;
+
+class SampleCommands {
+ public:
+  // `baseUrl` gives the service's own address ("http://127.0.0.1:<port>") for picture URLs.
+  SampleCommands(SampleStore& store, std::function<std::string()> baseUrl);
+
+  // Never throws: a failure of the store is answered with kServiceFailure.
+  nrloop::CommandReply answer(const nrloop::CommandRecord& command);
+
+ private:
+  nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
+
+  SampleStore& store_;
+  std::function<std::string()> baseUrl_;
+};
+
+}  // namespace sample

@@ -1,0 +1,159 @@
+#include "SamplePictures.h"
+
+#include <cmath>
+
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Color.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/gfx/Text.h"
+
+namespace sample {
+
+namespace {
+
+using pf::gfx::Color;
+using pf::gfx::Rect;
+
+// A small deterministic generator (the same number gives the same picture).
+struct Dice {
+  std::uint32_t state;
+  double next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+  }
+};
+
+Color hue(double h, double s, double v) {
+  const double c = v * s;
+  const double hp = std::fmod(h, 1.0) * 6.0;
+  const double x = c * (1 - std::fabs(std::fmod(hp, 2.0) - 1));
+  double r = 0, g = 0, b = 0;
+  if (hp < 1) r = c, g = x;
+  else if (hp < 2) r = x, g = c;
+  else if (hp < 3) g = c, b = x;
+  else if (hp < 4) g = x, b = c;
+  else if (hp < 5) r = x, b = c;
+  else r = c, b = x;
+  const double m = v - c;
+  return Color::rgba(r + m, g + m, b + m);
+}
+
+// The first UTF-8 character of a text.
+std::string firstCharacter(const std::string& text) {
+  if (text.empty()) return "?";
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return text.substr(0, n);
+}
+
+void centredText(pf::gfx::BitmapContext& cx, const std::string& text, const Rect& rect, double size, Color color) {
+  auto font = pf::gfx::Font::boldSystemFont(size);
+  const auto measured = pf::gfx::sizeWithFont(text, *font, rect.size, pf::gfx::LineBreakMode::TruncateTail);
+  const Rect line(rect.origin.x, rect.origin.y + (rect.size.height - measured.height) / 2, rect.size.width,
+                  measured.height);
+  pf::gfx::drawText(cx, text, line, *font, pf::gfx::LineBreakMode::TruncateTail, pf::gfx::TextAlignment::Center, color);
+}
+
+std::shared_ptr<pf::gfx::Image> head(std::uint32_t number, const std::string& label) {
+  Dice dice{number * 2654435761u + 7};
+  auto cx = pf::gfx::BitmapContext::create(120, 120);
+  cx->setFillColor(hue(dice.next(), 0.45, 0.85));
+  cx->fillRect(Rect(0, 0, 120, 120));
+  cx->setFillColor(hue(dice.next(), 0.6, 0.55));
+  cx->fillEllipseInRect(Rect(10, 10, 100, 100));
+  centredText(*cx, firstCharacter(label), Rect(10, 10, 100, 100), 52, Color::white());
+  return cx->snapshot();
+}
+
+std::shared_ptr<pf::gfx::Image> landscape(std::uint32_t number, int width, int height) {
+  Dice dice{number * 2246822519u + 13};
+  auto cx = pf::gfx::BitmapContext::create(width, height);
+  const double skyHue = 0.5 + dice.next() * 0.2;
+  cx->saveGState();
+  cx->clipToRect(Rect(0, 0, width, height));
+  cx->drawLinearGradient({0, 0}, {0, double(height)}, hue(skyHue, 0.5, 0.95), hue(skyHue + 0.05, 0.2, 1.0));
+  cx->restoreGState();
+  // The sun.
+  cx->setFillColor(hue(0.1 + dice.next() * 0.05, 0.7, 1.0));
+  const double r = height * (0.08 + dice.next() * 0.06);
+  cx->fillEllipseInRect(Rect(width * (0.15 + dice.next() * 0.7) - r, height * (0.12 + dice.next() * 0.2), 2 * r, 2 * r));
+  // Three rows of hills, nearer ones darker.
+  for (int row = 0; row < 3; ++row) {
+    const double base = height * (0.55 + row * 0.15);
+    cx->setFillColor(hue(0.25 + dice.next() * 0.15, 0.5, 0.75 - row * 0.18));
+    cx->beginPath();
+    cx->moveTo(0, height);
+    cx->lineTo(0, base);
+    const int bumps = 3 + static_cast<int>(dice.next() * 3);
+    for (int i = 1; i <= bumps; ++i) {
+      const double x = width * i / bumps;
+      const double peak = base - height * (0.08 + dice.next() * 0.18);
+      cx->addQuadCurveTo(x - width / (2.0 * bumps), peak, x, base);
+    }
+    cx->lineTo(width, height);
+    cx->closePath();
+    cx->fillPath();
+  }
+  return cx->snapshot();
+}
+
+std::shared_ptr<pf::gfx::Image> banner(std::uint32_t number, const std::string& label) {
+  auto picture = landscape(number + 1000, 728, 180);
+  auto cx = pf::gfx::BitmapContext::create(728, 180);
+  cx->drawImage(*picture, Rect(0, 0, 728, 180));
+  cx->setFillColor(Color::rgba(0, 0, 0, 0.35));
+  cx->fillRect(Rect(0, 120, 728, 60));
+  centredText(*cx, label, Rect(20, 120, 688, 60), 28, Color::white());
+  return cx->snapshot();
+}
+
+std::shared_ptr<pf::gfx::Image> icon(std::uint32_t number, const std::string& label) {
+  Dice dice{number * 40503u + 3};
+  auto cx = pf::gfx::BitmapContext::create(96, 96);
+  cx->setFillColor(hue(dice.next(), 0.55, 0.8));
+  cx->beginPath();
+  cx->addRoundedRect(Rect(0, 0, 96, 96), 18);
+  cx->fillPath();
+  centredText(*cx, firstCharacter(label), Rect(0, 0, 96, 96), 44, Color::white());
+  return cx->snapshot();
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, std::uint32_t number,
+                                                     const std::string& label) {
+  std::shared_ptr<pf::gfx::Image> image;
+  bool jpeg = false;
+  if (kind == "head") {
+    image = head(number, label);
+  } else if (kind == "msg") {
+    const auto [width, height] = messagePictureSize(number);
+    image = landscape(number, width, height);
+    jpeg = true;
+  } else if (kind == "banner") {
+    image = banner(number, label);
+    jpeg = true;
+  } else if (kind == "icon") {
+    image = icon(number, label);
+  }
+  if (!image) return std::nullopt;
+  auto bytes = jpeg ? pf::gfx::encodeJPEG(*image, 0.85) : pf::gfx::encodePNG(*image);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+std::pair<int, int> messagePictureSize(std::uint32_t number) {
+  Dice dice{number + 101};
+  return dice.next() < 0.3 ? std::make_pair(480, 640) : std::make_pair(640, 480);
+}
+
+std::string pictureType(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P') return "image/png";
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8) return "image/jpeg";
+  if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') return "image/gif";
+  return "application/octet-stream";
+}
+
+}  // namespace sample

@@ -1,0 +1,27 @@
+#pragma once
+// Pictures of the sample service, drawn with pf::gfx from their names so the
+// same name always gives the same picture: head pictures (a coloured disc
+// with the first character of the nickname), message pictures (landscapes of
+// sky, hills and sun), banners and icons.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sample {
+
+// `kind` is "head", "msg", "banner" or "icon"; `label` is drawn on heads,
+// banners and icons. Nothing for another kind. Heads and icons are PNG, the
+// others JPEG.
+std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, std::uint32_t number,
+                                                     const std::string& label);
+
+// The size of message picture `number` (landscape or portrait).
+std::pair<int, int> messagePictureSize(std::uint32_t number);
+
+// The MIME type of a picture's bytes (PNG or JPEG by signature).
+std::string pictureType(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace sample

@@ -1,0 +1,187 @@
+#include "sample_service/SampleService.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "SampleCommands.h"
+#include "SamplePictures.h"
+#include "SampleSeed.h"
+#include "SampleStore.h"
+#include "loopback/command_server.h"
+#include "loopback/location_server.h"
+
+namespace sample {
+
+namespace {
+
+// Drawn pictures kept for later requests.
+constexpr std::size_t kPictureCacheEntries = 512;
+
+// "head/xiaoyu", "msg/12", "banner/1", "icon/3", "up/<md5>"; an optional
+// trailing "/<size>" is dropped. Nothing for any other form.
+std::optional<std::pair<std::string, std::string>> pictureName(const std::string& path) {
+  static const std::string prefix = "/pic/";
+  if (path.rfind(prefix, 0) != 0) return std::nullopt;
+  std::string rest = path.substr(prefix.size());
+  const auto slash = rest.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  std::string kind = rest.substr(0, slash);
+  std::string name = rest.substr(slash + 1);
+  if (auto size = name.find('/'); size != std::string::npos) {
+    const std::string tail = name.substr(size + 1);
+    if (tail.empty() || tail.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    name = name.substr(0, size);
+  }
+  if (name.empty() || name.size() > 64 ||
+      name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
+    return std::nullopt;
+  return std::make_pair(kind, name);
+}
+
+std::uint32_t numberOf(const std::string& name) {
+  std::uint32_t n = 0;
+  auto [p, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
+  if (ec == std::errc() && p == name.data() + name.size()) return n;
+  std::uint32_t h = 2166136261u;  // a stable number for a text
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+struct SampleService::Impl {
+  std::unique_ptr<SampleStore> store;
+  std::unique_ptr<SampleCommands> commands;
+  std::unique_ptr<nrloop::LocationResponder> location;
+  std::mutex pictureMutex;
+  std::map<std::string, std::vector<std::uint8_t>> pictures;  // drawn ones, by path
+  nrloop::CommandServer server;
+
+  nrloop::HttpReply picture(const std::string& kind, const std::string& name) {
+    std::vector<std::uint8_t> bytes;
+    const std::string key = kind + "/" + name;
+    if (kind == "up") {
+      auto stored = store->upload(key);
+      if (!stored) return nrloop::HttpReply::withStatus(404, "no such picture");
+      bytes = std::move(*stored);
+    } else {
+      std::lock_guard<std::mutex> g(pictureMutex);
+      auto it = pictures.find(key);
+      if (it == pictures.end()) {
+        std::string label;
+        if (kind == "head") {
+          auto account = store->account(name);
+          if (!account) return nrloop::HttpReply::withStatus(404, "no such account");
+          label = account->nick;
+        } else if (kind == "banner" || kind == "icon") {
+          const std::uint32_t n = numberOf(name);
+          for (const char* table : {"banners", "channels", "groups"})
+            for (const auto& row : store->named(table))
+              if (row.picture == key) label = row.name;
+          if (label.empty()) label = std::to_string(n);
+        }
+        auto drawn = drawPicture(kind, numberOf(name), label);
+        if (!drawn) return nrloop::HttpReply::withStatus(404, "no such picture");
+        if (pictures.size() >= kPictureCacheEntries) pictures.clear();
+        it = pictures.emplace(key, std::move(*drawn)).first;
+      }
+      bytes = it->second;
+    }
+    nrloop::HttpReply reply = nrloop::HttpReply::ok(std::string(bytes.begin(), bytes.end()));
+    reply.header("Content-Type", pictureType(bytes));
+    reply.header("Cache-Control", "max-age=86400");
+    return reply;
+  }
+
+  std::optional<nrloop::HttpReply> other(const nrloop::HttpRequestRecord& request) {
+    try {
+      return otherUnguarded(request);
+    } catch (const std::exception&) {
+      return nrloop::HttpReply::withStatus(500, "service failure");
+    }
+  }
+
+  std::optional<nrloop::HttpReply> otherUnguarded(const nrloop::HttpRequestRecord& request) {
+    const std::string path = request.path();
+    if (path == "/drunbin") return location->answer(request);
+    if (path.rfind("/pic/", 0) == 0) {
+      if (request.method != "GET" && request.method != "HEAD") return nrloop::HttpReply::withStatus(405);
+      auto name = pictureName(path);
+      if (!name) return nrloop::HttpReply::withStatus(404, "no such picture");
+      return picture(name->first, name->second);
+    }
+    if (request.method != "POST") return nrloop::HttpReply::withStatus(404, "not here");
+    return std::nullopt;  // a command
+  }
+};
+
+std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& options, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.dataFolder, ec);
+  if (ec) {
+    if (error) *error = "cannot make the data folder " + options.dataFolder + ": " + ec.message();
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->store = SampleStore::open(options.dataFolder, error);
+  if (!impl->store) return nullptr;
+  try {
+    seedStore(*impl->store, options.seedMessages);
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("seeding failed: ") + e.what();
+    return nullptr;
+  }
+  Impl* raw = impl.get();
+  impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); });
+  impl->location = std::make_unique<nrloop::LocationResponder>(options.lbsUser, options.lbsPassword);
+  impl->location->setRecording(false);
+  // Every position asked is answered with the sample city centre.
+  impl->location->setFallback([](const nrloop::LocationRequest& request) {
+    // A request that does not decipher under the service's account, or is
+    // not a packet, gets a plain HTTP error.
+    if (!request.understood) return nrloop::LocationAnswer::rawReply(nrloop::HttpReply::withStatus(400, "bad request"));
+    if (request.funcName == "ReqGetPoiList" || request.funcName == "ReqSearchNearPoiList") {
+      std::vector<nrloop::LocationPoi> pois;
+      const char* names[] = {"天安门广场", "王府井大街", "景山公园", "北海公园", "南锣鼓巷"};
+      std::int32_t i = 0;
+      for (const char* n : names) {
+        nrloop::LocationPoi poi;
+        poi.name = n;
+        poi.type = 1;
+        poi.typeName = "景点";
+        poi.address = std::string("北京市东城区") + n;
+        poi.poiID = 1000 + i;
+        poi.lat = 39915000 + i * 900;
+        poi.log = 116404000 - i * 700;
+        poi.distance = 150 * (i + 1);
+        pois.push_back(poi);
+        ++i;
+      }
+      return nrloop::LocationAnswer::poiList(static_cast<std::int32_t>(pois.size()), pois);
+    }
+    return nrloop::LocationAnswer::position();
+  });
+  impl->server.setRecording(false);
+  impl->server.http().setMaxBodySize(options.maxBody);
+  impl->server.setOtherRequests([raw](const nrloop::HttpRequestRecord& r) { return raw->other(r); });
+  impl->server.setHandler([raw](const nrloop::CommandRecord& c) { return raw->commands->answer(c); });
+  return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
+}
+
+SampleService::SampleService(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SampleService::~SampleService() {
+  // Stop answering before the store goes.
+  impl_->server.setHandler({});
+  impl_->server.setOtherRequests({});
+}
+
+std::uint16_t SampleService::port() const { return impl_->server.port(); }
+
+std::string SampleService::url(const std::string& path) const { return impl_->server.url(path); }
+
+std::size_t SampleService::requestCount() const { return impl_->server.http().requestCount(); }
+
+}  // namespace sample

@@ -1,0 +1,128 @@
+#pragma once
+// The sample service's data: one SQLite file in the data folder. Every value
+// is bound; the file holds the accounts, their sessions, messages (originals,
+// reposts and comments), private messages, topics, channels, micro-groups,
+// banners and uploaded pictures, so what is posted survives a restart.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace sample {
+
+struct AccountRow {
+  std::string id;
+  std::string nick;
+  std::string pwdDigest;  // storedPassword() of the digest the client sends
+  int gender = 0;
+  int vip = 0;
+  std::string summary;
+  std::string city;
+  std::int64_t uin = 0;
+  std::int64_t lat = 0;  // millionths of a degree
+  std::int64_t lon = 0;
+};
+
+struct MessageRow {
+  std::int64_t id = 0;
+  std::int32_t time = 0;
+  std::string author;
+  int type = 1;  // 1 original, 2 repost, 3 comment, 4 reply shown in timelines (a converse)
+  std::string content;
+  std::int64_t rootId = 0;
+  std::string rootAuthor;
+  std::int64_t parentId = 0;
+  std::string parentAuthor;
+  std::vector<std::string> pictures;  // picture names served under /pic/
+  std::int64_t lat = 0;
+  std::int64_t lon = 0;
+  std::string address;
+  std::int32_t channel = 0;
+  std::int64_t group = 0;  // micro-group id
+  std::int32_t forwards = 0;
+};
+
+struct PrivateRow {
+  std::int64_t id = 0;
+  std::int32_t time = 0;
+  std::string from;
+  std::string to;
+  std::string content;
+};
+
+struct NamedRow {  // topics, channels, micro-groups, banners
+  std::int64_t id = 0;
+  std::string name;
+  std::string summary;
+  std::string picture;
+};
+
+class SampleStore {
+ public:
+  // Opens (creating) "sample.sqlite" in the folder; nothing on failure.
+  static std::unique_ptr<SampleStore> open(const std::string& folder, std::string* error);
+  ~SampleStore();
+
+  bool seeded();
+  void markSeeded();
+  // One transaction around `work`.
+  void transaction(const std::function<void()>& work);
+
+  void putAccount(const AccountRow& a);
+  std::optional<AccountRow> account(const std::string& id);
+  std::vector<AccountRow> accounts();
+
+  // Sessions are kept as storedSession() of their ticket.
+  void putSession(const std::string& sid, const std::string& account);
+  std::optional<std::string> sessionAccount(const std::string& sid);
+
+  // Returns the id given, or a new one when it is 0.
+  std::int64_t putMessage(MessageRow m);
+  std::optional<MessageRow> message(std::int64_t id);
+  bool deleteMessage(std::int64_t id, const std::string& author);
+  // Newest first. `before` (id) pages backwards, `after` (id) gives only newer ones.
+  struct Page {
+    std::optional<std::int64_t> before;
+    std::optional<std::int64_t> after;
+    int limit = 20;
+  };
+  std::vector<MessageRow> timeline(const Page& page);                      // originals and reposts
+  std::vector<MessageRow> byAuthor(const std::string& author, const Page& page);
+  std::vector<MessageRow> picturesBy(const std::string& author, const Page& page);
+  std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
+  std::vector<MessageRow> comments(std::int64_t parentId, const Page& page);
+  std::vector<MessageRow> withText(const std::string& text, const Page& page);
+  std::vector<MessageRow> inChannel(std::int32_t channel, const Page& page);
+  std::vector<MessageRow> inGroup(std::int64_t group, const Page& page);
+  std::vector<MessageRow> located(const Page& page);
+  std::vector<MessageRow> hottest(int limit);
+  int countComments(std::int64_t parentId);
+  int countMessages(const std::string& author);
+
+  std::int64_t putPrivate(const PrivateRow& p);
+  std::vector<PrivateRow> conversation(const std::string& a, const std::string& b, const Page& page);
+  // The partners of an account, most recent conversation first.
+  std::vector<std::string> partners(const std::string& account);
+
+  void putNamed(const std::string& table, const NamedRow& row);
+  std::vector<NamedRow> named(const std::string& table);
+
+  void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
+  std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
+
+ private:
+  explicit SampleStore(sqlite3* db);
+  std::vector<MessageRow> messages(const std::string& where, const std::vector<std::string>& texts,
+                                   const std::vector<std::int64_t>& numbers, const Page& page);
+
+  std::recursive_mutex mutex_;
+  sqlite3* db_;
+};
+
+}  // namespace sample

@@ -1,0 +1,240 @@
+#pragma once
+// A loopback command server for tests and the sample service: an
+// HttpServer that decodes every posted command packet with the project's
+// own wire code, deciphers its "brisel" body, records what it received and
+// answers from a script.
+//
+// Script order for each command: queued replies first, in order; then the
+// handler registered for the command's function name; then the general
+// handler; else HTTP 404.
+//
+// Answers are built with AnswerPacket: envelope and body attributes, the
+// body enciphered (and optionally compressed), the request id echoed unless
+// set otherwise. CommandReply wraps an answer, or a misbehaviour: a stall, a
+// short or oversized HTTP body, a wrong length prefix, a wrong request id, an
+// HTTP error or a dropped connection. Every reply closes its connection, so
+// each command travels on a connection of its own.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loopback/http_server.h"
+#include "wire/AttrBundle.h"
+#include "wire/WireTypes.h"
+
+namespace nrloop {
+
+// The attributes of one container, readable and writable by type.
+class CommandAttrs {
+ public:
+  CommandAttrs() = default;
+  explicit CommandAttrs(qor::AttrMap map) : map_(std::move(map)) {}
+
+  const qor::AttrMap& map() const { return map_; }
+  bool has(const std::string& name) const { return map_.count(name) != 0; }
+  std::vector<std::string> names() const;
+
+  // The value filed under the name and the type's name; nothing when it is
+  // absent or does not decode.
+  std::optional<std::int32_t> int32(const std::string& name) const;
+  std::optional<std::int16_t> int16(const std::string& name) const;
+  std::optional<std::int8_t> int8(const std::string& name) const;
+  std::optional<bool> boolean(const std::string& name) const;
+  std::optional<std::int64_t> int64(const std::string& name) const;
+  std::optional<std::string> string(const std::string& name) const;
+  std::optional<qor::Bytes> bytes(const std::string& name) const;
+  std::optional<qor::StringMap> stringMap(const std::string& name) const;
+  template <qor::BixNamedReadable T>
+  std::optional<T> structure(const std::string& name) const {
+    return read<T>([&](qor::AttrBundle& b, T& v) { b.get(name, v); });
+  }
+  template <qor::BixNamedReadable T>
+  std::optional<std::vector<T>> structList(const std::string& name) const {
+    return read<std::vector<T>>([&](qor::AttrBundle& b, std::vector<T>& v) { b.get(name, v); });
+  }
+
+  CommandAttrs& set(const std::string& name, std::int32_t value);
+  CommandAttrs& set(const std::string& name, std::int16_t value);
+  CommandAttrs& set(const std::string& name, std::int8_t value);
+  CommandAttrs& set(const std::string& name, bool value);
+  CommandAttrs& set(const std::string& name, std::int64_t value);
+  CommandAttrs& set(const std::string& name, const std::string& value);
+  CommandAttrs& set(const std::string& name, const char* value) { return set(name, std::string(value)); }
+  CommandAttrs& set(const std::string& name, const qor::Bytes& value);
+  CommandAttrs& set(const std::string& name, const qor::StringMap& value);
+  CommandAttrs& set(const std::string& name, const std::vector<std::int64_t>& value);
+  template <qor::BixWritable T>
+  CommandAttrs& set(const std::string& name, const T& value) {
+    return write([&](qor::AttrBundle& b) { b.put(name, value); });
+  }
+  CommandAttrs& remove(const std::string& name);
+
+  // The attributes as a body (attribute map at tag 0).
+  qor::Bytes encode() const;
+
+ private:
+  template <class T, class F>
+  std::optional<T> read(F f) const {
+    qor::AttrBundle bundle;
+    bundle.attributes() = map_;
+    T value{};
+    try {
+      f(bundle, value);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return value;
+  }
+  CommandAttrs& write(const std::function<void(qor::AttrBundle&)>& f);
+
+  qor::AttrMap map_;
+};
+
+// One command as the server received it.
+struct CommandRecord {
+  HttpRequestRecord http;
+  // The packet decoded; otherwise `error` says why.
+  bool decoded = false;
+  std::string error;
+  // Packet fields.
+  std::int16_t version = 0;
+  std::int8_t packetType = 0;
+  std::int32_t messageType = 0;
+  std::int32_t requestId = 0;
+  std::string servantName;
+  std::string functionName;
+  std::int32_t timeout = 0;
+  // The envelope attributes, and the deciphered command body when the
+  // envelope carried a "brisel" that deciphered and decoded (else `error`
+  // says why).
+  CommandAttrs envelope;
+  std::optional<CommandAttrs> body;
+};
+
+// An answer packet. By default: "iRet" 0 in the envelope, a body with "ret" 0,
+// the request's servant, function name and request id.
+class AnswerPacket {
+ public:
+  AnswerPacket();
+
+  CommandAttrs& envelope() { return envelope_; }
+  CommandAttrs& body() { return body_; }
+  const CommandAttrs& envelope() const { return envelope_; }
+  const CommandAttrs& body() const { return body_; }
+
+  // "iRet" of the envelope; "ret" and "errorstring" of the body.
+  AnswerPacket& iRet(std::int32_t value);
+  AnswerPacket& ret(std::int32_t value);
+  AnswerPacket& errorstring(const std::string& text);
+  // No "brisel" attribute at all.
+  AnswerPacket& withoutBody();
+  // Compresses the plain body (zlib) before enciphering, sets "gzip" and
+  // "oLength" (the plain length unless `announcedLength` is given).
+  AnswerPacket& compressed(std::optional<std::int32_t> announcedLength = std::nullopt);
+  // A "brisel" whose trailer does not decipher.
+  AnswerPacket& undecipherableBody();
+  // Answers with this request id instead of the request's.
+  AnswerPacket& requestId(std::int32_t id);
+
+  // The framed packet answering `request`.
+  qor::Bytes encode(const CommandRecord& request) const;
+  std::string encodeAsText(const CommandRecord& request) const;
+
+ private:
+  CommandAttrs envelope_;
+  CommandAttrs body_;
+  bool withBody_ = true;
+  bool compressed_ = false;
+  std::optional<std::int32_t> announcedLength_;
+  bool undecipherable_ = false;
+  std::optional<std::int32_t> requestId_;
+};
+
+class CommandReply {
+ public:
+  // The answer as it is.
+  static CommandReply answer(AnswerPacket packet = {});
+  // The answer with the request id plus one.
+  static CommandReply wrongRequestId(AnswerPacket packet = {});
+  // The answer with `delta` added to its 4-byte length prefix.
+  static CommandReply wrongLengthPrefix(AnswerPacket packet, std::int32_t delta);
+  // Announces the whole answer but sends only its first `sentBytes`, then closes.
+  static CommandReply shortBody(AnswerPacket packet, std::size_t sentBytes);
+  // Sends the answer followed by `extraBytes` zeros, announcing only the answer.
+  static CommandReply oversizedBody(AnswerPacket packet, std::size_t extraBytes);
+  // Holds the connection without a reply head (until released, or for a
+  // number of seconds on the installed clock), then answers an empty 200.
+  static CommandReply stalled(HttpHold hold = HttpHold::untilReleased());
+  static CommandReply httpError(int status, std::string body = {});
+  // Closes the connection as soon as the request has been read.
+  static CommandReply dropped();
+  // Any HTTP reply.
+  static CommandReply raw(HttpReply reply);
+
+  // Holds before the reply head, or between head and body.
+  CommandReply& holdBeforeHead(HttpHold hold);
+  CommandReply& holdAfterHead(HttpHold hold);
+  // Sends the body in pieces with pauses on the installed clock.
+  CommandReply& paced(std::size_t chunkSize, double interval);
+
+  HttpReply toHttp(const CommandRecord& request) const;
+
+ private:
+  enum class Kind { Answer, Raw };
+  Kind kind_ = Kind::Raw;
+  std::optional<AnswerPacket> packet_;
+  std::int32_t requestIdDelta_ = 0;
+  std::int32_t prefixDelta_ = 0;
+  std::optional<std::size_t> sentBytes_;
+  std::size_t extraBytes_ = 0;
+  HttpReply http_;
+};
+
+class CommandServer {
+ public:
+  using Handler = std::function<CommandReply(const CommandRecord&)>;
+
+  CommandServer();
+  ~CommandServer();
+  CommandServer(const CommandServer&) = delete;
+  CommandServer& operator=(const CommandServer&) = delete;
+
+  std::uint16_t port() const;
+  std::string url(std::string_view path = "/") const;
+  HttpServer& http();
+
+  void enqueue(CommandReply reply);
+  void setHandler(Handler handler);
+  void setCommandHandler(const std::string& functionName, Handler handler);
+  // Requests this handler answers (a reply) never reach the command decoder:
+  // a server that serves pictures or other protocols on the same port.
+  void setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler);
+  // Lets held connections go on.
+  void release();
+
+  // Keeps (default) or forgets the commands it answers; a long-running
+  // server forgets them, and its HTTP requests too.
+  void setRecording(bool recording);
+
+  std::vector<CommandRecord> commands() const;
+  std::size_t commandCount() const;
+  // Waits (real time, as a safety bound) until `n` commands were recorded.
+  bool waitForCommands(std::size_t n, std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
+
+  // Decodes a posted body as the server does (exposed for tests).
+  static CommandRecord decode(const HttpRequestRecord& http);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+  HttpServer server_;
+};
+
+}  // namespace nrloop

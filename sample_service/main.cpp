@@ -1,0 +1,89 @@
+// The sample service program.
+//
+//   nr_sample_service --data <folder> [--port-file <file>] [--port <n>]
+//                     [--seed-messages <n>] [--lbs-user <name> --lbs-password <text>]
+//
+// Serves on 127.0.0.1 (a free port unless --port is given), prints
+// "listening <url>" on standard output once it serves, writes the port number
+// to the port file (atomically: the file exists only with the whole number in
+// it) and runs until SIGINT or SIGTERM, then removes the port file.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "location_sdk/ZLBSSettings.h"
+#include "sample_service/SampleService.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--seed-messages <n>]"
+               " [--lbs-user <name> --lbs-password <text>]\n";
+  return 2;
+}
+
+bool writePortFile(const std::string& path, std::uint16_t port) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << port << "\n";
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sample::SampleServiceOptions options;
+  const ZLBSSettings lbs = ZLBSSettings::defaults();
+  options.lbsUser = lbs.usrName;
+  options.lbsPassword = lbs.password;
+  std::string portFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (arg == "--data" && (v = value())) options.dataFolder = v;
+    else if (arg == "--port-file" && (v = value())) portFile = v;
+    else if (arg == "--lbs-user" && (v = value())) options.lbsUser = v;
+    else if (arg == "--lbs-password" && (v = value())) options.lbsPassword = v;
+    else if (arg == "--seed-messages" && (v = value())) options.seedMessages = std::max(20, std::atoi(v));
+    else return usage();
+  }
+  if (options.dataFolder.empty()) return usage();
+
+  // The signals are taken by sigwait below, never by a handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::string error;
+  auto service = sample::SampleService::start(options, &error);
+  if (!service) {
+    std::cerr << "nr_sample_service: " << error << "\n";
+    return 1;
+  }
+  if (!portFile.empty() && !writePortFile(portFile, service->port())) {
+    std::cerr << "nr_sample_service: cannot write " << portFile << "\n";
+    return 1;
+  }
+  std::cout << "listening " << service->url("") << std::endl;
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  service.reset();
+  if (!portFile.empty()) std::filesystem::remove(portFile);
+  return 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Support for the sample service tests: raw HTTP posts to the service, the
+// command packets a client sends (built with the project's own packet code
+// and cipher) and the answers read back the same way.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "loopback/command_server.h"
+#include "protocol/CCrypt.h"
+#include "wire/BundlePacket.h"
+
+namespace sample_test {
+
+struct RawReply {
+  int status = 0;  // 0: no reply at all
+  std::string body;
+};
+
+// Sends `head` (the request line and fields, without the blank line) and
+// `body`; reads the reply to the end (the service closes every connection).
+inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::string& body,
+                        std::optional<std::size_t> announced = std::nullopt) {
+  RawReply reply;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return reply;
+  }
+  timeval tv{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                        "Content-Type: application/octet-stream\r\nContent-Length: " +
+                        std::to_string(announced.value_or(body.size())) + "\r\n\r\n" + body;
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string in;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto headEnd = in.find("\r\n\r\n");
+  if (in.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return reply;
+  reply.status = std::stoi(in.substr(9, 3));
+  reply.body = in.substr(headEnd + 4);
+  return reply;
+}
+
+// A GET of a path; the reply's content type goes to `type`.
+inline RawReply rawGet(std::uint16_t port, const std::string& path, std::string* type = nullptr) {
+  RawReply reply;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return reply;
+  }
+  timeval tv{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string in;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto headEnd = in.find("\r\n\r\n");
+  if (in.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return reply;
+  reply.status = std::stoi(in.substr(9, 3));
+  reply.body = in.substr(headEnd + 4);
+  if (type) {
+    const auto at = in.find("Content-Type: ");
+    *type = at == std::string::npos || at > headEnd ? "" : in.substr(at + 14, in.find("\r\n", at) - at - 14);
+  }
+  return reply;
+}
+
+// A command packet as a client sends it: envelope attributes and a body
+// enciphered with the given cipher.
+inline std::string commandPacket(const std::string& function, const nrloop::CommandAttrs& body,
+                                 const std::string& sid = {}, const CCrypt& cipher = CCrypt(),
+                                 std::int32_t requestId = 7) {
+  qor::BundlePacket packet;
+  packet.requestId = requestId;
+  packet.servantName = "DivezOderUzadez";
+  packet.funcName = function;
+  nrloop::CommandAttrs envelope;
+  envelope.set("version", std::int32_t{0});
+  if (!sid.empty()) envelope.set("sid", sid);
+  envelope.set("brisel", cipher.encrypt(body.encode()));
+  packet.attrs().attributes() = envelope.map();
+  qor::Bytes out;
+  packet.encode(out);
+  return std::string(out.begin(), out.end());
+}
+
+// An answer read back: its envelope, and its body when it has one that
+// deciphers.
+struct Answer {
+  bool decoded = false;
+  std::int32_t requestId = 0;
+  std::string function;
+  nrloop::CommandAttrs envelope;
+  std::optional<nrloop::CommandAttrs> body;
+  std::int32_t iRet() const { return envelope.int32("iRet").value_or(-99999); }
+  std::int32_t ret() const { return body ? body->int32("ret").value_or(-99999) : -99999; }
+};
+
+inline Answer readAnswer(const std::string& bytes) {
+  Answer a;
+  nrloop::HttpRequestRecord http;
+  http.body = bytes;
+  // The answer has the shape of a request packet; the command server's decoder reads both.
+  const nrloop::CommandRecord record = nrloop::CommandServer::decode(http);
+  a.decoded = record.decoded;
+  a.requestId = record.requestId;
+  a.function = record.functionName;
+  a.envelope = record.envelope;
+  a.body = record.body;
+  return a;
+}
+
+}  // namespace sample_test

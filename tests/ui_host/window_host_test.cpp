@@ -1,0 +1,272 @@
+// The window host on SDL's offscreen video driver: synthetic SDL events reach
+// the view tree as touches and typed text, the drawn surface matches the
+// headless render of the same tree, rotation and closing.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "pf/core/Clock.h"
+#include "pf/core/RunLoop.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/Keyboard.h"
+#include "pf/ui/Renderer.h"
+#include "pf/ui/TextField.h"
+#include "pf/ui/Touch.h"
+#include "pf/ui/View.h"
+#include "pf/ui/Window.h"
+#include "pf/ui/WindowHost.h"
+
+namespace {
+
+using pf::gfx::Color;
+using pf::gfx::Rect;
+using namespace pf::ui;
+
+// A bar of two tabs; a finger lifted over a tab selects its page.
+class TabBar : public View {
+ public:
+  std::vector<std::string> seen;  // "began x,y", "moved", "ended x,y"
+  std::function<void(int)> select;
+
+  void touchesBegan(const TouchSet& touches, const Event&) override { note("began", touches); }
+  void touchesMoved(const TouchSet& touches, const Event&) override { note("moved", touches); }
+  void touchesEnded(const TouchSet& touches, const Event&) override {
+    note("ended", touches);
+    const auto p = touches.front()->locationInView(this);
+    if (select) select(p.x < bounds().size.width / 2 ? 0 : 1);
+  }
+
+ private:
+  void note(const char* what, const TouchSet& touches) {
+    const auto p = touches.front()->locationInView(this);
+    seen.push_back(std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
+                   std::to_string(static_cast<int>(p.y)));
+  }
+};
+
+class Terminations : public ApplicationDelegate {
+ public:
+  int count = 0;
+  void applicationWillTerminate(Application&) override { ++count; }
+};
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    clock_ = std::make_shared<pf::core::VirtualClock>();
+    scoped_ = std::make_unique<pf::core::ScopedClock>(clock_);
+    Application::resetShared();
+    terminations_ = std::make_shared<Terminations>();
+    Application::sharedApplication().setDelegate(terminations_);
+
+    window_ = std::make_shared<Window>(Application::screenBounds(1));
+    root_ = std::make_shared<View>(Rect(0, 0, 768, 1004));
+    root_->setBackgroundColor(Color::white());
+    window_->setRootView(root_);
+    pages_[0] = std::make_shared<View>(Rect(0, 0, 768, 900));
+    pages_[0]->setBackgroundColor(Color::rgba(0.9, 0.3, 0.2));
+    pages_[1] = std::make_shared<View>(Rect(0, 0, 768, 900));
+    pages_[1]->setBackgroundColor(Color::rgba(0.2, 0.5, 0.9));
+    pages_[1]->setHidden(true);
+    tabs_ = std::make_shared<TabBar>();
+    tabs_->setFrame(Rect(0, 900, 768, 104));
+    tabs_->setBackgroundColor(Color::rgba(0.2, 0.2, 0.2));
+    tabs_->select = [this](int page) {
+      pages_[0]->setHidden(page != 0);
+      pages_[1]->setHidden(page != 1);
+    };
+    root_->addSubview(pages_[0]);
+    root_->addSubview(pages_[1]);
+    root_->addSubview(tabs_);
+    window_->makeKeyAndVisible();
+
+    std::string error;
+    host_ = WindowHost::open(window_, "test", &error);
+    ASSERT_TRUE(host_) << error;
+  }
+  void TearDown() override {
+    host_.reset();
+    window_.reset();
+    Application::resetShared();
+    scoped_.reset();
+  }
+
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static void mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+    }
+    push(e);
+  }
+
+  // The number of pixels whose colour differs (alpha left aside).
+  static int differences(const pf::gfx::Image& a, const pf::gfx::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i)
+      if ((a.pixels()[i] & 0xFFFFFF) != (b.pixels()[i] & 0xFFFFFF)) ++n;
+    return n;
+  }
+
+  std::shared_ptr<pf::core::VirtualClock> clock_;
+  std::unique_ptr<pf::core::ScopedClock> scoped_;
+  std::shared_ptr<Terminations> terminations_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<View> root_;
+  std::shared_ptr<View> pages_[2];
+  std::shared_ptr<TabBar> tabs_;
+  std::unique_ptr<WindowHost> host_;
+};
+
+TEST_F(WindowHostTest, MouseEventsReachTheTreeAsTouchesAndATapOnATabSwitchesThePage) {
+  const double top = root_->frame().origin.y;  // the status bar lies above the root view
+  mouse(SDL_MOUSEBUTTONDOWN, 600, static_cast<int>(top) + 950);
+  mouse(SDL_MOUSEBUTTONUP, 600, static_cast<int>(top) + 950);
+  EXPECT_TRUE(host_->processEvents());
+  EXPECT_EQ(tabs_->seen, (std::vector<std::string>{"began 600,50", "ended 600,50"}));
+  EXPECT_TRUE(pages_[0]->isHidden());
+  EXPECT_FALSE(pages_[1]->isHidden());
+
+  // A drag with the button held: began, moved, ended where it was let go.
+  tabs_->seen.clear();
+  mouse(SDL_MOUSEBUTTONDOWN, 100, static_cast<int>(top) + 920);
+  mouse(SDL_MOUSEMOTION, 150, static_cast<int>(top) + 930);
+  mouse(SDL_MOUSEBUTTONUP, 160, static_cast<int>(top) + 940);
+  host_->processEvents();
+  ASSERT_GE(tabs_->seen.size(), 3u);
+  EXPECT_EQ(tabs_->seen.front(), "began 100,20");
+  EXPECT_EQ(tabs_->seen[1], "moved 150,30");
+  EXPECT_EQ(tabs_->seen.back(), "ended 160,40");
+  EXPECT_FALSE(pages_[0]->isHidden());
+
+  // Motion without a pressed button is no touch.
+  tabs_->seen.clear();
+  mouse(SDL_MOUSEMOTION, 300, static_cast<int>(top) + 930);
+  host_->processEvents();
+  EXPECT_TRUE(tabs_->seen.empty());
+}
+
+TEST_F(WindowHostTest, TheWheelDrags) {
+  const double top = root_->frame().origin.y;
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -1;  // one notch down: the finger moves up
+  e.wheel.mouseX = 400;
+  e.wheel.mouseY = static_cast<int>(top) + 960;
+  push(e);
+  host_->processEvents();
+  ASSERT_GE(tabs_->seen.size(), 3u);
+  EXPECT_EQ(tabs_->seen.front(), "began 400,60");
+  EXPECT_EQ(tabs_->seen.back(), "ended 400,20");
+}
+
+TEST_F(WindowHostTest, TheSurfaceShowsTheHeadlessRenderAndIsDrawnWhenTheTreeChanges) {
+  ASSERT_TRUE(host_->drawIfChanged());
+  EXPECT_FALSE(host_->drawIfChanged()) << "nothing changed";
+  auto surface = host_->surfaceImage();
+  auto render = Renderer::renderView(*window_);
+  ASSERT_TRUE(surface);
+  ASSERT_TRUE(render);
+  EXPECT_EQ(surface->pixelWidth(), 768);
+  EXPECT_EQ(surface->pixelHeight(), 1024);
+  EXPECT_EQ(differences(*surface, *render), 0);
+  EXPECT_EQ(surface->pixelColor(10, 100), render->pixelColor(10, 100));
+
+  pages_[0]->setBackgroundColor(Color::rgba(0.1, 0.8, 0.3));
+  ASSERT_TRUE(host_->drawIfChanged());
+  auto after = host_->surfaceImage();
+  EXPECT_EQ(differences(*after, *Renderer::renderView(*window_)), 0);
+  EXPECT_GT(differences(*after, *surface), 768 * 800);
+}
+
+TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {
+  auto field = std::make_shared<TextField>(Rect(20, 20, 400, 40));
+  root_->addSubview(field);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "你好");
+  push(text);
+  host_->processEvents();
+  EXPECT_EQ(field->text(), "") << "no focus, no keyboard: nothing is typed";
+
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ASSERT_TRUE(Application::sharedApplication().keyboard().isVisible());
+  push(text);
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_BACKSPACE;
+  push(back);
+  std::strcpy(text.text.text, "呀");
+  push(text);
+  host_->processEvents();
+  EXPECT_EQ(field->text(), "你呀");
+  // The keyboard is drawn over the window once it has slid in.
+  clock_->advance(1);
+  ASSERT_TRUE(host_->drawIfChanged());
+  auto surface = host_->surfaceImage();
+  EXPECT_GT(differences(*surface, *Renderer::renderView(*window_)), 0);
+  EXPECT_EQ(differences(*surface, *host_->composedImage()), 0);
+  // Kept as a test artefact.
+  if (auto png = pf::gfx::encodePNG(*surface)) {
+    std::ofstream out("window-host-keyboard.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  }
+}
+
+TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_r;
+  key.key.keysym.mod = KMOD_LCTRL;
+  push(key);
+  host_->processEvents();
+  EXPECT_EQ(Application::sharedApplication().statusBarOrientation(), 3);
+  EXPECT_EQ(window_->bounds().size.width, 1024);
+  host_->drawIfChanged();
+  auto surface = host_->surfaceImage();
+  EXPECT_EQ(surface->pixelWidth(), 1024);
+  EXPECT_EQ(surface->pixelHeight(), 768);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  push(quit);
+  EXPECT_FALSE(host_->processEvents());
+  EXPECT_TRUE(host_->closed());
+  EXPECT_EQ(terminations_->count, 1);
+  EXPECT_FALSE(host_->processEvents());
+}
+
+TEST_F(WindowHostTest, RunEndsWhenTheWindowIsClosed) {
+  const int y = static_cast<int>(root_->frame().origin.y) + 950;
+  mouse(SDL_MOUSEBUTTONDOWN, 600, y);
+  mouse(SDL_MOUSEBUTTONUP, 600, y);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(close);
+  host_->run();
+  EXPECT_TRUE(host_->closed());
+  EXPECT_EQ(terminations_->count, 1);
+  EXPECT_FALSE(pages_[1]->isHidden());
+}
+
+}  // namespace
