@@ -132,9 +132,9 @@ void counterAndLocation() {
     draw(pressed ? "t_pelto_write_btn_lbs_pressed.png" : "t_pelto_write_btn_lbs_default.png", 44, 30, [&](BitmapContext& c) {
       panel(c, {0, 0, 44, 30}, 4, pressed ? 0xD5E2EE : 0xF4F8FB, pressed ? 0xC3D3E2 : 0xE2EAF1, 0xB6C5D3);
       c.setFillColor(hex(0x2F86F5));
-      c.fillEllipseInRect({8, 10, 9, 9});
+      c.fillEllipseInRect({4, 11, 8, 8});
       c.setFillColor(Color::white());
-      c.fillEllipseInRect({10.5, 12.5, 4, 4});
+      c.fillEllipseInRect({6.5, 13.5, 3, 3});
     });
   }
 }
