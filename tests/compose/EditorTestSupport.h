@@ -84,7 +84,8 @@ class EditorTest : public lists_test::ListsTest {
     NRFaceKeyBoardController::registerWithPageFactory();
   }
 
-  void TearDown() override {
+  // Takes the window and the root page down (a test may start again).
+  void TearDownUi() {
     if (auto editor = currentEditor()) editor->close();
     clock_->advance(30);
     touches_.reset();
@@ -93,6 +94,11 @@ class EditorTest : public lists_test::ListsTest {
     major_.reset();
     nav_.reset();
     window_.reset();
+    clock_->advance(1);
+  }
+
+  void TearDown() override {
+    TearDownUi();
     NRPageFactory::reset();
     NRShellHooks::reset();
     clock_->advance(1);

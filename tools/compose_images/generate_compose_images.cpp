@@ -157,7 +157,7 @@ void toolbar() {
     c.fillEllipseInRect({16, 15, 3, 4});
     c.fillEllipseInRect({25, 15, 3, 4});
     c.beginPath();
-    c.addArc(22, 21, 6, 0.3, M_PI - 0.3, false);
+    c.addArc(22, 20, 6, 0.4, M_PI - 0.4, true);
     c.strokePath();
   });
   toolButton("post_keyboard", [](BitmapContext& c, Color k) {
