@@ -93,8 +93,16 @@ void NRLocationListViewController::viewDidLoad() {
   mapView_->addAnnotation(NRMapUserSetAnnotation::initWithCoordinate(here->lat() / 1000000.0, here->lon() / 1000000.0));
 }
 
-void NRLocationListViewController::viewWillAppear(bool animated) {
+void NRLocationListViewController::viewWillAppear(bool animated) { layoutAndScroll(); }
+
+void NRLocationListViewController::viewDidLayoutSubviews() {
+  // The popover may size the view after it appeared: lay out again for the new size.
+  if (view()->bounds().size != laidOutSize_) layoutAndScroll();
+}
+
+void NRLocationListViewController::layoutAndScroll() {
   const pf::gfx::Size size = view()->bounds().size;
+  laidOutSize_ = size;
   mapView_->setFrame(Rect(5, 5, size.width - 10, kMapHeight));
   const double top = mapView_->frame().maxY() + 5;
   tableView_->setFrame(Rect(0, top, size.width, size.height - top));

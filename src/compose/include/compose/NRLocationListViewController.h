@@ -55,6 +55,7 @@ class NRLocationListViewController : public pf::ui::ViewController,
   bool shouldAutorotateToInterfaceOrientation(int orientation) override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // Location manager.
   void LBSGettingPoiSucceed() override;
@@ -70,6 +71,7 @@ class NRLocationListViewController : public pf::ui::ViewController,
 
  private:
   void appendPois(const NRPoiList& pois);
+  void layoutAndScroll();
   std::shared_ptr<NRLocationManagerDelegate> observer();
 
   std::shared_ptr<NRDataGpsInfo> dataGpsInfo_;
@@ -80,4 +82,5 @@ class NRLocationListViewController : public pf::ui::ViewController,
   std::shared_ptr<pf::map::MapView> mapView_;
   std::shared_ptr<pf::ui::ActivityIndicatorView> indicator_;
   bool observing_ = false;
+  pf::gfx::Size laidOutSize_;
 };
