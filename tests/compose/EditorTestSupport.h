@@ -21,6 +21,7 @@
 #include "compose/NRFaceKeyBoardController.h"
 #include "location_sdk/ZLBSService.h"
 #include "location_server.h"
+#include "foundation/DraftRecord.h"
 #include "logic/NRDraftManager.h"
 #include "logic/NRLocationManager.h"
 #include "pf/core/Clock.h"
@@ -72,6 +73,8 @@ class EditorTest : public lists_test::ListsTest {
     locations_ = std::make_shared<NRLocationManager>(sdk_, ZLBSSettings{kLbsUser, kLbsPassword, lbsServer_.url()});
     previousLocations_ = NRLocationManager::setSharedInstance(locations_);
     previousDrafts_ = NRDraftManager::setSharedManager(NRDraftManager::create());
+    // The account's store outlives a run: start without drafts.
+    for (const auto& draft : NRDraftManager::shareDraftManager()->allDrafts()) NRDraftManager::shareDraftManager()->deleteDraft(draft->idx());
     NRConfig::setLBSOpenningStateWhenBroadcast(false);
 
     clock_ = std::make_shared<pf::core::VirtualClock>();
