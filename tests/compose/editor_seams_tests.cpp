@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "foundation/AccountRecords.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
 
 namespace compose_test {
@@ -61,6 +62,56 @@ TEST_F(EditorTest, ASubclassSendsThroughItsOwnSaveAndKeepsItsPartner) {
   EXPECT_FALSE(currentEditor());
   // The base class operation always makes the base class.
   EXPECT_FALSE(std::dynamic_pointer_cast<TestWriter>(NREditViewController::shareEditViewController()));
+}
+
+}  // namespace
+}  // namespace compose_test
+
+namespace compose_test {
+namespace {
+
+TEST_F(EditorTest, ChooserInsertsGoToTheSavedPoint) {
+  start(1);
+  auto editor = NREditViewController::shareShowNewEditViewController("abc");
+  advance(1);
+  auto text = editor->editView()->getTextViewOfEditContent();
+  text->setSelectedRange({1, 0});
+  // Any toolbar button saves the insertion point first.
+  tapView(editor->editView()->toolBarView()->atButton());
+  EXPECT_EQ(editor->textLocation().location, 1u);
+  editor->userDidSelectedWithAccountArray({"x", "y"});
+  EXPECT_EQ(text->text(), "a@x @y bc");
+  EXPECT_EQ(text->selectedRange().location, 7u);
+  editor->userDidSelectedWithAccountArray({});
+  EXPECT_EQ(text->text(), "a@x @y bc");
+  // A saved point past a text shortened meanwhile: the topic goes to the end.
+  text->setText("ab");
+  editor->userDidSelectedWithTopic("t");
+  EXPECT_EQ(text->text(), "ab#t#");
+  text->setSelectedRange({0, 0});
+  tapView(editor->editView()->toolBarView()->sharpButton());
+  editor->userDidSelectedWithAccount("bob");
+  EXPECT_EQ(text->text(), "@bob ab#t#");
+  EXPECT_EQ(editor->editView()->leftCount(), 140 - 5);
+}
+
+TEST_F(EditorTest, TheBasePageOpensAndClosesTheEmoticonKeyboardController) {
+  start(1);
+  std::vector<std::string> heard;
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  for (const char* name : {kNotificationFaceKeyBoardWillShow, kNotificationFaceKeyBoardWillHide})
+    center.addObserver(static_cast<const void*>(&heard), name, [&](const pf::core::Notification& n) { heard.push_back(n.name); });
+  major_->showFaceKeyBoard();
+  auto controller = std::dynamic_pointer_cast<NRFaceKeyBoardController>(major_->faceKeyBoardController());
+  ASSERT_TRUE(controller);
+  EXPECT_EQ(controller->view()->superview(), major_->view());
+  EXPECT_EQ(controller->view()->frame(), pf::gfx::Rect(0, 740, 768, 264));
+  major_->hideFaceKeyBoard();
+  EXPECT_TRUE(controller->isHidingKeyBoard());
+  advance(0.6);
+  EXPECT_FALSE(major_->faceKeyBoardController());
+  EXPECT_EQ(heard, (std::vector<std::string>{kNotificationFaceKeyBoardWillShow, kNotificationFaceKeyBoardWillHide}));
+  center.removeObserver(static_cast<const void*>(&heard));
 }
 
 }  // namespace

@@ -117,6 +117,34 @@ void NREditViewController::insertText(const std::string& inserted, bool fromChoo
   }
 }
 
+void NREditViewController::userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds) {
+  auto text = editView_->getTextViewOfEditContent();
+  std::string now = text->text();
+  const std::size_t length = units16(now);
+  std::size_t point = textLocation_.location < length ? textLocation_.location : length;
+  std::size_t byte = byteOffsetOf(now, point);
+  point = units16(now.substr(0, byte));
+  for (const auto& id : accountIds) {
+    const std::string inserted = "@" + id + " ";
+    now.insert(byte, inserted);
+    byte += inserted.size();
+    point += units16(inserted);
+  }
+  text->setText(now);
+  textLocation_.location = point;
+  text->setSelectedRange(textLocation_);
+  editView_->updateCharacterCounter(*text, *editView_->contentView()->shareContentLable());
+  updateDraftButtonDisplayStatus();
+  dismissPopover(true);
+  editView_->showKeyboard();
+}
+
+void NREditViewController::userDidSelectedWithAccount(const std::string& accountId) {
+  insertText("@" + accountId + " ", true);
+}
+
+void NREditViewController::userDidSelectedWithTopic(const std::string& topic) { insertText("#" + topic + "#", true); }
+
 void NREditViewController::selectFaceInFaceBoard(const pf::core::Notification& n) {
   if (n.name != kFaceDragedNotification && n.name != kFaceChoosedNotification) return;
   // Only this editor's own keyboard: a face chosen on another page's keyboard

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compose/NREditView.h"
 #include "compose/NRLocationListViewController.h"
@@ -163,6 +164,10 @@ class NREditViewController : public pf::ui::ViewController,
   // Toolbar answers, inserts and location.
   static std::shared_ptr<NRDataGpsInfo> poiInfoToGpsInfo(const std::shared_ptr<NRDataPoiInfo>& poi);
   void insertText(const std::string& text, bool fromChooser);
+  // The choosers' inserts: "@id " for each account, "#topic#" for a topic.
+  void userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds);
+  void userDidSelectedWithAccount(const std::string& accountId);
+  void userDidSelectedWithTopic(const std::string& topic);
   void selectFaceInFaceBoard(const pf::core::Notification& notification);
   virtual void privateMsgSelectedUser(const std::shared_ptr<NRDataSimpleAccount>& account);
   void startLocating();
