@@ -8,12 +8,15 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "pf/gfx/BitmapContext.h"
+#include "http_server.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Keyboard.h"
 
 #include <fstream>
 #include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 
 namespace compose_test {
@@ -61,8 +64,21 @@ TEST_P(EditorScreens, NewPostWithAPlace) {
 }
 
 TEST_P(EditorScreens, CommentWithItsQuotedMessage) {
+  // The author's face, from the loopback picture server: a drawn portrait.
+  auto face = pf::gfx::BitmapContext::create(50, 50);
+  face->setFillColor(pf::gfx::Color::rgba(0.98, 0.80, 0.45, 1));
+  face->fillRect({0, 0, 50, 50});
+  face->setFillColor(pf::gfx::Color::rgba(0.35, 0.25, 0.2, 1));
+  face->fillEllipseInRect({13, 8, 24, 24});
+  face->fillEllipseInRect({5, 34, 40, 30});
+  const auto png = pf::gfx::encodePNG(*face->snapshot());
+  nrtest::HttpServer pictures;
+  pictures.setHandler([&](const nrtest::HttpRequestRecord&) {
+    return nrtest::HttpReply::ok(std::string(png->begin(), png->end())).header("Content-Type", "image/png");
+  });
   start(GetParam());
   auto author = std::make_shared<NRDataSimpleAccount>();
+  author->setFaceUrl(pictures.url("/faces/lihua.png"));
   author->setAccountId(std::string("lihua"));
   author->setNickName(std::string("李华"));
   auto msg = std::make_shared<NRDataMsgRecord>();
@@ -72,8 +88,13 @@ TEST_P(EditorScreens, CommentWithItsQuotedMessage) {
   msg->setContent(std::string("春天来了，花都开了，大家周末一起去公园看花吧！"));
   auto editor = NREditViewController::shareShowCommentEditViewController(msg);
   ASSERT_TRUE(editor);
-  auto ctx = render("editor_comment_" + suffix() + ".png");
   const auto original = editor->editView()->originalTextView();
+  ASSERT_TRUE(pumpUntil([&] { return original->head()->image() != pf::gfx::imageNamed("defultHead_original.png"); }));
+  auto ctx = render("editor_comment_" + suffix() + ".png");
+  const auto head = original->head()->convertRectToView(original->head()->bounds(), nullptr);
+  const auto skin = ctx->pixelColor(int(head.origin.x) + 3, int(head.origin.y) + 3);
+  EXPECT_GT(skin.r, 0.9);
+  EXPECT_LT(skin.b, 0.6);
   ASSERT_FALSE(original->isHidden());
   const auto quote = original->convertRectToView(original->bounds(), nullptr);
   const auto bg = ctx->pixelColor(int(quote.origin.x) + 300, int(quote.origin.y) + 66);
