@@ -4,6 +4,11 @@
 #include "EditorTestSupport.h"
 
 #include "foundation/AccountRecords.h"
+#include "foundation/DraftRecord.h"
+#include "foundation/MessageAttachments.h"
+#include "foundation/MessageRecords.h"
+#include "compose/NRLocationButton.h"
+#include "pf/ui/Label.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
 
@@ -112,6 +117,44 @@ TEST_F(EditorTest, TheBasePageOpensAndClosesTheEmoticonKeyboardController) {
   EXPECT_FALSE(major_->faceKeyBoardController());
   EXPECT_EQ(heard, (std::vector<std::string>{kNotificationFaceKeyBoardWillShow, kNotificationFaceKeyBoardWillHide}));
   center.removeObserver(static_cast<const void*>(&heard));
+}
+
+}  // namespace
+}  // namespace compose_test
+
+namespace compose_test {
+namespace {
+
+TEST_F(EditorTest, ADraftChosenInTheOpenEditorTakesItsKindAndQuotedMessage) {
+  start(1);
+  auto editor = NREditViewController::shareShowNewEditViewController();
+  advance(1);
+  auto comment = std::make_shared<NRDraftType>();
+  comment->setPostType(2);  // a comment also rebroadcast: reopened as a rebroadcast
+  comment->setRelMessageId(88);
+  comment->setRelAccountId(std::string("lihua"));
+  comment->setRelAccountNickName(std::string("李华"));
+  comment->setRelContent(std::string("带图的原文"));
+  comment->setRelMsgHasImage(true);
+  comment->setContent(std::string("转发一下"));
+  auto gps = std::make_shared<NRDataGpsInfo>();
+  gps->setMchtName(std::string("南锣鼓巷"));
+  comment->setGpsInfo(gps);
+  editor->didSelectedDraft(comment);
+  advance(1);
+  EXPECT_EQ(editor->type(), 5);
+  EXPECT_EQ(editor->editView()->titleView()->titleLable()->text(), "转播");
+  EXPECT_FALSE(editor->editView()->originalTextView()->isHidden());
+  EXPECT_EQ(editor->editView()->originalTextView()->originalText()->text(), "李华: 带图的原文");
+  EXPECT_EQ(editor->msgData()->imageUrl(), std::optional<std::string>("hasImage"));
+  EXPECT_EQ(editor->msgData()->msgId(), 88);
+  EXPECT_EQ(editor->editView()->frame().size, pf::gfx::Size(700, 372));
+  EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "转发一下");
+  EXPECT_EQ(editor->gpsInfo(), gps);
+  EXPECT_EQ(editor->editView()->toolBarView()->locationControlView()->nameButton()->currentTitle(),
+            std::optional<std::string>("南锣鼓巷"));
+  // The baseline stays unset: closing asks before dropping the chosen draft.
+  EXPECT_TRUE(editor->isEditTextChanged());
 }
 
 }  // namespace
