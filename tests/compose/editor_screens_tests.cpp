@@ -112,6 +112,15 @@ TEST_P(EditorScreens, PrivateMessage) {
   auto ctx = render("editor_private_" + suffix() + ".png");
   EXPECT_FALSE(editor->editView()->userList()->isHidden());
   EXPECT_EQ(editor->editView()->userList()->userLabelText(), "王芳");
+  // The receiver row's white name field and its blue add button.
+  auto row = editor->editView()->userList();
+  const auto field = row->convertRectToView(row->receiverButton()->frame(), nullptr);
+  const auto white = ctx->pixelColor(int(field.origin.x) + 300, int(field.origin.y) + 18);
+  EXPECT_GT(white.r + white.g + white.b, 2.9);
+  const auto add = row->convertRectToView(row->addUserButtonView()->frame(), nullptr);
+  const auto blue = ctx->pixelColor(int(add.origin.x) + 5, int(add.origin.y) + 14);
+  EXPECT_GT(blue.b, 0.7);
+  EXPECT_LT(blue.r, 0.4);
 }
 
 TEST_P(EditorScreens, EmoticonKeyboard) {
