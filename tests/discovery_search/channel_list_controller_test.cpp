@@ -97,6 +97,10 @@ class ChannelListControllerTest : public ListsTest {
   }
   void TearDown() override {
     unregisterDiscoveryServices();
+    NRLogicService::setLifecycleStepRecorder(nullptr);
+    // What an account change starts besides the keeper's query.
+    NRUnreadController::shareInstance()->stopTimer();
+    NRGetCfgLatestInfoManager::shareManager()->cancelAllLatestInfoHandle();
     ListsTest::TearDown();
     NRChannelListController::setSharedInstance(nullptr);
     NRChannelListManager::setSharedManager(nullptr);
@@ -131,6 +135,7 @@ class ChannelListControllerTest : public ListsTest {
 
   std::shared_ptr<NRChannelListController> keeper_;
   std::shared_ptr<ChannelEvents> watcher_;
+  std::vector<std::string> steps_;
 };
 
 TEST_F(ChannelListControllerTest, OneInstanceAsksForTheFirstPageThenPagesToTheEnd) {
@@ -248,9 +253,9 @@ TEST_F(ChannelListControllerTest, AFailedListAnnouncesAndStoresNothing) {
       // The list would hold a new channel; the keeper asks for page 2 by
       // itself after page 1.
       const auto good = serverList({1, 2, 3, 4, 5, 6});
-      server_.setCommandHandler("getChannelList", [&](const CommandRecord& command) {
+      server_.setCommandHandler("getChannelList", [reply = c.reply, good, failingPage](const CommandRecord& command) {
         const std::int32_t page = command.body ? command.body->int32("pageNo").value_or(0) : 0;
-        return page == failingPage ? c.reply() : good(command);
+        return page == failingPage ? reply() : good(command);
       });
       const std::size_t before = server_.commandCount();
       keeper_->queryChannelList();
@@ -280,8 +285,7 @@ TEST_F(ChannelListControllerTest, AFailedListAnnouncesAndStoresNothing) {
 }
 
 TEST_F(ChannelListControllerTest, TheLifecycleStepReachesTheKeeperOnlyWhileRegistered) {
-  std::vector<std::string> steps;
-  NRLogicService::setLifecycleStepRecorder([&](std::string_view step) { steps.emplace_back(step); });
+  NRLogicService::setLifecycleStepRecorder([this](std::string_view step) { steps_.emplace_back(step); });
   NRConfig::saveArrayData(idArray({5}), kPictureBlogChannelListKey, false);
   PostLog changed(kNotificationForPictureBlogChannelListChanged);
   server_.setCommandHandler("getChannelList", serverList({5, 6}));
@@ -289,7 +293,7 @@ TEST_F(ChannelListControllerTest, TheLifecycleStepReachesTheKeeperOnlyWhileRegis
   registerDiscoveryServices();
   ASSERT_TRUE(NRLifecycleStepHooks::shared().channelListControllerQueryChannelList);
   service()->serviceDidChangeAccount();
-  EXPECT_NE(std::find(steps.begin(), steps.end(), "NRChannelListController queryChannelList"), steps.end());
+  EXPECT_NE(std::find(steps_.begin(), steps_.end(), "NRChannelListController queryChannelList"), steps_.end());
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return changed.objects.size() == 1; }));
   auto asked = [this] {
     std::size_t n = 0;
@@ -309,10 +313,6 @@ TEST_F(ChannelListControllerTest, TheLifecycleStepReachesTheKeeperOnlyWhileRegis
   service()->serviceDidChangeAccount();
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(asked(), 2u);
-  NRLogicService::setLifecycleStepRecorder(nullptr);
-  // What the lifecycle started elsewhere.
-  NRUnreadController::shareInstance()->stopTimer();
-  NRGetCfgLatestInfoManager::shareManager()->cancelAllLatestInfoHandle();
 }
 
 }  // namespace
