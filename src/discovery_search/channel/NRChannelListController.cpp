@@ -1,0 +1,97 @@
+#include "discovery_search/NRChannelListController.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "foundation/NRConfig.h"
+#include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRChannelListManager.h"
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/NotificationCenter.h"
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<NRChannelListController>& sharedSlot() {
+  static std::shared_ptr<NRChannelListController> slot;
+  return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<NRChannelListController> NRChannelListController::shareInstance() {
+  std::shared_ptr<NRChannelListController> made;
+  {
+    std::lock_guard<std::mutex> g(sharedMutex);
+    auto& slot = sharedSlot();
+    if (slot) return slot;
+    slot = made = std::make_shared<NRChannelListController>();
+  }
+  // Outside the lock: joining the channel list may make its manager.
+  made->start(made);
+  return made;
+}
+
+std::shared_ptr<NRChannelListController> NRChannelListController::setSharedInstance(
+    std::shared_ptr<NRChannelListController> controller) {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  return std::exchange(sharedSlot(), std::move(controller));
+}
+
+NRChannelListController::NRChannelListController() = default;
+
+NRChannelListController::~NRChannelListController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+void NRChannelListController::start(const std::shared_ptr<NRChannelListController>& self) {
+  std::weak_ptr<NRChannelListController> weak = self;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForPictureBlogChannelListCleared,
+      [weak](const pf::core::Notification&) {
+        if (auto keeper = weak.lock()) keeper->saveChannelList();
+      });
+  NRLogicService::shareService()->ChannelListManagerAddDelegate(self, kContentType);
+}
+
+void NRChannelListController::queryChannelList() {
+  NRLogicService::shareService()->ChannelListManagerLoadFirstPage(kContentType);
+}
+
+void NRChannelListController::saveChannelList() {
+  pf::core::Array ids;
+  for (const auto& channel : NRLogicService::shareService()->ChannelListManagerGetChannelList(kContentType))
+    if (channel) ids.emplace_back(channel->channelId());
+  NRConfig::saveArrayData(ids, kPictureBlogChannelListKey, false);
+}
+
+void NRChannelListController::ChannelListManagerDidLoadFirstPage(std::int32_t) {
+  NRLogicService::shareService()->ChannelListManagerLoadNextPage(kContentType);
+}
+
+void NRChannelListController::ChannelListManagerDidLoadNextPage(std::int32_t count) {
+  // A list longer than two pages is paged to its end, so the comparison sees
+  // every channel; a page that brought nothing ends the paging.
+  if (count > 0 && NRChannelListManager::shareManager()->ChannelListManagerChannelHasMore(kContentType))
+    NRLogicService::shareService()->ChannelListManagerLoadNextPage(kContentType);
+}
+
+void NRChannelListController::ChannelListManagerDidGetTotalList(std::int32_t) {
+  // Until the picture-blog page was opened for this account nothing counts
+  // as seen, and nothing is announced.
+  const auto stored = NRConfig::getArrayDataForKey(kPictureBlogChannelListKey, false);
+  if (!stored || stored->empty()) return;
+  std::vector<std::int64_t> seen;
+  for (const auto& value : *stored)
+    if (value.kind() == pf::core::Value::Kind::Integer) seen.push_back(value.toInt64());
+  for (const auto& channel : NRLogicService::shareService()->ChannelListManagerGetChannelList(kContentType)) {
+    if (!channel) continue;
+    if (std::find(seen.begin(), seen.end(), std::int64_t{channel->channelId()}) != seen.end()) continue;
+    // Kept alive while the observers hear it.
+    auto self = std::static_pointer_cast<NRChannelListController>(shared_from_this());
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForPictureBlogChannelListChanged, self);
+    return;
+  }
+}
