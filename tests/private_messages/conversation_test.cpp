@@ -301,7 +301,19 @@ TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
   again->loadCacheData(20, nullptr);
   ASSERT_EQ(again->getCount(), 2);
   EXPECT_EQ(states(again), (std::vector<std::int32_t>{0, 2}));
-  EXPECT_EQ(*again->getPrivateMessageByIndex(1)->messageRecord()->content(), "lost");
+  auto failed = again->getPrivateMessageByIndex(1);
+  EXPECT_EQ(*failed->messageRecord()->content(), "lost");
+
+  // It can be sent again and is confirmed.
+  again->setEngineDelegate(recorder_);
+  recorder_->events.clear();
+  server_.release();
+  server_.enqueue(CommandReply::answer(postAnswer(9700, "lost")));
+  ASSERT_TRUE(again->reSendPrivateMessage(failed));
+  ASSERT_TRUE(waitFor([&] { return failed->msgState() == 3; }));
+  EXPECT_EQ(failed->messageRecord()->msgId(), 9700);
+  EXPECT_EQ(caches_->msgDataForMsgIdOfSessionPage(9700, kSession)->msgState(), 3);
+  EXPECT_FALSE(again->isSendingMsg());
 }
 
 TEST_F(ConversationTest, ACancelledQueueLeavesTheSendFailed) {

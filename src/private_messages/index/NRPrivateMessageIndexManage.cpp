@@ -10,7 +10,6 @@
 #include "foundation/PrivateMessageRecords.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
-#include "private_messages/NRPrivateMessageMediaCacheManager.h"
 #include "private_messages/NRPrivateMessageNames.h"
 #include "private_messages/NRPrivateMessageSessionManage.h"
 #include "protocol/NRHandlerBase.h"
@@ -73,24 +72,6 @@ void NRPrivateMessageIndexManage::start() {
   });
   center.addObserver(key, kAllRequestCancelled, [weak](const pf::core::Notification&) {
     if (auto self = weak.lock()) self->allRequestsCancelled();
-  });
-  // Pictures of messages not yet sent are spared by the media folder trim.
-  NRPrivateMessageMediaCacheManager::setReferencedPicturesProvider([weak] {
-    std::set<std::string> files;
-    auto self = weak.lock();
-    if (!self) return files;
-    std::set<std::string> partners = caches()->accountIdSetForMainPage();
-    for (const auto& [id, session] : self->sessionManageDic_) partners.insert(id);
-    for (const auto& partner : partners) {
-      auto cacher = caches()->existingPrivateMsgCacherForSessionPage(nr_private_msg::upper(partner));
-      if (!cacher) continue;
-      if (auto records = cacher->allMsgRecords())
-        for (const auto& record : *records) nr_private_msg::addUnsentPicture(record, files);
-    }
-    const std::int32_t count = caches()->numbersOfMsgRecordOfDataSourceForMainPage();
-    for (std::int32_t i = 0; i < count; ++i)
-      nr_private_msg::addUnsentPicture(caches()->msgRecordForCurIndexMainPage(i), files);
-    return files;
   });
 }
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "foundation/NSPathEx.h"
+#include "session/PrivateMessageRules.h"
+#include "storage/NRPageCacheDirectory.h"
+#include "storage/NRUnityCacheManager.h"
 
 namespace fs = std::filesystem;
 
@@ -18,16 +21,6 @@ struct NRPrivateMessageMediaCacheManager::Runs {
   std::condition_variable done;
   int running = 0;
 };
-
-namespace {
-
-std::mutex providerMutex;
-NRPrivateMessageMediaCacheManager::ReferencedFiles& providerSlot() {
-  static NRPrivateMessageMediaCacheManager::ReferencedFiles provider;
-  return provider;
-}
-
-}  // namespace
 
 NRPrivateMessageMediaCacheManager::NRPrivateMessageMediaCacheManager() : runs_(std::make_shared<Runs>()) {}
 
@@ -38,9 +31,19 @@ std::shared_ptr<NRPrivateMessageMediaCacheManager> NRPrivateMessageMediaCacheMan
   return instance;
 }
 
-void NRPrivateMessageMediaCacheManager::setReferencedPicturesProvider(ReferencedFiles provider) {
-  std::lock_guard<std::mutex> g(providerMutex);
-  providerSlot() = std::move(provider);
+std::set<std::string> NRPrivateMessageMediaCacheManager::unsentPictures() {
+  std::set<std::string> files;
+  auto caches = NRUnityCacheManager::shareInstance();
+  if (const auto& directory = caches->pageCacheDirectory()) {
+    for (const auto& [sessionId, cacher] : directory->privateMsgCachersForSessionPages()) {
+      if (!cacher) continue;
+      if (auto records = cacher->allMsgRecords())
+        for (const auto& record : *records) nr_private_msg::addUnsentPicture(record, files);
+    }
+  }
+  const std::int32_t count = caches->numbersOfMsgRecordOfDataSourceForMainPage();
+  for (std::int32_t i = 0; i < count; ++i) nr_private_msg::addUnsentPicture(caches->msgRecordForCurIndexMainPage(i), files);
+  return files;
 }
 
 std::string NRPrivateMessageMediaCacheManager::folderPath(std::int32_t type) {
@@ -48,12 +51,7 @@ std::string NRPrivateMessageMediaCacheManager::folderPath(std::int32_t type) {
 }
 
 void NRPrivateMessageMediaCacheManager::cleanupMediaLocalCache() {
-  ReferencedFiles provider;
-  {
-    std::lock_guard<std::mutex> g(providerMutex);
-    provider = providerSlot();
-  }
-  std::set<std::string> spared = provider ? provider() : std::set<std::string>();
+  std::set<std::string> spared = unsentPictures();
   auto runs = runs_;
   auto self = std::static_pointer_cast<NRPrivateMessageMediaCacheManager>(shared_from_this());
   {

@@ -636,18 +636,31 @@ void NRPrivateMessageSessionManage::allRequestsCancelled() {
 NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::reSendPrivateMessage(
     const std::shared_ptr<NRDataPrivateMsgRecord>& record) {
   if (!record || !record->messageRecord()) return nullptr;
-  const std::int64_t serial = record->serialId();
   const auto& message = record->messageRecord();
+  // A record read back from the store carries its serial only as its
+  // temporary message id.
+  if (record->serialId() < 0 && record->msgState() != kStateDelivered && record->msgState() != kStateSent)
+    record->setSerialId(message->msgId());
+  const std::int64_t serial = record->serialId();
+  // A record read back from the store knows its kind only by its picture.
+  const bool hasLocal = message->localImageUrl() && !message->localImageUrl()->empty();
+  if (record->mediaType() != kMediaText && record->mediaType() != kMediaPicture)
+    record->setMediaType(hasLocal || (message->imageUrl() && !message->imageUrl()->empty()) ? kMediaPicture : kMediaText);
+  // A picture whose upload never ended still names its local file.
+  std::int32_t state = record->msgState();
+  if (record->mediaType() == kMediaPicture && state == kStateFailed && hasLocal &&
+      message->imageUrl().value_or(std::string()) == *message->localImageUrl())
+    state = kStateUploadFailed;
   Handler handler;
   bool started = false;
   if (record->mediaType() == kMediaText) {
-    if (record->msgState() != kStateFailed) return nullptr;
+    if (state != kStateFailed) return nullptr;
     handler = postText(message->content().value_or(std::string()), serial);
     started = handler != nullptr;
-  } else if (record->mediaType() == kMediaPicture && record->msgState() == kStateFailed) {
+  } else if (record->mediaType() == kMediaPicture && state == kStateFailed) {
     handler = relSend(message->imageUrl().value_or(std::string()), serial, false);
     started = handler != nullptr;
-  } else if (record->mediaType() == kMediaPicture && record->msgState() == kStateUploadFailed) {
+  } else if (record->mediaType() == kMediaPicture && state == kStateUploadFailed) {
     const std::string file = pictureFileInFolder(message->localImageUrl().value_or(std::string()));
     std::shared_ptr<pf::gfx::Image> picture = file.empty() ? nullptr : pf::gfx::decodeImageFile(file);
     std::optional<pf::core::Bytes> data = picture ? pf::gfx::encodeJPEG(*picture, 0.6) : std::nullopt;

@@ -8,7 +8,6 @@
 // nothing.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,14 +21,13 @@ class NRPrivateMessageMediaCacheManager : public pf::core::Object {
   static constexpr std::size_t kThreshold = 100;
   static constexpr std::size_t kKeptFiles = 50;
 
-  // Names the picture files still referenced; asked on the main thread when
-  // a trim starts. The conversation-list manager fills it.
-  using ReferencedFiles = std::function<std::set<std::string>()>;
-
   static std::shared_ptr<NRPrivateMessageMediaCacheManager> shareInstance();
-  static void setReferencedPicturesProvider(ReferencedFiles provider);
+  // The local pictures of messages in states 1, 2 and 4 of the conversations
+  // the caches hold (main thread).
+  static std::set<std::string> unsentPictures();
 
-  // Collects the referenced pictures, then trims on a new thread and returns.
+  // Collects the unsent pictures, then trims on a new thread and returns.
+  // Main thread.
   void cleanupMediaLocalCache();
   // The trim of both folders (what the thread runs).
   void executeCleanupLocalCache(const std::set<std::string>& sparedPictures);
