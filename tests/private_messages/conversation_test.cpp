@@ -295,6 +295,9 @@ TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
   // The program ends without an answer; the account opens again.
   index_->resetManage();
   s.reset();
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  server_.release();
+  settle();
   caches_->initCacheSystemForCurAccount(std::string("alice"));
   caches_->loadLocalMsgToCache();
   auto again = session();
@@ -307,7 +310,6 @@ TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
   // It can be sent again and is confirmed.
   again->setEngineDelegate(recorder_);
   recorder_->events.clear();
-  server_.release();
   server_.enqueue(CommandReply::answer(postAnswer(9700, "lost")));
   ASSERT_TRUE(again->reSendPrivateMessage(failed));
   ASSERT_TRUE(waitFor([&] { return failed->msgState() == 3; }));
