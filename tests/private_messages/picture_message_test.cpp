@@ -12,6 +12,7 @@
 #include "pf/core/Bundle.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "logic/NRRichMediaUploader.h"
 #include "protocol/NRSpecialisedHandlers.h"
 
 namespace pm_test {
@@ -210,6 +211,21 @@ TEST_F(PictureMessageTest, DeletingAPictureStillUploadingCancelsItAndDropsItsFil
   auto record = sendPicture(s);
   const std::string path = NRPrivateMessageSessionManage::pictureFilePath(record->serialId());
   ASSERT_TRUE(uploads_.waitForCommands(1));
+  // Upload ends and progress of another sender's task.
+  NotificationLog progress(kNotificationForCellUploadPicProgress);
+  const std::int64_t other = record->serialId() + 1000;
+  pf::core::NotificationCenter::defaultCenter().post(
+      kNotificationForUIOfMsgPicUpload, pf::core::Value(),
+      pf::core::Value(pf::core::Dictionary{{kKeyForMsgPicUploadIsSuccess, pf::core::Value(false)},
+                                           {kKeyForMsgPicUploadTaskId, pf::core::Value(other)}}));
+  pf::core::NotificationCenter::defaultCenter().post(
+      kNotificationOfUploadMsgPicProgress, pf::core::Value(),
+      pf::core::Value(pf::core::Dictionary{{NRUploadPicHandler::kKeyOfTaskIdForUploadMsgPic, pf::core::Value(other)},
+                                           {NRUploadPicHandler::kKeyOfTotalBytesForMsgPic, pf::core::Value(10)},
+                                           {NRUploadPicHandler::kKeyOfBytesUploadedForMsgPic, pf::core::Value(5)}}));
+  EXPECT_TRUE(progress.infos.empty());
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_EQ(s->upLoadImageCache().size(), 1u);
   recorder_->events.clear();
   EXPECT_FALSE(s->deleteMessageWithIndexs({0}));
   EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
