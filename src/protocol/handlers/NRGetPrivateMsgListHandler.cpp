@@ -22,16 +22,23 @@ void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& b
 
   CachedPage cached;
   const std::string sessionId = request->hostId().value_or(std::string());
+  bool served = false;
   if (request->msgType() == kMsgTypeMainPage) {
-    caches->getNextPageMsgFromCacheForMainPage(request->pageSize(), request->refMsgId(), &cached.count,
+    served = caches->getNextPageMsgFromCacheForMainPage(request->pageSize(), request->refMsgId(), &cached.count,
                                                &cached.hasGap, &cached.beginId, &cached.beginTime, &cached.endId,
                                                &cached.endTime);
   } else if (request->msgType() == kMsgTypeSessionPage) {
-    caches->getNextPageMsgFromCacheForSessionPage(request->pageSize(), request->refMsgId(), sessionId, &cached.count,
+    served = caches->getNextPageMsgFromCacheForSessionPage(request->pageSize(), request->refMsgId(), sessionId, &cached.count,
                                                   &cached.hasGap, &cached.beginId, &cached.beginTime, &cached.endId,
                                                   &cached.endTime);
   }
 
+  // The cache could not say where its records end (everything held is shown
+  // and the oldest is marked as a gap): the request goes out as it was asked.
+  if (!served) {
+    NRSpecialisedNetworkHandler::prepare(request);
+    return;
+  }
   if (cached.count < request->pageSize()) {
     narrowToUncached(*request, cached);
     NRSpecialisedNetworkHandler::prepare(request);

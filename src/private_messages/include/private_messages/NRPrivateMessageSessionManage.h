@@ -1,0 +1,142 @@
+#pragma once
+// NRPrivateMessageSessionManage: one conversation with one partner. It pages
+// the conversation from the server, sends text and picture messages with an
+// optimistic local record (state 1) that the answer confirms (3) or marks
+// failed (2, or 4 when the picture upload failed), sends failed messages
+// again, deletes chosen messages and turns refusal codes into texts. The
+// messages live in the conversation's page of the cache facade, keyed by the
+// partner's upper-case id; this manager keeps no message list of its own.
+//
+// Rows are counted from the oldest message: row r is cache index
+// count - 1 - r (the cache holds the newest first).
+//
+// Serial numbers (NRConfig::serialNumber) are carried as one 64-bit value:
+// record serialId, temporary message id, request context, upload task id and
+// picture file name "<serial>.png" in the picture folder (the file holds JPEG
+// data; it is decoded by content).
+//
+// Only answers to requests this manager sent count. Delegates are held
+// weakly. Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/DataModel.h"
+#include "pf/core/Object.h"
+#include "pf/core/Value.h"
+#include "private_messages/NRPrivateMsgEngineDelegate.h"
+
+class NRBaseRequest;
+class NRBaseResponse;
+class NRDataPrivateMsgRecord;
+class NRDataSimpleAccount;
+class NRHandlerBase;
+class NRPrivateMessageIndexManage;
+namespace pf::core {
+struct Notification;
+}
+namespace pf::gfx {
+class Image;
+}
+
+class NRPrivateMessageSessionManage : public pf::core::Object {
+ public:
+  using Handler = std::shared_ptr<NRHandlerBase>;
+
+  // A manager observing its five notifications; `owner` (may be null) is
+  // told when the conversation's list entry changed.
+  static std::shared_ptr<NRPrivateMessageSessionManage> initWithHostId(
+      const std::string& accountId, const std::shared_ptr<NRPrivateMessageIndexManage>& owner = nullptr);
+  ~NRPrivateMessageSessionManage() override;
+
+  const std::string& hostId() const { return hostId_; }
+  const std::string& accountId() const { return accountId_; }
+  const std::shared_ptr<NRDataSimpleAccount>& simpleAcctInfoForCurAcct() const { return simpleAcct_; }
+  void setSimpleAcctInfoForCurAcct(const std::shared_ptr<NRDataSimpleAccount>& account) { simpleAcct_ = account; }
+  void setEngineDelegate(const NRPrivateMsgEngineDelegateRef& delegate);
+  void removeEngineDelegate(const NRPrivateMsgEngineDelegateRef& delegate);
+
+  bool isSendingMsg() const { return isSendingMsg_; }
+  bool isDeletingMsg() const { return isDeletingMsg_; }
+  bool isCanRefresh() const { return !isSendingMsg_ && !isDeletingMsg_; }
+  // Task ids of picture uploads started here and not yet ended.
+  const std::vector<std::int64_t>& upLoadImageCache() const { return upLoadImageCache_; }
+  std::int64_t numberId() const { return numberId_; }
+
+  // ---- Reading ----------------------------------------------------------------------
+  std::int32_t getCount();
+  std::shared_ptr<NRDataPrivateMsgRecord> getPrivateMessageByIndex(std::int32_t row);
+  std::int32_t loadCacheData(std::int32_t count, const pf::core::ObjectRef& context);
+  Handler getMoreData(std::int32_t pageSize, const pf::core::ObjectRef& context);
+  Handler refreshData(std::int32_t pageSize, const pf::core::ObjectRef& context);
+  void cancelRequest(const Handler& handler);
+  Handler getMsgListWithNavigation(std::uint8_t navigation, std::int32_t pageSize, std::int64_t refTime,
+                                   std::int64_t refMsgId, std::int64_t refEndId, std::int32_t refEndTime,
+                                   const pf::core::ObjectRef& context);
+
+  // ---- Sending, resending, deleting ------------------------------------------------------
+  Handler sendPrivateMessage(const std::string& text);
+  void sendImagePrivateMessage(const std::shared_ptr<pf::gfx::Image>& picture);
+  Handler reSendPrivateMessage(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
+  Handler deleteMessageWithIndexs(const std::vector<std::int32_t>& rows);
+  void notifyDeletingAllMsgFinish(std::int32_t code);
+  void errCodeProcess(std::int32_t code);
+  // Deletes the picture file of the serial (type 2 only).
+  static void deleteMediaMessage(std::int64_t serial, std::int32_t type);
+  // The picture file of a serial: "<picture folder><serial>.png".
+  static std::string pictureFilePath(std::int64_t serial);
+  // The error text of a refusal code; empty for codes without one.
+  static std::string errorTextForCode(std::int32_t code);
+
+  // ---- Answers (notification observers and the delete's target) ------------------------
+  void processNotification(const pf::core::Notification& notification);
+  void sendPrivateMsgNotification(const pf::core::Notification& notification);
+  void sendMediaMsgFinish(const pf::core::Notification& notification);
+  void uploadPicNotification(const pf::core::Notification& notification);
+  void mediaTransferNotify(const pf::core::Notification& notification);
+  void deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response);
+
+  std::string sessionNotificationName() const;
+  std::string sendNotificationName() const;
+
+ private:
+  NRPrivateMessageSessionManage(const std::string& accountId, const std::shared_ptr<NRPrivateMessageIndexManage>& owner);
+  void start();
+  template <class F>
+  void report(F call);
+  void notifyOwner();
+  std::shared_ptr<NRDataPrivateMsgRecord> recordForSerial(std::int64_t serial);
+  void createPrivateMsgForSendOperation(const std::string& content, std::int64_t serial, std::int32_t type);
+  void sendRichMedia(const pf::core::Bytes& data, std::int32_t dataType, std::int64_t serial);
+  Handler relSend(const std::string& url, std::int64_t serial, bool store);
+  Handler postText(const std::string& text, std::int64_t serial);
+  Handler addPost(const std::shared_ptr<NRBaseRequest>& request, std::int64_t serial);
+  void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial);
+  void confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int64_t realId);
+  void finishPostAnswer(const std::shared_ptr<NRBaseResponse>& response, bool picture);
+  void dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
+  void updateSendingFlag();
+  void allRequestsCancelled();
+  void sessionListFailed(std::int32_t code);
+  void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records);
+
+  std::string hostId_;
+  std::string accountId_;
+  std::weak_ptr<NRPrivateMessageIndexManage> owner_;
+  std::shared_ptr<NRDataSimpleAccount> simpleAcct_;
+  std::vector<std::weak_ptr<NRPrivateMsgEngineDelegate>> delegateArray_;
+  std::vector<std::int64_t> upLoadImageCache_;
+  std::map<std::int64_t, Handler> networkRequestCache_;
+  bool isSendingMsg_ = false;
+  bool isDeletingMsg_ = false;
+  std::int64_t numberId_ = 0;
+  // Post requests sent and not yet answered (first sends and resends), by
+  // identity, with their serials.
+  std::map<std::shared_ptr<NRBaseRequest>, std::int64_t> postsInFlight_;
+  // List and delete requests sent and not yet answered.
+  std::vector<std::pair<std::shared_ptr<NRBaseRequest>, std::weak_ptr<NRHandlerBase>>> pending_;
+};

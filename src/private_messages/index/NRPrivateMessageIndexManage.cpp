@@ -1,0 +1,349 @@
+#include "private_messages/NRPrivateMessageIndexManage.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
+#include "foundation/PrivateMessageRecords.h"
+#include "pf/core/MainThread.h"
+#include "pf/core/NotificationCenter.h"
+#include "private_messages/NRPrivateMessageNames.h"
+#include "private_messages/NRPrivateMessageSessionManage.h"
+#include "protocol/NRHandlerBase.h"
+#include "protocol/NRHandlerQueue.h"
+#include "protocol/NRSpecialisedHandlers.h"
+#include "protocol/NRTargetAction.h"
+#include "protocol/ProtocolRecords.h"
+#include "session/PrivateMessageRules.h"
+#include "storage/NRUnityCacheManager.h"
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<NRPrivateMessageIndexManage>& sharedSlot() {
+  static std::shared_ptr<NRPrivateMessageIndexManage> slot;
+  return slot;
+}
+
+std::shared_ptr<NRUnityCacheManager> caches() { return NRUnityCacheManager::shareInstance(); }
+
+constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMaxTime = 2147483647;
+
+}  // namespace
+
+std::shared_ptr<NRPrivateMessageIndexManage> NRPrivateMessageIndexManage::shareManager() {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  auto& slot = sharedSlot();
+  if (!slot) slot = create();
+  return slot;
+}
+
+std::shared_ptr<NRPrivateMessageIndexManage> NRPrivateMessageIndexManage::setSharedManager(
+    std::shared_ptr<NRPrivateMessageIndexManage> m) {
+  std::lock_guard<std::mutex> g(sharedMutex);
+  auto previous = std::move(sharedSlot());
+  sharedSlot() = std::move(m);
+  return previous;
+}
+
+std::shared_ptr<NRPrivateMessageIndexManage> NRPrivateMessageIndexManage::create() {
+  std::shared_ptr<NRPrivateMessageIndexManage> m(new NRPrivateMessageIndexManage());
+  m->start();
+  return m;
+}
+
+NRPrivateMessageIndexManage::NRPrivateMessageIndexManage() = default;
+
+NRPrivateMessageIndexManage::~NRPrivateMessageIndexManage() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+void NRPrivateMessageIndexManage::start() {
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  std::weak_ptr<NRPrivateMessageIndexManage> weak =
+      std::static_pointer_cast<NRPrivateMessageIndexManage>(shared_from_this());
+  const void* key = static_cast<const void*>(this);
+  center.addObserver(key, kNotificationForPrivateMsgIndex, [weak](const pf::core::Notification& n) {
+    if (auto self = weak.lock()) self->processNotification(n);
+  });
+  center.addObserver(key, kAllRequestCancelled, [weak](const pf::core::Notification&) {
+    if (auto self = weak.lock()) self->allRequestsCancelled();
+  });
+}
+
+template <class F>
+void NRPrivateMessageIndexManage::report(F call) {
+  const auto delegates = deleagateArray_;
+  for (const auto& weak : delegates) {
+    auto d = weak.lock();
+    if (!d) continue;
+    delegate_ = d;
+    call(*d);
+  }
+  delegate_.reset();
+}
+
+// ---- List paging ---------------------------------------------------------------------
+
+NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::refreshData(std::int32_t pageSize,
+                                                                             const pf::core::ObjectRef& context) {
+  return getMsgListWithNavigation(0, pageSize, kMaxTime, kMaxId, kMaxId, context);
+}
+
+NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::getMoreData(std::int32_t pageSize,
+                                                                             const pf::core::ObjectRef& context) {
+  if (getCount() <= 0) return refreshData(pageSize, context);
+  auto last = caches()->lastMsgRecordForDataSourceMainPage();
+  if (!last || !last->messageRecord()) return nullptr;
+  const auto& message = last->messageRecord();
+  return getMsgListWithNavigation(1, pageSize, message->time(), message->msgId(), 0, context);
+}
+
+std::int32_t NRPrivateMessageIndexManage::loadCacheData(std::int32_t count, const pf::core::ObjectRef&) {
+  caches()->loadFirstPageMsgForMainPage(count);
+  return caches()->numbersOfMsgRecordOfDataSourceForMainPage();
+}
+
+std::int32_t NRPrivateMessageIndexManage::getCount() { return caches()->numbersOfMsgRecordOfDataSourceForMainPage(); }
+
+std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMessageIndexManage::getMsgRecordByIndex(std::int32_t index) {
+  return caches()->msgRecordForCurIndexMainPage(index);
+}
+
+void NRPrivateMessageIndexManage::cancelRequest(const Handler& handler) {
+  if (!handler) return;
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                [&](const auto& p) { return p.second.lock() == handler; }),
+                 pending_.end());
+  NRHandlerQueue::sharedInstance()->cancelRequest(handler);
+}
+
+NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::getMsgListWithNavigation(
+    std::uint8_t navigation, std::int32_t pageSize, std::int64_t refTime, std::int64_t refMsgId, std::int64_t refEndId,
+    const pf::core::ObjectRef& context) {
+  auto request = std::make_shared<NRGetPrivateMsgListRequest>();
+  request->setMsgType(NRGetPrivateMsgListHandler::kMsgTypeMainPage);
+  request->setNavigation(navigation);
+  request->setPageSize(pageSize);
+  request->setRefTime(static_cast<std::int32_t>(static_cast<std::uint32_t>(refTime)));
+  request->setRefMsgId(refMsgId);
+  request->setRefEndId(refEndId);
+  request->setHostId(NRConfig::unOfCurrentUser());
+  request->setPriority(500);
+  request->setNotificationName(std::string(kNotificationForPrivateMsgIndex));
+  request->setNeedErrorDeal(false);
+  request->setMaxRetryCount(1);
+  request->setContext(context);
+  auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (handler) pending_.emplace_back(request, handler);
+  return handler;
+}
+
+bool NRPrivateMessageIndexManage::takePending(const std::shared_ptr<NRBaseRequest>& request) {
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == request; });
+  if (it == pending_.end()) return false;
+  pending_.erase(it);
+  return true;
+}
+
+void NRPrivateMessageIndexManage::processNotification(const pf::core::Notification& notification) {
+  auto response = notification.userInfo.objectAs<NRBaseResponse>();
+  if (!response) response = notification.object.objectAs<NRBaseResponse>();
+  if (!response) {
+    // An answer that says nothing cannot be matched; it ends nothing.
+    return;
+  }
+  if (!takePending(response->request())) return;
+  auto list = std::dynamic_pointer_cast<NRGetPrivateMsgListResponse>(response);
+  if (!list) {
+    report([](NRMessageEngineDelegate& d) { d.systemError(nr_private_msg::kServerError); });
+    return;
+  }
+  if (list->commomErrorType() != 0 || list->iRet() != 0) {
+    const std::int32_t code = nr_private_msg::envelopeFailure(*list);
+    report([code](NRMessageEngineDelegate& d) { d.systemError(code); });
+    return;
+  }
+  auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(list->request());
+  const std::int32_t ret = list->ret();
+  const bool hasNext = list->hasNext() != 0;
+  const auto context = request ? request->context() : nullptr;
+  std::int32_t count = 0;
+  const std::uint8_t navigation = request ? request->navigation() : 0xff;
+  if (navigation == 0) {
+    if (ret == 0) {
+      count = list->retNewMsgCnt();
+      if (count >= 1) updateSessionManageDict();
+    }
+    report([&](NRMessageEngineDelegate& d) { d.refreshDataFinish(hasNext, ret, count, context); });
+  } else if (navigation == 1) {
+    if (ret == 0) {
+      count = list->retNewMsgCnt();
+      updateSessionManageDict();
+    }
+    report([&](NRMessageEngineDelegate& d) { d.getMoreDataFinish(hasNext, ret, count, context); });
+  }
+}
+
+void NRPrivateMessageIndexManage::allRequestsCancelled() {
+  if (pending_.empty()) return;
+  std::weak_ptr<NRPrivateMessageIndexManage> weak =
+      std::static_pointer_cast<NRPrivateMessageIndexManage>(shared_from_this());
+  auto sent = pending_;
+  pf::core::performOnMainThread([weak, sent] {
+    auto self = weak.lock();
+    if (!self) return;
+    for (const auto& [request, handler] : sent) {
+      if (!self->takePending(request)) continue;  // answered meanwhile
+      if (auto del = std::dynamic_pointer_cast<NRDeletePriMsgRequest>(request)) {
+        self->deleteFinished(del->hostId(), nr_private_msg::kCancelled);
+      } else {
+        self->report([](NRMessageEngineDelegate& d) { d.systemError(nr_private_msg::kCancelled); });
+      }
+    }
+  });
+}
+
+// ---- Conversations ----------------------------------------------------------------------
+
+NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::deleteMessageIndex(const NROptString& partnerId) {
+  auto request = std::make_shared<NRDeletePriMsgRequest>();
+  request->setHostId(partnerId);
+  request->setPriority(500);
+  request->setNeedErrorDeal(false);
+  request->setMaxRetryCount(1);
+  request->delegates().push_back(NRTargetAction::make(
+      std::static_pointer_cast<NRPrivateMessageIndexManage>(shared_from_this()),
+      &NRPrivateMessageIndexManage::deleteMessageIndexNotify));
+  auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (handler) pending_.emplace_back(request, handler);
+  return handler;
+}
+
+void NRPrivateMessageIndexManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {
+  if (!response) {
+    report([](NRMessageEngineDelegate& d) { d.systemError(nr_private_msg::kServerError); });
+    return;
+  }
+  if (!takePending(response->request())) return;
+  auto request = std::dynamic_pointer_cast<NRDeletePriMsgRequest>(response->request());
+  const NROptString partner = request ? request->hostId() : std::nullopt;
+  std::int32_t code = 0;
+  if (response->commomErrorType() != 0 || response->iRet() != 0) {
+    // A failure of the transport or the envelope: nothing was deleted.
+    code = nr_private_msg::envelopeFailure(*response);
+  } else {
+    code = response->ret();
+    if (code == 0) removeSessionByAccoundId(partner);
+  }
+  deleteFinished(partner, code);
+}
+
+void NRPrivateMessageIndexManage::deleteFinished(const NROptString& partnerId, std::int32_t code) {
+  report([code](NRMessageEngineDelegate& d) { d.deleteMessageFinish(code); });
+  if (auto session = getSessionManageWithHostId(partnerId)) session->notifyDeletingAllMsgFinish(code);
+}
+
+NRPrivateMessageIndexManage::SessionRef NRPrivateMessageIndexManage::getSessionManageWithHostId(
+    const NROptString& accountId) {
+  if (!accountId) return nullptr;
+  const std::string key = nr_private_msg::upper(*accountId);
+  auto it = sessionManageDic_.find(key);
+  if (it != sessionManageDic_.end()) return it->second;
+  auto session = NRPrivateMessageSessionManage::initWithHostId(
+      key, std::static_pointer_cast<NRPrivateMessageIndexManage>(shared_from_this()));
+  sessionManageDic_[key] = session;
+  return session;
+}
+
+NRPrivateMessageIndexManage::SessionRef NRPrivateMessageIndexManage::getSessionManageWithSimpleAcct(
+    const std::shared_ptr<NRDataSimpleAccount>& account) {
+  if (!account) return nullptr;
+  auto session = getSessionManageWithHostId(account->accountId());
+  if (session) session->setSimpleAcctInfoForCurAcct(account);
+  return session;
+}
+
+std::int32_t NRPrivateMessageIndexManage::getSessionDataCountWithHostId(const NROptString& hostId) {
+  auto session = getSessionManageWithHostId(hostId);
+  return session ? session->getCount() : 0;
+}
+
+std::int32_t NRPrivateMessageIndexManage::loadCacheSessionData(std::int32_t count, const NROptString& hostId,
+                                                               const pf::core::ObjectRef& context) {
+  auto session = getSessionManageWithHostId(hostId);
+  return session ? session->loadCacheData(count, context) : 0;
+}
+
+NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::getMoreSessionData(
+    std::int32_t pageSize, const NROptString& hostId, const pf::core::ObjectRef& context) {
+  auto session = getSessionManageWithHostId(hostId);
+  return session ? session->getMoreData(pageSize, context) : nullptr;
+}
+
+NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::refreshSessionData(
+    std::int32_t pageSize, const NROptString& hostId, const pf::core::ObjectRef& context) {
+  auto session = getSessionManageWithHostId(hostId);
+  return session ? session->refreshData(pageSize, context) : nullptr;
+}
+
+bool NRPrivateMessageIndexManage::isCanRefreshSessionData(const NROptString& hostId) {
+  auto session = getSessionManageWithHostId(hostId);
+  return session && session->isCanRefresh();
+}
+
+void NRPrivateMessageIndexManage::updateSessionManageDict() {
+  const std::int32_t count = caches()->numbersOfMsgRecordOfDataSourceForMainPage();
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto record = caches()->msgRecordForCurIndexMainPage(i);
+    if (!record || !record->privateUser() || !record->privateUser()->simpleAccount()) continue;
+    getSessionManageWithHostId(record->privateUser()->simpleAccount()->accountId());
+  }
+}
+
+void NRPrivateMessageIndexManage::removeSessionByAccoundId(const NROptString& accountId) {
+  if (!accountId) return;
+  caches()->removeRecordForMainPage(nr_private_msg::upper(*accountId));
+}
+
+// ---- Delegates and lifecycle ---------------------------------------------------------------
+
+void NRPrivateMessageIndexManage::setEngineDelegate(const NRMessageEngineDelegateRef& delegate) {
+  if (!delegate) return;
+  removeEngineDelegate(delegate);
+  deleagateArray_.push_back(delegate);
+}
+
+void NRPrivateMessageIndexManage::removeEngineDelegate(const NRMessageEngineDelegateRef& delegate) {
+  deleagateArray_.erase(std::remove_if(deleagateArray_.begin(), deleagateArray_.end(),
+                                       [&](const auto& w) {
+                                         auto d = w.lock();
+                                         return !d || d == delegate;
+                                       }),
+                        deleagateArray_.end());
+}
+
+void NRPrivateMessageIndexManage::notifyReloadDataForMainPage() {
+  report([](NRMessageEngineDelegate& d) {
+    if (d.respondsToDataSourceNeedReload()) d.dataSourceNeedReload(0);
+  });
+}
+
+void NRPrivateMessageIndexManage::didBecomeActive() {
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForPrivateMsgBackBackground);
+}
+
+void NRPrivateMessageIndexManage::didResignActive() { didEnterBackGround(); }
+
+void NRPrivateMessageIndexManage::didEnterBackGround() {
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForPrivateMsgEnterBackground);
+}
+
+void NRPrivateMessageIndexManage::resetManage() {
+  sessionManageDic_.clear();
+  delegate_.reset();
+}

@@ -1,0 +1,350 @@
+// One conversation: paging requests as decoded, optimistic text sends
+// replaced by the answer, refusals with their texts, transport and iRet-only
+// failures, resends, deletes of local, mixed and last messages, and a send
+// whose answer never came reading failed after a restart.
+
+#include <filesystem>
+
+#include "PrivateMessageTestSupport.h"
+#include "pf/core/Bundle.h"
+
+namespace pm_test {
+namespace {
+
+class ConversationTest : public PrivateMessageTest {
+ protected:
+  // Waits for the post answer of a send to be reported.
+  bool waitForSendEnd() {
+    return waitFor([&] {
+      for (const auto& e : recorder_->events)
+        if (e.rfind("sent ", 0) == 0) return true;
+      return false;
+    });
+  }
+};
+
+TEST_F(ConversationTest, PagingRequestsAreSentAsDecoded) {
+  auto s = session();
+  s->setEngineDelegate(recorder_);
+  // Empty conversation: the newest page with open ends.
+  server_.enqueue(CommandReply::answer(privateAnswer(kPartner, {105, 104, 103})));
+  ASSERT_TRUE(s->refreshData(20, nullptr));
+  ASSERT_TRUE(waitFor([&] { return recorder_->events.size() >= 2; }));
+  auto body = *server_.commands()[0].body;
+  EXPECT_EQ(body.int8("msgType"), 2);
+  EXPECT_EQ(body.int8("navigation"), 0);
+  EXPECT_EQ(body.string("hostId"), "DAVE");
+  EXPECT_EQ(body.int32("pageSize"), 20);
+  EXPECT_FALSE(body.has("refEndId"));
+  EXPECT_FALSE(body.has("refEndTime"));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 2147483647", "refresh 0 0 3"}));
+  EXPECT_EQ(s->getCount(), 3);
+  EXPECT_EQ(s->getPrivateMessageByIndex(0)->messageRecord()->msgId(), 103);  // oldest first
+  EXPECT_EQ(s->getPrivateMessageByIndex(2)->messageRecord()->msgId(), 105);
+
+  // After a delivered message: only what is newer.
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(privateAnswer(kPartner, {})));
+  ASSERT_TRUE(s->refreshData(20, nullptr));
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  body = *server_.commands()[1].body;
+  EXPECT_EQ(body.int64("refEndId"), 105);
+  EXPECT_EQ(body.int32("refEndTime"), 1'700'000'000);
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"refresh 0 0 0"}));
+
+  ASSERT_EQ(s->getCount(), 3);
+  // Get-more starts below the oldest message.
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(privateAnswer(kPartner, {102, 101}, 1'699'999'000)));
+  ASSERT_TRUE(s->getMoreData(20, nullptr));
+  ASSERT_TRUE(waitFor([&] { return recorder_->events.size() >= 2; }));
+  body = *server_.commands()[2].body;
+  EXPECT_EQ(body.int8("navigation"), 1);
+  EXPECT_EQ(body.int64("refMsgId"), 103);
+  EXPECT_EQ(body.int32("refTime"), 1'700'000'000 - 120);
+  ASSERT_EQ(recorder_->events.size(), 2u);
+  EXPECT_EQ(recorder_->events[0].rfind("reload ", 0), 0u);
+  EXPECT_NE(recorder_->events[0], "reload 0");  // the height of the two rows added on top
+  EXPECT_EQ(recorder_->events[1], "more 1 0 2");
+  EXPECT_EQ(s->getCount(), 5);
+}
+
+TEST_F(ConversationTest, ListFailuresEndInSystemErrorWithTheirCode) {
+  auto s = openConversation({});
+  server_.enqueue(CommandReply::answer(AnswerPacket().iRet(101)));
+  ASSERT_TRUE(s->refreshData(20, nullptr));
+  ASSERT_TRUE(waitFor([&] { return recorder_->events.size() >= 2; }));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"refresh 0 1000 0", "error 101"}));
+
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::stalled());
+  ASSERT_TRUE(s->getMoreData(20, nullptr));
+  ASSERT_TRUE(server_.waitForCommands(2));
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  ASSERT_TRUE(waitFor([&] { return recorder_->events.size() >= 2; }));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"refresh 0 1000 0", "error 4"}));
+}
+
+TEST_F(ConversationTest, ATextSendIsShownAtOnceAndReplacedByTheAnswer) {
+  auto s = openConversation({101});
+  server_.enqueue(CommandReply::answer(postAnswer(9001, "hello")).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  ASSERT_TRUE(s->sendPrivateMessage("hello"));
+  // Shown at once, being sent.
+  ASSERT_EQ(s->getCount(), 2);
+  auto record = s->getPrivateMessageByIndex(1);
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_EQ(record->msgBox(), 2);
+  EXPECT_EQ(record->mediaType(), 1);
+  EXPECT_EQ(record->messageRecord()->msgId(), record->serialId());
+  EXPECT_EQ(*record->messageRecord()->content(), "hello");
+  EXPECT_TRUE(s->isSendingMsg());
+  EXPECT_FALSE(s->isCanRefresh());
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 2147483647"}));
+
+  ASSERT_TRUE(server_.waitForCommands(2));
+  const auto post = commandsNamed("postMsg");
+  ASSERT_EQ(post.size(), 1u);
+  EXPECT_EQ(post[0].body->int8("postType"), 3);
+  EXPECT_EQ(post[0].body->string("relAccountId"), "DAVE");
+  EXPECT_EQ(post[0].body->string("content"), "hello");
+
+  server_.release();
+  ASSERT_TRUE(waitForSendEnd());
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 2147483647", "sent 0", "reload 0"}));
+  // The same record, confirmed, now showing the answered message.
+  auto confirmed = s->getPrivateMessageByIndex(1);
+  EXPECT_EQ(confirmed, record);
+  EXPECT_EQ(record->msgState(), 3);
+  EXPECT_EQ(record->messageRecord()->msgId(), 9001);
+  EXPECT_TRUE(record->messageRecord()->isForged());
+  EXPECT_FALSE(s->isSendingMsg());
+  auto stored = caches_->msgDataForMsgIdOfSessionPage(9001, kSession);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->msgState(), 3);
+  // The conversation list shows it.
+  ASSERT_GE(index_->getCount(), 1);
+  EXPECT_EQ(index_->getMsgRecordByIndex(0)->messageRecord()->msgId(), 9001);
+}
+
+struct SendFailure {
+  const char* name;
+  std::function<CommandReply()> reply;
+  std::vector<std::string> events;  // after the first reload
+  std::string text;                 // of the error notification, empty: none
+};
+
+TEST_F(ConversationTest, FailedSendsReadFailedWithTheirCodeAndText) {
+  const auto bundle = pf::core::Bundle::mainBundle();
+  const std::vector<SendFailure> cases = {
+      {"transport", [] { return CommandReply::httpError(500); }, {"reload 0"}, ""},
+      {"iRet only", [] { return CommandReply::answer(AnswerPacket().iRet(101)); }, {"reload 0"}, ""},
+      {"no relation", [] { return CommandReply::answer(AnswerPacket().ret(5)); }, {"sent 5", "reload 0"}, "两个人的关系不存在!"},
+      {"bad parameter", [] { return CommandReply::answer(AnswerPacket().ret(7)); }, {"sent 7", "reload 0"}, "请求参数填写错误!"},
+      {"too long", [] { return CommandReply::answer(AnswerPacket().ret(8)); }, {"sent 8", "reload 0"}, "发表的内容过长!"},
+      {"spam", [] { return CommandReply::answer(AnswerPacket().ret(9)); }, {"sent 9", "reload 0"},
+       "发表的内容中含有垃圾信息和恶意链接!"},
+      {"repeated", [] { return CommandReply::answer(AnswerPacket().ret(13)); }, {"sent 13", "reload 0"}, "重复发送!"},
+      {"sensitive", [] { return CommandReply::answer(AnswerPacket().ret(4)); }, {"sent 4", "reload 0"},
+       bundle->localizedStringForKey("str_msg_sensitive_words")},
+      {"too often", [] { return CommandReply::answer(AnswerPacket().ret(10)); }, {"sent 10", "reload 0"},
+       bundle->localizedStringForKey("str_msg_send_frequently")},
+      {"other code", [] { return CommandReply::answer(AnswerPacket().ret(6)); }, {"sent 6", "reload 0"}, ""},
+  };
+  auto s = openConversation({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NotificationLog texts(kNotificationForPrivateMsgSendErrNotify);
+    server_.setHandler([&](const CommandRecord&) { return c.reply(); });
+    recorder_->events.clear();
+    ASSERT_TRUE(s->sendPrivateMessage(c.name));
+    ASSERT_TRUE(waitFor([&] { return recorder_->events.size() >= 1 + c.events.size(); }));
+    std::vector<std::string> expected{"reload 2147483647"};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(recorder_->events, expected);
+    auto record = s->getPrivateMessageByIndex(s->getCount() - 1);
+    EXPECT_EQ(record->msgState(), 2);
+    EXPECT_EQ(caches_->msgDataForMsgIdOfSessionPage(record->serialId(), kSession)->msgState(), 2);
+    EXPECT_FALSE(s->isSendingMsg());
+    if (c.text.empty()) {
+      EXPECT_TRUE(texts.infos.empty());
+    } else {
+      ASSERT_EQ(texts.infos.size(), 1u);
+      EXPECT_EQ(*texts.infos[0][kKeyOfErrMessageContent].string(), c.text);
+    }
+    // The conversation list shows the failed message.
+    EXPECT_EQ(index_->getMsgRecordByIndex(0)->msgState(), 2);
+  }
+  EXPECT_NE(pf::core::Bundle::mainBundle()->localizedStringForKey("str_msg_sensitive_words"), "str_msg_sensitive_words");
+}
+
+TEST_F(ConversationTest, AFailedTextIsResentAndConfirmed) {
+  auto s = openConversation({});
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  s->sendPrivateMessage("again");
+  ASSERT_TRUE(waitForSendEnd());
+  auto record = s->getPrivateMessageByIndex(0);
+  ASSERT_EQ(record->msgState(), 2);
+
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(postAnswer(9100, "again")));
+  ASSERT_TRUE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_TRUE(s->isSendingMsg());
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 2147483647"}));
+  ASSERT_TRUE(waitForSendEnd());
+  const auto posts = commandsNamed("postMsg");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[1].body->string("content"), "again");
+  EXPECT_EQ(record->msgState(), 3);
+  EXPECT_EQ(record->messageRecord()->msgId(), 9100);
+  EXPECT_FALSE(s->isSendingMsg());
+
+  // A delivered or confirmed message is not sent again.
+  EXPECT_FALSE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 3);
+}
+
+TEST_F(ConversationTest, DeletingLocalMixedAndLastMessages) {
+  auto s = openConversation({103, 102, 101});
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  s->sendPrivateMessage("local");
+  ASSERT_TRUE(waitForSendEnd());
+  ASSERT_EQ(states(s), (std::vector<std::int32_t>{0, 0, 0, 2}));
+  const std::size_t commandsBefore = server_.commandCount();
+
+  // Only a failed message: removed at once, no request.
+  recorder_->events.clear();
+  EXPECT_FALSE(s->deleteMessageWithIndexs({3}));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
+  EXPECT_EQ(states(s), (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(server_.commandCount(), commandsBefore);
+  EXPECT_FALSE(s->isDeletingMsg());
+
+  // An empty choice.
+  recorder_->events.clear();
+  EXPECT_FALSE(s->deleteMessageWithIndexs({}));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
+
+  // Mixed: only the server's ids are sent; every chosen row goes on success.
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  s->sendPrivateMessage("local 2");
+  ASSERT_TRUE(waitForSendEnd());
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(1)));
+  ASSERT_TRUE(s->deleteMessageWithIndexs({0, 3, 17}));
+  EXPECT_TRUE(s->isDeletingMsg());
+  EXPECT_FALSE(s->isCanRefresh());
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete -1"}));  // refused: nothing removed
+  EXPECT_EQ(s->getCount(), 4);
+  auto sent = commandsNamed("deletePriMsg");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body->string("hostId"), "DAVE");
+  EXPECT_TRUE(hasIdList(*sent[0].body, "msgIdList", {101}));
+
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer());
+  ASSERT_TRUE(s->deleteMessageWithIndexs({0, 3}));
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
+  EXPECT_EQ(s->getCount(), 2);
+  EXPECT_EQ(s->getPrivateMessageByIndex(0)->messageRecord()->msgId(), 102);
+  EXPECT_FALSE(s->isDeletingMsg());
+
+  // The last messages: the conversation leaves the list.
+  ASSERT_EQ(index_->getCount(), 1);
+  server_.enqueue(CommandReply::answer());
+  recorder_->events.clear();
+  ASSERT_TRUE(s->deleteMessageWithIndexs({0, 1}));
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  EXPECT_EQ(s->getCount(), 0);
+  EXPECT_EQ(index_->getCount(), 0);
+}
+
+TEST_F(ConversationTest, RowsThatMovedWhileADeleteRanAreFoundByTheirRecord) {
+  auto s = openConversation({102, 101});
+  server_.enqueue(CommandReply::answer().holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  ASSERT_TRUE(s->deleteMessageWithIndexs({0}));  // 101
+  ASSERT_TRUE(server_.waitForCommands(2));
+  // A newer message arrives meanwhile: rows count from the oldest, so they stay put,
+  // but an older page added on top shifts every row.
+  server_.setHandler([](const CommandRecord&) { return CommandReply::answer(privateAnswer("dave", {99}, 1'699'990'000)); });
+  s->getMoreData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& e : recorder_->events)
+      if (e.rfind("more", 0) == 0) return true;
+    return false;
+  }));
+  ASSERT_EQ(s->getPrivateMessageByIndex(0)->messageRecord()->msgId(), 99);
+  recorder_->events.clear();
+  server_.release();
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
+  ASSERT_EQ(s->getCount(), 2);
+  EXPECT_EQ(s->getPrivateMessageByIndex(0)->messageRecord()->msgId(), 99);
+  EXPECT_EQ(s->getPrivateMessageByIndex(1)->messageRecord()->msgId(), 102);
+}
+
+TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
+  auto s = openConversation({101});
+  server_.enqueue(CommandReply::stalled());
+  s->sendPrivateMessage("lost");
+  ASSERT_TRUE(server_.waitForCommands(2));
+  ASSERT_EQ(states(s), (std::vector<std::int32_t>{0, 1}));
+
+  // The program ends without an answer; the account opens again.
+  index_->resetManage();
+  s.reset();
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  server_.release();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto again = session();
+  again->loadCacheData(20, nullptr);
+  ASSERT_EQ(again->getCount(), 2);
+  EXPECT_EQ(states(again), (std::vector<std::int32_t>{0, 2}));
+  auto failed = again->getPrivateMessageByIndex(1);
+  EXPECT_EQ(*failed->messageRecord()->content(), "lost");
+
+  // It can be sent again and is confirmed.
+  again->setEngineDelegate(recorder_);
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(postAnswer(9700, "lost")));
+  ASSERT_TRUE(again->reSendPrivateMessage(failed));
+  ASSERT_TRUE(waitFor([&] { return failed->msgState() == 3; }));
+  EXPECT_EQ(failed->messageRecord()->msgId(), 9700);
+  EXPECT_EQ(caches_->msgDataForMsgIdOfSessionPage(9700, kSession)->msgState(), 3);
+  EXPECT_FALSE(again->isSendingMsg());
+}
+
+TEST_F(ConversationTest, ACancelledQueueLeavesTheSendFailed) {
+  auto s = openConversation({});
+  server_.enqueue(CommandReply::stalled());
+  s->sendPrivateMessage("cut");
+  ASSERT_TRUE(server_.waitForCommands(1));
+  recorder_->events.clear();
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 0"}));
+  EXPECT_EQ(states(s), (std::vector<std::int32_t>{2}));
+  EXPECT_FALSE(s->isSendingMsg());
+}
+
+TEST_F(ConversationTest, ARefreshWithNothingNewClearsTheUnreadCount) {
+  server_.enqueue(CommandReply::answer(listAnswer({{"dave", 101}})));
+  index_->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !list_->events.empty(); }));
+  index_->getMsgRecordByIndex(0)->privateUser()->setTargetUnreadCount(3);
+  caches_->updateUnredMsgCntForMsgRecordOfMainPage(3, kSession);
+  list_->events.clear();
+  auto s = openConversation({});
+  server_.enqueue(CommandReply::answer(privateAnswer(kPartner, {})));
+  s->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+  EXPECT_EQ(index_->getMsgRecordByIndex(0)->privateUser()->targetUnreadCount(), 0);
+  EXPECT_EQ(list_->events, (std::vector<std::string>{"reload 0"}));
+}
+
+}  // namespace
+}  // namespace pm_test

@@ -1,0 +1,239 @@
+// Picture messages: the local JPEG file, the upload to the loopback upload
+// server with progress, the post of the uploaded picture, upload and post
+// failures, resends with the file present and gone, and post answers that
+// belong to other senders.
+
+#include <filesystem>
+#include <fstream>
+
+#include "PrivateMessageTestSupport.h"
+#include "logic/NRContextNumber.h"
+#include "foundation/NSPathEx.h"
+#include "pf/core/Bundle.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "logic/NRRichMediaUploader.h"
+#include "protocol/NRSpecialisedHandlers.h"
+
+namespace pm_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<pf::gfx::Image> noisePicture(int side) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(side * side));
+  std::uint32_t seed = 12345;
+  for (auto& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = 0xff000000u | (seed >> 8);
+  }
+  return pf::gfx::Image::create(side, side, std::move(pixels), false);
+}
+
+pf::core::Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return pf::core::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class PictureMessageTest : public PrivateMessageTest {
+ protected:
+  // Sends a picture and returns its record.
+  std::shared_ptr<NRDataPrivateMsgRecord> sendPicture(const std::shared_ptr<NRPrivateMessageSessionManage>& s) {
+    s->sendImagePrivateMessage(noisePicture(96));
+    return s->getPrivateMessageByIndex(s->getCount() - 1);
+  }
+  bool waitForEvent(const std::string& event) {
+    return waitFor([&] { return std::find(recorder_->events.begin(), recorder_->events.end(), event) != recorder_->events.end(); });
+  }
+};
+
+TEST_F(PictureMessageTest, APictureIsUploadedWithProgressThenPostedAndItsFileGoes) {
+  auto s = openConversation({101});
+  NotificationLog progress(kNotificationForCellUploadPicProgress);
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/p1")));
+  server_.enqueue(CommandReply::answer(postAnswer(9200, "图片信息", "http://pic.example/p1")));
+
+  auto record = sendPicture(s);
+  ASSERT_TRUE(record);
+  const std::int64_t serial = record->serialId();
+  const std::string path = NRPrivateMessageSessionManage::pictureFilePath(serial);
+  EXPECT_EQ(path, NSPathEx::privateMsgImagePath() + std::to_string(serial) + ".png");
+  EXPECT_EQ(record->mediaType(), 2);
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_EQ(record->messageRecord()->localImageUrl(), path);
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 2147483647"}));
+  EXPECT_EQ(s->upLoadImageCache(), (std::vector<std::int64_t>{serial}));
+  // The file holds JPEG data, whatever its name says.
+  const auto saved = fileBytes(path);
+  ASSERT_GT(saved.size(), 4u);
+  EXPECT_EQ(pf::gfx::sniffImageFormat(saved.data(), saved.size()), pf::gfx::ImageFormat::JPEG);
+
+  ASSERT_TRUE(waitForEvent("sent 0"));
+  const auto uploaded = uploads_.commands();
+  ASSERT_EQ(uploaded.size(), 1u);
+  EXPECT_EQ(uploaded[0].functionName, "uploadPic");
+  EXPECT_EQ(uploaded[0].body->bytes("picData"), saved);
+  // Progress reached the bubble.
+  ASSERT_FALSE(progress.infos.empty());
+  EXPECT_EQ(progress.infos.back()[NRUploadPicHandler::kKeyOfTaskIdForUploadMsgPic].toInt64(), serial);
+  EXPECT_GT(record->totalDataLen(), 0);
+  EXPECT_EQ(record->recvDataLen(), record->totalDataLen());
+
+  const auto posts = commandsNamed("postMsg");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].body->int8("postType"), 3);
+  EXPECT_EQ(posts[0].body->string("picURL"), "http://pic.example/p1");
+  EXPECT_EQ(posts[0].body->string("content"), "图片信息");
+  EXPECT_EQ(posts[0].body->string("relAccountId"), "DAVE");
+
+  // The local record stays and takes the answer's id and picture.
+  EXPECT_EQ(s->getPrivateMessageByIndex(1), record);
+  EXPECT_EQ(record->msgState(), 3);
+  EXPECT_EQ(record->messageRecord()->msgId(), 9200);
+  EXPECT_EQ(record->messageRecord()->imageUrl(), "http://pic.example/p1");
+  EXPECT_FALSE(record->messageRecord()->localImageUrl());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(s->isSendingMsg());
+  EXPECT_TRUE(s->upLoadImageCache().empty());
+}
+
+TEST_F(PictureMessageTest, AFailedUploadIsResentFromItsFile) {
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::answer(AnswerPacket().iRet(101)));
+  auto record = sendPicture(s);
+  const std::string path = NRPrivateMessageSessionManage::pictureFilePath(record->serialId());
+  ASSERT_TRUE(waitForEvent("reload 0"));
+  EXPECT_EQ(record->msgState(), 4);
+  EXPECT_EQ(caches_->msgDataForMsgIdOfSessionPage(record->serialId(), kSession)->msgState(), 4);
+  EXPECT_FALSE(s->isSendingMsg());
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_TRUE(commandsNamed("postMsg").empty());
+
+  // Resent: the picture is read back, uploaded again and posted.
+  recorder_->events.clear();
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/p2")));
+  server_.enqueue(CommandReply::answer(postAnswer(9300, "图片信息", "http://pic.example/p2")));
+  EXPECT_FALSE(s->reSendPrivateMessage(record));  // no command handler for an upload
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_TRUE(s->isSendingMsg());
+  ASSERT_TRUE(waitForEvent("sent 0"));
+  ASSERT_EQ(uploads_.commands().size(), 2u);
+  const auto again = uploads_.commands()[1].body->bytes("picData");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(pf::gfx::sniffImageFormat(again->data(), again->size()), pf::gfx::ImageFormat::JPEG);
+  EXPECT_EQ(record->msgState(), 3);
+  EXPECT_EQ(record->messageRecord()->imageUrl(), "http://pic.example/p2");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(PictureMessageTest, AResendWhosePictureIsGoneStaysFailedAndSaysSo) {
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::httpError(500));
+  auto record = sendPicture(s);
+  ASSERT_TRUE(waitForEvent("reload 0"));
+  ASSERT_EQ(record->msgState(), 4);
+  fs::remove(NRPrivateMessageSessionManage::pictureFilePath(record->serialId()));
+
+  NotificationLog texts(kNotificationForPrivateMsgSendErrNotify);
+  recorder_->events.clear();
+  const std::size_t uploadsBefore = uploads_.commands().size();
+  EXPECT_FALSE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 4);
+  EXPECT_FALSE(s->isSendingMsg());
+  EXPECT_TRUE(s->isCanRefresh());
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"reload 0"}));
+  ASSERT_EQ(texts.infos.size(), 1u);
+  EXPECT_EQ(*texts.infos[0][kKeyOfErrMessageContent].string(),
+            pf::core::Bundle::mainBundle()->localizedStringForKey("str_msg_picture_missing"));
+  settle();
+  EXPECT_EQ(uploads_.commands().size(), uploadsBefore);
+
+  // A local picture outside the picture folder is never read.
+  record->messageRecord()->setLocalImageUrl(std::string("/etc/hostname"));
+  EXPECT_FALSE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 4);
+}
+
+TEST_F(PictureMessageTest, AFailedPostIsResentWithTheUploadedPicture) {
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/p3")));
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(8)));
+  auto record = sendPicture(s);
+  ASSERT_TRUE(waitForEvent("sent 8"));
+  EXPECT_EQ(record->msgState(), 2);
+  EXPECT_FALSE(s->isSendingMsg());
+
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(postAnswer(9400, "图片信息", "http://pic.example/p3")));
+  EXPECT_TRUE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 1);
+  ASSERT_TRUE(waitForEvent("sent 0"));
+  const auto posts = commandsNamed("postMsg");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[1].body->string("picURL"), "http://pic.example/p3");
+  EXPECT_EQ(uploads_.commands().size(), 1u);
+  EXPECT_EQ(record->msgState(), 3);
+}
+
+TEST_F(PictureMessageTest, PostAnswersOfOtherSendersLeaveTheConversationAlone) {
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/p4")));
+  server_.enqueue(CommandReply::answer(postAnswer(9500, "图片信息")).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  auto record = sendPicture(s);
+  ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= 1; }));
+
+  // An answer to a post with the same partner id, sent by someone else
+  // (the editor), and one to an ordinary post.
+  for (const char* partner : {"DAVE", ""}) {
+    auto request = std::make_shared<NRPostMsgRequest>();
+    request->setPostType(partner[0] ? 3 : 0);
+    request->setRelAccountId(std::string(partner));
+    request->setContext(NRContextNumber::make(record->serialId()));
+    auto response = std::make_shared<NRPostMsgResponse>();
+    response->setRequest(request);
+    response->setMsgId(1);
+    pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(),
+                                                       pf::core::Value(response));
+  }
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_TRUE(s->isSendingMsg());
+  EXPECT_EQ(record->messageRecord()->msgId(), record->serialId());
+
+  server_.release();
+  ASSERT_TRUE(waitForEvent("sent 0"));
+  EXPECT_EQ(record->msgState(), 3);
+  EXPECT_EQ(record->messageRecord()->msgId(), 9500);
+}
+
+TEST_F(PictureMessageTest, DeletingAPictureStillUploadingCancelsItAndDropsItsFile) {
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::stalled());
+  auto record = sendPicture(s);
+  const std::string path = NRPrivateMessageSessionManage::pictureFilePath(record->serialId());
+  ASSERT_TRUE(uploads_.waitForCommands(1));
+  // Upload ends and progress of another sender's task.
+  NotificationLog progress(kNotificationForCellUploadPicProgress);
+  const std::int64_t other = record->serialId() + 1000;
+  pf::core::NotificationCenter::defaultCenter().post(
+      kNotificationForUIOfMsgPicUpload, pf::core::Value(),
+      pf::core::Value(pf::core::Dictionary{{kKeyForMsgPicUploadIsSuccess, pf::core::Value(false)},
+                                           {kKeyForMsgPicUploadTaskId, pf::core::Value(other)}}));
+  pf::core::NotificationCenter::defaultCenter().post(
+      kNotificationOfUploadMsgPicProgress, pf::core::Value(),
+      pf::core::Value(pf::core::Dictionary{{NRUploadPicHandler::kKeyOfTaskIdForUploadMsgPic, pf::core::Value(other)},
+                                           {NRUploadPicHandler::kKeyOfTotalBytesForMsgPic, pf::core::Value(10)},
+                                           {NRUploadPicHandler::kKeyOfBytesUploadedForMsgPic, pf::core::Value(5)}}));
+  EXPECT_TRUE(progress.infos.empty());
+  EXPECT_EQ(record->msgState(), 1);
+  EXPECT_EQ(s->upLoadImageCache().size(), 1u);
+  recorder_->events.clear();
+  EXPECT_FALSE(s->deleteMessageWithIndexs({0}));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
+  EXPECT_EQ(s->getCount(), 0);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(s->isSendingMsg());
+  EXPECT_TRUE(NRRichMediaUploadManager::shareInstance()->msgPicUploadingList().empty());
+}
+
+}  // namespace
+}  // namespace pm_test
