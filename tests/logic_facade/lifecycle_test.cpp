@@ -27,6 +27,8 @@
 #include "microgroups/NRMicroGroupServices.h"
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups/NRWQNewMsgController.h"
+#include "private_messages/NRPrivateMessageIndexManage.h"
+#include "private_messages/NRPrivateMessageServices.h"
 
 namespace manager_test {
 namespace {
@@ -330,6 +332,22 @@ TEST_F(LifecycleTest, TheRegisteredMapAndMicroGroupStepsReachTheirManagers) {
   unregisterMicroGroupServices();
   EXPECT_FALSE(NRLifecycleStepHooks::shared().mapHotSpotControllerReset);
   EXPECT_FALSE(NRLifecycleStepHooks::shared().wqGroupMsgManagerOnLogicOutFinishCleanUp);
+}
+
+TEST_F(LifecycleTest, TheRegisteredPrivateMessageStepsReachTheConversationList) {
+  registerPrivateMessageServices();
+  auto index = NRPrivateMessageIndexManage::create();
+  auto previous = NRPrivateMessageIndexManage::setSharedManager(index);
+  index->getSessionManageWithHostId(NROptString("partner_a"));
+  ASSERT_EQ(index->sessionManageDic().size(), 1u);
+
+  service()->serviceDidChangeAccount();
+  EXPECT_TRUE(index->sessionManageDic().empty());
+
+  unregisterPrivateMessageServices();
+  EXPECT_FALSE(NRLifecycleStepHooks::shared().privateMessageIndexResetManage);
+  EXPECT_FALSE(NRLifecycleStepHooks::shared().privateMessageMediaCacheCleanupMediaLocalCache);
+  NRPrivateMessageIndexManage::setSharedManager(previous);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "map/NRMapServices.h"
 #include "microgroups/NRMicroGroupServices.h"
 #include "pf/media/MediaRegistration.h"
+#include "private_messages/NRPrivateMessageServices.h"
 #include "protocol/NetworkHandlerRegistration.h"
 #include "protocol/ProtocolRegistration.h"
 #include "richtext/RichTextServices.h"
@@ -38,6 +39,8 @@ void PelToAppDelegate::registerStartupServices() {
   // hot-spot reset.
   registerMicroGroupServices();
   registerMapServices();
+  // The conversation list's and media folders' lifecycle steps.
+  registerPrivateMessageServices();
   // Message sources for the record builder.
   NRInitInfoManager::registerMessageOriginLookup();
   // Pages open the web panel.
