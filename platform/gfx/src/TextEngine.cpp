@@ -30,9 +30,23 @@ struct ParagraphText {
 ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) {
   ParagraphText p;
   p.u16ToByte.resize(to - from + 1);
+  p.utf8.reserve((to - from) * 3);
+  p.byteToU16.reserve((to - from) * 3 + 1);
   const std::u16string_view text = std::u16string_view(s).substr(0, to);
   for (std::size_t i = from; i < to;) {
     const std::size_t at = i;
+    const char16_t c = text[i];
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+      // The common case of this text (CJK and most symbols): three bytes.
+      const int start = static_cast<int>(p.utf8.size());
+      p.u16ToByte[at - from] = start;
+      const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                             static_cast<char>(0x80 | (c & 0x3F))};
+      p.utf8.append(bytes, 3);
+      p.byteToU16.insert(p.byteToU16.end(), 3, at - from);
+      ++i;
+      continue;
+    }
     char32_t cp = pf::core::decodeUtf16(text, i);
     if (cp == 0) cp = pf::core::kReplacementCharacter;  // Pango text must not hold NUL
     const int start = static_cast<int>(p.utf8.size());
@@ -255,7 +269,8 @@ class Builder {
     for (GSList* node = line->runs; node; node = node->next) {
       auto* gi = static_cast<PangoGlyphItem*>(node->data);
       PangoItem* item = gi->item;
-      std::vector<int> widths(static_cast<std::size_t>(std::max(item->num_chars, 0)));
+      std::vector<int>& widths = widths_;
+      widths.assign(static_cast<std::size_t>(std::max(item->num_chars, 0)), 0);
       if (!widths.empty()) pango_glyph_item_get_logical_widths(gi, utf8, widths.data());
       const char* p = utf8 + item->offset;
       Run current;
@@ -306,6 +321,7 @@ class Builder {
   double xOffset_ = 0;
   int paragraphs_ = 0;
   std::map<const Font*, PangoFontDescription*> descriptions_;
+  std::vector<int> widths_;  // one glyph item's character widths, reused
 };
 
 }  // namespace
