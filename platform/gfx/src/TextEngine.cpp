@@ -354,6 +354,29 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
   return out;
 }
 
+std::unique_ptr<Layout> leadingLines(const Layout& whole, const AttributedString& s, TextRange range) {
+  const std::size_t begin = std::min(range.location, s.length());
+  const std::size_t end = range.length > s.length() - begin ? s.length() : begin + range.length;
+  if (!whole.reusableAtUsedWidth || begin != whole.requested.location || end <= begin ||
+      end >= whole.requested.end())
+    return nullptr;
+  if (g_unichar_isspace(s.utf16()[end - 1])) return nullptr;
+  std::size_t count = 0;
+  while (count < whole.lines.size() && whole.lines[count].range.end() < end) ++count;
+  if (count == whole.lines.size() || whole.lines[count].range.end() != end) return nullptr;
+  ++count;
+  auto out = std::make_unique<Layout>();
+  out->requested = {begin, end - begin};
+  out->lines.assign(whole.lines.begin(), whole.lines.begin() + static_cast<std::ptrdiff_t>(count));
+  const Line& last = out->lines.back();
+  out->visibleEnd = end;
+  out->usedHeight = last.top + last.height;
+  for (const Line& l : out->lines) out->usedWidth = std::max(out->usedWidth, l.x + l.width);
+  std::lock_guard guard(lock());
+  for (std::size_t i = 0; i <= last.paragraph; ++i) out->paragraphs.push_back(PANGO_LAYOUT(g_object_ref(whole.paragraphs[i])));
+  return out;
+}
+
 std::size_t fittingEnd(const Layout& layout, double height) {
   std::size_t end = layout.requested.location;
   for (const Line& l : layout.lines) {

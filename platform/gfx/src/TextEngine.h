@@ -83,6 +83,16 @@ struct Layout {
 std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
                                bool atLeastOneLine);
 
+// The layout `layout` would give for `range` of the same string at the same
+// width and unlimited height, taken from `whole` (made that way from the
+// same start), or null when that cannot be told from it: the range must end
+// where one of its lines ends, on a character that is not white space (Pango
+// zeroes the width of a wrapped line's final white space, a last line keeps
+// it), and `whole` must be set left to right from the left edge, unjustified
+// and untruncated. Lines are broken from the start of a paragraph on, so the
+// lines before such an end are the same either way.
+std::unique_ptr<Layout> leadingLines(const Layout& whole, const AttributedString& string, TextRange range);
+
 // Where the lines of a layout made with unlimited height would stop had it
 // been made with `height`: the end of the last line that fits, as
 // Layout::visibleEnd (the layout's own range start when none fits).
