@@ -98,8 +98,8 @@ double clampLineHeight(double h, const ParagraphStyle& ps) {
 
 class Builder {
  public:
-  Builder(const AttributedString& s, Layout& out, double width, double height, bool atLeastOne)
-      : s_(s), out_(out), width_(width), height_(height), atLeastOne_(atLeastOne) {}
+  Builder(const AttributedString& s, Layout& out, double width, double height, bool atLeastOne, bool forDrawing)
+      : s_(s), out_(out), width_(width), height_(height), atLeastOne_(atLeastOne), forDrawing_(forDrawing) {}
   ~Builder() {
     for (auto& [font, d] : descriptions_) pango_font_description_free(d);
   }
@@ -184,11 +184,16 @@ class Builder {
       int bs = text.u16ToByte[a - from], be = text.u16ToByte[b - from];
       const TextAttributes& at = *run.attributes;
       insert(list, pango_attr_font_desc_new(description(fontOf(at))), bs, be);
-      if (at.foregroundColor) insertColor(list, *at.foregroundColor, false, bs, be);
-      if (at.backgroundColor) insertColor(list, *at.backgroundColor, true, bs, be);
-      if (at.underlineStyle)
-        insert(list, pango_attr_underline_new(at.underlineStyle == 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE),
-               bs, be);
+      // Colours and underlines are applied to the runs after the lines are
+      // broken and change no logical extent: only drawing needs them.
+      if (forDrawing_) {
+        if (at.foregroundColor) insertColor(list, *at.foregroundColor, false, bs, be);
+        if (at.backgroundColor) insertColor(list, *at.backgroundColor, true, bs, be);
+        if (at.underlineStyle)
+          insert(list,
+                 pango_attr_underline_new(at.underlineStyle == 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE),
+                 bs, be);
+      }
       if (at.kerning) insert(list, pango_attr_letter_spacing_new(static_cast<int>(*at.kerning * kS)), bs, be);
       if (at.attachment) {
         const TextAttachment& t = *at.attachment;
@@ -316,6 +321,7 @@ class Builder {
   double width_;
   double height_;
   bool atLeastOne_;
+  bool forDrawing_;
   double y_ = 0;
   double pendingAfter_ = 0;
   double xOffset_ = 0;
@@ -327,20 +333,24 @@ class Builder {
 }  // namespace
 
 Layout::~Layout() {
+  if (paragraphs.empty()) return;
   std::lock_guard guard(lock());
   for (PangoLayout* p : paragraphs) g_object_unref(p);
 }
 
 std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, double width, double height,
-                               bool atLeastOneLine) {
+                               bool atLeastOneLine, bool forDrawing) {
   auto out = std::make_unique<Layout>();
   std::size_t begin = std::min(range.location, s.length());
   std::size_t end = range.length > s.length() - begin ? s.length() : begin + range.length;
   out->requested = {begin, end - begin};
   out->visibleEnd = begin;
+  out->width = width;
+  out->height = height;
+  out->atLeastOneLine = atLeastOneLine;
   if (begin == end) return out;
   std::lock_guard guard(lock());
-  Builder builder(s, *out, width, height, atLeastOneLine);
+  Builder builder(s, *out, width, height, atLeastOneLine, forDrawing);
   const std::u16string& u = s.utf16();
   std::size_t p = begin;
   while (p < end) {
@@ -350,6 +360,12 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
     if (q < end) sepEnd = (u[q] == u'\r' && q + 1 < end && u[q + 1] == u'\n') ? q + 2 : q + 1;
     if (!builder.paragraph(p, q, sepEnd)) break;
     p = sepEnd;
+  }
+  if (!forDrawing) {
+    // The lines are recorded: the Pango objects go, and drawing lays the
+    // text out again.
+    for (PangoLayout* pl : out->paragraphs) g_object_unref(pl);
+    out->paragraphs.clear();
   }
   return out;
 }
@@ -367,13 +383,19 @@ std::unique_ptr<Layout> leadingLines(const Layout& whole, const AttributedString
   ++count;
   auto out = std::make_unique<Layout>();
   out->requested = {begin, end - begin};
+  out->width = whole.width;
+  out->height = whole.height;
+  out->atLeastOneLine = whole.atLeastOneLine;
   out->lines.assign(whole.lines.begin(), whole.lines.begin() + static_cast<std::ptrdiff_t>(count));
   const Line& last = out->lines.back();
   out->visibleEnd = end;
   out->usedHeight = last.top + last.height;
   for (const Line& l : out->lines) out->usedWidth = std::max(out->usedWidth, l.x + l.width);
-  std::lock_guard guard(lock());
-  for (std::size_t i = 0; i <= last.paragraph; ++i) out->paragraphs.push_back(PANGO_LAYOUT(g_object_ref(whole.paragraphs[i])));
+  if (!whole.paragraphs.empty()) {
+    std::lock_guard guard(lock());
+    for (std::size_t i = 0; i <= last.paragraph; ++i)
+      out->paragraphs.push_back(PANGO_LAYOUT(g_object_ref(whole.paragraphs[i])));
+  }
   return out;
 }
 
@@ -434,6 +456,7 @@ bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
 
 void draw(const Layout& layout, cairo_t* cr, Point origin) {
   std::lock_guard guard(lock());
+  if (layout.paragraphs.empty() && !layout.lines.empty()) return;  // laid out for measuring only
   for (const Line& line : layout.lines) {
     PangoLayoutLine* pl = pango_layout_get_line_readonly(layout.paragraphs[line.paragraph], line.lineIndex);
     if (!pl) continue;

@@ -65,9 +65,14 @@ struct Layout {
   Layout& operator=(const Layout&) = delete;
   ~Layout();
 
-  std::vector<PangoLayout*> paragraphs;
+  std::vector<PangoLayout*> paragraphs;  // none when laid out for measuring only
   std::vector<Line> lines;
   TextRange requested;
+  // What it was laid out with: laying `requested` out again with these gives
+  // these lines.
+  double width = 0;
+  double height = 0;
+  bool atLeastOneLine = false;
   std::size_t visibleEnd = 0;  // index after the last line that fits
   double usedWidth = 0;        // right edge of the widest line
   double usedHeight = 0;       // bottom of the last line
@@ -79,9 +84,12 @@ struct Layout {
 
 // Lays out `range` of the string at `width` (may be infinite), keeping the
 // lines whose bottom is within `height` (may be infinite); with
-// `atLeastOneLine` the first line is kept even when it is taller.
+// `atLeastOneLine` the first line is kept even when it is taller. Without
+// `forDrawing` colours and underlines are left out (they move no line or
+// run) and the Pango layouts are let go once the lines are recorded: such a
+// layout measures but does not draw.
 std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
-                               bool atLeastOneLine);
+                               bool atLeastOneLine, bool forDrawing = true);
 
 // The layout `layout` would give for `range` of the same string at the same
 // width and unlimited height, taken from `whole` (made that way from the

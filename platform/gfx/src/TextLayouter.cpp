@@ -63,7 +63,12 @@ Size TextFrame::usedSize() const { return {impl_->layout->usedWidth, impl_->layo
 std::shared_ptr<const AttributedString> TextFrame::attributedString() const { return impl_->string; }
 
 void TextFrame::draw(BitmapContext& context) const {
-  context.render([&](cairo_t* cr) { text::draw(*impl_->layout, cr, impl_->rect.origin); });
+  // The frame keeps its lines only; the text is laid out again for drawing,
+  // as it was laid out for the frame (the same lines, with their colours).
+  const text::Layout& kept = *impl_->layout;
+  if (kept.lines.empty()) return;
+  auto drawn = text::layout(*impl_->string, kept.requested, kept.width, kept.height, kept.atLeastOneLine, true);
+  context.render([&](cairo_t* cr) { text::draw(*drawn, cr, impl_->rect.origin); });
 }
 
 namespace {
@@ -102,7 +107,7 @@ Size TextLayouter::suggestedFrameSize(double width, TextRange range) const {
     if (last_->layout && last_->string == string_.get() && last_->width == width)
       l = text::leadingLines(*last_->layout, *string_, range);
   }
-  if (!l) l = text::layout(*string_, range, width, kUnlimited, false);
+  if (!l) l = text::layout(*string_, range, width, kUnlimited, false, false);
   const Size size{l->usedWidth, l->usedHeight};
   std::unique_ptr<text::Layout> dropped;  // freed outside the lock
   std::lock_guard guard(last_->mutex);
@@ -130,7 +135,7 @@ TextRange TextLayouter::fittingRange(Size size, std::size_t start) const {
       return {from, text::fittingEnd(*last, height) - from};
     }
   }
-  auto l = text::layout(*string_, {start, kToEnd}, width, height, false);
+  auto l = text::layout(*string_, {start, kToEnd}, width, height, false, false);
   return {l->requested.location, l->visibleEnd - l->requested.location};
 }
 
@@ -149,7 +154,7 @@ std::shared_ptr<TextFrame> TextLayouter::layoutFrame(const Rect& rect, TextRange
         (r.width() == last_->width || r.width() == last->usedWidth))
       impl->layout = std::move(last);
   }
-  if (!impl->layout) impl->layout = text::layout(*string_, range, r.width(), r.height(), false);
+  if (!impl->layout) impl->layout = text::layout(*string_, range, r.width(), r.height(), false, false);
   return std::make_shared<TextFrame>(std::move(impl));
 }
 
