@@ -88,6 +88,17 @@ TEST(TextEngineTest, MeasuringLayoutsHaveTheLinesAndRunsOfDrawingLayouts) {
     s.append("和朋友一起去公园散步，拍了好多照片。\r\n第二段", styled(13, Color::red(), grey, 1));
     strings.push_back(s);
   }
+  {
+    auto indented = std::make_shared<ParagraphStyle>();
+    indented->firstLineHeadIndent = 3.3;
+    indented->headIndent = 7.1;
+    TextAttributes a = styled(16, Color::black());
+    a.paragraphStyle = indented;
+    AttributedString s("缩进的段落文字需要换行才能放下的内容，一行一行地排下去。", a);
+    a.foregroundColor = blue;
+    s.append("#话题#", a);
+    strings.push_back(s);
+  }
   for (const AttributedString& s : strings) {
     for (double width : {60.0, 97.0, 160.0, 333.0, std::numeric_limits<double>::infinity()})
       for (double height : {25.0, 70.0, std::numeric_limits<double>::infinity()})
@@ -98,6 +109,11 @@ TEST(TextEngineTest, MeasuringLayoutsHaveTheLinesAndRunsOfDrawingLayouts) {
           EXPECT_TRUE(measuring->paragraphs.empty());
           EXPECT_FALSE(drawing->paragraphs.empty());
           expectSameLayout(*measuring, *drawing);
+          // Runs recorded character by character are the same runs.
+          text::setWholeItemRuns(false);
+          auto byCharacter = text::layout(s, range, width, height, false, true);
+          text::setWholeItemRuns(true);
+          expectSameLayout(*byCharacter, *drawing);
         }
   }
 }

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double kS = PANGO_SCALE;
 constexpr double kEpsilon = 1e-6;
+std::atomic<bool> wholeItemRuns{true};
 
 bool isSeparator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
 
@@ -268,12 +270,39 @@ class Builder {
     return pl;
   }
 
+  // A glyph item within one attribute run is one glyph run: its width is the
+  // sum of its glyphs' widths, the sum its characters' widths make. Taken only
+  // where adding that sum at once gives the very position adding the
+  // characters one by one gives (every value a whole number of Pango units).
+  bool wholeItemRun(Line& l, PangoGlyphItem* gi, const ParagraphText& text, std::size_t from, double& x) {
+    PangoItem* item = gi->item;
+    if (!wholeItemRuns.load(std::memory_order_relaxed) || item->num_chars <= 0 || !(std::fabs(x) < 1e9) || std::ldexp(x, 10) != std::trunc(std::ldexp(x, 10)))
+      return false;
+    const std::size_t start = from + text.byteToU16[static_cast<std::size_t>(item->offset)];
+    const std::size_t end = from + text.byteToU16[static_cast<std::size_t>(item->offset + item->length)];
+    TextRange effective;
+    TextAttributesRef attrs = s_.attributesAt(start, &effective);
+    if (effective.end() < end) return false;
+    Run run;
+    run.range = {start, end - start};
+    run.x = x;
+    run.width = pango_glyph_string_get_width(gi->glyphs) / kS;
+    run.glyphs = static_cast<std::size_t>(gi->glyphs->num_glyphs);
+    run.ascent = runAscent(*attrs);
+    run.descent = runDescent(*attrs);
+    run.attributes = std::move(attrs);
+    x += run.width;
+    l.runs.push_back(std::move(run));
+    return true;
+  }
+
   // The line's glyph runs, cut where the string's attribute runs change.
   void runs(Line& l, PangoLayoutLine* line, const ParagraphText& text, std::size_t from, const char* utf8) {
     double x = l.x;
     for (GSList* node = line->runs; node; node = node->next) {
       auto* gi = static_cast<PangoGlyphItem*>(node->data);
       PangoItem* item = gi->item;
+      if (wholeItemRun(l, gi, text, from, x)) continue;
       std::vector<int>& widths = widths_;
       widths.assign(static_cast<std::size_t>(std::max(item->num_chars, 0)), 0);
       if (!widths.empty()) pango_glyph_item_get_logical_widths(gi, utf8, widths.data());
@@ -331,6 +360,8 @@ class Builder {
 };
 
 }  // namespace
+
+void setWholeItemRuns(bool on) { wholeItemRuns.store(on); }
 
 Layout::~Layout() {
   if (paragraphs.empty()) return;

@@ -114,6 +114,11 @@ std::size_t fittingEnd(const Layout& layout, double height);
 // `layout`.
 bool measureSingleLine(std::string_view utf8, const Font& font, Size& size);
 
+// Whether a glyph item inside one attribute run is recorded from its glyph
+// string at once (the default) or character by character, as other items are
+// (for the test that compares the two).
+void setWholeItemRuns(bool on);
+
 // Draws the lines with the box's top-left corner at `origin`.
 void draw(const Layout& layout, cairo_t* cr, Point origin);
 
