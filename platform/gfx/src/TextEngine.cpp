@@ -26,14 +26,18 @@ bool isSeparator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
 struct ParagraphText {
   std::string utf8;
   std::vector<int> u16ToByte;           // one entry per UTF-16 unit, and one for the end
-  std::vector<std::size_t> byteToU16;   // one entry per byte, and one for the end
+
+  // The UTF-16 index (from the paragraph's start) of the character that
+  // starts at this byte (or of the end): the first unit written there.
+  std::size_t u16At(int byte) const {
+    return static_cast<std::size_t>(std::lower_bound(u16ToByte.begin(), u16ToByte.end(), byte) - u16ToByte.begin());
+  }
 };
 
 ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) {
   ParagraphText p;
   p.u16ToByte.resize(to - from + 1);
   p.utf8.reserve((to - from) * 3);
-  p.byteToU16.reserve((to - from) * 3 + 1);
   const std::u16string_view text = std::u16string_view(s).substr(0, to);
   for (std::size_t i = from; i < to;) {
     const std::size_t at = i;
@@ -45,7 +49,6 @@ ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) 
       const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
                              static_cast<char>(0x80 | (c & 0x3F))};
       p.utf8.append(bytes, 3);
-      p.byteToU16.insert(p.byteToU16.end(), 3, at - from);
       ++i;
       continue;
     }
@@ -54,10 +57,8 @@ ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) 
     const int start = static_cast<int>(p.utf8.size());
     for (std::size_t k = at; k < i; ++k) p.u16ToByte[k - from] = start;
     pf::core::appendUtf8(p.utf8, cp);  // an unpaired surrogate half is written as U+FFFD
-    p.byteToU16.resize(p.utf8.size(), at - from);
   }
   p.u16ToByte[to - from] = static_cast<int>(p.utf8.size());
-  p.byteToU16.push_back(to - from);
   return p;
 }
 
@@ -135,8 +136,8 @@ class Builder {
       l.x = xOffset_ + placed.x / kS;
       l.width = placed.width / kS;
       l.drawX = xOffset_ + (placed.x - own.x) / kS;
-      std::size_t start = from + text.byteToU16[static_cast<std::size_t>(line->start_index)];
-      std::size_t end = from + text.byteToU16[static_cast<std::size_t>(line->start_index + line->length)];
+      std::size_t start = from + text.u16At(line->start_index);
+      std::size_t end = from + text.u16At(line->start_index + line->length);
       if (lineIndex == lineCount - 1) end = sepEnd;
       l.range = {start, end - start};
       runs(l, line, text, from, pango_layout_get_text(pl));
@@ -278,8 +279,8 @@ class Builder {
     PangoItem* item = gi->item;
     if (!wholeItemRuns.load(std::memory_order_relaxed) || item->num_chars <= 0 || !(std::fabs(x) < 1e9) || std::ldexp(x, 10) != std::trunc(std::ldexp(x, 10)))
       return false;
-    const std::size_t start = from + text.byteToU16[static_cast<std::size_t>(item->offset)];
-    const std::size_t end = from + text.byteToU16[static_cast<std::size_t>(item->offset + item->length)];
+    const std::size_t start = from + text.u16At(item->offset);
+    const std::size_t end = from + text.u16At(item->offset + item->length);
     TextRange effective;
     TextAttributesRef attrs = s_.attributesAt(start, &effective);
     if (effective.end() < end) return false;
@@ -324,7 +325,7 @@ class Builder {
       };
       for (int c = 0; c < item->num_chars; ++c) {
         int byte = static_cast<int>(p - utf8);
-        std::size_t u16 = from + text.byteToU16[static_cast<std::size_t>(byte)];
+        std::size_t u16 = from + text.u16At(byte);
         TextAttributesRef attrs = s_.attributesAt(u16);
         if (!open || attrs != current.attributes) {
           close(byte, u16);
@@ -341,7 +342,7 @@ class Builder {
         p = g_utf8_next_char(p);
       }
       int itemEnd = item->offset + item->length;
-      close(itemEnd, from + text.byteToU16[static_cast<std::size_t>(itemEnd)]);
+      close(itemEnd, from + text.u16At(itemEnd));
     }
   }
 
