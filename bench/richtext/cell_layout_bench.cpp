@@ -1,7 +1,9 @@
 // Laying out 1,000 varied message cells of a primary timeline (480 points
-// wide): cold, each cell made and laid out anew, and from the layout cache.
+// wide): cold, each cell made and laid out anew, and from the layout cache;
+// and the heap a laid-out cell keeps.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -100,6 +102,27 @@ void BM_LayoutThousandCellsCold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCells);
 }
 BENCHMARK(BM_LayoutThousandCellsCold)->Unit(benchmark::kMillisecond);
+
+// The heap a cell layout keeps once laid out (the layout, its styled text,
+// layouter, frames and their lines, header texts, the repost's layout; Pango
+// objects included: everything goes through malloc), beyond the record it
+// shows: all 1,000 cells laid out and held, the allocator's in-use bytes
+// before and after (one thread; caches warmed by a first pass).
+void BM_KeptCellLayoutMemory(benchmark::State& state) {
+  const auto all = records();
+  for (const auto& r : all) benchmark::DoNotOptimize(laidOut(r)->cellRect());
+  double perCell = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<NRMsgDetailedCellLayout>> kept;
+    kept.reserve(all.size());
+    const auto before = mallinfo2().uordblks;
+    for (const auto& r : all) kept.push_back(laidOut(r));
+    const auto after = mallinfo2().uordblks;
+    perCell = (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(all.size());
+  }
+  state.counters["bytes_per_cell"] = perCell;
+}
+BENCHMARK(BM_KeptCellLayoutMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every layout cached: what a list finds when it scrolls back.
 void BM_LayoutThousandCellsFromCache(benchmark::State& state) {

@@ -84,8 +84,14 @@ bool NRCoreTextFontDescriptor::isEqual(const NRCoreTextFontDescriptor& other) co
 }
 
 std::shared_ptr<NRCoreTextFontDescriptor> NRCoreTextFontDescriptor::copy() const {
-  auto d = initWithFontAttributes(pf::core::Value(fontAttributes()));
-  d->setPointSize(pointSize_);
+  // What initWithFontAttributes(fontAttributes()) gives, without the
+  // dictionary: an empty family stays empty and traits 0 stay 0.
+  auto d = std::make_shared<NRCoreTextFontDescriptor>();
+  d->family_ = family_;
+  d->pointSize_ = pointSize_;
+  d->traits_ = traits_;
+  d->key_ = key_;
+  d->hash_ = hash_;
   return d;
 }
 

@@ -2,6 +2,7 @@
 // ranges, frames with lines and glyph runs, attachments, drawing.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <thread>
 #include <vector>
 
@@ -268,6 +269,78 @@ TEST(TextLayouterTest, AFrameAtTheSuggestedSizeIsTheFrameLaidOutAnew) {
       }
     }
   }
+}
+
+// The part of a measured text that ends where one of its lines ends (the part
+// beside a picture) is taken from the lines just measured; its size and frame
+// must be what a fresh layouter gives, and its frame must draw the same
+// pixels. Ends inside a line, on white space or in a right-aligned text are
+// laid out anew and must agree as well.
+TEST(TextLayouterTest, TheLeadingLinesOfAMeasuredTextAreThoseOfItsPartLaidOutAnew) {
+  auto plain = withFont(17, Color::black());
+  auto link = withFont(17, Color::blue());
+  auto small = withFont(13, Color::red());
+  auto right = std::make_shared<ParagraphStyle>();
+  right->alignment = TextAlignment::Right;
+  std::vector<std::shared_ptr<AttributedString>> strings;
+  auto add = [&](std::initializer_list<std::pair<const char*, TextAttributes>> parts) {
+    auto s = std::make_shared<AttributedString>();
+    for (const auto& [text, attrs] : parts) s->append(text, attrs);
+    strings.push_back(s);
+  };
+  add({{"刚看完电影，结局太感人了，强烈推荐给大家！周末一起去看吧，电影院就在家门口，票也不贵，", plain},
+       {"#周末生活#", link},
+       {"爆米花和可乐套餐只要二十块钱，比网上买还便宜。", plain}});
+  add({{"Hello world! 第一次用这个客户端，界面很漂亮 ", plain},
+       {"@xiaoming", link},
+       {" AVAVA Tomorrow, we'll watch \"Wavy Yachts\" at LAVA's office.", plain}});
+  add({{"今天天气真好", plain}, {"\xEF\xBF\xBC", attachmentOf(22)}, {"和朋友一起去公园散步，拍了好多照片。", small},
+       {"\xEF\xBF\xBC", attachmentOf(30)}, {"还有第二行的内容也在这里继续写下去直到很长很长为止。", plain}});
+  add({{"第一段文字比较长需要换行才能放下的内容\n第二段也比较长需要换行才能放下的内容\r\n第三段", plain}});
+  add({{"supercalifragilisticexpialidocious-andanotherveryveryverylongwordthatmustbreak inside", plain}});
+  TextAttributes rightAttrs = plain;
+  rightAttrs.paragraphStyle = right;
+  add({{"右对齐的文字需要换行才能放下，一行一行地排下去。", rightAttrs}});
+
+  int derivable = 0;
+  for (const auto& string : strings) {
+    for (std::size_t start : {std::size_t{0}, std::size_t{3}}) {
+      for (double width : {95.0, 161.0, 240.0}) {
+        SCOPED_TRACE(string->text() + " from " + std::to_string(start) + " at " + std::to_string(width));
+        auto whole = TextLayouter(string).layoutFrame(Rect(0, 0, width, 1e6), {start, TextLayouter::kToEnd});
+        std::vector<std::size_t> ends;
+        for (const TextLine& line : whole->lines()) {
+          const std::size_t end = line.stringRange.end();
+          for (std::size_t e : {end - 1, end, end + 1})
+            if (e > start && e < string->length()) ends.push_back(e);
+          if (!std::iswspace(string->utf16()[end - 1])) ++derivable;
+        }
+        for (std::size_t end : ends) {
+          SCOPED_TRACE(end);
+          const TextRange part{start, end - start};
+          TextLayouter measured(string);
+          measured.suggestedFrameSize(width, {start, TextLayouter::kToEnd});
+          const Size size = measured.suggestedFrameSize(width, part);
+          TextLayouter fresh(string);
+          ASSERT_EQ(size, fresh.suggestedFrameSize(width, part));
+          const Rect rect(Point{2, 3}, size);
+          auto a = measured.layoutFrame(rect, part);
+          auto b = fresh.layoutFrame(rect, part);
+          expectSameFrames(*a, *b);
+          const int w = static_cast<int>(size.width) + 6, h = static_cast<int>(size.height) + 6;
+          auto ca = BitmapContext::create(w, h), cb = BitmapContext::create(w, h);
+          a->draw(*ca);
+          b->draw(*cb);
+          int differing = 0;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+              if (!(ca->pixelColor(x, y) == cb->pixelColor(x, y))) ++differing;
+          EXPECT_EQ(differing, 0);
+        }
+      }
+    }
+  }
+  EXPECT_GT(derivable, 50);  // the table reaches the shared lines often
 }
 
 // Counts pixels that differ from white in a rectangle.

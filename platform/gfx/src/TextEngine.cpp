@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double kS = PANGO_SCALE;
 constexpr double kEpsilon = 1e-6;
+std::atomic<bool> wholeItemRuns{true};
 
 bool isSeparator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
 
@@ -24,24 +26,39 @@ bool isSeparator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
 struct ParagraphText {
   std::string utf8;
   std::vector<int> u16ToByte;           // one entry per UTF-16 unit, and one for the end
-  std::vector<std::size_t> byteToU16;   // one entry per byte, and one for the end
+
+  // The UTF-16 index (from the paragraph's start) of the character that
+  // starts at this byte (or of the end): the first unit written there.
+  std::size_t u16At(int byte) const {
+    return static_cast<std::size_t>(std::lower_bound(u16ToByte.begin(), u16ToByte.end(), byte) - u16ToByte.begin());
+  }
 };
 
 ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) {
   ParagraphText p;
   p.u16ToByte.resize(to - from + 1);
+  p.utf8.reserve((to - from) * 3);
   const std::u16string_view text = std::u16string_view(s).substr(0, to);
   for (std::size_t i = from; i < to;) {
     const std::size_t at = i;
+    const char16_t c = text[i];
+    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+      // The common case of this text (CJK and most symbols): three bytes.
+      const int start = static_cast<int>(p.utf8.size());
+      p.u16ToByte[at - from] = start;
+      const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                             static_cast<char>(0x80 | (c & 0x3F))};
+      p.utf8.append(bytes, 3);
+      ++i;
+      continue;
+    }
     char32_t cp = pf::core::decodeUtf16(text, i);
     if (cp == 0) cp = pf::core::kReplacementCharacter;  // Pango text must not hold NUL
     const int start = static_cast<int>(p.utf8.size());
     for (std::size_t k = at; k < i; ++k) p.u16ToByte[k - from] = start;
     pf::core::appendUtf8(p.utf8, cp);  // an unpaired surrogate half is written as U+FFFD
-    p.byteToU16.resize(p.utf8.size(), at - from);
   }
   p.u16ToByte[to - from] = static_cast<int>(p.utf8.size());
-  p.byteToU16.push_back(to - from);
   return p;
 }
 
@@ -84,8 +101,8 @@ double clampLineHeight(double h, const ParagraphStyle& ps) {
 
 class Builder {
  public:
-  Builder(const AttributedString& s, Layout& out, double width, double height, bool atLeastOne)
-      : s_(s), out_(out), width_(width), height_(height), atLeastOne_(atLeastOne) {}
+  Builder(const AttributedString& s, Layout& out, double width, double height, bool atLeastOne, bool forDrawing)
+      : s_(s), out_(out), width_(width), height_(height), atLeastOne_(atLeastOne), forDrawing_(forDrawing) {}
   ~Builder() {
     for (auto& [font, d] : descriptions_) pango_font_description_free(d);
   }
@@ -119,8 +136,8 @@ class Builder {
       l.x = xOffset_ + placed.x / kS;
       l.width = placed.width / kS;
       l.drawX = xOffset_ + (placed.x - own.x) / kS;
-      std::size_t start = from + text.byteToU16[static_cast<std::size_t>(line->start_index)];
-      std::size_t end = from + text.byteToU16[static_cast<std::size_t>(line->start_index + line->length)];
+      std::size_t start = from + text.u16At(line->start_index);
+      std::size_t end = from + text.u16At(line->start_index + line->length);
       if (lineIndex == lineCount - 1) end = sepEnd;
       l.range = {start, end - start};
       runs(l, line, text, from, pango_layout_get_text(pl));
@@ -170,11 +187,16 @@ class Builder {
       int bs = text.u16ToByte[a - from], be = text.u16ToByte[b - from];
       const TextAttributes& at = *run.attributes;
       insert(list, pango_attr_font_desc_new(description(fontOf(at))), bs, be);
-      if (at.foregroundColor) insertColor(list, *at.foregroundColor, false, bs, be);
-      if (at.backgroundColor) insertColor(list, *at.backgroundColor, true, bs, be);
-      if (at.underlineStyle)
-        insert(list, pango_attr_underline_new(at.underlineStyle == 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE),
-               bs, be);
+      // Colours and underlines are applied to the runs after the lines are
+      // broken and change no logical extent: only drawing needs them.
+      if (forDrawing_) {
+        if (at.foregroundColor) insertColor(list, *at.foregroundColor, false, bs, be);
+        if (at.backgroundColor) insertColor(list, *at.backgroundColor, true, bs, be);
+        if (at.underlineStyle)
+          insert(list,
+                 pango_attr_underline_new(at.underlineStyle == 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE),
+                 bs, be);
+      }
       if (at.kerning) insert(list, pango_attr_letter_spacing_new(static_cast<int>(*at.kerning * kS)), bs, be);
       if (at.attachment) {
         const TextAttachment& t = *at.attachment;
@@ -249,13 +271,41 @@ class Builder {
     return pl;
   }
 
+  // A glyph item within one attribute run is one glyph run: its width is the
+  // sum of its glyphs' widths, the sum its characters' widths make. Taken only
+  // where adding that sum at once gives the very position adding the
+  // characters one by one gives (every value a whole number of Pango units).
+  bool wholeItemRun(Line& l, PangoGlyphItem* gi, const ParagraphText& text, std::size_t from, double& x) {
+    PangoItem* item = gi->item;
+    if (!wholeItemRuns.load(std::memory_order_relaxed) || item->num_chars <= 0 || !(std::fabs(x) < 1e9) || std::ldexp(x, 10) != std::trunc(std::ldexp(x, 10)))
+      return false;
+    const std::size_t start = from + text.u16At(item->offset);
+    const std::size_t end = from + text.u16At(item->offset + item->length);
+    TextRange effective;
+    TextAttributesRef attrs = s_.attributesAt(start, &effective);
+    if (effective.end() < end) return false;
+    Run run;
+    run.range = {start, end - start};
+    run.x = x;
+    run.width = pango_glyph_string_get_width(gi->glyphs) / kS;
+    run.glyphs = static_cast<std::size_t>(gi->glyphs->num_glyphs);
+    run.ascent = runAscent(*attrs);
+    run.descent = runDescent(*attrs);
+    run.attributes = std::move(attrs);
+    x += run.width;
+    l.runs.push_back(std::move(run));
+    return true;
+  }
+
   // The line's glyph runs, cut where the string's attribute runs change.
   void runs(Line& l, PangoLayoutLine* line, const ParagraphText& text, std::size_t from, const char* utf8) {
     double x = l.x;
     for (GSList* node = line->runs; node; node = node->next) {
       auto* gi = static_cast<PangoGlyphItem*>(node->data);
       PangoItem* item = gi->item;
-      std::vector<int> widths(static_cast<std::size_t>(std::max(item->num_chars, 0)));
+      if (wholeItemRun(l, gi, text, from, x)) continue;
+      std::vector<int>& widths = widths_;
+      widths.assign(static_cast<std::size_t>(std::max(item->num_chars, 0)), 0);
       if (!widths.empty()) pango_glyph_item_get_logical_widths(gi, utf8, widths.data());
       const char* p = utf8 + item->offset;
       Run current;
@@ -275,7 +325,7 @@ class Builder {
       };
       for (int c = 0; c < item->num_chars; ++c) {
         int byte = static_cast<int>(p - utf8);
-        std::size_t u16 = from + text.byteToU16[static_cast<std::size_t>(byte)];
+        std::size_t u16 = from + text.u16At(byte);
         TextAttributesRef attrs = s_.attributesAt(u16);
         if (!open || attrs != current.attributes) {
           close(byte, u16);
@@ -292,7 +342,7 @@ class Builder {
         p = g_utf8_next_char(p);
       }
       int itemEnd = item->offset + item->length;
-      close(itemEnd, from + text.byteToU16[static_cast<std::size_t>(itemEnd)]);
+      close(itemEnd, from + text.u16At(itemEnd));
     }
   }
 
@@ -301,30 +351,38 @@ class Builder {
   double width_;
   double height_;
   bool atLeastOne_;
+  bool forDrawing_;
   double y_ = 0;
   double pendingAfter_ = 0;
   double xOffset_ = 0;
   int paragraphs_ = 0;
   std::map<const Font*, PangoFontDescription*> descriptions_;
+  std::vector<int> widths_;  // one glyph item's character widths, reused
 };
 
 }  // namespace
 
+void setWholeItemRuns(bool on) { wholeItemRuns.store(on); }
+
 Layout::~Layout() {
+  if (paragraphs.empty()) return;
   std::lock_guard guard(lock());
   for (PangoLayout* p : paragraphs) g_object_unref(p);
 }
 
 std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, double width, double height,
-                               bool atLeastOneLine) {
+                               bool atLeastOneLine, bool forDrawing) {
   auto out = std::make_unique<Layout>();
   std::size_t begin = std::min(range.location, s.length());
   std::size_t end = range.length > s.length() - begin ? s.length() : begin + range.length;
   out->requested = {begin, end - begin};
   out->visibleEnd = begin;
+  out->width = width;
+  out->height = height;
+  out->atLeastOneLine = atLeastOneLine;
   if (begin == end) return out;
   std::lock_guard guard(lock());
-  Builder builder(s, *out, width, height, atLeastOneLine);
+  Builder builder(s, *out, width, height, atLeastOneLine, forDrawing);
   const std::u16string& u = s.utf16();
   std::size_t p = begin;
   while (p < end) {
@@ -334,6 +392,41 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
     if (q < end) sepEnd = (u[q] == u'\r' && q + 1 < end && u[q + 1] == u'\n') ? q + 2 : q + 1;
     if (!builder.paragraph(p, q, sepEnd)) break;
     p = sepEnd;
+  }
+  if (!forDrawing) {
+    // The lines are recorded: the Pango objects go, and drawing lays the
+    // text out again.
+    for (PangoLayout* pl : out->paragraphs) g_object_unref(pl);
+    out->paragraphs.clear();
+  }
+  return out;
+}
+
+std::unique_ptr<Layout> leadingLines(const Layout& whole, const AttributedString& s, TextRange range) {
+  const std::size_t begin = std::min(range.location, s.length());
+  const std::size_t end = range.length > s.length() - begin ? s.length() : begin + range.length;
+  if (!whole.reusableAtUsedWidth || begin != whole.requested.location || end <= begin ||
+      end >= whole.requested.end())
+    return nullptr;
+  if (g_unichar_isspace(s.utf16()[end - 1])) return nullptr;
+  std::size_t count = 0;
+  while (count < whole.lines.size() && whole.lines[count].range.end() < end) ++count;
+  if (count == whole.lines.size() || whole.lines[count].range.end() != end) return nullptr;
+  ++count;
+  auto out = std::make_unique<Layout>();
+  out->requested = {begin, end - begin};
+  out->width = whole.width;
+  out->height = whole.height;
+  out->atLeastOneLine = whole.atLeastOneLine;
+  out->lines.assign(whole.lines.begin(), whole.lines.begin() + static_cast<std::ptrdiff_t>(count));
+  const Line& last = out->lines.back();
+  out->visibleEnd = end;
+  out->usedHeight = last.top + last.height;
+  for (const Line& l : out->lines) out->usedWidth = std::max(out->usedWidth, l.x + l.width);
+  if (!whole.paragraphs.empty()) {
+    std::lock_guard guard(lock());
+    for (std::size_t i = 0; i <= last.paragraph; ++i)
+      out->paragraphs.push_back(PANGO_LAYOUT(g_object_ref(whole.paragraphs[i])));
   }
   return out;
 }
@@ -395,6 +488,7 @@ bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
 
 void draw(const Layout& layout, cairo_t* cr, Point origin) {
   std::lock_guard guard(lock());
+  if (layout.paragraphs.empty() && !layout.lines.empty()) return;  // laid out for measuring only
   for (const Line& line : layout.lines) {
     PangoLayoutLine* pl = pango_layout_get_line_readonly(layout.paragraphs[line.paragraph], line.lineIndex);
     if (!pl) continue;

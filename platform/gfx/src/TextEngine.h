@@ -65,9 +65,14 @@ struct Layout {
   Layout& operator=(const Layout&) = delete;
   ~Layout();
 
-  std::vector<PangoLayout*> paragraphs;
+  std::vector<PangoLayout*> paragraphs;  // none when laid out for measuring only
   std::vector<Line> lines;
   TextRange requested;
+  // What it was laid out with: laying `requested` out again with these gives
+  // these lines.
+  double width = 0;
+  double height = 0;
+  bool atLeastOneLine = false;
   std::size_t visibleEnd = 0;  // index after the last line that fits
   double usedWidth = 0;        // right edge of the widest line
   double usedHeight = 0;       // bottom of the last line
@@ -79,9 +84,22 @@ struct Layout {
 
 // Lays out `range` of the string at `width` (may be infinite), keeping the
 // lines whose bottom is within `height` (may be infinite); with
-// `atLeastOneLine` the first line is kept even when it is taller.
+// `atLeastOneLine` the first line is kept even when it is taller. Without
+// `forDrawing` colours and underlines are left out (they move no line or
+// run) and the Pango layouts are let go once the lines are recorded: such a
+// layout measures but does not draw.
 std::unique_ptr<Layout> layout(const AttributedString& string, TextRange range, double width, double height,
-                               bool atLeastOneLine);
+                               bool atLeastOneLine, bool forDrawing = true);
+
+// The layout `layout` would give for `range` of the same string at the same
+// width and unlimited height, taken from `whole` (made that way from the
+// same start), or null when that cannot be told from it: the range must end
+// where one of its lines ends, on a character that is not white space (Pango
+// zeroes the width of a wrapped line's final white space, a last line keeps
+// it), and `whole` must be set left to right from the left edge, unjustified
+// and untruncated. Lines are broken from the start of a paragraph on, so the
+// lines before such an end are the same either way.
+std::unique_ptr<Layout> leadingLines(const Layout& whole, const AttributedString& string, TextRange range);
 
 // Where the lines of a layout made with unlimited height would stop had it
 // been made with `height`: the end of the last line that fits, as
@@ -95,6 +113,11 @@ std::size_t fittingEnd(const Layout& layout, double height);
 // (a line break, paragraph separator or bad sequence): such texts go through
 // `layout`.
 bool measureSingleLine(std::string_view utf8, const Font& font, Size& size);
+
+// Whether a glyph item inside one attribute run is recorded from its glyph
+// string at once (the default) or character by character, as other items are
+// (for the test that compares the two).
+void setWholeItemRuns(bool on);
 
 // Draws the lines with the box's top-left corner at `origin`.
 void draw(const Layout& layout, cairo_t* cr, Point origin);
