@@ -226,7 +226,11 @@ TEST_F(DraftsTest, ATextPostReachesTheServerGoesOnTopOfTheHomeTimelineAndLeavesT
 
   ASSERT_FALSE(statuses_.empty());
   EXPECT_EQ(statuses_.back().kind, kNRDraftStatusSuccess);
-  EXPECT_EQ(shownIds(kHome).front(), 900);
+  // The post reaches the home list on a later turn of the main run loop.
+  EXPECT_TRUE(protocol_test::pumpMainUntil([] {
+    const auto ids = shownIds(kHome);
+    return !ids.empty() && ids.front() == 900;
+  }));
   EXPECT_EQ(forgedWQ_, 0);
   EXPECT_TRUE(drafts()->allDrafts().empty());
   EXPECT_TRUE(storedIdx().empty());
@@ -306,7 +310,11 @@ TEST_F(DraftsTest, PicturesAreUploadedInOrderBeforeTheirPosts) {
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
   EXPECT_FALSE(std::filesystem::exists(NRDraftManager::pictureFile(first->idx())));
   EXPECT_FALSE(first->imageUrl());
-  EXPECT_EQ(shownIds(kHome).front(), 902);
+  // The post reaches the home list on a later turn of the main run loop.
+  EXPECT_TRUE(protocol_test::pumpMainUntil([] {
+    const auto ids = shownIds(kHome);
+    return !ids.empty() && ids.front() == 902;
+  }));
 }
 
 TEST_F(DraftsTest, AFailedPostStaysADraftUnchangedAndIsResentLater) {
