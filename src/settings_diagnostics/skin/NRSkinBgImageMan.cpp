@@ -118,6 +118,8 @@ void NRSkinBgImageMan::loadDataFromCfg() {
     if (found.empty()) continue;
     bgItemArray_.push_back({found, found});
     ++appended;
+    // A stored next number behind a photo in use would overwrite that photo.
+    if (const int number = photoNumber(found); number >= curBgImageUserMaxIndex_) curBgImageUserMaxIndex_ = number + 1;
   }
   curBgImageUserDefCount_ = appended;
   const auto count = static_cast<std::uint32_t>(bgItemArray_.size());
@@ -179,6 +181,17 @@ bool NRSkinBgImageMan::isOwnPhotoName(std::string_view name) const {
   for (char c : digits)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+int NRSkinBgImageMan::photoNumber(std::string_view path) const {
+  if (!isOwnPhotoPath(path) || !encodedAccount_) return -1;
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const std::size_t start = std::string_view(kPhotoPrefix).size() + encodedAccount_->size();
+  const std::string_view digits = name.substr(start, name.size() - start - std::string_view(kPhotoSuffix).size());
+  if (digits.size() > 9) return -1;
+  int number = 0;
+  for (char c : digits) number = number * 10 + (c - '0');
+  return number;
 }
 
 bool NRSkinBgImageMan::isOwnPhotoPath(std::string_view path) const {

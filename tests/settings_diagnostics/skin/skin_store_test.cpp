@@ -253,6 +253,18 @@ TEST_F(SkinStoreTest, ForegroundAppliesTheReplacementOnceTheMomentPassed) {
   EXPECT_EQ(man->bgItems()[1].bgImagePath_h, "base5_h.png");
 }
 
+TEST_F(SkinStoreTest, AStoredNextNumberBehindAPhotoInUseDoesNotOverwriteIt) {
+  ASSERT_TRUE(NRSkinBgImageMan::writeImage(photo(210), photoPath(6)));
+  NRConfig::setBgImageParameter(
+      Value(Dictionary{{"curbgindex", Value(4)}, {"usemaxindex", Value(2)}, {"usedefbg0", Value(photoPath(6))}}), "Alice");
+  auto man = make();
+  EXPECT_EQ(man->curBgImageUserMaxIndex(), 7);
+  ASSERT_TRUE(man->addOneItem(photo(220)));
+  EXPECT_TRUE(fs::exists(photoPath(7)));
+  EXPECT_EQ(widthOf(man->getSelfDefineBgImageByIndex(4)), 210);
+  EXPECT_EQ(widthOf(man->getSelfDefineBgImageByIndex(5)), 220);
+}
+
 TEST_F(SkinStoreTest, WritingAPictureAnswersTheRealOutcome) {
   auto picture = photo(20);
   const fs::path png = dir_ / "a.png", jpg = dir_ / "a.jpg", upper = dir_ / "a.PNG";

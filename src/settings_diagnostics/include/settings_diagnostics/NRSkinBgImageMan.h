@@ -7,7 +7,8 @@
 // portrait, "base<i>_thumb.png" thumbnail, named pictures of the bundle);
 // items 4 to 8 are own photos, one JPEG file each in the Documents folder
 // named "ubg" + the account id (encoded as for store files) + a number that
-// only grows + "_h.jpg", used for both orientations.
+// only grows (never behind a photo in use) + "_h.jpg", used for both
+// orientations.
 //
 // The choice is kept in the settings store's per-account dictionary
 // (NRConfig getBgImageParameter / setBgImageParameter) under "curbgindex",
@@ -114,6 +115,8 @@ class NRSkinBgImageMan : public pf::core::Object {
   bool isOwnPhotoName(std::string_view name) const;
   // Whether the path is one of this account's photo files in the present Documents folder.
   bool isOwnPhotoPath(std::string_view path) const;
+  // The number in one of this account's photo paths; -1 for any other path.
+  int photoNumber(std::string_view path) const;
 
   std::string documentsDirectory_;
   std::optional<std::string> accountId_;
