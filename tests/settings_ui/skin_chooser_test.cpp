@@ -124,6 +124,10 @@ class SkinChooserTest : public shell_ui_test::ShellFixture {
     ASSERT_TRUE(picker);
     auto photo = picker->view()->viewWithTag(NRSkinPhotoPicker::kFirstPhotoTag + index);
     ASSERT_TRUE(photo);
+    if (!pickerPicture_.empty()) {
+      ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact(pickerPicture_)));
+      pickerPicture_.clear();
+    }
     touches_->tap(photo->convertPointToView({20, 20}, nullptr));
     settle();
   }
@@ -146,6 +150,7 @@ class SkinChooserTest : public shell_ui_test::ShellFixture {
   std::shared_ptr<NRConfig> previousConfig_;
   PelToAppDelegate::Hooks previousHooks_;
   std::vector<NRScreenRequest> editorRequests_;
+  std::string pickerPicture_;  // written once the picker shows
 };
 
 TEST_F(SkinChooserTest, TheRootPageShowsTheStoredSkinForItsOrientation) {
@@ -227,7 +232,9 @@ TEST_F(SkinChooserTest, APickedPhotoBecomesTheBackgroundAndTheShareAlertAsksOnce
   start(kPortrait);
   auto p = openChooser();
   ASSERT_TRUE(p);
+  pickerPicture_ = "skin_picker_portrait.png";
   pickPhoto(1);
+  ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact("skin_share_alert_portrait.png")));
   auto man = NRSkinBgImageMan::sharedInstance();
   EXPECT_EQ(man->getBgItemCount(), 5);
   EXPECT_EQ(man->curBgImageIndex(), 4);
