@@ -75,6 +75,7 @@ void NRMajorViewController::releaseMembers() {
   drop(bgMaskView_);
   drop(bgGroundView_);
   drop(bgGroundViewNull_);
+  if (skinMainView_) closeSkinMainView();
   bShowBging_ = false;
   NRBaseUIViewController::releaseMembers();
 }
@@ -284,14 +285,51 @@ void NRMajorViewController::animationDidStopSetBg(const std::string& animationID
   bShowBging_ = false;
 }
 
+// ---- skin chooser ----
+
+void NRMajorViewController::showSkinMainView() {
+  auto root = view();
+  // Editing in the page ends first.
+  if (auto first = std::dynamic_pointer_cast<pf::ui::View>(pf::ui::Responder::currentFirstResponder());
+      first && first->isDescendantOfView(root.get()))
+    first->resignFirstResponder();
+  if (skinMainView_) closeSkinMainView();
+  skinMainView_ = NRShellHooks::makeSkinChooser(root->bounds());
+  if (!skinMainView_) return;
+  skinMainView_->setBackgroundColor(pf::gfx::Color::clear());
+  skinMainView_->setDelegate(std::static_pointer_cast<NRMajorViewController>(shared_from_this()));
+  root->addSubview(skinMainView_);
+  skinMainView_->showSkinContentWithAnimations();
+}
+
+void NRMajorViewController::closeSkinMainView() {
+  if (!skinMainView_) return;
+  auto chooser = std::move(skinMainView_);
+  chooser->setDelegate({});
+  chooser->removeFromSuperview();
+}
+
+bool NRMajorViewController::switchBgImage(const std::shared_ptr<const pf::gfx::Image>& image) {
+  return setBgGroundView(statusBarOrientation(), image, true);
+}
+
+bool NRMajorViewController::switchBgImage() {
+  const int orientation = statusBarOrientation();
+  return setBgGroundView(orientation, NRShellHooks::mainBackgroundImage(orientation), true);
+}
+
 // ---- foreground and rotation ----
 
-void NRMajorViewController::serviceWillEnterForeground() { NRBaseUIViewController::serviceWillEnterForeground(); }
+void NRMajorViewController::serviceWillEnterForeground() {
+  NRBaseUIViewController::serviceWillEnterForeground();
+  if (skinMainView_) skinMainView_->serviceWillEnterForeground();
+}
 
 void NRMajorViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration) {
   NRBaseUIViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
   if (editProfileController_) editProfileController_->willRotateToInterfaceOrientation(orientation, duration);
   if (leftSideView_) leftSideView_->UpdateToInterfaceOrientation(orientation);
   if (operationAreaView_) operationAreaView_->setFrame(operationAreaFrame(orientation));
+  if (skinMainView_) skinMainView_->willRotateToInterfaceOrientation(orientation);
   if (auto picture = NRShellHooks::mainBackgroundImage(orientation)) setBgGroundView(orientation, picture, false);
 }

@@ -17,6 +17,7 @@
 
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "app_shell_ui/NRLeftSideView.h"
+#include "app_shell_ui/NRSkinChooserView.h"
 
 namespace pf::ui {
 class ImageView;
@@ -27,7 +28,9 @@ class Image;
 
 struct NRScreenRequest;
 
-class NRMajorViewController : public NRBaseUIViewController, public NRLeftSideViewDelegate {
+class NRMajorViewController : public NRBaseUIViewController,
+                              public NRLeftSideViewDelegate,
+                              public NRSkinMainViewProtocol {
  public:
   static constexpr double kBackgroundFadeDuration = 0.8;
   static constexpr long kBackgroundTag = 24;
@@ -47,7 +50,7 @@ class NRMajorViewController : public NRBaseUIViewController, public NRLeftSideVi
   void tabPageWillChange() override;
 
   // Operation area head.
-  void onSkinClicked() {}
+  void onSkinClicked() { showSkinMainView(); }
   void onMyArroundClicked() { showMapViewAroundUser(); }
   void onPictureBlogClicked() { showPictureBlog(0); }
   void onMyMicroGroupClicked();
@@ -76,6 +79,14 @@ class NRMajorViewController : public NRBaseUIViewController, public NRLeftSideVi
   void animationDidStopSetBg(const std::string& animationID, bool finished);
   bool bShowBging() const { return bShowBging_; }
 
+  // Skin chooser.
+  void showSkinMainView();
+  void closeSkinMainView() override;
+  bool switchBgImage(const std::shared_ptr<const pf::gfx::Image>& image) override;
+  bool switchBgImage() override;
+  bool isShowBging() override { return bShowBging_; }
+  const std::shared_ptr<NRSkinChooserView>& skinMainView() const { return skinMainView_; }
+
   void serviceWillEnterForeground() override;
   void serviceDidEnterBackGround() override { NRBaseUIViewController::serviceDidEnterBackGround(); }
   void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
@@ -99,4 +110,5 @@ class NRMajorViewController : public NRBaseUIViewController, public NRLeftSideVi
   std::shared_ptr<pf::ui::ImageView> bgGroundView_;
   std::shared_ptr<pf::ui::ImageView> bgGroundViewNull_;
   bool bShowBging_ = false;
+  std::shared_ptr<NRSkinChooserView> skinMainView_;
 };

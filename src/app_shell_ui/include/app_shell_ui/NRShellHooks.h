@@ -13,7 +13,9 @@
 
 namespace pf::gfx {
 class Image;
+struct Rect;
 }
+class NRSkinChooserView;
 
 // Posted after the user changed the head picture; the picture under the key below.
 inline constexpr const char* kNotificationHeadPortraitDidChange = "kNotificationHeadPortraitDidChange";
@@ -45,6 +47,11 @@ class NRShellHooks {
   using BackgroundProvider = std::function<std::shared_ptr<pf::gfx::Image>(int orientation)>;
   static void setMainBackgroundProvider(BackgroundProvider provider);
   static std::shared_ptr<pf::gfx::Image> mainBackgroundImage(int orientation);
+
+  // The skin chooser over the root page's view (frame); none without a maker.
+  using SkinChooserMaker = std::function<std::shared_ptr<NRSkinChooserView>(const pf::gfx::Rect& frame)>;
+  static void setSkinChooserMaker(SkinChooserMaker maker);
+  static std::shared_ptr<NRSkinChooserView> makeSkinChooser(const pf::gfx::Rect& frame);
 
   // Every provider removed (tests).
   static void reset();

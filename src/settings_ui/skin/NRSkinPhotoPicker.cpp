@@ -1,0 +1,71 @@
+#include "settings_ui/NRSkinPhotoPicker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/NRImageOps.h"
+#include "pf/core/Paths.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ScrollView.h"
+
+namespace {
+
+bool isPictureName(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+}  // namespace
+
+std::shared_ptr<NRSkinPhotoPicker> NRSkinPhotoPicker::create() { return std::make_shared<NRSkinPhotoPicker>(); }
+
+NRSkinPhotoPicker::NRSkinPhotoPicker() {
+  const double w = kColumns * kThumbWidth + (kColumns + 1) * kGap;
+  setContentSizeForViewInPopover({w, 4 * (kThumbHeight + kGap) + kGap});
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(photoFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec) && isPictureName(it->path())) paths_.push_back(it->path().string());
+  }
+  std::sort(paths_.begin(), paths_.end());
+}
+
+std::string NRSkinPhotoPicker::photoFolder() {
+  if (const char* folder = std::getenv("NR_PHOTO_LIBRARY"); folder && *folder) return folder;
+  return pf::core::Paths::home() + "/Pictures";
+}
+
+void NRSkinPhotoPicker::loadView() {
+  const pf::gfx::Size size = contentSizeForViewInPopover();
+  auto scroll = std::make_shared<pf::ui::ScrollView>(pf::gfx::Rect(0, 0, size.width, size.height));
+  scroll->setBackgroundColor(pf::gfx::Color::rgb255(242, 242, 242));
+  std::weak_ptr<NRSkinPhotoPicker> weak = std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this());
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    const double x = kGap + static_cast<double>(i % kColumns) * (kThumbWidth + kGap);
+    const double y = kGap + static_cast<double>(i / kColumns) * (kThumbHeight + kGap);
+    auto button = std::make_shared<pf::ui::Button>(pf::gfx::Rect(x, y, kThumbWidth, kThumbHeight));
+    button->setTag(kFirstPhotoTag + static_cast<long>(i));
+    button->setBackgroundColor(pf::gfx::Color::rgb255(200, 200, 200));
+    if (auto picture = pf::gfx::decodeImageFile(paths_[i]))
+      button->setBackgroundImage(NRImageOps::getThumbImageWithSameFactor(picture, {kThumbWidth, kThumbHeight}),
+                                 pf::ui::kControlStateNormal);
+    button->addTarget(std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this()), &NRSkinPhotoPicker::photoTapped,
+                      pf::ui::kControlEventTouchUpInside);
+    scroll->addSubview(button);
+  }
+  const std::size_t rows = (paths_.size() + kColumns - 1) / kColumns;
+  scroll->setContentSize({size.width, std::max(size.height, kGap + static_cast<double>(rows) * (kThumbHeight + kGap))});
+  setView(scroll);
+}
+
+void NRSkinPhotoPicker::photoTapped(pf::ui::Control& control) {
+  const long index = control.tag() - kFirstPhotoTag;
+  if (index < 0 || index >= static_cast<long>(paths_.size())) return;
+  auto picture = pf::gfx::decodeImageFile(paths_[static_cast<std::size_t>(index)]);
+  if (!picture) return;
+  auto self = std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this());  // the delegate may release us
+  if (auto d = delegate_.lock()) d->imagePickerDidFinishPickingImage(*this, picture);
+}
