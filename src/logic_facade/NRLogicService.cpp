@@ -39,6 +39,7 @@
 #include "logic/NRMsgResultManager.h"
 #include "logic/NRSearchHistoryManager.h"
 #include "logic/NRTopicResultManager.h"
+#include "logic/NRUnreadController.h"
 #include "storage/NRUnityCacheLogicManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {

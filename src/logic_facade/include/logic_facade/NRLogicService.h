@@ -42,6 +42,7 @@
 #include "logic/NRSubscribeManagerProtocol.h"
 #include "logic/NRPushProtocol.h"
 #include "logic/NRSearchRecordProtocols.h"
+#include "logic/NRUnreadCounterProtocol.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object
