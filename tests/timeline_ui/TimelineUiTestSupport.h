@@ -35,7 +35,11 @@
 #include "pf/ui/TouchInjector.h"
 #include "pf/ui/Window.h"
 #include "run_loop_wait.h"
+#include "richtext/NRClickItem.h"
+#include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRTimeLineRootViewController.h"
+#include "timeline_ui/NRTimelineView.h"
+#include "pf/ui/TableView.h"
 #include "wire/DiscoveryStructs.h"
 
 namespace timeline_ui_test {
@@ -99,6 +103,31 @@ inline brisel::Msg toWire(const WireMessage& m) {
   return w;
 }
 
+// The page controller that hosts a left-side page: records the tap
+// payloads and the requests to close the right panel.
+class RecordingPagesDelegate : public pf::core::Object, public NRContainerViewDelegate {
+ public:
+  void OnItemClick(const std::shared_ptr<NRClickItem>& item) override { items.push_back(item); }
+  void CloseRight() override { ++closes; }
+  bool itemCanSelect() override { return canSelect; }
+  std::vector<std::shared_ptr<NRClickItem>> items;
+  int closes = 0;
+  bool canSelect = true;
+};
+
+// Plain messages `from` down to `from - count + 1`.
+inline std::vector<WireMessage> plainMessages(std::int64_t from, int count) {
+  std::vector<WireMessage> list;
+  for (int i = 0; i < count; ++i) {
+    WireMessage m;
+    m.id = from - i;
+    m.author = i % 2 ? "bob" : "carol";
+    m.content = "第" + std::to_string(m.id) + "条微博：今天也要开心";
+    list.push_back(m);
+  }
+  return list;
+}
+
 class TimelineUiFixture : public timeline_test::LogicCacheTest {
  protected:
   void SetUp() override {
@@ -114,7 +143,7 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
     NRPageFactory::reset();
     installFreshUnreadController();
     previousBanners_ = NRBannerSetManager::setSharedInstance(std::make_shared<NRBannerSetManager>());
-    previousGroups_ = NRGroupManager::setSharedManager(std::make_shared<NRGroupManager>());
+    previousGroups_ = NRGroupManager::setSharedManager(NRGroupManager::make());
     pictures_.setHandler([this](const nrtest::HttpRequestRecord& r) { return picture(r); });
     server_.setHandler([this](const CommandRecord& c) { return answer(c); });
   }
@@ -123,6 +152,8 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
     clock_->advance(30);  // lets whatever still animates end
     NRTipsView::releaseSharedInstance();
     touches_.reset();
+    if (home_) home_->removeFromSuperview();
+    home_.reset();
     if (major_) major_->releaseMembers();
     if (window_) {
       pf::ui::ViewController::setRootViewController(window_, nullptr);
@@ -168,7 +199,27 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
     settle();
     touches_ = std::make_unique<pf::ui::TouchInjector>(window_, clock_);
   }
+  // The home page alone, where the left side puts it, with a recording host.
+  std::shared_ptr<NRTimeLineRootViewController> startHome(int orientation) {
+    start(orientation);
+    pages_ = std::make_shared<RecordingPagesDelegate>();
+    const pf::gfx::Rect screen = pf::ui::Application::screenBounds(orientation);
+    home_ = NRTimeLineRootViewController::initWithFrame(pf::gfx::Rect(68, 20, 480, screen.size.height - 20), 2, pages_);
+    home_->setBackgroundColor(pf::gfx::Color::rgba(1, 1, 1, 0.95));
+    window_->addSubview(home_);
+    settle();
+    return home_;
+  }
+  // Waits until the list shows `n` rows.
+  bool waitRows(const std::shared_ptr<NRTimelineView>& list, long n) {
+    return pumpUntil([&] { return list->pageView()->timelineView()->numberOfRowsInSection(0) == n; });
+  }
+  // Waits until the server received `n` list requests in all.
+  bool waitListRequests(std::size_t n) {
+    return pumpUntil([&] { return listRequests().size() >= n; });
+  }
   std::shared_ptr<NRTimeLineRootViewController> home() const {
+    if (home_) return home_;
     if (!major_ || !major_->leftSideView()) return nullptr;
     return std::dynamic_pointer_cast<NRTimeLineRootViewController>(major_->leftSideView()->msgView(2));
   }
@@ -295,6 +346,8 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   std::shared_ptr<pf::ui::Window> window_;
   std::unique_ptr<pf::ui::TouchInjector> touches_;
   std::shared_ptr<NRMajorViewController> major_;
+  std::shared_ptr<NRTimeLineRootViewController> home_;
+  std::shared_ptr<RecordingPagesDelegate> pages_;
   std::shared_ptr<pf::ui::NavigationController> nav_;
   nrtest::HttpServer pictures_;
   std::mutex scriptMutex_;
