@@ -297,6 +297,7 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
       return CommandReply::answer(pageOf({}, {}, 0));
     }
     if (c.functionName == "getGroupList" && groups_) return CommandReply::answer(*groups_);
+    if (c.functionName == "getBannerSetInfoById" && banners_) return CommandReply::answer(*banners_);
     return CommandReply::answer(AnswerPacket());
   }
   void script(ListKey key, CommandReply reply) {
@@ -322,6 +323,11 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
     {
       std::lock_guard<std::mutex> lock(scriptMutex_);
       pictureRequests_.push_back(path);
+    }
+    if (path.rfind("/held/", 0) == 0) {
+      nrtest::HttpReply reply = nrtest::HttpReply::ok(path.find("face") != std::string::npos ? face_ : thumb_);
+      reply.holdBeforeHead = nrtest::HttpHold::forSeconds(5);
+      return reply;
     }
     if (path.find("gif") != std::string::npos) return nrtest::HttpReply::ok(gif_);
     if (path.rfind("/face/", 0) == 0) return nrtest::HttpReply::ok(face_);
@@ -353,6 +359,7 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   std::mutex scriptMutex_;
   std::map<ListKey, std::vector<CommandReply>> script_;
   std::optional<AnswerPacket> groups_;
+  std::optional<AnswerPacket> banners_;
   std::vector<std::string> pictureRequests_;
   std::error_code ec_;
   std::string runTag_ = "run" + std::to_string(pf::core::Clock::real()->now().secondsSince1970 * 1000) + "_" +

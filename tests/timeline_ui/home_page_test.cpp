@@ -15,7 +15,7 @@ std::vector<WireMessage> representative(const TimelineUiFixture& f, std::vector<
   WireMessage text;
   text.id = 900;
   text.author = "bob";
-  text.content = "今天天气真好/微笑，一起去公园散步吧/大笑 #周末# @carol http://news.example/a";
+  text.content = "今天天气真好/微笑，一起去公园散步吧/大笑 #周末# @carol http://pelto.example/k8Tq";
   text.forwardTimes = 12;
   list.push_back(text);
 
