@@ -2,7 +2,16 @@
 // rows of every kind with their pictures; pictures of the page.
 #include "TimelineUiTestSupport.h"
 
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
 #include "pf/ui/TableView.h"
+#include "timeline_ui/MsgBodyView.h"
+#include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRTimelineHeaderSubClassView.h"
+#include "timeline_ui/PrimaryTimelineCell.h"
+#include "timeline_ui/PrimaryTimelineCellContentView.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRTimelineView.h"
 
@@ -108,6 +117,88 @@ TEST_F(HomePageTest, EmptyCacheRefreshesAndShowsRowsOfEveryKindInBothOrientation
     advance(3);
     writeWindow(std::string("home_") + (pf::ui::isPortrait(orientation) ? "portrait" : "landscape") + ".png");
     // Next orientation from a fresh page.
+    if (major_) major_->releaseMembers();
+    pf::ui::ViewController::setRootViewController(window_, nullptr);
+    major_.reset();
+    nav_.reset();
+    window_.reset();
+    touches_.reset();
+  }
+}
+
+// The colour of a window pixel in a written picture.
+pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
+}
+
+TEST_F(HomePageTest, PicturesWithAChosenFilterAreSampledWhereTheLayoutSays) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    std::vector<WireMessage> refs;
+    auto messages = representative(*this, &refs);
+    // The picture filter's list: the same messages with pictures.
+    std::vector<WireMessage> withPictures;
+    for (const auto& m : messages) {
+      if (!m.imageUrls.empty() && !m.share) withPictures.push_back(m);
+    }
+    script({0, 0, 0, 0}, CommandReply::answer(pageOf(messages, refs)));
+    script({0, 4, 0, 0}, CommandReply::answer(pageOf(withPictures)));
+    startRoot(orientation);
+    auto page = home();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] { return page->curTimelineView()->pageView()->timelineView()->numberOfRowsInSection(0) == 7; }));
+    // Filter 2 chosen by a tap on its button.
+    auto bar = page->filterBar(0);
+    const pf::gfx::Rect button = bar->buttons()[2]->frame();
+    touches_->tap(bar->convertPointToView(pf::gfx::Point{button.midX(), button.midY()}, nullptr));
+    advance(0.5);
+    auto list = page->curTimelineView();
+    ASSERT_EQ(page->curIndex(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return list->pageView()->timelineView()->numberOfRowsInSection(0) == 2; }));
+    auto table = list->pageView()->timelineView();
+    auto first = std::dynamic_pointer_cast<PrimaryTimelineCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(pumpUntil([&] {
+      auto view = first->content()->msgBodyView()->imageThumbnailView();
+      return view && view->image() && view->image()->pixelWidth() == 300;
+    }));
+    advance(3);
+    const std::string name =
+        std::string("home_pictures_filter_") + (pf::ui::isPortrait(orientation) ? "portrait" : "landscape") + ".png";
+    writeWindow(name);
+    auto picture = pf::gfx::decodeImageFile(artefact(name));
+    ASSERT_TRUE(picture);
+
+    // The thumbnail (blue, larger-picture mode: 360 x 270) inside its rectangle.
+    auto thumb = first->content()->msgBodyView()->imageThumbnailView();
+    EXPECT_EQ(thumb->frame().size, (pf::gfx::Size{360, 270}));
+    const pf::gfx::Rect inWindow = thumb->convertRectToView(thumb->bounds(), nullptr);
+    const pf::gfx::Color inside = pixelOf(*picture, {inWindow.midX(), inWindow.origin.y + 20});
+    EXPECT_GT(inside.b, 0.7);
+    EXPECT_LT(inside.r, 0.35);
+    const pf::gfx::Color outside = pixelOf(*picture, {inWindow.origin.x - 30, inWindow.midY()});
+    EXPECT_LT(outside.b - outside.r, 0.1) << "no blue left of the picture";
+
+    // The filter highlight behind button 2: grey-blue over the white page.
+    auto highlight = page->filterBar(2)->selectedBgView();
+    EXPECT_EQ(highlight->frame(), page->filterBar(2)->buttons()[2]->frame().insetBy(3, 3));
+    const pf::gfx::Rect h = highlight->convertRectToView(highlight->bounds(), nullptr);
+    const pf::gfx::Color mark = pixelOf(*picture, {h.origin.x + 3, h.origin.y + 3});
+    EXPECT_LT(mark.r, 0.93);
+    EXPECT_GT(mark.r, 0.8);
+    const pf::gfx::Color plain = pixelOf(*picture, {h.origin.x - 8, h.origin.y + 3});
+    EXPECT_GT(plain.r, mark.r + 0.03);
+
+    // The row separator: a faint line at the row's bottom, from 75 points in.
+    const pf::gfx::Rect row = first->convertRectToView(first->bounds(), nullptr);
+    const pf::gfx::Color line = pixelOf(*picture, {row.origin.x + 200, row.maxY() - 1});
+    const pf::gfx::Color above = pixelOf(*picture, {row.origin.x + 200, row.maxY() - 3});
+    EXPECT_LT(line.r, above.r - 0.03);
+    EXPECT_GT(line.r, 0.8);
+    const pf::gfx::Color indent = pixelOf(*picture, {row.origin.x + 40, row.maxY() - 1});
+    EXPECT_GT(indent.r, line.r + 0.03) << "no line under the face";
+
     if (major_) major_->releaseMembers();
     pf::ui::ViewController::setRootViewController(window_, nullptr);
     major_.reset();

@@ -100,7 +100,8 @@ void playTriangle(BitmapContext& c, double cx, double cy, double r, Color ring, 
 }
 
 void disc(BitmapContext& c, double w, double h, bool top) {
-  const double r = std::min(w, h - 10) / 2 - 6, cx = w / 2, cy = (h - 10) / 2 - 2;
+  // The disc fills the upper part; the title line (57 to 77) stays free.
+  const double r = 24, cx = w / 2, cy = 29;
   if (!top) {
     c.setFillColor(rgb(40, 42, 48));
     c.fillEllipseInRect({cx - r, cy - r, 2 * r, 2 * r});
