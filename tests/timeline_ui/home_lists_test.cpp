@@ -148,11 +148,10 @@ TEST_F(HomeListsTest, TheBottomLoadsMoreAndTheFooterFollows) {
 }
 
 TEST_F(HomeListsTest, TheResultHintSlidesInAndOut) {
-  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(1000, 3))));
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(3000, 3))));
   startHome(pf::ui::kOrientationPortrait);
-  ASSERT_TRUE(waitRows(list(), 3));
+  ASSERT_TRUE(pumpUntil([&] { return page()->loadingDialog() != nullptr; }));
   auto dialog = page()->loadingDialog();
-  ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->titleLabel()->text(), "有3条新微博");
   advance(0.45);
   const double half = dialog->presentationFrame().origin.y;
@@ -329,11 +328,11 @@ TEST_F(HomeListsTest, FailuresEndInTheFailureFooterAndTipWithRowsKept) {
   };
   const std::vector<Case> cases = {
       // (the transport tries a failed command again: every try fails)
-      {"server error", [&] { for (int i = 0; i < 4; ++i) script({0, 0, 0, 0}, CommandReply::httpError(500)); },
+      {"server error", [&] { for (int i = 0; i < 10; ++i) script({0, 0, 0, 0}, CommandReply::httpError(500)); },
        [] {}},
       {"time-out",
        [&] {
-         for (int i = 0; i < 4; ++i) script({0, 0, 0, 0}, CommandReply::stalled(nrtest::HttpHold::forSeconds(300)));
+         for (int i = 0; i < 10; ++i) script({0, 0, 0, 0}, CommandReply::stalled(nrtest::HttpHold::forSeconds(300)));
        },
        [] {}},
       {"no network", [] { pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable); },
@@ -351,10 +350,12 @@ TEST_F(HomeListsTest, FailuresEndInTheFailureFooterAndTipWithRowsKept) {
       } else {
         home_->startRefresh();
       }
-      for (int i = 0; i < 40 && (page()->isRefresh() || page()->isGetMore()); ++i) {
-        advance(5);
-        pumpFor(20);
+      // Small steps, so that the one-second tip is still up when the list has ended.
+      for (int i = 0; i < 800 && (page()->isRefresh() || page()->isGetMore()); ++i) {
+        pumpFor(3);
+        if (page()->isRefresh() || page()->isGetMore()) advance(0.5);
       }
+      pumpFor(30);  // the tip is put up on a later turn of the main loop
       EXPECT_FALSE(page()->isRefresh());
       EXPECT_FALSE(page()->isGetMore());
       EXPECT_EQ(footerText(), text("Load fail"));

@@ -129,6 +129,10 @@ TEST_F(HomePageTest, EmptyCacheRefreshesAndShowsRowsOfEveryKindInBothOrientation
 // The colour of a window pixel in a written picture.
 pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
   const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) {
+    ADD_FAILURE() << "outside the picture: " << x << "," << y;
+    return pf::gfx::Color::rgba(0, 0, 0, 0);
+  }
   return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
 }
 
@@ -157,13 +161,17 @@ TEST_F(HomePageTest, PicturesWithAChosenFilterAreSampledWhereTheLayoutSays) {
     ASSERT_EQ(page->curIndex(), 2);
     ASSERT_TRUE(pumpUntil([&] { return list->pageView()->timelineView()->numberOfRowsInSection(0) == 2; }));
     auto table = list->pageView()->timelineView();
-    auto first = std::dynamic_pointer_cast<PrimaryTimelineCell>(table->cellForRowAtIndexPath({0, 0}));
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(pumpUntil([&] { return !list->pageView()->isRefresh(); }));
+    advance(3);
+    table->setContentOffset(pf::gfx::Point{0, 0}, false);
+    // The row on screen (a reload may have given the row another cell).
+    std::shared_ptr<PrimaryTimelineCell> first;
     ASSERT_TRUE(pumpUntil([&] {
-      auto view = first->content()->msgBodyView()->imageThumbnailView();
+      first = std::dynamic_pointer_cast<PrimaryTimelineCell>(table->cellForRowAtIndexPath({0, 0}));
+      auto view = first ? first->content()->msgBodyView()->imageThumbnailView() : nullptr;
       return view && view->image() && view->image()->pixelWidth() == 300;
     }));
-    advance(3);
+    advance(1);
     const std::string name =
         std::string("home_pictures_filter_") + (pf::ui::isPortrait(orientation) ? "portrait" : "landscape") + ".png";
     writeWindow(name);
