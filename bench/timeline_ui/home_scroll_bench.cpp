@@ -108,8 +108,6 @@ void BM_ScrollThousandMessageHomeList(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows_made"] = benchmark::Counter(rowsMade, benchmark::Counter::kAvgIterations);
-  state.counters["us_per_step"] =
-      benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
   state.counters["us_per_step"] = benchmark::Counter(steps / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScrollThousandMessageHomeList)->Unit(benchmark::kMillisecond)->Iterations(5);
