@@ -11,6 +11,7 @@
 #include "foundation/MessageRecordTool.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRBannerSetManager.h"
+#include "pf/core/Bundle.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
@@ -258,6 +259,51 @@ TEST_F(RowsTest, EverySubviewSitsInItsLayoutRectangle) {
     // The body reaches exactly to its media's bottom.
     EXPECT_LE(body->frame().maxY(), layout->cellRect().size.height);
   }
+}
+
+TEST_F(RowsTest, NamesShowTheVerifiedBadgeTheKindIconAndTheSentToLine) {
+  homeWithKinds();
+  auto page = std::make_shared<TapPage>(0);
+  // bob is verified: the badge sits 11 points inside the face's bottom-right corner.
+  auto layout = layoutOf(900);
+  auto cell = BaseTimelineCell::initWithStyle<PrimaryTimelineCell>(0, "x", layout, page);
+  const Rect face = layout->faceIconRect();
+  const Rect badge(face.maxX() - 11, face.maxY() - 11, 16, 16);
+  std::size_t badges = 0;
+  for (auto& sub : cell->content()->subviews()) {
+    if (std::dynamic_pointer_cast<pf::ui::ImageView>(sub) && sub->frame() == badge) ++badges;
+  }
+  EXPECT_EQ(badges, 1u);
+  // Message type 4: "sent to" and the receiver's name in place of the author's.
+  auto record = layout->dataMsgRecord()->copy();
+  record->setMsgType(4);
+  auto receiver = std::make_shared<NRDataSimpleAccount>();
+  receiver->setAccountId(std::string("carol"));
+  receiver->setNickName(std::string("卡萝尔"));
+  record->setParentAccount(receiver);
+  auto talk = NRMsgDetailedCellLayout::initWithMsgRecord(record, 480, 1);
+  talk->layoutPrimaryPageCellWithWidth(480);
+  auto row = BaseTimelineCell::initWithStyle<PrimaryTimelineCell>(0, "x", talk, page);
+  auto sendTo = labelWithText(*row->content(), pf::core::Bundle::mainBundle()->localizedStringForKey("PrivateMessage_sendTo"));
+  auto name = labelWithText(*row->content(), "卡萝尔");
+  ASSERT_TRUE(sendTo);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(sendTo->frame().origin, talk->nicknameRect().origin);
+  EXPECT_DOUBLE_EQ(name->frame().origin.x, sendTo->frame().maxX());
+  EXPECT_FALSE(labelWithText(*row->content(), "鲍勃")) << "no author name";
+  // A comment (type 7) in the home list shows the comment icon after the name.
+  auto comment = layout->dataMsgRecord()->copy();
+  comment->setType(7);
+  comment->setMsgType(0);
+  auto commentLayout = NRMsgDetailedCellLayout::initWithMsgRecord(comment, 480, 1);
+  commentLayout->layoutPrimaryPageCellWithWidth(480);
+  auto commentRow = BaseTimelineCell::initWithStyle<PrimaryTimelineCell>(0, "x", commentLayout, page);
+  std::size_t icons = 0;
+  for (auto& sub : commentRow->content()->subviews()) {
+    auto image = std::dynamic_pointer_cast<pf::ui::ImageView>(sub);
+    if (image && image->frame().origin.x == commentLayout->nicknameRect().maxX() + 10) ++icons;
+  }
+  EXPECT_EQ(icons, 1u);
 }
 
 TEST_F(RowsTest, TapAreasExistOnlyForTheTextTapsThePageAnswers) {
@@ -571,6 +617,21 @@ TEST_F(RowsTest, TheBannerRowOpensItsLinkOnceAndDisappears) {
   touches_->tap(bannerCell->convertPointToView(Point{200, 39}, nullptr));
   EXPECT_EQ(opened, (std::vector<std::string>{"http://promo.example/spring"}));
   EXPECT_EQ(table()->numberOfRowsInSection(0), 3) << "expired on its tap";
+  advance(1);
+  // A new banner's removal button takes its row away without opening it.
+  NRBannerSetManager::setSharedInstance(std::make_shared<NRBannerSetManager>());
+  b.bannerId = 11;
+  AnswerPacket again;
+  handler_test::putList(again, "bannerInfoSet", std::vector<brisel::BannerInfo>{b});
+  banners_ = again;
+  NRBannerSetManager::sharedInstance()->getBannerSetById(8);
+  ASSERT_TRUE(waitRows(list(), 4));
+  advance(1);
+  auto cellAgain = table()->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(cellAgain);
+  touches_->tap(cellAgain->convertPointToView(Point{460, 39}, nullptr));
+  EXPECT_EQ(table()->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(opened.size(), 1u) << "the removal opens nothing";
   pf::ui::Application::sharedApplication().setURLOpener(previous);
 }
 
