@@ -44,6 +44,7 @@
 #include "microgroups/NRWQGroupMemberManager.h"
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups/NRWQNewMsgManager.h"
+#include "logic/NRUnreadController.h"
 #include "storage/NRUnityCacheLogicManager.h"
 #include "app_shell/NRGetCfgLatestInfoManager.h"
 #include "logic/NRTopicPicsManager.h"

@@ -1,3 +1,4 @@
 #include "richtext/NRClickItem.h"
 
 NRClickItem::~NRClickItem() = default;
+NRImageObject::~NRImageObject() = default;

@@ -30,7 +30,7 @@ using styled_test::element;
 class Page : public NRMsgItemViewProtocol {
  public:
   explicit Page(unsigned answered) : answered_(answered) {}
-  unsigned answeredOperations() const override { return answered_; }
+  std::uint64_t answeredOperations() const override { return answered_; }
   void userClicked(const std::shared_ptr<NRDataMsgRecord>& record, const std::optional<std::string>& id,
                    const std::optional<std::string>& nick) override {
     heard.push_back("user:" + id.value_or("-") + ":" + nick.value_or("nil") + (record ? ":record" : ""));

@@ -16,6 +16,9 @@ class NRDataTopic;
 class NRDataAccount;
 class NRDataPrivateMsgRecord;
 class NRDataWQSmpInf;
+namespace pf::gfx {
+class Image;
+}
 
 // The types the dispatcher switches on. Type 8 is never made.
 enum NRClickItemType : int {
@@ -59,6 +62,18 @@ class NRClickVideo : public NRClickItem {
   using NRClickItem::NRClickItem;
   NR_PROPERTY(NROptString, videoUrl, VideoUrl)
   NR_PROPERTY(std::shared_ptr<NRDataMsgRecord>, msgRecord, MsgRecord)
+};
+
+// A picture held as an object (a payload's default image); pictures are
+// values of pf::gfx, not objects.
+class NRImageObject : public pf::core::Object {
+ public:
+  explicit NRImageObject(std::shared_ptr<const pf::gfx::Image> image) : image_(std::move(image)) {}
+  ~NRImageObject() override;
+  const std::shared_ptr<const pf::gfx::Image>& image() const { return image_; }
+
+ private:
+  std::shared_ptr<const pf::gfx::Image> image_;
 };
 
 // A picture. pictureType is 1 when made; the private-message page sets 0.

@@ -1,0 +1,3 @@
+#include "timeline_ui/MsgBodyViewProtocol.h"
+
+MsgBodyViewProtocol::~MsgBodyViewProtocol() = default;

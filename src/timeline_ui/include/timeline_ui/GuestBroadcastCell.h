@@ -1,0 +1,21 @@
+#pragma once
+// A message row with a GuestBroadcastContentView (rows of a profile's broadcast lists), placed directly into the cell. Its
+// referenced-message area asks the page to select or deselect it; the page
+// marks the row (setRefMsgBgViewWithStatus). Main thread only.
+
+#include "timeline_ui/BaseTimelineCell.h"
+#include "timeline_ui/MsgBodyViewProtocol.h"
+
+class GuestBroadcastContentView;
+
+class GuestBroadcastCell : public BaseTimelineCell, public MsgBodyViewProtocol {
+ public:
+  using BaseTimelineCell::BaseTimelineCell;
+  ~GuestBroadcastCell() override;
+
+  void buildSubView() override;
+  void setRefMsgBgViewWithStatus(bool selected) override;
+  void refMsgButtonClicked(const std::shared_ptr<pf::ui::View>& sender) override;
+
+  std::shared_ptr<GuestBroadcastContentView> content() const;
+};

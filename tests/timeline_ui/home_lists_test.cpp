@@ -1,0 +1,403 @@
+// The home page's lists against the loopback command server: cache, refresh,
+// pull, load-more, hint, filters and groups, the sliding filter bar, unread
+// counters, failures and the empty-list placeholder.
+#include "TimelineUiTestSupport.h"
+
+#include "app_shell/NRLoadingDialog.h"
+#include "app_shell/NRNullContentView.h"
+#include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/Reachability.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/PopoverController.h"
+#include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRGetMoreTableViewCell.h"
+#include "timeline_ui/NRGroupNameViewController.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
+#include "timeline_ui/NRPullRefreshHeaderView.h"
+#include "timeline_ui/NRTimeLineHeaderView.h"
+#include "timeline_ui/NRTimelineHeaderSubClassView.h"
+
+namespace timeline_ui_test {
+namespace {
+
+using pf::gfx::Point;
+using pf::gfx::Rect;
+
+class HomeListsTest : public TimelineUiFixture {
+ protected:
+  std::shared_ptr<NRTimelineView> list() { return home()->curTimelineView(); }
+  std::shared_ptr<NRBasePageView> page() { return list()->pageView(); }
+  std::shared_ptr<pf::ui::TableView> table() { return page()->timelineView(); }
+  std::string footerText() {
+    auto footer = table()->tableFooterView();
+    if (!footer) return "<none>";
+    if (footer == page()->loadFinishCell()) return page()->loadFinishCell()->label()->text();
+    if (footer == page()->getMoreCell()) return "getMore:" + page()->getMoreCell()->label()->text();
+    if (std::dynamic_pointer_cast<NRNullContentView>(footer)) return "placeholder";
+    return "<other>";
+  }
+  static std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+  // The home list of 30 messages (so more may be loaded), refreshed.
+  void homeWith30() {
+    script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(1000, 30))));
+    startHome(pf::ui::kOrientationPortrait);
+    ASSERT_TRUE(waitRows(list(), 30));
+    advance(3);
+  }
+};
+
+TEST_F(HomeListsTest, StoredListShowsWithoutRequestAndARefreshPutsNewRowsOnTop) {
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(500, 5))));
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(waitRows(list(), 5));
+  caches_->saveMsgToLocalSync();
+  home_->removeFromSuperview();
+  home_.reset();
+  NRMessageManager::setSharedManager(std::make_shared<NRMessageManager>());
+  const std::size_t before = listRequests().size();
+
+  home_ = NRTimeLineRootViewController::initWithFrame(Rect(68, 20, 480, 1004), 2, pages_);
+  window_->addSubview(home_);
+  ASSERT_TRUE(waitRows(list(), 5));
+  pumpFor(100);
+  EXPECT_EQ(listRequests().size(), before) << "a stored list is shown without asking the server";
+
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(510, 2))));
+  home_->startRefresh();
+  ASSERT_TRUE(waitRows(list(), 7));
+  const auto sent = listRequests().back();
+  EXPECT_EQ(sent.body->int8("navigation").value_or(-1), 0);
+  auto adapter = list()->pageAdapter();
+  EXPECT_EQ(adapter->getDataMsgRecordByIndex(0)->msgId(), 510);
+  EXPECT_EQ(adapter->getDataMsgRecordByIndex(2)->msgId(), 500);
+}
+
+TEST_F(HomeListsTest, PullRefreshesOnlyBeyondTheThreshold) {
+  homeWith30();
+  auto header = page()->refreshHeaderView();
+  ASSERT_TRUE(header);
+  struct Case {
+    double releaseAt;
+    bool refreshes;
+  };
+  for (const Case& c : {Case{-78.0, false}, Case{-78.5, true}, Case{-40, false}, Case{-120, true}}) {
+    SCOPED_TRACE(c.releaseAt);
+    script({0, 0, 0, 0}, CommandReply::answer(pageOf({})));
+    const std::size_t before = listRequests().size();
+    page()->scrollViewWillBeginDragging(*table());
+    EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Pulling);
+    table()->setContentOffset(Point{0, c.releaseAt}, false);
+    page()->scrollViewDidEndDragging(*table(), false);
+    EXPECT_EQ(page()->isRefresh(), c.refreshes);
+    EXPECT_EQ(header->state() == NRPullRefreshHeaderView::State::Loading, c.refreshes);
+    if (c.refreshes) {
+      ASSERT_TRUE(waitListRequests(before + 1));
+      ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+      advance(1);  // the header's reset
+      EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Normal);
+    } else {
+      pumpFor(50);
+      EXPECT_EQ(listRequests().size(), before);
+    }
+    table()->setContentOffset(Point{0, 0}, false);
+    advance(1);
+  }
+}
+
+TEST_F(HomeListsTest, DraggingSwitchesTheHeaderAtTheTruncatedOffsets) {
+  homeWith30();
+  auto header = page()->refreshHeaderView();
+  header->setState(NRPullRefreshHeaderView::State::Normal);
+  // A real drag: the header shows "release" once pulled past 79 points.
+  const Point from = home_->convertPointToView(Point{240, 200}, nullptr);
+  const int id = touches_->down(from);
+  for (int step = 1; step <= 12; ++step) touches_->move(id, Point{from.x, from.y + 20.0 * step});
+  EXPECT_TRUE(table()->isDragging());
+  EXPECT_LT(table()->contentOffset().y, -79);
+  EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Pulling);
+  writeWindow("home_pulled_portrait.png");
+  // Back inside the pull zone: normal again.
+  table()->setContentOffset(Point{0, -77}, false);
+  EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Normal);
+  table()->setContentOffset(Point{0, -78}, false);
+  EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Normal);
+  table()->setContentOffset(Point{0, -79.9}, false);
+  EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Pulling);
+  touches_->up(id);
+  ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+  advance(2);
+}
+
+TEST_F(HomeListsTest, TheBottomLoadsMoreAndTheFooterFollows) {
+  homeWith30();
+  EXPECT_EQ(footerText(), "getMore:" + text("获取更多"));
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(970, 10), {}, 0)));
+  const std::size_t before = listRequests().size();
+  const double bottom = table()->contentSize().height - table()->frame().size.height + 10;
+  table()->setContentOffset(Point{0, bottom}, false);
+  EXPECT_TRUE(page()->isGetMore());
+  EXPECT_EQ(footerText(), "getMore:" + text("载入中..."));
+  ASSERT_TRUE(waitRows(list(), 40));
+  const auto sent = listRequests()[before];
+  EXPECT_EQ(sent.body->int8("navigation").value_or(-1), 1);
+  EXPECT_EQ(sent.body->int64("refMsgId").value_or(0), 971);
+  EXPECT_FALSE(page()->isGetMore());
+  EXPECT_FALSE(page()->isHasMore());
+  EXPECT_EQ(footerText(), text("Load finish"));
+}
+
+TEST_F(HomeListsTest, TheResultHintSlidesInAndOut) {
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(3000, 3))));
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(pumpUntil([&] { return page()->loadingDialog() != nullptr; }));
+  auto dialog = page()->loadingDialog();
+  EXPECT_EQ(dialog->titleLabel()->text(), "有3条新微博");
+  advance(0.45);
+  const double half = dialog->presentationFrame().origin.y;
+  EXPECT_GT(half, -27);
+  EXPECT_LT(half, -1);
+  advance(0.5);
+  EXPECT_NEAR(dialog->presentationFrame().origin.y, 0, 0.01);
+  advance(0.5);
+  EXPECT_NEAR(dialog->presentationFrame().origin.y, 0, 0.01) << "held for 0.6 s";
+  advance(1.0);
+  EXPECT_NEAR(dialog->presentationFrame().origin.y, -28, 0.01) << "slid back above the page";
+}
+
+TEST_F(HomeListsTest, EachFilterAndGroupAsksForItsList) {
+  // Groups: a fixed one, an ordinary one and one without a name.
+  AnswerPacket groups;
+  std::vector<brisel::GroupInf> list;
+  for (auto [id, name] : {std::pair<std::int64_t, const char*>{3551, "特别关注"}, {88, ""}, {77, "同事"}}) {
+    brisel::GroupInf g;
+    g.groupId = id;
+    g.groupName = name;
+    list.push_back(g);
+  }
+  handler_test::putList(groups, "groupList", list);
+  groups_ = groups;
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(waitListRequests(1));
+  ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+  advance(3);
+
+  struct Filter {
+    int index;
+    int contentType, subType;
+  };
+  for (const Filter& f : {Filter{1, 0, 1}, Filter{2, 4, 0}, Filter{3, 16, 0}, Filter{0, 0, 0}}) {
+    SCOPED_TRACE(f.index);
+    const std::size_t before = listRequests().size();
+    auto bar = home_->filterBar(home_->curIndex());
+    const Rect button = bar->buttons()[static_cast<std::size_t>(f.index)]->frame();
+    touches_->tap(bar->convertPointToView(Point{button.midX(), button.midY()}, nullptr));
+    advance(0.6);
+    ASSERT_TRUE(waitListRequests(before + 1));
+    const auto key = keyOf(listRequests()[before]);
+    EXPECT_EQ(key.msgType, 0);
+    EXPECT_EQ(key.contentType, f.contentType);
+    EXPECT_EQ(key.subType, f.subType);
+    EXPECT_EQ(home_->curIndex(), f.index);
+    EXPECT_EQ(home_->filterBar(f.index)->curSelectIndex(), f.index);
+    ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+    advance(1);
+  }
+
+  // The chooser lists all groups and the named ones, in the server's order.
+  auto header = home_->headView();
+  ASSERT_TRUE(pumpUntil([&] { return NRLogicService::shareService()->groupManagerGetGroupList().size() == 3; }));
+  const Rect groupButton = header->groupButton()->frame();
+  touches_->tap(header->convertPointToView(Point{groupButton.midX(), groupButton.midY()}, nullptr));
+  advance(0.5);
+  ASSERT_TRUE(header->popover() && header->popover()->isPopoverVisible());
+  auto chooser = std::dynamic_pointer_cast<NRGroupNameViewController>(
+      std::dynamic_pointer_cast<pf::ui::NavigationController>(header->popover()->contentViewController())
+          ->viewControllers()
+          .front());
+  ASSERT_TRUE(chooser);
+  EXPECT_EQ(chooser->nameArray(), (std::vector<std::string>{text("str_timeline_allgroup"), "特别关注", "同事"}));
+  EXPECT_EQ(header->groupIDArray(), (std::vector<int>{0, 0, 2}));
+  writeWindow("home_group_chooser_portrait.png");
+
+  struct Choice {
+    int row;
+    std::int64_t group;
+    int index;
+  };
+  for (const Choice& c : {Choice{2, 77, 6}, Choice{1, 3551, 4}}) {
+    SCOPED_TRACE(c.row);
+    const std::size_t before = listRequests().size();
+    header->showGroupNameList(true);
+    advance(0.5);
+    auto current = std::dynamic_pointer_cast<NRGroupNameViewController>(
+        std::dynamic_pointer_cast<pf::ui::NavigationController>(header->popover()->contentViewController())
+            ->viewControllers()
+            .front());
+    auto cell = current->tableView()->cellForRowAtIndexPath(pf::ui::IndexPath{0, c.row});
+    ASSERT_TRUE(cell);
+    touches_->tap(cell->convertPointToView(Point{120, 25}, nullptr));
+    advance(0.5);
+    ASSERT_TRUE(waitListRequests(before + 1));
+    const auto key = keyOf(listRequests()[before]);
+    EXPECT_EQ(key.msgType, 11);
+    EXPECT_EQ(key.group, c.group);
+    EXPECT_EQ(home_->curIndex(), c.index);
+    ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+    advance(1);
+  }
+  EXPECT_EQ(home_->curGroupID(), 77) << "a fixed group is never the stored group";
+}
+
+TEST_F(HomeListsTest, TheFilterBarSlidesWithScrollingAndTheListGrowsIntoTheSpace) {
+  homeWith30();
+  auto bar = home_->filterBar(0);
+  const double pageHeight = home_->bounds().size.height;
+  struct Case {
+    double offset;
+    double barY;
+  };
+  for (const Case& c : {Case{20, -20}, Case{80, -52}, Case{52, -52}, Case{-10, 0}, Case{0, 0}, Case{30.5, -30.5}}) {
+    SCOPED_TRACE(c.offset);
+    table()->setContentOffset(Point{0, c.offset}, false);
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y, c.barY);
+    const double listY = c.barY + 52;
+    EXPECT_DOUBLE_EQ(list()->frame().origin.y, listY);
+    EXPECT_DOUBLE_EQ(list()->frame().size.height, pageHeight - listY);
+    EXPECT_EQ(page()->headViewHeight(), static_cast<int>(listY));
+  }
+}
+
+TEST_F(HomeListsTest, OnlyTheListOnScreenMovesTheFilterBar) {
+  homeWith30();
+  // Another list page scrolling (an @-me list, a hidden home list) leaves the bar.
+  auto other = NRTimelineView::initWithFrame(Rect(0, 0, 480, 600), 3, 2, pages_, 2);
+  other->pageView()->timelineView()->setContentOffset(Point{0, 40}, false);
+  pf::core::Dictionary info;
+  info[NRBasePageView::kContentOffsetKey] = pf::core::Value(40.0);
+  pf::core::NotificationCenter::defaultCenter().post(NRBasePageView::kContentOffsetNotification,
+                                                     pf::core::Value(other->pageView()), pf::core::Value(info));
+  EXPECT_DOUBLE_EQ(home_->filterBar(0)->frame().origin.y, 0);
+  EXPECT_DOUBLE_EQ(list()->frame().origin.y, 52);
+}
+
+TEST_F(HomeListsTest, OnlyThePlainHomeListAndAllMentionsResetTheirCounters) {
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() >= 1 && !page()->isRefresh(); }));
+  advance(3);
+  struct Case {
+    std::function<void()> choose;
+    bool clearsHome;
+  };
+  const std::vector<Case> cases = {
+      {[&] { home_->timelineSubClassDidSelected(0, 1); }, false},  // own posts
+      {[&] { home_->timelineSubClassDidSelected(0, 2); }, false},  // pictures
+      {[&] { home_->timelineClassDidSelected(77, 6); }, false},    // a group
+      {[&] { home_->timelineClassDidSelected(0, 0); home_->timelineSubClassDidSelected(0, 0); }, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    setUnreadCounts(5, 3);
+    const std::size_t before = listRequests().size();
+    cases[i].choose();
+    ASSERT_TRUE(waitListRequests(before + 1));
+    ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+    EXPECT_EQ(unreadHomeCount(), cases[i].clearsHome ? 0 : 5);
+    EXPECT_EQ(unreadAtmeCount(), 3);
+    advance(3);
+  }
+  // The @-me list of all mentions clears its counter; the followed-accounts tab does not.
+  for (auto [msgType, clears] : {std::pair<int, bool>{9, false}, {2, true}}) {
+    setUnreadCounts(5, 3);
+    const std::size_t before = listRequests().size();
+    auto mentions = NRTimelineView::initWithFrame(Rect(0, 0, 480, 600), 3, 0, pages_, static_cast<std::uint8_t>(msgType));
+    ASSERT_TRUE(waitListRequests(before + 1));
+    ASSERT_TRUE(pumpUntil([&] { return !mentions->pageView()->isRefresh(); }));
+    EXPECT_EQ(unreadAtmeCount(), clears ? 0 : 3) << msgType;
+    EXPECT_EQ(unreadHomeCount(), 5);
+    advance(3);
+  }
+}
+
+TEST_F(HomeListsTest, FailuresEndInTheFailureFooterAndTipWithRowsKept) {
+  homeWith30();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> restore;
+  };
+  const std::vector<Case> cases = {
+      // (the transport tries a failed command again: every try fails)
+      {"server error", [&] { for (int i = 0; i < 10; ++i) script({0, 0, 0, 0}, CommandReply::httpError(500)); },
+       [] {}},
+      {"time-out",
+       [&] {
+         for (int i = 0; i < 10; ++i) script({0, 0, 0, 0}, CommandReply::stalled(nrtest::HttpHold::forSeconds(300)));
+       },
+       [] {}},
+      {"no network", [] { pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable); },
+       [] { pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi); }},
+  };
+  for (const Case& c : cases) {
+    for (bool more : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (more ? " load-more" : " refresh"));
+      NRTipsView::releaseSharedInstance();
+      c.arrange();
+      if (more) {
+        page()->setIsHasMore(true);
+        table()->setContentOffset(Point{0, table()->contentSize().height - table()->frame().size.height + 5}, false);
+        ASSERT_TRUE(page()->isGetMore());
+      } else {
+        home_->startRefresh();
+      }
+      // Small steps, so that the one-second tip is still up when the list has ended.
+      for (int i = 0; i < 800 && (page()->isRefresh() || page()->isGetMore()); ++i) {
+        pumpFor(3);
+        if (page()->isRefresh() || page()->isGetMore()) advance(0.5);
+      }
+      pumpFor(30);  // the tip is put up on a later turn of the main loop
+      EXPECT_FALSE(page()->isRefresh());
+      EXPECT_FALSE(page()->isGetMore());
+      EXPECT_EQ(footerText(), text("Load fail"));
+      EXPECT_EQ(table()->numberOfRowsInSection(0), 30) << "rows kept";
+      // The tip comes with a failed command (the engine's system error); a
+      // reply that carries an error code shows the footer alone.
+      if (std::string(c.name) != "server error" || more) {
+        auto tips = NRTipsView::shareInstance();
+        EXPECT_TRUE(tips->isShown());
+        EXPECT_EQ(tips->labelInfo()->text(),
+                  text(std::string(c.name) == "no network" ? "str_net_error_retry" : "str_data_load_error"));
+      }
+      c.restore();
+      server_.release();
+      advance(3);
+      table()->setContentOffset(Point{0, 0}, false);
+      {
+        std::lock_guard<std::mutex> lock(scriptMutex_);
+        script_.clear();
+      }
+    }
+  }
+}
+
+TEST_F(HomeListsTest, AnEmptyListShowsThePlaceholderAfterItsFirstRefreshAFailedOneDoesNot) {
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() >= 1 && !page()->isRefresh(); }));
+  advance(1);
+  EXPECT_EQ(footerText(), "placeholder");
+  auto placeholder = std::dynamic_pointer_cast<NRNullContentView>(table()->tableFooterView());
+  EXPECT_EQ(placeholder->hintLabel()->text(), text("str_null_data_error_msg"));
+  EXPECT_DOUBLE_EQ(placeholder->frame().size.height, 1004 - 52);
+  writeWindow("home_empty_portrait.png");
+
+  // A list whose first refresh failed shows the failure footer instead.
+  for (int i = 0; i < 4; ++i) script({0, 4, 0, 0}, CommandReply::httpError(500));
+  home_->timelineSubClassDidSelected(0, 2);
+  ASSERT_TRUE(pumpUntil([&] { return home_->curIndex() == 2 && page()->isRefreshFail(); }));
+  advance(1);
+  EXPECT_EQ(footerText(), text("Load fail"));
+  advance(3);
+}
+
+}  // namespace
+}  // namespace timeline_ui_test
