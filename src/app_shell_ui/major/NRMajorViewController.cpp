@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app_shell/UINavigationControllerCustomAnimation.h"
+#include "app_shell_ui/NRMusicPanelHook.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRScreenRequest.h"
@@ -60,7 +61,7 @@ void NRMajorViewController::initUI() {
   }
   rightSideProtocol();
   becomeFirstResponder();
-  // The music panel joins here once it is plugged in.
+  if (auto music = NRMusicPanelHook::hook()) music->rootPageDidBuild(self);
   if (auto picture = NRShellHooks::mainBackgroundImage(orientation)) setBgGroundView(orientation, picture, false);
 }
 
@@ -76,6 +77,7 @@ void NRMajorViewController::releaseMembers() {
   drop(bgGroundView_);
   drop(bgGroundViewNull_);
   bShowBging_ = false;
+  if (auto music = NRMusicPanelHook::hook()) music->rootPageDidRelease();
   NRBaseUIViewController::releaseMembers();
 }
 
