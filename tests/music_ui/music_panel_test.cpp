@@ -7,6 +7,7 @@
 #include "ShellUiTestSupport.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/PelToAppDelegate.h"
+#include "pf/ui/Touch.h"
 #include "app_shell_ui/NRMusicPanelHook.h"
 #include "audio_fixtures.h"
 #include "foundation/MessageAttachments.h"
@@ -622,25 +623,21 @@ TEST_F(MusicPanelTest, TheAppearingPageHostsThePanelUntilItGoes) {
   item->setAudioUrl(songUrl());
   pushed->OnItemClick(item);
   EXPECT_EQ(host()->page(), pushed);
-  EXPECT_EQ(panel()->superview(), major_->view());
+  EXPECT_EQ(major_->view()->subviews()[1], panel());
   // Back on the root page, it is the host again.
   nav_->popViewControllerAnimated(false);
   settle();
   ASSERT_TRUE(host());
   EXPECT_EQ(host()->page(), major_);
   // A page that goes while it is the host leaves the controller without one.
-  nav_->pushViewController(pushed, false);
-  settle();
-  ASSERT_EQ(host()->page(), pushed);
-  nav_->popViewControllerAnimated(false);
-  music()->setDeleGate(std::make_shared<NRMusicPageHost>(pushed));  // as if it were still the host
-  std::weak_ptr<NRBaseUIViewController> gone = pushed;
-  item.reset();
-  pushed.reset();
-  advance(1);
-  settle();
+  auto shown = NRBaseUIViewController::create<NRBaseUIViewController>();
+  shown->viewWillAppear(false);
+  ASSERT_TRUE(host());
+  ASSERT_EQ(host()->page(), shown);
+  std::weak_ptr<NRBaseUIViewController> gone = shown;
+  shown.reset();
   ASSERT_TRUE(gone.expired());
-  EXPECT_FALSE(host() && host()->page());
+  EXPECT_FALSE(music()->deleGate());
 }
 
 TEST_F(MusicPanelTest, RotatingThePageLaysThePanelOut) {
@@ -674,16 +671,23 @@ TEST_F(MusicPanelTest, ClosingTheRightPanelSendsThePanelBack) {
   EXPECT_EQ(major_->view()->subviews()[1], panel());
 }
 
-TEST_F(MusicPanelTest, TheDelegatesRemoteControlTogglesTheSong) {
+TEST_F(MusicPanelTest, RemoteControlEventsReachTheSongThroughTheApplicationDelegate) {
   start(pf::ui::kOrientationLandscapeLeft);
-  const auto& toggle = PelToAppDelegate::hooks().musicPlayOrPause;
-  ASSERT_TRUE(toggle);
+  auto& app = pf::ui::Application::sharedApplication();
+  auto delegate = PelToAppDelegate::create();
+  app.setDelegate(delegate);
+  app.beginReceivingRemoteControlEvents();
   tapAudio(messageWithAudio(7, songUrl()), songUrl());
   ASSERT_TRUE(reach(3, 5));
-  toggle();
+  ASSERT_TRUE(app.sendRemoteControlEvent(pf::ui::kEventSubtypeRemoteControlPause));
   ASSERT_TRUE(reach(4, 1));
-  toggle();
+  ASSERT_TRUE(app.sendRemoteControlEvent(pf::ui::kEventSubtypeRemoteControlPlay));  // ignored
+  advance(0.5);
+  EXPECT_EQ(engineState(), 4);
+  ASSERT_TRUE(app.sendRemoteControlEvent(pf::ui::kEventSubtypeRemoteControlTogglePlayPause));
   ASSERT_TRUE(reach(3, 2));
+  app.endReceivingRemoteControlEvents();
+  app.setDelegate(nullptr);
 }
 
 TEST_F(MusicPanelTest, RootPagePictures) {
