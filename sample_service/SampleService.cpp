@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "SampleCommands.h"
+#include "SampleMusic.h"
 #include "SamplePictures.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
@@ -55,6 +56,7 @@ struct SampleService::Impl {
   std::unique_ptr<SampleStore> store;
   std::unique_ptr<SampleCommands> commands;
   std::unique_ptr<nrloop::LocationResponder> location;
+  std::unique_ptr<SampleMusic> music;
   std::mutex pictureMutex;
   std::map<std::string, std::vector<std::uint8_t>> pictures;  // drawn ones, by path
   nrloop::CommandServer server;
@@ -106,6 +108,7 @@ struct SampleService::Impl {
   std::optional<nrloop::HttpReply> otherUnguarded(const nrloop::HttpRequestRecord& request) {
     const std::string path = request.path();
     if (path == "/drunbin") return location->answer(request);
+    if (auto answer = music->answer(request, "127.0.0.1:" + std::to_string(server.port()))) return answer;
     if (path.rfind("/pic/", 0) == 0) {
       if (request.method != "GET" && request.method != "HEAD") return nrloop::HttpReply::withStatus(405);
       auto name = pictureName(path);
@@ -133,6 +136,13 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     if (error) *error = std::string("seeding failed: ") + e.what();
     return nullptr;
   }
+#ifdef NR_SAMPLE_MUSIC_SEED
+  const std::string musicSeed = options.musicSeedFolder.empty() ? NR_SAMPLE_MUSIC_SEED : options.musicSeedFolder;
+#else
+  const std::string musicSeed = options.musicSeedFolder;
+#endif
+  impl->music = SampleMusic::open(options.dataFolder, musicSeed, error);
+  if (!impl->music) return nullptr;
   Impl* raw = impl.get();
   impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); });
   impl->location = std::make_unique<nrloop::LocationResponder>(options.lbsUser, options.lbsPassword);
@@ -181,6 +191,8 @@ SampleService::~SampleService() {
 std::uint16_t SampleService::port() const { return impl_->server.port(); }
 
 std::string SampleService::url(const std::string& path) const { return impl_->server.url(path); }
+
+std::string SampleService::musicHost() const { return "127.0.0.1:" + std::to_string(port()); }
 
 std::size_t SampleService::requestCount() const { return impl_->server.http().requestCount(); }
 

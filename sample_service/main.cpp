@@ -2,6 +2,7 @@
 //
 //   nr_sample_service --data <folder> [--port-file <file>] [--port <n>]
 //                     [--seed-messages <n>] [--lbs-user <name> --lbs-password <text>]
+//                     [--music <folder of the seed songs' MP3 files>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -25,7 +26,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--seed-messages <n>]"
-               " [--lbs-user <name> --lbs-password <text>]\n";
+               " [--lbs-user <name> --lbs-password <text>] [--music <folder>]\n";
   return 2;
 }
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     if (arg == "--data" && (v = value())) options.dataFolder = v;
     else if (arg == "--port-file" && (v = value())) portFile = v;
     else if (arg == "--lbs-user" && (v = value())) options.lbsUser = v;
+    else if (arg == "--music" && (v = value())) options.musicSeedFolder = v;
     else if (arg == "--lbs-password" && (v = value())) options.lbsPassword = v;
     else if (arg == "--seed-messages" && (v = value())) options.seedMessages = std::max(20, std::atoi(v));
     else return usage();

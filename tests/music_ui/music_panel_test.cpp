@@ -6,6 +6,9 @@
 
 #include "ShellUiTestSupport.h"
 #include "app_shell_ui/NRRightSideView.h"
+#include "app_shell_ui/PelToAppDelegate.h"
+#include "pf/ui/Touch.h"
+#include "app_shell_ui/NRMusicPanelHook.h"
 #include "audio_fixtures.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
@@ -60,6 +63,8 @@ class MusicPanelTest : public shell_ui_test::ShellFixture {
     engine->stop();
     SongArray none;
     engine->setPlayList(&none, 0);
+    // The player's last events reach the main thread before the next test.
+    nrtest::spinUntil([] { return false; }, std::chrono::milliseconds(100));
     if (auto alert = pf::ui::AlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
     NRMiniMusic::releaseSharedInstance();
     MiniDataProvider::releaseShared();
@@ -69,6 +74,8 @@ class MusicPanelTest : public shell_ui_test::ShellFixture {
     pf::core::UserDefaults::standardUserDefaults()->removeObjectForKey(MiniMusicConfig::kHostKey);
     MusicDataCacheManager::getInstance().reset();
     ShellFixture::TearDown();
+    NRMusicPanelHook::setHook(nullptr);
+    PelToAppDelegate::setHooks({});
   }
 
   std::shared_ptr<NRMiniMusic> music() { return NRMiniMusic::sharedInstance(); }
@@ -548,6 +555,173 @@ TEST_F(MusicPanelTest, Pictures) {
     major_.reset();
     nav_.reset();
     window_.reset();
+    advance(1);
+  }
+}
+
+// ---- the shell's calls through the root page ----
+
+TEST_F(MusicPanelTest, RootPageShowsThePanelWhenItBuildsItsInterface) {
+  start(pf::ui::kOrientationPortrait);
+  // The page hosts the panel, folded, behind its content.
+  ASSERT_TRUE(NRMiniMusic::existingInstance());
+  EXPECT_EQ(panel()->superview(), major_->view());
+  EXPECT_EQ(major_->view()->subviews()[1], panel());
+  EXPECT_TRUE(panel()->isVisiable());
+  EXPECT_EQ(panel()->frame(), Rect(545, 953, 224, 51));
+  EXPECT_TRUE(visible(bar()->albumImageView()));
+  EXPECT_EQ(hint(), "暂无播放的音乐");
+  auto host = std::dynamic_pointer_cast<NRMusicPageHost>(music()->deleGate());
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->page(), major_);
+  // The left side and the operation area stay in front of it.
+  const auto& order = major_->view()->subviews();
+  auto at = [&](const std::shared_ptr<pf::ui::View>& v) { return std::find(order.begin(), order.end(), v) - order.begin(); };
+  EXPECT_LT(at(panel()), at(major_->leftSideView()));
+}
+
+TEST_F(MusicPanelTest, ReleasingTheMembersResetsTheControllerAndANewLoginShowsItAgain) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  tapAudio(messageWithAudio(7, songUrl()), songUrl());
+  ASSERT_TRUE(reach(3, 5));
+  ASSERT_FALSE(panel()->isVisiable());
+  // Log-out or an account switch.
+  major_->releaseMembers();
+  auto engine = PlayEngine::sharePlayEngine();
+  EXPECT_FALSE(engine->isPlaying());
+  EXPECT_NE(engine->getPlayState(), 3);
+  EXPECT_FALSE(music()->hasProgressTimer());
+  EXPECT_FALSE(music()->msgRecord());
+  EXPECT_FALSE(music()->deleGate());
+  EXPECT_TRUE(panel()->isVisiable());  // folded at once
+  EXPECT_EQ(bar()->frame().origin.y, 51);
+  EXPECT_TRUE(visible(bar()->albumImageView()));
+  const auto requests = files_.requestCount();
+  advance(6);
+  EXPECT_EQ(files_.requestCount(), requests);
+  // The next login builds the members again: the page hosts the panel again.
+  major_->initMembers();
+  settle();
+  EXPECT_EQ(major_->view()->subviews()[1], panel());
+  auto host = std::dynamic_pointer_cast<NRMusicPageHost>(music()->deleGate());
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->page(), major_);
+}
+
+TEST_F(MusicPanelTest, TheAppearingPageHostsThePanelUntilItGoes) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  auto pushed = NRBaseUIViewController::create<NRBaseUIViewController>();
+  nav_->pushViewController(pushed, false);
+  settle();
+  auto host = [&] { return std::dynamic_pointer_cast<NRMusicPageHost>(music()->deleGate()); };
+  ASSERT_TRUE(host());
+  EXPECT_EQ(host()->page(), pushed);
+  // A tap on the pushed page plays there; the panel goes behind the stack's first page.
+  advance(0.6);
+  auto item = std::make_shared<NRClickAudio>(NRClickItemTypeAudio);
+  item->setMsgRecord(messageWithAudio(8, songUrl()));
+  item->setAudioUrl(songUrl());
+  pushed->OnItemClick(item);
+  EXPECT_EQ(host()->page(), pushed);
+  EXPECT_EQ(major_->view()->subviews()[1], panel());
+  // Back on the root page, it is the host again.
+  nav_->popViewControllerAnimated(false);
+  settle();
+  ASSERT_TRUE(host());
+  EXPECT_EQ(host()->page(), major_);
+  // A page that goes while it is the host leaves the controller without one.
+  auto shown = NRBaseUIViewController::create<NRBaseUIViewController>();
+  shown->viewWillAppear(false);
+  ASSERT_TRUE(host());
+  ASSERT_EQ(host()->page(), shown);
+  std::weak_ptr<NRBaseUIViewController> gone = shown;
+  shown.reset();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_FALSE(music()->deleGate());
+}
+
+TEST_F(MusicPanelTest, RotatingThePageLaysThePanelOut) {
+  start(pf::ui::kOrientationPortrait);
+  ASSERT_EQ(panel()->frame(), Rect(545, 953, 224, 51));
+  ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeRight, 0.3));
+  advance(0.5);
+  EXPECT_EQ(panel()->frame(), Rect(544, 697, 480, 51));
+  EXPECT_EQ(panel()->iConButton()->frame(), Rect(428, 0, 51, 51));
+  EXPECT_EQ(bar()->hideButton()->frame(), Rect(430, 8, 38, 38));
+  // The status bar alone (no page rotating) does not move it.
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  EXPECT_EQ(panel()->frame(), Rect(544, 697, 480, 51));
+  ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortraitUpsideDown, 0.3));
+  advance(0.5);
+  EXPECT_EQ(panel()->frame(), Rect(545, 953, 224, 51));
+  EXPECT_EQ(bar()->hideButton()->frame(), Rect(183, 8, 38, 38));
+}
+
+TEST_F(MusicPanelTest, ClosingTheRightPanelSendsThePanelBack) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  auto record = messageWithAudio(9, songUrl());
+  major_->rightSideProtocol()->rightSideViewPushMsgDetailView(record, false, false);
+  advance(1);
+  tapAudio(record, songUrl());
+  // A detail page is open: the panel is brought in front.
+  EXPECT_EQ(major_->view()->subviews().back(), panel());
+  major_->rightSideProtocol()->rightSideViewClose();
+  settle();
+  EXPECT_EQ(major_->view()->subviews()[1], panel());
+}
+
+TEST_F(MusicPanelTest, RemoteControlEventsReachTheSongThroughTheApplicationDelegate) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  auto& app = pf::ui::Application::sharedApplication();
+  auto delegate = PelToAppDelegate::create();
+  app.setDelegate(delegate);
+  app.beginReceivingRemoteControlEvents();
+  tapAudio(messageWithAudio(7, songUrl()), songUrl());
+  ASSERT_TRUE(reach(3, 5));
+  ASSERT_TRUE(app.sendRemoteControlEvent(pf::ui::kEventSubtypeRemoteControlPause));
+  ASSERT_TRUE(reach(4, 1));
+  ASSERT_TRUE(app.sendRemoteControlEvent(pf::ui::kEventSubtypeRemoteControlPlay));  // ignored
+  advance(0.5);
+  EXPECT_EQ(engineState(), 4);
+  ASSERT_TRUE(app.sendRemoteControlEvent(pf::ui::kEventSubtypeRemoteControlTogglePlayPause));
+  ASSERT_TRUE(reach(3, 2));
+  app.endReceivingRemoteControlEvents();
+  app.setDelegate(nullptr);
+}
+
+TEST_F(MusicPanelTest, RootPagePictures) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    const std::string name = pf::ui::isPortrait(orientation) ? "portrait" : "landscape";
+    start(orientation);
+    advance(1);
+    // Folded, as the root page placed it.
+    ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact("root_music_folded_" + name + ".png")));
+    auto folded = pf::ui::Renderer::renderView(*window_);
+    const pf::gfx::Point icon =
+        panel()->convertPointToView({NRMusicPanel::iconX(orientation) + 22, 25}, nullptr);
+    EXPECT_GT(folded->pixelColor(static_cast<int>(icon.x), static_cast<int>(icon.y)).g, 0.6) << name;
+    // Playing, unfolded, still where the root page put it.
+    tapAudio(messageWithAudio(7, songUrl()), songUrl());
+    ASSERT_TRUE(reach(3, 5));
+    ASSERT_TRUE(runUntil([&] { return bar()->curprogress() >= 3; }, 7));
+    advance(0.6);
+    ASSERT_EQ(major_->view()->subviews()[1], panel());
+    ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact("root_music_open_" + name + ".png")));
+    auto open = pf::ui::Renderer::renderView(*window_);
+    const pf::gfx::Point pause = panel()->convertPointToView(
+        {bar()->pauseButton()->frame().origin.x + 15, 27}, nullptr);
+    EXPECT_GT(open->pixelColor(static_cast<int>(pause.x), static_cast<int>(pause.y)).r, 0.85) << name;
+
+    PlayEngine::sharePlayEngine()->stop();
+    advance(1);
+    touches_.reset();
+    major_->releaseMembers();
+    pf::ui::ViewController::setRootViewController(window_, nullptr);
+    major_.reset();
+    nav_.reset();
+    window_.reset();
+    NRMiniMusic::releaseSharedInstance();
     advance(1);
   }
 }

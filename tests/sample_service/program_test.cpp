@@ -66,6 +66,12 @@ TEST(SampleServiceProgram, WritesItsPortServesKeepsPostsAcrossRunsAndStopsOnSigt
   ASSERT_EQ(a.ret(), 0);
   const std::string sid = a.body->string("sid").value_or("");
   EXPECT_TRUE(std::filesystem::exists(dir / "data" / "sample.sqlite"));
+  // The music part: a framed session answer; the seeded songs placed in the data folder.
+  const RawReply session = rawPost(static_cast<std::uint16_t>(port), "/playerSvr/xp",
+                                   "<root><uid>UnknownUserId</uid><sid></sid><cid>100</cid></root>");
+  EXPECT_EQ(session.status, 200);
+  EXPECT_EQ(session.body.substr(0, 1), "@");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "data" / "music" / "SM1001.mp3"));
   nrloop::CommandAttrs post;
   post.set("content", "下次启动还在");
   const Answer posted = readAnswer(rawPost(static_cast<std::uint16_t>(port), "/brisel_microblog/api", commandPacket("postMsg", post, sid)).body);

@@ -468,6 +468,7 @@ TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
   // Neither the session ticket nor the password digest lies in the data files.
   service_.reset();
   for (const auto& file : std::filesystem::directory_iterator(folder_)) {
+    if (!file.is_regular_file()) continue;  // the music folder holds the seeded songs
     std::ifstream in(file.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find(sid), std::string::npos) << file.path();

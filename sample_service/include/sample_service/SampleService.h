@@ -6,7 +6,9 @@
 // Paths: POST to the command path or the upload path (any other POST that is
 // not the location path is read as a command too), GET "/pic/<kind>/<name>"
 // (an optional "/<size>" after it is accepted) for pictures, POST "/drunbin"
-// for the location protocol.
+// for the location protocol, and the music service: POST "/playerSvr/xp"
+// (XML commands, framed answers), GET "/music/song/<id>.mp3" (byte ranges)
+// and "/music/album/<id>150.jpg".
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,9 @@ struct SampleServiceOptions {
   int seedMessages = 400;
   // Largest request body taken.
   std::size_t maxBody = 8 * 1024 * 1024;
+  // Where the songs' MP3 files are copied from on first start; empty: the
+  // project's own tones (tests/fixtures/music of the source tree).
+  std::string musicSeedFolder;
 };
 
 class SampleService {
@@ -35,6 +40,8 @@ class SampleService {
   std::uint16_t port() const;
   // "http://127.0.0.1:<port>" followed by `path`.
   std::string url(const std::string& path = "/") const;
+  // "127.0.0.1:<port>", the value of the client's "MusicServiceHost" setting.
+  std::string musicHost() const;
   // Requests answered so far.
   std::size_t requestCount() const;
 

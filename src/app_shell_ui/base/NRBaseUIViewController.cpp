@@ -6,6 +6,7 @@
 #include "app_shell/UINavigationControllerCustomAnimation.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRMidImageViewer.h"
+#include "app_shell_ui/NRMusicPanelHook.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRScreenPage.h"
@@ -46,6 +47,7 @@ NRBaseUIViewController::NRBaseUIViewController() = default;
 
 NRBaseUIViewController::~NRBaseUIViewController() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (auto music = NRMusicPanelHook::hook()) music->pageDidGo();
 }
 
 std::shared_ptr<NRBaseUIViewController> NRBaseUIViewController::self() {
@@ -77,8 +79,13 @@ void NRBaseUIViewController::registNotificationAndInitData() {
   };
   center.addObserver(key, kNotificationForDisappearSecondPageWhenPortrait, toRight);
   center.addObserver(key, kiPadDavevuzCloseRightViewWhenSwitchHalfPortraitNotification, toRight);
-  // The music panel is sent to the back here once a music panel is plugged in;
-  // nothing else answers these two yet.
+  auto musicToBack = [weak](const pf::core::Notification&) {
+    auto c = weak.lock();
+    auto music = NRMusicPanelHook::hook();
+    if (c && music) music->sendPanelToBack(c, false);
+  };
+  center.addObserver(key, kNotificationRightRemoved, musicToBack);
+  center.addObserver(key, kNotificationRightSideViewWillMove, musicToBack);
   audioAnimating_.clear();
 }
 
@@ -283,6 +290,10 @@ void NRBaseUIViewController::showMidImageView(const std::optional<std::string>& 
 void NRBaseUIViewController::hideMidImageView() {
   if (!midImage_) return;
   midImage_->ShowImageEndedAnimation(true);
+  if (auto music = NRMusicPanelHook::hook()) {
+    const bool rightShowsPage = rightSide_ && rightSide_->navigationView() && rightSide_->navigationView()->topView();
+    if (!rightShowsPage) music->sendPanelToBack(self(), false);
+  }
   // The viewer that is ending now is the one deleted later, even if another
   // one was shown meanwhile.
   std::weak_ptr<NRMidImageViewer> ending = midImage_;
@@ -412,6 +423,7 @@ void NRBaseUIViewController::playAudio(const std::shared_ptr<NRDataMsgRecord>& m
   song.songName = name;
   song.singerName = author;
   song.msgRecord = msgRecord;
+  song.page = self();
   NRPageFactory::playAudio(song);
 }
 
@@ -512,7 +524,12 @@ void NRBaseUIViewController::willAnimateRotationToInterfaceOrientation(int orien
   if (picPreview_) picPreview_->willRotateToInterfaceOrientation(orientation);
   if (webView_) webView_->layoutSubviewsToOrientation(orientation);
   if (rightSide_) rightSide_->rightSideViewUpdateToInterfaceOrientation(orientation, webView_ != nullptr);
-  if (pf::ui::isPortrait(orientation) && midImage_) deleteMidImageView();
+  auto music = NRMusicPanelHook::hook();
+  if (music) music->pageWillRotate(orientation, duration);
+  if (pf::ui::isPortrait(orientation) && midImage_) {
+    deleteMidImageView();
+    if (music) music->sendPanelToBack(self(), false);
+  }
 }
 
 void NRBaseUIViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
@@ -543,4 +560,5 @@ void NRBaseUIViewController::viewWillAppear(bool animated) {
   willRotateToInterfaceOrientation(orientation, 0);
   willAnimateRotationToInterfaceOrientation(orientation, 0);
   didRotateFromInterfaceOrientation(from);
+  if (auto music = NRMusicPanelHook::hook()) music->pageWillAppear(self());
 }

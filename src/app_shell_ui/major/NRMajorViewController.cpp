@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app_shell/UINavigationControllerCustomAnimation.h"
+#include "app_shell_ui/NRMusicPanelHook.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRScreenRequest.h"
@@ -60,7 +61,7 @@ void NRMajorViewController::initUI() {
   }
   rightSideProtocol();
   becomeFirstResponder();
-  // The music panel joins here once it is plugged in.
+  if (auto music = NRMusicPanelHook::hook()) music->rootPageDidBuild(self);
   if (auto picture = NRShellHooks::mainBackgroundImage(orientation)) setBgGroundView(orientation, picture, false);
 }
 
@@ -77,6 +78,7 @@ void NRMajorViewController::releaseMembers() {
   drop(bgGroundViewNull_);
   if (skinMainView_) closeSkinMainView();
   bShowBging_ = false;
+  if (auto music = NRMusicPanelHook::hook()) music->rootPageDidRelease();
   NRBaseUIViewController::releaseMembers();
 }
 

@@ -1,13 +1,12 @@
 #include "music_ui/MusicUiRegistration.h"
 
 #include "app_shell_ui/NRBaseUIViewController.h"
+#include "app_shell_ui/NRMusicPanelHook.h"
 #include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/PelToAppDelegate.h"
 #include "music/SongInfo.h"
 #include "music_ui/NRMiniMusic.h"
 #include "music_ui/NRMusicPageHost.h"
-#include "pf/ui/Application.h"
-#include "pf/ui/NavigationController.h"
-#include "pf/ui/Window.h"
 
 namespace {
 
@@ -17,34 +16,54 @@ std::shared_ptr<NRMusicPageHost>& currentHost() {
   return *host;
 }
 
-// The navigation stack shown in the key window.
-std::shared_ptr<pf::ui::NavigationController> shownStack() {
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  if (!window) return nullptr;
-  return std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
-}
-
-void playSong(const NRPageFactory::Song& tapped) {
-  auto stack = shownStack();
-  if (!stack || stack->viewControllers().empty()) return;
-  auto page = std::dynamic_pointer_cast<NRBaseUIViewController>(stack->topViewController());
-  auto first = stack->viewControllers().front();
-  auto music = NRMiniMusic::sharedInstance();
-  // The root page places the panel, folded, when nobody has yet.
-  auto panel = music->getMusicPanel();
-  if (!panel->superview()) {
-    music->showMusicPanel(first->view());
-    panel->removeFromSuperview();
-    first->view()->insertSubviewAt(panel, 1);
-  }
-  if (!page) return;
+// Makes the page the panel's host.
+std::shared_ptr<NRMusicPageHost> hostPage(NRMiniMusic& music, const std::shared_ptr<NRBaseUIViewController>& page) {
   auto& host = currentHost();
   if (!host || host->page() != page) host = std::make_shared<NRMusicPageHost>(page);
+  music.setDeleGate(host);
+  return host;
+}
+
+// The shell's calls, passed to the shared controller.
+class ShellPanelHook : public NRMusicPanelHook {
+ public:
+  void rootPageDidBuild(const std::shared_ptr<NRBaseUIViewController>& page) override {
+    auto music = NRMiniMusic::sharedInstance();
+    auto host = hostPage(*music, page);
+    music->showMusicPanel(page->view());
+    host->sendMusicPlayerToBackWithAnimation(false);
+  }
+  void rootPageDidRelease() override {
+    if (auto music = NRMiniMusic::existingInstance()) music->resetMiniMusic();
+    currentHost().reset();
+  }
+  void pageWillAppear(const std::shared_ptr<NRBaseUIViewController>& page) override {
+    hostPage(*NRMiniMusic::sharedInstance(), page);
+  }
+  void pageWillRotate(int orientation, double duration) override {
+    if (auto music = NRMiniMusic::existingInstance()) music->willRotateToInterfaceOrientation(orientation, duration);
+  }
+  void sendPanelToBack(const std::shared_ptr<NRBaseUIViewController>& page, bool animated) override {
+    if (!NRMiniMusic::existingInstance()) return;
+    NRMusicPageHost(page).sendMusicPlayerToBackWithAnimation(animated);
+  }
+  void pageDidGo() override {
+    auto& host = currentHost();
+    if (!host || host->page()) return;
+    if (auto music = NRMiniMusic::existingInstance(); music && music->deleGate() == host) music->setDeleGate(nullptr);
+    host.reset();
+  }
+};
+
+void playSong(const NRPageFactory::Song& tapped) {
+  auto page = tapped.page.lock();
+  if (!page) return;
+  auto music = NRMiniMusic::sharedInstance();
+  auto host = hostPage(*music, page);
   auto song = std::make_shared<SongInfo>();
   song->url = tapped.url;
   song->songName = tapped.songName;
   song->singerName = tapped.singerName;
-  music->setDeleGate(host);
   music->playMusic(song, tapped.msgRecord);
   if (host->isSubView())
     host->bringMusicPlayerToFront();
@@ -54,4 +73,11 @@ void playSong(const NRPageFactory::Song& tapped) {
 
 }  // namespace
 
-void registerMusicPanel() { NRPageFactory::registerAudioPlayer(playSong); }
+void registerMusicPanel() {
+  NRPageFactory::registerAudioPlayer(playSong);
+  NRMusicPanelHook::setHook(std::make_shared<ShellPanelHook>());
+  // Remote control (the delegate passes on pause and toggle only).
+  PelToAppDelegate::Hooks hooks = PelToAppDelegate::hooks();
+  hooks.musicPlayOrPause = [] { NRMiniMusic::sharedInstance()->playorPauseMusic(); };
+  PelToAppDelegate::setHooks(std::move(hooks));
+}

@@ -90,6 +90,8 @@ std::shared_ptr<NRMiniMusic> NRMiniMusic::sharedInstance() {
 
 void NRMiniMusic::releaseSharedInstance() { sharedRef().reset(); }
 
+std::shared_ptr<NRMiniMusic> NRMiniMusic::existingInstance() { return sharedRef(); }
+
 NRMiniMusic::NRMiniMusic() = default;
 
 NRMiniMusic::~NRMiniMusic() {
@@ -151,12 +153,6 @@ void NRMiniMusic::observe() {
   center.addObserver(pf::core::ObserverOwner(this), CSessionMgr::kGetSessionNotification, [weak](N) {
     if (auto s = weak.lock()) s->onForbiddenIP();
   });
-  // Pages tell the controller about rotation; until every page does, the
-  // status bar's orientation change stands in for them.
-  center.addObserver(pf::core::ObserverOwner(this), pf::ui::kApplicationDidChangeStatusBarOrientationNotification,
-                     [weak](N) {
-                       if (auto s = weak.lock()) s->willRotateToInterfaceOrientation(0, 0);
-                     });
 }
 
 // ---- playing ----

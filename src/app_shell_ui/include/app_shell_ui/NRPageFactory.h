@@ -25,6 +25,7 @@ namespace pf::ui {
 class View;
 class ViewController;
 }  // namespace pf::ui
+class NRBaseUIViewController;
 class NRContainerView;
 class NRContainerViewDelegate;
 class NRDataMsgRecord;
@@ -42,6 +43,8 @@ class NRPageFactory {
     std::optional<std::string> songName;
     std::optional<std::string> singerName;
     std::shared_ptr<NRDataMsgRecord> msgRecord;
+    // The page tapped; it hosts the music panel.
+    std::weak_ptr<NRBaseUIViewController> page;
   };
 
   using ContentPageMaker = std::function<std::shared_ptr<NRContainerView>(

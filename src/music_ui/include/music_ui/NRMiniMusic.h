@@ -36,6 +36,8 @@ class NRMiniMusic : public pf::core::Object,
   static std::shared_ptr<NRMiniMusic> sharedInstance();
   // Drops the shared controller (tests); the next use builds a new one.
   static void releaseSharedInstance();
+  // The shared controller if one was made, without making one.
+  static std::shared_ptr<NRMiniMusic> existingInstance();
   NRMiniMusic();
   ~NRMiniMusic() override;
 

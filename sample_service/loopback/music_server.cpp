@@ -1,10 +1,10 @@
-#include "music_service.h"
+#include "loopback/music_server.h"
 
 #include <zlib.h>
 
 #include <stdexcept>
 
-namespace nrtest {
+namespace nrloop {
 
 std::string gzipBytes(std::string_view bytes) {
   z_stream zs{};
@@ -130,6 +130,21 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> MusicFileServer::parseRan
   return std::make_pair(first, last);
 }
 
+HttpReply byteRangeReply(const HttpRequestRecord& request, const std::string& file, const std::string& contentType) {
+  HttpReply reply;
+  if (auto range = request.header("Range")) {
+    auto span = MusicFileServer::parseRange(*range, file.size());
+    if (!span) return HttpReply::withStatus(416).header("Content-Range", "bytes */" + std::to_string(file.size()));
+    reply = HttpReply::withStatus(206, file.substr(span->first, span->second - span->first + 1));
+    reply.header("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) + "/" +
+                                      std::to_string(file.size()));
+  } else {
+    reply = HttpReply::ok(file);
+  }
+  reply.header("Content-Type", contentType).header("Accept-Ranges", "bytes");
+  return reply;
+}
+
 HttpReply MusicFileServer::answer(const HttpRequestRecord& request) {
   std::lock_guard<std::mutex> g(mutex_);
   Fault fault;
@@ -141,22 +156,8 @@ HttpReply MusicFileServer::answer(const HttpRequestRecord& request) {
   if (fault.kind == Fault::Kind::Stall) return HttpReply::stalled(fault.hold);
   auto it = files_.find(request.path());
   if (it == files_.end()) return HttpReply::withStatus(404);
-  const std::string& file = it->second;
-  HttpReply reply;
-  std::string body = file;
-  if (auto range = request.header("Range")) {
-    auto span = parseRange(*range, file.size());
-    if (!span) {
-      return HttpReply::withStatus(416).header("Content-Range", "bytes */" + std::to_string(file.size()));
-    }
-    body = file.substr(span->first, span->second - span->first + 1);
-    reply = HttpReply::withStatus(206, body);
-    reply.header("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) + "/" +
-                                      std::to_string(file.size()));
-  } else {
-    reply = HttpReply::ok(body);
-  }
-  reply.header("Content-Type", "audio/mpeg").header("Accept-Ranges", "bytes");
+  HttpReply reply = byteRangeReply(request, it->second);
+  if (reply.status == 416) return reply;
   if (fault.kind == Fault::Kind::CutAfter) {
     reply.announcedLength = static_cast<std::int64_t>(reply.body.size());
     reply.body = reply.body.substr(0, std::min(fault.bytes, reply.body.size()));
@@ -168,4 +169,4 @@ HttpReply MusicFileServer::answer(const HttpRequestRecord& request) {
   return reply;
 }
 
-}  // namespace nrtest
+}  // namespace nrloop
