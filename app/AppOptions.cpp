@@ -40,8 +40,11 @@ const std::vector<std::string>& AppOptions::knownPages() {
 }
 
 const char* AppOptions::usage() {
-  return "usage: microblog_pad [--server <host:port>] [--headless] [--account <name>] [--password-file <file>]\n"
-         "                     [--pages <page,...>] [--out <folder>] [--post <text>] [--settle <seconds>] [--timing]\n"
+  return "usage: microblog_pad [--help] [--server <host:port>] [--headless] [--account <name>]\n"
+         "                     [--password-file <file>] [--pages <page,...>] [--out <folder>] [--post <text>]\n"
+         "                     [--settle <seconds>] [--timing]\n"
+         "  without a display (or with --headless) the program logs in, writes each page as\n"
+         "  <out>/<page>_portrait.png and <out>/<page>_landscape.png and exits\n"
          "  pages: home, mentions, messages, profile, search, hall (default: all)\n"
          "  environment: NR_SERVER (as --server), NR_HEADLESS=1 (as --headless), NR_PASSWORD (the account's password)\n";
 }
@@ -61,7 +64,9 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* 
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (arg == "--headless") {
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--timing") {
       o.timing = true;

@@ -30,6 +30,8 @@ struct AppOptions {
   double settle = 8.0;
   // Prints the seconds from start to the first home page drawn.
   bool timing = false;
+  // --help: the usage is printed and nothing runs.
+  bool help = false;
 
   // The options, or nothing with `error` set (an unknown option, a missing
   // value, an unreadable password file).

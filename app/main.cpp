@@ -11,6 +11,8 @@
 #include "HeadlessRun.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "app_shell_ui/PelToAppMain.h"
+#include "location_sdk/ZLBSSettings.h"
+#include "logic/NRLocationManager.h"
 #include "logic/NRUnreadController.h"
 #include "logic_facade/NRLogicService.h"
 #include "music/MusicRegistration.h"
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
     std::cerr << "microblog_pad: " << error << "\n" << AppOptions::usage();
     return 2;
   }
+  if (options->help) {
+    std::cout << AppOptions::usage();
+    return 0;
+  }
   if (!pf::core::Paths::locateHome()) {
     std::cerr << pf::core::Paths::kNoHomeMessage << "\n";
     return pf::core::Paths::kNoHomeExitCode;
@@ -104,6 +110,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   registerScreens();
+  // The same server answers the location protocol.
+  if (options->server) {
+    ZLBSSettings location = ZLBSSettings::defaults();
+    location.serverURL = "http://" + *options->server + "/drunbin";
+    NRLocationManager::setSharedInstance(std::make_shared<NRLocationManager>(nullptr, location));
+  }
 #if defined(__SANITIZE_ADDRESS__)
   // Crash capture's alternate signal stack lives as long as the process.
   stack_t altStack{};

@@ -44,6 +44,9 @@ TEST_F(AppOptionsTest, ReadsEveryOptionAndDefaultsToAllPages) {
   EXPECT_EQ(o->post, "你好");
   EXPECT_DOUBLE_EQ(o->settle, 2.5);
   EXPECT_TRUE(o->timing);
+  EXPECT_FALSE(o->help);
+  ASSERT_TRUE(parse({"--help"}, &error));
+  EXPECT_TRUE(parse({"--help"}, &error)->help);
 
   auto plain = parse({}, &error);
   ASSERT_TRUE(plain);
