@@ -4,6 +4,7 @@
 // logs in and writes the pages as pictures. See AppOptions.h for the options.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -13,7 +14,6 @@
 #include "app_shell_ui/PelToAppMain.h"
 #include "location_sdk/ZLBSSettings.h"
 #include "logic/NRLocationManager.h"
-#include "logic/NRUnreadController.h"
 #include "logic_facade/NRLogicService.h"
 #include "music/MusicRegistration.h"
 #include "music_ui/MusicUiRegistration.h"
@@ -70,10 +70,20 @@ void leave(bool terminated) {
   NRLogicService::shareService()->saveMsgDataToLocalSync();
   if (!terminated) app.terminate();
   pf::core::UserDefaults::standardUserDefaults()->synchronize();
-  // The unread poll ends while the managers it reports to still exist: left
-  // to the end of the process, its controller would be destroyed after them.
-  NRUnreadController::shareInstance()->stopTimer();
-  NRUnreadController::setSharedInstance(nullptr);
+}
+
+// Everything is on disk now. The process ends without destroying the shared
+// managers one by one at exit: some reach each other from their destructors
+// (the unread poll and the micro-group poll look up the micro-group message
+// manager), in an order that exit does not keep.
+[[noreturn]] void endProcess(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(status);
 }
 
 }  // namespace
@@ -125,14 +135,15 @@ int main(int argc, char** argv) {
   if (windowed) {
     auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error);
     if (host) {
+      std::cout << "window open" << std::endl;
       host->run();
       leave(host->closed());
-      return 0;
+      endProcess(0);
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }
   HeadlessRun headless(*options, delegate, start);
   const int status = headless.run();
   leave(false);
-  return status;
+  endProcess(status);
 }

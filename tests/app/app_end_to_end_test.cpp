@@ -36,10 +36,10 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    // No window, whatever the machine running the tests has.
+    // No window unless asked for, whatever the machine running the tests has.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     FILE* o = std::freopen(out.c_str(), "w", stdout);
     FILE* e = std::freopen(err.c_str(), "w", stderr);
     if (!o || !e) ::_exit(126);
@@ -191,6 +191,33 @@ TEST_F(AppEndToEndTest, AWrongPasswordEndsTheProgramWithAnError) {
   EXPECT_EQ(e.status, 1) << e.out << e.err;
   EXPECT_NE(e.err.find("the login of xiaoyu failed"), std::string::npos) << e.err;
   EXPECT_EQ(e.out.find("home-top"), std::string::npos) << e.out;
+}
+
+TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  // SDL's offscreen driver stands in for the display. SDL's own D-Bus
+  // connection is not the program's to free: leaks are not checked here.
+  const std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()},
+                                                  {"DISPLAY", ":nr-test"},
+                                                  {"SDL_VIDEODRIVER", "offscreen"},
+                                                  {"ASAN_OPTIONS", "detect_leaks=0"}};
+  const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", server}, env, root_ / "window.out", root_ / "window.err");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (readFile(root_ / "window.out").find("window open") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(readFile(root_ / "window.out").find("window open"), std::string::npos) << readFile(root_ / "window.err");
+  // SIGTERM reaches the window as SDL's quit event.
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitFor(pid, 60), 0) << readFile(root_ / "window.err");
+  EXPECT_EQ(readFile(root_ / "window.err").find("running headless"), std::string::npos);
+  // The server given on the command line is in the stored settings.
+  bool stored = false;
+  for (const auto& f : fs::recursive_directory_iterator(root_ / "client-home"))
+    if (f.path().extension() == ".plist" && readFile(f.path()).find(server) != std::string::npos) stored = true;
+  EXPECT_TRUE(stored);
 }
 
 }  // namespace
