@@ -1,0 +1,106 @@
+#include "AppOptions.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
+}
+
+// "host:port" with a port from 1 to 65535 and a host of letters, digits,
+// dots and dashes.
+bool validServer(const std::string& server) {
+  const auto colon = server.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == server.size()) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = server[i];
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+  }
+  const std::string port = server.substr(colon + 1);
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long n = std::strtol(port.c_str(), nullptr, 10);
+  return n >= 1 && n <= 65535;
+}
+
+}  // namespace
+
+const std::vector<std::string>& AppOptions::knownPages() {
+  static const std::vector<std::string> pages = {"home", "mentions", "messages", "profile", "search", "hall"};
+  return pages;
+}
+
+const char* AppOptions::usage() {
+  return "usage: microblog_pad [--help] [--server <host:port>] [--headless] [--account <name>]\n"
+         "                     [--password-file <file>] [--pages <page,...>] [--out <folder>] [--post <text>]\n"
+         "                     [--settle <seconds>] [--timing]\n"
+         "  without a display (or with --headless) the program logs in, writes each page as\n"
+         "  <out>/<page>_portrait.png and <out>/<page>_landscape.png and exits\n"
+         "  pages: home, mentions, messages, profile, search, hall (default: all)\n"
+         "  environment: NR_SERVER (as --server), NR_HEADLESS=1 (as --headless), NR_PASSWORD (the account's password)\n";
+}
+
+std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* error) {
+  AppOptions o;
+  if (const char* s = std::getenv("NR_SERVER"); s && *s) o.server = s;
+  if (const char* h = std::getenv("NR_HEADLESS"); h && std::string(h) == "1") o.headless = true;
+  if (const char* p = std::getenv("NR_PASSWORD"); p && *p) o.password = p;
+  auto fail = [&](const std::string& what) -> std::optional<AppOptions> {
+    if (error) *error = what;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--timing") {
+      o.timing = true;
+    } else if (arg == "--server" || arg == "--account" || arg == "--password-file" || arg == "--pages" ||
+               arg == "--out" || arg == "--post" || arg == "--settle") {
+      const auto v = value();
+      if (!v) return fail(arg + " needs a value");
+      if (arg == "--server") o.server = *v;
+      else if (arg == "--account") o.account = *v;
+      else if (arg == "--out") o.outFolder = *v;
+      else if (arg == "--post") o.post = *v;
+      else if (arg == "--settle") {
+        char* end = nullptr;
+        o.settle = std::strtod(v->c_str(), &end);
+        if (end == v->c_str() || *end || o.settle < 0) return fail("--settle needs a number of seconds");
+      } else if (arg == "--pages") {
+        o.pages = splitList(*v);
+        for (const auto& p : o.pages) {
+          bool known = false;
+          for (const auto& k : knownPages()) known = known || k == p;
+          if (!known) return fail("unknown page: " + p);
+        }
+      } else {
+        std::ifstream in(*v);
+        std::string line;
+        if (!in || !std::getline(in, line)) return fail("cannot read the password file " + *v);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        o.password = line;
+      }
+    } else {
+      return fail("unknown option: " + arg);
+    }
+  }
+  if (o.server && !validServer(*o.server)) return fail("--server wants <host:port>, not " + *o.server);
+  if (o.pages.empty()) o.pages = knownPages();
+  return o;
+}

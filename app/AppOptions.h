@@ -1,0 +1,42 @@
+#pragma once
+// The program's command line and environment.
+//
+//   microblog_pad [--server <host:port>] [--headless] [--account <name>]
+//                 [--password-file <file>] [--pages <list>] [--out <folder>]
+//                 [--post <text>] [--settle <seconds>] [--timing]
+//
+// --server (or NR_SERVER) stores "<host:port>" as the command and upload
+// server settings before anything reads them; without it the stored
+// settings stay. --headless (or NR_HEADLESS=1, or no display) runs without a
+// window. A headless run logs in with --account (the password comes from
+// NR_PASSWORD or the first line of --password-file, never from the command
+// line, where other users of the machine could read it), optionally posts a
+// text, writes each page of --pages as <out>/<page>_portrait.png and
+// <out>/<page>_landscape.png, and exits 0.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AppOptions {
+  std::optional<std::string> server;
+  bool headless = false;
+  std::optional<std::string> account;
+  std::optional<std::string> password;
+  std::vector<std::string> pages;
+  std::string outFolder = "pages";
+  std::optional<std::string> post;
+  // Longest wait for a page to settle, in seconds.
+  double settle = 8.0;
+  // Prints the seconds from start to the first home page drawn.
+  bool timing = false;
+  // --help: the usage is printed and nothing runs.
+  bool help = false;
+
+  // The options, or nothing with `error` set (an unknown option, a missing
+  // value, an unreadable password file).
+  static std::optional<AppOptions> parse(int argc, char** argv, std::string* error);
+  // The page names --pages takes, in their default order.
+  static const std::vector<std::string>& knownPages();
+  static const char* usage();
+};

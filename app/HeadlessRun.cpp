@@ -1,0 +1,265 @@
+#include "HeadlessRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "AppOptions.h"
+#include "app_shell/NRContainerView.h"
+#include "app_shell_ui/NRLoginViewController.h"
+#include "app_shell_ui/NRMajorViewController.h"
+#include "app_shell_ui/PelToAppDelegate.h"
+#include "foundation/DraftRecord.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/MsgTypeParam.h"
+#include "foundation/NRConfig.h"
+#include "logic/NRDraftManager.h"
+#include "logic/NRMessageEngineDelegate.h"
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/core/Object.h"
+#include "pf/core/RunLoop.h"
+#include "pf/gfx/Image.h"
+#include "pf/ui/AlertView.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/NavigationController.h"
+#include "pf/ui/Renderer.h"
+#include "pf/ui/TextField.h"
+#include "pf/ui/Window.h"
+#include "protocol/NRErrorCenter.h"
+
+namespace {
+
+constexpr int kPortrait = 1;
+constexpr int kLandscape = 3;
+const MsgTypeParam kHome{0, 0, 0, 0};
+
+double monotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int pageType(const std::string& name) {
+  if (name == "profile") return kNRPageTypeOwnProfile;
+  if (name == "home") return kNRPageTypeHome;
+  if (name == "mentions") return kNRPageTypeMentions;
+  if (name == "messages") return kNRPageTypePrivateMessages;
+  if (name == "search") return kNRPageTypeSearch;
+  return kNRPageTypeDiscoveryHall;
+}
+
+// Reports of the home timeline's refresh when no page owns it.
+class HomeRefresh : public pf::core::Object, public NRMessageEngineDelegate {
+ public:
+  void systemError(std::int32_t code) override { done = code == 0 ? 1 : -1; }
+  void refreshDataFinish(bool, std::int32_t err, std::int32_t, const pf::core::ObjectRef&) override {
+    done = err == 0 ? 1 : -1;
+  }
+  int done = 0;
+};
+
+}  // namespace
+
+struct HeadlessRun::Impl {
+  const AppOptions& options;
+  std::shared_ptr<PelToAppDelegate> delegate;
+  double startSeconds;
+  std::optional<std::int64_t> postStatus;
+  std::shared_ptr<HomeRefresh> homeRefresh;
+
+  // Turns the main loop until `done` or `seconds` of real time have passed.
+  bool pumpUntil(const std::function<bool()>& done, double seconds) {
+    const double until = monotonicSeconds() + seconds;
+    for (;;) {
+      if (done()) return true;
+      if (monotonicSeconds() >= until) return false;
+      pf::core::RunLoop::main()->runFor(0.02);
+    }
+  }
+  void pumpFor(double seconds) { pumpUntil([] { return false; }, seconds); }
+
+  std::shared_ptr<pf::ui::Window> window() const { return delegate->window(); }
+
+  // Waits until the window's picture has stayed the same for 0.75 s (network
+  // answers and pictures arrived, animations ended), at most options.settle.
+  void settle(double atLeast = 0.3) {
+    pumpFor(atLeast);
+    const double until = monotonicSeconds() + options.settle;
+    std::shared_ptr<pf::gfx::Image> last;
+    int same = 0;
+    while (monotonicSeconds() < until) {
+      auto now = pf::ui::Renderer::renderView(*window());
+      if (last && now && now->pixels() == last->pixels()) {
+        if (++same >= 3) return;
+      } else {
+        same = 0;
+      }
+      last = std::move(now);
+      pumpFor(0.25);
+    }
+  }
+
+  std::string pngPath(const std::string& name, int orientation) const {
+    return (std::filesystem::path(options.outFolder) /
+            (name + (orientation == kPortrait ? "_portrait.png" : "_landscape.png")))
+        .string();
+  }
+
+  bool write(const std::string& name, int orientation) {
+    const std::string path = pngPath(name, orientation);
+    if (pf::ui::Renderer::writePNG(*window(), path) != 0) {
+      std::cerr << "microblog_pad: cannot write " << path << "\n";
+      return false;
+    }
+    std::cout << "wrote " << path << std::endl;
+    return true;
+  }
+
+  void rotate(int orientation) {
+    auto& app = pf::ui::Application::sharedApplication();
+    if (app.statusBarOrientation() == orientation) return;
+    if (!pf::ui::ViewController::rotateToInterfaceOrientation(orientation, 0)) app.setStatusBarOrientation(orientation);
+    pumpFor(0.2);
+  }
+
+  static std::string alertText() {
+    auto alert = pf::ui::AlertView::visibleAlert();
+    if (!alert) return {};
+    return alert->title().empty() ? alert->message() : alert->title() + ": " + alert->message();
+  }
+
+  // Logs in; false (with a message) when it did not finish.
+  bool login() {
+    auto login = delegate->loginViewController();
+    // A stored account logs in by itself; otherwise the form slides in.
+    const bool ready = pumpUntil(
+        [&] {
+          return delegate->loginFinishCount() > 0 ||
+                 (delegate->loginViewController() && delegate->loginViewController()->loginView());
+        },
+        30);
+    if (!ready) {
+      std::cerr << "microblog_pad: neither the login form nor an automatic login appeared\n";
+      return false;
+    }
+    if (delegate->loginFinishCount() > 0) {
+      std::cout << "logged in automatically as " << NRConfig::unOfCurrentUser().value_or("?") << std::endl;
+      return true;
+    }
+    login = delegate->loginViewController();
+    if (!options.account || !options.password) {
+      std::cerr << "microblog_pad: no account stored; give --account and the password (NR_PASSWORD or "
+                   "--password-file)\n";
+      return false;
+    }
+    pumpFor(NRLoginViewController::kFormSlideDuration + 0.2);
+    write("login", pf::ui::Application::sharedApplication().statusBarOrientation());
+    login->accountField()->setText(*options.account);
+    login->passwordField()->setText(*options.password);
+    login->actionlogin();
+    std::string failure;
+    const bool finished = pumpUntil(
+        [&] {
+          failure = alertText();
+          return delegate->loginFinishCount() > 0 || !failure.empty();
+        },
+        60);
+    if (delegate->loginFinishCount() > 0) {
+      std::cout << "logged in as " << *options.account << std::endl;
+      return true;
+    }
+    std::cerr << "microblog_pad: the login of " << *options.account << " failed"
+              << (finished ? ": " + failure : std::string(" (no answer)")) << "\n";
+    return false;
+  }
+
+  // Posts the text as a new message through the draft manager.
+  bool post(const std::string& text) {
+    auto& center = pf::core::NotificationCenter::defaultCenter();
+    const void* owner = this;
+    center.addObserver(owner, kNotificationOfStatusBarMsg, [this](const pf::core::Notification& n) {
+      if (!n.userInfo.isNull()) postStatus = n.userInfo.toInt64();
+    });
+    auto draft = std::make_shared<NRDraftType>();
+    draft->setIdx(NRConfig::sharedInstance()->serialNumber());
+    draft->setContent(text);
+    draft->setIsTriggerSend(1);
+    draft->setSaveDateDouble(static_cast<double>(std::time(nullptr)));
+    bool ok = NRLogicService::shareService()->draftmanagerSaveDraft(draft, true);
+    ok = ok && pumpUntil([&] { return postStatus.has_value(); }, 60);
+    center.removeObserver(owner);
+    if (!ok || *postStatus != kNRDraftStatusSuccess) {
+      std::cerr << "microblog_pad: the post was not sent\n";
+      return false;
+    }
+    std::cout << "posted " << text << std::endl;
+    return true;
+  }
+
+  std::vector<std::shared_ptr<NRDataMsgRecord>> homeList() const {
+    return NRLogicService::shareService()->listOfMsgRecordForDataSource(kHome, std::nullopt);
+  }
+
+  // The home timeline's newest page, asked for here when no home page does.
+  void refreshHomeWithoutPage() {
+#if !defined(NR_APP_HAS_TIMELINE_UI)
+    homeRefresh = std::make_shared<HomeRefresh>();
+    auto service = NRLogicService::shareService();
+    service->setEngineDelegateV2(homeRefresh, kHome, std::nullopt);
+    if (service->refreshDataV2(20, kHome, std::nullopt, nullptr)) pumpUntil([&] { return homeRefresh->done != 0; }, 30);
+#endif
+  }
+
+  int run() {
+    std::error_code ec;
+    std::filesystem::create_directories(options.outFolder, ec);
+    if (ec) {
+      std::cerr << "microblog_pad: cannot make " << options.outFolder << ": " << ec.message() << "\n";
+      return 1;
+    }
+    if (!login()) return 1;
+    // The first run of a version shows the guide over everything: close it.
+    pumpFor(0.1);
+    if (auto nav = delegate->winRootViewController(); nav && nav->presentedViewController())
+      nav->dismissViewControllerAnimated(false);
+    rotate(kPortrait);
+
+    auto major = delegate->majorViewController();
+    major->switchHomePage();
+    refreshHomeWithoutPage();
+    pumpUntil([&] { return !homeList().empty(); }, 30);
+    pf::ui::Renderer::renderView(*window());
+    if (options.timing)
+      std::printf("first-home-drawn %.3f s (%zu messages)\n", monotonicSeconds() - startSeconds, homeList().size());
+
+    if (options.post && !post(*options.post)) return 1;
+
+    for (int orientation : {kPortrait, kLandscape}) {
+      rotate(orientation);
+      for (const auto& page : options.pages) {
+        major->switchToPage(pageType(page), 0);
+        settle();
+        if (!write(page, orientation)) return 1;
+      }
+    }
+    rotate(kPortrait);
+    if (const auto list = homeList(); !list.empty())
+      std::cout << "home-top " << list.front()->msgId() << " " << list.front()->content().value_or("") << std::endl;
+    else
+      std::cout << "home-top none" << std::endl;
+    std::cout << "pages in " << std::filesystem::absolute(options.outFolder).string() << std::endl;
+    return 0;
+  }
+};
+
+HeadlessRun::HeadlessRun(const AppOptions& options, std::shared_ptr<PelToAppDelegate> delegate, double startSeconds)
+    : impl_(std::make_unique<Impl>(Impl{options, std::move(delegate), startSeconds, std::nullopt, nullptr})) {}
+
+HeadlessRun::~HeadlessRun() = default;
+
+int HeadlessRun::run() { return impl_->run(); }

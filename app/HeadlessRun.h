@@ -1,0 +1,28 @@
+#pragma once
+// The application without a window: logs in (a stored account logs in by
+// itself behind the splash; otherwise the login form is filled with the
+// given account), optionally posts a text through the draft manager, opens
+// each asked page of the root page in portrait and in landscape and writes
+// it as a PNG once its picture has settled, prints the newest message of the
+// home timeline ("home-top <id> <text>"), and returns the exit status.
+// Runs on the main thread with the real clock.
+
+#include <memory>
+
+struct AppOptions;
+class PelToAppDelegate;
+
+class HeadlessRun {
+ public:
+  // `startSeconds`: the monotonic time the process started (for --timing).
+  HeadlessRun(const AppOptions& options, std::shared_ptr<PelToAppDelegate> delegate, double startSeconds);
+  ~HeadlessRun();
+  HeadlessRun(const HeadlessRun&) = delete;
+  HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+  int run();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,149 @@
+// The tablet client as a program: the start-up of the application delegate,
+// the server settings from the command line or the environment, the window
+// on the desktop where a display exists, otherwise the headless run that
+// logs in and writes the pages as pictures. See AppOptions.h for the options.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "AppOptions.h"
+#include "HeadlessRun.h"
+#include "app_shell_ui/PelToAppDelegate.h"
+#include "app_shell_ui/PelToAppMain.h"
+#include "location_sdk/ZLBSSettings.h"
+#include "logic/NRLocationManager.h"
+#include "logic_facade/NRLogicService.h"
+#include "music/MusicRegistration.h"
+#include "music_ui/MusicUiRegistration.h"
+#include "music_ui/NRMiniMusic.h"
+#include "pf/core/Paths.h"
+#include "pf/core/UserDefaults.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/Touch.h"
+#include "pf/ui/WindowHost.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#include <signal.h>
+#endif
+#if defined(NR_APP_HAS_TIMELINE_UI)
+#include "timeline_ui/NRTimeLineRootViewController.h"
+#endif
+
+namespace {
+
+constexpr const char* kCommandHostKey = "NRCommandServerHost";
+constexpr const char* kUploadHostKey = "NRUploadServerHost";
+constexpr const char* kWindowTitle = "Microblog Pad";
+
+double monotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool hasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+// The screens of other libraries, plugged in after the shell's own.
+void registerScreens() {
+  registerMusicLibrary();
+  registerMusicPanel();
+#if defined(NR_APP_HAS_TIMELINE_UI)
+  NRTimeLineRootViewController::registerWithPageFactory();
+#endif
+  PelToAppDelegate::Hooks hooks;
+  hooks.musicPlayOrPause = [] {
+    NRMiniMusic::sharedInstance()->remoteControlReceivedWithSubtype(pf::ui::kEventSubtypeRemoteControlTogglePlayPause);
+  };
+  PelToAppDelegate::setHooks(std::move(hooks));
+}
+
+// Leaving: the memory caches reach the disk before the process ends.
+void leave(bool terminated) {
+  auto& app = pf::ui::Application::sharedApplication();
+  if (app.applicationState() != pf::ui::ApplicationState::Background) app.enterBackground();
+  NRLogicService::shareService()->saveMsgDataToLocalSync();
+  if (!terminated) app.terminate();
+  pf::core::UserDefaults::standardUserDefaults()->synchronize();
+}
+
+// Everything is on disk now. The process ends without destroying the shared
+// managers one by one at exit: some reach each other from their destructors
+// (the unread poll and the micro-group poll look up the micro-group message
+// manager), in an order that exit does not keep.
+[[noreturn]] void endProcess(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double start = monotonicSeconds();
+  std::string error;
+  const auto options = AppOptions::parse(argc, argv, &error);
+  if (!options) {
+    std::cerr << "microblog_pad: " << error << "\n" << AppOptions::usage();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << AppOptions::usage();
+    return 0;
+  }
+  if (!pf::core::Paths::locateHome()) {
+    std::cerr << pf::core::Paths::kNoHomeMessage << "\n";
+    return pf::core::Paths::kNoHomeExitCode;
+  }
+  // The settings are read once, when the configuration is first made.
+  if (options->server) {
+    auto defaults = pf::core::UserDefaults::standardUserDefaults();
+    defaults->setObject(pf::core::Value(*options->server), kCommandHostKey);
+    defaults->setObject(pf::core::Value(*options->server), kUploadHostKey);
+    defaults->synchronize();
+  }
+  const bool windowed = !options->headless && hasDisplay();
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
+
+  auto delegate = PelToAppLaunch();
+  if (!delegate) {
+    std::cerr << "microblog_pad: the application did not launch\n";
+    return 1;
+  }
+  registerScreens();
+  // The same server answers the location protocol.
+  if (options->server) {
+    ZLBSSettings location = ZLBSSettings::defaults();
+    location.serverURL = "http://" + *options->server + "/drunbin";
+    NRLocationManager::setSharedInstance(std::make_shared<NRLocationManager>(nullptr, location));
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Crash capture's alternate signal stack lives as long as the process.
+  stack_t altStack{};
+  if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
+#endif
+
+  if (windowed) {
+    auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error);
+    if (host) {
+      std::cout << "window open" << std::endl;
+      host->run();
+      leave(host->closed());
+      endProcess(0);
+    }
+    std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
+  }
+  HeadlessRun headless(*options, delegate, start);
+  const int status = headless.run();
+  leave(false);
+  endProcess(status);
+}

@@ -1,0 +1,223 @@
+// The application program headless against the sample service program, each
+// its own process: a login with a seeded account draws the home page, a post
+// comes out on top of the home timeline, and after both programs restart the
+// stored account logs in by itself and the post is still on top. A wrong
+// password ends the program with an error. The pictures are kept as
+// artefacts under artefacts/.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Exit {
+  int status = -1;  // exit status, -1 when killed or timed out
+  std::string out;
+  std::string err;
+};
+
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // No window unless asked for, whatever the machine running the tests has.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    FILE* o = std::freopen(out.c_str(), "w", stdout);
+    FILE* e = std::freopen(err.c_str(), "w", stderr);
+    if (!o || !e) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits for the process, at most `seconds` of real time (it is another
+// process: a bound, not a wait for an effect); kills it when over.
+int waitFor(pid_t pid, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The line of `text` that starts with `prefix`, without it; empty when none.
+std::string lineAfter(const std::string& text, const std::string& prefix) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return {};
+}
+
+class AppEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::current_path() / "app-e2e";
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { stopService(); }
+
+  // Starts the sample service on its data folder; its port.
+  int startService() {
+    const fs::path portFile = root_ / "service.port";
+    fs::remove(portFile);
+    service_ = spawn(NR_SAMPLE_SERVICE, {"--data", (root_ / "service-data").string(), "--port-file", portFile.string()},
+                     {}, root_ / "service.out", root_ / "service.err");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int port = 0;
+    std::ifstream(portFile) >> port;
+    return port;
+  }
+  void stopService() {
+    if (service_ <= 0) return;
+    ::kill(service_, SIGTERM);
+    EXPECT_EQ(waitFor(service_, 60), 0);
+    service_ = -1;
+  }
+
+  // Runs the program headless with its home under the test's folder.
+  Exit runApp(int port, const std::string& run, std::vector<std::string> args, const std::string& password = "") {
+    std::vector<std::string> all = {"--server", "127.0.0.1:" + std::to_string(port), "--headless", "--out",
+                                    (artefacts() / run).string(), "--settle", "6"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()}};
+    if (!password.empty()) env["NR_PASSWORD"] = password;
+    ::unsetenv("NR_PASSWORD");
+    const pid_t pid = spawn(NR_APP_PROGRAM, all, env, root_ / (run + ".out"), root_ / (run + ".err"));
+    Exit e;
+    e.status = waitFor(pid, 400);
+    e.out = readFile(root_ / (run + ".out"));
+    e.err = readFile(root_ / (run + ".err"));
+    return e;
+  }
+
+  static fs::path artefacts() { return fs::absolute("artefacts"); }
+
+  static void expectPicture(const fs::path& path, int width, int height) {
+    const std::string bytes = readFile(path);
+    auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(image) << path;
+    EXPECT_EQ(image->pixelWidth(), width) << path;
+    EXPECT_EQ(image->pixelHeight(), height) << path;
+    // Something was drawn: not a single colour.
+    const auto& px = image->pixels();
+    std::size_t differing = 0;
+    for (auto p : px) differing += p != px.front();
+    EXPECT_GT(differing, px.size() / 20) << path;
+  }
+
+  fs::path root_;
+  pid_t service_ = -1;
+};
+
+TEST_F(AppEndToEndTest, LogsInDrawsTheHomePageAndAPostStaysOnTopAcrossRestartsOfBothPrograms) {
+  int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+
+  const std::string text = "端到端测试：重启之后还在最上面 /微笑";
+  Exit first = runApp(port, "first", {"--account", "xiaoyu", "--pages", "home,mentions", "--post", text}, "sample123");
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("logged in as xiaoyu"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("posted " + text), std::string::npos) << first.out;
+  for (const char* page : {"home", "mentions"}) {
+    expectPicture(artefacts() / "first" / (std::string(page) + "_portrait.png"), 768, 1024);
+    expectPicture(artefacts() / "first" / (std::string(page) + "_landscape.png"), 1024, 768);
+  }
+  expectPicture(artefacts() / "first" / "login_portrait.png", 768, 1024);
+  // The post is the newest message of the home timeline.
+  const std::string top = lineAfter(first.out, "home-top ");
+  ASSERT_FALSE(top.empty()) << first.out;
+  const std::string topId = top.substr(0, top.find(' '));
+  EXPECT_EQ(top.substr(topId.size() + 1), text);
+  EXPECT_GT(std::stoll(topId), 0);
+
+  // Both programs again: the stored account logs in by itself, and the post
+  // is still on top, from the service's store and the client's caches.
+  stopService();
+  port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  Exit second = runApp(port, "second", {"--pages", "home"});
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_NE(second.out.find("logged in automatically as xiaoyu"), std::string::npos) << second.out;
+  EXPECT_EQ(lineAfter(second.out, "home-top "), top) << second.out;
+  expectPicture(artefacts() / "second" / "home_portrait.png", 768, 1024);
+  expectPicture(artefacts() / "second" / "home_landscape.png", 1024, 768);
+}
+
+TEST_F(AppEndToEndTest, AWrongPasswordEndsTheProgramWithAnError) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  Exit e = runApp(port, "wrong-password", {"--account", "xiaoyu", "--pages", "home"}, "not-the-password");
+  EXPECT_EQ(e.status, 1) << e.out << e.err;
+  EXPECT_NE(e.err.find("the login of xiaoyu failed"), std::string::npos) << e.err;
+  EXPECT_EQ(e.out.find("home-top"), std::string::npos) << e.out;
+}
+
+TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  // SDL's offscreen driver stands in for the display. SDL's own D-Bus
+  // connection is not the program's to free: leaks are not checked here.
+  const std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()},
+                                                  {"DISPLAY", ":nr-test"},
+                                                  {"SDL_VIDEODRIVER", "offscreen"},
+                                                  {"ASAN_OPTIONS", "detect_leaks=0"}};
+  const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", server}, env, root_ / "window.out", root_ / "window.err");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (readFile(root_ / "window.out").find("window open") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(readFile(root_ / "window.out").find("window open"), std::string::npos) << readFile(root_ / "window.err");
+  // SIGTERM reaches the window as SDL's quit event.
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitFor(pid, 60), 0) << readFile(root_ / "window.err");
+  EXPECT_EQ(readFile(root_ / "window.err").find("running headless"), std::string::npos);
+  // The server given on the command line is in the stored settings.
+  bool stored = false;
+  for (const auto& f : fs::recursive_directory_iterator(root_ / "client-home"))
+    if (f.path().extension() == ".plist" && readFile(f.path()).find(server) != std::string::npos) stored = true;
+  EXPECT_TRUE(stored);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The program's options: values, the environment, and refusals.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppOptions.h"
+
+namespace {
+
+std::optional<AppOptions> parse(std::vector<std::string> args, std::string* error) {
+  std::vector<char*> argv;
+  static std::string name = "microblog_pad";
+  argv.push_back(name.data());
+  for (auto& a : args) argv.push_back(a.data());
+  return AppOptions::parse(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+class AppOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("NR_SERVER");
+    ::unsetenv("NR_HEADLESS");
+    ::unsetenv("NR_PASSWORD");
+  }
+  void TearDown() override { SetUp(); }
+};
+
+TEST_F(AppOptionsTest, ReadsEveryOptionAndDefaultsToAllPages) {
+  std::string error;
+  auto o = parse({"--server", "127.0.0.1:8123", "--headless", "--account", "xiaoyu", "--pages", "home,hall",
+                  "--out", "pics", "--post", "你好", "--settle", "2.5", "--timing"},
+                 &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->server, "127.0.0.1:8123");
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->account, "xiaoyu");
+  EXPECT_FALSE(o->password);
+  EXPECT_EQ(o->pages, (std::vector<std::string>{"home", "hall"}));
+  EXPECT_EQ(o->outFolder, "pics");
+  EXPECT_EQ(o->post, "你好");
+  EXPECT_DOUBLE_EQ(o->settle, 2.5);
+  EXPECT_TRUE(o->timing);
+  EXPECT_FALSE(o->help);
+  ASSERT_TRUE(parse({"--help"}, &error));
+  EXPECT_TRUE(parse({"--help"}, &error)->help);
+
+  auto plain = parse({}, &error);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->server);
+  EXPECT_FALSE(plain->headless);
+  EXPECT_EQ(plain->pages, AppOptions::knownPages());
+}
+
+TEST_F(AppOptionsTest, TheEnvironmentGivesServerHeadlessAndPasswordAndTheCommandLineWins) {
+  ::setenv("NR_SERVER", "127.0.0.1:9000", 1);
+  ::setenv("NR_HEADLESS", "1", 1);
+  ::setenv("NR_PASSWORD", "sample123", 1);
+  std::string error;
+  auto o = parse({}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->server, "127.0.0.1:9000");
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->password, "sample123");
+  o = parse({"--server", "localhost:9001"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->server, "localhost:9001");
+}
+
+TEST_F(AppOptionsTest, ThePasswordComesFromTheFirstLineOfTheFile) {
+  {
+    std::ofstream("password.txt") << "sample123\r\nsecond line\n";
+  }
+  std::string error;
+  auto o = parse({"--password-file", "password.txt"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->password, "sample123");
+}
+
+TEST_F(AppOptionsTest, RefusesWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--password", "sample123"},  // never on the command line
+      {"--server"},
+      {"--server", "127.0.0.1"},
+      {"--server", "127.0.0.1:0"},
+      {"--server", "127.0.0.1:70000"},
+      {"--server", "a b:80"},
+      {"--server", "host:80/path"},
+      {"--pages", "home,nowhere"},
+      {"--settle", "soon"},
+      {"--settle", "-1"},
+      {"--password-file", "no-such-file"},
+      {"--account"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(c, &error)) << c.front();
+    EXPECT_FALSE(error.empty()) << c.front();
+  }
+}
+
+}  // namespace
