@@ -13,7 +13,11 @@
 #include "app_shell/NRContainerView.h"
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
+#include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/PelToAppDelegate.h"
+#include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRTimeLineRootViewController.h"
+#include "timeline_ui/NRTimelineView.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/MsgTypeParam.h"
@@ -53,16 +57,6 @@ int pageType(const std::string& name) {
   return kNRPageTypeDiscoveryHall;
 }
 
-// Reports of the home timeline's refresh when no page owns it.
-class HomeRefresh : public pf::core::Object, public NRMessageEngineDelegate {
- public:
-  void systemError(std::int32_t code) override { done = code == 0 ? 1 : -1; }
-  void refreshDataFinish(bool, std::int32_t err, std::int32_t, const pf::core::ObjectRef&) override {
-    done = err == 0 ? 1 : -1;
-  }
-  int done = 0;
-};
-
 }  // namespace
 
 struct HeadlessRun::Impl {
@@ -70,7 +64,6 @@ struct HeadlessRun::Impl {
   std::shared_ptr<PelToAppDelegate> delegate;
   double startSeconds;
   std::optional<std::int64_t> postStatus;
-  std::shared_ptr<HomeRefresh> homeRefresh;
 
   // Turns the main loop until `done` or `seconds` of real time have passed.
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
@@ -205,16 +198,6 @@ struct HeadlessRun::Impl {
     return NRLogicService::shareService()->listOfMsgRecordForDataSource(kHome, std::nullopt);
   }
 
-  // The home timeline's newest page, asked for here when no home page does.
-  void refreshHomeWithoutPage() {
-#if !defined(NR_APP_HAS_TIMELINE_UI)
-    homeRefresh = std::make_shared<HomeRefresh>();
-    auto service = NRLogicService::shareService();
-    service->setEngineDelegateV2(homeRefresh, kHome, std::nullopt);
-    if (service->refreshDataV2(20, kHome, std::nullopt, nullptr)) pumpUntil([&] { return homeRefresh->done != 0; }, 30);
-#endif
-  }
-
   int run() {
     std::error_code ec;
     std::filesystem::create_directories(options.outFolder, ec);
@@ -231,8 +214,22 @@ struct HeadlessRun::Impl {
 
     auto major = delegate->majorViewController();
     major->switchHomePage();
-    refreshHomeWithoutPage();
-    pumpUntil([&] { return !homeList().empty(); }, 30);
+    // The home page shows its stored page when there is one and asks the
+    // server only when there is none; a run always shows the newest, so it
+    // refreshes a stored page as a pull would, and waits for the answer.
+    auto homeView = [&]() -> std::shared_ptr<NRTimelineView> {
+      auto home = std::dynamic_pointer_cast<NRTimeLineRootViewController>(
+          major->leftSideView() ? major->leftSideView()->msgView(kNRPageTypeHome) : nullptr);
+      auto list = home ? home->curTimelineView() : nullptr;
+      return list && list->pageView() ? list : nullptr;
+    };
+    pumpUntil([&] { return homeView() != nullptr; }, 30);
+    if (auto list = homeView(); list && !list->pageView()->isRefresh() && !list->pageView()->isFirstRefrshFinished())
+      list->startRefresh();
+    pumpUntil([&] {
+      auto list = homeView();
+      return list && list->pageView()->isFirstRefrshFinished() && !list->pageView()->isRefresh();
+    }, 30);
     pf::ui::Renderer::renderView(*window());
     if (options.timing)
       std::printf("first-home-drawn %.3f s (%zu messages)\n", monotonicSeconds() - startSeconds, homeList().size());
@@ -258,7 +255,7 @@ struct HeadlessRun::Impl {
 };
 
 HeadlessRun::HeadlessRun(const AppOptions& options, std::shared_ptr<PelToAppDelegate> delegate, double startSeconds)
-    : impl_(std::make_unique<Impl>(Impl{options, std::move(delegate), startSeconds, std::nullopt, nullptr})) {}
+    : impl_(std::make_unique<Impl>(Impl{options, std::move(delegate), startSeconds, std::nullopt})) {}
 
 HeadlessRun::~HeadlessRun() = default;
 

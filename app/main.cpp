@@ -11,25 +11,25 @@
 #include "AppOptions.h"
 #include "HeadlessRun.h"
 #include "app_shell_ui/PelToAppDelegate.h"
+#include "compose/NREditViewController.h"
+#include "compose/NRFaceKeyBoardController.h"
+#include "discovery_search/NRDiscoveryServices.h"
 #include "app_shell_ui/PelToAppMain.h"
 #include "location_sdk/ZLBSSettings.h"
 #include "logic/NRLocationManager.h"
 #include "logic_facade/NRLogicService.h"
 #include "music/MusicRegistration.h"
 #include "music_ui/MusicUiRegistration.h"
-#include "music_ui/NRMiniMusic.h"
 #include "pf/core/Paths.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/ui/Application.h"
-#include "pf/ui/Touch.h"
 #include "pf/ui/WindowHost.h"
+#include "settings_ui/SettingsUiRegistration.h"
+#include "timeline_ui/NRTimeLineRootViewController.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #include <signal.h>
-#endif
-#if defined(NR_APP_HAS_TIMELINE_UI)
-#include "timeline_ui/NRTimeLineRootViewController.h"
 #endif
 
 namespace {
@@ -52,15 +52,15 @@ bool hasDisplay() {
 // The screens of other libraries, plugged in after the shell's own.
 void registerScreens() {
   registerMusicLibrary();
+  // The music panel also answers the delegate's remote-control hook.
   registerMusicPanel();
-#if defined(NR_APP_HAS_TIMELINE_UI)
   NRTimeLineRootViewController::registerWithPageFactory();
-#endif
-  PelToAppDelegate::Hooks hooks;
-  hooks.musicPlayOrPause = [] {
-    NRMiniMusic::sharedInstance()->remoteControlReceivedWithSubtype(pf::ui::kEventSubtypeRemoteControlTogglePlayPause);
-  };
-  PelToAppDelegate::setHooks(std::move(hooks));
+  NREditViewController::registerWithPageFactory();
+  NRFaceKeyBoardController::registerWithPageFactory();
+  // Skin backgrounds and the skin chooser; the delegate's skin release.
+  registerSettingsUi();
+  // The picture-blog channel keeper asked on account change and foreground.
+  registerDiscoveryServices();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.
