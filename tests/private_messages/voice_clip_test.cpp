@@ -334,6 +334,21 @@ TEST_F(VoiceClipTest, FailedStartsReleaseEverything) {
   EXPECT_EQ(ptt->getSoundFileTime("ok.amr"), 500);
 }
 
+// A clip file that takes no data (a full disk): the failure is kept as the
+// recording's error on its thread, the recording goes on and stops cleanly.
+TEST_F(VoiceClipTest, WriteFailuresOnTheRecordingThreadAreKept) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(ptt->startRecord("full", "/dev"), kPttOK);
+  EXPECT_EQ(ptt->recordError(), kPttOK);
+  clock->advance(1.005);
+  EXPECT_TRUE(ptt->isRecording());
+  EXPECT_EQ(ptt->recordError(), kPttErrorFileWrite);
+  EXPECT_EQ(ptt->stopRecord(), kPttOK);
+  EXPECT_FALSE(ptt->isRecording());
+  record("after.amr", 0.5);
+  EXPECT_EQ(ptt->recordError(), kPttOK);
+}
+
 // Only plain file names are used: nothing is created or read elsewhere.
 TEST_F(VoiceClipTest, NamesMustBePlainFileNames) {
   fs::create_directories(dir / "sub");

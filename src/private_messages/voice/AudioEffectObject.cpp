@@ -16,8 +16,9 @@ AudioEffectObject::AudioEffectObject(float timeFactor, float pitch,
   const int rate = static_cast<int>(format.sampleRate);
   mConverter = std::make_unique<pf::media::SampleRateConverter>(format.sampleRate, 8000.0, 1);
   if (!mConverter->valid()) throw CAXException("AudioConverterNew failed", kPttErrorEffect);
-  // Whole semitones, tempo as given.
-  mShifter = std::make_unique<pf::media::PitchShifter>(rate, std::trunc(pitch), timeFactor);
+  // Whole semitones; the time factor stretches the duration, so the tempo is its inverse.
+  const double tempo = timeFactor > 0 ? 1.0 / timeFactor : 1.0;
+  mShifter = std::make_unique<pf::media::PitchShifter>(rate, std::trunc(pitch), tempo);
   mEncoder = std::make_unique<pf::media::AmrNbEncoder>(false);
   if (!mEncoder->valid()) throw CAXException("Encoder_Interface_init failed", kPttErrorEncoder);
 }
