@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev
   liblitehtml-dev
   libmpg123-dev libsdl2-dev
+  libsamplerate0-dev libopencore-amrnb-dev libsoundtouch-dev
 )
 missing=()
 for p in "${packages[@]}"; do

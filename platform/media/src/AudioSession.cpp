@@ -12,6 +12,8 @@ struct AudioSession::Impl {
   std::map<int, RouteChangeListener> route;
   std::string category = "AVAudioSessionCategorySoloAmbient";
   bool active = false;
+  std::string deviceRoute = kAudioRouteReceiverAndMicrophone;
+  std::uint32_t routeOverride = kAudioSessionOverrideAudioRoute_None;
 };
 
 AudioSession::AudioSession() : impl_(new Impl) {}
@@ -90,6 +92,40 @@ void AudioSession::changeRoute(std::int32_t reason) {
     ls = impl_->route;
   }
   for (auto& [id, l] : ls) l(reason);
+}
+
+std::string AudioSession::audioRoute() const {
+  std::lock_guard<std::mutex> g(impl_->m);
+  if (impl_->routeOverride == kAudioSessionOverrideAudioRoute_Speaker) return kAudioRouteSpeakerAndMicrophone;
+  return impl_->deviceRoute;
+}
+
+void AudioSession::overrideAudioRoute(std::uint32_t route) {
+  std::lock_guard<std::mutex> g(impl_->m);
+  impl_->routeOverride = route == kAudioSessionOverrideAudioRoute_Speaker ? route : kAudioSessionOverrideAudioRoute_None;
+}
+
+std::uint32_t AudioSession::audioRouteOverride() const {
+  std::lock_guard<std::mutex> g(impl_->m);
+  return impl_->routeOverride;
+}
+
+void AudioSession::connectHeadset(std::string routeName) {
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->deviceRoute = std::move(routeName);
+    impl_->routeOverride = kAudioSessionOverrideAudioRoute_None;
+  }
+  changeRoute(kAudioSessionRouteChangeReason_NewDeviceAvailable);
+}
+
+void AudioSession::disconnectHeadset() {
+  {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->deviceRoute = kAudioRouteReceiverAndMicrophone;
+    impl_->routeOverride = kAudioSessionOverrideAudioRoute_None;
+  }
+  changeRoute(kAudioSessionRouteChangeReason_OldDeviceUnavailable);
 }
 
 }  // namespace pf::media

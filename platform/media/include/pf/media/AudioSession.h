@@ -22,6 +22,14 @@ constexpr std::int32_t kAudioSessionRouteChangeReason_NewDeviceAvailable = 1;
 constexpr std::int32_t kAudioSessionRouteChangeReason_OldDeviceUnavailable = 2;
 constexpr std::int32_t kAudioSessionRouteChangeReason_CategoryChange = 3;
 
+// Route overrides.
+constexpr std::uint32_t kAudioSessionOverrideAudioRoute_None = 0;
+constexpr std::uint32_t kAudioSessionOverrideAudioRoute_Speaker = 1;
+
+// Route names.
+inline constexpr const char* kAudioRouteReceiverAndMicrophone = "ReceiverAndMicrophone";
+inline constexpr const char* kAudioRouteSpeakerAndMicrophone = "SpeakerAndMicrophone";
+
 class AudioSession {
  public:
   using InterruptionListener = std::function<void(std::uint32_t state)>;
@@ -40,7 +48,19 @@ class AudioSession {
   void setActive(bool active);
   bool isActive() const;
 
+  // The current route: "SpeakerAndMicrophone" while the loudspeaker
+  // override is on, else the device's own route ("ReceiverAndMicrophone"
+  // unless a headset is connected).
+  std::string audioRoute() const;
+  void overrideAudioRoute(std::uint32_t route);
+  std::uint32_t audioRouteOverride() const;
+
   // The system's reports (stand-in).
+  // A headset (route name such as "HeadsetInOut") comes or goes: the route
+  // override is removed, as the system does, and the route listeners hear
+  // NewDeviceAvailable or OldDeviceUnavailable.
+  void connectHeadset(std::string routeName);
+  void disconnectHeadset();
   void beginInterruption();
   void endInterruption();
   void changeRoute(std::int32_t reason);
