@@ -13,9 +13,11 @@
 namespace {
 
 std::mutex sharedMutex;
+// Never destroyed: the unread poll and the new-message poll leave the
+// manager's delegates from their own destructors, which may run at exit.
 std::shared_ptr<NRWQNewMsgManager>& slot() {
-  static std::shared_ptr<NRWQNewMsgManager> s;
-  return s;
+  static auto* s = new std::shared_ptr<NRWQNewMsgManager>();
+  return *s;
 }
 
 }  // namespace
