@@ -56,14 +56,17 @@ void centredText(pf::gfx::BitmapContext& cx, const std::string& text, const Rect
   pf::gfx::drawText(cx, text, line, *font, pf::gfx::LineBreakMode::TruncateTail, pf::gfx::TextAlignment::Center, color);
 }
 
-std::shared_ptr<pf::gfx::Image> head(std::uint32_t number, const std::string& label) {
+std::shared_ptr<pf::gfx::Image> head(std::uint32_t number, const std::string& label, int side) {
   Dice dice{number * 2654435761u + 7};
-  auto cx = pf::gfx::BitmapContext::create(120, 120);
+  const double s = side;
+  const double inset = s / 12;
+  auto cx = pf::gfx::BitmapContext::create(side, side);
   cx->setFillColor(hue(dice.next(), 0.45, 0.85));
-  cx->fillRect(Rect(0, 0, 120, 120));
+  cx->fillRect(Rect(0, 0, s, s));
   cx->setFillColor(hue(dice.next(), 0.6, 0.55));
-  cx->fillEllipseInRect(Rect(10, 10, 100, 100));
-  centredText(*cx, firstCharacter(label), Rect(10, 10, 100, 100), 52, Color::white());
+  const Rect disc(inset, inset, s - 2 * inset, s - 2 * inset);
+  cx->fillEllipseInRect(disc);
+  centredText(*cx, firstCharacter(label), disc, s * 52 / 120, Color::white());
   return cx->snapshot();
 }
 
@@ -123,11 +126,11 @@ std::shared_ptr<pf::gfx::Image> icon(std::uint32_t number, const std::string& la
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, std::uint32_t number,
-                                                     const std::string& label) {
+                                                     const std::string& label, int side) {
   std::shared_ptr<pf::gfx::Image> image;
   bool jpeg = false;
   if (kind == "head") {
-    image = head(number, label);
+    image = head(number, label, side > 0 ? side : 120);
   } else if (kind == "msg") {
     const auto [width, height] = messagePictureSize(number);
     image = landscape(number, width, height);

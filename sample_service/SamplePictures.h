@@ -14,9 +14,9 @@ namespace sample {
 
 // `kind` is "head", "msg", "banner" or "icon"; `label` is drawn on heads,
 // banners and icons. Nothing for another kind. Heads and icons are PNG, the
-// others JPEG.
+// others JPEG. `side` sets a head's width and height (120 when 0).
 std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, std::uint32_t number,
-                                                     const std::string& label);
+                                                     const std::string& label, int side = 0);
 
 // The size of message picture `number` (landscape or portrait).
 std::pair<int, int> messagePictureSize(std::uint32_t number);

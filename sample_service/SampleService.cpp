@@ -1,5 +1,6 @@
 #include "sample_service/SampleService.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -20,9 +21,19 @@ namespace {
 // Drawn pictures kept for later requests.
 constexpr std::size_t kPictureCacheEntries = 512;
 
-// "head/xiaoyu", "msg/12", "banner/1", "icon/3", "up/<md5>"; an optional
-// trailing "/<size>" is dropped. Nothing for any other form.
-std::optional<std::pair<std::string, std::string>> pictureName(const std::string& path) {
+// Heads are drawn at the size asked for within these bounds.
+constexpr int kSmallestHead = 16;
+constexpr int kLargestHead = 240;
+
+struct PictureName {
+  std::string kind;
+  std::string name;
+  int size = 0;  // the trailing "/<size>", 0 when absent
+};
+
+// "head/xiaoyu", "msg/12", "banner/1", "icon/3", "up/<md5>", with an
+// optional trailing "/<size>". Nothing for any other form.
+std::optional<PictureName> pictureName(const std::string& path) {
   static const std::string prefix = "/pic/";
   if (path.rfind(prefix, 0) != 0) return std::nullopt;
   std::string rest = path.substr(prefix.size());
@@ -30,15 +41,18 @@ std::optional<std::pair<std::string, std::string>> pictureName(const std::string
   if (slash == std::string::npos) return std::nullopt;
   std::string kind = rest.substr(0, slash);
   std::string name = rest.substr(slash + 1);
-  if (auto size = name.find('/'); size != std::string::npos) {
-    const std::string tail = name.substr(size + 1);
-    if (tail.empty() || tail.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    name = name.substr(0, size);
+  int size = 0;
+  if (auto slash2 = name.find('/'); slash2 != std::string::npos) {
+    const std::string tail = name.substr(slash2 + 1);
+    if (tail.empty() || tail.size() > 4 || tail.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    size = std::stoi(tail);
+    name = name.substr(0, slash2);
   }
   if (name.empty() || name.size() > 64 ||
       name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
     return std::nullopt;
-  return std::make_pair(kind, name);
+  return PictureName{kind, name, size};
 }
 
 std::uint32_t numberOf(const std::string& name) {
@@ -61,16 +75,18 @@ struct SampleService::Impl {
   std::map<std::string, std::vector<std::uint8_t>> pictures;  // drawn ones, by path
   nrloop::CommandServer server;
 
-  nrloop::HttpReply picture(const std::string& kind, const std::string& name) {
+  nrloop::HttpReply picture(const std::string& kind, const std::string& name, int size) {
     std::vector<std::uint8_t> bytes;
     const std::string key = kind + "/" + name;
+    const int side = kind == "head" && size > 0 ? std::clamp(size, kSmallestHead, kLargestHead) : 0;
+    const std::string cacheKey = side ? key + "/" + std::to_string(side) : key;
     if (kind == "up") {
       auto stored = store->upload(key);
       if (!stored) return nrloop::HttpReply::withStatus(404, "no such picture");
       bytes = std::move(*stored);
     } else {
       std::lock_guard<std::mutex> g(pictureMutex);
-      auto it = pictures.find(key);
+      auto it = pictures.find(cacheKey);
       if (it == pictures.end()) {
         std::string label;
         if (kind == "head") {
@@ -84,10 +100,10 @@ struct SampleService::Impl {
               if (row.picture == key) label = row.name;
           if (label.empty()) label = std::to_string(n);
         }
-        auto drawn = drawPicture(kind, numberOf(name), label);
+        auto drawn = drawPicture(kind, numberOf(name), label, side);
         if (!drawn) return nrloop::HttpReply::withStatus(404, "no such picture");
         if (pictures.size() >= kPictureCacheEntries) pictures.clear();
-        it = pictures.emplace(key, std::move(*drawn)).first;
+        it = pictures.emplace(cacheKey, std::move(*drawn)).first;
       }
       bytes = it->second;
     }
@@ -113,7 +129,7 @@ struct SampleService::Impl {
       if (request.method != "GET" && request.method != "HEAD") return nrloop::HttpReply::withStatus(405);
       auto name = pictureName(path);
       if (!name) return nrloop::HttpReply::withStatus(404, "no such picture");
-      return picture(name->first, name->second);
+      return picture(name->kind, name->name, name->size);
     }
     if (request.method != "POST") return nrloop::HttpReply::withStatus(404, "not here");
     return std::nullopt;  // a command

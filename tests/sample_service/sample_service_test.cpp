@@ -528,6 +528,19 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   }
   EXPECT_EQ(rawPost(service_->port(), "/pic/head/xiaoyu", "x").status, 405);
 
+  // Heads come at the size asked for, within bounds; without one at 120.
+  const std::vector<std::pair<const char*, int>> sides = {
+      {"/pic/head/xiaoyu", 120}, {"/pic/head/xiaoyu/50", 50}, {"/pic/head/xiaoyu/8", 16}, {"/pic/head/xiaoyu/9999", 240}};
+  for (const auto& [path, side] : sides) {
+    SCOPED_TRACE(path);
+    const RawReply reply = rawGet(service_->port(), path);
+    ASSERT_EQ(reply.status, 200);
+    auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), side);
+    EXPECT_EQ(image->pixelHeight(), side);
+  }
+
   CommandAttrs notAPicture;
   notAPicture.set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'});
   EXPECT_EQ(command("uploadPic", notAPicture, sid).ret(), -1);

@@ -344,3 +344,34 @@ TEST_F(AnimationTest, TransitionsRunAndReportTheirProgress) {
 
 }  // namespace
 }  // namespace pf::ui::testing
+
+namespace pf::ui::testing {
+namespace {
+
+class NestedAnimationTest : public AnimationTest {};
+
+TEST_F(NestedAnimationTest, ACompletionOpeningBlocksWhileAnotherBlockAddsItsAnimationIsSafe) {
+  // The next block's animation replaces the first one; the driver reports the
+  // stopped one at once, and its completion opens blocks of its own before
+  // the outer block is done.
+  auto other = std::make_shared<View>(R(0, 0, 10, 10));
+  window->addSubview(other);
+  int nested = 0;
+  View::animateWithDuration(0.5, [&] { view->setAlpha(0); }, [&](bool) {
+    for (int i = 0; i < 16; ++i)
+      View::animateWithDuration(0.2, [&, i] { other->setAlpha(i % 2 ? 1.0 : 0.5); }, [&](bool) { ++nested; });
+  });
+  advance(0.1);
+  bool outerDone = false;
+  View::animateWithDuration(0.3, [&] {
+    view->setAlpha(0.7);
+    view->setCenter({70, 70});
+  }, [&](bool f) { outerDone = f; });
+  advance(1);
+  EXPECT_TRUE(outerDone);
+  EXPECT_EQ(nested, 16);
+  EXPECT_EQ(view->center(), (Point{70, 70}));
+}
+
+}  // namespace
+}  // namespace pf::ui::testing

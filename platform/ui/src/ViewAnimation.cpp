@@ -1,4 +1,5 @@
 // Block-style and begin/commit view animations.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ struct BlockContext {
   std::shared_ptr<BlockTracker> tracker = std::make_shared<BlockTracker>();
 };
 
-std::vector<BlockContext>& contexts() {
-  static std::vector<BlockContext> c;
+// A deque: an animation added inside a block can stop another whose
+// completion opens a nested block, and the outer block must stay put.
+std::deque<BlockContext>& contexts() {
+  static std::deque<BlockContext> c;
   return c;
 }
 
@@ -95,10 +98,12 @@ bool addViewAnimationAction(Layer& layer, std::string_view keyPath, const LayerV
     a->setBeginTime(mediaTime() + ctx->delay);
     a->setFillMode(kFillModeBackwards);
   }
+  // Adding may stop the animation it replaces, whose completion can run
+  // other blocks: take what is needed of this block first.
+  auto tracker = ctx->tracker;
   layer.addAnimation(a, std::string(keyPath));
   auto running = LayerInternal::lastAdded(layer);
   if (!running) return false;
-  auto tracker = ctx->tracker;
   ++tracker->pending;
   running->onStop.push_back([tracker](bool finished) {
     --tracker->pending;
