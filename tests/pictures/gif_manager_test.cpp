@@ -83,7 +83,7 @@ TEST_F(GifManagerTest, FrameFilesCarryTheLocalTableAsGlobal) {
   EXPECT_EQ(decoder.gifFrames()[1].area, pf::gfx::Rect(4, 4, 8, 8));
   auto frame = decoder.getFrameAsImageAtIndex(1);
   ASSERT_TRUE(frame);
-  EXPECT_TRUE(same(frame->pixelColor(6, 6), Color(200 / 255.0, 100 / 255.0, 50 / 255.0)));
+  EXPECT_TRUE(same(frame->pixelColor(6, 6), Color{200 / 255.0, 100 / 255.0, 50 / 255.0}));
   EXPECT_EQ(data.back(), 0x3B);
 }
 
@@ -93,10 +93,10 @@ TEST_F(GifManagerTest, EachDisposalByPixelSamples) {
     Color afterCorner;  // the second frame's area once the third frame is drawn
   };
   const Case cases[] = {
-      {1, Color(0, 1, 0)},           // kept
-      {2, Color(0, 0, 0, 0)},        // cleared to transparent
-      {3, Color(1, 0, 0)},           // restored to what was before
-      {0, Color(0, 1, 0)},           // left as it is
+      {1, Color{0, 1, 0}},           // kept
+      {2, Color{0, 0, 0, 0}},        // cleared to transparent
+      {3, Color{1, 0, 0}},           // restored to what was before
+      {0, Color{0, 1, 0}},           // left as it is
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.disposal);
@@ -109,11 +109,11 @@ TEST_F(GifManagerTest, EachDisposalByPixelSamples) {
     auto v = play(file);
     const auto& frames = v->animationImages();
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_TRUE(same(frames[1]->pixelColor(10, 10), Color(0, 1, 0)));
-    EXPECT_TRUE(same(frames[1]->pixelColor(1, 1), Color(1, 0, 0)));
+    EXPECT_TRUE(same(frames[1]->pixelColor(10, 10), Color{0, 1, 0}));
+    EXPECT_TRUE(same(frames[1]->pixelColor(1, 1), Color{1, 0, 0}));
     EXPECT_TRUE(same(frames[2]->pixelColor(10, 10), c.afterCorner));
-    EXPECT_TRUE(same(frames[2]->pixelColor(1, 1), Color(0, 0, 1)));
-    EXPECT_TRUE(same(frames[2]->pixelColor(18, 18), Color(1, 0, 0)));
+    EXPECT_TRUE(same(frames[2]->pixelColor(1, 1), Color{0, 0, 1}));
+    EXPECT_TRUE(same(frames[2]->pixelColor(18, 18), Color{1, 0, 0}));
     EXPECT_TRUE(v->isAnimating());
     EXPECT_EQ(v->animationRepeatCount(), 0);
   }
@@ -192,7 +192,7 @@ TEST_F(GifManagerTest, AOneFrameGifIsStillWithoutAThread) {
   manager->decodeGif(v, path("still.gif"));
   EXPECT_EQ(manager->decoderCount(), 0u);
   ASSERT_TRUE(v->image());
-  EXPECT_TRUE(same(v->image()->pixelColor(3, 3), Color(0, 0, 1)));
+  EXPECT_TRUE(same(v->image()->pixelColor(3, 3), Color{0, 0, 1}));
   EXPECT_FALSE(v->isAnimating());
   // With a zoom view the picture goes there and the image view hides.
   auto zoom = std::make_shared<ImageScrollView>(pf::gfx::Rect(0, 0, 100, 100));
@@ -239,7 +239,7 @@ TEST_F(GifManagerTest, ImagesWithoutTheirOwnExtensionReplaceTheLastRecord) {
   ASSERT_EQ(decoder.gifFrames().size(), 1u);
   auto picture = decoder.getFirstFrameGifImage();
   ASSERT_TRUE(picture);
-  EXPECT_TRUE(same(picture->pixelColor(2, 2), Color(0, 1, 0)));
+  EXPECT_TRUE(same(picture->pixelColor(2, 2), Color{0, 1, 0}));
 }
 
 }  // namespace

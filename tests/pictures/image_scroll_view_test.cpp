@@ -62,7 +62,7 @@ TEST_F(ImageScrollViewTest, FitsAndLimitsTheZoom) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (c.widthOnly ? " width" : ""));
-    view_->displayImage(pf::gfx::Image::filled(c.w, c.h, pf::gfx::Color(1, 0, 0)), false);
+    view_->displayImage(pf::gfx::Image::filled(c.w, c.h, pf::gfx::Color{1, 0, 0}), false);
     if (c.widthOnly) view_->setImageFitScreenHorizontally();
     EXPECT_DOUBLE_EQ(view_->zoomScale(), c.scale);
     EXPECT_DOUBLE_EQ(view_->minimumZoomScale(), c.minZoom);
@@ -72,11 +72,11 @@ TEST_F(ImageScrollViewTest, FitsAndLimitsTheZoom) {
 }
 
 TEST_F(ImageScrollViewTest, CentresASmallPictureAndShowsTheTopOfATallOne) {
-  view_->displayImage(pf::gfx::Image::filled(200, 100, pf::gfx::Color(1, 0, 0)), true);
+  view_->displayImage(pf::gfx::Image::filled(200, 100, pf::gfx::Color{1, 0, 0}), true);
   view_->layoutIfNeeded();
   EXPECT_EQ(view_->imageView()->frame(), Rect(100, 100, 200, 100));
   EXPECT_DOUBLE_EQ(view_->imageView()->alpha(), 1.0);
-  view_->displayImage(pf::gfx::Image::filled(400, 2000, pf::gfx::Color(0, 1, 0)), false);
+  view_->displayImage(pf::gfx::Image::filled(400, 2000, pf::gfx::Color{0, 1, 0}), false);
   view_->setImageFitScreenHorizontally();
   view_->setContentOffset({0, 500});
   view_->scrollImageToTop();
@@ -85,7 +85,7 @@ TEST_F(ImageScrollViewTest, CentresASmallPictureAndShowsTheTopOfATallOne) {
 
 TEST_F(ImageScrollViewTest, TapsGoToTheOwner) {
   pf::ui::TouchInjector touch(window_, clock_);
-  view_->displayImage(pf::gfx::Image::filled(200, 100, pf::gfx::Color(1, 0, 0)), false);
+  view_->displayImage(pf::gfx::Image::filled(200, 100, pf::gfx::Color{1, 0, 0}), false);
   view_->layoutIfNeeded();
   touch.tap({20, 20});
   EXPECT_EQ(owner_->closes, 1);
@@ -118,7 +118,7 @@ TEST_F(ImageScrollViewTest, TapsGoToTheOwner) {
 }
 
 TEST_F(ImageScrollViewTest, LockedMiddleScaleShrinksTheFrame) {
-  view_->displayImage(pf::gfx::Image::filled(800, 200, pf::gfx::Color(1, 0, 0)), false);
+  view_->displayImage(pf::gfx::Image::filled(800, 200, pf::gfx::Color{1, 0, 0}), false);
   view_->lockTheMidImageScale();
   EXPECT_DOUBLE_EQ(view_->zoomScale(), 0.5);
   EXPECT_DOUBLE_EQ(view_->minimumZoomScale(), 0.5);

@@ -127,12 +127,12 @@ TEST_F(JoloGifTest, ComposesWithTransparencyAndDisposal) {
   waitAll();
   const auto& frames = v->animationImages();
   ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[1]->pixelColor(0, 0), pf::gfx::Color(0, 1, 0));
-  EXPECT_EQ(frames[1]->pixelColor(5, 5), pf::gfx::Color(1, 0, 0));
+  EXPECT_EQ(frames[1]->pixelColor(0, 0), (pf::gfx::Color{0, 1, 0}));
+  EXPECT_EQ(frames[1]->pixelColor(5, 5), (pf::gfx::Color{1, 0, 0}));
   // Disposal 2 cleared the second image's rectangle before the third.
   EXPECT_EQ(frames[2]->pixelColor(5, 5).a, 0);
-  EXPECT_EQ(frames[2]->pixelColor(17, 17), pf::gfx::Color(0, 0, 1));
-  EXPECT_EQ(frames[2]->pixelColor(12, 12), pf::gfx::Color(1, 0, 0));
+  EXPECT_EQ(frames[2]->pixelColor(17, 17), (pf::gfx::Color{0, 0, 1}));
+  EXPECT_EQ(frames[2]->pixelColor(12, 12), (pf::gfx::Color{1, 0, 0}));
   EXPECT_NEAR(v->animationDuration(), 0.45, 1e-9);
   EXPECT_TRUE(v->isAnimating());
 }

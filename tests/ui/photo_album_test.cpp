@@ -25,7 +25,7 @@ TEST_F(PhotoAlbumTest, WritesUniqueFilesAndReportsFailure) {
   const auto dir = std::filesystem::current_path() / "album";
   std::filesystem::remove_all(dir);
   pf::ui::PhotoAlbum::setFolder(dir.string());
-  auto picture = pf::gfx::Image::filled(6, 4, pf::gfx::Color(0, 0, 1));
+  auto picture = pf::gfx::Image::filled(6, 4, pf::gfx::Color{0, 0, 1});
   std::vector<std::string> paths;
   int errors = 0;
   for (int i = 0; i < 3; ++i)
@@ -46,7 +46,7 @@ TEST_F(PhotoAlbumTest, WritesUniqueFilesAndReportsFailure) {
   EXPECT_EQ(files, 3u);
   auto back = pf::gfx::decodeImageFile(paths[0]);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->pixelColor(2, 2), pf::gfx::Color(0, 0, 1));
+  EXPECT_EQ(back->pixelColor(2, 2), (pf::gfx::Color{0, 0, 1}));
 
   // A folder that cannot be made (a file stands in its way) and no picture.
   const auto blocked = std::filesystem::current_path() / "album-file";

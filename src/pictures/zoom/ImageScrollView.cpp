@@ -28,7 +28,7 @@ void ImageScrollView::displayImage(const std::shared_ptr<const pf::gfx::Image>& 
   }
   setZoomScale(1.0);
   imageView_ = std::make_shared<pf::ui::ImageView>(image);
-  imageView_->setBackgroundColor(pf::gfx::Color(247 / 255.0, 247 / 255.0, 247 / 255.0, 1.0));
+  imageView_->setBackgroundColor(pf::gfx::Color{247 / 255.0, 247 / 255.0, 247 / 255.0, 1.0});
   addSubview(imageView_);
   setContentSize(image ? image->size() : Size{});
   setImageFullScreen();
