@@ -88,10 +88,11 @@ void ImageScrollView::layoutSubviews() {
   pf::ui::ScrollView::layoutSubviews();
   if (!imageView_) return;
   const Size b = bounds().size;
-  Rect f = imageView_->frame();
-  f.origin.x = b.width > f.size.width ? (b.width - f.size.width) / 2 : 0;
-  f.origin.y = b.height > f.size.height ? (b.height - f.size.height) / 2 : 0;
-  imageView_->setFrame(f);
+  // The frame is the zoomed one; the centre moves it without touching the zoom.
+  const Size size = imageView_->frame().size;
+  const double x = b.width > size.width ? (b.width - size.width) / 2 : 0;
+  const double y = b.height > size.height ? (b.height - size.height) / 2 : 0;
+  imageView_->setCenter(Point{x + size.width / 2, y + size.height / 2});
 }
 
 void ImageScrollView::touchesBegan(const pf::ui::TouchSet&, const pf::ui::Event&) {}
