@@ -67,6 +67,13 @@ TEST_F(MidImageTest, NothingInPortrait) {
   EXPECT_FALSE(panel->requestContext());
   EXPECT_FALSE(panel->isLoading());
   EXPECT_EQ(server_.requestCount(), 0u);
+  // The empty dark panel where the shell puts it.
+  major_->view()->addSubview(panel->view());
+  pf::ui::Renderer::writePNG(*window_, artefact("mid_portrait_empty.png"));
+  auto shot = pf::ui::Renderer::renderView(*window_);
+  const auto c = shot->pixelColor(10, 500);
+  EXPECT_LT(c.r + c.g + c.b, 0.6);
+  panel->view()->removeFromSuperview();
 }
 
 TEST_F(MidImageTest, ADownloadEndingMidSlideShowsAfterIt) {
