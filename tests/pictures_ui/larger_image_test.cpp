@@ -19,6 +19,7 @@
 #include "pictures/ImageScrollView.h"
 #include "pictures_ui/NRImageToolBarButton.h"
 #include "pictures_ui/NRLargerImageController.h"
+#include "app_shell_ui/NRPlaceholderViewController.h"
 
 using nrtest::HttpHold;
 using nrtest::HttpReply;
@@ -320,6 +321,37 @@ TEST_F(LargerImageTest, AHeadPictureIsAskedAtSizeZero) {
   EXPECT_FALSE(page->photoAlbumButton());
   ASSERT_TRUE(waitShown(page));
   EXPECT_EQ(server_.requests().back().target, "/face/77/0");
+}
+
+TEST_F(LargerImageTest, TheAlbumOfTheAuthorOrOfTheReferencedAuthor) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::stalled(); });
+  start(pf::ui::kOrientationPortrait);
+  auto albumOpened = [&]() -> std::optional<std::string> {
+    advance(1);
+    auto album = top<NRPlaceholderViewController>();
+    if (!album || album->request().kind != NRScreenKind::PhotoAlbum) return std::nullopt;
+    return album->request().accountId;
+  };
+  // Own author.
+  auto page = open(pic("album-own"));
+  page->photoAlbumAction();
+  EXPECT_EQ(albumOpened(), std::optional<std::string>("u100"));
+  nav_->popToViewController(major_, false);
+  // A repost: the referenced message's author; without one, nothing.
+  auto repost = message(7002, "u100");
+  repost->setRefMsgRecord(message(6001, "u300"));
+  major_->showImageView(pic("album-ref"), repost, nullptr, 1);
+  top<NRLargerImageController>()->photoAlbumAction();
+  EXPECT_EQ(albumOpened(), std::optional<std::string>("u300"));
+  nav_->popToViewController(major_, false);
+  repost->setRefMsgRecord(std::make_shared<NRDataMsgRecord>());
+  major_->showImageView(pic("album-none"), repost, nullptr, 1);
+  page = top<NRLargerImageController>();
+  page->photoAlbumAction();
+  advance(1);
+  EXPECT_EQ(top<NRLargerImageController>(), page);
+  page->scrollViewClose();
+  server_.release();
 }
 
 TEST_F(LargerImageTest, ToolbarButtonKeepsItsRectangles) {
