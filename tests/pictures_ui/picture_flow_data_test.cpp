@@ -47,3 +47,46 @@ TEST(PictureFlowData, CellHeightAndInitialState) {
 }
 
 }  // namespace
+
+#include "foundation/MessageRecords.h"
+#include "pf/core/Bundle.h"
+#include "pictures_ui/NRPictureKindTag.h"
+#include "richtext/NRElement.h"
+
+namespace {
+
+TEST(PictureKindTag, ByMessageAndTextType) {
+  struct Case {
+    int type, textType, layoutType;
+    const char* key;  // nullptr: no tag
+  };
+  const Case cases[] = {
+      {2, 9, 1, "str_rawimage_msgtype_retweet"},
+      {2, 12, 1, nullptr},
+      {5, 12, 1, "str_rawimage_msgtype_dialog"},
+      {1, 9, 4, "str_rawimage_msgtype_dialog"},   // the layout's own message is a dialogue
+      {7, 11, 1, "str_rawimage_msgtype_comment"},
+      {7, 9, 1, nullptr},
+      {1, 11, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " text type " << c.textType);
+    NRDataMsgRecord msg, own;
+    msg.setType(std::uint8_t(c.type));
+    own.setType(std::uint8_t(c.layoutType));
+    auto tag = tagElementArrayForMsg(msg, c.textType, &own);
+    if (!c.key) {
+      EXPECT_FALSE(tag);
+      continue;
+    }
+    ASSERT_TRUE(tag);
+    ASSERT_EQ(tag->size(), 2u);
+    EXPECT_EQ((*tag)[0]->type(), kNRElementTypeKindTag);
+    EXPECT_EQ((*tag)[0]->text(), pf::core::Bundle::mainBundle()->localizedStringForKey(c.key));
+    EXPECT_NE((*tag)[0]->text(), std::optional<std::string>(c.key));
+    EXPECT_EQ((*tag)[1]->type(), 0);
+    EXPECT_EQ((*tag)[1]->text(), std::optional<std::string>(" "));
+  }
+}
+
+}  // namespace
