@@ -22,6 +22,7 @@
 #include "pf/ui/TouchInjector.h"
 #include "pf/ui/Window.h"
 #include "pictures/JoloGifDecodeManager.h"
+#include "../support/run_loop_wait.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ class FaceKeyboardTest : public compose_test::ClockTest {
     }
   }
   void TearDown() override {
+    EXPECT_TRUE(nrtest::spinUntil([] { return JoloGifDecodeManager::waitingCount() == 0; }));
     pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     touches_.reset();
     board_.reset();
@@ -131,6 +133,8 @@ TEST_F(FaceKeyboardTest, LiftedFaceDroppedAboveOrInsideOrMovedEarly) {
   int id = touches_->down(face);
   advance(0.15);
   EXPECT_TRUE(board_->isLoadFlashSucc());
+  // The emoticon decodes on its own thread; its animation starts when it ends.
+  ASSERT_TRUE(nrtest::spinUntil([] { return JoloGifDecodeManager::waitingCount() == 0; }));
   EXPECT_FALSE(board_->dragedPanel()->isHidden());
   EXPECT_TRUE(board_->scrollView1()->isFace());
   EXPECT_FALSE(board_->scrollView1()->isScrollEnabled());
@@ -187,9 +191,10 @@ TEST_F(FaceKeyboardTest, GridArithmeticAndGifPlayback) {
   board_->setPageNumber(2);
   EXPECT_EQ(board_->faceIdFromTouchPoint({1023.9, 350}), 107);
   auto view = std::make_shared<pf::ui::ImageView>(pf::gfx::Rect(0, 0, 48, 48));
+  window_->addSubview(view);
   board_->loadGifView(view, 104);
   EXPECT_TRUE(board_->isLoadFlashSucc());
-  EXPECT_TRUE(view->isAnimating());
+  ASSERT_TRUE(nrtest::spinUntil([&] { return view->isAnimating(); }));
   board_->loadGifView(view, 105);
   EXPECT_FALSE(board_->isLoadFlashSucc());
   board_->loadGifView(nullptr, 3);
@@ -199,12 +204,16 @@ TEST_F(FaceKeyboardTest, GridArithmeticAndGifPlayback) {
   const std::string gif = pf::core::Bundle::mainBundle()->bundlePath() + "/Face_gif/f000.gif";
   auto a = std::make_shared<pf::ui::ImageView>(pf::gfx::Rect(0, 0, 48, 48));
   auto b = std::make_shared<pf::ui::ImageView>(pf::gfx::Rect(0, 0, 48, 48));
+  window_->addSubview(a);
   EXPECT_TRUE(JoloGifDecodeManager::loadAnimationGifForView(a, "file://" + gif));
+  ASSERT_TRUE(nrtest::spinUntil([] { return JoloGifDecodeManager::waitingCount() == 0; }));
   EXPECT_TRUE(JoloGifDecodeManager::loadAnimationGifForView(b, gif));
   EXPECT_EQ(JoloGifDecodeManager::cachedCount(), 1u);
-  EXPECT_EQ(a->image(), b->image());
+  EXPECT_EQ(JoloGifDecodeManager::waitingCount(), 0u);
+  EXPECT_EQ(a->animationImages(), b->animationImages());
   EXPECT_FALSE(JoloGifDecodeManager::loadAnimationGifForView(a, "http://example.com/f.gif"));
   EXPECT_FALSE(JoloGifDecodeManager::loadAnimationGifForView(a, pf::core::Bundle::mainBundle()->bundlePath() + "/Info.plist"));
+  ASSERT_TRUE(nrtest::spinUntil([] { return JoloGifDecodeManager::waitingCount() == 0; }));
 }
 
 TEST_F(FaceKeyboardTest, ControllerFramesNotificationsAndRotation) {

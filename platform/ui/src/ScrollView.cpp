@@ -62,6 +62,16 @@ void ScrollView::ensurePan() const {
     if (auto sv = weak.lock()) sv->handlePan(static_cast<PanGestureRecognizer&>(g));
   });
   self->addGestureRecognizer(pan_);
+  pinch_ = std::make_shared<PinchGestureRecognizer>();
+  pinch_->addTarget(std::weak_ptr<const void>(self), [weak](GestureRecognizer& g) {
+    if (auto sv = weak.lock()) sv->handlePinch(static_cast<PinchGestureRecognizer&>(g));
+  });
+  self->addGestureRecognizer(pinch_);
+}
+
+std::shared_ptr<PinchGestureRecognizer> ScrollView::pinchGestureRecognizer() const {
+  ensurePan();
+  return pinch_;
 }
 
 std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer() const {
@@ -320,11 +330,7 @@ void ScrollView::applyZoom(double scale, bool notifyEnd) {
   auto keep = shared_from_this();
   zooming_ = true;
   d->scrollViewWillBeginZooming(*this, view.get());
-  const Size base = view->bounds().size;
-  view->setTransform(pf::gfx::AffineTransform::scale(scale, scale));
-  view->setCenter(Point{base.width * scale / 2, base.height * scale / 2});
-  zoomScale_ = scale;
-  setContentSize(Size{base.width * scale, base.height * scale});
+  scaleZoomView(*view, scale);
   d->scrollViewDidZoom(*this);
   zooming_ = false;
   if (notifyEnd) d->scrollViewDidEndZooming(*this, view.get(), scale);
@@ -340,6 +346,57 @@ void ScrollView::zoomToRect(const Rect& rect, bool animated) {
   applyZoom(scale, true);
   const Point centre{rect.midX() * scale, rect.midY() * scale};
   setContentOffset(clampOffset(Point{centre.x - b.width / 2, centre.y - b.height / 2}), animated);
+}
+
+void ScrollView::scaleZoomView(View& view, double scale) {
+  const Size base = view.bounds().size;
+  view.setTransform(pf::gfx::AffineTransform::scale(scale, scale));
+  view.setCenter(Point{base.width * scale / 2, base.height * scale / 2});
+  zoomScale_ = scale;
+  setContentSize(Size{base.width * scale, base.height * scale});
+}
+
+void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {
+  auto d = delegate();
+  auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+  if (!view) return;
+  auto keep = shared_from_this();
+  const double lo = minZoom_, hi = std::max(minZoom_, maxZoom_);
+  switch (pinch.state()) {
+    case GestureState::Began:
+      if (lo == hi) return;  // a locked zoom is not pinched
+      pinchStartScale_ = zoomScale_;
+      zooming_ = true;
+      d->scrollViewWillBeginZooming(*this, view.get());
+      [[fallthrough]];
+    case GestureState::Changed: {
+      if (!zooming_) return;
+      double target = pinchStartScale_ * pinch.scale();
+      if (bouncesZoom_) {
+        if (target > hi) target = hi + (target - hi) / 2;
+        if (target < lo) target = lo - (lo - target) / 2;
+      } else {
+        target = std::clamp(target, lo, hi);
+      }
+      scaleZoomView(*view, target);
+      d->scrollViewDidZoom(*this);
+      return;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled: {
+      if (!zooming_) return;
+      const double settled = std::clamp(zoomScale_, lo, hi);
+      if (settled != zoomScale_) {
+        scaleZoomView(*view, settled);
+        d->scrollViewDidZoom(*this);
+      }
+      zooming_ = false;
+      d->scrollViewDidEndZooming(*this, view.get(), settled);
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 }  // namespace pf::ui

@@ -113,6 +113,19 @@ void TouchInjector::drag(Point from, Point to, int steps, double duration) {
   up(id);
 }
 
+void TouchInjector::pinch(Point centre, double fromDistance, double toDistance, int steps, double duration) {
+  if (steps < 1) steps = 1;
+  auto at = [&](double d) {
+    return std::vector<Point>{{centre.x - d / 2, centre.y}, {centre.x + d / 2, centre.y}};
+  };
+  auto ids = down(at(fromDistance));
+  for (int i = 1; i <= steps; ++i) {
+    wait(duration / steps);
+    move(ids, at(fromDistance + (toDistance - fromDistance) * double(i) / steps));
+  }
+  up(ids);
+}
+
 void TouchInjector::longPress(Point p, double duration) {
   int id = down(p);
   wait(duration);

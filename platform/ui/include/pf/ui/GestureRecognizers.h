@@ -115,6 +115,26 @@ class PanGestureRecognizer : public GestureRecognizer {
   std::vector<Sample> samples_;
 };
 
+// Two touches moving apart or together: the scale is the touches' distance
+// over their distance when the second came down. Begins once the distance
+// changed by kHysteresis points; ends when fewer than two touches remain.
+class PinchGestureRecognizer : public GestureRecognizer {
+ public:
+  static constexpr double kHysteresis = 5;
+  bool isContinuous() const override { return true; }
+  double scale() const { return scale_; }
+
+  void touchesBegan(const std::vector<std::shared_ptr<Touch>>& touches, const Event& event) override;
+  void touchesMoved(const std::vector<std::shared_ptr<Touch>>& touches, const Event& event) override;
+  void touchesEnded(const std::vector<std::shared_ptr<Touch>>& touches, const Event& event) override;
+  void reset() override;
+
+ private:
+  double distance() const;
+  double startDistance_ = 0;
+  double scale_ = 1;
+};
+
 // A press held for minimumPressDuration (0.5 s) without moving more than
 // allowableMovement (10 points); then changes with moves and ends on lifting.
 class LongPressGestureRecognizer : public GestureRecognizer {

@@ -22,6 +22,7 @@ class Timer;
 namespace pf::ui {
 
 class PanGestureRecognizer;
+class PinchGestureRecognizer;
 class ScrollView;
 
 // Every operation has a default. Not retained by the scroll view.
@@ -116,7 +117,10 @@ class ScrollView : public View {
   void stopScrolling();
 
   // Zooming: the delegate's view is scaled about its top-left corner and the
-  // content size follows it. Scales outside the limits are clamped.
+  // content size follows it. Scales outside the limits are clamped. Two
+  // touches pinch the zoom (when the delegate names a view and the limits
+  // differ): beyond the limits at half the pace while bouncing, back inside
+  // them on release; the delegate hears will-begin, did-zoom... and did-end.
   double zoomScale() const { return zoomScale_; }
   void setZoomScale(double scale, bool animated = false);
   double minimumZoomScale() const { return minZoom_; }
@@ -129,6 +133,7 @@ class ScrollView : public View {
   void setBouncesZoom(bool v) { bouncesZoom_ = v; }
 
   std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const;
+  std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
 
   std::shared_ptr<View> hitTest(pf::gfx::Point point, const Event* event) override;
   void setFrame(const pf::gfx::Rect& frame) override;
@@ -147,6 +152,8 @@ class ScrollView : public View {
   struct PanDelegate;
   void ensurePan() const;
   void handlePan(PanGestureRecognizer& pan);
+  void handlePinch(PinchGestureRecognizer& pinch);
+  void scaleZoomView(View& view, double scale);
   void applyOffset(pf::gfx::Point offset);
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
@@ -181,6 +188,8 @@ class ScrollView : public View {
   pf::gfx::Size zoomBaseSize_;
   mutable std::shared_ptr<PanGestureRecognizer> pan_;
   mutable std::shared_ptr<PanDelegate> panDelegate_;
+  mutable std::shared_ptr<PinchGestureRecognizer> pinch_;
+  double pinchStartScale_ = 1;
   // The move in progress.
   Motion motion_ = Motion::None;
   pf::gfx::Point from_, to_;

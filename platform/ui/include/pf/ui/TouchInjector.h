@@ -44,6 +44,9 @@ class TouchInjector {
   void pan(pf::gfx::Point from, pf::gfx::Point to, int steps = 10, double duration = 0.5) {
     drag(from, to, steps, duration);
   }
+  // Two fingers about a centre, side by side, from one distance apart to
+  // another in `steps` moves over `duration` seconds, then lifted.
+  void pinch(pf::gfx::Point centre, double fromDistance, double toDistance, int steps = 10, double duration = 0.3);
   // Holds a touch at the point for `duration` seconds, then lifts it.
   void longPress(pf::gfx::Point p, double duration);
   // Advances the clock (when there is one).

@@ -1,0 +1,36 @@
+#include "pictures_ui/PicturesUi.h"
+
+#include "app_shell_ui/NRBaseUIViewController.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRScreenRequest.h"
+#include "pf/gfx/Image.h"
+#include "pictures_ui/NRLargerImageController.h"
+#include "pictures_ui/NRMidImageController.h"
+
+namespace {
+
+std::shared_ptr<const pf::gfx::Image> pictureOf(const pf::core::ObjectRef& object) {
+  return std::dynamic_pointer_cast<const pf::gfx::Image>(object);
+}
+
+}  // namespace
+
+void registerPicturesUi() {
+  NRPageFactory::registerScreen(
+      static_cast<int>(NRScreenKind::LargerImage),
+      [](const NRScreenRequest& request) -> std::shared_ptr<pf::ui::ViewController> {
+        if (request.msgRecord || !request.msgId)
+          return NRBaseUIViewController::create<NRLargerImageController>(request.url, request.msgRecord,
+                                                                         pictureOf(request.defaultImage),
+                                                                         request.pictureType);
+        return NRBaseUIViewController::create<NRLargerImageController>(request.url, *request.msgId, request.imageType,
+                                                                       pictureOf(request.defaultImage));
+      });
+  NRPageFactory::registerMidImageViewer([](const std::optional<std::string>& url,
+                                           const std::shared_ptr<NRDataMsgRecord>& msgRecord,
+                                           const pf::core::ObjectRef& defaultImage) {
+    auto panel = NRMidImageController::create(url, msgRecord, pictureOf(defaultImage));
+    panel->view();  // loads the panel now, as the shell adds its view at once
+    return std::static_pointer_cast<NRMidImageViewer>(panel);
+  });
+}
