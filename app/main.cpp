@@ -24,6 +24,7 @@
 #include "pf/core/UserDefaults.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/WindowHost.h"
+#include "pictures_ui/PicturesUi.h"
 #include "settings_ui/SettingsUiRegistration.h"
 #include "timeline_ui/NRTimeLineRootViewController.h"
 
@@ -57,6 +58,8 @@ void registerScreens() {
   NRTimeLineRootViewController::registerWithPageFactory();
   NREditViewController::registerWithPageFactory();
   NRFaceKeyBoardController::registerWithPageFactory();
+  // The full-size and middle-size picture viewers.
+  registerPicturesUi();
   // Skin backgrounds and the skin chooser; the delegate's skin release.
   registerSettingsUi();
   // The picture-blog channel keeper asked on account change and foreground.
