@@ -23,6 +23,8 @@
 #include "settings_ui/NRSettingRemindAndPushViewController.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
 #include "settings_ui/NRTimeSettingView.h"
+#include "settings_ui/YLAtMePushConfigureViewController.h"
+#include "settings_ui/YLPushConfigureViewController.h"
 
 using nrtest::AnswerPacket;
 using nrtest::CommandReply;
@@ -272,6 +274,76 @@ TEST_F(RemindPushPageTest, LeavingThePageAsksForASaveEvenWithoutChanges) {
   EXPECT_EQ(saves_, 0);
   page_->viewWillDisappear(false);
   EXPECT_EQ(saves_, 1);
+}
+
+TEST_F(RemindPushPageTest, OlderPushScreensRules) {
+  server_.enqueue(CommandReply::httpError(500));
+  auto screen = YLPushConfigureViewController::pushConfigureViewController();
+  start(1, screen);
+  ASSERT_TRUE(pumpUntil([] { return NRPushManager::shareManager()->pushDic().has_value(); }));
+  auto& table = *screen->tableView();
+  table.reloadData();
+  EXPECT_EQ(screen->title(), localized("str_notify_setting"));
+  ASSERT_EQ(table.numberOfSections(), 3);
+  auto header = std::dynamic_pointer_cast<pf::ui::Label>(screen->viewForHeaderInSection(table, 2));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->text(), "    " + localized("str_notify_effective_time"));
+  EXPECT_EQ(screen->cellForRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(0, 1))->textLabel()->text(),
+            "09:00~21:00");
+  // Validity: the row of the stored code carries the check mark; another row writes its number.
+  auto accessory = [&](long row) {
+    return screen->cellForRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(row, 2))->accessoryType();
+  };
+  EXPECT_EQ(accessory(0), pf::ui::TableViewCellAccessoryType::Checkmark);
+  EXPECT_EQ(accessory(2), pf::ui::TableViewCellAccessoryType::None);
+  screen->didSelectRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(2, 2));
+  EXPECT_EQ(push("pushValidateTime"), 2);
+  EXPECT_EQ(accessory(2), pf::ui::TableViewCellAccessoryType::Checkmark);
+  EXPECT_EQ(accessory(0), pf::ui::TableViewCellAccessoryType::None);
+  // The private-message switch is bit 1.
+  auto privateCell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
+      screen->cellForRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(0, 0)));
+  ASSERT_TRUE(privateCell);
+  toggle(privateCell->switcher(), false);
+  EXPECT_EQ(push("pushValue"), 12);
+  // The hour picker: done rewrites the row.
+  screen->didSelectRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(0, 1));
+  ASSERT_TRUE(screen->timeSettingView());
+  screen->timeSettingView()->startEndTimePicker()->selectRow(7, 0, false);
+  screen->timeSettingView()->startEndTimePicker()->selectRow(22, 1, false);
+  advance(0.6);
+  screen->onDoneButton();
+  advance(0.6);
+  EXPECT_EQ(push("pushStrtTime"), 7);
+  EXPECT_EQ(push("pushEndTime"), 23);
+  EXPECT_FALSE(screen->timeSettingView());
+  EXPECT_EQ(table.cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 1))->textLabel()->text(), "07:00~23:00");
+
+  // The mention screen: bit 16 on brings 4 and 8 with it; off clears only 16.
+  screen->didSelectRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(1, 0));
+  auto mention = std::dynamic_pointer_cast<YLAtMePushConfigureViewController>(screen->mentionScreen());
+  ASSERT_TRUE(mention);
+  advance(1);
+  EXPECT_EQ(mention->title(), localized("str_mention"));
+  NRLogicService::shareService()->setPushConfigValueWithKey(std::string("pushValue"), 1);
+  mention->tableView()->reloadData();
+  auto mentionSwitch = [&](long row) {
+    return std::dynamic_pointer_cast<NRSwitchTableViewCell>(mention->tableView()->cellForRowAtIndexPath(
+                                                                pf::ui::IndexPath::indexPathForRow(row, 0)))
+        ->switcher();
+  };
+  toggle(mentionSwitch(2), true);
+  EXPECT_EQ(push("pushValue"), 29);
+  EXPECT_TRUE(mentionSwitch(0)->isOn());
+  EXPECT_TRUE(mentionSwitch(1)->isOn());
+  toggle(mentionSwitch(2), false);
+  EXPECT_EQ(push("pushValue"), 13);
+  toggle(mentionSwitch(1), false);
+  EXPECT_EQ(push("pushValue"), 9);
+  // Leaving the older screen asks for a save.
+  const int before = saves_;
+  screen->viewWillDisappear(false);
+  EXPECT_EQ(saves_, before + 1);
 }
 
 }  // namespace
