@@ -1,0 +1,258 @@
+#include "settings_ui/NRSettingRemindAndPushViewController.h"
+
+#include "app_shell/NRTipsView.h"
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/Format.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/gfx/Font.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Switch.h"
+#include "settings_diagnostics/PreferenceNames.h"
+#include "settings_diagnostics/YLUserProfileManager.h"
+#include "settings_ui/NRSwitchTableViewCell.h"
+#include "settings_ui/NRTimeSettingView.h"
+
+using pf::gfx::Color;
+using pf::gfx::Rect;
+
+namespace {
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
+
+std::int32_t pushValue(const char* key) { return logic()->getPushConfigValueWithKey(std::string(key)); }
+
+constexpr int kPushBits[] = {1, 8, 4, 16};
+constexpr const char* kPushTitles[] = {"setting_push_alert_private_msg", "setting_push_alert_following",
+                                       "setting_push_alert_vip_user", "setting_push_alert_normal_user"};
+constexpr double kHeaderHeight = 40;
+
+bool shieldBlankRelayOn() {
+  return YLUserProfileManager::sharedInstance()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay) != 0;
+}
+
+}  // namespace
+
+std::shared_ptr<NRSettingRemindAndPushViewController> NRSettingRemindAndPushViewController::create() {
+  auto page = std::make_shared<NRSettingRemindAndPushViewController>();
+  std::weak_ptr<NRSettingRemindAndPushViewController> weak = page;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      page.get(), kNotificationOfShieldNullReferFinishToInformUI, [weak](const pf::core::Notification& n) {
+        if (auto p = weak.lock()) p->didShieldNullRefer(n);
+      });
+  return page;
+}
+
+NRSettingRemindAndPushViewController::NRSettingRemindAndPushViewController() = default;
+
+NRSettingRemindAndPushViewController::~NRSettingRemindAndPushViewController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  if (tableView_) {
+    tableView_->setDataSource({});
+    tableView_->setDelegate({});
+  }
+}
+
+int NRSettingRemindAndPushViewController::pushBitForRow(long row) {
+  return row >= 0 && row < 4 ? kPushBits[row] : 0;
+}
+
+void NRSettingRemindAndPushViewController::viewDidLoad() {
+  tableView_ = std::make_shared<pf::ui::TableView>(Rect(0, 0, kWidth, view()->bounds().size.height - 10),
+                                                   pf::ui::TableViewStyle::Grouped);
+  tableView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleHeight);
+  auto self = std::static_pointer_cast<NRSettingRemindAndPushViewController>(shared_from_this());
+  tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
+  tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
+  view()->addSubview(tableView_);
+  setTitle(localized("setting_@_remind_title"));
+  logic()->initOrRestorePushParameter();
+}
+
+void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logic()->onSaveConfigure(); }
+
+long NRSettingRemindAndPushViewController::numberOfSectionsInTableView(pf::ui::TableView&) { return 3; }
+
+long NRSettingRemindAndPushViewController::numberOfRowsInSection(pf::ui::TableView&, long section) {
+  return section == 1 ? 4 : 1;
+}
+
+std::shared_ptr<pf::ui::TableViewCell> NRSettingRemindAndPushViewController::cellForRowAtIndexPath(
+    pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
+  auto self = std::static_pointer_cast<NRSettingRemindAndPushViewController>(shared_from_this());
+  if (indexPath.section == 2) {
+    auto cell = tableView.dequeueReusableCellWithIdentifier(kNormalCellId);
+    if (!cell) cell = std::make_shared<pf::ui::TableViewCell>(pf::ui::TableViewCellStyle::Default, kNormalCellId);
+    cell->textLabel()->setText(
+        pf::core::format("%02i:00~%02i:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kSwitcherCellId));
+  if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, kSwitcherCellId);
+  cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::None);
+  auto& switcher = *cell->switcher();
+  switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
+  if (indexPath.section == 0) {
+    cell->textLabel()->setText(localized("setting_shieldNullRefer"));
+    switcher.setTag(0);
+    switcher.setOn(shieldBlankRelayOn());
+    switcher.addTarget(self, &NRSettingRemindAndPushViewController::switherValueDidChanged,
+                       pf::ui::kControlEventValueChanged);
+  } else {
+    const int bit = pushBitForRow(indexPath.row);
+    cell->textLabel()->setText(localized(kPushTitles[indexPath.row]));
+    switcher.setTag(bit);
+    switcher.setOn((pushValue("pushValue") & bit) != 0);
+    switcher.addTarget(self, &NRSettingRemindAndPushViewController::cellSwitherValueChanged,
+                       pf::ui::kControlEventValueChanged);
+  }
+  return cell;
+}
+
+std::optional<double> NRSettingRemindAndPushViewController::heightForHeaderInSection(pf::ui::TableView&,
+                                                                                     long section) {
+  return section == 0 ? 0.0 : kHeaderHeight;
+}
+
+std::optional<double> NRSettingRemindAndPushViewController::heightForFooterInSection(pf::ui::TableView&,
+                                                                                     long section) {
+  return section == 1 ? kHeaderHeight : 0.0;
+}
+
+std::shared_ptr<pf::ui::View> NRSettingRemindAndPushViewController::viewForHeaderInSection(pf::ui::TableView&,
+                                                                                          long section) {
+  if (section == 0) return nullptr;
+  auto header = std::make_shared<pf::ui::View>(Rect(0, 0, kWidth, kHeaderHeight));
+  header->setBackgroundColor(Color::clear());
+  auto label = std::make_shared<pf::ui::Label>(Rect(50, 0, 490, kHeaderHeight));
+  label->setFont(pf::gfx::Font::systemFont(17));
+  label->setTextColor(Color::rgb255(101, 113, 127));
+  label->setBackgroundColor(Color::clear());
+  label->setText(localized(section == 1 ? "setting_push_message" : "str_notify_receive_time"));
+  header->addSubview(label);
+  return header;
+}
+
+std::shared_ptr<pf::ui::View> NRSettingRemindAndPushViewController::viewForFooterInSection(pf::ui::TableView&,
+                                                                                          long section) {
+  if (section != 1) return nullptr;
+  auto label = std::make_shared<pf::ui::Label>(Rect(0, 0, kWidth, kHeaderHeight));
+  label->setFont(pf::gfx::Font::systemFont(15));
+  label->setTextColor(Color::rgb255(112, 125, 140));
+  label->setBackgroundColor(Color::clear());
+  label->setTextAlignment(pf::gfx::TextAlignment::Center);
+  label->setText(localized("setting_open_APN_alert"));
+  return label;
+}
+
+std::optional<pf::ui::IndexPath> NRSettingRemindAndPushViewController::willSelectRowAtIndexPath(
+    pf::ui::TableView&, const pf::ui::IndexPath& indexPath) {
+  if (indexPath.section < 2) return std::nullopt;
+  return indexPath;
+}
+
+void NRSettingRemindAndPushViewController::didSelectRowAtIndexPath(pf::ui::TableView& tableView,
+                                                                   const pf::ui::IndexPath& indexPath) {
+  tableView.deselectRowAtIndexPath(indexPath, false);
+  if (indexPath.section == 2 && indexPath.row == 0) showTimePicker();
+}
+
+void NRSettingRemindAndPushViewController::cellSwitherValueChanged(pf::ui::Control& sender) {
+  auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
+  if (!switcher) return;
+  const auto bit = static_cast<std::int32_t>(switcher->tag());
+  std::int32_t value = pushValue("pushValue");
+  value = switcher->isOn() ? (value | bit) : (value & ~bit);
+  logic()->setPushConfigValueWithKey(std::string("pushValue"), value);
+}
+
+void NRSettingRemindAndPushViewController::switherValueDidChanged(pf::ui::Control& sender) {
+  auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
+  if (!switcher) return;
+  logic()->shieldNullReferWithType(switcher->isOn() ? 1 : 2);
+}
+
+void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::Notification& n) {
+  const auto* info = n.userInfo.dictionary();
+  bool success = false;
+  std::int64_t status = -1;
+  if (info && info->count(kKeyOfShieldNullReferResultRet)) {
+    success = info->at(kKeyOfShieldNullReferResultRet).toInt64() == 0;
+    if (info->count(kKeyOfShieldNullReferResultStatus)) status = info->at(kKeyOfShieldNullReferResultStatus).toInt64();
+  }
+  auto tips = NRTipsView::shareInstance();
+  if (success) {
+    if (status == 1) {
+      tips->showFinishTips(localized("setting_shield_null_refer_finish"), 1, true);
+    } else if (status == 0) {
+      tips->showFinishTips(localized("setting_unshield_null_refer_finish"), 1, true);
+    }
+  } else {
+    tips->showFailedTips(localized(shieldBlankRelayOn() ? "setting_unshield_null_refer_fail"
+                                                        : "setting_shield_null_refer_fail"),
+                         1, true);
+  }
+  if (tableView_) tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 0)},
+                                                     pf::ui::TableViewRowAnimation::None);
+}
+
+void NRSettingRemindAndPushViewController::showTimePicker() {
+  if (timeSettingView_) timeSettingView_->removeFromSuperview();
+  const Rect bounds = view()->bounds();
+  timeSettingView_ = NRTimeSettingView::initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, kPickerHeight));
+  std::weak_ptr<NRSettingRemindAndPushViewController> weak =
+      std::static_pointer_cast<NRSettingRemindAndPushViewController>(shared_from_this());
+  timeSettingView_->setToolbarDoneButton(weak_from_this(), [weak] {
+    if (auto p = weak.lock()) p->onDoneButton();
+  });
+  auto picker = timeSettingView_->startEndTimePicker();
+  picker->selectRow(pushValue("pushStrtTime"), 0, false);
+  picker->selectRow(pushValue("pushEndTime") - 1, 1, false);
+  view()->addSubview(timeSettingView_);
+  tableView_->setScrollEnabled(false);
+  auto table = tableView_;
+  auto pickerView = timeSettingView_;
+  pf::ui::View::animateWithDuration(kSlideDuration, [table, pickerView, bounds] {
+    Rect t = table->frame();
+    t.origin.y = -kPickerHeight;
+    table->setFrame(t);
+    Rect p = pickerView->frame();
+    p.origin.y = bounds.maxY() - kPickerHeight;
+    pickerView->setFrame(p);
+  });
+}
+
+void NRSettingRemindAndPushViewController::onDoneButton() {
+  if (!timeSettingView_) return;
+  auto picker = timeSettingView_->startEndTimePicker();
+  logic()->setPushConfigValueWithKey(std::string("pushStrtTime"),
+                                     static_cast<std::int32_t>(picker->selectedRowInComponent(0)));
+  logic()->setPushConfigValueWithKey(std::string("pushEndTime"),
+                                     static_cast<std::int32_t>(picker->selectedRowInComponent(1) + 1));
+  tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 2)}, pf::ui::TableViewRowAnimation::None);
+  const Rect bounds = view()->bounds();
+  auto table = tableView_;
+  auto pickerView = timeSettingView_;
+  std::weak_ptr<NRSettingRemindAndPushViewController> weak =
+      std::static_pointer_cast<NRSettingRemindAndPushViewController>(shared_from_this());
+  pf::ui::View::animateWithDuration(
+      kSlideDuration,
+      [table, pickerView, bounds] {
+        table->setFrame(bounds);
+        Rect p = pickerView->frame();
+        p.origin.y = bounds.maxY();
+        pickerView->setFrame(p);
+      },
+      [weak, pickerView](bool) {
+        auto p = weak.lock();
+        if (p && p->timeSettingView_ == pickerView) p->timeSettingDidDisappear();
+      });
+}
+
+void NRSettingRemindAndPushViewController::timeSettingDidDisappear() {
+  timeSettingView_->removeFromSuperview();
+  timeSettingView_.reset();
+  tableView_->setScrollEnabled(true);
+}

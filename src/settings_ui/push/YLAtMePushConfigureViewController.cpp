@@ -1,0 +1,77 @@
+#include "settings_ui/YLAtMePushConfigureViewController.h"
+
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/Bundle.h"
+#include "pf/gfx/Font.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Switch.h"
+#include "settings_ui/NRSwitchTableViewCell.h"
+
+namespace {
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+constexpr int kBits[] = {8, 4, 16};
+constexpr const char* kTitles[] = {"str_my_listened_people", "str_autentication_user", "str_normal_people"};
+
+}  // namespace
+
+std::shared_ptr<YLAtMePushConfigureViewController> YLAtMePushConfigureViewController::atMePushConfigureViewController() {
+  auto screen = std::make_shared<YLAtMePushConfigureViewController>();
+  screen->setTitle(localized("str_mention"));
+  return screen;
+}
+
+YLAtMePushConfigureViewController::YLAtMePushConfigureViewController() = default;
+
+YLAtMePushConfigureViewController::~YLAtMePushConfigureViewController() {
+  if (tableView_) {
+    tableView_->setDataSource({});
+    tableView_->setDelegate({});
+  }
+}
+
+int YLAtMePushConfigureViewController::bitForRow(long row) { return row >= 0 && row < 3 ? kBits[row] : 0; }
+
+void YLAtMePushConfigureViewController::viewDidLoad() {
+  tableView_ = std::make_shared<pf::ui::TableView>(view()->bounds(), pf::ui::TableViewStyle::Grouped);
+  tableView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
+  auto self = std::static_pointer_cast<YLAtMePushConfigureViewController>(shared_from_this());
+  tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
+  tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
+  view()->addSubview(tableView_);
+}
+
+long YLAtMePushConfigureViewController::numberOfRowsInSection(pf::ui::TableView&, long) { return 3; }
+
+std::shared_ptr<pf::ui::TableViewCell> YLAtMePushConfigureViewController::cellForRowAtIndexPath(
+    pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier("atMeCell"));
+  if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, "atMeCell");
+  const int bit = bitForRow(indexPath.row);
+  cell->textLabel()->setText(indexPath.row < 3 ? localized(kTitles[indexPath.row]) : std::string());
+  cell->textLabel()->setFont(pf::gfx::Font::boldSystemFont(16));
+  auto& switcher = *cell->switcher();
+  switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
+  switcher.setTag(bit);
+  switcher.setOn((NRLogicService::shareService()->getPushConfigValueWithKey(std::string("pushValue")) & bit) != 0);
+  switcher.addTarget(std::static_pointer_cast<YLAtMePushConfigureViewController>(shared_from_this()),
+                     &YLAtMePushConfigureViewController::switchChanged, pf::ui::kControlEventValueChanged);
+  return cell;
+}
+
+void YLAtMePushConfigureViewController::switchChanged(pf::ui::Control& sender) {
+  auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
+  if (!switcher) return;
+  auto logic = NRLogicService::shareService();
+  const auto bit = static_cast<std::int32_t>(switcher->tag());
+  std::int32_t value = logic->getPushConfigValueWithKey(std::string("pushValue"));
+  if (!switcher->isOn()) {
+    value &= ~bit;
+  } else if (bit == 16) {
+    value |= kAllMentions;  // everybody includes the other two
+  } else {
+    value |= bit;
+  }
+  logic->setPushConfigValueWithKey(std::string("pushValue"), value);
+  if (bit == 16 && switcher->isOn() && tableView_) tableView_->reloadData();
+}

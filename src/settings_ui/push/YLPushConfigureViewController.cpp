@@ -1,0 +1,185 @@
+#include "settings_ui/YLPushConfigureViewController.h"
+
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/Format.h"
+#include "pf/gfx/Font.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/NavigationController.h"
+#include "pf/ui/Switch.h"
+#include "settings_ui/NRSwitchTableViewCell.h"
+#include "settings_ui/NRTimeSettingView.h"
+#include "settings_ui/YLAtMePushConfigureViewController.h"
+
+using pf::gfx::Color;
+using pf::gfx::Rect;
+
+namespace {
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
+std::int32_t pushValue(const char* key) { return logic()->getPushConfigValueWithKey(std::string(key)); }
+
+constexpr const char* kSectionTitles[] = {"str_push_message", "str_notify_receive_time", "str_notify_effective_time"};
+constexpr const char* kValidityTitles[] = {"str_seven_day", "str_fifteen_day", "str_thirty_day"};
+constexpr double kSlideDuration = 0.5;
+
+}  // namespace
+
+std::shared_ptr<YLPushConfigureViewController> YLPushConfigureViewController::pushConfigureViewController() {
+  auto screen = std::make_shared<YLPushConfigureViewController>();
+  screen->setTitle(localized("str_notify_setting"));
+  return screen;
+}
+
+YLPushConfigureViewController::YLPushConfigureViewController() = default;
+
+YLPushConfigureViewController::~YLPushConfigureViewController() {
+  if (tableView_) {
+    tableView_->setDataSource({});
+    tableView_->setDelegate({});
+  }
+}
+
+void YLPushConfigureViewController::viewDidLoad() {
+  logic()->initOrRestorePushParameter();
+  tableView_ = std::make_shared<pf::ui::TableView>(view()->bounds(), pf::ui::TableViewStyle::Grouped);
+  tableView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
+  tableView_->setBackgroundColor(Color::rgb255(204, 216, 225));
+  auto self = std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());
+  tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
+  tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
+  view()->addSubview(tableView_);
+}
+
+void YLPushConfigureViewController::viewWillDisappear(bool) { logic()->onSaveConfigure(); }
+
+long YLPushConfigureViewController::numberOfSectionsInTableView(pf::ui::TableView&) { return 3; }
+
+long YLPushConfigureViewController::numberOfRowsInSection(pf::ui::TableView&, long section) {
+  return section == 0 ? 2 : section == 1 ? 1 : 3;
+}
+
+std::optional<double> YLPushConfigureViewController::heightForHeaderInSection(pf::ui::TableView&, long) {
+  return kHeaderHeight;
+}
+
+std::shared_ptr<pf::ui::View> YLPushConfigureViewController::viewForHeaderInSection(pf::ui::TableView&, long section) {
+  if (section < 0 || section > 2) return nullptr;
+  auto label = std::make_shared<pf::ui::Label>(Rect(0, 0, 320, kHeaderHeight));
+  label->setFont(pf::gfx::Font::boldSystemFont(16));
+  label->setTextColor(Color::rgb255(78, 70, 91));
+  label->setShadowColor(Color::clear());
+  label->setBackgroundColor(Color::clear());
+  label->setText("    " + localized(kSectionTitles[section]));
+  return label;
+}
+
+std::shared_ptr<pf::ui::TableViewCell> YLPushConfigureViewController::cellForRowAtIndexPath(
+    pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
+  if (indexPath.section == 0 && indexPath.row == 0) {
+    auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier("switchCell"));
+    if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, "switchCell");
+    cell->textLabel()->setText(localized("str_private_message"));
+    cell->textLabel()->setFont(pf::gfx::Font::boldSystemFont(16));
+    auto& switcher = *cell->switcher();
+    switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
+    switcher.setTag(1);
+    switcher.setOn((pushValue("pushValue") & 1) != 0);
+    switcher.addTarget(std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this()),
+                       &YLPushConfigureViewController::privateMessageSwitchChanged, pf::ui::kControlEventValueChanged);
+    return cell;
+  }
+  auto cell = tableView.dequeueReusableCellWithIdentifier("normalCell");
+  if (!cell) cell = std::make_shared<pf::ui::TableViewCell>(pf::ui::TableViewCellStyle::Default, "normalCell");
+  cell->setSelectionStyle(pf::ui::TableViewCellSelectionStyle::None);
+  cell->textLabel()->setFont(pf::gfx::Font::boldSystemFont(16));
+  cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::None);
+  if (indexPath.section == 0) {
+    cell->textLabel()->setText(localized("str_mention"));
+    cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::DisclosureIndicator);
+  } else if (indexPath.section == 1) {
+    cell->textLabel()->setText(
+        pf::core::format("%02d:00~%02d:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
+  } else {
+    cell->textLabel()->setText(indexPath.row < 3 ? localized(kValidityTitles[indexPath.row]) : std::string());
+    if (pushValue("pushValidateTime") == indexPath.row)
+      cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::Checkmark);
+  }
+  return cell;
+}
+
+void YLPushConfigureViewController::privateMessageSwitchChanged(pf::ui::Control& sender) {
+  auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
+  if (!switcher) return;
+  std::int32_t value = pushValue("pushValue");
+  value = switcher->isOn() ? (value | 1) : (value & ~1);
+  logic()->setPushConfigValueWithKey(std::string("pushValue"), value);
+}
+
+void YLPushConfigureViewController::didSelectRowAtIndexPath(pf::ui::TableView& tableView,
+                                                            const pf::ui::IndexPath& indexPath) {
+  tableView.deselectRowAtIndexPath(indexPath, false);
+  if (indexPath.section == 0 && indexPath.row == 1) {
+    mention_ = YLAtMePushConfigureViewController::atMePushConfigureViewController();
+    if (auto nav = navigationController()) nav->pushViewController(mention_, true);
+  } else if (indexPath.section == 1) {
+    if (timeSettingView_) timeSettingView_->removeFromSuperview();
+    const Rect bounds = view()->bounds();
+    timeSettingView_ = NRTimeSettingView::initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, kPickerHeight));
+    std::weak_ptr<YLPushConfigureViewController> weak =
+        std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());
+    timeSettingView_->setToolbarDoneButton(weak_from_this(), [weak] {
+      if (auto p = weak.lock()) p->onDoneButton();
+    });
+    timeSettingView_->startEndTimePicker()->selectRow(pushValue("pushStrtTime"), 0, false);
+    timeSettingView_->startEndTimePicker()->selectRow(pushValue("pushEndTime") - 1, 1, false);
+    view()->addSubview(timeSettingView_);
+    tableView_->setScrollEnabled(false);
+    auto table = tableView_;
+    auto picker = timeSettingView_;
+    pf::ui::View::animateWithDuration(kSlideDuration, [table, picker, bounds] {
+      Rect t = table->frame();
+      t.origin.y = -kPickerHeight;
+      table->setFrame(t);
+      Rect p = picker->frame();
+      p.origin.y = bounds.maxY() - kPickerHeight;
+      picker->setFrame(p);
+    });
+  } else if (indexPath.section == 2 && indexPath.row != pushValue("pushValidateTime")) {
+    logic()->setPushConfigValueWithKey(std::string("pushValidateTime"), static_cast<std::int32_t>(indexPath.row));
+    tableView_->reloadData();
+  }
+}
+
+void YLPushConfigureViewController::onDoneButton() {
+  if (!timeSettingView_) return;
+  auto picker = timeSettingView_->startEndTimePicker();
+  logic()->setPushConfigValueWithKey(std::string("pushStrtTime"),
+                                     static_cast<std::int32_t>(picker->selectedRowInComponent(0)));
+  logic()->setPushConfigValueWithKey(std::string("pushEndTime"),
+                                     static_cast<std::int32_t>(picker->selectedRowInComponent(1) + 1));
+  if (auto cell = tableView_->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 1)))
+    cell->textLabel()->setText(
+        pf::core::format("%02i:00~%02i:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
+  const Rect bounds = view()->bounds();
+  auto table = tableView_;
+  auto sheet = timeSettingView_;
+  std::weak_ptr<YLPushConfigureViewController> weak =
+      std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());
+  pf::ui::View::animateWithDuration(
+      kSlideDuration,
+      [table, sheet, bounds] {
+        table->setFrame(bounds);
+        Rect p = sheet->frame();
+        p.origin.y = bounds.maxY();
+        sheet->setFrame(p);
+      },
+      [weak, sheet](bool) {
+        auto p = weak.lock();
+        if (!p || p->timeSettingView_ != sheet) return;
+        sheet->removeFromSuperview();
+        p->timeSettingView_.reset();
+        p->tableView_->setScrollEnabled(true);
+      });
+}

@@ -1,0 +1,211 @@
+// The text size and picture pages in a navigation controller against the
+// loopback command server: preview and row fonts per level, saving the
+// stored level doing nothing, a new level stored with the layout cache freed
+// and the lists told; quality rows stored (an unknown value shows automatic);
+// the watermark switch with a good and a refused answer, and an answer after
+// the page went. Pictures of the text size page are written as artefacts.
+
+#include <gtest/gtest.h>
+
+#include "../app_shell_ui/LoginUiTestSupport.h"
+#include "app_shell/NRTipsView.h"
+#include "foundation/AccountRecords.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/gfx/Font.h"
+#include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/BarItems.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/NavigationBar.h"
+#include "pf/ui/Switch.h"
+#include "pf/ui/TableViewCell.h"
+#include "richtext/NRMsgCellLayoutCache.h"
+#include "settings_diagnostics/NRUpdateUserFlagManager.h"
+#include "settings_diagnostics/PreferenceNames.h"
+#include "settings_diagnostics/YLUserProfileManager.h"
+#include "settings_ui/NRFontSettingViewController.h"
+#include "settings_ui/NRPictureQualityViewController.h"
+#include "settings_ui/NRSettingFontAndPicViewController.h"
+#include "settings_ui/NRSwitchTableViewCell.h"
+
+using nrtest::AnswerPacket;
+using nrtest::CommandReply;
+using pf::ui::IndexPath;
+
+namespace {
+
+class FontAndPicPageTest : public login_ui_test::LoginUiFixture {
+ protected:
+  void SetUp() override {
+    LoginUiFixture::SetUp();
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId("Alice");
+    ASSERT_EQ(NRConfig::addNewLoginUser(account), kNRConfigOk);
+    ASSERT_EQ(NRConfig::loadConfigByUn("Alice"), kNRConfigOk);
+    previousProfile_ = YLUserProfileManager::setSharedInstance(nullptr);
+    YLUserProfileManager::sharedInstance()->switchProfileWithAccount("Alice");
+    YLUserProfileManager::sharedInstance()->setUserProfileSwitchValue(0);  // an earlier test may have left a word
+    previousFlags_ = NRUpdateUserFlagManager::setSharedInstance(nullptr);
+    NRConfig::sharedInstance()->setTextFontSizeLevel(2);
+    pf::core::NotificationCenter::defaultCenter().addObserver(
+        this, NRSettingFontAndPicViewController::kFontSizeChangeNotification,
+        [this](const pf::core::Notification&) { ++fontChanges_; });
+  }
+  void TearDown() override {
+    pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+    page_.reset();
+    LoginUiFixture::TearDown();
+    NRUpdateUserFlagManager::setSharedInstance(previousFlags_);
+    YLUserProfileManager::setSharedInstance(previousProfile_);
+  }
+  void open(int orientation) {
+    page_ = NRSettingFontAndPicViewController::create();
+    start(orientation, page_);
+    nav_->setNavigationBarHidden(false);
+    settle();
+  }
+  std::shared_ptr<pf::ui::TableViewCell> cell(pf::ui::TableView& table, long row, long section) {
+    return table.cellForRowAtIndexPath(IndexPath::indexPathForRow(row, section));
+  }
+  std::string tipText() {
+    settle();
+    auto tips = NRTipsView::shareInstance();
+    return tips && tips->isShown() ? tips->labelInfo()->text() : std::string("<none>");
+  }
+  std::shared_ptr<NRSettingFontAndPicViewController> page_;
+  std::shared_ptr<YLUserProfileManager> previousProfile_;
+  std::shared_ptr<NRUpdateUserFlagManager> previousFlags_;
+  int fontChanges_ = 0;
+};
+
+TEST_F(FontAndPicPageTest, TextSizePreviewSaveAndLayoutCache) {
+  open(1);
+  auto& table = *page_->tableView();
+  EXPECT_EQ(page_->title(), localized("setting_font_pic_title"));
+  EXPECT_EQ(cell(table, 0, 0)->detailTextLabel()->text(), localized("setting_fontsize_middle"));
+  page_->didSelectRowAtIndexPath(table, IndexPath::indexPathForRow(0, 0));
+  advance(1);
+  auto font = page_->fontSettingViewController();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(nav_->topViewController(), font);
+  auto save = nav_->navigationBar()->topItem()->rightBarButtonItem();
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->title(), localized("setting_fontsize_save"));
+  auto& sizes = *font->tableView();
+  EXPECT_EQ(font->fontSizeLevel(), 2);
+  // Preview and rows in the preview size of each level: 15, 18, 20.
+  EXPECT_EQ(cell(sizes, 0, 0)->textLabel()->font()->pointSize(), 18);
+  const double rowSizes[] = {15, 18, 20};
+  for (long r = 0; r < 3; ++r) EXPECT_EQ(cell(sizes, r, 1)->textLabel()->font()->pointSize(), rowSizes[r]);
+  EXPECT_TRUE(cell(sizes, 1, 1)->accessoryView());
+  EXPECT_FALSE(cell(sizes, 0, 1)->accessoryView());
+  writeWindow("font_size_page_portrait.png");
+
+  // Saving the stored level does nothing.
+  save->perform();
+  settle();
+  EXPECT_EQ(fontChanges_, 0);
+  EXPECT_FALSE(font->fontChangingIndicator());
+
+  // A new level: preview bigger, check moves; saved, the cache is freed and the lists told.
+  auto cache = NRMsgCellLayoutCache::sharedInstance();
+  font->didSelectRowAtIndexPath(sizes, IndexPath::indexPathForRow(2, 1));
+  EXPECT_EQ(font->fontSizeLevel(), 3);
+  EXPECT_EQ(cell(sizes, 0, 0)->textLabel()->font()->pointSize(), 20);
+  EXPECT_TRUE(cell(sizes, 2, 1)->accessoryView());
+  EXPECT_FALSE(cell(sizes, 1, 1)->accessoryView());
+  EXPECT_EQ(NRConfig::sharedInstance()->textFontSizeLevel(), 2);  // nothing stored before saving
+  save->perform();
+  ASSERT_TRUE(font->fontChangingIndicator());
+  EXPECT_TRUE(font->fontChangingIndicator()->isAnimating());
+  EXPECT_EQ(save->title(), "");
+  settle();
+  EXPECT_EQ(NRConfig::sharedInstance()->textFontSizeLevel(), 3);
+  EXPECT_EQ(fontChanges_, 1);
+  EXPECT_NE(NRMsgCellLayoutCache::sharedInstance(), cache);
+  EXPECT_FALSE(font->fontChangingIndicator()->isAnimating());
+  EXPECT_EQ(save->title(), localized("setting_fontsize_save"));
+  EXPECT_EQ(cell(table, 0, 0)->detailTextLabel()->text(), localized("setting_fontsize_big"));
+  writeWindow("font_size_page_big_portrait.png");
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
+  advance(1);
+  writeWindow("font_size_page_big_landscape.png");
+}
+
+TEST_F(FontAndPicPageTest, QualityRowsStoredAndAnUnknownValueShowsAutomatic) {
+  NRConfig::setValueForSettingKey(NRPictureQualityViewController::kQualityKey, true, pf::core::Value(std::int64_t{5}));
+  open(3);
+  auto& table = *page_->tableView();
+  EXPECT_EQ(cell(table, 0, 1)->detailTextLabel()->text(), localized("setting_pic_quality_auto"));
+  page_->didSelectRowAtIndexPath(table, IndexPath::indexPathForRow(0, 1));
+  advance(1);
+  auto quality = std::dynamic_pointer_cast<NRPictureQualityViewController>(nav_->topViewController());
+  ASSERT_TRUE(quality);
+  auto& rows = *quality->tableView();
+  EXPECT_EQ(quality->currentIndex(), 0);
+  EXPECT_TRUE(cell(rows, 0, 0)->accessoryView());
+  auto comment = std::dynamic_pointer_cast<pf::ui::Label>(
+      cell(rows, 1, 0)->contentView()->viewWithTag(NRPictureQualityViewController::kCommentTag));
+  ASSERT_TRUE(comment);
+  EXPECT_EQ(comment->text(), localized("setting_pic_quality_high_comment"));
+  // The chosen row stores nothing; another row is stored at once.
+  quality->didSelectRowAtIndexPath(rows, IndexPath::indexPathForRow(0, 0));
+  EXPECT_EQ(NRConfig::valueForSettingKey(NRPictureQualityViewController::kQualityKey, true).toInt64(), 5);
+  quality->didSelectRowAtIndexPath(rows, IndexPath::indexPathForRow(2, 0));
+  EXPECT_EQ(NRConfig::valueForSettingKey(NRPictureQualityViewController::kQualityKey, true).toInt64(), 2);
+  EXPECT_TRUE(cell(rows, 2, 0)->accessoryView());
+  EXPECT_FALSE(cell(rows, 0, 0)->accessoryView());
+  // Back on the first page the row shows the choice.
+  nav_->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(cell(table, 0, 1)->detailTextLabel()->text(), localized("setting_pic_quality_middle"));
+}
+
+TEST_F(FontAndPicPageTest, WaterMarkSwitchGoodRefusedAndAfterThePageWent) {
+  open(1);
+  auto flags = NRUpdateUserFlagManager::sharedInstance();
+  auto switchRow = [&] {
+    return std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(*page_->tableView(), 1, 1));
+  };
+  ASSERT_TRUE(switchRow());
+  EXPECT_FALSE(switchRow()->switcher()->isOn());
+  auto turn = [&](bool on, const CommandReply& reply) {
+    const std::size_t before = server_.commands().size();
+    server_.enqueue(reply);
+    auto s = switchRow()->switcher();
+    s->setOn(on);
+    s->sendActionsForControlEvents(pf::ui::kControlEventValueChanged);
+    ASSERT_TRUE(pumpUntil([&] { return !flags->hasRunningRequest(); }));
+    ASSERT_GT(server_.commands().size(), before);
+    EXPECT_EQ(server_.commands()[before].functionName, "updateUserFlag");
+  };
+  AnswerPacket good;
+  good.body().set("userFlag", std::int64_t{1});
+  turn(true, CommandReply::answer(good));
+  EXPECT_EQ(tipText(), localized("setting_setWaterMark_finish"));
+  EXPECT_TRUE(switchRow()->switcher()->isOn());
+  EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 1);
+  advance(1.5);
+
+  AnswerPacket refused;
+  refused.ret(9).body().set("userFlag", std::int64_t{1});
+  turn(false, CommandReply::answer(refused));
+  EXPECT_EQ(tipText(), localized("setting_unSetWaterMark_fail"));
+  EXPECT_TRUE(switchRow()->switcher()->isOn());
+  EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 1);  // the bit is back
+  advance(1.5);
+
+  // An answer after the page went changes nothing on screen.
+  server_.enqueue(CommandReply::answer(refused));
+  flags->updateUserFlagManagerSetting(0, false);
+  std::weak_ptr<NRSettingFontAndPicViewController> gone = page_;
+  pf::ui::ViewController::setRootViewController(window_, nullptr);
+  nav_.reset();
+  page_.reset();
+  EXPECT_TRUE(gone.expired());
+  ASSERT_TRUE(pumpUntil([&] { return !flags->hasRunningRequest(); }));
+  EXPECT_EQ(tipText(), "<none>");
+  EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 0);
+}
+
+}  // namespace
