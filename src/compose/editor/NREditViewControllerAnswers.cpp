@@ -1,5 +1,7 @@
 // The editor's toolbar answers, inserts and location.
 #include "ComposeSupport.h"
+#include "compose/NRDraftOpenList.h"
+#include "compose/NRDraftViewController.h"
 #include "compose/NRFaceKeyBoard.h"
 #include "compose/NRLocationButton.h"
 #include "compose/NRLocationControlView.h"
@@ -76,6 +78,9 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
       break;
     case 17:
       openSheet(kSheetClear, true);
+      break;
+    case 18:
+      openDraftList();
       break;
     default:
       // The topic, account, picture and draft choosers join later.
@@ -245,12 +250,36 @@ void NREditViewController::didSelectedLocation(const std::shared_ptr<NRDataPoiIn
   if (poi) editView_->toolBarView()->locationControlView()->setLocationName(poi->name().value_or(""));
 }
 
+void NREditViewController::presentChooser(const std::shared_ptr<pf::ui::ViewController>& chooser, pf::gfx::Size size,
+                                          const std::shared_ptr<pf::ui::View>& anchor, unsigned arrow) {
+  hideFaceboardAndKeyboard();
+  dismissPopover(false);
+  auto nav = pf::ui::NavigationController::create(chooser);
+  popover_ = std::make_shared<pf::ui::PopoverController>(nav);
+  popover_->setDelegate(std::static_pointer_cast<pf::ui::PopoverControllerDelegate>(self()));
+  popover_->setPopoverContentSize(size);
+  if (!anchor) return;
+  auto holder = anchor->superview();
+  popover_->presentPopoverFromRect(anchor->frame(), holder ? holder : anchor, arrow, true);
+}
+
+void NREditViewController::openDraftList() {
+  auto list = NRDraftViewController::draftViewController();
+  list->setSelectorDelegate(std::static_pointer_cast<NRDraftSelectorDelegate>(self()));
+  presentChooser(list, {480, 320}, editView_->toolBarView()->draftButton(), pf::ui::kPopoverArrowDirectionLeft);
+}
+
 void NREditViewController::dismissPopover(bool animated) {
   if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(animated);
   popover_.reset();
 }
 
-void NREditViewController::popoverControllerDidDismissPopover(pf::ui::PopoverController&) {
+void NREditViewController::popoverControllerDidDismissPopover(pf::ui::PopoverController& popover) {
+  if (auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(popover.contentViewController()))
+    if (std::dynamic_pointer_cast<NRDraftViewController>(nav->visibleViewController())) {
+      isAvailableForDraft_ = !NRDraftOpenList::listedDrafts().empty();
+      if (!isAvailableForDraft_) editView_->toolBarView()->removeDraftButton(true);
+    }
   if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
   popover_.reset();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/NRDraftViewController.h"
 #include "compose/NREditView.h"
 #include "compose/NRLocationListViewController.h"
 #include "logic/NRLocationManagerProtocol.h"
@@ -43,6 +44,7 @@ class NREditViewController : public pf::ui::ViewController,
                              public NREditViewDelegate,
                              public NRLocationManagerDelegate,
                              public NRLocationListSelectorDelegate,
+                             public NRDraftSelectorDelegate,
                              public pf::ui::ActionSheetDelegate,
                              public pf::ui::PopoverControllerDelegate {
  public:
@@ -158,7 +160,9 @@ class NREditViewController : public pf::ui::ViewController,
   bool isEditTextChanged() const;
   void updateDraftButtonDisplayStatus();
   void doSaveDraftAnmiation();
-  void didSelectedDraft(const std::shared_ptr<NRDraftType>& draft);
+  void didSelectedDraft(const std::shared_ptr<NRDraftType>& draft) override;
+  // The number of the draft this editor holds open (deleted from the store when it closes).
+  std::optional<std::uint32_t> openDraftIdx() const { return openDraftIdx_; }
   std::shared_ptr<NRDataMsgRecord> draftTypeToDataMsgRecord(const std::shared_ptr<NRDraftType>& draft);
 
   // Toolbar answers, inserts and location.
@@ -233,6 +237,9 @@ class NREditViewController : public pf::ui::ViewController,
   pf::gfx::Size screenSize() const;
   int orientation() const;
   void dismissPopover(bool animated);
+  void openDraftList();
+  void presentChooser(const std::shared_ptr<pf::ui::ViewController>& chooser, pf::gfx::Size size,
+                      const std::shared_ptr<pf::ui::View>& anchor, unsigned arrow);
 
   std::int32_t type_ = 1;
   std::shared_ptr<NREditView> editView_;
@@ -260,4 +267,5 @@ class NREditViewController : public pf::ui::ViewController,
   std::int32_t backupOfUserLBS_ = 2;
   std::optional<std::string> faceIconRequest_;
   bool closed_ = false;
+  std::optional<std::uint32_t> openDraftIdx_;
 };
