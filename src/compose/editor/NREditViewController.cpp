@@ -233,6 +233,7 @@ std::shared_ptr<NREditViewController> NREditViewController::shareShowEditViewCon
 }
 
 void NREditViewController::registerWithPageFactory() {
+  NRPreviewView::registerWithPicPreview();
   NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), [](const NRScreenRequest& request) {
     std::shared_ptr<NREditViewController> editor;
     if (request.openLbs)

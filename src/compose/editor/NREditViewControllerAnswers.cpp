@@ -79,6 +79,10 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
     case 17:
       openSheet(kSheetClear, true);
       break;
+    case 15:
+    case 16:
+      if (type_ != 9) openImagePicker(button->tag() == 15);
+      break;
     case 18:
       openDraftList();
       break;
@@ -93,7 +97,11 @@ void NREditViewController::editViewUserListAddUserButtonClicked(const std::share
 }
 
 void NREditViewController::picViewImageButtonClicked() {
-  // The picture preview joins with the picture choosers.
+  if (picImage_) {
+    showPreview(picImage_);
+    editView_->removePicView();
+  }
+  if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
 }
 
 void NREditViewController::picViewCancelButtonClicked() {
@@ -214,6 +222,8 @@ void NREditViewController::openPlaceChooser() {
   auto service = NRLogicService::shareService();
   service->LBSRemoveObserver(std::static_pointer_cast<NRLocationManagerDelegate>(self()));
   auto chooser = NRLocationListViewController::initWithDataGpsInfo(gpsInfo_);
+  popoverAnchor_ = editView_->toolBarView()->locationControlView()->nameButton();
+  popoverArrow_ = pf::ui::kPopoverArrowDirectionLeft;
   const std::int64_t lived = selectedPoiInfo_ ? selectedPoiInfo_->poiId() : gpsInfo_ ? gpsInfo_->poiId() : 0;
   chooser->setLivedCellWithPoiId(lived);
   chooser->setSelectorDelegate(std::static_pointer_cast<NRLocationListSelectorDelegate>(self()));
@@ -259,6 +269,8 @@ void NREditViewController::presentChooser(const std::shared_ptr<pf::ui::ViewCont
   popover_->setDelegate(std::static_pointer_cast<pf::ui::PopoverControllerDelegate>(self()));
   popover_->setPopoverContentSize(size);
   if (!anchor) return;
+  popoverAnchor_ = anchor;
+  popoverArrow_ = arrow;
   auto holder = anchor->superview();
   popover_->presentPopoverFromRect(anchor->frame(), holder ? holder : anchor, arrow, true);
 }

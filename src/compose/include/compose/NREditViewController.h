@@ -18,9 +18,11 @@
 
 #include "compose/NRDraftViewController.h"
 #include "compose/NREditView.h"
+#include "compose/NRPreviewView.h"
 #include "compose/NRLocationListViewController.h"
 #include "logic/NRLocationManagerProtocol.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/ImagePickerController.h"
 #include "pf/ui/PopoverController.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/ViewController.h"
@@ -45,6 +47,8 @@ class NREditViewController : public pf::ui::ViewController,
                              public NRLocationManagerDelegate,
                              public NRLocationListSelectorDelegate,
                              public NRDraftSelectorDelegate,
+                             public NRPreviewViewDelegate,
+                             public pf::ui::ImagePickerControllerDelegate,
                              public pf::ui::ActionSheetDelegate,
                              public pf::ui::PopoverControllerDelegate {
  public:
@@ -213,6 +217,18 @@ class NREditViewController : public pf::ui::ViewController,
   bool popoverControllerShouldDismissPopover(pf::ui::PopoverController&) override { return true; }
   void popoverControllerDidDismissPopover(pf::ui::PopoverController& popover) override;
 
+  // Pictures.
+  static pf::gfx::Rect previewFrame(std::int32_t editType, int orientation);
+  void showPreview(const std::shared_ptr<const pf::gfx::Image>& picture);
+  void removePreview();
+  const std::shared_ptr<NRPreviewView>& preview() const { return preview_; }
+  void previewButtonOkClicked() override;
+  void previewButtonCancelClicked() override;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(pf::ui::ImagePickerController& picker,
+                                                          const pf::ui::ImagePickerInfo& info) override;
+  void imagePickerControllerDidCancel(pf::ui::ImagePickerController& picker) override;
+  void touchesEnded(const pf::ui::TouchSet& touches, const pf::ui::Event& event) override;
+
   void registerObservers();
 
  protected:
@@ -238,6 +254,7 @@ class NREditViewController : public pf::ui::ViewController,
   int orientation() const;
   void dismissPopover(bool animated);
   void openDraftList();
+  void openImagePicker(bool camera);
   void presentChooser(const std::shared_ptr<pf::ui::ViewController>& chooser, pf::gfx::Size size,
                       const std::shared_ptr<pf::ui::View>& anchor, unsigned arrow);
 
@@ -268,4 +285,7 @@ class NREditViewController : public pf::ui::ViewController,
   std::optional<std::string> faceIconRequest_;
   bool closed_ = false;
   std::optional<std::uint32_t> openDraftIdx_;
+  std::shared_ptr<NRPreviewView> preview_;
+  std::weak_ptr<pf::ui::View> popoverAnchor_;
+  unsigned popoverArrow_ = 0;
 };
