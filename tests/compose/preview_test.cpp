@@ -141,7 +141,8 @@ TEST_F(Preview, ShareEditorFramesThePictureAndConfirmsOnATap) {
   EXPECT_NEAR(f.size.width / f.size.height, 0.5, 1e-9);
   EXPECT_LE(f.size.height, 601.5 - 32);
   EXPECT_EQ(f.origin, pf::gfx::Point(16, 16));
-  EXPECT_EQ(v->bgImageView()->frame(), pf::gfx::Rect(0, 0, f.size.width + 32, f.size.height + 32));
+  EXPECT_EQ(v->bgImageView()->frame(),
+            pf::gfx::Rect((433 - f.size.width - 32) / 2, 0, f.size.width + 32, f.size.height + 32));
   pf::ui::TouchInjector touches(window, clock_);
   touches.tap(v->convertPointToView({100, 100}, nullptr));
   EXPECT_EQ(rec->ok, 1);

@@ -134,7 +134,9 @@ void NRPreviewView::addImage(const std::shared_ptr<const pf::gfx::Image>& image)
   }
   double P = W, Q = W;
   if (bgImageView_) {
-    bgImageView_->setFrame(Rect(0, 0, e + 2 * kFrameInset, f + 2 * kFrameInset));
+    // Centred across the view, since the kept proportions can leave it narrower.
+    const double bgWidth = e + 2 * kFrameInset;
+    bgImageView_->setFrame(Rect(std::max(0.0, (W - bgWidth) / 2), 0, bgWidth, f + 2 * kFrameInset));
     P = bgImageView_->frame().size.width;
     Q = bgImageView_->frame().size.height;
   }
