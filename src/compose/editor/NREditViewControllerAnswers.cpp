@@ -65,6 +65,12 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
     case 11:
       openPlaceChooser();
       break;
+    case 12: {
+      auto topics = NRTopicForEditViewController::init();
+      topics->setDelegate(std::static_pointer_cast<NRTopicForEditViewControllerDelegate>(self()));
+      presentChooser(topics, {320, 480}, editView_->toolBarView()->sharpButton(), pf::ui::kPopoverArrowDirectionRight);
+      break;
+    }
     case 14:
       if (editView_->isKeyboardAvailable()) {
         editView_->hideKeyboard();

@@ -19,6 +19,7 @@
 #include "compose/NRDraftViewController.h"
 #include "compose/NREditView.h"
 #include "compose/NRPreviewView.h"
+#include "compose/NRTopicForEditViewController.h"
 #include "compose/NRLocationListViewController.h"
 #include "logic/NRLocationManagerProtocol.h"
 #include "pf/ui/AlertView.h"
@@ -48,6 +49,7 @@ class NREditViewController : public pf::ui::ViewController,
                              public NRLocationListSelectorDelegate,
                              public NRDraftSelectorDelegate,
                              public NRPreviewViewDelegate,
+                             public NRTopicForEditViewControllerDelegate,
                              public pf::ui::ImagePickerControllerDelegate,
                              public pf::ui::ActionSheetDelegate,
                              public pf::ui::PopoverControllerDelegate {
@@ -175,7 +177,7 @@ class NREditViewController : public pf::ui::ViewController,
   // The choosers' inserts: "@id " for each account, "#topic#" for a topic.
   void userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds);
   void userDidSelectedWithAccount(const std::string& accountId);
-  void userDidSelectedWithTopic(const std::string& topic);
+  void userDidSelectedWithTopic(const std::string& topic) override;
   void selectFaceInFaceBoard(const pf::core::Notification& notification);
   virtual void privateMsgSelectedUser(const std::shared_ptr<NRDataSimpleAccount>& account);
   void startLocating();
