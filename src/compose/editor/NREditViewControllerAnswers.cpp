@@ -71,6 +71,12 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
       presentChooser(topics, {320, 480}, editView_->toolBarView()->sharpButton(), pf::ui::kPopoverArrowDirectionRight);
       break;
     }
+    case 13: {
+      auto chooser = NRAtSelectedViewController::atSelectedViewController();
+      chooser->setSelectorDelegate(std::static_pointer_cast<AccountSelectorDelegate>(self()));
+      presentChooser(chooser, {320, 480}, editView_->toolBarView()->atButton(), pf::ui::kPopoverArrowDirectionRight);
+      break;
+    }
     case 14:
       if (editView_->isKeyboardAvailable()) {
         editView_->hideKeyboard();
@@ -98,8 +104,40 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
   }
 }
 
-void NREditViewController::editViewUserListAddUserButtonClicked(const std::shared_ptr<pf::ui::Button>&) {
-  // The receiver picker of the private-message screens joins later.
+namespace {
+NREditViewController::ReceiverPickerMaker& receiverPickerMaker() {
+  static NREditViewController::ReceiverPickerMaker maker;
+  return maker;
+}
+}  // namespace
+
+NREditViewController::ReceiverPickerMaker NREditViewController::setReceiverPickerMaker(ReceiverPickerMaker maker) {
+  auto old = std::move(receiverPickerMaker());
+  receiverPickerMaker() = std::move(maker);
+  return old;
+}
+
+void NREditViewController::editViewUserListAddUserButtonClicked(const std::shared_ptr<pf::ui::Button>& button) {
+  if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
+  dismissPopover(false);
+  const auto& maker = receiverPickerMaker();
+  auto picker = maker ? maker(self()) : nullptr;
+  if (!picker || !button) return;
+  auto nav = pf::ui::NavigationController::create(picker);
+  popover_ = std::make_shared<pf::ui::PopoverController>(nav);
+  popover_->setDelegate(std::static_pointer_cast<pf::ui::PopoverControllerDelegate>(self()));
+  popover_->setPopoverContentSize({320, 480});
+  popoverAnchor_ = button;
+  popoverArrow_ = pf::ui::kPopoverArrowDirectionRight;
+  auto holder = button->superview();
+  popover_->presentPopoverFromRect(button->frame(), holder ? holder : button, pf::ui::kPopoverArrowDirectionRight, true);
+}
+
+void NREditViewController::atSelectedViewControllerRelayut(pf::gfx::Size size) {
+  if (!popover_ || !popover_->isPopoverVisible()) return;
+  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(popover_->contentViewController());
+  if (!nav || !std::dynamic_pointer_cast<NRAtSelectedViewController>(nav->visibleViewController())) return;
+  popover_->setPopoverContentSize({size.width, popover_->popoverContentSize().height}, true);
 }
 
 void NREditViewController::picViewImageButtonClicked() {

@@ -19,6 +19,7 @@
 #include "compose/NRDraftViewController.h"
 #include "compose/NREditView.h"
 #include "compose/NRPreviewView.h"
+#include "compose/NRAtSelectedViewController.h"
 #include "compose/NRTopicForEditViewController.h"
 #include "compose/NRLocationListViewController.h"
 #include "logic/NRLocationManagerProtocol.h"
@@ -50,6 +51,7 @@ class NREditViewController : public pf::ui::ViewController,
                              public NRDraftSelectorDelegate,
                              public NRPreviewViewDelegate,
                              public NRTopicForEditViewControllerDelegate,
+                             public AccountSelectorDelegate,
                              public pf::ui::ImagePickerControllerDelegate,
                              public pf::ui::ActionSheetDelegate,
                              public pf::ui::PopoverControllerDelegate {
@@ -108,6 +110,13 @@ class NREditViewController : public pf::ui::ViewController,
   static std::shared_ptr<NREditViewController> shareShowBgImageEditViewController(
       const std::optional<std::string>& text, std::shared_ptr<const pf::gfx::Image> image);
   static std::shared_ptr<NREditViewController> shareShowEditViewController(std::shared_ptr<NRDraftType> draft);
+
+  // The private-message receiver picker, registered by the private-message
+  // screens: it makes the picker, which calls privateMsgSelectedUser on the
+  // editor it is given. Without one the receiver row's button opens nothing.
+  using ReceiverPickerMaker =
+      std::function<std::shared_ptr<pf::ui::ViewController>(const std::shared_ptr<NREditViewController>& editor)>;
+  static ReceiverPickerMaker setReceiverPickerMaker(ReceiverPickerMaker maker);
 
   // Makes the page factory's editor (a new post, or the push banner's) this class.
   static void registerWithPageFactory();
@@ -175,8 +184,9 @@ class NREditViewController : public pf::ui::ViewController,
   static std::shared_ptr<NRDataGpsInfo> poiInfoToGpsInfo(const std::shared_ptr<NRDataPoiInfo>& poi);
   void insertText(const std::string& text, bool fromChooser);
   // The choosers' inserts: "@id " for each account, "#topic#" for a topic.
-  void userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds);
-  void userDidSelectedWithAccount(const std::string& accountId);
+  void userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds) override;
+  void userDidSelectedWithAccount(const std::string& accountId) override;
+  void atSelectedViewControllerRelayut(pf::gfx::Size size) override;
   void userDidSelectedWithTopic(const std::string& topic) override;
   void selectFaceInFaceBoard(const pf::core::Notification& notification);
   virtual void privateMsgSelectedUser(const std::shared_ptr<NRDataSimpleAccount>& account);
