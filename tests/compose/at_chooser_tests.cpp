@@ -298,5 +298,32 @@ TEST_F(AtChooser, NetworkSearchPagesWithoutRepeatsFailsAndFindsNothing) {
   EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "");
 }
 
+TEST_F(AtChooser, NetworkSearchFailuresEndInTheFailedRowWithNothingInserted) {
+  loadFollowed();
+  start(1);
+  auto editor = NREditViewController::shareShowNewEditViewController("原文");
+  advance(1);
+  auto chooser = openChooser(editor);
+  ASSERT_TRUE(chooser);
+  for (const auto& c : failureCases(-10005, -10003)) {
+    SCOPED_TRACE(c.name);
+    c.arrange(server_);
+    const std::size_t before = server_.commandCount();
+    chooser->searchFromNetwork("x");
+    advance(1);
+    auto page = std::dynamic_pointer_cast<NRAtlistSearchResultViewController>(
+        chooser->innerNavigationController()->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->state(), 2);  // the spinner first
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    if (c.cancelAll) NRHandlerQueue::sharedInstance()->cancelAllOperations();
+    ASSERT_TRUE(pumpUntil([&] { return page->state() == 1; }));
+    EXPECT_TRUE(page->dataArray().empty());
+    server_.setHandler([this](const nrtest::CommandRecord& r) { return handle(r); });
+    server_.release();
+  }
+  EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "原文");
+}
+
 }  // namespace
 }  // namespace compose_test

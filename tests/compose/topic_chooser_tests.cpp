@@ -154,7 +154,7 @@ TEST_F(TopicChooser, KeptTopicsPageByPageThenChosenAndInsertedAtTheCursor) {
   // Row 0 hands the typed text over unchanged and remembers it.
   chooser->didSelectRowAtIndexPath(*results, {0, 0});
   advance(1);
-  EXPECT_NE(text->text().find("#北京#"), std::string::npos);
+  EXPECT_EQ(text->text(), "今#美食分享##北京#天");
   EXPECT_EQ(NRLogicService::shareService()->loadUserInputTopics(), (std::vector<std::string>{"北京", "美食分享"}));
 
   // After a week on the clock the list is asked for again.

@@ -3,6 +3,8 @@
 // controller reloaded on each text and gone when the text is emptied.
 #include <gtest/gtest.h>
 
+#include "UiTestSupport.h"
+
 #include "pf/ui/SearchBar.h"
 #include "pf/ui/SearchDisplayController.h"
 #include "pf/ui/TableViewCell.h"
@@ -39,7 +41,9 @@ class Listener : public SearchBarDelegate, public SearchDisplayDelegate, public 
   std::vector<std::string> texts, asked;
 };
 
-TEST(SearchDisplay, TextChangesReloadTheResultsOverTheContents) {
+using SearchDisplay = pf::ui::testing::UiTest;
+
+TEST_F(SearchDisplay, TextChangesReloadTheResultsOverTheContents) {
   auto window = std::make_shared<Window>(pf::gfx::Rect{0, 0, 320, 480});
   auto contents = std::make_shared<ViewController>();
   ViewController::setRootViewController(window, contents);

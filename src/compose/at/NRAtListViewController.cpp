@@ -139,6 +139,8 @@ void NRAtListViewController::viewDidLoad() {
 
 void NRAtListViewController::viewWillAppear(bool animated) {
   pf::ui::ViewController::viewWillAppear(animated);
+  // Back from the network results: the marks follow choices made there.
+  reloadData();
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true, false);
 }
 

@@ -171,6 +171,7 @@ void NREditViewController::insertText(const std::string& inserted, bool fromChoo
   if (fromChooser) {
     dismissPopover(true);
     editView_->showKeyboard();
+    text->setSelectedRange(textLocation_);  // taking the focus again keeps the cursor after the insert
   }
 }
 
@@ -194,6 +195,7 @@ void NREditViewController::userDidSelectedWithAccountArray(const std::vector<std
   updateDraftButtonDisplayStatus();
   dismissPopover(true);
   editView_->showKeyboard();
+  text->setSelectedRange(textLocation_);  // taking the focus again keeps the cursor after the insert
 }
 
 void NREditViewController::userDidSelectedWithAccount(const std::string& accountId) {
