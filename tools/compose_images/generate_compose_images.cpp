@@ -391,6 +391,107 @@ void faceGifs(const fs::path& folder) {
 
 }  // namespace
 
+
+// The draft marks, the picture preview's bar and frame, the account rows'
+// marks, backgrounds and badge, and the chosen-account strip's delete mark.
+void choosers() {
+  draw("draft_pic_mark.png", 18, 14, [](BitmapContext& c) {
+    c.setFillColor(hex(0x6F8AA8));
+    c.fillRect({0, 0, 18, 14});
+    c.setFillColor(hex(0xDDE7F1));
+    c.fillRect({2, 2, 14, 10});
+    c.setFillColor(hex(0x7BAE5A));
+    c.beginPath();
+    c.moveTo(2, 12);
+    c.lineTo(7, 6);
+    c.lineTo(11, 10);
+    c.lineTo(13, 8);
+    c.lineTo(16, 12);
+    c.closePath();
+    c.fillPath();
+  });
+  draw("draft_location_mark.png", 12, 16, [](BitmapContext& c) {
+    c.setFillColor(hex(0x2F86F5));
+    c.beginPath();
+    c.addArc(6, 6, 5.5, M_PI, 0, false);
+    c.lineTo(6, 16);
+    c.closePath();
+    c.fillPath();
+    c.beginPath();
+    c.addArc(6, 6, 5.5, 0, M_PI, false);
+    c.fillPath();
+    c.setFillColor(Color::white());
+    c.fillEllipseInRect({4, 4, 4, 4});
+  });
+  // The preview's bar: three keys side by side, 352 x 40 together.
+  for (int pressed = 0; pressed < 2; ++pressed) {
+    const std::string suffix = pressed ? "_pressed.png" : ".png";
+    const unsigned top = pressed ? 0x3A4A5C : 0x5B6B7E, bottom = pressed ? 0x222C38 : 0x36414F;
+    draw("leftRotation_bg" + suffix, 117, 40, [&](BitmapContext& c) { panel(c, {0, 0, 117, 40}, 8, top, bottom, 0x1C232C); });
+    draw("mid_ok_bg" + suffix, 118, 40, [&](BitmapContext& c) {
+      panel(c, {0, 0, 118, 40}, 2, pressed ? 0x1F5FA8 : 0x3B86D6, pressed ? 0x17487F : 0x2465AE, 0x163F6E);
+    });
+    draw("rightRotation_bg" + suffix, 117, 40, [&](BitmapContext& c) { panel(c, {0, 0, 117, 40}, 8, top, bottom, 0x1C232C); });
+  }
+  for (int right = 0; right < 2; ++right) {
+    draw(right ? "rightRotation.png" : "leftRotation.png", 22, 22, [&](BitmapContext& c) {
+      c.setStrokeColor(Color::white());
+      c.setLineWidth(2.5);
+      c.beginPath();
+      if (right)
+        c.addArc(11, 12, 7, -M_PI * 0.9, M_PI * 0.6, false);
+      else
+        c.addArc(11, 12, 7, -M_PI * 0.1, M_PI * 0.4, true);
+      c.strokePath();
+      c.setFillColor(Color::white());
+      c.beginPath();
+      if (right) {
+        c.moveTo(1, 4);
+        c.lineTo(9, 4);
+        c.lineTo(4, 11);
+      } else {
+        c.moveTo(21, 4);
+        c.lineTo(13, 4);
+        c.lineTo(18, 11);
+      }
+      c.closePath();
+      c.fillPath();
+    });
+  }
+  draw("pelto_write_img_vphoto_yulan.png", 120, 120, [](BitmapContext& c) {
+    panel(c, {0, 0, 120, 120}, 6, 0xFFFFFF, 0xF1F1EE, 0xC8C4BC);
+    c.setStrokeColor(hex(0xE2DED6));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRect({8.5, 8.5, 103, 103});
+    c.strokePath();
+  });
+  for (int on = 0; on < 2; ++on) {
+    draw(on ? "multi_selected.png" : "multi_unselected.png", 30, 30, [&](BitmapContext& c) {
+      c.setFillColor(on ? hex(0x2F86F5) : Color::white());
+      c.fillEllipseInRect({3, 3, 24, 24});
+      c.setStrokeColor(on ? hex(0x1D64B8) : hex(0xA9B6C3));
+      c.setLineWidth(1.5);
+      c.beginPath();
+      c.addEllipseInRect({3.75, 3.75, 22.5, 22.5});
+      c.strokePath();
+      if (on) stroke(c, Color::white(), 2.5, {{9, 15}, {13.5, 19.5}, {21, 10.5}});
+    });
+  }
+  draw("cellviewbg.png", 10, 60, [](BitmapContext& c) {
+    c.drawLinearGradient({0, 0}, {0, 60}, hex(0xFFFFFF), hex(0xF3F5F7), true, true);
+    c.setFillColor(hex(0xDCE2E8));
+    c.fillRect({0, 59, 10, 1});
+  });
+  // msgCellViewSelectBg.png and icon_authen_user.png come from the timeline's generator.
+  draw("t_pelto_letter_addmore_del_default.png", 20, 20, [](BitmapContext& c) {
+    c.setFillColor(hex(0xD9423B));
+    c.fillEllipseInRect({1, 1, 18, 18});
+    stroke(c, Color::white(), 2, {{6.5, 6.5}, {13.5, 13.5}});
+    stroke(c, Color::white(), 2, {{13.5, 6.5}, {6.5, 13.5}});
+  });
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
@@ -404,5 +505,6 @@ int main(int argc, char** argv) {
   editPanes();
   facePages();
   faceGifs(resources / "Face_gif");
+  choosers();
   return gFailures == 0 ? 0 : 1;
 }

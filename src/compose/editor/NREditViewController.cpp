@@ -1,5 +1,6 @@
 // The editor's kinds of post, class operations, set-up and presentation.
 #include "compose/NREditViewController.h"
+#include "compose/NRDraftOpenList.h"
 
 #include <sys/utsname.h>
 
@@ -213,6 +214,7 @@ std::shared_ptr<NREditViewController> NREditViewController::shareShowEditViewCon
   if (draft) {
     editor->setType(draft->realType() == 10 ? 10 : editor->toEditType(draft->postType()));
     editor->setDraftType(draft);
+    if (NRDraftOpenList::isOpen(draft->idx())) editor->openDraftIdx_ = draft->idx();
     auto record = editor->draftTypeToDataMsgRecord(draft);
     editor->setMsgData(record);
     editor->setToAccount(record ? record->account() : nullptr);
@@ -231,6 +233,7 @@ std::shared_ptr<NREditViewController> NREditViewController::shareShowEditViewCon
 }
 
 void NREditViewController::registerWithPageFactory() {
+  NRPreviewView::registerWithPicPreview();
   NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), [](const NRScreenRequest& request) {
     std::shared_ptr<NREditViewController> editor;
     if (request.openLbs)
@@ -252,7 +255,11 @@ void NREditViewController::show() {
   if (!root) return;
   auto page = std::dynamic_pointer_cast<NRBaseUIViewController>(root->topViewController());
   if (!page) return;
-  if (page->postViewController()) return;  // one editor at a time: a second is dropped
+  if (page->postViewController()) {  // one editor at a time: a second is dropped
+    if (openDraftIdx_) NRDraftOpenList::release(*openDraftIdx_);
+    openDraftIdx_.reset();
+    return;
+  }
   page->setPostViewController(self());
   if (page->postViewController().get() == this) viewWillAppear(true);
 }
@@ -267,6 +274,9 @@ void NREditViewController::restoreLocationSetting() {
 void NREditViewController::close() {
   if (closed_) return;
   closed_ = true;
+  // The draft this editor reopened was sent, kept anew or thrown away.
+  if (openDraftIdx_) NRDraftOpenList::finish(*openDraftIdx_);
+  openDraftIdx_.reset();
   restoreLocationSetting();
   NRLogicService::shareService()->LBSCancel();
   hideFaceboardAndKeyboard();
@@ -313,7 +323,7 @@ void NREditViewController::viewDidLoad() {
   const auto size = view()->bounds().size;
   bgView_ = std::make_shared<pf::ui::View>(Rect(0, 0, size.width, size.height));
   bgView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
-  isAvailableForDraft_ = !NRLogicService::shareService()->draftManageGetAllDraftList().empty();
+  isAvailableForDraft_ = !NRDraftOpenList::listedDrafts().empty();
   if (type_ == 6 && toAccount_) editView_->userList()->setUserLabelText(toAccount_->nickName().value_or(""));
   bgView_->setAlpha(0.5);
   bgView_->setBackgroundColor(pf::gfx::Color::black());

@@ -1,5 +1,7 @@
 // The editor's toolbar answers, inserts and location.
 #include "ComposeSupport.h"
+#include "compose/NRDraftOpenList.h"
+#include "compose/NRDraftViewController.h"
 #include "compose/NRFaceKeyBoard.h"
 #include "compose/NRLocationButton.h"
 #include "compose/NRLocationControlView.h"
@@ -63,6 +65,18 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
     case 11:
       openPlaceChooser();
       break;
+    case 12: {
+      auto topics = NRTopicForEditViewController::init();
+      topics->setDelegate(std::static_pointer_cast<NRTopicForEditViewControllerDelegate>(self()));
+      presentChooser(topics, {320, 480}, editView_->toolBarView()->sharpButton(), pf::ui::kPopoverArrowDirectionRight);
+      break;
+    }
+    case 13: {
+      auto chooser = NRAtSelectedViewController::atSelectedViewController();
+      chooser->setSelectorDelegate(std::static_pointer_cast<AccountSelectorDelegate>(self()));
+      presentChooser(chooser, {320, 480}, editView_->toolBarView()->atButton(), pf::ui::kPopoverArrowDirectionRight);
+      break;
+    }
     case 14:
       if (editView_->isKeyboardAvailable()) {
         editView_->hideKeyboard();
@@ -77,18 +91,61 @@ void NREditViewController::editViewToolbarButtonClicked(const std::shared_ptr<pf
     case 17:
       openSheet(kSheetClear, true);
       break;
+    case 15:
+    case 16:
+      if (type_ != 9) openImagePicker(button->tag() == 15);
+      break;
+    case 18:
+      openDraftList();
+      break;
     default:
       // The topic, account, picture and draft choosers join later.
       break;
   }
 }
 
-void NREditViewController::editViewUserListAddUserButtonClicked(const std::shared_ptr<pf::ui::Button>&) {
-  // The receiver picker of the private-message screens joins later.
+namespace {
+NREditViewController::ReceiverPickerMaker& receiverPickerMaker() {
+  static NREditViewController::ReceiverPickerMaker maker;
+  return maker;
+}
+}  // namespace
+
+NREditViewController::ReceiverPickerMaker NREditViewController::setReceiverPickerMaker(ReceiverPickerMaker maker) {
+  auto old = std::move(receiverPickerMaker());
+  receiverPickerMaker() = std::move(maker);
+  return old;
+}
+
+void NREditViewController::editViewUserListAddUserButtonClicked(const std::shared_ptr<pf::ui::Button>& button) {
+  if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
+  dismissPopover(false);
+  const auto& maker = receiverPickerMaker();
+  auto picker = maker ? maker(self()) : nullptr;
+  if (!picker || !button) return;
+  auto nav = pf::ui::NavigationController::create(picker);
+  popover_ = std::make_shared<pf::ui::PopoverController>(nav);
+  popover_->setDelegate(std::static_pointer_cast<pf::ui::PopoverControllerDelegate>(self()));
+  popover_->setPopoverContentSize({320, 480});
+  popoverAnchor_ = button;
+  popoverArrow_ = pf::ui::kPopoverArrowDirectionRight;
+  auto holder = button->superview();
+  popover_->presentPopoverFromRect(button->frame(), holder ? holder : button, pf::ui::kPopoverArrowDirectionRight, true);
+}
+
+void NREditViewController::atSelectedViewControllerRelayut(pf::gfx::Size size) {
+  if (!popover_ || !popover_->isPopoverVisible()) return;
+  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(popover_->contentViewController());
+  if (!nav || !std::dynamic_pointer_cast<NRAtSelectedViewController>(nav->visibleViewController())) return;
+  popover_->setPopoverContentSize({size.width, popover_->popoverContentSize().height}, true);
 }
 
 void NREditViewController::picViewImageButtonClicked() {
-  // The picture preview joins with the picture choosers.
+  if (picImage_) {
+    showPreview(picImage_);
+    editView_->removePicView();
+  }
+  if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
 }
 
 void NREditViewController::picViewCancelButtonClicked() {
@@ -114,6 +171,7 @@ void NREditViewController::insertText(const std::string& inserted, bool fromChoo
   if (fromChooser) {
     dismissPopover(true);
     editView_->showKeyboard();
+    text->setSelectedRange(textLocation_);  // taking the focus again keeps the cursor after the insert
   }
 }
 
@@ -137,6 +195,7 @@ void NREditViewController::userDidSelectedWithAccountArray(const std::vector<std
   updateDraftButtonDisplayStatus();
   dismissPopover(true);
   editView_->showKeyboard();
+  text->setSelectedRange(textLocation_);  // taking the focus again keeps the cursor after the insert
 }
 
 void NREditViewController::userDidSelectedWithAccount(const std::string& accountId) {
@@ -209,6 +268,8 @@ void NREditViewController::openPlaceChooser() {
   auto service = NRLogicService::shareService();
   service->LBSRemoveObserver(std::static_pointer_cast<NRLocationManagerDelegate>(self()));
   auto chooser = NRLocationListViewController::initWithDataGpsInfo(gpsInfo_);
+  popoverAnchor_ = editView_->toolBarView()->locationControlView()->nameButton();
+  popoverArrow_ = pf::ui::kPopoverArrowDirectionLeft;
   const std::int64_t lived = selectedPoiInfo_ ? selectedPoiInfo_->poiId() : gpsInfo_ ? gpsInfo_->poiId() : 0;
   chooser->setLivedCellWithPoiId(lived);
   chooser->setSelectorDelegate(std::static_pointer_cast<NRLocationListSelectorDelegate>(self()));
@@ -245,12 +306,38 @@ void NREditViewController::didSelectedLocation(const std::shared_ptr<NRDataPoiIn
   if (poi) editView_->toolBarView()->locationControlView()->setLocationName(poi->name().value_or(""));
 }
 
+void NREditViewController::presentChooser(const std::shared_ptr<pf::ui::ViewController>& chooser, pf::gfx::Size size,
+                                          const std::shared_ptr<pf::ui::View>& anchor, unsigned arrow) {
+  hideFaceboardAndKeyboard();
+  dismissPopover(false);
+  auto nav = pf::ui::NavigationController::create(chooser);
+  popover_ = std::make_shared<pf::ui::PopoverController>(nav);
+  popover_->setDelegate(std::static_pointer_cast<pf::ui::PopoverControllerDelegate>(self()));
+  popover_->setPopoverContentSize(size);
+  if (!anchor) return;
+  popoverAnchor_ = anchor;
+  popoverArrow_ = arrow;
+  auto holder = anchor->superview();
+  popover_->presentPopoverFromRect(anchor->frame(), holder ? holder : anchor, arrow, true);
+}
+
+void NREditViewController::openDraftList() {
+  auto list = NRDraftViewController::draftViewController();
+  list->setSelectorDelegate(std::static_pointer_cast<NRDraftSelectorDelegate>(self()));
+  presentChooser(list, {480, 320}, editView_->toolBarView()->draftButton(), pf::ui::kPopoverArrowDirectionLeft);
+}
+
 void NREditViewController::dismissPopover(bool animated) {
   if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(animated);
   popover_.reset();
 }
 
-void NREditViewController::popoverControllerDidDismissPopover(pf::ui::PopoverController&) {
+void NREditViewController::popoverControllerDidDismissPopover(pf::ui::PopoverController& popover) {
+  if (auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(popover.contentViewController()))
+    if (std::dynamic_pointer_cast<NRDraftViewController>(nav->visibleViewController())) {
+      isAvailableForDraft_ = !NRDraftOpenList::listedDrafts().empty();
+      if (!isAvailableForDraft_) editView_->toolBarView()->removeDraftButton(true);
+    }
   if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
   popover_.reset();
 }

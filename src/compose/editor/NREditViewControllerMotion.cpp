@@ -138,9 +138,11 @@ void NREditViewController::updateEditViewSize() {
 
 void NREditViewController::relayoutPoppver() {
   if (!popover_ || !popover_->isPopoverVisible() || !editView_) return;
-  // Only the place chooser is opened by this editor so far.
-  auto control = editView_->toolBarView()->locationControlView();
-  popover_->presentPopoverFromRect(control->nameButton()->frame(), control, pf::ui::kPopoverArrowDirectionLeft, true);
+  // Presented again from the button that opened it, where it now is.
+  auto anchor = popoverAnchor_.lock();
+  if (!anchor) return;
+  auto holder = anchor->superview();
+  popover_->presentPopoverFromRect(anchor->frame(), holder ? holder : anchor, popoverArrow_, true);
 }
 
 void NREditViewController::willRotateToInterfaceOrientation(int o, double) {
@@ -166,6 +168,7 @@ void NREditViewController::willRotateToInterfaceOrientation(int o, double) {
     if (landscape) p.origin.x = kPanelXLandscape;
     editView_->setFrame(p);
   }
+  if (preview_) preview_->setFrame(previewFrame(type_, o));
   relayoutPoppver();
   if (isLock_) setEditEvent(false);
 }

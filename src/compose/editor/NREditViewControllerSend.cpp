@@ -3,6 +3,7 @@
 
 #include "ComposeSupport.h"
 #include "app_shell/NRTipsView.h"
+#include "compose/NRDraftOpenList.h"
 #include "compose/NREditUtilities.h"
 #include "compose/NRFaceKeyBoard.h"
 #include "compose/NREditViewController.h"
@@ -332,6 +333,10 @@ std::shared_ptr<NRDataMsgRecord> NREditViewController::draftTypeToDataMsgRecord(
 
 void NREditViewController::didSelectedDraft(const std::shared_ptr<NRDraftType>& d) {
   if (!d) return;
+  // A draft opened before is replaced: it leaves the store as it did the list.
+  if (openDraftIdx_ && *openDraftIdx_ != d->idx()) NRDraftOpenList::finish(*openDraftIdx_);
+  openDraftIdx_.reset();
+  if (NRDraftOpenList::isOpen(d->idx())) openDraftIdx_ = d->idx();
   dismissPopover(true);
   msgData_.reset();
   toAccount_.reset();
@@ -395,6 +400,6 @@ void NREditViewController::didSelectedDraft(const std::shared_ptr<NRDraftType>& 
   updateDraftButtonDisplayStatus();
   updateEditViewSize();
   if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
-  isAvailableForDraft_ = !NRLogicService::shareService()->draftManageGetAllDraftList().empty();
+  isAvailableForDraft_ = !NRDraftOpenList::listedDrafts().empty();
   if (!isAvailableForDraft_) editView_->toolBarView()->removeDraftButton(true);
 }

@@ -16,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "compose/NRDraftViewController.h"
 #include "compose/NREditView.h"
+#include "compose/NRPreviewView.h"
+#include "compose/NRAtSelectedViewController.h"
+#include "compose/NRTopicForEditViewController.h"
 #include "compose/NRLocationListViewController.h"
 #include "logic/NRLocationManagerProtocol.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/ImagePickerController.h"
 #include "pf/ui/PopoverController.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/ViewController.h"
@@ -43,6 +48,11 @@ class NREditViewController : public pf::ui::ViewController,
                              public NREditViewDelegate,
                              public NRLocationManagerDelegate,
                              public NRLocationListSelectorDelegate,
+                             public NRDraftSelectorDelegate,
+                             public NRPreviewViewDelegate,
+                             public NRTopicForEditViewControllerDelegate,
+                             public AccountSelectorDelegate,
+                             public pf::ui::ImagePickerControllerDelegate,
                              public pf::ui::ActionSheetDelegate,
                              public pf::ui::PopoverControllerDelegate {
  public:
@@ -101,6 +111,13 @@ class NREditViewController : public pf::ui::ViewController,
       const std::optional<std::string>& text, std::shared_ptr<const pf::gfx::Image> image);
   static std::shared_ptr<NREditViewController> shareShowEditViewController(std::shared_ptr<NRDraftType> draft);
 
+  // The private-message receiver picker, registered by the private-message
+  // screens: it makes the picker, which calls privateMsgSelectedUser on the
+  // editor it is given. Without one the receiver row's button opens nothing.
+  using ReceiverPickerMaker =
+      std::function<std::shared_ptr<pf::ui::ViewController>(const std::shared_ptr<NREditViewController>& editor)>;
+  static ReceiverPickerMaker setReceiverPickerMaker(ReceiverPickerMaker maker);
+
   // Makes the page factory's editor (a new post, or the push banner's) this class.
   static void registerWithPageFactory();
 
@@ -158,16 +175,19 @@ class NREditViewController : public pf::ui::ViewController,
   bool isEditTextChanged() const;
   void updateDraftButtonDisplayStatus();
   void doSaveDraftAnmiation();
-  void didSelectedDraft(const std::shared_ptr<NRDraftType>& draft);
+  void didSelectedDraft(const std::shared_ptr<NRDraftType>& draft) override;
+  // The number of the draft this editor holds open (deleted from the store when it closes).
+  std::optional<std::uint32_t> openDraftIdx() const { return openDraftIdx_; }
   std::shared_ptr<NRDataMsgRecord> draftTypeToDataMsgRecord(const std::shared_ptr<NRDraftType>& draft);
 
   // Toolbar answers, inserts and location.
   static std::shared_ptr<NRDataGpsInfo> poiInfoToGpsInfo(const std::shared_ptr<NRDataPoiInfo>& poi);
   void insertText(const std::string& text, bool fromChooser);
   // The choosers' inserts: "@id " for each account, "#topic#" for a topic.
-  void userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds);
-  void userDidSelectedWithAccount(const std::string& accountId);
-  void userDidSelectedWithTopic(const std::string& topic);
+  void userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds) override;
+  void userDidSelectedWithAccount(const std::string& accountId) override;
+  void atSelectedViewControllerRelayut(pf::gfx::Size size) override;
+  void userDidSelectedWithTopic(const std::string& topic) override;
   void selectFaceInFaceBoard(const pf::core::Notification& notification);
   virtual void privateMsgSelectedUser(const std::shared_ptr<NRDataSimpleAccount>& account);
   void startLocating();
@@ -209,6 +229,18 @@ class NREditViewController : public pf::ui::ViewController,
   bool popoverControllerShouldDismissPopover(pf::ui::PopoverController&) override { return true; }
   void popoverControllerDidDismissPopover(pf::ui::PopoverController& popover) override;
 
+  // Pictures.
+  static pf::gfx::Rect previewFrame(std::int32_t editType, int orientation);
+  void showPreview(const std::shared_ptr<const pf::gfx::Image>& picture);
+  void removePreview();
+  const std::shared_ptr<NRPreviewView>& preview() const { return preview_; }
+  void previewButtonOkClicked() override;
+  void previewButtonCancelClicked() override;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(pf::ui::ImagePickerController& picker,
+                                                          const pf::ui::ImagePickerInfo& info) override;
+  void imagePickerControllerDidCancel(pf::ui::ImagePickerController& picker) override;
+  void touchesEnded(const pf::ui::TouchSet& touches, const pf::ui::Event& event) override;
+
   void registerObservers();
 
  protected:
@@ -233,6 +265,10 @@ class NREditViewController : public pf::ui::ViewController,
   pf::gfx::Size screenSize() const;
   int orientation() const;
   void dismissPopover(bool animated);
+  void openDraftList();
+  void openImagePicker(bool camera);
+  void presentChooser(const std::shared_ptr<pf::ui::ViewController>& chooser, pf::gfx::Size size,
+                      const std::shared_ptr<pf::ui::View>& anchor, unsigned arrow);
 
   std::int32_t type_ = 1;
   std::shared_ptr<NREditView> editView_;
@@ -260,4 +296,8 @@ class NREditViewController : public pf::ui::ViewController,
   std::int32_t backupOfUserLBS_ = 2;
   std::optional<std::string> faceIconRequest_;
   bool closed_ = false;
+  std::optional<std::uint32_t> openDraftIdx_;
+  std::shared_ptr<NRPreviewView> preview_;
+  std::weak_ptr<pf::ui::View> popoverAnchor_;
+  unsigned popoverArrow_ = 0;
 };

@@ -1,0 +1,70 @@
+#include "compose/OverlayViewController.h"
+
+#include <filesystem>
+
+#include "foundation/NSPathEx.h"
+#include "settings_diagnostics/NRUpdatingLog.h"
+
+namespace fs = std::filesystem;
+
+OverlayViewController::OverlayViewController() = default;
+OverlayViewController::~OverlayViewController() = default;
+
+std::string OverlayViewController::tempVideoCopyPath() { return NSPathEx::tempVideoPath() + "temp.mov"; }
+
+void OverlayViewController::setupImagePicker(pf::ui::ImagePickerSourceType sourceType, bool takeVideo) {
+  needDirectDismiss_ = false;
+  setSourceType(sourceType);
+  setDelegate(std::dynamic_pointer_cast<pf::ui::ImagePickerControllerDelegate>(shared_from_this()));
+  if (sourceType == pf::ui::ImagePickerSourceType::Camera) {
+    setShowsCameraControls(true);
+    setCameraFlashMode(0);
+    if (takeVideo) {
+      setCameraDevice(pf::ui::ImagePickerCameraDevice::Rear);
+      setVideoMaximumDuration(kVideoMaximumDuration);
+      setVideoQuality(1);
+      setMediaTypes(pf::ui::ImagePickerSource::availableMediaTypesForSourceType(pf::ui::ImagePickerSourceType::Camera));
+    } else if (isCameraDeviceAvailable(pf::ui::ImagePickerCameraDevice::Front)) {
+      setCameraDevice(pf::ui::ImagePickerCameraDevice::Front);
+    }
+  } else {
+    if (takeVideo)
+      setMediaTypes(pf::ui::ImagePickerSource::availableMediaTypesForSourceType(pf::ui::ImagePickerSourceType::PhotoLibrary));
+    needDirectDismiss_ = allowsEditing();
+  }
+}
+
+void OverlayViewController::imagePickerControllerDidCancel(pf::ui::ImagePickerController&) {
+  if (auto d = overlayDelegate()) d->didFinishWithCamera();
+}
+
+void OverlayViewController::imagePickerControllerDidFinishPickingMediaWithInfo(pf::ui::ImagePickerController& picker,
+                                                                               const pf::ui::ImagePickerInfo& info) {
+  const bool fromCamera = picker.sourceType() == pf::ui::ImagePickerSourceType::Camera;
+  if (info.mediaType != pf::ui::kMediaTypeMovie) {
+    auto picture = picker.allowsEditing() ? info.editedImage : info.originalImage;
+    if (needDirectDismiss_) dismissSelf(true);
+    if (auto d = overlayDelegate()) d->didTakePicture(picture, fromCamera ? 0 : 1);
+    return;
+  }
+  const std::string recorded = info.mediaURL.value_or("");
+  if (fromCamera) {
+    const std::string copy = tempVideoCopyPath();
+    std::error_code ec;
+    fs::remove(copy, ec);
+    // Copied under a temporary name and renamed, so a failed copy leaves nothing behind.
+    const std::string partial = copy + ".part";
+    bool copied = fs::copy_file(recorded, partial, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (copied) {
+      fs::rename(partial, copy, ec);
+      copied = !ec;
+    }
+    if (!copied) fs::remove(partial, ec);
+    pf::ui::ImagePickerController::saveVideoToSavedPhotosAlbum(recorded);
+    writeUpdatingLogText("1");
+    if (auto d = overlayDelegate()) d->didTakeVideo(copied ? copy : recorded);
+  } else {
+    if (auto d = overlayDelegate()) d->didTakeVideo(recorded);
+  }
+  dismissSelf(true);
+}
