@@ -6,5 +6,6 @@ std::shared_ptr<NRMapUserSetAnnotation> NRMapUserSetAnnotation::initWithCoordina
   return std::make_shared<NRMapUserSetAnnotation>(latitude, longitude);
 }
 
-NRMapUserSetAnnotation::NRMapUserSetAnnotation(double latitude, double longitude) : coordinate_{latitude, longitude} {}
+NRMapUserSetAnnotation::NRMapUserSetAnnotation(double latitude, double longitude)
+    : NRMapAnnotation(pf::map::Coordinate{latitude, longitude}) {}
 NRMapUserSetAnnotation::~NRMapUserSetAnnotation() = default;

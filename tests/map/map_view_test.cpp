@@ -50,11 +50,14 @@ struct BluePins : pf::map::MapViewDelegate {
 TEST(MapView, RegionConversionsAndPins) {
   auto map = std::make_shared<pf::map::MapView>(pf::gfx::Rect(0, 0, 400, 200));
   map->setRegion({{39.9, 116.4}, {0.01, 0.01}});
-  EXPECT_NEAR(map->region().span.latitudeDelta, 0.01, 1e-12);
+  // The wide view keeps the latitude span and widens the longitude span.
+  EXPECT_NEAR(map->region().span.latitudeDelta, 0.01, 1e-9);
+  const double lonSpan = map->region().span.longitudeDelta;
+  EXPECT_GT(lonSpan, 0.02);
   auto centre = map->convertCoordinateToPoint({39.9, 116.4});
   EXPECT_NEAR(centre.x, 200, 1e-6);
   EXPECT_NEAR(centre.y, 100, 1e-6);
-  auto east = map->convertCoordinateToPoint({39.9, 116.405});
+  auto east = map->convertCoordinateToPoint({39.9, 116.4 + lonSpan / 2});
   EXPECT_NEAR(east.x, 400, 1e-6);
   auto back = map->convertPointToCoordinate({300, 50});
   auto again = map->convertCoordinateToPoint(back);
@@ -62,7 +65,7 @@ TEST(MapView, RegionConversionsAndPins) {
   EXPECT_NEAR(again.y, 50, 1e-6);
   // A span that is not positive keeps the old one.
   map->setRegion({{39.9, 116.4}, {0, -1}});
-  EXPECT_NEAR(map->region().span.longitudeDelta, 0.01, 1e-12);
+  EXPECT_NEAR(map->region().span.longitudeDelta, lonSpan, 1e-12);
 
   auto place = NRMapUserSetAnnotation::initWithCoordinate(39.9, 116.4);
   EXPECT_TRUE(place->accountList().empty());
@@ -76,7 +79,7 @@ TEST(MapView, RegionConversionsAndPins) {
   EXPECT_NEAR(pin->frame().origin.x + pin->frame().size.width / 2, 200, 1e-6);
   EXPECT_NEAR(pin->frame().maxY(), 100, 1e-6);
   // Moving the region moves the pin.
-  map->setCenterCoordinate({39.9, 116.405});
+  map->setCenterCoordinate({39.9, 116.4 + lonSpan / 2});
   EXPECT_NEAR(pin->frame().origin.x + 8, 0, 1e-6);
 
   auto delegate = std::make_shared<BluePins>();

@@ -16,6 +16,13 @@ AnnotationView::AnnotationView(std::shared_ptr<Annotation> annotation, std::stri
 }
 AnnotationView::~AnnotationView() = default;
 
+void AnnotationView::setCenterOffset(pf::gfx::Point offset) {
+  centerOffset_ = offset;
+  if (auto map = superview()) map->setNeedsLayout();
+}
+
+void AnnotationView::setSelected(bool selected, bool) { selected_ = selected; }
+
 PinAnnotationView::PinAnnotationView(std::shared_ptr<Annotation> annotation, std::string reuseIdentifier)
     : AnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
   setFrame(pf::gfx::Rect(0, 0, kWidth, kHeight));

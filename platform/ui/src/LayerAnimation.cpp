@@ -276,6 +276,19 @@ void KeyframeAnimation::applyFraction(LayerProperties& p, double f, int iteratio
     last = values_.back();
   }
   write(p, valueAt(f, underlying), first, last, iteration);
+  if (!rotationMode_.empty() && path_ && !path_->isEmpty() && keyPath() == "position") {
+    // The direction of travel from two nearby points of the path.
+    constexpr double kStep = 1e-3;
+    const double a = std::max(0.0, std::min(f, 1.0) - kStep), b = std::min(1.0, std::max(f, 0.0) + kStep);
+    const LayerValue from = valueAt(a, underlying), to = valueAt(b, underlying);
+    const auto* p0 = std::get_if<pf::gfx::Point>(&from);
+    const auto* p1 = std::get_if<pf::gfx::Point>(&to);
+    if (p0 && p1 && (p0->x != p1->x || p0->y != p1->y)) {
+      double angle = std::atan2(p1->y - p0->y, p1->x - p0->x);
+      if (rotationMode_ == kRotateAutoReverse) angle += M_PI;
+      p.transform = pf::gfx::AffineTransform::rotation(angle).concat(p.transform);
+    }
+  }
 }
 
 std::shared_ptr<AnimationGroup> AnimationGroup::animation() { return std::make_shared<AnimationGroup>(); }

@@ -151,6 +151,17 @@ void drawContent(BitmapContext& ctx, const Layer& layer, const LayerProperties& 
     ctx.fillPath();
     ctx.restoreGState();
   }
+  if (p.backgroundPattern) {
+    const pf::gfx::Size tile = p.backgroundPattern->size();
+    if (tile.width >= 1 && tile.height >= 1) {
+      ctx.saveGState();
+      shapePath(ctx, b, radius);
+      ctx.clip();
+      for (double y = b.origin.y; y < b.maxY(); y += tile.height)
+        for (double x = b.origin.x; x < b.maxX(); x += tile.width) ctx.drawImage(*p.backgroundPattern, Rect(x, y, tile.width, tile.height));
+      ctx.restoreGState();
+    }
+  }
   ctx.saveGState();
   if (p.masksToBounds) {
     shapePath(ctx, b, radius);

@@ -78,6 +78,9 @@ class Layer : public pf::core::Object {
   void setMasksToBounds(bool m) { model_.masksToBounds = m; }
   const std::shared_ptr<const pf::gfx::Image>& contents() const { return model_.contents; }
   void setContents(std::shared_ptr<const pf::gfx::Image> image) { model_.contents = std::move(image); }
+  // A picture repeated over the background (null: none).
+  const std::shared_ptr<const pf::gfx::Image>& backgroundPattern() const { return model_.backgroundPattern; }
+  void setBackgroundPattern(std::shared_ptr<const pf::gfx::Image> image) { model_.backgroundPattern = std::move(image); }
   pf::gfx::Rect frame() const { return model_.frame(); }
   void setFrame(const pf::gfx::Rect& frame);
 

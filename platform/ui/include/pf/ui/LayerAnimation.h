@@ -28,6 +28,11 @@ inline constexpr const char* kFillModeBackwards = "backwards";
 inline constexpr const char* kFillModeBoth = "both";
 
 inline constexpr const char* kCalculationLinear = "linear";
+// Rotation modes of a key-frame animation along a path: the layer turns to
+// follow the path's direction ("auto"), or that direction turned by half a
+// turn ("autoReverse"). Empty: no turning.
+inline constexpr const char* kRotateAuto = "auto";
+inline constexpr const char* kRotateAutoReverse = "autoReverse";
 inline constexpr const char* kCalculationDiscrete = "discrete";
 inline constexpr const char* kCalculationPaced = "paced";
 
@@ -185,6 +190,10 @@ class KeyframeAnimation : public PropertyAnimation {
   void setPath(std::shared_ptr<AnimationPath> path) { path_ = std::move(path); }
   const std::string& calculationMode() const { return mode_; }
   void setCalculationMode(std::string m) { mode_ = std::move(m); }
+  // With a path on "position": the layer's transform is turned by the
+  // direction of travel (see kRotateAuto), on top of its own transform.
+  const std::string& rotationMode() const { return rotationMode_; }
+  void setRotationMode(std::string m) { rotationMode_ = std::move(m); }
 
  protected:
   void applyFraction(LayerProperties& p, double fraction, int iteration) const override;
@@ -196,6 +205,7 @@ class KeyframeAnimation : public PropertyAnimation {
   std::vector<std::shared_ptr<MediaTimingFunction>> timings_;
   std::shared_ptr<AnimationPath> path_;
   std::string mode_ = kCalculationLinear;
+  std::string rotationMode_;
 };
 
 // Animations run together on one time line; their own delegates are not told.

@@ -41,6 +41,9 @@ struct LayerProperties {
   bool hidden = false;
   bool masksToBounds = false;
   std::shared_ptr<const pf::gfx::Image> contents;  // drawn to fill the bounds
+  // A picture repeated at its own size from the bounds' origin over the
+  // background (inside the rounded corners), as a patterned background colour.
+  std::shared_ptr<const pf::gfx::Image> backgroundPattern;
 
   // The rectangle the layer covers in its superlayer (bounding box when transformed).
   pf::gfx::Rect frame() const;

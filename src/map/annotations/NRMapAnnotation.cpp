@@ -1,0 +1,3 @@
+#include "map/NRMapAnnotation.h"
+
+NRMapAnnotation::~NRMapAnnotation() = default;
