@@ -4,6 +4,7 @@
 // thumbnail) and a close button; its lower left corner lies on the place.
 // Taps on the card outside those elements are swallowed by its block view.
 
+#include <cstdint>
 #include <vector>
 
 #include "map_ui/NRMapAnnotationBaseView.h"
@@ -49,7 +50,7 @@ class NRMapHotSpotView : public NRMapAnnotationBaseView, public NRMsgItemViewPro
   const std::shared_ptr<NRMapEventBlockButton>& thumbnailButton() const { return thumbnailButton_; }
 
   // The message body's taps.
-  unsigned answeredOperations() const override { return kUserClicked | kTopicClicked | kUrlClicked; }
+  std::uint64_t answeredOperations() const override { return kUserClicked | kTopicClicked | kUrlClicked; }
   void userClicked(const std::shared_ptr<NRDataMsgRecord>& record, const std::optional<std::string>& pelToId,
                    const std::optional<std::string>& nickName) override;
   void topicClicked(const std::shared_ptr<NRDataMsgRecord>& record, const std::optional<std::string>& topic) override;
