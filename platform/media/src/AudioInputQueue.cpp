@@ -1,5 +1,7 @@
 #include "pf/media/AudioInputQueue.h"
 
+#include "QueueParts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,10 +87,8 @@ struct AudioInputQueue::Impl {
   std::recursive_mutex delivery;  // held while a tick records and calls back
   AudioStreamBasicDescription format;
   BufferCallback callback;
-  std::map<int, RunningListener> listeners;
-  int nextListener = 1;
-  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> storage;
-  std::vector<std::unique_ptr<AudioQueueBuffer>> buffers;
+  ListenerTable<RunningListener> listeners;
+  QueueBufferPool pool;
   std::deque<AudioQueueBuffer*> queued;
   std::unique_ptr<Source> source;
   std::shared_ptr<pf::core::Thread> thread;
@@ -101,9 +101,7 @@ struct AudioInputQueue::Impl {
   std::vector<std::int16_t> scratch;
   AudioQueueLevelMeterState level;
 
-  bool owns(const AudioQueueBuffer* b) const {
-    return std::any_of(buffers.begin(), buffers.end(), [b](const auto& p) { return p.get() == b; });
-  }
+  bool owns(const AudioQueueBuffer* b) const { return pool.owns(b); }
 
   // On the queue's thread.
   void tick(AudioInputQueue& self) {
@@ -159,7 +157,7 @@ struct AudioInputQueue::Impl {
     std::map<int, RunningListener> ls;
     {
       std::lock_guard<std::mutex> g(m);
-      ls = listeners;
+      ls = listeners.snapshot();
     }
     for (auto& [id, l] : ls) l(self);
   }
@@ -213,14 +211,12 @@ AudioStatus AudioInputQueue::newInput(const AudioStreamBasicDescription& format,
 
 int AudioInputQueue::addIsRunningListener(RunningListener listener) {
   std::lock_guard<std::mutex> g(impl_->m);
-  int id = impl_->nextListener++;
-  impl_->listeners[id] = std::move(listener);
-  return id;
+  return impl_->listeners.add(std::move(listener));
 }
 
 void AudioInputQueue::removeIsRunningListener(int id) {
   std::lock_guard<std::mutex> g(impl_->m);
-  impl_->listeners.erase(id);
+  impl_->listeners.remove(id);
 }
 
 bool AudioInputQueue::isRunning() const {
@@ -232,15 +228,7 @@ AudioStatus AudioInputQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBu
   out = nullptr;
   std::lock_guard<std::mutex> g(impl_->m);
   if (impl_->disposed) return kAudioQueueDisposed;
-  if (capacity < 2) return kAudioQueueBufferTooSmall;
-  auto bytes = std::make_unique<std::vector<std::uint8_t>>(capacity);
-  auto b = std::make_unique<AudioQueueBuffer>();
-  b->audioDataBytesCapacity = capacity;
-  b->audioData = bytes->data();
-  out = b.get();
-  impl_->storage.push_back(std::move(bytes));
-  impl_->buffers.push_back(std::move(b));
-  return kAudioOK;
+  return impl_->pool.allocate(capacity, out);
 }
 
 AudioStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer) {

@@ -1,5 +1,7 @@
 #include "pf/media/PcmOutputQueue.h"
 
+#include "QueueParts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,10 +95,8 @@ struct PcmOutputQueue::Impl {
   mutable std::mutex m;
   AudioStreamBasicDescription format;
   BufferCallback callback;
-  std::map<int, RunningListener> listeners;
-  int nextListener = 1;
-  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> storage;
-  std::vector<std::unique_ptr<AudioQueueBuffer>> buffers;
+  ListenerTable<RunningListener> listeners;
+  QueueBufferPool pool;
   std::deque<Queued> queued;
   std::shared_ptr<pf::core::RunLoop> loop;
   std::shared_ptr<pf::core::Timer> timer;
@@ -111,13 +111,11 @@ struct PcmOutputQueue::Impl {
   std::int64_t framesPlayed = 0;
   std::vector<std::int16_t> scratch;
 
-  bool owns(const AudioQueueBuffer* b) const {
-    return std::any_of(buffers.begin(), buffers.end(), [b](const auto& p) { return p.get() == b; });
-  }
+  bool owns(const AudioQueueBuffer* b) const { return pool.owns(b); }
 
   std::map<int, RunningListener> listenerCopy() {
     std::lock_guard<std::mutex> g(m);
-    return listeners;
+    return listeners.snapshot();
   }
 
   // On the loop: plays what is due, completes emptied buffers, ends a drain.
@@ -204,14 +202,12 @@ AudioStatus PcmOutputQueue::newOutput(const AudioStreamBasicDescription& format,
 
 int PcmOutputQueue::addIsRunningListener(RunningListener listener) {
   std::lock_guard<std::mutex> g(impl_->m);
-  int id = impl_->nextListener++;
-  impl_->listeners[id] = std::move(listener);
-  return id;
+  return impl_->listeners.add(std::move(listener));
 }
 
 void PcmOutputQueue::removeIsRunningListener(int id) {
   std::lock_guard<std::mutex> g(impl_->m);
-  impl_->listeners.erase(id);
+  impl_->listeners.remove(id);
 }
 
 bool PcmOutputQueue::isRunning() const {
@@ -223,15 +219,7 @@ AudioStatus PcmOutputQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuf
   out = nullptr;
   std::lock_guard<std::mutex> g(impl_->m);
   if (impl_->disposed) return kAudioQueueDisposed;
-  if (capacity < 2) return kAudioQueueBufferTooSmall;
-  auto bytes = std::make_unique<std::vector<std::uint8_t>>(capacity);
-  auto b = std::make_unique<AudioQueueBuffer>();
-  b->audioDataBytesCapacity = capacity;
-  b->audioData = bytes->data();
-  out = b.get();
-  impl_->storage.push_back(std::move(bytes));
-  impl_->buffers.push_back(std::move(b));
-  return kAudioOK;
+  return impl_->pool.allocate(capacity, out);
 }
 
 AudioStatus PcmOutputQueue::enqueueBuffer(AudioQueueBuffer* buffer) {
