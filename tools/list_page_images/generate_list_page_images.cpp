@@ -153,7 +153,7 @@ void tile(BitmapContext& c, double w, double h, Color accent) {
   roundedFill(c, {1, 1, w - 2, h - 2}, 5, rgb(248, 249, 250));
   roundedStroke(c, {1.5, 1.5, w - 3, h - 3}, 5, rgb(206, 210, 216), 1);
   c.setFillColor(accent);
-  c.fillRect({8, h - 7, w - 16, 2});
+  c.fillRect({8, h - 4.5, w - 16, 1.5});
 }
 
 }  // namespace
