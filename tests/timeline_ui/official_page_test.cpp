@@ -176,6 +176,8 @@ TEST_F(OfficialPageTest, FollowingAndUnFollowingFlipTheButtonOnlyOnAMatchingSucc
   };
   const std::vector<Case> cases = {
       {"server error", [&] { queueFollow(CommandReply::answer(AnswerPacket().ret(-6))); }},
+      {"time-out",
+       [&] { for (int i = 0; i < 10; ++i) queueFollow(CommandReply::stalled(nrtest::HttpHold::forSeconds(300))); }},
       {"no network", [] { pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable); }},
   };
   for (const Case& c : cases) {
@@ -195,6 +197,11 @@ TEST_F(OfficialPageTest, FollowingAndUnFollowingFlipTheButtonOnlyOnAMatchingSucc
       EXPECT_EQ(commandsOf("followUser").size(), before + 1);
     }
     pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+    server_.release();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      followReplies_.clear();
+    }
     advance(3);
   }
 }
