@@ -185,12 +185,36 @@ TEST_F(TopicPageTest, TheListPagesOnAndShowsTheKeptStateOfEachAnswer) {
   }));
   EXPECT_EQ(rows(page), 35);
   // A failed refresh ends the refresh and keeps the rows.
-  queueTopic(CommandReply::answer(AnswerPacket().ret(-6)));
-  page->tableView()->startRefresh();
-  ASSERT_TRUE(waitCommands("getTopicMsgList", 4));
-  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
-  EXPECT_TRUE(page->tableView()->isRefreshFail());
-  EXPECT_EQ(rows(page), 35);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"server error", [&] { queueTopic(CommandReply::answer(AnswerPacket().ret(-6))); }},
+      {"time-out",
+       [&] { for (int i = 0; i < 10; ++i) queueTopic(CommandReply::stalled(nrtest::HttpHold::forSeconds(300))); }},
+      {"no network", [] { pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    page->tableView()->startRefresh();
+    EXPECT_TRUE(page->tableView()->isRefresh());
+    for (int i = 0; i < 800 && page->tableView()->isRefresh(); ++i) {
+      pumpFor(3);
+      if (page->tableView()->isRefresh()) advance(0.5);
+    }
+    EXPECT_FALSE(page->tableView()->isRefresh());
+    EXPECT_TRUE(page->tableView()->isRefreshFail());
+    EXPECT_EQ(rows(page), 35);
+    pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+    server_.release();
+    {
+      std::lock_guard<std::mutex> lock(topicMutex_);
+      topicReplies_.clear();
+    }
+    advance(3);
+  }
 }
 
 TEST_F(TopicPageTest, RowsFarAboveTheLastNinetyAreNeverTakenAsEmpty) {
