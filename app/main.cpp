@@ -26,7 +26,7 @@
 #include "pf/ui/WindowHost.h"
 #include "pictures_ui/PicturesUi.h"
 #include "settings_ui/SettingsUiRegistration.h"
-#include "timeline_ui/NRTimeLineRootViewController.h"
+#include "timeline_ui/TimelinePages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -55,7 +55,7 @@ void registerScreens() {
   registerMusicLibrary();
   // The music panel also answers the delegate's remote-control hook.
   registerMusicPanel();
-  NRTimeLineRootViewController::registerWithPageFactory();
+  registerTimelinePages();
   NREditViewController::registerWithPageFactory();
   NRFaceKeyBoardController::registerWithPageFactory();
   // The full-size and middle-size picture viewers.

@@ -21,6 +21,7 @@ const char* NRScreenRequest::screenClassName(NRScreenKind kind) {
     case NRScreenKind::Editor: return "NREditViewController";
     case NRScreenKind::FaceKeyBoard: return "NRFaceKeyBoardController";
     case NRScreenKind::MailComposer: return "MailComposer";
+    case NRScreenKind::OfficialAccount: return "NROfficialPelToViewController";
   }
   return "ViewController";
 }

@@ -57,7 +57,7 @@ void NRKeepTopicManager::reportTo(const NRContextNumberRef& context, F call) {
   const auto delegates = delegateArr_;
   for (const auto& weak : delegates) {
     auto d = weak.lock();
-    if (d && NRContextNumber::identityOf(d.get()) == context->value()) call(*d);
+    if (d && d->requestContextValue() == context->value()) call(*d);
   }
 }
 

@@ -136,7 +136,7 @@ std::vector<NRTopicMsgListDelegateRef> NRTopicMsgListViewManager::receivers(cons
   std::vector<NRTopicMsgListDelegateRef> out;
   if (!context) return out;
   for (auto& delegate : delegates())
-    if (NRContextNumber::identityOf(delegate.get()) == context->value()) out.push_back(std::move(delegate));
+    if (delegate->requestContextValue() == context->value()) out.push_back(std::move(delegate));
   return out;
 }
 

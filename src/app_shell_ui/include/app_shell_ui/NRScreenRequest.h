@@ -29,6 +29,7 @@ enum class NRScreenKind : int {
   Editor = 9,          // the editor for a new post
   FaceKeyBoard = 10,   // the emoticon keyboard
   MailComposer = 11,   // mail sharing
+  OfficialAccount = 12,  // the service's official account, from the settings
 };
 
 struct NRScreenRequest {

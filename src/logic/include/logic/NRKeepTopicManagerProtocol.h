@@ -15,6 +15,9 @@ class NRKeepTopicManagerDelegate {
   // With the failure code (never 0).
   virtual void keepTopicManagerOperationFailed(std::int32_t code) {}
   virtual void keepTopicManagerOperationSucceed(const std::string& topicName, std::uint64_t topicId) {}
+  // The number that names this screen in its requests (its address unless
+  // it gives a number of its own).
+  virtual std::int64_t requestContextValue() const { return NRContextNumber::identityOf(this); }
 };
 
 using NRKeepTopicDelegateRef = std::shared_ptr<NRKeepTopicManagerDelegate>;

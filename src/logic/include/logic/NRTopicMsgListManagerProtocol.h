@@ -3,10 +3,12 @@
 // facade, and the delegate that hears how a page went.
 //
 // A topic list belongs to one topic name and one screen: the screen's
-// request context is a number made from its own identity
-// (NRTopicRequestContextOf), which it passes with its data operations; the
-// facade makes the same number from the delegate when it registers or
-// removes it, so both reach the same list.
+// request context is the number the screen names for itself
+// (requestContextValue; its address unless it gives a number of its own,
+// such as a serial number that a later screen at the same address cannot
+// share), which it passes with its data operations; the facade asks the
+// delegate for the same number when it registers or removes it, so both
+// reach the same list.
 
 #include <cstdint>
 #include <memory>
@@ -27,14 +29,16 @@ class NRTopicMsgListViewManagerDelegate {
   virtual void topicMsgListViewManagerDidRefreshDataFailed(std::int32_t code) {}
   virtual void topicMsgListViewManagerDidRefreshDataSucceed(bool hasMore) {}
   virtual void topicMsgListViewManagerDidLoadDataSucceed(bool hasMore) {}
+  // The number that names this screen in its requests.
+  virtual std::int64_t requestContextValue() const { return NRContextNumber::identityOf(this); }
 };
 
 using NRTopicMsgListDelegateRef = std::shared_ptr<NRTopicMsgListViewManagerDelegate>;
 using NRTopicMsgList = std::vector<std::shared_ptr<NRDataMsgRecord>>;
 
-// The request context of a screen: its identity as a number.
+// The request context of a screen: the number it names itself by.
 inline NRContextNumberRef NRTopicRequestContextOf(const NRTopicMsgListViewManagerDelegate* screen) {
-  return NRContextNumber::make(NRContextNumber::identityOf(screen));
+  return NRContextNumber::make(screen ? screen->requestContextValue() : 0);
 }
 
 // (result, operation, parameters, call). X is the list of (topicName,
