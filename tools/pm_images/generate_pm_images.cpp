@@ -113,17 +113,8 @@ void sharpSymbol(BitmapContext& c, double cx, double cy, Color ink) {
 }
 
 void atSymbol(BitmapContext& c, double cx, double cy, Color ink) {
-  c.setStrokeColor(ink);
-  c.setLineWidth(2.2);
-  c.beginPath();
-  c.addEllipseInRect({cx - 4.5, cy - 4.5, 9, 9});
-  c.strokePath();
-  c.beginPath();
-  c.moveTo(cx + 4.5, cy - 4);
-  c.lineTo(cx + 4.5, cy + 3);
-  c.addArc(cx + 7.5, cy + 3, 3, kPi, 0, true);
-  c.addArc(cx, cy, 10.5, 0.05, -0.6 * kPi + 2 * kPi, false);
-  c.strokePath();
+  pf::gfx::drawText(c, "@", Rect(cx - 14, cy - 14, 28, 28), *pf::gfx::Font::boldSystemFont(21),
+                    pf::gfx::LineBreakMode::Clip, pf::gfx::TextAlignment::Center, ink);
 }
 
 void smileSymbol(BitmapContext& c, double cx, double cy, Color ink) {
@@ -136,7 +127,8 @@ void smileSymbol(BitmapContext& c, double cx, double cy, Color ink) {
   c.fillEllipseInRect({cx - 5.5, cy - 5, 3, 3.5});
   c.fillEllipseInRect({cx + 2.5, cy - 5, 3, 3.5});
   c.beginPath();
-  c.addArc(cx, cy + 1, 6, 0.15 * kPi, 0.85 * kPi, false);
+  c.moveTo(cx - 5.5, cy + 3);
+  c.addQuadCurveTo(cx, cy + 9, cx + 5.5, cy + 3);
   c.strokePath();
 }
 
