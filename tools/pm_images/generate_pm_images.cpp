@@ -268,6 +268,16 @@ int main(int argc, char** argv) {
             roundedFill(c, {0, 0, w, h}, 6, pressed ? rgb(170, 40, 44) : rgb(214, 64, 68));
           });
   }
+  write("img_detail_close.png", 55, 55, [](BitmapContext& c, double w, double h) {
+    c.setStrokeColor(rgb(140, 150, 162));
+    c.setLineWidth(3);
+    c.beginPath();
+    c.moveTo(w / 2 - 9, h / 2 - 9);
+    c.lineTo(w / 2 + 9, h / 2 + 9);
+    c.moveTo(w / 2 + 9, h / 2 - 9);
+    c.lineTo(w / 2 - 9, h / 2 + 9);
+    c.strokePath();
+  });
   write("private_msg_history_icon.png", 20, 20, [](BitmapContext& c, double w, double h) {
     c.setStrokeColor(rgb(144, 168, 190));
     c.setLineWidth(1.8);

@@ -1,6 +1,7 @@
 #include "private_messages_ui/NRPrivateMessagesUi.h"
 
 #include "compose/NREditViewController.h"
+#include "private_messages_ui/NRPrivateMessageDetailView.h"
 #include "private_messages_ui/NRPrivateMessageViewController.h"
 #include "private_messages_ui/NRPrivateMsgSelectedViewController.h"
 
@@ -29,6 +30,7 @@ class EditorReceiverPicker : public NRPrivateMsgSelectedViewController,
 
 void registerPrivateMessagesUi() {
   NRPrivateMessageViewController::registerWithPageFactory();
+  NRPrivateMessageDetailView::registerWithPageFactory();
   NREditViewController::setReceiverPickerMaker(
       [](const std::shared_ptr<NREditViewController>& editor) -> std::shared_ptr<pf::ui::ViewController> {
         return EditorReceiverPicker::make(editor);
