@@ -6,7 +6,10 @@
 // conversation in both orientations.
 #include "PmUiTestSupport.h"
 
+#include "app_shell/NRNullContentView.h"
 #include "app_shell/YLNavigationCtrView.h"
+#include "http_server.h"
+#include "pf/gfx/ImageCodec.h"
 #include "app_shell_ui/NRRightSideActionDelegate.h"
 #include "compose/NRFaceKeyBoardController.h"
 #include "pf/core/NotificationCenter.h"
@@ -108,7 +111,8 @@ class ConversationPage : public PmUiFixture {
     PmUiFixture::TearDown();
   }
   // The page for dave in a panel stack, as the right panel shows it.
-  std::shared_ptr<NRPrivateMessageDetailView> open(int orientation, std::int32_t unread = 0) {
+  std::shared_ptr<NRPrivateMessageDetailView> open(int orientation, std::int32_t unread = 0,
+                                                   std::optional<std::string> faceUrl = std::nullopt) {
     start(orientation);
     const auto screen = pf::ui::Application::screenBounds(orientation);
     stack_ = YLNavigationCtrView::initWithFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
@@ -120,6 +124,7 @@ class ConversationPage : public PmUiFixture {
     account->setAccountId(std::string("dave"));
     account->setNickName(std::string("大卫"));
     account->setIsVIP(1);
+    account->setFaceUrl(faceUrl);
     user->setSimpleAccount(account);
     user->setTargetUnreadCount(unread);
     record->setPrivateUser(user);
@@ -380,6 +385,30 @@ TEST_F(ConversationPage, KeyboardAndBoardRaiseTheInputBarByTheirDifference) {
   advance(1);
   EXPECT_EQ(page_->inputView()->frame().minY(), rest);
   EXPECT_EQ(page_->keyboardHeight(), 0);
+}
+
+TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
+  // An orange face from the loopback picture server, under a path of this run.
+  auto c = pf::gfx::BitmapContext::create(50, 50);
+  c->setFillColor(pf::gfx::Color::rgb255(240, 140, 20));
+  c->fillRect({0, 0, 50, 50});
+  const auto png = pf::gfx::encodePNG(*c->snapshot());
+  nrtest::HttpServer faces;
+  faces.setHandler([&](const nrtest::HttpRequestRecord&) {
+    return nrtest::HttpReply::ok(std::string(png->begin(), png->end()));
+  });
+  const std::string url =
+      faces.url("/face/" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  server_.enqueue(CommandReply::answer(conversationPage({})));
+  open(1, 0, url);
+  EXPECT_FALSE(page_->switchModeButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == 1 && page_->tableView()->isFirstRefrshFinished(); }));
+  ASSERT_TRUE(pumpUntil([&] { return page_->faceView()->image() && page_->faceView()->image()->size().width == 50 &&
+                                     page_->faceView()->image()->pixelColor(25, 25) == pf::gfx::Color::rgb255(240, 140, 20); }));
+  advance(1);
+  EXPECT_EQ(page_->tableView()->getNullContentView()->hintLabel()->text(), "还没有私信");
+  EXPECT_FALSE(page_->switchModeButton()->isEnabled());
+  faces.release();
 }
 
 TEST_F(ConversationPage, PortraitPicture) {

@@ -14,7 +14,11 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
 #include "foundation/PrivateMessageRecords.h"
+#include "logic/NRContextNumber.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/gfx/ImageCodec.h"
+#include "protocol/ProtocolRecords.h"
+#include "storage/NRImagesManagerV2.h"
 #include "pf/core/Timer.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/Application.h"
@@ -62,6 +66,7 @@ NRPrivateMessageDetailView::NRPrivateMessageDetailView(const Rect& frame, std::s
 
 NRPrivateMessageDetailView::~NRPrivateMessageDetailView() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (faceIconRequest_) NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequest_);
   if (popover_) popover_->dismissPopoverAnimated(false);
   popover_.reset();
   stopTimer();
@@ -158,6 +163,42 @@ void NRPrivateMessageDetailView::viewShouldLoad() {
   initLocalData();
   if (msgRecord_ && msgRecord_->privateUser() && msgRecord_->privateUser()->targetUnreadCount() > 0)
     tableView_->startRefresh();
+  // 9. The partner's face.
+  requestFaceIcon();
+}
+
+void NRPrivateMessageDetailView::requestFaceIcon() {
+  auto images = NRImagesManagerV2::sharedInstance();
+  if (faceIconRequest_) images->cancelRequestTarget(static_cast<const void*>(this), faceIconRequest_);
+  faceIconRequest_.reset();
+  auto partner = msgRecord_ && msgRecord_->privateUser() ? msgRecord_->privateUser()->simpleAccount() : nullptr;
+  if (!partner || !partner->faceUrl() || partner->faceUrl()->empty()) return;
+  const std::int64_t id = msgRecord_->messageRecord() ? msgRecord_->messageRecord()->msgId() : 0;
+  std::weak_ptr<NRPrivateMessageDetailView> weak = std::static_pointer_cast<NRPrivateMessageDetailView>(shared_from_this());
+  std::shared_ptr<pf::gfx::Image> image;
+  faceIconRequest_ = images->getImage(
+      &image, partner->faceUrl(), 50, false, 0, static_cast<const void*>(this),
+      [weak](const pf::core::Notification& n) {
+        if (auto page = weak.lock()) page->faceIconLoadFinish(n);
+      },
+      {}, NRContextNumber::make(id));
+  if (image) faceView_->setImage(image);
+}
+
+void NRPrivateMessageDetailView::faceIconLoadFinish(const pf::core::Notification& n) {
+  if (faceIconRequest_) NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequest_);
+  faceIconRequest_.reset();
+  auto response = n.object.objectAs<NRGetImageResponse>();
+  if (!response || response->ret() != 0) return;
+  std::shared_ptr<const pf::gfx::Image> image = response->image();
+  if (response->isGif() && response->gifPath())
+    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif;
+  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
+  auto context = request ? std::dynamic_pointer_cast<NRContextNumber>(request->context()) : nullptr;
+  const std::int64_t id = msgRecord_ && msgRecord_->messageRecord() ? msgRecord_->messageRecord()->msgId() : 0;
+  if (!image || !context || context->value() != id) return;
+  if (auto face = std::dynamic_pointer_cast<pf::ui::ImageView>(tableViewHeadView_->viewWithTag(kFaceTag)))
+    face->setImage(image);
 }
 
 void NRPrivateMessageDetailView::buildTitleArea() {

@@ -163,6 +163,10 @@ class NRPrivateMessageDetailView : public YLView,
   bool shouldRecognizeSimultaneously(pf::ui::GestureRecognizer&, pf::ui::GestureRecognizer&) override { return true; }
   void showPreview(const std::shared_ptr<const pf::gfx::Image>& picture);
   void reLayoutPopover();
+  // The partner's face picture (step 9 of building the page).
+  void requestFaceIcon();
+  void faceIconLoadFinish(const pf::core::Notification& n);
+  const std::shared_ptr<pf::ui::ImageView>& faceView() const { return faceView_; }
 
  private:
   std::shared_ptr<NRPrivateMessageSessionManage> session() const;
@@ -188,6 +192,7 @@ class NRPrivateMessageDetailView : public YLView,
   std::shared_ptr<NRDataPrivateMsgRecord> msgRecord_;
   std::shared_ptr<pf::ui::View> tableViewHeadView_;
   std::shared_ptr<pf::ui::ImageView> faceView_;
+  std::optional<std::string> faceIconRequest_;
   std::shared_ptr<pf::ui::Button> switchModeButton_;
   std::shared_ptr<pf::ui::Button> closeButton_;
   std::shared_ptr<NRBasePageView> tableView_;
