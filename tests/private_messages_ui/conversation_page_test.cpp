@@ -411,6 +411,94 @@ TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
   faces.release();
 }
 
+TEST_F(ConversationPage, ThumbnailsFitTheirBox) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  const struct {
+    int w, h;
+    pf::gfx::Rect expected;  // relative to the picture area's corner
+  } cases[] = {
+      {200, 100, {6, 9, 98, 73}},           // larger: cut to the box
+      {50, 40, {6 + 24, 9 + 16.5, 50, 40}},  // smaller: centred in the box
+  };
+  for (const auto& c : cases) {
+    auto cell = cellAt(2);
+    ASSERT_TRUE(cell);
+    cell->resetByCellLayout(cell->contentLayout());
+    auto content = cell->conversationContent();
+    ASSERT_TRUE(content->imageThumbnailView());
+    const auto area = content->cellLayout()->imageRect();
+    content->setImageThumbnail(pf::gfx::Image::filled(c.w, c.h, pf::gfx::Color::rgb255(30, 90, 200)));
+    const auto f = content->imageThumbnailView()->frame();
+    EXPECT_EQ(f, pf::gfx::Rect(area.minX() + c.expected.minX(), area.minY() + c.expected.minY(), c.expected.size.width,
+                               c.expected.size.height))
+        << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(ConversationPage, FailedDeletionKeepsEditModeAndSuccessLeavesIt) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  tapView(page_->switchModeButton());
+  auto table = page_->tableView()->timelineView();
+  for (long r : {0L, 1L}) page_->adapter()->didSelectRowAtIndexPath({0, r}, *table);
+  EXPECT_EQ(page_->adapter()->checkCount(), 2u);
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{3});
+  server_.enqueue(CommandReply::answer(refused));
+  page_->onPrivateMessageDeleteCallBack();
+  EXPECT_EQ(page_->deleteBtnView()->buttonStatus(), 3);
+  ASSERT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "删除失败，请重试"; }));
+  EXPECT_TRUE(page_->tableView()->getTableEditState());
+  EXPECT_EQ(page_->adapter()->checkCount(), 2u);
+  EXPECT_EQ(rows(), 5);
+  server_.enqueue(CommandReply::answer());
+  page_->onPrivateMessageDeleteCallBack();
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 3; }));
+  advance(1);
+  EXPECT_FALSE(page_->tableView()->getTableEditState());
+  EXPECT_EQ(page_->adapter()->checkCount(), 0u);
+  EXPECT_EQ(page_->deleteBtnView()->label()->text(), "删除");
+  EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), "删除成功");
+}
+
+TEST_F(ConversationPage, PickerPopoverFollowsItsButtonOnRotation) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  page_->referButtonAction();
+  advance(1);
+  ASSERT_TRUE(page_->popover() && page_->popover()->isPopoverVisible());
+  EXPECT_EQ(page_->popover()->popoverContentSize(), pf::gfx::Size(320, 480));
+  EXPECT_TRUE(page_->isEditingNewMsg());
+  auto anchorCentre = [&] {
+    auto b = page_->inputView()->atBtn();
+    return b->convertPointToView({b->bounds().size.width / 2, b->bounds().size.height / 2}, nullptr);
+  };
+  const auto before = page_->popover()->popoverFrame();
+  EXPECT_LT(before.maxX(), anchorCentre().x);
+  // Landscape: the panel moves right; the popover is shown again from the @ button.
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
+  stack_->setFrame(pf::gfx::Rect(1024 - 480, 20, 480, 748));
+  page_->layoutToInterfaceOrientation(3);
+  advance(1);
+  ASSERT_TRUE(page_->popover()->isPopoverVisible());
+  const auto after = page_->popover()->popoverFrame();
+  EXPECT_NE(after, before);
+  EXPECT_LT(after.maxX(), anchorCentre().x);
+  EXPECT_GT(after.maxX(), anchorCentre().x - 60);
+  // A topic chosen goes in and closes the popover.
+  page_->topicButtonAction();
+  page_->userDidSelectedWithTopic("爬山");
+  advance(1);
+  EXPECT_FALSE(page_->popover());
+  EXPECT_EQ(page_->inputView()->textView()->text(), "#爬山#");
+}
+
 TEST_F(ConversationPage, PortraitPicture) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);
