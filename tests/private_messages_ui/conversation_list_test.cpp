@@ -13,7 +13,10 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/TableView.h"
+#include "app_shell_ui/NRDetailRequest.h"
+#include "app_shell/YLView.h"
 #include "private_messages_ui/NRPrivateMessageAdapter.h"
+#include "private_messages_ui/NRPrivateMessageDetailView.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "private_messages_ui/NRPrivateMessageViewController.h"
 #include "private_messages_ui/NRPrivateMsgContactsCell.h"
@@ -107,6 +110,14 @@ TEST_F(ConversationList, LandscapePicture) {
   advance(2);
   EXPECT_EQ(page->writeBar()->frame().maxY(), page->bounds().size.height);
   writeWindow("list_landscape.png");
+  // The receiver picker over the landscape page.
+  loadFans();
+  addRecentFan("anna", "安娜");
+  tapView(page->writeButton());
+  advance(0.5);
+  ASSERT_TRUE(page->popover() && page->popover()->isPopoverVisible());
+  EXPECT_LE(page->popover()->popoverFrame().maxY(), 768);
+  writeWindow("list_picker_landscape.png");
 }
 
 TEST_F(ConversationList, RowTapAndChosenReceiverOpenConversations) {
@@ -155,6 +166,27 @@ TEST_F(ConversationList, RowTapAndChosenReceiverOpenConversations) {
   page->privateMsgSelectedUser(account);
   item = std::dynamic_pointer_cast<NRClickPrivateMessage>(pages_->items.back());
   EXPECT_EQ(item->msgRecord()->messageRecord()->msgId(), 305);
+}
+
+TEST_F(ConversationList, AReloadOfAListOfOneAsksTheServer) {
+  server_.enqueue(CommandReply::answer(conversations({kPartners[0]})));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 1));
+  pumpFor(100);
+  ASSERT_EQ(listRequests().size(), 1u);
+  server_.enqueue(CommandReply::answer(conversations({kPartners[0]})));
+  index_->notifyReloadDataForMainPage();
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 2; }));
+  EXPECT_EQ(listRequests()[1].body->int8("navigation"), 0);
+}
+
+TEST_F(ConversationList, RegistrationPlugsTheConversationPageIn) {
+  open(1);
+  NRDetailRequest request;
+  request.kind = NRDetailKind::PrivateMessage;
+  request.privateMsg = std::make_shared<NRDataPrivateMsgRecord>();
+  auto page = NRPageFactory::makeDetailPage(request, pf::gfx::Rect(0, 0, 480, 1004));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRPrivateMessageDetailView>(page));
 }
 
 TEST_F(ConversationList, EmptyListShowsItsText) {
