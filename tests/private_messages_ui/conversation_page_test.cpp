@@ -458,11 +458,11 @@ TEST_F(ConversationPage, FailedDeletionKeepsEditModeAndSuccessLeavesIt) {
   server_.enqueue(CommandReply::answer());
   page_->onPrivateMessageDeleteCallBack();
   ASSERT_TRUE(pumpUntil([&] { return rows() == 3; }));
+  EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "删除成功"; }));
   advance(1);
   EXPECT_FALSE(page_->tableView()->getTableEditState());
   EXPECT_EQ(page_->adapter()->checkCount(), 0u);
   EXPECT_EQ(page_->deleteBtnView()->label()->text(), "删除");
-  EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), "删除成功");
 }
 
 TEST_F(ConversationPage, PickerPopoverFollowsItsButtonOnRotation) {
