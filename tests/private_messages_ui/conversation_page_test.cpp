@@ -499,6 +499,29 @@ TEST_F(ConversationPage, PickerPopoverFollowsItsButtonOnRotation) {
   EXPECT_EQ(page_->inputView()->textView()->text(), "#爬山#");
 }
 
+TEST_F(ConversationPage, PreviewedPictureIsSentAndTheFaceOpensTheProfile) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  uploads_.enqueue(CommandReply::stalled());
+  page_->showPreview(pf::gfx::Image::filled(120, 90, pf::gfx::Color::rgb255(200, 60, 60)));
+  page_->previewButtonOkClicked();
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 6; }));
+  EXPECT_EQ(s->getPrivateMessageByIndex(5)->msgState(), 1);
+  EXPECT_EQ(s->getPrivateMessageByIndex(5)->mediaType(), 2);
+  // Cancel sends nothing.
+  page_->showPreview(pf::gfx::Image::filled(120, 90, pf::gfx::Color::rgb255(200, 60, 60)));
+  page_->previewButtonCancelClicked();
+  pumpFor(100);
+  EXPECT_EQ(s->getCount(), 6);
+  // The partner's face pushes the profile page (the page factory's, a placeholder until profiles plug in).
+  tapView(page_->faceView());
+  advance(1);
+  ASSERT_EQ(stack_->viewStack().size(), 2u);
+  EXPECT_NE(stack_->topView(), page_);
+}
+
 TEST_F(ConversationPage, PortraitPicture) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);
