@@ -25,6 +25,7 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/WindowHost.h"
 #include "pictures_ui/PicturesUi.h"
+#include "private_messages_ui/NRPrivateMessagesUi.h"
 #include "settings_ui/SettingsUiRegistration.h"
 #include "timeline_ui/TimelinePages.h"
 
@@ -64,6 +65,9 @@ void registerScreens() {
   registerSettingsUi();
   // The picture-blog channel keeper asked on account change and foreground.
   registerDiscoveryServices();
+  // The conversation list (left side page 4), the conversation page and the
+  // editor's receiver picker.
+  registerPrivateMessagesUi();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.

@@ -1,0 +1,234 @@
+// The conversation list page against the loopback command server: the first
+// refresh of an empty cache as decoded, rows with their unread and failure
+// marks, a tapped row and a chosen receiver opening a conversation, the
+// empty-list text, a swipe delete that fails and keeps its row, and pictures
+// of the page in both orientations.
+#include "PmUiTestSupport.h"
+
+#include "app_shell/NRNullContentView.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/NavigationController.h"
+#include "pf/ui/TableView.h"
+#include "app_shell_ui/NRDetailRequest.h"
+#include "app_shell/YLView.h"
+#include "private_messages_ui/NRPrivateMessageAdapter.h"
+#include "private_messages_ui/NRPrivateMessageDetailView.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
+#include "private_messages_ui/NRPrivateMessageViewController.h"
+#include "private_messages_ui/NRPrivateMsgContactsCell.h"
+#include "private_messages_ui/NRPrivateMsgContactsContent.h"
+#include "private_messages_ui/NRPrivateMessagesUi.h"
+#include "private_messages_ui/NRPrivateMsgSelectedViewController.h"
+#include "timeline_ui/NRBasePageView.h"
+
+namespace pmui_test {
+namespace {
+
+const std::vector<Partner> kPartners{
+    {"dave", "大卫", "周末一起去爬山吗？天气预报说周六是晴天，山上的红叶正好，记得带上相机和水。", 1, 2},
+    {"bob", "Bob", "好的，明天见 #聚会# @dave", 2, 0},
+    {"carol", "卡萝尔", "收到照片了，谢谢！", 1, 0},
+};
+
+class ConversationList : public PmUiFixture {
+ protected:
+  std::shared_ptr<NRPrivateMessageViewController> open(int orientation) {
+    start(orientation);
+    registerPrivateMessagesUi();
+    pages_ = std::make_shared<RecordingPagesDelegate>();
+    const auto screen = pf::ui::Application::screenBounds(orientation);
+    auto page = std::dynamic_pointer_cast<NRPrivateMessageViewController>(
+        NRPageFactory::makeContentPage(pf::gfx::Rect(68, 20, 480, screen.size.height - 20), 4, pages_, 0));
+    if (page) {
+      page->setBackgroundColor(pf::gfx::Color::rgba(1, 1, 1, 0.95));
+      window_->addSubview(page);
+    }
+    settle();
+    return page;
+  }
+  bool waitRows(const std::shared_ptr<NRPrivateMessageViewController>& page, long n) {
+    return pumpUntil([&] { return page->tableView()->timelineView()->numberOfRowsInSection(0) == n; });
+  }
+  std::shared_ptr<NRPrivateMsgContactsCell> row(const std::shared_ptr<NRPrivateMessageViewController>& page, long r) {
+    return std::dynamic_pointer_cast<NRPrivateMsgContactsCell>(
+        page->tableView()->timelineView()->cellForRowAtIndexPath({0, r}));
+  }
+  std::shared_ptr<RecordingPagesDelegate> pages_;
+};
+
+TEST_F(ConversationList, EmptyCacheRefreshesAndShowsRowsWithMarks) {
+  server_.enqueue(CommandReply::answer(conversations(kPartners)));
+  auto page = open(1);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitRows(page, 3));
+  ASSERT_EQ(listRequests().size(), 1u);
+  const auto body = *listRequests()[0].body;
+  EXPECT_EQ(body.int8("msgType"), 1);
+  EXPECT_EQ(body.int8("navigation"), 0);
+  EXPECT_EQ(body.int32("pageSize"), 20);
+  EXPECT_EQ(body.string("hostId"), "alice");
+  advance(2);
+
+  auto first = row(page, 0), second = row(page, 1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->contactsContent()->nickNameLabel()->text(), "大卫");
+  EXPECT_FALSE(first->contactsContent()->newMsgMark()->isHidden());  // 2 unread
+  EXPECT_TRUE(second->contactsContent()->newMsgMark()->isHidden());
+  EXPECT_TRUE(first->contactsContent()->warningMark()->isHidden());
+  EXPECT_EQ(first->contactsContent()->frame().size.width, 480);
+
+  // A failed newest message shows the failure mark, left of the unread mark.
+  index_->getMsgRecordByIndex(0)->setMsgState(2);
+  index_->getMsgRecordByIndex(1)->setMsgState(4);
+  page->tableView()->reloadData();
+  settle();
+  first = row(page, 0);
+  second = row(page, 1);
+  EXPECT_FALSE(first->contactsContent()->warningMark()->isHidden());
+  EXPECT_LT(first->contactsContent()->warningMark()->frame().maxX(), first->contactsContent()->newMsgMark()->frame().minX());
+  EXPECT_FALSE(second->contactsContent()->warningMark()->isHidden());
+  EXPECT_EQ(second->contactsContent()->warningMark()->frame().maxX(),
+            second->contactsContent()->timeLabel()->frame().minX() - 10);
+  // The layout of a row is kept while its newest message stays.
+  auto adapter = page->adapter();
+  EXPECT_EQ(adapter->layoutForRecord(index_->getMsgRecordByIndex(0)),
+            adapter->layoutForRecord(index_->getMsgRecordByIndex(0)));
+  writeWindow("list_portrait.png");
+  // The write bar at the bottom with its button.
+  EXPECT_EQ(page->writeBar()->frame(), pf::gfx::Rect(0, page->bounds().size.height - 68, 480, 68));
+  EXPECT_EQ(page->writeButton()->frame(), pf::gfx::Rect(17, 15, 446, 39));
+}
+
+TEST_F(ConversationList, LandscapePicture) {
+  server_.enqueue(CommandReply::answer(conversations(kPartners)));
+  auto page = open(3);
+  ASSERT_TRUE(waitRows(page, 3));
+  advance(2);
+  EXPECT_EQ(page->writeBar()->frame().maxY(), page->bounds().size.height);
+  writeWindow("list_landscape.png");
+  // The receiver picker over the landscape page.
+  loadFans();
+  addRecentFan("anna", "安娜");
+  tapView(page->writeButton());
+  advance(0.5);
+  ASSERT_TRUE(page->popover() && page->popover()->isPopoverVisible());
+  EXPECT_LE(page->popover()->popoverFrame().maxY(), 768);
+  writeWindow("list_picker_landscape.png");
+}
+
+TEST_F(ConversationList, RowTapAndChosenReceiverOpenConversations) {
+  server_.enqueue(CommandReply::answer(conversations(kPartners)));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 3));
+  advance(2);
+  auto table = page->tableView()->timelineView();
+  const auto rect = table->rectForRowAtIndexPath({0, 1});
+  touches_->tap(inWindow(*table, {240, rect.origin.y + rect.size.height / 2}));
+  advance(0.6);
+  ASSERT_EQ(pages_->items.size(), 1u);
+  auto item = std::dynamic_pointer_cast<NRClickPrivateMessage>(pages_->items[0]);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->type(), NRClickItemTypePrivateMessage);
+  EXPECT_EQ(item->msgRecord()->privateUser()->simpleAccount()->accountId(), "bob");
+
+  // The write button opens the picker; a new receiver opens an empty conversation.
+  loadFans();
+  tapView(page->writeButton());
+  advance(0.5);
+  ASSERT_TRUE(page->popover() && page->popover()->isPopoverVisible());
+  EXPECT_EQ(page->popover()->popoverContentSize(), pf::gfx::Size(320, 480));
+  EXPECT_EQ(page->popover()->popoverArrowDirection(), pf::ui::kPopoverArrowDirectionDown);
+  writeWindow("list_picker_portrait.png");
+  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(page->popover()->contentViewController());
+  auto picker = std::dynamic_pointer_cast<NRPrivateMsgSelectedViewController>(nav->topViewController());
+  ASSERT_TRUE(picker);
+  auto account = std::make_shared<NRDataSimpleAccount>();
+  account->setAccountId(std::string("anna"));
+  account->setNickName(std::string("安娜"));
+  picker->delegate()->privateMsgSelectedUser(account);
+  advance(0.5);
+  EXPECT_FALSE(page->popover());
+  ASSERT_EQ(pages_->items.size(), 2u);
+  item = std::dynamic_pointer_cast<NRClickPrivateMessage>(pages_->items[1]);
+  EXPECT_EQ(item->msgRecord()->privateUser()->simpleAccount(), account);
+  EXPECT_FALSE(item->msgRecord()->messageRecord());
+
+  // A receiver with a conversation opens it with its newest message.
+  server_.enqueue(CommandReply::answer(privateAnswer("carol", {305, 304})));
+  auto carol = index_->getSessionManageWithHostId(std::string("carol"));
+  carol->refreshData(20, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return carol->getCount() == 2; }));
+  account->setAccountId(std::string("carol"));
+  page->privateMsgSelectedUser(account);
+  item = std::dynamic_pointer_cast<NRClickPrivateMessage>(pages_->items.back());
+  EXPECT_EQ(item->msgRecord()->messageRecord()->msgId(), 305);
+}
+
+TEST_F(ConversationList, AReloadOfAListOfOneAsksTheServer) {
+  server_.enqueue(CommandReply::answer(conversations({kPartners[0]})));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 1));
+  pumpFor(100);
+  ASSERT_EQ(listRequests().size(), 1u);
+  server_.enqueue(CommandReply::answer(conversations({kPartners[0]})));
+  index_->notifyReloadDataForMainPage();
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 2; }));
+  EXPECT_EQ(listRequests()[1].body->int8("navigation"), 0);
+}
+
+TEST_F(ConversationList, RegistrationPlugsTheConversationPageIn) {
+  open(1);
+  NRDetailRequest request;
+  request.kind = NRDetailKind::PrivateMessage;
+  request.privateMsg = std::make_shared<NRDataPrivateMsgRecord>();
+  auto page = NRPageFactory::makeDetailPage(request, pf::gfx::Rect(0, 0, 480, 1004));
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRPrivateMessageDetailView>(page));
+}
+
+TEST_F(ConversationList, EmptyListShowsItsText) {
+  server_.enqueue(CommandReply::answer(conversations({})));
+  auto page = open(1);
+  ASSERT_TRUE(pumpUntil([&] { return page->tableView()->isFirstRefrshFinished(); }));
+  advance(2);
+  auto empty = page->tableView()->getNullContentView();
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->hintLabel()->text(), "还没有私信");
+}
+
+TEST_F(ConversationList, FailedSwipeDeleteKeepsTheRow) {
+  server_.enqueue(CommandReply::answer(conversations(kPartners)));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 3));
+  advance(2);
+  auto table = page->tableView()->timelineView();
+  const auto rect = table->rectForRowAtIndexPath({0, 2});
+  touches_->swipe(inWindow(*table, {400, rect.origin.y + 30}), inWindow(*table, {150, rect.origin.y + 30}));
+  advance(0.5);
+  auto cell = row(page, 2);
+  ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
+  // Delete mode lays the row out again at the narrower width.
+  EXPECT_EQ(cell->contentLayout()->cellWidth(), 430);
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{3});
+  server_.enqueue(CommandReply::answer(refused));
+  tapView(cell->deleteConfirmationButton());
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto& c : server_.commands())
+      if (c.functionName == "deletePriMsg") return true;
+    return false;
+  }));
+  pumpFor(200);
+  advance(0.1);
+  for (auto& c : server_.commands())
+    if (c.functionName == "deletePriMsg") EXPECT_EQ(c.body->string("hostId"), "carol");
+  EXPECT_EQ(index_->getCount(), 3);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), "删除失败，请重试");
+}
+
+}  // namespace
+}  // namespace pmui_test

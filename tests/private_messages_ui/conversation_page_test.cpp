@@ -1,0 +1,534 @@
+// The conversation page and its bubbles against the loopback command server:
+// bubble geometry by side and length, the states of sent messages (sending
+// with its pulse and picture progress, failed with its resend control, sent),
+// the 10-second refresh and when it stays quiet, the edit mode's checks and
+// delete bar, the keyboard and emoticon-board raises, and pictures of a
+// conversation in both orientations.
+#include "PmUiTestSupport.h"
+
+#include "app_shell/NRNullContentView.h"
+#include "app_shell/YLNavigationCtrView.h"
+#include "http_server.h"
+#include "pf/gfx/ImageCodec.h"
+#include "app_shell_ui/NRRightSideActionDelegate.h"
+#include "compose/NRFaceKeyBoardController.h"
+#include "pf/core/NotificationCenter.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Keyboard.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/MenuController.h"
+#include "pf/ui/ProgressView.h"
+#include "pf/ui/TableView.h"
+#include "private_messages_ui/NRPrivateMessageDeleteBtnView.h"
+#include "private_messages_ui/NRPrivateMessageDetailView.h"
+#include "private_messages_ui/NRPrivateMsgBodyView.h"
+#include "private_messages_ui/NRPrivateMsgConversationCell.h"
+#include "private_messages_ui/NRPrivateMsgConversationContent.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
+#include "timeline_ui/NRBasePageView.h"
+
+namespace pmui_test {
+namespace {
+
+struct Line {
+  std::int64_t id;
+  std::string text;
+  std::int8_t box = 1;  // 1 from dave, 2 from alice
+  std::string picture;
+};
+
+// A page of the conversation with dave, newest first.
+AnswerPacket conversationPage(const std::vector<Line>& lines, std::int32_t newest = 1'700'000'000) {
+  AnswerPacket answer;
+  std::vector<brisel::PrivateMsg> msgs;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    brisel::PrivateMsg p;
+    p.message = wireMsg(l.id, l.box == 2 ? "alice" : "dave", l.text, newest - static_cast<std::int32_t>(i) * 600);
+    if (l.box == 2) p.message.parentAuthor = "dave";
+    if (!l.picture.empty()) p.message.imageUrls = {l.picture};
+    p.msgBox = l.box;
+    msgs.push_back(p);
+  }
+  putList(answer, "privateMsgList", msgs);
+  putList(answer, "privateUserList", std::vector<brisel::PrivateUser>{wirePrivateUser("dave", "大卫")});
+  putList(answer, "refAccountList", std::vector<brisel::SimpleAccount>{wireAccount("dave", "大卫")});
+  answer.body().set("hasNext", static_cast<std::int8_t>(1));
+  return answer;
+}
+
+const std::vector<Line> kLines{
+    {505, "好的，那就周六早上八点在地铁站见，不见不散！", 1},
+    {504, "嗯", 2},
+    {503, "山顶的照片", 1, "http://pic.example/mountain.jpg"},
+    {502, "我把路线图发给你了 #爬山# 看看怎么样", 2},
+    {501, "周末一起去爬山吗？", 1},
+};
+
+// The action delegate of the stack: records what the page asks of the base page controller.
+class RecordingActions : public NRRightSideActionDelegate {
+ public:
+  void openWebView(const std::optional<std::string>& url) override { webs.push_back(url.value_or("")); }
+  void openLargeImage(const std::optional<std::string>&, const std::shared_ptr<NRDataMsgRecord>&,
+                      const pf::core::ObjectRef&, int) override {}
+  void openLargeImage(const std::optional<std::string>&, std::int64_t, int, const pf::core::ObjectRef&) override {}
+  void openMapWithLatitude(double, double) override {}
+  void openEmailSharing(const std::optional<std::string>&) override {}
+  void openPhotoAlbum(const std::shared_ptr<NRDataAccount>&, const std::optional<std::string>&) override {}
+  void openAudio(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>&,
+                 const std::optional<std::string>&, const std::optional<std::string>&,
+                 const pf::core::ObjectRef&) override {}
+  void openFaceBoard() override {
+    ++boards;
+    pf::core::Dictionary info;
+    info[kUserInfoFaceKeyBoardHeight] = pf::core::Value(boardHeight);
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationFaceKeyBoardWillShow, pf::core::Value(),
+                                                       pf::core::Value(info));
+  }
+  void closeFaceBoard() override {
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationFaceKeyBoardWillHide);
+  }
+  void openPreview(std::shared_ptr<const pf::gfx::Image>, std::weak_ptr<NRPreviewViewDelegate>) override {}
+  void closePreview() override {}
+  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return nullptr; }
+  std::vector<std::string> webs;
+  int boards = 0;
+  double boardHeight = 300;
+};
+
+class ConversationPage : public PmUiFixture {
+ protected:
+  void TearDown() override {
+    page_.reset();
+    if (stack_) stack_->removeFromSuperview();
+    stack_.reset();
+    pf::ui::MenuController::resetShared();
+    PmUiFixture::TearDown();
+  }
+  // The page for dave in a panel stack, as the right panel shows it.
+  std::shared_ptr<NRPrivateMessageDetailView> open(int orientation, std::int32_t unread = 0,
+                                                   std::optional<std::string> faceUrl = std::nullopt) {
+    start(orientation);
+    const auto screen = pf::ui::Application::screenBounds(orientation);
+    stack_ = YLNavigationCtrView::initWithFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
+    stack_->setActionDelegate(actions_);
+    window_->addSubview(stack_);
+    auto record = std::make_shared<NRDataPrivateMsgRecord>();
+    auto user = std::make_shared<NRDataPrivateUser>();
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId(std::string("dave"));
+    account->setNickName(std::string("大卫"));
+    account->setIsVIP(1);
+    account->setFaceUrl(faceUrl);
+    user->setSimpleAccount(account);
+    user->setTargetUnreadCount(unread);
+    record->setPrivateUser(user);
+    page_ = NRPrivateMessageDetailView::msgViewWithMsgRecord(record);
+    page_->layoutToInterfaceOrientation(orientation);
+    stack_->pushView(page_, false);
+    settle();
+    advance(1);
+    return page_;
+  }
+  long rows() { return page_->tableView()->timelineView()->numberOfRowsInSection(0); }
+  std::shared_ptr<NRPrivateMsgConversationCell> cellAt(long r) {
+    auto table = page_->tableView()->timelineView();
+    table->scrollToRowAtIndexPath({0, r}, pf::ui::TableViewScrollPosition::Middle, false);
+    settle();
+    return std::dynamic_pointer_cast<NRPrivateMsgConversationCell>(table->cellForRowAtIndexPath({0, r}));
+  }
+  std::size_t sessionRequests() {
+    std::size_t n = 0;
+    for (auto& c : listRequests())
+      if (c.body->int8("msgType") == 2) ++n;
+    return n;
+  }
+  void postKeyboard(const char* name, double height) {
+    pf::core::Dictionary info;
+    info[pf::ui::kKeyboardFrameEndUserInfoKey] =
+        pf::core::Value(pf::ui::stringFromRect(pf::gfx::Rect(0, 1004 - height, 768, height)));
+    pf::core::NotificationCenter::defaultCenter().post(name, pf::core::Value(), pf::core::Value(info));
+  }
+
+  std::shared_ptr<YLNavigationCtrView> stack_;
+  std::shared_ptr<NRPrivateMessageDetailView> page_;
+  std::shared_ptr<RecordingActions> actions_ = std::make_shared<RecordingActions>();
+};
+
+TEST_F(ConversationPage, BubbleGeometryBySideAndLength) {
+  server_.enqueue(CommandReply::answer(conversationPage({{602, "好", 2}, {601, "嗯", 1}, {600, kLines[0].text, 1}})));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 3; }));
+  const struct {
+    long row;
+    double bubbleMinX, bubbleMaxX;  // -1: not checked
+    double contentX;
+  } cases[] = {
+      {1, 15, 90, 0},     // one character from dave: 75 wide, 15 from the left
+      {2, 310, 385, 80},  // one character from alice: ends 15 inside, shifted by 80
+  };
+  for (const auto& c : cases) {
+    auto cell = cellAt(c.row);
+    ASSERT_TRUE(cell) << c.row;
+    auto content = cell->conversationContent();
+    const auto bubble = content->bubbleView()->frame();
+    EXPECT_EQ(bubble.minX(), c.bubbleMinX) << c.row;
+    EXPECT_EQ(bubble.maxX(), c.bubbleMaxX) << c.row;
+    EXPECT_EQ(content->frame().minX(), c.contentX) << c.row;
+    EXPECT_EQ(cell->frame().size.width, 480);
+  }
+  // A long text wraps at 310 points inside a bubble of at most 355.
+  auto longest = cellAt(0)->conversationContent();
+  EXPECT_LE(longest->bodyView()->frame().size.width, 310);
+  EXPECT_GT(longest->bodyView()->frame().size.height, 30);
+  EXPECT_EQ(longest->bubbleView()->frame().minX(), 15);
+}
+
+TEST_F(ConversationPage, SentStatesShowTheirTimeAreaBubbleAndMenu) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  // A refused send reads failed; a stalled one stays sending.
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{5});
+  server_.enqueue(CommandReply::answer(refused));
+  page_->sendButtonAction("这条发不出去");
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 6 && s->getPrivateMessageByIndex(5)->msgState() == 2; }));
+  advance(1.5);
+  server_.enqueue(CommandReply::stalled());
+  page_->sendButtonAction("正在路上的一条");
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 7; }));
+  advance(0.5);
+  page_->tableView()->reloadData();
+  settle();
+
+  auto failed = cellAt(5)->conversationContent();
+  EXPECT_EQ(failed->timeLabel()->text(), "重新发送");
+  ASSERT_TRUE(failed->resendButton());
+  EXPECT_EQ(failed->resendIcon()->frame().maxX(), failed->timeLabel()->frame().minX() - 10);
+  EXPECT_EQ(failed->resendButton()->frame().size.width, 2 * failed->resendIcon()->frame().size.width);
+  auto sending = cellAt(6)->conversationContent();
+  EXPECT_EQ(sending->timeLabel()->text(), "正在发送…");
+  EXPECT_FALSE(sending->resendButton());
+  auto stored = cellAt(4)->conversationContent();
+  EXPECT_FALSE(stored->resendButton());
+  EXPECT_NE(stored->timeLabel()->text(), "正在发送…");
+
+  // Menus by state: copy only for a stored message, resend too after a failure.
+  const struct {
+    long row;
+    std::size_t items;
+  } menus[] = {{4, 1}, {5, 2}, {6, 1}};
+  for (const auto& m : menus) {
+    auto body = cellAt(m.row)->conversationContent()->bodyView();
+    const auto b = body->bounds();
+    touches_->longPress(inWindow(*body, {b.size.width / 2, b.size.height / 2}), 1.0);
+    advance(0.2);
+    EXPECT_EQ(pf::ui::MenuController::sharedMenuController()->menuItems().size(), m.items) << m.row;
+    pf::ui::MenuController::sharedMenuController()->setMenuVisible(false);
+  }
+  writeWindow("conversation_states_portrait.png");
+  // The failed bubble's resend control sends again.
+  server_.enqueue(CommandReply::stalled());
+  failed = cellAt(5)->conversationContent();
+  tapView(failed->resendButton());
+  EXPECT_TRUE(failed->resendIndicator()->superview());
+  ASSERT_TRUE(pumpUntil([&] { return s->getPrivateMessageByIndex(5)->msgState() == 1; }));
+}
+
+TEST_F(ConversationPage, PictureBeingSentShowsProgressForItsOwnSerialOnly) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(3);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  uploads_.enqueue(CommandReply::stalled());
+  auto canvas = pf::gfx::BitmapContext::create(200, 100);
+  canvas->setFillColor(pf::gfx::Color::rgb255(60, 140, 90));
+  canvas->fillRect({0, 0, 200, 100});
+  s->sendImagePrivateMessage(std::const_pointer_cast<pf::gfx::Image>(canvas->snapshot()));
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 6; }));
+  advance(0.5);
+  page_->tableView()->reloadData();
+  settle();
+  auto record = s->getPrivateMessageByIndex(5);
+  auto content = cellAt(5)->conversationContent();
+  ASSERT_TRUE(content->isLocalPicture());
+  ASSERT_TRUE(content->progressView());
+  ASSERT_TRUE(content->progressCover());
+  const auto imageRect = content->cellLayout()->imageRect();
+  EXPECT_EQ(content->progressView()->frame(),
+            pf::gfx::Rect(imageRect.minX() + 15, imageRect.maxY() - 30, imageRect.size.width - 30, 15));
+  // Progress of another upload leaves the bar alone; its own moves it.
+  record->setTotalDataLen(1000);
+  record->setRecvDataLen(400);
+  pf::core::Dictionary other, own;
+  other[NRPrivateMsgConversationContent::kTaskIdKey] = pf::core::Value(record->serialId() + 1);
+  own[NRPrivateMsgConversationContent::kTaskIdKey] = pf::core::Value(record->serialId());
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  const double before = content->progressView()->progress();
+  center.post(NRPrivateMsgConversationContent::kUploadProgressNotification, pf::core::Value(), pf::core::Value(other));
+  EXPECT_EQ(content->progressView()->progress(), before);
+  center.post(NRPrivateMsgConversationContent::kUploadProgressNotification, pf::core::Value(), pf::core::Value(own));
+  EXPECT_DOUBLE_EQ(content->progressView()->progress(), 0.4);
+  // The pulsing bubble of a message being sent.
+  EXPECT_EQ(content->bubbleView()->alpha(), 1.0);
+  writeWindow("conversation_picture_landscape.png");
+}
+
+TEST_F(ConversationPage, TimerRefreshesEveryTenSecondsUnlessEditingOrClosed) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  pumpFor(100);
+  const std::size_t first = sessionRequests();
+  EXPECT_EQ(first, 1u);
+  // Every later refresh finds nothing new.
+  for (int i = 0; i < 4; ++i) server_.enqueue(CommandReply::answer(conversationPage({})));
+  advance(10);
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == first + 1; }));
+  pumpFor(100);
+  // Edit mode: no tick asks.
+  tapView(page_->switchModeButton());
+  ASSERT_TRUE(page_->tableView()->getTableEditState());
+  advance(10);
+  pumpFor(150);
+  EXPECT_EQ(sessionRequests(), first + 1);
+  tapView(page_->switchModeButton());
+  // After the panel closed: nothing more.
+  pf::core::NotificationCenter::defaultCenter().post(NRBasePageView::kRightRemovedNotification);
+  advance(30);
+  pumpFor(150);
+  EXPECT_EQ(sessionRequests(), first + 1);
+  EXPECT_FALSE(page_->refreshTimer());
+}
+
+TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  tapView(page_->switchModeButton());
+  advance(1);
+  auto bar = page_->deleteBtnView();
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->frame().maxY(), page_->nrContentBounds().maxY());
+  // Own bubbles move aside by 32 points; the partner's stay.
+  EXPECT_EQ(cellAt(3)->conversationContent()->frame().minX(), 80 - 32);
+  EXPECT_EQ(cellAt(4)->conversationContent()->frame().minX(), 0);
+  auto table = page_->tableView()->timelineView();
+  auto tapRow = [&](long r) {
+    table->scrollToRowAtIndexPath({0, r}, pf::ui::TableViewScrollPosition::Middle, false);
+    settle();
+    const auto rect = table->rectForRowAtIndexPath({0, r});
+    touches_->tap(inWindow(*table, {240, rect.origin.y + rect.size.height / 2}));
+    advance(0.6);
+  };
+  tapRow(0);
+  tapRow(1);
+  tapRow(4);
+  tapRow(1);
+  EXPECT_EQ(bar->label()->text(), "删除(2)");
+  EXPECT_TRUE(bar->button()->isEnabled());
+  EXPECT_TRUE(cellAt(0)->checked());
+  tapRow(0);
+  tapRow(4);
+  EXPECT_EQ(bar->label()->text(), "删除");
+  EXPECT_FALSE(bar->button()->isEnabled());
+  // A finger on the delete button keeps the edit button from acting.
+  bar->setButtonStatus(1);
+  tapView(page_->switchModeButton());
+  EXPECT_TRUE(page_->tableView()->getTableEditState());
+}
+
+TEST_F(ConversationPage, KeyboardAndBoardRaiseTheInputBarByTheirDifference) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  const double rest = page_->inputView()->frame().minY();
+  EXPECT_EQ(rest, page_->fullInputRect().minY());
+  // Not writing: a keyboard does not move the page.
+  postKeyboard(pf::ui::kKeyboardWillShowNotification, 264);
+  advance(1);
+  EXPECT_EQ(page_->inputView()->frame().minY(), rest);
+  // The first keyboard raises the bar by its height and the button row.
+  const double keyboard = pf::ui::Keyboard::heightForOrientation(1);
+  page_->inputView()->openKeyboard();
+  advance(1);
+  EXPECT_TRUE(page_->isEditingNewMsg());
+  EXPECT_EQ(page_->inputView()->frame().minY(), rest - keyboard - 40);
+  // Keyboard to a taller board: only the difference; the keyboard's going is ignored.
+  actions_->boardHeight = keyboard + 36;
+  page_->faceSelectButtonAction();
+  advance(1);
+  EXPECT_EQ(actions_->boards, 1);
+  EXPECT_TRUE(page_->isFaceKeyBoardShowing());
+  EXPECT_EQ(page_->inputView()->frame().minY(), rest - keyboard - 36 - 40);
+  // An emoticon goes in at the cursor.
+  pf::core::Dictionary info;
+  info["replaceText"] = pf::core::Value(std::string("[微笑]"));
+  pf::core::NotificationCenter::defaultCenter().post("__FaceChoosed__", pf::core::Value(), pf::core::Value(info));
+  EXPECT_EQ(page_->inputView()->textView()->text(), "[微笑]");
+  // Board to keyboard: the board's going does not drop the bar to rest.
+  page_->faceSelectButtonAction();
+  advance(1);
+  EXPECT_FALSE(page_->isFaceKeyBoardShowing());
+  EXPECT_EQ(page_->inputView()->frame().minY(), rest - keyboard - 40);
+  // A drag of the list closes everything: back to rest.
+  pf::core::NotificationCenter::defaultCenter().post(NRBasePageView::kBeginDraggingNotification);
+  advance(1);
+  EXPECT_EQ(page_->inputView()->frame().minY(), rest);
+  EXPECT_EQ(page_->keyboardHeight(), 0);
+}
+
+TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
+  // An orange face from the loopback picture server, under a path of this run.
+  auto c = pf::gfx::BitmapContext::create(50, 50);
+  c->setFillColor(pf::gfx::Color::rgb255(240, 140, 20));
+  c->fillRect({0, 0, 50, 50});
+  const auto png = pf::gfx::encodePNG(*c->snapshot());
+  nrtest::HttpServer faces;
+  faces.setHandler([&](const nrtest::HttpRequestRecord&) {
+    return nrtest::HttpReply::ok(std::string(png->begin(), png->end()));
+  });
+  const std::string url =
+      faces.url("/face/" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  server_.enqueue(CommandReply::answer(conversationPage({})));
+  open(1, 0, url);
+  EXPECT_FALSE(page_->switchModeButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == 1 && page_->tableView()->isFirstRefrshFinished(); }));
+  ASSERT_TRUE(pumpUntil([&] { return page_->faceView()->image() && page_->faceView()->image()->size().width == 50 &&
+                                     page_->faceView()->image()->pixelColor(25, 25) == pf::gfx::Color::rgb255(240, 140, 20); }));
+  advance(1);
+  EXPECT_EQ(page_->tableView()->getNullContentView()->hintLabel()->text(), "还没有私信");
+  EXPECT_FALSE(page_->switchModeButton()->isEnabled());
+  faces.release();
+}
+
+TEST_F(ConversationPage, ThumbnailsFitTheirBox) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  const struct {
+    int w, h;
+    pf::gfx::Rect expected;  // relative to the picture area's corner
+  } cases[] = {
+      {200, 100, {6, 9, 98, 73}},           // larger: cut to the box
+      {50, 40, {6 + 24, 9 + 16.5, 50, 40}},  // smaller: centred in the box
+  };
+  for (const auto& c : cases) {
+    auto cell = cellAt(2);
+    ASSERT_TRUE(cell);
+    cell->resetByCellLayout(cell->contentLayout());
+    auto content = cell->conversationContent();
+    ASSERT_TRUE(content->imageThumbnailView());
+    const auto area = content->cellLayout()->imageRect();
+    content->setImageThumbnail(pf::gfx::Image::filled(c.w, c.h, pf::gfx::Color::rgb255(30, 90, 200)));
+    const auto f = content->imageThumbnailView()->frame();
+    EXPECT_EQ(f, pf::gfx::Rect(area.minX() + c.expected.minX(), area.minY() + c.expected.minY(), c.expected.size.width,
+                               c.expected.size.height))
+        << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(ConversationPage, FailedDeletionKeepsEditModeAndSuccessLeavesIt) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  tapView(page_->switchModeButton());
+  auto table = page_->tableView()->timelineView();
+  for (long r : {0L, 1L}) page_->adapter()->didSelectRowAtIndexPath({0, r}, *table);
+  EXPECT_EQ(page_->adapter()->checkCount(), 2u);
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{3});
+  server_.enqueue(CommandReply::answer(refused));
+  page_->onPrivateMessageDeleteCallBack();
+  EXPECT_EQ(page_->deleteBtnView()->buttonStatus(), 3);
+  ASSERT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "删除失败，请重试"; }));
+  EXPECT_TRUE(page_->tableView()->getTableEditState());
+  EXPECT_EQ(page_->adapter()->checkCount(), 2u);
+  EXPECT_EQ(rows(), 5);
+  server_.enqueue(CommandReply::answer());
+  page_->onPrivateMessageDeleteCallBack();
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 3; }));
+  EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "删除成功"; }));
+  advance(1);
+  EXPECT_FALSE(page_->tableView()->getTableEditState());
+  EXPECT_EQ(page_->adapter()->checkCount(), 0u);
+  EXPECT_EQ(page_->deleteBtnView()->label()->text(), "删除");
+}
+
+TEST_F(ConversationPage, PickerPopoverFollowsItsButtonOnRotation) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  page_->referButtonAction();
+  advance(1);
+  ASSERT_TRUE(page_->popover() && page_->popover()->isPopoverVisible());
+  EXPECT_EQ(page_->popover()->popoverContentSize(), pf::gfx::Size(320, 480));
+  EXPECT_TRUE(page_->isEditingNewMsg());
+  auto anchorCentre = [&] {
+    auto b = page_->inputView()->atBtn();
+    return b->convertPointToView({b->bounds().size.width / 2, b->bounds().size.height / 2}, nullptr);
+  };
+  const auto before = page_->popover()->popoverFrame();
+  EXPECT_LT(before.maxX(), anchorCentre().x);
+  // Landscape: the panel moves right; the popover is shown again from the @ button.
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
+  stack_->setFrame(pf::gfx::Rect(1024 - 480, 20, 480, 748));
+  page_->layoutToInterfaceOrientation(3);
+  advance(1);
+  ASSERT_TRUE(page_->popover()->isPopoverVisible());
+  const auto after = page_->popover()->popoverFrame();
+  EXPECT_NE(after, before);
+  EXPECT_LT(after.maxX(), anchorCentre().x);
+  EXPECT_GT(after.maxX(), anchorCentre().x - 60);
+  // A topic chosen goes in and closes the popover.
+  page_->topicButtonAction();
+  page_->userDidSelectedWithTopic("爬山");
+  advance(1);
+  EXPECT_FALSE(page_->popover());
+  EXPECT_EQ(page_->inputView()->textView()->text(), "#爬山#");
+}
+
+TEST_F(ConversationPage, PreviewedPictureIsSentAndTheFaceOpensTheProfile) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  uploads_.enqueue(CommandReply::stalled());
+  page_->showPreview(pf::gfx::Image::filled(120, 90, pf::gfx::Color::rgb255(200, 60, 60)));
+  page_->previewButtonOkClicked();
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 6; }));
+  EXPECT_EQ(s->getPrivateMessageByIndex(5)->msgState(), 1);
+  EXPECT_EQ(s->getPrivateMessageByIndex(5)->mediaType(), 2);
+  // Cancel sends nothing.
+  page_->showPreview(pf::gfx::Image::filled(120, 90, pf::gfx::Color::rgb255(200, 60, 60)));
+  page_->previewButtonCancelClicked();
+  pumpFor(100);
+  EXPECT_EQ(s->getCount(), 6);
+  // The partner's face pushes the profile page (the page factory's, a placeholder until profiles plug in).
+  tapView(page_->faceView());
+  advance(1);
+  ASSERT_EQ(stack_->viewStack().size(), 2u);
+  EXPECT_NE(stack_->topView(), page_);
+}
+
+TEST_F(ConversationPage, PortraitPicture) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(2);
+  writeWindow("conversation_portrait.png");
+}
+
+}  // namespace
+}  // namespace pmui_test
