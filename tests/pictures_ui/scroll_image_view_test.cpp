@@ -265,7 +265,7 @@ TEST_F(ScrollImageViewTest, AnAnimatedGifPlaysAndIsNotZoomable) {
   const std::string gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   server_.setHandler([gif](const nrtest::HttpRequestRecord&) { return HttpReply::ok(gif); });
   start(pf::ui::kOrientationLandscapeLeft);
-  auto p = page(pic("anim"));
+  auto p = page(pic("page-anim"));
   p->loadRawImage();
   ASSERT_TRUE(waitLoaded());
   ASSERT_TRUE(p->gifPath());
