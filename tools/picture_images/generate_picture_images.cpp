@@ -199,11 +199,11 @@ int main(int argc, char** argv) {
     c.setFillColor(Color{1, 1, 1, 0.12});
     c.fillRect(Rect(1, 0, 1, 60));
   });
-  draw("line.png", 740, 2, [&](BitmapContext& c) {
+  draw("line.png", 970, 2, [&](BitmapContext& c) {
     c.setFillColor(Color{0, 0, 0, 0.7});
-    c.fillRect(Rect(0, 0, 740, 1));
+    c.fillRect(Rect(0, 0, 970, 1));
     c.setFillColor(Color{1, 1, 1, 0.1});
-    c.fillRect(Rect(0, 1, 740, 1));
+    c.fillRect(Rect(0, 1, 970, 1));
   });
   draw("pelto_tuge_icon_tips_plzb.png", 15, 18, [&](BitmapContext& c) {
     c.setFillColor(Color{0.7, 0.7, 0.7, 1});
