@@ -4,6 +4,14 @@
 
 #include "PagerTestSupport.h"
 
+#include <fstream>
+
+#include "../pictures/GifWriter.h"
+#include "app_shell/NRTipsView.h"
+#include "pf/core/Bundle.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/PhotoAlbum.h"
+
 #include "pf/ui/Button.h"
 #include "pictures_ui/NRRawImageCommentListView.h"
 #include "pictures_ui/NRRawImageContentView.h"
@@ -38,6 +46,361 @@ TEST_F(PagerTest, BannerFoldedAndUnfoldedInBothOrientations) {
     TearDown();
     SetUp();
   }
+}
+
+}  // namespace
+}  // namespace pager_test
+
+namespace pager_test {
+namespace {
+
+class PagerBehaviourTest : public PagerFixture {
+ protected:
+  std::vector<int> live() const { return pager_->livePageIndexes(); }
+  std::int64_t shownMsgId() const {
+    auto msg = pager_->banner()->msgRecord();
+    return msg ? msg->msgId() : 0;
+  }
+  std::vector<nrtest::CommandRecord> keeps() const {
+    std::vector<nrtest::CommandRecord> out;
+    for (auto& c : server_.commands())
+      if (c.functionName == "keepMsg") out.push_back(c);
+    return out;
+  }
+  std::string tipText() {
+    auto tips = NRTipsView::shareInstance();
+    return tips->isShown() && tips->labelInfo() ? tips->labelInfo()->text() : std::string();
+  }
+  bool waitTip(const char* key) {
+    const std::string want = pf::core::Bundle::mainBundle()->localizedStringForKey(key);
+    return pumpUntil([&] { return tipText() == want; });
+  }
+  Point centre() const { return Point{pagerSize().width / 2, pagerSize().height / 2 - 100 + 20}; }
+};
+
+TEST_F(PagerBehaviourTest, LivePagesByPositionAndNetwork) {
+  struct Case {
+    bool wifi;
+    int count, index;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {true, 10, 0, {0, 1, 2}}, {true, 10, 9, {7, 8, 9}}, {true, 10, 5, {4, 5, 6}},
+      {true, 2, 0, {0, 1}},     {false, 10, 5, {5}},      {false, 10, 0, {0}},
+  };
+  startRoot(pf::ui::kOrientationPortrait);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.wifi ? "wifi " : "cell ") << c.index << "/" << c.count);
+    pf::core::Reachability::setStatus(c.wifi ? pf::core::NetworkStatus::ReachableViaWiFi
+                                             : pf::core::NetworkStatus::ReachableViaWWAN);
+    fill(c.count);
+    open(c.index);
+    EXPECT_EQ(pager_->maxPreloadImageCount(), c.wifi ? 3 : 1);
+    EXPECT_EQ(live(), c.pages);
+    EXPECT_EQ(pager_->pictureScroller()->contentOffset().x, 768.0 * c.index);
+    EXPECT_EQ(pager_->pictureScroller()->contentSize().width, 768.0 * c.count);
+    pager_->removeFromSuperview();
+    pager_.reset();
+    advance(1);
+  }
+}
+
+TEST_F(PagerBehaviourTest, SwipesMakeAndDropPagesAndAMemoryWarningKeepsOne) {
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(6);
+  open(0);
+  settleOpen();
+  EXPECT_EQ(live(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(shownMsgId(), 1000);
+  swipe(true);
+  EXPECT_EQ(pager_->curDisplayIndex(), 1);
+  EXPECT_EQ(shownMsgId(), 1001);
+  EXPECT_EQ(live(), (std::vector<int>{0, 1, 2}));
+  swipe(true);
+  EXPECT_EQ(pager_->curDisplayIndex(), 2);
+  EXPECT_EQ(live(), (std::vector<int>{1, 2, 3}));
+  pager_->didReceiveMemoryWarning();
+  EXPECT_EQ(live(), (std::vector<int>{2}));
+  swipe(true);
+  EXPECT_EQ(pager_->curDisplayIndex(), 3);
+  EXPECT_EQ(live(), (std::vector<int>{3})) << "one page for good, even on Wi-Fi";
+  swipe(false);
+  EXPECT_EQ(pager_->curDisplayIndex(), 2);
+  EXPECT_EQ(live(), (std::vector<int>{2}));
+}
+
+TEST_F(PagerBehaviourTest, LoadMorePageAsksFailsRetriesAndMakesRoom) {
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(3);
+  open(2, true);
+  settleOpen();
+  EXPECT_EQ(pager_->pictureScroller()->contentSize().width, 768.0 * 4);
+  ASSERT_TRUE(pager_->getMoreLoadingPage());
+  EXPECT_EQ(pager_->getMoreLoadingPage()->frame(), Rect(768 * 3, 0, 768, 1004));
+  swipe(true);
+  EXPECT_EQ(pager_->curDisplayIndex(), 3);
+  EXPECT_TRUE(pager_->getMoreLoadingPage()->isActivityIndicatorAnimating());
+  EXPECT_TRUE(pager_->isToolBarHidden());
+  EXPECT_GE(owner_->moreAsked, 1) << "settling on the last page asks the owner";
+  const int asked = owner_->moreAsked;
+  // A failed fetch shows the failure picture; tapping it asks again.
+  pager_->getMoreFinish(true, -3);
+  ASSERT_TRUE(pager_->getMoreLoadingPage()->loadFailedImageView());
+  writeWindow("pager_loadmore_failed_portrait.png");
+  touches_->tap(Point{384, 20 + 502});
+  advance(0.5);
+  settle();
+  EXPECT_EQ(owner_->moreAsked, asked + 1);
+  EXPECT_FALSE(pager_->getMoreLoadingPage()->loadFailedImageView());
+  // Two more pictures arrive, and no more after them.
+  owner_->elements.push_back(item(2000, "more-a", "新来的第一张"));
+  owner_->elements.push_back(item(2001, "more-b", "新来的第二张"));
+  pager_->getMoreFinish(false, 0);
+  settle();
+  EXPECT_EQ(pager_->picTotalCount(), 5);
+  EXPECT_EQ(pager_->curDisplayIndex(), 3);
+  ASSERT_TRUE(pager_->pageAt(3));
+  EXPECT_EQ(*pager_->pageAt(3)->imageUrl(), pictureUrl("/pics/more-a"));
+  EXPECT_FALSE(pager_->getMoreLoadingPage()->superview());
+  EXPECT_EQ(pager_->pictureScroller()->contentSize().width, 768.0 * 5);
+  EXPECT_EQ(shownMsgId(), 2000);
+  EXPECT_FALSE(pager_->isToolBarHidden());
+}
+
+TEST_F(PagerBehaviourTest, ClosingHandsBackThePictureOrNothing) {
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  fill(2);
+  open(1);
+  settleOpen();
+  // The back button.
+  touches_->tap(Point{1024 - 30, 20 + 30});
+  settle();
+  ASSERT_EQ(owner_->closes.size(), 1u);
+  EXPECT_EQ(owner_->closes[0].element, owner_->elements[1]);
+  EXPECT_TRUE(owner_->closes[0].loaded);
+  ASSERT_TRUE(owner_->closes[0].image);
+  EXPECT_EQ(owner_->closes[0].image->size(), (Size{1600, 1000}));
+  EXPECT_EQ(owner_->closes[0].rect, pager_->pageAt(1)->getImageRect());
+  // Pinching far in, and a two-finger tap.
+  touches_->pinch(centre(), 300, 240);
+  settle();
+  EXPECT_EQ(owner_->closes.size(), 2u);
+  advance(1);
+  touches_->tap(centre(), 1, 2);
+  settle();
+  EXPECT_EQ(owner_->closes.size(), 3u);
+  pager_->removeFromSuperview();
+  // An empty pager still reports the close, with nothing in it.
+  owner_->elements.clear();
+  owner_->closes.clear();
+  open(0, true);
+  pager_->getMoreFinish(true, 0);  // still nothing
+  EXPECT_TRUE(pager_->getMoreLoadingPage()->loadFailedImageView());
+  touches_->tap(Point{1024 - 30, 20 + 30});
+  settle();
+  ASSERT_EQ(owner_->closes.size(), 1u);
+  EXPECT_FALSE(owner_->closes[0].element);
+  EXPECT_FALSE(owner_->closes[0].image);
+  EXPECT_TRUE(owner_->closes[0].rect.isEmpty());
+}
+
+TEST_F(PagerBehaviourTest, KeepStateIsPerMessage) {
+  enum class Outcome { Ok, Refused, Dropped, Held };
+  Outcome outcome = Outcome::Ok;
+  server_.setCommandHandler("keepMsg", [&outcome](const nrtest::CommandRecord&) {
+    switch (outcome) {
+      case Outcome::Ok: return CommandReply::answer();
+      case Outcome::Refused: return CommandReply::answer(nrtest::AnswerPacket().ret(3));
+      case Outcome::Dropped: return CommandReply::dropped();
+      case Outcome::Held: break;
+    }
+    return CommandReply::stalled();
+  });
+  int favourites = 0;
+  auto watcher = std::make_shared<int>(0);
+  pf::core::NotificationCenter::defaultCenter().addObserver(watcher, NRRawImageView::kFavoriteChangedNotification,
+                                                            [&](const pf::core::Notification&) { ++favourites; });
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(2);
+  open(0);
+  settleOpen();
+  auto keepButton = [&] {
+    auto b = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kCollect);
+    touches_->tap(b->convertPointToView({25, 25}, nullptr));
+    settle();
+  };
+  keepButton();
+  EXPECT_EQ(tipText(), pf::core::Bundle::mainBundle()->localizedStringForKey("msg_detail_waiting"));
+  ASSERT_TRUE(waitTip("msg_detail_success_to_kept"));
+  EXPECT_TRUE(pager_->isKept(1000));
+  EXPECT_EQ(favourites, 1);
+  // Keeping another picture's message is a keep, not an un-keep.
+  swipe(true);
+  keepButton();
+  ASSERT_TRUE(waitTip("msg_detail_success_to_kept"));
+  auto sent = keeps();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].body->int8("keepType"), 0);
+  EXPECT_EQ(sent[1].body->int8("keepType"), 0);
+  EXPECT_EQ(sent[1].body->int64("messageId"), 1001);
+  // The same message again: un-keep, refused by the server.
+  outcome = Outcome::Refused;
+  advance(2);
+  keepButton();
+  ASSERT_TRUE(waitTip("msg_detail_fail_to_unkeep"));
+  EXPECT_TRUE(pager_->isKept(1001));
+  EXPECT_EQ(keeps().back().body->int8("keepType"), 1);
+  // A network error.
+  outcome = Outcome::Dropped;
+  advance(2);
+  keepButton();
+  ASSERT_TRUE(waitTip("str_net_error_retry"));
+  EXPECT_FALSE(pager_->isKeepRunning());
+  // A second tap while one runs is ignored.
+  outcome = Outcome::Held;
+  advance(2);
+  const std::size_t before = keeps().size();
+  keepButton();
+  ASSERT_TRUE(server_.waitForCommands(server_.commands().size()));
+  keepButton();
+  pumpFor(100);
+  EXPECT_EQ(keeps().size(), before + 1);
+  EXPECT_TRUE(pager_->isKeepRunning());
+  EXPECT_EQ(favourites, 2);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(watcher);
+}
+
+TEST_F(PagerBehaviourTest, SaveButtonFollowsThePageAndSaves) {
+  picturestest::GifSpec spec{160, 100, picturestest::testPalette(), {}};
+  spec.frames.push_back(picturestest::solidFrame(0, 0, 160, 100, 3, 1, 10));
+  spec.frames.push_back(picturestest::solidFrame(20, 20, 40, 40, 1, 1, 10));
+  const std::string file = (std::filesystem::current_path() / "pager.gif").string();
+  ASSERT_TRUE(picturestest::writeGif(file, spec));
+  std::ifstream in(file, std::ios::binary);
+  gif_ = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto album = std::filesystem::current_path() / ("pager-album-" + runTag_);
+  pf::ui::PhotoAlbum::setFolder(album.string());
+  startRoot(pf::ui::kOrientationPortrait);
+  owner_->elements = {item(1, "still", "一张照片"), item(2, "anim-gif", "一张动图"), item(3, "missing", "一张坏图"),
+                      item(4, "held", "一张很慢的图")};
+  open(0);
+  settleOpen();
+  auto save = [&] { return pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave); };
+  EXPECT_TRUE(save()->isEnabled());
+  EXPECT_DOUBLE_EQ(save()->alpha(), 1.0);
+  touches_->tap(save()->convertPointToView({25, 25}, nullptr));
+  ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(album)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    swipe(true);
+    ASSERT_EQ(pager_->curDisplayIndex(), i);
+    if (i < 3) {
+      ASSERT_TRUE(pumpUntil([&] { return pager_->pageAt(i)->loadFinish() || !pager_->pageAt(i)->isLoadImageSuccess(); }));
+      EXPECT_EQ(bool(pager_->pageAt(i)->gifPath()), i == 1);
+      EXPECT_EQ(pager_->pageAt(i)->isLoadImageSuccess(), i == 1);
+    } else {
+      pumpFor(100);
+      EXPECT_FALSE(pager_->pageAt(i)->loadFinish());  // still loading
+    }
+    EXPECT_FALSE(save()->isEnabled());
+    EXPECT_DOUBLE_EQ(save()->alpha(), 0.4);
+  }
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
+TEST_F(PagerBehaviourTest, ATapHidesTheFoldedBannerWhichStaysHiddenAcrossPages) {
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(3);
+  open(0);
+  settleOpen();
+  EXPECT_FALSE(pager_->isToolBarHidden());
+  touches_->tap(centre());
+  advance(0.5);
+  settle();
+  EXPECT_TRUE(pager_->isToolBarHidden());
+  advance(0.5);
+  EXPECT_DOUBLE_EQ(pager_->banner()->alpha(), 0.0);
+  swipe(true);
+  EXPECT_TRUE(pager_->isToolBarHidden());
+  touches_->tap(centre());
+  advance(0.5);
+  settle();
+  EXPECT_FALSE(pager_->isToolBarHidden());
+}
+
+TEST_F(PagerBehaviourTest, BannerFoldsByTapAndSwipesNotByTwoFingers) {
+  startRoot(pf::ui::kOrientationPortrait);
+  commentCount_[0] = 0;
+  fill(2);
+  open(0);
+  settleOpen();
+  auto banner = pager_->banner();
+  pumpUntil([&] { return banner->isLoadCommentListFinish(); });
+  const Point inBanner{300, 20 + 1004 - 40};
+  touches_->tap(inBanner);
+  advance(1);
+  settle();
+  ASSERT_FALSE(banner->isFolded());
+  // No comments: the list reports 55 and the banner fits it, bottom kept.
+  const double split = banner->spliteView()->frame().maxY();
+  EXPECT_DOUBLE_EQ(banner->frame().height(), std::round(split + 8 + 55));
+  EXPECT_DOUBLE_EQ(banner->frame().maxY(), 1004);
+  ASSERT_TRUE(banner->commentListView()->noDataLabel());
+  EXPECT_EQ(banner->commentListView()->noDataLabel()->text(),
+            pf::core::Bundle::mainBundle()->localizedStringForKey("str_rawImage_noComment"));
+  writeWindow("pager_unfolded_nocomments_portrait.png");
+  // Two fingers do nothing; a swipe down folds, up unfolds.
+  const Point top{300, banner->frame().minY() + 20 + 30};
+  touches_->tap(top, 1, 2);
+  advance(1);
+  settle();
+  EXPECT_FALSE(banner->isFolded());
+  touches_->swipe(top, Point{top.x, top.y + 120});
+  advance(1);
+  settle();
+  EXPECT_TRUE(banner->isFolded());
+  touches_->swipe(inBanner, Point{inBanner.x, inBanner.y - 120});
+  advance(1);
+  settle();
+  EXPECT_FALSE(banner->isFolded());
+  // Turned while unfolded: still unfolded, the toolbar at the landscape edge.
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(pf::ui::kOrientationLandscapeLeft);
+  pager_->setFrame(Rect(0, 20, 1024, 748));
+  pager_->willAnimateRotationToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  advance(1);
+  settle();
+  EXPECT_FALSE(banner->isFolded());
+  EXPECT_EQ(banner->imageToolBar()->frame(), Rect(1024 - 257, 20, 239, 50));
+  EXPECT_EQ(pager_->backButton()->frame(), Rect(1024 - 60, 0, 60, 60));
+  EXPECT_DOUBLE_EQ(banner->frame().maxY(), 748);
+}
+
+TEST_F(PagerBehaviourTest, ManyCommentsStopAtTheHeightLimitAndAFailureRetries) {
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  commentCount_[0] = 10;
+  fill(1);
+  failComments_ = true;
+  open(0);
+  settleOpen();
+  auto banner = pager_->banner();
+  ASSERT_TRUE(pumpUntil([&] { return banner->commentListView()->reLoadCommentListView() != nullptr; }));
+  banner->layoutSubviewsWhenUnFolded();
+  advance(1);
+  settle();
+  writeWindow("pager_comments_failed_landscape.png");
+  failComments_ = false;
+  const auto retry = banner->commentListView()->reLoadCommentListView();
+  touches_->tap(retry->convertPointToView({200, 20}, nullptr));
+  ASSERT_TRUE(pumpUntil([&] { return banner->commentListView()->getTotalCellCount() == 10; }));
+  advance(1);
+  settle();
+  EXPECT_FALSE(banner->commentListView()->reLoadCommentListView());
+  EXPECT_DOUBLE_EQ(banner->frame().height(), 530);
+  EXPECT_DOUBLE_EQ(banner->frame().maxY(), 748);
+  writeWindow("pager_many_comments_landscape.png");
 }
 
 }  // namespace
