@@ -67,6 +67,11 @@ class PagerFixture : public timeline_ui_test::TimelineUiFixture {
   // Original pictures: a sky-and-hill photo, wide unless the path says "tall".
   nrtest::HttpReply rawPicture(const nrtest::HttpRequestRecord& r) {
     const std::string path = r.path();
+    if (path.find("/face/held") != std::string::npos) {
+      auto reply = nrtest::HttpReply::ok(timeline_ui_test::pngBytes(60, 60, Color{0.1, 0.8, 0.1, 1}));
+      reply.holdBeforeHead = nrtest::HttpHold::untilReleased();
+      return reply;
+    }
     if (path.find("/face/") != std::string::npos) return nrtest::HttpReply::ok(face_);
     if (path.find("/missing") != std::string::npos) return nrtest::HttpReply::withStatus(404);
     if (path.find("gif") != std::string::npos) return nrtest::HttpReply::ok(gif_);

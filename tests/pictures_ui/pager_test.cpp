@@ -8,6 +8,8 @@
 
 #include "../pictures/GifWriter.h"
 #include "app_shell/NRTipsView.h"
+#include "app_shell_ui/NRPlaceholderViewController.h"
+#include "app_shell_ui/NRScreenRequest.h"
 #include "pf/core/Bundle.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/PhotoAlbum.h"
@@ -38,11 +40,39 @@ TEST_F(PagerTest, BannerFoldedAndUnfoldedInBothOrientations) {
     EXPECT_EQ(banner->imageToolBar()->frame(), portrait ? Rect(768 - 219, 20, 212, 50) : Rect(1024 - 257, 20, 239, 50));
     pumpUntil([&] { return banner->isLoadCommentListFinish(); });
     writeWindow(std::string("pager_folded_") + (portrait ? "portrait" : "landscape") + ".png");
+    const Size page = pagerSize();
+    // The picture fills the width, fitted and centred: sky at its top, hill
+    // at its bottom; the banner's dark grey strip below with the face.
+    const Rect picture = pager->pageAt(1)->getImageRect();
+    const double top = 20 + picture.minY(), bottom = 20 + picture.maxY();
+    auto shot = pf::ui::Renderer::renderView(*window_);
+    ASSERT_TRUE(shot);
+    const Color sky = shot->pixelColor(int(page.width / 2), int(top + 15));
+    EXPECT_GT(sky.b, 0.8);
+    EXPECT_LT(sky.r, 0.5);
+    const Color hill = shot->pixelColor(20, int(bottom - 10));
+    EXPECT_GT(hill.g, 0.45);
+    EXPECT_LT(hill.b, 0.35);
+    const double bannerTop = 20 + banner->frame().minY();
+    const Color strip = shot->pixelColor(int(page.width / 2) - 60, int(bannerTop + 100));
+    EXPECT_NEAR(strip.r, 0.123, 0.03);
+    EXPECT_NEAR(strip.r, strip.b, 0.02);
+    const Color face = shot->pixelColor(portrait ? 30 : 32, int(bannerTop + 30));
+    EXPECT_GT(face.r, 0.8);  // the author's orange face
+    EXPECT_LT(face.b, 0.4);
     banner->layoutSubviewsWhenUnFolded();
     advance(1);
     settle();
     EXPECT_FALSE(banner->isFolded());
     writeWindow(std::string("pager_unfolded_") + (portrait ? "portrait" : "landscape") + ".png");
+    // Unfolded over the picture's lower part: the hill shows through the
+    // banner darkened; four comment rows below the split line.
+    shot = pf::ui::Renderer::renderView(*window_);
+    const Color covered = shot->pixelColor(20, int(bottom - 10));
+    EXPECT_LT(covered.g, 0.3);
+    EXPECT_EQ(banner->commentListView()->getTotalCellCount(), 4);
+    EXPECT_DOUBLE_EQ(banner->frame().maxY(), page.height);
+    EXPECT_LE(banner->frame().height(), portrait ? 630 : 530);
     TearDown();
     SetUp();
   }
@@ -376,6 +406,43 @@ TEST_F(PagerBehaviourTest, BannerFoldsByTapAndSwipesNotByTwoFingers) {
   EXPECT_EQ(banner->imageToolBar()->frame(), Rect(1024 - 257, 20, 239, 50));
   EXPECT_EQ(pager_->backButton()->frame(), Rect(1024 - 60, 0, 60, 60));
   EXPECT_DOUBLE_EQ(banner->frame().maxY(), 748);
+}
+
+TEST_F(PagerBehaviourTest, NamesOpenAlbumsLinksOnlyWebAddressesAndALateFaceIsDropped) {
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(2);
+  std::dynamic_pointer_cast<NRPictureFlowData>(owner_->elements[0])
+      ->msgRecord->account()
+      ->setFaceUrl(pictureUrl("/face/held-1000"));
+  open(0);
+  settleOpen();
+  auto banner = pager_->banner();
+  ASSERT_TRUE(banner->faceIconRequest());
+  swipe(true);
+  ASSERT_EQ(pager_->curDisplayIndex(), 1);
+  ASSERT_TRUE(pumpUntil([&] { return !banner->faceIconRequest(); }));
+  auto shown = banner->faceImageView()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->size(), (Size{100, 100}));  // the second author's face
+  pictures_.release();
+  pumpFor(200);
+  EXPECT_EQ(banner->faceImageView()->image(), shown);
+
+  // Links: only web addresses open the panel.
+  auto content = banner->imageContentView();
+  content->urlClicked(nullptr, std::string("javascript:alert(1)"));
+  content->urlClicked(nullptr, std::string("file:///etc/passwd"));
+  EXPECT_FALSE(major_->webView());
+  content->urlClicked(nullptr, std::string("HTTPS://t.example.com/a"));
+  EXPECT_TRUE(major_->webView());
+  // The face opens the author's album.
+  touches_->tap(banner->faceIconView()->convertPointToView({25, 25}, nullptr));
+  advance(1);
+  settle();
+  auto album = std::dynamic_pointer_cast<NRPlaceholderViewController>(nav_->topViewController());
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->screenKind(), NRScreenKind::PhotoAlbum);
+  EXPECT_EQ(album->request().accountId, std::optional<std::string>("author1001"));
 }
 
 TEST_F(PagerBehaviourTest, ManyCommentsStopAtTheHeightLimitAndAFailureRetries) {
