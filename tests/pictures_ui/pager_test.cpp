@@ -16,6 +16,7 @@
 
 #include "pf/ui/Button.h"
 #include "pictures_ui/NRRawImageCommentListView.h"
+#include "pictures_ui/NRRawImageGuideView.h"
 #include "pictures_ui/NRRawImageContentView.h"
 #include "pictures_ui/NRRawImageToolBar.h"
 #include "pictures_ui/NRImageToolBarButton.h"
@@ -382,6 +383,27 @@ TEST_F(PagerBehaviourTest, BannerFoldsByTapAndSwipesNotByTwoFingers) {
   EXPECT_EQ(banner->commentListView()->noDataLabel()->text(),
             pf::core::Bundle::mainBundle()->localizedStringForKey("str_rawImage_noComment"));
   writeWindow("pager_unfolded_nocomments_portrait.png");
+  // A count but no entries: the finished note under the count line.
+  swipe(true);
+  auto second = banner->msgRecord();
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(pumpUntil([&] { return banner->isLoadCommentListFinish(); }));
+  banner->layoutSubviewsWhenUnFolded();
+  advance(1);
+  settle();
+  second->setForwardTimes(3);
+  banner->commentListView()->reloadCommentList();
+  ASSERT_TRUE(pumpUntil([&] { return banner->commentListView()->noDataLabel() != nullptr; }));
+  EXPECT_EQ(banner->commentListView()->noDataLabel()->text(),
+            pf::core::Bundle::mainBundle()->localizedStringForKey("Load finish"));
+  EXPECT_EQ(banner->commentListView()->noDataLabel()->frame(),
+            Rect(0, 40, banner->commentListView()->bounds().width(), 15));
+  swipe(false);
+  EXPECT_TRUE(banner->isFolded()) << "a page change folds the banner";
+  touches_->tap(inBanner);
+  advance(1);
+  settle();
+  ASSERT_FALSE(banner->isFolded());
   // Two fingers do nothing; a swipe down folds, up unfolds.
   const Point top{300, banner->frame().minY() + 20 + 30};
   touches_->tap(top, 1, 2);
@@ -443,6 +465,39 @@ TEST_F(PagerBehaviourTest, NamesOpenAlbumsLinksOnlyWebAddressesAndALateFaceIsDro
   ASSERT_TRUE(album);
   EXPECT_EQ(album->screenKind(), NRScreenKind::PhotoAlbum);
   EXPECT_EQ(album->request().accountId, std::optional<std::string>("author1001"));
+}
+
+TEST_F(PagerBehaviourTest, GuideLaysOutByOrientationAndReportsItsClose) {
+  struct Closed : NRRawImageGuideViewDelegate {
+    int count = 0;
+    void rawImageGuideViewClosed() override { ++count; }
+  };
+  auto closed = std::make_shared<Closed>();
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    startRoot(orientation);
+    fill(2);
+    open(0);
+    const Size s = pagerSize();
+    auto guide = NRRawImageGuideView::create(Rect(Point{}, s));
+    guide->setRawImageGuideViewDelegate(closed);
+    pager_->addSubview(guide);
+    if (pf::ui::isPortrait(orientation)) {
+      EXPECT_EQ(guide->guideView()->frame(), Rect(0, (s.height - 768) / 2, 768, 768));
+      EXPECT_EQ(guide->closeButton()->frame(), Rect(s.width - 97, (s.height - 768) / 2 + 41, 100, 100));
+    } else {
+      EXPECT_EQ(guide->guideView()->frame(), Rect((s.width - 768) / 2, 0, 768, 768));
+      EXPECT_EQ(guide->closeButton()->frame(), Rect((s.width + 768) / 2 - 100, 40, 100, 100));
+    }
+    settleOpen();
+    writeWindow(std::string("pager_guide_") + (pf::ui::isPortrait(orientation) ? "portrait" : "landscape") + ".png");
+    const int before = closed->count;
+    touches_->tap(guide->closeButton()->convertPointToView({50, 50}, nullptr));
+    settle();
+    EXPECT_EQ(closed->count, before + 1);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(PagerBehaviourTest, ManyCommentsStopAtTheHeightLimitAndAFailureRetries) {

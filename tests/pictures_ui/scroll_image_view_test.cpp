@@ -204,6 +204,8 @@ TEST_F(ScrollImageViewTest, FailurePictureRetriesOnlyWhenTappedInside) {
   EXPECT_TRUE(p->isLoadImageSuccess());
   EXPECT_TRUE(p->loadFinish());
   EXPECT_EQ(served, 2);
+  // The retry counts its own bytes only.
+  EXPECT_LE(p->receivedLength(), double(body.size()));
 }
 
 TEST_F(ScrollImageViewTest, DoubleTapsPinchesAndTwoFingerTap) {

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     c.setLineWidth(4);
     // Two fingers pinching in, and a hand swiping sideways.
     c.beginPath();
-    c.addArc(384, 300, 90, 0, 6.283, false);
+    c.addArc(384, 300, 90, 0, 6.283, true);
     c.strokePath();
     c.setFillColor(Color{1, 1, 1, 0.9});
     c.fillEllipseInRect(Rect(310, 226, 26, 26));
