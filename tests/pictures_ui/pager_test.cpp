@@ -8,6 +8,7 @@
 
 #include "../pictures/GifWriter.h"
 #include "app_shell/NRTipsView.h"
+#include "compose/NREditViewController.h"
 #include "app_shell_ui/NRPlaceholderViewController.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "pf/core/Bundle.h"
@@ -212,8 +213,18 @@ TEST_F(PagerBehaviourTest, ClosingHandsBackThePictureOrNothing) {
   ASSERT_TRUE(owner_->closes[0].image);
   EXPECT_EQ(owner_->closes[0].image->size(), (Size{1600, 1000}));
   EXPECT_EQ(owner_->closes[0].rect, pager_->pageAt(1)->getImageRect());
+  // A small pinch fades the pager while it lasts and springs back.
+  const int closesBefore = int(owner_->closes.size());
+  touches_->pinch(centre(), 300, 270);
+  settle();
+  EXPECT_EQ(int(owner_->closes.size()), closesBefore);
+  EXPECT_NEAR(pager_->background()->alpha(), 1.0, 1e-9);
+  EXPECT_NEAR(pager_->backButton()->alpha(), 1.0, 1e-9);
+  EXPECT_TRUE(pager_->backButton()->isEnabled());
+  advance(1);
   // Pinching far in, and a two-finger tap.
   touches_->pinch(centre(), 300, 240);
+  EXPECT_LT(pager_->background()->alpha(), 1.0);
   settle();
   EXPECT_EQ(owner_->closes.size(), 2u);
   advance(1);
@@ -299,6 +310,30 @@ TEST_F(PagerBehaviourTest, KeepStateIsPerMessage) {
   EXPECT_TRUE(pager_->isKeepRunning());
   EXPECT_EQ(favourites, 2);
   pf::core::NotificationCenter::defaultCenter().removeObserver(watcher);
+}
+
+TEST_F(PagerBehaviourTest, CommentAndRebroadcastOpenTheEditorWithTheMessage) {
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(2);
+  open(1);
+  settleOpen();
+  struct Case {
+    int kind, editorType;
+  };
+  for (const Case c : {Case{NRRawImageToolBar::kComment, 2}, Case{NRRawImageToolBar::kReBroadcast, 5}}) {
+    SCOPED_TRACE(c.kind);
+    auto b = pager_->banner()->imageToolBar()->button(c.kind);
+    touches_->tap(b->convertPointToView({25, 25}, nullptr));
+    settle();
+    auto editor = std::dynamic_pointer_cast<NREditViewController>(major_->postViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->type(), c.editorType);
+    ASSERT_TRUE(editor->msgData());
+    EXPECT_EQ(editor->msgData()->msgId(), 1001);
+    major_->setPostViewController(nullptr);
+    advance(1);
+    settle();
+  }
 }
 
 TEST_F(PagerBehaviourTest, SaveButtonFollowsThePageAndSaves) {

@@ -17,11 +17,8 @@ bool isPortraitNow() { return !isLandscape(pf::ui::Application::sharedApplicatio
 std::shared_ptr<NRBaseUIViewController> currentTopViewController() {
   auto window = pf::ui::Application::sharedApplication().keyWindow();
   if (!window) return nullptr;
-  for (const auto& view : window->subviews()) {
-    auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(view->viewController());
-    if (nav) return std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController());
-  }
-  return nullptr;
+  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
+  return nav ? std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController()) : nullptr;
 }
 
 std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
