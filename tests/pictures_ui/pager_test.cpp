@@ -462,6 +462,10 @@ TEST_F(PagerBehaviourTest, BannerFoldsByTapAndSwipesNotByTwoFingers) {
   EXPECT_FALSE(banner->isFolded());
   EXPECT_EQ(banner->imageToolBar()->frame(), Rect(1024 - 257, 20, 239, 50));
   EXPECT_EQ(pager_->backButton()->frame(), Rect(1024 - 60, 0, 60, 60));
+  for (int i : live()) EXPECT_EQ(pager_->pageAt(i)->frame(), Rect(1024.0 * i, 0, 1024, 748));
+  EXPECT_EQ(pager_->pictureScroller()->contentOffset().x, 1024.0 * pager_->curDisplayIndex());
+  EXPECT_EQ(pager_->pictureScroller()->contentSize().width, 1024.0 * 2);
+  EXPECT_EQ(pager_->background()->frame(), Rect(0, 0, 1024, 768));
   EXPECT_DOUBLE_EQ(banner->frame().maxY(), 748);
 }
 

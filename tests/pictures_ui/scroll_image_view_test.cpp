@@ -283,6 +283,29 @@ TEST_F(ScrollImageViewTest, AnAnimatedGifPlaysAndIsNotZoomable) {
   p->detach();
 }
 
+TEST_F(ScrollImageViewTest, AOneFrameGifIsAStillZoomablePicture) {
+  picturestest::GifSpec spec{400, 300, picturestest::testPalette(), {}};
+  spec.frames.push_back(picturestest::solidFrame(0, 0, 400, 300, 2, 0, 0));
+  const std::string file = (dir_ / "still.gif").string();
+  ASSERT_TRUE(picturestest::writeGif(file, spec));
+  std::ifstream in(file, std::ios::binary);
+  const std::string gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  server_.setHandler([gif](const nrtest::HttpRequestRecord&) { return HttpReply::ok(gif); });
+  start(pf::ui::kOrientationPortrait);
+  auto p = page(pic("page-still-gif"));
+  p->loadRawImage();
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_TRUE(p->loadFinish());
+  ASSERT_TRUE(p->rawImageView()->image());
+  EXPECT_EQ(p->rawImageView()->bounds().size, (Size{400, 300}));
+  EXPECT_FALSE(p->rawImageView()->isAnimating());
+  EXPECT_FALSE(p->imageBkg()) << "no frame around a still GIF";
+  EXPECT_DOUBLE_EQ(p->maximumZoomScale(), 2.0);
+  touches_->tap(inWindow({384, 502}), 2);
+  settle();
+  EXPECT_DOUBLE_EQ(p->zoomScale(), 2.0);
+}
+
 TEST_F(ScrollImageViewTest, LoadMorePageFailsAndAsksAgainWhenTapped) {
   start(pf::ui::kOrientationPortrait);
   auto p = NRScrollImageView::createLoadMore(Rect(Point{0, 20}, pageSize()));
