@@ -1,4 +1,5 @@
 // Draws the stand-in pictures of the picture viewers (see CMakeLists.txt).
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,197 @@ int main(int argc, char** argv) {
     c.beginPath();
     c.addEllipseInRect(Rect(28, 21, 5, 5));
     c.fillPath();
+  });
+  // The original-picture pager.
+  draw("rawImage_default.png", 255, 215, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.16, 0.16, 0.16, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(0.5, 0.5, 254, 214), 10);
+    c.fillPath();
+    c.setStrokeColor(Color{0.45, 0.45, 0.45, 1});
+    c.setLineWidth(4);
+    c.beginPath();
+    c.addRoundedRect(Rect(72, 52, 111, 86), 6);
+    c.strokePath();
+    c.setFillColor(Color{0.45, 0.45, 0.45, 1});
+    c.beginPath();
+    c.moveTo(80, 130);
+    c.lineTo(110, 92);
+    c.lineTo(130, 116);
+    c.lineTo(146, 100);
+    c.lineTo(176, 130);
+    c.closePath();
+    c.fillPath();
+    c.fillEllipseInRect(Rect(148, 64, 16, 16));
+    // A circular arrow: tap to retry.
+    c.setLineWidth(5);
+    c.beginPath();
+    c.addArc(127.5, 172, 16, -2.4, 2.2, true);
+    c.strokePath();
+    c.beginPath();
+    c.moveTo(106, 160);
+    c.lineTo(118, 168);
+    c.lineTo(104, 174);
+    c.closePath();
+    c.fillPath();
+  });
+  // A soft shadow ring 9 points wide with a white edge around a clear middle
+  // (it is drawn over the picture's edges).
+  draw("rawImageShadowBkg.png", 60, 60, [&](BitmapContext& c) {
+    for (int i = 0; i < 8; ++i) {
+      c.setStrokeColor(Color{0, 0, 0, 0.04 + 0.05 * i});
+      c.setLineWidth(1);
+      c.beginPath();
+      c.addRoundedRect(Rect(i + 0.5, i + 0.5, 59 - 2.0 * i, 59 - 2.0 * i), 10 - i);
+      c.strokePath();
+    }
+    c.setStrokeColor(Color{1, 1, 1, 1});
+    c.setLineWidth(2);
+    c.strokeRect(Rect(8, 8, 44, 44));
+  });
+  draw("rawWholeImageBkg.png", 1024, 1024, [&](BitmapContext& c) {
+    c.drawLinearGradient({0, 0}, {0, 1024}, Color{0.09, 0.09, 0.1, 1}, Color{0.02, 0.02, 0.02, 1}, true, true);
+  });
+  auto back = [&](BitmapContext& c, double alpha) {
+    c.setFillColor(Color{0, 0, 0, alpha});
+    c.fillEllipseInRect(Rect(8, 8, 44, 44));
+    c.setStrokeColor(Color{1, 1, 1, 0.95});
+    c.setLineWidth(3.5);
+    c.beginPath();
+    c.moveTo(21, 21);
+    c.lineTo(39, 39);
+    c.moveTo(39, 21);
+    c.lineTo(21, 39);
+    c.strokePath();
+  };
+  draw("rawImageback_default.png", 60, 60, [&](BitmapContext& c) { back(c, 0.45); });
+  draw("rawImageback_pressed.png", 60, 60, [&](BitmapContext& c) { back(c, 0.8); });
+  draw("rawImgaeGuideBkg.png", 768, 768, [&](BitmapContext& c) {
+    c.setStrokeColor(Color{1, 1, 1, 0.9});
+    c.setLineWidth(4);
+    // Two fingers pinching in, and a hand swiping sideways.
+    c.beginPath();
+    c.addArc(384, 300, 90, 0, 6.283, true);
+    c.strokePath();
+    c.setFillColor(Color{1, 1, 1, 0.9});
+    c.fillEllipseInRect(Rect(310, 226, 26, 26));
+    c.fillEllipseInRect(Rect(432, 348, 26, 26));
+    c.beginPath();
+    c.moveTo(240, 520);
+    c.lineTo(528, 520);
+    c.moveTo(240, 520);
+    c.lineTo(264, 504);
+    c.moveTo(240, 520);
+    c.lineTo(264, 536);
+    c.moveTo(528, 520);
+    c.lineTo(504, 504);
+    c.moveTo(528, 520);
+    c.lineTo(504, 536);
+    c.strokePath();
+    // The close mark in the top right corner.
+    c.beginPath();
+    c.moveTo(700, 60);
+    c.lineTo(730, 90);
+    c.moveTo(730, 60);
+    c.lineTo(700, 90);
+    c.strokePath();
+  });
+  // The banner: the vertical line before the toolbar, the split line above
+  // the comments and the comment count's icon.
+  draw("pelto_tuge_fenge_line.png", 3, 60, [&](BitmapContext& c) {
+    c.setFillColor(Color{0, 0, 0, 0.6});
+    c.fillRect(Rect(0, 0, 1, 60));
+    c.setFillColor(Color{1, 1, 1, 0.12});
+    c.fillRect(Rect(1, 0, 1, 60));
+  });
+  draw("line.png", 970, 2, [&](BitmapContext& c) {
+    c.setFillColor(Color{0, 0, 0, 0.7});
+    c.fillRect(Rect(0, 0, 970, 1));
+    c.setFillColor(Color{1, 1, 1, 0.1});
+    c.fillRect(Rect(0, 1, 970, 1));
+  });
+  draw("pelto_tuge_icon_tips_plzb.png", 15, 18, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.7, 0.7, 0.7, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(0.5, 1, 14, 11), 2.5);
+    c.fillPath();
+    c.beginPath();
+    c.moveTo(3, 11);
+    c.lineTo(3, 16);
+    c.lineTo(8, 11);
+    c.closePath();
+    c.fillPath();
+  });
+  // The banner's toolbar icons, normal and pressed.
+  const Color idle{0.56, 0.56, 0.56, 1}, lit{1, 1, 1, 1};
+  auto icon = [&](const std::string& name, const std::function<void(BitmapContext&)>& glyph) {
+    for (int pressed = 0; pressed < 2; ++pressed) {
+      draw(name + (pressed ? "_pressed.png" : ".png"), 50, 50, [&](BitmapContext& c) {
+        if (pressed) {
+          c.setFillColor(Color{1, 1, 1, 0.12});
+          c.beginPath();
+          c.addRoundedRect(Rect(1, 1, 48, 48), 8);
+          c.fillPath();
+        }
+        c.setStrokeColor(pressed ? lit : idle);
+        c.setFillColor(pressed ? lit : idle);
+        c.setLineWidth(3);
+        glyph(c);
+      });
+    }
+  };
+  icon("rawImageToolBarReBroadcast", [](BitmapContext& c) {
+    c.beginPath();
+    c.moveTo(14, 22);
+    c.lineTo(14, 17);
+    c.lineTo(34, 17);
+    c.moveTo(29, 12);
+    c.lineTo(34, 17);
+    c.lineTo(29, 22);
+    c.moveTo(36, 28);
+    c.lineTo(36, 33);
+    c.lineTo(16, 33);
+    c.moveTo(21, 28);
+    c.lineTo(16, 33);
+    c.lineTo(21, 38);
+    c.strokePath();
+  });
+  icon("rawImageToolBarComment", [](BitmapContext& c) {
+    c.beginPath();
+    c.addRoundedRect(Rect(11, 12, 28, 20), 5);
+    c.strokePath();
+    c.beginPath();
+    c.moveTo(18, 32);
+    c.lineTo(16, 39);
+    c.lineTo(25, 32);
+    c.strokePath();
+  });
+  icon("rawImageToolBarCollect", [](BitmapContext& c) {
+    c.beginPath();
+    for (int i = 0; i < 10; ++i) {
+      const double r = i % 2 ? 6.5 : 14;
+      const double a = -1.5708 + i * 0.6283;
+      const double x = 25 + r * std::cos(a), y = 26 + r * std::sin(a);
+      if (i == 0)
+        c.moveTo(x, y);
+      else
+        c.lineTo(x, y);
+    }
+    c.closePath();
+    c.strokePath();
+  });
+  icon("rawImageToolBarSave", [](BitmapContext& c) {
+    c.beginPath();
+    c.moveTo(25, 11);
+    c.lineTo(25, 29);
+    c.moveTo(18, 22);
+    c.lineTo(25, 29);
+    c.lineTo(32, 22);
+    c.moveTo(12, 30);
+    c.lineTo(12, 38);
+    c.lineTo(38, 38);
+    c.lineTo(38, 30);
+    c.strokePath();
   });
   return gFailures == 0 ? 0 : 1;
 }

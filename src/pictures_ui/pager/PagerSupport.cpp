@@ -1,0 +1,39 @@
+#include "PagerSupport.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "../common/PictureGeometry.h"
+#include "app_shell_ui/NRBaseUIViewController.h"
+#include "pf/core/Bundle.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/NavigationController.h"
+#include "pf/ui/Window.h"
+
+namespace pictures_ui {
+
+bool isPortraitNow() { return !isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()); }
+
+std::shared_ptr<NRBaseUIViewController> currentTopViewController() {
+  auto window = pf::ui::Application::sharedApplication().keyWindow();
+  if (!window) return nullptr;
+  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
+  return nav ? std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController()) : nullptr;
+}
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+void openPhotoAlbum(const std::optional<std::string>& accountId) {
+  if (!accountId || accountId->empty()) return;
+  if (auto page = currentTopViewController()) page->showPhotoAlbum(nullptr, accountId);
+}
+
+void openWebLink(const std::optional<std::string>& url) {
+  if (!url) return;
+  std::string lower = url->substr(0, 8);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return;
+  if (auto page = currentTopViewController()) page->showWebViewInFullScreen(url);
+}
+
+}  // namespace pictures_ui

@@ -1,0 +1,25 @@
+#pragma once
+// Small helpers of the pager's views: the orientation, the page controller
+// on screen (taps in the banner open albums and links through it) and
+// localised texts.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class NRBaseUIViewController;
+
+namespace pictures_ui {
+
+bool isPortraitNow();
+// The top page of the key window's root navigation controller when it is a
+// base page controller; otherwise null.
+std::shared_ptr<NRBaseUIViewController> currentTopViewController();
+std::string localized(const char* key);
+// Opens an account's album on the top page; nothing without an account id.
+void openPhotoAlbum(const std::optional<std::string>& accountId);
+// Opens an http or https address in the top page's full-screen web panel;
+// other schemes are not followed.
+void openWebLink(const std::optional<std::string>& url);
+
+}  // namespace pictures_ui
