@@ -14,6 +14,7 @@
 #include "compose/NREditViewController.h"
 #include "compose/NRFaceKeyBoardController.h"
 #include "discovery_search/NRDiscoveryServices.h"
+#include "discovery_ui/NRDiscoveryUi.h"
 #include "app_shell_ui/PelToAppMain.h"
 #include "location_sdk/ZLBSSettings.h"
 #include "logic/NRLocationManager.h"
@@ -64,6 +65,8 @@ void registerScreens() {
   registerSettingsUi();
   // The picture-blog channel keeper asked on account change and foreground.
   registerDiscoveryServices();
+  // The discovery hall as the left side's page of type 6.
+  registerDiscoveryUi();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.
