@@ -24,7 +24,9 @@ namespace {
 Color rgb(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
 }  // namespace
 
-NRHallChannelCell::NRHallChannelCell(const Rect& frame) : pf::ui::View(frame) {
+NRHallChannelCell::NRHallChannelCell(const Rect& frame) : pf::ui::View(frame) {}
+
+void NRHallChannelCell::build() {
   button_ = pf::ui::Button::buttonWithType(pf::ui::ButtonType::Custom);
   button_->setFrame(Rect(0, 0, 64, 67));
   addSubview(button_);
@@ -108,6 +110,7 @@ void NRHallChannelCell::imageDownLoadFinish(const pf::core::Notification& n) {
 
 std::shared_ptr<NRHallDefaultCell> NRHallDefaultCell::initWithFrame(const Rect& frame) {
   auto cell = std::make_shared<NRHallDefaultCell>(frame);
+  cell->build();
   cell->adjustUIElement();
   return cell;
 }
@@ -127,6 +130,7 @@ void NRHallDefaultCell::setChannelData(const std::shared_ptr<NRChannelInfo>& inf
 
 std::shared_ptr<NRHallCustomCell> NRHallCustomCell::initWithFrame(const Rect& frame) {
   auto cell = std::make_shared<NRHallCustomCell>(frame);
+  cell->build();
   cell->adjustUIElement();
   cell->bkgImageView_->setHidden(false);
   cell->iconImageView_->setFrame(Rect(7, 4, 50, 50));

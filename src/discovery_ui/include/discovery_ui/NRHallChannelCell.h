@@ -32,7 +32,7 @@ class NRHallChannelCell : public pf::ui::View {
   static constexpr int kIconSize = 60;
   static constexpr int kIconImageType = 7;
 
-  explicit NRHallChannelCell(const pf::gfx::Rect& frame);
+  explicit NRHallChannelCell(const pf::gfx::Rect& frame);  // use the kinds' initWithFrame
   ~NRHallChannelCell() override;
 
   virtual void setChannelData(const std::shared_ptr<NRChannelInfo>& info) = 0;
@@ -57,6 +57,8 @@ class NRHallChannelCell : public pf::ui::View {
   void freshImage(const std::optional<std::string>& url);
 
  protected:
+  // The button and the picture views (the factories call it once made).
+  void build();
   void imageDownLoadFinish(const pf::core::Notification& n);
   void cancelImageRequest();
 
