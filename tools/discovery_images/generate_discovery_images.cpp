@@ -177,5 +177,147 @@ int main(int argc, char** argv) {
     c.setFillColor(Color::white());
     for (int i = 0; i < 3; ++i) c.fillRect({4 + 4.0 * i, 5, 2, 2});
   });
+
+  // ---- Nearby users and messages ----
+  struct Gender {
+    const char* name;
+    Color tone;
+  };
+  const Gender genders[] = {{"male", rgb(74, 144, 226)}, {"female", rgb(236, 98, 150)}, {"midsex", rgb(150, 160, 170)}};
+  // Tile frames (stretchable, caps 9): plain, pressed and selected by gender.
+  write("surround_user_for_hall_default.png", 21, 21, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {0, 0, w, h}, 5, Color::white());
+    roundedStroke(c, {0.5, 0.5, w - 1, h - 1}, 5, rgb(206, 212, 218), 1);
+    c.clearRect({5, 5, w - 10, h - 10});
+  });
+  for (const auto& g : genders) {
+    write(std::string("surround_user_") + g.name + "_pressed.png", 21, 21, [&g](BitmapContext& c, double w, double h) {
+      roundedFill(c, {0, 0, w, h}, 5, Color::rgba(g.tone.r, g.tone.g, g.tone.b, 0.55));
+      c.clearRect({5, 5, w - 10, h - 10});
+    });
+    write(std::string("surround_user_") + g.name + "_selected.png", 21, 21, [&g](BitmapContext& c, double w, double h) {
+      roundedFill(c, {0, 0, w, h}, 5, g.tone);
+      c.clearRect({5, 5, w - 10, h - 10});
+    });
+    write(std::string("surround_user_for_map_") + g.name + "_default.png", 21, 21,
+          [&g](BitmapContext& c, double w, double h) {
+            roundedFill(c, {0, 0, w, h}, 5, Color::rgba(g.tone.r, g.tone.g, g.tone.b, 0.85));
+            c.clearRect({5, 5, w - 10, h - 10});
+          });
+  }
+  // The card behind a hall tile.
+  write("surround_user_for_hall_bg.png", 128, 154, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {1, 2, w - 2, h - 2}, 6, rgb(0, 0, 0, 0.10));
+    roundedFill(c, {1, 1, w - 2, h - 3}, 6, Color::white());
+    roundedStroke(c, {1.5, 1.5, w - 3, h - 4}, 6, rgb(214, 220, 226), 1);
+  });
+  // Gender marks of the bottom bar.
+  auto genderMark = [](BitmapContext& c, double w, double h, Color tone, int kind) {
+    c.setStrokeColor(tone);
+    c.setLineWidth(2);
+    c.beginPath();
+    c.addEllipseInRect({3, kind == 0 ? 6 : 2, 8, 8});
+    c.strokePath();
+    c.beginPath();
+    if (kind == 0) {  // male: arrow up and right
+      c.moveTo(10, 7);
+      c.lineTo(w - 2, 1);
+      c.moveTo(w - 6, 1);
+      c.lineTo(w - 2, 1);
+      c.lineTo(w - 2, 5);
+    } else if (kind == 1) {  // female: cross below
+      c.moveTo(7, 10);
+      c.lineTo(7, h - 1);
+      c.moveTo(4, h - 4);
+      c.lineTo(10, h - 4);
+    }
+    c.strokePath();
+  };
+  write("surround_user_gender_male.png", 16, 16,
+        [&](BitmapContext& c, double w, double h) { genderMark(c, w, h, rgb(74, 144, 226), 0); });
+  write("surround_user_gender_female.png", 16, 16,
+        [&](BitmapContext& c, double w, double h) { genderMark(c, w, h, rgb(236, 98, 150), 1); });
+  write("surround_user_gender_unknow.png", 16, 16,
+        [&](BitmapContext& c, double w, double h) { genderMark(c, w, h, rgb(150, 160, 170), 2); });
+  // Placeholder faces: a grey head and shoulders.
+  auto face = [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(226, 230, 234));
+    c.fillRect({0, 0, w, h});
+    c.setFillColor(rgb(188, 196, 204));
+    c.fillEllipseInRect({w * 0.32, h * 0.16, w * 0.36, w * 0.36});
+    c.fillEllipseInRect({w * 0.16, h * 0.58, w * 0.68, h * 0.6});
+  };
+  write("surround_user_big_default_face.png", 100, 100, face);
+  write("surround_user_small_default_face.png", 50, 50, face);
+  // The verified mark on a tile.
+  write("icon_authen.png", 18, 18, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(246, 166, 35));
+    c.fillEllipseInRect({0, 0, w, h});
+    c.setStrokeColor(Color::white());
+    c.setLineWidth(2);
+    c.beginPath();
+    c.moveTo(5, 5);
+    c.lineTo(9, 13);
+    c.lineTo(13, 5);
+    c.strokePath();
+  });
+  // Toolbar buttons: a rounded button with its icon at the left (the caption is drawn in at x 38).
+  auto toolButton = [](BitmapContext& c, double w, double h, bool pressed, int icon) {
+    roundedFill(c, {1, 4, w - 2, h - 8}, 6, pressed ? rgb(214, 224, 234) : rgb(246, 248, 250));
+    roundedStroke(c, {1.5, 4.5, w - 3, h - 9}, 6, rgb(196, 204, 212), 1);
+    const Color tone = rgb(90, 120, 150);
+    c.setStrokeColor(tone);
+    c.setFillColor(tone);
+    c.setLineWidth(2);
+    if (icon == 0) {  // a map pin
+      c.fillEllipseInRect({13, 10, 12, 12});
+      c.beginPath();
+      c.moveTo(14, 19);
+      c.lineTo(19, 30);
+      c.lineTo(24, 19);
+      c.closePath();
+      c.fillPath();
+      c.setFillColor(Color::white());
+      c.fillEllipseInRect({17, 14, 4, 4});
+    } else if (icon == 1) {  // a pin crossed out
+      c.beginPath();
+      c.addEllipseInRect({13, 11, 12, 12});
+      c.strokePath();
+      c.beginPath();
+      c.moveTo(11, 29);
+      c.lineTo(27, 9);
+      c.strokePath();
+    } else {  // a drop-down arrow at the right
+      c.beginPath();
+      c.moveTo(w - 18, 17);
+      c.lineTo(w - 13, 23);
+      c.lineTo(w - 8, 17);
+      c.closePath();
+      c.fillPath();
+    }
+  };
+  write("hall_icon_goto_map.png", 117, 40, [&](BitmapContext& c, double w, double h) { toolButton(c, w, h, false, 0); });
+  write("hall_icon_goto_map_pressed.png", 117, 40,
+        [&](BitmapContext& c, double w, double h) { toolButton(c, w, h, true, 0); });
+  write("hall_icon_clear_lbs.png", 117, 40, [&](BitmapContext& c, double w, double h) { toolButton(c, w, h, false, 1); });
+  write("hall_icon_clear_lbs_pressed.png", 117, 40,
+        [&](BitmapContext& c, double w, double h) { toolButton(c, w, h, true, 1); });
+  write("hall_gender_off.png", 63, 40, [&](BitmapContext& c, double w, double h) { toolButton(c, w, h, false, 2); });
+  write("hall_gender_off_pressed.png", 63, 40, [&](BitmapContext& c, double w, double h) { toolButton(c, w, h, true, 2); });
+  // The shadow under the toolbar.
+  write("hall_toobar_mid_top3.png", 480, 16, [](BitmapContext& c, double, double h) {
+    c.drawLinearGradient({0, 0}, {0, h}, rgb(0, 0, 0, 0.12), rgb(0, 0, 0, 0));
+  });
+  // The rows of the gender list: a tag with a mark, plain and highlighted.
+  for (const auto& g : genders) {
+    const std::string base = std::string("hall_genderlist_") + (std::string(g.name) == "midsex" ? "all" : g.name);
+    for (bool lit : {false, true}) {
+      write(base + (lit ? "_H.png" : ".png"), 77, 22, [&g, lit](BitmapContext& c, double w, double h) {
+        roundedFill(c, {0, 0, w, h}, 4, lit ? g.tone : rgb(240, 242, 244));
+        c.setFillColor(lit ? Color::white() : g.tone);
+        c.fillEllipseInRect({w - 16, 7, 8, 8});
+      });
+    }
+  }
   return gFailures == 0 ? 0 : 1;
 }

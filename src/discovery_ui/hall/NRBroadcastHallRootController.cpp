@@ -1,8 +1,8 @@
 #include "discovery_ui/NRBroadcastHallRootController.h"
 
-#include <map>
-
 #include "discovery_ui/NRChannelPanel.h"
+#include "discovery_ui/NRHallAroundMsgView.h"
+#include "discovery_ui/NRHallAroundUserView.h"
 #include "discovery_ui/NRHallFamousUserView.h"
 #include "discovery_ui/NRHallHotMsgView.h"
 #include "discovery_ui/NRHallHotTopicView.h"
@@ -16,23 +16,6 @@
 #include "timeline_ui/NRBasePageView.h"
 
 using pf::gfx::Rect;
-
-namespace {
-
-std::map<std::int32_t, NRBroadcastHallRootController::TabMaker>& tabMakers() {
-  static std::map<std::int32_t, NRBroadcastHallRootController::TabMaker> makers;
-  return makers;
-}
-
-}  // namespace
-
-void NRBroadcastHallRootController::setTabMaker(std::int32_t tabType, TabMaker maker) {
-  if (maker) {
-    tabMakers()[tabType] = std::move(maker);
-  } else {
-    tabMakers().erase(tabType);
-  }
-}
 
 NRBroadcastHallRootController::NRBroadcastHallRootController(const Rect& frame, std::int32_t pageType,
                                                              const std::shared_ptr<NRContainerViewDelegate>& delegate)
@@ -150,14 +133,17 @@ std::shared_ptr<NRContainerView> NRBroadcastHallRootController::BuildViewByType(
     case 4:
       view = NRHallKnowUserView::initWithFrame(rect, pageType(), pagesDelegate);
       break;
+    case 5:
+      view = NRHallAroundUserView::initWithFrame(rect, pageType(), pagesDelegate);
+      break;
+    case 6:
+      view = NRHallAroundMsgView::initWithFrame(rect, pageType(), pagesDelegate);
+      break;
     case kChannelTabType:
       view = NRHallPindaoMsgView::initWithFrame(rect, pageType(), pagesDelegate, channelId);
       break;
-    default: {
-      auto maker = tabMakers().find(type);
-      if (maker != tabMakers().end()) view = maker->second(rect, pageType(), pagesDelegate);
+    default:
       break;
-    }
   }
   if (!view) return nullptr;
   view->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);

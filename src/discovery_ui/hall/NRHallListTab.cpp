@@ -29,9 +29,10 @@ void NRHallListTab::showFailedTip(const std::string& text) {
   tips->showFailedTips(text, kTipDuration, false);
 }
 
-void NRHallListTab::buildPage(const std::shared_ptr<NRBasePageViewAdapter>& adapter) {
+void NRHallListTab::buildPage(const std::shared_ptr<NRBasePageViewAdapter>& adapter, double top) {
   const Rect f = frame();
-  page_ = NRBasePageView::initWithFrame(Rect(0, 0, f.size.width, f.size.height), pageType(),
+  pageTop_ = top;
+  page_ = NRBasePageView::initWithFrame(Rect(0, top, f.size.width, f.size.height - top), pageType(),
                                         static_cast<std::uint8_t>(pageType()), kTipType);
   page_->setContainerView(std::static_pointer_cast<pf::ui::View>(shared_from_this()));
   page_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
@@ -87,7 +88,8 @@ void NRHallListTab::willRotateToInterfaceOrientation(int orientation) {
 void NRHallListTab::layoutSubviews() {
   NRContainerView::layoutSubviews();
   if (!page_ || page_->superview().get() != this) return;
-  page_->setFrame(bounds());
+  const Rect b = bounds();
+  page_->setFrame(Rect(0, pageTop_, b.size.width, b.size.height - pageTop_));
 }
 
 // ---- Taps -----------------------------------------------------------------------

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "app_shell/NRContainerView.h"
@@ -23,12 +22,6 @@ class NRBroadcastHallRootController : public NRContainerView, public NRBroadcast
   static constexpr std::int32_t kChannelTabType = 7;
   static constexpr std::int32_t kNoTab = 8;
   static constexpr double kInitialPanelHeight = 231;
-
-  // Makes the tab view of a type 0 to 6 (the nearby tabs are plugged in by
-  // their makers; a type without a maker shows nothing).
-  using TabMaker = std::function<std::shared_ptr<NRContainerView>(
-      const pf::gfx::Rect& frame, std::int32_t pageType, const std::shared_ptr<NRContainerViewDelegate>& delegate)>;
-  static void setTabMaker(std::int32_t tabType, TabMaker maker);
 
   static std::shared_ptr<NRBroadcastHallRootController> initWithFrame(
       const pf::gfx::Rect& frame, std::int32_t pageType, const std::shared_ptr<NRContainerViewDelegate>& delegate,

@@ -63,9 +63,9 @@ class NRHallListTab : public NRContainerView, public NRMsgItemViewProtocol {
   static std::string localized(const char* key);
 
  protected:
-  // Makes the page over the whole tab (group and message type = page type,
-  // tip type 8) with the adapter as its delegate and data source.
-  void buildPage(const std::shared_ptr<NRBasePageViewAdapter>& adapter);
+  // Makes the page over the tab below `top` points (group and message type
+  // = page type, tip type 8) with the adapter as its delegate and data source.
+  void buildPage(const std::shared_ptr<NRBasePageViewAdapter>& adapter, double top = 0);
   // Loads the page (a refresh when the list is empty) and shows it.
   void loadPage();
   // Releases the page's delegate (teardown).
@@ -80,4 +80,5 @@ class NRHallListTab : public NRContainerView, public NRMsgItemViewProtocol {
 
   std::shared_ptr<NRBasePageView> page_;
   std::shared_ptr<NRBasePageViewAdapter> adapter_;
+  double pageTop_ = 0;
 };
