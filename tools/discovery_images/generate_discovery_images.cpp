@@ -319,5 +319,18 @@ int main(int argc, char** argv) {
       });
     }
   }
+  // The delete button of a search history row.
+  write("t_pelto_write_textbox_icon_close.png", 30, 30, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(196, 200, 206));
+    c.fillEllipseInRect({6, 6, w - 12, h - 12});
+    c.setStrokeColor(Color::white());
+    c.setLineWidth(2);
+    c.beginPath();
+    c.moveTo(11, 11);
+    c.lineTo(w - 11, h - 11);
+    c.moveTo(w - 11, 11);
+    c.lineTo(11, h - 11);
+    c.strokePath();
+  });
   return gFailures == 0 ? 0 : 1;
 }
