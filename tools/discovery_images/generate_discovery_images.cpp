@@ -332,5 +332,14 @@ int main(int argc, char** argv) {
     c.lineTo(11, h - 11);
     c.strokePath();
   });
+  // The "more" button of the kept-record area: three dots on a chip.
+  for (bool pressed : {false, true}) {
+    write(pressed ? "search_record_more_pressed.png" : "search_record_more_default.png", 46, 34,
+          [pressed](BitmapContext& c, double w, double h) {
+            roundedFill(c, {2, 4, w - 4, h - 8}, 2, pressed ? rgb(88, 163, 218) : rgb(232, 237, 241));
+            c.setFillColor(pressed ? Color::white() : rgb(115, 122, 130));
+            for (int i = 0; i < 3; ++i) c.fillEllipseInRect({w / 2 - 10 + 8.0 * i, h / 2 - 2, 4, 4});
+          });
+  }
   return gFailures == 0 ? 0 : 1;
 }
