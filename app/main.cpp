@@ -14,6 +14,7 @@
 #include "compose/NREditViewController.h"
 #include "compose/NRFaceKeyBoardController.h"
 #include "discovery_search/NRDiscoveryServices.h"
+#include "discovery_ui/NRDiscoveryUi.h"
 #include "app_shell_ui/PelToAppMain.h"
 #include "location_sdk/ZLBSSettings.h"
 #include "logic/NRLocationManager.h"
@@ -68,6 +69,8 @@ void registerScreens() {
   // The conversation list (left side page 4), the conversation page and the
   // editor's receiver picker.
   registerPrivateMessagesUi();
+  // The discovery hall as the left side's page of type 6.
+  registerDiscoveryUi();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.

@@ -1,0 +1,7 @@
+#pragma once
+// Start-up registration of the discovery screens: the hall becomes the left
+// side's page of type 6 (with its tab index).
+
+void registerDiscoveryUi();
+// Puts the shell's placeholder back (tests).
+void unregisterDiscoveryUi();
