@@ -26,7 +26,9 @@ void NRMapAroundAnnotationProtocol::reLocateAndRefresh() {
   s->LBSStartLocateWithPoiInfo(false);
 }
 
-void NRMapAroundAnnotationProtocol::LBSGettingEncryptDataSucceed() { service()->LBSRequestGetMarsPosition(); }
+void NRMapAroundAnnotationProtocol::LBSGettingEncryptDataSucceed() {
+  service()->LBSRequestGetMarsPosition();
+}
 
 void NRMapAroundAnnotationProtocol::LBSGettingMarsPositionSucceed() {
   auto keep = shared_from_this();
