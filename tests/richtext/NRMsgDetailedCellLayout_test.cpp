@@ -306,3 +306,29 @@ TEST_F(DetailLayoutTest, VideoThumbnailHasNoMinimumAndGrowsTheRepostBackground) 
 }
 
 }  // namespace
+
+// The detail row of a repost: a picture lower than 44 points sits in its
+// 44-point slot once; the same size again moves nothing, the referenced
+// message's background grows with the row only once.
+TEST_F(DetailLayoutTest, ARepostsLowPictureSettlesAfterOneRelayout) {
+  auto ref = message("原文带一张很矮的图", 2);
+  addPicture(*ref);
+  auto r = message("转发");
+  r->setRefMsgRecord(ref);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
+  layout->layoutMsgAndFooterWithWidth(kW);
+  const auto before = *layout;
+  layout->relayoutWithImageThumbnail({80, 16});
+  const auto once = *layout;
+  EXPECT_DOUBLE_EQ(once.imageRect().height(), 16);
+  EXPECT_DOUBLE_EQ(once.imageRect().minY(), before.imageRect().minY() + 14);
+  const double grown = once.cellRect().height() - before.cellRect().height();
+  EXPECT_DOUBLE_EQ(grown, 44 - before.imageRect().height());
+  EXPECT_DOUBLE_EQ(once.refMsgBgRect().height() - before.refMsgBgRect().height(), grown);
+  for (int i = 0; i < 3; ++i) layout->relayoutWithImageThumbnail({80, 16});
+  EXPECT_EQ(layout->imageRect(), once.imageRect());
+  EXPECT_EQ(layout->cellRect(), once.cellRect());
+  EXPECT_EQ(layout->refMsgBgRect(), once.refMsgBgRect());
+  EXPECT_EQ(layout->postTimeRect(), once.postTimeRect());
+  EXPECT_EQ(layout->refreshButtonRect(), once.refreshButtonRect());
+}

@@ -461,21 +461,6 @@ void userGuide(BitmapContext& c) {
   label(c, "马上试试", {645, 328, 287, 34}, 26, Color::white());
 }
 
-void closeCircle(BitmapContext& c, bool pressed) {
-  c.setFillColor(pressed ? Color::rgba(0.1, 0.1, 0.1, 0.85) : Color::rgba(0.2, 0.2, 0.2, 0.7));
-  c.beginPath();
-  c.addEllipseInRect({4, 4, 40, 40});
-  c.fillPath();
-  c.setStrokeColor(Color::white());
-  c.setLineWidth(3);
-  c.beginPath();
-  c.moveTo(17, 17);
-  c.lineTo(31, 31);
-  c.moveTo(31, 17);
-  c.lineTo(17, 31);
-  c.strokePath();
-}
-
 void refreshCircle(BitmapContext& c, bool pressed) {
   c.setShadow({0, 2}, 4, kShadow);
   c.setFillColor(pressed ? Color::rgb255(60, 130, 220) : Color::rgba(1, 1, 1, 0.92));
@@ -588,8 +573,6 @@ int main(int argc, char** argv) {
       {"pelto_map_landscape_scroll_bg_odd.png", 256, 768, [](BitmapContext& c) { scrollTile(c, 256, 768, true); }},
       {"pelto_map_landscape_scroll_bg_even.png", 256, 768, [](BitmapContext& c) { scrollTile(c, 256, 768, false); }},
       {"pelto_map_user_guide.png", 1024, 748, userGuide},
-      {"img_detail_close.png", 48, 48, [](BitmapContext& c) { closeCircle(c, false); }},
-      {"img_detail_close_highlight.png", 48, 48, [](BitmapContext& c) { closeCircle(c, true); }},
       {"pelto_map_refresh_default.png", 80, 80, [](BitmapContext& c) { refreshCircle(c, false); }},
       {"pelto_map_refresh_pressed.png", 80, 80, [](BitmapContext& c) { refreshCircle(c, true); }},
       {"pelto_map_hotbar_item_bg_default.png", 104, 84, hotbarItemBg},
