@@ -19,6 +19,7 @@
 #include "location_sdk/ZLBSSettings.h"
 #include "logic/NRLocationManager.h"
 #include "logic_facade/NRLogicService.h"
+#include "map_ui/NRiPadMapViewController.h"
 #include "music/MusicRegistration.h"
 #include "music_ui/MusicUiRegistration.h"
 #include "pf/core/Paths.h"
@@ -62,6 +63,7 @@ void registerScreens() {
   NRFaceKeyBoardController::registerWithPageFactory();
   // The full-size and middle-size picture viewers.
   registerPicturesUi();
+  NRiPadMapViewController::registerWithPageFactory();
   // Skin backgrounds and the skin chooser; the delegate's skin release.
   registerSettingsUi();
   // The picture-blog channel keeper asked on account change and foreground.

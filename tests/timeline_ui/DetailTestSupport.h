@@ -91,6 +91,16 @@ class DetailFixture : public TimelineUiFixture {
       }
       return CommandReply::answer(commentPage({}, false));
     }
+    if (c.functionName == "getMsgInfo" && info_) return *info_;
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      auto it = replies_.find(c.functionName);
+      if (it != replies_.end() && !it->second.empty()) {
+        CommandReply reply = it->second.front();
+        it->second.pop_front();
+        return reply;
+      }
+    }
     return answer(c);
   }
   AnswerPacket commentPage(const std::vector<WireMessage>& list, bool hasNext) {
@@ -161,7 +171,33 @@ class DetailFixture : public TimelineUiFixture {
     r.setGpsInfo(gps);
   }
 
+  void scriptCommand(const std::string& name, CommandReply reply) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    replies_[name].push_back(std::move(reply));
+  }
+  std::vector<CommandRecord> commandsNamed(const std::string& name) const {
+    std::vector<CommandRecord> out;
+    for (auto& c : server_.commands())
+      if (c.functionName == name) out.push_back(c);
+    return out;
+  }
+  // A "getMsgInfo" answer with one message and its status.
+  AnswerPacket infoAnswer(const WireMessage& m, std::int8_t status, const std::vector<WireMessage>& refs = {}) {
+    AnswerPacket answer;
+    brisel::Msg w = toWire(m);
+    w.status = status;
+    answer.body().set("totalCount", std::int32_t{1});
+    handler_test::putList(answer, "msgList", std::vector<brisel::Msg>{w});
+    std::vector<brisel::Msg> refList;
+    for (const auto& r : refs) refList.push_back(toWire(r));
+    if (!refList.empty()) handler_test::putList(answer, "refMsgList", refList);
+    handler_test::putList(answer, "refAccountList", accounts());
+    return answer;
+  }
+
   std::deque<CommandReply> comments_;
+  std::map<std::string, std::deque<CommandReply>> replies_;
+  std::optional<CommandReply> info_;
   int relayouts_ = 0;
 };
 

@@ -173,7 +173,7 @@ TEST_F(ApplicationTest, BadgeAndRemoteNotificationStandIn) {
   EXPECT_EQ(log, (std::vector<std::string>{"delegate.token:32"}));
 }
 
-TEST_F(ApplicationTest, OpenURLHandsOnlyWebAddressesToTheOpener) {
+TEST_F(ApplicationTest, OpenURLHandsOnlyWebAndMailAddressesToTheOpener) {
   auto& app = Application::sharedApplication();
   std::vector<std::string> opened;
   app.setURLOpener([&](const std::string& url) {
@@ -191,7 +191,14 @@ TEST_F(ApplicationTest, OpenURLHandsOnlyWebAddressesToTheOpener) {
       {"javascript:alert(1)", kOpenURLErrorScheme},
       {"CorvanePelto://user?id=1", kOpenURLErrorScheme},
       {"--help", kOpenURLErrorScheme},
-      {"mailto:someone@example.com", kOpenURLErrorScheme},
+      {"mailto:someone@example.com", kOpenURLOK},
+      {"MAILTO:?subject=a%20b&body=c%0D%0Ad%26e", kOpenURLOK},
+      {"mailto:?body=a b", kOpenURLErrorInvalid},
+      {"mailto:?body=a\n--x", kOpenURLErrorInvalid},
+      {"mailto:?body=%zz", kOpenURLErrorInvalid},
+      {"mailto:?body=50%", kOpenURLErrorInvalid},
+      {"mailto:?body=\xe4\xbd\xa0", kOpenURLErrorInvalid},
+      {"mail:someone@example.com", kOpenURLErrorScheme},
       {"http://", kOpenURLErrorInvalid},
       {"http://exa mple.com", kOpenURLErrorInvalid},
       {"http://example.com/\n--x", kOpenURLErrorInvalid},
@@ -202,11 +209,22 @@ TEST_F(ApplicationTest, OpenURLHandsOnlyWebAddressesToTheOpener) {
     EXPECT_EQ(error, c.error) << c.url;
     EXPECT_EQ(app.canOpenURL(c.url), c.error == kOpenURLOK) << c.url;
   }
-  EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/a?b=c", "HTTPS://example.com"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/a?b=c", "HTTPS://example.com",
+                                              "mailto:someone@example.com",
+                                              "MAILTO:?subject=a%20b&body=c%0D%0Ad%26e"}));
   app.setURLOpener([](const std::string&) { return 1; });
   int error = 0;
   EXPECT_FALSE(app.openURL("https://example.com", &error));
   EXPECT_EQ(error, kOpenURLErrorLaunch);
+}
+
+TEST_F(ApplicationTest, MailCanBeSentOnlyWhenConfigured) {
+  auto& app = Application::sharedApplication();
+  EXPECT_FALSE(app.canSendMail());
+  app.setCanSendMail(true);
+  EXPECT_TRUE(app.canSendMail());
+  app.setCanSendMail(false);
+  EXPECT_FALSE(app.canSendMail());
 }
 
 }  // namespace

@@ -135,20 +135,6 @@ void starIcon(BitmapContext& c, double w, double h, bool kept) {
   }
 }
 
-void closeButton(BitmapContext& c, double w, double h, bool highlighted) {
-  const double cx = w / 2, cy = h / 2, r = 14;
-  c.setFillColor(highlighted ? rgb(150, 158, 168) : rgb(196, 202, 208));
-  c.fillEllipseInRect({cx - r, cy - r, 2 * r, 2 * r});
-  c.setStrokeColor(Color::white());
-  c.setLineWidth(3);
-  c.beginPath();
-  c.moveTo(cx - 6, cy - 6);
-  c.lineTo(cx + 6, cy + 6);
-  c.moveTo(cx + 6, cy - 6);
-  c.lineTo(cx - 6, cy + 6);
-  c.strokePath();
-}
-
 void tile(BitmapContext& c, double w, double h, Color accent) {
   roundedFill(c, {1, 1, w - 2, h - 2}, 5, rgb(248, 249, 250));
   roundedStroke(c, {1.5, 1.5, w - 3, h - 3}, 5, rgb(206, 210, 216), 1);
@@ -185,12 +171,6 @@ int main(int argc, char** argv) {
   write("img_write_topic_reply.png", 44, 30, writeIcon);
   write("img_subscrib.png", 44, 30, [](BitmapContext& c, double w, double h) { starIcon(c, w, h, false); });
   write("img_subscribed.png", 44, 30, [](BitmapContext& c, double w, double h) { starIcon(c, w, h, true); });
-  write("img_otherinfo_bg_pressed.png", 20, 20, [](BitmapContext& c, double w, double h) {
-    roundedFill(c, {0, 0, w, h}, 5, rgb(40, 48, 63, 0.15));
-  });
-  write("img_detail_close.png", 53, 53, [](BitmapContext& c, double w, double h) { closeButton(c, w, h, false); });
-  write("img_detail_close_highlight.png", 53, 53,
-        [](BitmapContext& c, double w, double h) { closeButton(c, w, h, true); });
 
   // The official-account page.
   write("officialpelto_defalute.png", 82, 82, [](BitmapContext& c, double w, double h) {

@@ -10,8 +10,10 @@
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
+#include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/gfx/Text.h"
 
 namespace {
 
@@ -328,6 +330,187 @@ void sideButton(BitmapContext& c, bool pressed, int kind) {
 
 }  // namespace
 
+
+// --- the trip, the centre button, the hot-spot bar, the guide ---
+
+void label(BitmapContext& c, const char* s, pf::gfx::Rect r, double size, Color colour, bool bold = true) {
+  auto font = bold ? pf::gfx::Font::boldSystemFont(size) : pf::gfx::Font::systemFont(size);
+  pf::gfx::drawText(c, s, r, *font, pf::gfx::LineBreakMode::Clip, pf::gfx::TextAlignment::Center, colour);
+}
+
+// A paper plane seen from above, nose to the left.
+void paperPlane(BitmapContext& c, double w, double h) {
+  c.setShadow({0, 2}, 3, kShadow);
+  c.setFillColor(Color::rgb255(250, 250, 248));
+  c.beginPath();
+  c.moveTo(2, h * 0.45);
+  c.lineTo(w - 4, 4);
+  c.lineTo(w * 0.62, h * 0.58);
+  c.closePath();
+  c.fillPath();
+  c.clearShadow();
+  c.setFillColor(Color::rgb255(214, 222, 232));
+  c.beginPath();
+  c.moveTo(2, h * 0.45);
+  c.lineTo(w * 0.62, h * 0.58);
+  c.lineTo(w * 0.70, h - 4);
+  c.closePath();
+  c.fillPath();
+  c.setStrokeColor(Color::rgb255(120, 134, 150));
+  c.setLineWidth(1.2);
+  c.beginPath();
+  c.moveTo(2, h * 0.45);
+  c.lineTo(w - 4, 4);
+  c.lineTo(w * 0.62, h * 0.58);
+  c.lineTo(w * 0.70, h - 4);
+  c.closePath();
+  c.strokePath();
+  c.beginPath();
+  c.moveTo(2, h * 0.45);
+  c.lineTo(w * 0.62, h * 0.58);
+  c.strokePath();
+}
+
+// A dark hint plate with a pointing arrow to the lower right and a text.
+void travelHint(BitmapContext& c, const char* text, bool swipe) {
+  const double w = 260, h = 110;
+  c.setFillColor(Color::rgba(0, 0, 0, 0.6));
+  c.beginPath();
+  c.addRoundedRect({4, 4, w - 8, 64}, 12);
+  c.fillPath();
+  label(c, text, {10, 20, w - 20, 30}, 20, Color::white());
+  c.setStrokeColor(Color::rgb255(255, 210, 80));
+  c.setLineWidth(4);
+  c.beginPath();
+  if (swipe) {
+    // A curved arrow sweeping to the left.
+    c.moveTo(w - 40, h - 8);
+    c.addQuadCurveTo(w - 120, h - 40, w - 190, h - 20);
+    c.strokePath();
+    c.beginPath();
+    c.moveTo(w - 178, h - 34);
+    c.lineTo(w - 192, h - 20);
+    c.lineTo(w - 174, h - 10);
+    c.strokePath();
+  } else {
+    c.moveTo(w - 120, 72);
+    c.lineTo(w - 60, h - 6);
+    c.strokePath();
+    c.beginPath();
+    c.moveTo(w - 78, h - 8);
+    c.lineTo(w - 58, h - 4);
+    c.lineTo(w - 62, h - 24);
+    c.strokePath();
+  }
+}
+
+// Ground seen from the plane: sky blue with clouds; odd and even tiles differ.
+void scrollTile(BitmapContext& c, double w, double h, bool odd) {
+  c.setFillColor(odd ? Color::rgb255(142, 196, 238) : Color::rgb255(132, 188, 234));
+  c.fillRect({0, 0, w, h});
+  c.setFillColor(Color::rgba(1, 1, 1, 0.85));
+  const int n = static_cast<int>(h / 170) + 1;
+  for (int i = 0; i < n; ++i) {
+    const double y = 60 + i * 170 + (odd ? 0 : 80);
+    const double x = odd ? 40 + (i % 3) * 50 : 120 - (i % 3) * 40;
+    c.beginPath();
+    c.addEllipseInRect({x, y, 90, 34});
+    c.fillPath();
+    c.beginPath();
+    c.addEllipseInRect({x + 25, y - 18, 56, 40});
+    c.fillPath();
+  }
+}
+
+void userGuide(BitmapContext& c) {
+  const double h = 748;
+  c.drawLinearGradient({0, 0}, {0, h}, Color::rgb255(38, 60, 92), Color::rgb255(14, 24, 42), false, false);
+  // A map card with pins on the left.
+  c.setFillColor(Color::rgb255(236, 232, 222));
+  c.beginPath();
+  c.addRoundedRect({90, 150, 470, 420}, 16);
+  c.fillPath();
+  c.setStrokeColor(Color::rgb255(200, 194, 180));
+  c.setLineWidth(1);
+  for (int i = 1; i < 6; ++i) {
+    c.beginPath();
+    c.moveTo(90 + i * 78, 150);
+    c.lineTo(90 + i * 78, 570);
+    c.strokePath();
+    c.beginPath();
+    c.moveTo(90, 150 + i * 70);
+    c.lineTo(560, 150 + i * 70);
+    c.strokePath();
+  }
+  const double pins[][2] = {{200, 260}, {330, 330}, {420, 240}, {260, 450}, {470, 470}};
+  for (const auto& p : pins) {
+    c.setFillColor(Color::rgb255(226, 74, 60));
+    c.beginPath();
+    c.addEllipseInRect({p[0] - 12, p[1] - 12, 24, 24});
+    c.fillPath();
+  }
+  label(c, "看看身边正在发生什么", {600, 170, 380, 40}, 30, Color::white());
+  label(c, "附近的微博和用户都在地图上", {600, 225, 380, 30}, 20, Color::rgb255(200, 214, 232), false);
+  label(c, "按住右下角的纸飞机向左甩出,去一个陌生的地方看看", {600, 258, 380, 30}, 16, Color::rgb255(200, 214, 232),
+        false);
+  // The try-it button the guide's transparent button lies over.
+  c.setFillColor(Color::rgb255(255, 150, 40));
+  c.beginPath();
+  c.addRoundedRect({645, 313, 287, 62}, 12);
+  c.fillPath();
+  label(c, "马上试试", {645, 328, 287, 34}, 26, Color::white());
+}
+
+void refreshCircle(BitmapContext& c, bool pressed) {
+  c.setShadow({0, 2}, 4, kShadow);
+  c.setFillColor(pressed ? Color::rgb255(60, 130, 220) : Color::rgba(1, 1, 1, 0.92));
+  c.beginPath();
+  c.addEllipseInRect({8, 8, 64, 64});
+  c.fillPath();
+  c.clearShadow();
+  const Color ink = pressed ? Color::white() : Color::rgb255(60, 130, 220);
+  c.setStrokeColor(ink);
+  c.setLineWidth(5);
+  c.beginPath();
+  c.addArc(40, 40, 18, -M_PI / 2 + 0.5, M_PI * 1.5 - 0.2, false);
+  c.strokePath();
+  c.setFillColor(ink);
+  c.beginPath();
+  c.moveTo(38, 12);
+  c.lineTo(50, 22);
+  c.lineTo(36, 29);
+  c.closePath();
+  c.fillPath();
+}
+
+void hotbarItemBg(BitmapContext& c) {
+  c.setShadow({0, 1}, 2, kShadow);
+  c.setFillColor(Color::white());
+  c.fillRect({2, 2, 100, 80});
+  c.clearShadow();
+}
+
+void hotbarThumb(BitmapContext& c) {
+  c.setFillColor(Color::rgb255(210, 214, 220));
+  c.fillRect({0, 0, 94, 74});
+  c.setFillColor(Color::rgb255(170, 176, 186));
+  c.beginPath();
+  c.moveTo(14, 60);
+  c.lineTo(38, 30);
+  c.lineTo(54, 48);
+  c.lineTo(64, 38);
+  c.lineTo(82, 60);
+  c.closePath();
+  c.fillPath();
+}
+
+void hotTab(BitmapContext& c, bool pressed) {
+  c.setFillColor(pressed ? Color::rgb255(214, 96, 20) : Color::rgb255(245, 128, 40));
+  c.beginPath();
+  c.addRoundedRect({0, 0, 108, 45}, 8);
+  c.fillPath();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: generate_map_images <resources folder>\n");
@@ -382,6 +565,24 @@ int main(int argc, char** argv) {
       {"pelto_map_toolbar_bt_locate_pressed.png", 49, 49, [](BitmapContext& c) { sideButton(c, true, 1); }},
       {"pelto_map_toolbar_bt_clearlocate_default.png", 49, 49, [](BitmapContext& c) { sideButton(c, false, 2); }},
       {"pelto_map_toolbar_bt_clearlocate_pressed.png", 49, 49, [](BitmapContext& c) { sideButton(c, true, 2); }},
+      {"paperAircraft.png", 96, 64, [](BitmapContext& c) { paperPlane(c, 96, 64); }},
+      {"travelGuideTouch.png", 260, 110, [](BitmapContext& c) { travelHint(c, "按住纸飞机", false); }},
+      {"travelGuideSwipe.png", 260, 110, [](BitmapContext& c) { travelHint(c, "向左甩出纸飞机", true); }},
+      {"pelto_map_portrait_scroll_bg_odd.png", 256, 1024, [](BitmapContext& c) { scrollTile(c, 256, 1024, true); }},
+      {"pelto_map_portrait_scroll_bg_even.png", 256, 1024, [](BitmapContext& c) { scrollTile(c, 256, 1024, false); }},
+      {"pelto_map_landscape_scroll_bg_odd.png", 256, 768, [](BitmapContext& c) { scrollTile(c, 256, 768, true); }},
+      {"pelto_map_landscape_scroll_bg_even.png", 256, 768, [](BitmapContext& c) { scrollTile(c, 256, 768, false); }},
+      {"pelto_map_user_guide.png", 1024, 748, userGuide},
+      {"pelto_map_refresh_default.png", 80, 80, [](BitmapContext& c) { refreshCircle(c, false); }},
+      {"pelto_map_refresh_pressed.png", 80, 80, [](BitmapContext& c) { refreshCircle(c, true); }},
+      {"pelto_map_hotbar_item_bg_default.png", 104, 84, hotbarItemBg},
+      {"pelto_map_hotbar_thumb_default.png", 94, 74, hotbarThumb},
+      {"pelto_map_hotbar_item_highlight.png", 12, 12, [](BitmapContext& c) {
+         c.setFillColor(Color::rgba(0.2, 0.5, 0.9, 0.45));
+         c.fillRect({0, 0, 12, 12});
+       }},
+      {"pelto_map_bt_hot_default.png", 108, 39, [](BitmapContext& c) { hotTab(c, false); }},
+      {"pelto_map_bt_hot_pressed.png", 108, 39, [](BitmapContext& c) { hotTab(c, true); }},
   };
   for (const auto& item : items) {
     if (!write(dir / item.name, item.w, item.h, item.draw)) {

@@ -275,7 +275,9 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& ann
 
 void MapView::removeAnnotation(const std::shared_ptr<Annotation>& annotation) { removeAnnotations({annotation}); }
 
-void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& list) {
+  // A copy: the list may be this map's own, which shrinks below.
+  const std::vector<std::shared_ptr<Annotation>> annotations = list;
   for (const auto& annotation : annotations) {
     auto it = std::find(annotations_.begin(), annotations_.end(), annotation);
     if (it == annotations_.end()) continue;

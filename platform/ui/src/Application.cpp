@@ -2,6 +2,8 @@
 #include "pf/ui/Application.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Keyboard.h"
@@ -216,8 +218,29 @@ int Application::checkWebURL(const std::string& url) {
   return kOpenURLOK;
 }
 
+int Application::checkMailURL(const std::string& url) {
+  static constexpr std::string_view kScheme = "mailto:";
+  if (url.size() < kScheme.size()) return kOpenURLErrorScheme;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return kOpenURLErrorScheme;
+  }
+  // Everything outside the characters a mailto address may carry as they are
+  // must come percent-encoded: no spaces, controls or bytes above ASCII.
+  for (std::size_t i = kScheme.size(); i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
+        c == '{' || c == '|' || c == '}')
+      return kOpenURLErrorInvalid;
+    if (c == '%' && (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
+                     !std::isxdigit(static_cast<unsigned char>(url[i + 2]))))
+      return kOpenURLErrorInvalid;
+  }
+  return kOpenURLOK;
+}
+
 bool Application::openURL(const std::string& url, int* error) {
   int e = checkWebURL(url);
+  if (e == kOpenURLErrorScheme) e = checkMailURL(url);
   if (e == kOpenURLOK) {
     int rc = opener_ ? opener_(url) : spawnURLOpener(url);
     if (rc != 0) e = kOpenURLErrorLaunch;

@@ -1,5 +1,7 @@
 #include "timeline_ui/NRTimeLineRootViewController.h"
 
+#include "timeline_ui/NRMsgDetailView.h"
+
 #include "app_shell_ui/NRPageFactory.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Application.h"
@@ -45,6 +47,7 @@ void NRTimeLineRootViewController::registerWithPageFactory() {
                                                          int) -> std::shared_ptr<NRContainerView> {
     return initWithFrame(frame, pageType, delegate);
   });
+  NRMsgDetailView::registerWithPageFactory();
 }
 
 void NRTimeLineRootViewController::build() {

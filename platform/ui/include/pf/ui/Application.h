@@ -48,7 +48,7 @@ enum class ApplicationState { Active, Inactive, Background };
 // Error codes of openURL.
 enum OpenURLError : int {
   kOpenURLOK = 0,
-  kOpenURLErrorScheme = 1,  // not an http or https address
+  kOpenURLErrorScheme = 1,  // not an http, https or mailto address
   kOpenURLErrorInvalid = 2, // malformed: no host, spaces or control characters
   kOpenURLErrorLaunch = 3,  // the opener could not be started
 };
@@ -142,14 +142,22 @@ class Application : public Responder {
   // False when not receiving.
   bool sendRemoteControlEvent(int subtype);
 
-  // Web links: only http and https addresses are opened, by the desktop's
-  // opener (xdg-open, started with an argument list, never a shell). A test
-  // installs its own opener, which returns 0 on success.
+  // Links: http and https addresses and "mailto:" addresses (RFC 6068) are
+  // opened by the desktop's opener (xdg-open, started with an argument list,
+  // never a shell). A test installs its own opener, which returns 0 on success.
   using URLOpener = std::function<int(const std::string& url)>;
   URLOpener setURLOpener(URLOpener opener);
-  static int checkWebURL(const std::string& url);  // an OpenURLError
-  bool canOpenURL(const std::string& url) const { return checkWebURL(url) == kOpenURLOK; }
+  static int checkWebURL(const std::string& url);   // an OpenURLError
+  static int checkMailURL(const std::string& url);  // an OpenURLError
+  bool canOpenURL(const std::string& url) const {
+    return checkWebURL(url) == kOpenURLOK || checkMailURL(url) == kOpenURLOK;
+  }
   bool openURL(const std::string& url, int* error = nullptr);
+
+  // Whether a mail composer can send mail here (a setting; there is no mail
+  // account on this platform unless one is configured, so NO by default).
+  bool canSendMail() const { return canSendMail_; }
+  void setCanSendMail(bool can) { canSendMail_ = can; }
 
   // The application's next responder is its delegate.
   std::shared_ptr<Responder> nextResponder() const override;
@@ -170,6 +178,7 @@ class Application : public Responder {
   int registrations_ = 0;
   bool receivingRemote_ = false;
   URLOpener opener_;
+  bool canSendMail_ = false;
 };
 
 }  // namespace pf::ui

@@ -1,0 +1,81 @@
+#include "map_ui/NRMapAroundTweetAdapter.h"
+
+#include "foundation/MessageRecords.h"
+#include "logic_facade/NRLogicService.h"
+#include "map/NRMapPicTweetAnnotation.h"
+#include "map/NRMapTweetAnnotation.h"
+
+namespace {
+std::shared_ptr<NRMapAroundTweetAdapter>& slot() {
+  static std::shared_ptr<NRMapAroundTweetAdapter> s;
+  return s;
+}
+std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+}  // namespace
+
+std::shared_ptr<NRMapAroundTweetAdapter> NRMapAroundTweetAdapter::instance() {
+  auto& s = slot();
+  if (!s) s = std::make_shared<NRMapAroundTweetAdapter>();
+  return s;
+}
+
+void NRMapAroundTweetAdapter::freeInstance() {
+  auto old = std::move(slot());
+  slot().reset();
+  if (old) {
+    old->leaveAll();
+    old->msgList_.clear();
+  }
+}
+
+NRMapAroundTweetAdapter::NRMapAroundTweetAdapter() = default;
+NRMapAroundTweetAdapter::~NRMapAroundTweetAdapter() = default;
+
+std::shared_ptr<NRAroundMsgManagerDelegate> NRMapAroundTweetAdapter::self() {
+  return std::dynamic_pointer_cast<NRAroundMsgManagerDelegate>(shared_from_this());
+}
+
+void NRMapAroundTweetAdapter::refreshWithLbsData(const pf::core::Bytes& block) {
+  auto s = service();
+  s->aroundMsgAtMapSetDelegate(self());
+  s->aroundMsgAtMapRefreshWithLBSData(block);
+}
+
+void NRMapAroundTweetAdapter::refreshWithLatitude(double latitude, double longitude) {
+  auto s = service();
+  s->aroundMsgAtMapSetDelegate(self());
+  const pf::geo::Coordinate point{latitude, longitude};
+  if (tweetType_ == 1)
+    s->aroundMsgAtMapRefreshPicsWithMarsCoordinate(point);
+  else if (tweetType_ == 0)
+    s->aroundMsgAtMapRefreshWithMarsCoordinate(point);
+}
+
+std::shared_ptr<NRDataGpsInfo> NRMapAroundTweetAdapter::getGpsInfo() const {
+  return service()->aroundMsgAtMapGetGpsInfo();
+}
+
+void NRMapAroundTweetAdapter::cancelRefresh() {
+  auto s = service();
+  s->aroundMsgAtMapCancelRefresh();
+  s->aroundMsgAtMapRemoveDelegate();
+  s->aroundMsgAtMapClearCache();
+}
+
+void NRMapAroundTweetAdapter::aroundMsgRefreshSucceed(std::int32_t, bool) {
+  msgList_ = service()->aroundMsgAtMapGetMsgList();
+  annotationArray_.clear();
+  for (const auto& record : msgList_) {
+    if (!record || !record->getisSelfHaveGps()) continue;
+    if (tweetType_ == 1)
+      annotationArray_.push_back(NRMapPicTweetAnnotation::initWithTweet(record));
+    else if (tweetType_ == 0)
+      annotationArray_.push_back(NRMapTweetAnnotation::initWithTweet(record));
+  }
+  listArrived();
+}
+
+void NRMapAroundTweetAdapter::aroundmsgGetFailed(std::int32_t code) {
+  msgList_.clear();
+  listFailed(code);
+}

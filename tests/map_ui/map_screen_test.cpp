@@ -1,0 +1,526 @@
+// The map page against the loopback servers: the four entry modes, the
+// locate chain, supplied lists, failures by code, the framing squares, the
+// zoom limit, the toolbar commands, the centre button, the panel beside the
+// map, the trip and closing; rendered in both orientations.
+#include "MapScreenTestSupport.h"
+
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRRightSideView.h"
+#include "map/NRMapPicTweetAnnotation.h"
+#include "pf/ui/Layer.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "map/NRMapEventBlockButton.h"
+#include "map/NRMapTravelDestAnnotation.h"
+#include "map/NRMapTweetAnnotation.h"
+#include "map/NRMapUserAnnotation.h"
+#include "map/NRSimpleAnnotation.h"
+#include "map_ui/NRMapAircraftView.h"
+#include "map_ui/NRMapNeighbourList.h"
+#include "map_ui/NRMapToolbar.h"
+#include "map_ui/NRMapToolbarExt.h"
+#include "map_ui/NRRadarView.h"
+#include "pf/core/Bundle.h"
+#include "pf/ui/AlertView.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+
+namespace map_screen_test {
+namespace {
+
+bool isUser(const std::shared_ptr<pf::map::Annotation>& a) { return bool(std::dynamic_pointer_cast<NRMapUserAnnotation>(a)); }
+bool isPin(const std::shared_ptr<pf::map::Annotation>& a) { return bool(std::dynamic_pointer_cast<NRSimpleAnnotation>(a)); }
+std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key, ""); }
+
+// The side of the fitted square, in metres, from the shown latitude span.
+double shownSideMetres(const pf::map::MapView& map) {
+  const auto r = map.region();
+  const auto top = pf::map::mapPointForCoordinate({r.center.latitude + r.span.latitudeDelta / 2, r.center.longitude});
+  const auto bottom = pf::map::mapPointForCoordinate({r.center.latitude - r.span.latitudeDelta / 2, r.center.longitude});
+  return (bottom.y - top.y) / pf::map::mapPointsPerMeterAtLatitude(r.center.latitude);
+}
+
+TEST_F(MapScreenTest, AroundAPointAsksInTruncatedMillionthsAndShowsDockedUsers) {
+  server_.enqueue(CommandReply::answer(usersAround(12)));
+  auto map = NRiPadMapViewController::initWithDataType(2, 39.9150009, 116.4040019);
+  EXPECT_EQ(map->mapEntry(), 3);
+  open(map);
+  ASSERT_TRUE(map->radarView());
+  EXPECT_TRUE(map->radarView()->isAnimating());
+  EXPECT_EQ(map->toolbar()->annotationType(), 1);
+  ASSERT_TRUE(waitQueryEnd());
+  ASSERT_TRUE(server_.waitForCommands(1));
+  EXPECT_EQ(commandName(0), "getSurroundingUserList");
+  EXPECT_EQ(commandBody(0).int64("latitude"), 39915000);
+  EXPECT_EQ(commandBody(0).int64("longitude"), 116404001);
+  EXPECT_EQ(annotationsOf(isUser), 12u);
+  EXPECT_EQ(annotationsOf(isPin), 1u);  // the red centre pin
+  EXPECT_FALSE(map->maskView());
+  // Docked: every user sits on a dock of its own.
+  std::vector<std::pair<double, double>> seen;
+  for (const auto& a : map->mapView()->annotations()) {
+    if (!isUser(a)) continue;
+    const auto c = a->coordinate();
+    for (const auto& s : seen) EXPECT_FALSE(s.first == c.latitude && s.second == c.longitude);
+    seen.emplace_back(c.latitude, c.longitude);
+  }
+  // Twelve users fit the 3 km square.
+  EXPECT_NEAR(shownSideMetres(*map->mapView()), 3000, 30);
+  EXPECT_TRUE(map->toolbar()->isUserInteractionEnabled());
+  writeWindow("map_screen_users_landscape.png");
+}
+
+TEST_F(MapScreenTest, LocateChainSendsTheBlockAndPinsTheFoundPlace) {
+  lbsServer_.enqueue(nrtest::LocationAnswer::position());
+  server_.enqueue(CommandReply::answer(messagesAround(10, true)));
+  auto map = NRiPadMapViewController::initWithDataType(1);
+  open(map, 1);
+  EXPECT_TRUE(map->isRelocating());
+  EXPECT_FALSE(map->toolbar()->isUserInteractionEnabled());
+  EXPECT_FALSE(map->toolbarExt()->isUserInteractionEnabled());
+  ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= 1; }));
+  ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
+  EXPECT_EQ(commandName(0), "getAroundMsgList");
+  const auto block = service()->LBSGetEncryptData();
+  ASSERT_TRUE(block);
+  EXPECT_EQ(commandBody(0).bytes("lbsData"), qor::Bytes(block->begin(), block->end()));
+  EXPECT_DOUBLE_EQ(map->userLocation().latitude, 39.915);
+  EXPECT_DOUBLE_EQ(map->userLocation().longitude, 116.404);
+  EXPECT_EQ(annotationsOf(isPin), 1u);
+  EXPECT_EQ(map->mapView()->annotations().size(), 11u);
+  EXPECT_TRUE(map->toolbar()->isUserInteractionEnabled());
+  // Picture messages pop up one after another, every 5 seconds.
+  ASSERT_FALSE(map->revolverAnnotations().empty());
+  EXPECT_FALSE(map->lastPopUpView());
+  advance(5.01);
+  auto first = map->lastPopUpView();
+  ASSERT_TRUE(first);
+  advance(5.0);
+  if (map->revolverAnnotations().size() > 1) EXPECT_NE(map->lastPopUpView(), first);
+  writeWindow("map_screen_pictures_portrait.png");
+}
+
+TEST_F(MapScreenTest, SuppliedListsAreCappedAtAHundredAndAskNothing) {
+  // 150 messages of which 120 carry their own place: the first 100 positioned.
+  auto list = std::make_shared<NRMapNeighbourList>();
+  for (int i = 0; i < 150; ++i) {
+    auto r = std::make_shared<NRDataMsgRecord>();
+    r->setMsgId(1000 + i);
+    r->setContent(std::string("附近的消息"));
+    if (i % 5 != 4) {
+      auto g = std::make_shared<NRDataGpsInfo>();
+      g->setLatitude(static_cast<std::int64_t>((kLat + 0.0001 * (i % 13)) * 1e6));
+      g->setLongitude(static_cast<std::int64_t>((kLon + 0.0001 * (i % 7)) * 1e6));
+      r->setGpsInfo(g);
+    }
+    list->records.push_back(r);
+  }
+  auto where = std::make_shared<NRDataGpsInfo>();
+  where->setLatitude(39915000);
+  where->setLongitude(116404000);
+  NRScreenRequest request;
+  request.kind = NRScreenKind::Map;
+  request.dataType = 1;
+  request.neighbours = list;
+  request.location = where;
+  NRiPadMapViewController::registerWithPageFactory();
+  auto map = std::dynamic_pointer_cast<NRiPadMapViewController>(NRPageFactory::makeScreen(request));
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->mapEntry(), 1);
+  EXPECT_EQ(map->tweetType(), 0);
+  ASSERT_EQ(map->annotationArray().size(), 100u);
+  // The hundredth positioned record is the 124th of the list.
+  auto last = std::dynamic_pointer_cast<NRMapTweetAnnotation>(map->annotationArray().back());
+  EXPECT_EQ(last->msgRecord()->msgId(), 1000 + 123);
+  open(map);
+  EXPECT_TRUE(map->radarView());
+  advance(2.9);
+  EXPECT_TRUE(map->radarView());
+  advance(0.2);
+  EXPECT_FALSE(map->radarView());
+  settle();
+  EXPECT_EQ(server_.commandCount(), 0u);
+  EXPECT_EQ(map->mapView()->annotations().size(), 101u);
+
+  // 101 users: the first 100.
+  auto users = std::make_shared<NRMapNeighbourList>();
+  for (int i = 0; i < 101; ++i) {
+    auto a = std::make_shared<NRDataSimpleAccount>();
+    a->setAccountId("u" + std::to_string(i));
+    users->accounts.push_back(a);
+  }
+  request.dataType = 2;
+  request.neighbours = users;
+  request.gender = 2;
+  auto userMap = std::dynamic_pointer_cast<NRiPadMapViewController>(NRPageFactory::makeScreen(request));
+  ASSERT_TRUE(userMap);
+  EXPECT_EQ(userMap->annotationArray().size(), 100u);
+  EXPECT_EQ(userMap->gender(), 2);
+}
+
+TEST_F(MapScreenTest, SinglePositionPinAndASecondLinkReplacingIt) {
+  server_.enqueue(CommandReply::answer(usersAround(3)));
+  auto map = NRiPadMapViewController::initWithLatitude(30.2741, 120.1551);
+  EXPECT_EQ(map->dataType(), 2);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  // The page opened for one place lists the users around it.
+  EXPECT_EQ(commandName(0), "getSurroundingUserList");
+  EXPECT_EQ(commandBody(0).int64("latitude"), 30274100);
+  auto guest = map->guestAnnotation();
+  ASSERT_TRUE(guest);
+  EXPECT_EQ(guest->type(), 2);
+  EXPECT_FALSE(guest->title());
+  map->addPoiObjectWithLaitude(31.2304, 121.4737);
+  auto second = map->guestAnnotation();
+  EXPECT_NE(second, guest);
+  const auto& on = map->mapView()->annotations();
+  EXPECT_EQ(std::count(on.begin(), on.end(), std::static_pointer_cast<pf::map::Annotation>(guest)), 0);
+  EXPECT_EQ(std::count(on.begin(), on.end(), std::static_pointer_cast<pf::map::Annotation>(second)), 1);
+  EXPECT_DOUBLE_EQ(map->centerLatitude(), 31.2304);
+}
+
+TEST_F(MapScreenTest, FailuresByCode) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(5)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  EXPECT_EQ(tip(), text("str_net_error_retry"));
+  EXPECT_TRUE(map->toolbar()->isUserInteractionEnabled());
+
+  struct Case {
+    std::int32_t code;
+    bool relocate;
+    const char* tip;  // null: none
+    bool alert;
+  };
+  const std::vector<Case> cases{
+      {-10002, false, "str_net_over_time_retry", false}, {-1, false, "str_net_error_retry", false},
+      {-4005, true, nullptr, false},                     {-4004, true, "str_no_location_error", false},
+      {-4003, true, "str_no_location_error", false},     {-4002, true, "str_no_location_error", false},
+      {-4001, true, nullptr, true},                      {-4000, true, nullptr, true},
+      {-7, true, "str_net_error_retry", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    NRTipsView::shareInstance()->labelInfo()->setText("-");
+    if (auto alert = pf::ui::AlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
+    if (c.relocate)
+      map->relocateFailed(c.code);
+    else
+      map->refreshAroundAnnotationsFailed(c.code);
+    EXPECT_EQ(tip(), c.tip ? text(c.tip) : std::string("-"));
+    auto alert = pf::ui::AlertView::visibleAlert();
+    EXPECT_EQ(bool(alert), c.alert);
+    if (alert) EXPECT_EQ(alert->title(), text("str_location_error"));
+    advance(2);
+  }
+  // A refused locate, end to end: the alert and no list request.
+  pf::geo::PositionSource::Scoped denied(pf::geo::PositionSetting::denied());
+  if (auto alert = pf::ui::AlertView::visibleAlert()) alert->dismissWithClickedButtonIndex(0, false);
+  const std::size_t sent = server_.commandCount();
+  map->relocateBtnClicked();
+  ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
+  EXPECT_TRUE(pf::ui::AlertView::visibleAlert());
+  EXPECT_EQ(server_.commandCount(), sent);
+}
+
+TEST_F(MapScreenTest, FramingPicksTheLargestSquareHoldingFewEnough) {
+  server_.enqueue(CommandReply::answer(usersAround(0)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  // Users at a distance north of the centre (inside the given squares).
+  auto place = [&](int count, double metres) {
+    for (int i = 0; i < count; ++i) {
+      auto a = std::make_shared<NRDataSimpleAccount>();
+      a->setAccountId("f" + std::to_string(i));
+      a->setLastLocatedLatitude(static_cast<std::int64_t>((kLat + metres / 111320.0) * 1e6));
+      a->setLastLocatedLongitude(static_cast<std::int64_t>((kLon + 0.000001 * i) * 1e6));
+      map->mapView()->addAnnotation(NRMapUserAnnotation::initWithAccount(a));
+    }
+  };
+  struct Case {
+    const char* name;
+    int inner, innerMetres;  // users near the centre
+    int outer, outerMetres;  // users further out
+    double side;
+  };
+  const std::vector<Case> cases{
+      {"45 fit 3 km", 44, 10, 0, 0, 3000},
+      {"60 in 1.5 km, 30 in 1 km", 30, 300, 30, 600, 1000},
+      {"46 in 3 km, 45 in 1.5 km", 45, 10, 1, 1200, 1500},
+      {"50 at 10 m: 100 m", 50, 10, 0, 0, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    map->mapView()->removeAnnotations(map->mapView()->annotations());
+    place(c.inner, c.innerMetres);
+    place(c.outer, c.outerMetres);
+    map->adjustMapRegion();
+    advance(1);
+    EXPECT_NEAR(shownSideMetres(*map->mapView()), c.side, c.side * 0.01);
+  }
+}
+
+TEST_F(MapScreenTest, PinchingPastTheWidestSpanSnapsBackAroundTheQueryCentre) {
+  server_.enqueue(CommandReply::answer(usersAround(3)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  EXPECT_DOUBLE_EQ(map->maxLongitudeDelta(), 84.375);
+  // Zoomed far out around another place: back to the widest span around the query centre.
+  map->mapView()->setRegion({{20, 100}, {60, 100}}, false);
+  advance(1);
+  const double widest = map->mapView()->region().span.longitudeDelta;
+  EXPECT_NEAR(widest, 84.375, 10);
+  EXPECT_NEAR(map->mapView()->region().center.latitude, kLat, 1e-6);
+  EXPECT_NEAR(map->mapView()->region().center.longitude, kLon, 1e-6);
+  // A real pinch out, away from the centre.
+  map->mapView()->setRegion({{kLat, kLon}, {20, 20}}, false);
+  advance(1);
+  touches_->pinch(map->mapView()->convertPointToView({700, 300}, nullptr), 300, 60);
+  advance(1);
+  EXPECT_NEAR(map->mapView()->region().span.longitudeDelta, widest, 1e-6);
+  EXPECT_NEAR(map->mapView()->region().center.latitude, kLat, 1e-6);
+  EXPECT_NEAR(map->mapView()->region().center.longitude, kLon, 1e-6);
+  // Narrower spans stay as they are.
+  map->mapView()->setRegion({{kLat + 1, kLon + 1}, {10, 10}}, false);
+  advance(1);
+  EXPECT_NEAR(map->mapView()->region().center.latitude, kLat + 1, 1e-6);
+}
+
+TEST_F(MapScreenTest, ToolbarCommandsQueryAroundTheMapCentreUnlessTravelling) {
+  server_.enqueue(CommandReply::answer(usersAround(4)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  map->mapView()->setCenterCoordinate({kLat + 0.01, kLon + 0.02}, false);
+  advance(1);
+  // To messages: the message adapter asks around the new centre.
+  server_.enqueue(CommandReply::answer(messagesAround(5, false, kLat + 0.01, kLon + 0.02)));
+  map->annotationTypeChanged(0);
+  EXPECT_EQ(map->dataType(), 1);
+  EXPECT_TRUE(map->radarView());
+  EXPECT_TRUE(map->mapView()->annotations().empty());
+  ASSERT_TRUE(waitQueryEnd());
+  EXPECT_EQ(commandName(1), "getAroundMsgList");
+  EXPECT_EQ(commandBody(1).int64("latitude"), static_cast<std::int64_t>((kLat + 0.01) * 1e6));
+  EXPECT_DOUBLE_EQ(map->centerLatitude(), kLat + 0.01);
+  // The filter drop-down opens in the page.
+  map->filterBtnClicked();
+  EXPECT_TRUE(map->toolbar()->modalView()->superview());
+  map->toolbar()->dismissGenderSelectionModalView();
+  // While the plane is not idle every command does nothing.
+  map->paperAircraft()->setMode(NRMapAircraftView::kArmed);
+  const std::size_t sent = server_.commandCount();
+  map->annotationTypeChanged(1);
+  map->tweetTypeChanged(0);
+  map->genderTypeChanged(1);
+  map->refreshBtnClicked();
+  map->relocateBtnClicked();
+  settle();
+  EXPECT_EQ(server_.commandCount(), sent);
+  EXPECT_EQ(map->dataType(), 1);
+  map->paperAircraft()->setMode(0);
+}
+
+TEST_F(MapScreenTest, CentreButtonAfterAMoveRefreshesThere) {
+  server_.enqueue(CommandReply::answer(usersAround(2)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  advance(3);
+  EXPECT_FALSE(map->centerButton()->superview());
+  touches_->pan(map->mapView()->convertPointToView({500, 400}, nullptr),
+                map->mapView()->convertPointToView({400, 300}, nullptr));
+  advance(0.6);
+  ASSERT_TRUE(map->centerButton()->superview());
+  EXPECT_NEAR(map->centerView()->alpha(), 1, 1e-9);
+  EXPECT_TRUE(map->isCenterTimerRunning());
+  advance(2.0);
+  EXPECT_FALSE(map->centerButton()->superview());
+  // Move again and tap it: a query around the new centre.
+  touches_->pan(map->mapView()->convertPointToView({500, 400}, nullptr),
+                map->mapView()->convertPointToView({560, 450}, nullptr));
+  advance(0.6);
+  ASSERT_TRUE(map->centerButton()->superview());
+  server_.enqueue(CommandReply::answer(usersAround(2)));
+  touches_->tap(map->centerButton()->convertPointToView({40, 40}, nullptr));
+  ASSERT_TRUE(server_.waitForCommands(2));
+  EXPECT_NEAR(map->centerLatitude(), map->mapView()->centerCoordinate().latitude, 1e-9);
+  ASSERT_TRUE(waitQueryEnd());
+}
+
+TEST_F(MapScreenTest, MessageTapOpensThePanelBesideAShrunkMap) {
+  server_.enqueue(CommandReply::answer(messagesAround(6, false)));
+  auto map = NRiPadMapViewController::initWithDataType(1, kLat, kLon);
+  open(map, 1);
+  ASSERT_TRUE(waitQueryEnd());
+  auto tweet = map->mapView()->annotations().back();
+  auto record = std::dynamic_pointer_cast<NRMapAnnotation>(tweet);
+  ASSERT_TRUE(record);
+  std::shared_ptr<NRDataMsgRecord> msg;
+  if (auto t = std::dynamic_pointer_cast<NRMapTweetAnnotation>(tweet)) msg = t->msgRecord();
+  if (auto t = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(tweet)) msg = t->msgRecord();
+  ASSERT_TRUE(msg);
+  const double before = map->mapView()->region().span.longitudeDelta;
+  map->msgRecordClicked(msg, tweet);
+  EXPECT_EQ(map->showMode(), 1);
+  EXPECT_DOUBLE_EQ(map->maxLongitudeDelta(), 42.175);
+  EXPECT_EQ(map->mapView()->frame().size.width, 544);
+  EXPECT_EQ(map->closeButton()->alpha(), 0);
+  EXPECT_EQ(map->paperAircraft()->alpha(), 0);
+  // Portrait: centred a quarter span east of the message.
+  EXPECT_NEAR(map->mapView()->centerCoordinate().longitude, tweet->coordinate().longitude + 0.25 * before, 1e-6);
+  ASSERT_TRUE(map->existingRightSide());
+  advance(1);
+  writeWindow("map_screen_panel_portrait.png");
+  // A second tap leaves the shrunk map as it is (the centring's region
+  // change clears the panel's changing mark again).
+  map->msgRecordClicked(msg, tweet);
+  advance(1);
+  EXPECT_FALSE(map->isRightSideViewChanging());
+  EXPECT_EQ(map->showMode(), 1);
+  EXPECT_EQ(map->mapView()->frame().size.width, 544);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationRightRemoved);
+  advance(1);
+  EXPECT_EQ(map->showMode(), 0);
+  EXPECT_EQ(map->mapView()->frame().size.width, 768);
+  EXPECT_DOUBLE_EQ(map->maxLongitudeDelta(), 61.875);
+  EXPECT_EQ(map->closeButton()->alpha(), 1);
+}
+
+TEST_F(MapScreenTest, TripPressReleaseFlickLandAndRefreshAtTheDestination) {
+  lbsServer_.enqueue(nrtest::LocationAnswer::position());
+  server_.enqueue(CommandReply::answer(usersAround(6)));
+  auto map = NRiPadMapViewController::initWithDataType(2);
+  open(map);
+  ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
+  advance(3);
+  const std::size_t shown = map->mapView()->annotations().size();
+  ASSERT_EQ(shown, 7u);
+  auto plane = map->paperAircraft();
+  const Point at = plane->convertPointToView({48, 32}, nullptr);
+
+  // Press and let go: the annotations come back, the map is square again.
+  int id = touches_->down(at);
+  EXPECT_EQ(plane->mode(), NRMapAircraftView::kPressed);
+  EXPECT_FALSE(map->shouldAutorotateToInterfaceOrientation(1));
+  EXPECT_EQ(map->toolbar()->alpha(), 0);
+  advance(0.25);
+  EXPECT_TRUE(map->mapView()->annotations().empty());
+  touches_->up(id);
+  advance(1.0);
+  EXPECT_EQ(map->mapView()->annotations().size(), shown);
+  EXPECT_EQ(plane->mode(), 0);
+  EXPECT_TRUE(map->shouldAutorotateToInterfaceOrientation(1));
+  EXPECT_EQ(map->mapView()->layer()->cornerRadius(), 0);
+  EXPECT_EQ(map->mapView()->frame(), Rect(0, 0, 1024, 748));
+  EXPECT_FALSE(map->maskView());
+
+  // Press, wait for the porthole, flick left: the trip from the found place.
+  server_.enqueue(CommandReply::answer(tripAnswer(30259000, 120149000)));
+  server_.enqueue(CommandReply::answer(usersAround(5, 30.259, 120.149)));
+  id = touches_->down(at);
+  advance(0.8);
+  ASSERT_EQ(plane->mode(), NRMapAircraftView::kArmed);
+  advance(0.125);
+  touches_->move(id, {at.x - 40, at.y - 10});
+  touches_->up(id);
+  ASSERT_TRUE(server_.waitForCommands(2));
+  EXPECT_EQ(commandName(1), "blowMsg");
+  auto params = commandBody(1).stringMap("params").value_or(qor::StringMap{});
+  // The flick's time runs from the touch that began it (0.925 s, truncated to milliseconds).
+  EXPECT_NEAR(std::atoi(params["time"].c_str()), 925, 1);
+  params.erase("time");
+  EXPECT_EQ(params, (qor::StringMap{{"lat", "39915000"}, {"lon", "116404000"}, {"strength", "41"}}));
+  ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= 3; }));
+  EXPECT_EQ(commandBody(2).int64("latitude"), 30259000);
+  // The destination card, and the list around it once the plane landed.
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return plane->mode() == 0;
+  }));
+  EXPECT_DOUBLE_EQ(map->centerLatitude(), 30.259);
+  EXPECT_EQ(annotationsOf([](const auto& a) { return bool(std::dynamic_pointer_cast<NRMapTravelDestAnnotation>(a)); }),
+            1u);
+  EXPECT_EQ(annotationsOf(isUser), 5u);
+  EXPECT_EQ(map->mapView()->layer()->cornerRadius(), 0);
+  EXPECT_EQ(map->mapView()->frame(), Rect(0, 0, 1024, 748));
+  // The map's layer is at the bottom again, the plane's right above it.
+  ASSERT_GE(map->view()->layer()->sublayers().size(), 2u);
+  EXPECT_EQ(map->view()->layer()->sublayers()[0], map->mapView()->layer());
+  EXPECT_EQ(map->view()->layer()->sublayers()[1], plane->layer());
+  EXPECT_EQ(map->toolbar()->alpha(), 1);
+  writeWindow("map_screen_trip_landscape.png");
+
+  // A failed trip lands the plane and says so; the map stays empty.
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(4)));
+  id = touches_->down(at);
+  advance(0.8);
+  touches_->move(id, {at.x - 40, at.y});
+  touches_->up(id);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return plane->mode() == 0;
+  }));
+  EXPECT_EQ(tip(), text("str_travel_failed"));
+  EXPECT_TRUE(map->mapView()->annotations().empty());
+}
+
+TEST_F(MapScreenTest, BackgroundMidFlightRestoresTheIdleLayout) {
+  server_.enqueue(CommandReply::answer(usersAround(2)));
+  server_.enqueue(CommandReply::stalled());
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  auto plane = map->paperAircraft();
+  const Point at = plane->convertPointToView({48, 32}, nullptr);
+  const int id = touches_->down(at);
+  advance(0.8);
+  touches_->move(id, {at.x - 40, at.y});
+  touches_->up(id);
+  advance(1.2);
+  EXPECT_NE(plane->mode(), 0);
+  map->serviceDidEnterBackGround();
+  EXPECT_EQ(plane->mode(), 0);
+  EXPECT_FALSE(map->radarView());
+  EXPECT_FALSE(map->maskView());
+  EXPECT_EQ(map->mapView()->layer()->cornerRadius(), 0);
+  EXPECT_EQ(map->mapView()->frame(), Rect(0, 0, 1024, 748));
+  EXPECT_EQ(plane->frame().origin, Point(1024 - 130, 748 - 200));
+  EXPECT_TRUE(map->shouldAutorotateToInterfaceOrientation(1));
+  EXPECT_EQ(map->view()->subviews().front(), map->mapView());
+  EXPECT_EQ(map->view()->layer()->sublayers().front(), map->mapView()->layer());
+}
+
+TEST_F(MapScreenTest, ClosingAndClearingTheOwnPlacePopThePage) {
+  server_.enqueue(CommandReply::answer(usersAround(2)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  server_.enqueue(CommandReply::answer());
+  map->removeUserLocation();
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() != map; }));
+  EXPECT_EQ(commandName(1), "removeLocation");
+  EXPECT_EQ(tip(), text("str_clear_address_success"));
+  EXPECT_TRUE(map->mapView()->annotations().empty());
+  // The shared adapters went with it.
+  EXPECT_FALSE(map->aroundAdapter());
+
+  // The close button.
+  server_.enqueue(CommandReply::answer(usersAround(2)));
+  auto second = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  nav_->pushViewController(second, false);
+  map_ = second;
+  advance(0.1);
+  ASSERT_TRUE(waitFor([&] { return !second->radarView(); }));
+  touches_->tap(second->closeButton()->convertPointToView({20, 20}, nullptr));
+  advance(1);
+  EXPECT_NE(nav_->topViewController(), second);
+}
+
+}  // namespace
+}  // namespace map_screen_test

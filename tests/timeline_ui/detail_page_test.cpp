@@ -1,0 +1,534 @@
+// The message detail page in the app shell's right panel: opened from a home
+// row or by id, its head strip per kind, the comment list's refresh and
+// load-more, and the actions on the message against the loopback servers.
+
+#include <cmath>
+
+#include "DetailTestSupport.h"
+#include "app_shell/NRCombineButton.h"
+#include "app_shell/NRTipsView.h"
+#include "app_shell/YLNavigationCtrView.h"
+#include "app_shell_ui/NRRightSideView.h"
+#include "compose/NREditViewController.h"
+#include "foundation/MessageRecordTool.h"
+#include "logic_facade/NRLogicService.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/map/MapView.h"
+#include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Pasteboard.h"
+#include "pf/ui/TableView.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
+#include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRCommentCell.h"
+#include "timeline_ui/NRDetailPageAdapter.h"
+#include "timeline_ui/NRMsgDetailCell.h"
+#include "timeline_ui/NRMsgDetailContentView.h"
+#include "timeline_ui/NRMsgDetailView.h"
+
+namespace timeline_ui_test {
+namespace {
+
+using pf::gfx::Point;
+using pf::gfx::Rect;
+
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+class DetailPageTest : public DetailFixture {
+ protected:
+  void TearDown() override {
+    if (major_) {
+      if (auto editor = std::dynamic_pointer_cast<NREditViewController>(major_->postViewController())) editor->close();
+    }
+    pf::ui::Application::sharedApplication().setURLOpener(nullptr);
+    DetailFixture::TearDown();
+  }
+
+  // The root page with a home list of `messages`; the detail pages are ours.
+  void startWithHome(int orientation, const std::vector<WireMessage>& messages, const std::vector<WireMessage>& refs) {
+    script({0, 0, 0, 0}, CommandReply::answer(pageOf(messages, refs)));
+    startRoot(orientation);
+    ASSERT_TRUE(home());
+    ASSERT_TRUE(waitRows(home()->curTimelineView(), static_cast<long>(messages.size())));
+  }
+  void tapHomeRow(long row) {
+    auto table = home()->curTimelineView()->pageView()->timelineView();
+    const Rect r = table->rectForRowAtIndexPath({0, row});
+    touches_->tap(table->convertPointToView(Point{r.midX(), r.origin.y + 30}, nullptr));
+    settle();
+  }
+  std::shared_ptr<NRMsgDetailView> detailPage() {
+    auto right = major_ ? major_->existingRightSide() : nullptr;
+    auto stack = right ? right->navigationView() : nullptr;
+    return stack ? std::dynamic_pointer_cast<NRMsgDetailView>(stack->topView()) : nullptr;
+  }
+  // A detail page pushed on the right panel for a record.
+  std::shared_ptr<NRMsgDetailView> openDetail(const std::shared_ptr<NRDataMsgRecord>& record, bool fromAtMe = false) {
+    major_->rightSideProtocol()->rightSideViewPushMsgDetailView(record, true, false, false, fromAtMe);
+    settle();
+    advance(1);
+    settle();
+    return detailPage();
+  }
+  long rows(const std::shared_ptr<NRMsgDetailView>& page) {
+    return page->pageView() ? page->pageView()->timelineView()->numberOfRowsInSection(0) : -1;
+  }
+  std::shared_ptr<NRMsgDetailCell> messageCell(const std::shared_ptr<NRMsgDetailView>& page) {
+    return std::dynamic_pointer_cast<NRMsgDetailCell>(
+        page->pageView()->timelineView()->cellForRowAtIndexPath({0, 0}));
+  }
+  void tap(const std::shared_ptr<pf::ui::View>& v) {
+    const Rect f = v->convertRectToView(v->bounds(), nullptr);
+    touches_->tap({f.midX(), f.midY()});
+    settle();
+  }
+  std::string tipText() { return NRTipsView::shareInstance()->labelInfo()->text(); }
+  std::shared_ptr<NREditViewController> editor() {
+    return std::dynamic_pointer_cast<NREditViewController>(major_->postViewController());
+  }
+};
+
+// The repost of the pictures: picture, music and place on the original, the
+// repost's own text, and five comments.
+struct RichDetail {
+  std::vector<WireMessage> home, refs;
+};
+
+RichDetail richDetail(DetailFixture& f) {
+  RichDetail d;
+  WireMessage original;
+  original.id = 4200;
+  original.author = "carol";
+  original.content = "周末去了西湖，#杭州# 的秋天真美！分享一张照片和一首歌 @bob";
+  original.imageUrls = {f.pictureUrl("/size/360x270/lake")};
+  brisel::Audio a;
+  a.url = "http://music.example/west-lake.mp3";
+  a.name = "西湖美景";
+  a.author = "群星";
+  original.audios = {a};
+  brisel::GpsInf gps;
+  gps.mchtName = "西湖断桥";
+  gps.address = "浙江省杭州市西湖区";
+  gps.latitude = 30'259'000;
+  gps.longitude = 120'150'000;
+  original.gps = gps;
+  d.refs.push_back(original);
+  WireMessage repost;
+  repost.id = 4300;
+  repost.author = "bob";
+  repost.content = "转发理由：太好看了，下次一起去！";
+  repost.type = 2;
+  repost.rootId = 4200;
+  repost.forwardTimes = 5;
+  d.home.push_back(repost);
+  return d;
+}
+
+TEST_F(DetailPageTest, AHomeRowOpensTheRepostWithItsMediaAndCommentsInBothOrientations) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    const RichDetail d = richDetail(*this);
+    scriptComments(CommandReply::answer(commentPage(comments(4305, 5), false)));
+    startWithHome(orientation, d.home, d.refs);
+    tapHomeRow(0);
+    advance(1);
+    auto page = detailPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->msgRecord());
+    EXPECT_EQ(page->msgRecord()->msgId(), 4300);
+    ASSERT_TRUE(pumpUntil([&] { return rows(page) == 6; })) << rows(page);
+    ASSERT_TRUE(pumpUntil([&] {
+      auto cell = messageCell(page);
+      return cell && cell->realImage() && !cell->middleImageRequestContext();
+    }));
+    pumpFor(200);
+    advance(3);
+    settle();
+    EXPECT_DOUBLE_EQ(page->pageView()->frame().size.height,
+                     pf::ui::isPortrait(orientation) ? NRMsgDetailView::kPortraitListHeight
+                                                     : NRMsgDetailView::kLandscapeListHeight);
+    auto view = messageCell(page)->detailContentView();
+    ASSERT_TRUE(view->mapView());
+    ASSERT_TRUE(view->audioThumbnailButton());
+    ASSERT_TRUE(view->refCountLabel());
+    EXPECT_EQ(view->refCountLabel()->text(), "评论(5)");
+    const std::string name = std::string("detail_") + (pf::ui::isPortrait(orientation) ? "portrait" : "landscape") + ".png";
+    writeWindow(name);
+
+    // Pixels: the picture centred in the row, the map's border, the count line.
+    auto picture = pf::gfx::decodeImageFile(artefact(name));
+    ASSERT_TRUE(picture);
+    auto pixel = [&](Point p) {
+      const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+      if (x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight()) {
+        ADD_FAILURE() << "outside the picture: " << x << "," << y;
+        return pf::gfx::Color::rgba(0, 0, 0, 0);
+      }
+      return pf::gfx::Color::fromPremultipliedARGB(
+          picture->pixels()[static_cast<std::size_t>(y * picture->pixelWidth() + x)]);
+    };
+    const Rect shown = view->imageThumbnailView()->convertRectToView(view->imageThumbnailView()->bounds(), nullptr);
+    const Rect row = view->convertRectToView(view->bounds(), nullptr);
+    EXPECT_NEAR(shown.midX(), row.midX(), 1);
+    const auto centre = pixel({shown.midX(), shown.origin.y + shown.size.height * 0.3});
+    EXPECT_GT(centre.b, 0.7);  // the blue test picture
+    EXPECT_LT(centre.r, 0.35);
+    const Rect map = view->mapView()->convertRectToView(view->mapView()->bounds(), nullptr);
+    const auto border = pixel({map.midX(), map.origin.y + 0.5});
+    EXPECT_NEAR(border.r, 0xDA / 255.0, 0.06);
+    EXPECT_NEAR(border.g, 0xE1 / 255.0, 0.06);
+    EXPECT_NEAR(border.b, 0xE2 / 255.0, 0.06);
+    const Rect count = view->refCountLabel()->convertRectToView(view->refCountLabel()->bounds(), nullptr);
+    bool dark = false;
+    for (double x = count.origin.x; x < count.maxX(); x += 1) {
+      const auto c = pixel({x, count.midY()});
+      dark = dark || (c.r < 0.35 && c.g < 0.35 && c.b < 0.35);
+    }
+    EXPECT_TRUE(dark);  // the count's dark text is drawn
+
+    if (major_) major_->releaseMembers();
+    pf::ui::ViewController::setRootViewController(window_, nullptr);
+    major_.reset();
+    nav_.reset();
+    window_.reset();
+    touches_.reset();
+    NRMsgCmtListManager::removeAllManagers();
+  }
+}
+
+TEST_F(DetailPageTest, ByIdTheHeadFillsWhenTheRecordArrivesAndADeletedMessageShowsItsTip) {
+  startRoot(pf::ui::kOrientationPortrait);
+  WireMessage m;
+  m.id = 5100;
+  m.author = "dave";
+  m.content = "按编号打开的消息";
+  info_ = CommandReply::stalled();
+  major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5100, true, false);
+  settle();
+  auto page = detailPage();
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->msgRecord());
+  auto nick = std::dynamic_pointer_cast<pf::ui::Label>(page->tableViewHeadView()->viewWithTag(NRMsgDetailView::kNickNameTag));
+  ASSERT_TRUE(nick);
+  EXPECT_EQ(nick->text(), "");
+  EXPECT_FALSE(page->pageView());
+  info_ = CommandReply::answer(infoAnswer(m, 0));
+  server_.release();
+  ASSERT_TRUE(pumpUntil([&] { return page->msgRecord() != nullptr; }));
+  EXPECT_EQ(nick->text(), "大卫");
+  auto id = std::dynamic_pointer_cast<pf::ui::Label>(page->tableViewHeadView()->viewWithTag(NRMsgDetailView::kAccountIdTag));
+  EXPECT_EQ(id->text(), "@dave");
+  ASSERT_TRUE(page->pageView());
+  ASSERT_TRUE(pumpUntil([&] { return !threadRequests().empty(); }));
+
+  // A deleted message: the tip names it.
+  info_ = CommandReply::answer(infoAnswer(m, 3));
+  major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5101, true, false);
+  settle();
+  auto deleted = detailPage();
+  ASSERT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->isShown() && tipText() == "该消息已被删除"; }))
+      << tipText();
+  EXPECT_FALSE(deleted->msgRecord());
+  EXPECT_FALSE(deleted->pageView());
+}
+
+TEST_F(DetailPageTest, TheHeadStripPerKind) {
+  startRoot(pf::ui::kOrientationPortrait);
+  struct Case {
+    const char* name;
+    std::int64_t wqId;
+    std::uint8_t wqType;
+    bool repostAndKeep;
+  } cases[] = {{"plain", 0, 0, true}, {"group type 1", 77, 1, false}, {"group type 2", 78, 2, true}};
+  std::int64_t id = 5200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = message(++id, "头部按钮");
+    record->setWqId(c.wqId);
+    record->setWqType(c.wqType);
+    auto page = openDetail(record);
+    ASSERT_TRUE(page);
+    std::vector<std::string> titles;
+    std::shared_ptr<NRCombineButton> comment;
+    for (auto& v : page->tableViewHeadView()->subviews().back()->subviews()) {
+      auto b = std::dynamic_pointer_cast<NRCombineButton>(v);
+      if (!b) continue;
+      titles.push_back(b->titleForState(pf::ui::kControlStateNormal).value_or(""));
+      if (titles.back() == "评论") comment = b;
+    }
+    if (c.repostAndKeep) {
+      EXPECT_EQ(titles, (std::vector<std::string>{"转播", "评论", "收藏", "更多", ""}));
+      EXPECT_DOUBLE_EQ(comment->frame().origin.x, 276);
+    } else {
+      EXPECT_EQ(titles, (std::vector<std::string>{"评论", "更多", ""}));
+      EXPECT_DOUBLE_EQ(comment->frame().origin.x, 331);
+    }
+  }
+}
+
+TEST_F(DetailPageTest, CommentsRefreshAndPageAndTheRefreshSpinnerStopsEitherWay) {
+  startRoot(pf::ui::kOrientationPortrait);
+  // A first page of 3 with more: the next page is asked at once.
+  scriptComments(CommandReply::answer(commentPage(comments(5399, 3), true)));
+  scriptComments(CommandReply::answer(commentPage(comments(5390, 4), true)));
+  scriptComments(CommandReply::answer(commentPage(comments(5380, 5), false)));
+  auto record = message(5300, "有很多评论");
+  auto page = openDetail(record);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 4; }));
+  // The list's load-more: 4 more, still 9 or fewer entries with more to come:
+  // the next 30 are asked for at once.
+  NRLogicService::shareService()->msgCmtListManagerLoadData(30, record);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 13; })) << rows(page);
+  auto asked = threadRequests();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].body->int32("pageSize"), 10);
+  EXPECT_EQ(asked[2].body->int32("pageSize"), 30);
+  EXPECT_EQ(asked[2].body->int8("navigation"), 1);
+
+  // The message row's refresh button: the spinner runs until the answer,
+  // also a failed one.
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    if (fail) {
+      scriptComments(CommandReply::httpError(500));
+    } else {
+      scriptComments(CommandReply::answer(commentPage(comments(5399, 3), true)));
+    }
+    auto view = messageCell(page)->detailContentView();
+    page->pageView()->timelineView()->setContentOffset({0, 0}, false);
+    settle();
+    tap(view->refreshBtn());
+    EXPECT_TRUE(view->isRefreshing());
+    ASSERT_TRUE(pumpUntil([&] { return !messageCell(page)->detailContentView()->isRefreshing(); }));
+    view = messageCell(page)->detailContentView();
+    EXPECT_FALSE(view->refreshIndicator()->superview());
+    EXPECT_EQ(view->refreshBtn()->superview(), view);
+  }
+}
+
+TEST_F(DetailPageTest, TheMoreSheetEntriesByCase) {
+  startRoot(pf::ui::kOrientationPortrait);
+  struct Case {
+    const char* name;
+    const char* author;
+    bool groupTypeOne, fromAtMe;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"own, @-me", "ALICE", false, true, {"删除", "邮件分享", "复制全文", "屏蔽此消息的提醒", "举报"}},
+      {"own", "alice", false, false, {"删除", "邮件分享", "复制全文", "举报"}},
+      {"other's, @-me", "bob", false, true, {"对话", "邮件分享", "复制全文", "屏蔽此消息的提醒", "举报"}},
+      {"other's", "bob", false, false, {"对话", "邮件分享", "复制全文", "举报"}},
+      {"other's group type 1, @-me", "bob", true, true, {"邮件分享", "复制全文", "举报"}},
+      {"other's group type 1", "bob", true, false, {"邮件分享", "复制全文", "举报"}},
+  };
+  std::int64_t id = 5500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = message(++id, "更多操作", c.author);
+    if (c.groupTypeOne) {
+      record->setWqId(9);
+      record->setWqType(1);
+    }
+    auto page = openDetail(record, c.fromAtMe);
+    ASSERT_TRUE(page);
+    page->onMoreButtonCallBack();
+    ASSERT_TRUE(page->moreActionSheet());
+    std::vector<std::string> shown;
+    for (long i = 0; i < page->moreActionSheet()->numberOfButtons(); ++i)
+      shown.push_back(page->moreActionSheet()->buttonTitleAtIndex(i));
+    EXPECT_EQ(shown, c.entries);
+    // Outside the entries nothing happens; the sheet goes.
+    auto sheet = page->moreActionSheet();
+    const std::size_t pasteboardBefore = commandsNamed("informSomething").size() + commandsNamed("deleteMsg").size();
+    page->clickedButtonAtIndex(*sheet, -1);
+    page->clickedButtonAtIndex(*sheet, 7);
+    settle();
+    EXPECT_FALSE(page->moreActionSheet());
+    EXPECT_FALSE(page->informAlert());
+    EXPECT_EQ(commandsNamed("informSomething").size() + commandsNamed("deleteMsg").size(), pasteboardBefore);
+  }
+}
+
+TEST_F(DetailPageTest, KeepAndUnkeepToggleWithTheirTips) {
+  startRoot(pf::ui::kOrientationPortrait);
+  auto page = openDetail(message(5600, "收藏我"));
+  int changed = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(&changed), NRMsgDetailView::kFavoriteChangedNotification,
+      [&](const pf::core::Notification&) { ++changed; });
+  tap(page->keepButton());
+  page->onKeepButtonCallBack();  // a second tap while pending is ignored
+  ASSERT_TRUE(pumpUntil([&] { return page->isKept(); }));
+  EXPECT_EQ(commandsNamed("keepMsg").size(), 1u);
+  EXPECT_TRUE(pumpUntil([&] { return tipText() == "收藏成功"; })) << tipText();
+  EXPECT_EQ(page->keepButton()->imageForState(pf::ui::kControlStateNormal), pf::gfx::imageNamed("img_detail_kept.png"));
+  tap(page->keepButton());
+  ASSERT_TRUE(pumpUntil([&] { return !page->isKept(); }));
+  EXPECT_TRUE(pumpUntil([&] { return tipText() == "已取消收藏"; })) << tipText();
+  auto keeps = commandsNamed("keepMsg");
+  ASSERT_EQ(keeps.size(), 2u);
+  EXPECT_NE(keeps[0].body->int8("keepType"), keeps[1].body->int8("keepType"));
+  EXPECT_EQ(changed, 2);
+  // A failure leaves the state.
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{-3});
+  scriptCommand("keepMsg", CommandReply::answer(refused));
+  tap(page->keepButton());
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "收藏失败"; })) << tipText();
+  EXPECT_FALSE(page->isKept());
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(&changed));
+}
+
+TEST_F(DetailPageTest, DeletingACommentRefreshesDeletingTheOwnMessageClosesThePage) {
+  startRoot(pf::ui::kOrientationPortrait);
+  scriptComments(CommandReply::answer(commentPage(comments(5710, 2), false)));
+  auto record = message(5700, "我自己的消息", "alice", "爱丽丝");
+  auto page = openDetail(record);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3; }));
+  const auto before = threadRequests().size();
+  auto list = NRLogicService::shareService()->msgCmtListManagerGetListWithMsgRecord(record);
+  page->deleteMsgRecord(list.at(1));
+  ASSERT_TRUE(pumpUntil([&] { return threadRequests().size() > before; }));
+  EXPECT_EQ(commandsNamed("deleteMsg").at(0).body->int64("msgId"), 5710);
+  EXPECT_EQ(detailPage(), page);
+
+  std::optional<std::int64_t> deleted;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(&deleted), NRMsgDetailView::kMessageDeletedNotification,
+      [&](const pf::core::Notification& n) { deleted = n.object.toInt64(); });
+  page->onMoreButtonCallBack();
+  page->clickedButtonAtIndex(*page->moreActionSheet(), 0);  // delete
+  ASSERT_TRUE(pumpUntil([&] { return deleted.has_value(); }));
+  EXPECT_EQ(*deleted, 5700);
+  advance(1);
+  settle();
+  EXPECT_NE(detailPage(), page);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(&deleted));
+}
+
+TEST_F(DetailPageTest, ReportTextsOfAMessageAndOfARepostAsTheServerReceivesThem) {
+  startRoot(pf::ui::kOrientationPortrait);
+  auto original = message(5800, "原文", "carol", "卡萝尔");
+  auto repost = message(5801, "转发", "bob");
+  repost->setRefMsgRecord(original);
+  auto root = std::make_shared<NRDataSimpleAccount>();
+  root->setAccountId(std::string("carol"));
+  repost->setRootAccount(root);
+  struct Case {
+    std::shared_ptr<NRDataMsgRecord> record;
+    std::string text;
+    int type;
+  } cases[] = {{message(5802, "普通", "dave"), "5802|dave", 1}, {repost, "5801|bob|5800|carol", 2}};
+  std::size_t n = 0;
+  for (const auto& c : cases) {
+    auto page = openDetail(c.record);
+    page->informMessage();
+    ASSERT_TRUE(page->informAlert());
+    page->didDismissWithButtonIndex(*page->informAlert(), page->informAlert()->cancelButtonIndex());
+    settle();
+    EXPECT_EQ(commandsNamed("informSomething").size(), n);
+    page->informMessage();
+    page->didDismissWithButtonIndex(*page->informAlert(), page->informAlert()->firstOtherButtonIndex());
+    ASSERT_TRUE(pumpUntil([&] { return commandsNamed("informSomething").size() == n + 1; }));
+    auto sent = commandsNamed("informSomething").back();
+    auto bytes = sent.body->bytes("informText").value_or(qor::Bytes{});
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.text);
+    EXPECT_EQ(sent.body->int8("type"), c.type);
+    ++n;
+    ASSERT_TRUE(pumpUntil([&] { return tipText() == "举报成功"; })) << tipText();
+  }
+}
+
+TEST_F(DetailPageTest, CopyAndMailCarryTheTextExactly) {
+  startRoot(pf::ui::kOrientationPortrait);
+  // The repost as the server sends it (texts with "&", "?", "=", "%" and a line break).
+  WireMessage original;
+  original.id = 5900;
+  original.author = "carol";
+  original.content = "原文里有 100% 的 & 和 ?a=b\n第二行";
+  WireMessage repost;
+  repost.id = 5901;
+  repost.author = "bob";
+  repost.type = 2;
+  repost.rootId = 5900;
+  repost.content = "转发 a=b&c=d? 50%";
+  info_ = CommandReply::answer(infoAnswer(repost, 0, {original}));
+  major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5901, true, false);
+  settle();
+  auto page = detailPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->msgRecord() != nullptr; }));
+  auto record = page->msgRecord();
+  ASSERT_TRUE(record->refMsgRecord());
+  auto originalRecord = record->refMsgRecord();
+  page->copyFulltextButtonTouched();
+  const std::string copied = pf::ui::Pasteboard::generalPasteboard()->string().value_or("");
+  EXPECT_EQ(copied, MessageRecordTool::createContentShareText(*record) + " || " +
+                        MessageRecordTool::createContentShareText(*originalRecord));
+  EXPECT_NE(copied.find("a=b&c=d?"), std::string::npos) << copied;
+
+  // Without a mail account: a mailto address whose fields decode back.
+  std::vector<std::string> opened;
+  pf::ui::Application::sharedApplication().setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return 0;
+  });
+  pf::ui::Application::sharedApplication().setCanSendMail(false);
+  page->shareViaMailButtonTouched();
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string url = opened[0];
+  ASSERT_EQ(url.rfind("mailto:?subject=", 0), 0u) << url;
+  const auto amp = url.find("&body=");
+  ASSERT_NE(amp, std::string::npos);
+  EXPECT_EQ(url.find('&', amp + 1), std::string::npos);  // no field added by the text
+  EXPECT_EQ(url.find('?', 8), std::string::npos);
+  EXPECT_EQ(percentDecoded(url.substr(16, amp - 16)), "分享一条微博");
+  EXPECT_EQ(percentDecoded(url.substr(amp + 6)), page->createShareText());
+  EXPECT_NE(page->createShareText().find("\r\n--\r\n"), std::string::npos);
+  EXPECT_EQ(page->createShareText().rfind("鲍勃(@bob):", 0), 0u);
+}
+
+TEST_F(DetailPageTest, CommentRepostAndDialogOpenTheirEditorsWithTheMessage) {
+  startRoot(pf::ui::kOrientationPortrait);
+  struct Case {
+    const char* name;
+    void (NRMsgDetailView::*action)();
+    int type;
+  } cases[] = {{"comment", &NRMsgDetailView::onCommentButtonCallBack, 2},
+               {"repost", &NRMsgDetailView::onReplyButtonCallBack, 5},
+               {"dialog", &NRMsgDetailView::dialogButtonTouched, 4}};
+  auto record = message(6100, "打开编辑器", "bob");
+  auto page = openDetail(record);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ((*page).*c.action)();
+    settle();
+    auto e = editor();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type(), c.type);
+    ASSERT_TRUE(e->msgData());
+    EXPECT_EQ(e->msgData()->msgId(), 6100);
+    e->close();
+    advance(2);
+    settle();
+  }
+}
+
+}  // namespace
+}  // namespace timeline_ui_test
