@@ -8,6 +8,8 @@
 #include "app_shell/NRCombineButton.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell/YLNavigationCtrView.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRPlaceholderWebPanel.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "compose/NREditViewController.h"
 #include "foundation/MessageRecordTool.h"
@@ -396,10 +398,18 @@ TEST_F(DetailPageTest, KeepAndUnkeepToggleWithTheirTips) {
 }
 
 TEST_F(DetailPageTest, DeletingACommentRefreshesDeletingTheOwnMessageClosesThePage) {
-  startRoot(pf::ui::kOrientationPortrait);
+  WireMessage own;
+  own.id = 5700;
+  own.author = "alice";
+  own.content = "我自己的消息";
   scriptComments(CommandReply::answer(commentPage(comments(5710, 2), false)));
-  auto record = message(5700, "我自己的消息", "alice", "爱丽丝");
-  auto page = openDetail(record);
+  startWithHome(pf::ui::kOrientationPortrait, {own, plainMessages(5600, 1)[0]}, {});
+  tapHomeRow(0);
+  advance(1);
+  auto page = detailPage();
+  ASSERT_TRUE(page);
+  auto record = page->msgRecord();
+  ASSERT_TRUE(record);
   ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3; }));
   const auto before = threadRequests().size();
   auto list = NRLogicService::shareService()->msgCmtListManagerGetListWithMsgRecord(record);
@@ -419,6 +429,8 @@ TEST_F(DetailPageTest, DeletingACommentRefreshesDeletingTheOwnMessageClosesThePa
   advance(1);
   settle();
   EXPECT_NE(detailPage(), page);
+  // The home list loses it.
+  EXPECT_TRUE(waitRows(home()->curTimelineView(), 1));
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(&deleted));
 }
 
@@ -528,6 +540,112 @@ TEST_F(DetailPageTest, CommentRepostAndDialogOpenTheirEditorsWithTheMessage) {
     advance(2);
     settle();
   }
+}
+
+
+TEST_F(DetailPageTest, ACommentRowOpensTheCommentAndDialogEditorsAboutTheMessage) {
+  startRoot(pf::ui::kOrientationPortrait);
+  scriptComments(CommandReply::answer(commentPage(comments(6210, 2), false)));
+  auto page = openDetail(message(6200, "评论区", "bob"));
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3; }));
+  struct Case {
+    long index;
+    int type;
+    bool quotesThePage;
+  } cases[] = {{0, 2, true}, {1, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    auto table = page->pageView()->timelineView();
+    table->deselectRowAtIndexPath({0, 1}, false);
+    const Rect r = table->rectForRowAtIndexPath({0, 1});
+    touches_->tap(table->convertPointToView(Point{r.midX() - 100, r.midY()}, nullptr));
+    settle();
+    auto cell = std::dynamic_pointer_cast<NRCommentCell>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->shouldActionSheetDisplayed());
+    cell->clickedButtonAtIndex(*cell->commentActionSheet(), c.index);
+    settle();
+    auto e = editor();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type(), c.type);
+    ASSERT_TRUE(e->msgData());
+    EXPECT_EQ(e->msgData()->msgId(), 6210);  // the comment (dave's)
+    if (c.quotesThePage) {
+      ASSERT_TRUE(e->msgData()->refMsgRecord());
+      EXPECT_EQ(e->msgData()->refMsgRecord()->msgId(), 6200);
+    }
+    e->close();
+    advance(2);
+    settle();
+  }
+}
+
+TEST_F(DetailPageTest, ShieldTogglesAndIsRememberedPerMessage) {
+  startRoot(pf::ui::kOrientationPortrait);
+  auto original = message(6300, "原文", "carol");
+  auto repost = message(6301, "@我的转发", "bob");
+  repost->setRefMsgRecord(original);
+  auto page = openDetail(repost, true);
+  page->onMoreButtonCallBack();
+  EXPECT_EQ(page->moreActionSheet()->buttonTitleAtIndex(3), "屏蔽此消息的提醒");
+  page->clickedButtonAtIndex(*page->moreActionSheet(), 3);
+  ASSERT_TRUE(pumpUntil([&] { return page->isShieldRemind(); }));
+  auto sent = commandsNamed("shieldRemind");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body->int8("type"), 1);
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "屏蔽成功"; })) << tipText();
+  // A new page of the same message remembers it; another message does not.
+  auto again = openDetail(repost, true);
+  again->onMoreButtonCallBack();
+  EXPECT_EQ(again->moreActionSheet()->buttonTitleAtIndex(3), "取消屏蔽此消息的提醒");
+  auto other = openDetail(message(6302, "别的", "bob"), true);
+  other->onMoreButtonCallBack();
+  EXPECT_EQ(other->moreActionSheet()->buttonTitleAtIndex(3), "屏蔽此消息的提醒");
+  // A refused unshield keeps the state.
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{-1});
+  scriptCommand("shieldRemind", CommandReply::answer(refused));
+  again->shieldAtMsg();
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "取消屏蔽失败"; })) << tipText();
+  EXPECT_TRUE(again->isShieldRemind());
+}
+
+TEST_F(DetailPageTest, AFailedDeleteOrANetworkErrorShowsItsTipAndKeepsThePage) {
+  startRoot(pf::ui::kOrientationPortrait);
+  auto page = openDetail(message(6400, "删不掉", "alice"));
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{-2});
+  scriptCommand("deleteMsg", CommandReply::answer(refused));
+  page->deleteButtonTouched();
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "删除失败"; })) << tipText();
+  EXPECT_EQ(detailPage(), page);
+  EXPECT_TRUE(page->msgRecord());
+  // The transport tries again; every try fails.
+  for (int i = 0; i < 6; ++i) scriptCommand("keepMsg", CommandReply::httpError(502));
+  page->onKeepButtonCallBack();
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "网络不给力，请稍后重试"; })) << tipText();
+  EXPECT_FALSE(page->isKept());
+  EXPECT_EQ(page->keepButton()->imageForState(pf::ui::kControlStateNormal),
+            pf::gfx::imageNamed("img_detail_unkeep.png"));
+}
+
+
+TEST_F(DetailPageTest, OnlyWebAddressesOfTheTextReachTheWebPanel) {
+  std::vector<std::string> panels;
+  NRPageFactory::registerWebPanel([&](const std::string& url, bool fullScreen) {
+    panels.push_back(url);
+    return NRPlaceholderWebPanel::create(url, fullScreen);
+  });
+  startRoot(pf::ui::kOrientationPortrait);
+  auto page = openDetail(message(6500, "链接", "bob"));
+  const std::string links[] = {"javascript:alert(1)", "file:///etc/passwd", "HTTPS://example.com/a", "http://v.example/1"};
+  for (const auto& url : links) {
+    page->urlClicked(page->msgRecord(), url);
+    settle();
+  }
+  page->videoImageClicked(page->msgRecord(), std::string("ftp://example.com/v"));
+  settle();
+  EXPECT_EQ(panels, (std::vector<std::string>{"HTTPS://example.com/a", "http://v.example/1"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app_shell_ui/NRDetailRequest.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideActionDelegate.h"
+#include "compose/NREditViewController.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/MessageRecords.h"
@@ -27,6 +28,7 @@
 #include "richtext/NRClickItem.h"
 #include "storage/NRImagesManagerV2.h"
 #include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRCommentCell.h"
 #include "timeline_ui/NRDetailPageAdapter.h"
 #include "timeline_ui/NRMsgDetailCell.h"
 
@@ -58,6 +60,33 @@ void NRMsgDetailView::registerWithPageFactory() {
                                       page->setIsFromAtMe(request.isFromAtMe);
                                       return page;
                                     });
+  // The comment rows' editors.
+  NRCommentCell::setEditorOpener([](NRCommentCell::EditorKind kind, const std::shared_ptr<NRDataMsgRecord>& record,
+                                    const std::shared_ptr<NRDataWQSmpInf>& group) {
+    switch (kind) {
+      case NRCommentCell::EditorKind::Comment:
+        if (group) {
+          NREditViewController::shareShowCommentEditViewControllerWithMicroGroupInf(group, record);
+        } else {
+          NREditViewController::shareShowCommentEditViewController(record);
+        }
+        break;
+      case NRCommentCell::EditorKind::Rebroadcast:
+        if (group) {
+          NREditViewController::shareShowRebroadcaseEditViewControllerWithMicroGroupInf(group, record);
+        } else {
+          NREditViewController::shareShowRebroadcastEditViewController(record);
+        }
+        break;
+      case NRCommentCell::EditorKind::TalkForContent:
+        if (group) {
+          NREditViewController::shareShowTalkForContentEditViewController(group, record);
+        } else {
+          NREditViewController::shareShowTalkForContentEditViewController(record);
+        }
+        break;
+    }
+  });
 }
 
 NRMsgDetailView::NRMsgDetailView(const Rect& frame) : YLView(frame) {}
@@ -77,16 +106,19 @@ std::shared_ptr<NRMsgDetailView> NRMsgDetailView::msgViewWithMsgId(std::int64_t 
 
 NRMsgDetailView::~NRMsgDetailView() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-  auto service = NRLogicService::shareService();
-  // The managers hold their delegates weakly; this page is already gone for
-  // them. Pending requests and the face download are cancelled here.
+  // The managers hold their delegates weakly, so this page is already gone
+  // for them; pending requests and the face download are cancelled here.
   if (faceIconRequest_) {
     if (auto images = NRImagesManagerV2::sharedInstance())
       images->cancelRequestTarget(static_cast<const void*>(this), faceIconRequest_);
   }
   if (keepRequestContext_) NRHandlerQueue::sharedInstance()->cancelRequest(keepRequestContext_);
   if (deleteRequestContext_) NRHandlerQueue::sharedInstance()->cancelRequest(deleteRequestContext_);
-  if (moreActionSheet_) moreActionSheet_->setDelegate(std::weak_ptr<pf::ui::ActionSheetDelegate>());
+  if (moreActionSheet_) {
+    moreActionSheet_->setDelegate(std::weak_ptr<pf::ui::ActionSheetDelegate>());
+    if (moreActionSheet_->isVisible()) moreActionSheet_->dismissWithClickedButtonIndex(-1, false);
+  }
+  if (informAlert_) informAlert_->setDelegate(std::weak_ptr<pf::ui::AlertViewDelegate>());
   if (nrTabelView_) {
     nrTabelView_->setNrDelegate(nullptr);
     nrTabelView_->removeFromSuperview();
@@ -173,6 +205,7 @@ void NRMsgDetailView::viewShouldUnLoad() {
   }
   if (moreActionSheet_) {
     moreActionSheet_->setDelegate(std::weak_ptr<pf::ui::ActionSheetDelegate>());
+    if (moreActionSheet_->isVisible()) moreActionSheet_->dismissWithClickedButtonIndex(-1, false);
     moreActionSheet_->removeFromSuperview();
     moreActionSheet_.reset();
   }

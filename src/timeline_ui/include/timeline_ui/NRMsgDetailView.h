@@ -64,7 +64,8 @@ class NRMsgDetailView : public YLView,
   // A load-more that leaves this many entries or fewer asks for more at once.
   static constexpr std::size_t kFewEntries = 9;
 
-  // The right panel's message pages come from here (the app shell's page factory).
+  // The right panel's message pages come from here (the app shell's page
+  // factory); the comment rows open their editors through the editor.
   static void registerWithPageFactory();
 
   static std::shared_ptr<NRMsgDetailView> msgViewWithMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record,
