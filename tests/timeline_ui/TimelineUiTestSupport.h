@@ -355,7 +355,6 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   std::shared_ptr<NRTimeLineRootViewController> home_;
   std::shared_ptr<RecordingPagesDelegate> pages_;
   std::shared_ptr<pf::ui::NavigationController> nav_;
-  nrtest::HttpServer pictures_;
   std::mutex scriptMutex_;
   std::map<ListKey, std::vector<CommandReply>> script_;
   std::optional<AnswerPacket> groups_;
@@ -370,6 +369,8 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   std::string gif_;
   std::shared_ptr<NRBannerSetManager> previousBanners_;
   std::shared_ptr<NRGroupManager> previousGroups_;
+  // Last, so that it goes first: its thread answers through the members above.
+  nrtest::HttpServer pictures_;
 };
 
 }  // namespace timeline_ui_test
