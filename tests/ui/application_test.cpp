@@ -209,5 +209,36 @@ TEST_F(ApplicationTest, OpenURLHandsOnlyWebAddressesToTheOpener) {
   EXPECT_EQ(error, kOpenURLErrorLaunch);
 }
 
+TEST_F(ApplicationTest, MailLinksGoToTheOpenerOnlyWithARecipient) {
+  auto& app = Application::sharedApplication();
+  std::vector<std::string> opened;
+  app.setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return 0;
+  });
+  struct Case {
+    const char* url;
+    int error;
+  };
+  const Case cases[] = {
+      {"mailto:team@pelto.example", kOpenURLOK},
+      {"MAILTO:team@pelto.example?subject=hi", kOpenURLOK},
+      {"mailto:", kOpenURLErrorInvalid},
+      {"mailto:?subject=hi", kOpenURLErrorInvalid},
+      {"mailto:--help", kOpenURLErrorInvalid},
+      {"mailto:a b@pelto.example", kOpenURLErrorInvalid},
+      {"http://pelto.example", kOpenURLErrorScheme},
+      {"mail:team@pelto.example", kOpenURLErrorScheme},
+  };
+  for (const auto& c : cases) {
+    int error = -1;
+    EXPECT_EQ(app.openMailURL(c.url, &error), c.error == kOpenURLOK) << c.url;
+    EXPECT_EQ(error, c.error) << c.url;
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"mailto:team@pelto.example", "MAILTO:team@pelto.example?subject=hi"}));
+  // The web opener still refuses mail links.
+  EXPECT_FALSE(app.openURL("mailto:team@pelto.example"));
+}
+
 }  // namespace
 }  // namespace pf::ui::testing

@@ -2,6 +2,8 @@
 #include "pf/ui/Application.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Keyboard.h"
@@ -218,6 +220,30 @@ int Application::checkWebURL(const std::string& url) {
 
 bool Application::openURL(const std::string& url, int* error) {
   int e = checkWebURL(url);
+  if (e == kOpenURLOK) {
+    int rc = opener_ ? opener_(url) : spawnURLOpener(url);
+    if (rc != 0) e = kOpenURLErrorLaunch;
+  }
+  if (error) *error = e;
+  return e == kOpenURLOK;
+}
+
+int Application::checkMailURL(const std::string& url) {
+  constexpr std::string_view kScheme = "mailto:";
+  if (url.size() < kScheme.size()) return kOpenURLErrorScheme;
+  for (std::size_t i = 0; i < kScheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return kOpenURLErrorScheme;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return kOpenURLErrorInvalid;
+  // A recipient before any header fields, and no option-like address.
+  const std::size_t end = url.find('?', kScheme.size());
+  const std::string_view to = std::string_view(url).substr(kScheme.size(), end == std::string::npos ? std::string::npos : end - kScheme.size());
+  if (to.empty() || to.front() == '-') return kOpenURLErrorInvalid;
+  return kOpenURLOK;
+}
+
+bool Application::openMailURL(const std::string& url, int* error) {
+  int e = checkMailURL(url);
   if (e == kOpenURLOK) {
     int rc = opener_ ? opener_(url) : spawnURLOpener(url);
     if (rc != 0) e = kOpenURLErrorLaunch;

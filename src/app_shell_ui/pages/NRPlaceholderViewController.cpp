@@ -21,6 +21,8 @@ const char* NRScreenRequest::screenClassName(NRScreenKind kind) {
     case NRScreenKind::Editor: return "NREditViewController";
     case NRScreenKind::FaceKeyBoard: return "NRFaceKeyBoardController";
     case NRScreenKind::MailComposer: return "MailComposer";
+    case NRScreenKind::AccountManage: return "NRAccountManageViewController";
+    case NRScreenKind::OfficialPelTo: return "NROfficialPelToViewController";
   }
   return "ViewController";
 }

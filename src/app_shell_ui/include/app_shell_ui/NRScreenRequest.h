@@ -29,6 +29,8 @@ enum class NRScreenKind : int {
   Editor = 9,          // the editor for a new post
   FaceKeyBoard = 10,   // the emoticon keyboard
   MailComposer = 11,   // mail sharing
+  AccountManage = 12,  // the accounts of the device (settings); see NRAccountManagePage
+  OfficialPelTo = 13,  // the official account's page (settings help)
 };
 
 struct NRScreenRequest {

@@ -150,6 +150,10 @@ class Application : public Responder {
   static int checkWebURL(const std::string& url);  // an OpenURLError
   bool canOpenURL(const std::string& url) const { return checkWebURL(url) == kOpenURLOK; }
   bool openURL(const std::string& url, int* error = nullptr);
+  // Mail links: a "mailto:" address with a recipient and no spaces or
+  // control characters goes to the same opener; anything else is refused.
+  static int checkMailURL(const std::string& url);  // an OpenURLError
+  bool openMailURL(const std::string& url, int* error = nullptr);
 
   // The application's next responder is its delegate.
   std::shared_ptr<Responder> nextResponder() const override;
