@@ -25,6 +25,7 @@
 #include "app_shell_ui/YLAccountControlProtocol.h"
 #include "compose/NREditViewController.h"
 #include "foundation/AccountRecords.h"
+#include "logic/NRPushManager.h"
 #include "logic/NRUpdateCheckManager.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/UserDefaults.h"
@@ -87,6 +88,8 @@ class SettingScreenTest : public login_ui_test::LoginUiFixture {
     YLUserProfileManager::sharedInstance()->switchProfileWithAccount("Alice");
     // The profile upload reaches the flag manager; this test's one goes with the test.
     previousFlags_ = NRUpdateUserFlagManager::setSharedInstance(nullptr);
+    // The push page's manager goes with the test too (none is left for the end of the program).
+    previousPush_ = NRPushManager::setSharedManager(nullptr);
     previousUpdate_ = NRUpdateCheckManager::setSharedManager(std::make_shared<NRUpdateCheckManager>());
     previousHooks_ = PelToAppDelegate::hooks();
     registerSettingsUi();
@@ -119,6 +122,7 @@ class SettingScreenTest : public login_ui_test::LoginUiFixture {
     PelToAppDelegate::setHooks(previousHooks_);
     NRUpdateCheckManager::setSharedManager(previousUpdate_);
     NRUpdateUserFlagManager::setSharedInstance(previousFlags_);
+    NRPushManager::setSharedManager(previousPush_);
     YLUserProfileManager::setSharedInstance(previousProfile_);
   }
 
@@ -204,6 +208,7 @@ class SettingScreenTest : public login_ui_test::LoginUiFixture {
   std::shared_ptr<RecordingAppDelegate> appDelegate_;
   std::shared_ptr<YLUserProfileManager> previousProfile_;
   std::shared_ptr<NRUpdateUserFlagManager> previousFlags_;
+  std::shared_ptr<NRPushManager> previousPush_;
   std::shared_ptr<NRUpdateCheckManager> previousUpdate_;
   PelToAppDelegate::Hooks previousHooks_;
   std::vector<std::string> opened_;

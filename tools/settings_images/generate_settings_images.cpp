@@ -9,8 +9,9 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/Font.h"
-#include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Text.h"
+
+#include "PngFile.h"
 
 using pf::gfx::BitmapContext;
 using pf::gfx::Color;
@@ -18,11 +19,7 @@ using pf::gfx::Color;
 namespace {
 
 bool save(const std::shared_ptr<BitmapContext>& c, const std::filesystem::path& file) {
-  auto png = pf::gfx::encodePNG(*c->snapshot());
-  if (!png) return false;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  return static_cast<bool>(out);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // A blue tick on a clear ground.

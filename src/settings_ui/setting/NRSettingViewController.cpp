@@ -157,14 +157,9 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingViewController::cellForRowAtInde
                                                                                     const IndexPath& indexPath) {
   const Row& row = rows().at(static_cast<std::size_t>(indexPath.section)).at(static_cast<std::size_t>(indexPath.row));
   if (row.kind == RowKind::Switch) {
-    auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kSwitchCellId));
-    if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, kSwitchCellId);
-    cell->textLabel()->setText(localized(row.title));
-    auto& switcher = *cell->switcher();
-    switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
-    switcher.setOn(NRConfig::getSettingDataParameter(kSoundMask, false));
-    switcher.addTarget(self(), &NRSettingViewController::switherValueDidChanged, pf::ui::kControlEventValueChanged);
-    return cell;
+    return NRSwitchTableViewCell::dequeue(tableView, kSwitchCellId, localized(row.title), 0,
+                                          NRConfig::getSettingDataParameter(kSoundMask, false), self(),
+                                          &NRSettingViewController::switherValueDidChanged);
   }
   auto cell = tableView.dequeueReusableCellWithIdentifier(kNormalCellId);
   if (!cell) cell = std::make_shared<pf::ui::TableViewCell>(pf::ui::TableViewCellStyle::Value1, kNormalCellId);
