@@ -53,6 +53,7 @@
 #include "settings_diagnostics/NRShieldNullReferManager.h"
 #include "settings_diagnostics/NRShieldRemindManager.h"
 #include "settings_diagnostics/NRUpdateUserFlagManager.h"
+#include "logic/NRUpdateCheckManager.h"
 
 std::shared_ptr<NRLogicService> NRLogicService::shareService() {
   static const std::shared_ptr<NRLogicService> service = std::shared_ptr<NRLogicService>(new NRLogicService());

@@ -45,7 +45,8 @@ class FontAndPicPageTest : public login_ui_test::LoginUiFixture {
     previousProfile_ = YLUserProfileManager::setSharedInstance(nullptr);
     YLUserProfileManager::sharedInstance()->switchProfileWithAccount("Alice");
     YLUserProfileManager::sharedInstance()->setUserProfileSwitchValue(0);  // an earlier test may have left a word
-    previousFlags_ = NRUpdateUserFlagManager::setSharedInstance(nullptr);
+    // A flag manager of an earlier test would answer this test's flag requests too.
+    NRUpdateUserFlagManager::setSharedInstance(nullptr);
     NRConfig::sharedInstance()->setTextFontSizeLevel(2);
     pf::core::NotificationCenter::defaultCenter().addObserver(
         this, NRSettingFontAndPicViewController::kFontSizeChangeNotification,
@@ -54,8 +55,15 @@ class FontAndPicPageTest : public login_ui_test::LoginUiFixture {
   void TearDown() override {
     pf::core::NotificationCenter::defaultCenter().removeObserver(this);
     page_.reset();
+    // The window goes while this test's clock runs, so that no layout pass is
+    // left behind for a later test.
+    touches_.reset();
+    if (window_) pf::ui::ViewController::setRootViewController(window_, nullptr);
+    nav_.reset();
+    window_.reset();
+    advance(1);
     LoginUiFixture::TearDown();
-    NRUpdateUserFlagManager::setSharedInstance(previousFlags_);
+    NRUpdateUserFlagManager::setSharedInstance(nullptr);
     YLUserProfileManager::setSharedInstance(previousProfile_);
   }
   void open(int orientation) {
@@ -74,7 +82,6 @@ class FontAndPicPageTest : public login_ui_test::LoginUiFixture {
   }
   std::shared_ptr<NRSettingFontAndPicViewController> page_;
   std::shared_ptr<YLUserProfileManager> previousProfile_;
-  std::shared_ptr<NRUpdateUserFlagManager> previousFlags_;
   int fontChanges_ = 0;
 };
 

@@ -52,6 +52,13 @@ class RemindPushPageTest : public login_ui_test::LoginUiFixture {
   void TearDown() override {
     pf::core::NotificationCenter::defaultCenter().removeObserver(this);
     page_.reset();
+    // The window goes while this test's clock runs, so that no layout pass is
+    // left behind for a later test.
+    touches_.reset();
+    if (window_) pf::ui::ViewController::setRootViewController(window_, nullptr);
+    nav_.reset();
+    window_.reset();
+    advance(1);
     LoginUiFixture::TearDown();
     NRPushManager::setSharedManager(previousPush_);
     NRShieldNullReferManager::setSharedInstance(previousShield_);

@@ -225,6 +225,32 @@ TEST_F(ApplicationTest, MailCanBeSentOnlyWhenConfigured) {
   EXPECT_TRUE(app.canSendMail());
   app.setCanSendMail(false);
   EXPECT_FALSE(app.canSendMail());
+TEST_F(ApplicationTest, MailLinksGoToTheOpenerOnlyWithARecipient) {
+  std::vector<std::string> opened;
+  app.setURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return 0;
+  });
+  struct Case {
+    const char* url;
+    int error;
+  };
+  const Case cases[] = {
+      {"mailto:team@pelto.example", kOpenURLOK},
+      {"MAILTO:team@pelto.example?subject=hi", kOpenURLOK},
+      {"mailto:", kOpenURLErrorInvalid},
+      {"mailto:?subject=hi", kOpenURLErrorInvalid},
+      {"mailto:--help", kOpenURLErrorInvalid},
+      {"mailto:a b@pelto.example", kOpenURLErrorInvalid},
+      {"http://pelto.example", kOpenURLErrorScheme},
+      {"mail:team@pelto.example", kOpenURLErrorScheme},
+  };
+  for (const auto& c : cases) {
+    int error = -1;
+    EXPECT_EQ(app.openMailURL(c.url, &error), c.error == kOpenURLOK) << c.url;
+    EXPECT_EQ(error, c.error) << c.url;
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"mailto:team@pelto.example", "MAILTO:team@pelto.example?subject=hi"}));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -13,9 +12,10 @@
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
 #include "richtext/NRLexer.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
+
+#include "PngFile.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ using Layout = NRMsgDetailedCellLayout;
 
 constexpr double kPi = std::numbers::pi;
 
-bool writePNG(const BitmapContext& context, const Path& file) {
-  auto png = pf::gfx::encodePNG(*context.snapshot());
-  if (!png) return false;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  return static_cast<bool>(out);
-}
 
 // A picture placeholder: a pale frame holding a sun over two hills.
 bool drawPicturePlaceholder(const Path& file, int width, int height) {
@@ -57,7 +50,7 @@ bool drawPicturePlaceholder(const Path& file, int width, int height) {
   c->lineTo(x + 1.4 * s, y + s);
   c->closePath();
   c->fillPath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The video placeholder: dark, with a white play triangle in a ring.
@@ -80,7 +73,7 @@ bool drawVideoPlaceholder(const Path& file, int side) {
   c->lineTo(cx - 0.35 * r, cy + 0.5 * r);
   c->closePath();
   c->fillPath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The location mark: a blue map pin, 12 x 14.
@@ -95,7 +88,7 @@ bool drawLocationMark(const Path& file) {
   c->fillPath();
   c->setFillColor(Color::white());
   c->fillEllipseInRect({4, 3.5, 4, 4});
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The music mark: a purple note, 14 x 14.
@@ -113,7 +106,7 @@ bool drawMusicMark(const Path& file) {
   c->lineTo(7.1, 4.2);
   c->closePath();
   c->fillPath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The refresh button of the detail footer: a grey round arrow on a light
@@ -139,7 +132,7 @@ bool drawRefreshButton(const Path& file) {
   c->lineTo(ax - 3.5, ay + 0.5);
   c->closePath();
   c->fillPath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The repost icon of a comment row: two arrows in a loop, 16 x 16.
@@ -169,7 +162,7 @@ bool drawRepostIcon(const Path& file) {
   c->lineTo(5, 15);
   c->closePath();
   c->fillPath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // A letter arrow of the private-message list, 16 x 16: an arrow pointing
@@ -194,7 +187,7 @@ bool drawLetterArrow(const Path& file, bool right) {
   c->closePath();
   c->fillPath();
   c->restoreGState();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The wall sign: a yellow warning-style triangle with a dark mark, 16 x 16.
@@ -211,7 +204,7 @@ bool drawWallSign(const Path& file) {
   c->setFillColor(Color::rgb255(90, 70, 10));
   c->fillRect({7.2, 5, 1.6, 5.5});
   c->fillRect({7.2, 11.5, 1.6, 1.6});
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The verified mark after a nickname: a white V on an orange disc, 16 x 16.
@@ -229,7 +222,7 @@ bool drawVerifiedMark(const Path& file) {
   c->lineTo(8, 11.5);
   c->lineTo(11.5, 4.5);
   c->strokePath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The file name of a bundle picture: names without a type are PNG files.

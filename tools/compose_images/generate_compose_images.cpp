@@ -17,6 +17,8 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Text.h"
 
+#include "PngFile.h"
+
 namespace fs = std::filesystem;
 using pf::gfx::BitmapContext;
 using pf::gfx::Color;
@@ -30,9 +32,7 @@ int gFailures = 0;
 Color hex(unsigned v, double a = 1) { return Color::rgba(((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, a); }
 
 void save(const BitmapContext& c, const std::string& name) {
-  auto png = pf::gfx::encodePNG(*c.snapshot());
-  std::ofstream out(gImages / name, std::ios::binary | std::ios::trunc);
-  if (!png || !out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()))) {
+  if (!nr_tools::writePngFile(c, gImages / name)) {
     std::fprintf(stderr, "cannot write %s\n", name.c_str());
     ++gFailures;
   }

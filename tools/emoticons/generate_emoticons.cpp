@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "pf/core/PropertyList.h"
@@ -14,10 +13,11 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Resources.h"
 #include "pf/gfx/Text.h"
 #include "richtext/NRFaceIconManager.h"
+
+#include "PngFile.h"
 
 namespace {
 
@@ -60,11 +60,7 @@ bool drawFace(int number, const pf::gfx::Font& font, const std::filesystem::path
   const pf::gfx::Size size = pf::gfx::sizeWithFont(label, font);
   pf::gfx::drawText(*context, label, {(kSide - size.width) / 2, 11}, font, pf::gfx::Color::rgb255(40, 30, 20));
 
-  auto png = pf::gfx::encodePNG(*context->snapshot());
-  if (!png) return false;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  return static_cast<bool>(out);
+  return nr_tools::writePngFile(*context, file);
 }
 
 }  // namespace

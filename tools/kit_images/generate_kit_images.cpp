@@ -4,32 +4,25 @@
 // empty-list picture and the loading strip's background and state icons.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
+
+#include "PngFile.h"
 
 namespace {
 
 constexpr int kShadowWidth = 10;
 constexpr int kShadowHeight = 1004;  // a portrait page
 
-bool writePNG(const pf::gfx::BitmapContext& context, const std::filesystem::path& file) {
-  auto png = pf::gfx::encodePNG(*context.snapshot());
-  if (!png) return false;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  return static_cast<bool>(out);
-}
 
 bool drawShadow(const std::filesystem::path& file) {
   auto context = pf::gfx::BitmapContext::create(kShadowWidth, kShadowHeight);
   if (!context) return false;
   context->drawLinearGradient({0, 0}, {double(kShadowWidth), 0}, pf::gfx::Color::rgba(0, 0, 0, 0),
                               pf::gfx::Color::rgba(0, 0, 0, 0.45), true, true);
-  return writePNG(*context, file);
+  return nr_tools::writePngFile(*context, file);
 }
 
 // A white tick in a green disc (finished tips), 37 x 37.
@@ -47,7 +40,7 @@ bool drawTipSuccess(const std::filesystem::path& file) {
   c->lineTo(16, 25);
   c->lineTo(27, 12);
   c->strokePath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // A white cross in a red disc (failed tips), 37 x 37.
@@ -65,7 +58,7 @@ bool drawTipFailed(const std::filesystem::path& file) {
   c->moveTo(25, 12);
   c->lineTo(12, 25);
   c->strokePath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The unread bubble: a red capsule with a white rim, 25 x 20, stretched with
@@ -81,7 +74,7 @@ bool drawUnreadBubble(const std::filesystem::path& file) {
   c->beginPath();
   c->addRoundedRect({1.5, 1.5, 22, 17}, 8.5);
   c->fillPath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The empty-list picture: a cup on a saucer in soft blue-grey, 148 x 162.
@@ -109,7 +102,7 @@ bool drawEmptyListPicture(const std::filesystem::path& file) {
     c->addCurveTo(x - 10, 38, x + 10, 26, x, 12);
     c->strokePath();
   }
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The loading strip's background: pale yellow with a darker bottom rule,
@@ -121,7 +114,7 @@ bool drawLoadingBackground(const std::filesystem::path& file) {
                         true, true);
   c->setFillColor(pf::gfx::Color::rgb255(222, 205, 140));
   c->fillRect({0, 27, 201, 1});
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 // The loading strip's state icons, 16 x 18: a tick or an exclamation mark.
@@ -145,7 +138,7 @@ bool drawLoadingState(const std::filesystem::path& file, bool success) {
     c->lineTo(8, 13.6);
   }
   c->strokePath();
-  return writePNG(*c, file);
+  return nr_tools::writePngFile(*c, file);
 }
 
 }  // namespace

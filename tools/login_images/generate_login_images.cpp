@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
+
+#include "PngFile.h"
 
 namespace {
 
@@ -23,11 +23,7 @@ bool write(const std::filesystem::path& file, int w, int h, const Draw& draw) {
   auto c = BitmapContext::create(w, h);
   if (!c) return false;
   draw(*c);
-  auto png = pf::gfx::encodePNG(*c->snapshot());
-  if (!png) return false;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  return static_cast<bool>(out);
+  return nr_tools::writePngFile(*c, file);
 }
 
 Color rgb(int r, int g, int b, double a = 1) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }

@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
+
+#include "PngFile.h"
 
 namespace fs = std::filesystem;
 using pf::gfx::BitmapContext;
@@ -24,9 +24,7 @@ int gFailures = 0;
 void draw(const std::string& name, int w, int h, const std::function<void(BitmapContext&)>& body) {
   auto c = BitmapContext::create(w, h);
   body(*c);
-  auto png = pf::gfx::encodePNG(*c->snapshot());
-  std::ofstream out(gImages / name, std::ios::binary | std::ios::trunc);
-  if (!png || !out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()))) {
+  if (!nr_tools::writePngFile(*c, gImages / name)) {
     std::fprintf(stderr, "cannot write %s\n", name.c_str());
     ++gFailures;
   }

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -11,9 +10,10 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Resources.h"
 #include "pf/gfx/Text.h"
+
+#include "PngFile.h"
 
 namespace {
 
@@ -33,9 +33,7 @@ void write(const std::string& name, int w, int h, const std::function<void(Bitma
     return;
   }
   draw(*c, w, h);
-  auto png = pf::gfx::encodePNG(*c->snapshot());
-  std::ofstream out(gOut / name, std::ios::binary | std::ios::trunc);
-  if (!png || !out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()))) {
+  if (!nr_tools::writePngFile(*c, gOut / name)) {
     ++gFailures;
     std::fprintf(stderr, "cannot write %s\n", name.c_str());
   }

@@ -235,12 +235,30 @@ int Application::checkMailURL(const std::string& url) {
                      !std::isxdigit(static_cast<unsigned char>(url[i + 2]))))
       return kOpenURLErrorInvalid;
   }
+  // No address that a mail program could take for an option.
+  if (url.size() > kScheme.size() && url[kScheme.size()] == '-') return kOpenURLErrorInvalid;
   return kOpenURLOK;
 }
 
 bool Application::openURL(const std::string& url, int* error) {
   int e = checkWebURL(url);
   if (e == kOpenURLErrorScheme) e = checkMailURL(url);
+  if (e == kOpenURLOK) {
+    int rc = opener_ ? opener_(url) : spawnURLOpener(url);
+    if (rc != 0) e = kOpenURLErrorLaunch;
+  }
+  if (error) *error = e;
+  return e == kOpenURLOK;
+}
+
+bool Application::openMailURL(const std::string& url, int* error) {
+  int e = checkMailURL(url);
+  if (e == kOpenURLOK) {
+    // A recipient before any header fields.
+    const std::size_t start = std::string_view("mailto:").size();
+    const std::size_t end = url.find('?', start);
+    if (end == start || start == url.size()) e = kOpenURLErrorInvalid;
+  }
   if (e == kOpenURLOK) {
     int rc = opener_ ? opener_(url) : spawnURLOpener(url);
     if (rc != 0) e = kOpenURLErrorLaunch;

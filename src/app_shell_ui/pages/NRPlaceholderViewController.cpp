@@ -22,6 +22,7 @@ const char* NRScreenRequest::screenClassName(NRScreenKind kind) {
     case NRScreenKind::FaceKeyBoard: return "NRFaceKeyBoardController";
     case NRScreenKind::MailComposer: return "MailComposer";
     case NRScreenKind::OfficialAccount: return "NROfficialPelToViewController";
+    case NRScreenKind::AccountManage: return "NRAccountManageViewController";
   }
   return "ViewController";
 }

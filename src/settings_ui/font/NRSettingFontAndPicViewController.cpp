@@ -76,16 +76,10 @@ long NRSettingFontAndPicViewController::numberOfRowsInSection(pf::ui::TableView&
 std::shared_ptr<pf::ui::TableViewCell> NRSettingFontAndPicViewController::cellForRowAtIndexPath(
     pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
   if (indexPath.section == 1 && indexPath.row == 1) {
-    auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kSwitchCellId));
-    if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, kSwitchCellId);
-    cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::None);
-    cell->textLabel()->setText(localized("setting_pic_with_waterMark"));
-    auto& switcher = *cell->switcher();
-    switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
-    switcher.setOn(waterMarkOn());
-    switcher.addTarget(std::static_pointer_cast<NRSettingFontAndPicViewController>(shared_from_this()),
-                       &NRSettingFontAndPicViewController::switherValueDidChanged, pf::ui::kControlEventValueChanged);
-    return cell;
+    return NRSwitchTableViewCell::dequeue(tableView, kSwitchCellId, localized("setting_pic_with_waterMark"), 0,
+                                          waterMarkOn(),
+                                          std::static_pointer_cast<NRSettingFontAndPicViewController>(shared_from_this()),
+                                          &NRSettingFontAndPicViewController::switherValueDidChanged);
   }
   auto cell = tableView.dequeueReusableCellWithIdentifier(kNormalCellId);
   if (!cell) {

@@ -10,6 +10,7 @@
 #include "pf/ui/Switch.h"
 #include "settings_diagnostics/PreferenceNames.h"
 #include "settings_diagnostics/YLUserProfileManager.h"
+#include "settings_ui/NRPushValueBits.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
 #include "settings_ui/NRTimeSettingView.h"
 
@@ -89,26 +90,14 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingRemindAndPushViewController::cel
         pf::core::format("%02i:00~%02i:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
     return cell;
   }
-  auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kSwitcherCellId));
-  if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, kSwitcherCellId);
-  cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::None);
-  auto& switcher = *cell->switcher();
-  switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
-  if (indexPath.section == 0) {
-    cell->textLabel()->setText(localized("setting_shieldNullRefer"));
-    switcher.setTag(0);
-    switcher.setOn(shieldBlankRelayOn());
-    switcher.addTarget(self, &NRSettingRemindAndPushViewController::switherValueDidChanged,
-                       pf::ui::kControlEventValueChanged);
-  } else {
-    const int bit = pushBitForRow(indexPath.row);
-    cell->textLabel()->setText(localized(kPushTitles[indexPath.row]));
-    switcher.setTag(bit);
-    switcher.setOn((pushValue("pushValue") & bit) != 0);
-    switcher.addTarget(self, &NRSettingRemindAndPushViewController::cellSwitherValueChanged,
-                       pf::ui::kControlEventValueChanged);
-  }
-  return cell;
+  if (indexPath.section == 0)
+    return NRSwitchTableViewCell::dequeue(tableView, kSwitcherCellId, localized("setting_shieldNullRefer"), 0,
+                                          shieldBlankRelayOn(), self,
+                                          &NRSettingRemindAndPushViewController::switherValueDidChanged);
+  const int bit = pushBitForRow(indexPath.row);
+  return NRSwitchTableViewCell::dequeue(tableView, kSwitcherCellId, localized(kPushTitles[indexPath.row]), bit,
+                                        NRPushValueBits::isOn(bit), self,
+                                        &NRSettingRemindAndPushViewController::cellSwitherValueChanged);
 }
 
 std::optional<double> NRSettingRemindAndPushViewController::heightForHeaderInSection(pf::ui::TableView&,
@@ -160,12 +149,7 @@ void NRSettingRemindAndPushViewController::didSelectRowAtIndexPath(pf::ui::Table
 }
 
 void NRSettingRemindAndPushViewController::cellSwitherValueChanged(pf::ui::Control& sender) {
-  auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
-  if (!switcher) return;
-  const auto bit = static_cast<std::int32_t>(switcher->tag());
-  std::int32_t value = pushValue("pushValue");
-  value = switcher->isOn() ? (value | bit) : (value & ~bit);
-  logic()->setPushConfigValueWithKey(std::string("pushValue"), value);
+  NRPushValueBits::switchChanged(sender);
 }
 
 void NRSettingRemindAndPushViewController::switherValueDidChanged(pf::ui::Control& sender) {
@@ -200,55 +184,25 @@ void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::No
 
 void NRSettingRemindAndPushViewController::showTimePicker() {
   if (timeSettingView_) timeSettingView_->removeFromSuperview();
-  const Rect bounds = view()->bounds();
-  timeSettingView_ = NRTimeSettingView::initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, kPickerHeight));
+  timeSettingView_ = NRTimeSettingView::slideUpOver(view(), tableView_, kPickerHeight, kSlideDuration);
   std::weak_ptr<NRSettingRemindAndPushViewController> weak =
       std::static_pointer_cast<NRSettingRemindAndPushViewController>(shared_from_this());
   timeSettingView_->setToolbarDoneButton(weak_from_this(), [weak] {
     if (auto p = weak.lock()) p->onDoneButton();
   });
-  auto picker = timeSettingView_->startEndTimePicker();
-  picker->selectRow(pushValue("pushStrtTime"), 0, false);
-  picker->selectRow(pushValue("pushEndTime") - 1, 1, false);
-  view()->addSubview(timeSettingView_);
-  tableView_->setScrollEnabled(false);
-  auto table = tableView_;
-  auto pickerView = timeSettingView_;
-  pf::ui::View::animateWithDuration(kSlideDuration, [table, pickerView, bounds] {
-    Rect t = table->frame();
-    t.origin.y = -kPickerHeight;
-    table->setFrame(t);
-    Rect p = pickerView->frame();
-    p.origin.y = bounds.maxY() - kPickerHeight;
-    pickerView->setFrame(p);
-  });
 }
 
 void NRSettingRemindAndPushViewController::onDoneButton() {
   if (!timeSettingView_) return;
-  auto picker = timeSettingView_->startEndTimePicker();
-  logic()->setPushConfigValueWithKey(std::string("pushStrtTime"),
-                                     static_cast<std::int32_t>(picker->selectedRowInComponent(0)));
-  logic()->setPushConfigValueWithKey(std::string("pushEndTime"),
-                                     static_cast<std::int32_t>(picker->selectedRowInComponent(1) + 1));
+  timeSettingView_->storeHours();
   tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 2)}, pf::ui::TableViewRowAnimation::None);
-  const Rect bounds = view()->bounds();
-  auto table = tableView_;
   auto pickerView = timeSettingView_;
   std::weak_ptr<NRSettingRemindAndPushViewController> weak =
       std::static_pointer_cast<NRSettingRemindAndPushViewController>(shared_from_this());
-  pf::ui::View::animateWithDuration(
-      kSlideDuration,
-      [table, pickerView, bounds] {
-        table->setFrame(bounds);
-        Rect p = pickerView->frame();
-        p.origin.y = bounds.maxY();
-        pickerView->setFrame(p);
-      },
-      [weak, pickerView](bool) {
-        auto p = weak.lock();
-        if (p && p->timeSettingView_ == pickerView) p->timeSettingDidDisappear();
-      });
+  pickerView->slideDownOutOf(view(), tableView_, kSlideDuration, [weak, pickerView] {
+    auto p = weak.lock();
+    if (p && p->timeSettingView_ == pickerView) p->timeSettingDidDisappear();
+  });
 }
 
 void NRSettingRemindAndPushViewController::timeSettingDidDisappear() {

@@ -1,8 +1,10 @@
 #include "settings_ui/NRTimeSettingView.h"
 
+#include "logic_facade/NRLogicService.h"
 #include "pf/core/Format.h"
 #include "pf/ui/BarItems.h"
 #include "pf/ui/NavigationBar.h"
+#include "pf/ui/TableView.h"
 
 using pf::gfx::Rect;
 
@@ -63,4 +65,58 @@ void NRTimeSettingView::didSelectRow(pf::ui::PickerView& picker, long row, long 
   } else {
     picker.selectRow(row, 1, true);  // end = start + 1
   }
+}
+
+// ---- the push pages' picker ----
+
+namespace {
+std::int32_t pushValue(const char* key) {
+  return NRLogicService::shareService()->getPushConfigValueWithKey(std::string(key));
+}
+}  // namespace
+
+std::shared_ptr<NRTimeSettingView> NRTimeSettingView::slideUpOver(const std::shared_ptr<pf::ui::View>& host,
+                                                                  const std::shared_ptr<pf::ui::TableView>& table,
+                                                                  double height, double duration) {
+  const Rect bounds = host->bounds();
+  auto picker = initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, height));
+  picker->startEndTimePicker()->selectRow(pushValue("pushStrtTime"), 0, false);
+  picker->startEndTimePicker()->selectRow(pushValue("pushEndTime") - 1, 1, false);
+  host->addSubview(picker);
+  table->setScrollEnabled(false);
+  pf::ui::View::animateWithDuration(duration, [table, picker, bounds, height] {
+    Rect t = table->frame();
+    t.origin.y = -height;
+    table->setFrame(t);
+    Rect p = picker->frame();
+    p.origin.y = bounds.maxY() - height;
+    picker->setFrame(p);
+  });
+  return picker;
+}
+
+void NRTimeSettingView::storeHours() const {
+  auto logic = NRLogicService::shareService();
+  logic->setPushConfigValueWithKey(std::string("pushStrtTime"),
+                                   static_cast<std::int32_t>(startEndTimePicker_->selectedRowInComponent(0)));
+  logic->setPushConfigValueWithKey(std::string("pushEndTime"),
+                                   static_cast<std::int32_t>(startEndTimePicker_->selectedRowInComponent(1) + 1));
+}
+
+void NRTimeSettingView::slideDownOutOf(const std::shared_ptr<pf::ui::View>& host,
+                                       const std::shared_ptr<pf::ui::TableView>& table, double duration,
+                                       std::function<void()> completion) {
+  const Rect bounds = host->bounds();
+  auto self = std::static_pointer_cast<NRTimeSettingView>(shared_from_this());
+  pf::ui::View::animateWithDuration(
+      duration,
+      [table, self, bounds] {
+        table->setFrame(bounds);
+        Rect p = self->frame();
+        p.origin.y = bounds.maxY();
+        self->setFrame(p);
+      },
+      [completion = std::move(completion)](bool) {
+        if (completion) completion();
+      });
 }

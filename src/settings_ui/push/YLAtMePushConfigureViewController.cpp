@@ -5,6 +5,7 @@
 #include "pf/gfx/Font.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Switch.h"
+#include "settings_ui/NRPushValueBits.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
 
 namespace {
@@ -45,33 +46,21 @@ long YLAtMePushConfigureViewController::numberOfRowsInSection(pf::ui::TableView&
 
 std::shared_ptr<pf::ui::TableViewCell> YLAtMePushConfigureViewController::cellForRowAtIndexPath(
     pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier("atMeCell"));
-  if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, "atMeCell");
   const int bit = bitForRow(indexPath.row);
-  cell->textLabel()->setText(indexPath.row < 3 ? localized(kTitles[indexPath.row]) : std::string());
+  auto cell = NRSwitchTableViewCell::dequeue(tableView, "atMeCell",
+                                             indexPath.row < 3 ? localized(kTitles[indexPath.row]) : std::string(), bit,
+                                             NRPushValueBits::isOn(bit),
+                                             std::static_pointer_cast<YLAtMePushConfigureViewController>(shared_from_this()),
+                                             &YLAtMePushConfigureViewController::switchChanged);
   cell->textLabel()->setFont(pf::gfx::Font::boldSystemFont(16));
-  auto& switcher = *cell->switcher();
-  switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
-  switcher.setTag(bit);
-  switcher.setOn((NRLogicService::shareService()->getPushConfigValueWithKey(std::string("pushValue")) & bit) != 0);
-  switcher.addTarget(std::static_pointer_cast<YLAtMePushConfigureViewController>(shared_from_this()),
-                     &YLAtMePushConfigureViewController::switchChanged, pf::ui::kControlEventValueChanged);
   return cell;
 }
 
 void YLAtMePushConfigureViewController::switchChanged(pf::ui::Control& sender) {
   auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
   if (!switcher) return;
-  auto logic = NRLogicService::shareService();
   const auto bit = static_cast<std::int32_t>(switcher->tag());
-  std::int32_t value = logic->getPushConfigValueWithKey(std::string("pushValue"));
-  if (!switcher->isOn()) {
-    value &= ~bit;
-  } else if (bit == 16) {
-    value |= kAllMentions;  // everybody includes the other two
-  } else {
-    value |= bit;
-  }
-  logic->setPushConfigValueWithKey(std::string("pushValue"), value);
+  // Everybody includes the other two.
+  NRPushValueBits::setOn(bit == 16 && switcher->isOn() ? kAllMentions : bit, switcher->isOn());
   if (bit == 16 && switcher->isOn() && tableView_) tableView_->reloadData();
 }

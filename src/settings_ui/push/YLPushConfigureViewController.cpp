@@ -7,6 +7,7 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/Switch.h"
+#include "settings_ui/NRPushValueBits.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
 #include "settings_ui/NRTimeSettingView.h"
 #include "settings_ui/YLAtMePushConfigureViewController.h"
@@ -78,16 +79,11 @@ std::shared_ptr<pf::ui::View> YLPushConfigureViewController::viewForHeaderInSect
 std::shared_ptr<pf::ui::TableViewCell> YLPushConfigureViewController::cellForRowAtIndexPath(
     pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
   if (indexPath.section == 0 && indexPath.row == 0) {
-    auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier("switchCell"));
-    if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, "switchCell");
-    cell->textLabel()->setText(localized("str_private_message"));
+    auto cell = NRSwitchTableViewCell::dequeue(tableView, "switchCell", localized("str_private_message"), 1,
+                                               NRPushValueBits::isOn(1),
+                                               std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this()),
+                                               &YLPushConfigureViewController::privateMessageSwitchChanged);
     cell->textLabel()->setFont(pf::gfx::Font::boldSystemFont(16));
-    auto& switcher = *cell->switcher();
-    switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
-    switcher.setTag(1);
-    switcher.setOn((pushValue("pushValue") & 1) != 0);
-    switcher.addTarget(std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this()),
-                       &YLPushConfigureViewController::privateMessageSwitchChanged, pf::ui::kControlEventValueChanged);
     return cell;
   }
   auto cell = tableView.dequeueReusableCellWithIdentifier("normalCell");
@@ -110,11 +106,7 @@ std::shared_ptr<pf::ui::TableViewCell> YLPushConfigureViewController::cellForRow
 }
 
 void YLPushConfigureViewController::privateMessageSwitchChanged(pf::ui::Control& sender) {
-  auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
-  if (!switcher) return;
-  std::int32_t value = pushValue("pushValue");
-  value = switcher->isOn() ? (value | 1) : (value & ~1);
-  logic()->setPushConfigValueWithKey(std::string("pushValue"), value);
+  NRPushValueBits::switchChanged(sender);
 }
 
 void YLPushConfigureViewController::didSelectRowAtIndexPath(pf::ui::TableView& tableView,
@@ -125,26 +117,11 @@ void YLPushConfigureViewController::didSelectRowAtIndexPath(pf::ui::TableView& t
     if (auto nav = navigationController()) nav->pushViewController(mention_, true);
   } else if (indexPath.section == 1) {
     if (timeSettingView_) timeSettingView_->removeFromSuperview();
-    const Rect bounds = view()->bounds();
-    timeSettingView_ = NRTimeSettingView::initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, kPickerHeight));
+    timeSettingView_ = NRTimeSettingView::slideUpOver(view(), tableView_, kPickerHeight, kSlideDuration);
     std::weak_ptr<YLPushConfigureViewController> weak =
         std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());
     timeSettingView_->setToolbarDoneButton(weak_from_this(), [weak] {
       if (auto p = weak.lock()) p->onDoneButton();
-    });
-    timeSettingView_->startEndTimePicker()->selectRow(pushValue("pushStrtTime"), 0, false);
-    timeSettingView_->startEndTimePicker()->selectRow(pushValue("pushEndTime") - 1, 1, false);
-    view()->addSubview(timeSettingView_);
-    tableView_->setScrollEnabled(false);
-    auto table = tableView_;
-    auto picker = timeSettingView_;
-    pf::ui::View::animateWithDuration(kSlideDuration, [table, picker, bounds] {
-      Rect t = table->frame();
-      t.origin.y = -kPickerHeight;
-      table->setFrame(t);
-      Rect p = picker->frame();
-      p.origin.y = bounds.maxY() - kPickerHeight;
-      picker->setFrame(p);
     });
   } else if (indexPath.section == 2 && indexPath.row != pushValue("pushValidateTime")) {
     logic()->setPushConfigValueWithKey(std::string("pushValidateTime"), static_cast<std::int32_t>(indexPath.row));
@@ -154,32 +131,18 @@ void YLPushConfigureViewController::didSelectRowAtIndexPath(pf::ui::TableView& t
 
 void YLPushConfigureViewController::onDoneButton() {
   if (!timeSettingView_) return;
-  auto picker = timeSettingView_->startEndTimePicker();
-  logic()->setPushConfigValueWithKey(std::string("pushStrtTime"),
-                                     static_cast<std::int32_t>(picker->selectedRowInComponent(0)));
-  logic()->setPushConfigValueWithKey(std::string("pushEndTime"),
-                                     static_cast<std::int32_t>(picker->selectedRowInComponent(1) + 1));
+  timeSettingView_->storeHours();
   if (auto cell = tableView_->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 1)))
     cell->textLabel()->setText(
         pf::core::format("%02i:00~%02i:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
-  const Rect bounds = view()->bounds();
-  auto table = tableView_;
   auto sheet = timeSettingView_;
   std::weak_ptr<YLPushConfigureViewController> weak =
       std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());
-  pf::ui::View::animateWithDuration(
-      kSlideDuration,
-      [table, sheet, bounds] {
-        table->setFrame(bounds);
-        Rect p = sheet->frame();
-        p.origin.y = bounds.maxY();
-        sheet->setFrame(p);
-      },
-      [weak, sheet](bool) {
-        auto p = weak.lock();
-        if (!p || p->timeSettingView_ != sheet) return;
-        sheet->removeFromSuperview();
-        p->timeSettingView_.reset();
-        p->tableView_->setScrollEnabled(true);
-      });
+  sheet->slideDownOutOf(view(), tableView_, kSlideDuration, [weak, sheet] {
+    auto p = weak.lock();
+    if (!p || p->timeSettingView_ != sheet) return;
+    sheet->removeFromSuperview();
+    p->timeSettingView_.reset();
+    p->tableView_->setScrollEnabled(true);
+  });
 }

@@ -30,6 +30,7 @@ enum class NRScreenKind : int {
   FaceKeyBoard = 10,   // the emoticon keyboard
   MailComposer = 11,   // mail sharing
   OfficialAccount = 12,  // the service's official account, from the settings
+  AccountManage = 13,  // the accounts of the device (settings); see NRAccountManagePage
 };
 
 struct NRScreenRequest {

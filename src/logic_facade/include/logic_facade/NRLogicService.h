@@ -55,6 +55,7 @@
 #include "logic_facade/NRShieldNullReferProtocol.h"
 #include "logic_facade/NRShieldRemindManagerProtocol.h"
 #include "logic_facade/NRUpdateUserFlagManagerProtocol.h"
+#include "logic_facade/NRUpdateCheckManagerProtocol.h"
 #include "logic/NRUnreadCounterProtocol.h"
 #include "pf/core/Object.h"
 

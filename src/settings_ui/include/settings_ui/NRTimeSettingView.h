@@ -13,6 +13,7 @@
 
 namespace pf::ui {
 class BarButtonItem;
+class TableView;
 class Toolbar;
 }  // namespace pf::ui
 
@@ -32,6 +33,19 @@ class NRTimeSettingView : public pf::ui::View,
   void setToolbarDoneButton(std::weak_ptr<const void> owner, std::function<void()> action);
   const std::shared_ptr<pf::ui::PickerView>& startEndTimePicker() const { return startEndTimePicker_; }
   const std::shared_ptr<pf::ui::Toolbar>& toolbar() const { return addtionalToolbar_; }
+
+  // The push pages' use: a picker `height` high (toolbar included) showing
+  // the stored hours slides up from the bottom of `host` while its table
+  // moves up by as much and stops scrolling.
+  static std::shared_ptr<NRTimeSettingView> slideUpOver(const std::shared_ptr<pf::ui::View>& host,
+                                                        const std::shared_ptr<pf::ui::TableView>& table, double height,
+                                                        double duration);
+  // Stores the wheels' hours as the push period.
+  void storeHours() const;
+  // Slides down out of `host`, the table back in place; at the end the
+  // completion runs (the page drops the picker and lets its table scroll).
+  void slideDownOutOf(const std::shared_ptr<pf::ui::View>& host, const std::shared_ptr<pf::ui::TableView>& table,
+                      double duration, std::function<void()> completion);
 
   long numberOfComponentsInPickerView(pf::ui::PickerView& picker) override;
   long numberOfRowsInComponent(pf::ui::PickerView& picker, long component) override;

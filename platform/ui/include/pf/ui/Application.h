@@ -153,6 +153,9 @@ class Application : public Responder {
     return checkWebURL(url) == kOpenURLOK || checkMailURL(url) == kOpenURLOK;
   }
   bool openURL(const std::string& url, int* error = nullptr);
+  // Mail links only: a "mailto:" address with a recipient goes to the same
+  // opener; anything else is refused.
+  bool openMailURL(const std::string& url, int* error = nullptr);
 
   // Whether a mail composer can send mail here (a setting; there is no mail
   // account on this platform unless one is configured, so NO by default).

@@ -1,0 +1,236 @@
+// The settings screen in the running application: the real application
+// delegate behind the root page, on the loopback command server with the
+// virtual clock. Quitting the only account from the screen ends at the login
+// screen; leaving the push page sends the push settings with the device
+// token of the push registration.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "../app_shell_ui/LoginUiTestSupport.h"
+#include "app_shell_ui/NRLeftSideView.h"
+#include "app_shell_ui/NRLoginViewController.h"
+#include "app_shell_ui/NRMajorViewController.h"
+#include "app_shell_ui/NRNaviBar.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRShellHooks.h"
+#include "app_shell_ui/NRSplashView.h"
+#include "app_shell_ui/NRStatusBarOverlay.h"
+#include "app_shell_ui/PelToAppDelegate.h"
+#include "app_shell_ui/PelToAppMain.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/NRConfig.h"
+#include "logic/NRPushManager.h"
+#include "logic/NRUnreadController.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/NavigationBar.h"
+#include "pf/ui/Switch.h"
+#include "pf/ui/TableViewCell.h"
+#include "settings_ui/NRSettingRemindAndPushViewController.h"
+#include "settings_ui/NRSettingViewController.h"
+#include "settings_ui/NRSwitchTableViewCell.h"
+#include "settings_ui/SettingsUiRegistration.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using nrtest::CommandReply;
+using pf::gfx::Rect;
+using pf::ui::IndexPath;
+
+namespace {
+
+pf::core::Bytes deviceToken() { return pf::core::Bytes(32, 0xA5); }
+
+// The push manager as the facade reaches it, recording what each report of
+// the device token would send.
+class PushRecorder : public NRPushManager {
+ public:
+  struct Report {
+    pf::core::Bytes token;
+    bool on;
+    std::int32_t pushValue, beginHour, endHour;
+  };
+  void setPushMsgToServer(const pf::core::Bytes& token, bool on) override {
+    reports.push_back({token, on, getPushConfigValueWithKey(std::string("pushValue")),
+                       getPushConfigValueWithKey(std::string("pushStrtTime")),
+                       getPushConfigValueWithKey(std::string("pushEndTime"))});
+    NRPushManager::setPushMsgToServer(token, on);
+  }
+  std::vector<Report> reports;
+};
+
+class SettingAppTest : public login_ui_test::LoginUiFixture {
+ protected:
+  void SetUp() override {
+    LoginUiFixture::SetUp();
+    NRPageFactory::reset();
+    NRShellHooks::reset();
+    NRUnreadController::setSharedInstance(std::make_shared<NRUnreadController>());
+    push_ = std::make_shared<PushRecorder>();
+    previousPush_ = NRPushManager::setSharedManager(push_);
+    PelToAppDelegate::Hooks hooks;
+    hooks.pushDeviceToken = [] { return std::optional<pf::core::Bytes>(deviceToken()); };
+    PelToAppDelegate::setHooks(std::move(hooks));
+    // Every command gets an empty good answer; the push settings cannot be fetched.
+    server_.setHandler([](const nrtest::CommandRecord&) { return CommandReply::answer(logic_test::AnswerPacket()); });
+    server_.setCommandHandler("checkForUpDate", [](const nrtest::CommandRecord&) {
+      logic_test::AnswerPacket answer;
+      answer.ret(1);
+      return CommandReply::answer(answer);
+    });
+    server_.setCommandHandler("getPushMsg", [](const nrtest::CommandRecord&) { return CommandReply::httpError(500); });
+  }
+  void TearDown() override {
+    if (delegate_) {
+      if (auto nav = delegate_->winRootViewController(); nav && nav->presentedViewController())
+        nav->dismissViewControllerAnimated(false);
+      if (auto major = delegate_->majorViewController(); major && major->presentedViewController())
+        major->dismissViewControllerAnimated(false);
+      delegate_->majorViewController()->releaseMembers();
+      delegate_->closeAndReleaseLoginView();
+      if (auto w = delegate_->window()) pf::ui::ViewController::setRootViewController(w, nullptr);
+    }
+    pf::ui::Application::sharedApplication().setDelegate(nullptr);
+    delegate_.reset();
+    touches_.reset();
+    nav_.reset();
+    window_.reset();
+    advance(1);
+    NRStatusBarOverlay::releaseSharedInstance();
+    NRUnreadController::shareInstance()->stopTimer();
+    NRUnreadController::setSharedInstance(nullptr);
+    NRUnreadController::setLatestConfigurationRequest(nullptr);
+    NRPushManager::setSharedManager(previousPush_);
+    PelToAppDelegate::setHooks({});
+    NRPageFactory::reset();
+    NRShellHooks::reset();
+    clock_->advance(1);
+    LoginUiFixture::TearDown();
+  }
+
+  // A stored account logged in behind the splash, the settings registered.
+  void launchLoggedIn() {
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId("alice");
+    ASSERT_EQ(NRConfig::addNewLoginUser(account), kNRConfigOk);
+    ASSERT_EQ(NRConfig::loadConfigByUn("alice"), kNRConfigOk);
+    NRConfig::saveHadShownGuideCurrentVersion();
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
+    delegate_ = PelToAppLaunch();
+    ASSERT_TRUE(delegate_);
+#if defined(__SANITIZE_ADDRESS__)
+    // Crash capture's alternate signal stack lives as long as the process.
+    stack_t altStack{};
+    if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
+#endif
+    registerSettingsUi();
+    window_ = delegate_->window();
+    nav_ = delegate_->winRootViewController();
+    settle();
+    touches_ = std::make_unique<pf::ui::TouchInjector>(window_, clock_);
+    ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+    advance(NRSplashView::kSplashDuration + 0.1);
+    ASSERT_EQ(delegate_->loginFinishCount(), 1);
+    ASSERT_FALSE(delegate_->loginViewController());
+  }
+
+  template <class V>
+  void tap(const std::shared_ptr<V>& view) {
+    const Rect b = view->bounds();
+    touches_->tap(view->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr));
+    settle();
+  }
+  // The settings screen from the root page's settings tool.
+  void openSettings() {
+    auto major = delegate_->majorViewController();
+    tap(major->leftSideView()->navigationBar()->clickBtns()[2]);
+    advance(1);
+    settle();
+    sheet_ = std::dynamic_pointer_cast<pf::ui::NavigationController>(major->presentedViewController());
+    ASSERT_TRUE(sheet_);
+    screen_ = std::dynamic_pointer_cast<NRSettingViewController>(sheet_->viewControllers().front());
+    ASSERT_TRUE(screen_);
+  }
+  void tapRow(const std::shared_ptr<pf::ui::TableView>& table, long row, long section) {
+    const auto path = IndexPath::indexPathForRow(row, section);
+    table->scrollToRowAtIndexPath(path, pf::ui::TableViewScrollPosition::Middle, false);
+    settle();
+    const Rect r = table->rectForRowAtIndexPath(path);
+    touches_->tap(table->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}, nullptr));
+    settle();
+  }
+
+  std::shared_ptr<PelToAppDelegate> delegate_;
+  std::shared_ptr<PushRecorder> push_;
+  std::shared_ptr<NRPushManager> previousPush_;
+  std::shared_ptr<pf::ui::NavigationController> sheet_;
+  std::shared_ptr<NRSettingViewController> screen_;
+};
+
+TEST_F(SettingAppTest, QuittingTheOnlyAccountEndsAtTheLoginScreen) {
+  launchLoggedIn();
+  openSettings();
+  EXPECT_EQ(screen_->delegate(), std::static_pointer_cast<YLAccountControlProtocol>(delegate_));
+  tapRow(screen_->tableSettingView(), 1, 0);
+  auto alert = screen_->alert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), localized("setting_sure_to_quit"));
+  ASSERT_TRUE(alert->pressButtonAtIndex(alert->firstOtherButtonIndex()));
+  advance(1);
+  settle();
+  EXPECT_FALSE(delegate_->majorViewController()->presentedViewController());
+  ASSERT_TRUE(delegate_->loginViewController());
+  EXPECT_EQ(nav_->topViewController(), delegate_->loginViewController());
+  EXPECT_TRUE(NRConfig::createAllLoginUsers().empty());
+}
+
+TEST_F(SettingAppTest, LeavingThePushPageSendsThePushSettingsWithTheDeviceToken) {
+  launchLoggedIn();
+  openSettings();
+  tapRow(screen_->tableSettingView(), 1, 1);
+  advance(1);
+  settle();
+  auto page = std::dynamic_pointer_cast<NRSettingRemindAndPushViewController>(sheet_->topViewController());
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([] { return NRPushManager::shareManager()->pushDic().has_value(); }));
+  page->tableView()->reloadData();
+  settle();
+  // The following reminder (bit 8) off: the defaults 1, 8 and 4 become 5.
+  auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
+      page->tableView()->cellForRowAtIndexPath(IndexPath::indexPathForRow(1, 1)));
+  ASSERT_TRUE(cell);
+  ASSERT_EQ(cell->switcher()->tag(), 8);
+  tap(cell->switcher());
+  advance(0.5);
+  ASSERT_FALSE(cell->switcher()->isOn());
+
+  int saves = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      &saves, "NotificationForSavePushConfig", [&](const pf::core::Notification&) { ++saves; });
+  const std::size_t before = push_->reports.size();
+  tap(sheet_->navigationBar()->backButton());
+  advance(1);
+  settle();
+  EXPECT_EQ(sheet_->topViewController(), screen_);
+  EXPECT_EQ(saves, 1);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(&saves);
+  // The save goes out with the token of the push registration. (A registration
+  // still queued from before may report too; the save's report has the new bits.)
+  auto saved = [&]() -> const PushRecorder::Report* {
+    for (std::size_t i = before; i < push_->reports.size(); ++i)
+      if (push_->reports[i].pushValue == 5) return &push_->reports[i];
+    return nullptr;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return saved() != nullptr; }));
+  const auto& report = *saved();
+  EXPECT_EQ(report.token, deviceToken());
+  EXPECT_TRUE(report.on);
+  EXPECT_EQ(report.beginHour, 9);
+  EXPECT_EQ(report.endHour, 21);
+}
+
+}  // namespace
