@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr MsgTypeParam kHome{0, 0, 0, 0};
+constexpr MsgTypeParam kHomeInTimelineStoreTest{0, 0, 0, 0};
 constexpr std::int64_t kNoRef = INT64_MAX;
 constexpr std::int32_t kNewest = INT32_MAX;
 
@@ -178,7 +178,7 @@ TEST_F(TimelineStoreTest, PictureInfosAreKeptOnPicturePages) {
 
 TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
   ASSERT_EQ(store_->saveMessages({message(1, 100), message(2, 90), message(3, 90), message(4, 80), message(5, 70)}, {},
-                                 {}, kHome),
+                                 {}, kHomeInTimelineStoreTest),
             kNRStoreOk);
   struct Case {
     std::int32_t count;
@@ -196,7 +196,7 @@ TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
       {10, kNoRef, 69, {}},
   };
   for (const auto& c : cases) {
-    auto p = read(kHome, c.count, c.refId, c.refTime);
+    auto p = read(kHomeInTimelineStoreTest, c.count, c.refId, c.refTime);
     EXPECT_EQ(ids(p.messages), c.expected) << c.count << " " << c.refId << " " << c.refTime;
   }
 }
@@ -204,9 +204,9 @@ TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
 TEST_F(TimelineStoreTest, QuotedMessagesAndAccountsComeByBatch) {
   ASSERT_EQ(store_->saveMessages({message(1, 100, 7), message(2, 90, 8), message(3, 80, 9)},
                                  {message(11, 50, 7), message(12, 50, 8), message(13, 50, 9)},
-                                 {account("a", 7), account("b", 7), account("c", 8), account("d", 9)}, kHome),
+                                 {account("a", 7), account("b", 7), account("c", 8), account("d", 9)}, kHomeInTimelineStoreTest),
             kNRStoreOk);
-  auto p = read(kHome, 2);  // messages of batches 7 and 8 only
+  auto p = read(kHomeInTimelineStoreTest, 2);  // messages of batches 7 and 8 only
   EXPECT_EQ(ids(p.messages), (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(ids(p.refMessages), (std::vector<std::int64_t>{11, 12}));
   ASSERT_EQ(p.accounts->size(), 3u);
@@ -220,19 +220,19 @@ TEST_F(TimelineStoreTest, QuotedMessagesAndAccountsComeByBatch) {
   NRRefAcctDict accts;
   NRMessageList messages, refMessages;
   NRSimpleAccountList accounts;
-  store_->getMessage(kHome, 1, kNoRef, kNewest, &refs, &accts, &messages, &refMessages, &accounts);
+  store_->getMessage(kHomeInTimelineStoreTest, 1, kNoRef, kNewest, &refs, &accts, &messages, &refMessages, &accounts);
   EXPECT_EQ(ids(refs.at(7)), std::vector<std::int64_t>{11});
   EXPECT_TRUE(refs.count(99));
 }
 
 TEST_F(TimelineStoreTest, SavingReplacesThePageAndItsSideRows) {
   auto first = fullMessage(1);
-  ASSERT_EQ(store_->saveMessages({first}, {fullMessage(2)}, {account("a")}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages({first}, {fullMessage(2)}, {account("a")}, kHomeInTimelineStoreTest), kNRStoreOk);
   EXPECT_EQ(rows("ImageUrls"), 4);  // two of the message, two of the quoted message
   auto second = message(3, 50);
   second->setImageUrls(NRMakeList<std::string>({"http://only"}));
-  ASSERT_EQ(store_->saveMessages({second}, {}, {}, kHome), kNRStoreOk);
-  auto p = read(kHome);
+  ASSERT_EQ(store_->saveMessages({second}, {}, {}, kHomeInTimelineStoreTest), kNRStoreOk);
+  auto p = read(kHomeInTimelineStoreTest);
   EXPECT_EQ(ids(p.messages), std::vector<std::int64_t>{3});
   EXPECT_TRUE(p.refMessages->empty());
   EXPECT_TRUE(p.accounts->empty());
@@ -263,7 +263,7 @@ TEST_F(TimelineStoreTest, GroupPagesAreKeptApartAndClearedAlone) {
   ASSERT_EQ(store_->saveMessages({fullMessage(1)}, {}, {account("a", 42)}, group7), kNRStoreOk);
   ASSERT_EQ(store_->saveMessages({fullMessage(1)}, {}, {account("b", 42)}, group8), kNRStoreOk);
   // Home pages are untouched by group operations.
-  ASSERT_EQ(store_->saveMessages({message(5, 10)}, {}, {}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages({message(5, 10)}, {}, {}, kHomeInTimelineStoreTest), kNRStoreOk);
 
   ASSERT_EQ(store_->clearMsgDataForPage(group7), kNRStoreOk);
   EXPECT_TRUE(read(group7).messages->empty());
@@ -279,7 +279,7 @@ TEST_F(TimelineStoreTest, GroupPagesAreKeptApartAndClearedAlone) {
   EXPECT_TRUE(m.shareInfo());
   ASSERT_EQ(p.accounts->size(), 1u);
   EXPECT_EQ(p.accounts->front()->accountId(), "b");
-  EXPECT_EQ(ids(read(kHome).messages), std::vector<std::int64_t>{5});
+  EXPECT_EQ(ids(read(kHomeInTimelineStoreTest).messages), std::vector<std::int64_t>{5});
 }
 
 TEST_F(TimelineStoreTest, PageTypesWithoutEntitiesStoreNothing) {
@@ -293,7 +293,7 @@ TEST_F(TimelineStoreTest, PageTypesWithoutEntitiesStoreNothing) {
   EXPECT_EQ(messages, sentinel);  // outs untouched
   EXPECT_EQ(refMessages, sentinel);
   EXPECT_EQ(accounts, nullptr);
-  EXPECT_TRUE(read(kHome).messages->empty());
+  EXPECT_TRUE(read(kHomeInTimelineStoreTest).messages->empty());
 }
 
 TEST_F(TimelineStoreTest, TheGroupListKeepsItsOrder) {
@@ -322,10 +322,10 @@ TEST_F(TimelineStoreTest, TheGroupListKeepsItsOrder) {
 TEST_F(TimelineStoreTest, WithoutAnAccountNothingIsReadOrWritten) {
   store_->cleanup();
   NRMessageList messages;
-  EXPECT_EQ(store_->getMessage(kHome, 10, kNoRef, kNewest, nullptr, nullptr, &messages, nullptr, nullptr),
+  EXPECT_EQ(store_->getMessage(kHomeInTimelineStoreTest, 10, kNoRef, kNewest, nullptr, nullptr, &messages, nullptr, nullptr),
             kNRStoreErrorNoStore);
   EXPECT_EQ(messages, nullptr);
-  EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHome), kNRStoreErrorNoStore);
+  EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHomeInTimelineStoreTest), kNRStoreErrorNoStore);
   EXPECT_EQ(store_->loadAllTimelineMsgGroupInfo(), nullptr);
   EXPECT_TRUE(failures_.empty());
 }

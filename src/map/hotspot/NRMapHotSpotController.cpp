@@ -5,8 +5,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRMapHotSpotController>& sharedSlot() {
+std::mutex sharedMapHotSpotControllerMutex;
+std::shared_ptr<NRMapHotSpotController>& sharedMapHotSpotControllerSlot() {
   static std::shared_ptr<NRMapHotSpotController> slot;
   return slot;
 }
@@ -14,16 +14,16 @@ std::shared_ptr<NRMapHotSpotController>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRMapHotSpotController> NRMapHotSpotController::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedMapHotSpotControllerMutex);
+  auto& slot = sharedMapHotSpotControllerSlot();
   if (!slot) slot = std::make_shared<NRMapHotSpotController>();
   return slot;
 }
 
 std::shared_ptr<NRMapHotSpotController> NRMapHotSpotController::setSharedInstance(
     std::shared_ptr<NRMapHotSpotController> controller) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(controller));
+  std::lock_guard<std::mutex> g(sharedMapHotSpotControllerMutex);
+  return std::exchange(sharedMapHotSpotControllerSlot(), std::move(controller));
 }
 
 NRMapHotSpotController::NRMapHotSpotController() = default;

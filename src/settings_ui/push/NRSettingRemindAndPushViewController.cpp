@@ -18,11 +18,11 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInSettingRemindAndPushViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
-std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
+std::shared_ptr<NRLogicService> logicInSettingRemindAndPushViewController() { return NRLogicService::shareService(); }
 
-std::int32_t pushValue(const char* key) { return logic()->getPushConfigValueWithKey(std::string(key)); }
+std::int32_t pushValue(const char* key) { return logicInSettingRemindAndPushViewController()->getPushConfigValueWithKey(std::string(key)); }
 
 constexpr int kPushBits[] = {1, 8, 4, 16};
 constexpr const char* kPushTitles[] = {"setting_push_alert_private_msg", "setting_push_alert_following",
@@ -67,11 +67,11 @@ void NRSettingRemindAndPushViewController::viewDidLoad() {
   tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
   view()->addSubview(tableView_);
-  setTitle(localized("setting_@_remind_title"));
-  logic()->initOrRestorePushParameter();
+  setTitle(localizedInSettingRemindAndPushViewController("setting_@_remind_title"));
+  logicInSettingRemindAndPushViewController()->initOrRestorePushParameter();
 }
 
-void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logic()->onSaveConfigure(); }
+void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logicInSettingRemindAndPushViewController()->onSaveConfigure(); }
 
 long NRSettingRemindAndPushViewController::numberOfSectionsInTableView(pf::ui::TableView&) { return 3; }
 
@@ -95,14 +95,14 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingRemindAndPushViewController::cel
   auto& switcher = *cell->switcher();
   switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
   if (indexPath.section == 0) {
-    cell->textLabel()->setText(localized("setting_shieldNullRefer"));
+    cell->textLabel()->setText(localizedInSettingRemindAndPushViewController("setting_shieldNullRefer"));
     switcher.setTag(0);
     switcher.setOn(shieldBlankRelayOn());
     switcher.addTarget(self, &NRSettingRemindAndPushViewController::switherValueDidChanged,
                        pf::ui::kControlEventValueChanged);
   } else {
     const int bit = pushBitForRow(indexPath.row);
-    cell->textLabel()->setText(localized(kPushTitles[indexPath.row]));
+    cell->textLabel()->setText(localizedInSettingRemindAndPushViewController(kPushTitles[indexPath.row]));
     switcher.setTag(bit);
     switcher.setOn((pushValue("pushValue") & bit) != 0);
     switcher.addTarget(self, &NRSettingRemindAndPushViewController::cellSwitherValueChanged,
@@ -130,7 +130,7 @@ std::shared_ptr<pf::ui::View> NRSettingRemindAndPushViewController::viewForHeade
   label->setFont(pf::gfx::Font::systemFont(17));
   label->setTextColor(Color::rgb255(101, 113, 127));
   label->setBackgroundColor(Color::clear());
-  label->setText(localized(section == 1 ? "setting_push_message" : "str_notify_receive_time"));
+  label->setText(localizedInSettingRemindAndPushViewController(section == 1 ? "setting_push_message" : "str_notify_receive_time"));
   header->addSubview(label);
   return header;
 }
@@ -143,7 +143,7 @@ std::shared_ptr<pf::ui::View> NRSettingRemindAndPushViewController::viewForFoote
   label->setTextColor(Color::rgb255(112, 125, 140));
   label->setBackgroundColor(Color::clear());
   label->setTextAlignment(pf::gfx::TextAlignment::Center);
-  label->setText(localized("setting_open_APN_alert"));
+  label->setText(localizedInSettingRemindAndPushViewController("setting_open_APN_alert"));
   return label;
 }
 
@@ -165,13 +165,13 @@ void NRSettingRemindAndPushViewController::cellSwitherValueChanged(pf::ui::Contr
   const auto bit = static_cast<std::int32_t>(switcher->tag());
   std::int32_t value = pushValue("pushValue");
   value = switcher->isOn() ? (value | bit) : (value & ~bit);
-  logic()->setPushConfigValueWithKey(std::string("pushValue"), value);
+  logicInSettingRemindAndPushViewController()->setPushConfigValueWithKey(std::string("pushValue"), value);
 }
 
 void NRSettingRemindAndPushViewController::switherValueDidChanged(pf::ui::Control& sender) {
   auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
   if (!switcher) return;
-  logic()->shieldNullReferWithType(switcher->isOn() ? 1 : 2);
+  logicInSettingRemindAndPushViewController()->shieldNullReferWithType(switcher->isOn() ? 1 : 2);
 }
 
 void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::Notification& n) {
@@ -185,12 +185,12 @@ void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::No
   auto tips = NRTipsView::shareInstance();
   if (success) {
     if (status == 1) {
-      tips->showFinishTips(localized("setting_shield_null_refer_finish"), 1, true);
+      tips->showFinishTips(localizedInSettingRemindAndPushViewController("setting_shield_null_refer_finish"), 1, true);
     } else if (status == 0) {
-      tips->showFinishTips(localized("setting_unshield_null_refer_finish"), 1, true);
+      tips->showFinishTips(localizedInSettingRemindAndPushViewController("setting_unshield_null_refer_finish"), 1, true);
     }
   } else {
-    tips->showFailedTips(localized(shieldBlankRelayOn() ? "setting_unshield_null_refer_fail"
+    tips->showFailedTips(localizedInSettingRemindAndPushViewController(shieldBlankRelayOn() ? "setting_unshield_null_refer_fail"
                                                         : "setting_shield_null_refer_fail"),
                          1, true);
   }
@@ -227,9 +227,9 @@ void NRSettingRemindAndPushViewController::showTimePicker() {
 void NRSettingRemindAndPushViewController::onDoneButton() {
   if (!timeSettingView_) return;
   auto picker = timeSettingView_->startEndTimePicker();
-  logic()->setPushConfigValueWithKey(std::string("pushStrtTime"),
+  logicInSettingRemindAndPushViewController()->setPushConfigValueWithKey(std::string("pushStrtTime"),
                                      static_cast<std::int32_t>(picker->selectedRowInComponent(0)));
-  logic()->setPushConfigValueWithKey(std::string("pushEndTime"),
+  logicInSettingRemindAndPushViewController()->setPushConfigValueWithKey(std::string("pushEndTime"),
                                      static_cast<std::int32_t>(picker->selectedRowInComponent(1) + 1));
   tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 2)}, pf::ui::TableViewRowAnimation::None);
   const Rect bounds = view()->bounds();

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInAtMePushConfigureViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 constexpr int kBits[] = {8, 4, 16};
 constexpr const char* kTitles[] = {"str_my_listened_people", "str_autentication_user", "str_normal_people"};
 
@@ -17,7 +17,7 @@ constexpr const char* kTitles[] = {"str_my_listened_people", "str_autentication_
 
 std::shared_ptr<YLAtMePushConfigureViewController> YLAtMePushConfigureViewController::atMePushConfigureViewController() {
   auto screen = std::make_shared<YLAtMePushConfigureViewController>();
-  screen->setTitle(localized("str_mention"));
+  screen->setTitle(localizedInAtMePushConfigureViewController("str_mention"));
   return screen;
 }
 
@@ -48,7 +48,7 @@ std::shared_ptr<pf::ui::TableViewCell> YLAtMePushConfigureViewController::cellFo
   auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(tableView.dequeueReusableCellWithIdentifier("atMeCell"));
   if (!cell) cell = std::make_shared<NRSwitchTableViewCell>(pf::ui::TableViewCellStyle::Default, "atMeCell");
   const int bit = bitForRow(indexPath.row);
-  cell->textLabel()->setText(indexPath.row < 3 ? localized(kTitles[indexPath.row]) : std::string());
+  cell->textLabel()->setText(indexPath.row < 3 ? localizedInAtMePushConfigureViewController(kTitles[indexPath.row]) : std::string());
   cell->textLabel()->setFont(pf::gfx::Font::boldSystemFont(16));
   auto& switcher = *cell->switcher();
   switcher.removeTarget(nullptr, pf::ui::kControlEventValueChanged);
