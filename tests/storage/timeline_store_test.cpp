@@ -9,8 +9,8 @@
 namespace {
 
 constexpr MsgTypeParam kHomeInTimelineStoreTest{0, 0, 0, 0};
-constexpr std::int64_t kNoRef = INT64_MAX;
-constexpr std::int32_t kNewest = INT32_MAX;
+constexpr std::int64_t kNoRefInTimelineStoreTest = INT64_MAX;
+constexpr std::int32_t kNewestInTimelineStoreTest = INT32_MAX;
 
 std::shared_ptr<NRDataPicInf> picInf(const std::string& url, int size) {
   auto p = std::make_shared<NRDataPicInf>();
@@ -89,14 +89,14 @@ class TimelineStoreTest : public StoreTest {
   };
 
   Page read(NRPersistentStore& store, const MsgTypeParam& page, std::int32_t count = 100,
-            std::int64_t refId = kNoRef, std::int32_t refTime = kNewest) {
+            std::int64_t refId = kNoRefInTimelineStoreTest, std::int32_t refTime = kNewestInTimelineStoreTest) {
     Page p;
     p.result = store.getMessage(page, count, refId, refTime, &p.refByBatch, &p.acctByBatch, &p.messages,
                                 &p.refMessages, &p.accounts);
     return p;
   }
-  Page read(const MsgTypeParam& page, std::int32_t count = 100, std::int64_t refId = kNoRef,
-            std::int32_t refTime = kNewest) {
+  Page read(const MsgTypeParam& page, std::int32_t count = 100, std::int64_t refId = kNoRefInTimelineStoreTest,
+            std::int32_t refTime = kNewestInTimelineStoreTest) {
     return read(*store_, page, count, refId, refTime);
   }
 };
@@ -187,13 +187,13 @@ TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
     std::vector<std::int64_t> expected;
   };
   const std::vector<Case> cases = {
-      {10, kNoRef, kNewest, {1, 2, 3, 4, 5}},
-      {3, kNoRef, kNewest, {1, 2, 3}},
-      {0, kNoRef, kNewest, {1, 2, 3, 4, 5}},  // no count: every message
+      {10, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, {1, 2, 3, 4, 5}},
+      {3, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, {1, 2, 3}},
+      {0, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, {1, 2, 3, 4, 5}},  // no count: every message
       {10, 2, 90, {3, 4, 5}},                 // same time as the reference, other id: included
       {3, 2, 90, {3, 4, 5}},                  // the reference does not count against the limit
       {10, 99, 85, {4, 5}},
-      {10, kNoRef, 69, {}},
+      {10, kNoRefInTimelineStoreTest, 69, {}},
   };
   for (const auto& c : cases) {
     auto p = read(kHomeInTimelineStoreTest, c.count, c.refId, c.refTime);
@@ -220,7 +220,7 @@ TEST_F(TimelineStoreTest, QuotedMessagesAndAccountsComeByBatch) {
   NRRefAcctDict accts;
   NRMessageList messages, refMessages;
   NRSimpleAccountList accounts;
-  store_->getMessage(kHomeInTimelineStoreTest, 1, kNoRef, kNewest, &refs, &accts, &messages, &refMessages, &accounts);
+  store_->getMessage(kHomeInTimelineStoreTest, 1, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, &refs, &accts, &messages, &refMessages, &accounts);
   EXPECT_EQ(ids(refs.at(7)), std::vector<std::int64_t>{11});
   EXPECT_TRUE(refs.count(99));
 }
@@ -288,7 +288,7 @@ TEST_F(TimelineStoreTest, PageTypesWithoutEntitiesStoreNothing) {
   NRMessageList sentinel = NRMakeList<std::shared_ptr<NRDataMessage>>({message(9, 9)});
   NRMessageList messages = sentinel, refMessages = sentinel;
   NRSimpleAccountList accounts = nullptr;
-  EXPECT_EQ(store_->getMessage(notStored, 10, kNoRef, kNewest, nullptr, nullptr, &messages, &refMessages, &accounts),
+  EXPECT_EQ(store_->getMessage(notStored, 10, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, nullptr, nullptr, &messages, &refMessages, &accounts),
             kNRStoreOk);
   EXPECT_EQ(messages, sentinel);  // outs untouched
   EXPECT_EQ(refMessages, sentinel);
@@ -322,7 +322,7 @@ TEST_F(TimelineStoreTest, TheGroupListKeepsItsOrder) {
 TEST_F(TimelineStoreTest, WithoutAnAccountNothingIsReadOrWritten) {
   store_->cleanup();
   NRMessageList messages;
-  EXPECT_EQ(store_->getMessage(kHomeInTimelineStoreTest, 10, kNoRef, kNewest, nullptr, nullptr, &messages, nullptr, nullptr),
+  EXPECT_EQ(store_->getMessage(kHomeInTimelineStoreTest, 10, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, nullptr, nullptr, &messages, nullptr, nullptr),
             kNRStoreErrorNoStore);
   EXPECT_EQ(messages, nullptr);
   EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHomeInTimelineStoreTest), kNRStoreErrorNoStore);
