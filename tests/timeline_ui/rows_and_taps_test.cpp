@@ -436,11 +436,13 @@ TEST_F(RowsTest, ImagesComeFromTheCacheAtOnceOrOnceForTwoRowsAndNeverToAReusedRo
   otherHeldRecord->setAccount(carol);
   auto carolLayout = NRMsgDetailedCellLayout::initWithMsgRecord(otherHeldRecord, 480, 1);
   carolLayout->layoutPrimaryPageCellWithWidth(480);
-  row->resetByCellLayout(carolLayout);
-  row->loadFaceIcon();
-  // Another requester keeps bob's download alive; its answer must not reach the row.
+  // Another requester keeps bob's download alive (it joins before the row
+  // leaves, so the download never lacks a requester); its answer must not
+  // reach the row.
   auto keeper = BaseTimelineCell::initWithStyle<PrimaryTimelineCell>(0, "x", faceLayout, page);
   keeper->loadFaceIcon();
+  row->resetByCellLayout(carolLayout);
+  row->loadFaceIcon();
   ASSERT_TRUE(pumpUntil([&] { return pictureRequestCount("/held/face/") == 2; }));
   ASSERT_TRUE(releaseHeld([&] {
     return !row->requestHandle(BaseTimelineCell::ImageKind::FaceIcon) &&
