@@ -3,7 +3,7 @@
 # Unity builds: the sources of a library or test binary are compiled in
 # batches, each batch one translation unit, so the common headers (the
 # standard library, GoogleTest, the platform's) are parsed once per batch
-# instead of once per file. This roughly halves the CPU time of a clean build.
+# instead of once per file.
 # A target opts out with NO_UNITY; a source file opts out with the source
 # property SKIP_UNITY_BUILD_INCLUSION. Files in one batch share a translation
 # unit: helpers in anonymous namespaces need names unique within the target.
