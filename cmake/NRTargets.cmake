@@ -1,11 +1,34 @@
 # Helpers that keep every target's shape the same.
-#
-# nr_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+
+# Unity builds: the sources of a library or test binary are compiled in
+# batches, each batch one translation unit, so the common headers (the
+# standard library, GoogleTest, the platform's) are parsed once per batch
+# instead of once per file.
+# A target opts out with NO_UNITY; a source file opts out with the source
+# property SKIP_UNITY_BUILD_INCLUSION. Files in one batch share a translation
+# unit: helpers in anonymous namespaces need names unique within the target.
+option(NR_UNITY_BUILD "Compile libraries and test binaries in unity batches" OFF)
+set(NR_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+
+function(nr_unity target)
+  if(NR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${NR_UNITY_BATCH_SIZE})
+    # GCC takes the batched .cpp files for headers and warns about classes
+    # with members of file-local types, which is sound in a .cpp file.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# nr_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [NO_UNITY])
 #   A static library whose public headers live in <dir>/include. Only targets that
 #   link it can include them, so a layering mistake fails the build.
 function(nr_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  if(NOT A_NO_UNITY)
+    nr_unity(${name})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(A_DEPS)
@@ -16,12 +39,15 @@ function(nr_library name)
   endif()
 endfunction()
 
-# nr_test(<name> SOURCES <files...> DEPS <targets...>)
+# nr_test(<name> SOURCES <files...> DEPS <targets...> [NO_UNITY])
 #   One GoogleTest binary, registered with CTest as one test. Tests run from a
 #   scratch folder of their own so that files they write never collide.
 function(nr_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(NOT A_NO_UNITY)
+    nr_unity(${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nr_test_main)
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})

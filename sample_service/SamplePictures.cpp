@@ -17,7 +17,7 @@ using pf::gfx::Color;
 using pf::gfx::Rect;
 
 // A small deterministic generator (the same number gives the same picture).
-struct Dice {
+struct DiceInSamplePictures {
   std::uint32_t state;
   double next() {
     state = state * 1664525u + 1013904223u;
@@ -57,7 +57,7 @@ void centredText(pf::gfx::BitmapContext& cx, const std::string& text, const Rect
 }
 
 std::shared_ptr<pf::gfx::Image> head(std::uint32_t number, const std::string& label, int side) {
-  Dice dice{number * 2654435761u + 7};
+  DiceInSamplePictures dice{number * 2654435761u + 7};
   const double s = side;
   const double inset = s / 12;
   auto cx = pf::gfx::BitmapContext::create(side, side);
@@ -71,7 +71,7 @@ std::shared_ptr<pf::gfx::Image> head(std::uint32_t number, const std::string& la
 }
 
 std::shared_ptr<pf::gfx::Image> landscape(std::uint32_t number, int width, int height) {
-  Dice dice{number * 2246822519u + 13};
+  DiceInSamplePictures dice{number * 2246822519u + 13};
   auto cx = pf::gfx::BitmapContext::create(width, height);
   const double skyHue = 0.5 + dice.next() * 0.2;
   cx->saveGState();
@@ -113,7 +113,7 @@ std::shared_ptr<pf::gfx::Image> banner(std::uint32_t number, const std::string& 
 }
 
 std::shared_ptr<pf::gfx::Image> icon(std::uint32_t number, const std::string& label) {
-  Dice dice{number * 40503u + 3};
+  DiceInSamplePictures dice{number * 40503u + 3};
   auto cx = pf::gfx::BitmapContext::create(96, 96);
   cx->setFillColor(hue(dice.next(), 0.55, 0.8));
   cx->beginPath();
@@ -148,7 +148,7 @@ std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, st
 }
 
 std::pair<int, int> messagePictureSize(std::uint32_t number) {
-  Dice dice{number + 101};
+  DiceInSamplePictures dice{number + 101};
   return dice.next() < 0.3 ? std::make_pair(480, 640) : std::make_pair(640, 480);
 }
 

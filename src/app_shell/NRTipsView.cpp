@@ -24,11 +24,11 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& sharedTipsViewMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<NRTipsView>& sharedSlot() {
+std::shared_ptr<NRTipsView>& sharedTipsViewSlot() {
   static std::shared_ptr<NRTipsView> slot;
   return slot;
 }
@@ -51,8 +51,8 @@ bool modalOf(const Dictionary& d) {
 }  // namespace
 
 std::shared_ptr<NRTipsView> NRTipsView::shareInstance() {
-  std::lock_guard<std::mutex> guard(sharedMutex());
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> guard(sharedTipsViewMutex());
+  auto& slot = sharedTipsViewSlot();
   if (!slot) {
     slot = std::make_shared<NRTipsView>();
     slot->initNRtips();
@@ -63,8 +63,8 @@ std::shared_ptr<NRTipsView> NRTipsView::shareInstance() {
 void NRTipsView::releaseSharedInstance() {
   std::shared_ptr<NRTipsView> old;
   {
-    std::lock_guard<std::mutex> guard(sharedMutex());
-    old.swap(sharedSlot());
+    std::lock_guard<std::mutex> guard(sharedTipsViewMutex());
+    old.swap(sharedTipsViewSlot());
   }
   if (old) {
     ++old->generation_;

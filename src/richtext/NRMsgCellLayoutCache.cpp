@@ -6,12 +6,12 @@
 
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& sharedMsgCellLayoutCacheMutex() {
   static std::mutex m;
   return m;
 }
 
-std::shared_ptr<NRMsgCellLayoutCache>& sharedSlot() {
+std::shared_ptr<NRMsgCellLayoutCache>& sharedMsgCellLayoutCacheSlot() {
   static std::shared_ptr<NRMsgCellLayoutCache> cache;
   return cache;
 }
@@ -22,22 +22,22 @@ std::shared_ptr<NRMsgCellLayoutCache>& sharedWqSlot() {
 }
 
 std::shared_ptr<NRMsgCellLayoutCache> getOrMake(std::shared_ptr<NRMsgCellLayoutCache>& slot) {
-  std::lock_guard guard(sharedMutex());
+  std::lock_guard guard(sharedMsgCellLayoutCacheMutex());
   if (!slot) slot = std::make_shared<NRMsgCellLayoutCache>(NRMsgCellLayoutCache::kSharedCapacity);
   return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<NRMsgCellLayoutCache> NRMsgCellLayoutCache::sharedInstance() { return getOrMake(sharedSlot()); }
+std::shared_ptr<NRMsgCellLayoutCache> NRMsgCellLayoutCache::sharedInstance() { return getOrMake(sharedMsgCellLayoutCacheSlot()); }
 
 std::shared_ptr<NRMsgCellLayoutCache> NRMsgCellLayoutCache::sharedWqInstance() { return getOrMake(sharedWqSlot()); }
 
 void NRMsgCellLayoutCache::freeInstance() {
   std::shared_ptr<NRMsgCellLayoutCache> old;
   {
-    std::lock_guard guard(sharedMutex());
-    old.swap(sharedSlot());
+    std::lock_guard guard(sharedMsgCellLayoutCacheMutex());
+    old.swap(sharedMsgCellLayoutCacheSlot());
   }
   // `old` (and its layouts) goes away here, outside the lock.
 }

@@ -28,7 +28,7 @@ namespace {
 using login_ui_test::LoginUiFixture;
 using pf::gfx::Rect;
 
-std::string pngOf(int w, int h, pf::gfx::Color color) {
+std::string pngOfInWebPanelTest(int w, int h, pf::gfx::Color color) {
   auto png = pf::gfx::encodePNG(*pf::gfx::Image::filled(w, h, color)).value();
   return std::string(png.begin(), png.end());
 }
@@ -52,7 +52,7 @@ class WebPanelTest : public LoginUiFixture {
                                      "a.next{display:block;height:300px;background:#2f6f9c;color:#fff}")
             .header("Content-Type", "text/css");
       if (path == "/tile.png")
-        return nrtest::HttpReply::ok(pngOf(300, 150, pf::gfx::Color::rgba(0.2, 0.6, 0.3))).header("Content-Type",
+        return nrtest::HttpReply::ok(pngOfInWebPanelTest(300, 150, pf::gfx::Color::rgba(0.2, 0.6, 0.3))).header("Content-Type",
                                                                                                  "image/png");
       if (path == "/one.html")
         return nrtest::HttpReply::ok(

@@ -155,7 +155,9 @@ TEST_F(EditorKinds, EveryKindOpenedByItsClassOperation) {
       EXPECT_EQ(view->contentView()->shareContentLable()->text(), "分享了相册图片 @album_owner ");
       EXPECT_EQ(view->picView()->frame(), pf::gfx::Rect(575, 185, 110, 117));
     }
-    if (c.type == 10) EXPECT_EQ(view->picView()->frame(), pf::gfx::Rect(580, 206, 105, 90));
+    if (c.type == 10) {
+      EXPECT_EQ(view->picView()->frame(), pf::gfx::Rect(580, 206, 105, 90));
+    }
     // A second editor while this one shows is dropped.
     auto second = NREditViewController::shareShowNewEditViewController("不该出现");
     EXPECT_EQ(currentEditor(), editor);
@@ -240,7 +242,9 @@ TEST_F(EditorKinds, SendHandsTheDraftOverAndThePostReachesTheServer) {
     EXPECT_EQ(d->hasChecked(), c.check);
     EXPECT_TRUE(d->isTriggerSend());
     EXPECT_TRUE(d->isSaveDraft());
-    if (!first) EXPECT_GT(d->idx(), lastIdx);
+    if (!first) {
+      EXPECT_GT(d->idx(), lastIdx);
+    }
     first = false;
     lastIdx = d->idx();
     EXPECT_EQ(d->content(), std::optional<std::string>(editor->editView()->getContentViewText()));

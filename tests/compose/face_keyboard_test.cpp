@@ -50,8 +50,9 @@ class FaceKeyboardTest : public compose_test::ClockTest {
           if (auto it = info->find(kReplaceTextKey); it != info->end() && it->second.string()) p.text = *it->second.string();
           if (auto it = info->find(kUserInfoFaceKeyBoardHeight); it != info->end()) p.faceId = long(it->second.toDouble());
         }
-        if (n.name == kFaceChoosedNotification || n.name == kFaceDragedNotification)
+        if (n.name == kFaceChoosedNotification || n.name == kFaceDragedNotification) {
           EXPECT_EQ(n.object.object() ? n.object.object()->get() : nullptr, static_cast<pf::core::Object*>(board_.get()));
+        }
         posted_.push_back(p);
       });
     }

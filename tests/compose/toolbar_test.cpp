@@ -39,7 +39,9 @@ TEST_F(ToolbarTest, ButtonsAndFramesByType) {
     auto bar = NREditToolBarView::initWithFrame({0, 254, 700, 52}, c.type);
     SCOPED_TRACE(c.type);
     EXPECT_EQ(!bar->locationControlView()->isHidden(), c.location);
-    if (c.location) EXPECT_EQ(bar->locationControlView()->frame(), pf::gfx::Rect(204, 6, 212, 42));
+    if (c.location) {
+      EXPECT_EQ(bar->locationControlView()->frame(), pf::gfx::Rect(204, 6, 212, 42));
+    }
     EXPECT_EQ(!bar->cameraButton()->isHidden(), c.camera);
     EXPECT_EQ(!bar->picButton()->isHidden(), c.camera);
     EXPECT_EQ(!bar->checkbox()->isHidden(), c.checkbox);
@@ -56,7 +58,9 @@ TEST_F(ToolbarTest, ButtonsAndFramesByType) {
     }
     EXPECT_EQ(bar->editControlView()->frame().origin.x, 9);
     EXPECT_EQ(bar->editControlView()->frame().size.height, 52);
-    if (c.draft) EXPECT_EQ(bar->draftButton()->frame().origin.x, bar->editControlView()->frame().maxX() + 5);
+    if (c.draft) {
+      EXPECT_EQ(bar->draftButton()->frame().origin.x, bar->editControlView()->frame().maxX() + 5);
+    }
     if (c.checkbox) {
       EXPECT_EQ(bar->checkbox()->frame().origin.x, 368);
       EXPECT_EQ(bar->checkbox()->titleLabel()->text(), "同时转播");

@@ -37,7 +37,7 @@ TEST(DistanceTextTest, RoundsAtTheHundredsAndKilometreBoundaries) {
   for (const auto& c : cases) EXPECT_EQ(NRUtils::toStringByDistance(c.metres), c.expected) << c.metres;
 }
 
-std::shared_ptr<const pf::geo::Location> at(double latitude, double longitude) {
+std::shared_ptr<const pf::geo::Location> locationAt(double latitude, double longitude) {
   return std::make_shared<pf::geo::Location>(latitude, longitude);
 }
 
@@ -58,15 +58,15 @@ TEST(GreatCircleTest, MatchesKnownDistancesOnTheSphere) {
       {"same point", 39.9, 116.4, 39.9, 116.4, 0.0, 0.0},
   };
   for (const auto& c : cases) {
-    const float d = NRUtils::distanceFromLocation(at(c.lat1, c.lon1), at(c.lat2, c.lon2));
+    const float d = NRUtils::distanceFromLocation(locationAt(c.lat1, c.lon1), locationAt(c.lat2, c.lon2));
     EXPECT_NEAR(d, c.metres, c.metres * c.tolerance + 1.0) << c.what;
-    EXPECT_FLOAT_EQ(NRUtils::distanceFromLocation(at(c.lat2, c.lon2), at(c.lat1, c.lon1)), d) << c.what;
+    EXPECT_FLOAT_EQ(NRUtils::distanceFromLocation(locationAt(c.lat2, c.lon2), locationAt(c.lat1, c.lon1)), d) << c.what;
   }
 }
 
 TEST(GreatCircleTest, MissingLocationGivesMinusOne) {
-  EXPECT_EQ(NRUtils::distanceFromLocation(nullptr, at(1, 1)), -1.0f);
-  EXPECT_EQ(NRUtils::distanceFromLocation(at(1, 1), nullptr), -1.0f);
+  EXPECT_EQ(NRUtils::distanceFromLocation(nullptr, locationAt(1, 1)), -1.0f);
+  EXPECT_EQ(NRUtils::distanceFromLocation(locationAt(1, 1), nullptr), -1.0f);
   EXPECT_EQ(NRUtils::distanceFromLocation(nullptr, nullptr), -1.0f);
 }
 

@@ -25,7 +25,7 @@ struct Report {
   std::int32_t requestID = 0;
 };
 
-class Recorder : public NetManagerHttpDelegate {
+class RecorderInNetManagerTest : public NetManagerHttpDelegate {
  public:
   std::vector<Report> reports;
   std::function<void()> onReport;
@@ -53,7 +53,7 @@ TEST(NetManager, PostsExactlyTheGivenRequestAndReportsTheAnswer) {
   HttpServer server;
   server.enqueue(HttpReply::ok("answer-bytes"));
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   const std::string body("\x00\x01\xff payload", 11);
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf(body), kHeaders, "Kind.A", 4101, rec));
   ASSERT_EQ(manager->httpRequestArray().size(), 1u);
@@ -81,7 +81,7 @@ TEST(NetManager, PostsExactlyTheGivenRequestAndReportsTheAnswer) {
 TEST(NetManager, RefusesWhatCannotBeSent) {
   HttpServer server;
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   struct Case {
     const char* what;
     std::string url;
@@ -108,7 +108,7 @@ TEST(NetManager, NonSuccessStatusIsAConnectionFailure) {
     HttpServer server;
     server.enqueue(HttpReply::withStatus(status, "not for you"));  // 301 without a Location: not followed
     auto manager = NetManager::create();
-    auto rec = std::make_shared<Recorder>();
+    auto rec = std::make_shared<RecorderInNetManagerTest>();
     ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.B", 7, rec));
     ASSERT_TRUE(spinUntil([&] { return !rec->reports.empty(); })) << status;
     spinFor(std::chrono::milliseconds(30));
@@ -124,7 +124,7 @@ TEST(NetManager, DroppedConnectionIsAConnectionFailure) {
   HttpServer server;
   server.enqueue(HttpReply::dropped());
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.C", 3, rec));
   ASSERT_TRUE(spinUntil([&] { return !rec->reports.empty(); }));
   ASSERT_EQ(rec->reports.size(), 1u);
@@ -138,7 +138,7 @@ TEST(NetManager, TimesOutOnTheInstalledClockAndIgnoresALateAnswer) {
   server.enqueue(HttpReply::stalled());
   auto manager = NetManager::create();
   manager->setDefaultNetworkTimeOut(10.0);
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.D", 9, rec));
   ASSERT_TRUE(spinUntil([&] { return server.heldCount() == 1; }));
 
@@ -166,7 +166,7 @@ TEST(NetManager, OwnTimerEndsARequestThatKeepsTrickling) {
   // but the whole answer takes 16 s.
   server.enqueue(HttpReply::slowChunks("aaaabbbbccccdddd", 4, 4));
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.T", 5, rec));
   auto received = [&] { return manager->httpRequestArray().empty() ? 0 : manager->httpRequestArray()[0]->recvData.size(); };
   ASSERT_TRUE(spinUntil([&] { return received() == 4; }));
@@ -191,7 +191,7 @@ TEST(NetManager, ShorterTimeOutAppliesToLaterRequests) {
   server.enqueue(HttpReply::stalled());
   server.enqueue(HttpReply::stalled());
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.Long", 1, rec));
   manager->setDefaultNetworkTimeOut(3.0);
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.Short", 2, rec));
@@ -214,8 +214,8 @@ TEST(NetManager, CancelSilencesOnlyTheMatchingRequest) {
   server.enqueue(HttpReply::stalled());
   server.enqueue(HttpReply::stalled());
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
-  auto other = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
+  auto other = std::make_shared<RecorderInNetManagerTest>();
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.E", 1, rec));
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.E", 2, rec));
   ASSERT_TRUE(manager->httpPost(server.url("/drunbin"), bytesOf("x"), kHeaders, "Kind.F", 1, rec));
@@ -238,7 +238,7 @@ TEST(NetManager, ADelegateMayStartAnotherRequestFromItsCallback) {
   server.enqueue(HttpReply::ok("first"));
   server.enqueue(HttpReply::ok("second"));
   auto manager = NetManager::create();
-  auto rec = std::make_shared<Recorder>();
+  auto rec = std::make_shared<RecorderInNetManagerTest>();
   rec->onReport = [&] {
     if (rec->reports.size() == 1) {
       manager->cancelHttpRequest("Kind.G", 1, rec.get());  // the finished one: nothing to cancel

@@ -17,7 +17,7 @@ using namespace zlbs;
 
 namespace {
 
-void setText(JString& s, std::string_view text) { ASSERT_EQ(s.assign(text.data(), text.size()), kOk); }
+void setTextInValueClassesTest(JString& s, std::string_view text) { ASSERT_EQ(s.assign(text.data(), text.size()), kOk); }
 
 }  // namespace
 
@@ -102,9 +102,9 @@ TEST(ZLBSPosition, FromThePositionReply) {
   reply.marsGps.type = 0;
   reply.range = 65;
   reply.districtCode = 110101;
-  setText(reply.province, "\xe5\x8c\x97\xe4\xba\xac\xe5\xb8\x82");  // the capital, in UTF-8
-  setText(reply.city, "City");
-  setText(reply.road, "\xff\xfe");  // not UTF-8: the text is absent
+  setTextInValueClassesTest(reply.province, "\xe5\x8c\x97\xe4\xba\xac\xe5\xb8\x82");  // the capital, in UTF-8
+  setTextInValueClassesTest(reply.city, "City");
+  setTextInValueClassesTest(reply.road, "\xff\xfe");  // not UTF-8: the text is absent
   ZLBSPosition position;
   position.setValuesFromBix(reply);
   EXPECT_EQ(position.marsGps->type, 1);
@@ -122,9 +122,9 @@ TEST(ZLBSPosition, FromThePositionReply) {
 
 TEST(ZLBSPoiInfo, FromTheWireAndEquality) {
   LBSAPIProtocol_PoiInfo wire;
-  setText(wire.name, "Cafe");
-  setText(wire.typeName, "food");
-  setText(wire.address, "1 Road");
+  setTextInValueClassesTest(wire.name, "Cafe");
+  setTextInValueClassesTest(wire.typeName, "food");
+  setTextInValueClassesTest(wire.address, "1 Road");
   wire.type = 3;
   wire.poiID = 9000000000LL;
   wire.distance = 12;
@@ -156,7 +156,7 @@ TEST(ZLBSPoiInfoBatch, FromAReplyElementByElement) {
   reply.totalNum = 120;
   for (const char* name : {"first", "second"}) {
     LBSAPIProtocol_PoiInfo poi;
-    setText(poi.name, name);
+    setTextInValueClassesTest(poi.name, name);
     poi.lat = 1500;
     poi.log = -1500;
     BixStream s;

@@ -226,7 +226,9 @@ TEST_F(ChannelListTest, MergeAppendsOnlyNewIdsAndRemovingTheLastDelegateCleansUp
   // Held channels keep their place and content; a later repeat wins.
   EXPECT_EQ((std::vector<std::int32_t>{list[0]->channelId(), list[1]->channelId()}), held);
   for (const auto& c : list)
-    if (c->channelId() == 1) EXPECT_EQ(c->channelName(), "one");
+    if (c->channelId() == 1) {
+      EXPECT_EQ(c->channelName(), "one");
+    }
   EXPECT_EQ(list[2]->channelName(), "seven late");
   EXPECT_EQ(engine->ChannelListManagerGetChannelTotalCount(), 3);
 

@@ -145,12 +145,19 @@ TEST_F(ChannelMsgListTest, TheHallListFollowsTheLastOpenedChannel) {
   server_.setHandler([](const CommandRecord&) { return CommandReply::stalled(); });
   service()->ChannelMsgListManagerLoadFirstPageWithChannelId(7, 0);
   ASSERT_TRUE(server_.waitForCommands(1));
-  answerFromQueue();
+  // The first channel's request stays held while the list moves to the
+  // second channel, whose answer comes from the queue.
+  server_.setHandler(nullptr);
   server_.enqueue(CommandReply::answer(pageAnswer({90, 89}, false, 2)));
   service()->ChannelMsgListManagerLoadFirstPageWithChannelId(9, 0);
   ASSERT_TRUE(waitForEvents(delegate_->events, 2));
   EXPECT_EQ(delegate_->events, (Events{"first 2 0 9", "total 2 9"}));
   EXPECT_TRUE(stray->events.empty());
+  EXPECT_EQ(idsOf(service()->ChannelMsgListManagerGetChannelMsgList(9, 0)), (std::vector<std::int64_t>{90, 89}));
+  // The abandoned request's late answer changes nothing.
+  server_.release();
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(delegate_->events, (Events{"first 2 0 9", "total 2 9"}));
   EXPECT_EQ(idsOf(service()->ChannelMsgListManagerGetChannelMsgList(9, 0)), (std::vector<std::int64_t>{90, 89}));
 
   // Removing the last delegate empties the list.

@@ -265,7 +265,9 @@ TEST_F(DraftsTest, EachKindOfPostIsSentWithItsTypeAndSyncFlag) {
     d->setIsSaveDraft(c.saved ? 1 : 0);
     const std::size_t before = posts().size();
     ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true)) << c.what;
-    if (!c.saved) EXPECT_TRUE(storedIdx().empty()) << c.what;
+    if (!c.saved) {
+      EXPECT_TRUE(storedIdx().empty()) << c.what;
+    }
     ASSERT_TRUE(waitForResult(1)) << c.what;
     const auto sent = posts();
     ASSERT_EQ(sent.size(), before + 1) << c.what;
@@ -345,7 +347,9 @@ TEST_F(DraftsTest, AFailedPostStaysADraftUnchangedAndIsResentLater) {
     ASSERT_TRUE(waitForResult(1)) << c.what;
     pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
     EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept) << c.what;
-    if (c.withPicture) EXPECT_EQ(posts().size(), postsBefore) << c.what;
+    if (c.withPicture) {
+      EXPECT_EQ(posts().size(), postsBefore) << c.what;
+    }
 
     // Kept as it was, with its picture, in the list and in the store.
     EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()})) << c.what;
@@ -368,7 +372,9 @@ TEST_F(DraftsTest, AFailedPostStaysADraftUnchangedAndIsResentLater) {
     const auto sent = posts();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().body->string("content"), c.what);
-    if (c.withPicture) EXPECT_EQ(sent.back().body->string("picURL"), "http://pic.example/again") << c.what;
+    if (c.withPicture) {
+      EXPECT_EQ(sent.back().body->string("picURL"), "http://pic.example/again") << c.what;
+    }
     EXPECT_TRUE(drafts()->allDrafts().empty()) << c.what;
     EXPECT_TRUE(storedIdx().empty()) << c.what;
     recorder_->events.clear();

@@ -195,7 +195,9 @@ TEST_F(NearbyTest, AFailedNextPageOfUsersIsAskedAgainFromTheSamePlace) {
     ASSERT_EQ(users_->events.size(), 2u) << c.name;
     EXPECT_EQ(users_->events[1].rfind("failed ", 0), 0u) << c.name;
     EXPECT_NE(users_->events[1].rfind("failed 0 ", 0), 0u) << c.name;
-    if (std::string(c.name) == "server ret") EXPECT_EQ(users_->events[1], "failed 5 busy");
+    if (std::string(c.name) == "server ret") {
+      EXPECT_EQ(users_->events[1], "failed 5 busy");
+    }
     EXPECT_EQ(accountIds(service()->SurroundingUserGetList()), (std::vector<std::string>{"bob", "carol"}));
 
     server_.enqueue(CommandReply::answer(usersAnswer({"erin"}, false, "cursor-2")));

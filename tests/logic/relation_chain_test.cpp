@@ -190,7 +190,9 @@ TEST_F(RelationChainTest, AnAccountChangeInTheMiddleOfASyncLeavesTheNewAccountsL
     ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return idols()->isLoadingEnd(); }));
     EXPECT_EQ(storedIds(caches()->loadAllFollowers()),
               reloaded ? std::vector<std::string>{"new1"} : std::vector<std::string>{});
-    if (reloaded) EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"new1"}));
+    if (reloaded) {
+      EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"new1"}));
+    }
     EXPECT_EQ(pagesAskedFor(account_).size(), reloaded ? 1u : 2u) << "the old sync asked for no further page";
     // The old account's store was not written either.
     caches()->initCacheSystemForCurAccount(account_);

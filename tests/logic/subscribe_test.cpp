@@ -54,7 +54,7 @@ AnswerPacket keptTopics(const std::vector<std::int64_t>& ids, std::int32_t total
   return answer;
 }
 
-std::vector<std::int64_t> topicIds(const NRKeptTopicList& list) {
+std::vector<std::int64_t> topicIdsInSubscribeTest(const NRKeptTopicList& list) {
   std::vector<std::int64_t> ids;
   for (const auto& t : list) ids.push_back(t->topicId());
   return ids;
@@ -105,14 +105,14 @@ TEST_F(SubscribeTest, KeptTopicsArePagedTwiceAfterTheFirstPageAndStored) {
   EXPECT_EQ(commandBody(2).int8("navigation"), 2);
   EXPECT_EQ(commandBody(2).int64("refTopicId"), 5);
   const std::vector<std::int64_t> expected{1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(topicIds(service()->subscribeManagerGetTopicList()), expected);
+  EXPECT_EQ(topicIdsInSubscribeTest(service()->subscribeManagerGetTopicList()), expected);
 
   // The server still has more, but no third further page is asked for.
   EXPECT_FALSE(service()->subscribeManagerHasMoreToLoad());
   service()->subscribeManagerLoadNextPage();
   EXPECT_EQ(server_.commandCount(), 3u);
 
-  EXPECT_EQ(topicIds(caches()->loadKeptTopic()), expected);
+  EXPECT_EQ(topicIdsInSubscribeTest(caches()->loadKeptTopic()), expected);
   EXPECT_EQ(NRConfig::sharedInstance()->amountOfKeptTopic(), 9);
 
   // A new first page starts over and replaces the list.
@@ -121,9 +121,9 @@ TEST_F(SubscribeTest, KeptTopicsArePagedTwiceAfterTheFirstPageAndStored) {
   service()->subscribeManagerLoadHomePage();
   ASSERT_TRUE(waitForEvents(screen_->events, 2));
   EXPECT_EQ(commandBody(3).int64("refTopicId"), 0);
-  EXPECT_EQ(topicIds(service()->subscribeManagerGetTopicList()), (std::vector<std::int64_t>{8}));
+  EXPECT_EQ(topicIdsInSubscribeTest(service()->subscribeManagerGetTopicList()), (std::vector<std::int64_t>{8}));
   EXPECT_FALSE(service()->subscribeManagerHasMoreToLoad());
-  EXPECT_EQ(topicIds(caches()->loadKeptTopic()), (std::vector<std::int64_t>{8}));
+  EXPECT_EQ(topicIdsInSubscribeTest(caches()->loadKeptTopic()), (std::vector<std::int64_t>{8}));
 }
 
 TEST_F(SubscribeTest, AFailedPageIsToldWithItsCodeAndAskedAgainFromTheSamePlace) {
@@ -138,8 +138,8 @@ TEST_F(SubscribeTest, AFailedPageIsToldWithItsCodeAndAskedAgainFromTheSamePlace)
     ASSERT_TRUE(waitForEvents(screen_->events, 1));
     EXPECT_EQ(screen_->events, (Events{"failed " + std::to_string(c.code)}));
     EXPECT_EQ(NRSubscribeManager::shareManager()->pageNav(), 0);
-    EXPECT_EQ(topicIds(service()->subscribeManagerGetTopicList()), (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(topicIds(caches()->loadKeptTopic()), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(topicIdsInSubscribeTest(service()->subscribeManagerGetTopicList()), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(topicIdsInSubscribeTest(caches()->loadKeptTopic()), (std::vector<std::int64_t>{1, 2, 3}));
 
     answerFromQueue();
     screen_->events.clear();
@@ -149,7 +149,7 @@ TEST_F(SubscribeTest, AFailedPageIsToldWithItsCodeAndAskedAgainFromTheSamePlace)
     ASSERT_TRUE(waitForEvents(screen_->events, 2));
     EXPECT_EQ(commandBody(before).int8("navigation"), 1);
     EXPECT_EQ(commandBody(before).int64("refTopicId"), 3);
-    EXPECT_EQ(topicIds(service()->subscribeManagerGetTopicList()), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(topicIdsInSubscribeTest(service()->subscribeManagerGetTopicList()), (std::vector<std::int64_t>{1, 2, 3, 4}));
   }
 }
 

@@ -149,7 +149,9 @@ TEST_F(UpdateCheckTest, OnlyWebAddressesAreOpened) {
     ASSERT_TRUE(alert()) << url;
     ASSERT_TRUE(alert()->pressButtonAtIndex(alert()->firstOtherButtonIndex())) << url;
     EXPECT_EQ(opened_.size(), opens ? 1u : 0u) << url;
-    if (opens) EXPECT_EQ(opened_[0], url);
+    if (opens) {
+      EXPECT_EQ(opened_[0], url);
+    }
   }
 }
 

@@ -108,7 +108,9 @@ TEST(MapAnnotationViews, MessageBubbleGeometry) {
       EXPECT_LE(view->simpleTweetView()->textView()->frame().size.height, 40);
       EXPECT_EQ(view->simpleTweetView()->textView()->numberOfLines(), 2);
     }
-    if (c.maxWidth > 0) EXPECT_LE(bubble.size.width, c.maxWidth);
+    if (c.maxWidth > 0) {
+      EXPECT_LE(bubble.size.width, c.maxWidth);
+    }
     if (std::string(c.name) == "neither" || std::string(c.name) == "empty text") {
       EXPECT_EQ(bubble.size.width, 0);
       EXPECT_EQ(bubble.size.height, 10);
@@ -156,7 +158,9 @@ TEST(MapAnnotationViews, UserHeadRingsByGender) {
     EXPECT_EQ(view->centerOffset().x, 0);
     EXPECT_EQ(view->centerOffset().y, -std::ceil(ring->size().height / 2));
     EXPECT_EQ(bool(view->vipView()), c.gender == 2);
-    if (view->vipView()) EXPECT_EQ(view->vipView()->frame().origin, (pf::gfx::Point{25, 51}));
+    if (view->vipView()) {
+      EXPECT_EQ(view->vipView()->frame().origin, (pf::gfx::Point{25, 51}));
+    }
     // The ring is above the head.
     EXPECT_GT(std::find(view->subviews().begin(), view->subviews().end(), view->decoView()),
               std::find(view->subviews().begin(), view->subviews().end(), view->faceView()));

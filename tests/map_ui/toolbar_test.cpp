@@ -26,7 +26,7 @@ namespace {
 
 using pf::gfx::Rect;
 
-struct Reports : NRMapToolbarDelegate {
+struct ReportsInToolbarTest : NRMapToolbarDelegate {
   std::vector<std::string> events;
   void annotationTypeChanged(int t) override { events.push_back("type " + std::to_string(t)); }
   void tweetTypeChanged(int t) override { events.push_back("tweet " + std::to_string(t)); }
@@ -42,7 +42,7 @@ class Toolbar : public ::testing::Test {
   void SetUp() override {
     clock_ = std::make_shared<pf::core::VirtualClock>();
     scoped_ = std::make_unique<pf::core::ScopedClock>(clock_);
-    reports_ = std::make_shared<Reports>();
+    reports_ = std::make_shared<ReportsInToolbarTest>();
   }
   void page(bool landscape) {
     pf::ui::Application::resetShared();
@@ -87,7 +87,7 @@ class Toolbar : public ::testing::Test {
   }
   std::shared_ptr<pf::core::VirtualClock> clock_;
   std::unique_ptr<pf::core::ScopedClock> scoped_;
-  std::shared_ptr<Reports> reports_;
+  std::shared_ptr<ReportsInToolbarTest> reports_;
   std::shared_ptr<pf::ui::Window> window_;
   std::shared_ptr<pf::ui::View> page_;
   std::shared_ptr<pf::map::MapView> map_;

@@ -48,7 +48,7 @@ AudioStreamBasicDescription pcmFormat(double rate) {
   return f;
 }
 
-std::string tempPath(const char* leaf) { return std::string(::testing::TempDir()) + leaf; }
+std::string tempPathInVoiceAudioTest(const char* leaf) { return std::string(::testing::TempDir()) + leaf; }
 
 std::vector<std::int16_t> tone(double hz, double rate, std::size_t n, double amplitude = 16384) {
   std::vector<std::int16_t> s(n);
@@ -139,7 +139,7 @@ TEST(AudioInputQueue, RecordsTheToneInFullBuffersOnItsOwnThread) {
 TEST(AudioInputQueue, RecordsAPcmFileThenSilenceAndHandsOverThePartialBuffer) {
   auto clock = std::make_shared<VirtualClock>();
   ScopedClock sc(clock);
-  std::string path = tempPath("voice_source.wav");
+  std::string path = tempPathInVoiceAudioTest("voice_source.wav");
   std::vector<std::int16_t> src(500);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::int16_t>(i * 7 - 1000);
   {
@@ -180,7 +180,7 @@ TEST(AudioInputQueue, RefusesFormatsOtherThanMono16BitPcm) {
 TEST(PcmOutputQueue, PlaysBuffersIntoTheWavSinkOnTheRunLoop) {
   auto clock = std::make_shared<VirtualClock>();
   ScopedClock sc(clock);
-  std::string wav = tempPath("voice_out.wav");
+  std::string wav = tempPathInVoiceAudioTest("voice_out.wav");
   std::remove(wav.c_str());
   AudioSink::setSetting("wav:" + wav);
   std::shared_ptr<PcmOutputQueue> q;

@@ -133,7 +133,9 @@ TEST_F(MicroGroupTest, ThePollerBacksOffOnTheTimerAndAsksForMentionsOnlyWhenPoll
   ASSERT_TRUE(poller->isActive());
   poller->requestNewMsg();
   poller->startTimer();
-  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return mentionsLog.count() == 2; }));
+  // Both answers of the poll at once arrive before the timer fires: a timed
+  // poll replaces a count request still in flight.
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return mentionsLog.count() == 2 && groupsLog.count() == 6; }));
   EXPECT_EQ(commandsNamed("getWQCount").size(), 2u);
   clock->advance(60);
   // The poll at once (counts and mentions) and the first timed one.

@@ -339,6 +339,9 @@ TEST_F(MusicPanelTest, RefusedAddressShowsTheAlertAndStopsTheSong) {
   service_.enqueueAnswer("<root><body><session><sid>S1</sid></session></body></root>");
   tapAudio(messageWithAudio(7, songUrl()), songUrl());
   ASSERT_TRUE(reach(3, 5));
+  // The song plays before its session is answered: the session is in place
+  // before it is asked again, or the new request would take the first answer.
+  ASSERT_TRUE(nrtest::spinUntil([] { return CSessionMgr::SharedInstance()->GetSessionNo().has_value(); }));
   // The next session answer refuses the address: the song stops.
   service_.enqueueAnswer("<root><body><session><sid>FORBIDDEN</sid></session></body></root>");
   MiniDataProvider::shareMiniDataProvider()->checkSessionWithJoloNumber(std::nullopt);

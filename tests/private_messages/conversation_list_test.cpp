@@ -171,7 +171,9 @@ TEST_F(ConversationListTest, AFailedConversationDeleteKeepsTheRowAndTellsThePart
     ASSERT_TRUE(index_->deleteMessageIndex(std::string("dave")));
     ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
     ASSERT_EQ(list_->events.size(), 1u);
-    if (c.code != 0) EXPECT_EQ(list_->events[0], "delete " + std::to_string(c.code));
+    if (c.code != 0) {
+      EXPECT_EQ(list_->events[0], "delete " + std::to_string(c.code));
+    }
     EXPECT_NE(list_->events[0], "delete 0");
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{list_->events[0]}));
     EXPECT_EQ(index_->getCount(), 2);

@@ -25,7 +25,7 @@ using namespace protocol_test;
 namespace {
 
 // Records what reaches it, on the main thread.
-class Listener : public pf::core::Object {
+class ListenerInHandlerQueueTest : public pf::core::Object {
  public:
   void onResponse(const std::shared_ptr<NRBaseResponse>& response) {
     onMain = onMain && pf::core::isMainThread();
@@ -227,7 +227,7 @@ TEST_F(HandlerQueueTest, PrivateQueueRunsAtMostSixHandlers) {
   EXPECT_EQ(queue->maxConcurrentOperationCount(), 6);
   std::atomic<int> active{0}, maxActive{0}, started{0};
   Gate gate;
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   for (int i = 0; i < 10; ++i) {
     auto script = std::make_shared<Script>([&, i](ScriptedHandler& h, const std::shared_ptr<NRBaseRequest>& r) {
       ++started;
@@ -240,7 +240,7 @@ TEST_F(HandlerQueueTest, PrivateQueueRunsAtMostSixHandlers) {
       h.finishWith(r, i);
     });
     auto request = scriptedRequest(script);
-    request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+    request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
     queue->addRequest(request);
   }
   ASSERT_TRUE(pumpMainUntil([&] { return started.load() == 6; }));
@@ -302,7 +302,7 @@ TEST_F(HandlerQueueTest, DeliveryPostsTheNotificationFirstThenThePairsInOrder) {
 
 TEST_F(HandlerQueueTest, IntermediatePagesArriveInOrderAndNullFinishesSilently) {
   auto queue = NRHandlerQueue::newPrivateQueue();
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   auto script = std::make_shared<Script>([](ScriptedHandler& h, const std::shared_ptr<NRBaseRequest>& r) {
     h.postWithResponse(ScriptedHandler::makeResponse(r, 1));
     h.postWithResponse(nullptr);
@@ -310,7 +310,7 @@ TEST_F(HandlerQueueTest, IntermediatePagesArriveInOrderAndNullFinishesSilently) 
     h.finishWithResponse(nullptr);
   });
   auto request = scriptedRequest(script);
-  request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+  request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
   auto handler = queue->addRequest(request);
   ASSERT_TRUE(pumpMainUntil([&] { return queue->operationCount() == 0; }));
   flushMain();
@@ -326,14 +326,14 @@ TEST_F(HandlerQueueTest, TimersOnTheHandlerRunLoopFireBetweenSlices) {
   auto vclock = std::make_shared<pf::core::VirtualClock>();
   pf::core::ScopedClock scoped(vclock);
   auto queue = NRHandlerQueue::newPrivateQueue();
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   std::atomic<bool> scheduled{false};
   auto script = std::make_shared<Script>([&](ScriptedHandler& h, const std::shared_ptr<NRBaseRequest>& r) {
     pf::core::Timer::scheduled(2.0, false, [&h, r](pf::core::Timer&) { h.finishWith(r, 3); });
     scheduled.store(true);
   });
   auto request = scriptedRequest(script);
-  request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+  request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
   auto handler = queue->addRequest(request);
   ASSERT_TRUE(pumpMainUntil([&] { return scheduled.load(); }));
 
@@ -356,14 +356,14 @@ TEST_F(HandlerQueueTest, CancelledBeforeStartFinishesWithoutPreparing) {
     h.finishWith(r, 0);
   });
   queue->addRequest(scriptedRequest(blocker));
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   auto waiting = finishingScript();
   auto request = scriptedRequest(waiting);
   request->setNotificationName(std::string("HandlerQueueTestCancelled"));
   int notes = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
       &notes, "HandlerQueueTestCancelled", [&](const pf::core::Notification&) { ++notes; });
-  request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+  request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
   auto handler = queue->addRequest(request);
 
   queue->cancelRequest(handler);
@@ -386,10 +386,10 @@ TEST_F(HandlerQueueTest, CancelEndsTheCurrentSliceAtOnce) {
   // handler can only finish because cancel ends its slice.
   pf::core::ScopedClock clock(std::make_shared<pf::core::VirtualClock>());
   auto queue = NRHandlerQueue::newPrivateQueue();
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   auto idle = std::make_shared<Script>();
   auto request = scriptedRequest(idle);
-  request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+  request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
   auto handler = queue->addRequest(request);
   ASSERT_TRUE(pumpMainUntil([&] { return idle->prepared.load() == 1; }));
   EXPECT_TRUE(handler->isExecuting());
@@ -404,7 +404,7 @@ TEST_F(HandlerQueueTest, CancelEndsTheCurrentSliceAtOnce) {
 
 TEST_F(HandlerQueueTest, AnswerArrivingAfterCancelIsNotDelivered) {
   auto queue = NRHandlerQueue::newPrivateQueue();
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   Gate working, answer;
   auto script = std::make_shared<Script>([&](ScriptedHandler& h, const std::shared_ptr<NRBaseRequest>& r) {
     working.open();
@@ -417,7 +417,7 @@ TEST_F(HandlerQueueTest, AnswerArrivingAfterCancelIsNotDelivered) {
   int notes = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
       &notes, "HandlerQueueTestLate", [&](const pf::core::Notification&) { ++notes; });
-  request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+  request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
   auto handler = queue->addRequest(request);
   ASSERT_TRUE(working.wait());
 
@@ -433,13 +433,13 @@ TEST_F(HandlerQueueTest, AnswerArrivingAfterCancelIsNotDelivered) {
 
 TEST_F(HandlerQueueTest, CancelAllAnnouncesBeforeCancelling) {
   auto queue = NRHandlerQueue::newPrivateQueue();
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   std::vector<std::shared_ptr<Script>> scripts;
   std::vector<std::shared_ptr<NRHandlerBase>> handlers;
   for (int i = 0; i < 8; ++i) {  // six running, two waiting
     scripts.push_back(std::make_shared<Script>());
     auto request = scriptedRequest(scripts.back());
-    request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+    request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
     handlers.push_back(queue->addRequest(request));
   }
   ASSERT_TRUE(pumpMainUntil([&] {
@@ -467,7 +467,7 @@ TEST_F(HandlerQueueTest, CancelAllAnnouncesBeforeCancelling) {
 TEST_F(HandlerQueueTest, HundredsOfHandlersAreEachDeliveredExactlyOnce) {
   constexpr int kCount = 300;
   auto queue = NRHandlerQueue::sharedInstance();
-  auto listener = std::make_shared<Listener>();
+  auto listener = std::make_shared<ListenerInHandlerQueueTest>();
   std::map<std::int32_t, int> notified;
   int owner = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
@@ -478,7 +478,7 @@ TEST_F(HandlerQueueTest, HundredsOfHandlersAreEachDeliveredExactlyOnce) {
   for (int i = 0; i < kCount; ++i) {
     auto request = scriptedRequest(finishingScript(i), i % 3 == 0 ? 0 : 500);
     request->setNotificationName(std::string("HandlerQueueTestMany"));
-    request->delegates().push_back(NRTargetAction::make(listener, &Listener::onResponse));
+    request->delegates().push_back(NRTargetAction::make(listener, &ListenerInHandlerQueueTest::onResponse));
     handlers.push_back(queue->addRequest(request));
   }
   ASSERT_TRUE(pumpMainUntil([&] {

@@ -321,8 +321,9 @@ TEST_F(EngineTest, ADrippingAnswerEndsAtItsDeadline) {
       clock_->advance(NRNetworEngine::kTickInterval);
       flushMain();
       // A byte is due every second tick: wait until it reset the count.
-      if (tick % 2 == 0 && reportCount() < attempt)
+      if (tick % 2 == 0 && reportCount() < attempt) {
         ASSERT_TRUE(spinUntil([&] { return engine_->timeOutCount() == 0; })) << "tick " << tick;
+      }
     }
     EXPECT_EQ(tick, deadlineTicks);
     ASSERT_EQ(reportCount(), attempt);

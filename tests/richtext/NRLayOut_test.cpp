@@ -36,7 +36,7 @@ std::vector<std::string> characters(const std::string& s) {
   return out;
 }
 
-std::shared_ptr<NRElement> element(int type, const std::string& text) {
+std::shared_ptr<NRElement> layoutElement(int type, const std::string& text) {
   auto e = NRLexer::createElementByType(type, 0, 0);
   e->setText(text);
   return e;
@@ -47,7 +47,7 @@ std::shared_ptr<NRElementList> list(std::vector<std::shared_ptr<NRElement>> elem
 }
 
 // Every unit of the table as "text/width", lines separated by " | ".
-std::string describe(const NRUnitTable& table) {
+std::string describeTable(const NRUnitTable& table) {
   std::string s;
   for (const auto& line : table.unitLineArray()) {
     if (!s.empty()) s += " | ";
@@ -79,7 +79,7 @@ class LayOutTest : public ::testing::Test {
 TEST_F(LayOutTest, LongTextIsCutExactlyWhereTheNextCharacterWouldOverflow) {
   const std::string text = "新浪微博是一个中文社交平台, the quick brown fox 跳过了懒狗。我们一起去公园散步吧";
   const int W = 97;
-  auto table = NRLayOut::LayoutElementArray(list({element(0, text)}), W, lineHeight, font);
+  auto table = NRLayOut::LayoutElementArray(list({layoutElement(0, text)}), W, lineHeight, font);
   ASSERT_TRUE(table);
   const auto& lines = table->unitLineArray();
   ASSERT_GE(lines.size(), 4u);
@@ -97,7 +97,7 @@ TEST_F(LayOutTest, LongTextIsCutExactlyWhereTheNextCharacterWouldOverflow) {
   }
   expected.push_back(current);
 
-  ASSERT_EQ(lines.size(), expected.size()) << describe(*table);
+  ASSERT_EQ(lines.size(), expected.size()) << describeTable(*table);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(lines[i]->unitArray().size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(LayOutTest, LongTextIsCutExactlyWhereTheNextCharacterWouldOverflow) {
   }
   // The last piece leaves the line position at its width: a following
   // element continues on that line.
-  auto two = NRLayOut::LayoutElementArray(list({element(0, text), element(0, "好")}), W, lineHeight, font);
+  auto two = NRLayOut::LayoutElementArray(list({layoutElement(0, text), layoutElement(0, "好")}), W, lineHeight, font);
   ASSERT_TRUE(two);
   const bool fitsAfter = whole(expected.back()) + width("好") <= W;
   EXPECT_EQ(two->unitLineArray().size(), expected.size() + (fitsAfter ? 0 : 1));
@@ -127,7 +127,7 @@ TEST_F(LayOutTest, TextThatDoesNotFitFillsTheRestOfTheCurrentLine) {
   // "甲乙" leaves some room; the next text goes on up to the line's end.
   const int W = whole("甲乙丙丁戊") + 1;
   // Units do not keep their elements alive: the caller holds the array.
-  auto elements = list({element(0, "甲乙"), element(2, "小明和托尼")});
+  auto elements = list({layoutElement(0, "甲乙"), layoutElement(2, "小明和托尼")});
   auto table = NRLayOut::LayoutElementArray(elements, W, lineHeight, font);
   ASSERT_TRUE(table);
   std::string first = "甲乙";
@@ -137,7 +137,7 @@ TEST_F(LayOutTest, TextThatDoesNotFitFillsTheRestOfTheCurrentLine) {
     fitted += c;
   }
   ASSERT_FALSE(fitted.empty());
-  ASSERT_EQ(table->unitLineArray().size(), 2u) << describe(*table);
+  ASSERT_EQ(table->unitLineArray().size(), 2u) << describeTable(*table);
   const auto& line0 = table->unitLineArray()[0]->unitArray();
   ASSERT_EQ(line0.size(), 2u);
   EXPECT_EQ(line0[1]->text(), fitted);
@@ -152,16 +152,16 @@ TEST_F(LayOutTest, ATextExactlyAsWideAsTheRestStaysOnTheLine) {
   const std::string b = "你好";
   ASSERT_EQ(width(b), std::floor(width(b)));
   const int exact = whole(a) + whole(b);
-  auto fits = NRLayOut::LayoutElementArray(list({element(0, a), element(0, b), element(0, "!")}), exact, lineHeight,
+  auto fits = NRLayOut::LayoutElementArray(list({layoutElement(0, a), layoutElement(0, b), layoutElement(0, "!")}), exact, lineHeight,
                                            font);
   ASSERT_TRUE(fits);
   // The line is then full: the next text leaves its empty first piece there.
-  EXPECT_EQ(describe(*fits), a + "/" + std::to_string(whole(a)) + " " + b + "/" + std::to_string(whole(b)) +
+  EXPECT_EQ(describeTable(*fits), a + "/" + std::to_string(whole(a)) + " " + b + "/" + std::to_string(whole(b)) +
                                  " /0 | !/" + std::to_string(whole("!")));
   // One point less and b is split after its first character.
-  auto cut = NRLayOut::LayoutElementArray(list({element(0, a), element(0, b)}), exact - 1, lineHeight, font);
+  auto cut = NRLayOut::LayoutElementArray(list({layoutElement(0, a), layoutElement(0, b)}), exact - 1, lineHeight, font);
   ASSERT_TRUE(cut);
-  EXPECT_EQ(describe(*cut), a + "/" + std::to_string(whole(a)) + " 你/" + std::to_string(whole("你")) + " | 好/" +
+  EXPECT_EQ(describeTable(*cut), a + "/" + std::to_string(whole(a)) + " 你/" + std::to_string(whole("你")) + " | 好/" +
                                 std::to_string(whole("好")));
 }
 
@@ -204,7 +204,7 @@ TEST_F(LayOutTest, SurrogatePairsAreNeverCut) {
   const double upToFirstHalf = width("a") + 0.5;
   EXPECT_EQ(NRLayOut::textConunt(text, upToFirstHalf, *font), 1);
   EXPECT_EQ(NRLayOut::textConunt(text, width("a\xF0\x9F\x98\x80"), *font), 3);
-  auto table = NRLayOut::LayoutElementArray(list({element(0, text)}), static_cast<int>(width("a\xF0\x9F\x98\x80")) + 1,
+  auto table = NRLayOut::LayoutElementArray(list({layoutElement(0, text)}), static_cast<int>(width("a\xF0\x9F\x98\x80")) + 1,
                                             lineHeight, font);
   ASSERT_TRUE(table);
   std::string joined;
@@ -233,7 +233,7 @@ TEST_F(LayOutTest, LexedMessageWithEmoticonsAtLineEnds) {
   ASSERT_GE(l1.size(), 2u);
   // The text after the emoticon has no room left: its empty first piece
   // stays on the line and the rest starts the next one.
-  ASSERT_EQ(l1[0]->unitArray().size(), 3u) << describe(*t1);
+  ASSERT_EQ(l1[0]->unitArray().size(), 3u) << describeTable(*t1);
   EXPECT_EQ(l1[0]->unitArray()[0]->text(), "今天天气很好");
   EXPECT_EQ(l1[0]->unitArray()[2]->text(), "");
   EXPECT_EQ(l1[0]->unitArray()[2]->size().width, 0);
@@ -252,7 +252,7 @@ TEST_F(LayOutTest, LexedMessageWithEmoticonsAtLineEnds) {
   ASSERT_TRUE(t2);
   const auto& l2 = t2->unitLineArray();
   ASSERT_GE(l2.size(), 2u);
-  ASSERT_EQ(l2[0]->unitArray().size(), 1u) << describe(*t2);
+  ASSERT_EQ(l2[0]->unitArray().size(), 1u) << describeTable(*t2);
   EXPECT_EQ(l2[0]->height(), L);  // text only: the table's line height
   EXPECT_EQ(l2[1]->unitArray()[0]->text(), "/微笑");
   EXPECT_EQ(l2[1]->height(), 24);
@@ -275,7 +275,7 @@ TEST_F(LayOutTest, ImageUnitsTakeTheirPictureSize) {
   // An emoticon code without a picture still takes 24 by 24; an image
   // element takes its bundle picture's size, or nothing when it is missing.
   auto table = NRLayOut::LayoutElementArray(
-      list({element(4, "/不存在"), element(5, "h007.png"), element(5, "no_such_picture"), element(0, "字")}), 500,
+      list({layoutElement(4, "/不存在"), layoutElement(5, "h007.png"), layoutElement(5, "no_such_picture"), layoutElement(0, "字")}), 500,
       lineHeight, font);
   ASSERT_TRUE(table);
   ASSERT_EQ(table->unitLineArray().size(), 1u);
@@ -299,7 +299,7 @@ TEST_F(LayOutTest, TopicsLayOutTheirChildrenAndWallTopicsKeepTheirNames) {
   auto table = NRLayOut::LayoutElementArray(elements, 600, lineHeight, font);
   ASSERT_TRUE(table);
   ASSERT_EQ(table->unitLineArray().size(), 1u);
-  EXPECT_EQ(describe(*table), "#/" + std::to_string(whole("#")) + " a/" + std::to_string(whole("a")) +
+  EXPECT_EQ(describeTable(*table), "#/" + std::to_string(whole("#")) + " a/" + std::to_string(whole("a")) +
                                   " /微笑/24 b/" + std::to_string(whole("b")) + " #/" + std::to_string(whole("#")) +
                                   " 看/" + std::to_string(whole("看")) + " kd_wall_yellowsign/16 北京墙/" +
                                   std::to_string(whole("北京墙")));
@@ -326,16 +326,16 @@ TEST_F(LayOutTest, TopicsLayOutTheirChildrenAndWallTopicsKeepTheirNames) {
 }
 
 TEST_F(LayOutTest, BadInputAndEmptyArrays) {
-  auto ok = list({element(0, "字")});
+  auto ok = list({layoutElement(0, "字")});
   EXPECT_FALSE(NRLayOut::LayoutElementArray(nullptr, 100, lineHeight, font));
   EXPECT_FALSE(NRLayOut::LayoutElementArray(ok, 100, lineHeight, nullptr));
   EXPECT_FALSE(NRLayOut::LayoutElementArray(ok, 0, lineHeight, font));
   EXPECT_FALSE(NRLayOut::LayoutElementArray(ok, -5, lineHeight, font));
   for (int type : {7, 9, -1}) {
-    EXPECT_FALSE(NRLayOut::LayoutElementArray(list({element(0, "a"), element(type, "b")}), 100, lineHeight, font))
+    EXPECT_FALSE(NRLayOut::LayoutElementArray(list({layoutElement(0, "a"), layoutElement(type, "b")}), 100, lineHeight, font))
         << type;
   }
-  EXPECT_TRUE(NRLayOut::LayoutElementArray(list({element(6, "六")}), 100, lineHeight, font));
+  EXPECT_TRUE(NRLayOut::LayoutElementArray(list({layoutElement(6, "六")}), 100, lineHeight, font));
   EXPECT_TRUE(NRLayOut::LayoutElementArray(ok, 100, lineHeight, font, "北京墙"));
 
   auto empty = NRLayOut::LayoutElementArray(list({}), 100, lineHeight, font);
@@ -348,7 +348,7 @@ TEST_F(LayOutTest, WidthNarrowerThanACharacterStillMakesProgress) {
   // Every line takes at least one character, so the layout ends and keeps
   // every character in order.
   const std::string text = "微博abc好";
-  auto table = NRLayOut::LayoutElementArray(list({element(0, "前"), element(0, text)}), 3, lineHeight, font);
+  auto table = NRLayOut::LayoutElementArray(list({layoutElement(0, "前"), layoutElement(0, text)}), 3, lineHeight, font);
   ASSERT_TRUE(table);
   std::vector<std::string> pieces;
   for (const auto& line : table->unitLineArray()) {
@@ -357,7 +357,7 @@ TEST_F(LayOutTest, WidthNarrowerThanACharacterStillMakesProgress) {
     pieces.push_back(lineText);
   }
   const std::vector<std::string> expected = {"前", "微", "博", "a", "b", "c", "好"};
-  EXPECT_EQ(pieces, expected) << describe(*table);
+  EXPECT_EQ(pieces, expected) << describeTable(*table);
 }
 
 TEST_F(LayOutTest, HitTestingFindsTheUnitAndItsElement) {

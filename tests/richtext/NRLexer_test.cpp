@@ -26,7 +26,7 @@ class LexerTest : public ::testing::Test {
 };
 
 // UTF-16 length of well-formed UTF-8.
-std::int32_t utf16Length(const std::string& s) {
+std::int32_t utf16LengthInLexerTest(const std::string& s) {
   std::int32_t n = 0;
   for (unsigned char c : s) {
     if ((c & 0xC0) != 0x80) n += 1;
@@ -123,7 +123,7 @@ TEST_F(LexerTest, CasesByElementType) {
     auto result = lex(c.text);
     ASSERT_TRUE(result) << c.name;
     EXPECT_EQ(describe(result), c.expected) << c.name;
-    expectPartition(*result, 0, utf16Length(c.text), c.name);
+    expectPartition(*result, 0, utf16LengthInLexerTest(c.text), c.name);
   }
 }
 

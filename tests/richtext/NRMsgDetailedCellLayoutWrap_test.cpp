@@ -10,7 +10,7 @@ using pf::gfx::TextRange;
 
 namespace {
 
-constexpr double kW = 480;
+constexpr double kWInMsgDetailedCellLayoutWrapTest = 480;
 
 class WrapLayoutTest : public CellLayoutTest {};
 
@@ -18,13 +18,13 @@ TEST_F(WrapLayoutTest, GuestCellShortTextBesideAPictureIsOneCompactFrame) {
   auto r = message("短短的一句话");
   addPicture(*r);
   r->setForwardTimes(7);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutGuestTimelineCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
+  layout->layoutGuestTimelineCellWithWidth(kWInMsgDetailedCellLayoutWrapTest);
 
   const Size nick = plainSize("小明", 18, true);
   expectRect(layout->nicknameRect(), Rect(Point{15, 10}, nick), "nickname");
   EXPECT_TRUE(layout->faceIconRect().isEmpty());
-  const double w = kW - 30;
+  const double w = kWInMsgDetailedCellLayoutWrapTest - 30;
   const Point at{15, 10 + nick.height + 10};
   const Size compact = textSize(*r, NRMsgTextTypeTimeline, w - 110 - 5);
   ASSERT_TRUE(layout->msgContentCompactLayoutFrame());
@@ -32,7 +32,7 @@ TEST_F(WrapLayoutTest, GuestCellShortTextBesideAPictureIsOneCompactFrame) {
   expectRect(layout->msgContentRect(), Rect(at.x, at.y, w, compact.height), "text");
   expectRect(layout->imageRect(), Rect(at.x + w - 110, at.y, 110, 91), "picture");
   const Size count = plainSize("7", 13);
-  expectRect(layout->refTimesRect(), Rect(Point{kW - 15 - count.width, 10}, count), "count");
+  expectRect(layout->refTimesRect(), Rect(Point{kWInMsgDetailedCellLayoutWrapTest - 15 - count.width, 10}, count), "count");
   // Time under the picture; the cell ends 10 below the lowest of the wrap
   // (picture + 10) and the time line.
   EXPECT_DOUBLE_EQ(layout->postTimeRect().minY(), at.y + 91 + 10);
@@ -44,7 +44,7 @@ TEST_F(WrapLayoutTest, LongTextWithPictureAndVideoContinuesBelowAtFullWidth) {
   auto r = message(longText());
   addPicture(*r);
   addVideo(*r);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
   const double w = 400;
   layout->layoutMsgContentWrap(w, {20, 30});
 
@@ -97,7 +97,7 @@ TEST_P(NarrowWidthTest, CompactFrameTakesTheWidthLeftByTheThumbnails) {
     addPicture(*r);
   if (c.video) addVideo(*r);
   if (c.audio) addAudio(*r);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
   layout->setIsShowAudioInfo(c.audioBlock);
   const double w = 420;
   layout->layoutImageTextWrap(w, {0, 0});
@@ -130,7 +130,7 @@ TEST_F(WrapLayoutTest, PositionAndMusicMarksLineUpRightAlignedUnderTheText) {
   auto r = message("在公园听歌");
   addAudio(*r);
   addPosition(*r, std::string("人民公园"));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
   const double w = 400;
   layout->layoutPrimaryTextWrapWithWidth(w, {75, 20});
 
@@ -144,7 +144,7 @@ TEST_F(WrapLayoutTest, PositionAndMusicMarksLineUpRightAlignedUnderTheText) {
   EXPECT_TRUE(layout->audioRect().isEmpty());
   // The wrap reserves the marks' line.
   const double bottom = std::max({layout->addressRect().maxY(), layout->audioIconRect().maxY()});
-  expectRect(layout->cellRect(), Rect(75, 20, kW, bottom + 10 - 20), "wrap height");
+  expectRect(layout->cellRect(), Rect(75, 20, kWInMsgDetailedCellLayoutWrapTest, bottom + 10 - 20), "wrap height");
 }
 
 TEST_F(WrapLayoutTest, AddressTextFallsBackAndIsCappedAtTwelveCharacters) {
@@ -158,7 +158,7 @@ TEST_F(WrapLayoutTest, AddressTextFallsBackAndIsCappedAtTwelveCharacters) {
                         Case{longName, std::nullopt, "十二个字符有多长啊亲爱的"}}) {
     auto r = message("位置");
     addPosition(*r, c.merchant, c.address);
-    auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
+    auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
     layout->layoutLocationAddress(400, {0, 0});
     EXPECT_DOUBLE_EQ(layout->addressRect().width(), plainSize(c.shown, 14).width) << c.shown;
     EXPECT_DOUBLE_EQ(layout->addressRect().maxX(), 400) << c.shown;
@@ -188,18 +188,18 @@ TEST_F(WrapLayoutTest, PlainRepostOfTextOnlyGetsABackgroundFiveTaller) {
   auto original = message("被转发的文字", 2);
   auto r = message("转发说");
   r->setRefMsgRecord(original);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutGuestTimelineCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
+  layout->layoutGuestTimelineCellWithWidth(kWInMsgDetailedCellLayoutWrapTest);
 
   auto nested = layout->refMsgDetailedCellLayout();
   ASSERT_TRUE(nested);
   EXPECT_EQ(nested->textType(), NRMsgTextTypeTimelineRepost);
   const Point p{15, layout->msgContentRect().maxY() + 10};
   // The nested plain wrap insets again by 15 and 10.
-  const Size refText = textSize(*original, NRMsgTextTypeTimelineRepost, kW - 30 - 30);
-  expectRect(layout->refMsgContentRect(), Rect(p.x + 15, p.y + 10, kW - 60, refText.height), "ref text");
-  expectRect(nested->cellRect(), Rect(p.x, p.y, kW - 30, refText.height + 10 + 10), "nested cell");
-  expectRect(layout->refMsgBgRect(), Rect(15, p.y, kW - 30, nested->cellRect().height() + 5), "background");
+  const Size refText = textSize(*original, NRMsgTextTypeTimelineRepost, kWInMsgDetailedCellLayoutWrapTest - 30 - 30);
+  expectRect(layout->refMsgContentRect(), Rect(p.x + 15, p.y + 10, kWInMsgDetailedCellLayoutWrapTest - 60, refText.height), "ref text");
+  expectRect(nested->cellRect(), Rect(p.x, p.y, kWInMsgDetailedCellLayoutWrapTest - 30, refText.height + 10 + 10), "nested cell");
+  expectRect(layout->refMsgBgRect(), Rect(15, p.y, kWInMsgDetailedCellLayoutWrapTest - 30, nested->cellRect().height() + 5), "background");
   // With a repost the time goes below the wrapped cell.
   EXPECT_DOUBLE_EQ(layout->postTimeRect().minY(), layout->refMsgBgRect().maxY() + 10);
 }
@@ -210,28 +210,28 @@ TEST_F(WrapLayoutTest, PrimaryRepostWithPictureCopiesTheNestedThumbnail) {
   addAudio(*original);
   auto r = message("转发");
   r->setRefMsgRecord(original);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
   layout->setIsShowAudioInfo(true);
-  layout->layoutPrimaryPageCellWithWidth(kW);
+  layout->layoutPrimaryPageCellWithWidth(kWInMsgDetailedCellLayoutWrapTest);
 
   auto nested = layout->refMsgDetailedCellLayout();
   ASSERT_TRUE(nested);
   EXPECT_TRUE(nested->isShowAudioInfo());
-  const double w = kW - 75 - 15;
+  const double w = kWInMsgDetailedCellLayoutWrapTest - 75 - 15;
   const double refY = std::max(65.0, layout->msgContentRect().maxY()) + 5;
   const Point p{75 + 11, refY};
   // Audio block and picture of the reposted message, at the nested text's right edge.
   expectRect(layout->audioRect(), Rect(p.x + (w - 18) - 96, p.y + 10 + 6, 96, 85), "audio");
   expectRect(layout->imageRect(), Rect(p.x + (w - 18) - 110 - 96, p.y + 10, 110, 91), "picture");
   EXPECT_TRUE(layout->audioIconRect().isEmpty());
-  expectRect(layout->refMsgBgRect(), Rect(75, refY, kW - 75 - 11, nested->cellRect().height()), "background");
+  expectRect(layout->refMsgBgRect(), Rect(75, refY, kWInMsgDetailedCellLayoutWrapTest - 75 - 11, nested->cellRect().height()), "background");
 }
 
 TEST_F(WrapLayoutTest, HeaderHeightWithLocationKeepsTheWrappedHeight) {
   auto r = message("有位置的消息");
   addPosition(*r, std::string("图书馆"));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutPrimaryPageCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutWrapTest, NRMsgTextTypeTimeline);
+  layout->layoutPrimaryPageCellWithWidth(kWInMsgDetailedCellLayoutWrapTest);
   const double wrapBottom = layout->addressRect().maxY() + 10;
   EXPECT_DOUBLE_EQ(layout->cellRect().height(), wrapBottom);
   EXPECT_EQ(layout->cellRect().origin, (Point{0, 0}));

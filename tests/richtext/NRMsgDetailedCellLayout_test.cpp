@@ -11,15 +11,15 @@ using namespace cell_test;
 
 namespace {
 
-constexpr double kW = 480;
-constexpr double kC = kW - 30;
+constexpr double kWInMsgDetailedCellLayoutTest = 480;
+constexpr double kC = kWInMsgDetailedCellLayoutTest - 30;
 
 class DetailLayoutTest : public CellLayoutTest {};
 
 TEST_F(DetailLayoutTest, TextOnlyDetailEndsTenBelowTheOriginLineAndTheFooterSitsOnIt) {
   auto r = message("今天天气真好，我们一起去公园散步吧。");
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutMsgAndFooterWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutMsgAndFooterWithWidth(kWInMsgDetailedCellLayoutTest);
 
   const Size text = textSize(*r, NRMsgTextTypeDetail, kC);
   expectRect(layout->msgContentRect(), Rect(Point{15, 10}, text), "text");
@@ -37,13 +37,13 @@ TEST_F(DetailLayoutTest, TextOnlyDetailEndsTenBelowTheOriginLineAndTheFooterSits
   expectRect(layout->postOriginRect(),
              Rect(layout->postTimeRect().maxX() + 10, timeY, origin.width, origin.height), "origin");
 
-  expectRect(layout->refreshButtonRect(), Rect(Point{kW - 15 - kRefreshButton.width, timeY}, kRefreshButton),
+  expectRect(layout->refreshButtonRect(), Rect(Point{kWInMsgDetailedCellLayoutTest - 15 - kRefreshButton.width, timeY}, kRefreshButton),
              "refresh");
   const Size count = plainSize(localized("msg_detail_comment_count") + "(0)", 13);
   expectRect(layout->refTimesRect(), Rect(Point{layout->refreshButtonRect().minX() - 10 - count.width, timeY}, count),
              "count");
   const double body = std::max(layout->postTimeRect().maxY(), layout->postOriginRect().maxY()) + 10;
-  expectRect(layout->cellRect(), Rect(0, 0, kW, std::max(body, layout->refTimesRect().maxY())), "cell");
+  expectRect(layout->cellRect(), Rect(0, 0, kWInMsgDetailedCellLayoutTest, std::max(body, layout->refTimesRect().maxY())), "cell");
 }
 
 TEST_F(DetailLayoutTest, MediaStackBelowTheTextInOrder) {
@@ -52,15 +52,15 @@ TEST_F(DetailLayoutTest, MediaStackBelowTheTextInOrder) {
   addVideo(*r);
   addAudio(*r);
   addPosition(*r, std::string("咖啡馆"));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutSubElementWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutSubElementWithWidth(kWInMsgDetailedCellLayoutTest);
 
   const double textBottom = 10 + textSize(*r, NRMsgTextTypeDetail, kC).height;
-  expectRect(layout->imageRect(), Rect((kW - kDetailImage.width) / 2, textBottom + 10, 290, 290), "image");
+  expectRect(layout->imageRect(), Rect((kWInMsgDetailedCellLayoutTest - kDetailImage.width) / 2, textBottom + 10, 290, 290), "image");
   const double imageBottom = textBottom + 10 + 290;
-  expectRect(layout->videoRect(), Rect((kW - kDetailVideo.width) / 2, imageBottom + 10, 290, 290), "video");
+  expectRect(layout->videoRect(), Rect((kWInMsgDetailedCellLayoutTest - kDetailVideo.width) / 2, imageBottom + 10, 290, 290), "video");
   const double videoBottom = imageBottom + 10 + 290;
-  expectRect(layout->audioRect(), Rect(0, videoBottom + 10, kW, 48), "audio");
+  expectRect(layout->audioRect(), Rect(0, videoBottom + 10, kWInMsgDetailedCellLayoutTest, 48), "audio");
   const double audioBottom = videoBottom + 10 + 48;
   expectRect(layout->mapRect(), Rect(15, audioBottom + 15, kC, 80), "map");
   const double iconY = audioBottom + 15 + 80 + 10;
@@ -93,11 +93,11 @@ TEST_F(DetailLayoutTest, RepostDropsOwnMediaAndNestsTheReposedMessageInTheCell) 
   addVideo(*r);
   addAudio(*r);
   r->setRefMsgRecord(original);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
   EXPECT_FALSE(r->imageUrl());
   EXPECT_FALSE(r->video());
   EXPECT_FALSE(r->audio());
-  layout->layoutSubElementWithWidth(kW);
+  layout->layoutSubElementWithWidth(kWInMsgDetailedCellLayoutTest);
 
   auto nested = layout->refMsgDetailedCellLayout();
   ASSERT_TRUE(nested);
@@ -121,24 +121,24 @@ TEST_F(DetailLayoutTest, OriginIsCutToFifteenCharactersAndAbsentTextHasZeroHeigh
   auto r = message("");
   r->setElementArray(nullptr);
   r->setShowSource(std::string("一个名字非常非常非常非常长的第三方客户端应用程序"));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutSubElementWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutSubElementWithWidth(kWInMsgDetailedCellLayoutTest);
   expectRect(layout->msgContentRect(), Rect(15, 10, kC, 0), "no text");
   EXPECT_FALSE(layout->msgContentLayoutFrame());
   EXPECT_DOUBLE_EQ(layout->postOriginRect().width(), plainSize("十五个字符有多长啊亲爱的姑娘们", 14).width);
   // The cap follows the origin's font size (the sample is measured per size).
   for (double size : {20.0, 11.0}) {
-    auto other = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
+    auto other = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
     other->setPostOriginFontSize(size);
-    other->layoutSubElementWithWidth(kW);
+    other->layoutSubElementWithWidth(kWInMsgDetailedCellLayoutTest);
     EXPECT_DOUBLE_EQ(other->postOriginRect().width(), plainSize("十五个字符有多长啊亲爱的姑娘们", size).width) << size;
   }
 }
 
 TEST_F(DetailLayoutTest, ShowTimeRelayoutOnlyWhenTheTextChanges) {
   auto r = message("时间");
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutPrimaryPageCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeTimeline);
+  layout->layoutPrimaryPageCellWithWidth(kWInMsgDetailedCellLayoutTest);
   const Rect time = layout->postTimeRect();
   const Rect origin = layout->postOriginRect();
 
@@ -159,8 +159,8 @@ TEST_F(DetailLayoutTest, DetailTimeRelayoutMovesTheRepostsOriginWithItsTime) {
   original->setTime(std::int32_t(kNow) - 30);
   auto r = message("转发");
   r->setRefMsgRecord(original);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutMsgAndFooterWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutMsgAndFooterWithWidth(kWInMsgDetailedCellLayoutTest);
   const Rect refTime = layout->refPostTimeRect();
   const Rect refOrigin = layout->refPostOriginRect();
   clock_->advance(2 * 3600);
@@ -174,8 +174,8 @@ TEST_F(DetailLayoutTest, DetailTimeRelayoutMovesTheRepostsOriginWithItsTime) {
 
 TEST_F(DetailLayoutTest, CountRelayoutKeepsTheRightEdge) {
   auto r = message("计数");
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutMsgAndFooterWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutMsgAndFooterWithWidth(kWInMsgDetailedCellLayoutTest);
   const double right = layout->refTimesRect().maxX();
   r->setForwardTimes(12345);
   layout->relayoutDetailedMsgRefCountFrame();
@@ -201,8 +201,8 @@ TEST_P(ThumbnailRelayoutTest, PartsBelowThePictureFollowIt) {
   addPicture(*r);
   addAudio(*r);
   addPosition(*r, std::string("公园"));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutPrimaryPageCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeTimeline);
+  layout->layoutPrimaryPageCellWithWidth(kWInMsgDetailedCellLayoutTest);
   const auto before = *layout;
   layout->relayoutWithImageThumbnail(c.thumbnail);
 
@@ -245,8 +245,8 @@ TEST_P(SecondThumbnailTest, TheCellFollowsOnlyTheLastThumbnail) {
   auto r = message("带图片的消息");
   addPicture(*r);
   addPosition(*r, std::string("公园"));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutPrimaryPageCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeTimeline);
+  layout->layoutPrimaryPageCellWithWidth(kWInMsgDetailedCellLayoutTest);
   const auto before = *layout;
   layout->relayoutWithImageThumbnail(c.first);
   layout->relayoutWithImageThumbnail(c.second);
@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DetailLayoutTest, RepostWithoutMediaTakesTheReposedMessagesEmptyRectangles) {
   auto r = message("转发理由");
   r->setRefMsgRecord(message("没有图片的原文", 2));
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutSubElementWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutSubElementWithWidth(kWInMsgDetailedCellLayoutTest);
   auto nested = layout->refMsgDetailedCellLayout();
   ASSERT_TRUE(nested);
   const Point at{15, layout->msgContentRect().maxY() + 10};
@@ -293,8 +293,8 @@ TEST_F(DetailLayoutTest, VideoThumbnailHasNoMinimumAndGrowsTheRepostBackground) 
   addVideo(*original);
   auto r = message("转发");
   r->setRefMsgRecord(original);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-  layout->layoutPrimaryPageCellWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeTimeline);
+  layout->layoutPrimaryPageCellWithWidth(kWInMsgDetailedCellLayoutTest);
   const auto before = *layout;
   ASSERT_FALSE(before.videoRect().isEmpty());
   layout->relayoutWithVideoThumbnail({80, 20});

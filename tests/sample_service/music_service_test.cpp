@@ -29,7 +29,7 @@ namespace sample_test {
 namespace {
 
 // The whole reply (head and body) to a GET, with a Range field when given.
-std::string rawGet(std::uint16_t port, const std::string& path, const std::string& range) {
+std::string rawRangeGet(std::uint16_t port, const std::string& path, const std::string& range) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -293,11 +293,11 @@ TEST_F(SampleMusicTest, SongsAreServedWithByteRanges) {
     EXPECT_EQ(contentRange, c.contentRange) << c.range;
   }
   // Over the wire, a ranged GET of a seeded song; a song that is not seeded.
-  const std::string ranged = rawGet(service_->port(), "/music/song/SM1003.mp3", "bytes=10-19");
+  const std::string ranged = rawRangeGet(service_->port(), "/music/song/SM1003.mp3", "bytes=10-19");
   EXPECT_EQ(ranged.rfind("HTTP/1.1 206", 0), 0u) << ranged.substr(0, 40);
   EXPECT_NE(ranged.find("Content-Range: bytes 10-19/" + std::to_string(file.size())), std::string::npos);
   EXPECT_EQ(ranged.substr(ranged.size() - 10), file.substr(10, 10));
-  EXPECT_EQ(rawGet(service_->port(), "/music/song/SM9999.mp3", "").rfind("HTTP/1.1 404", 0), 0u);
+  EXPECT_EQ(rawRangeGet(service_->port(), "/music/song/SM9999.mp3", "").rfind("HTTP/1.1 404", 0), 0u);
 }
 
 }  // namespace

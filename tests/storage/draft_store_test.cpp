@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<NRDraftType> draft(std::uint32_t idx, const std::string& content) {
+std::shared_ptr<NRDraftType> draftInDraftStoreTest(std::uint32_t idx, const std::string& content) {
   auto d = std::make_shared<NRDraftType>();
   d->setIdx(idx);
   d->setContent(content);
@@ -38,7 +38,7 @@ std::shared_ptr<NRDraftType> find(const NRList<std::shared_ptr<NRDraftType>>& dr
 class DraftStoreTest : public StoreTest {};
 
 TEST_F(DraftStoreTest, ADraftComesBackWithEveryFieldAndItsPicture) {
-  auto d = draft(7, "草稿 'x'");
+  auto d = draftInDraftStoreTest(7, "草稿 'x'");
   d->setPostType(200);
   d->setImage(NRBytes{0x89, 'P', 'N', 'G', 0, 1, 2});
   d->setSaveDateDouble(1'300'000'000.5);
@@ -117,9 +117,9 @@ TEST_F(DraftStoreTest, ADraftComesBackWithEveryFieldAndItsPicture) {
 }
 
 TEST_F(DraftStoreTest, PicturesAreOptionalAndAMissingFileLoadsWithout) {
-  auto withPicture = draft(1, "p");
+  auto withPicture = draftInDraftStoreTest(1, "p");
   withPicture->setImage(NRBytes{1, 2, 3});
-  ASSERT_EQ(store_->saveDrafts({withPicture, draft(2, "none")}), kNRStoreOk);
+  ASSERT_EQ(store_->saveDrafts({withPicture, draftInDraftStoreTest(2, "none")}), kNRStoreOk);
   EXPECT_EQ(rows("Drafts", storage::Predicate().compare("imagePath", "IS", nullptr)), 1);
   std::filesystem::remove(NSPathEx::draftImagePath() + "1.png");
   auto drafts = store_->loadAllDrafts();
@@ -130,9 +130,9 @@ TEST_F(DraftStoreTest, PicturesAreOptionalAndAMissingFileLoadsWithout) {
 }
 
 TEST_F(DraftStoreTest, SavingAnIndexAgainReplacesOnlyThatDraft) {
-  ASSERT_EQ(store_->saveDrafts({draft(7, "first")}), kNRStoreOk);
-  ASSERT_EQ(store_->saveDrafts({draft(8, "other")}), kNRStoreOk);
-  ASSERT_EQ(store_->saveDrafts({draft(7, "second")}), kNRStoreOk);
+  ASSERT_EQ(store_->saveDrafts({draftInDraftStoreTest(7, "first")}), kNRStoreOk);
+  ASSERT_EQ(store_->saveDrafts({draftInDraftStoreTest(8, "other")}), kNRStoreOk);
+  ASSERT_EQ(store_->saveDrafts({draftInDraftStoreTest(7, "second")}), kNRStoreOk);
   auto drafts = store_->loadAllDrafts();
   ASSERT_EQ(drafts->size(), 2u);
   EXPECT_EQ(find(drafts, 7)->content(), "second");
@@ -147,7 +147,7 @@ TEST_F(DraftStoreTest, TheLocationRowFollowsTheDraft) {
   };
   const std::vector<Step> steps = {{false, 0, 0}, {true, 1, 1}, {true, 1, 1}, {false, 0, 0}};
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    auto d = draft(7, "d");
+    auto d = draftInDraftStoreTest(7, "d");
     if (steps[i].withLocation) d->setGpsInfo(place(static_cast<std::int64_t>(i)));
     ASSERT_EQ(store_->saveDrafts({d}), kNRStoreOk);
     EXPECT_EQ(rows("GPSInfoForDraft"), steps[i].locationRows) << i;
@@ -163,9 +163,9 @@ TEST_F(DraftStoreTest, TheLocationRowFollowsTheDraft) {
 
 TEST_F(DraftStoreTest, DeletingByIndex) {
   EXPECT_EQ(store_->loadAllDrafts()->size(), 0u);  // empty, not null
-  auto located = draft(7, "x");
+  auto located = draftInDraftStoreTest(7, "x");
   located->setGpsInfo(place(1));
-  ASSERT_EQ(store_->saveDrafts({located, draft(8, "y")}), kNRStoreOk);
+  ASSERT_EQ(store_->saveDrafts({located, draftInDraftStoreTest(8, "y")}), kNRStoreOk);
   EXPECT_EQ(store_->deleteDraftWithIndex(99), kNRStoreOk);
   EXPECT_EQ(store_->loadAllDrafts()->size(), 2u);
   EXPECT_EQ(store_->deleteDraftWithIndex(7), kNRStoreOk);
@@ -174,7 +174,7 @@ TEST_F(DraftStoreTest, DeletingByIndex) {
   EXPECT_EQ(drafts->front()->idx(), 8u);
   EXPECT_EQ(rows("GPSInfoForDraft"), 0);
   // An index above 2^31 is still its own key.
-  ASSERT_EQ(store_->saveDrafts({draft(0xFFFFFFF0u, "big")}), kNRStoreOk);
+  ASSERT_EQ(store_->saveDrafts({draftInDraftStoreTest(0xFFFFFFF0u, "big")}), kNRStoreOk);
   EXPECT_TRUE(find(store_->loadAllDrafts(), 0xFFFFFFF0u));
   EXPECT_EQ(store_->deleteDraftWithIndex(0xFFFFFFF0u), kNRStoreOk);
   EXPECT_EQ(store_->loadAllDrafts()->size(), 1u);

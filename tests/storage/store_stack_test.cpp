@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr MsgTypeParam kHome{0, 0, 0, 0};
+constexpr MsgTypeParam kHomeInStoreStackTest{0, 0, 0, 0};
 
 std::shared_ptr<NRDraftType> draft(std::uint32_t idx, const std::string& content) {
   auto d = std::make_shared<NRDraftType>();
@@ -27,7 +27,7 @@ class StoreStackTest : public StoreTest {
  protected:
   std::vector<std::int64_t> homeIds(NRPersistentStore& store) {
     NRMessageList messages;
-    store.getMessage(kHome, 100, INT64_MAX, INT32_MAX, nullptr, nullptr, &messages, nullptr, nullptr);
+    store.getMessage(kHomeInStoreStackTest, 100, INT64_MAX, INT32_MAX, nullptr, nullptr, &messages, nullptr, nullptr);
     return ids(messages);
   }
   std::vector<std::string> draftContents(NRPersistentStore& store) {
@@ -41,7 +41,7 @@ class StoreStackTest : public StoreTest {
 };
 
 TEST_F(StoreStackTest, EachAccountHasItsOwnFile) {
-  ASSERT_EQ(store_->saveMessages({message(1, 10)}, {}, {}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages({message(1, 10)}, {}, {}, kHomeInStoreStackTest), kNRStoreOk);
   ASSERT_EQ(store_->saveDrafts({draft(1, "alice's")}), kNRStoreOk);
   EXPECT_TRUE(std::filesystem::exists(documents() + "/alice_new.sqlite"));
 
@@ -50,7 +50,7 @@ TEST_F(StoreStackTest, EachAccountHasItsOwnFile) {
   store_->setCurAccount("bob");
   EXPECT_TRUE(homeIds(*store_).empty());
   EXPECT_TRUE(draftContents(*store_).empty());
-  ASSERT_EQ(store_->saveMessages({message(2, 20)}, {}, {}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages({message(2, 20)}, {}, {}, kHomeInStoreStackTest), kNRStoreOk);
   EXPECT_TRUE(std::filesystem::exists(documents() + "/bob_new.sqlite"));
 
   // Switching without a cleanup also moves to the other file.
@@ -79,7 +79,7 @@ TEST_F(StoreStackTest, AnOlderFileKeepsItsRowsAndGainsTheNewColumns) {
   EXPECT_EQ(drafts->front()->wqId(), 0);
   EXPECT_FALSE(drafts->front()->saveDate());
   EXPECT_EQ(store_->persistentStoreCoordinator()->userVersion(), storage::kAccountStoreSchemaVersion);
-  EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHome), kNRStoreOk);
+  EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHomeInStoreStackTest), kNRStoreOk);
   EXPECT_TRUE(failures_.empty());
 }
 
@@ -120,7 +120,7 @@ TEST_F(StoreStackTest, AWriteThatChangesNothingWritesNothing) {
   const std::string wal = storePath("alice") + "-wal";
   const auto before = std::filesystem::file_size(wal);
   EXPECT_EQ(store_->deleteDraftWithIndex(99), kNRStoreOk);
-  EXPECT_EQ(store_->clearMsgDataForPage(kHome), kNRStoreOk);
+  EXPECT_EQ(store_->clearMsgDataForPage(kHomeInStoreStackTest), kNRStoreOk);
   EXPECT_EQ(std::filesystem::file_size(wal), before);
 }
 
@@ -132,7 +132,7 @@ TEST_F(StoreStackTest, ConcurrentCallersSeeWholePagesOnly) {
   };
   const auto pageA = page(100);
   const auto pageB = page(500);
-  ASSERT_EQ(store_->saveMessages(pageA, {}, {}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages(pageA, {}, {}, kHomeInStoreStackTest), kNRStoreOk);
   std::vector<std::int64_t> idsA, idsB;
   for (const auto& m : pageA) idsA.push_back(m->messageId());
   for (const auto& m : pageB) idsB.push_back(m->messageId());
@@ -141,7 +141,7 @@ TEST_F(StoreStackTest, ConcurrentCallersSeeWholePagesOnly) {
   std::atomic<int> torn{0};
   std::thread writer([&] {
     for (int i = 0; i < 30; ++i) {
-      store_->saveMessages(i % 2 ? pageA : pageB, {}, {}, kHome);
+      store_->saveMessages(i % 2 ? pageA : pageB, {}, {}, kHomeInStoreStackTest);
       store_->saveDrafts({draft(static_cast<std::uint32_t>(i % 3), "d")});
     }
     done = true;

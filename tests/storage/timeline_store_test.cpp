@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr MsgTypeParam kHome{0, 0, 0, 0};
-constexpr std::int64_t kNoRef = INT64_MAX;
-constexpr std::int32_t kNewest = INT32_MAX;
+constexpr MsgTypeParam kHomeInTimelineStoreTest{0, 0, 0, 0};
+constexpr std::int64_t kNoRefInTimelineStoreTest = INT64_MAX;
+constexpr std::int32_t kNewestInTimelineStoreTest = INT32_MAX;
 
 std::shared_ptr<NRDataPicInf> picInf(const std::string& url, int size) {
   auto p = std::make_shared<NRDataPicInf>();
@@ -89,14 +89,14 @@ class TimelineStoreTest : public StoreTest {
   };
 
   Page read(NRPersistentStore& store, const MsgTypeParam& page, std::int32_t count = 100,
-            std::int64_t refId = kNoRef, std::int32_t refTime = kNewest) {
+            std::int64_t refId = kNoRefInTimelineStoreTest, std::int32_t refTime = kNewestInTimelineStoreTest) {
     Page p;
     p.result = store.getMessage(page, count, refId, refTime, &p.refByBatch, &p.acctByBatch, &p.messages,
                                 &p.refMessages, &p.accounts);
     return p;
   }
-  Page read(const MsgTypeParam& page, std::int32_t count = 100, std::int64_t refId = kNoRef,
-            std::int32_t refTime = kNewest) {
+  Page read(const MsgTypeParam& page, std::int32_t count = 100, std::int64_t refId = kNoRefInTimelineStoreTest,
+            std::int32_t refTime = kNewestInTimelineStoreTest) {
     return read(*store_, page, count, refId, refTime);
   }
 };
@@ -178,7 +178,7 @@ TEST_F(TimelineStoreTest, PictureInfosAreKeptOnPicturePages) {
 
 TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
   ASSERT_EQ(store_->saveMessages({message(1, 100), message(2, 90), message(3, 90), message(4, 80), message(5, 70)}, {},
-                                 {}, kHome),
+                                 {}, kHomeInTimelineStoreTest),
             kNRStoreOk);
   struct Case {
     std::int32_t count;
@@ -187,16 +187,16 @@ TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
     std::vector<std::int64_t> expected;
   };
   const std::vector<Case> cases = {
-      {10, kNoRef, kNewest, {1, 2, 3, 4, 5}},
-      {3, kNoRef, kNewest, {1, 2, 3}},
-      {0, kNoRef, kNewest, {1, 2, 3, 4, 5}},  // no count: every message
+      {10, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, {1, 2, 3, 4, 5}},
+      {3, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, {1, 2, 3}},
+      {0, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, {1, 2, 3, 4, 5}},  // no count: every message
       {10, 2, 90, {3, 4, 5}},                 // same time as the reference, other id: included
       {3, 2, 90, {3, 4, 5}},                  // the reference does not count against the limit
       {10, 99, 85, {4, 5}},
-      {10, kNoRef, 69, {}},
+      {10, kNoRefInTimelineStoreTest, 69, {}},
   };
   for (const auto& c : cases) {
-    auto p = read(kHome, c.count, c.refId, c.refTime);
+    auto p = read(kHomeInTimelineStoreTest, c.count, c.refId, c.refTime);
     EXPECT_EQ(ids(p.messages), c.expected) << c.count << " " << c.refId << " " << c.refTime;
   }
 }
@@ -204,9 +204,9 @@ TEST_F(TimelineStoreTest, ReadsNewestFirstUpToTheReferenceLeavingItOut) {
 TEST_F(TimelineStoreTest, QuotedMessagesAndAccountsComeByBatch) {
   ASSERT_EQ(store_->saveMessages({message(1, 100, 7), message(2, 90, 8), message(3, 80, 9)},
                                  {message(11, 50, 7), message(12, 50, 8), message(13, 50, 9)},
-                                 {account("a", 7), account("b", 7), account("c", 8), account("d", 9)}, kHome),
+                                 {account("a", 7), account("b", 7), account("c", 8), account("d", 9)}, kHomeInTimelineStoreTest),
             kNRStoreOk);
-  auto p = read(kHome, 2);  // messages of batches 7 and 8 only
+  auto p = read(kHomeInTimelineStoreTest, 2);  // messages of batches 7 and 8 only
   EXPECT_EQ(ids(p.messages), (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(ids(p.refMessages), (std::vector<std::int64_t>{11, 12}));
   ASSERT_EQ(p.accounts->size(), 3u);
@@ -220,19 +220,19 @@ TEST_F(TimelineStoreTest, QuotedMessagesAndAccountsComeByBatch) {
   NRRefAcctDict accts;
   NRMessageList messages, refMessages;
   NRSimpleAccountList accounts;
-  store_->getMessage(kHome, 1, kNoRef, kNewest, &refs, &accts, &messages, &refMessages, &accounts);
+  store_->getMessage(kHomeInTimelineStoreTest, 1, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, &refs, &accts, &messages, &refMessages, &accounts);
   EXPECT_EQ(ids(refs.at(7)), std::vector<std::int64_t>{11});
   EXPECT_TRUE(refs.count(99));
 }
 
 TEST_F(TimelineStoreTest, SavingReplacesThePageAndItsSideRows) {
   auto first = fullMessage(1);
-  ASSERT_EQ(store_->saveMessages({first}, {fullMessage(2)}, {account("a")}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages({first}, {fullMessage(2)}, {account("a")}, kHomeInTimelineStoreTest), kNRStoreOk);
   EXPECT_EQ(rows("ImageUrls"), 4);  // two of the message, two of the quoted message
   auto second = message(3, 50);
   second->setImageUrls(NRMakeList<std::string>({"http://only"}));
-  ASSERT_EQ(store_->saveMessages({second}, {}, {}, kHome), kNRStoreOk);
-  auto p = read(kHome);
+  ASSERT_EQ(store_->saveMessages({second}, {}, {}, kHomeInTimelineStoreTest), kNRStoreOk);
+  auto p = read(kHomeInTimelineStoreTest);
   EXPECT_EQ(ids(p.messages), std::vector<std::int64_t>{3});
   EXPECT_TRUE(p.refMessages->empty());
   EXPECT_TRUE(p.accounts->empty());
@@ -263,7 +263,7 @@ TEST_F(TimelineStoreTest, GroupPagesAreKeptApartAndClearedAlone) {
   ASSERT_EQ(store_->saveMessages({fullMessage(1)}, {}, {account("a", 42)}, group7), kNRStoreOk);
   ASSERT_EQ(store_->saveMessages({fullMessage(1)}, {}, {account("b", 42)}, group8), kNRStoreOk);
   // Home pages are untouched by group operations.
-  ASSERT_EQ(store_->saveMessages({message(5, 10)}, {}, {}, kHome), kNRStoreOk);
+  ASSERT_EQ(store_->saveMessages({message(5, 10)}, {}, {}, kHomeInTimelineStoreTest), kNRStoreOk);
 
   ASSERT_EQ(store_->clearMsgDataForPage(group7), kNRStoreOk);
   EXPECT_TRUE(read(group7).messages->empty());
@@ -279,7 +279,7 @@ TEST_F(TimelineStoreTest, GroupPagesAreKeptApartAndClearedAlone) {
   EXPECT_TRUE(m.shareInfo());
   ASSERT_EQ(p.accounts->size(), 1u);
   EXPECT_EQ(p.accounts->front()->accountId(), "b");
-  EXPECT_EQ(ids(read(kHome).messages), std::vector<std::int64_t>{5});
+  EXPECT_EQ(ids(read(kHomeInTimelineStoreTest).messages), std::vector<std::int64_t>{5});
 }
 
 TEST_F(TimelineStoreTest, PageTypesWithoutEntitiesStoreNothing) {
@@ -288,12 +288,12 @@ TEST_F(TimelineStoreTest, PageTypesWithoutEntitiesStoreNothing) {
   NRMessageList sentinel = NRMakeList<std::shared_ptr<NRDataMessage>>({message(9, 9)});
   NRMessageList messages = sentinel, refMessages = sentinel;
   NRSimpleAccountList accounts = nullptr;
-  EXPECT_EQ(store_->getMessage(notStored, 10, kNoRef, kNewest, nullptr, nullptr, &messages, &refMessages, &accounts),
+  EXPECT_EQ(store_->getMessage(notStored, 10, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, nullptr, nullptr, &messages, &refMessages, &accounts),
             kNRStoreOk);
   EXPECT_EQ(messages, sentinel);  // outs untouched
   EXPECT_EQ(refMessages, sentinel);
   EXPECT_EQ(accounts, nullptr);
-  EXPECT_TRUE(read(kHome).messages->empty());
+  EXPECT_TRUE(read(kHomeInTimelineStoreTest).messages->empty());
 }
 
 TEST_F(TimelineStoreTest, TheGroupListKeepsItsOrder) {
@@ -322,10 +322,10 @@ TEST_F(TimelineStoreTest, TheGroupListKeepsItsOrder) {
 TEST_F(TimelineStoreTest, WithoutAnAccountNothingIsReadOrWritten) {
   store_->cleanup();
   NRMessageList messages;
-  EXPECT_EQ(store_->getMessage(kHome, 10, kNoRef, kNewest, nullptr, nullptr, &messages, nullptr, nullptr),
+  EXPECT_EQ(store_->getMessage(kHomeInTimelineStoreTest, 10, kNoRefInTimelineStoreTest, kNewestInTimelineStoreTest, nullptr, nullptr, &messages, nullptr, nullptr),
             kNRStoreErrorNoStore);
   EXPECT_EQ(messages, nullptr);
-  EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHome), kNRStoreErrorNoStore);
+  EXPECT_EQ(store_->saveMessages({message(1, 1)}, {}, {}, kHomeInTimelineStoreTest), kNRStoreErrorNoStore);
   EXPECT_EQ(store_->loadAllTimelineMsgGroupInfo(), nullptr);
   EXPECT_TRUE(failures_.empty());
 }

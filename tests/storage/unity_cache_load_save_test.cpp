@@ -17,7 +17,7 @@ using msgcache::messages;
 
 namespace {
 
-constexpr MsgTypeParam kHome{0, 0, 0, 0};
+constexpr MsgTypeParam kHomeInUnityCacheLoadSaveTest{0, 0, 0, 0};
 
 void refresh(NRUnityCacheManager& facade, const MsgTypeParam& page, const Ids& ids) {
   std::int32_t count = 0;
@@ -59,7 +59,7 @@ TEST_F(UnityCacheTest, StartUpLoadReadsTenNewestFirstAndTheRestInTheBackground) 
   const MsgTypeParam mentions{2, 0, 1, 0}, followed{9, 0, 1, 0}, verified{10, 0, 1, 0}, group7{11, 0, 0, 7};
   {
     const auto store = openStore("alice");
-    seedPage(*store, kHome, down(10'000, 30));
+    seedPage(*store, kHomeInUnityCacheLoadSaveTest, down(10'000, 30));
     seedPage(*store, mentions, down(20'000, 25));
     seedPage(*store, followed, down(30'000, 12));
     seedPage(*store, verified, down(40'000, 4));
@@ -80,7 +80,7 @@ TEST_F(UnityCacheTest, StartUpLoadReadsTenNewestFirstAndTheRestInTheBackground) 
   Seen seen;
   delegate->onFinish = [&] {
     seen.onMainThread = pf::core::isMainThread();
-    for (const auto& page : {kHome, mentions, followed, verified, group7}) {
+    for (const auto& page : {kHomeInUnityCacheLoadSaveTest, mentions, followed, verified, group7}) {
       seen.cached[NRUnityCacheManager::msgCacherKeyForPage(page)] =
           cachedIds(facade_->existingMsgCacherForPage(page)).size();
     }
@@ -101,7 +101,7 @@ TEST_F(UnityCacheTest, StartUpLoadReadsTenNewestFirstAndTheRestInTheBackground) 
   EXPECT_EQ(2, seen.conversations);
   EXPECT_FALSE(seen.sessionCachesExisted);
   EXPECT_EQ(1u, seen.heldJobs);
-  EXPECT_EQ(down(10'000, 10), cachedIds(facade_->existingMsgCacherForPage(kHome)));
+  EXPECT_EQ(down(10'000, 10), cachedIds(facade_->existingMsgCacherForPage(kHomeInUnityCacheLoadSaveTest)));
   EXPECT_TRUE(facade_->isLoadingLocalData());
 
   // A second pass asked for while one is pending returns at once.
@@ -112,7 +112,7 @@ TEST_F(UnityCacheTest, StartUpLoadReadsTenNewestFirstAndTheRestInTheBackground) 
   // listed conversations and the stored timeline groups.
   starter.runHeld();
   EXPECT_FALSE(facade_->isLoadingLocalData());
-  EXPECT_EQ(down(10'000, 30), msgcache::localIds(*facade_->existingMsgCacherForPage(kHome)));
+  EXPECT_EQ(down(10'000, 30), msgcache::localIds(*facade_->existingMsgCacherForPage(kHomeInUnityCacheLoadSaveTest)));
   EXPECT_EQ(down(20'000, 25), msgcache::localIds(*facade_->existingMsgCacherForPage(mentions)));
   EXPECT_EQ(down(30'000, 12), msgcache::localIds(*facade_->existingMsgCacherForPage(followed)));
   EXPECT_EQ(down(50'000, 20), cachedIds(facade_->existingMsgCacherForPage(group7)));
@@ -156,7 +156,7 @@ TEST_F(UnityCacheTest, PeriodicSaveRunsEveryThreeHundredSecondsOfTheClock) {
   EXPECT_TRUE(facade_->hasSaveTimer());
   const auto store = openStore("alice");
 
-  refresh(*facade_, kHome, {300, 200, 100});
+  refresh(*facade_, kHomeInUnityCacheLoadSaveTest, {300, 200, 100});
   const auto bob = user("bob");
   facade_->insertMsgRecordForSendingOfSessionPage(pmRecord(-1, 1, bob), pmsg(-1, "bob", 2, 1), bob, "bob");
   facade_->updateMsgRecordAndDataForMainPage(pmRecord(-1, 1, bob), pmsg(-1, "bob", 2, 1), "bob");
@@ -164,18 +164,18 @@ TEST_F(UnityCacheTest, PeriodicSaveRunsEveryThreeHundredSecondsOfTheClock) {
 
   clock->advance(299.0);
   EXPECT_TRUE(starter.names().empty());
-  EXPECT_EQ((Ids{}), storedIds(*store, kHome));
+  EXPECT_EQ((Ids{}), storedIds(*store, kHomeInUnityCacheLoadSaveTest));
 
   clock->advance(1.0);
   EXPECT_EQ((std::vector<std::string>{"cache-save"}), starter.names());
-  EXPECT_EQ((Ids{300, 200, 100}), storedIds(*store, kHome));
+  EXPECT_EQ((Ids{300, 200, 100}), storedIds(*store, kHomeInUnityCacheLoadSaveTest));
   EXPECT_EQ((Ids{77}), storedIds(*store, {11, 0, 0, 3}));
   EXPECT_EQ((std::vector<std::pair<std::int64_t, int>>{{-1, 1}}), storedConversation(*store, "BOB"));
 
-  refresh(*facade_, kHome, {400, 300});
+  refresh(*facade_, kHomeInUnityCacheLoadSaveTest, {400, 300});
   clock->advance(300.0);
   EXPECT_EQ(2u, starter.names().size());
-  EXPECT_EQ((Ids{400, 300, 200, 100}), storedIds(*store, kHome));
+  EXPECT_EQ((Ids{400, 300, 200, 100}), storedIds(*store, kHomeInUnityCacheLoadSaveTest));
 
   // After a clean-up (log-out) no timer is left.
   facade_->cleanupLastUserFromCache();
@@ -197,18 +197,18 @@ TEST_F(UnityCacheTest, SavesOnLeavingReachTheStore) {
   logic->initUnityCacheSystemForCurAccount(std::string("alice"));
   std::int64_t top = 1000;
   for (const auto& c : cases) {
-    refresh(*facade_, kHome, {top});
+    refresh(*facade_, kHomeInUnityCacheLoadSaveTest, {top});
     c.save(*logic);
     facade_->waitUntilBackgroundWorkFinished();
     EXPECT_FALSE(facade_->isSavingMsgData()) << c.name;
-    EXPECT_EQ(top, storedIds(*openStore("alice"), kHome).front()) << c.name;
+    EXPECT_EQ(top, storedIds(*openStore("alice"), kHomeInUnityCacheLoadSaveTest).front()) << c.name;
     top += 1000;
   }
 }
 
 TEST_F(UnityCacheTest, SwitchingAccountsSavesWhatTheLeftAccountHeldFirst) {
   facade_->initCacheSystemForCurAccount(std::string("alice"));
-  refresh(*facade_, kHome, {500, 400});
+  refresh(*facade_, kHomeInUnityCacheLoadSaveTest, {500, 400});
   refresh(*facade_, {11, 0, 0, 9}, {450});
   const auto bob = user("bob");
   // One message still being sent, one that failed: they exist only here.
@@ -227,18 +227,18 @@ TEST_F(UnityCacheTest, SwitchingAccountsSavesWhatTheLeftAccountHeldFirst) {
   EXPECT_TRUE(facade_->msgGroupCacherKeys().empty());
   EXPECT_EQ(nullptr, facade_->existingPrivateMsgCacherForMainPage());
   EXPECT_EQ(std::optional<std::string>("bob"), facade_->persistentStore()->curAccount());
-  EXPECT_EQ(0, facade_->numbersOfMsgRecordForDataSource(kHome));
+  EXPECT_EQ(0, facade_->numbersOfMsgRecordForDataSource(kHomeInUnityCacheLoadSaveTest));
 
   // Alice's file holds everything she had in memory.
   const auto alice = openStore("alice");
-  EXPECT_EQ((Ids{500, 400}), storedIds(*alice, kHome));
+  EXPECT_EQ((Ids{500, 400}), storedIds(*alice, kHomeInUnityCacheLoadSaveTest));
   EXPECT_EQ((Ids{450}), storedIds(*alice, {11, 0, 0, 9}));
   auto conversation = storedConversation(*alice, "BOB");
   std::sort(conversation.begin(), conversation.end());
   EXPECT_EQ((std::vector<std::pair<std::int64_t, int>>{{-3, 1}, {-2, 2}}), conversation);
   EXPECT_EQ((std::vector<std::pair<std::int64_t, int>>{{-4, 2}}), storedConversation(*alice, "DAVE"));
   // Bob's file got none of it.
-  EXPECT_EQ((Ids{}), storedIds(*openStore("bob"), kHome));
+  EXPECT_EQ((Ids{}), storedIds(*openStore("bob"), kHomeInUnityCacheLoadSaveTest));
 
   // Logging in again as alice brings them back.
   login("alice");
@@ -246,7 +246,7 @@ TEST_F(UnityCacheTest, SwitchingAccountsSavesWhatTheLeftAccountHeldFirst) {
   facade_->setBackgroundStarter(starter.function());
   facade_->initCacheSystemForCurAccount(std::string("alice"));
   facade_->loadLocalMsgToCache();
-  EXPECT_EQ((Ids{500, 400}), cachedIds(facade_->existingMsgCacherForPage(kHome)));
+  EXPECT_EQ((Ids{500, 400}), cachedIds(facade_->existingMsgCacherForPage(kHomeInUnityCacheLoadSaveTest)));
   ASSERT_NE(nullptr, facade_->existingPrivateMsgCacherForSessionPage("BOB"));
   EXPECT_EQ(2, facade_->existingPrivateMsgCacherForSessionPage("BOB")->totalMsgRecordCnt());
 }
@@ -255,7 +255,7 @@ TEST_F(UnityCacheTest, CleanUpWaitsForABackgroundSave) {
   Starter starter(false);
   facade_->setBackgroundStarter(starter.function());
   facade_->initCacheSystemForCurAccount(std::string("alice"));
-  refresh(*facade_, kHome, {10});
+  refresh(*facade_, kHomeInUnityCacheLoadSaveTest, {10});
   facade_->saveMsgToLocalAsync();
   EXPECT_TRUE(facade_->isSavingMsgData());
 
@@ -271,5 +271,5 @@ TEST_F(UnityCacheTest, CleanUpWaitsForABackgroundSave) {
   leaving.join();
   EXPECT_TRUE(returned.load());
   EXPECT_FALSE(facade_->isSavingMsgData());
-  EXPECT_EQ((Ids{10}), storedIds(*openStore("alice"), kHome));
+  EXPECT_EQ((Ids{10}), storedIds(*openStore("alice"), kHomeInUnityCacheLoadSaveTest));
 }

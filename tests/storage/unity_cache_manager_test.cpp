@@ -13,14 +13,14 @@ using msgcache::messages;
 
 namespace {
 
-std::shared_ptr<NRDataGroupInfo> group(std::int64_t id) {
+std::shared_ptr<NRDataGroupInfo> groupInUnityCacheManagerTest(std::int64_t id) {
   auto g = std::make_shared<NRDataGroupInfo>();
   g->setGroupId(id);
   g->setGroupName("group " + std::to_string(id));
   return g;
 }
 
-void refresh(NRUnityCacheManager& facade, const MsgTypeParam& page, const Ids& ids) {
+void refreshInUnityCacheManagerTest(NRUnityCacheManager& facade, const MsgTypeParam& page, const Ids& ids) {
   std::int32_t count = 0;
   facade.saveRawMsgDataToCacheForRefresh(page, messages(ids), nullptr, nullptr, false, 20, &count,
                                          NRMsgMemoryCacher::kOpenEndMsgId);
@@ -53,7 +53,7 @@ TEST_F(UnityCacheTest, PageParametersReachTheirCaches) {
   refresh(*facade_, {0, 1, 2, 5}, {30, 20, 10});
   EXPECT_EQ(3, facade_->numbersOfMsgRecordForDataSource({0, 1, 2, 6}));
   EXPECT_EQ(facade_->existingMsgCacherForPage({0, 1, 2, 5}), facade_->existingMsgCacherForPage({0, 1, 2, 6}));
-  refresh(*facade_, {11, 0, 0, 1}, {40});
+  refreshInUnityCacheManagerTest(*facade_, {11, 0, 0, 1}, {40});
   EXPECT_EQ(0, facade_->numbersOfMsgRecordForDataSource({11, 0, 0, 2}));
   EXPECT_NE(facade_->existingMsgCacherForPage({11, 0, 0, 1}), facade_->existingMsgCacherForPage({11, 0, 0, 2}));
   // Content 2 sub 1 and content 1 sub 2 stay apart.
@@ -89,7 +89,7 @@ TEST_F(UnityCacheTest, SessionIdsOfAnyCaseReachOneConversation) {
 TEST_F(UnityCacheTest, DeleteReachesEveryTimelineCacheGroupsIncluded) {
   facade_->initCacheSystemForCurAccount(std::string("alice"));
   const MsgTypeParam pages[] = {{0, 0, 0, 0}, {2, 0, 1, 0}, {11, 0, 0, 7}, {30, 0, 0, 0}};
-  for (const auto& page : pages) refresh(*facade_, page, {600, 500, 400});
+  for (const auto& page : pages) refreshInUnityCacheManagerTest(*facade_, page, {600, 500, 400});
   facade_->deleteMsg(500);
   for (const auto& page : pages) {
     EXPECT_EQ((Ids{600, 400}), cachedIds(facade_->existingMsgCacherForPage(page)))
@@ -100,7 +100,7 @@ TEST_F(UnityCacheTest, DeleteReachesEveryTimelineCacheGroupsIncluded) {
 TEST_F(UnityCacheTest, RepostCountChangesEveryCacheOfThePageTypeAndWritesIt) {
   facade_->initCacheSystemForCurAccount(std::string("alice"));
   const MsgTypeParam home{0, 0, 0, 0}, homeFiltered{0, 1, 0, 0}, mentions{2, 0, 1, 0};
-  for (const auto& page : {home, homeFiltered, mentions}) refresh(*facade_, page, {300, 200});
+  for (const auto& page : {home, homeFiltered, mentions}) refreshInUnityCacheManagerTest(*facade_, page, {300, 200});
   facade_->saveMsgToLocalSync();
   // The mention page's cache becomes dirty again; it must not be written by
   // a repost count of another page type.
@@ -133,13 +133,13 @@ TEST_F(UnityCacheTest, RepostCountChangesEveryCacheOfThePageTypeAndWritesIt) {
 TEST_F(UnityCacheTest, ReplacingTheGroupListDropsTheGroupsThatLeftIt) {
   facade_->initCacheSystemForCurAccount(std::string("alice"));
   const auto store = facade_->persistentStore();
-  ASSERT_EQ(0, store->saveTimelineMsgGroupInfo({group(1), group(2)}));
+  ASSERT_EQ(0, store->saveTimelineMsgGroupInfo({groupInUnityCacheManagerTest(1), groupInUnityCacheManagerTest(2)}));
   const MsgTypeParam g1a{11, 1, 0, 1}, g1b{11, 1, 1, 1}, g1NoCache{11, 2, 0, 1}, g2{11, 0, 0, 2};
-  for (const auto& page : {g1a, g1b, g2}) refresh(*facade_, page, {90, 80});
+  for (const auto& page : {g1a, g1b, g2}) refreshInUnityCacheManagerTest(*facade_, page, {90, 80});
   facade_->saveMsgToLocalSync();
   seedPage(*store, g1NoCache, {70});
 
-  facade_->saveTimelineMsgGroupInfo({group(2)});
+  facade_->saveTimelineMsgGroupInfo({groupInUnityCacheManagerTest(2)});
 
   EXPECT_EQ((std::vector<std::string>{"2_0_0"}), facade_->msgGroupCacherKeys());
   EXPECT_EQ((Ids{}), storedIds(*store, g1a));

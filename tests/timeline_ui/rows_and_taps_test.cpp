@@ -191,13 +191,15 @@ class RowsTest : public TimelineUiFixture {
     }
     return n;
   }
-  // Moves the clock past held pictures until `done` holds.
+  // Moves the clock past the five-second hold of held pictures (a second at
+  // a time, so that a hold that began a moment late ends too), then waits for
+  // `done` itself: the answers still travel and decode in real time.
   bool releaseHeld(const std::function<bool()>& done) {
-    for (int i = 0; i < 40 && !done(); ++i) {
+    for (int i = 0; i < 10 && !done(); ++i) {
       advance(1);
       pumpFor(20);
     }
-    return done();
+    return pumpUntil(done);
   }
   std::shared_ptr<pf::ui::TableViewCell> tapAt(const std::shared_ptr<pf::ui::View>& view, Point p) {
     touches_->tap(view->convertPointToView(p, nullptr));
@@ -237,7 +239,9 @@ TEST_F(RowsTest, EverySubviewSitsInItsLayoutRectangle) {
     EXPECT_EQ(content->msgBodyView()->frame().size.width, layout->msgContentRect().size.width);
     EXPECT_EQ(content->refMsgBodyView()->frame().origin, layout->refMsgContentRect().origin);
     EXPECT_EQ(static_cast<bool>(content->imageBgView()), r.ref);
-    if (r.ref) EXPECT_EQ(content->imageBgView()->frame(), layout->refMsgBgRect());
+    if (r.ref) {
+      EXPECT_EQ(content->imageBgView()->frame(), layout->refMsgBgRect());
+    }
     auto body = r.ref ? content->refMsgBodyView() : content->msgBodyView();
     auto bodyLayout = r.ref ? layout->refMsgDetailedCellLayout() : layout;
     const Point origin = bodyLayout->msgContentRect().origin;
@@ -253,9 +257,13 @@ TEST_F(RowsTest, EverySubviewSitsInItsLayoutRectangle) {
       EXPECT_FALSE(content->msgBodyView()->imageThumbnailView());
     }
     EXPECT_EQ(static_cast<bool>(content->msgBodyView()->videoThumbnailView()), r.video);
-    if (r.video) EXPECT_EQ(body->videoRect(), layout->videoRect().offsetBy(-origin.x, -origin.y));
+    if (r.video) {
+      EXPECT_EQ(body->videoRect(), layout->videoRect().offsetBy(-origin.x, -origin.y));
+    }
     EXPECT_EQ(static_cast<bool>(content->msgBodyView()->albumThumbnailView()), r.album);
-    if (r.address) EXPECT_TRUE(labelWithText(*content, "星光咖啡馆"));
+    if (r.address) {
+      EXPECT_TRUE(labelWithText(*content, "星光咖啡馆"));
+    }
     // The body reaches exactly to its media's bottom.
     EXPECT_LE(body->frame().maxY(), layout->cellRect().size.height);
   }
@@ -428,11 +436,13 @@ TEST_F(RowsTest, ImagesComeFromTheCacheAtOnceOrOnceForTwoRowsAndNeverToAReusedRo
   otherHeldRecord->setAccount(carol);
   auto carolLayout = NRMsgDetailedCellLayout::initWithMsgRecord(otherHeldRecord, 480, 1);
   carolLayout->layoutPrimaryPageCellWithWidth(480);
-  row->resetByCellLayout(carolLayout);
-  row->loadFaceIcon();
-  // Another requester keeps bob's download alive; its answer must not reach the row.
+  // Another requester keeps bob's download alive (it joins before the row
+  // leaves, so the download never lacks a requester); its answer must not
+  // reach the row.
   auto keeper = BaseTimelineCell::initWithStyle<PrimaryTimelineCell>(0, "x", faceLayout, page);
   keeper->loadFaceIcon();
+  row->resetByCellLayout(carolLayout);
+  row->loadFaceIcon();
   ASSERT_TRUE(pumpUntil([&] { return pictureRequestCount("/held/face/") == 2; }));
   ASSERT_TRUE(releaseHeld([&] {
     return !row->requestHandle(BaseTimelineCell::ImageKind::FaceIcon) &&

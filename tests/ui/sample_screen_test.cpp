@@ -23,7 +23,7 @@ using pf::gfx::Color;
 using pf::gfx::Point;
 using pf::gfx::Size;
 
-bool near(Color a, Color b, double tolerance = 0.05) {
+bool nearInSampleScreenTest(Color a, Color b, double tolerance = 0.05) {
   return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
 }
 
@@ -114,11 +114,11 @@ TEST_F(SampleScreenTest, NavigationTableButtonAndPopoverDrivenByTouchesRenderToP
   // unselected row, the popover's dark frame and its yellow content.
   const Color bar = img->pixelColor(300, 20 + 40);
   EXPECT_GT(bar.b, bar.r + 0.1);
-  EXPECT_TRUE(near(img->pixelColor(int(buttonCentre.x) - 25, int(buttonCentre.y) - 12), Color::red()));
-  EXPECT_TRUE(near(img->pixelColor(700, int(rowY)), Color::rgb255(5, 140, 245)));
-  EXPECT_TRUE(near(img->pixelColor(700, int(rowY) + 88), Color::white()));
-  EXPECT_TRUE(near(img->pixelColor(int(pop.minX()) + 3, int(pop.midY())), Color::rgb255(24, 34, 52)));
-  EXPECT_TRUE(near(img->pixelColor(int(pop.midX()), int(pop.midY())), Color::yellow()));
+  EXPECT_TRUE(nearInSampleScreenTest(img->pixelColor(int(buttonCentre.x) - 25, int(buttonCentre.y) - 12), Color::red()));
+  EXPECT_TRUE(nearInSampleScreenTest(img->pixelColor(700, int(rowY)), Color::rgb255(5, 140, 245)));
+  EXPECT_TRUE(nearInSampleScreenTest(img->pixelColor(700, int(rowY) + 88), Color::white()));
+  EXPECT_TRUE(nearInSampleScreenTest(img->pixelColor(int(pop.minX()) + 3, int(pop.midY())), Color::rgb255(24, 34, 52)));
+  EXPECT_TRUE(nearInSampleScreenTest(img->pixelColor(int(pop.midX()), int(pop.midY())), Color::yellow()));
   // Row text: dark ink in the selected row's label area is white (highlighted), in another row black.
   int dark = 0;
   const double otherY = rowY + 44 * 3;

@@ -25,7 +25,7 @@ namespace {
 // Every field differs from its default: chars negative, strings valid UTF-8,
 // string lists {name, "", number}, structure lists of two elements.
 template <class T>
-T sample(int seed = 1) {
+T sampleInConvertersRecordsTest(int seed = 1) {
   T value;
   wiretest::fillSample(T::info(), &value, seed);
   return value;
@@ -161,7 +161,7 @@ void expectSimpleAccount(const NRDataSimpleAccount& r, const brisel::SimpleAccou
 // ---- Messages ---------------------------------------------------------------------
 
 TEST(MessageConverters, CopyEveryFieldWithItsNestedRecords) {
-  const auto w = sample<brisel::Msg>(3);
+  const auto w = sampleInConvertersRecordsTest<brisel::Msg>(3);
   ASSERT_NE(w.gpsInfo.longitude, 0);
   expectMessage(*msgFromWire(w), w);
 }
@@ -214,20 +214,20 @@ TEST(MessageConverters, ZeroPositionIsDropped) {
   EXPECT_TRUE(list->empty());
 
   // Mixed: the real positions stay, in order.
-  brisel::GpsInf a = sample<brisel::GpsInf>(1), b = sample<brisel::GpsInf>(2);
+  brisel::GpsInf a = sampleInConvertersRecordsTest<brisel::GpsInf>(1), b = sampleInConvertersRecordsTest<brisel::GpsInf>(2);
   list = gpsInfArrayFromWire({a, zero, b});
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 2u);
   expectGps((*list)[0], a);
   expectGps((*list)[1], b);
 
-  brisel::SmpMsg smp = sample<brisel::SmpMsg>();
+  brisel::SmpMsg smp = sampleInConvertersRecordsTest<brisel::SmpMsg>();
   smp.gpsinfs = zero;
   EXPECT_FALSE(smpMsgFromWire(smp)->gpsinfs());
 }
 
 TEST(MessageConverters, PrivateMessage) {
-  const auto w = sample<brisel::PrivateMsg>(4);
+  const auto w = sampleInConvertersRecordsTest<brisel::PrivateMsg>(4);
   const auto r = privateMsgFromWire(w);
   ASSERT_TRUE(r->message());
   expectMessage(*r->message(), w.message);
@@ -243,7 +243,7 @@ TEST(MessageConverters, PrivateMessage) {
 }
 
 TEST(MessageConverters, SmpMsgTakesCharsAsUnsigned) {
-  const auto w = sample<brisel::SmpMsg>(5);
+  const auto w = sampleInConvertersRecordsTest<brisel::SmpMsg>(5);
   ASSERT_LT(w.status, 0);
   const auto r = smpMsgFromWire(w);
   EXPECT_EQ(r->msgId(), w.msgId);
@@ -266,12 +266,12 @@ TEST(MessageConverters, SmpMsgTakesCharsAsUnsigned) {
 // ---- Accounts ---------------------------------------------------------------------
 
 TEST(AccountConverters, SimpleAccount) {
-  const auto w = sample<brisel::SimpleAccount>(6);
+  const auto w = sampleInConvertersRecordsTest<brisel::SimpleAccount>(6);
   expectSimpleAccount(*simpleAccountFromWire(w), w);
 }
 
 TEST(AccountConverters, Account) {
-  const auto w = sample<brisel::Account>(7);
+  const auto w = sampleInConvertersRecordsTest<brisel::Account>(7);
   const auto r = accountFromWire(w);
   EXPECT_EQ(r->accountId(), w.accountId);
   EXPECT_EQ(r->nickName(), w.nickName);
@@ -307,7 +307,7 @@ TEST(AccountConverters, Account) {
 }
 
 TEST(AccountConverters, PrivateUserAndSmpAcc) {
-  const auto pu = sample<brisel::PrivateUser>(8);
+  const auto pu = sampleInConvertersRecordsTest<brisel::PrivateUser>(8);
   const auto r = privateUserFromWire(pu);
   ASSERT_TRUE(r->simpleAccount());
   expectSimpleAccount(*r->simpleAccount(), pu.simpleAccount);
@@ -315,7 +315,7 @@ TEST(AccountConverters, PrivateUserAndSmpAcc) {
   EXPECT_EQ(r->targetUnreadCount(), pu.targetUnreadCount);
   EXPECT_EQ(r->type(), pu.type);
 
-  const auto sa = sample<brisel::SmpAcc>(9);
+  const auto sa = sampleInConvertersRecordsTest<brisel::SmpAcc>(9);
   const auto s = smpAccFromWire(sa);
   EXPECT_EQ(s->accId(), sa.accId);
   EXPECT_EQ(s->nickName(), sa.nickName);
@@ -326,7 +326,7 @@ TEST(AccountConverters, PrivateUserAndSmpAcc) {
 // ---- Topics and places ------------------------------------------------------------
 
 TEST(PlaceConverters, TopicAndSmpTopic) {
-  const auto t = sample<brisel::Topic>(10);
+  const auto t = sampleInConvertersRecordsTest<brisel::Topic>(10);
   const auto r = topicFromWire(t);
   EXPECT_EQ(r->topicId(), t.topicId);
   EXPECT_EQ(r->text(), t.text);
@@ -337,7 +337,7 @@ TEST(PlaceConverters, TopicAndSmpTopic) {
   EXPECT_EQ(r->imgUrl(), t.imgUrl);
   EXPECT_EQ(r->lbsSwitch(), static_cast<std::uint8_t>(t.lbsSwitch));
 
-  const auto st = sample<brisel::SmpTopic>(11);
+  const auto st = sampleInConvertersRecordsTest<brisel::SmpTopic>(11);
   const auto s = smpTopicFromWire(st);
   EXPECT_EQ(s->topicId(), st.topicId);
   EXPECT_EQ(s->text(), st.text);
@@ -346,7 +346,7 @@ TEST(PlaceConverters, TopicAndSmpTopic) {
 }
 
 TEST(PlaceConverters, WallKeepsLatitudeBeforeLongitudeAndExtendsAltitude) {
-  auto w = sample<brisel::Wall>(12);
+  auto w = sampleInConvertersRecordsTest<brisel::Wall>(12);
   w.altitude = -5;
   const auto r = wallFromWire(w);
   EXPECT_EQ(r->wallId(), w.wallId);
@@ -370,7 +370,7 @@ TEST(PlaceConverters, WallKeepsLatitudeBeforeLongitudeAndExtendsAltitude) {
 }
 
 TEST(PlaceConverters, PoiInfoKeepsCoordinatesUnscaled) {
-  auto w = sample<brisel::PoiInfo>(13);
+  auto w = sampleInConvertersRecordsTest<brisel::PoiInfo>(13);
   w.type = -2;
   w.lat = 39916527;
   w.lon = 116397128;
@@ -390,7 +390,7 @@ TEST(PlaceConverters, PoiInfoKeepsCoordinatesUnscaled) {
 // ---- Discovery --------------------------------------------------------------------
 
 TEST(DiscoveryConverters, BannerChannelGroupAndKeptRecord) {
-  const auto b = sample<brisel::BannerInfo>(14);
+  const auto b = sampleInConvertersRecordsTest<brisel::BannerInfo>(14);
   const auto rb = bannerInfoFromWire(b);
   EXPECT_EQ(rb->bannerId(), b.bannerId);
   EXPECT_EQ(rb->linkType(), static_cast<std::uint8_t>(b.linkType));
@@ -407,7 +407,7 @@ TEST(DiscoveryConverters, BannerChannelGroupAndKeptRecord) {
   EXPECT_EQ(rb->lbsAcceId(), b.lbsAcceId);
   EXPECT_EQ(rb->bannerName(), b.bannerName);
 
-  const auto c = sample<brisel::Channel>(15);
+  const auto c = sampleInConvertersRecordsTest<brisel::Channel>(15);
   const auto rc = channelFromWire(c);
   EXPECT_EQ(rc->channelId(), c.channelId);
   EXPECT_EQ(rc->channelName(), c.channelName);
@@ -417,20 +417,20 @@ TEST(DiscoveryConverters, BannerChannelGroupAndKeptRecord) {
   EXPECT_EQ(rc->parentChannelId(), c.parentChannelId);
   EXPECT_EQ(rc->contentType(), 0);
 
-  const auto g = sample<brisel::GroupInf>(16);
+  const auto g = sampleInConvertersRecordsTest<brisel::GroupInf>(16);
   const auto rg = groupInfFromWire(g);
   EXPECT_EQ(rg->groupId(), g.groupId);
   EXPECT_EQ(rg->groupType(), g.groupType);
   EXPECT_EQ(rg->groupName(), g.groupName);
 
-  const auto k = sample<brisel::KeptRecordInf>(17);
+  const auto k = sampleInConvertersRecordsTest<brisel::KeptRecordInf>(17);
   const auto rk = keptRecordInfFromWire(k);
   EXPECT_EQ(rk->keyword(), k.keyword);
   EXPECT_EQ(rk->updtime(), k.updtime);
 }
 
 TEST(DiscoveryConverters, SplashPictureUrlIsDecodedWithoutTailRecovery) {
-  auto w = sample<brisel::SplashScreenInfo>(18);
+  auto w = sampleInConvertersRecordsTest<brisel::SplashScreenInfo>(18);
   auto r = splashScreenInfoFromWire(w);
   EXPECT_EQ(r->id(), w.id);
   EXPECT_EQ(r->picUrl(), w.picUrl);
@@ -448,7 +448,7 @@ TEST(DiscoveryConverters, SplashPictureUrlIsDecodedWithoutTailRecovery) {
 // ---- Micro-groups -----------------------------------------------------------------
 
 TEST(MicroGroupConverters, ListEntryAndDetails) {
-  const auto s = sample<brisel::WQSmpInf>(19);
+  const auto s = sampleInConvertersRecordsTest<brisel::WQSmpInf>(19);
   const auto rs = wqSmpInfFromWire(s);
   EXPECT_EQ(rs->wqId(), s.wqId);
   EXPECT_EQ(rs->wqName(), s.wqName);
@@ -456,7 +456,7 @@ TEST(MicroGroupConverters, ListEntryAndDetails) {
   EXPECT_EQ(rs->wqIconUrl(), s.wqIconUrl);
   EXPECT_EQ(rs->wqType(), static_cast<std::uint8_t>(s.wqType));
 
-  auto d = sample<brisel::WQDtl>(20);
+  auto d = sampleInConvertersRecordsTest<brisel::WQDtl>(20);
   d.wqCreateTime = (std::int64_t{1} << 32) + 5;
   const auto rd = wqDtlFromWire(d);
   EXPECT_EQ(rd->wqId(), d.wqId);
@@ -476,7 +476,7 @@ TEST(MicroGroupConverters, ListEntryAndDetails) {
 // ---- Configuration and reports ----------------------------------------------------
 
 TEST(ReportConverters, ConfigurationNarrowsTheReportSwitch) {
-  auto w = sample<brisel::VylCfgInfo>(21);
+  auto w = sampleInConvertersRecordsTest<brisel::VylCfgInfo>(21);
   w.reportSwitch = 256;
   auto r = vylCfgInfoFromWire(w);
   EXPECT_EQ(r->type(), static_cast<std::uint8_t>(w.type));
@@ -490,7 +490,7 @@ TEST(ReportConverters, ConfigurationNarrowsTheReportSwitch) {
 }
 
 TEST(ReportConverters, StatisticsReport) {
-  const auto w = sample<brisel::VylStatInfo>(22);
+  const auto w = sampleInConvertersRecordsTest<brisel::VylStatInfo>(22);
   const auto r = vylStatInfoFromWire(w);
   EXPECT_EQ(r->uuid(), w.uuid);
   EXPECT_EQ(r->exceptionType(), w.exceptionType);
@@ -510,8 +510,8 @@ TEST(ReportConverters, StatisticsReport) {
 // ---- List forms -------------------------------------------------------------------
 
 TEST(ListConverters, OneRecordPerElementInWireOrder) {
-  const std::vector<brisel::Msg> wire = {sample<brisel::Msg>(30), sample<brisel::Msg>(31),
-                                         sample<brisel::Msg>(32)};
+  const std::vector<brisel::Msg> wire = {sampleInConvertersRecordsTest<brisel::Msg>(30), sampleInConvertersRecordsTest<brisel::Msg>(31),
+                                         sampleInConvertersRecordsTest<brisel::Msg>(32)};
   const auto list = msgArrayFromWire(wire);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 3u);
@@ -524,7 +524,7 @@ TEST(ListConverters, OneRecordPerElementInWireOrder) {
 }
 
 TEST(ListConverters, ConvertedRecordsAreIndependentOfEachOther) {
-  const brisel::Msg w = sample<brisel::Msg>(33);
+  const brisel::Msg w = sampleInConvertersRecordsTest<brisel::Msg>(33);
   const auto a = msgFromWire(w);
   const auto b = msgFromWire(w);
   EXPECT_NE(a, b);

@@ -25,7 +25,7 @@ std::mutex gSourceMutex;
 std::string gSource;
 bool gSourceSet = false;
 
-constexpr double kTick = 0.02;
+constexpr double kInputTick = 0.02;
 constexpr double kPi = 3.14159265358979323846;
 
 // The stand-in microphone.
@@ -250,7 +250,7 @@ AudioStatus AudioInputQueue::start() {
     impl_->framesDone = 0;
     std::weak_ptr<Impl> weakImpl = impl_;
     std::weak_ptr<AudioInputQueue> weakSelf = weak_from_this();
-    impl_->timer = pf::core::Timer::create(kTick, true, [weakImpl, weakSelf](pf::core::Timer&) {
+    impl_->timer = pf::core::Timer::create(kInputTick, true, [weakImpl, weakSelf](pf::core::Timer&) {
       auto impl = weakImpl.lock();
       auto self = weakSelf.lock();
       if (impl && self) impl->tick(*self);

@@ -25,7 +25,7 @@ std::mutex gSettingMutex;
 std::string gSetting;
 bool gSettingSet = false;
 
-constexpr double kTick = 0.02;
+constexpr double kSinkTick = 0.02;
 
 // The sink's own thread: a run loop for posted closures and, for the clocked
 // sinks, the pull tick.
@@ -84,7 +84,7 @@ class ClockedSink : public AudioSink {
       std::lock_guard<std::mutex> g(state->m);
       if (state->stopped) return;
       state->startMono = pf::core::monotonicNow();
-      state->timer = pf::core::Timer::scheduled(kTick, true, [weak](pf::core::Timer&) {
+      state->timer = pf::core::Timer::scheduled(kSinkTick, true, [weak](pf::core::Timer&) {
         if (auto s = weak.lock()) s->tick();
       });
     });

@@ -19,7 +19,7 @@ namespace pf::media {
 
 namespace {
 
-constexpr double kTick = 0.02;
+constexpr double kOutputTick = 0.02;
 
 void put32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
@@ -250,7 +250,7 @@ AudioStatus PcmOutputQueue::start() {
     impl_->framesDone = 0;
     std::weak_ptr<Impl> weakImpl = impl_;
     std::weak_ptr<PcmOutputQueue> weakSelf = weak_from_this();
-    impl_->timer = pf::core::Timer::create(kTick, true, [weakImpl, weakSelf](pf::core::Timer&) {
+    impl_->timer = pf::core::Timer::create(kOutputTick, true, [weakImpl, weakSelf](pf::core::Timer&) {
       auto impl = weakImpl.lock();
       auto self = weakSelf.lock();
       if (impl && self) impl->tick(*self);

@@ -16,7 +16,7 @@ void clearFirstResponderSlot();
 int spawnURLOpener(const std::string& url);  // UrlOpener.cpp
 
 namespace {
-std::shared_ptr<Application>& sharedSlot() {
+std::shared_ptr<Application>& sharedApplicationSlot() {
   static std::shared_ptr<Application> app;
   return app;
 }
@@ -25,14 +25,14 @@ std::shared_ptr<Application>& sharedSlot() {
 Application& Application::sharedApplication() { return *shared(); }
 
 std::shared_ptr<Application> Application::shared() {
-  auto& s = sharedSlot();
+  auto& s = sharedApplicationSlot();
   if (!s) s = std::make_shared<Application>();
   return s;
 }
 
 void Application::resetShared() {
   clearFirstResponderSlot();
-  sharedSlot() = std::make_shared<Application>();
+  sharedApplicationSlot() = std::make_shared<Application>();
 }
 
 Application::Application() = default;

@@ -44,7 +44,7 @@ constexpr double kScreenMargin = 4;
 constexpr double kFontSize = 15;
 const Color kBubble = Color::rgb255(30, 30, 30, 0.92);
 
-std::shared_ptr<MenuController>& sharedSlot() {
+std::shared_ptr<MenuController>& sharedMenuControllerSlot() {
   static std::shared_ptr<MenuController> shared;
   return shared;
 }
@@ -103,13 +103,13 @@ class OutsideTouchWatcher : public GestureRecognizer {
 }  // namespace
 
 std::shared_ptr<MenuController> MenuController::sharedMenuController() {
-  auto& s = sharedSlot();
+  auto& s = sharedMenuControllerSlot();
   if (!s) s = std::make_shared<MenuController>();
   return s;
 }
 
 void MenuController::resetShared() {
-  auto& s = sharedSlot();
+  auto& s = sharedMenuControllerSlot();
   if (s) {
     ++*s->generation_;
     s->visible_ = false;

@@ -21,7 +21,7 @@ TextFieldDelegate::~TextFieldDelegate() = default;
 
 namespace {
 // Another text input taking over keeps the keyboard up.
-bool& switchingInput() {
+bool& textFieldSwitchingInput() {
   static bool v = false;
   return v;
 }
@@ -123,9 +123,9 @@ bool TextField::becomeFirstResponder() {
   if (!canBecomeFirstResponder() || !window()) return false;
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
-  switchingInput() = true;
+  textFieldSwitchingInput() = true;
   const bool ok = Control::becomeFirstResponder();
-  switchingInput() = false;
+  textFieldSwitchingInput() = false;
   if (!ok) return false;
   editing_ = true;
   if (clearsOnBegin_) text_.clear();
@@ -148,7 +148,7 @@ bool TextField::resignFirstResponder() {
   if (!editing_) return true;
   auto keep = shared_from_this();
   editing_ = false;
-  if (!switchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
+  if (!textFieldSwitchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   post(kTextFieldTextDidEndEditingNotification);
   sendActionsForControlEvents(kControlEventEditingDidEnd);

@@ -24,7 +24,7 @@ TextViewDelegate::~TextViewDelegate() = default;
 namespace {
 constexpr double kUnbounded = 1e7;
 // Another text view taking over keeps the keyboard up.
-bool& switchingInput() {
+bool& textViewSwitchingInput() {
   static bool v = false;
   return v;
 }
@@ -175,9 +175,9 @@ bool TextView::becomeFirstResponder() {
   if (!canBecomeFirstResponder() || !window()) return false;
   auto keep = shared_from_this();
   if (auto d = textDelegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
-  switchingInput() = true;
+  textViewSwitchingInput() = true;
   const bool ok = ScrollView::becomeFirstResponder();
-  switchingInput() = false;
+  textViewSwitchingInput() = false;
   if (!ok) return false;
   editing_ = true;
   selection_ = {utf16Length(text_), 0};
@@ -198,7 +198,7 @@ bool TextView::resignFirstResponder() {
   if (!editing_) return true;
   auto keep = shared_from_this();
   editing_ = false;
-  if (!switchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
+  if (!textViewSwitchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
   if (auto d = textDelegate()) d->textViewDidEndEditing(*this);
   post(kTextViewTextDidEndEditingNotification);
   setNeedsDisplay();

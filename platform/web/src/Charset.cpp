@@ -1,4 +1,5 @@
 #include "src/Charset.h"
+#include "src/AsciiLower.h"
 
 #include <iconv.h>
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::size_t kMetaScanBytes = 2048;
 const char kReplacement[] = "\xEF\xBF\xBD";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The token after "charset=" (quotes and blanks skipped).
 std::string charsetAfter(const std::string& text, std::size_t from) {
@@ -59,10 +54,10 @@ std::string cleanUtf8(const pf::core::Bytes& b) {
 
 }  // namespace
 
-std::string charsetOfContentType(std::string_view contentType) { return charsetAfter(lower(contentType), 0); }
+std::string charsetOfContentType(std::string_view contentType) { return charsetAfter(asciiLower(contentType), 0); }
 
 std::string charsetOfMeta(const pf::core::Bytes& body) {
-  std::string head = lower(std::string_view(reinterpret_cast<const char*>(body.data()),
+  std::string head = asciiLower(std::string_view(reinterpret_cast<const char*>(body.data()),
                                             std::min(body.size(), kMetaScanBytes)));
   for (auto at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
     auto end = head.find('>', at);
@@ -74,7 +69,7 @@ std::string charsetOfMeta(const pf::core::Bytes& body) {
 }
 
 std::string decodeText(const pf::core::Bytes& body, const std::string& charset) {
-  std::string name = lower(charset);
+  std::string name = asciiLower(charset);
   if (isUtf8Name(name)) return cleanUtf8(body);
   // Pages that say gb2312 are in practice written in its superset.
   if (name == "gb2312" || name == "x-gbk") name = "gbk";

@@ -9,6 +9,7 @@
 #include "pf/gfx/BitmapContext.h"
 #include "src/DefaultStyle.h"
 #include "src/HtmlContainer.h"
+#include "src/AsciiLower.h"
 
 namespace pf::web {
 
@@ -22,11 +23,6 @@ litehtml::context& engineContext() {
     return c;
   }();
   return *context;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -70,8 +66,8 @@ std::optional<int> Page::viewportWidth(double viewWidth) const {
   for (const auto& meta : document_->root()->select_all("meta")) {
     const char* name = meta->get_attr("name");
     const char* content = meta->get_attr("content");
-    if (!name || !content || lower(name) != "viewport") continue;
-    std::string c = lower(content);
+    if (!name || !content || asciiLower(name) != "viewport") continue;
+    std::string c = asciiLower(content);
     auto at = c.find("width");
     while (at != std::string::npos && at > 0 && (std::isalnum(static_cast<unsigned char>(c[at - 1])) || c[at - 1] == '-'))
       at = c.find("width", at + 1);
@@ -137,7 +133,7 @@ std::optional<std::string> Page::linkAt(pf::gfx::Point point) const {
   int y = static_cast<int>(std::floor(point.y / scale_));
   for (auto el = document_->root()->get_element_by_point(x, y, x, y); el; el = el->parent()) {
     const char* tag = el->get_tagName();
-    if (!tag || lower(tag) != "a") continue;
+    if (!tag || asciiLower(tag) != "a") continue;
     const char* href = el->get_attr("href");
     if (!href || !*href) return std::nullopt;
     return container_->resolve(href);

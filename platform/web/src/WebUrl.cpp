@@ -1,4 +1,5 @@
 #include "src/WebUrl.h"
+#include "src/AsciiLower.h"
 
 #include <cctype>
 #include <vector>
@@ -10,12 +11,6 @@ namespace {
 bool isSchemeChar(char c, bool first) {
   if (std::isalpha(static_cast<unsigned char>(c))) return true;
   return !first && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // The dot-segment removal of RFC 3986, section 5.2.4.
@@ -81,7 +76,7 @@ WebUrl WebUrl::parse(std::string_view text) {
     bool ok = true;
     for (std::size_t i = 0; i < colon && ok; ++i) ok = isSchemeChar(text[i], i == 0);
     if (ok) {
-      u.scheme = lower(text.substr(0, colon));
+      u.scheme = asciiLower(text.substr(0, colon));
       text = text.substr(colon + 1);
     }
   }
@@ -148,7 +143,7 @@ bool isWebScheme(std::string_view url) {
 std::optional<std::string> fileUrlPath(std::string_view url) {
   WebUrl u = WebUrl::parse(url);
   if (u.scheme != "file") return std::nullopt;
-  if (u.authority && !u.authority->empty() && lower(*u.authority) != "localhost") return std::nullopt;
+  if (u.authority && !u.authority->empty() && asciiLower(*u.authority) != "localhost") return std::nullopt;
   std::string out;
   const std::string& p = u.path;
   for (std::size_t i = 0; i < p.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "src/Page.h"
 #include "src/ResourceFetch.h"
 #include "src/WebUrl.h"
+#include "src/AsciiLower.h"
 
 namespace pf::web {
 
@@ -28,11 +29,6 @@ namespace {
 
 // Rounds of style sheets importing further sheets followed for one page.
 constexpr int kMaxStyleSheetRounds = 8;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string trim(std::string s) {
   auto notSpace = [](unsigned char c) { return !std::isspace(c); };
@@ -289,7 +285,7 @@ void WebView::documentArrived(FetchResult result) {
     return;
   }
   std::string contentType = response.valueForHTTPHeaderField("Content-Type").value_or("");
-  std::string mime = lower(trim(contentType.substr(0, contentType.find(';'))));
+  std::string mime = asciiLower(trim(contentType.substr(0, contentType.find(';'))));
   std::string charset = charsetOfContentType(contentType);
   std::string html;
   if (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml") {

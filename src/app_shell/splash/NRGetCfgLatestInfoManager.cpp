@@ -19,8 +19,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGetCfgLatestInfoManager>& sharedSlot() {
+std::mutex sharedGetCfgLatestInfoManagerMutex;
+std::shared_ptr<NRGetCfgLatestInfoManager>& sharedGetCfgLatestInfoManagerSlot() {
   static std::shared_ptr<NRGetCfgLatestInfoManager> slot;
   return slot;
 }
@@ -43,17 +43,17 @@ pf::core::Value entryValue(const NRDataSplashScreenInfo& info) {
 }  // namespace
 
 std::shared_ptr<NRGetCfgLatestInfoManager> NRGetCfgLatestInfoManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedGetCfgLatestInfoManagerMutex);
+  auto& slot = sharedGetCfgLatestInfoManagerSlot();
   if (!slot) slot = create();
   return slot;
 }
 
 std::shared_ptr<NRGetCfgLatestInfoManager> NRGetCfgLatestInfoManager::setSharedManager(
     std::shared_ptr<NRGetCfgLatestInfoManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedGetCfgLatestInfoManagerMutex);
+  auto previous = std::move(sharedGetCfgLatestInfoManagerSlot());
+  sharedGetCfgLatestInfoManagerSlot() = std::move(manager);
   return previous;
 }
 

@@ -64,7 +64,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-int statusBarOrientation() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
+int statusBarOrientationInNaviBar() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
 
 }  // namespace
 
@@ -177,7 +177,7 @@ void NRNaviBar::build() {
   for (int tag = 7; tag <= 9; ++tag) buildClickButton(tag);
   setHaveNewVersion(NRShellHooks::hasLatestVersion());
 
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInNaviBar();
   splitLine_ = std::make_shared<pf::ui::ImageView>(Rect(14, yOfButtonByType(6, orientation), 39, 3));
   splitLine_->setImage(pf::gfx::imageNamed(kSplitLine));
   splitLine_->setTag(6);
@@ -198,7 +198,7 @@ void NRNaviBar::buildTabButton(int tag) {
 }
 
 void NRNaviBar::buildClickButton(int tag) {
-  const Rect frame(4, yOfButtonByType(tag, statusBarOrientation()), 55, 50);
+  const Rect frame(4, yOfButtonByType(tag, statusBarOrientationInNaviBar()), 55, 50);
   std::shared_ptr<pf::ui::Button> button;
   if (tag == 9) button = NRNavigationButton::initWithFrame(frame, Rect(0, 0, 55, 50), Rect());
   else {

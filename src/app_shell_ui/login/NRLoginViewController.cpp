@@ -30,9 +30,9 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInLoginViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
-int statusBarOrientation() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
+int statusBarOrientationInLoginViewController() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
 
 bool landscape(int orientation) { return pf::ui::isLandscape(orientation); }
 
@@ -129,7 +129,7 @@ bool NRLoginViewController::decideAutoLogin() {
 
 void NRLoginViewController::viewDidLoad() {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInLoginViewController();
   isPortraitOrientationWhenViewDidLoad_ = pf::ui::isPortrait(orientation);
   mainView_ = std::make_shared<pf::ui::View>(fullScreen(orientation));
   view()->addSubview(mainView_);
@@ -160,7 +160,7 @@ std::shared_ptr<pf::ui::Button> NRLoginViewController::formButton(const Rect& fr
   auto b = std::make_shared<pf::ui::Button>(frame);
   if (auto image = pf::gfx::imageNamed(background))
     b->setBackgroundImage(image->stretchableImage(12, 0), pf::ui::kControlStateNormal);
-  b->setTitle(localized(titleKey), pf::ui::kControlStateNormal);
+  b->setTitle(localizedInLoginViewController(titleKey), pf::ui::kControlStateNormal);
   b->titleLabel()->setFont(pf::gfx::Font::boldSystemFont(22));
   b->setTitleColor(titleColor, pf::ui::kControlStateNormal);
   b->setTitleShadowColor(titleColor, pf::ui::kControlStateNormal);
@@ -170,7 +170,7 @@ std::shared_ptr<pf::ui::Button> NRLoginViewController::formButton(const Rect& fr
 
 void NRLoginViewController::CreateLoginView() {
   isLogin_ = true;
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInLoginViewController();
   std::weak_ptr<NRLoginViewController> weak = self();
   if (!imageBkgView_) {
     imageBkgView_ = std::make_shared<pf::ui::ImageView>(backgroundFrame(orientation));
@@ -203,7 +203,7 @@ void NRLoginViewController::CreateLoginView() {
       f->setTextColor(Color::black());
       f->setFont(pf::gfx::Font::systemFont(20));
       f->setBackgroundColor(Color::clear());
-      f->setPlaceholder(localized(placeholderKey));
+      f->setPlaceholder(localizedInLoginViewController(placeholderKey));
       f->setReturnKeyType(pf::ui::ReturnKeyType::Done);
       f->setDelegate(weak);
       return f;
@@ -243,7 +243,7 @@ void NRLoginViewController::layoutForOrientation(int orientation) {
 }
 
 void NRLoginViewController::slideFormIn(bool fadeLogo) {
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInLoginViewController();
   loginView_->setAlpha(1);
   layoutForOrientation(orientation);
   loginView_->setFrame(panelStart(orientation));
@@ -332,13 +332,13 @@ void NRLoginViewController::actionlogin() {
   const std::string account = accountTextField_ ? accountTextField_->text() : std::string();
   const std::string password = passwordTextField_ ? passwordTextField_->text() : std::string();
   if (account.empty()) {
-    loginManagerShowAlertView(localized("Login_error"), localized("Login_Please enter your account"),
-                              localized("Login_OK"));
+    loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController("Login_Please enter your account"),
+                              localizedInLoginViewController("Login_OK"));
     return;
   }
   if (password.empty()) {
-    loginManagerShowAlertView(localized("Login_error"), localized("Login_Please enter your password"),
-                              localized("Login_OK"));
+    loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController("Login_Please enter your password"),
+                              localizedInLoginViewController("Login_OK"));
     return;
   }
   if (registView_) {
@@ -348,7 +348,7 @@ void NRLoginViewController::actionlogin() {
     naviBar_.reset();
   }
   showedTip_ = true;
-  NRTipsView::shareInstance()->showTips(localized("Login_Logining"), true);
+  NRTipsView::shareInstance()->showTips(localizedInLoginViewController("Login_Logining"), true);
   auto service = NRLogicService::shareService();
   service->LoginManagerSetLoginDelegate(self());
   service->LoginManagerSendRequest(account, password);
@@ -385,26 +385,26 @@ void NRLoginViewController::loginManagerLoginNeedVerify(const std::shared_ptr<NR
 void NRLoginViewController::loginManagerLoginDidCommonError(std::int32_t type) {
   NRTipsView::shareInstance()->hide();
   if (type == -10002) {
-    NRTipsView::shareInstance()->showFailedTips(localized("str_data_load_error"), 2, false);
+    NRTipsView::shareInstance()->showFailedTips(localizedInLoginViewController("str_data_load_error"), 2, false);
   } else if (type == -10001) {
-    NRTipsView::shareInstance()->showFailedTips(localized("str_net_error_retry"), 2, false);
+    NRTipsView::shareInstance()->showFailedTips(localizedInLoginViewController("str_net_error_retry"), 2, false);
   } else {
-    loginManagerShowAlertView(localized("Login_error"), localized("Login_Login failed, please try again"),
-                              localized("Login_OK"));
+    loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController("Login_Login failed, please try again"),
+                              localizedInLoginViewController("Login_OK"));
   }
   fallBackToForm();
 }
 
 void NRLoginViewController::loginManagerLoginDidFailed(std::int32_t ret, std::int32_t) {
   NRTipsView::shareInstance()->hide();
-  loginManagerShowAlertView(localized("Login_error"), localized(failureMessageKey(ret)), localized("Login_OK"));
+  loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController(failureMessageKey(ret)), localizedInLoginViewController("Login_OK"));
   fallBackToForm();
 }
 
 void NRLoginViewController::loginManagerLoginRetInvalidParameter() {
   NRTipsView::shareInstance()->hide();
-  loginManagerShowAlertView(localized("Login_error"), localized("Login_Login failed, please try again"),
-                            localized("Login_OK"));
+  loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController("Login_Login failed, please try again"),
+                            localizedInLoginViewController("Login_OK"));
   fallBackToForm();
 }
 
@@ -455,7 +455,7 @@ void NRLoginViewController::actionRegister() {
   auto page = registView_;
   pf::ui::View::animateWithDuration(kFormSlideDuration, [main] { main->setAlpha(0); });
   page->setAlpha(1);
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInLoginViewController();
   const Rect frame = backgroundFrame(orientation);
   registView_->setFrame(frame);
   webView_->setFrame(Rect(0, 44, frame.size.width, frame.size.height));

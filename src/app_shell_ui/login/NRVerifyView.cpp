@@ -22,7 +22,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInVerifyView(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 // The message key of a refused verification (no row of its own for -1).
 const char* failureKey(std::int32_t ret) {
@@ -42,7 +42,7 @@ std::shared_ptr<pf::ui::Button> panelButton(const Rect& frame, const char* backg
   auto b = std::make_shared<pf::ui::Button>(frame);
   if (auto image = pf::gfx::imageNamed(background))
     b->setBackgroundImage(image->stretchableImage(12, 0), pf::ui::kControlStateNormal);
-  b->setTitle(localized(titleKey), pf::ui::kControlStateNormal);
+  b->setTitle(localizedInVerifyView(titleKey), pf::ui::kControlStateNormal);
   b->titleLabel()->setFont(pf::gfx::Font::boldSystemFont(20));
   b->setTitleColor(titleColor, pf::ui::kControlStateNormal);
   b->setTitleShadowColor(titleColor, pf::ui::kControlStateNormal);
@@ -112,14 +112,14 @@ void NRVerifyView::build() {
   verifyTitleLabel_->setBackgroundColor(Color::clear());
   verifyTitleLabel_->setFont(pf::gfx::Font::boldSystemFont(18));
   verifyTitleLabel_->setTextColor(Color::black());
-  verifyTitleLabel_->setText(localized("Login_verify_title"));
+  verifyTitleLabel_->setText(localizedInVerifyView("Login_verify_title"));
   bgView_->addSubview(verifyTitleLabel_);
 
   verifyTextLabel_ = std::make_shared<pf::ui::Label>(Rect(26, 145, 380, 55));
   verifyTextLabel_->setBackgroundColor(Color::clear());
   verifyTextLabel_->setFont(pf::gfx::Font::systemFont(16));
   verifyTextLabel_->setTextColor(Color::black());
-  verifyTextLabel_->setText(localized("Login_verify_tips"));
+  verifyTextLabel_->setText(localizedInVerifyView("Login_verify_tips"));
   bgView_->addSubview(verifyTextLabel_);
 
   confirmBtn_ = panelButton(Rect(268, 246, 184, 36), "login_Btn.png", "Login_verify_comfirm", Color::white());
@@ -189,7 +189,7 @@ void NRVerifyView::close() {
 
 void NRVerifyView::sendVerifyCode() {
   showedTip_ = true;
-  NRTipsView::shareInstance()->showTips(localized("Login_verify_ing"), true);
+  NRTipsView::shareInstance()->showTips(localizedInVerifyView("Login_verify_ing"), true);
   refreshFlag_ = false;
   verifyTextview_->resignFirstResponder();
   NRLogicService::shareService()->verifyManagerSendVerifyCode(verifyTextview_->text());
@@ -210,15 +210,15 @@ bool NRVerifyView::textFieldShouldReturn(pf::ui::TextField& field) {
 }
 
 void NRVerifyView::showAlert(const char* messageKey) {
-  auto alert = std::make_shared<pf::ui::AlertView>(localized("Login_error"), localized(messageKey),
+  auto alert = std::make_shared<pf::ui::AlertView>(localizedInVerifyView("Login_error"), localizedInVerifyView(messageKey),
                                                    std::weak_ptr<pf::ui::AlertViewDelegate>(),
-                                                   localized("Login_OK"), std::vector<std::string>{});
+                                                   localizedInVerifyView("Login_OK"), std::vector<std::string>{});
   alert->show();
 }
 
 void NRVerifyView::showFailedTip(const char* key) {
   showedTip_ = true;
-  NRTipsView::shareInstance()->showFailedTips(localized(key), 2, false);
+  NRTipsView::shareInstance()->showFailedTips(localizedInVerifyView(key), 2, false);
 }
 
 void NRVerifyView::verifyCodeError(const NROptBytes& picture) {

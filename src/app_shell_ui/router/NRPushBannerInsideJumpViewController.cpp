@@ -17,7 +17,7 @@
 
 namespace {
 
-std::shared_ptr<NRPushBannerInsideJumpViewController>& sharedSlot() {
+std::shared_ptr<NRPushBannerInsideJumpViewController>& sharedPushBannerInsideJumpViewControllerSlot() {
   static std::shared_ptr<NRPushBannerInsideJumpViewController> slot;
   return slot;
 }
@@ -116,12 +116,12 @@ std::optional<std::string> onlyParameter(const std::string& query, const char* n
 }  // namespace
 
 std::shared_ptr<NRPushBannerInsideJumpViewController> NRPushBannerInsideJumpViewController::sharedInstance() {
-  auto& slot = sharedSlot();
+  auto& slot = sharedPushBannerInsideJumpViewControllerSlot();
   if (!slot) slot = std::make_shared<NRPushBannerInsideJumpViewController>();
   return slot;
 }
 
-void NRPushBannerInsideJumpViewController::releaseInstance() { sharedSlot().reset(); }
+void NRPushBannerInsideJumpViewController::releaseInstance() { sharedPushBannerInsideJumpViewControllerSlot().reset(); }
 
 bool NRPushBannerInsideJumpViewController::isWebAddress(const std::string& url) {
   const std::string l = lower(url.substr(0, 8));

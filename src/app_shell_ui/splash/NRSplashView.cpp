@@ -17,7 +17,7 @@ NRSplashView::PictureSource& pictureSource() {
   return source;
 }
 
-int statusBarOrientation() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
+int statusBarOrientationInSplashView() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
 
 double pictureTop(int orientation) { return pf::ui::isPortrait(orientation) ? 100 : 0; }
 
@@ -42,7 +42,7 @@ std::shared_ptr<NRSplashView> NRSplashView::create(const Rect& frame, bool isAni
 
 void NRSplashView::createBkgView() {
   if (bkgView_) return;
-  const bool portrait = pf::ui::isPortrait(statusBarOrientation());
+  const bool portrait = pf::ui::isPortrait(statusBarOrientationInSplashView());
   bkgView_ = std::make_shared<pf::ui::ImageView>(portrait ? Rect(0, 0, 768, 1004) : Rect(0, 0, 1024, 748));
   bkgView_->setImage(pf::gfx::imageNamed(portrait ? kPortraitImage : kLandscapeImage));
   addSubview(bkgView_);
@@ -53,7 +53,7 @@ void NRSplashView::createCustomizeSplashImage(bool isAnimated) {
   const auto& source = pictureSource();
   std::shared_ptr<pf::gfx::Image> picture =
       source ? source() : NRLogicService::shareService()->getSplashScreenImage();
-  const double y = pictureTop(statusBarOrientation());
+  const double y = pictureTop(statusBarOrientationInSplashView());
   const double width = bounds().size.width;
   if (picture) {
     campaign_ = true;

@@ -33,7 +33,7 @@ namespace {
 
 std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
-int statusBarOrientation() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
+int statusBarOrientationInNRiPadWebView() { return pf::ui::Application::sharedApplication().statusBarOrientation(); }
 
 double screenWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 768 : 1024; }
 double screenHeight(int orientation) { return pf::ui::isPortrait(orientation) ? 1004 : 748; }
@@ -119,7 +119,7 @@ std::shared_ptr<NRCombineButton> NRiPadWebView::toolButton(const char* picture, 
 }
 
 void NRiPadWebView::build() {
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInNRiPadWebView();
   const double width = fullScreen_ ? screenWidth(orientation) : partWidth(orientation);
   const double height = screenHeight(orientation);
   setFrame(Rect(0, 0, width, height));
@@ -217,7 +217,7 @@ void NRiPadWebView::switchMode(const Rect& frame, bool animated, bool loadWhenDo
 
 void NRiPadWebView::show(const std::shared_ptr<pf::ui::View>& host) {
   if (!host) return;
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInNRiPadWebView();
   host->addSubview(panelView());
   const double width = fullScreen_ ? screenWidth(orientation) : partWidth(orientation);
   const double height = host->bounds().size.height;
@@ -239,7 +239,7 @@ void NRiPadWebView::showInFullScreenMode(const std::shared_ptr<pf::ui::View>& ho
 void NRiPadWebView::switchSize() {
   closeMoreActionSheet();
   fullScreen_ = !fullScreen_;
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInNRiPadWebView();
   const double hostHeight = superview() ? superview()->bounds().size.height : screenHeight(orientation);
   Rect target;
   if (fullScreen_) {
@@ -266,7 +266,7 @@ void NRiPadWebView::switchThreeQuarterToHalfScreen(bool animated) {
   if (alignWithDetail_ || fullScreen_) return;
   alignWithDetail_ = true;
   Rect target = frame();
-  target.origin.x = pf::ui::isPortrait(statusBarOrientation()) ? 545 : 544;
+  target.origin.x = pf::ui::isPortrait(statusBarOrientationInNRiPadWebView()) ? 545 : 544;
   switchMode(target, animated, false);
 }
 
@@ -276,7 +276,7 @@ void NRiPadWebView::swipeRight() {
     onCloseTouched();
     return;
   }
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInNRiPadWebView();
   if (pf::ui::isPortrait(orientation))
     pf::core::NotificationCenter::defaultCenter().post(kiPadDavevuzCloseRightViewWhenSwitchHalfPortraitNotification);
   closeMoreActionSheet();
@@ -289,7 +289,7 @@ void NRiPadWebView::swipeRight() {
 void NRiPadWebView::swipeLeft() {
   if (!alignWithDetail_ || fullScreen_) return;
   alignWithDetail_ = false;
-  const int orientation = statusBarOrientation();
+  const int orientation = statusBarOrientationInNRiPadWebView();
   Rect target = frame();
   target.origin.x = screenWidth(orientation) - partWidth(orientation);
   switchMode(target, true, false);
@@ -303,7 +303,7 @@ void NRiPadWebView::hideWithAnimation(bool animated) {
   hidden_ = true;
   closeMoreActionSheet();
   Rect target = frame();
-  target.origin.x = screenWidth(statusBarOrientation());
+  target.origin.x = screenWidth(statusBarOrientationInNRiPadWebView());
   if (!animated) {
     setFrame(target);
     return;
@@ -409,7 +409,7 @@ bool NRiPadWebView::shouldStartLoadWithRequest(pf::web::WebView&, const pf::net:
   }
   if (type == pf::web::WebViewNavigationType::LinkClicked && alignWithDetail_ && !fullScreen_) {
     alignWithDetail_ = false;
-    const int orientation = statusBarOrientation();
+    const int orientation = statusBarOrientationInNRiPadWebView();
     Rect target = frame();
     target.origin.x = screenWidth(orientation) - partWidth(orientation);
     switchMode(target, true, false);

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRChannelListController>& sharedSlot() {
+std::mutex sharedChannelListControllerMutex;
+std::shared_ptr<NRChannelListController>& sharedChannelListControllerSlot() {
   static std::shared_ptr<NRChannelListController> slot;
   return slot;
 }
@@ -24,8 +24,8 @@ std::shared_ptr<NRChannelListController>& sharedSlot() {
 std::shared_ptr<NRChannelListController> NRChannelListController::shareInstance() {
   std::shared_ptr<NRChannelListController> made;
   {
-    std::lock_guard<std::mutex> g(sharedMutex);
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> g(sharedChannelListControllerMutex);
+    auto& slot = sharedChannelListControllerSlot();
     if (slot) return slot;
     slot = made = std::make_shared<NRChannelListController>();
   }
@@ -36,8 +36,8 @@ std::shared_ptr<NRChannelListController> NRChannelListController::shareInstance(
 
 std::shared_ptr<NRChannelListController> NRChannelListController::setSharedInstance(
     std::shared_ptr<NRChannelListController> controller) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(controller));
+  std::lock_guard<std::mutex> g(sharedChannelListControllerMutex);
+  return std::exchange(sharedChannelListControllerSlot(), std::move(controller));
 }
 
 NRChannelListController::NRChannelListController() = default;

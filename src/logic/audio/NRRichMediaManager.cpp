@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRRichMediaManager>& sharedSlot() {
+std::mutex sharedRichMediaManagerMutex;
+std::shared_ptr<NRRichMediaManager>& sharedRichMediaManagerSlot() {
   static std::shared_ptr<NRRichMediaManager> slot;
   return slot;
 }
@@ -28,15 +28,15 @@ std::shared_ptr<NRRichMediaManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRRichMediaManager> NRRichMediaManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedRichMediaManagerMutex);
+  auto& slot = sharedRichMediaManagerSlot();
   if (!slot) slot = std::make_shared<NRRichMediaManager>();
   return slot;
 }
 
 std::shared_ptr<NRRichMediaManager> NRRichMediaManager::setSharedManager(std::shared_ptr<NRRichMediaManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedRichMediaManagerMutex);
+  return std::exchange(sharedRichMediaManagerSlot(), std::move(m));
 }
 
 NRRichMediaManager::NRRichMediaManager()

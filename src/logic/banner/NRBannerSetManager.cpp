@@ -17,8 +17,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRBannerSetManager>& sharedSlot() {
+std::mutex sharedBannerSetManagerMutex;
+std::shared_ptr<NRBannerSetManager>& sharedBannerSetManagerSlot() {
   static std::shared_ptr<NRBannerSetManager> slot;
   return slot;
 }
@@ -56,15 +56,15 @@ bool isValidAt(const NRDataBannerInfo& banner, double now) { return now < static
 }  // namespace
 
 std::shared_ptr<NRBannerSetManager> NRBannerSetManager::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedBannerSetManagerMutex);
+  auto& slot = sharedBannerSetManagerSlot();
   if (!slot) slot = std::make_shared<NRBannerSetManager>();
   return slot;
 }
 
 std::shared_ptr<NRBannerSetManager> NRBannerSetManager::setSharedInstance(std::shared_ptr<NRBannerSetManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedBannerSetManagerMutex);
+  return std::exchange(sharedBannerSetManagerSlot(), std::move(manager));
 }
 
 NRBannerSetManager::NRBannerSetManager() {

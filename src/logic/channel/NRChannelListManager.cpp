@@ -6,7 +6,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedChannelListManagerMutex;
 std::shared_ptr<NRChannelListManager>& slot() {
   static std::shared_ptr<NRChannelListManager> manager;
   return manager;
@@ -15,14 +15,14 @@ std::shared_ptr<NRChannelListManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRChannelListManager> NRChannelListManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedChannelListManagerMutex);
   if (!slot()) slot() = std::make_shared<NRChannelListManager>();
   return slot();
 }
 
 std::shared_ptr<NRChannelListManager> NRChannelListManager::setSharedManager(
     std::shared_ptr<NRChannelListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedChannelListManagerMutex);
   return std::exchange(slot(), std::move(manager));
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::shared_ptr<NRGetChannelMsgListResponse> responseOf(const pf::core::Notification& n) {
+std::shared_ptr<NRGetChannelMsgListResponse> responseOfInChannelMsgListHolder(const pf::core::Notification& n) {
   auto response = n.userInfo.objectAs<NRGetChannelMsgListResponse>();
   if (!response) response = n.object.objectAs<NRGetChannelMsgListResponse>();
   return response;
@@ -94,7 +94,7 @@ void NRChannelMsgListHolder::sendPage(std::int32_t channelId, std::int32_t page,
 }
 
 void NRChannelMsgListHolder::channelMsgListNotification(const pf::core::Notification& notification) {
-  const auto response = responseOf(notification);
+  const auto response = responseOfInChannelMsgListHolder(notification);
   // Only the answer of the request in flight counts.
   if (!requestContext_ || (response && response->request() && response->request() != request_)) return;
   forgetRequest();

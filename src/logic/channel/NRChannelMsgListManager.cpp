@@ -6,8 +6,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRChannelMsgListManager>& slot() {
+std::mutex sharedChannelMsgListManagerMutex;
+std::shared_ptr<NRChannelMsgListManager>& sharedChannelMsgListManagerSlot() {
   static std::shared_ptr<NRChannelMsgListManager> manager;
   return manager;
 }
@@ -15,15 +15,15 @@ std::shared_ptr<NRChannelMsgListManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRChannelMsgListManager> NRChannelMsgListManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRChannelMsgListManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedChannelMsgListManagerMutex);
+  if (!sharedChannelMsgListManagerSlot()) sharedChannelMsgListManagerSlot() = std::make_shared<NRChannelMsgListManager>();
+  return sharedChannelMsgListManagerSlot();
 }
 
 std::shared_ptr<NRChannelMsgListManager> NRChannelMsgListManager::setSharedManager(
     std::shared_ptr<NRChannelMsgListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedChannelMsgListManagerMutex);
+  return std::exchange(sharedChannelMsgListManagerSlot(), std::move(manager));
 }
 
 NRChannelMsgListManager::NRChannelMsgListManager() = default;

@@ -14,8 +14,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRCollectionManager>& slot() {
+std::mutex sharedCollectionManagerMutex;
+std::shared_ptr<NRCollectionManager>& sharedCollectionManagerSlot() {
   static std::shared_ptr<NRCollectionManager> s;
   return s;
 }
@@ -23,14 +23,14 @@ std::shared_ptr<NRCollectionManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRCollectionManager> NRCollectionManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRCollectionManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedCollectionManagerMutex);
+  if (!sharedCollectionManagerSlot()) sharedCollectionManagerSlot() = std::make_shared<NRCollectionManager>();
+  return sharedCollectionManagerSlot();
 }
 
 std::shared_ptr<NRCollectionManager> NRCollectionManager::setSharedManager(std::shared_ptr<NRCollectionManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedCollectionManagerMutex);
+  return std::exchange(sharedCollectionManagerSlot(), std::move(m));
 }
 
 NRCollectionManager::NRCollectionManager() {

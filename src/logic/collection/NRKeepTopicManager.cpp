@@ -12,8 +12,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRKeepTopicManager>& slot() {
+std::mutex sharedKeepTopicManagerMutex;
+std::shared_ptr<NRKeepTopicManager>& sharedKeepTopicManagerSlot() {
   static std::shared_ptr<NRKeepTopicManager> s;
   return s;
 }
@@ -21,14 +21,14 @@ std::shared_ptr<NRKeepTopicManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRKeepTopicManager> NRKeepTopicManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRKeepTopicManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedKeepTopicManagerMutex);
+  if (!sharedKeepTopicManagerSlot()) sharedKeepTopicManagerSlot() = std::make_shared<NRKeepTopicManager>();
+  return sharedKeepTopicManagerSlot();
 }
 
 std::shared_ptr<NRKeepTopicManager> NRKeepTopicManager::setSharedManager(std::shared_ptr<NRKeepTopicManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedKeepTopicManagerMutex);
+  return std::exchange(sharedKeepTopicManagerSlot(), std::move(m));
 }
 
 NRKeepTopicManager::NRKeepTopicManager() {

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::int32_t kListPriority = 500;
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGroupManager>& sharedSlot() {
+std::mutex sharedGroupManagerMutex;
+std::shared_ptr<NRGroupManager>& sharedGroupManagerSlot() {
   static std::shared_ptr<NRGroupManager> slot;
   return slot;
 }
@@ -30,16 +30,16 @@ std::shared_ptr<NRGroupManager> NRGroupManager::make() {
 }
 
 std::shared_ptr<NRGroupManager> NRGroupManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedGroupManagerMutex);
+  auto& slot = sharedGroupManagerSlot();
   if (!slot) slot = make();
   return slot;
 }
 
 std::shared_ptr<NRGroupManager> NRGroupManager::setSharedManager(std::shared_ptr<NRGroupManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedGroupManagerMutex);
+  auto previous = std::move(sharedGroupManagerSlot());
+  sharedGroupManagerSlot() = std::move(manager);
   return previous;
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 // Comments of a thread ("getMsgsByThread" message type).
 constexpr std::uint8_t kThreadComments = 1;
-constexpr std::int32_t kListPriority = 500;
+constexpr std::int32_t kListPriorityInMsgCmtListManager = 500;
 
 struct Registry {
   std::mutex mutex;
@@ -151,7 +151,7 @@ std::shared_ptr<NRHandlerBase> NRMsgCmtListManager::fetch(bool refresh, std::int
   }
 
   auto request = std::make_shared<NRGetMsgsByThreadRequest>();
-  request->setPriority(kListPriority);
+  request->setPriority(kListPriorityInMsgCmtListManager);
   request->setNotificationName(std::string(kNotificationOfMsgCmtList));
   request->setMsgType(kThreadComments);
   request->setMessageId(threadId);

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRMessageDetailListManager>& sharedSlot() {
+std::mutex sharedMessageDetailListManagerMutex;
+std::shared_ptr<NRMessageDetailListManager>& sharedMessageDetailListManagerSlot() {
   static std::shared_ptr<NRMessageDetailListManager> slot;
   return slot;
 }
@@ -39,17 +39,17 @@ bool isUsable(const std::shared_ptr<NRBaseResponse>& response) { return response
 }  // namespace
 
 std::shared_ptr<NRMessageDetailListManager> NRMessageDetailListManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedMessageDetailListManagerMutex);
+  auto& slot = sharedMessageDetailListManagerSlot();
   if (!slot) slot = create();
   return slot;
 }
 
 std::shared_ptr<NRMessageDetailListManager> NRMessageDetailListManager::setSharedInstance(
     std::shared_ptr<NRMessageDetailListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedMessageDetailListManagerMutex);
+  auto previous = std::move(sharedMessageDetailListManagerSlot());
+  sharedMessageDetailListManagerSlot() = std::move(manager);
   return previous;
 }
 

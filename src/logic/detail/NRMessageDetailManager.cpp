@@ -12,8 +12,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRMessageDetailManager>& sharedSlot() {
+std::mutex sharedMessageDetailManagerMutex;
+std::shared_ptr<NRMessageDetailManager>& sharedMessageDetailManagerSlot() {
   static std::shared_ptr<NRMessageDetailManager> slot;
   return slot;
 }
@@ -26,17 +26,17 @@ std::shared_ptr<R> requestOf(const std::shared_ptr<NRBaseResponse>& response) {
 }  // namespace
 
 std::shared_ptr<NRMessageDetailManager> NRMessageDetailManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedMessageDetailManagerMutex);
+  auto& slot = sharedMessageDetailManagerSlot();
   if (!slot) slot = create();
   return slot;
 }
 
 std::shared_ptr<NRMessageDetailManager> NRMessageDetailManager::setSharedManager(
     std::shared_ptr<NRMessageDetailManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedMessageDetailManagerMutex);
+  auto previous = std::move(sharedMessageDetailManagerSlot());
+  sharedMessageDetailManagerSlot() = std::move(manager);
   return previous;
 }
 

@@ -28,8 +28,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRDraftManager>& sharedSlot() {
+std::mutex sharedDraftManagerMutex;
+std::shared_ptr<NRDraftManager>& sharedDraftManagerSlot() {
   static std::shared_ptr<NRDraftManager> slot;
   return slot;
 }
@@ -70,8 +70,8 @@ NRDraftList::iterator findIdx(NRDraftList& list, std::uint32_t idx) {
 }  // namespace
 
 std::shared_ptr<NRDraftManager> NRDraftManager::shareDraftManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedDraftManagerMutex);
+  auto& slot = sharedDraftManagerSlot();
   if (!slot) slot = create();
   return slot;
 }
@@ -79,9 +79,9 @@ std::shared_ptr<NRDraftManager> NRDraftManager::shareDraftManager() {
 std::shared_ptr<NRDraftManager> NRDraftManager::setSharedManager(std::shared_ptr<NRDraftManager> manager) {
   std::shared_ptr<NRDraftManager> previous;
   {
-    std::lock_guard<std::mutex> g(sharedMutex);
-    previous = std::move(sharedSlot());
-    sharedSlot() = std::move(manager);
+    std::lock_guard<std::mutex> g(sharedDraftManagerMutex);
+    previous = std::move(sharedDraftManagerSlot());
+    sharedDraftManagerSlot() = std::move(manager);
   }
   if (previous) previous->teardown();
   return previous;
@@ -124,8 +124,8 @@ void NRDraftManager::startObserving() {
     if (!self) return;
     std::shared_ptr<NRDraftManager> current;
     {
-      std::lock_guard<std::mutex> g(sharedMutex);
-      current = sharedSlot();
+      std::lock_guard<std::mutex> g(sharedDraftManagerMutex);
+      current = sharedDraftManagerSlot();
     }
     if (current == self) close();
     else self->teardown();

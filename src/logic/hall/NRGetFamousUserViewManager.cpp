@@ -11,7 +11,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedGetFamousUserViewManagerMutex;
 std::shared_ptr<NRGetFamousUserViewManager>& slot() {
   static std::shared_ptr<NRGetFamousUserViewManager> manager;
   return manager;
@@ -22,13 +22,13 @@ std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedSt
 }  // namespace
 
 std::shared_ptr<NRGetFamousUserViewManager> NRGetFamousUserViewManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedGetFamousUserViewManagerMutex);
   if (!slot()) slot() = std::make_shared<NRGetFamousUserViewManager>();
   return slot();
 }
 
 std::shared_ptr<NRGetFamousUserViewManager> NRGetFamousUserViewManager::setSharedManager(std::shared_ptr<NRGetFamousUserViewManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedGetFamousUserViewManagerMutex);
   return std::exchange(slot(), std::move(manager));
 }
 

@@ -11,25 +11,25 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGetHotDirectMsgViewManager>& slot() {
+std::mutex sharedGetHotDirectMsgViewManagerMutex;
+std::shared_ptr<NRGetHotDirectMsgViewManager>& sharedGetHotDirectMsgViewManagerSlot() {
   static std::shared_ptr<NRGetHotDirectMsgViewManager> manager;
   return manager;
 }
 
-std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
+std::string loadErrorTextInGetHotDirectMsgViewManager() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
 
 }  // namespace
 
 std::shared_ptr<NRGetHotDirectMsgViewManager> NRGetHotDirectMsgViewManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRGetHotDirectMsgViewManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedGetHotDirectMsgViewManagerMutex);
+  if (!sharedGetHotDirectMsgViewManagerSlot()) sharedGetHotDirectMsgViewManagerSlot() = std::make_shared<NRGetHotDirectMsgViewManager>();
+  return sharedGetHotDirectMsgViewManagerSlot();
 }
 
 std::shared_ptr<NRGetHotDirectMsgViewManager> NRGetHotDirectMsgViewManager::setSharedManager(std::shared_ptr<NRGetHotDirectMsgViewManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedGetHotDirectMsgViewManagerMutex);
+  return std::exchange(sharedGetHotDirectMsgViewManagerSlot(), std::move(manager));
 }
 
 NRGetHotDirectMsgViewManager::NRGetHotDirectMsgViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotDirectMsg, 0, true) {}
@@ -86,7 +86,7 @@ void NRGetHotDirectMsgViewManager::reportNoResponse() { reportResponseError(); }
 
 void NRGetHotDirectMsgViewManager::reportCommandFailed(std::int32_t page) {
   if (page == 1) {
-    const auto text = loadErrorText();
+    const auto text = loadErrorTextInGetHotDirectMsgViewManager();
     tell([&](auto& d) { d.getHotDirectMsgViewManagerDidLoadDataFailed(text); });
     return;
   }

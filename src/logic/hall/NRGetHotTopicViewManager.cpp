@@ -11,25 +11,25 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGetHotTopicViewManager>& slot() {
+std::mutex sharedGetHotTopicViewManagerMutex;
+std::shared_ptr<NRGetHotTopicViewManager>& sharedGetHotTopicViewManagerSlot() {
   static std::shared_ptr<NRGetHotTopicViewManager> manager;
   return manager;
 }
 
-std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
+std::string loadErrorTextInGetHotTopicViewManager() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
 
 }  // namespace
 
 std::shared_ptr<NRGetHotTopicViewManager> NRGetHotTopicViewManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRGetHotTopicViewManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedGetHotTopicViewManagerMutex);
+  if (!sharedGetHotTopicViewManagerSlot()) sharedGetHotTopicViewManagerSlot() = std::make_shared<NRGetHotTopicViewManager>();
+  return sharedGetHotTopicViewManagerSlot();
 }
 
 std::shared_ptr<NRGetHotTopicViewManager> NRGetHotTopicViewManager::setSharedManager(std::shared_ptr<NRGetHotTopicViewManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedGetHotTopicViewManagerMutex);
+  return std::exchange(sharedGetHotTopicViewManagerSlot(), std::move(manager));
 }
 
 NRGetHotTopicViewManager::NRGetHotTopicViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotTopic, 0, true) {}
@@ -86,7 +86,7 @@ std::shared_ptr<NRBaseRequest> NRGetHotTopicViewManager::makeRequest(std::int32_
 void NRGetHotTopicViewManager::reportNoResponse() { reportResponseError(); }
 
 void NRGetHotTopicViewManager::reportCommandFailed(std::int32_t) {
-  const auto text = loadErrorText();
+  const auto text = loadErrorTextInGetHotTopicViewManager();
   tell([&](auto& d) { d.getHotTopicViewManagerDidLoadDataFailed(text); });
 }
 

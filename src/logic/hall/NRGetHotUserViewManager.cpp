@@ -11,7 +11,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedGetHotUserViewManagerMutex;
 std::shared_ptr<NRGetHotUserViewManager>& slot() {
   static std::shared_ptr<NRGetHotUserViewManager> manager;
   return manager;
@@ -22,13 +22,13 @@ std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedSt
 }  // namespace
 
 std::shared_ptr<NRGetHotUserViewManager> NRGetHotUserViewManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedGetHotUserViewManagerMutex);
   if (!slot()) slot() = std::make_shared<NRGetHotUserViewManager>();
   return slot();
 }
 
 std::shared_ptr<NRGetHotUserViewManager> NRGetHotUserViewManager::setSharedManager(std::shared_ptr<NRGetHotUserViewManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedGetHotUserViewManagerMutex);
   return std::exchange(slot(), std::move(manager));
 }
 

@@ -11,25 +11,25 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGetKnownUserViewManager>& slot() {
+std::mutex sharedGetKnownUserViewManagerMutex;
+std::shared_ptr<NRGetKnownUserViewManager>& sharedGetKnownUserViewManagerSlot() {
   static std::shared_ptr<NRGetKnownUserViewManager> manager;
   return manager;
 }
 
-std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
+std::string loadErrorTextInGetKnownUserViewManager() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
 
 }  // namespace
 
 std::shared_ptr<NRGetKnownUserViewManager> NRGetKnownUserViewManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRGetKnownUserViewManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedGetKnownUserViewManagerMutex);
+  if (!sharedGetKnownUserViewManagerSlot()) sharedGetKnownUserViewManagerSlot() = std::make_shared<NRGetKnownUserViewManager>();
+  return sharedGetKnownUserViewManagerSlot();
 }
 
 std::shared_ptr<NRGetKnownUserViewManager> NRGetKnownUserViewManager::setSharedManager(std::shared_ptr<NRGetKnownUserViewManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedGetKnownUserViewManagerMutex);
+  return std::exchange(sharedGetKnownUserViewManagerSlot(), std::move(manager));
 }
 
 NRGetKnownUserViewManager::NRGetKnownUserViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetKnownUser, 50, false) {}
@@ -90,7 +90,7 @@ void NRGetKnownUserViewManager::reportNoResponse() {
 }
 
 void NRGetKnownUserViewManager::reportCommandFailed(std::int32_t) {
-  const auto text = loadErrorText();
+  const auto text = loadErrorTextInGetKnownUserViewManager();
   tell([&](auto& d) { d.getKnownUserViewManagerDidLoadDataFailed(text); });
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRInformManager>& sharedSlot() {
+std::mutex sharedInformManagerMutex;
+std::shared_ptr<NRInformManager>& sharedInformManagerSlot() {
   static std::shared_ptr<NRInformManager> slot;
   return slot;
 }
@@ -21,15 +21,15 @@ std::shared_ptr<NRInformManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRInformManager> NRInformManager::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedInformManagerMutex);
+  auto& slot = sharedInformManagerSlot();
   if (!slot) slot = std::make_shared<NRInformManager>();
   return slot;
 }
 
 std::shared_ptr<NRInformManager> NRInformManager::setSharedInstance(std::shared_ptr<NRInformManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedInformManagerMutex);
+  return std::exchange(sharedInformManagerSlot(), std::move(manager));
 }
 
 NRInformManager::NRInformManager() {

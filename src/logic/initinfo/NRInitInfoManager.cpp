@@ -19,8 +19,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRInitInfoManager>& sharedSlot() {
+std::mutex sharedInitInfoManagerMutex;
+std::shared_ptr<NRInitInfoManager>& sharedInitInfoManagerSlot() {
   static std::shared_ptr<NRInitInfoManager> slot;
   return slot;
 }
@@ -85,15 +85,15 @@ struct NRInitInfoManager::Download {
 };
 
 std::shared_ptr<NRInitInfoManager> NRInitInfoManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedInitInfoManagerMutex);
+  auto& slot = sharedInitInfoManagerSlot();
   if (!slot) slot = std::make_shared<NRInitInfoManager>();
   return slot;
 }
 
 std::shared_ptr<NRInitInfoManager> NRInitInfoManager::setSharedManager(std::shared_ptr<NRInitInfoManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedInitInfoManagerMutex);
+  return std::exchange(sharedInitInfoManagerSlot(), std::move(manager));
 }
 
 void NRInitInfoManager::registerMessageOriginLookup() {

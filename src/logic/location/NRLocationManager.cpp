@@ -23,8 +23,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRLocationManager>& sharedSlot() {
+std::mutex sharedLocationManagerMutex;
+std::shared_ptr<NRLocationManager>& sharedLocationManagerSlot() {
   static std::shared_ptr<NRLocationManager> slot;
   return slot;
 }
@@ -53,15 +53,15 @@ std::string textOf(const pf::core::Dictionary& address, const char* key) {
 }  // namespace
 
 std::shared_ptr<NRLocationManager> NRLocationManager::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedLocationManagerMutex);
+  auto& slot = sharedLocationManagerSlot();
   if (!slot) slot = std::make_shared<NRLocationManager>();
   return slot;
 }
 
 std::shared_ptr<NRLocationManager> NRLocationManager::setSharedInstance(std::shared_ptr<NRLocationManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedLocationManagerMutex);
+  return std::exchange(sharedLocationManagerSlot(), std::move(manager));
 }
 
 NRLocationManager::NRLocationManager(std::shared_ptr<ZLBSService> service, std::optional<ZLBSSettings> settings)

@@ -48,8 +48,8 @@ std::optional<std::int64_t> scanWholeInt64(std::string_view text) {
   return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-std::mutex sharedMutex;
-std::shared_ptr<NRLoginManager>& sharedSlot() {
+std::mutex sharedLoginManagerMutex;
+std::shared_ptr<NRLoginManager>& sharedLoginManagerSlot() {
   static std::shared_ptr<NRLoginManager> slot;
   return slot;
 }
@@ -70,16 +70,16 @@ NRLoginManager::Classification NRLoginManager::classifyAccount(std::string_view 
 }
 
 std::shared_ptr<NRLoginManager> NRLoginManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedLoginManagerMutex);
+  auto& slot = sharedLoginManagerSlot();
   if (!slot) slot = std::make_shared<NRLoginManager>();
   return slot;
 }
 
 std::shared_ptr<NRLoginManager> NRLoginManager::setSharedManager(std::shared_ptr<NRLoginManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedLoginManagerMutex);
+  auto previous = std::move(sharedLoginManagerSlot());
+  sharedLoginManagerSlot() = std::move(manager);
   return previous;
 }
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRVerifyManager>& sharedSlot() {
+std::mutex sharedVerifyManagerMutex;
+std::shared_ptr<NRVerifyManager>& sharedVerifyManagerSlot() {
   static std::shared_ptr<NRVerifyManager> slot;
   return slot;
 }
@@ -22,16 +22,16 @@ std::shared_ptr<NRVerifyManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRVerifyManager> NRVerifyManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedVerifyManagerMutex);
+  auto& slot = sharedVerifyManagerSlot();
   if (!slot) slot = std::make_shared<NRVerifyManager>();
   return slot;
 }
 
 std::shared_ptr<NRVerifyManager> NRVerifyManager::setSharedManager(std::shared_ptr<NRVerifyManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedVerifyManagerMutex);
+  auto previous = std::move(sharedVerifyManagerSlot());
+  sharedVerifyManagerSlot() = std::move(manager);
   return previous;
 }
 

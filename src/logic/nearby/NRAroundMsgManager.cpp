@@ -18,7 +18,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedAroundMsgManagerMutex;
 std::shared_ptr<NRAroundMsgManager>& listSlot() {
   static std::shared_ptr<NRAroundMsgManager> slot;
   return slot;
@@ -28,7 +28,7 @@ std::shared_ptr<NRAroundMsgManager>& mapSlot() {
   return slot;
 }
 
-constexpr std::int32_t kCommandPriority = 500;
+constexpr std::int32_t kCommandPriorityInAroundMsgManager = 500;
 // Message type of an original post.
 constexpr std::uint8_t kOriginalMessageType = 1;
 
@@ -39,27 +39,27 @@ std::int64_t microDegrees(double degrees) {
 }  // namespace
 
 std::shared_ptr<NRAroundMsgManager> NRAroundMsgManager::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedAroundMsgManagerMutex);
   auto& slot = listSlot();
   if (!slot) slot = std::make_shared<NRAroundMsgManager>(kNotificationOfGetAroundMsg);
   return slot;
 }
 
 std::shared_ptr<NRAroundMsgManager> NRAroundMsgManager::sharedMapInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedAroundMsgManagerMutex);
   auto& slot = mapSlot();
   if (!slot) slot = std::make_shared<NRAroundMsgManager>(kNotificationOfGetAroundMsgMap);
   return slot;
 }
 
 std::shared_ptr<NRAroundMsgManager> NRAroundMsgManager::setSharedInstance(std::shared_ptr<NRAroundMsgManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedAroundMsgManagerMutex);
   return std::exchange(listSlot(), std::move(manager));
 }
 
 std::shared_ptr<NRAroundMsgManager> NRAroundMsgManager::setSharedMapInstance(
     std::shared_ptr<NRAroundMsgManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedAroundMsgManagerMutex);
   return std::exchange(mapSlot(), std::move(manager));
 }
 
@@ -103,7 +103,7 @@ void NRAroundMsgManager::reportFailed(std::int32_t code) {
 
 std::shared_ptr<NRGetAroundMsgListRequest> NRAroundMsgManager::makeRequest() const {
   auto request = std::make_shared<NRGetAroundMsgListRequest>();
-  request->setPriority(kCommandPriority);
+  request->setPriority(kCommandPriorityInAroundMsgManager);
   request->setNotificationName(notifyNameMsg_);
   request->setRadius(1);
   request->setPageSize(kPageSize);

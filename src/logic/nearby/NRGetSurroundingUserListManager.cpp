@@ -17,12 +17,12 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGetSurroundingUserListManager>& listSlot() {
+std::mutex sharedGetSurroundingUserListManagerMutex;
+std::shared_ptr<NRGetSurroundingUserListManager>& listSlotInGetSurroundingUserListManager() {
   static std::shared_ptr<NRGetSurroundingUserListManager> slot;
   return slot;
 }
-std::shared_ptr<NRGetSurroundingUserListManager>& mapSlot() {
+std::shared_ptr<NRGetSurroundingUserListManager>& mapSlotInGetSurroundingUserListManager() {
   static std::shared_ptr<NRGetSurroundingUserListManager> slot;
   return slot;
 }
@@ -40,7 +40,7 @@ std::string upperAccountId(const NRDataSimpleAccount& account) {
 
 // Degrees to millionths of a degree, truncated toward zero, in double
 // arithmetic.
-std::int64_t microDegrees(double degrees) {
+std::int64_t microDegreesInGetSurroundingUserListManager(double degrees) {
   return static_cast<std::int64_t>(std::trunc(degrees * 1'000'000.0));
 }
 
@@ -54,29 +54,29 @@ std::shared_ptr<Response> responseOf(const pf::core::Notification& n) {
 }  // namespace
 
 std::shared_ptr<NRGetSurroundingUserListManager> NRGetSurroundingUserListManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = listSlot();
+  std::lock_guard<std::mutex> g(sharedGetSurroundingUserListManagerMutex);
+  auto& slot = listSlotInGetSurroundingUserListManager();
   if (!slot) slot = std::make_shared<NRGetSurroundingUserListManager>(kNotificationOfGetSurroundingUserList);
   return slot;
 }
 
 std::shared_ptr<NRGetSurroundingUserListManager> NRGetSurroundingUserListManager::shareMapManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = mapSlot();
+  std::lock_guard<std::mutex> g(sharedGetSurroundingUserListManagerMutex);
+  auto& slot = mapSlotInGetSurroundingUserListManager();
   if (!slot) slot = std::make_shared<NRGetSurroundingUserListManager>(kNotificationOfGetSurroundingUserListMap);
   return slot;
 }
 
 std::shared_ptr<NRGetSurroundingUserListManager> NRGetSurroundingUserListManager::setSharedManager(
     std::shared_ptr<NRGetSurroundingUserListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(listSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedGetSurroundingUserListManagerMutex);
+  return std::exchange(listSlotInGetSurroundingUserListManager(), std::move(manager));
 }
 
 std::shared_ptr<NRGetSurroundingUserListManager> NRGetSurroundingUserListManager::setSharedMapManager(
     std::shared_ptr<NRGetSurroundingUserListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(mapSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedGetSurroundingUserListManagerMutex);
+  return std::exchange(mapSlotInGetSurroundingUserListManager(), std::move(manager));
 }
 
 NRGetSurroundingUserListManager::NRGetSurroundingUserListManager(std::string notificationName)
@@ -161,8 +161,8 @@ void NRGetSurroundingUserListManager::sendListRequest(std::int32_t pageNo,
   request->setGender(static_cast<std::uint8_t>(genderType_ & 0xff));
   request->setContextData(contextData);
   if (coordinate) {
-    request->setLatitude(microDegrees(coordinate->latitude));
-    request->setLongitude(microDegrees(coordinate->longitude));
+    request->setLatitude(microDegreesInGetSurroundingUserListManager(coordinate->latitude));
+    request->setLongitude(microDegreesInGetSurroundingUserListManager(coordinate->longitude));
     request->setRequestFrom(1);
   } else {
     request->setRequestFrom(0);

@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::int32_t kAccountPriority = 500;
 
-std::mutex sharedMutex;
-std::shared_ptr<NRPersonalAccountManager>& sharedSlot() {
+std::mutex sharedPersonalAccountManagerMutex;
+std::shared_ptr<NRPersonalAccountManager>& sharedPersonalAccountManagerSlot() {
   static std::shared_ptr<NRPersonalAccountManager> slot;
   return slot;
 }
@@ -30,7 +30,7 @@ void eachDelegate(const std::shared_ptr<NRPersonalRelationData>& entry, F f) {
     if (auto delegate = std::dynamic_pointer_cast<NRAccountManagerReportDeleage>(d)) f(*delegate);
 }
 
-std::string requestedKey(const std::shared_ptr<NRBaseRequest>& request) {
+std::string requestedKeyInPersonalAccountManager(const std::shared_ptr<NRBaseRequest>& request) {
   const auto sent = std::dynamic_pointer_cast<NRGetAccountRequest>(request);
   return sent && sent->accountId() ? NRPersonalAccountManager::getKey(*sent->accountId()) : std::string();
 }
@@ -44,17 +44,17 @@ std::shared_ptr<NRPersonalAccountManager> NRPersonalAccountManager::make() {
 }
 
 std::shared_ptr<NRPersonalAccountManager> NRPersonalAccountManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedPersonalAccountManagerMutex);
+  auto& slot = sharedPersonalAccountManagerSlot();
   if (!slot) slot = make();
   return slot;
 }
 
 std::shared_ptr<NRPersonalAccountManager> NRPersonalAccountManager::setSharedManager(
     std::shared_ptr<NRPersonalAccountManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedPersonalAccountManagerMutex);
+  auto previous = std::move(sharedPersonalAccountManagerSlot());
+  sharedPersonalAccountManagerSlot() = std::move(manager);
   return previous;
 }
 
@@ -119,7 +119,7 @@ void NRPersonalAccountManager::reportFailure(const std::string& key, std::int32_
 void NRPersonalAccountManager::processAccountNotification(const std::shared_ptr<NRBaseResponse>& response) {
   if (!request_ || !response || response->request() != request_->request()) return;
   request_.reset();
-  const std::string key = requestedKey(response->request());
+  const std::string key = requestedKeyInPersonalAccountManager(response->request());
   auto it = accountIds_.find(key);
   if (it == accountIds_.end()) return;
   if (response->commomErrorType() != 0 || response->iRet() != 0 || response->ret() != 0) {
@@ -143,7 +143,7 @@ void NRPersonalAccountManager::processAccountNotification(const std::shared_ptr<
 void NRPersonalAccountManager::allRequestsCancelled() {
   if (!request_) return;
   std::weak_ptr<NRPersonalAccountManager> weak = std::static_pointer_cast<NRPersonalAccountManager>(shared_from_this());
-  pf::core::performOnMainThread([weak, token = request_, key = requestedKey(request_->request())] {
+  pf::core::performOnMainThread([weak, token = request_, key = requestedKeyInPersonalAccountManager(request_->request())] {
     auto self = weak.lock();
     if (!self || self->request_ != token) return;
     self->request_.reset();

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRPersonalBroadcastListManager>& sharedSlot() {
+std::mutex sharedPersonalBroadcastListManagerMutex;
+std::shared_ptr<NRPersonalBroadcastListManager>& sharedPersonalBroadcastListManagerSlot() {
   static std::shared_ptr<NRPersonalBroadcastListManager> slot;
   return slot;
 }
@@ -15,17 +15,17 @@ std::shared_ptr<NRPersonalBroadcastListManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRPersonalBroadcastListManager> NRPersonalBroadcastListManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedPersonalBroadcastListManagerMutex);
+  auto& slot = sharedPersonalBroadcastListManagerSlot();
   if (!slot) slot = std::make_shared<NRPersonalBroadcastListManager>();
   return slot;
 }
 
 std::shared_ptr<NRPersonalBroadcastListManager> NRPersonalBroadcastListManager::setSharedManager(
     std::shared_ptr<NRPersonalBroadcastListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedPersonalBroadcastListManagerMutex);
+  auto previous = std::move(sharedPersonalBroadcastListManagerSlot());
+  sharedPersonalBroadcastListManagerSlot() = std::move(manager);
   return previous;
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::int32_t kPriority = 500;
 
-std::mutex sharedMutex;
-std::shared_ptr<NRUpdateUserInfoManager>& sharedSlot() {
+std::mutex sharedUpdateUserInfoManagerMutex;
+std::shared_ptr<NRUpdateUserInfoManager>& sharedUpdateUserInfoManagerSlot() {
   static std::shared_ptr<NRUpdateUserInfoManager> slot;
   return slot;
 }
@@ -34,17 +34,17 @@ std::shared_ptr<NRUpdateUserInfoManager> NRUpdateUserInfoManager::make() {
 }
 
 std::shared_ptr<NRUpdateUserInfoManager> NRUpdateUserInfoManager::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedUpdateUserInfoManagerMutex);
+  auto& slot = sharedUpdateUserInfoManagerSlot();
   if (!slot) slot = make();
   return slot;
 }
 
 std::shared_ptr<NRUpdateUserInfoManager> NRUpdateUserInfoManager::setSharedManager(
     std::shared_ptr<NRUpdateUserInfoManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedUpdateUserInfoManagerMutex);
+  auto previous = std::move(sharedUpdateUserInfoManagerSlot());
+  sharedUpdateUserInfoManagerSlot() = std::move(manager);
   return previous;
 }
 

@@ -18,7 +18,7 @@ constexpr const char* kPushStartTime = "pushStrtTime";
 constexpr const char* kPushEndTime = "pushEndTime";
 constexpr const char* kPushValidateTime = "pushValidateTime";
 
-std::mutex sharedMutex;
+std::mutex sharedPushManagerMutex;
 std::shared_ptr<NRPushManager>& slot() {
   static std::shared_ptr<NRPushManager> s;
   return s;
@@ -52,13 +52,13 @@ std::shared_ptr<NRBaseResponse> responseOf(const pf::core::Notification& n) {
 }  // namespace
 
 std::shared_ptr<NRPushManager> NRPushManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedPushManagerMutex);
   if (!slot()) slot() = std::make_shared<NRPushManager>();
   return slot();
 }
 
 std::shared_ptr<NRPushManager> NRPushManager::setSharedManager(std::shared_ptr<NRPushManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedPushManagerMutex);
   return std::exchange(slot(), std::move(m));
 }
 

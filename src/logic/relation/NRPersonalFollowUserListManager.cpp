@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::int32_t kFollowPriority = 500;
 
-std::mutex sharedMutex;
-std::shared_ptr<NRPersonalFollowUserListManager>& sharedSlot() {
+std::mutex sharedPersonalFollowUserListManagerMutex;
+std::shared_ptr<NRPersonalFollowUserListManager>& sharedPersonalFollowUserListManagerSlot() {
   static std::shared_ptr<NRPersonalFollowUserListManager> slot;
   return slot;
 }
@@ -39,17 +39,17 @@ std::shared_ptr<NRPersonalFollowUserListManager> NRPersonalFollowUserListManager
 }
 
 std::shared_ptr<NRPersonalFollowUserListManager> NRPersonalFollowUserListManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedPersonalFollowUserListManagerMutex);
+  auto& slot = sharedPersonalFollowUserListManagerSlot();
   if (!slot) slot = make();
   return slot;
 }
 
 std::shared_ptr<NRPersonalFollowUserListManager> NRPersonalFollowUserListManager::setSharedManager(
     std::shared_ptr<NRPersonalFollowUserListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedPersonalFollowUserListManagerMutex);
+  auto previous = std::move(sharedPersonalFollowUserListManagerSlot());
+  sharedPersonalFollowUserListManagerSlot() = std::move(manager);
   return previous;
 }
 

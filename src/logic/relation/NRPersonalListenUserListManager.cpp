@@ -9,14 +9,14 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRPersonalListenUserListManager>& sharedSlot() {
+std::mutex sharedPersonalListenUserListManagerMutex;
+std::shared_ptr<NRPersonalListenUserListManager>& sharedPersonalListenUserListManagerSlot() {
   static std::shared_ptr<NRPersonalListenUserListManager> slot;
   return slot;
 }
 
 template <class F>
-void eachDelegate(const nr_relations::UserListPager::Delegates& delegates, F f) {
+void eachDelegateInPersonalListenUserListManager(const nr_relations::UserListPager::Delegates& delegates, F f) {
   for (const auto& d : delegates)
     if (auto delegate = std::dynamic_pointer_cast<NRListenUserListManagerReportDelegate>(d)) f(*delegate);
 }
@@ -30,27 +30,27 @@ std::shared_ptr<NRPersonalListenUserListManager> NRPersonalListenUserListManager
 }
 
 std::shared_ptr<NRPersonalListenUserListManager> NRPersonalListenUserListManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedPersonalListenUserListManagerMutex);
+  auto& slot = sharedPersonalListenUserListManagerSlot();
   if (!slot) slot = make();
   return slot;
 }
 
 std::shared_ptr<NRPersonalListenUserListManager> NRPersonalListenUserListManager::setSharedManager(
     std::shared_ptr<NRPersonalListenUserListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedPersonalListenUserListManagerMutex);
+  auto previous = std::move(sharedPersonalListenUserListManagerSlot());
+  sharedPersonalListenUserListManagerSlot() = std::move(manager);
   return previous;
 }
 
 NRPersonalListenUserListManager::NRPersonalListenUserListManager() {
   nr_relations::UserListPager::Reports reports;
   reports.failed = [](const auto& delegates, const std::string& id, std::int32_t code) {
-    eachDelegate(delegates, [&](auto& d) { d.listenManagerDidFailedLoadListenList(id, code); });
+    eachDelegateInPersonalListenUserListManager(delegates, [&](auto& d) { d.listenManagerDidFailedLoadListenList(id, code); });
   };
   reports.loaded = [](const auto& delegates, bool firstPage, bool hasNext, const std::string& id) {
-    eachDelegate(delegates, [&](auto& d) {
+    eachDelegateInPersonalListenUserListManager(delegates, [&](auto& d) {
       if (firstPage)
         d.listenManagerDidRefreshListenList(hasNext, id);
       else

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRRelationChainManager>& sharedSlot() {
+std::mutex sharedRelationChainManagerMutex;
+std::shared_ptr<NRRelationChainManager>& sharedRelationChainManagerSlot() {
   static std::shared_ptr<NRRelationChainManager> slot;
   return slot;
 }
@@ -15,17 +15,17 @@ std::shared_ptr<NRRelationChainManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRRelationChainManager> NRRelationChainManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedRelationChainManagerMutex);
+  auto& slot = sharedRelationChainManagerSlot();
   if (!slot) slot = std::make_shared<NRRelationChainManager>();
   return slot;
 }
 
 std::shared_ptr<NRRelationChainManager> NRRelationChainManager::setSharedManager(
     std::shared_ptr<NRRelationChainManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedRelationChainManagerMutex);
+  auto previous = std::move(sharedRelationChainManagerSlot());
+  sharedRelationChainManagerSlot() = std::move(manager);
   return previous;
 }
 

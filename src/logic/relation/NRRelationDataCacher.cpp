@@ -24,14 +24,14 @@ constexpr std::int32_t kLowestPriority = 0;
 // The section of a record without a nickname.
 constexpr const char* kNoNameSectionKey = "#";
 
-std::string upper(const std::string& s) {
+std::string upperInRelationDataCacher(const std::string& s) {
   std::string out = s;
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
-bool sameId(const NROptString& a, const NROptString& b) { return a && b && upper(*a) == upper(*b); }
+bool sameId(const NROptString& a, const NROptString& b) { return a && b && upperInRelationDataCacher(*a) == upperInRelationDataCacher(*b); }
 
 std::shared_ptr<NRUnityCacheManager> store() { return NRUnityCacheManager::shareInstance(); }
 
@@ -268,7 +268,7 @@ NRRelationSections NRRelationDataCacher::getRelationDataForTableView() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
   std::map<std::string, NRRelationAccountRef> byId;
   for (const auto& account : arrRelationData_)
-    if (account) byId[upper(account->accountId().value_or(""))] = account;
+    if (account) byId[upperInRelationDataCacher(account->accountId().value_or(""))] = account;
   NRRelationSections sections;
   for (const auto& [id, account] : byId) sections[sectionKey(account->nickName())].push_back(account);
   if (!arrRecentRelationData_.empty()) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedAccountResultManagerMutex;
 std::shared_ptr<NRAccountResultManager>& slot() {
   static std::shared_ptr<NRAccountResultManager> s;
   return s;
@@ -15,14 +15,14 @@ std::shared_ptr<NRAccountResultManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRAccountResultManager> NRAccountResultManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedAccountResultManagerMutex);
   if (!slot()) slot() = std::make_shared<NRAccountResultManager>();
   return slot();
 }
 
 std::shared_ptr<NRAccountResultManager> NRAccountResultManager::setSharedManager(
     std::shared_ptr<NRAccountResultManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedAccountResultManagerMutex);
   return std::exchange(slot(), std::move(m));
 }
 

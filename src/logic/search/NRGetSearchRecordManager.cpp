@@ -15,8 +15,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRGetSearchRecordManager>& slot() {
+std::mutex sharedGetSearchRecordManagerMutex;
+std::shared_ptr<NRGetSearchRecordManager>& sharedGetSearchRecordManagerSlot() {
   static std::shared_ptr<NRGetSearchRecordManager> s;
   return s;
 }
@@ -26,15 +26,15 @@ constexpr const char* kDataLoadErrorKey = "str_data_load_error";
 }  // namespace
 
 std::shared_ptr<NRGetSearchRecordManager> NRGetSearchRecordManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRGetSearchRecordManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedGetSearchRecordManagerMutex);
+  if (!sharedGetSearchRecordManagerSlot()) sharedGetSearchRecordManagerSlot() = std::make_shared<NRGetSearchRecordManager>();
+  return sharedGetSearchRecordManagerSlot();
 }
 
 std::shared_ptr<NRGetSearchRecordManager> NRGetSearchRecordManager::setSharedManager(
     std::shared_ptr<NRGetSearchRecordManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedGetSearchRecordManagerMutex);
+  return std::exchange(sharedGetSearchRecordManagerSlot(), std::move(m));
 }
 
 NRGetSearchRecordManager::NRGetSearchRecordManager() {

@@ -18,8 +18,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRKeepSearchRecordManager>& slot() {
+std::mutex sharedKeepSearchRecordManagerMutex;
+std::shared_ptr<NRKeepSearchRecordManager>& sharedKeepSearchRecordManagerSlot() {
   static std::shared_ptr<NRKeepSearchRecordManager> s;
   return s;
 }
@@ -27,15 +27,15 @@ std::shared_ptr<NRKeepSearchRecordManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRKeepSearchRecordManager> NRKeepSearchRecordManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRKeepSearchRecordManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedKeepSearchRecordManagerMutex);
+  if (!sharedKeepSearchRecordManagerSlot()) sharedKeepSearchRecordManagerSlot() = std::make_shared<NRKeepSearchRecordManager>();
+  return sharedKeepSearchRecordManagerSlot();
 }
 
 std::shared_ptr<NRKeepSearchRecordManager> NRKeepSearchRecordManager::setSharedManager(
     std::shared_ptr<NRKeepSearchRecordManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedKeepSearchRecordManagerMutex);
+  return std::exchange(sharedKeepSearchRecordManagerSlot(), std::move(m));
 }
 
 NRKeepSearchRecordManager::NRKeepSearchRecordManager() {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedMsgResultManagerMutex;
 std::shared_ptr<NRMsgResultManager>& slot(std::int32_t type) {
   static std::shared_ptr<NRMsgResultManager> general;
   static std::shared_ptr<NRMsgResultManager> keyword;
@@ -18,7 +18,7 @@ std::shared_ptr<NRMsgResultManager>& slot(std::int32_t type) {
 }
 
 std::shared_ptr<NRMsgResultManager> shared(std::int32_t type) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedMsgResultManagerMutex);
   auto& s = slot(type);
   if (!s) s = std::make_shared<NRMsgResultManager>(type);
   return s;
@@ -30,11 +30,11 @@ std::shared_ptr<NRMsgResultManager> NRMsgResultManager::shareManager() { return 
 std::shared_ptr<NRMsgResultManager> NRMsgResultManager::shareKeyManager() { return shared(1); }
 
 std::shared_ptr<NRMsgResultManager> NRMsgResultManager::setSharedManager(std::shared_ptr<NRMsgResultManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedMsgResultManagerMutex);
   return std::exchange(slot(0), std::move(m));
 }
 std::shared_ptr<NRMsgResultManager> NRMsgResultManager::setSharedKeyManager(std::shared_ptr<NRMsgResultManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedMsgResultManagerMutex);
   return std::exchange(slot(1), std::move(m));
 }
 

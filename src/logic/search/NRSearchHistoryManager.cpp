@@ -10,8 +10,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRSearchHistoryManager>& slot() {
+std::mutex sharedSearchHistoryManagerMutex;
+std::shared_ptr<NRSearchHistoryManager>& sharedSearchHistoryManagerSlot() {
   static std::shared_ptr<NRSearchHistoryManager> s;
   return s;
 }
@@ -26,15 +26,15 @@ std::string folded(std::string text) {
 }  // namespace
 
 std::shared_ptr<NRSearchHistoryManager> NRSearchHistoryManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRSearchHistoryManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedSearchHistoryManagerMutex);
+  if (!sharedSearchHistoryManagerSlot()) sharedSearchHistoryManagerSlot() = std::make_shared<NRSearchHistoryManager>();
+  return sharedSearchHistoryManagerSlot();
 }
 
 std::shared_ptr<NRSearchHistoryManager> NRSearchHistoryManager::setSharedManager(
     std::shared_ptr<NRSearchHistoryManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedSearchHistoryManagerMutex);
+  return std::exchange(sharedSearchHistoryManagerSlot(), std::move(m));
 }
 
 void NRSearchHistoryManager::searchHistoryManagerSetWord(const std::optional<std::string>& word) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedTopicResultManagerMutex;
 std::shared_ptr<NRTopicResultManager>& slot() {
   static std::shared_ptr<NRTopicResultManager> s;
   return s;
@@ -18,13 +18,13 @@ std::shared_ptr<NRTopicResultManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRTopicResultManager> NRTopicResultManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedTopicResultManagerMutex);
   if (!slot()) slot() = std::make_shared<NRTopicResultManager>();
   return slot();
 }
 
 std::shared_ptr<NRTopicResultManager> NRTopicResultManager::setSharedManager(std::shared_ptr<NRTopicResultManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedTopicResultManagerMutex);
   return std::exchange(slot(), std::move(m));
 }
 

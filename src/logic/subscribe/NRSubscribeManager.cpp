@@ -16,8 +16,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRSubscribeManager>& slot() {
+std::mutex sharedSubscribeManagerMutex;
+std::shared_ptr<NRSubscribeManager>& sharedSubscribeManagerSlot() {
   static std::shared_ptr<NRSubscribeManager> s;
   return s;
 }
@@ -28,14 +28,14 @@ constexpr std::int32_t kLastNavigation = 2;
 }  // namespace
 
 std::shared_ptr<NRSubscribeManager> NRSubscribeManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRSubscribeManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedSubscribeManagerMutex);
+  if (!sharedSubscribeManagerSlot()) sharedSubscribeManagerSlot() = std::make_shared<NRSubscribeManager>();
+  return sharedSubscribeManagerSlot();
 }
 
 std::shared_ptr<NRSubscribeManager> NRSubscribeManager::setSharedManager(std::shared_ptr<NRSubscribeManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedSubscribeManagerMutex);
+  return std::exchange(sharedSubscribeManagerSlot(), std::move(m));
 }
 
 NRSubscribeManager::NRSubscribeManager() {

@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint8_t kGroupTimeline = 11;
 constexpr const char* kNotificationOfGetMsgList = "NotificationOfGetMsgList";
 
-std::mutex sharedMutex;
-std::shared_ptr<NRMessageManager>& sharedSlot() {
+std::mutex sharedMessageManagerMutex;
+std::shared_ptr<NRMessageManager>& sharedMessageManagerSlot() {
   static std::shared_ptr<NRMessageManager> slot;
   return slot;
 }
@@ -33,16 +33,16 @@ bool matches(const NRMessageEngineV2& engine, const MsgTypeParam& param, const N
 }  // namespace
 
 std::shared_ptr<NRMessageManager> NRMessageManager::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedMessageManagerMutex);
+  auto& slot = sharedMessageManagerSlot();
   if (!slot) slot = std::make_shared<NRMessageManager>();
   return slot;
 }
 
 std::shared_ptr<NRMessageManager> NRMessageManager::setSharedManager(std::shared_ptr<NRMessageManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(manager);
+  std::lock_guard<std::mutex> g(sharedMessageManagerMutex);
+  auto previous = std::move(sharedMessageManagerSlot());
+  sharedMessageManagerSlot() = std::move(manager);
   return previous;
 }
 

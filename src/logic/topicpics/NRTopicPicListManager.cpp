@@ -7,8 +7,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRTopicPicListManager>& sharedSlot() {
+std::mutex sharedTopicPicListManagerMutex;
+std::shared_ptr<NRTopicPicListManager>& sharedTopicPicListManagerSlot() {
   static std::shared_ptr<NRTopicPicListManager> slot;
   return slot;
 }
@@ -16,16 +16,16 @@ std::shared_ptr<NRTopicPicListManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRTopicPicListManager> NRTopicPicListManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedTopicPicListManagerMutex);
+  auto& slot = sharedTopicPicListManagerSlot();
   if (!slot) slot = std::make_shared<NRTopicPicListManager>();
   return slot;
 }
 
 std::shared_ptr<NRTopicPicListManager> NRTopicPicListManager::setSharedManager(
     std::shared_ptr<NRTopicPicListManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedTopicPicListManagerMutex);
+  return std::exchange(sharedTopicPicListManagerSlot(), std::move(manager));
 }
 
 std::string NRTopicPicListManager::topicPicListManagerSreviceName(std::int64_t topicId,

@@ -7,8 +7,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRTopicPicsManager>& sharedSlot() {
+std::mutex sharedTopicPicsManagerMutex;
+std::shared_ptr<NRTopicPicsManager>& sharedTopicPicsManagerSlot() {
   static std::shared_ptr<NRTopicPicsManager> slot;
   return slot;
 }
@@ -16,16 +16,16 @@ std::shared_ptr<NRTopicPicsManager>& sharedSlot() {
 }  // namespace
 
 std::shared_ptr<NRTopicPicsManager> NRTopicPicsManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedTopicPicsManagerMutex);
+  auto& slot = sharedTopicPicsManagerSlot();
   if (!slot) slot = std::make_shared<NRTopicPicsManager>();
   return slot;
 }
 
 std::shared_ptr<NRTopicPicsManager> NRTopicPicsManager::setSharedManager(
     std::shared_ptr<NRTopicPicsManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedTopicPicsManagerMutex);
+  return std::exchange(sharedTopicPicsManagerSlot(), std::move(manager));
 }
 
 std::string NRTopicPicsManager::topicPicsManagerSreviceName(const NROptString& accountId) {

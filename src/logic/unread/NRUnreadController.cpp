@@ -16,8 +16,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRUnreadController>& sharedSlot() {
+std::mutex sharedUnreadControllerMutex;
+std::shared_ptr<NRUnreadController>& sharedUnreadControllerSlot() {
   static std::shared_ptr<NRUnreadController> slot;
   return slot;
 }
@@ -31,8 +31,8 @@ NRUnreadController::ConfigurationRequest& configurationSlot() {
 }  // namespace
 
 std::shared_ptr<NRUnreadController> NRUnreadController::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedUnreadControllerMutex);
+  auto& slot = sharedUnreadControllerSlot();
   if (!slot) {
     slot = std::make_shared<NRUnreadController>();
     // A timeline refresh carries the unread amounts: they go to whichever
@@ -47,8 +47,8 @@ std::shared_ptr<NRUnreadController> NRUnreadController::shareInstance() {
 
 std::shared_ptr<NRUnreadController> NRUnreadController::setSharedInstance(
     std::shared_ptr<NRUnreadController> controller) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(controller));
+  std::lock_guard<std::mutex> g(sharedUnreadControllerMutex);
+  return std::exchange(sharedUnreadControllerSlot(), std::move(controller));
 }
 
 void NRUnreadController::setLatestConfigurationRequest(ConfigurationRequest request) {

@@ -13,8 +13,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRUpdateCheckManager>& sharedSlot() {
+std::mutex sharedUpdateCheckManagerMutex;
+std::shared_ptr<NRUpdateCheckManager>& sharedUpdateCheckManagerSlot() {
   static std::shared_ptr<NRUpdateCheckManager> slot;
   return slot;
 }
@@ -37,15 +37,15 @@ constexpr std::int32_t kRetForcedUpgrade = 10;
 }  // namespace
 
 std::shared_ptr<NRUpdateCheckManager> NRUpdateCheckManager::shareUpdateCheckManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedUpdateCheckManagerMutex);
+  auto& slot = sharedUpdateCheckManagerSlot();
   if (!slot) slot = std::make_shared<NRUpdateCheckManager>();
   return slot;
 }
 
 std::shared_ptr<NRUpdateCheckManager> NRUpdateCheckManager::setSharedManager(std::shared_ptr<NRUpdateCheckManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedUpdateCheckManagerMutex);
+  return std::exchange(sharedUpdateCheckManagerSlot(), std::move(m));
 }
 
 NRUpdateCheckManager::Terminator NRUpdateCheckManager::setTerminator(Terminator terminator) {

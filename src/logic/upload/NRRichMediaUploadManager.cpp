@@ -11,8 +11,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRRichMediaUploadManager>& sharedSlot() {
+std::mutex sharedRichMediaUploadManagerMutex;
+std::shared_ptr<NRRichMediaUploadManager>& sharedRichMediaUploadManagerSlot() {
   static std::shared_ptr<NRRichMediaUploadManager> slot;
   return slot;
 }
@@ -31,16 +31,16 @@ std::shared_ptr<NRRichMediaUploader> takeFirst(UploaderList& list, std::uint32_t
 }  // namespace
 
 std::shared_ptr<NRRichMediaUploadManager> NRRichMediaUploadManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedRichMediaUploadManagerMutex);
+  auto& slot = sharedRichMediaUploadManagerSlot();
   if (!slot) slot = std::make_shared<NRRichMediaUploadManager>();
   return slot;
 }
 
 std::shared_ptr<NRRichMediaUploadManager> NRRichMediaUploadManager::setSharedManager(
     std::shared_ptr<NRRichMediaUploadManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedRichMediaUploadManagerMutex);
+  return std::exchange(sharedRichMediaUploadManagerSlot(), std::move(m));
 }
 
 NRRichMediaUploadManager::NRRichMediaUploadManager() {

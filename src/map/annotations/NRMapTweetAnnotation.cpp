@@ -4,7 +4,7 @@
 #include "foundation/MessageRecords.h"
 
 namespace {
-pf::map::Coordinate gpsCoordinate(const std::shared_ptr<NRDataMsgRecord>& r) {
+pf::map::Coordinate gpsCoordinateInMapTweetAnnotation(const std::shared_ptr<NRDataMsgRecord>& r) {
   if (!r || !r->gpsInfo()) return {};
   return NRMapAnnotation::coordinateFromMillionths(r->gpsInfo()->latitude(), r->gpsInfo()->longitude());
 }
@@ -16,7 +16,7 @@ std::shared_ptr<NRMapTweetAnnotation> NRMapTweetAnnotation::initWithTweet(std::s
 
 NRMapTweetAnnotation::NRMapTweetAnnotation(std::shared_ptr<NRDataMsgRecord> record) {
   const auto& r = record;
-  setCoordinate(gpsCoordinate(r));
+  setCoordinate(gpsCoordinateInMapTweetAnnotation(r));
   msgRecord_ = std::move(record);
 }
 

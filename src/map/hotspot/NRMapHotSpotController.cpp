@@ -12,8 +12,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRMapHotSpotController>& sharedSlot() {
+std::mutex sharedMapHotSpotControllerMutex;
+std::shared_ptr<NRMapHotSpotController>& sharedMapHotSpotControllerSlot() {
   static std::shared_ptr<NRMapHotSpotController> slot;
   return slot;
 }
@@ -23,8 +23,8 @@ std::shared_ptr<NRMapHotSpotController>& sharedSlot() {
 std::shared_ptr<NRMapHotSpotController> NRMapHotSpotController::sharedInstance() {
   std::shared_ptr<NRMapHotSpotController> made;
   {
-    std::lock_guard<std::mutex> g(sharedMutex);
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> g(sharedMapHotSpotControllerMutex);
+    auto& slot = sharedMapHotSpotControllerSlot();
     if (slot) return slot;
     slot = made = std::make_shared<NRMapHotSpotController>();
   }
@@ -34,8 +34,8 @@ std::shared_ptr<NRMapHotSpotController> NRMapHotSpotController::sharedInstance()
 
 std::shared_ptr<NRMapHotSpotController> NRMapHotSpotController::setSharedInstance(
     std::shared_ptr<NRMapHotSpotController> controller) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(controller));
+  std::lock_guard<std::mutex> g(sharedMapHotSpotControllerMutex);
+  return std::exchange(sharedMapHotSpotControllerSlot(), std::move(controller));
 }
 
 NRMapHotSpotController::NRMapHotSpotController() = default;

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::int32_t kTravelPriority = 500;
 
-std::mutex sharedMutex;
-std::shared_ptr<NRTravelManager>& sharedSlot() {
+std::mutex sharedTravelManagerMutex;
+std::shared_ptr<NRTravelManager>& sharedTravelManagerSlot() {
   static std::shared_ptr<NRTravelManager> slot;
   return slot;
 }
@@ -43,15 +43,15 @@ std::int32_t failureCode(const NRBaseResponse* response) {
 }  // namespace
 
 std::shared_ptr<NRTravelManager> NRTravelManager::sharedInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedTravelManagerMutex);
+  auto& slot = sharedTravelManagerSlot();
   if (!slot) slot = std::make_shared<NRTravelManager>();
   return slot;
 }
 
 std::shared_ptr<NRTravelManager> NRTravelManager::setSharedInstance(std::shared_ptr<NRTravelManager> manager) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(sharedSlot(), std::move(manager));
+  std::lock_guard<std::mutex> g(sharedTravelManagerMutex);
+  return std::exchange(sharedTravelManagerSlot(), std::move(manager));
 }
 
 NRTravelManager::NRTravelManager() {

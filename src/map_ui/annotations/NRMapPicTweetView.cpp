@@ -13,7 +13,7 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRDataMsgRecord> recordOf(const std::shared_ptr<pf::map::Annotation>& a) {
+std::shared_ptr<NRDataMsgRecord> recordOfInMapPicTweetView(const std::shared_ptr<pf::map::Annotation>& a) {
   auto t = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a);
   return t ? t->msgRecord() : nullptr;
 }
@@ -23,7 +23,7 @@ std::shared_ptr<NRMapPicTweetView> NRMapPicTweetView::initWithAnnotation(std::sh
                                                                          std::string reuseIdentifier,
                                                                          std::weak_ptr<NRMapAnnotationProtocol> delegate) {
   auto view = std::make_shared<NRMapPicTweetView>(annotation, std::move(reuseIdentifier), std::move(delegate));
-  view->msgRecord_ = recordOf(annotation);
+  view->msgRecord_ = recordOfInMapPicTweetView(annotation);
   view->setSubViews();
   return view;
 }
@@ -32,7 +32,7 @@ NRMapPicTweetView::~NRMapPicTweetView() = default;
 
 void NRMapPicTweetView::setAnnotation(std::shared_ptr<pf::map::Annotation> annotation) {
   NRMapAnnotationBaseView::setAnnotation(annotation);
-  if (annotation) setMsgRecord(recordOf(annotation));
+  if (annotation) setMsgRecord(recordOfInMapPicTweetView(annotation));
 }
 
 void NRMapPicTweetView::setMsgRecord(std::shared_ptr<NRDataMsgRecord> record) {

@@ -8,7 +8,7 @@
 using pf::gfx::Rect;
 
 namespace {
-std::string localized(const char* key) {
+std::string localizedInMapToolbarExt(const char* key) {
   auto bundle = pf::core::Bundle::mainBundle();
   return bundle ? bundle->localizedStringForKey(key) : std::string(key);
 }
@@ -54,8 +54,8 @@ void NRMapToolbarExt::buildSubViews() {
 void NRMapToolbarExt::showSheet() {
   auto self = std::static_pointer_cast<NRMapToolbarExt>(shared_from_this());
   actionSheet_ = std::make_shared<pf::ui::ActionSheet>(
-      localized("str_clear_location_msg"), std::static_pointer_cast<pf::ui::ActionSheetDelegate>(self), std::nullopt,
-      localized("str_clear_address_btn_title"), std::vector<std::string>{localized("str_cancel")});
+      localizedInMapToolbarExt("str_clear_location_msg"), std::static_pointer_cast<pf::ui::ActionSheetDelegate>(self), std::nullopt,
+      localizedInMapToolbarExt("str_clear_address_btn_title"), std::vector<std::string>{localizedInMapToolbarExt("str_cancel")});
   actionSheet_->showFromRect(clearBtn_->frame(), self, false);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedWQGroupMsgManagerMutex;
 std::shared_ptr<NRWQGroupMsgManager>& slot() {
   static std::shared_ptr<NRWQGroupMsgManager> s;
   return s;
@@ -20,7 +20,7 @@ std::shared_ptr<NRWQGroupMsgManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRWQGroupMsgManager> NRWQGroupMsgManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedWQGroupMsgManagerMutex);
   if (!slot()) {
     slot() = std::make_shared<NRWQGroupMsgManager>();
     slot()->startObserving();
@@ -31,7 +31,7 @@ std::shared_ptr<NRWQGroupMsgManager> NRWQGroupMsgManager::shareInstance() {
 
 std::shared_ptr<NRWQGroupMsgManager> NRWQGroupMsgManager::setSharedManager(std::shared_ptr<NRWQGroupMsgManager> m) {
   if (m) m->startObserving();
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedWQGroupMsgManagerMutex);
   return std::exchange(slot(), std::move(m));
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRWQGroupInfoManager>& slot() {
+std::mutex sharedWQGroupInfoManagerMutex;
+std::shared_ptr<NRWQGroupInfoManager>& sharedWQGroupInfoManagerSlot() {
   static std::shared_ptr<NRWQGroupInfoManager> s;
   return s;
 }
@@ -21,14 +21,14 @@ std::shared_ptr<NRWQGroupInfoManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRWQGroupInfoManager> NRWQGroupInfoManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRWQGroupInfoManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedWQGroupInfoManagerMutex);
+  if (!sharedWQGroupInfoManagerSlot()) sharedWQGroupInfoManagerSlot() = std::make_shared<NRWQGroupInfoManager>();
+  return sharedWQGroupInfoManagerSlot();
 }
 
 std::shared_ptr<NRWQGroupInfoManager> NRWQGroupInfoManager::setSharedManager(std::shared_ptr<NRWQGroupInfoManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedWQGroupInfoManagerMutex);
+  return std::exchange(sharedWQGroupInfoManagerSlot(), std::move(m));
 }
 
 void NRWQGroupInfoManager::releaseIntance() { setSharedManager(nullptr); }

@@ -14,8 +14,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRWQGroupListManager>& slot() {
+std::mutex sharedWQGroupListManagerMutex;
+std::shared_ptr<NRWQGroupListManager>& sharedWQGroupListManagerSlot() {
   static std::shared_ptr<NRWQGroupListManager> s;
   return s;
 }
@@ -23,14 +23,14 @@ std::shared_ptr<NRWQGroupListManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRWQGroupListManager> NRWQGroupListManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRWQGroupListManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedWQGroupListManagerMutex);
+  if (!sharedWQGroupListManagerSlot()) sharedWQGroupListManagerSlot() = std::make_shared<NRWQGroupListManager>();
+  return sharedWQGroupListManagerSlot();
 }
 
 std::shared_ptr<NRWQGroupListManager> NRWQGroupListManager::setSharedManager(std::shared_ptr<NRWQGroupListManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedWQGroupListManagerMutex);
+  return std::exchange(sharedWQGroupListManagerSlot(), std::move(m));
 }
 
 void NRWQGroupListManager::releaseIntance() { setSharedManager(nullptr); }

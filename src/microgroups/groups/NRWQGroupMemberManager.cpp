@@ -14,8 +14,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRWQGroupMemberManager>& slot() {
+std::mutex sharedWQGroupMemberManagerMutex;
+std::shared_ptr<NRWQGroupMemberManager>& sharedWQGroupMemberManagerSlot() {
   static std::shared_ptr<NRWQGroupMemberManager> s;
   return s;
 }
@@ -30,15 +30,15 @@ bool sameIdIgnoringCase(const NROptString& a, const NROptString& b) {
 }  // namespace
 
 std::shared_ptr<NRWQGroupMemberManager> NRWQGroupMemberManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  if (!slot()) slot() = std::make_shared<NRWQGroupMemberManager>();
-  return slot();
+  std::lock_guard<std::mutex> g(sharedWQGroupMemberManagerMutex);
+  if (!sharedWQGroupMemberManagerSlot()) sharedWQGroupMemberManagerSlot() = std::make_shared<NRWQGroupMemberManager>();
+  return sharedWQGroupMemberManagerSlot();
 }
 
 std::shared_ptr<NRWQGroupMemberManager> NRWQGroupMemberManager::setSharedManager(
     std::shared_ptr<NRWQGroupMemberManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  return std::exchange(slot(), std::move(m));
+  std::lock_guard<std::mutex> g(sharedWQGroupMemberManagerMutex);
+  return std::exchange(sharedWQGroupMemberManagerSlot(), std::move(m));
 }
 
 void NRWQGroupMemberManager::releaseIntance() { setSharedManager(nullptr); }

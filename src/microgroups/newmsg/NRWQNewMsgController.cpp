@@ -14,7 +14,7 @@ namespace {
 constexpr std::int32_t kCatchTicks[] = {1, 3, 5};
 constexpr std::int32_t kLastCatch = 2;
 
-std::shared_ptr<NRWQNewMsgController>& slot() {
+std::shared_ptr<NRWQNewMsgController>& sharedWQNewMsgControllerSlot() {
   static std::shared_ptr<NRWQNewMsgController> s;
   return s;
 }
@@ -22,15 +22,15 @@ std::shared_ptr<NRWQNewMsgController>& slot() {
 }  // namespace
 
 std::shared_ptr<NRWQNewMsgController> NRWQNewMsgController::shareInstance() {
-  if (!slot()) {
-    slot() = std::make_shared<NRWQNewMsgController>();
-    NRWQNewMsgManager::shareInstance()->wqNewMsgManagerSetDelegate(slot());
+  if (!sharedWQNewMsgControllerSlot()) {
+    sharedWQNewMsgControllerSlot() = std::make_shared<NRWQNewMsgController>();
+    NRWQNewMsgManager::shareInstance()->wqNewMsgManagerSetDelegate(sharedWQNewMsgControllerSlot());
   }
-  return slot();
+  return sharedWQNewMsgControllerSlot();
 }
 
 void NRWQNewMsgController::releaseIntance() {
-  auto gone = std::exchange(slot(), nullptr);
+  auto gone = std::exchange(sharedWQNewMsgControllerSlot(), nullptr);
   if (gone) gone->stopTimer();
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex sharedWQNewMsgManagerMutex;
 // Never destroyed: the unread poll and the new-message poll leave the
 // manager's delegates from their own destructors, which may run at exit.
 std::shared_ptr<NRWQNewMsgManager>& slot() {
@@ -23,7 +23,7 @@ std::shared_ptr<NRWQNewMsgManager>& slot() {
 }  // namespace
 
 std::shared_ptr<NRWQNewMsgManager> NRWQNewMsgManager::shareInstance() {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedWQNewMsgManagerMutex);
   if (!slot()) {
     slot() = std::make_shared<NRWQNewMsgManager>();
     nr_wq::installMentionSource(false);
@@ -32,7 +32,7 @@ std::shared_ptr<NRWQNewMsgManager> NRWQNewMsgManager::shareInstance() {
 }
 
 std::shared_ptr<NRWQNewMsgManager> NRWQNewMsgManager::setSharedManager(std::shared_ptr<NRWQNewMsgManager> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
+  std::lock_guard<std::mutex> g(sharedWQNewMsgManagerMutex);
   return std::exchange(slot(), std::move(m));
 }
 

@@ -12,7 +12,7 @@
 #include "pf/core/NotificationCenter.h"
 
 namespace {
-std::shared_ptr<MiniDataProvider>& sharedRef() {
+std::shared_ptr<MiniDataProvider>& sharedRefInMiniDataProvider() {
   static auto* shared = new std::shared_ptr<MiniDataProvider>();
   return *shared;
 }
@@ -21,7 +21,7 @@ const char* textOrNull(const std::optional<std::string>& s) { return s ? s->c_st
 }  // namespace
 
 std::shared_ptr<MiniDataProvider> MiniDataProvider::shareMiniDataProvider() {
-  auto& shared = sharedRef();
+  auto& shared = sharedRefInMiniDataProvider();
   if (!shared) {
     shared = std::make_shared<MiniDataProvider>();
     shared->observe();
@@ -29,7 +29,7 @@ std::shared_ptr<MiniDataProvider> MiniDataProvider::shareMiniDataProvider() {
   return shared;
 }
 
-void MiniDataProvider::releaseShared() { sharedRef().reset(); }
+void MiniDataProvider::releaseShared() { sharedRefInMiniDataProvider().reset(); }
 
 MiniDataProvider::MiniDataProvider() = default;
 

@@ -27,7 +27,7 @@ using pf::gfx::Size;
 
 namespace {
 
-const Color kGrey{247 / 255.0, 247 / 255.0, 247 / 255.0, 1.0};
+const Color kGreyInMidImageController{247 / 255.0, 247 / 255.0, 247 / 255.0, 1.0};
 
 double fitWidth(double panelWidth) { return std::floor(panelWidth - 110); }
 
@@ -139,7 +139,7 @@ void NRMidImageController::showDefaultImage(bool animation) {
   if (imageUIView_) imageUIView_->removeFromSuperview();
   imageUIView_ = std::make_shared<pf::ui::ImageView>(defaultImage_);
   imageUIView_->setUserInteractionEnabled(true);
-  imageUIView_->setBackgroundColor(kGrey);
+  imageUIView_->setBackgroundColor(kGreyInMidImageController);
   panel->addSubview(imageUIView_);
   imageUIView_->setFrame(defaultImageFrame(defaultImage_ ? defaultImage_->size() : Size{}, panel->bounds().size));
   if (!animation) return;
@@ -246,7 +246,7 @@ void NRMidImageController::displayImageGif(const std::optional<std::string>& pat
   imageUIView_->setUserInteractionEnabled(true);
   imageUIView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleLeftMargin | pf::ui::kAutoresizingFlexibleRightMargin |
                                     pf::ui::kAutoresizingFlexibleTopMargin | pf::ui::kAutoresizingFlexibleBottomMargin);
-  imageUIView_->setBackgroundColor(kGrey);
+  imageUIView_->setBackgroundColor(kGreyInMidImageController);
   NRGifManager::shareInstance()->decodeGif(imageUIView_, *path);
   Rect b(Point{}, pictures_ui::fitDown(first ? first->size() : Size{}, panel->bounds().size));
   imageUIView_->setBounds(b);

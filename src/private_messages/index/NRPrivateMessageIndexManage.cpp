@@ -22,8 +22,8 @@
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<NRPrivateMessageIndexManage>& sharedSlot() {
+std::mutex sharedPrivateMessageIndexManageMutex;
+std::shared_ptr<NRPrivateMessageIndexManage>& sharedPrivateMessageIndexManageSlot() {
   static std::shared_ptr<NRPrivateMessageIndexManage> slot;
   return slot;
 }
@@ -36,17 +36,17 @@ constexpr std::int64_t kMaxTime = 2147483647;
 }  // namespace
 
 std::shared_ptr<NRPrivateMessageIndexManage> NRPrivateMessageIndexManage::shareManager() {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto& slot = sharedSlot();
+  std::lock_guard<std::mutex> g(sharedPrivateMessageIndexManageMutex);
+  auto& slot = sharedPrivateMessageIndexManageSlot();
   if (!slot) slot = create();
   return slot;
 }
 
 std::shared_ptr<NRPrivateMessageIndexManage> NRPrivateMessageIndexManage::setSharedManager(
     std::shared_ptr<NRPrivateMessageIndexManage> m) {
-  std::lock_guard<std::mutex> g(sharedMutex);
-  auto previous = std::move(sharedSlot());
-  sharedSlot() = std::move(m);
+  std::lock_guard<std::mutex> g(sharedPrivateMessageIndexManageMutex);
+  auto previous = std::move(sharedPrivateMessageIndexManageSlot());
+  sharedPrivateMessageIndexManageSlot() = std::move(m);
   return previous;
 }
 

@@ -38,12 +38,12 @@ using namespace nr_private_msg;
 
 namespace {
 
-constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMaxTime = 2147483647;
+constexpr std::int64_t kMaxIdInPrivateMessageSessionManage = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMaxTimeInPrivateMessageSessionManage = 2147483647;
 constexpr const char* kNotificationOfPostMsg = "NotificationOfPostMsg";
 constexpr const char* kPictureQualitySetting = "KeyForPictureQualityOfSetting";
 
-std::shared_ptr<NRUnityCacheManager> caches() { return NRUnityCacheManager::shareInstance(); }
+std::shared_ptr<NRUnityCacheManager> cachesInPrivateMessageSessionManage() { return NRUnityCacheManager::shareInstance(); }
 
 std::int64_t contextSerial(const std::shared_ptr<NRBaseRequest>& request) {
   auto number = request ? std::dynamic_pointer_cast<NRContextNumber>(request->context()) : nullptr;
@@ -146,17 +146,17 @@ void NRPrivateMessageSessionManage::notifyOwner() {
 // ---- Reading ------------------------------------------------------------------------------
 
 std::int32_t NRPrivateMessageSessionManage::getCount() {
-  return caches()->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_);
+  return cachesInPrivateMessageSessionManage()->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_);
 }
 
 std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMessageSessionManage::getPrivateMessageByIndex(std::int32_t row) {
   const std::int32_t count = getCount();
   if (row < 0 || row >= count) return nullptr;
-  return caches()->msgRecordForCurIndexSessionPage(count - 1 - row, hostId_);
+  return cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(count - 1 - row, hostId_);
 }
 
 std::int32_t NRPrivateMessageSessionManage::loadCacheData(std::int32_t count, const pf::core::ObjectRef&) {
-  caches()->loadFirstPageMsgForSessionPage(count, hostId_);
+  cachesInPrivateMessageSessionManage()->loadFirstPageMsgForSessionPage(count, hostId_);
   return getCount();
 }
 
@@ -164,23 +164,23 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::refreshDat
                                                                                  const pf::core::ObjectRef& context) {
   const std::int32_t count = getCount();
   for (std::int32_t i = 0; i < count; ++i) {
-    auto record = caches()->msgRecordForCurIndexSessionPage(i, hostId_);
+    auto record = cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(i, hostId_);
     if (!record || record->msgState() != kStateDelivered || !record->messageRecord()) continue;
-    return getMsgListWithNavigation(0, pageSize, kMaxTime, kMaxId, record->messageRecord()->msgId(),
+    return getMsgListWithNavigation(0, pageSize, kMaxTimeInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, record->messageRecord()->msgId(),
                                     record->messageRecord()->time(), context);
   }
-  return getMsgListWithNavigation(0, pageSize, kMaxTime, kMaxId, kMaxId, static_cast<std::int32_t>(kMaxTime), context);
+  return getMsgListWithNavigation(0, pageSize, kMaxTimeInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, static_cast<std::int32_t>(kMaxTimeInPrivateMessageSessionManage), context);
 }
 
 NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::getMoreData(std::int32_t pageSize,
                                                                                  const pf::core::ObjectRef& context) {
   if (getCount() <= 0)
-    return getMsgListWithNavigation(0, pageSize, kMaxTime, kMaxId, kMaxId, static_cast<std::int32_t>(kMaxTime), context);
-  auto last = caches()->lastMsgRecordForDataSourceSessionPage(hostId_);
+    return getMsgListWithNavigation(0, pageSize, kMaxTimeInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, kMaxIdInPrivateMessageSessionManage, static_cast<std::int32_t>(kMaxTimeInPrivateMessageSessionManage), context);
+  auto last = cachesInPrivateMessageSessionManage()->lastMsgRecordForDataSourceSessionPage(hostId_);
   if (!last || !last->messageRecord()) return nullptr;
   const auto& message = last->messageRecord();
-  return getMsgListWithNavigation(1, pageSize, message->time(), message->msgId(), kMaxId,
-                                  static_cast<std::int32_t>(kMaxTime), context);
+  return getMsgListWithNavigation(1, pageSize, message->time(), message->msgId(), kMaxIdInPrivateMessageSessionManage,
+                                  static_cast<std::int32_t>(kMaxTimeInPrivateMessageSessionManage), context);
 }
 
 void NRPrivateMessageSessionManage::cancelRequest(const Handler& handler) {
@@ -240,7 +240,7 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
   const std::int8_t hasNext = static_cast<std::int8_t>(list->hasNext());
   const std::uint8_t isShield = list->isShield();
   const auto context = request->context();
-  auto cache = caches();
+  auto cache = cachesInPrivateMessageSessionManage();
   if (request->navigation() == 1) {
     std::int32_t count = 0;
     std::int32_t height = 0;
@@ -347,12 +347,12 @@ void NRPrivateMessageSessionManage::createPrivateMsgForSendOperation(const std::
   if (auto config = NRConfig::sharedInstance()) stored->setGroupId(config->serialNumber());
   stored->setMessage(message);
 
-  caches()->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
+  cachesInPrivateMessageSessionManage()->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
 }
 
 std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMessageSessionManage::recordForSerial(std::int64_t serial) {
   if (serial < 0) return nullptr;
-  auto cacher = caches()->existingPrivateMsgCacherForSessionPage(hostId_);
+  auto cacher = cachesInPrivateMessageSessionManage()->existingPrivateMsgCacherForSessionPage(hostId_);
   if (!cacher) return nullptr;
   if (auto records = cacher->allMsgRecords())
     for (const auto& record : *records)
@@ -458,7 +458,7 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   const bool success = info[kKeyForMsgPicUploadIsSuccess].toBool();
   const std::string* url = info[kKeyForMsgPicUploadImageUrl].string();
   if (success && url) {
-    caches()->updateImageUrlsForSendMsg(taskId, *url, hostId_);
+    cachesInPrivateMessageSessionManage()->updateImageUrlsForSendMsg(taskId, *url, hostId_);
     if (!relSend(*url, taskId, true)) {
       markFailed(recordForSerial(taskId), taskId);
       updateSendingFlag();
@@ -468,8 +468,8 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   }
   if (auto record = recordForSerial(taskId)) {
     record->setMsgState(kStateUploadFailed);
-    caches()->updateMsgStateForSendMsgOfSessionPage(taskId, kStateUploadFailed, hostId_, 0);
-    caches()->updateMsgRecordAndDataForMainPage(record, caches()->msgDataForMsgIdOfSessionPage(taskId, hostId_), hostId_);
+    cachesInPrivateMessageSessionManage()->updateMsgStateForSendMsgOfSessionPage(taskId, kStateUploadFailed, hostId_, 0);
+    cachesInPrivateMessageSessionManage()->updateMsgRecordAndDataForMainPage(record, cachesInPrivateMessageSessionManage()->msgDataForMsgIdOfSessionPage(taskId, hostId_), hostId_);
     notifyOwner();
   }
   report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
@@ -496,7 +496,7 @@ void NRPrivateMessageSessionManage::markFailed(const std::shared_ptr<NRDataPriva
                                                std::int64_t serial) {
   if (!record) return;
   record->setMsgState(kStateFailed);
-  auto cache = caches();
+  auto cache = cachesInPrivateMessageSessionManage();
   cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateFailed, hostId_, 0);
   cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(serial, hostId_), hostId_);
   notifyOwner();
@@ -504,7 +504,7 @@ void NRPrivateMessageSessionManage::markFailed(const std::shared_ptr<NRDataPriva
 
 void NRPrivateMessageSessionManage::confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
                                                 std::int64_t serial, std::int64_t realId) {
-  auto cache = caches();
+  auto cache = cachesInPrivateMessageSessionManage();
   cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateSent, hostId_, realId);
   cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(realId, hostId_), hostId_);
   notifyOwner();
@@ -715,7 +715,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
   std::vector<std::int64_t> serverIds;
   for (std::int32_t row : rows) {
     if (row < 0 || row >= count) continue;
-    auto record = caches()->msgRecordForCurIndexSessionPage(count - 1 - row, hostId_);
+    auto record = cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(count - 1 - row, hostId_);
     if (!record) continue;
     if (std::find(context->records.begin(), context->records.end(), record) != context->records.end()) continue;
     context->rows.push_back(row);
@@ -775,13 +775,13 @@ void NRPrivateMessageSessionManage::deleteFinishedLocally(
   std::set<std::int32_t> indexes;
   std::set<std::int64_t> ids;
   for (std::int32_t i = 0; i < count; ++i) {
-    auto record = caches()->msgRecordForCurIndexSessionPage(i, hostId_);
+    auto record = cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(i, hostId_);
     if (!record || std::find(records.begin(), records.end(), record) == records.end()) continue;
     indexes.insert(i);
     if (record->messageRecord()) ids.insert(record->messageRecord()->msgId());
     if (record->msgState() != kStateDelivered && record->msgState() != kStateSent) dropLocalPicture(record);
   }
-  caches()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids);
+  cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids);
 }
 
 void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {

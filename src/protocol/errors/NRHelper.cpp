@@ -8,7 +8,7 @@
 
 namespace {
 
-std::optional<std::int64_t> numberAt(const pf::core::Value& report, const char* key) {
+std::optional<std::int64_t> numberAtInHelper(const pf::core::Value& report, const char* key) {
   const pf::core::Value& v = report[key];
   if (!v.isNumber()) return std::nullopt;
   return v.toInt64();
@@ -38,8 +38,8 @@ std::int32_t classifyNetwork(std::int64_t code) {
 }  // namespace
 
 std::int32_t NRHelper::getCommomErrorType(const pf::core::Value& report) {
-  const auto type = numberAt(report, kCommonKeyForResponseErrorType);
-  const auto code = numberAt(report, kCommonKeyForResponseReturnCode);
+  const auto type = numberAtInHelper(report, kCommonKeyForResponseErrorType);
+  const auto code = numberAtInHelper(report, kCommonKeyForResponseReturnCode);
   if (!type || !code) return kNRCommonErrorUnclassified;
   switch (*type) {
     case kNRFailureTypeServer:

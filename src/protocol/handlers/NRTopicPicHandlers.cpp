@@ -8,7 +8,7 @@ namespace {
 // The builder tells an absent list (null) from a present one; an answer's
 // empty list is an absent one.
 template <class T>
-NRList<std::shared_ptr<T>> listOf(const std::vector<std::shared_ptr<T>>& records) {
+NRList<std::shared_ptr<T>> listOfInTopicPicHandlers(const std::vector<std::shared_ptr<T>>& records) {
   if (records.empty()) return nullptr;
   return std::make_shared<std::vector<std::shared_ptr<T>>>(records);
 }
@@ -18,7 +18,7 @@ NRList<std::shared_ptr<T>> listOf(const std::vector<std::shared_ptr<T>>& records
 void NRGetTopicPicListHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
   if (auto page = std::dynamic_pointer_cast<NRGetTopicPicListResponse>(response)) {
     auto records = MessageRecordTool::buildSimpleMessageRecordArrayWith(
-        listOf(page->msgList()), listOf(page->refMsgList()), listOf(page->accList()));
+        listOfInTopicPicHandlers(page->msgList()), listOfInTopicPicHandlers(page->refMsgList()), listOfInTopicPicHandlers(page->accList()));
     page->setMsgRecordList(records ? *records : NRMsgRecordArray());
   }
   finishWithResponse(response);

@@ -1,7 +1,8 @@
-#pragma once
 // Macros that turn a group of ProtocolCommands.def into the property tables of
 // its records. Include, then the group between ProtocolCommandsBegin.def and
-// ProtocolCommandsEnd.def (which undefines them again).
+// ProtocolCommandsEnd.def (which undefines them again). No include guard: a
+// translation unit that holds several groups (a unity batch) includes it once
+// per group.
 
 #include "foundation/AccountRecords.h"
 #include "foundation/AppRecords.h"

@@ -10,7 +10,7 @@
 
 namespace {
 
-prefs_detail::SharedSlot<NRShieldRemindManager>& slot() {
+prefs_detail::SharedSlot<NRShieldRemindManager>& sharedShieldRemindManagerSlot() {
   static prefs_detail::SharedSlot<NRShieldRemindManager> s;
   return s;
 }
@@ -23,11 +23,11 @@ const void* identity(const std::shared_ptr<T>& p) {
 
 }  // namespace
 
-std::shared_ptr<NRShieldRemindManager> NRShieldRemindManager::sharedInstance() { return slot().get(); }
+std::shared_ptr<NRShieldRemindManager> NRShieldRemindManager::sharedInstance() { return sharedShieldRemindManagerSlot().get(); }
 
 std::shared_ptr<NRShieldRemindManager> NRShieldRemindManager::setSharedInstance(
     std::shared_ptr<NRShieldRemindManager> instance) {
-  return slot().replace(std::move(instance));
+  return sharedShieldRemindManagerSlot().replace(std::move(instance));
 }
 
 std::shared_ptr<NRShieldRemindManager> NRShieldRemindManager::create() {

@@ -11,17 +11,17 @@ using pf::core::Dictionary;
 using pf::core::Value;
 
 namespace {
-prefs_detail::SharedSlot<NRUpdateUserFlagManager>& slot() {
+prefs_detail::SharedSlot<NRUpdateUserFlagManager>& sharedUpdateUserFlagManagerSlot() {
   static prefs_detail::SharedSlot<NRUpdateUserFlagManager> s;
   return s;
 }
 }  // namespace
 
-std::shared_ptr<NRUpdateUserFlagManager> NRUpdateUserFlagManager::sharedInstance() { return slot().get(); }
+std::shared_ptr<NRUpdateUserFlagManager> NRUpdateUserFlagManager::sharedInstance() { return sharedUpdateUserFlagManagerSlot().get(); }
 
 std::shared_ptr<NRUpdateUserFlagManager> NRUpdateUserFlagManager::setSharedInstance(
     std::shared_ptr<NRUpdateUserFlagManager> instance) {
-  return slot().replace(std::move(instance));
+  return sharedUpdateUserFlagManagerSlot().replace(std::move(instance));
 }
 
 std::shared_ptr<NRUpdateUserFlagManager> NRUpdateUserFlagManager::create() {

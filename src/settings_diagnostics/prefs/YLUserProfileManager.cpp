@@ -23,11 +23,11 @@ namespace {
 constexpr std::string_view kProfileFileSuffix = "PelToUserProfile";
 constexpr std::string_view kOlderReceiveEmptyMsg = "KeyForReceiveEmptyMsg";
 
-std::mutex& sharedMutex() {
+std::mutex& sharedUserProfileManagerMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<YLUserProfileManager>& sharedSlot() {
+std::shared_ptr<YLUserProfileManager>& sharedUserProfileManagerSlot() {
   static std::shared_ptr<YLUserProfileManager> slot;
   return slot;
 }
@@ -54,15 +54,15 @@ std::shared_ptr<YLUserProfileManager> YLUserProfileManager::sharedInstance() {
     NRConfig::setProfileValueProvider(
         [](const std::string& key) { return YLUserProfileManager::sharedInstance()->getUserProfileValueForKey(key); });
   });
-  std::lock_guard guard(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = create();
-  return sharedSlot();
+  std::lock_guard guard(sharedUserProfileManagerMutex());
+  if (!sharedUserProfileManagerSlot()) sharedUserProfileManagerSlot() = create();
+  return sharedUserProfileManagerSlot();
 }
 
 std::shared_ptr<YLUserProfileManager> YLUserProfileManager::setSharedInstance(
     std::shared_ptr<YLUserProfileManager> instance) {
-  std::lock_guard guard(sharedMutex());
-  std::swap(sharedSlot(), instance);
+  std::lock_guard guard(sharedUserProfileManagerMutex());
+  std::swap(sharedUserProfileManagerSlot(), instance);
   return instance;
 }
 

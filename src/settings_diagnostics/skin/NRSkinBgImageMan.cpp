@@ -30,7 +30,7 @@ std::mutex& sharedLock() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<NRSkinBgImageMan>& sharedSlot() {
+std::shared_ptr<NRSkinBgImageMan>& sharedSkinBgImageManSlot() {
   static std::shared_ptr<NRSkinBgImageMan> slot;
   return slot;
 }
@@ -57,7 +57,7 @@ bool isFile(const std::string& path) {
 
 std::shared_ptr<NRSkinBgImageMan> NRSkinBgImageMan::sharedInstance() {
   std::lock_guard guard(sharedLock());
-  auto& slot = sharedSlot();
+  auto& slot = sharedSkinBgImageManSlot();
   if (!slot) slot = std::make_shared<NRSkinBgImageMan>();
   return slot;
 }
@@ -66,13 +66,13 @@ void NRSkinBgImageMan::releaseSharedInstance() {
   std::shared_ptr<NRSkinBgImageMan> old;
   {
     std::lock_guard guard(sharedLock());
-    old.swap(sharedSlot());
+    old.swap(sharedSkinBgImageManSlot());
   }
 }
 
 bool NRSkinBgImageMan::hasSharedInstance() {
   std::lock_guard guard(sharedLock());
-  return sharedSlot() != nullptr;
+  return sharedSkinBgImageManSlot() != nullptr;
 }
 
 NRSkinBgImageMan::NRSkinBgImageMan(Options options)

@@ -23,7 +23,7 @@ constexpr const char* kThemeFolder = "Theme";
 constexpr const char* kDefaultTheme = "default";
 constexpr const char* kOldPadModel = "iPad1,1";
 
-std::shared_ptr<NRThemeManager>& sharedSlot() {
+std::shared_ptr<NRThemeManager>& sharedThemeManagerSlot() {
   static std::shared_ptr<NRThemeManager> slot;
   return slot;
 }
@@ -56,13 +56,13 @@ std::string alphaText(double alpha) {
 }  // namespace
 
 std::shared_ptr<NRThemeManager> NRThemeManager::sharedInstance() {
-  auto& slot = sharedSlot();
+  auto& slot = sharedThemeManagerSlot();
   if (!slot) slot = std::make_shared<NRThemeManager>();
   return slot;
 }
 
 std::shared_ptr<NRThemeManager> NRThemeManager::setSharedInstance(std::shared_ptr<NRThemeManager> instance) {
-  std::swap(sharedSlot(), instance);
+  std::swap(sharedThemeManagerSlot(), instance);
   return instance;
 }
 

@@ -26,7 +26,7 @@ YLDebugConsoleProtocol::~YLDebugConsoleProtocol() = default;
 
 namespace {
 
-std::shared_ptr<YLDebugConsole>& sharedSlot() {
+std::shared_ptr<YLDebugConsole>& sharedDebugConsoleSlot() {
   static std::shared_ptr<YLDebugConsole> slot;
   return slot;
 }
@@ -48,13 +48,13 @@ constexpr double kBrowserTextHeight = 900;
 }  // namespace
 
 std::shared_ptr<YLDebugConsole> YLDebugConsole::shareConsole() {
-  auto& slot = sharedSlot();
+  auto& slot = sharedDebugConsoleSlot();
   if (!consoleEnabled()) return nullptr;
   if (!slot) slot = create();
   return slot;
 }
 
-void YLDebugConsole::releaseSharedConsole() { sharedSlot().reset(); }
+void YLDebugConsole::releaseSharedConsole() { sharedDebugConsoleSlot().reset(); }
 
 std::shared_ptr<pf::ui::View> YLDebugConsole::consoleShowView() {
   return pf::ui::Application::sharedApplication().keyWindow();

@@ -10,7 +10,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInPictureQualityViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 constexpr const char* kNames[] = {"setting_pic_quality_auto", "setting_pic_quality_high", "setting_pic_quality_middle"};
 constexpr const char* kComments[] = {"setting_pic_quality_auto_comment", "setting_pic_quality_high_comment",
                                      "setting_pic_quality_middle_comment"};
@@ -19,7 +19,7 @@ constexpr const char* kComments[] = {"setting_pic_quality_auto_comment", "settin
 
 std::shared_ptr<NRPictureQualityViewController> NRPictureQualityViewController::create() {
   auto page = std::make_shared<NRPictureQualityViewController>();
-  page->setTitle(localized("setting_upload_image_quality_title"));
+  page->setTitle(localizedInPictureQualityViewController("setting_upload_image_quality_title"));
   page->currentIndex_ = storedQuality();
   return page;
 }
@@ -65,9 +65,9 @@ std::shared_ptr<pf::ui::TableViewCell> NRPictureQualityViewController::cellForRo
     cell->contentView()->addSubview(comment);
   }
   const long row = indexPath.row >= 0 && indexPath.row < 3 ? indexPath.row : 0;
-  cell->textLabel()->setText(localized(kNames[row]));
+  cell->textLabel()->setText(localizedInPictureQualityViewController(kNames[row]));
   if (auto comment = std::dynamic_pointer_cast<pf::ui::Label>(cell->contentView()->viewWithTag(kCommentTag)))
-    comment->setText(localized(kComments[row]));
+    comment->setText(localizedInPictureQualityViewController(kComments[row]));
   cell->setAccessoryView(indexPath.row == currentIndex_
                              ? std::make_shared<pf::ui::ImageView>(pf::gfx::imageNamed(kCheckImage))
                              : nullptr);

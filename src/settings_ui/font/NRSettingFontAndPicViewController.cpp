@@ -21,7 +21,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInSettingFontAndPicViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
 bool waterMarkOn() {
   return logic()->updateUserFlagManagerGetValue(NRSettingFontAndPicViewController::kWaterMarkBit) != 0;
@@ -33,7 +33,7 @@ constexpr const char* kSwitchCellId = "kSettingFontAndPicSwitchCellId";
 
 std::shared_ptr<NRSettingFontAndPicViewController> NRSettingFontAndPicViewController::create() {
   auto page = std::make_shared<NRSettingFontAndPicViewController>();
-  page->setTitle(localized("setting_font_pic_title"));
+  page->setTitle(localizedInSettingFontAndPicViewController("setting_font_pic_title"));
   std::weak_ptr<NRSettingFontAndPicViewController> weak = page;
   pf::core::NotificationCenter::defaultCenter().addObserver(
       page.get(), kNotificationForUpdateUserFlagRefreshUI, [weak](const pf::core::Notification& n) {
@@ -76,7 +76,7 @@ long NRSettingFontAndPicViewController::numberOfRowsInSection(pf::ui::TableView&
 std::shared_ptr<pf::ui::TableViewCell> NRSettingFontAndPicViewController::cellForRowAtIndexPath(
     pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
   if (indexPath.section == 1 && indexPath.row == 1) {
-    return NRSwitchTableViewCell::dequeue(tableView, kSwitchCellId, localized("setting_pic_with_waterMark"), 0,
+    return NRSwitchTableViewCell::dequeue(tableView, kSwitchCellId, localizedInSettingFontAndPicViewController("setting_pic_with_waterMark"), 0,
                                           waterMarkOn(),
                                           std::static_pointer_cast<NRSettingFontAndPicViewController>(shared_from_this()),
                                           &NRSettingFontAndPicViewController::switherValueDidChanged);
@@ -90,13 +90,13 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingFontAndPicViewController::cellFo
   if (indexPath.section == 0) {
     static constexpr const char* kLevels[] = {"setting_fontsize_small", "setting_fontsize_middle", "setting_fontsize_big"};
     const auto level = NRConfig::sharedInstance() ? NRConfig::sharedInstance()->textFontSizeLevel() : 2;
-    cell->textLabel()->setText(localized("setting_font_size"));
-    cell->detailTextLabel()->setText(level >= 1 && level <= 3 ? localized(kLevels[level - 1]) : std::string());
+    cell->textLabel()->setText(localizedInSettingFontAndPicViewController("setting_font_size"));
+    cell->detailTextLabel()->setText(level >= 1 && level <= 3 ? localizedInSettingFontAndPicViewController(kLevels[level - 1]) : std::string());
   } else {
     static constexpr const char* kQualities[] = {"setting_pic_quality_auto", "setting_pic_quality_high",
                                                  "setting_pic_quality_middle"};
-    cell->textLabel()->setText(localized("setting_pic_quality"));
-    cell->detailTextLabel()->setText(localized(kQualities[NRPictureQualityViewController::storedQuality()]));
+    cell->textLabel()->setText(localizedInSettingFontAndPicViewController("setting_pic_quality"));
+    cell->detailTextLabel()->setText(localizedInSettingFontAndPicViewController(kQualities[NRPictureQualityViewController::storedQuality()]));
   }
   return cell;
 }
@@ -107,7 +107,7 @@ void NRSettingFontAndPicViewController::didSelectRowAtIndexPath(pf::ui::TableVie
   if (indexPath.section == 0) {
     fontPage_ = NRFontSettingViewController::create();
     // The save button goes on the text size page's own item, the bar's top item once it is pushed.
-    auto save = std::make_shared<pf::ui::BarButtonItem>(localized("setting_fontsize_save"),
+    auto save = std::make_shared<pf::ui::BarButtonItem>(localizedInSettingFontAndPicViewController("setting_fontsize_save"),
                                                         pf::ui::BarButtonItemStyle::Plain);
     std::weak_ptr<NRSettingFontAndPicViewController> weak =
         std::static_pointer_cast<NRSettingFontAndPicViewController>(shared_from_this());
@@ -163,10 +163,10 @@ void NRSettingFontAndPicViewController::waterMarkDidChange(const pf::core::Notif
   const bool on = waterMarkOn();
   auto tips = NRTipsView::shareInstance();
   if (good) {
-    tips->showFinishTips(localized(on ? "setting_setWaterMark_finish" : "setting_unSetWaterMark_finish"), 1, true);
+    tips->showFinishTips(localizedInSettingFontAndPicViewController(on ? "setting_setWaterMark_finish" : "setting_unSetWaterMark_finish"), 1, true);
     cell->switcher()->setOn(on);
   } else {
-    tips->showFailedTips(localized(on ? "setting_setWaterMark_fail" : "setting_unSetWaterMark_fail"), 1, true);
+    tips->showFailedTips(localizedInSettingFontAndPicViewController(on ? "setting_setWaterMark_fail" : "setting_unSetWaterMark_fail"), 1, true);
     cell->switcher()->setOn(!on);
     logic()->setUserFlagManagerSetting(kWaterMarkBit, !on);
   }

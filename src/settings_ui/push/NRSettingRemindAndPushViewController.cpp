@@ -19,11 +19,11 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInSettingRemindAndPushViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
-std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
+std::shared_ptr<NRLogicService> logicInSettingRemindAndPushViewController() { return NRLogicService::shareService(); }
 
-std::int32_t pushValue(const char* key) { return logic()->getPushConfigValueWithKey(std::string(key)); }
+std::int32_t pushValue(const char* key) { return logicInSettingRemindAndPushViewController()->getPushConfigValueWithKey(std::string(key)); }
 
 constexpr int kPushBits[] = {1, 8, 4, 16};
 constexpr const char* kPushTitles[] = {"setting_push_alert_private_msg", "setting_push_alert_following",
@@ -68,11 +68,11 @@ void NRSettingRemindAndPushViewController::viewDidLoad() {
   tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
   view()->addSubview(tableView_);
-  setTitle(localized("setting_@_remind_title"));
-  logic()->initOrRestorePushParameter();
+  setTitle(localizedInSettingRemindAndPushViewController("setting_@_remind_title"));
+  logicInSettingRemindAndPushViewController()->initOrRestorePushParameter();
 }
 
-void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logic()->onSaveConfigure(); }
+void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logicInSettingRemindAndPushViewController()->onSaveConfigure(); }
 
 long NRSettingRemindAndPushViewController::numberOfSectionsInTableView(pf::ui::TableView&) { return 3; }
 
@@ -91,11 +91,11 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingRemindAndPushViewController::cel
     return cell;
   }
   if (indexPath.section == 0)
-    return NRSwitchTableViewCell::dequeue(tableView, kSwitcherCellId, localized("setting_shieldNullRefer"), 0,
+    return NRSwitchTableViewCell::dequeue(tableView, kSwitcherCellId, localizedInSettingRemindAndPushViewController("setting_shieldNullRefer"), 0,
                                           shieldBlankRelayOn(), self,
                                           &NRSettingRemindAndPushViewController::switherValueDidChanged);
   const int bit = pushBitForRow(indexPath.row);
-  return NRSwitchTableViewCell::dequeue(tableView, kSwitcherCellId, localized(kPushTitles[indexPath.row]), bit,
+  return NRSwitchTableViewCell::dequeue(tableView, kSwitcherCellId, localizedInSettingRemindAndPushViewController(kPushTitles[indexPath.row]), bit,
                                         NRPushValueBits::isOn(bit), self,
                                         &NRSettingRemindAndPushViewController::cellSwitherValueChanged);
 }
@@ -119,7 +119,7 @@ std::shared_ptr<pf::ui::View> NRSettingRemindAndPushViewController::viewForHeade
   label->setFont(pf::gfx::Font::systemFont(17));
   label->setTextColor(Color::rgb255(101, 113, 127));
   label->setBackgroundColor(Color::clear());
-  label->setText(localized(section == 1 ? "setting_push_message" : "str_notify_receive_time"));
+  label->setText(localizedInSettingRemindAndPushViewController(section == 1 ? "setting_push_message" : "str_notify_receive_time"));
   header->addSubview(label);
   return header;
 }
@@ -132,7 +132,7 @@ std::shared_ptr<pf::ui::View> NRSettingRemindAndPushViewController::viewForFoote
   label->setTextColor(Color::rgb255(112, 125, 140));
   label->setBackgroundColor(Color::clear());
   label->setTextAlignment(pf::gfx::TextAlignment::Center);
-  label->setText(localized("setting_open_APN_alert"));
+  label->setText(localizedInSettingRemindAndPushViewController("setting_open_APN_alert"));
   return label;
 }
 
@@ -155,7 +155,7 @@ void NRSettingRemindAndPushViewController::cellSwitherValueChanged(pf::ui::Contr
 void NRSettingRemindAndPushViewController::switherValueDidChanged(pf::ui::Control& sender) {
   auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
   if (!switcher) return;
-  logic()->shieldNullReferWithType(switcher->isOn() ? 1 : 2);
+  logicInSettingRemindAndPushViewController()->shieldNullReferWithType(switcher->isOn() ? 1 : 2);
 }
 
 void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::Notification& n) {
@@ -169,12 +169,12 @@ void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::No
   auto tips = NRTipsView::shareInstance();
   if (success) {
     if (status == 1) {
-      tips->showFinishTips(localized("setting_shield_null_refer_finish"), 1, true);
+      tips->showFinishTips(localizedInSettingRemindAndPushViewController("setting_shield_null_refer_finish"), 1, true);
     } else if (status == 0) {
-      tips->showFinishTips(localized("setting_unshield_null_refer_finish"), 1, true);
+      tips->showFinishTips(localizedInSettingRemindAndPushViewController("setting_unshield_null_refer_finish"), 1, true);
     }
   } else {
-    tips->showFailedTips(localized(shieldBlankRelayOn() ? "setting_unshield_null_refer_fail"
+    tips->showFailedTips(localizedInSettingRemindAndPushViewController(shieldBlankRelayOn() ? "setting_unshield_null_refer_fail"
                                                         : "setting_shield_null_refer_fail"),
                          1, true);
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInAtMePushConfigureViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 constexpr int kBits[] = {8, 4, 16};
 constexpr const char* kTitles[] = {"str_my_listened_people", "str_autentication_user", "str_normal_people"};
 
@@ -18,7 +18,7 @@ constexpr const char* kTitles[] = {"str_my_listened_people", "str_autentication_
 
 std::shared_ptr<YLAtMePushConfigureViewController> YLAtMePushConfigureViewController::atMePushConfigureViewController() {
   auto screen = std::make_shared<YLAtMePushConfigureViewController>();
-  screen->setTitle(localized("str_mention"));
+  screen->setTitle(localizedInAtMePushConfigureViewController("str_mention"));
   return screen;
 }
 
@@ -48,7 +48,7 @@ std::shared_ptr<pf::ui::TableViewCell> YLAtMePushConfigureViewController::cellFo
     pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) {
   const int bit = bitForRow(indexPath.row);
   auto cell = NRSwitchTableViewCell::dequeue(tableView, "atMeCell",
-                                             indexPath.row < 3 ? localized(kTitles[indexPath.row]) : std::string(), bit,
+                                             indexPath.row < 3 ? localizedInAtMePushConfigureViewController(kTitles[indexPath.row]) : std::string(), bit,
                                              NRPushValueBits::isOn(bit),
                                              std::static_pointer_cast<YLAtMePushConfigureViewController>(shared_from_this()),
                                              &YLAtMePushConfigureViewController::switchChanged);

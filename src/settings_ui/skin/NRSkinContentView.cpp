@@ -19,7 +19,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInSkinContentView(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 double screenWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 768 : 1024; }
 
@@ -239,9 +239,9 @@ void NRSkinContentView::imagePickerDidFinishPickingImage(NRSkinPhotoPicker&, con
     if (!NRConfig::isCancelShareBackgroundImage()) {
       keptImage_ = image;
       shareAlert_ = std::make_shared<pf::ui::AlertView>(
-          localized("str_shareAlert_title_text"), localized("str_shareAlert_content_text"), self,
-          localized("str_shareAlert_cancelBtn_Text"),
-          std::vector<std::string>{localized("str_shareAlert_shareBtn_Text"), localized("str_shareAlert_neverTipBtn_Text")});
+          localizedInSkinContentView("str_shareAlert_title_text"), localizedInSkinContentView("str_shareAlert_content_text"), self,
+          localizedInSkinContentView("str_shareAlert_cancelBtn_Text"),
+          std::vector<std::string>{localizedInSkinContentView("str_shareAlert_shareBtn_Text"), localizedInSkinContentView("str_shareAlert_neverTipBtn_Text")});
       shareAlert_->show();
     }
   }
@@ -259,7 +259,7 @@ void NRSkinContentView::clickedButtonAtIndex(pf::ui::AlertView& alert, long inde
 void NRSkinContentView::openEditor(const std::shared_ptr<const pf::gfx::Image>& image) {
   NRScreenRequest request;
   request.kind = NRScreenKind::Editor;
-  request.text = localized("str_shareBgImage_content_text");
+  request.text = localizedInSkinContentView("str_shareBgImage_content_text");
   request.defaultImage = std::const_pointer_cast<pf::gfx::Image>(image);
   auto editor = NRPageFactory::makeScreen(request);
   if (!editor) return;

@@ -52,11 +52,11 @@ class FacadeTarget : public NRDataMigrateManager::Target {
   std::shared_ptr<NRUnityCacheManager> facade_;
 };
 
-std::mutex& sharedMutex() {
+std::mutex& sharedDataMigrateManagerMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<NRDataMigrateManager>& sharedSlot() {
+std::shared_ptr<NRDataMigrateManager>& sharedDataMigrateManagerSlot() {
   static std::shared_ptr<NRDataMigrateManager> slot;
   return slot;
 }
@@ -151,15 +151,15 @@ std::shared_ptr<NRDataMigrateManager::Target> NRDataMigrateManager::facadeTarget
 }
 
 std::shared_ptr<NRDataMigrateManager> NRDataMigrateManager::shareInstance() {
-  std::lock_guard guard(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = std::make_shared<NRDataMigrateManager>();
-  return sharedSlot();
+  std::lock_guard guard(sharedDataMigrateManagerMutex());
+  if (!sharedDataMigrateManagerSlot()) sharedDataMigrateManagerSlot() = std::make_shared<NRDataMigrateManager>();
+  return sharedDataMigrateManagerSlot();
 }
 
 std::shared_ptr<NRDataMigrateManager> NRDataMigrateManager::setSharedInstance(
     std::shared_ptr<NRDataMigrateManager> instance) {
-  std::lock_guard guard(sharedMutex());
-  std::swap(sharedSlot(), instance);
+  std::lock_guard guard(sharedDataMigrateManagerMutex());
+  std::swap(sharedDataMigrateManagerSlot(), instance);
   return instance;
 }
 

@@ -39,7 +39,7 @@ bool hasElements(const NRList<T>& list) {
 
 // The partner of a message: its author when received, the account it
 // answers when sent; none for any other box.
-NROptString partnerOf(const NRDataPrivateMessage& pm) {
+NROptString partnerKeyOf(const NRDataPrivateMessage& pm) {
   const auto& m = pm.message();
   if (!m) return std::nullopt;
   const NROptString* id = pm.msgBox() == kBoxReceived ? &m->author()
@@ -170,7 +170,7 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForMainPage(
     for (const auto& pm : msgList) {
       if (!pm) continue;
       if (pm->message()) collectSideData(side, *pm->message(), false);
-      writeMessageRow(row, "accountId", partnerOf(*pm), *pm);
+      writeMessageRow(row, "accountId", partnerKeyOf(*pm), *pm);
       row.insert();
     }
   }

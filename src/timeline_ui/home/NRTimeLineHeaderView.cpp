@@ -21,7 +21,7 @@ using pf::gfx::Rect;
 
 namespace {
 std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInTimeLineHeaderView(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 }  // namespace
 
 std::shared_ptr<NRTimeLineHeaderView> NRTimeLineHeaderView::initWithFrame(const Rect& frame) {
@@ -58,7 +58,7 @@ void NRTimeLineHeaderView::build() {
   btnGroupClass_->addSubview(groupTitle_);
   btnGroupClass_->addSubview(arrowImageView_);
   addSubview(btnGroupClass_);
-  setGroupTitle(localized("str_timeline_allgroup"));
+  setGroupTitle(localizedInTimeLineHeaderView("str_timeline_allgroup"));
   toggleArrow(false);
   facade()->groupManagerReset();
   facade()->groupManagerRefresh(std::static_pointer_cast<NRGroupDelegate>(self));
@@ -109,7 +109,7 @@ void NRTimeLineHeaderView::showGroupNameList(bool show) {
 void NRTimeLineHeaderView::loadGroupNames(NRGroupNameViewController& chooser) {
   auto groups = facade()->groupManagerGetGroupList();
   if (groups.empty()) reTryLoadNamesData();
-  std::vector<std::string> names{localized("str_timeline_allgroup")};
+  std::vector<std::string> names{localizedInTimeLineHeaderView("str_timeline_allgroup")};
   std::vector<int> rows{0};
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const auto& group = groups[i];
@@ -132,7 +132,7 @@ void NRTimeLineHeaderView::reTryLoadNamesData() {
 
 void NRTimeLineHeaderView::switchTabByIndex(int index) {
   if (index != 0) return;
-  setGroupTitle(localized("str_timeline_allgroup"));
+  setGroupTitle(localizedInTimeLineHeaderView("str_timeline_allgroup"));
   curSelectIndex_ = 0;
   if (auto delegate = delegate_.lock()) delegate->timelineSubClassDidSelected(0, 0);
 }
@@ -146,7 +146,7 @@ void NRTimeLineHeaderView::groupViewController(NRGroupNameViewController& choose
   auto delegate = delegate_.lock();
   if (row == 0) {
     const auto& names = chooser.nameArray();
-    setGroupTitle(names.empty() ? localized("str_timeline_allgroup") : names[0]);
+    setGroupTitle(names.empty() ? localizedInTimeLineHeaderView("str_timeline_allgroup") : names[0]);
     curSelectIndex_ = 0;
     if (delegate) delegate->timelineClassDidSelected(0, 0);
   } else {

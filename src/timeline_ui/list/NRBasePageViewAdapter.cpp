@@ -21,7 +21,7 @@ using pf::ui::IndexPath;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string localizedInBasePageViewAdapter(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
 
@@ -161,15 +161,15 @@ void NRBasePageViewAdapter::getMoreDataWithTableView(NRBasePageView&) {
 std::optional<std::string> NRBasePageViewAdapter::hintForRefreshFinish(int count) {
   const char* none = isAtMeList() ? "str_get_data_ok_atme" : "str_get_data_ok_home";
   const char* some = isAtMeList() ? "str_get_data_ok_atme_num" : "str_get_data_ok_home_num";
-  if (count < 1) return localized(none);
+  if (count < 1) return localizedInBasePageViewAdapter(none);
   // The table's text is a format of our own with one %@ for the number.
-  return pf::core::formatString(localized(some), {pf::core::Value(static_cast<std::int64_t>(count))});
+  return pf::core::formatString(localizedInBasePageViewAdapter(some), {pf::core::Value(static_cast<std::int64_t>(count))});
 }
 
 void NRBasePageViewAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   const double height = (pf::ui::isPortrait(orientation) ? 1004 : 748) - page.headViewHeight();
   page.setNullContentViewFrame(Rect(0, 0, page.frame().size.width, height));
-  page.setNullContentViewHintText(localized(isAtMeList() ? "str_null_data_error_atme" : "str_null_data_error_msg"));
+  page.setNullContentViewHintText(localizedInBasePageViewAdapter(isAtMeList() ? "str_null_data_error_atme" : "str_null_data_error_msg"));
 }
 
 void NRBasePageViewAdapter::refreshLayoutCache() {

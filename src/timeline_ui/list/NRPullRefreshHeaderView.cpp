@@ -14,7 +14,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string textInPullRefreshHeaderView(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 constexpr double kArrowX = 150;
 
@@ -59,16 +59,16 @@ void NRPullRefreshHeaderView::setState(State state) {
   state_ = state;
   switch (state) {
     case State::Normal:
-      status_->setText(text("str_pull_refresh_normal"));
+      status_->setText(textInPullRefreshHeaderView("str_pull_refresh_normal"));
       activity_->stopAnimating();
       showLastUpdated();
       break;
     case State::Pulling:
-      status_->setText(text("str_pull_refresh_release"));
+      status_->setText(textInPullRefreshHeaderView("str_pull_refresh_release"));
       activity_->stopAnimating();
       break;
     case State::Loading:
-      status_->setText(text("str_pull_refresh_loading"));
+      status_->setText(textInPullRefreshHeaderView("str_pull_refresh_loading"));
       activity_->startAnimating();
       break;
   }
@@ -90,7 +90,7 @@ void NRPullRefreshHeaderView::showLastUpdated() {
   localtime_r(&t, &local);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%m-%d %H:%M", &local);
-  updated_->setText(text("str_pull_refresh_last_updated") + buffer);
+  updated_->setText(textInPullRefreshHeaderView("str_pull_refresh_last_updated") + buffer);
 }
 
 void NRPullRefreshHeaderView::drawRect(pf::gfx::BitmapContext& context, const Rect& rect) {

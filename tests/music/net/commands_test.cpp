@@ -32,7 +32,7 @@ class ResultLog : public MiniNetWorkDelegate {
   void handleState(int, int state) override { states.push_back(state); }
 };
 
-std::string b64(std::string_view s) { return miniBase64Encode(s); }
+std::string b64InCommandsTest(std::string_view s) { return miniBase64Encode(s); }
 
 class Commands : public MusicServiceTest {
  protected:
@@ -79,7 +79,7 @@ TEST_F(Commands, BodiesAreSentByteForByte) {
        head + "<cid>113</cid><sin>0</sin><ein>9</ein><favor><seq>100</seq><reqtype>5</reqtype>"
               "<jolo>138&lt;00&gt;</jolo></favor></root>"},
       {14, &album,
-       head + "<cid>112</cid><gl>M&amp;1</gl><music>" + b64("晴天") + "</music><singer>" + b64("歌手") +
+       head + "<cid>112</cid><gl>M&amp;1</gl><music>" + b64InCommandsTest("晴天") + "</music><singer>" + b64InCommandsTest("歌手") +
            "</singer><album></album></root>"},
   };
   std::size_t sent = service.bodies().size();
@@ -99,9 +99,9 @@ TEST_F(Commands, ListAnswerBecomesMusicItems) {
   service.enqueueAnswer(
       "<root><meta><sin>20</sin><ein>22</ein><sum>300</sum></meta><body>"
       "<item><type>9</type><gl>G1</gl><href1>http://a/1.mp3</href1><href2>http://a/2.mp3</href2><info1>" +
-      b64("歌一") + "</info1><info2>" + b64("人") + "</info2><info3>" + b64("辑") +
+      b64InCommandsTest("歌一") + "</info1><info2>" + b64InCommandsTest("人") + "</info2><info3>" + b64InCommandsTest("辑") +
       "</info3><dur>215</dur><size1>1</size1><size2>4000000</size2></item>"
-      "<item><type>3</type><info1>" + b64("目录") + "</info1></item>"
+      "<item><type>3</type><info1>" + b64InCommandsTest("目录") + "</info1></item>"
       "<item><type>9</type><href1>http://a/low.mp3</href1></item></body></root>");
   MiniListRequestParam range{0, 0, 20, 22, 0};
   const auto& result = run(13, &range);

@@ -163,7 +163,9 @@ TEST_F(PlayerTest, AConnectionLostOnceReopensTwiceInARowFails) {
       EXPECT_EQ(range->rfind("bytes=", 0), 0u);
     }
     for (const auto& e : recorder_->events())
-      if (e.event == kPlayEventError) EXPECT_EQ(e.info, kFailed);
+      if (e.event == kPlayEventError) {
+        EXPECT_EQ(e.info, kFailed);
+      }
   }
 }
 

@@ -167,7 +167,9 @@ TEST(PlayEngine, EndOfSongByModeAndPosition) {
       EXPECT_EQ(currentId(*e), before);
     } else {
       EXPECT_EQ(w.count(PlayEngine::kPlayItemChanged), 1);
-      if (std::string(c.playsNext) != "?") EXPECT_EQ(currentId(*e), c.playsNext);
+      if (std::string(c.playsNext) != "?") {
+        EXPECT_EQ(currentId(*e), c.playsNext);
+      }
     }
     EXPECT_EQ(w.count(PlayEngine::kPlayStateChanged), c.stateChanged ? 1 : 0);
   }
