@@ -62,7 +62,11 @@ TEST_F(AccountCellTest, LaysOutItsLinesByTheFollowerFlag) {
     EXPECT_EQ(cell->nickName()->text(), c.nick);
     EXPECT_EQ(cell->accountId()->text(), "@xiaoming");
     const double natural = pf::gfx::sizeWithFont(c.nick, *pf::gfx::Font::boldSystemFont(18)).width;
-    const double n = std::min(220.0, natural);
+    const double n = natural <= 220 ? natural
+                                    : pf::gfx::sizeWithFont(c.nick, *pf::gfx::Font::boldSystemFont(18),
+                                                            pf::gfx::Size{220, 1}, pf::gfx::LineBreakMode::TruncateTail)
+                                          .width;
+    EXPECT_LE(n, 220);
     expectRect(cell->nickName()->frame(), Rect(80, 15, n, 20));
     EXPECT_EQ(cell->nickName()->lineBreakMode(), pf::gfx::LineBreakMode::TruncateTail);
     const double d = pf::gfx::sizeWithFont("@xiaoming", *pf::gfx::Font::systemFont(18)).width;

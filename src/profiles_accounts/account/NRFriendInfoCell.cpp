@@ -88,8 +88,11 @@ void NRFriendInfoCell::initViewsWithAccount(const std::shared_ptr<NRDataSimpleAc
   fansInfo_->setBackgroundColor(Color::clear());
 
   // Widths within 220 (nickname) and 200 (id), cut at the tail.
-  const double n = std::min(220.0, pf::gfx::sizeWithFont(nickName_->text(), *nickName_->font()).width);
-  const double d = std::min(200.0, pf::gfx::sizeWithFont(accountId_->text(), *accountId_->font()).width);
+  // One line each, cut at the tail: the widths of what is drawn.
+  const double n = std::min(220.0, pf::gfx::sizeWithFont(nickName_->text(), *nickName_->font(), pf::gfx::Size{220, 1},
+                                                         pf::gfx::LineBreakMode::TruncateTail).width);
+  const double d = std::min(200.0, pf::gfx::sizeWithFont(accountId_->text(), *accountId_->font(), pf::gfx::Size{200, 1},
+                                                         pf::gfx::LineBreakMode::TruncateTail).width);
   nickName_->setFrame(Rect(80, 15, n, 20));
   if (showFansNum_) {
     fansInfo_->setHidden(false);
