@@ -4,7 +4,7 @@
 // people-you-may-know rows, and the channel tab's list.
 #include "DiscoveryUiTestSupport.h"
 
-#include "discovery_ui/NRFriendInfoCell.h"
+#include "profiles_accounts/NRFriendInfoCell.h"
 #include "discovery_ui/NRHallFamousUserView.h"
 #include "discovery_ui/NRHallHotMsgView.h"
 #include "discovery_ui/NRHallHotTopicView.h"

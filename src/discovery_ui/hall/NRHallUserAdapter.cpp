@@ -1,6 +1,6 @@
 #include "discovery_ui/NRHallUserAdapter.h"
 
-#include "discovery_ui/NRFriendInfoCell.h"
+#include "profiles_accounts/NRFriendInfoCell.h"
 #include "discovery_ui/NRHallListTab.h"
 #include "foundation/AccountRecords.h"
 #include "pf/ui/IndexPath.h"

@@ -1,6 +1,6 @@
 #include "discovery_ui/NRKnowUserViewAdapter.h"
 
-#include "discovery_ui/NRFriendInfoCell.h"
+#include "profiles_accounts/NRFriendInfoCell.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 

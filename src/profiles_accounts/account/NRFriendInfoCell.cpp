@@ -1,8 +1,7 @@
-#include "discovery_ui/NRFriendInfoCell.h"
+#include "profiles_accounts/NRFriendInfoCell.h"
 
 #include "foundation/AccountRecords.h"
 #include "foundation/NRUtils.h"
-#include "logic/NRContextNumber.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Format.h"
 #include "pf/core/NotificationCenter.h"
@@ -25,14 +24,16 @@ namespace {
 
 Color rgb(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
 
-bool sameUrl(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  if (!a || !b || a->size() != b->size()) return false;
-  for (std::size_t i = 0; i < a->size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>((*a)[i])) != std::tolower(static_cast<unsigned char>((*b)[i])))
-      return false;
-  }
-  return true;
-}
+// The context of a face download: the "@" account text the cell showed when
+// it asked. A reused cell compares it with what it shows now.
+class FaceRequestContext : public pf::core::Object {
+ public:
+  explicit FaceRequestContext(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 }  // namespace
 
@@ -87,8 +88,11 @@ void NRFriendInfoCell::initViewsWithAccount(const std::shared_ptr<NRDataSimpleAc
   fansInfo_->setBackgroundColor(Color::clear());
 
   // Widths within 220 (nickname) and 200 (id), cut at the tail.
-  const double n = std::min(220.0, pf::gfx::sizeWithFont(nickName_->text(), *nickName_->font()).width);
-  const double d = std::min(200.0, pf::gfx::sizeWithFont(accountId_->text(), *accountId_->font()).width);
+  // One line each, cut at the tail: the widths of what is drawn.
+  const double n = std::min(220.0, pf::gfx::sizeWithFont(nickName_->text(), *nickName_->font(), pf::gfx::Size{220, 1},
+                                                         pf::gfx::LineBreakMode::TruncateTail).width);
+  const double d = std::min(200.0, pf::gfx::sizeWithFont(accountId_->text(), *accountId_->font(), pf::gfx::Size{200, 1},
+                                                         pf::gfx::LineBreakMode::TruncateTail).width);
   nickName_->setFrame(Rect(80, 15, n, 20));
   if (showFansNum_) {
     fansInfo_->setHidden(false);
@@ -165,7 +169,7 @@ void NRFriendInfoCell::loadFaceIcon(const std::optional<std::string>& url) {
       [weak](const pf::core::Notification& n) {
         if (auto cell = weak.lock()) cell->faceIconFinish(n);
       },
-      {}, NRContextNumber::make(0));
+      {}, std::make_shared<FaceRequestContext>(accountId_ ? accountId_->text() : std::string()));
   if (image && faceIconView_) faceIconView_->setImage(image);
 }
 
@@ -178,9 +182,15 @@ void NRFriendInfoCell::faceIconFinish(const pf::core::Notification& n) {
     if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
   }
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
-  if (!request || !image || !faceIconView_ || !simpleAccount_) return;
-  // A cell reused for another account drops the answer meant for the previous one.
-  if (!sameUrl(request->urlString(), simpleAccount_->faceUrl())) return;
+  auto context = request ? std::dynamic_pointer_cast<FaceRequestContext>(request->context()) : nullptr;
+  if (!request || !image || !faceIconView_ || !accountId_ || !simpleAccount_) return;
+  // A cell reused for another account drops the answer meant for the previous
+  // one. One download serves every cell that asked for the same address, and
+  // carries the first asker's context, so the shown account's own address
+  // counts as well.
+  const bool sameAccount = context && context->text() == accountId_->text();
+  const bool sameAddress = request->urlString() && request->urlString() == simpleAccount_->faceUrl();
+  if (!sameAccount && !sameAddress) return;
   faceIconView_->setImage(image);
 }
 
