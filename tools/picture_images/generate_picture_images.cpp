@@ -97,6 +97,19 @@ int main(int argc, char** argv) {
     c.addEllipseInRect(Rect(28, 21, 5, 5));
     c.fillPath();
   });
+  // The waterfall's pull-to-refresh arrow: a grey shaft with a head pointing down.
+  draw("img_pull_arrow.png", 23, 46, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.42, 0.42, 0.42, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(9, 2, 5, 30), 2);
+    c.fillPath();
+    c.beginPath();
+    c.moveTo(1.5, 28);
+    c.lineTo(21.5, 28);
+    c.lineTo(11.5, 44);
+    c.closePath();
+    c.fillPath();
+  });
   // The original-picture pager.
   draw("rawImage_default.png", 255, 215, [&](BitmapContext& c) {
     c.setFillColor(Color{0.16, 0.16, 0.16, 1});

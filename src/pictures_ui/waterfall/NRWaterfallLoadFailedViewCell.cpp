@@ -1,0 +1,23 @@
+#include "pictures_ui/NRWaterfallLoadFailedViewCell.h"
+
+#include "pf/core/Bundle.h"
+#include "pf/ui/Label.h"
+
+NRWaterfallLoadFailedViewCell::NRWaterfallLoadFailedViewCell(std::string reuseIdentifier)
+    : NRWaterfallViewCell(std::move(reuseIdentifier)) {
+  errorLable_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect{});
+  errorLable_->setBackgroundColor(std::nullopt);
+  errorLable_->setTextAlignment(pf::gfx::TextAlignment::Center);
+  addSubview(errorLable_);
+  setBackgroundColor(std::nullopt);
+}
+
+NRWaterfallLoadFailedViewCell::~NRWaterfallLoadFailedViewCell() = default;
+
+void NRWaterfallLoadFailedViewCell::setStyle(int style) {
+  static constexpr const char* kMessages[] = {"no_broadcast_yet", "no_album_yet", "Load fail"};
+  if (style < 0 || style > 2) return;
+  errorLable_->setText(pf::core::Bundle::mainBundle()->localizedStringForKey(kMessages[style]));
+}
+
+void NRWaterfallLoadFailedViewCell::layoutSubviews() { errorLable_->setFrame(bounds()); }
