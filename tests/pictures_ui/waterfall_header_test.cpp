@@ -63,7 +63,7 @@ class WaterfallHeaderTest : public ::testing::Test {
     pf::core::Paths::setHome(std::nullopt);
   }
   std::shared_ptr<NRRefreshWaterfallHeaderView> header() {
-    return std::make_shared<NRRefreshWaterfallHeaderView>(Rect(0, -80, 768, 80));
+    return NRRefreshWaterfallHeaderView::create(Rect(0, -80, 768, 80));
   }
   std::filesystem::path dir_;
   std::shared_ptr<pf::core::VirtualClock> clock_;
@@ -77,6 +77,10 @@ TEST_F(WaterfallHeaderTest, LayoutAndFirstState) {
   EXPECT_EQ(h->statusLabel()->frame(), Rect(0, 0, 768, 80));
   EXPECT_EQ(h->arrowImage()->frame(), Rect(289, 26, 23, 46));
   EXPECT_EQ(h->activityView()->frame(), Rect(314, 32, 20, 20));
+  for (const auto& v : {std::shared_ptr<pf::ui::View>(h->lastUpdatedLabel()), std::shared_ptr<pf::ui::View>(h->statusLabel()),
+                        std::shared_ptr<pf::ui::View>(h->activityView())})
+    EXPECT_EQ(v->superview(), h);
+  EXPECT_EQ(h->arrowImage()->superlayer(), h->layer());
   ASSERT_TRUE(h->arrowImage()->contents());
   EXPECT_EQ(h->statusLabel()->text(), localized("Pull down to refresh..."));
   EXPECT_NE(localized("Pull down to refresh..."), "Pull down to refresh...");
@@ -160,7 +164,9 @@ TEST_F(WaterfallHeaderTest, StatesAndArrowTurns) {
 }
 
 TEST_F(WaterfallHeaderTest, LoadFailedCellStyles) {
-  NRWaterfallLoadFailedViewCell cell("failed");
+  auto owned = NRWaterfallLoadFailedViewCell::create("failed");
+  auto& cell = *owned;
+  EXPECT_EQ(cell.errorLabel()->superview(), owned);
   EXPECT_EQ(cell.reuseIdentifier(), "failed");
   const std::vector<std::pair<int, const char*>> styles = {{0, "no_broadcast_yet"}, {1, "no_album_yet"}, {2, "Load fail"}};
   for (const auto& [style, key] : styles) {

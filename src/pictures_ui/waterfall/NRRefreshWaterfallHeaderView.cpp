@@ -30,9 +30,17 @@ std::string lastUpdatedText(pf::core::Date date) {
 
 }  // namespace
 
-NRRefreshWaterfallHeaderView::NRRefreshWaterfallHeaderView(const Rect& frame) : pf::ui::View(frame) {
-  const double w = frame.width();
-  const double h = frame.height();
+std::shared_ptr<NRRefreshWaterfallHeaderView> NRRefreshWaterfallHeaderView::create(const Rect& frame) {
+  auto header = std::make_shared<NRRefreshWaterfallHeaderView>(frame);
+  header->setUp();
+  return header;
+}
+
+NRRefreshWaterfallHeaderView::NRRefreshWaterfallHeaderView(const Rect& frame) : pf::ui::View(frame) {}
+
+void NRRefreshWaterfallHeaderView::setUp() {
+  const double w = bounds().width();
+  const double h = bounds().height();
   setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
 
   lastUpdatedLabel_ = std::make_shared<pf::ui::Label>(Rect(0, h - 30, w, 20));

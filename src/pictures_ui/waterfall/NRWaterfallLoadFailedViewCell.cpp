@@ -3,12 +3,17 @@
 #include "pf/core/Bundle.h"
 #include "pf/ui/Label.h"
 
+std::shared_ptr<NRWaterfallLoadFailedViewCell> NRWaterfallLoadFailedViewCell::create(std::string reuseIdentifier) {
+  auto cell = std::make_shared<NRWaterfallLoadFailedViewCell>(std::move(reuseIdentifier));
+  cell->addSubview(cell->errorLable_);
+  return cell;
+}
+
 NRWaterfallLoadFailedViewCell::NRWaterfallLoadFailedViewCell(std::string reuseIdentifier)
     : NRWaterfallViewCell(std::move(reuseIdentifier)) {
   errorLable_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect{});
   errorLable_->setBackgroundColor(std::nullopt);
   errorLable_->setTextAlignment(pf::gfx::TextAlignment::Center);
-  addSubview(errorLable_);
   setBackgroundColor(std::nullopt);
 }
 

@@ -24,7 +24,9 @@ class NRRefreshWaterfallHeaderView : public pf::ui::View {
   static constexpr double kArrowTurnDuration = 0.18;
   enum State { kStatePulling = 0, kStateNormal = 1, kStateLoading = 2 };
 
-  explicit NRRefreshWaterfallHeaderView(const pf::gfx::Rect& frame);
+  // Builds the subviews; ends in the normal state.
+  static std::shared_ptr<NRRefreshWaterfallHeaderView> create(const pf::gfx::Rect& frame);
+  explicit NRRefreshWaterfallHeaderView(const pf::gfx::Rect& frame);  // use create()
   ~NRRefreshWaterfallHeaderView() override;
 
   int state() const { return state_; }
@@ -40,6 +42,7 @@ class NRRefreshWaterfallHeaderView : public pf::ui::View {
   const std::shared_ptr<pf::ui::ActivityIndicatorView>& activityView() const { return activityView_; }
 
  private:
+  void setUp();
   std::shared_ptr<pf::ui::Label> lastUpdatedLabel_;
   std::shared_ptr<pf::ui::Label> statusLabel_;
   std::shared_ptr<pf::ui::Layer> arrowImage_;

@@ -15,7 +15,8 @@ class NRWaterfallLoadFailedViewCell : public NRWaterfallViewCell {
  public:
   enum Style { kStyleNoBroadcast = 0, kStyleNoAlbum = 1, kStyleLoadFailed = 2 };
 
-  explicit NRWaterfallLoadFailedViewCell(std::string reuseIdentifier);
+  static std::shared_ptr<NRWaterfallLoadFailedViewCell> create(std::string reuseIdentifier);
+  explicit NRWaterfallLoadFailedViewCell(std::string reuseIdentifier);  // use create()
   ~NRWaterfallLoadFailedViewCell() override;
 
   // Any other value keeps the message shown.
