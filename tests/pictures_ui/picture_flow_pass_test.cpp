@@ -14,6 +14,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
 #include "pictures_ui/NRPictureFlowData.h"
+#include "pictures_ui/NRPictureFlowImageCell.h"
 #include "pictures_ui/NRPictureFlowDataCache.h"
 #include "pictures_ui/NRPictureMsgLayout.h"
 #include "richtext/NRElement.h"

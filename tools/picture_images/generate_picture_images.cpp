@@ -217,6 +217,21 @@ int main(int argc, char** argv) {
       }
     });
   }
+  // The marker at the bottom of a clipped waterfall picture: a fade to white
+  // with a downward chevron.
+  draw("pelto_pickd_xiangqing_pic_down.png", 216, 30, [&](BitmapContext& c) {
+    for (int y = 0; y < 30; ++y) {
+      c.setFillColor(Color{1, 1, 1, 0.1 + 0.8 * y / 29.0});
+      c.fillRect(Rect(0, y, 216, 1));
+    }
+    c.setStrokeColor(Color{0.45, 0.45, 0.45, 1});
+    c.setLineWidth(2.5);
+    c.beginPath();
+    c.moveTo(98, 12);
+    c.lineTo(108, 21);
+    c.lineTo(118, 12);
+    c.strokePath();
+  });
   // The original-picture pager.
   draw("rawImage_default.png", 255, 215, [&](BitmapContext& c) {
     c.setFillColor(Color{0.16, 0.16, 0.16, 1});

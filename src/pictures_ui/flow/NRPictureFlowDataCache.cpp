@@ -8,6 +8,7 @@
 #include "foundation/MessageRecords.h"
 #include "pf/core/MainThread.h"
 #include "pictures_ui/NRPictureFlowData.h"
+#include "pictures_ui/NRPictureFlowImageCell.h"
 #include "pictures_ui/NRPictureMsgLayout.h"
 
 namespace {
