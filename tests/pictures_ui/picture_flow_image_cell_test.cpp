@@ -146,4 +146,41 @@ TEST(PictureFlowImageCell, MarksTextViewAndSnapshot) {
   EXPECT_FALSE(cell->dataMsgRecord());
 }
 
+class PictureFlowImageCellLoadTest : public viewers_test::ViewerFixture {};
+
+TEST_F(PictureFlowImageCellLoadTest, ReusedCellNeverShowsItsOldPicture) {
+  const std::string red = image_test::pngBytes(216, 300, pf::gfx::Color{1, 0, 0, 1});
+  const std::string green = image_test::pngBytes(216, 300, pf::gfx::Color{0, 1, 0, 1});
+  server_.setHandler([red, green](const nrtest::HttpRequestRecord& request) {
+    if (request.target.find("/old") != std::string::npos) {
+      auto r = nrtest::HttpReply::ok(red);
+      r.holdBeforeHead = nrtest::HttpHold::untilReleased();
+      return r;
+    }
+    return nrtest::HttpReply::ok(green);
+  });
+  auto cell = NRPictureFlowImageCell::create("image");
+  cell->layoutSubviewsOfCell({216, 300}, {216, 40});
+  cell->setImageUrl(pic("old"));
+  ASSERT_TRUE(cell->imageRequestContext());
+  ASSERT_TRUE(server_.waitForRequests(1));
+  EXPECT_EQ(server_.requests().back().target, "/pics/old/216");
+  // Reused for another item while the old picture is still on its way.
+  cell->willUnloadInScreen();
+  EXPECT_FALSE(cell->imageRequestContext());
+  cell->setImageUrl(pic("new"));
+  ASSERT_TRUE(pumpUntil([&] { return cell->imageView()->image() != nullptr; }));
+  EXPECT_GT(cell->imageView()->image()->pixelColor(100, 100).g, 0.9);
+  server_.release();
+  advance(1);
+  image_test::pumpMainFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(cell->imageView()->image());
+  EXPECT_GT(cell->imageView()->image()->pixelColor(100, 100).g, 0.9);
+  EXPECT_LT(cell->imageView()->image()->pixelColor(100, 100).r, 0.1);
+  // Set again, the picture comes from the cache at once.
+  cell->setImageUrl(pic("new"));
+  EXPECT_FALSE(cell->imageRequestContext());
+  EXPECT_TRUE(cell->imageView()->image());
+}
+
 }  // namespace
