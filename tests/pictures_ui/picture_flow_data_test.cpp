@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pictures_ui/NRPictureFlowData.h"
+#include "pictures_ui/NRPictureFlowImageCell.h"
 
 namespace {
 

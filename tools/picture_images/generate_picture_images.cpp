@@ -95,6 +95,141 @@ int main(int argc, char** argv) {
     c.addEllipseInRect(Rect(28, 21, 5, 5));
     c.fillPath();
   });
+  // The waterfall's pull-to-refresh arrow: a grey shaft with a head pointing down.
+  draw("img_pull_arrow.png", 23, 46, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.42, 0.42, 0.42, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(9, 2, 5, 30), 2);
+    c.fillPath();
+    c.beginPath();
+    c.moveTo(1.5, 28);
+    c.lineTo(21.5, 28);
+    c.lineTo(11.5, 44);
+    c.closePath();
+    c.fillPath();
+  });
+  // The picture blog's channel strip: background, highlight, pressed state,
+  // the handles (closed: arrow to the right, open: arrow to the left) and
+  // one icon per channel (a coloured disc with a small glyph at the left of
+  // a clear 132 by 46 field; the title is drawn right of it).
+  draw("pelto_pickd_leftnav_bg03.png", 31, 31, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.13, 0.14, 0.16, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(-10, 0, 41, 31), 8);
+    c.fillPath();
+  });
+  draw("pelto_pickd_leftnav_bg_default.png", 31, 46, [&](BitmapContext& c) {
+    c.setFillColor(Color{1, 1, 1, 0.16});
+    c.beginPath();
+    c.addRoundedRect(Rect(0.5, 0.5, 30, 45), 8);
+    c.fillPath();
+    c.setFillColor(Color{1.0, 0.55, 0.1, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(0, 9, 4, 28), 2);
+    c.fillPath();
+  });
+  draw("pelto_pickd_leftnav_bg_highlight.png", 132, 46, [&](BitmapContext& c) {
+    c.setFillColor(Color{1, 1, 1, 0.25});
+    c.beginPath();
+    c.addRoundedRect(Rect(0.5, 0.5, 131, 45), 8);
+    c.fillPath();
+  });
+  for (int open = 0; open < 2; ++open) {
+    draw(open ? "pelto_pickd_leftnav_bg022.png" : "pelto_pickd_leftnav_bg02.png", 26, 84, [&](BitmapContext& c) {
+      c.setFillColor(Color{0.13, 0.14, 0.16, 1});
+      c.beginPath();
+      c.addRoundedRect(Rect(-8, 0, 34, 84), 8);
+      c.fillPath();
+      c.setFillColor(Color{0.85, 0.85, 0.85, 1});
+      c.beginPath();
+      if (open) {
+        c.moveTo(17, 32);
+        c.lineTo(8, 42);
+        c.lineTo(17, 52);
+      } else {
+        c.moveTo(9, 32);
+        c.lineTo(18, 42);
+        c.lineTo(9, 52);
+      }
+      c.closePath();
+      c.fillPath();
+    });
+  }
+  struct Channel {
+    const char* name;
+    Color colour;
+    int glyph;  // 0 house, 1 film, 2 mountain, 3 bulb, 4 star, 5 bowl, 6 heart, 7 tablet, 8 plus
+  };
+  const Channel channels[] = {
+      {"pelto_pickd_leftnav_zhuye.png", Color{0.95, 0.5, 0.12, 1}, 0},
+      {"pelto_pickd_leftnav_movie.png", Color{0.55, 0.35, 0.85, 1}, 1},
+      {"pelto_pickd_leftnav_lvyou.png", Color{0.2, 0.65, 0.45, 1}, 2},
+      {"pelto_pickd_leftnav_chuangyi.png", Color{0.95, 0.75, 0.15, 1}, 3},
+      {"pelto_pickd_leftnav_yule.png", Color{0.9, 0.3, 0.45, 1}, 4},
+      {"pelto_pickd_leftnav_meishi.png", Color{0.85, 0.4, 0.2, 1}, 5},
+      {"pelto_pickd_leftnav_meinv.png", Color{0.95, 0.45, 0.65, 1}, 6},
+      {"pelto_pickd_leftnav_ipad.png", Color{0.3, 0.55, 0.9, 1}, 7},
+      {"pelto_pickd_leftnav_new.png", Color{0.5, 0.55, 0.6, 1}, 8},
+  };
+  for (const auto& ch : channels) {
+    draw(ch.name, 132, 46, [&](BitmapContext& c) {
+      c.setFillColor(ch.colour);
+      c.fillEllipseInRect(Rect(22, 8, 30, 30));
+      c.setFillColor(Color{1, 1, 1, 1});
+      c.setStrokeColor(Color{1, 1, 1, 1});
+      c.setLineWidth(2);
+      c.beginPath();
+      switch (ch.glyph) {
+        case 0:
+          c.moveTo(37, 14); c.lineTo(46, 22); c.lineTo(43, 22); c.lineTo(43, 31);
+          c.lineTo(31, 31); c.lineTo(31, 22); c.lineTo(28, 22); c.closePath(); c.fillPath();
+          break;
+        case 1:
+          c.addRect(Rect(29, 17, 16, 12)); c.strokePath();
+          break;
+        case 2:
+          c.moveTo(27, 31); c.lineTo(34, 18); c.lineTo(39, 25); c.lineTo(42, 21); c.lineTo(48, 31);
+          c.closePath(); c.fillPath();
+          break;
+        case 3:
+          c.fillEllipseInRect(Rect(31, 14, 12, 12)); c.addRect(Rect(34, 26, 6, 5)); c.fillPath();
+          break;
+        case 4:
+          c.moveTo(37, 14); c.lineTo(40, 21); c.lineTo(47, 21); c.lineTo(41, 26); c.lineTo(43, 33);
+          c.lineTo(37, 29); c.lineTo(31, 33); c.lineTo(33, 26); c.lineTo(27, 21); c.lineTo(34, 21);
+          c.closePath(); c.fillPath();
+          break;
+        case 5:
+          c.moveTo(28, 23); c.lineTo(46, 23); c.lineTo(42, 31); c.lineTo(32, 31); c.closePath(); c.fillPath();
+          break;
+        case 6:
+          c.fillEllipseInRect(Rect(29, 17, 10, 10)); c.fillEllipseInRect(Rect(36, 17, 10, 10));
+          c.moveTo(30, 24); c.lineTo(45, 24); c.lineTo(37.5, 32); c.closePath(); c.fillPath();
+          break;
+        case 7:
+          c.addRoundedRect(Rect(31, 14, 12, 18), 2); c.strokePath();
+          break;
+        default:
+          c.addRect(Rect(36, 16, 3, 15)); c.addRect(Rect(30, 22, 15, 3)); c.fillPath();
+          break;
+      }
+    });
+  }
+  // The marker at the bottom of a clipped waterfall picture: a fade to white
+  // with a downward chevron.
+  draw("pelto_pickd_xiangqing_pic_down.png", 216, 30, [&](BitmapContext& c) {
+    for (int y = 0; y < 30; ++y) {
+      c.setFillColor(Color{1, 1, 1, 0.1 + 0.8 * y / 29.0});
+      c.fillRect(Rect(0, y, 216, 1));
+    }
+    c.setStrokeColor(Color{0.45, 0.45, 0.45, 1});
+    c.setLineWidth(2.5);
+    c.beginPath();
+    c.moveTo(98, 12);
+    c.lineTo(108, 21);
+    c.lineTo(118, 12);
+    c.strokePath();
+  });
   // The original-picture pager.
   draw("rawImage_default.png", 255, 215, [&](BitmapContext& c) {
     c.setFillColor(Color{0.16, 0.16, 0.16, 1});
