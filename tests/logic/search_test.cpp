@@ -177,6 +177,21 @@ TEST_F(SearchTest, MessageSearchPagesTheSearchScreenAndTheKeptWordApart) {
   EXPECT_EQ(service()->msgResultKeyManagerGetDataSource().size(), 1u);
 }
 
+TEST_F(SearchTest, AFailedRefreshOfTheKeptWordKeepsItsMessages) {
+  auto keyword = std::make_shared<MsgEvents>();
+  service()->msgResultKeyManagerSetDelegate(keyword);
+  server_.enqueue(CommandReply::answer(msgPage({7, 6}, false)));
+  service()->msgResultKeyManagerRefreshData("kept");
+  ASSERT_TRUE(waitForEvents(keyword->events, 1));
+
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-4)));
+  service()->msgResultKeyManagerRefreshData("kept");
+  ASSERT_TRUE(waitForEvents(keyword->events, 2));
+  EXPECT_EQ(keyword->events, (Events{"refresh 0", "refresh failed -4"}));
+  EXPECT_EQ(idsOf(service()->msgResultKeyManagerGetDataSource()), (std::vector<std::int64_t>{7, 6}));
+  EXPECT_EQ(NRMsgResultManager::shareKeyManager()->pageNo(), 1);
+}
+
 TEST_F(SearchTest, AFailedNextPageIsReportedWithItsCodeAndAskedAgainFromTheSamePage) {
   for (const auto& c : failureCases(-10005, -10003)) {
     SCOPED_TRACE(c.name);
@@ -212,7 +227,7 @@ TEST_F(SearchTest, AFailedNextPageIsReportedWithItsCodeAndAskedAgainFromTheSameP
 
 // ---- topic search ----------------------------------------------------------------
 
-TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageLeavesAnEmptyList) {
+TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageKeepsTheRowsOnScreen) {
   auto screen = std::make_shared<TopicEvents>();
   service()->topicResultManagerSetDelegate(screen);
   server_.enqueue(CommandReply::answer(topicPage({1, 2}, true)));
@@ -231,8 +246,8 @@ TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageLeavesAnEmptyList) {
   service()->topicResultManagerRefreshData("dogs");
   ASSERT_TRUE(waitForEvents(screen->events, 1));
   EXPECT_EQ(screen->events, (Events{"no response -10003"}));
-  EXPECT_TRUE(service()->topicResultManagerGetDataSource().empty());
-  EXPECT_EQ(NRTopicResultManager::shareManager()->pageNo(), 0);
+  EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(NRTopicResultManager::shareManager()->pageNo(), 2);
 
   // A refusal of it.
   answerFromQueue();
@@ -241,6 +256,15 @@ TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageLeavesAnEmptyList) {
   service()->topicResultManagerRefreshData("dogs");
   ASSERT_TRUE(waitForEvents(screen->events, 1));
   EXPECT_EQ(screen->events, (Events{"refresh failed -3"}));
+  EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{1, 2, 3}));
+
+  // A first page that arrives replaces them.
+  screen->events.clear();
+  server_.enqueue(CommandReply::answer(topicPage({9}, false)));
+  service()->topicResultManagerRefreshData("dogs");
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{9}));
+  EXPECT_EQ(NRTopicResultManager::shareManager()->pageNo(), 1);
 }
 
 // ---- account search --------------------------------------------------------------

@@ -1,4 +1,5 @@
 // Draws the stand-in pictures of the discovery screens (see CMakeLists.txt).
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,73 @@ int main(int argc, char** argv) {
             c.setFillColor(pressed ? Color::white() : rgb(115, 122, 130));
             for (int i = 0; i < 3; ++i) c.fillEllipseInRect({w / 2 - 10 + 8.0 * i, h / 2 - 2, 4, 4});
           });
+  }
+  // The search strip: the field's rounded box, the keep button (grey when
+  // disabled, an outlined star when the word is not kept, a filled one when
+  // it is), the two-tab switch with its sliding highlight, the grey
+  // rounded button of Cancel and the subscribe bar, and the three
+  // result-type tabs (plain and selected).
+  write("search_bkg.png", 60, 40, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {1, 2, w - 2, h - 4}, 17, Color::white());
+    roundedStroke(c, {1.5, 2.5, w - 3, h - 5}, 17, rgb(184, 190, 198), 1);
+  });
+  const auto star = [](BitmapContext& c, double w, double h, Color colour, bool filled) {
+    const double cx = w / 2 + 1, cy = h / 2, ro = 10, ri = 4.2;
+    c.beginPath();
+    for (int i = 0; i < 10; ++i) {
+      const double a = -M_PI / 2 + i * M_PI / 5, r = i % 2 == 0 ? ro : ri;
+      if (i == 0)
+        c.moveTo(cx + r * std::cos(a), cy + r * std::sin(a));
+      else
+        c.lineTo(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    c.closePath();
+    if (filled) {
+      c.setFillColor(colour);
+      c.fillPath();
+    } else {
+      c.setStrokeColor(colour);
+      c.setLineWidth(2);
+      c.strokePath();
+    }
+  };
+  write("search_icon.png", 50, 40, [&](BitmapContext& c, double w, double h) { star(c, w, h, rgb(190, 195, 201), false); });
+  write("t_pelto_search_icon_dingyue_unkeep_default.png", 50, 40,
+        [&](BitmapContext& c, double w, double h) { star(c, w, h, rgb(240, 150, 40), false); });
+  write("t_pelto_search_icon_dingyue_unkeep_pressed.png", 50, 40,
+        [&](BitmapContext& c, double w, double h) { star(c, w, h, rgb(200, 110, 20), false); });
+  write("t_pelto_search_icon_dingyue_deep_default.png", 50, 40,
+        [&](BitmapContext& c, double w, double h) { star(c, w, h, rgb(240, 150, 40), true); });
+  write("t_pelto_search_icon_dingyue_deep_pressed.png", 50, 40,
+        [&](BitmapContext& c, double w, double h) { star(c, w, h, rgb(200, 110, 20), true); });
+  write("search_top_xuanzekuang.png", 171, 40, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {1, 2, w - 2, h - 4}, 8, rgb(226, 230, 234));
+    roundedStroke(c, {1.5, 2.5, w - 3, h - 5}, 8, rgb(190, 196, 204), 1);
+  });
+  write("t_pelto_search_bt_bg.png", 41, 40, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {2, 4, w - 4, h - 8}, 7, rgb(76, 140, 206));
+  });
+  for (bool pressed : {false, true}) {
+    write(pressed ? "t_pelto_md_top_search_btn_cancel_pressed.png" : "t_pelto_md_top_search_btn_cancel_default.png", 25,
+          36, [pressed](BitmapContext& c, double w, double h) {
+            roundedFill(c, {0.5, 0.5, w - 1, h - 1}, 6, pressed ? rgb(205, 209, 214) : rgb(246, 247, 248));
+            roundedStroke(c, {0.5, 0.5, w - 1, h - 1}, 6, rgb(170, 176, 184), 1);
+          });
+  }
+  for (const char* kind : {"guangbo", "topic", "user"}) {
+    for (bool checked : {false, true}) {
+      write(std::string("button_") + kind + (checked ? "_checked.png" : ".png"), 160, 37,
+            [checked](BitmapContext& c, double w, double h) {
+              c.setFillColor(checked ? rgb(255, 255, 255) : rgb(232, 235, 238));
+              c.fillRect({0, 0, w, h});
+              c.setFillColor(rgb(200, 205, 211));
+              c.fillRect({w - 1, 6, 1, h - 12});
+              if (checked) {
+                c.setFillColor(rgb(101, 154, 207));
+                c.fillRect({0, h - 3, w, 3});
+              }
+            });
+    }
   }
   return gFailures == 0 ? 0 : 1;
 }

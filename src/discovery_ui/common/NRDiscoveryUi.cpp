@@ -2,6 +2,7 @@
 
 #include "app_shell_ui/NRPageFactory.h"
 #include "discovery_ui/NRBroadcastHallRootController.h"
+#include "discovery_ui/NRSearchViewController.h"
 
 void registerDiscoveryUi() {
   NRPageFactory::registerContentPage(
@@ -10,6 +11,14 @@ void registerDiscoveryUi() {
         return std::static_pointer_cast<NRContainerView>(
             NRBroadcastHallRootController::initWithFrame(frame, pageType, delegate, tabIndex));
       });
+  NRPageFactory::registerContentPage(
+      kNRPageTypeSearch, [](const pf::gfx::Rect& frame, std::int32_t pageType,
+                            const std::shared_ptr<NRContainerViewDelegate>& delegate, int) {
+        return std::static_pointer_cast<NRContainerView>(NRSearchViewController::initWithFrame(frame, pageType, delegate));
+      });
 }
 
-void unregisterDiscoveryUi() { NRPageFactory::registerContentPage(kNRPageTypeDiscoveryHall, nullptr); }
+void unregisterDiscoveryUi() {
+  NRPageFactory::registerContentPage(kNRPageTypeDiscoveryHall, nullptr);
+  NRPageFactory::registerContentPage(kNRPageTypeSearch, nullptr);
+}

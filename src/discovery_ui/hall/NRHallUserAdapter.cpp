@@ -46,7 +46,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRHallUserAdapter::cellForRowAtIndexPath(
   if (cell) {
     cell->resetData(user);
   } else {
-    cell = NRFriendInfoCell::initWithAccount(user, true, cellIdentifier_);
+    cell = NRFriendInfoCell::initWithAccount(user, showsFansNum(), cellIdentifier_);
   }
   decorateCell(*cell, indexPath.row);
   return cell;

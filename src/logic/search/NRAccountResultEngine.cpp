@@ -58,8 +58,6 @@ void NRAccountResultEngine::setDelegate(const NRAccountResultDelegateRef& delega
 void NRAccountResultEngine::refreshData(const std::string& keyword) {
   word_ = keyword;
   pager_->cancel();
-  pager_->dataSource.clear();
-  pager_->pageNo = 0;
   pager_->request(1);
 }
 

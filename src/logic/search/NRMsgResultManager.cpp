@@ -91,6 +91,5 @@ void NRMsgResultManager::msgResultManagerGetMoreData() { pager_->request(pager_-
 void NRMsgResultManager::msgResultManagerRefreshData(const std::string& keyword) {
   word_ = keyword;
   pager_->cancel();
-  pager_->pageNo = 0;
   pager_->request(1);
 }

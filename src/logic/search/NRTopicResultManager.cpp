@@ -77,6 +77,5 @@ void NRTopicResultManager::topicResultManagerGetMoreData() { pager_->request(pag
 void NRTopicResultManager::topicResultManagerRefreshData(const std::string& keyword) {
   word_ = keyword;
   pager_->cancel();
-  pager_->pageNo = 0;
   pager_->request(1);
 }

@@ -103,7 +103,6 @@ class SearchResultPager {
     sent_.reset();
     if (reports_.willBeginLoading) reports_.willBeginLoading();
     const std::int32_t p = requestedPage_;
-    if (p == 1) dataSource.clear();
     if (response->commomErrorType() != 0 || response->iRet() != 0) {
       const auto code = nr_lists::failureCode({response->commomErrorType(), response->iRet()});
       if (reports_.responseError)
@@ -117,6 +116,9 @@ class SearchResultPager {
         if (reports_.didFailRefresh) reports_.didFailRefresh(response->ret());
         return;
       }
+      // A new first page replaces the rows; a failed one leaves the rows
+      // on screen and their page number as they were.
+      dataSource.clear();
       take(*response);
       pageNo = 1;
       if (reports_.didRefresh) reports_.didRefresh(hasMore);

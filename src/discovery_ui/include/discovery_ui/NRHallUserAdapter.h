@@ -31,6 +31,8 @@ class NRHallUserAdapter : public NRHallRowAdapter {
  protected:
   // Called for every cell of a row inside the list.
   virtual void decorateCell(NRFriendInfoCell& cell, long row) {}
+  // Whether the rows show the follower count.
+  virtual bool showsFansNum() const { return true; }
 
  private:
   std::string cellIdentifier_;
