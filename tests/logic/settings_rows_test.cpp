@@ -12,7 +12,7 @@
 namespace manager_test {
 namespace {
 
-// A page passes itself as the request's context: the answer reaches it alone.
+// A page passes its own number as the request's context: the answer reaches it alone.
 class RemindScreen : public pf::core::Object, public NRShieldRemindManagerDelegate {
  public:
   void shieldRemindManagerDidShieldSuccess() override { events.push_back("muted"); }
@@ -56,7 +56,7 @@ TEST_F(SettingsRowsTest, MutingRemindersReportsToTheAddedDelegate) {
   auto screen = std::make_shared<RemindScreen>();
   service()->shieldRemindManagerAddDelegate(screen);
   server_.enqueue(CommandReply::answer());
-  service()->shieldRemindManagerShieldRemind(42, 2, screen);
+  service()->shieldRemindManagerShieldRemind(42, 2, screen->shieldRequestContext());
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return !screen->events.empty(); }));
   EXPECT_EQ(screen->events, (std::vector<std::string>{"muted"}));
   const auto sent = commandsNamed("shieldRemind");
@@ -67,7 +67,7 @@ TEST_F(SettingsRowsTest, MutingRemindersReportsToTheAddedDelegate) {
   // Once removed, the screen hears nothing more.
   service()->shieldRemindManagerRemoveDelegate(screen);
   server_.enqueue(CommandReply::answer());
-  service()->shieldRemindManagerShieldRemind(43, 2, screen);
+  service()->shieldRemindManagerShieldRemind(43, 2, screen->shieldRequestContext());
   ASSERT_TRUE(server_.waitForCommands(2));
   settle();
   EXPECT_EQ(screen->events.size(), 1u);

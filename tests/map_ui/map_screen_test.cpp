@@ -21,10 +21,12 @@
 #include "map_ui/NRMapToolbarExt.h"
 #include "map_ui/NRRadarView.h"
 #include "pf/core/Bundle.h"
+#include "pf/map/AnnotationView.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
+#include "pictures_ui/NRRawImageView.h"
 
 namespace map_screen_test {
 namespace {
@@ -520,6 +522,57 @@ TEST_F(MapScreenTest, ClosingAndClearingTheOwnPlacePopThePage) {
   touches_->tap(second->closeButton()->convertPointToView({20, 20}, nullptr));
   advance(1);
   EXPECT_NE(nav_->topViewController(), second);
+}
+
+TEST_F(MapScreenTest, PictureMessageTapOpensThePagerAtItsPlaceInTheList) {
+  server_.enqueue(CommandReply::answer(messagesAround(6, true)));
+  auto map = NRiPadMapViewController::initWithDataType(1, kLat, kLon);
+  open(map, 1);
+  ASSERT_TRUE(waitQueryEnd());
+  const auto records = map->aroundAdapter()->getDataSource();
+  ASSERT_EQ(records.size(), 6u);
+  // The fourth message of the list, tapped on the map.
+  std::shared_ptr<pf::map::Annotation> fourth;
+  for (const auto& a : map->mapView()->annotations())
+    if (auto p = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a); p && p->msgRecord() == records[3]) fourth = a;
+  ASSERT_TRUE(fourth);
+  auto view = map->mapView()->viewForAnnotation(fourth);
+  ASSERT_TRUE(view);
+  view->superview()->bringSubviewToFront(view);
+  touches_->tap(view->convertPointToView({view->bounds().width() / 2, view->bounds().height() / 2}, nullptr));
+  settle();
+  auto pager = map->rawImageView();
+  ASSERT_TRUE(pager);
+  EXPECT_EQ(pager->superview(), map->view());
+  EXPECT_EQ(pager->frame(), map->view()->bounds());
+  EXPECT_EQ(pager->curDisplayIndex(), 3);
+  EXPECT_FALSE(pager->isHasMoreData());
+  ASSERT_EQ(pager->picArray().size(), 6u);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(pager->picArray()[i], std::static_pointer_cast<pf::core::Object>(records[i]));
+  // The picture comes from the picture server.
+  ASSERT_TRUE(waitFor([&] { return pager->pageAt(3) && pager->pageAt(3)->loadFinish(); }));
+  writeWindow("map_screen_picture_pager_portrait.png");
+  // Back: the pager goes and the message is no longer selected.
+  touches_->tap(pager->backButton()->convertPointToView({30, 30}, nullptr));
+  settle();
+  EXPECT_FALSE(map->rawImageView());
+  EXPECT_FALSE(pager->superview());
+  EXPECT_FALSE(map->selectedAnnotation());
+
+  // A record the list does not hold opens nothing.
+  auto stranger = std::make_shared<NRDataMsgRecord>();
+  stranger->setMsgId(9);
+  map->picTweetClicked(stranger, fourth);
+  EXPECT_FALSE(map->rawImageView());
+}
+
+TEST_F(MapScreenTest, ThePagerListIsEmptyOnAUsersMap) {
+  server_.enqueue(CommandReply::answer(usersAround(3)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  EXPECT_TRUE(map->getMsgDataCacheForOriginalImageArray().empty());
 }
 
 }  // namespace

@@ -610,6 +610,32 @@ TEST_F(DetailPageTest, ShieldTogglesAndIsRememberedPerMessage) {
   EXPECT_TRUE(again->isShieldRemind());
 }
 
+TEST_F(DetailPageTest, AClosedPageWithAShieldRequestGoesAndANewPageIgnoresItsAnswer) {
+  startRoot(pf::ui::kOrientationPortrait);
+  scriptCommand("shieldRemind", CommandReply::stalled());
+  auto page = openDetail(message(6350, "要屏蔽的消息", "bob"));
+  ASSERT_TRUE(page);
+  page->shieldAtMsg();
+  ASSERT_TRUE(pumpUntil([&] { return !commandsNamed("shieldRemind").empty(); }));
+  // The page is closed while its request runs: nothing keeps it.
+  std::weak_ptr<NRMsgDetailView> gone = page;
+  page->onCloseButtonCallBack();
+  page.reset();
+  advance(1);
+  settle();
+  EXPECT_TRUE(gone.expired());
+  // A new page listening to the shield manager does not take the old answer.
+  auto next = openDetail(message(6351, "新的页面", "carol"));
+  ASSERT_TRUE(next);
+  NRLogicService::shareService()->shieldRemindManagerAddDelegate(next);
+  NRTipsView::shareInstance()->hide();
+  server_.release();
+  pumpFor(300);
+  EXPECT_FALSE(next->isShieldRemind());
+  for (const char* shieldTip : {"屏蔽成功", "设置屏蔽失败"}) EXPECT_NE(tipText(), shieldTip);
+  NRLogicService::shareService()->shieldRemindManagerRemoveDelegate(next);
+}
+
 TEST_F(DetailPageTest, AFailedDeleteOrANetworkErrorShowsItsTipAndKeepsThePage) {
   startRoot(pf::ui::kOrientationPortrait);
   auto page = openDetail(message(6400, "删不掉", "alice"));

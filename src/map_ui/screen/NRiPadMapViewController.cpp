@@ -10,6 +10,7 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
+#include "discovery_ui/NRHallNearbyList.h"
 #include "foundation/NRConfig.h"
 #include "map/NRMapGridUtil.h"
 #include "map/NRMapHotSpotController.h"
@@ -567,6 +568,14 @@ void NRiPadMapViewController::didRotateFromInterfaceOrientation(int fromOrientat
 // ---- the page factory ----
 
 void NRiPadMapViewController::registerWithPageFactory() {
+  // The hall's nearby tabs hand the root page their list in the form this
+  // page reads.
+  NRHallNearbyList::setMaker([](const NRHallNearbyList::Users& users, const NRHallNearbyList::Messages& messages) {
+    auto list = std::make_shared<NRMapNeighbourList>();
+    list->accounts = users;
+    list->records = messages;
+    return std::static_pointer_cast<pf::core::Object>(list);
+  });
   NRPageFactory::registerScreen(
       static_cast<int>(NRScreenKind::Map), [](const NRScreenRequest& r) -> std::shared_ptr<pf::ui::ViewController> {
         if (r.neighbours) {

@@ -3,6 +3,7 @@
 // annotation views and the map beside the right panel.
 #include "map_ui/NRiPadMapViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app_shell_ui/NRRightSideView.h"
@@ -35,6 +36,7 @@
 #include "pf/ui/Layer.h"
 #include "pf/ui/LayerAnimation.h"
 #include "pf/ui/MediaTimingFunction.h"
+#include "pictures_ui/NRRawImageView.h"
 
 namespace {
 
@@ -450,8 +452,54 @@ void NRiPadMapViewController::msgRecordClicked(const std::shared_ptr<NRDataMsgRe
   openedPanelFor(annotation, false);
 }
 
-void NRiPadMapViewController::picTweetClicked(const std::shared_ptr<NRDataMsgRecord>&, const AnnotationRef&) {
-  // The original-picture pager is not part of this program yet: nothing opens.
+namespace {
+
+// Hands the pager's questions to the map page, which it holds weakly.
+class MapRawImageOwner : public NRRawImageViewDelegate {
+ public:
+  explicit MapRawImageOwner(std::weak_ptr<NRiPadMapViewController> page) : page_(std::move(page)) {}
+  std::vector<NRRawImageElement> getMsgDataCacheForOriginalImageArray() override {
+    auto page = page_.lock();
+    return page ? page->getMsgDataCacheForOriginalImageArray() : std::vector<NRRawImageElement>{};
+  }
+  void rawImageClosed(const NRRawImageElement&, const std::shared_ptr<const pf::gfx::Image>&, const pf::gfx::Rect&,
+                      bool) override {
+    if (auto page = page_.lock()) page->rawImageClosed();
+  }
+  void getMoreData() override {}
+
+ private:
+  std::weak_ptr<NRiPadMapViewController> page_;
+};
+
+}  // namespace
+
+void NRiPadMapViewController::picTweetClicked(const std::shared_ptr<NRDataMsgRecord>& record, const AnnotationRef&) {
+  auto adapter = aroundAdapter_.lock();
+  if (!adapter || !record || rawImageView_) return;
+  const auto list = adapter->getDataSource();
+  const auto found = std::find(list.begin(), list.end(), record);
+  if (found == list.end()) return;
+  if (!rawImageOwner_) rawImageOwner_ = std::make_shared<MapRawImageOwner>(self());
+  rawImageView_ = NRRawImageView::create(view()->bounds(), static_cast<int>(found - list.begin()), nullptr,
+                                         std::weak_ptr<NRRawImageViewDelegate>(rawImageOwner_));
+  rawImageView_->setIsHasMoreData(false);
+  view()->addSubview(rawImageView_);
+}
+
+std::vector<pf::core::ObjectRef> NRiPadMapViewController::getMsgDataCacheForOriginalImageArray() const {
+  std::vector<pf::core::ObjectRef> out;
+  auto adapter = aroundAdapter_.lock();
+  if (dataType_ != 1 || !adapter) return out;
+  for (const auto& record : adapter->getDataSource()) out.push_back(record);
+  return out;
+}
+
+void NRiPadMapViewController::rawImageClosed() {
+  deselectSelected(true);
+  if (!rawImageView_) return;
+  auto pager = std::move(rawImageView_);
+  pager->removeFromSuperview();
 }
 
 void NRiPadMapViewController::dismissAnnotationView(const AnnotationRef& annotation) {

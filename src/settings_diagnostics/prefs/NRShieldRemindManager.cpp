@@ -1,6 +1,7 @@
 #include "settings_diagnostics/NRShieldRemindManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "pf/core/NotificationCenter.h"
 #include "prefs/PreferenceRequests.h"
@@ -15,13 +16,25 @@ prefs_detail::SharedSlot<NRShieldRemindManager>& sharedShieldRemindManagerSlot()
   return s;
 }
 
-// The address of the whole object, whatever base the pointer is of.
-template <class T>
-const void* identity(const std::shared_ptr<T>& p) {
-  return p ? dynamic_cast<const void*>(p.get()) : nullptr;
+// The number a request carries to name the page that asked.
+class ShieldRequestContext : public pf::core::Object {
+ public:
+  explicit ShieldRequestContext(std::int64_t value) : value(value) {}
+  const std::int64_t value;
+};
+
+std::int64_t nextShieldRequestContext() {
+  static std::atomic<std::int64_t> next{1};
+  return next.fetch_add(1);
 }
 
 }  // namespace
+
+NRShieldRemindManagerDelegate::NRShieldRemindManagerDelegate() : shieldRequestContext_(nextShieldRequestContext()) {}
+
+// A copy is another page: it gets a number of its own.
+NRShieldRemindManagerDelegate::NRShieldRemindManagerDelegate(const NRShieldRemindManagerDelegate&)
+    : shieldRequestContext_(nextShieldRequestContext()) {}
 
 std::shared_ptr<NRShieldRemindManager> NRShieldRemindManager::sharedInstance() { return sharedShieldRemindManagerSlot().get(); }
 
@@ -41,11 +54,11 @@ std::shared_ptr<NRShieldRemindManager> NRShieldRemindManager::create() {
 }
 
 void NRShieldRemindManager::shieldRemindManagerShieldRemind(std::int64_t msgId, std::uint8_t type,
-                                                            pf::core::ObjectRef requestContext) {
+                                                            std::int64_t requestContext) {
   auto request = std::make_shared<NRShieldRemindRequest>();
   request->setMsgIdList({msgId});
   request->setType(type);
-  request->setContext(std::move(requestContext));
+  request->setContext(std::make_shared<ShieldRequestContext>(requestContext));
   prefs_detail::sendReplacing(netWorkRequest_, request, kNotificationForShieldRemind);
 }
 
@@ -77,12 +90,13 @@ void NRShieldRemindManager::processShieldRemindNotification(const pf::core::Noti
   auto response = n.object.objectAs<NRBaseResponse>();
   if (!response) return;
   const auto request = response->request();
-  const void* context = request ? identity(request->context()) : nullptr;
+  const auto context =
+      request ? std::dynamic_pointer_cast<const ShieldRequestContext>(request->context()) : nullptr;
   if (!context) return;
   // A snapshot: a delegate may leave the list from its callback.
   std::vector<std::shared_ptr<NRShieldRemindManagerDelegate>> told;
   for (const auto& w : delegateArray_) {
-    if (auto d = w.lock(); d && identity(d) == context) told.push_back(std::move(d));
+    if (auto d = w.lock(); d && d->shieldRequestContext() == context->value) told.push_back(std::move(d));
   }
   const bool good = prefs_detail::isGoodAnswer(response);
   for (const auto& d : told) {

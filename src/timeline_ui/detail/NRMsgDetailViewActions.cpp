@@ -307,8 +307,8 @@ void NRMsgDetailView::shieldAtMsg() {
   service->shieldRemindManagerAddDelegate(self);
   std::int64_t thread = 0;
   if (msgRecord_) thread = msgRecord_->refMsgRecord() ? msgRecord_->refMsgRecord()->msgId() : msgRecord_->msgId();
-  // The shield manager answers the delegate that travels with the request.
-  service->shieldRemindManagerShieldRemind(thread, isShieldRemind_ ? 2 : 1, self);
+  // The answer comes back to this page's own serial number.
+  service->shieldRemindManagerShieldRemind(thread, isShieldRemind_ ? 2 : 1, shieldRequestContext());
 }
 
 void NRMsgDetailView::shieldRemindManagerDidShieldSuccess() {

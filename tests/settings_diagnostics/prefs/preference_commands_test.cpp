@@ -91,7 +91,7 @@ TEST_F(PreferenceCommandsTest, ShieldRemindTellsOnlyTheAskingPage) {
   EXPECT_EQ(manager->delegateCount(), 2u);
 
   server_.enqueue(CommandReply::answer());
-  manager->shieldRemindManagerShieldRemind(0x1234567890LL, 2, asking);
+  manager->shieldRemindManagerShieldRemind(0x1234567890LL, 2, asking->shieldRequestContext());
   waitUntilAnswered(manager, 1);
   const auto sent = server_.commands().back();
   EXPECT_EQ(sent.functionName, "shieldRemind");
@@ -103,7 +103,7 @@ TEST_F(PreferenceCommandsTest, ShieldRemindTellsOnlyTheAskingPage) {
   EXPECT_EQ(other->successes, 0);
 
   server_.enqueue(CommandReply::answer(AnswerPacket().ret(21)));
-  manager->shieldRemindManagerShieldRemind(7, 1, asking);
+  manager->shieldRemindManagerShieldRemind(7, 1, asking->shieldRequestContext());
   waitUntilAnswered(manager, 2);
   EXPECT_EQ(asking->failures, std::vector<std::int32_t>{21});
   EXPECT_TRUE(other->failures.empty());
@@ -111,7 +111,7 @@ TEST_F(PreferenceCommandsTest, ShieldRemindTellsOnlyTheAskingPage) {
   // A page that left the list hears nothing, and a page that went away is dropped.
   manager->shieldRemindManagerRemoveDelegate(asking);
   server_.enqueue(CommandReply::answer());
-  manager->shieldRemindManagerShieldRemind(8, 1, asking);
+  manager->shieldRemindManagerShieldRemind(8, 1, asking->shieldRequestContext());
   waitUntilAnswered(manager, 3);
   EXPECT_EQ(asking->successes, 1);
   other.reset();
@@ -126,10 +126,10 @@ TEST_F(PreferenceCommandsTest, ASecondMutingRequestCancelsTheFirst) {
   manager->shieldRemindManagerAddDelegate(second);
 
   server_.enqueue(CommandReply::stalled());
-  manager->shieldRemindManagerShieldRemind(1, 2, first);
+  manager->shieldRemindManagerShieldRemind(1, 2, first->shieldRequestContext());
   ASSERT_TRUE(server_.waitForCommands(1));
   server_.enqueue(CommandReply::answer());
-  manager->shieldRemindManagerShieldRemind(2, 2, second);
+  manager->shieldRemindManagerShieldRemind(2, 2, second->shieldRequestContext());
   waitUntilAnswered(manager, 2);
   EXPECT_EQ(second->successes, 1);
 
@@ -137,11 +137,53 @@ TEST_F(PreferenceCommandsTest, ASecondMutingRequestCancelsTheFirst) {
   // delivered); a later request's answer comes after it.
   server_.release();
   server_.enqueue(CommandReply::answer());
-  manager->shieldRemindManagerShieldRemind(3, 2, second);
+  manager->shieldRemindManagerShieldRemind(3, 2, second->shieldRequestContext());
   waitUntilAnswered(manager, 3);
   EXPECT_EQ(second->successes, 2);
   EXPECT_EQ(first->successes, 0);
   EXPECT_TRUE(first->failures.empty());
+}
+
+// Hands out one block of storage again and again, so a page made after
+// another has gone lives at the same address.
+template <class T>
+struct OneSlotAllocator {
+  using value_type = T;
+  alignas(std::max_align_t) static inline unsigned char slot[1024];
+  OneSlotAllocator() = default;
+  template <class U>
+  OneSlotAllocator(const OneSlotAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) > sizeof(slot)) throw std::bad_alloc();
+    return reinterpret_cast<T*>(OneSlotAllocator<unsigned char>::slot);
+  }
+  void deallocate(T*, std::size_t) {}
+  template <class U>
+  bool operator==(const OneSlotAllocator<U>&) const { return true; }
+};
+
+TEST_F(PreferenceCommandsTest, APageAtAFreedPagesAddressDoesNotTakeItsAnswer) {
+  auto manager = NRShieldRemindManager::sharedInstance();
+  auto old = std::allocate_shared<RecordingPage>(OneSlotAllocator<RecordingPage>());
+  const void* address = old.get();
+  manager->shieldRemindManagerAddDelegate(old);
+  server_.enqueue(CommandReply::stalled());
+  manager->shieldRemindManagerShieldRemind(11, 2, old->shieldRequestContext());
+  ASSERT_TRUE(server_.waitForCommands(1));
+  // The request keeps nothing of the page: it leaves and goes, and a new
+  // page takes its place.
+  EXPECT_EQ(old.use_count(), 1);
+  manager->shieldRemindManagerRemoveDelegate(old);
+  old.reset();
+  auto next = std::allocate_shared<RecordingPage>(OneSlotAllocator<RecordingPage>());
+  ASSERT_EQ(static_cast<const void*>(next.get()), address);
+  EXPECT_GT(next->shieldRequestContext(), 0);
+  manager->shieldRemindManagerAddDelegate(next);
+  server_.release();
+  waitUntilAnswered(manager, 1);
+  EXPECT_EQ(next->successes, 0);
+  EXPECT_TRUE(next->failures.empty());
+  manager->shieldRemindManagerRemoveDelegate(next);
 }
 
 // ---- User flag word -----------------------------------------------------------------

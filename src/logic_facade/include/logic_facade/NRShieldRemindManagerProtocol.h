@@ -12,8 +12,8 @@
 // (result, operation, parameters, call on the manager X)
 #define NR_SHIELD_REMIND_MANAGER_PROTOCOL(OP, X)                                                            \
   OP(void, shieldRemindManagerShieldRemind,                                                                 \
-     (std::int64_t msgId, std::uint8_t type, pf::core::ObjectRef requestContext),                           \
-     X->shieldRemindManagerShieldRemind(msgId, type, std::move(requestContext)))                            \
+     (std::int64_t msgId, std::uint8_t type, std::int64_t requestContext),                                  \
+     X->shieldRemindManagerShieldRemind(msgId, type, requestContext))                                       \
   OP(void, shieldRemindManagerRemoveDelegate, (const std::shared_ptr<NRShieldRemindManagerDelegate>& delegate), \
      X->shieldRemindManagerRemoveDelegate(delegate))                                                        \
   OP(void, shieldRemindManagerAddDelegate, (const std::shared_ptr<NRShieldRemindManagerDelegate>& delegate),    \

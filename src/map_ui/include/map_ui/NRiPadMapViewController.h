@@ -52,6 +52,8 @@ class NRMapHotSpotNavigationBar;
 class NRMapToolbar;
 class NRMapToolbarExt;
 class NRRadarView;
+class NRRawImageView;
+class NRRawImageViewDelegate;
 class NRSimpleAnnotation;
 
 class NRiPadMapViewController : public NRBaseUIViewController,
@@ -88,7 +90,9 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   static std::shared_ptr<NRiPadMapViewController> initWithNeighbourUser(const Accounts& accounts,
                                                                         const std::shared_ptr<NRDataGpsInfo>& location,
                                                                         int gender);
-  // Registers the map screen and its guide with the page factory.
+  // Registers the map screen and its guide with the page factory, and makes
+  // the lists the hall's nearby tabs hand the root page the kind this page
+  // reads.
   static void registerWithPageFactory();
 
   NRiPadMapViewController();  // use the factories
@@ -177,6 +181,12 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   void picTweetClicked(const std::shared_ptr<NRDataMsgRecord>& record, const AnnotationRef& annotation) override;
   void dismissAnnotationView(const AnnotationRef& annotation) override;
 
+  // The original-picture pager over the page (its delegate forwards here):
+  // the nearby message records when showing messages, none otherwise; a
+  // close deselects the selected annotation and removes the pager.
+  std::vector<pf::core::ObjectRef> getMsgDataCacheForOriginalImageArray() const;
+  void rawImageClosed();
+
   // The trip, the hot-spot bar and the radar.
   void setupAircraftView();
   void setupTravelGuideView();
@@ -223,6 +233,7 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   const std::shared_ptr<pf::ui::ImageView>& travelGuideView() const { return travelGuideView_; }
   const std::shared_ptr<pf::ui::View>& maskView() const { return maskView_; }
   const std::shared_ptr<NRRadarView>& radarView() const { return radarView_; }
+  const std::shared_ptr<NRRawImageView>& rawImageView() const { return rawImageView_; }
   const std::shared_ptr<NRMapHotSpotNavigationBar>& hotSpotNaviBar() const { return hotSpotNaviBar_; }
   const AnnotationList& revolverAnnotations() const { return revolverAnnotations_; }
   std::shared_ptr<NRMapAnnotationBaseView> lastPopUpView() const { return lastPopUpView_.lock(); }
@@ -285,4 +296,6 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   std::shared_ptr<pf::ui::View> maskView_;
   std::shared_ptr<NRRadarView> radarView_;
   std::shared_ptr<int> radarDelayKey_ = std::make_shared<int>(0);
+  std::shared_ptr<NRRawImageView> rawImageView_;
+  std::shared_ptr<NRRawImageViewDelegate> rawImageOwner_;
 };

@@ -3,9 +3,12 @@
 // one message on the server ("shieldRemind") and tells the page that asked.
 //
 // Pages join the delegate list (not retained; each at most once) and pass
-// themselves as the request's context: the answer reaches only the delegate
-// that is that context. A newer request cancels the one still running, so
-// only the later page hears of its result.
+// their request context (shieldRequestContext(), a serial number each page
+// is given when it is made, never its address) with the request: the answer
+// reaches only the delegate with that number, so a page made later, even at
+// a freed page's address, does not take the freed page's answer, and a
+// request never keeps its page alive. A newer request cancels the one still
+// running, so only the later page hears of its result.
 
 #include <cstdint>
 #include <memory>
@@ -20,10 +23,18 @@ struct Notification;
 
 class NRShieldRemindManagerDelegate {
  public:
+  NRShieldRemindManagerDelegate();
+  NRShieldRemindManagerDelegate(const NRShieldRemindManagerDelegate&);
+  NRShieldRemindManagerDelegate& operator=(const NRShieldRemindManagerDelegate&) { return *this; }
   virtual ~NRShieldRemindManagerDelegate() = default;
   virtual void shieldRemindManagerDidShieldSuccess() {}
   // `ret` is the answer's command result.
   virtual void shieldRemindManagerDidShieldFailed(std::int32_t ret) {}
+  // The number this page's requests carry: its own serial, greater than 0.
+  std::int64_t shieldRequestContext() const { return shieldRequestContext_; }
+
+ private:
+  std::int64_t shieldRequestContext_;
 };
 
 class NRShieldRemindManager : public pf::core::Object {
@@ -32,8 +43,9 @@ class NRShieldRemindManager : public pf::core::Object {
   static std::shared_ptr<NRShieldRemindManager> setSharedInstance(std::shared_ptr<NRShieldRemindManager> instance);
   static std::shared_ptr<NRShieldRemindManager> create();
 
-  // `requestContext` is the asking delegate (it travels with the request).
-  void shieldRemindManagerShieldRemind(std::int64_t msgId, std::uint8_t type, pf::core::ObjectRef requestContext);
+  // `requestContext` is the asking delegate's shieldRequestContext() (it
+  // travels with the request).
+  void shieldRemindManagerShieldRemind(std::int64_t msgId, std::uint8_t type, std::int64_t requestContext);
   // Null and delegates already in the list are ignored.
   void shieldRemindManagerAddDelegate(const std::shared_ptr<NRShieldRemindManagerDelegate>& delegate);
   void shieldRemindManagerRemoveDelegate(const std::shared_ptr<NRShieldRemindManagerDelegate>& delegate);

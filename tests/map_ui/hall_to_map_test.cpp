@@ -1,0 +1,164 @@
+// The hall's nearby tabs opening the map page: the tabs' map buttons hand
+// the root page their list, and with the map page registered the root page
+// pushes a map holding exactly those users or messages, asking the server
+// for nothing more.
+#include "../discovery_ui/DiscoveryUiTestSupport.h"
+
+#include "app_shell_ui/NRMajorViewController.h"
+#include "discovery_ui/NRHallAroundMsgView.h"
+#include "discovery_ui/NRHallAroundUserView.h"
+#include "discovery_ui/NRHallNearbyList.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
+#include "location_sdk/ZLBSService.h"
+#include "location_sdk/ZLBSSettings.h"
+#include "location_server.h"
+#include "logic/NRAroundMsgManager.h"
+#include "logic/NRGetSurroundingUserListManager.h"
+#include "logic/NRLocationManager.h"
+#include "map/NRMapTweetAnnotation.h"
+#include "map/NRMapUserAnnotation.h"
+#include "map_ui/NRMapAroundTweetAdapter.h"
+#include "map_ui/NRMapAroundUserAdapter.h"
+#include "map_ui/NRiPadMapViewController.h"
+#include "pf/geo/PositionSource.h"
+#include "pf/ui/Button.h"
+#include "wire/MessageStructs.h"
+
+namespace discovery_ui_test {
+namespace {
+
+using pf::gfx::Point;
+using pf::gfx::Rect;
+
+constexpr const char* kLbsUser = "nr-hall-map-test";
+constexpr const char* kLbsPassword = "pw-hall-map";
+constexpr std::int64_t kHereLat = 39906217, kHereLon = 116391275;
+
+class HallToMapTest : public DiscoveryUiFixture {
+ protected:
+  void SetUp() override {
+    DiscoveryUiFixture::SetUp();
+    resetNearby();
+    sdk_ = ZLBSService::create();
+    locations_ = std::make_shared<NRLocationManager>(sdk_, ZLBSSettings{kLbsUser, kLbsPassword, lbsServer_.url()});
+    previousLocations_ = NRLocationManager::setSharedInstance(locations_);
+    NRConfig::saveGenderFilter(0);
+    NRConfig::haveShownMapGuide();
+    NRiPadMapViewController::registerWithPageFactory();
+  }
+  void TearDown() override {
+    if (nav_)
+      if (auto map = std::dynamic_pointer_cast<NRiPadMapViewController>(nav_->topViewController()))
+        map->cleanBeforePopViewController();
+    DiscoveryUiFixture::TearDown();
+    NRMapAroundTweetAdapter::freeInstance();
+    NRMapAroundUserAdapter::freeInstance();
+    NRLocationManager::setSharedInstance(previousLocations_);
+    resetNearby();
+    NRHallNearbyList::setMaker(nullptr);
+  }
+  static void resetNearby() {
+    NRGetSurroundingUserListManager::setSharedManager(nullptr);
+    NRAroundMsgManager::setSharedInstance(nullptr);
+  }
+  // User i stands i x 0.002 degrees north of here.
+  static AnswerPacket nearbyUsers(int count) {
+    AnswerPacket answer;
+    std::vector<brisel::SimpleAccount> users;
+    for (int i = 0; i < count; ++i) {
+      brisel::SimpleAccount a = handler_test::wireAccount("near" + std::to_string(i), "附近的人" + std::to_string(i));
+      a.gender = static_cast<std::int8_t>(i % 3);
+      a.lastLocatedLatitude = kHereLat + 2000 * i;
+      a.lastLocatedLongitude = kHereLon;
+      users.push_back(a);
+    }
+    handler_test::putList(answer, "surroundingUserList", users);
+    answer.body().set("hasMore", static_cast<std::int8_t>(0));
+    brisel::GpsInf gps;
+    gps.latitude = kHereLat;
+    gps.longitude = kHereLon;
+    answer.body().set("gpsInfo", gps);
+    return answer;
+  }
+  // Messages near here; every third one without a place of its own.
+  AnswerPacket nearbyMessages(int count) {
+    auto list = timeline_ui_test::plainMessages(500, count);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i % 3 == 2) continue;
+      brisel::GpsInf g;
+      g.latitude = kHereLat + 1500 * static_cast<std::int64_t>(i);
+      g.longitude = kHereLon - 1000 * static_cast<std::int64_t>(i);
+      list[i].gps = g;
+    }
+    auto answer = pageOf(list, {}, 0);
+    return answer;
+  }
+  std::shared_ptr<NRiPadMapViewController> shownMap() {
+    settle();
+    return std::dynamic_pointer_cast<NRiPadMapViewController>(nav_->topViewController());
+  }
+
+  pf::geo::PositionSource::Scoped position_{pf::geo::PositionSetting::fix(39.906217, 116.3912757, 30)};
+  nrtest::LocationServer lbsServer_{kLbsUser, kLbsPassword};
+  std::shared_ptr<ZLBSService> sdk_;
+  std::shared_ptr<NRLocationManager> locations_, previousLocations_;
+};
+
+TEST_F(HallToMapTest, NearbyUsersOpenOnTheMapWithTheirGenderFilter) {
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  pages_ = std::make_shared<RecordingPagesDelegate>();
+  NRConfig::saveGenderFilter(2);
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(7)));
+  auto tab = host(NRHallAroundUserView::initWithFrame(Rect(72, 20, 480, 748), 6, pages_));
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  ASSERT_EQ(tab->currentSexFilter(), 2);
+  const std::size_t asked = server_.commands().size();
+  touches_->tap(tab->butMap()->convertPointToView(Point{50, 20}, nullptr));
+  auto map = shownMap();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->dataType(), 2);
+  EXPECT_EQ(map->mapEntry(), 1);
+  EXPECT_EQ(map->gender(), 2);
+  std::vector<std::string> ids;
+  for (const auto& a : map->annotationArray()) {
+    auto user = std::dynamic_pointer_cast<NRMapUserAnnotation>(a);
+    ASSERT_TRUE(user);
+    ids.push_back(user->account()->accountId().value_or(""));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"near0", "near1", "near2", "near3", "near4", "near5", "near6"}));
+  EXPECT_DOUBLE_EQ(map->centerLatitude(), kHereLat / 1e6);
+  EXPECT_DOUBLE_EQ(map->centerLongitude(), kHereLon / 1e6);
+  advance(3.5);
+  settle();
+  std::size_t usersShown = 0;
+  for (const auto& a : map->mapView()->annotations()) usersShown += std::dynamic_pointer_cast<NRMapUserAnnotation>(a) ? 1 : 0;
+  EXPECT_EQ(usersShown, 7u);
+  EXPECT_EQ(server_.commands().size(), asked);
+}
+
+TEST_F(HallToMapTest, NearbyMessagesWithAPlaceOpenOnTheMap) {
+  startRoot(pf::ui::kOrientationPortrait);
+  pages_ = std::make_shared<RecordingPagesDelegate>();
+  enqueue("getAroundMsgList", CommandReply::answer(nearbyMessages(6)));
+  auto tab = host(NRHallAroundMsgView::initWithFrame(Rect(72, 20, 480, 1004), 6, pages_));
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  ASSERT_EQ(tab->pageView()->timelineView()->numberOfRowsInSection(0), 6);
+  tab->btnActionMap();
+  auto map = shownMap();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->dataType(), 1);
+  EXPECT_EQ(map->mapEntry(), 1);
+  std::vector<std::int64_t> ids;
+  for (const auto& a : map->annotationArray()) {
+    auto message = std::dynamic_pointer_cast<NRMapTweetAnnotation>(a);
+    ASSERT_TRUE(message);
+    ids.push_back(message->msgRecord()->msgId());
+  }
+  // The ones without a place of their own are left out.
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{500, 499, 497, 496}));
+}
+
+}  // namespace
+}  // namespace discovery_ui_test
