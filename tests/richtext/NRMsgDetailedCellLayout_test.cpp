@@ -315,8 +315,8 @@ TEST_F(DetailLayoutTest, ARepostsLowPictureSettlesAfterOneRelayout) {
   addPicture(*ref);
   auto r = message("转发");
   r->setRefMsgRecord(ref);
-  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeDetail);
-  layout->layoutMsgAndFooterWithWidth(kW);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+  layout->layoutMsgAndFooterWithWidth(kWInMsgDetailedCellLayoutTest);
   const auto before = *layout;
   layout->relayoutWithImageThumbnail({80, 16});
   const auto once = *layout;

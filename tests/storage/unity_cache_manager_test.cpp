@@ -50,7 +50,7 @@ TEST(UnityCacheKeys, KeysFollowThePageTypeRules) {
 TEST_F(UnityCacheTest, PageParametersReachTheirCaches) {
   facade_->initCacheSystemForCurAccount(std::string("alice"));
   // Page type 0 with two group ids: one cache; page type 11 with two: two.
-  refresh(*facade_, {0, 1, 2, 5}, {30, 20, 10});
+  refreshInUnityCacheManagerTest(*facade_, {0, 1, 2, 5}, {30, 20, 10});
   EXPECT_EQ(3, facade_->numbersOfMsgRecordForDataSource({0, 1, 2, 6}));
   EXPECT_EQ(facade_->existingMsgCacherForPage({0, 1, 2, 5}), facade_->existingMsgCacherForPage({0, 1, 2, 6}));
   refreshInUnityCacheManagerTest(*facade_, {11, 0, 0, 1}, {40});
@@ -104,7 +104,7 @@ TEST_F(UnityCacheTest, RepostCountChangesEveryCacheOfThePageTypeAndWritesIt) {
   facade_->saveMsgToLocalSync();
   // The mention page's cache becomes dirty again; it must not be written by
   // a repost count of another page type.
-  refresh(*facade_, mentions, {350});
+  refreshInUnityCacheManagerTest(*facade_, mentions, {350});
 
   EXPECT_TRUE(facade_->updateForwardTimes(300, 0, 42, std::nullopt));
 

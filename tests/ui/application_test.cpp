@@ -225,7 +225,10 @@ TEST_F(ApplicationTest, MailCanBeSentOnlyWhenConfigured) {
   EXPECT_TRUE(app.canSendMail());
   app.setCanSendMail(false);
   EXPECT_FALSE(app.canSendMail());
+}
+
 TEST_F(ApplicationTest, MailLinksGoToTheOpenerOnlyWithARecipient) {
+  auto& app = Application::sharedApplication();
   std::vector<std::string> opened;
   app.setURLOpener([&](const std::string& url) {
     opened.push_back(url);
