@@ -99,7 +99,9 @@ TEST_F(SearchResultsTest, ReturnStoresAndSearchesAndTypeSwitchesSearchWithoutSto
   // The next page of messages.
   enqueue("searchMessage", CommandReply::answer(messagePage(490, 4, false)));
   NRLogicService::shareService()->msgResultManagerGetMoreData();
-  ASSERT_TRUE(waitIdle(main_->shownList()));
+  // Asked of the manager directly, so the page shows no loading state to wait
+  // for: wait for the rows themselves.
+  for (int i = 0; i < 400 && rows(0) != 14; ++i) pumpFor(5);
   EXPECT_EQ(rows(0), 14);
 
   // Topics: the same text searched in the new type, not stored again.
