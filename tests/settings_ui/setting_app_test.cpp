@@ -189,6 +189,16 @@ TEST_F(SettingAppTest, QuittingTheOnlyAccountEndsAtTheLoginScreen) {
 }
 
 TEST_F(SettingAppTest, LeavingThePushPageSendsThePushSettingsWithTheDeviceToken) {
+  // The server has settings (1, 8 and 4 on, 9 to 21 h): once fetched they are
+  // stored, so no later fetch can land on the switch changed below.
+  server_.setCommandHandler("getPushMsg", [](const nrtest::CommandRecord&) {
+    logic_test::AnswerPacket answer;
+    answer.body().set("pushMsgFlag", std::int8_t{13});
+    answer.body().set("beginHour", std::int8_t{9});
+    answer.body().set("endHour", std::int8_t{21});
+    answer.body().set("validTime", std::int32_t{360});
+    return CommandReply::answer(answer);
+  });
   launchLoggedIn();
   openSettings();
   tapRow(screen_->tableSettingView(), 1, 1);
@@ -199,7 +209,7 @@ TEST_F(SettingAppTest, LeavingThePushPageSendsThePushSettingsWithTheDeviceToken)
   ASSERT_TRUE(pumpUntil([] { return NRPushManager::shareManager()->pushDic().has_value(); }));
   page->tableView()->reloadData();
   settle();
-  // The following reminder (bit 8) off: the defaults 1, 8 and 4 become 5.
+  // The following reminder (bit 8) off: 1, 8 and 4 become 5.
   auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
       page->tableView()->cellForRowAtIndexPath(IndexPath::indexPathForRow(1, 1)));
   ASSERT_TRUE(cell);
