@@ -11,7 +11,6 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Text.h"
 
 #include "PngFile.h"
