@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "AppOptions.h"
+#include "AppShutdown.h"
 #include "HeadlessRun.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "compose/NREditViewController.h"
@@ -84,18 +85,14 @@ void leave(bool terminated) {
   pf::core::UserDefaults::standardUserDefaults()->synchronize();
 }
 
-// Everything is on disk now. The process ends without destroying the shared
-// managers one by one at exit: some reach each other from their destructors
-// (the unread poll and the micro-group poll look up the micro-group message
-// manager), in an order that exit does not keep.
-[[noreturn]] void endProcess(int status) {
+// Everything is on disk now: the screens and the managers are taken down in
+// order (some reach each other from their destructors, in an order that the
+// destruction of statics at exit does not keep), then main returns.
+int endProgram(int status) {
+  shutDownApplication();
   std::cout.flush();
   std::cerr.flush();
-  std::fflush(nullptr);
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_do_leak_check();
-#endif
-  std::_Exit(status);
+  return status;
 }
 
 }  // namespace
@@ -150,12 +147,18 @@ int main(int argc, char** argv) {
       std::cout << "window open" << std::endl;
       host->run();
       leave(host->closed());
-      endProcess(0);
+      host.reset();
+      delegate.reset();
+      return endProgram(0);
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }
-  HeadlessRun headless(*options, delegate, start);
-  const int status = headless.run();
+  int status = 0;
+  {
+    HeadlessRun headless(*options, delegate, start);
+    status = headless.run();
+  }
   leave(false);
-  endProcess(status);
+  delegate.reset();
+  return endProgram(status);
 }

@@ -1,7 +1,8 @@
 // Push settings against the loopback command server: fetched when the
 // account has none stored, restored per account otherwise, edited by single
 // values, sent with the device token and kept once the server took them;
-// failures install the defaults for this run or leave the stored settings.
+// failures install the defaults for this run (keeping what the user changed
+// since an earlier failure) or leave the stored settings.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +174,35 @@ TEST_F(PushTest, AFailedFetchInstallsTheDefaultsForThisRunOnly) {
     EXPECT_EQ(get("pushValidateTime"), 0);
     EXPECT_TRUE(NRConfig::pushParameterOfCurrent().isNull());
   }
+}
+
+TEST_F(PushTest, AnotherFailedFetchKeepsWhatTheUserChanged) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  service()->initOrRestorePushParameter();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic().has_value(); }));
+  ASSERT_EQ(get("pushValue"), 13);
+  set("pushValue", 3);
+  set("pushValidateTime", 2);
+  // The settings page opens again: nothing is stored yet, so it asks again,
+  // and fails again.
+  const std::size_t before = server_.commandCount();
+  server_.enqueue(CommandReply::answer(AnswerPacket().iRet(-5)));
+  service()->initOrRestorePushParameter();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() > before; }));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(get("pushValue"), 3);
+  EXPECT_EQ(get("pushValidateTime"), 2);
+  EXPECT_EQ(get("pushStrtTime"), 9);
+  EXPECT_TRUE(NRConfig::pushParameterOfCurrent().isNull());
+
+  // Another account whose fetch fails gets the defaults, not these changes.
+  const std::string other = account_ + "-c";
+  switchAccount(other, "3003");
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  service()->initOrRestorePushParameter();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic() && manager()->pushDic()->at("pushValue").toInt64() == 13; }));
+  EXPECT_EQ(get("pushValidateTime"), 0);
+  NRConfig::removeUserByUn(other);
 }
 
 TEST_F(PushTest, AFailedSendLeavesTheStoredSettings) {

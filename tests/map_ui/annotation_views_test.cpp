@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,17 @@
 #include "map_ui/NRMapPicTweetView.h"
 #include "map_ui/NRMapSimpleTweetView.h"
 #include "map_ui/NRMapTravelDestView.h"
+#include "richtext/NRElement.h"
+#include "richtext/NRElementButton.h"
+#include "richtext/NRElementButtonView.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
+#include "timeline_ui/MsgBodyView.h"
+#include "logic/NRContextNumber.h"
 #include "pf/core/Clock.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/ImageCodec.h"
+#include "protocol/ProtocolRecords.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/map/MapView.h"
@@ -64,8 +76,18 @@ struct Reports : NRMapAnnotationProtocol {
   }
   void dismissAnnotationView(const AnnotationRef&) override { events.push_back("dismiss"); }
   void imageClicked(const std::optional<std::string>& url, const std::shared_ptr<const pf::gfx::Image>&,
-                    const std::shared_ptr<NRDataMsgRecord>&, const AnnotationRef&) override {
-    events.push_back("image " + url.value_or(""));
+                    const std::shared_ptr<NRDataMsgRecord>& r, const AnnotationRef&) override {
+    events.push_back("image " + url.value_or("") + " of " + std::to_string(r ? r->msgId() : -1));
+  }
+  void topicClicked(const std::optional<std::string>& topic, const std::shared_ptr<NRDataMsgRecord>& r,
+                    const AnnotationRef&) override {
+    events.push_back("topic " + topic.value_or("") + " of " + std::to_string(r ? r->msgId() : -1));
+  }
+  void urlClicked(const std::optional<std::string>& url, const AnnotationRef&) override {
+    events.push_back("url " + url.value_or(""));
+  }
+  void videoClicked(const std::optional<std::string>& url, const AnnotationRef&) override {
+    events.push_back("video " + url.value_or(""));
   }
 };
 
@@ -219,6 +241,15 @@ TEST(MapAnnotationViews, CardsGeometryAndTheirTaps) {
   auto reports = std::make_shared<Reports>();
 
   auto hotRecord = message(21, "#周末去哪儿# 国贸新开的书店很安静，三楼有咖啡和露台，推荐 http://t.example.invalid/abc", true);
+  auto element = [](std::int32_t type, const char* text) {
+    auto e = std::make_shared<NRElement>();
+    e->setType(type);
+    e->setText(std::string(text));
+    return e;
+  };
+  hotRecord->setElementArray(NRMakeList<std::shared_ptr<NRElement>>(
+      {element(NRElementTypeTopic, "#周末去哪儿#"), element(NRElementTypeText, " 国贸新开的书店很安静，三楼有咖啡和露台，推荐 "),
+       element(NRElementTypeLink, "http://t.example.invalid/abc")}));
   auto hotAnnotation = NRMapHotSpotAnnotation::initWithHotSpot(hotRecord);
   auto hot = NRMapHotSpotView::initWithAnnotation(hotAnnotation, NRMapHotSpotView::kReuseIdentifier, reports);
   EXPECT_FALSE(hot->bannerLabel());  // nothing built before the annotation is set
@@ -227,10 +258,23 @@ TEST(MapAnnotationViews, CardsGeometryAndTheirTaps) {
   EXPECT_EQ(hot->bannerLabel()->frame(), Rect(20, 15, 325, 24));
   EXPECT_EQ(hot->bannerLabel()->text(), "王府井步行街");
   EXPECT_EQ(hot->dismissButton()->frame(), Rect(383, 0, 42, 42));
+  // The message body: a timeline body in its wrapped form over the layout,
+  // its text rectangle inside the body's rectangle (the layout's cell moved
+  // 5 to the right, its top 6 below the place name).
+  ASSERT_TRUE(hot->contentView());
+  ASSERT_TRUE(hot->cellLayout());
+  const Rect cell = hot->cellLayout()->cellRect();
+  const Rect text = hot->cellLayout()->msgContentRect();
+  const double top = hot->bannerLabel()->frame().maxY() + 6;
   const Rect body = hot->contentView()->frame();
-  EXPECT_EQ(body.origin.y, hot->bannerLabel()->frame().maxY() + 6);
+  EXPECT_EQ(body.origin, (pf::gfx::Point{cell.origin.x + 5 + text.origin.x, top + text.origin.y}));
+  EXPECT_EQ(body.maxY(), top + cell.size.height);
+  EXPECT_EQ(hot->contentView()->superview(), hot);
+  EXPECT_EQ(hot->contentView()->delegate().get(), static_cast<NRMsgItemViewProtocol*>(hot.get()));
+  ASSERT_TRUE(hot->contentView()->imageThumbnailView());  // the picture beside the text
+  EXPECT_EQ(hot->contentView()->imageRect().maxX(), text.size.width);
   EXPECT_EQ(hot->bounds().size.width, 435);
-  EXPECT_EQ(hot->bounds().size.height, body.maxY() + 40);
+  EXPECT_EQ(hot->bounds().size.height, top + cell.size.height + 40);
   EXPECT_EQ(hot->blockView()->frame(), hot->bounds());
   EXPECT_EQ(hot->subviews().front(), hot->blockView());
   EXPECT_EQ(hot->centerOffset(), (pf::gfx::Point{218, -std::ceil(hot->bounds().size.height / 2)}));
@@ -283,17 +327,97 @@ TEST(MapAnnotationViews, CardsGeometryAndTheirTaps) {
   const auto closeDest = card->dismissButton()->convertPointToView({21, 21}, nullptr);
   touches.tap(closeDest);
   clock->advance(0.5);
-  if (hot->thumbnailButton()) {
-    touches.tap(hot->thumbnailButton()->convertPointToView({10, 10}, nullptr));
-    clock->advance(0.5);
+  // The picture and the topic of the body report through the card.
+  const Rect picture = hot->contentView()->imageRect();
+  touches.tap(hot->contentView()->convertPointToView({picture.midX(), picture.midY()}, nullptr));
+  clock->advance(0.5);
+  std::shared_ptr<NRElementButtonView> topic;
+  for (const auto& v : hot->contentView()->subviews()) {
+    auto overlay = std::dynamic_pointer_cast<NRElementButtonView>(v);
+    if (overlay && overlay->model()->kind() == NRElementButtonKind::Topic) topic = overlay;
   }
-  std::vector<std::string> expected{"dismiss", "dismiss"};
-  if (hot->thumbnailButton()) expected.push_back("image http://pic.example.invalid/pics/21");
-  EXPECT_EQ(reports->events, expected);
+  ASSERT_TRUE(topic);
+  touches.tap(topic->convertPointToView({topic->bounds().midX(), topic->bounds().midY()}, nullptr));
+  clock->advance(0.5);
+  EXPECT_EQ(reports->events, (std::vector<std::string>{"dismiss", "dismiss", "image http://pic.example.invalid/pics/21 of 21",
+                                                        "topic #周末去哪儿# of 21"}));
   map->removeFromSuperview();
   window.reset();
   clock->advance(1);
   pf::ui::Application::resetShared();
+}
+
+
+// The card's picture arrives through the image manager's notification: only
+// an answer for the record's picture address (in any letter case) with a
+// context and a picture reaches the body; a GIF is read from its file.
+TEST(MapAnnotationViews, HotSpotThumbnailArrival) {
+  auto solid = [](int w, int h) {
+    auto c = pf::gfx::BitmapContext::create(w, h);
+    c->setFillColor(pf::gfx::Color::rgb255(200, 80, 60));
+    c->fillRect({0, 0, double(w), double(h)});
+    return c->snapshot();
+  };
+  const std::string gifPath = ::testing::TempDir() + "hot_spot_thumbnail_frame.png";
+  {
+    auto png = pf::gfx::encodePNG(*solid(31, 17));
+    ASSERT_TRUE(png);
+    std::ofstream(gifPath, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  }
+  struct Case {
+    const char* name;
+    const char* url;
+    int ret;
+    bool context;
+    bool image;
+    bool gif;
+    double shownWidth;  // 0: the placeholder stays
+  } cases[] = {
+      {"the record's picture", "http://pic.example.invalid/pics/31", 0, true, true, false, 10},
+      {"other letter case", "HTTP://PIC.EXAMPLE.INVALID/PICS/31", 0, true, true, false, 10},
+      {"a GIF read from its file", "http://pic.example.invalid/pics/31", 0, true, true, true, 31},
+      {"the earlier record's picture", "http://pic.example.invalid/pics/30", 0, true, true, false, 0},
+      {"a failed answer", "http://pic.example.invalid/pics/31", 7, true, true, false, 0},
+      {"no context", "http://pic.example.invalid/pics/31", 0, false, true, false, 0},
+      {"no picture", "http://pic.example.invalid/pics/31", 0, true, false, false, 0},
+  };
+  auto reports = std::make_shared<Reports>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto card = NRMapHotSpotView::initWithAnnotation(NRMapHotSpotAnnotation::initWithHotSpot(message(30, "旧的", true)),
+                                                     NRMapHotSpotView::kReuseIdentifier, reports);
+    card->setAnnotation(NRMapHotSpotAnnotation::initWithHotSpot(message(30, "旧的", true)));
+    // Reused for another hot spot before the first picture came.
+    card->setAnnotation(NRMapHotSpotAnnotation::initWithHotSpot(message(31, "书店", true)));
+    ASSERT_TRUE(card->contentView());
+    auto thumbnail = card->contentView()->imageThumbnailView();
+    ASSERT_TRUE(thumbnail);
+    const auto placeholder = thumbnail->image();
+    auto request = std::make_shared<NRGetImageRequest>();
+    request->setUrlString(std::string(c.url));
+    request->setSize(NRMapHotSpotView::kThumbnailSize);
+    request->setImageType(NRMapHotSpotView::kThumbnailImageType);
+    if (c.context) request->setContext(NRContextNumber::make(31));
+    auto response = std::make_shared<NRGetImageResponse>();
+    response->setRet(c.ret);
+    response->setRequest(request);
+    if (c.image) response->setImage(solid(10, 10));
+    if (c.gif) {
+      response->setIsGif(true);
+      response->setGifPath(gifPath);
+    }
+    card->thumbnailLoadFinish({"finish", pf::core::Value(std::static_pointer_cast<pf::core::Object>(response)), {}});
+    EXPECT_FALSE(card->thumbnailRequest());
+    if (c.shownWidth > 0) {
+      ASSERT_TRUE(thumbnail->image());
+      EXPECT_EQ(thumbnail->image()->size().width, c.shownWidth);
+      EXPECT_EQ(thumbnail->frame(), Rect(card->contentView()->imageRect().origin.x + 6,
+                                         card->contentView()->imageRect().origin.y + 9, 98, 73));
+    } else {
+      EXPECT_EQ(thumbnail->image(), placeholder);
+    }
+  }
+  std::remove(gifPath.c_str());
 }
 
 }  // namespace

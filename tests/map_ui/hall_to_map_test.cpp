@@ -5,6 +5,7 @@
 #include "../discovery_ui/DiscoveryUiTestSupport.h"
 
 #include "app_shell_ui/NRMajorViewController.h"
+#include "discovery_ui/NRBroadcastHallRootController.h"
 #include "discovery_ui/NRHallAroundMsgView.h"
 #include "discovery_ui/NRHallAroundUserView.h"
 #include "discovery_ui/NRHallNearbyList.h"
@@ -21,7 +22,9 @@
 #include "map/NRMapUserAnnotation.h"
 #include "map_ui/NRMapAroundTweetAdapter.h"
 #include "map_ui/NRMapAroundUserAdapter.h"
+#include "map_ui/NRMapUserGuideController.h"
 #include "map_ui/NRiPadMapViewController.h"
+#include "pf/core/UserDefaults.h"
 #include "pf/geo/PositionSource.h"
 #include "pf/ui/Button.h"
 #include "wire/MessageStructs.h"
@@ -45,7 +48,7 @@ class HallToMapTest : public DiscoveryUiFixture {
     locations_ = std::make_shared<NRLocationManager>(sdk_, ZLBSSettings{kLbsUser, kLbsPassword, lbsServer_.url()});
     previousLocations_ = NRLocationManager::setSharedInstance(locations_);
     NRConfig::saveGenderFilter(0);
-    NRConfig::haveShownMapGuide();
+    if (guideShown_) NRConfig::haveShownMapGuide();
     NRiPadMapViewController::registerWithPageFactory();
   }
   void TearDown() override {
@@ -99,6 +102,23 @@ class HallToMapTest : public DiscoveryUiFixture {
     settle();
     return std::dynamic_pointer_cast<NRiPadMapViewController>(nav_->topViewController());
   }
+  // Clears the own published place from the map's side button's command and
+  // waits until the map is gone.
+  bool clearOwnPlaceAndWaitForPop(const std::shared_ptr<NRiPadMapViewController>& map) {
+    enqueue("removeLocation", CommandReply::answer());
+    map->removeUserLocation();
+    return pumpUntil([&] {
+      advance(0.1);
+      settle();
+      return nav_->topViewController() == major_;
+    });
+  }
+  std::shared_ptr<NRBroadcastHallRootController> shownHall() const {
+    return std::dynamic_pointer_cast<NRBroadcastHallRootController>(major_->leftSideView()->currentMsgView());
+  }
+
+  // Whether the map's first-use guide counts as shown before the test.
+  bool guideShown_ = true;
 
   pf::geo::PositionSource::Scoped position_{pf::geo::PositionSetting::fix(39.906217, 116.3912757, 30)};
   nrtest::LocationServer lbsServer_{kLbsUser, kLbsPassword};
@@ -158,6 +178,91 @@ TEST_F(HallToMapTest, NearbyMessagesWithAPlaceOpenOnTheMap) {
   }
   // The ones without a place of their own are left out.
   EXPECT_EQ(ids, (std::vector<std::int64_t>{500, 499, 497, 496}));
+}
+
+TEST_F(HallToMapTest, ClearingTheOwnPlaceOnAHallListsMapSwitchesTheRootToTheHotTopicHall) {
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  pages_ = std::make_shared<RecordingPagesDelegate>();
+  ASSERT_FALSE(shownHall());
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(3)));
+  auto tab = host(NRHallAroundUserView::initWithFrame(Rect(72, 20, 480, 748), 6, pages_));
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  tab->butMap()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  auto map = shownMap();
+  ASSERT_TRUE(map);
+  ASSERT_EQ(map->mapEntry(), 1);
+  ASSERT_TRUE(clearOwnPlaceAndWaitForPop(map));
+  auto hall = shownHall();
+  ASSERT_TRUE(hall);
+  EXPECT_EQ(hall->curShowType(), NRBroadcastHallRootController::getTypeByTabIndex(0));
+
+  // A map around a point leaves the root page's left side as it is.
+  major_->switchHomePage();
+  advance(1);
+  settle();
+  ASSERT_FALSE(shownHall());
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(2)));
+  major_->showMapViewAroundUserWithLatitude(kHereLat / 1e6, kHereLon / 1e6);
+  advance(1);
+  auto around = shownMap();
+  ASSERT_TRUE(around);
+  ASSERT_EQ(around->mapEntry(), 3);
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return !around->radarView();
+  }));
+  ASSERT_TRUE(clearOwnPlaceAndWaitForPop(around));
+  EXPECT_FALSE(shownHall());
+}
+
+class HallToMapFirstTimeTest : public HallToMapTest {
+ protected:
+  HallToMapFirstTimeTest() { guideShown_ = false; }
+};
+
+TEST_F(HallToMapFirstTimeTest, TheFirstMapComesAfterTheGuideAndTheNextOneStraightAway) {
+  // The settings of an installation that never showed the guide.
+  NRConfig::sharedInstance()->defaults()->removeObjectForKey("ShowMapUserGuide");
+  ASSERT_TRUE(NRConfig::isNeedShowMapGuide());
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(2)));
+  major_->showMapViewAroundUserWithLatitude(kHereLat / 1e6, kHereLon / 1e6);
+  advance(1);
+  settle();
+  // The guide, made by the page factory, stands in front; the map waits.
+  auto guide = std::dynamic_pointer_cast<NRMapUserGuideController>(major_->presentedViewController());
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(nav_->topViewController(), major_);
+  EXPECT_FALSE(NRConfig::isNeedShowMapGuide());
+  touches_->tap(guide->tryButton()->convertPointToView({140, 30}, nullptr));
+  advance(1);
+  settle();
+  EXPECT_FALSE(major_->presentedViewController());
+  auto first = shownMap();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->dataType(), 2);
+  EXPECT_EQ(first->mapEntry(), 3);
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return !first->radarView();
+  }));
+  first->onCloseButtonClicked();
+  advance(1);
+  settle();
+  ASSERT_EQ(nav_->topViewController(), major_);
+
+  // The next map is pushed at once.
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(2)));
+  major_->showMapViewAroundUserWithLatitude(kHereLat / 1e6, kHereLon / 1e6);
+  advance(1);
+  EXPECT_FALSE(major_->presentedViewController());
+  auto second = shownMap();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return !second->radarView();
+  }));
 }
 
 }  // namespace

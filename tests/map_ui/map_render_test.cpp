@@ -31,6 +31,7 @@
 #include "map_ui/NRMapSimpleTweetView.h"
 #include "map_ui/NRMapTravelDestView.h"
 #include "richtext/CTFrameView.h"
+#include "timeline_ui/MsgBodyView.h"
 #include "richtext/NRElement.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/ImageCache.h"
@@ -245,27 +246,37 @@ class MapRender : public image_test::ImageFixture {
         if (t->simpleTweetView()->thumbnailView()) pending.push_back(t->simpleTweetView()->thumbnailView());
     }
     ASSERT_EQ(pending.size(), 8u + 2u + 2u);
+    // The card's photo goes into its message body (which the card rebuilds
+    // whenever the map hands it its annotation again).
+    auto hotView = std::dynamic_pointer_cast<NRMapHotSpotView>(map->viewForAnnotation(map->annotations()[items.size()]));
+    ASSERT_TRUE(hotView);
+    auto hotThumbnail = [&] { return hotView->contentView() ? hotView->contentView()->imageThumbnailView() : nullptr; };
+    const auto hotPlaceholder = pf::gfx::imageNamed("img_timeline_default_image.png");
     const auto placeholder = pf::gfx::imageNamed("t_pelto_around_people_default_face");
     ASSERT_TRUE(image_test::pumpMainUntil([&] {
       for (auto& p : pending)
         if (!p->image() || p->image() == placeholder || p->request()) return false;
-      return true;
+      return hotThumbnail() && hotThumbnail()->image() && hotThumbnail()->image() != hotPlaceholder &&
+             !hotView->thumbnailRequest();
     }));
-    image_test::pumpMainFor(std::chrono::milliseconds(100));
+    // Past the body's fade-in of the card's photo.
+    image_test::pumpMainFor(std::chrono::milliseconds(700));
 
     std::filesystem::create_directories("artefacts");
     const std::string path = "artefacts/" + name;
     ASSERT_EQ(pf::ui::Renderer::writePNG(*window, path), pf::ui::kRenderOK);
     auto picture = pf::ui::Renderer::renderView(*window);
     ASSERT_TRUE(picture);
-    // The hot-spot card is white behind its text; a head shows its face.
-    auto hotView = std::dynamic_pointer_cast<NRMapHotSpotView>(map->viewForAnnotation(map->annotations()[items.size()]));
-    ASSERT_TRUE(hotView);
-    ASSERT_FALSE(hotView->textViews().empty());
+    // The hot-spot card is white behind its text and shows the photo (sky at
+    // the top of its thumbnail); a head shows its face.
     const auto card = hotView->convertPointToView({hotView->bounds().size.width - 30, hotView->bounds().size.height - 24}, nullptr);
     const auto cardPixel = picture->pixelColor(int(card.x), int(card.y));
     EXPECT_GT(cardPixel.r, 0.9);
     EXPECT_GT(cardPixel.b, 0.9);
+    const auto sky = hotThumbnail()->convertPointToView({hotThumbnail()->bounds().midX(), 4}, nullptr);
+    const auto skyPixel = picture->pixelColor(int(sky.x), int(sky.y));
+    EXPECT_GT(skyPixel.b, 0.8);
+    EXPECT_LT(skyPixel.r, 0.6);
     auto head = std::dynamic_pointer_cast<NRMapNeighbourUserView>(map->viewForAnnotation(items[0]));
     const auto face = head->convertPointToView({33, 33}, nullptr);
     const auto facePixel = picture->pixelColor(int(face.x), int(face.y));

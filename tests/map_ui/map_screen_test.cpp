@@ -99,7 +99,9 @@ TEST_F(MapScreenTest, LocateChainSendsTheBlockAndPinsTheFoundPlace) {
   auto first = map->lastPopUpView();
   ASSERT_TRUE(first);
   advance(5.0);
-  if (map->revolverAnnotations().size() > 1) EXPECT_NE(map->lastPopUpView(), first);
+  if (map->revolverAnnotations().size() > 1) {
+    EXPECT_NE(map->lastPopUpView(), first);
+  }
   writeWindow("map_screen_pictures_portrait.png");
 }
 
@@ -215,7 +217,9 @@ TEST_F(MapScreenTest, FailuresByCode) {
     EXPECT_EQ(tip(), c.tip ? text(c.tip) : std::string("-"));
     auto alert = pf::ui::AlertView::visibleAlert();
     EXPECT_EQ(bool(alert), c.alert);
-    if (alert) EXPECT_EQ(alert->title(), text("str_location_error"));
+    if (alert) {
+      EXPECT_EQ(alert->title(), text("str_location_error"));
+    }
     advance(2);
   }
   // A refused locate, end to end: the alert and no list request.
@@ -573,6 +577,100 @@ TEST_F(MapScreenTest, ThePagerListIsEmptyOnAUsersMap) {
   open(map);
   ASSERT_TRUE(waitQueryEnd());
   EXPECT_TRUE(map->getMsgDataCacheForOriginalImageArray().empty());
+}
+
+TEST_F(MapScreenTest, LocateEndingWithoutADeviceBlockListsAroundTheFoundPlace) {
+  // The position answer waits; meanwhile a points-of-interest request without
+  // a place (another page's) clears the device-data block the locate exported.
+  auto held = nrtest::LocationAnswer::position();
+  held.hold = nrtest::HttpHold::untilReleased();
+  lbsServer_.enqueue(held);
+  server_.enqueue(CommandReply::answer(messagesAround(6, true)));
+  auto map = NRiPadMapViewController::initWithDataType(1);
+  open(map);
+  ASSERT_TRUE(waitFor([&] { return lbsServer_.requestCount() >= 1; }));
+  ASSERT_TRUE(manager_->LBSGetEncryptData());
+  manager_->LBSRequestPoiWithLocation(nullptr);
+  ASSERT_FALSE(manager_->LBSGetEncryptData());
+  lbsServer_.http().release();
+  // The list is asked around the found place by coordinate, and the page
+  // leaves its relocating state with the radar gone.
+  ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= 1; }));
+  ASSERT_TRUE(waitQueryEnd());
+  EXPECT_FALSE(map->isRelocating());
+  EXPECT_FALSE(commandBody(0).has("lbsData"));
+  EXPECT_EQ(commandBody(0).int64("latitude"), 39915000);
+  EXPECT_EQ(commandBody(0).int64("longitude"), 116404000);
+  EXPECT_DOUBLE_EQ(map->userLocation().latitude, 39.915);
+  EXPECT_EQ(annotationsOf(isPin), 1u);
+  EXPECT_EQ(annotationsOf([](const auto& a) { return bool(std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a)); }), 6u);
+  EXPECT_TRUE(map->toolbar()->isUserInteractionEnabled());
+  EXPECT_TRUE(map->toolbarExt()->isUserInteractionEnabled());
+}
+
+TEST_F(MapScreenTest, RotationRelaysTheMapTheRadarTheCentreButtonAndAnOpenPager) {
+  server_.enqueue(CommandReply::answer(messagesAround(6, true)));
+  auto map = NRiPadMapViewController::initWithDataType(1, kLat, kLon);
+  open(map, 3);
+  ASSERT_TRUE(waitQueryEnd());
+  const auto records = map->aroundAdapter()->getDataSource();
+  std::shared_ptr<pf::map::Annotation> fourth;
+  for (const auto& a : map->mapView()->annotations())
+    if (auto p = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a); p && p->msgRecord() == records[3]) fourth = a;
+  ASSERT_TRUE(fourth);
+  map->picTweetClicked(records[3], fourth);
+  auto pager = map->rawImageView();
+  ASSERT_TRUE(pager);
+  ASSERT_TRUE(pager->pageAt(3));
+  map->showRadarView();
+  struct Step {
+    int orientation;
+    double width;
+    double maxSpan;
+  } steps[] = {{1, 768, NRiPadMapViewController::kPortraitMaxLongitudeDelta},
+               {3, 1024, NRiPadMapViewController::kLandscapeMaxLongitudeDelta}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.orientation);
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(step.orientation, 0.4));
+    advance(0.5);
+    const Rect page = map->view()->bounds();
+    EXPECT_EQ(page.size.width, step.width);
+    EXPECT_EQ(map->mapView()->frame(), page);
+    EXPECT_DOUBLE_EQ(map->maxLongitudeDelta(), step.maxSpan);
+    ASSERT_TRUE(map->radarView());
+    EXPECT_EQ(map->radarView()->center(), (Point{page.midX(), page.midY()}));
+    EXPECT_EQ(map->centerView()->center(), map->mapView()->center());
+    EXPECT_EQ(map->toolbarExt()->frame().maxY(), page.maxY() - 350 + 181);
+    // The pager's pages follow its new width.
+    EXPECT_EQ(pager->frame(), page);
+    EXPECT_EQ(pager->pageAt(3)->frame(), Rect(step.width * 3, 0, step.width, page.size.height));
+  }
+  map->hideRadarView();
+}
+
+TEST_F(MapScreenTest, RotationBesideThePanelKeepsTheShrunkMapOnTheSelectedUser) {
+  server_.enqueue(CommandReply::answer(usersAround(6)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map, 1);
+  ASSERT_TRUE(waitQueryEnd());
+  std::shared_ptr<pf::map::Annotation> tweet;
+  for (const auto& a : map->mapView()->annotations())
+    if (isUser(a)) tweet = a;
+  ASSERT_TRUE(tweet);
+  // A mention in a hot-spot card: the profile beside the shrunk map, the
+  // user's head selected.
+  map->accountClicked(std::string("u5"), std::string("大熊"), tweet);
+  advance(1);
+  ASSERT_EQ(map->showMode(), 1);
+  ASSERT_EQ(map->selectedAnnotation(), tweet);
+  ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(3, 0.4));
+  advance(1);
+  EXPECT_EQ(map->mapView()->frame(), Rect(0, 0, NRiPadMapViewController::kShrunkWidth, map->view()->bounds().size.height));
+  EXPECT_DOUBLE_EQ(map->maxLongitudeDelta(), NRiPadMapViewController::kShrunkMaxLongitudeDelta);
+  // Landscape: the selected user in the middle of the shrunk map.
+  EXPECT_NEAR(map->mapView()->centerCoordinate().latitude, tweet->coordinate().latitude, 1e-6);
+  EXPECT_NEAR(map->mapView()->centerCoordinate().longitude, tweet->coordinate().longitude, 1e-6);
+  writeWindow("map_screen_panel_rotated_landscape.png");
 }
 
 }  // namespace

@@ -189,4 +189,22 @@ TEST(BundleStringsTest, EveryKeyTheCodeAsksForIsInTheTable) {
   }
 }
 
+// The parser keeps the last of two entries with the same key, so a second
+// entry would silently replace the text the screens were written against.
+TEST(BundleStringsTest, EveryKeyIsInTheTableOnce) {
+  const fs::path root = sourceDir();
+  ASSERT_FALSE(root.empty()) << "NR_SOURCE_DIR is not set";
+  std::istringstream lines(readFile(root / "app/resources/zh-Hans.lproj/Localizable.strings"));
+  const std::regex entry(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*=)re");
+  std::map<std::string, int> seen;
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::smatch m;
+    if (!std::regex_search(line, m, entry)) continue;
+    const auto [it, fresh] = seen.emplace(m[1].str(), number);
+    EXPECT_TRUE(fresh) << "\"" << m[1].str() << "\" on line " << number << " is already on line " << it->second;
+  }
+  EXPECT_GT(seen.size(), 100u);  // the scan found the entries
+}
+
 }  // namespace

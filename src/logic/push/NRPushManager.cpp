@@ -97,6 +97,7 @@ void NRPushManager::initOrRestorePushParameter() {
   const auto stored = NRConfig::pushParameterOfCurrent();
   if (const auto* d = stored.dictionary()) {
     pushDic_ = *d;
+    pushAccount_ = NRConfig::unOfCurrentUser();
     return;
   }
   if (getPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(getPushMsgHandler_);
@@ -108,8 +109,17 @@ void NRPushManager::initOrRestorePushParameter() {
   // Not even queued: the defaults, for this run only.
   if (!getPushMsgHandler_) {
     getSent_.reset();
-    pushDic_ = defaults();
+    useDefaultsUnlessEdited();
   }
+}
+
+void NRPushManager::useDefaultsUnlessEdited() {
+  // Settings this account already has in memory (defaults of an earlier
+  // failed fetch, possibly changed by the user since) stay as they are.
+  const auto account = NRConfig::unOfCurrentUser();
+  if (pushDic_ && pushAccount_ == account) return;
+  pushDic_ = defaults();
+  pushAccount_ = account;
 }
 
 void NRPushManager::storeForCurrentAccount() {
@@ -126,13 +136,14 @@ void NRPushManager::fetchReply(const pf::core::Notification& n) {
   getSent_.reset();
   const auto reply = std::dynamic_pointer_cast<NRGetPushMsgResponse>(response);
   if (!reply || !response->isUsable()) {
-    pushDic_ = defaults();
+    useDefaultsUnlessEdited();
     return;
   }
   pushDic_ = pf::core::Dictionary{{kPushValue, pf::core::Value(std::int32_t{reply->pushMsgFlag()})},
                                   {kPushStartTime, pf::core::Value(std::int32_t{reply->beginHour()})},
                                   {kPushEndTime, pf::core::Value(std::int32_t{reply->endHour()})},
                                   {kPushValidateTime, pf::core::Value(std::int32_t{reply->validTime()})}};
+  pushAccount_ = NRConfig::unOfCurrentUser();
   storeForCurrentAccount();
 }
 

@@ -1,11 +1,12 @@
 #include "map_ui/NRMapHotSpotView.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
-#include <vector>
 
-#include "app_shell/NRImageView.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
+#include "logic/NRContextNumber.h"
 #include "map/NRMapEventBlockButton.h"
 #include "map/NRMapHotSpotAnnotation.h"
 #include "map/NRMapHotSpotBlockView.h"
@@ -13,13 +14,25 @@
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
-#include "richtext/CTFrameView.h"
+#include "protocol/ProtocolRecords.h"
 #include "richtext/NRElementButtonView.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
+#include "storage/NRImagesManagerV2.h"
+#include "timeline_ui/MsgBodyView.h"
 
 using pf::gfx::Rect;
+
+namespace {
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+}  // namespace
 
 std::shared_ptr<NRMapHotSpotView> NRMapHotSpotView::initWithAnnotation(std::shared_ptr<pf::map::Annotation> annotation,
                                                                        std::string reuseIdentifier,
@@ -30,7 +43,12 @@ std::shared_ptr<NRMapHotSpotView> NRMapHotSpotView::initWithAnnotation(std::shar
   return view;
 }
 
-NRMapHotSpotView::~NRMapHotSpotView() = default;
+NRMapHotSpotView::~NRMapHotSpotView() {
+  // The image manager forgets this requester.
+  if (thumbnailRequest_) {
+    NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), thumbnailRequest_);
+  }
+}
 
 void NRMapHotSpotView::setAnnotation(std::shared_ptr<pf::map::Annotation> annotation) {
   NRMapAnnotationBaseView::setAnnotation(annotation);
@@ -45,9 +63,6 @@ void NRMapHotSpotView::setHotSpotRecord(std::shared_ptr<NRDataMsgRecord> record)
 void NRMapHotSpotView::setSubViews() {
   if (contentView_) contentView_->removeFromSuperview();
   contentView_.reset();
-  textViews_.clear();
-  thumbnailView_.reset();
-  thumbnailButton_.reset();
   cellLayout_.reset();
   std::weak_ptr<const void> owner = shared_from_this();
   auto self = std::static_pointer_cast<NRMapHotSpotView>(shared_from_this());
@@ -71,45 +86,25 @@ void NRMapHotSpotView::setSubViews() {
     });
     addSubview(dismissButton_);
   }
-  cellLayout_ = NRMsgDetailedCellLayout::initWithMsgRecord(hotSpotRecord_, kLayoutWidth, kTextType);
-  cellLayout_->layoutHotSpotTextWithWidth(kLayoutWidth);
-  const Rect cell = cellLayout_->cellRect();
-  const Rect body(cell.origin.x + 5, bannerLabel_->frame().maxY() + 6, cell.size.width, cell.size.height);
-  // The message body: its text with tappable elements, and its thumbnail.
-  contentView_ = std::make_shared<pf::ui::View>(body);
-  contentView_->setOpaque(false);
-  // The text wraps around the thumbnail: a compact frame beside it and a
-  // wide one below, both drawn at the text rectangle's origin.
-  const auto delegateSelf = std::static_pointer_cast<NRMsgItemViewProtocol>(self);
-  std::vector<NRMsgDetailedCellLayout::FrameRef> frames;
-  if (cellLayout_->msgContentCompactLayoutFrame() || cellLayout_->msgContentWideLayoutFrame()) {
-    if (cellLayout_->msgContentCompactLayoutFrame()) frames.push_back(cellLayout_->msgContentCompactLayoutFrame());
-    if (cellLayout_->msgContentWideLayoutFrame()) frames.push_back(cellLayout_->msgContentWideLayoutFrame());
-  } else if (cellLayout_->msgContentLayoutFrame()) {
-    frames.push_back(cellLayout_->msgContentLayoutFrame());
+  const double top = bannerLabel_->frame().maxY() + 6;
+  Rect body(20, top, kLayoutWidth, 0);
+  if (hotSpotRecord_) {
+    cellLayout_ = NRMsgDetailedCellLayout::initWithMsgRecord(hotSpotRecord_, kLayoutWidth, kTextType);
+    cellLayout_->layoutHotSpotTextWithWidth(kLayoutWidth);
+    const Rect cell = cellLayout_->cellRect();
+    body = Rect(cell.origin.x + 5, top, cell.size.width, cell.size.height);
+    // The body view's own coordinates start at the layout's text rectangle
+    // (its text and media are placed relative to it), so it sits that far
+    // inside the body's rectangle.
+    const Rect text = cellLayout_->msgContentRect();
+    contentView_ = MsgBodyView::initWithFrame(
+        Rect(body.origin.x + text.origin.x, body.origin.y + text.origin.y, text.size.width,
+             std::max(0.0, body.size.height - text.origin.y)),
+        cellLayout_, std::static_pointer_cast<NRMsgItemViewProtocol>(self));
+    contentView_->setGestureRecognizerUsed(true);
+    contentView_->setWrapSubView();
+    addSubview(contentView_);
   }
-  for (const auto& frame : frames) {
-    auto view = CTFrameView::initWithFrame(cellLayout_->msgContentRect(), frame);
-    contentView_->addSubview(view);
-    view->setAccessaryViewWithDelegate(delegateSelf);
-    textViews_.push_back(view);
-  }
-  const Rect imageRect = cellLayout_->imageRect();
-  if (imageRect.size.width > 0 && imageRect.size.height > 0) {
-    thumbnailView_ = NRImageView::initWithFrame(imageRect, pf::gfx::imageNamed(NRMsgDetailedCellLayout::kDetailDefaultImage), 4,
-                                                hotSpotRecord_ ? std::to_string(hotSpotRecord_->msgId()) : std::string());
-    thumbnailView_->setContentMode(pf::ui::ContentMode::ScaleAspectFill);
-    contentView_->addSubview(thumbnailView_);
-    thumbnailButton_ = NRMapEventBlockButton::initWithFrame(imageRect);
-    thumbnailButton_->addTapGestureTarget(owner, [weak](pf::ui::GestureRecognizer& g) {
-      if (g.state() != pf::ui::GestureState::Ended) return;
-      if (auto v = weak.lock()) v->thumbnailClicked();
-    });
-    contentView_->addSubview(thumbnailButton_);
-    const auto url = hotSpotRecord_ ? hotSpotRecord_->imageUrl() : std::nullopt;
-    if (url && !url->empty()) thumbnailView_->loadImageWithUrl(url, 150);
-  }
-  addSubview(contentView_);
   const double h = body.maxY() + 30 + 10;
   if (!backgroundView_) {
     auto bg = pf::gfx::imageNamed("pelto_map_hotplace_bg");
@@ -125,7 +120,52 @@ void NRMapHotSpotView::setSubViews() {
   }
   blockView_->setFrame(Rect(0, 0, kWidth, h));
   setFrame(Rect(frame().origin.x, frame().origin.y, kWidth, h));
+  loadThumbnail();
   adjustCenterOffset();
+}
+
+// ---- Thumbnail ----
+
+void NRMapHotSpotView::cancelThumbnailRequest() {
+  if (!thumbnailRequest_) return;
+  NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), thumbnailRequest_);
+  thumbnailRequest_.reset();
+}
+
+void NRMapHotSpotView::loadThumbnail() {
+  cancelThumbnailRequest();
+  const auto url = hotSpotRecord_ ? hotSpotRecord_->imageUrl() : std::nullopt;
+  if (!url || url->empty()) return;
+  std::weak_ptr<NRMapHotSpotView> weak = std::static_pointer_cast<NRMapHotSpotView>(shared_from_this());
+  std::shared_ptr<pf::gfx::Image> image;
+  thumbnailRequest_ = NRImagesManagerV2::sharedInstance()->getImage(
+      &image, url, kThumbnailSize, false, kThumbnailImageType, static_cast<const void*>(this),
+      [weak](const pf::core::Notification& n) {
+        if (auto view = weak.lock()) view->thumbnailLoadFinish(n);
+      },
+      {}, NRContextNumber::make(hotSpotRecord_->msgId()));
+  if (image) setThumbnail(image);
+}
+
+void NRMapHotSpotView::thumbnailLoadFinish(const pf::core::Notification& n) {
+  cancelThumbnailRequest();
+  auto response = n.object.objectAs<NRGetImageResponse>();
+  if (!response || response->ret() != 0) return;
+  std::shared_ptr<const pf::gfx::Image> image = response->image();
+  if (response->isGif() && response->gifPath() && !response->gifPath()->empty()) {
+    image = pf::gfx::decodeImageFile(*response->gifPath());
+  }
+  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
+  if (!request || !request->context() || !image) return;
+  // A card reused for another hot spot ignores the earlier one's picture.
+  const auto asked = request->urlString();
+  const auto current = hotSpotRecord_ ? hotSpotRecord_->imageUrl() : std::nullopt;
+  if (!asked || !current || !equalIgnoringCase(*asked, *current)) return;
+  setThumbnail(image);
+}
+
+void NRMapHotSpotView::setThumbnail(const std::shared_ptr<const pf::gfx::Image>& image) {
+  if (contentView_) contentView_->setImageThumbnail(image);
 }
 
 void NRMapHotSpotView::adjustCenterOffset() {
@@ -144,18 +184,6 @@ void NRMapHotSpotView::dismissBtnClicked() {
   if (auto d = delegate()) d->dismissAnnotationView(annotation());
 }
 
-void NRMapHotSpotView::thumbnailClicked() {
-  auto d = delegate();
-  if (!d || !hotSpotRecord_) return;
-  if (hotSpotRecord_->hasVideo()) {
-    const auto video = hotSpotRecord_->video();
-    d->videoClicked(video ? video->realUrl() : std::nullopt, annotation());
-    return;
-  }
-  d->imageClicked(hotSpotRecord_->imageUrl(), thumbnailView_ ? thumbnailView_->image() : nullptr, hotSpotRecord_,
-                  annotation());
-}
-
 void NRMapHotSpotView::userClicked(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>& pelToId,
                                    const std::optional<std::string>& nickName) {
   if (auto d = delegate()) d->accountClicked(pelToId, nickName, annotation());
@@ -167,4 +195,13 @@ void NRMapHotSpotView::topicClicked(const std::shared_ptr<NRDataMsgRecord>&, con
 
 void NRMapHotSpotView::urlClicked(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>& url) {
   if (auto d = delegate()) d->urlClicked(url, annotation());
+}
+
+void NRMapHotSpotView::imageClicked(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>& imageUrl,
+                                    const std::shared_ptr<const pf::gfx::Image>& defaultImage) {
+  if (auto d = delegate()) d->imageClicked(imageUrl, defaultImage, hotSpotRecord_, annotation());
+}
+
+void NRMapHotSpotView::videoImageClicked(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>& url) {
+  if (auto d = delegate()) d->videoClicked(url, annotation());
 }

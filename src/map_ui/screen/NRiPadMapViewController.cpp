@@ -40,6 +40,7 @@
 #include "pf/ui/ImageView.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/Window.h"
+#include "pictures_ui/NRRawImageView.h"
 
 NRMapHotSpotItemDelegate::~NRMapHotSpotItemDelegate() = default;
 
@@ -538,6 +539,7 @@ void NRiPadMapViewController::viewWillLayoutSubviews() {
 void NRiPadMapViewController::willRotateToInterfaceOrientation(int orientation, double duration) {
   isOrientationRotating_ = true;
   NRBaseUIViewController::willRotateToInterfaceOrientation(orientation, duration);
+  if (rawImageView_) rawImageView_->willRotateToInterfaceOrientation(orientation);
   if (showMode_ == 1)
     maxLongitudeDelta_ = kShrunkMaxLongitudeDelta;
   else
@@ -547,6 +549,8 @@ void NRiPadMapViewController::willRotateToInterfaceOrientation(int orientation, 
 void NRiPadMapViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration) {
   NRBaseUIViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
   view()->setFrame(fullAreaForOrientation(orientation));
+  // The pager has taken the page's new size: its pages follow.
+  if (rawImageView_) rawImageView_->willAnimateRotationToInterfaceOrientation(orientation);
   Rect frame = pageBounds();
   if (showMode_ == 1) frame.size.width = kShrunkWidth;
   mapView_->setFrame(frame);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "logic/NRPushProtocol.h"
 #include "pf/core/Object.h"
@@ -38,8 +39,11 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
   void fetchReply(const pf::core::Notification& n);
   void sendReply(const pf::core::Notification& n);
   void storeForCurrentAccount();
+  void useDefaultsUnlessEdited();
 
   std::optional<pf::core::Dictionary> pushDic_;
+  // The account pushDic_ belongs to.
+  std::optional<std::string> pushAccount_;
   std::shared_ptr<NRHandlerBase> getPushMsgHandler_;
   std::shared_ptr<NRBaseRequest> getSent_;
   std::shared_ptr<NRHandlerBase> setPushMsgHandler_;
