@@ -3,6 +3,7 @@
 #include "app_shell/NRTipsView.h"
 #include "discovery_ui/NRSearchHistoryDetailView.h"
 #include "discovery_ui/NRSearchMainController.h"
+#include "discovery_ui/NRSubscribeViewController.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -70,6 +71,13 @@ void NRSearchViewController::build() {
   auto self = std::static_pointer_cast<NRSearchViewController>(shared_from_this());
   facade()->keepSearchRecordManagerSetDelegate(self);
   setBackgroundColor(rgb(245, 245, 245));
+
+  // The subscriptions page lies under the strip and the head.
+  subcribeView_ = NRSubscribeViewController::initWithFrame(
+      Rect(0, 58, w, pageHeight(pf::ui::Application::sharedApplication().statusBarOrientation()) - 58), delegate());
+  subcribeView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
+  addSubview(subcribeView_);
+  subcribeView_->willAppear();
 
   stripView_ = std::make_shared<pf::ui::View>(Rect(0, 0, w, 58));
   stripView_->setBackgroundColor(stripColour());
@@ -189,6 +197,10 @@ bool NRSearchViewController::textFieldShouldBeginEditing(pf::ui::TextField&) {
     addSubview(mainController_);
     createDoSearchHeadView();
   }
+  if (subcribeView_ && subcribeView_->superview()) {
+    subcribeView_->willDisAppear();
+    subcribeView_->removeFromSuperview();
+  }
   mainController_->searchTextFieldBeginEditing(searchField_->text());
   scribeBtn_->setFrame(Rect(0, 5, 50, 40));
   scribeBtn_->setEnabled(true);
@@ -226,11 +238,14 @@ bool NRSearchViewController::textFieldShouldReturn(pf::ui::TextField&) {
 }
 
 void NRSearchViewController::startRefresh() {
-  if (!mainController_) return;
+  if (searchField_->isEditing()) hideKeyboard();
   const std::string text = searchField_->text();
-  if (text.empty()) return;
-  mainController_->setSearchText(text);
-  mainController_->startRefresh();
+  if (mainController_ && mainController_->superview() && !text.empty()) {
+    mainController_->setSearchText(text);
+    mainController_->startRefresh();
+  } else if (subcribeView_ && subcribeView_->superview()) {
+    subcribeView_->refresh();
+  }
 }
 
 void NRSearchViewController::resultTypePressed(pf::ui::Control& sender) {
@@ -249,6 +264,10 @@ void NRSearchViewController::cancelBtnPressed(pf::ui::Control&) {
   mainController_.reset();
   if (doSearchHeadView_) doSearchHeadView_->removeFromSuperview();
   doSearchHeadView_.reset();
+  if (subcribeView_ && !subcribeView_->superview()) {
+    insertSubviewBelow(subcribeView_, stripView_);
+    subcribeView_->willAppear();
+  }
   for (auto& b : typeBtns_) b.reset();
   cancelBtn_.reset();
   auto head = headView_;
@@ -272,15 +291,24 @@ void NRSearchViewController::cancelBtnPressed(pf::ui::Control&) {
 }
 
 void NRSearchViewController::willRotateToInterfaceOrientation(int orientation) {
+  if (subcribeView_) {
+    const Rect f = subcribeView_->frame();
+    subcribeView_->setFrame(Rect(0, 58, f.size.width, pageHeight(orientation) - 58));
+  }
   if (mainController_) {
     const Rect f = mainController_->frame();
     mainController_->setFrame(Rect(0, 93, f.size.width, pageHeight(orientation) - 93));
     mainController_->willRotateToInterfaceOrientation(orientation);
   }
+  if (subcribeView_) subcribeView_->respondToUIInterfaceOrientation(orientation);
 }
 
-void NRSearchViewController::tabDidChanged(NRSearchTabBar&, long) {
-  // The area below the strip follows the switch once it is plugged in.
+void NRSearchViewController::tabDidChanged(NRSearchTabBar&, long tag) {
+  if (!subcribeView_) return;
+  if (tag == NRSearchTabBar::kKeywordTag)
+    subcribeView_->switchToTabWithType(0);
+  else if (tag == NRSearchTabBar::kTopicTag)
+    subcribeView_->switchToTabWithType(1);
 }
 
 // ---- Keeping the typed word -----------------------------------------------------------

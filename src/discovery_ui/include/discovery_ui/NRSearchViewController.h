@@ -20,6 +20,7 @@ class Control;
 class ImageView;
 }  // namespace pf::ui
 class NRSearchMainController;
+class NRSubscribeViewController;
 
 class NRSearchViewController : public NRContainerView,
                                public pf::ui::TextFieldDelegate,
@@ -43,6 +44,7 @@ class NRSearchViewController : public NRContainerView,
   const std::shared_ptr<NRSearchMainController>& mainController() const { return mainController_; }
   std::shared_ptr<pf::ui::Button> resultTypeButton(int type) const;
   const std::shared_ptr<pf::ui::Button>& cancelButton() const { return cancelBtn_; }
+  const std::shared_ptr<NRSubscribeViewController>& subscribeView() const { return subcribeView_; }
   bool isSubscribeOrCancel() const { return isSubscribeOrCancel_; }
   bool isSearching() const { return doSearchHeadView_ != nullptr; }
 
@@ -67,6 +69,7 @@ class NRSearchViewController : public NRContainerView,
   void hideKeyboard();
   double pageHeight(int orientation) const;
 
+  std::shared_ptr<NRSubscribeViewController> subcribeView_;
   std::shared_ptr<pf::ui::View> stripView_;
   std::shared_ptr<pf::ui::View> headView_;
   std::shared_ptr<pf::ui::ImageView> fieldBgView_;
