@@ -2,6 +2,7 @@
 
 #include "app_shell_ui/NRPageFactory.h"
 #include "discovery_ui/NRBroadcastHallRootController.h"
+#include "discovery_ui/NROperationAreaRootView.h"
 #include "discovery_ui/NRSearchViewController.h"
 
 void registerDiscoveryUi() {
@@ -16,9 +17,12 @@ void registerDiscoveryUi() {
                             const std::shared_ptr<NRContainerViewDelegate>& delegate, int) {
         return std::static_pointer_cast<NRContainerView>(NRSearchViewController::initWithFrame(frame, pageType, delegate));
       });
+  NRPageFactory::registerOperationArea(
+      [](const pf::gfx::Rect& frame) -> std::shared_ptr<pf::ui::View> { return NROperationAreaRootView::initWithFrame(frame); });
 }
 
 void unregisterDiscoveryUi() {
+  NRPageFactory::registerOperationArea(nullptr);
   NRPageFactory::registerContentPage(kNRPageTypeDiscoveryHall, nullptr);
   NRPageFactory::registerContentPage(kNRPageTypeSearch, nullptr);
 }
