@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
         c.lineTo(cx - r / 2, cy + r);
         break;
       case 2:  // refresh
-        c.addArc(cx, cy, r, -M_PI * 0.35, M_PI * 1.45, false);
+        c.addArc(cx, cy, r, -M_PI * 0.35, M_PI * 1.45, true);
         c.moveTo(cx + r * 0.95, cy - r * 0.95);
         c.lineTo(cx + r * 0.55, cy - r * 0.2);
         c.lineTo(cx + r * 1.25, cy - r * 0.15);
@@ -538,8 +538,16 @@ int main(int argc, char** argv) {
           });
   }
   write("pelto_yunying_browser_widget_icon_close.png", 36, 36,
-        [&toolIcon](BitmapContext& c, double w, double h) { toolIcon(c, w, h, 3, 0.7); });
+        [&toolIcon](BitmapContext& c, double w, double h) {
+          c.setFillColor(rgb(40, 46, 54, 0.75));
+          c.fillEllipseInRect({6, 6, w - 12, h - 12});
+          toolIcon(c, w, h, 3, 0.7);
+        });
   write("pelto_yunying_browser_widget_icon_refresh.png", 36, 36,
-        [&toolIcon](BitmapContext& c, double w, double h) { toolIcon(c, w, h, 2, 0.7); });
+        [&toolIcon](BitmapContext& c, double w, double h) {
+          c.setFillColor(rgb(40, 46, 54, 0.75));
+          c.fillEllipseInRect({6, 6, w - 12, h - 12});
+          toolIcon(c, w, h, 2, 0.7);
+        });
   return gFailures == 0 ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #include "discovery_ui/NRDiscoveryUi.h"
 
 #include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
 #include "discovery_ui/NRBroadcastHallRootController.h"
 #include "discovery_ui/NROperationAreaRootView.h"
+#include "discovery_ui/NROperationContainerHost.h"
 #include "discovery_ui/NRSearchViewController.h"
 
 void registerDiscoveryUi() {
@@ -19,10 +21,18 @@ void registerDiscoveryUi() {
       });
   NRPageFactory::registerOperationArea(
       [](const pf::gfx::Rect& frame) -> std::shared_ptr<pf::ui::View> { return NROperationAreaRootView::initWithFrame(frame); });
+  // The router's web-view links open the operation web container.
+  NRPushBannerInsideJumpViewController::sharedInstance()->setOperationContainerOpener(
+      [](int contentType, const std::string& url) {
+        NROperationContainerHost::shared()->showOperationContainerView(
+            NRPushBannerInsideJumpViewController::sharedInstance()->mainViewController(), contentType, url);
+      });
 }
 
 void unregisterDiscoveryUi() {
   NRPageFactory::registerOperationArea(nullptr);
+  NRPushBannerInsideJumpViewController::sharedInstance()->setOperationContainerOpener(nullptr);
+  NROperationContainerHost::shared()->reset();
   NRPageFactory::registerContentPage(kNRPageTypeDiscoveryHall, nullptr);
   NRPageFactory::registerContentPage(kNRPageTypeSearch, nullptr);
 }
