@@ -14,6 +14,7 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/UiTypes.h"
 
@@ -89,6 +90,11 @@ void NRSearchViewController::build() {
   headView_->setBackgroundColor(Color::clear());
   fieldBgView_ = std::make_shared<pf::ui::ImageView>(Rect(0, 5, 291, 40));
   fieldBgView_->setImage(stretched("search_bkg.png", 25, 0));
+  fieldBgView_->setUserInteractionEnabled(true);
+  fieldTap_ = std::make_shared<pf::ui::TapGestureRecognizer>();
+  fieldTap_->setNumberOfTapsRequired(1);
+  fieldTap_->addTarget(self, &NRSearchViewController::makeSearchTextFieldBecomeFirstRespender);
+  fieldBgView_->addGestureRecognizer(fieldTap_);
   headView_->addSubview(fieldBgView_);
 
   searchField_ = std::make_shared<pf::ui::TextField>(Rect(40, 15, 236, 20));
@@ -144,6 +150,10 @@ void NRSearchViewController::changeSubcribBtnByType(bool kept) {
   scribeBtn_->setBackgroundImage(pf::gfx::imageNamed(kept ? "t_pelto_search_icon_dingyue_deep_pressed.png"
                                                           : "t_pelto_search_icon_dingyue_unkeep_pressed.png"),
                                  pf::ui::kControlStateHighlighted);
+}
+
+void NRSearchViewController::makeSearchTextFieldBecomeFirstRespender(pf::ui::GestureRecognizer&) {
+  if (!searchField_->isFirstResponder()) searchField_->becomeFirstResponder();
 }
 
 void NRSearchViewController::hideKeyboard() {
