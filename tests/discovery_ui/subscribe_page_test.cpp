@@ -8,6 +8,9 @@
 
 #include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/NRMajorViewController.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRPlaceholderViewController.h"
+#include "app_shell_ui/NRScreenRequest.h"
 #include "discovery_ui/NRSearchViewController.h"
 #include "discovery_ui/NRSubscribeListMainView.h"
 #include "discovery_ui/NRSubscribeViewController.h"
@@ -257,6 +260,16 @@ TEST_F(SubscribePageTest, TopicsLoadOnFirstSwitchAndAPickNeverReadsAsUnsubscribe
   EXPECT_EQ(commandsNamed("getTopicMsgList")[0].body->string("topicName"), "春节回家");
   EXPECT_EQ(p->listView()->shownPage(), p->listView()->page(1));
   EXPECT_EQ(rows(1), 5);
+
+  // The opinion button opens the editor on the topic.
+  std::vector<std::string> edits;
+  NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), [&](const NRScreenRequest& r) {
+    edits.push_back(r.text.value_or(""));
+    return std::make_shared<NRPlaceholderViewController>(r);
+  });
+  bar->opinionButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), nullptr);
+  EXPECT_EQ(edits, std::vector<std::string>{"#春节回家#"});
 
   // Later switches only swap the pages.
   search()->tabBar()->button(NRSearchTabBar::kKeywordTag)->sendActionsForControlEvents(
