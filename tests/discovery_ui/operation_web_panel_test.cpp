@@ -185,6 +185,24 @@ TEST_F(OperationWebPanelTest, TipWidgetPagesAndOneContainerAtATime) {
   EXPECT_FALSE(host()->container());
 }
 
+TEST_F(OperationWebPanelTest, AnInAppWebViewLinkOpensTheContainerOnTheRootPage) {
+  startRoot(pf::ui::kOrientationLandscapeLeft);  // the router is not told of the root page
+  auto router = NRPushBannerInsideJumpViewController::sharedInstance();
+  router->distributionToInsideJumpWithUrl("CorvanePelto://webview?webviewtype=2&pagename=tip&url=" +
+                                          site_.url("/wide.html"));
+  auto c = host()->container();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->superview(), major_->view());
+  EXPECT_EQ(c->currentContentType(), NROperationContainerView::kTipWidget);
+  EXPECT_EQ(c->olympicTipWebView()->urlLandscape(), site_.url("/wide.html") + "#tip");
+  advance(1);
+  router->distributionToInsideJumpWithUrl("CorvanePelto://webview?webviewtype=1&pagename=p&url=" +
+                                          site_.url("/spring.html"));
+  ASSERT_TRUE(host()->container());
+  EXPECT_EQ(host()->container()->currentContentType(), NROperationContainerView::kTallPanel);
+  EXPECT_FALSE(c->superview());
+}
+
 TEST_F(OperationWebPanelTest, OnlyWebSchemesLoad) {
   const struct {
     const char* url;

@@ -24,8 +24,9 @@ void registerDiscoveryUi() {
   // The router's web-view links open the operation web container.
   NRPushBannerInsideJumpViewController::sharedInstance()->setOperationContainerOpener(
       [](int contentType, const std::string& url) {
-        NROperationContainerHost::shared()->showOperationContainerView(
-            NRPushBannerInsideJumpViewController::sharedInstance()->mainViewController(), contentType, url);
+        auto host = NROperationContainerHost::shared();
+        auto root = NRPushBannerInsideJumpViewController::sharedInstance()->mainViewController();
+        host->showOperationContainerView(root ? root : host->rootPage(), contentType, url);
       });
 }
 

@@ -3,6 +3,7 @@
 #include "app_shell_ui/NRMajorViewController.h"
 #include "discovery_ui/NROperationAreaHeadView.h"
 #include "discovery_ui/NROperationBannerView.h"
+#include "discovery_ui/NROperationContainerHost.h"
 #include "logic/NRBannerSetManager.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
@@ -83,6 +84,11 @@ void NROperationAreaRootView::layoutSubviews() {
   // The root page only gives the area its new frame when the screen turns.
   if (bounds().size == laidOutSize_) return;
   layoutAdjustOrientation(pf::ui::Application::sharedApplication().statusBarOrientation());
+}
+
+void NROperationAreaRootView::didMoveToSuperview() {
+  pf::ui::View::didMoveToSuperview();
+  if (auto major = rootPageOf(*this)) NROperationContainerHost::shared()->setRootPage(major);
 }
 
 void NROperationAreaRootView::onGetBannerArrayNotification(const pf::core::Notification& n) {

@@ -41,6 +41,8 @@ class NROperationAreaRootView : public pf::ui::View {
   void layoutAdjustOrientation(int orientation);
   void serviceWillEnterForeground() {}
   void layoutSubviews() override;
+  // Tells the web container host which root page shows the area.
+  void didMoveToSuperview() override;
 
   void onMyMicroGroupClicked(pf::ui::Control& sender);
   void onPictureBlogClicked(pf::ui::Control& sender);

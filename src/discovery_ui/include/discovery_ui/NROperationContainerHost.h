@@ -19,6 +19,10 @@ class NROperationContainerHost : public NROperationContainerViewDelegate {
 
   void showOperationContainerView(const std::shared_ptr<NRMajorViewController>& root, int contentType,
                                   const std::string& url);
+  // The root page that shows the operation area (not retained): used when
+  // the router knows no root page.
+  void setRootPage(const std::shared_ptr<NRMajorViewController>& root) { rootPage_ = root; }
+  std::shared_ptr<NRMajorViewController> rootPage() const { return rootPage_.lock(); }
   void closeOperationContainerView() override;
   const std::shared_ptr<NROperationContainerView>& container() const { return container_; }
   // Drops the container at once (the root page went away).
@@ -26,4 +30,5 @@ class NROperationContainerHost : public NROperationContainerViewDelegate {
 
  private:
   std::shared_ptr<NROperationContainerView> container_;
+  std::weak_ptr<NRMajorViewController> rootPage_;
 };
