@@ -356,6 +356,28 @@ TEST_F(SubscribePageTest, DragsAndTheSameTabCollapseAndExpandTheArea) {
   EXPECT_EQ(main->frame().origin.y, 0);
 }
 
+TEST_F(SubscribePageTest, PushingTheMessageListUpCollapsesTheArea) {
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运", "电影"}, false, 2)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(600, 20)));
+  open(pf::ui::kOrientationPortrait);
+  auto p = page();
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 2; }));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  ASSERT_EQ(rows(0), 20);
+  const Point mid = p->listView()->convertPointToView(Point{240, 500}, nullptr);
+  touches_->drag(mid, Point{mid.x, mid.y - 300}, 10, 0.3);
+  advance(1);
+  settle();
+  EXPECT_TRUE(p->isSubcribeAreaZoomIn());
+  EXPECT_EQ(p->listView()->frame().origin.y, 50);
+  const Point again = p->listView()->convertPointToView(Point{240, 300}, nullptr);
+  touches_->drag(again, Point{again.x, again.y + 120}, 10, 0.3);
+  advance(1);
+  settle();
+  EXPECT_FALSE(p->isSubcribeAreaZoomIn());
+  EXPECT_EQ(p->mainView()->frame().origin.y, 0);
+}
+
 TEST_F(SubscribePageTest, NoKeptWordLeavesTheBarAwayAndTheListCovered) {
   enqueue("getSearchRecord", CommandReply::answer(keptWords({}, false, 0)));
   open(pf::ui::kOrientationPortrait);
