@@ -8,7 +8,9 @@
 
 #include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/NRMajorViewController.h"
+#include "discovery_ui/NRSearchHistoryDetailView.h"
 #include "discovery_ui/NRSearchMainController.h"
+#include "discovery_ui/NRSubscribeViewController.h"
 #include "discovery_ui/NRSearchViewController.h"
 #include "logic/NRAccountResultManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
@@ -144,6 +146,28 @@ TEST_F(SearchPageTest, RestSearchingAndCancel) {
   EXPECT_EQ(p->headView()->frame(), Rect(9, 4, 462, 40));
   beginEditing();
   EXPECT_EQ(p->mainController()->currentSearchType(), 0);
+}
+
+TEST_F(SearchPageTest, AFieldBackgroundTapStartsEditingAndAHistoryScrollHidesTheKeyboard) {
+  open(pf::ui::kOrientationPortrait);
+  auto p = page();
+  // Right of the field, inside its rounded background.
+  const Point inside = p->fieldBackground()->convertPointToView(Point{284, 20}, nullptr);
+  touches_->tap(inside);
+  advance(1);
+  settle();
+  EXPECT_TRUE(p->searchField()->isFirstResponder());
+  ASSERT_TRUE(p->mainController());
+  EXPECT_FALSE(p->subscribeView()->superview()) << "the subscriptions page makes way for the search";
+
+  // Scrolling the history while typing puts the keyboard away; the search stays.
+  pf::core::NotificationCenter::defaultCenter().post(NRSearchHistoryDetailView::kDidScrollNotification);
+  settle();
+  EXPECT_FALSE(p->searchField()->isFirstResponder());
+  EXPECT_TRUE(p->isSearching());
+  // Without editing the notification changes nothing.
+  pf::core::NotificationCenter::defaultCenter().post(NRSearchHistoryDetailView::kDidScrollNotification);
+  EXPECT_TRUE(p->isSearching());
 }
 
 TEST_F(SearchPageTest, TheTabBarSlidesItsHighlightAndTellsTheDelegate) {

@@ -409,5 +409,145 @@ int main(int argc, char** argv) {
             });
     }
   }
+  // The operation area: the four entry icons (a tinted card with a line
+  // drawing; the title is drawn by the cell over the card's lower band),
+  // the pressed glow of a place, the hot-spot mark.
+  struct Entry {
+    const char* name;
+    Color top, bottom;
+    int kind;
+  };
+  const Entry entries[] = {
+      {"icon_microgroup_normal.png", rgb(255, 160, 80), rgb(226, 104, 48), 0},
+      {"icon_pictureblog_normal.png", rgb(96, 178, 236), rgb(46, 124, 196), 1},
+      {"icon_myarround_normal.png", rgb(110, 204, 120), rgb(50, 150, 80), 2},
+      {"icon_skin_normal.png", rgb(196, 132, 226), rgb(138, 80, 186), 3},
+  };
+  for (const auto& e : entries) {
+    write(e.name, 74, 96, [&e](BitmapContext& c, double w, double h) {
+      c.saveGState();
+      c.beginPath();
+      c.addRoundedRect({2, 2, w - 4, h - 4}, 10);
+      c.closePath();
+      c.clip();
+      c.drawLinearGradient({0, 0}, {0, h}, e.top, e.bottom);
+      c.setFillColor(rgb(0, 0, 0, 0.18));
+      c.fillRect({0, h - 26, w, 26});
+      c.restoreGState();
+      c.setStrokeColor(Color::white());
+      c.setFillColor(Color::white());
+      c.setLineWidth(3);
+      const double cx = w / 2, cy = 36;
+      c.beginPath();
+      switch (e.kind) {
+        case 0:  // two speech bubbles
+          c.addRoundedRect({cx - 22, cy - 16, 30, 22}, 6);
+          c.addRoundedRect({cx - 6, cy - 4, 28, 20}, 6);
+          break;
+        case 1:  // a picture frame with a hill and a sun
+          c.addRoundedRect({cx - 22, cy - 17, 44, 34}, 4);
+          c.moveTo(cx - 20, cy + 13);
+          c.lineTo(cx - 6, cy - 2);
+          c.lineTo(cx + 4, cy + 8);
+          c.lineTo(cx + 10, cy + 2);
+          c.lineTo(cx + 20, cy + 13);
+          break;
+        case 2:  // a location pin
+          c.moveTo(cx, cy + 20);
+          c.lineTo(cx - 15, cy - 2);
+          c.addArc(cx, cy - 6, 15, M_PI * 0.85, M_PI * 2.15, true);
+          c.lineTo(cx, cy + 20);
+          break;
+        default:  // a shirt
+          c.moveTo(cx - 8, cy - 18);
+          c.lineTo(cx - 22, cy - 10);
+          c.lineTo(cx - 16, cy);
+          c.lineTo(cx - 12, cy - 3);
+          c.lineTo(cx - 12, cy + 18);
+          c.lineTo(cx + 12, cy + 18);
+          c.lineTo(cx + 12, cy - 3);
+          c.lineTo(cx + 16, cy);
+          c.lineTo(cx + 22, cy - 10);
+          c.lineTo(cx + 8, cy - 18);
+          c.closePath();
+          break;
+      }
+      c.strokePath();
+      if (e.kind == 1) c.fillEllipseInRect({cx + 6, cy - 12, 8, 8});
+      if (e.kind == 2) c.fillEllipseInRect({cx - 5, cy - 11, 10, 10});
+    });
+  }
+  write("pelto_yunying_icon_bg.png", 74, 96, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {0, 0, w, h}, 12, rgb(255, 255, 255, 0.35));
+  });
+  write("pelto_yunying_icon_hot.png", 34, 20, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {0, 0, w, h}, 9, rgb(232, 58, 48));
+    pf::gfx::drawText(c, "HOT", Rect(0, 3, w, h - 3), *pf::gfx::Font::boldSystemFont(11), pf::gfx::LineBreakMode::Clip,
+                      pf::gfx::TextAlignment::Center, Color::white());
+  });
+  // The operation web panel: the tall panel's frame (stretched with caps 32
+  // and 45) and the tip widget's (caps 20), the tall panel's four tool
+  // buttons and the tip widget's two small ones.
+  write("pelto_yunying_browser_widget_bg.png", 80, 100, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {1, 1, w - 2, h - 2}, 10, rgb(52, 60, 70, 0.94));
+    roundedStroke(c, {1.5, 1.5, w - 3, h - 3}, 10, rgb(20, 24, 30, 0.8), 1);
+    c.setFillColor(rgb(255, 255, 255, 0.08));
+    c.fillRect({4, 4, w - 8, 34});
+  });
+  write("pelto_yunying_browser_widget_time_bg.png", 44, 44, [](BitmapContext& c, double w, double h) {
+    roundedFill(c, {1, 1, w - 2, h - 2}, 9, rgb(52, 60, 70, 0.94));
+    roundedStroke(c, {1.5, 1.5, w - 3, h - 3}, 9, rgb(20, 24, 30, 0.8), 1);
+  });
+  const auto toolIcon = [](BitmapContext& c, double w, double h, int kind, double scale) {
+    c.setStrokeColor(Color::white());
+    c.setLineWidth(2.5 * scale);
+    const double cx = w / 2, cy = h / 2, r = 8 * scale;
+    c.beginPath();
+    switch (kind) {
+      case 0:  // back
+        c.moveTo(cx + r / 2, cy - r);
+        c.lineTo(cx - r / 2, cy);
+        c.lineTo(cx + r / 2, cy + r);
+        break;
+      case 1:  // forward
+        c.moveTo(cx - r / 2, cy - r);
+        c.lineTo(cx + r / 2, cy);
+        c.lineTo(cx - r / 2, cy + r);
+        break;
+      case 2:  // refresh
+        c.addArc(cx, cy, r, -M_PI * 0.35, M_PI * 1.45, true);
+        c.moveTo(cx + r * 0.95, cy - r * 0.95);
+        c.lineTo(cx + r * 0.55, cy - r * 0.2);
+        c.lineTo(cx + r * 1.25, cy - r * 0.15);
+        break;
+      default:  // close
+        c.moveTo(cx - r * 0.8, cy - r * 0.8);
+        c.lineTo(cx + r * 0.8, cy + r * 0.8);
+        c.moveTo(cx + r * 0.8, cy - r * 0.8);
+        c.lineTo(cx - r * 0.8, cy + r * 0.8);
+        break;
+    }
+    c.strokePath();
+  };
+  const char* big[] = {"left", "right", "refresh", "close"};
+  for (int i = 0; i < 4; ++i) {
+    write(std::string("pelto_yunying_browser_widget_big_icon_") + big[i] + ".png", 34, 34,
+          [&toolIcon, i](BitmapContext& c, double w, double h) {
+            roundedFill(c, {1, 1, w - 2, h - 2}, 6, rgb(255, 255, 255, 0.12));
+            toolIcon(c, w, h, i, 1);
+          });
+  }
+  write("pelto_yunying_browser_widget_icon_close.png", 36, 36,
+        [&toolIcon](BitmapContext& c, double w, double h) {
+          c.setFillColor(rgb(40, 46, 54, 0.75));
+          c.fillEllipseInRect({6, 6, w - 12, h - 12});
+          toolIcon(c, w, h, 3, 0.7);
+        });
+  write("pelto_yunying_browser_widget_icon_refresh.png", 36, 36,
+        [&toolIcon](BitmapContext& c, double w, double h) {
+          c.setFillColor(rgb(40, 46, 54, 0.75));
+          c.fillEllipseInRect({6, 6, w - 12, h - 12});
+          toolIcon(c, w, h, 2, 0.7);
+        });
   return gFailures == 0 ? 0 : 1;
 }

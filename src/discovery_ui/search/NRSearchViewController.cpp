@@ -3,6 +3,7 @@
 #include "app_shell/NRTipsView.h"
 #include "discovery_ui/NRSearchHistoryDetailView.h"
 #include "discovery_ui/NRSearchMainController.h"
+#include "discovery_ui/NRSubscribeViewController.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/UiTypes.h"
 
@@ -71,6 +73,13 @@ void NRSearchViewController::build() {
   facade()->keepSearchRecordManagerSetDelegate(self);
   setBackgroundColor(rgb(245, 245, 245));
 
+  // The subscriptions page lies under the strip and the head.
+  subcribeView_ = NRSubscribeViewController::initWithFrame(
+      Rect(0, 58, w, pageHeight(pf::ui::Application::sharedApplication().statusBarOrientation()) - 58), delegate());
+  subcribeView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
+  addSubview(subcribeView_);
+  subcribeView_->willAppear();
+
   stripView_ = std::make_shared<pf::ui::View>(Rect(0, 0, w, 58));
   stripView_->setBackgroundColor(stripColour());
   stripView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
@@ -81,6 +90,11 @@ void NRSearchViewController::build() {
   headView_->setBackgroundColor(Color::clear());
   fieldBgView_ = std::make_shared<pf::ui::ImageView>(Rect(0, 5, 291, 40));
   fieldBgView_->setImage(stretched("search_bkg.png", 25, 0));
+  fieldBgView_->setUserInteractionEnabled(true);
+  fieldTap_ = std::make_shared<pf::ui::TapGestureRecognizer>();
+  fieldTap_->setNumberOfTapsRequired(1);
+  fieldTap_->addTarget(self, &NRSearchViewController::makeSearchTextFieldBecomeFirstRespender);
+  fieldBgView_->addGestureRecognizer(fieldTap_);
   headView_->addSubview(fieldBgView_);
 
   searchField_ = std::make_shared<pf::ui::TextField>(Rect(40, 15, 236, 20));
@@ -138,6 +152,10 @@ void NRSearchViewController::changeSubcribBtnByType(bool kept) {
                                  pf::ui::kControlStateHighlighted);
 }
 
+void NRSearchViewController::makeSearchTextFieldBecomeFirstRespender(pf::ui::GestureRecognizer&) {
+  if (!searchField_->isFirstResponder()) searchField_->becomeFirstResponder();
+}
+
 void NRSearchViewController::hideKeyboard() {
   if (searchField_->isFirstResponder()) searchField_->resignFirstResponder();
 }
@@ -189,6 +207,10 @@ bool NRSearchViewController::textFieldShouldBeginEditing(pf::ui::TextField&) {
     addSubview(mainController_);
     createDoSearchHeadView();
   }
+  if (subcribeView_ && subcribeView_->superview()) {
+    subcribeView_->willDisAppear();
+    subcribeView_->removeFromSuperview();
+  }
   mainController_->searchTextFieldBeginEditing(searchField_->text());
   scribeBtn_->setFrame(Rect(0, 5, 50, 40));
   scribeBtn_->setEnabled(true);
@@ -226,11 +248,14 @@ bool NRSearchViewController::textFieldShouldReturn(pf::ui::TextField&) {
 }
 
 void NRSearchViewController::startRefresh() {
-  if (!mainController_) return;
+  if (searchField_->isEditing()) hideKeyboard();
   const std::string text = searchField_->text();
-  if (text.empty()) return;
-  mainController_->setSearchText(text);
-  mainController_->startRefresh();
+  if (mainController_ && mainController_->superview() && !text.empty()) {
+    mainController_->setSearchText(text);
+    mainController_->startRefresh();
+  } else if (subcribeView_ && subcribeView_->superview()) {
+    subcribeView_->refresh();
+  }
 }
 
 void NRSearchViewController::resultTypePressed(pf::ui::Control& sender) {
@@ -249,6 +274,10 @@ void NRSearchViewController::cancelBtnPressed(pf::ui::Control&) {
   mainController_.reset();
   if (doSearchHeadView_) doSearchHeadView_->removeFromSuperview();
   doSearchHeadView_.reset();
+  if (subcribeView_ && !subcribeView_->superview()) {
+    insertSubviewBelow(subcribeView_, stripView_);
+    subcribeView_->willAppear();
+  }
   for (auto& b : typeBtns_) b.reset();
   cancelBtn_.reset();
   auto head = headView_;
@@ -272,15 +301,24 @@ void NRSearchViewController::cancelBtnPressed(pf::ui::Control&) {
 }
 
 void NRSearchViewController::willRotateToInterfaceOrientation(int orientation) {
+  if (subcribeView_) {
+    const Rect f = subcribeView_->frame();
+    subcribeView_->setFrame(Rect(0, 58, f.size.width, pageHeight(orientation) - 58));
+  }
   if (mainController_) {
     const Rect f = mainController_->frame();
     mainController_->setFrame(Rect(0, 93, f.size.width, pageHeight(orientation) - 93));
     mainController_->willRotateToInterfaceOrientation(orientation);
   }
+  if (subcribeView_) subcribeView_->respondToUIInterfaceOrientation(orientation);
 }
 
-void NRSearchViewController::tabDidChanged(NRSearchTabBar&, long) {
-  // The area below the strip follows the switch once it is plugged in.
+void NRSearchViewController::tabDidChanged(NRSearchTabBar&, long tag) {
+  if (!subcribeView_) return;
+  if (tag == NRSearchTabBar::kKeywordTag)
+    subcribeView_->switchToTabWithType(0);
+  else if (tag == NRSearchTabBar::kTopicTag)
+    subcribeView_->switchToTabWithType(1);
 }
 
 // ---- Keeping the typed word -----------------------------------------------------------

@@ -17,9 +17,12 @@
 namespace pf::ui {
 class Button;
 class Control;
+class GestureRecognizer;
 class ImageView;
+class TapGestureRecognizer;
 }  // namespace pf::ui
 class NRSearchMainController;
+class NRSubscribeViewController;
 
 class NRSearchViewController : public NRContainerView,
                                public pf::ui::TextFieldDelegate,
@@ -39,10 +42,12 @@ class NRSearchViewController : public NRContainerView,
   const std::shared_ptr<pf::ui::Button>& subscribeButton() const { return scribeBtn_; }
   const std::shared_ptr<NRSearchTabBar>& tabBar() const { return tabBar_; }
   const std::shared_ptr<pf::ui::View>& headView() const { return headView_; }
+  const std::shared_ptr<pf::ui::ImageView>& fieldBackground() const { return fieldBgView_; }
   const std::shared_ptr<pf::ui::View>& resultTypeHead() const { return doSearchHeadView_; }
   const std::shared_ptr<NRSearchMainController>& mainController() const { return mainController_; }
   std::shared_ptr<pf::ui::Button> resultTypeButton(int type) const;
   const std::shared_ptr<pf::ui::Button>& cancelButton() const { return cancelBtn_; }
+  const std::shared_ptr<NRSubscribeViewController>& subscribeView() const { return subcribeView_; }
   bool isSubscribeOrCancel() const { return isSubscribeOrCancel_; }
   bool isSearching() const { return doSearchHeadView_ != nullptr; }
 
@@ -52,6 +57,8 @@ class NRSearchViewController : public NRContainerView,
   void scribeBtnPressed(pf::ui::Control& sender);
   void cancelBtnPressed(pf::ui::Control& sender);
   void resultTypePressed(pf::ui::Control& sender);
+  // A tap on the field background starts editing.
+  void makeSearchTextFieldBecomeFirstRespender(pf::ui::GestureRecognizer& g);
 
   bool textFieldShouldBeginEditing(pf::ui::TextField& field) override;
   bool textFieldShouldReturn(pf::ui::TextField& field) override;
@@ -67,9 +74,11 @@ class NRSearchViewController : public NRContainerView,
   void hideKeyboard();
   double pageHeight(int orientation) const;
 
+  std::shared_ptr<NRSubscribeViewController> subcribeView_;
   std::shared_ptr<pf::ui::View> stripView_;
   std::shared_ptr<pf::ui::View> headView_;
   std::shared_ptr<pf::ui::ImageView> fieldBgView_;
+  std::shared_ptr<pf::ui::TapGestureRecognizer> fieldTap_;
   std::shared_ptr<pf::ui::TextField> searchField_;
   std::shared_ptr<pf::ui::Button> scribeBtn_;
   std::shared_ptr<NRSearchTabBar> tabBar_;

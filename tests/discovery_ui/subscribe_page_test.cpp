@@ -1,0 +1,454 @@
+// The subscriptions page inside the search page, against the loopback
+// command server with the real managers: both item lists fetched whole, the
+// current item's messages, bar subscribe and unsubscribe, a pick from the
+// more list, a topic kept on the topic page, drag collapse and expand, an
+// empty tab, and the search page taking the page away while searching.
+// Pictures of the page in both orientations are written as artefacts.
+#include "DiscoveryUiTestSupport.h"
+
+#include "app_shell_ui/NRLeftSideView.h"
+#include "app_shell_ui/NRMajorViewController.h"
+#include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRPlaceholderViewController.h"
+#include "app_shell_ui/NRScreenRequest.h"
+#include "discovery_ui/NRSearchViewController.h"
+#include "discovery_ui/NRSubscribeListMainView.h"
+#include "discovery_ui/NRSubscribeViewController.h"
+#include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRAccountResultManager.h"
+#include "logic/NRGetSearchRecordManager.h"
+#include "logic/NRKeepSearchRecordManager.h"
+#include "logic/NRKeepTopicManager.h"
+#include "logic/NRMsgResultManager.h"
+#include "logic/NRSubscribeManager.h"
+#include "logic/NRTopicMsgListViewManager.h"
+#include "logic/NRTopicResultManager.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ViewController.h"
+#include "storage/NRUnityCacheManager.h"
+#include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRTopicView.h"
+
+namespace discovery_ui_test {
+namespace {
+
+using pf::gfx::Color;
+using pf::gfx::Point;
+using pf::gfx::Rect;
+
+Color pixelOf(const pf::gfx::Image& image, Point p) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) return Color::clear();
+  return Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
+}
+
+class SubscribePageTest : public DiscoveryUiFixture {
+ protected:
+  void SetUp() override {
+    DiscoveryUiFixture::SetUp();
+    resetManagers();
+  }
+  void TearDown() override {
+    pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+    DiscoveryUiFixture::TearDown();
+    resetManagers();
+    NRTopicMsgListViewManager::removeAllManagers();
+  }
+  static void resetManagers() {
+    NRMsgResultManager::setSharedManager(nullptr);
+    NRTopicResultManager::setSharedManager(nullptr);
+    NRAccountResultManager::setSharedManager(nullptr);
+    NRKeepSearchRecordManager::setSharedManager(nullptr);
+    NRGetSearchRecordManager::setSharedManager(nullptr);
+    NRSubscribeManager::setSharedManager(nullptr);
+    NRKeepTopicManager::setSharedManager(nullptr);
+  }
+
+  // ---- Answers ----
+  static AnswerPacket keptWords(const std::vector<std::string>& words, bool hasNext, std::int32_t lastPos) {
+    AnswerPacket answer;
+    std::vector<brisel::KeptRecordInf> records;
+    for (const auto& w : words) {
+      brisel::KeptRecordInf r;
+      r.keyword = w;
+      r.updtime = 1'700'000'000;
+      records.push_back(r);
+    }
+    if (!records.empty()) handler_test::putList(answer, "keptRecordList", records);
+    answer.body().set("hasNext", static_cast<std::int8_t>(hasNext ? 1 : 0));
+    answer.body().set("lastPos", lastPos);
+    return answer;
+  }
+  static AnswerPacket keptTopics(const std::vector<std::string>& names, std::int64_t firstId, std::int32_t total) {
+    AnswerPacket answer;
+    std::vector<brisel::Topic> list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      brisel::Topic t;
+      t.topicId = firstId + static_cast<std::int64_t>(i);
+      t.text = names[i];
+      t.time = 1'700'000'000 - static_cast<std::int32_t>(firstId + i);
+      t.totalMessage = 300;
+      list.push_back(t);
+    }
+    if (!list.empty()) handler_test::putList(answer, "topicList", list);
+    answer.body().set("total", total);
+    return answer;
+  }
+  AnswerPacket messagePage(std::int64_t from, int count) {
+    AnswerPacket a = messagesAnswer(from, count, false);
+    handler_test::putList(a, "refAccList", accounts());
+    return a;
+  }
+  AnswerPacket topicMessages(std::int64_t from, int count) {
+    AnswerPacket a = messagesAnswer(from, count, false);
+    a.body().set("isTopicExist", std::int8_t{1});
+    return a;
+  }
+
+  // ---- Page ----
+  void open(int orientation) {
+    startRoot(orientation);
+    major_->switchToPage(kNRPageTypeSearch, 0);
+    settle();
+  }
+  std::shared_ptr<NRSearchViewController> search() const {
+    return std::dynamic_pointer_cast<NRSearchViewController>(major_->leftSideView()->msgView(kNRPageTypeSearch));
+  }
+  std::shared_ptr<NRSubscribeViewController> page() const { return search()->subscribeView(); }
+  bool waitFor(const std::string& command, std::size_t count) {
+    return pumpUntil([&] { return commandCount(command) >= count; });
+  }
+  void press(const std::shared_ptr<pf::ui::Button>& b) {
+    b->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+    settle();
+  }
+  static std::vector<std::string> chips(const std::shared_ptr<NRKeptRecordView>& area) {
+    std::vector<std::string> out;
+    for (auto& chip : area->chips()) out.push_back(chip->titleLabel()->text());
+    return out;
+  }
+  static std::string title(const NRSubscribeToolBar& bar) {
+    return bar.subscribeButton()->titleForState(pf::ui::kControlStateNormal).value_or("");
+  }
+  long rows(std::int32_t type) { return page()->listView()->page(type)->timelineView()->numberOfRowsInSection(0); }
+  void drag(bool up) {
+    pf::core::Dictionary info;
+    info[NRBasePageView::kNeedZoomInKey] = pf::core::Value(up);
+    pf::core::NotificationCenter::defaultCenter().post(NRBasePageView::kDidEndDraggingNotification,
+                                                       pf::core::Value(), pf::core::Value(std::move(info)));
+    advance(1);
+    settle();
+  }
+  // The keyword tab loaded in two pages, with messages for its first word.
+  void openWithWords(int orientation) {
+    enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运", "电影", "火车票"}, true, 3)));
+    enqueue("getSearchRecord", CommandReply::answer(keptWords({"世界杯", "天气"}, false, 5)));
+    enqueue("searchMessage", CommandReply::answer(messagePage(600, 6)));
+    open(orientation);
+    ASSERT_TRUE(page());
+    ASSERT_TRUE(pumpUntil([&] { return page()->keywordList().size() == 5; }));
+    ASSERT_TRUE(waitIdle(page()->listView()->page(0)));
+  }
+  // Switches to the topics tab with two pages of topics on the server.
+  void openTopics() {
+    enqueue("getKeptTopicList", CommandReply::answer(keptTopics({"春节回家", "年夜饭", "抢票攻略"}, 10, 5)));
+    enqueue("getKeptTopicList", CommandReply::answer(keptTopics({"元宵灯会", "新年愿望"}, 20, 5)));
+    enqueue("getTopicMsgList", CommandReply::answer(topicMessages(700, 5)));
+    search()->tabBar()->button(NRSearchTabBar::kTopicTag)->sendActionsForControlEvents(
+        pf::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(pumpUntil([&] { return page()->topicList().size() == 5; }));
+    ASSERT_TRUE(waitIdle(page()->listView()->page(1)));
+    advance(1);
+    settle();
+  }
+};
+
+TEST_F(SubscribePageTest, KeywordsArriveWholeAndTheFirstOnesMessagesAreListed) {
+  openWithWords(pf::ui::kOrientationPortrait);
+  auto p = page();
+  EXPECT_EQ(p->frame(), Rect(0, 58, search()->bounds().size.width, 946));
+  const auto asked = commandsNamed("getSearchRecord");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].body->int32("lastPos"), 3) << "the next page follows the cursor";
+
+  auto main = p->mainView();
+  EXPECT_EQ(chips(main->area(0)).front(), "春运");
+  auto bar = main->toolBar(0);
+  EXPECT_EQ(bar->superview(), main);
+  EXPECT_EQ(bar->contentLabel()->text(), "春运");
+  EXPECT_EQ(title(*bar), text("Search_SubscribeToolBar_Cancel_Subscribe_Btn"));
+  const double areaHeight = main->area(0)->frame().size.height;
+  EXPECT_EQ(main->frame(), Rect(0, 0, p->bounds().size.width, areaHeight + 5 + 50));
+  EXPECT_EQ(bar->frame().origin.y, areaHeight + 5);
+  EXPECT_EQ(p->listView()->frame(), Rect(0, areaHeight + 55, p->bounds().size.width, 946 - areaHeight - 55));
+  ASSERT_EQ(commandsNamed("searchMessage").size(), 1u);
+  EXPECT_EQ(commandsNamed("searchMessage")[0].body->string("keyword"), "春运");
+  EXPECT_EQ(rows(0), 6);
+  EXPECT_FALSE(p->listView()->waitToRefreshView());
+
+  // A chip tapped: its messages.
+  enqueue("searchMessage", CommandReply::answer(messagePage(800, 3)));
+  auto chip = main->area(0)->chips()[1];
+  touches_->tap(chip->convertPointToView(Point{20, 10}, nullptr));
+  settle();
+  EXPECT_EQ(bar->contentLabel()->text(), "电影");
+  ASSERT_TRUE(pumpUntil([&] { return commandCount("searchMessage") == 2; }));
+  EXPECT_EQ(commandsNamed("searchMessage")[1].body->string("keyword"), "电影");
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  EXPECT_EQ(rows(0), 3);
+}
+
+TEST_F(SubscribePageTest, BarUnsubscribesAndSubscribesOneRequestAtATime) {
+  openWithWords(pf::ui::kOrientationPortrait);
+  auto main = page()->mainView();
+  auto bar = main->toolBar(0);
+  const std::size_t searches = commandCount("searchMessage");
+
+  // Unsubscribe: one request for two presses, the word stays in the bar with
+  // the subscribe title, the area reloads without it, the messages stay.
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket()));
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"电影", "火车票", "世界杯", "天气"}, false, 4)));
+  press(bar->subscribeButton());
+  press(bar->subscribeButton());
+  EXPECT_TRUE(bar->isProcessSubscribeRequest());
+  ASSERT_TRUE(pumpUntil([&] { return !bar->isProcessSubscribeRequest(); }));
+  ASSERT_EQ(commandCount("keepSearchRecord"), 1u);
+  EXPECT_EQ(commandsNamed("keepSearchRecord")[0].body->string("keyword"), "春运");
+  EXPECT_EQ(commandsNamed("keepSearchRecord")[0].body->int8("oprType").value_or(-1), 1);
+  EXPECT_FALSE(bar->isContentSubscribe());
+  EXPECT_EQ(title(*bar), text("Search_SubscribeToolBar_Subscribe_Btn"));
+  ASSERT_TRUE(pumpUntil([&] { return page()->keywordList().size() == 4; }));
+  settle();
+  EXPECT_EQ(chips(main->area(0)).front(), "电影");
+  EXPECT_EQ(bar->contentLabel()->text(), "春运");
+  EXPECT_EQ(commandCount("searchMessage"), searches) << "the message list is left alone";
+
+  // A refusal keeps the state and stops the spinner.
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket().ret(3)));
+  press(bar->subscribeButton());
+  ASSERT_TRUE(pumpUntil([&] { return !bar->isProcessSubscribeRequest(); }));
+  EXPECT_FALSE(bar->isContentSubscribe());
+  EXPECT_FALSE(bar->waitingView()->superview());
+
+  // Subscribe again: the cancel title returns.
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket()));
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运", "电影", "火车票", "世界杯", "天气"}, false, 5)));
+  press(bar->subscribeButton());
+  ASSERT_TRUE(pumpUntil([&] { return bar->isContentSubscribe() && !bar->isProcessSubscribeRequest(); }));
+  EXPECT_EQ(commandsNamed("keepSearchRecord").back().body->int8("oprType").value_or(-1), 0);
+  EXPECT_EQ(title(*bar), text("Search_SubscribeToolBar_Cancel_Subscribe_Btn"));
+  ASSERT_TRUE(pumpUntil([&] { return page()->keywordList().size() == 5; }));
+}
+
+TEST_F(SubscribePageTest, TopicsLoadOnFirstSwitchAndAPickNeverReadsAsUnsubscribe) {
+  openWithWords(pf::ui::kOrientationLandscapeLeft);
+  openTopics();
+  auto p = page();
+  auto main = p->mainView();
+  EXPECT_EQ(main->type(), 1);
+  EXPECT_EQ(commandCount("getKeptTopicList"), 2u) << "all pages";
+  EXPECT_EQ(chips(main->area(1)).front(), "#春节回家#");
+  EXPECT_FALSE(main->area(0)->superview());
+  auto bar = main->toolBar(1);
+  EXPECT_EQ(bar->superview(), main);
+  EXPECT_FALSE(main->toolBar(0)->superview());
+  EXPECT_EQ(bar->contentLabel()->text(), "春节回家");
+  ASSERT_EQ(commandCount("getTopicMsgList"), 1u);
+  EXPECT_EQ(commandsNamed("getTopicMsgList")[0].body->string("topicName"), "春节回家");
+  EXPECT_EQ(p->listView()->shownPage(), p->listView()->page(1));
+  EXPECT_EQ(rows(1), 5);
+
+  // The opinion button opens the editor on the topic.
+  std::vector<std::string> edits;
+  NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), [&](const NRScreenRequest& r) {
+    edits.push_back(r.text.value_or(""));
+    return std::make_shared<NRPlaceholderViewController>(r);
+  });
+  bar->opinionButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), nullptr);
+  EXPECT_EQ(edits, std::vector<std::string>{"#春节回家#"});
+
+  // Later switches only swap the pages.
+  search()->tabBar()->button(NRSearchTabBar::kKeywordTag)->sendActionsForControlEvents(
+      pf::ui::kControlEventTouchUpInside);
+  search()->tabBar()->button(NRSearchTabBar::kTopicTag)->sendActionsForControlEvents(
+      pf::ui::kControlEventTouchUpInside);
+  advance(1);
+  settle();
+  EXPECT_EQ(commandCount("getKeptTopicList"), 2u);
+  EXPECT_EQ(main->type(), 1);
+
+  // A topic chosen in the more list: kept at the front on the server (type
+  // 2); the answer neither toggles the bar nor announces an unsubscribe.
+  std::vector<bool> announced;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, NRTopicView::kTopicDidSubscribeNotification,
+      [&](const pf::core::Notification& n) { announced.push_back(n.userInfo[NRTopicView::kSubscribedKey].toBool()); });
+  ASSERT_FALSE(main->area(1)->moreRecordList().empty() && main->area(1)->chips().size() < 5);
+  auto picked = p->topicList().back();
+  enqueue("keepTopic", CommandReply::answer(AnswerPacket()));
+  enqueue("getTopicMsgList", CommandReply::answer(topicMessages(900, 2)));
+  main->didSelectedRecord(picked, 1);
+  ASSERT_TRUE(waitFor("keepTopic", 1));
+  const auto kept = commandsNamed("keepTopic")[0];
+  EXPECT_EQ(kept.body->int8("keepType").value_or(-1), 2);
+  EXPECT_EQ(kept.body->int64("topicId").value_or(0), 21);
+  pumpFor(100);
+  EXPECT_TRUE(announced.empty());
+  EXPECT_TRUE(bar->isContentSubscribe());
+  EXPECT_EQ(bar->contentLabel()->text(), "新年愿望");
+  ASSERT_TRUE(waitIdle(p->listView()->page(1)));
+  EXPECT_EQ(commandsNamed("getTopicMsgList").back().body->string("topicName"), "新年愿望");
+
+  // Unsubscribed from the bar: announced as not subscribed, the area reloads.
+  enqueue("keepTopic", CommandReply::answer(AnswerPacket()));
+  const std::size_t loads = commandCount("getKeptTopicList");
+  bar->subscribeButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(pumpUntil([&] { return !bar->isProcessSubscribeRequest(); }));
+  EXPECT_EQ(commandsNamed("keepTopic").back().body->int8("keepType").value_or(-1), 1);
+  EXPECT_EQ(announced, std::vector<bool>{false});
+  EXPECT_FALSE(bar->isContentSubscribe()) << "its own announcement does not flip the bar back";
+  EXPECT_TRUE(waitFor("getKeptTopicList", loads + 1));
+
+  // Kept again on the topic page: the bar follows.
+  pf::core::Dictionary info;
+  info[NRTopicView::kTopicNameKey] = pf::core::Value(std::string("新年愿望"));
+  info[NRTopicView::kTopicIdKey] = pf::core::Value(std::int64_t{21});
+  info[NRTopicView::kSubscribedKey] = pf::core::Value(true);
+  pf::core::NotificationCenter::defaultCenter().post(NRTopicView::kTopicDidSubscribeNotification, pf::core::Value(),
+                                                     pf::core::Value(std::move(info)));
+  EXPECT_TRUE(bar->isContentSubscribe());
+}
+
+TEST_F(SubscribePageTest, DragsAndTheSameTabCollapseAndExpandTheArea) {
+  openWithWords(pf::ui::kOrientationPortrait);
+  auto p = page();
+  auto main = p->mainView();
+  const double backdrop = main->backdrop()->frame().size.height;
+  const double full = main->frame().size.height;
+
+  drag(true);
+  EXPECT_TRUE(p->isSubcribeAreaZoomIn());
+  EXPECT_EQ(main->frame().origin.y, -backdrop);
+  EXPECT_EQ(p->listView()->frame().origin.y, 50) << "only the bar stays in sight";
+  EXPECT_EQ(p->listView()->frame().size.height, 946 - 50);
+  drag(true);
+  EXPECT_EQ(main->frame().origin.y, -backdrop);
+  drag(false);
+  EXPECT_FALSE(p->isSubcribeAreaZoomIn());
+  EXPECT_EQ(main->frame().origin.y, 0);
+  EXPECT_EQ(p->listView()->frame().origin.y, full);
+
+  // The shown tab tapped again toggles, animated in half a second.
+  auto keywords = search()->tabBar()->button(NRSearchTabBar::kKeywordTag);
+  keywords->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  advance(0.25);
+  const double halfway = main->presentationFrame().origin.y;
+  EXPECT_LT(halfway, 0);
+  EXPECT_GT(halfway, -backdrop);
+  advance(0.5);
+  EXPECT_EQ(main->frame().origin.y, -backdrop);
+  keywords->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  advance(1);
+  EXPECT_EQ(main->frame().origin.y, 0);
+}
+
+TEST_F(SubscribePageTest, PushingTheMessageListUpCollapsesTheArea) {
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运", "电影"}, false, 2)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(600, 20)));
+  open(pf::ui::kOrientationPortrait);
+  auto p = page();
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 2; }));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  ASSERT_EQ(rows(0), 20);
+  const Point mid = p->listView()->convertPointToView(Point{240, 500}, nullptr);
+  touches_->drag(mid, Point{mid.x, mid.y - 300}, 10, 0.3);
+  advance(1);
+  settle();
+  EXPECT_TRUE(p->isSubcribeAreaZoomIn());
+  EXPECT_EQ(p->listView()->frame().origin.y, 50);
+  const Point again = p->listView()->convertPointToView(Point{240, 300}, nullptr);
+  touches_->drag(again, Point{again.x, again.y + 120}, 10, 0.3);
+  advance(1);
+  settle();
+  EXPECT_FALSE(p->isSubcribeAreaZoomIn());
+  EXPECT_EQ(p->mainView()->frame().origin.y, 0);
+}
+
+TEST_F(SubscribePageTest, NoKeptWordLeavesTheBarAwayAndTheListCovered) {
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({}, false, 0)));
+  open(pf::ui::kOrientationPortrait);
+  auto p = page();
+  ASSERT_TRUE(pumpUntil([&] { return commandCount("getSearchRecord") == 1; }));
+  pumpFor(100);
+  auto main = p->mainView();
+  EXPECT_FALSE(main->toolBar(0)->superview());
+  EXPECT_EQ(main->frame().size.height, main->area(0)->frame().size.height + 5);
+  EXPECT_TRUE(main->area(0)->noRecordLabel() && main->area(0)->noRecordLabel()->superview());
+  EXPECT_TRUE(p->listView()->waitToRefreshView());
+  EXPECT_EQ(commandCount("searchMessage"), 0u);
+
+  // A failed load counts as the end of the list too; refresh asks again.
+  enqueue("getSearchRecord", CommandReply::answer(AnswerPacket().ret(5)));
+  search()->startRefresh();
+  EXPECT_TRUE(main->area(0)->gaugeView() && main->area(0)->gaugeView()->superview());
+  ASSERT_TRUE(waitFor("getSearchRecord", 2));
+  pumpFor(100);
+  EXPECT_FALSE(main->area(0)->gaugeView() && main->area(0)->gaugeView()->superview());
+  EXPECT_FALSE(main->toolBar(0)->superview());
+}
+
+TEST_F(SubscribePageTest, SearchingTakesThePageAwayAndCancelBringsItBack) {
+  openWithWords(pf::ui::kOrientationPortrait);
+  auto s = search();
+  auto p = page();
+  ASSERT_TRUE(s->searchField()->becomeFirstResponder());
+  settle();
+  EXPECT_FALSE(p->superview());
+  s->cancelButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  settle();
+  EXPECT_EQ(p->superview(), s);
+  auto it = std::find(s->subviews().begin(), s->subviews().end(), p);
+  auto head = std::find(s->subviews().begin(), s->subviews().end(), s->headView());
+  EXPECT_LT(it, head) << "the page lies under the head";
+
+  // Rotation gives it the landscape height.
+  pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  advance(1);
+  settle();
+  EXPECT_EQ(p->frame().size.height, 690);
+}
+
+TEST_F(SubscribePageTest, PicturesInBothOrientations) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    const std::string suffix = orientation == pf::ui::kOrientationPortrait ? "_portrait.png" : "_landscape.png";
+    SCOPED_TRACE(suffix);
+    resetManagers();
+    openWithWords(orientation);
+    pumpFor(300);
+    advance(2);
+    writeWindow("subscribe_keywords" + suffix);
+    auto picture = pf::gfx::decodeImageFile(artefact("subscribe_keywords" + suffix));
+    ASSERT_TRUE(picture);
+    // The selected chip (the bar's word) is blue, the next one is not.
+    auto chipsShown = page()->mainView()->area(0)->chips();
+    ASSERT_GE(chipsShown.size(), 2u);
+    const Color selected = pixelOf(*picture, chipsShown[0]->convertPointToView(Point{6, 6}, nullptr));
+    const Color plain = pixelOf(*picture, chipsShown[1]->convertPointToView(Point{6, 6}, nullptr));
+    EXPECT_GT(selected.b - selected.r, 0.25);
+    EXPECT_LT(std::abs(plain.b - plain.r), 0.1);
+    openTopics();
+    pumpFor(300);
+    advance(2);
+    writeWindow("subscribe_topics" + suffix);
+    drag(true);
+    advance(1);
+    writeWindow("subscribe_collapsed" + suffix);
+  }
+}
+
+}  // namespace
+}  // namespace discovery_ui_test
