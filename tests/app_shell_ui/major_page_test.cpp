@@ -8,6 +8,7 @@
 #include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/NRPlaceholderPage.h"
 #include "app_shell_ui/NRPlaceholderViewController.h"
+#include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "foundation/NRConfig.h"
 #include "pf/core/UserDefaults.h"
@@ -65,6 +66,17 @@ TEST_F(MajorPageTest, ARebuildGivesFreshPages) {
   EXPECT_NE(side, major_->leftSideView());
   EXPECT_EQ(kNRPageTypeHome, major_->leftSideView()->currentMsgView()->pageType());
   EXPECT_FALSE(major_->leftSideView()->msgView(kNRPageTypeSearch));
+}
+
+TEST_F(MajorPageTest, LinksActOnTheRootPageOnlyWhileItStands) {
+  auto router = NRPushBannerInsideJumpViewController::sharedInstance();
+  router->setMainViewController(nullptr);
+  start(pf::ui::kOrientationPortrait);
+  EXPECT_EQ(major_, router->mainViewController());
+  major_->releaseMembers();
+  EXPECT_FALSE(router->mainViewController());
+  major_->initMembers();
+  EXPECT_EQ(major_, router->mainViewController());
 }
 
 TEST_F(MajorPageTest, RegisteredPagesReplaceThePlaceholders) {

@@ -6,6 +6,7 @@
 #include "app_shell/UINavigationControllerCustomAnimation.h"
 #include "app_shell_ui/NRMusicPanelHook.h"
 #include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/NRShellHooks.h"
@@ -61,6 +62,8 @@ void NRMajorViewController::initUI() {
   }
   rightSideProtocol();
   becomeFirstResponder();
+  // Links from banners and pushes act on the root page while it stands.
+  NRPushBannerInsideJumpViewController::sharedInstance()->setMainViewController(self);
   if (auto music = NRMusicPanelHook::hook()) music->rootPageDidBuild(self);
   if (auto picture = NRShellHooks::mainBackgroundImage(orientation)) setBgGroundView(orientation, picture, false);
 }
@@ -79,6 +82,8 @@ void NRMajorViewController::releaseMembers() {
   if (skinMainView_) closeSkinMainView();
   bShowBging_ = false;
   if (auto music = NRMusicPanelHook::hook()) music->rootPageDidRelease();
+  auto router = NRPushBannerInsideJumpViewController::sharedInstance();
+  if (router->mainViewController().get() == this) router->setMainViewController(nullptr);
   NRBaseUIViewController::releaseMembers();
 }
 
