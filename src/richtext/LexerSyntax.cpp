@@ -16,7 +16,13 @@ class SyntaxPass {
       : s_(scratch), text_(text), delegate_(delegate) {}
 
   bool handle(std::int32_t token) {
-    switch (s_.nodes[token].type) {
+    const std::int32_t type = s_.nodes[token].type;
+    // Most tokens are plain text outside any topic.
+    if (type == NRElementTypeText && !inTopic_) {
+      s_.result.push_back(token);
+      return true;
+    }
+    switch (type) {
       case NRElementTypeMention:
         return mention(token);
       case NRElementTypeTopic:

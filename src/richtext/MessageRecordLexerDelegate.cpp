@@ -78,26 +78,27 @@ std::optional<std::string> MessageRecordLexerDelegate::getNikeNameByPelToId(std:
 bool MessageRecordLexerDelegate::checkFaceIconByKey(std::string_view key) {
   // The shared emoticon table never changes, so each thread remembers its
   // latest answers for short keys (emoticon codes and the candidates tried
-  // before them), one per slot.
+  // before them), one per slot. A key is held as two words, zero-padded,
+  // with its size; the table is plain data, so it needs no initialisation
+  // check on each call (a slot of size zero holds nothing).
   struct Slot {
-    std::uint8_t length = 0xFF;  // none
-    bool known = false;
-    char bytes[14];
+    std::uint64_t words[2];
+    std::uint32_t sizePlusOne;
+    bool known;
   };
-  thread_local Slot slots[128];
-  if (key.size() > sizeof(Slot::bytes)) return NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
-  std::uint32_t hash = 2166136261u;
-  for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  Slot& slot = slots[hash % std::size(slots)];
-  if (slot.length == key.size()) {
-    std::size_t i = 0;
-    while (i < key.size() && slot.bytes[i] == key[i]) ++i;
-    if (i == key.size()) return slot.known;
-  }
+  thread_local constinit Slot slots[256] = {};
+  if (key.size() > sizeof(Slot::words)) return NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
+  std::uint64_t words[2] = {0, 0};
+  std::memcpy(words, key.data(), key.size());
+  const auto sizePlusOne = static_cast<std::uint32_t>(key.size() + 1);
+  const std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ sizePlusOne;
+  Slot& slot = slots[(mixed >> 32) % std::size(slots)];
+  if (slot.sizePlusOne == sizePlusOne && slot.words[0] == words[0] && slot.words[1] == words[1]) return slot.known;
   const bool known = NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
-  slot.length = static_cast<std::uint8_t>(key.size());
+  slot.words[0] = words[0];
+  slot.words[1] = words[1];
+  slot.sizePlusOne = sizePlusOne;
   slot.known = known;
-  std::memcpy(slot.bytes, key.data(), key.size());
   return known;
 }
 

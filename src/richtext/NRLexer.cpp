@@ -8,6 +8,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "LexerPasses.h"
 #include "TextUnits.h"
 #include "richtext/NRLexerProtocol.h"
@@ -51,26 +55,35 @@ void composedUtf8(std::u16string_view text, std::size_t location, std::size_t le
   if (start != end && !((start == 0 || plainBoundary(text, start)) && (end == n || plainBoundary(text, end)))) {
     r = composedRange(text, {location, length});
   }
-  out.clear();
   const std::u16string_view part = text.substr(r.location, r.length);
+  // At most three bytes a unit (a surrogate pair is four bytes for two).
+  out.resize(part.size() * 3);
+  char* const begin = out.data();
+  char* o = begin;
   for (std::size_t i = 0; i < part.size();) {
     const char16_t c = part[i];
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      *o++ = static_cast<char>(c);
       ++i;
     } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      o[0] = static_cast<char>(0xC0 | (c >> 6));
+      o[1] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 2;
       ++i;
     } else if (c < 0xD800 || c > 0xDFFF) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      o[0] = static_cast<char>(0xE0 | (c >> 12));
+      o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 3;
       ++i;
     } else {
-      pf::core::appendUtf8(out, pf::core::decodeUtf16(part, i));
+      std::string piece;
+      pf::core::appendUtf8(piece, pf::core::decodeUtf16(part, i));
+      std::memcpy(o, piece.data(), piece.size());
+      o += piece.size();
     }
   }
+  out.resize(static_cast<std::size_t>(o - begin));
 }
 
 // The lexer's access to the private state of the elements it makes.
@@ -124,12 +137,16 @@ class ElementBlock {
     auto* chars = reinterpret_cast<char16_t*>(region_ + count * sizeof(NRElement));
     std::char_traits<char16_t>::copy(chars, text.data(), text.size());
     source_ = std::u16string_view(chars, text.size());
+    // Default-initialised, not value-initialised: every field has its own
+    // initialiser, and zeroing the whole element first costs more than the
+    // rest of making it.
     auto* elements = reinterpret_cast<NRElement*>(region_);
-    for (std::size_t i = 0; i < count; ++i) new (elements + i) NRElement();
+    for (std::size_t i = 0; i < count; ++i) new (elements + i) NRElement;
   }
   ~ElementBlock() {
     NRElement* elements = element(0);
-    for (std::size_t i = 0; i < count_; ++i) elements[i].~NRElement();
+    // Every element here is an NRElement itself: no virtual call needed.
+    for (std::size_t i = 0; i < count_; ++i) elements[i].NRElement::~NRElement();
   }
   ElementBlock(const ElementBlock&) = delete;
   ElementBlock& operator=(const ElementBlock&) = delete;
@@ -173,6 +190,50 @@ Scratch& threadScratch() {
 
 thread_local bool scratchInUse = false;
 
+// Widens a run of three-byte characters with leads E1 to EF but ED (which
+// any two continuation bytes complete), five characters from each sixteen
+// bytes, and returns where the run (or the room for a whole step) ended. The
+// output may be written up to eight units past `o` before it moves five; the
+// caller's buffer holds a unit for every byte, so that room is there.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("ssse3"))) std::size_t widenThreeByteRunSsse3(const unsigned char* p, std::size_t i,
+                                                                     std::size_t n, char16_t*& o) {
+  const __m128i mask = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
+                                     char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
+                                     char(0xF0), char(0xC0), char(0xC0), 0);
+  const __m128i pattern = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+                                        char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
+                                        char(0xE0), char(0x80), char(0x80), 0);
+  // Lead bytes that need a closer look (E0 may be overlong, ED a surrogate).
+  const __m128i e0 = _mm_set1_epi8(char(0xE0));
+  const __m128i ed = _mm_set1_epi8(char(0xED));
+  // Per unit: lead and middle byte (as lead << 8 | middle), and last byte.
+  const __m128i leadMiddle = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1);
+  const __m128i last = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int shaped = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), pattern));
+    const int special = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
+    if (shaped != 0xFFFF || (special & 0x7FFF) != 0) break;
+    const __m128i lm = _mm_shuffle_epi8(v, leadMiddle);
+    const __m128i l = _mm_shuffle_epi8(v, last);
+    const __m128i units =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(lm, _mm_set1_epi16(0x0F00)), 4),
+                                  _mm_slli_epi16(_mm_and_si128(lm, _mm_set1_epi16(0x003F)), 6)),
+                     _mm_and_si128(l, _mm_set1_epi16(0x003F)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), units);
+    o += 5;
+    i += 15;
+  }
+  return i;
+}
+
+bool haveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
 // UTF-8 to UTF-16 as utf8ToUtf16 does it, into a buffer that is kept. Well
 // formed one-, two- and three-byte sequences are decoded here; anything else
 // (four bytes, malformed input) goes through the platform decoder.
@@ -187,20 +248,40 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    // Eight bytes of ASCII at once.
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
+    if (p[i] < 0x80) {
+      // A run of ASCII, eight bytes at once while it lasts.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
         for (int k = 0; k < 8; ++k) o[k] = p[i + k];
         o += 8;
         i += 8;
-        continue;
       }
+      while (i < n && p[i] < 0x80) *o++ = p[i++];
+      if (i >= n) break;
     }
     // A run of three-byte characters (leads E1 to EF but ED, which any two
-    // continuation bytes complete), four bytes looked at at once.
+    // continuation bytes complete), two at once from eight bytes, then one
+    // from four.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (haveSsse3()) i = widenThreeByteRunSsse3(p, i, n, o);
+#endif
     if constexpr (std::endian::native == std::endian::little) {
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const auto lead0 = static_cast<std::uint32_t>(word & 0xFFu);
+        const auto lead1 = static_cast<std::uint32_t>((word >> 24) & 0xFFu);
+        if ((word & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull || lead0 == 0xE0u || lead0 == 0xEDu || lead1 == 0xE0u ||
+            lead1 == 0xEDu) {
+          break;
+        }
+        o[0] = static_cast<char16_t>(((lead0 & 0x0Fu) << 12) | (((word >> 8) & 0x3Fu) << 6) | ((word >> 16) & 0x3Fu));
+        o[1] = static_cast<char16_t>(((lead1 & 0x0Fu) << 12) | (((word >> 32) & 0x3Fu) << 6) | ((word >> 40) & 0x3Fu));
+        o += 2;
+        i += 6;
+      }
       while (i + 4 <= n) {
         std::uint32_t word;
         std::memcpy(&word, p + i, 4);
@@ -263,7 +344,7 @@ class Materializer {
       } else {
         ElementAccess::setPendingText(e, block->source());
       }
-      list->push_back(std::shared_ptr<NRElement>(block, &e));
+      list->emplace_back(block, &e);
       if (node.type == NRElementTypeTopic) {
         if (node.hasChildren) addChildren(list->back(), node, source);
         checkTopicIsWall(list->back(), node, source);
