@@ -8,10 +8,6 @@
 #include <mutex>
 #include <new>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "LexerPasses.h"
 #include "TextUnits.h"
 #include "richtext/NRLexerProtocol.h"
@@ -190,50 +186,6 @@ Scratch& threadScratch() {
 
 thread_local bool scratchInUse = false;
 
-// Widens a run of three-byte characters with leads E1 to EF but ED (which
-// any two continuation bytes complete), five characters from each sixteen
-// bytes, and returns where the run (or the room for a whole step) ended. The
-// output may be written up to eight units past `o` before it moves five; the
-// caller's buffer holds a unit for every byte, so that room is there.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("ssse3"))) std::size_t widenThreeByteRunSsse3(const unsigned char* p, std::size_t i,
-                                                                     std::size_t n, char16_t*& o) {
-  const __m128i mask = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
-                                     char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
-                                     char(0xF0), char(0xC0), char(0xC0), 0);
-  const __m128i pattern = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                        char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                        char(0xE0), char(0x80), char(0x80), 0);
-  // Lead bytes that need a closer look (E0 may be overlong, ED a surrogate).
-  const __m128i e0 = _mm_set1_epi8(char(0xE0));
-  const __m128i ed = _mm_set1_epi8(char(0xED));
-  // Per unit: lead and middle byte (as lead << 8 | middle), and last byte.
-  const __m128i leadMiddle = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1);
-  const __m128i last = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
-  while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int shaped = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), pattern));
-    const int special = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
-    if (shaped != 0xFFFF || (special & 0x7FFF) != 0) break;
-    const __m128i lm = _mm_shuffle_epi8(v, leadMiddle);
-    const __m128i l = _mm_shuffle_epi8(v, last);
-    const __m128i units =
-        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(lm, _mm_set1_epi16(0x0F00)), 4),
-                                  _mm_slli_epi16(_mm_and_si128(lm, _mm_set1_epi16(0x003F)), 6)),
-                     _mm_and_si128(l, _mm_set1_epi16(0x003F)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), units);
-    o += 5;
-    i += 15;
-  }
-  return i;
-}
-
-bool haveSsse3() {
-  static const bool have = __builtin_cpu_supports("ssse3");
-  return have;
-}
-#endif
-
 // UTF-8 to UTF-16 as utf8ToUtf16 does it, into a buffer that is kept. Well
 // formed one-, two- and three-byte sequences are decoded here; anything else
 // (four bytes, malformed input) goes through the platform decoder.
@@ -264,9 +216,6 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
     // A run of three-byte characters (leads E1 to EF but ED, which any two
     // continuation bytes complete), two at once from eight bytes, then one
     // from four.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (haveSsse3()) i = widenThreeByteRunSsse3(p, i, n, o);
-#endif
     if constexpr (std::endian::native == std::endian::little) {
       while (i + 8 <= n) {
         std::uint64_t word;
@@ -424,7 +373,6 @@ std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, N
   scratch.clear();
   tokenSplit(text, scratch.prefix, scratch.nodes);
   if (!syntaxPass(scratch, text, delegate)) return nullptr;
-  mergeTextNodes(scratch);
   markComplexTopics(scratch);
   return Materializer(scratch, delegate).run(text);
 }
