@@ -1,8 +1,8 @@
 #pragma once
 // The passes of the message-text lexer, in the order they run: token split,
-// syntax, merge, complex-topic marking. They work on plain nodes in one
-// scratch area; the elements the caller sees are made from the nodes at the
-// end, in one block per message.
+// syntax (which joins neighbouring texts), complex-topic marking. They work
+// on plain nodes in one scratch area; the elements the caller sees are made
+// from the nodes at the end, in one block per message.
 
 #include <cstdint>
 #include <memory>
@@ -81,12 +81,9 @@ void composedUtf8(std::u16string_view text, std::size_t location, std::size_t le
 void tokenSplit(std::u16string_view text, std::u16string_view linkPrefix, std::vector<Node>& tokens);
 
 // Resolves mentions and emoticons, gathers topics; the top-level node numbers
-// go to scratch.result. False when a token cannot be handled (a mention or
+// go to scratch.result, neighbouring texts joined and empty nodes dropped. False when a token cannot be handled (a mention or
 // emoticon without a delegate, or an unknown type).
 bool syntaxPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate);
-
-// Joins neighbouring text nodes and drops empty ones (top level only).
-void mergeTextNodes(Scratch& scratch);
 
 // Turns the text children of every top-level complex topic into topic type.
 void markComplexTopics(Scratch& scratch);

@@ -1,7 +1,7 @@
 // The syntax pass: mentions are resolved through the delegate, emoticon
 // tokens are cut at the first known code, and runs of tokens between two '#'
-// become topics when they are short enough and not blank. Then the merge of
-// neighbouring texts and the marking of complex topics.
+// become topics when they are short enough and not blank; neighbouring texts
+// are joined as they come. Then the marking of complex topics.
 
 #include "LexerPasses.h"
 #include "richtext/NRLexer.h"
@@ -16,7 +16,13 @@ class SyntaxPass {
       : s_(scratch), text_(text), delegate_(delegate) {}
 
   bool handle(std::int32_t token) {
-    switch (s_.nodes[token].type) {
+    const std::int32_t type = s_.nodes[token].type;
+    // Most tokens are plain text outside any topic.
+    if (type == NRElementTypeText && !inTopic_) {
+      emit(token);
+      return true;
+    }
+    switch (type) {
       case NRElementTypeMention:
         return mention(token);
       case NRElementTypeTopic:
@@ -37,6 +43,21 @@ class SyntaxPass {
   void finish() { flushTopicStack(); }
 
  private:
+  // Appends a top-level node, joined to the text before it when both are
+  // text; empty nodes are dropped. A node's type and length are final when
+  // it gets here.
+  void emit(std::int32_t node) {
+    const Node& e = s_.nodes[node];
+    if (e.type == NRElementTypeText && !s_.result.empty()) {
+      Node& last = s_.nodes[s_.result.back()];
+      if (last.type == NRElementTypeText) {
+        last.length += e.length;
+        return;
+      }
+    }
+    if (e.length > 0) s_.result.push_back(node);
+  }
+
   std::int32_t newNode(std::int32_t type, std::int32_t index, std::int32_t length) {
     Node& node = s_.nodes.emplace_back();
     node.type = type;
@@ -93,23 +114,28 @@ class SyntaxPass {
   // of each unit in ends[1..length]. False when the token is not like that.
   bool prefixCodes(std::size_t start, std::size_t length, std::size_t ends[5]) {
     if (length > 4 || (start != 0 && !plainBoundary(text_, start))) return false;
-    s_.code.clear();
+    s_.code.resize(3 * length);
+    char* const begin = s_.code.data();
+    char* o = begin;
     for (std::size_t k = 0; k < length; ++k) {
       const char16_t c = text_[start + k];
       if (c < 0x80) {
-        s_.code.push_back(static_cast<char>(c));
+        *o++ = static_cast<char>(c);
       } else if (c < 0x800) {
-        s_.code.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        s_.code.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        o[0] = static_cast<char>(0xC0 | (c >> 6));
+        o[1] = static_cast<char>(0x80 | (c & 0x3F));
+        o += 2;
       } else if (c < 0xD800 || c > 0xDFFF) {
-        s_.code.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        s_.code.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        s_.code.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        o[0] = static_cast<char>(0xE0 | (c >> 12));
+        o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        o[2] = static_cast<char>(0x80 | (c & 0x3F));
+        o += 3;
       } else {
         return false;
       }
-      ends[k + 1] = s_.code.size();
+      ends[k + 1] = static_cast<std::size_t>(o - begin);
     }
+    s_.code.resize(static_cast<std::size_t>(o - begin));
     return true;
   }
 
@@ -144,7 +170,7 @@ class SyntaxPass {
       t.childBegin = childBegin;
       t.childCount = static_cast<std::int32_t>(s_.children.size()) - childBegin;
     }
-    s_.result.push_back(topic);
+    emit(topic);
     s_.stack.clear();
     inTopic_ = false;
     Node& closing = s_.nodes[token];
@@ -155,11 +181,11 @@ class SyntaxPass {
   void openTopic(std::int32_t token) {
     const std::int32_t length = s_.nodes[token].length;
     if (length <= 0) {
-      s_.result.push_back(token);  // dropped by the merge
+      emit(token);  // dropped: empty
       return;
     }
     if (length > 1) {
-      s_.result.push_back(newNode(NRElementTypeText, s_.nodes[token].index, length - 1));
+      emit(newNode(NRElementTypeText, s_.nodes[token].index, length - 1));
       Node& t = s_.nodes[token];
       t.index += length - 1;
       t.length = 1;
@@ -187,7 +213,7 @@ class SyntaxPass {
 
   void add(std::int32_t node) {
     if (!inTopic_) {
-      s_.result.push_back(node);
+      emit(node);
       return;
     }
     s_.stack.push_back(node);
@@ -198,7 +224,7 @@ class SyntaxPass {
     for (std::int32_t e : s_.stack) {
       Node& node = s_.nodes[e];
       if (node.type == NRElementTypeTopic) node.type = NRElementTypeText;
-      s_.result.push_back(e);
+      emit(e);
     }
     s_.stack.clear();
     inTopic_ = false;
@@ -223,28 +249,12 @@ bool syntaxPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* del
   return true;
 }
 
-void mergeTextNodes(Scratch& scratch) {
-  auto& result = scratch.result;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    const Node& e = scratch.nodes[result[i]];
-    if (e.type == NRElementTypeText && kept > 0 && scratch.nodes[result[kept - 1]].type == NRElementTypeText) {
-      scratch.nodes[result[kept - 1]].length += e.length;
-    } else if (e.length > 0) {
-      result[kept++] = result[i];
-    }
-  }
-  result.resize(kept);
-}
-
 void markComplexTopics(Scratch& scratch) {
-  for (std::int32_t e : scratch.result) {
-    const Node& topic = scratch.nodes[e];
-    if (topic.type != NRElementTypeTopic || !topic.hasChildren) continue;
-    for (std::int32_t i = 0; i < topic.childCount; ++i) {
-      Node& child = scratch.nodes[scratch.children[static_cast<std::size_t>(topic.childBegin + i)]];
-      if (child.type == NRElementTypeText) child.type = NRElementTypeTopic;
-    }
+  // Every child range left in scratch.children belongs to a topic with
+  // children, and every such topic is at the top level.
+  for (std::int32_t child : scratch.children) {
+    Node& node = scratch.nodes[static_cast<std::size_t>(child)];
+    if (node.type == NRElementTypeText) node.type = NRElementTypeTopic;
   }
 }
 

@@ -40,6 +40,26 @@ const typename Dic::element_type::mapped_type* findById(const Dic& dic, std::str
   return it == dic->end() ? nullptr : &it->second;
 }
 
+// A key of at most sixteen bytes as two words that, with its size, tell it
+// from every other key: overlapping loads, no byte-by-byte copy (a 16-byte
+// read right after a short copy stalls on store forwarding).
+void keyWords(std::string_view key, std::uint64_t words[2]) {
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  if (n >= 8) {
+    std::memcpy(&words[0], p, 8);
+    std::memcpy(&words[1], p + n - 8, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    words[0] = head | (static_cast<std::uint64_t>(tail) << 32);
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    words[0] = byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<MessageRecordLexerDelegate> MessageRecordLexerDelegate::initWithSimpleAccountDic(
@@ -78,26 +98,27 @@ std::optional<std::string> MessageRecordLexerDelegate::getNikeNameByPelToId(std:
 bool MessageRecordLexerDelegate::checkFaceIconByKey(std::string_view key) {
   // The shared emoticon table never changes, so each thread remembers its
   // latest answers for short keys (emoticon codes and the candidates tried
-  // before them), one per slot.
+  // before them), one per slot. A key is held as two words and its size;
+  // the table is plain data, so it needs no initialisation check on each
+  // call (a slot of size zero holds nothing).
   struct Slot {
-    std::uint8_t length = 0xFF;  // none
-    bool known = false;
-    char bytes[14];
+    std::uint64_t words[2];
+    std::uint32_t sizePlusOne;
+    bool known;
   };
-  thread_local Slot slots[128];
-  if (key.size() > sizeof(Slot::bytes)) return NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
-  std::uint32_t hash = 2166136261u;
-  for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  Slot& slot = slots[hash % std::size(slots)];
-  if (slot.length == key.size()) {
-    std::size_t i = 0;
-    while (i < key.size() && slot.bytes[i] == key[i]) ++i;
-    if (i == key.size()) return slot.known;
-  }
+  thread_local constinit Slot slots[256] = {};
+  if (key.size() > sizeof(Slot::words)) return NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
+  std::uint64_t words[2] = {0, 0};
+  keyWords(key, words);
+  const auto sizePlusOne = static_cast<std::uint32_t>(key.size() + 1);
+  const std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ sizePlusOne;
+  Slot& slot = slots[(mixed >> 32) % std::size(slots)];
+  if (slot.sizePlusOne == sizePlusOne && slot.words[0] == words[0] && slot.words[1] == words[1]) return slot.known;
   const bool known = NRFaceIconManager::sharedInstance().checkFaceIconByKey(key);
-  slot.length = static_cast<std::uint8_t>(key.size());
+  slot.words[0] = words[0];
+  slot.words[1] = words[1];
+  slot.sizePlusOne = sizePlusOne;
   slot.known = known;
-  std::memcpy(slot.bytes, key.data(), key.size());
   return known;
 }
 

@@ -51,26 +51,35 @@ void composedUtf8(std::u16string_view text, std::size_t location, std::size_t le
   if (start != end && !((start == 0 || plainBoundary(text, start)) && (end == n || plainBoundary(text, end)))) {
     r = composedRange(text, {location, length});
   }
-  out.clear();
   const std::u16string_view part = text.substr(r.location, r.length);
+  // At most three bytes a unit (a surrogate pair is four bytes for two).
+  out.resize(part.size() * 3);
+  char* const begin = out.data();
+  char* o = begin;
   for (std::size_t i = 0; i < part.size();) {
     const char16_t c = part[i];
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      *o++ = static_cast<char>(c);
       ++i;
     } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      o[0] = static_cast<char>(0xC0 | (c >> 6));
+      o[1] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 2;
       ++i;
     } else if (c < 0xD800 || c > 0xDFFF) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      o[0] = static_cast<char>(0xE0 | (c >> 12));
+      o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 3;
       ++i;
     } else {
-      pf::core::appendUtf8(out, pf::core::decodeUtf16(part, i));
+      std::string piece;
+      pf::core::appendUtf8(piece, pf::core::decodeUtf16(part, i));
+      std::memcpy(o, piece.data(), piece.size());
+      o += piece.size();
     }
   }
+  out.resize(static_cast<std::size_t>(o - begin));
 }
 
 // The lexer's access to the private state of the elements it makes.
@@ -124,12 +133,16 @@ class ElementBlock {
     auto* chars = reinterpret_cast<char16_t*>(region_ + count * sizeof(NRElement));
     std::char_traits<char16_t>::copy(chars, text.data(), text.size());
     source_ = std::u16string_view(chars, text.size());
+    // Default-initialised, not value-initialised: every field has its own
+    // initialiser, and zeroing the whole element first costs more than the
+    // rest of making it.
     auto* elements = reinterpret_cast<NRElement*>(region_);
-    for (std::size_t i = 0; i < count; ++i) new (elements + i) NRElement();
+    for (std::size_t i = 0; i < count; ++i) new (elements + i) NRElement;
   }
   ~ElementBlock() {
     NRElement* elements = element(0);
-    for (std::size_t i = 0; i < count_; ++i) elements[i].~NRElement();
+    // Every element here is an NRElement itself: no virtual call needed.
+    for (std::size_t i = 0; i < count_; ++i) elements[i].NRElement::~NRElement();
   }
   ElementBlock(const ElementBlock&) = delete;
   ElementBlock& operator=(const ElementBlock&) = delete;
@@ -187,20 +200,37 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    // Eight bytes of ASCII at once.
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
+    if (p[i] < 0x80) {
+      // A run of ASCII, eight bytes at once while it lasts.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
         for (int k = 0; k < 8; ++k) o[k] = p[i + k];
         o += 8;
         i += 8;
-        continue;
       }
+      while (i < n && p[i] < 0x80) *o++ = p[i++];
+      if (i >= n) break;
     }
     // A run of three-byte characters (leads E1 to EF but ED, which any two
-    // continuation bytes complete), four bytes looked at at once.
+    // continuation bytes complete), two at once from eight bytes, then one
+    // from four.
     if constexpr (std::endian::native == std::endian::little) {
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const auto lead0 = static_cast<std::uint32_t>(word & 0xFFu);
+        const auto lead1 = static_cast<std::uint32_t>((word >> 24) & 0xFFu);
+        if ((word & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull || lead0 == 0xE0u || lead0 == 0xEDu || lead1 == 0xE0u ||
+            lead1 == 0xEDu) {
+          break;
+        }
+        o[0] = static_cast<char16_t>(((lead0 & 0x0Fu) << 12) | (((word >> 8) & 0x3Fu) << 6) | ((word >> 16) & 0x3Fu));
+        o[1] = static_cast<char16_t>(((lead1 & 0x0Fu) << 12) | (((word >> 32) & 0x3Fu) << 6) | ((word >> 40) & 0x3Fu));
+        o += 2;
+        i += 6;
+      }
       while (i + 4 <= n) {
         std::uint32_t word;
         std::memcpy(&word, p + i, 4);
@@ -263,7 +293,7 @@ class Materializer {
       } else {
         ElementAccess::setPendingText(e, block->source());
       }
-      list->push_back(std::shared_ptr<NRElement>(block, &e));
+      list->emplace_back(block, &e);
       if (node.type == NRElementTypeTopic) {
         if (node.hasChildren) addChildren(list->back(), node, source);
         checkTopicIsWall(list->back(), node, source);
@@ -343,7 +373,6 @@ std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, N
   scratch.clear();
   tokenSplit(text, scratch.prefix, scratch.nodes);
   if (!syntaxPass(scratch, text, delegate)) return nullptr;
-  mergeTextNodes(scratch);
   markComplexTopics(scratch);
   return Materializer(scratch, delegate).run(text);
 }

@@ -1,12 +1,14 @@
 // Measuring plain text: widths, wrapping, truncation and fonts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pf/gfx/AttributedString.h"
+#include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Text.h"
 
@@ -223,6 +225,58 @@ TEST(TextMeasureTest, TruncationAddsTheEllipsisWithinTheWidth) {
   // Tail truncation over two lines wraps the first and cuts the second.
   Size two = sizeWithFont(text, *font, {w, 2 * font->lineHeight()}, LineBreakMode::TruncateTail);
   EXPECT_NEAR(two.height, 2 * font->lineHeight(), 1e-6);
+}
+
+// The right edge of the ink drawn in the bitmap (0 when nothing was drawn).
+int inkRightEdge(const BitmapContext& ctx) {
+  for (int x = ctx.width() - 1; x >= 0; --x) {
+    for (int y = 0; y < ctx.height(); ++y) {
+      if (ctx.pixelColor(x, y).a > 0) return x + 1;
+    }
+  }
+  return 0;
+}
+
+TEST(TextMeasureTest, ACutLineMeasuresWhatIsDrawnNotTheWidthItWasCutTo) {
+  // A nickname cell sizes its label from this width and places the next
+  // text after it; the line drawn is the kept characters and the ellipsis.
+  auto font = Font::systemFont(16);
+  struct Case {
+    std::string text;
+    double width;
+    double height;  // 0: one line height
+  };
+  const Case cases[] = {
+      {"这是一条很长很长的微博内容需要被截断显示这是一条很长很长的微博内容", 220, 1},
+      {"这是一条很长很长的微博内容需要被截断显示这是一条很长很长的微博内容", 220, 0},
+      {"averyveryverylongnicknamethatdoesnotfitatall_2012", 220, 1},
+      {"averyveryverylongnicknamethatdoesnotfitatall_2012", 150, 0},
+      {"a very long nick name with spaces in it", 150, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.width));
+    const double height = c.height > 0 ? c.height : font->lineHeight();
+    const Size cut = sizeWithFont(c.text, *font, {c.width, height}, LineBreakMode::TruncateTail);
+    EXPECT_LE(cut.width, c.width + 1e-6);
+    EXPECT_LT(cut.width, width(c.text, *font));
+    // Drawn the same way: the ink ends within the ellipsis' side bearing
+    // of the width measured.
+    auto ctx = BitmapContext::create(static_cast<int>(c.width) + 20, 40);
+    ASSERT_TRUE(ctx);
+    drawText(*ctx, c.text, Rect(0, 0, c.width, height), *font, LineBreakMode::TruncateTail, TextAlignment::Left,
+             Color::black());
+    const int ink = inkRightEdge(*ctx);
+    EXPECT_GT(ink, 0);
+    EXPECT_LE(ink, std::ceil(cut.width) + 1);
+    EXPECT_GT(ink, cut.width - 4);
+  }
+  // A cut at the head or in the middle draws up to the width it was cut to.
+  const std::string text = "这是一条很长很长的微博内容需要被截断显示";
+  for (LineBreakMode mode : {LineBreakMode::TruncateHead, LineBreakMode::TruncateMiddle}) {
+    Size cut = sizeWithFont(text, *font, {100, font->lineHeight()}, mode);
+    EXPECT_LE(cut.width, 100 + 1e-6);
+    EXPECT_GT(cut.width, 100 - width("很", *font));
+  }
 }
 
 }  // namespace

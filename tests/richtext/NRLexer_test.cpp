@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "LexerFixture.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/Unicode.h"
 #include "richtext/NRLexer.h"
 
 using namespace richtext_test;
@@ -169,6 +171,26 @@ TEST_F(LexerTest, DelegateWithoutWallsLeavesTopicsPlain) {
   auto accounts = delegate_->simpleAccountDic();
   auto d = MessageRecordLexerDelegate::initWithSimpleAccountDic(accounts);
   EXPECT_EQ(describe(NRLexer::DoParseMsgText("#北京墙#@abc", d)), "3@0+5'#北京墙#' | 2@5+4'小明'<abc>");
+}
+
+// The lexer widens UTF-8 itself, many bytes at a time where it can; it must
+// read every text exactly as the platform's conversion does.
+TEST_F(LexerTest, Utf8TextsLexAsTheirUtf16Forms) {
+  const std::vector<std::string> pieces = {
+      "a", "Zq", " ", "@abc", "#", "/微笑", "/强", "你", "好好", "微博内容", "，", "é", "ü", "😀",
+      "http://pl.example/Ab1", "x@example.com", "\xff", "\x80", "\xe4\xbd", "\xed\xa0\x80", "\xe0\x80\x80",
+      "\xe0\xa0\x80", "\xed\xa0\x80\xed\xb0\x80", "\xef\xbf\xbd", "\xc0\xaf", "\xf0\x9f", "\xee\x80\x80", "\xe1\x80\x80"};
+  std::mt19937 random(18);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    SCOPED_TRACE(::testing::PrintToString(text));
+    auto fromUtf8 = lex(text);
+    auto fromUtf16 = NRLexer::DoParseMsgText(std::u16string_view(pf::core::utf8ToUtf16(text)), delegate_);
+    ASSERT_TRUE(fromUtf8 && fromUtf16);
+    ASSERT_EQ(describe(fromUtf8), describe(fromUtf16));
+  }
 }
 
 TEST(LexerDomainTest, TopLevelDomains) {

@@ -118,6 +118,7 @@ class Builder {
     const std::size_t paragraphIndex = out_.paragraphs.size();
     out_.paragraphs.push_back(pl);
 
+    const bool ellipsized = pango_layout_is_ellipsized(pl);
     PangoLayoutIter* it = pango_layout_get_iter(pl);
     int lineIndex = 0;
     bool fits = true;
@@ -141,6 +142,10 @@ class Builder {
       if (lineIndex == lineCount - 1) end = sepEnd;
       l.range = {start, end - start};
       runs(l, line, text, from, pango_layout_get_text(pl));
+      // Pango widens the ellipsis of a cut line to fill the width it was
+      // cut to; when the ellipsis ends the line, the line drawn ends with
+      // the ellipsis' own width.
+      if (ellipsized) l.width = std::max(0.0, l.width - trailingEllipsisPadding(line));
       l.leading = 0;
       for (const Run& r : l.runs)
         if (!r.attributes->attachment) l.leading = std::max(l.leading, fontOf(*r.attributes).leading());
@@ -167,6 +172,23 @@ class Builder {
   }
 
  private:
+  // How much wider than its glyphs' own advances the ellipsis ending the
+  // line is (zero when no ellipsis ends it).
+  static double trailingEllipsisPadding(PangoLayoutLine* line) {
+    GSList* last = line->runs ? g_slist_last(line->runs) : nullptr;
+    if (!last) return 0;
+    auto* gi = static_cast<PangoGlyphItem*>(last->data);
+    if (!gi || !gi->item || !(gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS)) return 0;
+    int natural = 0;
+    for (int g = 0; g < gi->glyphs->num_glyphs; ++g) {
+      PangoRectangle logical;
+      pango_font_get_glyph_extents(gi->item->analysis.font, gi->glyphs->glyphs[g].glyph, nullptr, &logical);
+      natural += logical.width;
+    }
+    const int padding = pango_glyph_string_get_width(gi->glyphs) - natural;
+    return padding > 0 ? padding / kS : 0;
+  }
+
   PangoFontDescription* description(const Font& f) {
     auto it = descriptions_.find(&f);
     if (it != descriptions_.end()) return it->second;
