@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Label.h"
+#include "wire/AttrBundle.h"
+#include "wire/BixOutputStream.h"
 #include "wire/MicroGroupStructs.h"
 
 namespace mgui_test {
@@ -124,6 +127,34 @@ class MicroGroupsUiFixture : public timeline_ui_test::TimelineUiFixture {
     for (const auto& c : server_.commands())
       if (c.functionName == name) out.push_back(c);
     return out;
+  }
+
+  // A "getWQList" answer of groups (id, name, type).
+  static AnswerPacket groupListAnswer(const std::vector<std::tuple<std::int64_t, std::string, int>>& groups) {
+    AnswerPacket answer;
+    answer.body().set("hasNext", std::int8_t{0});
+    std::vector<brisel::WQSmpInf> list;
+    for (const auto& [id, name, type] : groups) {
+      brisel::WQSmpInf g;
+      g.wqId = id;
+      g.wqName = name;
+      g.wqType = static_cast<std::int8_t>(type);
+      list.push_back(g);
+    }
+    if (!list.empty()) handler_test::putList(answer, "wqList", list);
+    return answer;
+  }
+  // A "getWQMsgAmount" answer: the new-message counts in the asked order.
+  static AnswerPacket amountsAnswer(const std::vector<std::int32_t>& values) {
+    qor::BixOutputStream out;
+    out.writeHead(qor::kBixList, 0);
+    out.writeInt32(static_cast<std::int32_t>(values.size()), 0);
+    for (auto v : values) out.writeInt32(v, 0);
+    AnswerPacket answer;
+    qor::AttrMap map = answer.body().map();
+    map["wqAmtList"]["list<int32>"] = qor::Bytes(out.data(), out.data() + out.length());
+    answer.body() = nrtest::CommandAttrs(std::move(map));
+    return answer;
   }
 
   // A "getWQMsgList" page of `messages` (newest first) and the messages
