@@ -135,6 +135,7 @@ TEST_F(MyGroupsPageTest, TheFreshListFillsTheWallAndTheCardAndTimelineFollowTheF
     EXPECT_EQ(items[0]->groupNameButton()->unReadView()->unReadNum()->text(), "99+");
   }
   // A good first page of a group clears its badge.
+  scriptList(3, 0, CommandReply::answer(groupPage(groupMessages(230, 8), 0)));
   touches_->tap(items[2]->convertPointToView({20, 20}, nullptr));
   EXPECT_EQ(selectedId(page), 3);
   ASSERT_TRUE(waitIdle(page->timelineController()->timelineView()));

@@ -32,13 +32,13 @@ NRMicroGroupNameButton::~NRMicroGroupNameButton() = default;
 
 void NRMicroGroupNameButton::changeStates(bool selected) {
   if (selected) {
-    setImage(stretched(kSelectedImage), pf::ui::kControlStateNormal);
-    setImage(nullptr, pf::ui::kControlStateHighlighted);
+    setBackgroundImage(stretched(kSelectedImage), pf::ui::kControlStateNormal);
+    setBackgroundImage(nullptr, pf::ui::kControlStateHighlighted);
     setTitleColor(pf::gfx::Color::white(), pf::ui::kControlStateNormal);
     setTitleColor(pf::gfx::Color::black(), pf::ui::kControlStateHighlighted);
   } else {
-    setImage(stretched(kNormalImage), pf::ui::kControlStateNormal);
-    setImage(stretched(kPressedImage), pf::ui::kControlStateHighlighted);
+    setBackgroundImage(stretched(kNormalImage), pf::ui::kControlStateNormal);
+    setBackgroundImage(stretched(kPressedImage), pf::ui::kControlStateHighlighted);
     setTitleColor(pf::gfx::Color::black(), pf::ui::kControlStateNormal);
     setTitleColor(pf::gfx::Color::white(), pf::ui::kControlStateHighlighted);
   }

@@ -23,6 +23,8 @@ class NRMicroGroupNameButton : public pf::ui::Button {
   ~NRMicroGroupNameButton() override;
 
   pf::gfx::Rect imageRectForContentRect(const pf::gfx::Rect&) const override { return iconGap_; }
+  // The label's picture fills the picture rectangle, stretched.
+  pf::gfx::Rect backgroundRectForBounds(const pf::gfx::Rect&) const override { return iconGap_; }
   pf::gfx::Rect titleRectForContentRect(const pf::gfx::Rect&) const override { return textGap_; }
   void changeStates(bool selected);
   // A text shows the badge; none removes it.
