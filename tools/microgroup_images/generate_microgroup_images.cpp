@@ -102,10 +102,10 @@ void atIcon(BitmapContext& c, Color colour) {
   c.setStrokeColor(colour);
   c.setLineWidth(3);
   c.beginPath();
-  c.addArc(25, 18, 11, 0, 2 * M_PI, false);
+  c.addArc(25, 18, 11, 0, 2 * M_PI, true);
   c.strokePath();
   c.beginPath();
-  c.addArc(25, 18, 4.5, 0, 2 * M_PI, false);
+  c.addArc(25, 18, 4.5, 0, 2 * M_PI, true);
   c.strokePath();
 }
 
