@@ -12,13 +12,23 @@
 #include "microgroups_ui/NRMicroGroupMentionedViewController.h"
 #include "microgroups_ui/NRMicroGroupMyGroupsView.h"
 #include "microgroups_ui/NRMicroGroupRootViewController.h"
+#include "microgroups_ui/NRMicroGroupSimpleInfoView.h"
+#include "microgroups_ui/NRMicroGroupSimpleInfoViewController.h"
 #include "microgroups_ui/NRMicroGroupsUi.h"
 #include "microgroups_ui/NRMicroGroupTimelineViewController.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 
 namespace mgui_test {
 namespace {
+
+pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) return pf::gfx::Color::clear();
+  return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
+}
 
 class ScreenTest : public MicroGroupsUiFixture {
  protected:
@@ -82,7 +92,24 @@ TEST_F(ScreenTest, OpensFromTheRootPageWithItsGeometryInBothOrientations) {
     ASSERT_TRUE(waitIdle(groupsPage(screen)->timelineController()->timelineView()));
     advance(2);
     pumpFor(50);
-    writeWindow(c.orientation == 1 ? "microgroup_screen_portrait.png" : "microgroup_screen_landscape.png");
+    const std::string png = c.orientation == 1 ? "microgroup_screen_portrait.png" : "microgroup_screen_landscape.png";
+    writeWindow(png);
+    // Pixel samples: the chosen label is blue, the post button orange, the
+    // background beside the column dark, the list white.
+    auto picture = pf::gfx::decodeImageFile(artefact(png));
+    ASSERT_TRUE(picture);
+    const auto centre = [](const std::shared_ptr<pf::ui::View>& v) {
+      return v->convertPointToView({v->bounds().size.width / 2, v->bounds().size.height - 6}, nullptr);
+    };
+    const auto label = pixelOf(*picture, centre(wall(screen)->items()[0]));
+    EXPECT_GT(label.b, label.r + 0.3) << png;
+    const auto post = pixelOf(*picture, centre(groupsPage(screen)->infoController()->infoView()->postButton()));
+    EXPECT_GT(post.r, 0.8) << png;
+    EXPECT_LT(post.b, 0.4) << png;
+    const auto beside = pixelOf(*picture, {c.w - 100, c.h / 2});
+    EXPECT_LT(beside.r + beside.g + beside.b, 0.6) << png;
+    const auto list = pixelOf(*picture, {538, c.h - 15});
+    EXPECT_GT(list.r + list.g + list.b, 2.8) << png;
     // Close pops the screen.
     tapView(screen->closeButton());
     advance(1);
@@ -140,6 +167,9 @@ TEST_F(ScreenTest, TheMentionBadgeFollowsThePollerAndAGoodMentionedPageClearsIt)
   ASSERT_TRUE(screen);
   EXPECT_EQ(badge(screen), std::nullopt);
   auto poller = NRWQNewMsgController::shareInstance();
+  // The wall's first poll is answered before the scripted ones.
+  ASSERT_TRUE(pumpUntil([&] { return !commandsNamed("getWQCount").empty(); }));
+  pumpFor(100);
   struct Case {
     std::int32_t count;
     std::optional<std::string> shown;

@@ -113,7 +113,7 @@ void refreshIcon(BitmapContext& c) {
   c.setStrokeColor(Color::rgb255(235, 240, 245));
   c.setLineWidth(3);
   c.beginPath();
-  c.addArc(25, 27, 11, -M_PI / 2, M_PI * 1.25, false);
+  c.addArc(25, 27, 11, -M_PI / 2, M_PI * 1.25, true);
   c.strokePath();
   c.setFillColor(Color::rgb255(235, 240, 245));
   c.beginPath();
