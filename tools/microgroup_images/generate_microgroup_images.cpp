@@ -178,6 +178,10 @@ int main(int argc, char** argv) {
       {"mgnavi_icon_atme_highlight.png", 50, 58, [&](BitmapContext& c) { atIcon(c, iconLit); }},
       {"mgnavi_icon_atme_pressed.png", 50, 58, [&](BitmapContext& c) { atIcon(c, iconOn); }},
       {"mgnavi_icon_refresh.png", 50, 58, refreshIcon},
+      {"mgprofile_defaultface.png", 50, 50, defaultHead},
+      {"mgprofile_private_lock.png", 14, 18, lock},
+      {"img_detail_headview_shadow.png", 480, 17,
+       [](BitmapContext& c) { c.drawLinearGradient({0, 0}, {0, 17}, Color::rgba(0, 0, 0, 0.16), Color::rgba(0, 0, 0, 0)); }},
       {"pelto_pickd_close_default.png", 53, 53, [](BitmapContext& c) { closeButton(c, false); }},
       {"pelto_pickd_close_pressed.png", 53, 53, [](BitmapContext& c) { closeButton(c, true); }},
   };
