@@ -96,6 +96,7 @@ std::size_t parseTag(const std::string& html, std::size_t pos, Tag* tag) {
 }  // namespace
 
 std::string NRMgProfileBriefText::sanitizedAnnouncement(const std::string& html) {
+  const std::string lowered = lower(html);
   std::string out;
   std::size_t i = 0;
   while (i < html.size()) {
@@ -125,7 +126,7 @@ std::string NRMgProfileBriefText::sanitizedAnnouncement(const std::string& html)
     i = next;
     if (kDroppedWithContent.count(tag.name)) {
       if (!tag.closing) {
-        const auto end = lower(html).find("</" + tag.name, i);
+        const auto end = lowered.find("</" + tag.name, i);
         if (end == std::string::npos) {
           i = html.size();
         } else {
