@@ -21,6 +21,7 @@
 #include "logic/NRLocationManager.h"
 #include "logic_facade/NRLogicService.h"
 #include "map_ui/NRiPadMapViewController.h"
+#include "microgroups_ui/NRMicroGroupsUi.h"
 #include "music/MusicRegistration.h"
 #include "music_ui/MusicUiRegistration.h"
 #include "pf/core/Paths.h"
@@ -74,6 +75,8 @@ void registerScreens() {
   registerPrivateMessagesUi();
   // The discovery hall as the left side's page of type 6.
   registerDiscoveryUi();
+  // The micro-group screen behind the root page's micro-group button.
+  registerMicroGroupsUi();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.

@@ -174,3 +174,30 @@ TEST_F(MicroGroupTest, TheUnreadPollCountsMentionsAndThePollerHearsNothingOfIt) 
 
 }  // namespace
 }  // namespace mg_test
+
+namespace mg_test {
+namespace {
+
+TEST_F(MicroGroupTest, ThePollerAndTheUnreadPollEachHearTheCountsTheyAskedFor) {
+  NotificationLog groupLog(kNotificationForPeltoGroupNewGroupMsg);
+  NotificationLog mentionsLog(kNotificationForPeltoGroupNewMentionedMsg);
+  server_.setCommandHandler("getWQMsgAmount", [](const CommandRecord&) { return CommandReply::answer(amounts({4})); });
+  server_.setCommandHandler("getWQCount", [](const CommandRecord&) { return CommandReply::answer(mentioned(7)); });
+  server_.setCommandHandler("getLatestInfo", [](const CommandRecord&) { return CommandReply::answer(AnswerPacket().ret(1)); });
+  auto poller = NRWQNewMsgController::shareInstance();
+  auto group = std::make_shared<NRDataWQSmpInf>();
+  group->setWqId(5);
+  poller->observeNewMsgForWqList({group});
+  // The poller asks for group and mention counts; the unread poll then asks
+  // for mentions too and becomes the manager's delegate.
+  poller->requestNewMsg();
+  NRUnreadController::shareInstance()->queryUnread();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] {
+    return groupLog.count() >= 1 && mentionsLog.count() >= 1 && NRUnreadController::shareInstance()->unreadWqAtme() == 7;
+  }));
+  EXPECT_EQ(poller->newMsgOfGroup(5), 4);
+  EXPECT_EQ(poller->newMentionedMsg(), 7);
+}
+
+}  // namespace
+}  // namespace mg_test

@@ -70,7 +70,15 @@ std::int32_t NRWQNewMsgManager::wqNewMsgManagerGetNewMsgOfGroup(std::int64_t wqI
 }
 
 std::shared_ptr<NRHandlerBase> NRWQNewMsgManager::send(Pending& pending, const std::shared_ptr<NRBaseRequest>& request) {
+  // Whoever still waits for the replaced request hears this one's answer.
+  Askers askers = pending.sent ? pending.askers : Askers{};
+  if (auto asker = delegate_.lock()) {
+    bool known = false;
+    for (const auto& a : askers) known = known || a.lock() == asker;
+    if (!known) askers.push_back(asker);
+  }
   if (pending.token) NRHandlerQueue::sharedInstance()->cancelRequest(pending.token);
+  pending.askers = askers;
   request->setPriority(500);
   request->setIsAllowDuplication(true);
   pending.sent = request;
@@ -81,8 +89,9 @@ std::shared_ptr<NRHandlerBase> NRWQNewMsgManager::send(Pending& pending, const s
     pf::core::performOnMainThread([weak, request, slot] {
       auto self = weak.lock();
       if (!self || slot->sent != request) return;
-      slot->sent.reset();
-      self->reportFailure(kNRCommonErrorServer);
+      const Askers askers = slot->askers;
+      *slot = Pending{};
+      reportFailure(askers, kNRCommonErrorServer);
     });
   }
   return pending.token;
@@ -103,8 +112,9 @@ std::shared_ptr<NRHandlerBase> NRWQNewMsgManager::wqNewMsgManagerRequestNewMenti
   return send(requestWQNewMentionedContext_, request);
 }
 
-void NRWQNewMsgManager::reportFailure(std::int32_t code) {
-  if (auto d = delegate_.lock()) d->wqNewMsgManagerRequestFailedWithErrCode(code);
+void NRWQNewMsgManager::reportFailure(const Askers& askers, std::int32_t code) {
+  for (const auto& a : askers)
+    if (auto d = a.lock()) d->wqNewMsgManagerRequestFailedWithErrCode(code);
 }
 
 void NRWQNewMsgManager::processGetNewMsgAmountNotification(const pf::core::Notification& n) {
@@ -112,38 +122,42 @@ void NRWQNewMsgManager::processGetNewMsgAmountNotification(const pf::core::Notif
   auto& pending = requestWQNewMsgContext_;
   if (!pending.sent || (response && response->request() != pending.sent)) return;
   const auto request = std::static_pointer_cast<NRGetWQMsgAmountRequest>(pending.sent);
+  const Askers askers = pending.askers;
   pending = Pending{};
   auto page = std::dynamic_pointer_cast<NRGetWQMsgAmountResponse>(response);
   if (!response || !page || !response->isUsable()) {
-    reportFailure(response ? nr_wq::failureCode(*response) : kNRCommonErrorServer);
+    reportFailure(askers, response ? nr_wq::failureCode(*response) : kNRCommonErrorServer);
     return;
   }
   const auto ids = request->wqIdList();
   const auto amounts = page->wqAmtList();
   if (ids.size() != amounts.size()) {
-    reportFailure(kNRCommonErrorServer);
+    reportFailure(askers, kNRCommonErrorServer);
     return;
   }
   for (std::size_t i = 0; i < ids.size(); ++i) newMsgAmount_[ids[i]] = amounts[i];
-  if (auto d = delegate_.lock()) d->wqNewMsgManagerDidGetNewMsgAmount();
+  for (const auto& a : askers)
+    if (auto d = a.lock()) d->wqNewMsgManagerDidGetNewMsgAmount();
 }
 
 void NRWQNewMsgManager::processGetNewMentionedNotification(const pf::core::Notification& n) {
   auto response = nr_wq::responseOf(n);
   auto& pending = requestWQNewMentionedContext_;
   if (!pending.sent || (response && response->request() != pending.sent)) return;
+  const Askers askers = pending.askers;
   pending = Pending{};
   auto page = std::dynamic_pointer_cast<NRGetWQCountResponse>(response);
   if (!response || !page || !response->isUsable()) {
-    reportFailure(response ? nr_wq::failureCode(*response) : kNRCommonErrorServer);
+    reportFailure(askers, response ? nr_wq::failureCode(*response) : kNRCommonErrorServer);
     return;
   }
   newMentioned_ = page->newMentionedAmount();
   if (newMentioned_ < 0) {
-    reportFailure(kNRCommonErrorServer);
+    reportFailure(askers, kNRCommonErrorServer);
     return;
   }
-  if (auto d = delegate_.lock()) d->wqNewMsgManagerDidGetNewMentioned(newMentioned_);
+  for (const auto& a : askers)
+    if (auto d = a.lock()) d->wqNewMsgManagerDidGetNewMentioned(newMentioned_);
 }
 
 void NRWQNewMsgManager::allRequestsCancelled() {
@@ -153,8 +167,9 @@ void NRWQNewMsgManager::allRequestsCancelled() {
     pf::core::performOnMainThread([weak, p, sent = p->sent] {
       auto self = weak.lock();
       if (!self || p->sent != sent) return;
+      const Askers askers = p->askers;
       *p = Pending{};
-      self->reportFailure(kNRCommonErrorCancelled);
+      reportFailure(askers, kNRCommonErrorCancelled);
     });
   }
 }

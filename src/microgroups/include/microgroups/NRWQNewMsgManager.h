@@ -2,14 +2,17 @@
 // NRWQNewMsgManager: new-message counts of micro-groups ("getWQMsgAmount")
 // and the count of new group messages that mention the user ("getWQCount").
 // Per-group counts are kept for the process and replaced only by later
-// answers. One delegate, not retained: whoever asked last (the micro-group
-// poller or the unread poll) hears the next answer. Every request ends in
-// exactly one delegate call: an answer whose counts do not match the groups
+// answers. One delegate, not retained, but an answer goes to the delegates
+// that asked for it: each request remembers the delegate current when it was
+// sent, and a request that replaces a pending one of the same kind takes over
+// its askers, so the micro-group poller and the unread poll never swallow
+// each other's answers. Every request ends in exactly one call to each asker: an answer whose counts do not match the groups
 // asked, or a negative mention count, is a failure (-10005). Main thread.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "microgroups/NRWQNewMsgManagerProtocol.h"
 #include "pf/core/Object.h"
@@ -37,15 +40,17 @@ class NRWQNewMsgManager : public pf::core::Object, public NRWQNewMsgManagerProto
   std::int32_t newMentioned() const { return newMentioned_; }
 
  private:
+  using Askers = std::vector<std::weak_ptr<NRWQNewMsgManagerDelegate>>;
   struct Pending {
     std::shared_ptr<NRHandlerBase> token;
     std::shared_ptr<NRBaseRequest> sent;
+    Askers askers;
   };
   std::shared_ptr<NRHandlerBase> send(Pending& pending, const std::shared_ptr<NRBaseRequest>& request);
   void processGetNewMsgAmountNotification(const pf::core::Notification& n);
   void processGetNewMentionedNotification(const pf::core::Notification& n);
   void allRequestsCancelled();
-  void reportFailure(std::int32_t code);
+  static void reportFailure(const Askers& askers, std::int32_t code);
 
   std::weak_ptr<NRWQNewMsgManagerDelegate> delegate_;
   Pending requestWQNewMentionedContext_;

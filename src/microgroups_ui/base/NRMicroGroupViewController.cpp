@@ -1,0 +1,5 @@
+#include "microgroups_ui/NRMicroGroupViewController.h"
+
+#include "pf/ui/View.h"
+
+NRMicroGroupViewController::~NRMicroGroupViewController() = default;

@@ -1,0 +1,68 @@
+#include "microgroups_ui/NRMicroGroupMentionedViewController.h"
+
+#include "logic_facade/NRLogicService.h"
+#include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
+#include "microgroups_ui/NRMicroGroupTimelineViewController.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/ui/UiTypes.h"
+#include "timeline_ui/NRBasePageView.h"
+
+namespace {
+
+std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+
+}  // namespace
+
+NRMicroGroupMentionedViewController::NRMicroGroupMentionedViewController() = default;
+
+NRMicroGroupMentionedViewController::~NRMicroGroupMentionedViewController() {
+  // Clears the registration only if it is still ours (now expired).
+  if (mentionedAdapter_) facade()->removeWQMessageEngine(mentionedAdapter_->wqReqParam(), nullptr);
+  if (mentionedView_) mentionedView_->setNrDelegate(nullptr);
+}
+
+void NRMicroGroupMentionedViewController::setupViewAndModel() {
+  mentionedAdapter_ = NRMicroGroupTimelineAdapter::initWithMsgType(2, delegate());
+  _STWQReqParam key;
+  key.msgType = 2;
+  mentionedAdapter_->setWqReqParam(key);
+  facade()->setWQMessageEngine(key, std::dynamic_pointer_cast<NRWQGroupMsgManagerReportDelegate>(shared_from_this()));
+  mentionedView_ = NRBasePageView::initWithFrame(pf::gfx::Rect(0, 0, 480, 0), 6, 2, 8);
+  mentionedView_->setContainerView(mentionedView_);
+  mentionedView_->setNrDelegate(mentionedAdapter_);
+  mentionedView_->setTableViewDataSource(mentionedAdapter_);
+  mentionedView_->setCaptureScrollFlag(true);
+  setView(mentionedView_);
+}
+
+void NRMicroGroupMentionedViewController::startRefresh() { mentionedView_->startRefresh(); }
+
+void NRMicroGroupMentionedViewController::willRotateToInterfaceOrientation(int orientation, double) {
+  auto frame = mentionedView_->frame();
+  frame.size.height = pf::ui::isPortrait(orientation) ? 1004 : 748;
+  mentionedView_->setFrame(frame);
+  mentionedView_->willRotateToInterfaceOrientation(orientation);
+}
+
+void NRMicroGroupMentionedViewController::refreshDataFinish(std::int8_t hasMore, std::int32_t errCode,
+                                                            std::int32_t retCount, std::int32_t,
+                                                            const pf::core::ObjectRef& context) {
+  mentionedView_->refreshDataFinish(hasMore != 0, errCode, retCount, context);
+  if (errCode == 0) pf::core::NotificationCenter::defaultCenter().post(kClearMentionedMsgNotification);
+}
+
+void NRMicroGroupMentionedViewController::getMoreDataFinish(std::int8_t hasMore, std::int32_t errCode,
+                                                            std::int32_t retCount, std::int32_t,
+                                                            const pf::core::ObjectRef& context) {
+  mentionedView_->getMoreDataFinish(hasMore != 0, errCode, retCount, context);
+}
+
+void NRMicroGroupMentionedViewController::systemError(std::int32_t errCode) {
+  NRMicroGroupTimelineViewController::showFailureTip(errCode);
+  mentionedView_->onRefreshFinishWithError();
+}
+
+void NRMicroGroupMentionedViewController::dataSourceNeedReload(std::int32_t cellHeight) {
+  mentionedView_->reloadData();
+  if (cellHeight != 0) mentionedView_->scrollWithOffset(cellHeight, false);
+}
