@@ -183,6 +183,48 @@ TEST_F(PictureFlowPageTest, ADragEndingBeyondTheHeaderRefreshes) {
   }
 }
 
+TEST_F(PictureFlowPageTest, APullingFingerTurnsTheHeaderAndAFarPullRefreshes) {
+  openMain(pf::ui::kOrientationLandscapeRight);
+  advance(2);
+  settle();
+  auto list = page_->waterfallView();
+  ASSERT_EQ(list->contentOffset().y, 0);
+  struct Case {
+    double pull;
+    int state;
+    bool refreshes;
+  };
+  for (const Case& c : {Case{50, NRRefreshWaterfallHeaderView::kStateNormal, false},
+                        Case{500, NRRefreshWaterfallHeaderView::kStatePulling, true}}) {
+    SCOPED_TRACE(c.pull);
+    script(mainKey(), CommandReply::answer(picturePage(pics(200, 12), true)));
+    const auto before = mainRequests().size();
+    const int id = touches_->down(Point{560, 200});
+    for (int i = 1; i <= 10; ++i) {
+      touches_->move(id, Point{560, 200 + c.pull * i / 10});
+      advance(0.02);
+      settle();
+    }
+    if (c.refreshes)
+      EXPECT_LT(list->contentOffset().y, -79);
+    else
+      EXPECT_GT(list->contentOffset().y, -77);
+    EXPECT_EQ(page_->refreshHeaderView()->state(), c.state);
+    touches_->up(id);
+    settle();
+    if (c.refreshes) {
+      EXPECT_EQ(page_->refreshHeaderView()->state(), NRRefreshWaterfallHeaderView::kStateLoading);
+      ASSERT_TRUE(pumpUntil([&] { return mainRequests().size() == before + 1; }));
+      ASSERT_TRUE(waitPictures(12));
+    } else {
+      pumpFor(50);
+      EXPECT_EQ(mainRequests().size(), before);
+    }
+    advance(2);
+    settle();
+  }
+}
+
 TEST_F(PictureFlowPageTest, TheLoadMoreCardLoadsByItselfAndIsRetriedByADrag) {
   openMain(pf::ui::kOrientationLandscapeRight, 12);
   // The next page fails first.
@@ -386,6 +428,37 @@ TEST_F(PictureFlowPageTest, APictureOpensThePagerAndFliesBackWhenItCloses) {
     EXPECT_FALSE(page_->isAnimationForOriginalView());
     EXPECT_TRUE(page_->waterfallView()->isUserInteractionEnabled());
   }
+}
+
+TEST_F(PictureFlowPageTest, ThePagerFetchesMoreAndHearsFailuresInsteadOfTheTip) {
+  openMain(pf::ui::kOrientationLandscapeRight, 9);
+  ASSERT_TRUE(waitImages());
+  page_->openRawImageView(8, pf::gfx::Image::filled(20, 20, Color::white()), Rect(300, 300, 20, 20));
+  auto pager = page_->rawImageView();
+  ASSERT_TRUE(pager);
+  EXPECT_TRUE(pager->isHasMoreData());
+  NRTipsView::shareInstance()->hide();
+
+  // A failed next page goes to the pager; no tip over it.
+  script(mainKey(), CommandReply::answer(AnswerPacket().ret(5)));
+  page_->getMoreData();
+  ASSERT_TRUE(pumpUntil([&] { return page_->identifying(0)->isLoadFailed; }));
+  settle();
+  EXPECT_FALSE(tipShown());
+  EXPECT_EQ(mainRequests().size(), 2u);
+
+  // The next try brings the last page; the pager pages through the longer list.
+  script(mainKey(), CommandReply::answer(picturePage(pics(191, 4), false)));
+  page_->getMoreData();
+  ASSERT_TRUE(waitPictures(13));
+  settle();
+  EXPECT_EQ(mainRequests().size(), 3u);
+  EXPECT_EQ(pager->picArray().size(), 13u);
+  EXPECT_FALSE(pager->isHasMoreData());
+  // Nothing more to fetch: the pager is told at once, without a request.
+  page_->getMoreData();
+  pumpFor(50);
+  EXPECT_EQ(mainRequests().size(), 3u);
 }
 
 TEST_F(PictureFlowPageTest, APictureNoLongerListedComesBackWithoutAFlight) {
