@@ -8,6 +8,7 @@
 #include "PictureFlowPageTestSupport.h"
 #include "logic/NRMessageEngineV2.h"
 #include "logic/NRMessageManager.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Button.h"
@@ -57,7 +58,14 @@ class PictureFlowPageTest : public PictureFlowFixture {
 };
 
 TEST_F(PictureFlowPageTest, OpensFromTheRootPageOnTheMainPagesPictures) {
+  int cleared = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      &cleared, NRPictureFlowViewController::kChannelListClearedNotification,
+      [&](const pf::core::Notification&) { ++cleared; });
   openMain(pf::ui::kOrientationPortrait);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(&cleared);
+  // The channel-list keeper hears that the channels were seen.
+  EXPECT_EQ(cleared, 1);
   // One refresh of the main page's list, with the pictures key.
   auto main = mainRequests();
   ASSERT_EQ(main.size(), 1u);
