@@ -31,6 +31,7 @@
 #include "pictures_ui/NRRefreshWaterfallHeaderView.h"
 #include "pictures_ui/NRWaterfallLoadFailedViewCell.h"
 #include "pictures_ui/PicturesUi.h"
+#include "storage/NRImagesManagerV2.h"
 #include "wire/MessageStructs.h"
 
 namespace picture_flow_test {

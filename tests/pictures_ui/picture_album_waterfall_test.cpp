@@ -53,8 +53,9 @@ class AlbumWaterfallTest : public PictureFlowFixture {
   void SetUp() override {
     PictureFlowFixture::SetUp();
     pictures_.setHandler([this, store = photos_](const nrtest::HttpRequestRecord& r) {
-      if (r.path().find("/stall/") != std::string::npos) return nrtest::HttpReply::stalled();
       auto reply = photoReply(*store, r);
+      // "/stall/" pictures wait until the test releases them.
+      if (reply && r.path().find("/stall/") != std::string::npos) reply->holdBeforeHead = nrtest::HttpHold::untilReleased();
       return reply ? *reply : picture(r);
     });
   }
@@ -203,6 +204,12 @@ TEST_F(AlbumWaterfallTest, ACardReusedForANewPictureNeverShowsTheOldOne) {
   EXPECT_FALSE(cell->imageView()->image());
   cell->willUnloadInScreen();
   EXPECT_FALSE(cell->hasPendingRequest());
+  cell->setImageUrl(fresh);
+  ASSERT_TRUE(pumpUntil([&] { return cell->imageView()->image() != nullptr; }));
+  // The old pictures arrive late and change nothing.
+  pictures_.release();
+  pumpFor(300);
+  EXPECT_GT(cell->imageView()->image()->pixelColor(2, 2).r, 0.8);
 }
 
 TEST_F(AlbumWaterfallTest, TheSnapshotShowsTheVisibleAlbumAndLeavesTheListAsItWas) {
