@@ -36,13 +36,16 @@ struct Source : NRWaterfallTableViewDataDelegate, NRWaterfallTableViewDelegate {
   std::vector<std::pair<int, int>> displayed, undisplayed;
   int scrolled = 0;
   bool reuse = true;
+  // Rows (column, row) for which no cell is given.
+  std::set<std::pair<int, int>> noCell;
 
   int numberOfColumnsInWaterfallTableView(NRWaterfallTableView&) override { return static_cast<int>(heights.size()); }
   int waterfallTableViewNumberOfRowsIncolumn(NRWaterfallTableView&, int c) override {
     return static_cast<int>(heights[static_cast<std::size_t>(c)].size());
   }
   std::shared_ptr<NRWaterfallViewCell> waterfallTableViewCellForRowAtIndexPath(NRWaterfallTableView& view,
-                                                                             const NRIndexPath&) override {
+                                                                             const NRIndexPath& path) override {
+    if (noCell.count({path.column(), path.row()})) return nullptr;
     if (reuse)
       if (auto cell = view.dequeueReusableCellWithIdentifier("card")) return cell;
     ++created;
@@ -254,6 +257,24 @@ TEST_F(WaterfallTableTest, ScrollingTrimsAndGrowsTheEndsOfAColumn) {
   ASSERT_EQ(col.size(), 3u);
   EXPECT_EQ(col.front()->indexPath()->row(), 0);
   EXPECT_EQ(col.back()->indexPath()->row(), 2);
+}
+
+TEST_F(WaterfallTableTest, ARowWithoutACellStaysEmptyWhileScrollingOn) {
+  source_->heights = {std::vector<double>(12, 400)};
+  source_->noCell = {{0, 4}};
+  attach();
+  table_->reloadData();
+  // Scrolling down onto the empty row ends (no endless asking) and keeps the rows above it.
+  for (double y : {300.0, 600.0, 900.0}) table_->setContentOffset(Point{0, y});
+  const auto& col = table_->visibleCellsInColumn(0);
+  ASSERT_FALSE(col.empty());
+  EXPECT_EQ(col.back()->indexPath()->row(), 3);
+  // A jump past it fills the column again, and scrolling back up stops below the empty row.
+  table_->setContentOffset(Point{0, 3000});
+  ASSERT_FALSE(col.empty());
+  EXPECT_EQ(col.front()->indexPath()->row(), 7);
+  for (double y : {2700.0, 2400.0, 2100.0}) table_->setContentOffset(Point{0, y});
+  EXPECT_EQ(col.front()->indexPath()->row(), 5);
 }
 
 TEST_F(WaterfallTableTest, PoolGivesMostRecentFirstAndIsEmptiedOnReload) {

@@ -124,19 +124,6 @@ void refreshIcon(BitmapContext& c) {
   c.fillPath();
 }
 
-void closeButton(BitmapContext& c, bool pressed) {
-  c.setFillColor(pressed ? Color::rgba(0, 0, 0, 0.65) : Color::rgba(0, 0, 0, 0.45));
-  c.fillEllipseInRect({8, 8, 37, 37});
-  c.setStrokeColor(Color::white());
-  c.setLineWidth(3);
-  c.beginPath();
-  c.moveTo(19, 19);
-  c.lineTo(34, 34);
-  c.moveTo(34, 19);
-  c.lineTo(19, 34);
-  c.strokePath();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,8 +169,6 @@ int main(int argc, char** argv) {
       {"mgprofile_private_lock.png", 14, 18, lock},
       {"img_detail_headview_shadow.png", 480, 17,
        [](BitmapContext& c) { c.drawLinearGradient({0, 0}, {0, 17}, Color::rgba(0, 0, 0, 0.16), Color::rgba(0, 0, 0, 0)); }},
-      {"pelto_pickd_close_default.png", 53, 53, [](BitmapContext& c) { closeButton(c, false); }},
-      {"pelto_pickd_close_pressed.png", 53, 53, [](BitmapContext& c) { closeButton(c, true); }},
   };
   int failures = 0;
   for (const auto& item : items) {

@@ -421,5 +421,44 @@ int main(int argc, char** argv) {
     c.lineTo(38, 30);
     c.strokePath();
   });
+  // The picture-blog page's backgrounds in landscape: the side panels left
+  // (behind the channel strip) and right, each with a soft inner edge, and the
+  // light paper behind the waterfall; and its landscape close button.
+  const auto sidePanel = [](BitmapContext& c, int w, int h, bool edgeRight) {
+    c.setFillColor(Color{0.86, 0.85, 0.82, 1});
+    c.fillRect(Rect(0, 0, w, h));
+    for (int y = 0; y < h; y += 4) {
+      c.setFillColor(Color{1, 1, 1, (y / 4) % 2 ? 0.05 : 0.0});
+      c.fillRect(Rect(0, y, w, 2));
+    }
+    for (int i = 0; i < 8; ++i) {
+      c.setFillColor(Color{0, 0, 0, 0.12 * (8 - i) / 8.0});
+      c.fillRect(Rect(edgeRight ? w - 1 - i : i, 0, 1, h));
+    }
+  };
+  draw("pelto_pickd_heng_bg01.png", 187, 748, [&](BitmapContext& c) { sidePanel(c, 187, 748, true); });
+  draw("pelto_pickd_heng_bg02.png", 76, 748, [&](BitmapContext& c) { sidePanel(c, 76, 748, false); });
+  draw("pelto_pickd_xiangqing_heng_bg02.png", 768, 1004, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.95, 0.95, 0.94, 1});
+    c.fillRect(Rect(0, 0, 768, 1004));
+    for (int y = 0; y < 1004; y += 6) {
+      c.setFillColor(Color{0, 0, 0, 0.012});
+      c.fillRect(Rect(0, y, 768, 1));
+    }
+  });
+  for (const bool pressed : {false, true}) {
+    draw(pressed ? "pelto_pickd_close_pressed.png" : "pelto_pickd_close_default.png", 53, 53, [&](BitmapContext& c) {
+      c.setFillColor(pressed ? Color{0.3, 0.3, 0.3, 0.9} : Color{0.45, 0.45, 0.45, 0.75});
+      c.fillEllipseInRect(Rect(9.5, 9.5, 34, 34));
+      c.setStrokeColor(Color{1, 1, 1, 1});
+      c.setLineWidth(3);
+      c.beginPath();
+      c.moveTo(20, 20);
+      c.lineTo(33, 33);
+      c.moveTo(33, 20);
+      c.lineTo(20, 33);
+      c.strokePath();
+    });
+  }
   return gFailures == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "pf/gfx/Image.h"
 #include "pictures_ui/NRLargerImageController.h"
 #include "pictures_ui/NRMidImageController.h"
+#include "pictures_ui/NRPictureFlowViewController.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ void registerPicturesUi() {
                                                                          request.pictureType);
         return NRBaseUIViewController::create<NRLargerImageController>(request.url, *request.msgId, request.imageType,
                                                                        pictureOf(request.defaultImage));
+      });
+  NRPageFactory::registerScreen(
+      static_cast<int>(NRScreenKind::PictureFlow),
+      [](const NRScreenRequest& request) -> std::shared_ptr<pf::ui::ViewController> {
+        return NRBaseUIViewController::create<NRPictureFlowViewController>(static_cast<std::int32_t>(request.channelId));
       });
   NRPageFactory::registerMidImageViewer([](const std::optional<std::string>& url,
                                            const std::shared_ptr<NRDataMsgRecord>& msgRecord,

@@ -183,19 +183,20 @@ void NRWaterfallTableView::reloadData() {
 
 // --- placing and pooling ---
 
-void NRWaterfallTableView::placeCell(int column, int row, const Rect& rect, int position) {
+bool NRWaterfallTableView::placeCell(int column, int row, const Rect& rect, int position) {
   auto cell = getCellForRowAtIndexPath(NRIndexPath(column, row));
   // A row without a cell stays empty.
-  if (!cell) return;
+  if (!cell) return false;
   // The cell may come from the pool of this view or be placed already.
   auto pool = trashCellViewCache_.find(cell->reuseIdentifier());
   if (pool != trashCellViewCache_.end()) std::erase(pool->second, cell);
   for (auto& list : visibleCellViewArray_)
-    if (std::find(list.begin(), list.end(), cell) != list.end()) return;
+    if (std::find(list.begin(), list.end(), cell) != list.end()) return false;
   cell->setFrame(rect);
   cell->setIndexPath(NRIndexPath::indexPathWithCulume(column, row));
   addSubCell(cell);
   addCellToVisibleCache(cell, position);
+  return true;
 }
 
 void NRWaterfallTableView::addSubCell(const std::shared_ptr<NRWaterfallViewCell>& cell) {
@@ -313,18 +314,14 @@ void NRWaterfallTableView::srollingWithColumn(int column) {
       if (firstRow >= 1) {
         const double h = heights[static_cast<std::size_t>(firstRow - 1)];
         const Rect above(first->frame().origin.x, first->frame().minY() - h, first->frame().width(), h);
-        if (isVisibaleForCell(above)) {
-          placeCell(column, firstRow - 1, above, kPlaceFront);
-          continue;
-        }
+        // A row that gets no cell ends the growth at this end (asking again
+        // would never place it).
+        if (isVisibaleForCell(above) && placeCell(column, firstRow - 1, above, kPlaceFront)) continue;
       }
       if (lastRow + 1 < rows) {
         const Rect below(last->frame().origin.x, last->frame().maxY(), last->frame().width(),
                          heights[static_cast<std::size_t>(lastRow + 1)]);
-        if (isVisibaleForCell(below)) {
-          placeCell(column, lastRow + 1, below, kPlaceEnd);
-          continue;
-        }
+        if (isVisibaleForCell(below) && placeCell(column, lastRow + 1, below, kPlaceEnd)) continue;
       }
       if (!changed) break;
     }

@@ -104,8 +104,9 @@ class NRWaterfallTableView : public pf::ui::ScrollView,
   double widthForRowAtInCol(int column);
   double heightForRowAtIndexPath(const NRIndexPath& path);
   std::shared_ptr<NRWaterfallViewCell> getCellForRowAtIndexPath(const NRIndexPath& path);
-  // Asks for the row's cell and places it in the rectangle at the front (0) or the end (1).
-  void placeCell(int column, int row, const pf::gfx::Rect& rect, int position);
+  // Asks for the row's cell and places it in the rectangle at the front (0) or
+  // the end (1); false when the row got no cell or its cell is placed already.
+  bool placeCell(int column, int row, const pf::gfx::Rect& rect, int position);
   void addSubCell(const std::shared_ptr<NRWaterfallViewCell>& cell);
   void addCellToVisibleCache(const std::shared_ptr<NRWaterfallViewCell>& cell, int position);
   void removeCellFromVisibleCache(std::size_t index, int column);
