@@ -126,6 +126,9 @@ TEST_F(GroupListsTest, ReportsBecomeTipsAndBadgePostsByCode) {
   };
   for (const Case& c : {Case{-10001, "str_net_error_retry"}, Case{-10005, "str_data_load_error"},
                         Case{4, "str_data_load_error"}}) {
+    // The page's own request stays unanswered, so only the report under test
+    // reaches the screen.
+    scriptList(5, 0, CommandReply::answer(groupPage({}, 0)).holdBeforeHead(nrloop::HttpHold::untilReleased()));
     chooseGroup(group(5, "周末爬山群"));
     ASSERT_TRUE(timeline->isCovered());
     timeline->systemError(c.code);
