@@ -28,6 +28,7 @@
 #include "pf/ui/WindowHost.h"
 #include "pictures_ui/PicturesUi.h"
 #include "private_messages_ui/NRPrivateMessagesUi.h"
+#include "profiles_accounts/NRProfilesUi.h"
 #include "settings_ui/SettingsUiRegistration.h"
 #include "timeline_ui/TimelinePages.h"
 
@@ -73,6 +74,8 @@ void registerScreens() {
   registerPrivateMessagesUi();
   // The discovery hall as the left side's page of type 6.
   registerDiscoveryUi();
+  // The own profile page as the left side's page of type 1.
+  registerProfilesUi();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.

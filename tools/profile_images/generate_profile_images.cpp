@@ -100,5 +100,99 @@ int main(int argc, char** argv) {
     c.closePath();
     c.strokePath();
   });
+  // The verified badge of a verification text (drawn at 18 x 18).
+  write("icon_authen_user@2x.png", 36, 36, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(236, 150, 36));
+    c.fillEllipseInRect({1, 1, w - 2, h - 2});
+    c.setStrokeColor(Color::white());
+    c.setLineWidth(4);
+    c.beginPath();
+    c.moveTo(9, 11);
+    c.lineTo(18, 26);
+    c.lineTo(27, 11);
+    c.strokePath();
+  });
+  // The edit button's icon: a pencil over a line.
+  write("edit_profile.png", 36, 36, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(120, 128, 138));
+    c.fillRect({6, h - 6, w - 12, 2});
+    c.saveGState();
+    c.translate(w / 2, h / 2 - 2);
+    c.rotate(0.785398);
+    c.setFillColor(rgb(96, 132, 168));
+    c.fillRect({-4, -14, 8, 22});
+    c.setFillColor(rgb(228, 196, 140));
+    c.beginPath();
+    c.moveTo(-4, 8);
+    c.lineTo(4, 8);
+    c.lineTo(0, 15);
+    c.closePath();
+    c.fillPath();
+    c.restoreGState();
+  });
+  // The camera button over the face's corner: a round badge with a camera.
+  for (bool pressed : {false, true}) {
+    write(pressed ? "infor_head_change_pressed.png" : "infor_head_change_default.png", 39, 39,
+          [pressed](BitmapContext& c, double w, double h) {
+            c.setFillColor(pressed ? rgb(40, 92, 124) : rgb(51, 116, 152));
+            c.fillEllipseInRect({2, 2, w - 4, h - 4});
+            c.setStrokeColor(Color::white());
+            c.setLineWidth(2);
+            c.beginPath();
+            c.addEllipseInRect({2, 2, w - 4, h - 4});
+            c.strokePath();
+            c.setFillColor(Color::white());
+            c.beginPath();
+            c.addRoundedRect({10, 14, w - 20, 14}, 2.5);
+            c.closePath();
+            c.fillPath();
+            c.fillRect({15, 11, 9, 4});
+            c.setFillColor(pressed ? rgb(40, 92, 124) : rgb(51, 116, 152));
+            c.fillEllipseInRect({w / 2 - 4.5, 16.5, 9, 9});
+          });
+  }
+  // The photo strip's ground (normal and pressed) with a soft frame.
+  for (bool pressed : {false, true}) {
+    write(pressed ? "pelto_timeline_vphoto_weiqun_bg_pressed.png" : "pelto_timeline_vphoto_weiqun_bg.png", 453, 99,
+          [pressed](BitmapContext& c, double w, double h) {
+            c.setFillColor(pressed ? rgb(226, 232, 238) : rgb(250, 250, 250));
+            c.beginPath();
+            c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 5);
+            c.closePath();
+            c.fillPath();
+            c.setStrokeColor(rgb(0, 0, 0, 0.12));
+            c.setLineWidth(1);
+            c.beginPath();
+            c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 5);
+            c.closePath();
+            c.strokePath();
+          });
+  }
+  // The corner tag of the photo strip: a folded blue corner with a picture mark.
+  write("pelto_timeline_xiangqing_vphoto_tag.png", 30, 30, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(51, 116, 152));
+    c.beginPath();
+    c.moveTo(0, 0);
+    c.lineTo(w, 0);
+    c.lineTo(0, h);
+    c.closePath();
+    c.fillPath();
+    c.setFillColor(Color::white());
+    c.fillRect({4, 4, 10, 7});
+    c.setFillColor(rgb(51, 116, 152));
+    c.beginPath();
+    c.moveTo(5, 10);
+    c.lineTo(8, 6);
+    c.lineTo(11, 10);
+    c.closePath();
+    c.fillPath();
+  });
+  // A filled slot's frame: white with a thin shadow line.
+  write("pelto_timeline_xiangqing_vphoto_img_default.png", 102, 77, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(0, 0, 0, 0.15));
+    c.fillRect({0, 0, w, h});
+    c.setFillColor(Color::white());
+    c.fillRect({0.5, 0.5, w - 1, h - 1.5});
+  });
   return gFailures == 0 ? 0 : 1;
 }

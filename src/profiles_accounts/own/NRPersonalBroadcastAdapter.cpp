@@ -29,6 +29,11 @@ NRPersonalBroadcastAdapter::NRPersonalBroadcastAdapter(std::uint8_t msgType,
 
 NRPersonalBroadcastAdapter::~NRPersonalBroadcastAdapter() = default;
 
+// The counter bar heads the list.
+std::uint64_t NRPersonalBroadcastAdapter::answeredOperations() const {
+  return NRBasePageViewAdapter::answeredOperations() | kHeightForHeader | kViewForHeader;
+}
+
 int NRPersonalBroadcastAdapter::getDataCountFromCore() {
   const auto list = NRLogicService::shareService()->broadcastManagerGetBroadcastList(accountId_, serviceName_);
   return list ? static_cast<int>(list->size()) : 0;

@@ -1,0 +1,5 @@
+#include "profiles_accounts/NRProfilesUi.h"
+
+#include "profiles_accounts/NRPersonalProfileRootController.h"
+
+void registerProfilesUi() { NRPersonalProfileRootController::registerWithPageFactory(); }
