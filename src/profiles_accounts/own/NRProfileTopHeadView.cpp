@@ -68,7 +68,10 @@ NRProfileTopHeadView::~NRProfileTopHeadView() {
     imagePopover_->setDelegate({});
     imagePopover_->dismissPopoverAnimated(false);
   }
-  if (actionSheet_) actionSheet_->setDelegate({});
+  if (actionSheet_) {
+    actionSheet_->setDelegate({});
+    if (actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(actionSheet_->cancelButtonIndex(), false);
+  }
 }
 
 void NRProfileTopHeadView::buildUI() {
