@@ -80,7 +80,10 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
         return CommandReply::answer(refused);
       }
       AnswerPacket answer;
-      putStructure(answer, "account", me_);
+      std::string asked = c.body ? c.body->string("accountId").value_or("") : "";
+      for (char& ch : asked) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      auto other = others_.find(asked);
+      putStructure(answer, "account", other == others_.end() ? me_ : other->second);
       return CommandReply::answer(answer);
     }
     if (c.functionName == "getKeptMsg") {
@@ -158,7 +161,18 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
     return accountRequests_;
   }
 
+  // Another account's full record, by lower-case id.
+  brisel::Account& other(const std::string& id, const std::string& nick) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    brisel::Account& a = others_[id];
+    a.accountId = id;
+    a.nickName = nick;
+    a.faceUrl = pictureUrl("/face/" + id);
+    return a;
+  }
+
   brisel::Account me_;
+  std::map<std::string, brisel::Account> others_;
   bool failAccount_ = false;
   int accountRequests_ = 0;
   std::vector<CommandReply> kept_;

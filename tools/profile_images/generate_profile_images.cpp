@@ -194,5 +194,100 @@ int main(int argc, char** argv) {
     c.setFillColor(Color::white());
     c.fillRect({0.5, 0.5, w - 1, h - 1.5});
   });
+  // Another user's head: the private-message and post-to-user icons.
+  write("guest_privatemsg.png", 44, 32, [](BitmapContext& c, double w, double h) {
+    c.translate(0, -6);
+    c.setFillColor(rgb(120, 128, 138));
+    c.beginPath();
+    c.addRoundedRect({8, 12, w - 16, 20}, 3);
+    c.closePath();
+    c.fillPath();
+    c.setStrokeColor(Color::white());
+    c.setLineWidth(2);
+    c.beginPath();
+    c.moveTo(10, 14);
+    c.lineTo(w / 2, 24);
+    c.lineTo(w - 10, 14);
+    c.strokePath();
+  });
+  write("guest_talk.png", 44, 32, [](BitmapContext& c, double w, double h) {
+    c.translate(0, -6);
+    c.setFillColor(rgb(120, 128, 138));
+    c.beginPath();
+    c.addRoundedRect({7, 9, w - 14, 21}, 8);
+    c.closePath();
+    c.fillPath();
+    c.beginPath();
+    c.moveTo(14, 28);
+    c.lineTo(12, 36);
+    c.lineTo(21, 29);
+    c.closePath();
+    c.fillPath();
+    c.setFillColor(Color::white());
+    for (int i = 0; i < 3; ++i) c.fillEllipseInRect({14.0 + 6.5 * i, 17.5, 4, 4});
+  });
+  // Relation icons inside the follow button: none (a plus), following (a
+  // single arrow), both ways (two arrows).
+  write("relation_none.png", 17, 16, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(Color::white());
+    c.fillRect({7, 2, 3, 12});
+    c.fillRect({2.5, 6.5, 12, 3});
+  });
+  write("relation_follow.png", 17, 16, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(51, 116, 152));
+    c.fillRect({1, 6.5, 10, 3});
+    c.beginPath();
+    c.moveTo(10, 2);
+    c.lineTo(16, 8);
+    c.lineTo(10, 14);
+    c.closePath();
+    c.fillPath();
+  });
+  write("relation_both.png", 17, 16, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(51, 116, 152));
+    c.fillRect({3, 3, 9, 2.5});
+    c.beginPath();
+    c.moveTo(11, 0);
+    c.lineTo(16, 4.25);
+    c.lineTo(11, 8.5);
+    c.closePath();
+    c.fillPath();
+    c.fillRect({5, 10.5, 9, 2.5});
+    c.beginPath();
+    c.moveTo(6, 7.5);
+    c.lineTo(1, 11.75);
+    c.lineTo(6, 16);
+    c.closePath();
+    c.fillPath();
+  });
+  // The follow button's grounds (stretched with caps of 10): green to
+  // follow, light grey to unfollow; darker when pressed.
+  struct Ground {
+    const char* name;
+    Color top, bottom, edge;
+  };
+  const Ground grounds[] = {
+      {"follow_default.png", rgb(104, 178, 82), rgb(74, 150, 56), rgb(58, 124, 44)},
+      {"follow_highlight.png", rgb(78, 150, 60), rgb(56, 122, 40), rgb(44, 100, 32)},
+      {"follow_cancel_default.png", rgb(252, 252, 252), rgb(228, 228, 228), rgb(190, 190, 190)},
+      {"follow_cancel_highlight.png", rgb(226, 226, 226), rgb(206, 206, 206), rgb(170, 170, 170)},
+  };
+  for (const Ground& g : grounds) {
+    write(g.name, 30, 36, [&g](BitmapContext& c, double w, double h) {
+      c.saveGState();
+      c.beginPath();
+      c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 5);
+      c.closePath();
+      c.clip();
+      c.drawLinearGradient({0, 0}, {0, h}, g.top, g.bottom);
+      c.restoreGState();
+      c.setStrokeColor(g.edge);
+      c.setLineWidth(1);
+      c.beginPath();
+      c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 5);
+      c.closePath();
+      c.strokePath();
+    });
+  }
   return gFailures == 0 ? 0 : 1;
 }
