@@ -289,5 +289,41 @@ int main(int argc, char** argv) {
       c.strokePath();
     });
   }
+  // The profile editor: title bar, panel ground, text box and face frame.
+  write("edit_profile_title_bg.png", 40, 51, [](BitmapContext& c, double w, double h) {
+    c.drawLinearGradient({0, 0}, {0, h}, rgb(246, 247, 249), rgb(214, 219, 226));
+    c.setFillColor(rgb(170, 178, 190));
+    c.fillRect({0, h - 1, w, 1});
+  });
+  write("edit_profile_content_bg.png", 40, 40, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(rgb(236, 238, 241));
+    c.fillRect({0, 0, w, h});
+  });
+  write("edit_profile_textbox_bg.png", 40, 40, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(Color::white());
+    c.beginPath();
+    c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 6);
+    c.closePath();
+    c.fillPath();
+    c.setStrokeColor(rgb(190, 196, 204));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 6);
+    c.closePath();
+    c.strokePath();
+  });
+  write("edit_profile_head_bg.png", 92, 92, [](BitmapContext& c, double w, double h) {
+    c.setFillColor(Color::white());
+    c.beginPath();
+    c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 6);
+    c.closePath();
+    c.fillPath();
+    c.setStrokeColor(rgb(190, 196, 204));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRoundedRect({0.5, 0.5, w - 1, h - 1}, 6);
+    c.closePath();
+    c.strokePath();
+  });
   return gFailures == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "app_shell/NRCombineButton.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRBaseUIViewController.h"
+#include "profiles_accounts/NREditProfileController.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic_facade/NRLogicService.h"
@@ -157,7 +158,7 @@ void NRProfileTopHeadView::onHeadButtonClicked() {
 }
 
 void NRProfileTopHeadView::onEdit() {
-  // Profile editing opens here once its screen exists.
+  NREditProfileController::shareShowEditProfileController(accountInfo_, faceView_->image());
 }
 
 void NRProfileTopHeadView::onEditFace() {
