@@ -30,6 +30,7 @@
 #include "pf/ui/WindowHost.h"
 #include "pictures_ui/PicturesUi.h"
 #include "private_messages_ui/NRPrivateMessagesUi.h"
+#include "profiles_accounts/NRProfilesUi.h"
 #include "settings_ui/SettingsUiRegistration.h"
 #include "timeline_ui/TimelinePages.h"
 
@@ -77,6 +78,8 @@ void registerScreens() {
   registerDiscoveryUi();
   // The micro-group screen behind the root page's micro-group button.
   registerMicroGroupsUi();
+  // The own profile page as the left side's page of type 1.
+  registerProfilesUi();
 }
 
 // Leaving: the memory caches reach the disk before the process ends.

@@ -61,6 +61,14 @@ void NRCollectionManager::report(F call) {
 
 NRCollectList NRCollectionManager::collectManagerGetCollectsList() { return collectsArray_; }
 
+bool NRCollectionManager::collectManagerRemoveCollectMsg(std::int64_t msgId) {
+  auto it = std::find_if(collectsArray_.begin(), collectsArray_.end(),
+                         [msgId](const auto& record) { return record && record->msgId() == msgId; });
+  if (it == collectsArray_.end()) return false;
+  collectsArray_.erase(it);
+  return true;
+}
+
 void NRCollectionManager::collectManagerRequestHomePageData() {
   pageNav_ = 0;
   refMId_ = 0;

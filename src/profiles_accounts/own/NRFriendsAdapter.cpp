@@ -25,7 +25,7 @@ NRFriendsAdapter::~NRFriendsAdapter() = default;
 
 std::uint64_t NRFriendsAdapter::answeredOperations() const {
   return kLoadCacheData | kRefreshData | kGetMoreData | kWillShowNullContentView | kItemIdAtIndexPath |
-         kSelectedItemId | kClearSelectedItemId | kDidSelectRow;
+         kSelectedItemId | kClearSelectedItemId | kDidSelectRow | kHeightForHeader | kViewForHeader;
 }
 
 std::shared_ptr<NRDataSimpleAccount> NRFriendsAdapter::accountAt(long row) {

@@ -23,11 +23,21 @@ NRPersonalBroadcastAdapter::NRPersonalBroadcastAdapter(std::uint8_t msgType,
                                                        const std::optional<std::string>& accountId,
                                                        const std::shared_ptr<NRManagerConfig>& managerConfig)
     : NRBasePageViewAdapter(msgType, delegate), accountId_(accountId), managerConfig_(managerConfig) {
-  serviceName_ = NRLogicService::shareService()->broadcastManagerSreviceName(
-      "ServiceName-" + accountId_.value_or("(null)"), 1);
+  // The engine the page registered: its configuration's name when it has one.
+  if (managerConfig_ && managerConfig_->name()) {
+    serviceName_ = *managerConfig_->name();
+  } else {
+    serviceName_ = NRLogicService::shareService()->broadcastManagerSreviceName(
+        "ServiceName-" + accountId_.value_or("(null)"), 1);
+  }
 }
 
 NRPersonalBroadcastAdapter::~NRPersonalBroadcastAdapter() = default;
+
+// The counter bar heads the list.
+std::uint64_t NRPersonalBroadcastAdapter::answeredOperations() const {
+  return NRBasePageViewAdapter::answeredOperations() | kHeightForHeader | kViewForHeader;
+}
 
 int NRPersonalBroadcastAdapter::getDataCountFromCore() {
   const auto list = NRLogicService::shareService()->broadcastManagerGetBroadcastList(accountId_, serviceName_);

@@ -18,6 +18,11 @@ NRPersonalFavoriteAdapter::NRPersonalFavoriteAdapter(std::uint8_t msgType,
 
 NRPersonalFavoriteAdapter::~NRPersonalFavoriteAdapter() = default;
 
+// The counter bar heads the list.
+std::uint64_t NRPersonalFavoriteAdapter::answeredOperations() const {
+  return NRBasePageViewAdapter::answeredOperations() | kHeightForHeader | kViewForHeader;
+}
+
 int NRPersonalFavoriteAdapter::getDataCountFromCore() {
   return static_cast<int>(NRLogicService::shareService()->collectManagerGetCollectsList().size());
 }

@@ -28,6 +28,9 @@ class NRCollectionManager : public pf::core::Object, public NRCollectionManagerP
   ~NRCollectionManager() override;
 
   NR_COLLECTION_MANAGER_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
+  // Drops the first kept message with the id from the list (a message un-kept
+  // elsewhere); false when none has it.
+  bool collectManagerRemoveCollectMsg(std::int64_t msgId);
   // Forgets the list and its references (account change).
   void collectManagerCleanup();
 

@@ -57,6 +57,7 @@
 #include "logic_facade/NRUpdateUserFlagManagerProtocol.h"
 #include "logic_facade/NRUpdateCheckManagerProtocol.h"
 #include "logic/NRUnreadCounterProtocol.h"
+#include "logic_facade/NRCollectionRemoveProtocol.h"
 #include "pf/core/Object.h"
 
 class NRLogicService final : public pf::core::Object

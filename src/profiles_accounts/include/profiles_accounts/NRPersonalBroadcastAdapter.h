@@ -28,6 +28,7 @@ class NRPersonalBroadcastAdapter : public NRBasePageViewAdapter {
   void setSectionHeadView(const std::shared_ptr<pf::ui::View>& view) { sectionHeadView_ = view; }
   const std::shared_ptr<pf::ui::View>& sectionHeadView() const { return sectionHeadView_; }
 
+  std::uint64_t answeredOperations() const override;
   int getDataCountFromCore() override;
   std::shared_ptr<NRDataMsgRecord> getDataMsgRecordByIndex(unsigned index) override;
   bool isNeedShowPushbunner() override { return false; }

@@ -1,0 +1,36 @@
+#include "ProfileUiSupport.h"
+
+#include "NRSummaryHtml.h"
+#include "app_shell_ui/NRBaseUIViewController.h"
+#include "pf/core/Bundle.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/NavigationController.h"
+#include "pf/ui/Window.h"
+
+namespace nrprofile {
+
+pf::gfx::Color rgb(int r, int g, int b, double a) { return pf::gfx::Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+std::shared_ptr<NRBaseUIViewController> topPageController() {
+  auto window = pf::ui::Application::sharedApplication().keyWindow();
+  if (!window) return nullptr;
+  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
+  return nav ? std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController()) : nullptr;
+}
+
+void openLinkInWebPanel(const std::string& url) {
+  if (!isWebAddress(url)) return;
+  if (auto page = topPageController()) page->showWebViewController(url);
+}
+
+std::string oneLine(std::string text) {
+  for (const char* from : {"\r\n", "\r", "\n"}) {
+    const std::string f(from);
+    for (std::size_t at = text.find(f); at != std::string::npos; at = text.find(f, at + 1)) text.replace(at, f.size(), " ");
+  }
+  return text;
+}
+
+}  // namespace nrprofile

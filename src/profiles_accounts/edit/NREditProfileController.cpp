@@ -1,0 +1,302 @@
+#include "profiles_accounts/NREditProfileController.h"
+
+#include <algorithm>
+
+#include "../common/ProfileUiSupport.h"
+#include "app_shell/NRTipsView.h"
+#include "app_shell_ui/NRMajorViewController.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/NRConfig.h"
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/core/RunLoop.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImagePickerSource.h"
+#include "pf/ui/UiTypes.h"
+#include "protocol/ProtocolRecords.h"
+#include "storage/NRImagesManagerV2.h"
+
+using nrprofile::localized;
+using pf::gfx::Rect;
+
+namespace {
+
+std::string editorLower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The picture's bitmap alone, upright at scale 1.
+std::shared_ptr<const pf::gfx::Image> uprightCopy(const pf::gfx::Image& picture) {
+  const pf::gfx::Size size = picture.size();
+  auto context = pf::gfx::BitmapContext::create(static_cast<int>(size.width), static_cast<int>(size.height));
+  if (!context) return nullptr;
+  context->drawImage(picture, Rect(0, 0, size.width, size.height));
+  return context->snapshot();
+}
+
+}  // namespace
+
+std::shared_ptr<NREditProfileController> NREditProfileController::shareShowEditProfileController(
+    const std::shared_ptr<NRDataAccount>& account, const std::shared_ptr<const pf::gfx::Image>& headImage) {
+  auto editor = initWithAccount(account);
+  editor->setLocationImage(headImage);
+  editor->show();
+  return editor;
+}
+
+std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccount(
+    const std::shared_ptr<NRDataAccount>& account) {
+  auto editor = std::make_shared<NREditProfileController>();
+  editor->dataAccount_ = account;
+  if (account) {
+    editor->summaryContent_ = account->summary();
+    if (account->faceUrl() && !account->faceUrl()->empty()) editor->requestFaceIcon(*account->faceUrl());
+  }
+  return editor;
+}
+
+NREditProfileController::NREditProfileController() = default;
+
+NREditProfileController::~NREditProfileController() {
+  if (isSaving()) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
+  if (faceIconRequestContext_)
+    NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequestContext_);
+  if (actionSheet_) {
+    actionSheet_->setDelegate({});
+    if (actionSheet_->isVisible()) actionSheet_->dismissWithClickedButtonIndex(-1, false);
+  }
+  if (imagePopover_) {
+    imagePopover_->setDelegate({});
+    if (imagePopover_->isPopoverVisible()) imagePopover_->dismissPopoverAnimated(false);
+  }
+}
+
+std::string NREditProfileController::cleanSummary(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    const char last = kept.empty() ? '\0' : kept.back();
+    if (c == ' ' && last == ' ') continue;
+    if ((c == '\r' || c == '\n') && last == '\n') continue;
+    kept += c;
+  }
+  return kept;
+}
+
+Rect NREditProfileController::panelFrame(int orientation) {
+  return pf::ui::isPortrait(orientation) ? Rect(78, 80, 582, 276) : Rect(221, 36, 582, 276);
+}
+
+void NREditProfileController::viewDidLoad() {
+  auto self = std::static_pointer_cast<NREditProfileController>(shared_from_this());
+  bgView_ = std::make_shared<pf::ui::View>(Rect(0, 0, 1024, 1024));
+  bgView_->setBackgroundColor(pf::gfx::Color::black());
+  bgView_->setAlpha(0.5);
+  view()->addSubview(bgView_);
+  editView_ = NREditProfileWrapView::initWithFrame(
+      panelFrame(pf::ui::Application::sharedApplication().statusBarOrientation()), self);
+  editView_->briefView()->setHeadImageView(locationImage_);
+  editView_->briefView()->setSummary(summaryContent_.value_or(""));
+  editView_->titleView()->enableButtons(dataAccount_ != nullptr, NREditProfileTitleView::kSaveTag);
+  view()->addSubview(editView_);
+}
+
+void NREditProfileController::willRotateToInterfaceOrientation(int orientation, double) {
+  if (!editView_) return;
+  Rect f = editView_->frame();
+  f.origin = panelFrame(orientation).origin;
+  editView_->setFrame(f);
+}
+
+void NREditProfileController::show() {
+  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(nrprofile::topPageController()))
+    major->setEditProfileController(std::static_pointer_cast<pf::ui::ViewController>(shared_from_this()));
+}
+
+void NREditProfileController::close() {
+  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(nrprofile::topPageController()))
+    major->setEditProfileController(nullptr);
+}
+
+// ---- Face ------------------------------------------------------------------------------
+
+void NREditProfileController::requestFaceIcon(const std::string& url) {
+  if (faceIconRequestContext_)
+    NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequestContext_);
+  std::weak_ptr<NREditProfileController> weak =
+      std::static_pointer_cast<NREditProfileController>(shared_from_this());
+  std::shared_ptr<pf::gfx::Image> image;
+  faceIconRequestContext_ = NRImagesManagerV2::sharedInstance()->getImage(
+      &image, url, 180, false, 2, static_cast<const void*>(this), [weak](const pf::core::Notification& n) {
+        if (auto editor = weak.lock()) editor->faceIconLoadFinish(n);
+      });
+  if (image && editView_) editView_->briefView()->setHeadImageView(image);
+}
+
+void NREditProfileController::faceIconLoadFinish(const pf::core::Notification& n) {
+  NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequestContext_);
+  faceIconRequestContext_.reset();
+  auto response = n.object.objectAs<NRGetImageResponse>();
+  if (!response || response->ret() != 0) return;
+  std::shared_ptr<pf::gfx::Image> image = response->image();
+  if (response->isGif() && response->gifPath()) {
+    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
+  }
+  // A newly chosen face stays.
+  if (image && editView_ && !faceImageChanged_) editView_->briefView()->setHeadImageView(image);
+}
+
+void NREditProfileController::onHeadClicked() {
+  if (isSaving()) return;
+  if (!pf::ui::ImagePickerSource::isSourceTypeAvailable(pf::ui::ImagePickerSourceType::Camera)) {
+    openPicker(pf::ui::ImagePickerSourceType::PhotoLibrary);
+    return;
+  }
+  if (!actionSheet_) {
+    actionSheet_ = std::make_shared<pf::ui::ActionSheet>(
+        "", std::static_pointer_cast<NREditProfileController>(shared_from_this()), std::nullopt, std::nullopt,
+        std::vector<std::string>{localized("str_edit_profile_option_camera"),
+                                 localized("str_edit_profile_option_localphoto")});
+  }
+  auto head = editView_->briefView()->headButton();
+  actionSheet_->showFromRect(head->bounds(), head, true);
+}
+
+void NREditProfileController::clickedButtonAtIndex(pf::ui::ActionSheet&, long index) {
+  if (index == 0) openPicker(pf::ui::ImagePickerSourceType::Camera);
+  if (index == 1) openPicker(pf::ui::ImagePickerSourceType::PhotoLibrary);
+}
+
+void NREditProfileController::didDismissWithButtonIndex(pf::ui::ActionSheet&, long) {
+  auto sheet = std::move(actionSheet_);
+  pf::core::RunLoop::current()->perform([sheet] {});
+}
+
+void NREditProfileController::openPicker(pf::ui::ImagePickerSourceType source) {
+  if (imagePopover_) {
+    imagePopover_->setDelegate({});
+    imagePopover_->dismissPopoverAnimated(false);
+    imagePopover_.reset();
+  }
+  auto self = std::static_pointer_cast<NREditProfileController>(shared_from_this());
+  auto picker = std::make_shared<OverlayViewController>();
+  picker->setOverlayDelegate(self);
+  picker->setAllowsEditing(true);
+  picker->setupImagePicker(source, false);
+  imagePopover_ = std::make_shared<pf::ui::PopoverController>(picker);
+  imagePopover_->setDelegate(self);
+  auto head = editView_->briefView()->headButton();
+  imagePopover_->presentPopoverFromRect(head->bounds(), head, pf::ui::kPopoverArrowDirectionLeft, true);
+}
+
+void NREditProfileController::popoverControllerDidDismissPopover(pf::ui::PopoverController&) { imagePopover_.reset(); }
+
+void NREditProfileController::didFinishWithCamera() { dismissViewControllerAnimated(true); }
+
+void NREditProfileController::didTakePicture(const std::shared_ptr<const pf::gfx::Image>& picture,
+                                             std::int32_t carmeraType) {
+  if (!picture || carmeraType < 0 || carmeraType > 1) return;
+  if (imagePopover_ && imagePopover_->isPopoverVisible()) {
+    imagePopover_->setDelegate({});
+    imagePopover_->dismissPopoverAnimated(true);
+    imagePopover_.reset();
+  }
+  auto upright = uprightCopy(*picture);
+  if (!upright) return;
+  locationImage_ = upright;
+  faceImageChanged_ = true;
+  if (editView_) editView_->briefView()->setHeadImageView(upright);
+}
+
+// ---- Saving ----------------------------------------------------------------------------
+
+void NREditProfileController::onSave() {
+  if (!dataAccount_) {
+    close();
+    return;
+  }
+  auto brief = editView_->briefView();
+  if (!brief->isSummaryLengthNormal()) return;
+  editView_->titleView()->showModifyButtonAnimation(false);
+  editView_->titleView()->enableButtons(false, NREditProfileTitleView::kSaveTag);
+  editView_->titleView()->enableButtons(false, NREditProfileTitleView::kCancelTag);
+  updateUserSummary(cleanSummary(brief->summary()));
+}
+
+void NREditProfileController::updateUserSummary(const std::string& text) {
+  isUpdateSummary_ = true;
+  auto facade = NRLogicService::shareService();
+  facade->updateUserInfoSetDelegate(std::static_pointer_cast<NREditProfileController>(shared_from_this()));
+  facade->updateUserInfoSetAccount(dataAccount_);
+  facade->modifyUserSummary(text);
+}
+
+void NREditProfileController::updateUserAvatar(const std::shared_ptr<const pf::gfx::Image>& image) {
+  isUpdateFaceImage_ = true;
+  // The chosen picture is built at scale 1: full quality.
+  auto jpeg = image ? pf::gfx::encodeJPEG(*image, 1.0) : std::nullopt;
+  if (!jpeg || jpeg->empty()) {
+    // Nothing to upload: the editor says so and keeps the picture.
+    saveFailed();
+    return;
+  }
+  auto facade = NRLogicService::shareService();
+  facade->updateUserInfoSetDelegate(std::static_pointer_cast<NREditProfileController>(shared_from_this()));
+  facade->updateUserInfoSetAccount(dataAccount_);
+  facade->modifyUserAvatar(NRBytes(jpeg->begin(), jpeg->end()));
+}
+
+void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRDataAccount>& account) {
+  const auto current = NRConfig::unOfCurrentUser();
+  if (!account || !account->accountId() || !current || editorLower(*account->accountId()) != editorLower(*current)) return;
+  isUpdateSummary_ = false;
+  if (isUpdateFaceImage_) {
+    isUpdateFaceImage_ = false;
+    if (!account->faceUrl() || account->faceUrl()->empty()) {
+      // The upload answered without the new face: not saved.
+      saveFailed();
+      return;
+    }
+    faceImageChanged_ = false;
+    if (dataAccount_->accountId() && (!dataAccount_->faceUrl() || *dataAccount_->faceUrl() != *account->faceUrl()))
+      NRConfig::setFaceUrl(account->faceUrl(), *dataAccount_->accountId());
+    saveSucceeded();
+    return;
+  }
+  if (faceImageChanged_) {
+    updateUserAvatar(locationImage_);
+    return;
+  }
+  saveSucceeded();
+}
+
+void NREditProfileController::saveSucceeded() {
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFinishTips(localized("str_edit_profile_save_success"), 1.0, false);
+  pf::core::NotificationCenter::defaultCenter().post(kProfileDidChange);
+  close();
+}
+
+void NREditProfileController::saveFailed() {
+  isUpdateFaceImage_ = false;
+  isUpdateSummary_ = false;
+  if (editView_) {
+    editView_->titleView()->showModifyButtonAnimation(true);
+    editView_->titleView()->enableButtons(true, NREditProfileTitleView::kSaveTag);
+    editView_->titleView()->enableButtons(true, NREditProfileTitleView::kCancelTag);
+  }
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(localized("str_edit_profile_save_fail"), 1.0, false);
+}
+
+void NREditProfileController::updateUserInfoFailed(std::int32_t) { saveFailed(); }
+
+void NREditProfileController::updateUserInfoSystemError(std::int32_t) { saveFailed(); }
+
+void NREditProfileController::onCancel() { close(); }

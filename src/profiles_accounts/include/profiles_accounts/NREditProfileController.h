@@ -1,0 +1,101 @@
+#pragma once
+// The profile editor over the root screen: face and self-introduction of the
+// current account. Saving sends the cleaned self-introduction and then, when
+// a new face was chosen, uploads it and sets it as the face, both through the
+// logic facade; success closes the editor, a failure keeps it open with its
+// content (and the new face marked for the next save). Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "compose/OverlayViewController.h"
+#include "logic/NRUpdateUserInfoProtocol.h"
+#include "pf/ui/AlertView.h"
+#include "pf/ui/PopoverController.h"
+#include "pf/ui/ViewController.h"
+#include "profiles_accounts/NREditProfileWrapView.h"
+
+namespace pf::core {
+struct Notification;
+}
+namespace pf::gfx {
+class Image;
+}
+class NRDataAccount;
+
+class NREditProfileController : public pf::ui::ViewController,
+                                public NREditProfileWrapViewProtocol,
+                                public NRUpdateUserInfoDelegate,
+                                public OverlayViewControllerDelegate,
+                                public pf::ui::ActionSheetDelegate,
+                                public pf::ui::PopoverControllerDelegate {
+ public:
+  static constexpr const char* kProfileDidChange = "kNotificationPersonalProfileDidChange";
+
+  // Opens the editor on the root screen.
+  static std::shared_ptr<NREditProfileController> shareShowEditProfileController(
+      const std::shared_ptr<NRDataAccount>& account, const std::shared_ptr<const pf::gfx::Image>& headImage);
+  static std::shared_ptr<NREditProfileController> initWithAccount(const std::shared_ptr<NRDataAccount>& account);
+  NREditProfileController();  // use initWithAccount
+  ~NREditProfileController() override;
+
+  // Blanks after a blank and line ends after a line feed are dropped.
+  static std::string cleanSummary(const std::string& text);
+
+  void show();
+  void close();
+  void setLocationImage(const std::shared_ptr<const pf::gfx::Image>& image) { locationImage_ = image; }
+  const std::shared_ptr<const pf::gfx::Image>& locationImage() const { return locationImage_; }
+  const std::shared_ptr<NREditProfileWrapView>& editView() const { return editView_; }
+  bool faceImageChanged() const { return faceImageChanged_; }
+  bool isSaving() const { return isUpdateFaceImage_ || isUpdateSummary_; }
+  bool isUpdateFaceImage() const { return isUpdateFaceImage_; }
+  const std::shared_ptr<pf::ui::PopoverController>& imagePopover() const { return imagePopover_; }
+  const std::shared_ptr<pf::ui::ActionSheet>& actionSheet() const { return actionSheet_; }
+
+  void viewDidLoad() override;
+  bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
+  void willRotateToInterfaceOrientation(int orientation, double duration) override;
+
+  // ---- Panel ----
+  void onHeadClicked() override;
+  void onSave() override;
+  void onCancel() override;
+
+  // ---- Picture picker ----
+  void didTakePicture(const std::shared_ptr<const pf::gfx::Image>& picture, std::int32_t carmeraType) override;
+  void didTakeVideo(const std::string&) override {}
+  void didFinishWithCamera() override;
+  void clickedButtonAtIndex(pf::ui::ActionSheet& sheet, long index) override;
+  void didDismissWithButtonIndex(pf::ui::ActionSheet& sheet, long index) override;
+  bool popoverControllerShouldDismissPopover(pf::ui::PopoverController&) override { return true; }
+  void popoverControllerDidDismissPopover(pf::ui::PopoverController&) override;
+
+  // ---- Answers ----
+  void updateUserInfoSucceed(const std::shared_ptr<NRDataAccount>& account) override;
+  void updateUserInfoFailed(std::int32_t ret) override;
+  void updateUserInfoSystemError(std::int32_t commonErrorType) override;
+
+ private:
+  void openPicker(pf::ui::ImagePickerSourceType source);
+  void requestFaceIcon(const std::string& url);
+  void faceIconLoadFinish(const pf::core::Notification& n);
+  void updateUserSummary(const std::string& text);
+  void updateUserAvatar(const std::shared_ptr<const pf::gfx::Image>& image);
+  void saveSucceeded();
+  void saveFailed();
+  static pf::gfx::Rect panelFrame(int orientation);
+
+  std::shared_ptr<NRDataAccount> dataAccount_;
+  std::optional<std::string> summaryContent_;
+  std::shared_ptr<const pf::gfx::Image> locationImage_;
+  std::shared_ptr<NREditProfileWrapView> editView_;
+  std::shared_ptr<pf::ui::View> bgView_;
+  std::shared_ptr<pf::ui::ActionSheet> actionSheet_;
+  std::shared_ptr<pf::ui::PopoverController> imagePopover_;
+  std::optional<std::string> faceIconRequestContext_;
+  bool faceImageChanged_ = false;
+  bool isUpdateFaceImage_ = false;
+  bool isUpdateSummary_ = false;
+};

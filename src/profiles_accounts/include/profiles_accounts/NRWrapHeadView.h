@@ -1,0 +1,89 @@
+#pragma once
+// The list header of the own profile page: the introduction block over the
+// photo strip, and (kept here, shown by the page as the lists' section head)
+// the counter bar. It fetches the current account's full record through the
+// logic facade, fills the counters and loads the face; the page (delegate,
+// not retained) hears the record, the face and every height change, and the
+// counter-bar taps after the bar has marked the tapped button.
+// Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "logic/NRAccountManagerProtocol.h"
+#include "logic/NRCollectionManagerProtocol.h"
+#include "pf/ui/View.h"
+#include "profiles_accounts/NRProfileHeadViewProtocol.h"
+#include "profiles_accounts/NRProfileMicroAlbum.h"
+#include "profiles_accounts/NRStaticProtocol.h"
+
+namespace pf::core {
+struct Notification;
+}
+class NRDataAccount;
+class NRProfileHeadView;
+class NRProfileStaticView;
+
+// The page side of the wrap head: the record, the face, the heights and the
+// taps on the counter bar and the photo strip.
+class NRWrapHeadViewDelegate : public NRProfileHeadViewProtocol, public NRStaticProtocol, public NRMicroAlbumDelegate {};
+
+class NRWrapHeadView : public pf::ui::View,
+                       public NRCollectionManagerReportDelegate,
+                       public NRAccountManagerReportDeleage,
+                       public NRStaticProtocol,
+                       public NRProfileHeadViewProtocol,
+                       public NRMicroAlbumDelegate {
+ public:
+  static constexpr const char* kHeadPortraitDidChange = "kNotificationHeadPortraitDidChange";
+  static constexpr const char* kHeadPortraitDidChangeKey = "kNotificationHeadPortraitDidChangeKey";
+  static constexpr const char* kPersonalProfileDidChange = "kNotificationPersonalProfileDidChange";
+  static constexpr const char* kUnreadChanged = "NotificationOfUnreadChanged";
+  static constexpr int kFaceSize = 100;
+
+  static std::shared_ptr<NRWrapHeadView> initWithFrame(const pf::gfx::Rect& frame,
+                                                       const std::shared_ptr<NRWrapHeadViewDelegate>& delegate);
+  NRWrapHeadView(const pf::gfx::Rect& frame, const std::shared_ptr<NRWrapHeadViewDelegate>& delegate);
+  ~NRWrapHeadView() override;
+
+  // The record again, then the photo strip.
+  void startRefresh();
+
+  const std::shared_ptr<NRProfileStaticView>& staticView() const { return staticView_; }
+  const std::shared_ptr<NRProfileHeadView>& headView() const { return headView_; }
+  const std::shared_ptr<NRProfileMicroAlbum>& albumView() const { return albumView_; }
+  const std::shared_ptr<NRDataAccount>& dataAccount() const { return dataAccount_; }
+  const std::optional<std::string>& oldFaceUrl() const { return oldFaceUrl_; }
+  const std::optional<std::string>& nowFaceUrl() const { return nowFaceUrl_; }
+
+  // ---- Managers ----
+  void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId) override;
+  void collectManagerDidLoadTotalCount(std::int32_t total) override;
+
+  // ---- Introduction block, counter bar, photo strip ----
+  void onSizeChanged(bool animated) override;
+  void onStaticViewBroadCastClicked(pf::ui::Control& sender) override;
+  void onStaticViewFavoriteClicked(pf::ui::Control& sender) override;
+  void onStaticViewFollowClicked(pf::ui::Control& sender) override;
+  void onStaticViewListenClicked(pf::ui::Control& sender) override;
+  void onStaticViewMicroAlbumClicked(pf::ui::Control& sender) override;
+
+ private:
+  void build();
+  void requestFaceIcon(const std::string& url, int size);
+  void faceIconLoadFinish(const pf::core::Notification& n);
+  void cancelFace();
+  void unReadDidChange(const pf::core::Notification& n);
+  void layoutParts(bool animated);
+
+  std::weak_ptr<NRWrapHeadViewDelegate> delegate_;
+  std::optional<std::string> currentUn_;
+  std::shared_ptr<NRProfileHeadView> headView_;
+  std::shared_ptr<NRProfileMicroAlbum> albumView_;
+  std::shared_ptr<NRProfileStaticView> staticView_;
+  std::shared_ptr<NRDataAccount> dataAccount_;
+  std::optional<std::string> oldFaceUrl_;
+  std::optional<std::string> nowFaceUrl_;
+  std::optional<std::string> faceIconRequestContext_;
+};

@@ -1,0 +1,219 @@
+// The profile editor: the weighted counter (ASCII, Chinese, emoji, over the
+// limit) with its colours and the cut, the cleaning of the text, saving the
+// summary and then the face through the loopback server (pictures uploaded
+// to it as well), and failures that keep the new picture for the next save.
+#include "ProfileUiTestSupport.h"
+
+#include "app_shell/NRTipsView.h"
+#include "app_shell_ui/NRMajorViewController.h"
+#include "foundation/AccountRecords.h"
+#include "logic/NRUpdateUserInfoManager.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/Label.h"
+#include "profiles_accounts/NREditProfileBriefView.h"
+#include "profiles_accounts/NREditProfileController.h"
+#include "profiles_accounts/NREditProfileTitleView.h"
+#include "profiles_accounts/NREditProfileWrapView.h"
+
+namespace {
+
+using pf::gfx::Rect;
+using profiles_test::AnswerPacket;
+using profiles_test::CommandRecord;
+using profiles_test::CommandReply;
+
+std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class EditorTest : public profiles_test::ProfileFixture {
+ protected:
+  void SetUp() override {
+    ProfileFixture::SetUp();
+    previousUpdate_ = NRUpdateUserInfoManager::setSharedManager(nullptr);
+    // Picture uploads go to the loopback server too.
+    const auto port = server_.port();
+    const auto hi = static_cast<std::uint8_t>(port >> 8), lo = static_cast<std::uint8_t>(port & 0xff);
+    config_->setIpList(pf::core::Bytes{2, 0, 1, 1, 127, 0, 0, 1, 0, 0, hi, lo, 0, 4, 1, 127, 0, 0, 1, 0, 0, hi, lo});
+    server_.setHandler([this](const CommandRecord& c) { return edits(c); });
+  }
+  void TearDown() override {
+    editor_.reset();
+    ProfileFixture::TearDown();
+    NRUpdateUserInfoManager::setSharedManager(previousUpdate_);
+  }
+  CommandReply edits(const CommandRecord& c) {
+    if (c.functionName != "uploadPic" && c.functionName != "updateUserInfo") return profileAnswer(c);
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    names_.push_back(c.functionName);
+    if (c.functionName == "uploadPic") {
+      AnswerPacket answer;
+      if (failUpload_) {
+        answer.ret(20);
+      } else {
+        answer.body().set("picURL", pictureUrl("/face/new"));
+      }
+      return CommandReply::answer(answer);
+    }
+    if (c.functionName == "updateUserInfo") {
+      brisel::Account a = me_;
+      if (c.body && c.body->string("summary")) a.summary = *c.body->string("summary");
+      if (c.body && c.body->int8("opType").value_or(0) == 1) a.faceUrl = pictureUrl("/face/new");
+      summaries_.push_back(c.body ? c.body->string("summary").value_or("") : "");
+      AnswerPacket answer;
+      profiles_test::putStructure(answer, "account", a);
+      return CommandReply::answer(answer);
+    }
+    return CommandReply::answer(AnswerPacket());
+  }
+  std::vector<std::string> names() {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    return names_;
+  }
+  std::shared_ptr<NRDataAccount> account() {
+    auto a = std::make_shared<NRDataAccount>();
+    a->setAccountId(std::string("alice"));
+    a->setSummary(std::string("旧的介绍"));
+    a->setFaceUrl(pictureUrl("/face/alice"));
+    return a;
+  }
+  std::shared_ptr<NREditProfileController> openEditor(const std::shared_ptr<NRDataAccount>& a) {
+    startRoot(pf::ui::kOrientationPortrait);
+    editor_ = NREditProfileController::shareShowEditProfileController(a, nullptr);
+    settle();
+    return editor_;
+  }
+  std::string tipText() {
+    pumpFor(30);
+    auto tips = NRTipsView::shareInstance();
+    return tips->isShown() ? tips->labelInfo()->text() : "<none>";
+  }
+  std::shared_ptr<NREditProfileController> editor_;
+  std::shared_ptr<NRUpdateUserInfoManager> previousUpdate_;
+  std::vector<std::string> names_;
+  std::vector<std::string> summaries_;
+  bool failUpload_ = false;
+};
+
+TEST_F(EditorTest, CounterWeighsAndColoursTheText) {
+  struct Case {
+    std::string text;
+    int weight;
+    std::string shown;
+    bool red;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600
+  const Case cases[] = {
+      {"", 0, "140", false},
+      {std::string(279, 'a'), 279, "0", false},
+      {std::string(280, 'a'), 280, "0", false},
+      {std::string(281, 'a'), 281, "-1", true},
+      {repeat("中", 140), 280, "0", false},
+      {repeat("中", 141), 282, "-1", true},
+      {repeat(emoji, 2) + "ab", 10, "135", false},
+      {std::string("a\x80\xE4\xB8"), 4, "138", false},  // stray and cut-off bytes weigh 1 each
+  };
+  auto area = NREditProfileBriefView::initWithFrame(Rect(0, 51, 582, 225), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(NREditProfileBriefView::countText(c.text).weight, c.weight);
+    area->setSummary(c.text);
+    EXPECT_EQ(area->textCountButton()->titleForState(pf::ui::kControlStateNormal).value_or(""), c.shown);
+    const auto colour = *area->textCountButton()->titleColorForState(pf::ui::kControlStateNormal);
+    EXPECT_EQ(colour.r > 0.7 && colour.b < 0.1, c.red);
+  }
+}
+
+TEST_F(EditorTest, OverLengthMenuCutsWholeCharactersOrClears) {
+  start(pf::ui::kOrientationPortrait);
+  auto area = NREditProfileBriefView::initWithFrame(Rect(78, 131, 582, 225), nullptr);
+  window_->addSubview(area);
+  const std::string long_text = std::string(20, 'a') + repeat("中", 140);  // weight 300
+  area->setSummary(long_text);
+  EXPECT_FALSE(area->isSummaryLengthNormal());
+  auto sheet = area->actionSheet();
+  ASSERT_TRUE(sheet);
+  area->clickedButtonAtIndex(*sheet, sheet->destructiveButtonIndex());
+  EXPECT_EQ(area->summary(), std::string(20, 'a') + repeat("中", 130));
+  EXPECT_EQ(NREditProfileBriefView::countText(area->summary()).weight, 280);
+  EXPECT_TRUE(area->isSummaryLengthNormal());
+  area->setSummary(long_text);
+  EXPECT_FALSE(area->isSummaryLengthNormal());
+  area->clickedButtonAtIndex(*area->actionSheet(), 1 + (area->actionSheet()->destructiveButtonIndex() == 1 ? 1 : 0));
+  sheet->dismissWithClickedButtonIndex(-1, false);
+  area->removeFromSuperview();
+}
+
+TEST_F(EditorTest, CleaningTable) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {{"a  b", "a b"},       {"a   b", "a b"},         {"a\n\n\nb", "a\nb"},
+                        {"a\r\nb", "a\r\nb"}, {"a\n\r\nb", "a\nb"},     {" x ", " x "},
+                        {"中  文\n\n", "中 文\n"}};
+  for (const Case& c : cases) EXPECT_EQ(NREditProfileController::cleanSummary(c.in), c.out) << c.in;
+}
+
+TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
+  auto editor = openEditor(account());
+  ASSERT_TRUE(editor->editView());
+  EXPECT_EQ(editor->editView()->frame(), Rect(78, 80, 582, 276));
+  EXPECT_EQ(editor->editView()->briefView()->summary(), "旧的介绍");
+  auto picture = pf::gfx::BitmapContext::create(64, 64);
+  picture->setFillColor(pf::gfx::Color::rgba(0.3, 0.7, 0.2, 1));
+  picture->fillRect({0, 0, 64, 64});
+  editor->didTakePicture(picture->snapshot(), 1);
+  EXPECT_TRUE(editor->faceImageChanged());
+  editor->editView()->briefView()->setSummary("新的  介绍\n\n\n第二行");
+  int changes = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, NREditProfileController::kProfileDidChange, [&changes](const pf::core::Notification&) { ++changes; });
+  editor->onSave();
+  EXPECT_FALSE(editor->editView()->titleView()->saveButton()->isEnabled());
+  // Saving hides the face change.
+  editor->onHeadClicked();
+  EXPECT_FALSE(editor->imagePopover());
+  ASSERT_TRUE(pumpUntil([&] { return changes == 1; })) << ::testing::PrintToString(names()) << " " << tipText();
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  EXPECT_EQ(names(), (std::vector<std::string>{"updateUserInfo", "uploadPic", "updateUserInfo"}));
+  EXPECT_EQ(summaries_.front(), "新的 介绍\n第二行");
+  EXPECT_EQ(tipText(), text("str_edit_profile_save_success"));
+  EXPECT_FALSE(major_->view()->subviews().back() == editor->view());
+}
+
+TEST_F(EditorTest, AFailedUploadKeepsThePictureForTheNextSave) {
+  failUpload_ = true;
+  auto editor = openEditor(account());
+  auto picture = pf::gfx::BitmapContext::create(64, 64);
+  picture->setFillColor(pf::gfx::Color::rgba(0.3, 0.7, 0.2, 1));
+  picture->fillRect({0, 0, 64, 64});
+  editor->didTakePicture(picture->snapshot(), 0);
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return !editor->isSaving(); }));
+  EXPECT_EQ(tipText(), text("str_edit_profile_save_fail"));
+  EXPECT_TRUE(editor->faceImageChanged());
+  EXPECT_TRUE(editor->editView()->titleView()->saveButton()->isEnabled());
+  failUpload_ = false;
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return !editor->faceImageChanged(); }));
+  const auto sent = names();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "uploadPic"), 2);
+}
+
+TEST_F(EditorTest, WithoutARecordSaveIsOffAndOnlyCloses) {
+  auto editor = openEditor(nullptr);
+  EXPECT_FALSE(editor->editView()->titleView()->saveButton()->isEnabled());
+  editor->onSave();
+  pumpFor(30);
+  EXPECT_TRUE(names().empty());
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The own profile page against the loopback command server through the real
+// managers: counters "-" then the record's numbers, the head, posts, the
+// photo strip, favourites, followers and followed accounts; list switches
+// with the offset rule; the new-follower badge and its reset; taps; pictures
+// of the page in both orientations.
+#include "ProfileUiTestSupport.h"
+
+#include "app_shell_ui/NRPageFactory.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/MessageRecords.h"
+#include "pf/core/NotificationCenter.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "profiles_accounts/NRFriendsAdapter.h"
+#include "profiles_accounts/NRPersonalBroadcastAdapter.h"
+#include "profiles_accounts/NRPersonalFavoriteAdapter.h"
+#include "profiles_accounts/NRPersonalProfileRootController.h"
+#include "profiles_accounts/NRProfileHeadView.h"
+#include "profiles_accounts/NRProfileMicroAlbum.h"
+#include "profiles_accounts/NRProfileStaticView.h"
+#include "profiles_accounts/NRProfileTopHeadView.h"
+#include "profiles_accounts/NRProfilesUi.h"
+#include "profiles_accounts/NRWrapHeadView.h"
+
+namespace {
+
+using pf::gfx::Rect;
+using profiles_test::CommandReply;
+
+class OwnPageTest : public profiles_test::ProfileFixture {
+ protected:
+  void TearDown() override {
+    if (page_) page_->removeFromSuperview();
+    page_.reset();
+    ProfileFixture::TearDown();
+  }
+  // The page as the left side builds it: through the page factory, type 1.
+  std::shared_ptr<NRPersonalProfileRootController> openPage(int orientation, bool settleAfter = true) {
+    start(orientation);
+    registerProfilesUi();
+    pages_ = std::make_shared<timeline_ui_test::RecordingPagesDelegate>();
+    const Rect screen = pf::ui::Application::screenBounds(orientation);
+    auto made = NRPageFactory::makeContentPage(Rect(68, 20, 480, screen.size.height - 20), 1, pages_, 0);
+    page_ = std::dynamic_pointer_cast<NRPersonalProfileRootController>(made);
+    if (!page_) return nullptr;
+    page_->setBackgroundColor(pf::gfx::Color::rgba(1, 1, 1, 0.95));
+    window_->addSubview(page_);
+    if (settleAfter) settle();
+    return page_;
+  }
+  std::string counter(long tag) { return page_->wrapHeadView()->staticView()->labelWithTag(tag)->text(); }
+  bool recordShown() { return page_->wrapHeadView()->dataAccount() != nullptr; }
+  int rows() { return static_cast<int>(page_->tableView()->timelineView()->numberOfRowsInSection(0)); }
+  void tapCounter(const std::shared_ptr<pf::ui::Button>& button) {
+    button->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+    settle();
+  }
+  std::shared_ptr<NRPersonalProfileRootController> page_;
+};
+
+TEST_F(OwnPageTest, CountersDashThenTheRecordsNumbersAndTheHead) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 12), {}, 1)));
+  auto page = openPage(pf::ui::kOrientationPortrait, false);
+  ASSERT_TRUE(page);
+  // Before the record: dashes, a 105-high wrap head and no list header.
+  const std::string dash = ":-";
+  for (long tag : {1024L, 1025L, 1026L, 1027L}) {
+    const std::string text = counter(tag);
+    EXPECT_EQ(text.substr(text.size() - dash.size()), dash) << tag;
+  }
+  EXPECT_DOUBLE_EQ(page->wrapHeadView()->frame().size.height, 105);
+  EXPECT_FALSE(page->tableView()->tableViewHeader());
+  EXPECT_EQ(page->curShowType(), NRPersonalProfileRootController::kPosts);
+  EXPECT_EQ(page->tableView()->frame(), Rect(0, 119, 480, 1004 - 119));
+
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  EXPECT_EQ(counter(1024), pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast") + ":328");
+  EXPECT_EQ(counter(1026), pf::core::Bundle::mainBundle()->localizedStringForKey("follower") + ":23");
+  EXPECT_EQ(counter(1027), pf::core::Bundle::mainBundle()->localizedStringForKey("followee") + ":3");
+  auto head = page->topHeadView();
+  EXPECT_EQ(head->nickLabel()->text(), "爱丽丝的小屋");
+  EXPECT_EQ(head->accountIdLabel()->text(), "@alice");
+  EXPECT_EQ(head->genderAgeLabel()->text(), "女 25岁  浙江");
+  EXPECT_EQ(page->tableView()->tableViewHeader(), page->wrapHeadView());
+  // The introduction grew the wrap head; the list follows it.
+  EXPECT_GT(page->wrapHeadView()->frame().size.height, 105);
+  EXPECT_EQ(page->wrapHeadView()->headView()->summaryLabel()->text(),
+            "自我介绍：\n喜欢摄影和旅行。 周末常去西湖边拍照， 欢迎交流！");
+
+  ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 12; }));
+  const auto requests = listRequests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].body->string("hostId").value_or(""), "alice");
+  // The face reaches the top head.
+  ASSERT_TRUE(pumpUntil([&] { return head->faceView()->image() != pf::gfx::imageNamed("defaultface.png"); }));
+}
+
+TEST_F(OwnPageTest, CounterBarSwitchesTheListsAndFollowersResetTheBadge) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
+  scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  setUsers("ALICE", 0, {{"bob", "鲍勃"}, {"carol", "卡萝尔"}, {"dave", "大卫"}});
+  setUsers("ALICE", 1, {{"erin", "艾琳"}, {"frank", "弗兰克"}});
+  profiles_test::setNewFollowers(5);
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  auto bar = page->wrapHeadView()->staticView();
+  EXPECT_FALSE(bar->newFriendView()->isHidden());
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 3; }));
+
+  struct Step {
+    std::shared_ptr<pf::ui::Button> button;
+    std::int32_t type;
+    int rows;
+  };
+  const Step steps[] = {{bar->favoriteButton(), NRPersonalProfileRootController::kFavorites, 4},
+                        {bar->listenButton(), NRPersonalProfileRootController::kFollowed, 2},
+                        {bar->followButton(), NRPersonalProfileRootController::kFollowers, 3},
+                        {bar->broadcastButton(), NRPersonalProfileRootController::kPosts, 3}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.type);
+    const int before = accountRequests();
+    tapCounter(step.button);
+    EXPECT_EQ(page->curShowType(), step.type);
+    // Each tap fetches the record again.
+    ASSERT_TRUE(pumpUntil([&] { return accountRequests() > before; }));
+    ASSERT_TRUE(pumpUntil([&] { return rows() >= step.rows; })) << rows();
+    if (step.type == NRPersonalProfileRootController::kFollowers) {
+      ASSERT_TRUE(pumpUntil([&] { return profiles_test::newFollowers() == 0; }));
+    }
+  }
+  // Only the followers' refresh cleared the new followers.
+  EXPECT_EQ(profiles_test::newFollowers(), 0);
+  EXPECT_TRUE(bar->newFriendView()->isHidden());
+
+  // An account row opens that account; a message row the message.
+  tapCounter(bar->followButton());
+  ASSERT_TRUE(pumpUntil([&] { return rows() >= 3; }));
+  page->followAdapter()->didSelectRowAtIndexPath(1u);
+  ASSERT_EQ(pages_->items.size(), 1u);
+  auto user = std::dynamic_pointer_cast<NRClickUserInfo>(pages_->items[0]);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->accountRecord()->accountId().value_or(""), "carol");
+}
+
+TEST_F(OwnPageTest, TappingTheShownListRefreshesOnlyTheHead) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 3; }));
+  const std::size_t lists = listRequests().size();
+  const int records = accountRequests();
+  tapCounter(page->wrapHeadView()->staticView()->broadcastButton());
+  ASSERT_TRUE(pumpUntil([&] { return accountRequests() > records; }));
+  pumpFor(100);
+  std::size_t postLists = 0;
+  for (const auto& c : listRequests()) postLists += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
+  EXPECT_EQ(postLists, 1u) << lists;
+}
+
+TEST_F(OwnPageTest, SwitchingKeepsTheCounterBarAtTheTopOnlyWhenTheHeaderIsOutOfSight) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 20), {}, 0)));
+  setUsers("ALICE", 0, {{"bob", "鲍勃"}, {"carol", "卡萝尔"}});
+  setUsers("ALICE", 1, {{"erin", "艾琳"}});
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 20; }));
+  settle();
+  const double wrap = page->wrapHeadView()->frame().size.height;
+  struct Case {
+    double y;
+    double expected;
+  };
+  // From posts to followers and back, each from a set offset.
+  const Case cases[] = {{wrap + 400, wrap}, {wrap / 2, wrap / 2}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    tapCounter(page->wrapHeadView()->staticView()->broadcastButton());
+    page->tableView()->setContentOffset({0, c.y}, false);
+    tapCounter(page->wrapHeadView()->staticView()->followButton());
+    EXPECT_DOUBLE_EQ(page->tableView()->getContentOffset().y, c.expected);
+  }
+}
+
+TEST_F(OwnPageTest, HeaderGrowthKeepsTheRowsInView) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 20), {}, 0)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 20; }));
+  const double wrap = page->wrapHeadView()->frame().size.height;
+  page->tableView()->setContentOffset({0, wrap + 300}, false);
+  // A longer introduction arrives with the next record.
+  me_.summary = std::string("第一行\n") + std::string(30, 'x') + "第二行很长很长很长很长很长很长很长很长很长很长很长很长很长很长";
+  page->viewWillLoad();
+  ASSERT_TRUE(pumpUntil([&] { return page->wrapHeadView()->frame().size.height > wrap; }));
+  const double grown = page->wrapHeadView()->frame().size.height - wrap;
+  EXPECT_DOUBLE_EQ(page->tableView()->getContentOffset().y, wrap + 300 + grown);
+}
+
+TEST_F(OwnPageTest, FailedRecordKeepsDashesAndAFavouriteUnkeptElsewhereLeavesTheList) {
+  failAccount_ = true;
+  scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return accountRequests() >= 1; }));
+  pumpFor(100);
+  EXPECT_FALSE(recordShown());
+  const std::string posts = counter(1024);
+  EXPECT_EQ(posts.substr(posts.size() - 2), ":-");
+
+  // While posts are shown the notification is ignored.
+  pf::core::NotificationCenter::defaultCenter().post(NRPersonalProfileRootController::kFavoriteMessageDidChange,
+                                                     pf::core::Value(std::int64_t{101}));
+  tapCounter(page->wrapHeadView()->staticView()->favoriteButton());
+  ASSERT_TRUE(pumpUntil([&] { return rows() >= 4; }));
+  EXPECT_EQ(NRLogicService::shareService()->collectManagerGetCollectsList().size(), 4u);
+  pf::core::NotificationCenter::defaultCenter().post(NRPersonalProfileRootController::kFavoriteMessageDidChange,
+                                                     pf::core::Value(std::int64_t{101}));
+  const auto kept = NRLogicService::shareService()->collectManagerGetCollectsList();
+  ASSERT_EQ(kept.size(), 3u);
+  for (const auto& record : kept) EXPECT_NE(record->msgId(), 101);
+  // The favourites counter took the total.
+  EXPECT_EQ(counter(1025), pf::core::Bundle::mainBundle()->localizedStringForKey("favorite") + ":4");
+}
+
+TEST_F(OwnPageTest, NewFollowersShowOnTheBadgeAndFetchTheRecordAgain) {
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  const int before = accountRequests();
+  profiles_test::setNewFollowers(3);
+  auto bar = page->wrapHeadView()->staticView();
+  EXPECT_FALSE(bar->newFriendView()->isHidden());
+  EXPECT_EQ(bar->newFriendLabel()->text(), "3");
+  ASSERT_TRUE(pumpUntil([&] { return accountRequests() > before; }));
+}
+
+TEST_F(OwnPageTest, PicturesInBothOrientations) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 8), {}, 1)));
+    script({6, 4, 0, 0}, CommandReply::answer(pageOf(picturePosts(900, 4), {}, 0)));
+    auto page = openPage(orientation);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+    ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 8; }));
+    auto album = page->wrapHeadView()->albumView();
+    ASSERT_TRUE(pumpUntil([&] {
+      for (int i = 0; i < 4; ++i)
+        if (!album->thumbnail(i)->image()) return false;
+      return page->topHeadView()->faceView()->image() != pf::gfx::imageNamed("defaultface.png");
+    }));
+    clock_->advance(2);
+    const std::string name =
+        orientation == pf::ui::kOrientationPortrait ? "own_profile_portrait.png" : "own_profile_landscape.png";
+    writeWindow(name);
+    auto shot = pf::gfx::decodeImageFile(artefact(name));
+    ASSERT_TRUE(shot);
+    // The face (orange), a thumbnail (blue) and the active posts segment.
+    const auto face = shot->pixelColor(68 + 14 + 40, 20 + 14 + 40);
+    EXPECT_GT(face.r, face.b + 0.3);
+    const Rect thumb = album->thumbnail(0)->convertRectToView(album->thumbnail(0)->bounds(), nullptr);
+    const auto blue = shot->pixelColor(thumb.origin.x + 30, thumb.origin.y + 20);
+    EXPECT_GT(blue.b, blue.r + 0.3);
+    const Rect posts = page->wrapHeadView()->staticView()->broadcastButton()->convertRectToView(
+        page->wrapHeadView()->staticView()->broadcastButton()->bounds(), nullptr);
+    const auto active = shot->pixelColor(posts.origin.x + posts.size.width / 2, posts.origin.y + posts.size.height - 2);
+    EXPECT_GT(active.b, active.r + 0.2);
+    page_->removeFromSuperview();
+    page_.reset();
+    window_.reset();
+  }
+}
+
+}  // namespace
