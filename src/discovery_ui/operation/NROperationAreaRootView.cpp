@@ -82,8 +82,18 @@ void NROperationAreaRootView::layoutAdjustOrientation(int orientation) {
 void NROperationAreaRootView::layoutSubviews() {
   pf::ui::View::layoutSubviews();
   // The root page only gives the area its new frame when the screen turns.
-  if (bounds().size == laidOutSize_) return;
-  layoutAdjustOrientation(pf::ui::Application::sharedApplication().statusBarOrientation());
+  const auto size = bounds().size;
+  if (size == laidOutSize_) return;
+  // A layout pass can run while the screen is turning, before the status bar
+  // reports the new orientation: the root page's frame for the area says
+  // which one it is.
+  int orientation = pf::ui::Application::sharedApplication().statusBarOrientation();
+  if (size == NRMajorViewController::operationAreaFrame(pf::ui::kOrientationPortrait).size)
+    orientation = pf::ui::kOrientationPortrait;
+  else if (size == NRMajorViewController::operationAreaFrame(pf::ui::kOrientationLandscapeLeft).size &&
+           pf::ui::isPortrait(orientation))
+    orientation = pf::ui::kOrientationLandscapeLeft;
+  layoutAdjustOrientation(orientation);
 }
 
 void NROperationAreaRootView::didMoveToSuperview() {
