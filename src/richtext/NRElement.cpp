@@ -4,12 +4,31 @@
 
 #include "LexerPasses.h"
 
+// What few elements carry. A mention carries its account id and a topic's
+// child its parent; the rest (an emoticon's image, a wall topic's wall, a
+// topic's children) is rarer still and kept in a part of its own, so that
+// the common cases take one small block.
 struct NRElement::Extras {
+  struct More {
+    pf::core::ObjectRef image;
+    std::shared_ptr<NRDataWall> wallInfo;
+    std::shared_ptr<NRElementList> childList;
+  };
+
+  Extras() = default;
+  Extras(const Extras& other)
+      : pelToId(other.pelToId), parent(other.parent), more(other.more ? new More(*other.more) : nullptr) {}
+  Extras& operator=(const Extras&) = delete;
+  ~Extras() { delete more; }
+
+  More& rest() {
+    if (!more) more = new More();
+    return *more;
+  }
+
   std::optional<std::string> pelToId;
-  pf::core::ObjectRef image;
-  std::shared_ptr<NRDataWall> wallInfo;
-  std::shared_ptr<NRElementList> childList;
   std::weak_ptr<NRElement> parent;
+  More* more = nullptr;  // owned
 };
 
 namespace {
@@ -85,35 +104,39 @@ void NRElement::setPelToId(std::optional<std::string> id) {
   extras().pelToId = std::move(id);
 }
 
-const pf::core::ObjectRef& NRElement::image() const { return extras_ ? extras_->image : kNoImage; }
-
-void NRElement::setImage(pf::core::ObjectRef image) {
-  if (!image && !extras_) return;
-  extras().image = std::move(image);
+const pf::core::ObjectRef& NRElement::image() const {
+  return extras_ && extras_->more ? extras_->more->image : kNoImage;
 }
 
-const std::shared_ptr<NRDataWall>& NRElement::wallInfo() const { return extras_ ? extras_->wallInfo : kNoWall; }
+void NRElement::setImage(pf::core::ObjectRef image) {
+  if (!image && !(extras_ && extras_->more)) return;
+  extras().rest().image = std::move(image);
+}
+
+const std::shared_ptr<NRDataWall>& NRElement::wallInfo() const {
+  return extras_ && extras_->more ? extras_->more->wallInfo : kNoWall;
+}
 
 void NRElement::setWallInfo(std::shared_ptr<NRDataWall> wall) {
-  if (!wall && !extras_) return;
-  extras().wallInfo = std::move(wall);
+  if (!wall && !(extras_ && extras_->more)) return;
+  extras().rest().wallInfo = std::move(wall);
 }
 
 const std::shared_ptr<NRElementList>& NRElement::childList() const {
-  return extras_ ? extras_->childList : kNoChildren;
+  return extras_ && extras_->more ? extras_->more->childList : kNoChildren;
 }
 
 void NRElement::addChildItem(std::shared_ptr<NRElement> child) {
   if (!child) return;
-  auto& list = extras().childList;
+  auto& list = extras().rest().childList;
   if (!list) list = std::make_shared<NRElementList>();
   list->push_back(std::move(child));
 }
 
 void NRElement::deleteAllChildItem() {
-  if (!extras_ || !extras_->childList) return;
-  extras_->childList->clear();
-  extras_->childList.reset();
+  if (!extras_ || !extras_->more || !extras_->more->childList) return;
+  extras_->more->childList->clear();
+  extras_->more->childList.reset();
 }
 
 std::shared_ptr<NRElement> NRElement::parent() const { return extras_ ? extras_->parent.lock() : nullptr; }
@@ -129,9 +152,9 @@ std::shared_ptr<NRElement> NRElement::copy() const {
   e->text_ = text();
   e->textInSrcIndex_ = textInSrcIndex_;
   e->textDataLen_ = textDataLen_;
-  if (extras_ && (extras_->pelToId || extras_->image)) {
-    e->extras().pelToId = extras_->pelToId;
-    e->extras().image = extras_->image;
+  if (extras_) {
+    e->setPelToId(extras_->pelToId);
+    if (extras_->more) e->setImage(extras_->more->image);
   }
   return e;
 }

@@ -1,6 +1,8 @@
 // The steps on a display record: its source text, its element list, the
 // element list of the record it quotes, and its text for sharing.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "foundation/AccountRecords.h"
@@ -55,11 +57,15 @@ bool MessageRecordTool::buildrefMsgRecord(const std::shared_ptr<NRDataMsgRecord>
   // The author line: only for a quoted message that is shown, and only when
   // its author is known (an unknown author has no name or id to show).
   if ((status == 0 || byCurrentUser) && author) {
+    // The line and the text in a list of their exact size (an insert at the
+    // front would leave the list with room for twice as many).
     std::vector<std::shared_ptr<NRElement>> line;
+    line.reserve(elements->size() + (author->isVIP() ? 3 : 2));
     line.push_back(service->makeElement(kElementTypeAccount, author->nickName(), author->accountId()));
     if (author->isVIP()) line.push_back(service->makeElement(kElementTypePicture, kVipMarkImageName, std::nullopt));
     line.push_back(service->makeElement(kElementTypeText, ":", std::nullopt));
-    elements->insert(elements->begin(), line.begin(), line.end());
+    std::move(elements->begin(), elements->end(), std::back_inserter(line));
+    *elements = std::move(line);
   }
   q.setElementArray(std::move(elements));
   return true;
