@@ -1,6 +1,10 @@
 #include "richtext/NRElement.h"
 
+#include <memory>
+#include <new>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "LexerPasses.h"
 
@@ -45,8 +49,9 @@ NRElement::NRElement(const NRElement& other)
       type_(other.type_),
       textInSrcIndex_(other.textInSrcIndex_),
       textDataLen_(other.textDataLen_),
-      text_(other.text()),
-      extras_(other.extras_ ? new Extras(*other.extras_) : nullptr) {}
+      extras_(other.extras_ ? new Extras(*other.extras_) : nullptr) {
+  slot_.text = other.text();
+}
 
 NRElement& NRElement::operator=(const NRElement& other) {
   if (this == &other) return *this;
@@ -60,16 +65,19 @@ NRElement& NRElement::operator=(const NRElement& other) {
   return *this;
 }
 
-NRElement::~NRElement() { delete extras_; }
+NRElement::~NRElement() {
+  if (textState_.load(std::memory_order_relaxed) == kTextReady) std::destroy_at(&slot_.text);
+  delete extras_;
+}
 
 void NRElement::makeText() const {
   std::uint8_t state = kTextPending;
   if (textState_.compare_exchange_strong(state, kTextMaking, std::memory_order_acquire)) {
     // Made in a kept buffer, then stored at its exact size.
     thread_local std::string buffer;
-    richtext::lexer::composedUtf8(*source_, static_cast<std::size_t>(textInSrcIndex_),
+    richtext::lexer::composedUtf8(*slot_.source, static_cast<std::size_t>(textInSrcIndex_),
                                   static_cast<std::size_t>(textDataLen_), buffer);
-    text_.emplace(buffer.data(), buffer.size());
+    new (&slot_.text) std::optional<std::string>(std::in_place, buffer.data(), buffer.size());
     textState_.store(kTextReady, std::memory_order_release);
     return;
   }
@@ -77,8 +85,11 @@ void NRElement::makeText() const {
 }
 
 void NRElement::setText(std::optional<std::string> text) {
-  text_ = std::move(text);
-  source_ = nullptr;
+  if (textState_.load(std::memory_order_acquire) == kTextReady) {
+    slot_.text = std::move(text);
+    return;
+  }
+  new (&slot_.text) std::optional<std::string>(std::move(text));
   textState_.store(kTextReady, std::memory_order_release);
 }
 
@@ -149,7 +160,7 @@ void NRElement::setParent(const std::shared_ptr<NRElement>& parent) {
 std::shared_ptr<NRElement> NRElement::copy() const {
   auto e = std::make_shared<NRElement>();
   e->type_ = type_;
-  e->text_ = text();
+  e->slot_.text = text();
   e->textInSrcIndex_ = textInSrcIndex_;
   e->textDataLen_ = textDataLen_;
   if (extras_) {
