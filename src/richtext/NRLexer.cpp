@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -91,7 +92,8 @@ struct ElementAccess {
   }
   // The text is cut from `source` on first read.
   static void setPendingText(NRElement& e, const std::u16string_view* source) {
-    e.source_ = source;
+    if (e.textState_.load(std::memory_order_relaxed) == NRElement::kTextReady) std::destroy_at(&e.slot_.text);
+    e.slot_.source = source;
     e.textState_.store(NRElement::kTextPending, std::memory_order_relaxed);
   }
 };

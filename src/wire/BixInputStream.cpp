@@ -49,10 +49,16 @@ void BixInputStream::setBuffer(const void* buffer, std::uint32_t length) {
   depth_ = 0;
 }
 
-void BixInputStream::checkAvailable(std::uint64_t count, std::uint64_t offset) const {
-  if (std::uint64_t{cursor_} + offset + count > length_) {
-    throw BixDecodeException(format("buffer overflow when peekBuf, over %u.", length_));
-  }
+namespace {
+
+[[noreturn]] [[gnu::cold]] [[gnu::noinline]] void overflow(std::uint32_t length) {
+  throw BixDecodeException(format("buffer overflow when peekBuf, over %u.", length));
+}
+
+}  // namespace
+
+inline void BixInputStream::checkAvailable(std::uint64_t count, std::uint64_t offset) const {
+  if (std::uint64_t{cursor_} + offset + count > length_) [[unlikely]] overflow(length_);
 }
 
 std::uint32_t BixInputStream::readHead(BixHead& head) {
@@ -173,6 +179,18 @@ void BixInputStream::skipToStructEnd() {
 }
 
 bool BixInputStream::openField(BixHead& head, std::uint8_t tag, bool required, bool fullStop) {
+  // Fields mostly come in order, one-byte heads first: the head at the cursor
+  // is then the one asked for, and the search below would stop at it at once.
+  if (cursor_ < length_) {
+    const std::uint8_t first = buffer_[cursor_];
+    if (first < 0xF0 && (first >> 4) == tag) {
+      head.tag = tag;
+      head.type = first & 0x0F;
+      if (head.type == kBixStructEnd && !required) return false;
+      ++cursor_;
+      return true;
+    }
+  }
   if (!skipToTag(tag)) {
     if (required) {
       throw BixDecodeException(fullStop ? format("require field not exist, tag: %d.", int{tag})

@@ -63,6 +63,61 @@ TEST(ElementTest, CopyKeepsContentButNotWallChildrenOrParent) {
   EXPECT_FALSE(child->copy()->parent());
 }
 
+TEST(ElementTest, CopiedAndAssignedElementsHoldTheirOwnExtras) {
+  auto parent = NRLexer::createElementByType(NRElementTypeTopic, 0, 4);
+  NRElement original;
+  original.setPelToId("user_1");
+  original.setImage(std::make_shared<pf::core::Object>());
+  original.setWallInfo(std::make_shared<NRDataWall>());
+  original.addChildItem(NRLexer::createElementByType(NRElementTypeText, 0, 1));
+  original.setParent(parent);
+  const auto image = original.image();
+  const auto wall = original.wallInfo();
+
+  NRElement constructed(original);
+  NRElement assigned;
+  assigned.setPelToId("other");
+  assigned = original;
+  for (const NRElement* e : {&constructed, &assigned}) {
+    EXPECT_EQ(e->pelToId(), "user_1");
+    EXPECT_EQ(e->image(), image);
+    EXPECT_EQ(e->wallInfo(), wall);
+    ASSERT_TRUE(e->childList());
+    EXPECT_EQ(e->childList()->size(), 1u);
+    EXPECT_EQ(e->parent(), parent);
+  }
+
+  // Changing the original leaves the copies as they were.
+  original.setPelToId(std::nullopt);
+  original.setImage(nullptr);
+  original.setWallInfo(nullptr);
+  original.deleteAllChildItem();
+  EXPECT_FALSE(original.pelToId());
+  EXPECT_FALSE(original.image());
+  EXPECT_FALSE(original.wallInfo());
+  for (const NRElement* e : {&constructed, &assigned}) {
+    EXPECT_EQ(e->pelToId(), "user_1");
+    EXPECT_EQ(e->image(), image);
+    EXPECT_EQ(e->wallInfo(), wall);
+    EXPECT_TRUE(e->childList());
+  }
+
+  // A mention's id alone, and a child's parent alone, read back without the rest.
+  NRElement mention;
+  mention.setPelToId("user_2");
+  EXPECT_EQ(mention.pelToId(), "user_2");
+  EXPECT_FALSE(mention.image());
+  EXPECT_FALSE(mention.wallInfo());
+  EXPECT_FALSE(mention.childList());
+  NRElement child;
+  child.setParent(parent);
+  EXPECT_EQ(child.parent(), parent);
+  EXPECT_FALSE(child.pelToId());
+  EXPECT_FALSE(child.childList());
+  child.deleteAllChildItem();
+  EXPECT_FALSE(child.childList());
+}
+
 TEST(ElementTest, ParentIsNotRetained) {
   auto child = NRLexer::createElementByType(NRElementTypeText, 0, 1);
   {

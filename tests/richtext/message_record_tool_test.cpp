@@ -426,6 +426,30 @@ TEST_F(MessageRecordToolTest, SourceTextFromMicroGroupOrClient) {
   EXPECT_EQ(r.showSource(), "来自微群：读书会");
 }
 
+TEST_F(MessageRecordToolTest, RecordsOfOneSourceShareItsText) {
+  NRDataMsgRecord a;
+  NRDataMsgRecord b;
+  NRDataMsgRecord other;
+  a.setExtSource(3);
+  b.setExtSource(3);
+  other.setExtSource(3);
+  other.setWqName("读书会");
+  for (NRDataMsgRecord* r : {&a, &b, &other}) MessageRecordTool::buildSource(*r);
+  EXPECT_EQ(&a.showSource(), &b.showSource());
+  EXPECT_EQ(other.showSource(), "来自微群：读书会");
+  EXPECT_EQ(a.copy()->showSource(), a.showSource());
+
+  // Setting one record's source leaves the others' alone.
+  a.setShowSource("来自别处");
+  EXPECT_EQ(a.showSource(), "来自别处");
+  EXPECT_EQ(b.showSource(), "来自互联网");
+  a.setShowSource(std::nullopt);
+  EXPECT_FALSE(a.showSource());
+  a.setShowSource(std::string());
+  EXPECT_EQ(a.showSource(), std::string());
+  EXPECT_EQ(b.showSource(), "来自互联网");
+}
+
 TEST_F(MessageRecordToolTest, ShareTextSkipsPicturesAndEmptyTexts) {
   const auto service = NRMessageTextLexing::shared();
   ASSERT_NE(service, nullptr);

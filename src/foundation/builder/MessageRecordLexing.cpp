@@ -1,7 +1,11 @@
 // The steps on a display record: its source text, its element list, the
 // element list of the record it quotes, and its text for sharing.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecordTool.h"
@@ -23,7 +27,9 @@ bool MessageRecordTool::buildMsgRecord(NRDataMsgRecord& record,
   if (!lexerDelegate) return false;
   buildSource(record);
   const auto service = NRMessageTextLexing::shared();
-  record.setElementArray(service ? service->parseMsgText(record.content().value_or(std::string()), lexerDelegate)
+  const NROptString& content = record.content();
+  record.setElementArray(service ? service->parseMsgText(content ? std::string_view(*content) : std::string_view(),
+                                                         lexerDelegate)
                                  : nullptr);
   return buildrefMsgRecord(record.refMsgRecord(), lexerDelegate);
 }
@@ -42,7 +48,10 @@ bool MessageRecordTool::buildrefMsgRecord(const std::shared_ptr<NRDataMsgRecord>
     byCurrentUser = currentUser && NRAccountIdEquals(*author->accountId(), *currentUser);
   }
   const bool removed = (status == 1 || status == 2 || status == 3) && !byCurrentUser;
-  const std::string text = removed ? localized("str_original_text_deleted") : q.content().value_or(std::string());
+  // The quoted text is read where it is; only the removed-message text is made.
+  const std::string removedText = removed ? localized("str_original_text_deleted") : std::string();
+  const std::string_view text =
+      removed ? std::string_view(removedText) : (q.content() ? std::string_view(*q.content()) : std::string_view());
 
   const auto service = NRMessageTextLexing::shared();
   if (!service) {
@@ -55,24 +64,44 @@ bool MessageRecordTool::buildrefMsgRecord(const std::shared_ptr<NRDataMsgRecord>
   // The author line: only for a quoted message that is shown, and only when
   // its author is known (an unknown author has no name or id to show).
   if ((status == 0 || byCurrentUser) && author) {
+    // The line and the text in a list of their exact size (an insert at the
+    // front would leave the list with room for twice as many).
     std::vector<std::shared_ptr<NRElement>> line;
+    line.reserve(elements->size() + (author->isVIP() ? 3 : 2));
     line.push_back(service->makeElement(kElementTypeAccount, author->nickName(), author->accountId()));
     if (author->isVIP()) line.push_back(service->makeElement(kElementTypePicture, kVipMarkImageName, std::nullopt));
     line.push_back(service->makeElement(kElementTypeText, ":", std::nullopt));
-    elements->insert(elements->begin(), line.begin(), line.end());
+    std::move(elements->begin(), elements->end(), std::back_inserter(line));
+    *elements = std::move(line);
   }
   q.setElementArray(std::move(elements));
   return true;
 }
 
+namespace {
+
+// The source texts this thread made last, one shared copy of each: a page of
+// records names a handful of clients and groups.
+std::shared_ptr<const NROptString> sharedSourceText(std::string text) {
+  constexpr std::size_t kKept = 256;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const NROptString>> kept;
+  if (auto it = kept.find(text); it != kept.end()) return it->second;
+  if (kept.size() >= kKept) kept.clear();
+  auto shared = std::make_shared<const NROptString>(text);
+  kept.emplace(std::move(text), shared);
+  return shared;
+}
+
+}  // namespace
+
 void MessageRecordTool::buildSource(NRDataMsgRecord& record) {
   const auto& wqName = record.wqName();
   if (wqName && !wqName->empty()) {
-    record.setShowSource(pf::core::format("%@%@", localized("str_mgtimeline_origin"), *wqName));
+    record.setSharedShowSource(sharedSourceText(pf::core::format("%@%@", localized("str_mgtimeline_origin"), *wqName)));
     return;
   }
   const std::string client = NRMessageOrigin::nameForClientId(pf::core::format("%d", record.extSource()));
-  record.setShowSource(pf::core::format("%@%@", localized("str_from_origion"), client));
+  record.setSharedShowSource(sharedSourceText(pf::core::format("%@%@", localized("str_from_origion"), client)));
 }
 
 std::string MessageRecordTool::createContentShareText(const NRDataMsgRecord& record) {

@@ -116,6 +116,14 @@ int NRDataMsgRecord::compare(const NRDataMsgRecord& other) const {
   return 0;
 }
 
+void NRDataMsgRecord::setShowSource(NROptString value) {
+  if (value) {
+    showSource_ = std::make_shared<const NROptString>(std::move(value));
+  } else {
+    showSource_.reset();
+  }
+}
+
 std::shared_ptr<NRDataMsgRecord> NRDataMsgRecord::copy() const {
   auto c = std::make_shared<NRDataMsgRecord>();
   c->msgId_ = msgId_;

@@ -36,6 +36,18 @@ bool checkUtf8(const std::string& bytes, std::size_t n, bool noZero) {
     // A run of three-byte characters (leads E1 to EF but ED, which any two
     // continuation bytes complete), four bytes looked at at once.
     if constexpr (kLittleEndian) {
+      // Two characters from each eight-byte word while the run lasts.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const unsigned lead0 = static_cast<unsigned>(word & 0xFFu);
+        const unsigned lead1 = static_cast<unsigned>((word >> 24) & 0xFFu);
+        if ((word & 0x0000C0C0F0C0C0F0ull) != 0x00008080E08080E0ull || lead0 == 0xE0u || lead0 == 0xEDu ||
+            lead1 == 0xE0u || lead1 == 0xEDu) {
+          break;
+        }
+        i += 6;
+      }
       while (i + 4 <= n) {
         std::uint32_t word;
         std::memcpy(&word, p + i, 4);

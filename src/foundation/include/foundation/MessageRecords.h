@@ -134,7 +134,16 @@ class NRDataMsgRecord : public pf::core::Object {
   NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
   NR_PROPERTY(NROptString, showTime, ShowTime)
   NR_RARE_PROPERTY(NROptString, showTimeforDetailContent, ShowTimeforDetailContent)
-  NR_PROPERTY(NROptString, showSource, ShowSource)
+
+ public:
+  // The source line ("from ..."): few distinct texts, so records may share one.
+  const NROptString& showSource() const { return showSource_ ? *showSource_ : nrEmptyValue<NROptString>(); }
+  void setShowSource(NROptString value);
+  void setSharedShowSource(std::shared_ptr<const NROptString> value) { showSource_ = std::move(value); }
+
+ private:
+  std::shared_ptr<const NROptString> showSource_;
+
   NR_RARE_PROPERTY(NROptString, wqName, WqName)
   NR_PROPERTY(NRList<std::shared_ptr<NRElement>>, elementArray, ElementArray)
   NR_PROPERTY(std::shared_ptr<NRDataMsgRecord>, refMsgRecord, RefMsgRecord)

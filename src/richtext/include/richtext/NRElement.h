@@ -47,7 +47,7 @@ class NRElement : public pf::core::Object {
   // What is shown; absent until set. Safe to read from several threads.
   const std::optional<std::string>& text() const {
     if (textState_.load(std::memory_order_acquire) != kTextReady) makeText();
-    return text_;
+    return slot_.text;
   }
   void setText(std::optional<std::string> text);
 
@@ -90,8 +90,8 @@ class NRElement : public pf::core::Object {
   // What few elements carry; allocated on first use.
   struct Extras;
 
-  static constexpr std::uint8_t kTextReady = 0;    // text_ holds the text
-  static constexpr std::uint8_t kTextPending = 1;  // made from source_ on first read
+  static constexpr std::uint8_t kTextReady = 0;    // slot_ holds the text
+  static constexpr std::uint8_t kTextPending = 1;  // slot_ holds the source, the text made on first read
   static constexpr std::uint8_t kTextMaking = 2;   // another reader is making it
 
   // Turns a pending text into a stored one (any reader may do it, once).
@@ -102,9 +102,15 @@ class NRElement : public pf::core::Object {
   std::int32_t textInSrcIndex_ = 0;
   std::int32_t textDataLen_ = 0;
   mutable std::atomic<std::uint8_t> textState_{kTextReady};
-  mutable std::optional<std::string> text_;
-  // The lexed text a pending text is cut from (the composed characters over
-  // this element's index and length); owned by whatever owns this element.
-  const std::u16string_view* source_ = nullptr;
+  // The text once made (textState_ ready), or before that the lexed text it
+  // is cut from (the composed characters over this element's index and
+  // length; owned by whatever owns this element).
+  union TextSlot {
+    TextSlot() : text() {}
+    ~TextSlot() {}
+    std::optional<std::string> text;
+    const std::u16string_view* source;
+  };
+  mutable TextSlot slot_;
   Extras* extras_ = nullptr;  // owned
 };
