@@ -3,7 +3,7 @@
 // members paged, messages on the group timeline's engine, taps pushing pages
 // on the panel's stack, failure tips, and the engine handed back when the
 // page closes.
-#include "MicroGroupsUiTestSupport.h"
+#include "MicroGroupsScreenFixture.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRDetailRequest.h"
 #include "app_shell_ui/NRPlaceholderDetailView.h"
@@ -41,33 +41,8 @@ pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
   return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
 }
 
-class ProfilePageTest : public MicroGroupsUiFixture {
+class ProfilePageTest : public MicroGroupsScreenFixture {
  protected:
-  std::shared_ptr<NRMicroGroupRootViewController> open(int orientation) {
-    startRoot(orientation);
-    registerMicroGroupsUi();
-    enqueue("getWQList", CommandReply::answer(groupListAnswer({{1, "周末爬山群", 0}, {2, "读书会", 1}})));
-    scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(130, 6), 0)));
-    major_->onMyMicroGroupClicked();
-    advance(1);
-    settle();
-    auto screen = std::dynamic_pointer_cast<NRMicroGroupRootViewController>(nav_->topViewController());
-    if (!screen) return nullptr;
-    pumpUntil([&] { return !groupsPage(screen)->wallController()->labelWallView()->waitToRefreshView(); });
-    waitIdle(timeline(screen)->timelineView());
-    return screen;
-  }
-  static std::shared_ptr<NRMicroGroupMyGroupsView> groupsPage(const std::shared_ptr<NRMicroGroupRootViewController>& s) {
-    return std::dynamic_pointer_cast<NRMicroGroupMyGroupsView>(s->leftSideView()->existingPrimaryView(0));
-  }
-  static std::shared_ptr<NRMicroGroupTimelineViewController> timeline(
-      const std::shared_ptr<NRMicroGroupRootViewController>& s) {
-    return groupsPage(s)->timelineController();
-  }
-  void tapView(const std::shared_ptr<pf::ui::View>& v) {
-    touches_->tap(v->convertPointToView({v->bounds().size.width / 2, v->bounds().size.height / 2}, nullptr));
-    settle();
-  }
   // The group details as the server sends them.
   AnswerPacket details(std::int64_t id, const std::string& announcement, const std::string& intro,
                        std::int8_t type = 0) {
