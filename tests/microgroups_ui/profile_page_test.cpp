@@ -29,6 +29,7 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/web/WebView.h"
+#include "storage/NRImagesManagerV2.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRMsgDetailView.h"
 
@@ -278,6 +279,30 @@ TEST_F(ProfilePageTest, TheAnnouncementRendersInertAndFetchesNothing) {
     settle();
     const bool panel = screen->webView() && screen->webView()->initialUrl() == c.url;
     EXPECT_EQ(panel, c.opensPanel) << c.url;
+  }
+}
+
+TEST_F(ProfilePageTest, TheIconIsAskedBySizeAndTypeOfItsAddress) {
+  start(1);
+  auto page = NRMicroGroupProfileRootView::microGroupProfileViewWithGroupId(5, std::string("读书会"));
+  struct Case {
+    std::string url;
+    int size;
+    int type;
+  };
+  for (const Case& c : {Case{pictureUrl("/mqhead/5"), 50, 0}, Case{pictureUrl("/face/group5"), 60, 7}}) {
+    page->requestFaceIcon(c.url, 50);
+    ASSERT_TRUE(page->faceIconRequestContext()) << c.url;
+    EXPECT_EQ(*page->faceIconRequestContext(), NRImagesManagerV2::finishNotificationNameForUrl(c.url, c.type, c.size));
+    ASSERT_TRUE(pumpUntil([&] { return !page->faceIconRequestContext(); })) << c.url;
+    EXPECT_TRUE(page->faceIcon()) << c.url;
+  }
+  // No address: nothing asked, the icon kept.
+  const auto kept = page->faceIcon();
+  for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    page->requestFaceIcon(none, 50);
+    EXPECT_FALSE(page->faceIconRequestContext());
+    EXPECT_EQ(page->faceIcon(), kept);
   }
 }
 

@@ -108,6 +108,7 @@ class NRMicroGroupProfileRootView : public YLView,
   const std::shared_ptr<NRMgMemberAdapter>& memberAdapter() const { return memberAdapter_; }
   const std::shared_ptr<NRMgBroadcastAdapter>& broadcastAdapter() const { return broadcastAdapter_; }
   const std::shared_ptr<const pf::gfx::Image>& faceIcon() const { return faceIcon_; }
+  const std::optional<std::string>& faceIconRequestContext() const { return faceIconRequestContext_; }
 
  private:
   using NRWQGroupInfoManagerDelegate::wqGroupInfoManagerDidGetGroupInfo;
