@@ -2,14 +2,17 @@
 // text with links, bold runs and a script and frame that the allow-list
 // removes): the announcement made safe and wrapped (BM_AnnouncementPage), and
 // the whole announcement laid out in a 480-point web view and measured as
-// the brief does to fold it (BM_AnnouncementLaidOut).
+// the brief does to fold it (BM_AnnouncementLaidOut), and the whole brief
+// filled from the group's details up to its folded layout (BM_BriefLaidOut).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "foundation/GroupRecords.h"
 #include "microgroups_ui/NRMgProfileBriefText.h"
+#include "microgroups_ui/NRMgProfileBriefView.h"
 #include "pf/core/RunLoop.h"
 #include "pf/web/WebView.h"
 
@@ -44,5 +47,24 @@ void BM_AnnouncementLaidOut(benchmark::State& state) {
   state.counters["height"] = height;
 }
 BENCHMARK(BM_AnnouncementLaidOut)->Unit(benchmark::kMillisecond);
+
+void BM_BriefLaidOut(benchmark::State& state) {
+  auto details = std::make_shared<NRDataWQDtl>();
+  details->setWqId(1);
+  details->setWqNumber(128);
+  details->setWqMsgTotal(3456);
+  details->setWqPublic(longAnnouncement());
+  details->setWqIntro(std::string("热爱户外运动的朋友们的聚集地，  每周组织一次登山活动。\n\n\n欢迎加入"));
+  double height = 0;
+  for (auto _ : state) {
+    auto brief = NRMgProfileBriefView::initWithFrame(pf::gfx::Rect(0, 0, 480, 1004));
+    brief->setGroupProfile(details);
+    while (brief->webViewActualSize().height == 0) pf::core::RunLoop::current()->runFor(0.001);
+    height = brief->frame().size.height;
+    benchmark::DoNotOptimize(height);
+  }
+  state.counters["brief_height"] = height;
+}
+BENCHMARK(BM_BriefLaidOut)->Unit(benchmark::kMillisecond);
 
 }  // namespace

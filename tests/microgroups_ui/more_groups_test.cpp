@@ -42,7 +42,7 @@ TEST_F(MoreGroupsTest, BadgesShowCountsUpTo99AndSitAfterTheName) {
   cell->setMicGroupMoreNameListLabelText("读书会");
   const double w = pf::gfx::sizeWithFont("读书会", *cell->micGroupMoreNameListLabel()->font()).width;
   EXPECT_NEAR(cell->unReadView()->frame().origin.x, w + 10, 0.5);
-  // A cut name: the badge follows the drawn text and stays inside the cell.
+  // A cut name: the badge sits at the room's end, past the drawn text, inside the cell.
   const std::string longName = "一个名字特别特别特别特别特别特别长的周末户外爬山徒步摄影交流群";
   cell->setMicGroupMoreNameListLabelText(longName);
   const auto label = cell->micGroupMoreNameListLabel();
@@ -50,6 +50,7 @@ TEST_F(MoreGroupsTest, BadgesShowCountsUpTo99AndSitAfterTheName) {
       pf::gfx::sizeWithFont(longName, *label->font(), {room, label->frame().size.height}, label->lineBreakMode()).width;
   EXPECT_LE(drawn, room);
   EXPECT_GT(drawn, room - 40);
+  EXPECT_EQ(cell->unReadView()->frame().origin.x, room);
   EXPECT_GE(cell->unReadView()->frame().origin.x, drawn);
   EXPECT_LE(cell->unReadView()->frame().maxX(), cell->contentView()->bounds().size.width);
   EXPECT_EQ(cell->unReadView()->frame().size, (pf::gfx::Size{52, 21}));

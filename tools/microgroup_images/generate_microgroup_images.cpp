@@ -124,6 +124,36 @@ void refreshIcon(BitmapContext& c) {
   c.fillPath();
 }
 
+// A tab of the group profile (members or messages): a light panel, bluish
+// and sunk when it is the tab shown.
+void profileTab(BitmapContext& c, int w, bool pressed) {
+  if (pressed) {
+    c.drawLinearGradient({0, 0}, {0, 61}, Color::rgb255(222, 234, 246), Color::rgb255(236, 243, 250));
+  } else {
+    c.drawLinearGradient({0, 0}, {0, 61}, Color::rgb255(252, 252, 253), Color::rgb255(240, 242, 245));
+  }
+  c.setStrokeColor(pressed ? Color::rgb255(150, 180, 210) : Color::rgb255(205, 210, 218));
+  c.setLineWidth(1);
+  c.beginPath();
+  c.addRoundedRect({0.5, 0.5, w - 1.0, 60}, 3);
+  c.strokePath();
+}
+
+// The fold arrow of the group announcement (down: unfold, up: fold).
+void foldArrow(BitmapContext& c, bool down) {
+  c.setFillColor(Color::rgb255(74, 149, 204));
+  c.beginPath();
+  if (down) {
+    c.moveTo(3, 6);
+    c.lineTo(15, 6);
+    c.lineTo(9, 13);
+  } else {
+    c.moveTo(3, 12);
+    c.lineTo(15, 12);
+    c.lineTo(9, 5);
+  }
+  c.fillPath();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +197,12 @@ int main(int argc, char** argv) {
       {"mgnavi_icon_refresh.png", 50, 58, refreshIcon},
       {"mgprofile_defaultface.png", 50, 50, defaultHead},
       {"mgprofile_private_lock.png", 14, 18, lock},
+      {"mgprofile_member_default.png", 225, 61, [](BitmapContext& c) { profileTab(c, 225, false); }},
+      {"mgprofile_member_pressed.png", 225, 61, [](BitmapContext& c) { profileTab(c, 225, true); }},
+      {"mgprofile_broadcast_default.png", 226, 61, [](BitmapContext& c) { profileTab(c, 226, false); }},
+      {"mgprofile_broadcast_pressed.png", 226, 61, [](BitmapContext& c) { profileTab(c, 226, true); }},
+      {"mgprofile_bbs_down.png", 18, 18, [](BitmapContext& c) { foldArrow(c, true); }},
+      {"mgprofile_bbs_up.png", 18, 18, [](BitmapContext& c) { foldArrow(c, false); }},
       {"img_detail_headview_shadow.png", 480, 17,
        [](BitmapContext& c) { c.drawLinearGradient({0, 0}, {0, 17}, Color::rgba(0, 0, 0, 0.16), Color::rgba(0, 0, 0, 0)); }},
   };

@@ -2,6 +2,7 @@
 
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRScreenRequest.h"
+#include "microgroups_ui/NRMicroGroupProfileRootView.h"
 #include "microgroups_ui/NRMicroGroupRootViewController.h"
 
 void registerMicroGroupsUi() {
@@ -9,4 +10,5 @@ void registerMicroGroupsUi() {
                                 [](const NRScreenRequest&) -> std::shared_ptr<pf::ui::ViewController> {
                                   return NRBaseUIViewController::create<NRMicroGroupRootViewController>();
                                 });
+  NRMicroGroupProfileRootView::registerWithPageFactory();
 }

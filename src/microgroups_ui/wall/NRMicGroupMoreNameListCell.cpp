@@ -38,9 +38,9 @@ void NRMicGroupMoreNameListCell::build() {
 void NRMicGroupMoreNameListCell::setMicGroupMoreNameListLabelText(const std::string& text) {
   label_->setText(text);
   const double room = contentView()->bounds().size.width - 62;
-  const auto measured = pf::gfx::sizeWithFont(text, *label_->font(), {room, label_->frame().size.height},
-                                              label_->lineBreakMode());
-  const double width = std::min(measured.width, room);
+  // A name that does not fit is cut; its drawn width is then below the room
+  // but the badge still sits at the room's end.
+  const double width = pf::gfx::sizeWithFont(text, *label_->font()).width;
   auto f = unReadView_->frame();
   f.origin.x = width < room ? width + 10 : room;
   unReadView_->setFrame(f);

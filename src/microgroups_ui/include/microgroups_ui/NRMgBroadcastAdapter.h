@@ -1,0 +1,43 @@
+#pragma once
+// The message tab of a group's profile page. It holds no messages: counts,
+// records, refreshes and next pages go to the group message engine of its
+// key through the logic facade (the same engine as the group's timeline; the
+// engine reports to the page). Its key stays all zero until the page knows
+// the group's details, and an all-zero key is never paged. Rows are guest
+// timeline rows laid out at width 480; there is no banner row and no local
+// cache to load. Main thread only.
+
+#include "microgroups/STWQReqParam.h"
+#include "timeline_ui/NRBasePageViewAdapter.h"
+
+class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
+ public:
+  static constexpr const char* kCellIdentifier = "NRMgBroadcastMsgCell";
+
+  static std::shared_ptr<NRMgBroadcastAdapter> initWithMsgType(std::uint8_t msgType,
+                                                               const std::shared_ptr<NRMsgItemViewProtocol>& delegate);
+  NRMgBroadcastAdapter(std::uint8_t msgType, const std::shared_ptr<NRMsgItemViewProtocol>& delegate);
+  ~NRMgBroadcastAdapter() override;
+
+  const _STWQReqParam& wqReqParam() const { return wqReqParam_; }
+  void setWqReqParam(const _STWQReqParam& key) { wqReqParam_ = key; }
+  // The key addresses a group (the details have arrived).
+  bool hasGroupKey() const { return wqReqParam_.wqId != 0; }
+
+  int getDataCountFromCore() override;
+  std::shared_ptr<NRDataMsgRecord> getDataMsgRecordByIndex(unsigned index) override;
+  bool isNeedShowPushbunner() override { return false; }
+  std::shared_ptr<NRMsgDetailedCellLayout> buildLayout(const std::shared_ptr<NRDataMsgRecord>& record) override;
+
+  void loadCacheDataWithTableView(NRBasePageView&) override {}
+  bool loadCacheDataInitIsMore() override;
+  void refreshDataWithTableView(NRBasePageView& page) override;
+  void getMoreDataWithTableView(NRBasePageView& page) override;
+  void willShowNullContentView(NRBasePageView& page, int orientation) override;
+  void refreshLayoutCache() override;
+  std::shared_ptr<pf::ui::TableViewCell> cellForRowAtIndexPath(pf::ui::TableView& table,
+                                                               const pf::ui::IndexPath& indexPath) override;
+
+ private:
+  _STWQReqParam wqReqParam_;
+};

@@ -1,0 +1,115 @@
+// The group timeline on the my-groups page fed by the system's own paths: a
+// just-posted group message announced by "NotificationForAddForgedWQMsg", a
+// message deleted through the message detail manager, and a tap on a quoted
+// message of a row.
+#include "MicroGroupsScreenFixture.h"
+#include "app_shell/YLNavigationCtrView.h"
+#include "app_shell_ui/NRRightSideView.h"
+#include "foundation/MessageRecords.h"
+#include "logic_facade/NRLogicService.h"
+#include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
+#include "richtext/NRElement.h"
+#include "timeline_ui/NRMsgDetailView.h"
+#include "timeline_ui/PrimaryTimelineCell.h"
+
+namespace mgui_test {
+namespace {
+
+using GroupTimelinePathsTest = MicroGroupsScreenFixture;
+
+std::vector<std::int64_t> groupIds(const std::shared_ptr<NRMicroGroupTimelineAdapter>& adapter) {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < adapter->getDataCountFromCore(); ++i) ids.push_back(adapter->getDataMsgRecordByIndex(i)->msgId());
+  return ids;
+}
+
+TEST_F(GroupTimelinePathsTest, AJustPostedGroupMessageGoesOnTopKeepingTheRowsInView) {
+  auto screen = open(1, groupPage(groupMessages(130, 20), 0));
+  ASSERT_TRUE(screen);
+  auto controller = timeline(screen);
+  auto list = controller->timelineView();
+  ASSERT_EQ(rows(list), 20);
+  list->setContentOffset({0, 400}, false);
+  // What the draft manager announces after a group post was sent.
+  auto posted = std::make_shared<NRDataMsgRecord>();
+  posted->setMsgId(999);
+  posted->setWqId(1);
+  posted->setMsgType(0);
+  posted->setTime(timeline_ui_test::timeOf(999));
+  posted->setContent(std::string("刚发的群消息：明天见"));
+  pf::core::NotificationCenter::defaultCenter().post("NotificationForAddForgedWQMsg", pf::core::Value(posted));
+  settle();
+  EXPECT_EQ(rows(list), 21);
+  EXPECT_EQ(controller->timelineAdapter()->getDataMsgRecordByIndex(0)->msgId(), 999);
+  // The rows in view stay where they were: the offset grew by the new row.
+  const double added = list->getContentOffset().y - 400;
+  EXPECT_GT(added, 40);
+  EXPECT_EQ(added, controller->timelineAdapter()->getCellHeightWithIndex(0));
+  // A post to another group leaves this one alone.
+  auto other = std::make_shared<NRDataMsgRecord>();
+  other->setMsgId(1000);
+  other->setWqId(2);
+  other->setContent(std::string("别的群"));
+  pf::core::NotificationCenter::defaultCenter().post("NotificationForAddForgedWQMsg", pf::core::Value(other));
+  settle();
+  EXPECT_EQ(rows(list), 21);
+}
+
+TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheTimeline) {
+  auto screen = open(3);
+  ASSERT_TRUE(screen);
+  auto controller = timeline(screen);
+  auto list = controller->timelineView();
+  ASSERT_EQ(rows(list), 6);
+  enqueue("deleteMsg", CommandReply::answer(AnswerPacket()));
+  ASSERT_TRUE(NRLogicService::shareService()->messageDetailManagerDelete(128, 0, std::nullopt));
+  ASSERT_TRUE(pumpUntil([&] { return rows(list) == 5; }));
+  EXPECT_EQ(groupIds(controller->timelineAdapter()), (std::vector<std::int64_t>{130, 129, 127, 126, 125}));
+  ASSERT_EQ(commandsNamed("deleteMsg").size(), 1u);
+  // A refused deletion keeps the message.
+  AnswerPacket refused;
+  refused.ret(5);
+  enqueue("deleteMsg", CommandReply::answer(refused));
+  ASSERT_TRUE(NRLogicService::shareService()->messageDetailManagerDelete(127, 0, std::nullopt));
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("deleteMsg").size() == 2; }));
+  pumpFor(100);
+  EXPECT_EQ(rows(list), 5);
+}
+
+TEST_F(GroupTimelinePathsTest, AQuotedMessageTappedOnTheMyGroupsPageOpensWithoutItsAuthorPrefix) {
+  auto messages = groupMessages(130, 3);
+  messages[1].type = 2;
+  messages[1].rootId = 7;
+  WireMessage quoted;
+  quoted.id = 7;
+  quoted.author = "dave";
+  quoted.content = "被引用的原文";
+  auto screen = open(1, groupPage(messages, 0, {quoted}));
+  ASSERT_TRUE(screen);
+  auto list = timeline(screen)->timelineView();
+  ASSERT_EQ(rows(list), 3);
+  auto cell = std::dynamic_pointer_cast<PrimaryTimelineCell>(list->cellForRowAtIndexPath(pf::ui::IndexPath{0, 1}));
+  ASSERT_TRUE(cell);
+  auto repost = timeline(screen)->timelineAdapter()->getDataMsgRecordByIndex(1);
+  ASSERT_TRUE(repost && repost->refMsgRecord());
+  cell->refMsgButtonClicked(nullptr);
+  advance(1);
+  settle();
+  auto panel = screen->existingRightSide();
+  ASSERT_TRUE(panel && panel->navigationView());
+  auto detail = std::dynamic_pointer_cast<NRMsgDetailView>(panel->navigationView()->viewStack().back());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(detail->msgRecord());
+  EXPECT_EQ(detail->msgRecord()->msgId(), 7);
+  // The author's name and colon that lead the quoted text are gone.
+  const auto shown = detail->msgRecord()->elementArray();
+  const auto original = repost->refMsgRecord()->elementArray();
+  ASSERT_TRUE(shown && original);
+  EXPECT_LT(shown->size(), original->size());
+  for (const auto& e : *shown) EXPECT_FALSE(e && e->type() == 0 && e->text() && *e->text() == ":");
+  // The quoted message stays as it was on the row.
+  EXPECT_EQ(repost->refMsgRecord()->elementArray()->size(), original->size());
+}
+
+}  // namespace
+}  // namespace mgui_test
