@@ -111,6 +111,33 @@ TEST_F(GuestPageTest, HeadCountersAndBriefFromTheRecord) {
   EXPECT_FALSE(head->talkButton()->isHidden());
   ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 5; }));
   ASSERT_TRUE(pumpUntil([&] { return head->faceView()->image() != pf::gfx::imageNamed("defaultface.png"); }));
+  // The posts come in the guest page's own cells.
+  settle();
+  auto cell = page->tableView()->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 0));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->reuseIdentifier(), "NRGuestBroadcastMsgCell");
+}
+
+TEST_F(GuestPageTest, ClosingOneOfTwoPagesOfAnAccountKeepsTheOthersPosts) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(timeline_ui_test::plainMessages(700, 5), {}, 0)));
+  auto first = open("bob", "鲍勃");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(pumpUntil([&] { return first->broadcastAdapter()->getDataCountWithTableView(*first->tableView()) == 5; }));
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(timeline_ui_test::plainMessages(900, 3), {}, 0)));
+  std::weak_ptr<NRGuestProfileRootView> second = open("bob", "鲍勃");
+  ASSERT_TRUE(second.lock());
+  ASSERT_TRUE(pumpUntil([&] {
+    auto page = second.lock();
+    return page && page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 3;
+  }));
+  stack_->popViewWithAnimation(false);
+  advance(1);
+  pumpFor(100);
+  EXPECT_TRUE(second.expired());
+  EXPECT_EQ(first->broadcastAdapter()->getDataCountWithTableView(*first->tableView()), 5);
+  auto row = first->broadcastAdapter()->getDataMsgRecordByIndex(0);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->msgId(), 700);
 }
 
 TEST_F(GuestPageTest, PrivateMessageButtonByRelationAndTheOwnPageWithoutActions) {
