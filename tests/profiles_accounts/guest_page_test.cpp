@@ -33,6 +33,9 @@
 #include "profiles_accounts/NRPageHeadView.h"
 #include "profiles_accounts/NRProfileMicroAlbum.h"
 #include "profiles_accounts/NRProfilesUi.h"
+#include "app_shell_ui/NRPlaceholderDetailView.h"
+#include "app_shell_ui/NRRightSideActionDelegate.h"
+#include "foundation/PlaceTopicListRecords.h"
 
 namespace {
 
@@ -40,6 +43,27 @@ using pf::gfx::Rect;
 using profiles_test::CommandReply;
 
 std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+// The right panel's side of a page: what it was asked to open.
+class RecordingPanelActions : public NRRightSideActionDelegate {
+ public:
+  void openWebView(const std::optional<std::string>& url) override { webs.push_back(url.value_or("")); }
+  void openLargeImage(const std::optional<std::string>&, const std::shared_ptr<NRDataMsgRecord>&,
+                      const pf::core::ObjectRef&, int) override {}
+  void openLargeImage(const std::optional<std::string>&, std::int64_t, int, const pf::core::ObjectRef&) override {}
+  void openMapWithLatitude(double, double) override {}
+  void openEmailSharing(const std::optional<std::string>&) override {}
+  void openPhotoAlbum(const std::shared_ptr<NRDataAccount>&, const std::optional<std::string>&) override {}
+  void openAudio(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>&,
+                 const std::optional<std::string>&, const std::optional<std::string>&,
+                 const pf::core::ObjectRef&) override {}
+  void openFaceBoard() override {}
+  void closeFaceBoard() override {}
+  void openPreview(std::shared_ptr<const pf::gfx::Image>, std::weak_ptr<NRPreviewViewDelegate>) override {}
+  void closePreview() override {}
+  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return nullptr; }
+  std::vector<std::string> webs;
+};
 
 class GuestPageTest : public profiles_test::ProfileFixture {
  protected:
@@ -116,6 +140,40 @@ TEST_F(GuestPageTest, HeadCountersAndBriefFromTheRecord) {
   auto cell = page->tableView()->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 0));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->reuseIdentifier(), "NRGuestBroadcastMsgCell");
+}
+
+TEST_F(GuestPageTest, MentionsTopicsAndLinksInPostsOpenWhatAConversationOpens) {
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(page);
+  auto actions = std::make_shared<RecordingPanelActions>();
+  stack_->setActionDelegate(actions);
+  const std::uint64_t answered = page->answeredOperations();
+  for (auto op : {NRMsgItemViewProtocol::kUserClicked, NRMsgItemViewProtocol::kTopicClicked, NRMsgItemViewProtocol::kUrlClicked})
+    EXPECT_TRUE(answered & op);
+  const std::shared_ptr<NRDataMsgRecord> none;
+
+  page->userClicked(none, std::string("carol"), std::string("卡萝尔"));
+  settle();
+  auto mentioned = std::dynamic_pointer_cast<NRGuestProfileRootView>(stack_->topView());
+  ASSERT_TRUE(mentioned);
+  EXPECT_EQ(mentioned->accountId(), std::optional<std::string>("carol"));
+  stack_->popViewWithAnimation(false);
+  settle();
+
+  page->topicClicked(none, std::string("西湖摄影"));
+  settle();
+  auto topic = std::dynamic_pointer_cast<NRPlaceholderDetailView>(stack_->topView());
+  ASSERT_TRUE(topic);
+  EXPECT_EQ(topic->request().kind, NRDetailKind::Topic);
+  ASSERT_TRUE(topic->request().topic);
+  EXPECT_EQ(topic->request().topic->text(), std::optional<std::string>("西湖摄影"));
+  EXPECT_EQ(topic->request().topic->topicId(), 0);
+  stack_->popViewWithAnimation(false);
+  settle();
+
+  page->urlClicked(none, std::string("http://example.com/trip"));
+  EXPECT_EQ(actions->webs, std::vector<std::string>{"http://example.com/trip"});
+  EXPECT_EQ(stack_->topView(), page);
 }
 
 TEST_F(GuestPageTest, ClosingOneOfTwoPagesOfAnAccountKeepsTheOthersPosts) {
