@@ -24,6 +24,7 @@
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Pasteboard.h"
+#include "pf/ui/PopoverController.h"
 #include "pf/web/WebView.h"
 #include "app_shell/NRCombineButton.h"
 #include "profiles_accounts/NRGuestBriefView.h"
@@ -174,6 +175,31 @@ TEST_F(GuestPageTest, MentionsTopicsAndLinksInPostsOpenWhatAConversationOpens) {
   page->urlClicked(none, std::string("http://example.com/trip"));
   EXPECT_EQ(actions->webs, std::vector<std::string>{"http://example.com/trip"});
   EXPECT_EQ(stack_->topView(), page);
+}
+
+TEST_F(GuestPageTest, AnOpenMoreMenuIsShownAgainAfterARotation) {
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(page);
+  pf::ui::Pasteboard::generalPasteboard()->setString("kept");
+  page->pageHeadView()->moreButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  settle();
+  auto sheet = page->moreActionSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  page->layoutToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  advance(1);
+  settle();
+  ASSERT_TRUE(page->moreActionSheet());
+  EXPECT_TRUE(page->moreActionSheet()->isVisible());
+  ASSERT_TRUE(page->moreActionSheet()->popoverController());
+  EXPECT_TRUE(page->moreActionSheet()->popoverController()->isPopoverVisible());
+  // Closing and opening again chose nothing.
+  EXPECT_EQ(pf::ui::Pasteboard::generalPasteboard()->string(), "kept");
+  EXPECT_FALSE(page->informAlert());
+  page->moreActionSheet()->dismissWithClickedButtonIndex(-1, false);
+  // A closed menu stays closed on the next rotation.
+  page->layoutToInterfaceOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  EXPECT_FALSE(page->moreActionSheet() && page->moreActionSheet()->isVisible());
 }
 
 TEST_F(GuestPageTest, ClosingOneOfTwoPagesOfAnAccountKeepsTheOthersPosts) {
