@@ -12,7 +12,11 @@
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/ImagePickerSource.h"
+#include "pf/ui/PopoverController.h"
 #include "pf/ui/Label.h"
 #include "profiles_accounts/NREditProfileBriefView.h"
 #include "profiles_accounts/NREditProfileController.h"
@@ -96,6 +100,20 @@ class EditorTest : public profiles_test::ProfileFixture {
     auto tips = NRTipsView::shareInstance();
     return tips->isShown() ? tips->labelInfo()->text() : "<none>";
   }
+  void picture(int orientation, const char* name) {
+    startRoot(orientation);
+    auto a = account();
+    a->setSummary(std::string("喜欢摄影和旅行。\n周末常去西湖边拍照，欢迎交流！"));
+    editor_ = NREditProfileController::shareShowEditProfileController(a, nullptr);
+    settle();
+    auto face = editor_->editView()->briefView()->headImageView();
+    ASSERT_TRUE(pumpUntil([&] {
+      settle();
+      return face->image() && face->image() != pf::gfx::imageNamed("defaultface.png");
+    }));
+    advance(1);
+    writeWindow(name);
+  }
   std::shared_ptr<NREditProfileController> editor_;
   std::shared_ptr<NRUpdateUserInfoManager> previousUpdate_;
   std::vector<std::string> names_;
@@ -151,6 +169,65 @@ TEST_F(EditorTest, OverLengthMenuCutsWholeCharactersOrClears) {
   sheet->dismissWithClickedButtonIndex(-1, false);
   area->removeFromSuperview();
 }
+
+TEST_F(EditorTest, OpenMenusAndThePickerAreShownAgainAfterARotation) {
+  pf::ui::ImagePickerSource::setCameraAvailable(true);
+  auto editor = openEditor(account());
+  auto head = editor->editView()->briefView()->headButton();
+  auto anchorOf = [&] { return head->convertRectToView(head->bounds(), nullptr); };
+
+  // The menu of picture sources: replaced by a new one at the face button.
+  editor->onHeadClicked();
+  auto first = editor->actionSheet();
+  ASSERT_TRUE(first && first->isVisible());
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(pf::ui::kOrientationLandscapeLeft);
+  editor->willRotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft, 0);
+  editor->didRotateFromInterfaceOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  EXPECT_DOUBLE_EQ(editor->editView()->frame().origin.x, 221);
+  EXPECT_FALSE(first->isVisible());
+  ASSERT_TRUE(editor->actionSheet());
+  EXPECT_NE(editor->actionSheet(), first);
+  EXPECT_TRUE(editor->actionSheet()->isVisible());
+  EXPECT_FALSE(editor->imagePopover());
+
+  // The picker: presented again from the face button where it now is.
+  editor->actionSheet()->pressButtonAtIndex(1);
+  settle();
+  auto popover = editor->imagePopover();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  const Rect before = popover->popoverFrame();
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(pf::ui::kOrientationPortrait);
+  editor->willRotateToInterfaceOrientation(pf::ui::kOrientationPortrait, 0);
+  editor->didRotateFromInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  settle();
+  EXPECT_DOUBLE_EQ(editor->editView()->frame().origin.x, 78);
+  EXPECT_EQ(editor->imagePopover(), popover);
+  EXPECT_TRUE(popover->isPopoverVisible());
+  EXPECT_NE(popover->popoverFrame(), before);
+  EXPECT_EQ(popover->popoverArrowDirection(), pf::ui::kPopoverArrowDirectionLeft);
+  EXPECT_GE(popover->popoverFrame().origin.x, anchorOf().maxX());
+  popover->dismissPopoverAnimated(false);
+
+  // The over-length menu: shown again, the text untouched.
+  auto area = editor->editView()->briefView();
+  const std::string long_text = repeat("中", 141);
+  area->setSummary(long_text);
+  EXPECT_FALSE(area->isSummaryLengthNormal());
+  ASSERT_TRUE(area->actionSheet() && area->actionSheet()->isVisible());
+  editor->didRotateFromInterfaceOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  ASSERT_TRUE(area->actionSheet());
+  EXPECT_TRUE(area->actionSheet()->isVisible());
+  EXPECT_EQ(area->summary(), long_text);
+  area->actionSheet()->dismissWithClickedButtonIndex(-1, false);
+  pf::ui::ImagePickerSource::setCameraAvailable(false);
+}
+
+// The editor over the root page, its face from the picture server, as a picture.
+TEST_F(EditorTest, PicturePortrait) { picture(pf::ui::kOrientationPortrait, "profile_editor_portrait.png"); }
+
+TEST_F(EditorTest, PictureLandscape) { picture(pf::ui::kOrientationLandscapeLeft, "profile_editor_landscape.png"); }
 
 TEST_F(EditorTest, CleaningTable) {
   struct Case {

@@ -24,6 +24,7 @@
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Pasteboard.h"
+#include "pf/ui/PopoverController.h"
 #include "pf/web/WebView.h"
 #include "app_shell/NRCombineButton.h"
 #include "profiles_accounts/NRGuestBriefView.h"
@@ -33,6 +34,9 @@
 #include "profiles_accounts/NRPageHeadView.h"
 #include "profiles_accounts/NRProfileMicroAlbum.h"
 #include "profiles_accounts/NRProfilesUi.h"
+#include "app_shell_ui/NRPlaceholderDetailView.h"
+#include "app_shell_ui/NRRightSideActionDelegate.h"
+#include "foundation/PlaceTopicListRecords.h"
 
 namespace {
 
@@ -40,6 +44,27 @@ using pf::gfx::Rect;
 using profiles_test::CommandReply;
 
 std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+// The right panel's side of a page: what it was asked to open.
+class RecordingPanelActions : public NRRightSideActionDelegate {
+ public:
+  void openWebView(const std::optional<std::string>& url) override { webs.push_back(url.value_or("")); }
+  void openLargeImage(const std::optional<std::string>&, const std::shared_ptr<NRDataMsgRecord>&,
+                      const pf::core::ObjectRef&, int) override {}
+  void openLargeImage(const std::optional<std::string>&, std::int64_t, int, const pf::core::ObjectRef&) override {}
+  void openMapWithLatitude(double, double) override {}
+  void openEmailSharing(const std::optional<std::string>&) override {}
+  void openPhotoAlbum(const std::shared_ptr<NRDataAccount>&, const std::optional<std::string>&) override {}
+  void openAudio(const std::shared_ptr<NRDataMsgRecord>&, const std::optional<std::string>&,
+                 const std::optional<std::string>&, const std::optional<std::string>&,
+                 const pf::core::ObjectRef&) override {}
+  void openFaceBoard() override {}
+  void closeFaceBoard() override {}
+  void openPreview(std::shared_ptr<const pf::gfx::Image>, std::weak_ptr<NRPreviewViewDelegate>) override {}
+  void closePreview() override {}
+  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return nullptr; }
+  std::vector<std::string> webs;
+};
 
 class GuestPageTest : public profiles_test::ProfileFixture {
  protected:
@@ -111,6 +136,92 @@ TEST_F(GuestPageTest, HeadCountersAndBriefFromTheRecord) {
   EXPECT_FALSE(head->talkButton()->isHidden());
   ASSERT_TRUE(pumpUntil([&] { return page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 5; }));
   ASSERT_TRUE(pumpUntil([&] { return head->faceView()->image() != pf::gfx::imageNamed("defaultface.png"); }));
+  // The posts come in the guest page's own cells.
+  settle();
+  auto cell = page->tableView()->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 0));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->reuseIdentifier(), "NRGuestBroadcastMsgCell");
+}
+
+TEST_F(GuestPageTest, MentionsTopicsAndLinksInPostsOpenWhatAConversationOpens) {
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(page);
+  auto actions = std::make_shared<RecordingPanelActions>();
+  stack_->setActionDelegate(actions);
+  const std::uint64_t answered = page->answeredOperations();
+  for (auto op : {NRMsgItemViewProtocol::kUserClicked, NRMsgItemViewProtocol::kTopicClicked, NRMsgItemViewProtocol::kUrlClicked})
+    EXPECT_TRUE(answered & op);
+  const std::shared_ptr<NRDataMsgRecord> none;
+
+  page->userClicked(none, std::string("carol"), std::string("卡萝尔"));
+  settle();
+  auto mentioned = std::dynamic_pointer_cast<NRGuestProfileRootView>(stack_->topView());
+  ASSERT_TRUE(mentioned);
+  EXPECT_EQ(mentioned->accountId(), std::optional<std::string>("carol"));
+  stack_->popViewWithAnimation(false);
+  settle();
+
+  page->topicClicked(none, std::string("西湖摄影"));
+  settle();
+  auto topic = std::dynamic_pointer_cast<NRPlaceholderDetailView>(stack_->topView());
+  ASSERT_TRUE(topic);
+  EXPECT_EQ(topic->request().kind, NRDetailKind::Topic);
+  ASSERT_TRUE(topic->request().topic);
+  EXPECT_EQ(topic->request().topic->text(), std::optional<std::string>("西湖摄影"));
+  EXPECT_EQ(topic->request().topic->topicId(), 0);
+  stack_->popViewWithAnimation(false);
+  settle();
+
+  page->urlClicked(none, std::string("http://example.com/trip"));
+  EXPECT_EQ(actions->webs, std::vector<std::string>{"http://example.com/trip"});
+  EXPECT_EQ(stack_->topView(), page);
+}
+
+TEST_F(GuestPageTest, AnOpenMoreMenuIsShownAgainAfterARotation) {
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(page);
+  pf::ui::Pasteboard::generalPasteboard()->setString("kept");
+  page->pageHeadView()->moreButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  settle();
+  auto sheet = page->moreActionSheet();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  page->layoutToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  advance(1);
+  settle();
+  ASSERT_TRUE(page->moreActionSheet());
+  EXPECT_TRUE(page->moreActionSheet()->isVisible());
+  ASSERT_TRUE(page->moreActionSheet()->popoverController());
+  EXPECT_TRUE(page->moreActionSheet()->popoverController()->isPopoverVisible());
+  // Closing and opening again chose nothing.
+  EXPECT_EQ(pf::ui::Pasteboard::generalPasteboard()->string(), "kept");
+  EXPECT_FALSE(page->informAlert());
+  page->moreActionSheet()->dismissWithClickedButtonIndex(-1, false);
+  // A closed menu stays closed on the next rotation.
+  page->layoutToInterfaceOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  EXPECT_FALSE(page->moreActionSheet() && page->moreActionSheet()->isVisible());
+}
+
+TEST_F(GuestPageTest, ClosingOneOfTwoPagesOfAnAccountKeepsTheOthersPosts) {
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(timeline_ui_test::plainMessages(700, 5), {}, 0)));
+  auto first = open("bob", "鲍勃");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(pumpUntil([&] { return first->broadcastAdapter()->getDataCountWithTableView(*first->tableView()) == 5; }));
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(timeline_ui_test::plainMessages(900, 3), {}, 0)));
+  std::weak_ptr<NRGuestProfileRootView> second = open("bob", "鲍勃");
+  ASSERT_TRUE(second.lock());
+  ASSERT_TRUE(pumpUntil([&] {
+    auto page = second.lock();
+    return page && page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()) == 3;
+  }));
+  stack_->popViewWithAnimation(false);
+  advance(1);
+  pumpFor(100);
+  EXPECT_TRUE(second.expired());
+  EXPECT_EQ(first->broadcastAdapter()->getDataCountWithTableView(*first->tableView()), 5);
+  auto row = first->broadcastAdapter()->getDataMsgRecordByIndex(0);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->msgId(), 700);
 }
 
 TEST_F(GuestPageTest, PrivateMessageButtonByRelationAndTheOwnPageWithoutActions) {

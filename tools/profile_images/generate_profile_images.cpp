@@ -325,5 +325,15 @@ int main(int argc, char** argv) {
     c.closePath();
     c.strokePath();
   });
+  // The check mark of the current account's row on the account page.
+  write("check_mark.png", 20, 20, [](BitmapContext& c, double, double) {
+    c.setStrokeColor(rgb(51, 116, 152));
+    c.setLineWidth(2.5);
+    c.beginPath();
+    c.moveTo(3, 10.5);
+    c.lineTo(8, 15.5);
+    c.lineTo(17, 4.5);
+    c.strokePath();
+  });
   return gFailures == 0 ? 0 : 1;
 }

@@ -192,6 +192,17 @@ void NREditProfileBriefView::handleMoreText() {
                              std::static_pointer_cast<pf::ui::View>(shared_from_this()), false);
 }
 
+void NREditProfileBriefView::relayoutActionSheet() {
+  if (!actionSheet_ || !actionSheet_->isVisible()) return;
+  // Closed without a choice, then shown again over the area as it now lies.
+  auto sheet = actionSheet_;
+  sheet->setDelegate({});
+  sheet->dismissWithClickedButtonIndex(-1, false);
+  sheet->setDelegate(std::static_pointer_cast<NREditProfileBriefView>(shared_from_this()));
+  actionSheet_ = sheet;
+  handleMoreText();
+}
+
 void NREditProfileBriefView::clickedButtonAtIndex(pf::ui::ActionSheet& sheet, long index) {
   if (index == sheet.destructiveButtonIndex()) {
     const Count count = countText(textView_->text());

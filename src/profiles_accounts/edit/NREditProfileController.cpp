@@ -110,6 +110,24 @@ void NREditProfileController::willRotateToInterfaceOrientation(int orientation, 
   Rect f = editView_->frame();
   f.origin = panelFrame(orientation).origin;
   editView_->setFrame(f);
+  // An open picker points at the face button where it now is.
+  if (imagePopover_ && imagePopover_->isPopoverVisible()) {
+    auto head = editView_->briefView()->headButton();
+    imagePopover_->presentPopoverFromRect(head->bounds(), head, pf::ui::kPopoverArrowDirectionLeft, false);
+  }
+}
+
+void NREditProfileController::didRotateFromInterfaceOrientation(int fromOrientation) {
+  pf::ui::ViewController::didRotateFromInterfaceOrientation(fromOrientation);
+  if (!editView_) return;
+  // An open menu of picture sources is replaced by a new one at the face button.
+  if (actionSheet_ && actionSheet_->isVisible()) {
+    auto old = std::move(actionSheet_);
+    old->setDelegate({});
+    old->dismissWithClickedButtonIndex(-1, false);
+    onHeadClicked();
+  }
+  editView_->briefView()->relayoutActionSheet();
 }
 
 void NREditProfileController::show() {

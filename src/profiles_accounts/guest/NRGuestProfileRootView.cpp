@@ -11,6 +11,7 @@
 #include "compose/NREditViewController.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
+#include "foundation/PlaceTopicListRecords.h"
 #include "foundation/NRConfig.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "logic/NRManagerConfig.h"
@@ -545,7 +546,27 @@ void NRGuestProfileRootView::listenManagerDidFailedLoadListenList(const std::str
 
 std::uint64_t NRGuestProfileRootView::answeredOperations() const {
   return kItemSelected | kRefItemSelected | kRefItemDeSelected | kImageClicked | kVideoImageClicked |
-         kShareAlbumClicked | kNickClicked;
+         kShareAlbumClicked | kNickClicked | kUserClicked | kTopicClicked | kUrlClicked;
+}
+
+// Mentions, topics and links in the posts open what they do in a conversation:
+// the account's page or the topic's page on this stack, links in the web panel.
+void NRGuestProfileRootView::userClicked(const Record&, const OptText& pelToId, const OptText& nickName) {
+  push(guestProfileViewWithAccountId(pelToId, nickName));
+}
+
+void NRGuestProfileRootView::topicClicked(const Record&, const OptText& topicString) {
+  NRDetailRequest request;
+  request.kind = NRDetailKind::Topic;
+  request.topic = std::make_shared<NRDataTopic>();
+  request.topic->setTopicId(0);
+  request.topic->setText(topicString);
+  push(NRPageFactory::makeDetailPage(request, Rect(0, 0, 480, 1004)));
+}
+
+void NRGuestProfileRootView::urlClicked(const Record&, const OptText& urlString) {
+  auto stack = navigationCtr();
+  if (auto action = stack ? stack->actionDelegate() : nullptr) action->openWebView(urlString);
 }
 
 void NRGuestProfileRootView::itemSelected(const Record& record) {

@@ -91,16 +91,16 @@ std::shared_ptr<pf::ui::TableViewCell> NRPersonalBroadcastAdapter::cellForRowAtI
     pf::ui::TableView& table, const pf::ui::IndexPath& indexPath) {
   auto delegate = msgDelegate_.lock();
   auto record = indexPath.row >= 0 ? getDataMsgRecordByIndex(static_cast<unsigned>(indexPath.row)) : nullptr;
-  if (!record) return BaseTimelineCell::initDefaultWithStyle<GuestBroadcastCell>(0, kCellIdentifier, delegate);
+  if (!record) return BaseTimelineCell::initDefaultWithStyle<GuestBroadcastCell>(0, cellIdentifier(), delegate);
   record->setMsgType(msgType_);
   auto layout = layoutCache_->cellLayoutForMsgId(record->msgId());
   if (!layout) {
     layout = buildLayout(record);
     layoutCache_->setCellLayout(layout, record->msgId());
   }
-  if (auto reused = std::dynamic_pointer_cast<GuestBroadcastCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier))) {
+  if (auto reused = std::dynamic_pointer_cast<GuestBroadcastCell>(table.dequeueReusableCellWithIdentifier(cellIdentifier()))) {
     reused->resetByCellLayout(layout);
     return reused;
   }
-  return BaseTimelineCell::initWithStyle<GuestBroadcastCell>(0, kCellIdentifier, layout, delegate);
+  return BaseTimelineCell::initWithStyle<GuestBroadcastCell>(0, cellIdentifier(), layout, delegate);
 }

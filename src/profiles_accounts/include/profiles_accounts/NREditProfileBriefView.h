@@ -49,6 +49,8 @@ class NREditProfileBriefView : public pf::ui::View, public pf::ui::TextViewDeleg
   bool isSummaryLengthNormal();
   void updateCharacterCounter();
   void handleMoreText();
+  // Shows an open over-length menu again after a rotation.
+  void relayoutActionSheet();
   void editSummary();
   void hideKeyboard();
   void onHeadImageClicked();

@@ -57,6 +57,7 @@ class NREditProfileController : public pf::ui::ViewController,
   void viewDidLoad() override;
   bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
   void willRotateToInterfaceOrientation(int orientation, double duration) override;
+  void didRotateFromInterfaceOrientation(int fromOrientation) override;
 
   // ---- Panel ----
   void onHeadClicked() override;

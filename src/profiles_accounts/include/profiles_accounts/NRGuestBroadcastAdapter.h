@@ -9,5 +9,7 @@ class NRGuestBroadcastAdapter : public NRPersonalBroadcastAdapter {
   static std::shared_ptr<NRGuestBroadcastAdapter> initWithMsgType(
       std::uint8_t msgType, const std::shared_ptr<NRMsgItemViewProtocol>& delegate,
       const std::optional<std::string>& accountId, const std::shared_ptr<NRManagerConfig>& managerConfig);
+  static constexpr const char* kGuestCellIdentifier = "NRGuestBroadcastMsgCell";
   using NRPersonalBroadcastAdapter::NRPersonalBroadcastAdapter;
+  const char* cellIdentifier() const override { return kGuestCellIdentifier; }
 };

@@ -133,6 +133,9 @@ class NRGuestProfileRootView : public YLView,
   void videoImageClicked(const Record& record, const OptText& urlString) override;
   void shareAlbumClicked(const std::shared_ptr<NRDataAccount>& account, const OptText& accountId) override;
   void nickClicked(const Record& record, const OptText& pelToId, const OptText& nickName) override;
+  void userClicked(const Record& record, const OptText& pelToId, const OptText& nickName) override;
+  void topicClicked(const Record& record, const OptText& topicString) override;
+  void urlClicked(const Record& record, const OptText& urlString) override;
 
  private:
   void setUp();

@@ -25,6 +25,8 @@ class NRPersonalBroadcastAdapter : public NRBasePageViewAdapter {
   ~NRPersonalBroadcastAdapter() override;
 
   const std::string& serviceName() const { return serviceName_; }
+  // The reuse identifier of the adapter's post cells.
+  virtual const char* cellIdentifier() const { return kCellIdentifier; }
   void setSectionHeadView(const std::shared_ptr<pf::ui::View>& view) { sectionHeadView_ = view; }
   const std::shared_ptr<pf::ui::View>& sectionHeadView() const { return sectionHeadView_; }
 
