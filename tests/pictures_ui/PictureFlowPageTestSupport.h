@@ -58,9 +58,8 @@ class PictureFlowFixture : public timeline_ui_test::TimelineUiFixture {
   void SetUp() override {
     TimelineUiFixture::SetUp();
     // The shared image manager outlives every fixture: downloads an earlier
-    // test left hanging on its own servers (whose clock is gone, so their
-    // time-outs never come) would hold all its download slots, and every
-    // picture of this test would wait behind them.
+    // test left running would hold its download slots, and every picture of
+    // this test would wait behind them.
     NRImagesManagerV2::sharedInstance()->cancelAllRequest();
     NRChannelListManager::setSharedManager(nullptr);
     NRChannelMsgListManager::setSharedManager(nullptr);

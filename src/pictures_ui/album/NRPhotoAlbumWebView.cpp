@@ -102,7 +102,8 @@ std::string NRPhotoAlbumWebView::summaryHTML(const NRDataAccount& account) {
 }
 
 void NRPhotoAlbumWebView::layoutSummaryWebViewWithSimpleAccount(const NRDataAccount& account) {
-  webView_->loadHTMLString(summaryHTML(account), fileURL(pf::core::Bundle::mainBundle()->bundlePath()));
+  // The bundle's pictures live in its images folder.
+  webView_->loadHTMLString(summaryHTML(account), fileURL(pf::core::Bundle::mainBundle()->bundlePath() + "/images"));
 }
 
 void NRPhotoAlbumWebView::webViewDidFinishLoad(pf::web::WebView& webView) {
