@@ -477,12 +477,13 @@ int main(int argc, char** argv) {
     c.lineTo(x + 13, y + 3);
     c.strokePath();
   };
-  draw("pelto_vphoto_xiangqing_icon_share.png", 44, 36, [&](BitmapContext& c) {
+  // Wide enough for the title, which the page draws left of the glyph.
+  draw("pelto_vphoto_xiangqing_icon_share.png", 84, 36, [&](BitmapContext& c) {
     c.setFillColor(Color{0.2, 0.56, 0.8, 1});
     c.beginPath();
-    c.addRoundedRect(Rect(1, 1, 42, 34), 6);
+    c.addRoundedRect(Rect(1, 1, 82, 34), 6);
     c.fillPath();
-    shareGlyph(c, 14, 10);
+    shareGlyph(c, 60, 12);
   });
   draw("pelto_vphoto_xiangqing_icon_share_shu.png", 40, 56, [&](BitmapContext& c) {
     c.setFillColor(Color{0.2, 0.56, 0.8, 1});
