@@ -19,6 +19,7 @@
 #include "pictures/ImageScrollView.h"
 #include "pictures_ui/NRImageToolBarButton.h"
 #include "pictures_ui/NRLargerImageController.h"
+#include "pictures_ui/NRPhotoAlbumViewController.h"
 #include "app_shell_ui/NRPlaceholderViewController.h"
 
 using nrtest::HttpHold;
@@ -328,9 +329,9 @@ TEST_F(LargerImageTest, TheAlbumOfTheAuthorOrOfTheReferencedAuthor) {
   start(pf::ui::kOrientationPortrait);
   auto albumOpened = [&]() -> std::optional<std::string> {
     advance(1);
-    auto album = top<NRPlaceholderViewController>();
-    if (!album || album->request().kind != NRScreenKind::PhotoAlbum) return std::nullopt;
-    return album->request().accountId;
+    auto album = top<NRPhotoAlbumViewController>();
+    if (!album) return std::nullopt;
+    return album->accountId();
   };
   // Own author.
   auto page = open(pic("album-own"));

@@ -460,5 +460,47 @@ int main(int argc, char** argv) {
       c.strokePath();
     });
   }
+  // The photo album page's share button: a pill in landscape, a tab at the
+  // left edge in portrait; an arrow leaving a tray.
+  auto shareGlyph = [](BitmapContext& c, double x, double y) {
+    c.setStrokeColor(Color{1, 1, 1, 1});
+    c.setLineWidth(2);
+    c.beginPath();
+    c.moveTo(x, y + 6);
+    c.lineTo(x, y + 14);
+    c.lineTo(x + 16, y + 14);
+    c.lineTo(x + 16, y + 6);
+    c.moveTo(x + 8, y + 10);
+    c.lineTo(x + 8, y - 2);
+    c.moveTo(x + 3, y + 3);
+    c.lineTo(x + 8, y - 2);
+    c.lineTo(x + 13, y + 3);
+    c.strokePath();
+  };
+  // Wide enough for the title, which the page draws left of the glyph.
+  draw("pelto_vphoto_xiangqing_icon_share.png", 84, 36, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.2, 0.56, 0.8, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(1, 1, 82, 34), 6);
+    c.fillPath();
+    shareGlyph(c, 60, 12);
+  });
+  draw("pelto_vphoto_xiangqing_icon_share_shu.png", 40, 56, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.2, 0.56, 0.8, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(-8, 1, 47, 54), 8);
+    c.fillPath();
+    shareGlyph(c, 11, 20);
+  });
+  // The summary's expand button: a grey chevron pointing down.
+  draw("pelto_vphoto_ziliao_icon_more.png", 24, 16, [&](BitmapContext& c) {
+    c.setStrokeColor(Color{0.5, 0.5, 0.5, 1});
+    c.setLineWidth(2.5);
+    c.beginPath();
+    c.moveTo(5, 4);
+    c.lineTo(12, 11);
+    c.lineTo(19, 4);
+    c.strokePath();
+  });
   return gFailures == 0 ? 0 : 1;
 }

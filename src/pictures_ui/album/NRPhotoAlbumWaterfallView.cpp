@@ -109,6 +109,9 @@ void NRPhotoAlbumWaterfallView::stopRefreshForHeader() {
         auto inset = list->contentInset();
         inset.top = kNormalInset;
         list->setContentInset(inset);
+        // The header slides away with the inset unless the user holds the list.
+        if (!list->isDragging() && list->contentOffset().y < -kNormalInset)
+          list->setContentOffset(Point{list->contentOffset().x, -kNormalInset});
       },
       [header](bool) {
         if (auto h = header.lock()) h->setState(NRRefreshWaterfallHeaderView::kStateNormal);

@@ -6,6 +6,7 @@
 #include "pf/gfx/Image.h"
 #include "pictures_ui/NRLargerImageController.h"
 #include "pictures_ui/NRMidImageController.h"
+#include "pictures_ui/NRPhotoAlbumViewController.h"
 #include "pictures_ui/NRPictureFlowViewController.h"
 
 namespace {
@@ -31,6 +32,12 @@ void registerPicturesUi() {
       static_cast<int>(NRScreenKind::PictureFlow),
       [](const NRScreenRequest& request) -> std::shared_ptr<pf::ui::ViewController> {
         return NRBaseUIViewController::create<NRPictureFlowViewController>(static_cast<std::int32_t>(request.channelId));
+      });
+  NRPageFactory::registerScreen(
+      static_cast<int>(NRScreenKind::PhotoAlbum),
+      [](const NRScreenRequest& request) -> std::shared_ptr<pf::ui::ViewController> {
+        if (request.account) return NRBaseUIViewController::create<NRPhotoAlbumViewController>(request.account);
+        return NRBaseUIViewController::create<NRPhotoAlbumViewController>(request.accountId.value_or(""));
       });
   NRPageFactory::registerMidImageViewer([](const std::optional<std::string>& url,
                                            const std::shared_ptr<NRDataMsgRecord>& msgRecord,

@@ -1,0 +1,769 @@
+#include "pictures_ui/NRPhotoAlbumViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app_shell/NRTipsView.h"
+#include "app_shell/UINavigationControllerCustomAnimation.h"
+#include "compose/NREditViewController.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/GroupRecords.h"
+#include "foundation/MessageAttachments.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
+#include "logic/NRManagerConfig.h"
+#include "logic/NRTopicPicKey.h"
+#include "logic_facade/NRLogicService.h"
+#include "pf/core/Bundle.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/NavigationController.h"
+#include "pictures_ui/NRIndexPath.h"
+#include "pictures_ui/NRPhotoAlbumWaterfallViewCell.h"
+#include "pictures_ui/NRPictureFlowData.h"
+#include "pictures_ui/NRPictureFlowMoreCell.h"
+#include "pictures_ui/NRWaterfallLoadFailedViewCell.h"
+
+using pf::gfx::Point;
+using pf::gfx::Rect;
+using pf::gfx::Size;
+
+// Hears the logic facade's lists for the page. The lists keep it weakly; the
+// page owns it, so every registration can be removed by it when the page goes.
+class NRPhotoAlbumReports : public pf::core::Object,
+                            public NRTopicPicsManagerDelegate,
+                            public NRTopicPicListManagerDelegate,
+                            public NRBroadcastListManagerReportDelegate,
+                            public NRAccountManagerReportDeleage,
+                            public NRFollowUserListManagerReportDelegate {
+ public:
+  explicit NRPhotoAlbumReports(std::weak_ptr<NRPhotoAlbumViewController> page) : page_(std::move(page)) {}
+  void topicPicsManagerDidRefreshMsgListWithContext() override {
+    if (auto p = page_.lock()) p->topicPicsManagerDidRefreshMsgListWithContext();
+  }
+  void topicPicsManagerDidLoadMsgListWithContext() override {
+    if (auto p = page_.lock()) p->topicPicsManagerDidLoadMsgListWithContext();
+  }
+  void topicPicListManagerDidRefreshMsgListWithContext(const std::string& name) override {
+    if (auto p = page_.lock()) p->topicPicListManagerDidRefreshMsgListWithContext(name);
+  }
+  void topicPicListManagerDidLoadMsgListWithContext(const std::string& name) override {
+    if (auto p = page_.lock()) p->topicPicListManagerDidLoadMsgListWithContext(name);
+  }
+  void topicPicListManagerDidFailedLoadListWithErrCode(std::int32_t code, bool isRefresh,
+                                                      const std::string& name) override {
+    if (auto p = page_.lock()) p->topicPicListManagerDidFailedLoadListWithErrCode(code, isRefresh, name);
+  }
+  void broadcastManagerDidFailedLoadList(const std::string& id, std::int32_t code) override {
+    if (auto p = page_.lock()) p->broadcastManagerDidFailedLoadList(id, code);
+  }
+  void broadcastManagerDidRefreshMsgList(bool hasNext, std::int32_t count, const std::string& id) override {
+    if (auto p = page_.lock()) p->broadcastManagerDidRefreshMsgList(hasNext, count, id);
+  }
+  void broadcastManagerDidLoadMsgList(bool hasNext, std::int32_t count, const NROptString& id) override {
+    if (auto p = page_.lock()) p->broadcastManagerDidLoadMsgList(hasNext, count, id);
+  }
+  void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& key) override {
+    if (auto p = page_.lock()) p->accountManagerDidGetAccount(account, key);
+  }
+  void accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& key,
+                                         std::int32_t code) override {
+    if (auto p = page_.lock()) p->accountManagerDidFailedGetAccount(account, key, code);
+  }
+  using NRFollowUserListManagerReportDelegate::followManagerDidFollowUser;
+  void followManagerDidFollowUser(const std::string& id, std::int8_t type, bool ok) override {
+    if (auto p = page_.lock()) p->followManagerDidFollowUser(id, type, ok);
+  }
+
+ private:
+  std::weak_ptr<NRPhotoAlbumViewController> page_;
+};
+
+namespace {
+
+std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr double kScreenWidth = 768;
+constexpr double kScreenHeight = 1024;
+constexpr double kStatusBar = 20;
+// The inner list's inset inside the album view.
+constexpr double kListInset = 7.5;
+
+std::vector<std::shared_ptr<NRDataMsgRecord>> recordsOf(const std::optional<std::vector<pf::core::ObjectRef>>& list) {
+  std::vector<std::shared_ptr<NRDataMsgRecord>> out;
+  if (!list) return out;
+  for (const auto& item : *list)
+    if (auto record = std::dynamic_pointer_cast<NRDataMsgRecord>(item)) out.push_back(record);
+  return out;
+}
+
+bool isGifRecord(const NRDataMsgRecord& r) {
+  if (r.picInf()) return r.subCntType() == 1;
+  const auto& ref = r.refMsgRecord();
+  return ref && ref->picInf() && ref->subCntType() == 1;
+}
+
+}  // namespace
+
+NRPhotoAlbumViewController::NRPhotoAlbumViewController(std::string accountId) : accountId_(std::move(accountId)) {
+  init();
+}
+
+NRPhotoAlbumViewController::NRPhotoAlbumViewController(const std::shared_ptr<NRDataAccount>& account)
+    : accountId_(account && account->accountId() ? *account->accountId() : std::string()), account_(account) {
+  init();
+}
+
+void NRPhotoAlbumViewController::init() {
+  identifyingDic_[0] = std::make_shared<NRPhotoAlbumIdentifyingData>();
+  const auto me = NRConfig::unOfCurrentUser();
+  type_ = me && upper(*me) == upper(accountId_) ? 0 : 1;
+  isFollow_ = account_ && account_->isFollowing();
+}
+
+NRPhotoAlbumViewController::~NRPhotoAlbumViewController() {
+  unregisterAll();
+  if (rawImageView_) rawImageView_->removeFromSuperview();
+  rawImageView_.reset();
+}
+
+std::shared_ptr<NRPhotoAlbumViewController> NRPhotoAlbumViewController::me() {
+  return std::static_pointer_cast<NRPhotoAlbumViewController>(shared_from_this());
+}
+
+// Every registration goes, however the page leaves: the lists keep their
+// delegates weakly, but a registration left behind would keep the engine.
+void NRPhotoAlbumViewController::unregisterAll() {
+  if (!registered_) return;
+  registered_ = false;
+  auto s = service();
+  s->accountManagerRemoveDelegate(reports_, accountId_);
+  if (topicPicsConfig_) s->topicPicsManagerUnregisterService(topicPicsConfig_);
+  if (broadcastConfig_) s->broadcastManagerUnregisterService(broadcastConfig_);
+  s->followManagerRemoveDelegate(reports_, accountId_);
+  if (!topicConfigs_.empty()) unregisterTopicPicListService();
+}
+
+std::shared_ptr<NRPhotoAlbumIdentifyingData> NRPhotoAlbumViewController::identifying(std::int64_t albumId) const {
+  auto it = identifyingDic_.find(albumId);
+  return it == identifyingDic_.end() ? nullptr : it->second;
+}
+
+// ---- albums ----
+
+std::vector<std::shared_ptr<NRDataMsgRecord>> NRPhotoAlbumViewController::getDataFromLogicService(
+    std::int64_t albumId) {
+  if (albumId != 0) {
+    auto it = topicConfigs_.find(albumId);
+    if (it == topicConfigs_.end()) return {};
+    return recordsOf(service()->topicPicListManagerGetData(it->second->name()));
+  }
+  if (!broadcastConfig_) return {};
+  return recordsOf(service()->broadcastManagerGetPhotoUrlList(accountId_, broadcastConfig_->name()));
+}
+
+void NRPhotoAlbumViewController::regeisterTopicPicListService(const std::vector<std::shared_ptr<NRDataSmpTopic>>& topics) {
+  if (!topicConfigs_.empty()) unregisterTopicPicListService();
+  auto s = service();
+  for (const auto& topic : topics) {
+    if (!topic) continue;
+    const std::int64_t id = topic->topicId();
+    auto config = std::make_shared<NRManagerConfig>(
+        s->topicPicListManagerSreviceName(id, accountId_),
+        pf::core::Value(std::static_pointer_cast<pf::core::Object>(std::make_shared<NRTopicPicKey>(id, accountId_))),
+        reports_);
+    s->topicPicListManagerRegisterService(config);
+    topicConfigs_[id] = config;
+    identifyingDic_[id] = std::make_shared<NRPhotoAlbumIdentifyingData>();
+  }
+}
+
+void NRPhotoAlbumViewController::unregisterTopicPicListService() {
+  auto s = service();
+  for (const auto& [id, config] : topicConfigs_)
+    if (id != 0) s->topicPicListManagerUnregisterService(config);
+  topicConfigs_.clear();
+  for (auto it = identifyingDic_.begin(); it != identifyingDic_.end();)
+    it = it->first != 0 ? identifyingDic_.erase(it) : std::next(it);
+}
+
+bool NRPhotoAlbumViewController::isNoData() const {
+  auto s = identifying(currentId_);
+  return s && s->isRefreshNoData && columns_.order().empty();
+}
+
+bool NRPhotoAlbumViewController::isFirstLoadFailed() const {
+  auto s = identifying(currentId_);
+  return s && s->isLoadFailed && columns_.order().empty();
+}
+
+std::shared_ptr<NRPictureFlowData> NRPhotoAlbumViewController::getLayoutDataWithIndexPath(const NRIndexPath& path) const {
+  return columns_.getLayoutDataWithIndexPath(path);
+}
+
+void NRPhotoAlbumViewController::resetCache() { columns_.resetCache(); }
+
+void NRPhotoAlbumViewController::handleDataForWaterfall(const std::vector<std::shared_ptr<NRDataMsgRecord>>& records) {
+  columns_.handleDataForWaterfall(records);
+  if (waterfallView_) waterfallView_->reloadData();
+}
+
+void NRPhotoAlbumViewController::switchPhotoAlbum(std::int64_t albumId, const std::string& title) {
+  std::string shown = title;
+  if (albumId != 0) {
+    shown = "#" + title + "#";
+    setIsDisplayShareButton(false);
+    waterfallView_->shareNumLable()->setHidden(true);
+  } else {
+    setIsDisplayShareButton(!getDataFromLogicService(0).empty());
+    // Without the owner's record there is no count to show.
+    waterfallView_->shareNumLable()->setHidden(!account_);
+  }
+  waterfallView_->titleLable()->setText(shown);
+  if (albumId != currentId_) {
+    auto list = waterfallView_->waterfallView();
+    const Point offset = list->contentOffset();
+    if (auto old = identifying(currentId_)) old->offsetY = static_cast<float>(offset.y);
+    currentId_ = albumId;
+    resetCache();
+    waterfallView_->reloadData();
+    auto state = identifying(albumId);
+    if (state && state->isRefreshing) {
+      waterfallView_->startRefreshForManul(false);
+    } else {
+      waterfallView_->resetStatusForHeader();
+      list->setContentOffset(Point{offset.x, state ? state->offsetY : 0}, false);
+    }
+    auto records = getDataFromLogicService(albumId);
+    if (!records.empty()) {
+      handleDataForWaterfall(records);
+      return;
+    }
+  }
+  waterfallView_->startRefreshForManul(true);
+  requestDataWithTopicId(albumId, false);
+}
+
+void NRPhotoAlbumViewController::requestDataWithTopicId(std::int64_t albumId, bool loadMore) {
+  auto state = identifying(albumId);
+  if (!state || state->isRefreshing || state->isLoadingData) return;
+  state->isRefreshing = !loadMore;
+  state->isLoadingData = loadMore;
+  state->isLoadFailed = false;
+  auto s = service();
+  if (albumId == 0) {
+    if (!broadcastConfig_) return;
+    if (loadMore)
+      s->broadcastManagerLoadMsgList(accountId_, broadcastConfig_->name());
+    else
+      s->broadcastManagerRefreshMsgList(accountId_, broadcastConfig_->name());
+    return;
+  }
+  auto it = topicConfigs_.find(albumId);
+  if (it == topicConfigs_.end()) return;
+  if (loadMore)
+    s->topicPicListManagerLoadNextPageData(it->second->name());
+  else
+    s->topicPicListManagerRefreshData(it->second->name());
+}
+
+void NRPhotoAlbumViewController::requestFinish(bool hasMore, std::int32_t errCode, std::int64_t albumId) {
+  auto state = identifying(albumId);
+  if (albumId == currentId_ && waterfallView_) waterfallView_->stopRefreshForHeader();
+  const auto records = getDataFromLogicService(currentId_);
+  if (errCode != 0) {
+    if (state) state->isLoadFailed = true;
+    if (rawImageView_) {
+      rawImageView_->getMoreFinish(hasMore, errCode);
+    } else {
+      if (!records.empty()) {
+        if (state) state->isRefreshNoData = false;
+        processData(albumId, hasMore);
+      } else if (state) {
+        state->isRefreshNoData = true;
+      }
+      if (!records.empty() && currentId_ == 0) setIsDisplayShareButton(true);
+      NRTipsView::shareInstance()->showFailedTips(localized("str_net_error_retry"), 1.0, false);
+    }
+  } else {
+    if (state && (!state->isRefreshing || !records.empty())) {
+      state->isRefreshNoData = false;
+      processData(albumId, hasMore);
+    } else if (state) {
+      state->isRefreshNoData = true;
+    }
+    if (!records.empty() && currentId_ == 0) setIsDisplayShareButton(true);
+  }
+  if (state) {
+    state->hasMoreData = hasMore;
+    state->isLoadingData = false;
+    state->isRefreshing = false;
+  }
+  if (waterfallView_) waterfallView_->reloadData();
+}
+
+void NRPhotoAlbumViewController::processData(std::int64_t albumId, bool hasMore) {
+  if (albumId != currentId_) return;
+  handleDataForWaterfall(getDataFromLogicService(albumId));
+  if (rawImageView_) rawImageView_->getMoreFinish(hasMore, 0);
+}
+
+std::int64_t NRPhotoAlbumViewController::albumOfServiceName(const std::string& serviceName) const {
+  for (const auto& [id, config] : topicConfigs_)
+    if (config->name() && *config->name() == serviceName) return id;
+  return -1;
+}
+
+// ---- reports ----
+
+void NRPhotoAlbumViewController::topicPicsManagerDidRefreshMsgListWithContext() {
+  topicPicsManagerDidLoadMsgListWithContext();
+}
+
+void NRPhotoAlbumViewController::topicPicsManagerDidLoadMsgListWithContext() {
+  if (!topicPicsConfig_) return;
+  auto s = service();
+  const auto list = s->topicPicsManagerGetData(topicPicsConfig_->name());
+  const std::size_t count = list ? list->size() : 0;
+  if (count < kMaxTopicAlbums && s->topicPicsManagerHasMoreData(topicPicsConfig_->name())) {
+    s->topicPicsManagerLoadNextPageData(topicPicsConfig_->name());
+    return;
+  }
+  std::vector<std::shared_ptr<NRDataSmpTopic>> topics;
+  if (list)
+    for (const auto& item : *list) {
+      if (topics.size() >= kMaxTopicAlbums) break;
+      if (auto topic = std::dynamic_pointer_cast<NRDataSmpTopic>(item)) topics.push_back(topic);
+    }
+  regeisterTopicPicListService(topics);
+  topics_ = std::move(topics);
+}
+
+void NRPhotoAlbumViewController::topicPicListManagerDidRefreshMsgListWithContext(const std::string& serviceName) {
+  topicPicListManagerDidLoadMsgListWithContext(serviceName);
+}
+
+void NRPhotoAlbumViewController::topicPicListManagerDidLoadMsgListWithContext(const std::string& serviceName) {
+  requestFinish(service()->topicPicListManagerHasMoreData(serviceName), 0, albumOfServiceName(serviceName));
+}
+
+void NRPhotoAlbumViewController::topicPicListManagerDidFailedLoadListWithErrCode(std::int32_t errCode, bool,
+                                                                                const std::string& serviceName) {
+  requestFinish(service()->topicPicListManagerHasMoreData(serviceName), errCode, albumOfServiceName(serviceName));
+}
+
+void NRPhotoAlbumViewController::broadcastManagerDidFailedLoadList(const std::string&, std::int32_t errCode) {
+  requestFinish(true, errCode, 0);
+}
+
+void NRPhotoAlbumViewController::broadcastManagerDidRefreshMsgList(bool hasNext, std::int32_t, const std::string&) {
+  requestFinish(hasNext, 0, 0);
+}
+
+void NRPhotoAlbumViewController::broadcastManagerDidLoadMsgList(bool hasNext, std::int32_t, const NROptString&) {
+  requestFinish(hasNext, 0, 0);
+}
+
+void NRPhotoAlbumViewController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
+                                                             const std::string& key) {
+  if (upper(accountId_) != key || !account) return;
+  account_ = account;
+  isFollow_ = account->isFollowing();
+  if (!waterfallView_) return;
+  waterfallView_->shareNumLable()->setHidden(currentId_ != 0);
+  waterfallView_->setShareNum(account->photoSharedNum());
+}
+
+void NRPhotoAlbumViewController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
+                                                                   const std::string&, std::int32_t) {
+  if (waterfallView_) waterfallView_->shareNumLable()->setHidden(!account_);
+}
+
+void NRPhotoAlbumViewController::followManagerDidFollowUser(const std::string&, std::int8_t followType,
+                                                            bool isSuccess) {
+  if (!isSuccess) return;
+  isFollow_ = followType == 0;
+  if (account_) account_->setIsFollowing(isFollow_ ? 1 : 0);
+}
+
+std::shared_ptr<NRDataSimpleAccount> NRPhotoAlbumViewController::simpleAccountFromDataAccount(
+    const NRDataAccount& account) {
+  auto simple = std::make_shared<NRDataSimpleAccount>();
+  simple->setAccountId(account.accountId());
+  simple->setNickName(account.nickName());
+  simple->setIsVIP(account.isVIP());
+  simple->setIsForbbiden(account.isForbbiden());
+  simple->setGender(account.gender());
+  simple->setFaceUrl(account.faceUrl());
+  simple->setIsFollower(account.isFollower());
+  simple->setIsFollowing(account.isFollowing());
+  simple->setFollowerAmount(account.followerAmount());
+  simple->setFollowingAmount(account.followingAmount());
+  return simple;
+}
+
+void NRPhotoAlbumViewController::followButtonClicked() {
+  if (!account_) return;
+  service()->followManagerRequestFollowUser(isFollow_ ? 1 : 0, simpleAccountFromDataAccount(*account_));
+}
+
+void NRPhotoAlbumViewController::photoAlbumClicked() { switchPhotoAlbum(0, localized("str_photoAlbum_text")); }
+
+void NRPhotoAlbumViewController::topicPhotoAlbumClicked(const std::shared_ptr<NRDataSmpTopic>& topic) {
+  if (topic) switchPhotoAlbum(topic->topicId(), topic->text().value_or(""));
+}
+
+// ---- the album list's questions ----
+
+int NRPhotoAlbumViewController::numberOfColumns() {
+  if (isFirstLoadFailed() || isNoData()) return 1;
+  return columns_.columnCount();
+}
+
+int NRPhotoAlbumViewController::numberOfRowsInColumn(int column) {
+  if (isFirstLoadFailed() || isNoData()) return 1;
+  return static_cast<int>(columns_.column(column).size());
+}
+
+double NRPhotoAlbumViewController::widthForRowAtInCol(int) {
+  if (isFirstLoadFailed() || isNoData()) return waterfallView_->waterfallView()->frame().size.width;
+  return kColumnWidth;
+}
+
+double NRPhotoAlbumViewController::heightForRowAtIndexPath(const NRIndexPath& path) {
+  if (isFirstLoadFailed() || isNoData()) return kEmptyRowHeight;
+  auto item = getLayoutDataWithIndexPath(path);
+  return item ? NRPhotoAlbumWaterfallViewCell::getCellHeight(item->imageSize) : 0;
+}
+
+int NRPhotoAlbumViewController::layoutDataAtIndexPath(const NRIndexPath& path) {
+  auto item = getLayoutDataWithIndexPath(path);
+  return item ? item->cellType : 0;
+}
+
+std::shared_ptr<NRWaterfallViewCell> NRPhotoAlbumViewController::waterfallTableViewCellForRowAtIndexPath(
+    NRWaterfallTableView& view, const NRIndexPath& path) {
+  const bool failed = isFirstLoadFailed();
+  if (failed || isNoData()) {
+    auto cell =
+        std::dynamic_pointer_cast<NRWaterfallLoadFailedViewCell>(view.dequeueReusableCellWithIdentifier(kLoadFailedCellId));
+    if (!cell) cell = NRWaterfallLoadFailedViewCell::create(kLoadFailedCellId);
+    cell->setStyle(failed ? NRWaterfallLoadFailedViewCell::kStyleLoadFailed : NRWaterfallLoadFailedViewCell::kStyleNoAlbum);
+    return cell;
+  }
+  auto item = getLayoutDataWithIndexPath(path);
+  const int type = item ? item->cellType : NRPictureFlowData::kCellTypePicture;
+  if (type == NRPictureFlowData::kCellTypeLoadMore) {
+    auto cell = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(view.dequeueReusableCellWithIdentifier(kLoadMoreCellId));
+    if (!cell) cell = NRPictureFlowMoreCell::create(kLoadMoreCellId, NRPictureFlowMoreCell::kStyleFinished);
+    auto s = identifying(currentId_);
+    int style = NRPictureFlowMoreCell::kStyleFinished;
+    if (s && s->isLoadFailed)
+      style = NRPictureFlowMoreCell::kStyleFailed;
+    else if (s && s->hasMoreData && !s->isRefreshing)
+      style = NRPictureFlowMoreCell::kStyleLoading;
+    cell->setStyle(style);
+    return cell;
+  }
+  if (type != NRPictureFlowData::kCellTypePicture) return nullptr;
+  auto cell =
+      std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(view.dequeueReusableCellWithIdentifier(kImageCellId));
+  if (!cell) cell = NRPhotoAlbumWaterfallViewCell::create(kImageCellId);
+  if (!item) return cell;
+  cell->setIsProductNeed(item->isProductNeed);
+  cell->setImageUrl(item->imageUrl);
+  cell->setIsClip(item->isClipOfImage);
+  cell->setIsGif(item->msgRecord && isGifRecord(*item->msgRecord));
+  cell->layoutWithImageSize(item->imageSize);
+  cell->imageView()->setHidden(indexPath_ && path.compare(indexPath_.get()));
+  return cell;
+}
+
+void NRPhotoAlbumViewController::waterfallTableViewWillDisplayCell(NRWaterfallTableView&, NRWaterfallViewCell& cell,
+                                                                   const NRIndexPath&) {
+  if (cell.reuseIdentifier() != kLoadMoreCellId) return;
+  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
+  if (!more || more->style() != NRPictureFlowMoreCell::kStyleLoading) return;
+  if (more->indicatorView()) more->indicatorView()->startAnimating();
+  loadMoreData();
+}
+
+void NRPhotoAlbumViewController::waterfallTableViewWillUndisplayCell(NRWaterfallTableView&, NRWaterfallViewCell& cell,
+                                                                     const NRIndexPath&) {
+  if (cell.reuseIdentifier() != kLoadMoreCellId) return;
+  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
+  if (more && more->style() == NRPictureFlowMoreCell::kStyleLoading && more->indicatorView())
+    more->indicatorView()->stopAnimating();
+}
+
+void NRPhotoAlbumViewController::startRefresh() {
+  requestDataWithTopicId(currentId_, false);
+  if (!account_) {
+    service()->accountManagerRefreshAccount(accountId_);
+    if (topicPicsConfig_) service()->topicPicsManagerRefreshData(topicPicsConfig_->name());
+  }
+}
+
+void NRPhotoAlbumViewController::loadMoreData() { requestDataWithTopicId(currentId_, true); }
+
+void NRPhotoAlbumViewController::scrollViewDidEndDragging(pf::ui::ScrollView&, bool) {
+  auto s = identifying(currentId_);
+  if (!s || !s->isLoadFailed) return;
+  for (const auto& cell : waterfallView_->waterfallView()->visibleCells()) {
+    auto more = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(cell);
+    if (!more || more->style() != NRPictureFlowMoreCell::kStyleFailed) continue;
+    if (columns_.order().size() >= 2) {
+      requestDataWithTopicId(currentId_, true);
+      waterfallView_->reloadData();
+    }
+    break;
+  }
+}
+
+// ---- the pager ----
+
+std::vector<NRRawImageElement> NRPhotoAlbumViewController::getMsgDataCacheForOriginalImageArray() {
+  std::vector<NRRawImageElement> out;
+  for (const auto& item : columns_.order()) out.push_back(item);
+  return out;
+}
+
+void NRPhotoAlbumViewController::getMoreData() {
+  auto s = identifying(currentId_);
+  if (!s || s->isLoadingData) return;
+  if (s->hasMoreData)
+    requestDataWithTopicId(currentId_, true);
+  else if (rawImageView_)
+    rawImageView_->getMoreFinish(false, 0);
+}
+
+void NRPhotoAlbumViewController::cellClicked(NRWaterfallTableView& view, const NRIndexPath& path) {
+  std::shared_ptr<NRPhotoAlbumWaterfallViewCell> cell;
+  for (const auto& c : view.visibleCells()) {
+    auto card = std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(c);
+    if (card && path.compare(card->indexPath().get())) {
+      cell = card;
+      break;
+    }
+  }
+  if (!cell) return;
+  auto item = getLayoutDataWithIndexPath(path);
+  const auto& order = columns_.order();
+  const auto it = std::find(order.begin(), order.end(), item);
+  if (!item || it == order.end()) return;
+  indexPath_ = NRIndexPath::indexPathWithCulume(path.column(), path.row());
+  auto picture = cell->getImageForAnimation();
+  if (!picture) return;
+  cell->imageView()->setHidden(true);
+  const Rect frame = cell->getImageViewFrame();
+  const Rect list = waterfallView_->frame();
+  const Rect start(list.origin.x + kListInset + frame.origin.x,
+                   list.origin.y + frame.origin.y - waterfallView_->waterfallView()->contentOffset().y,
+                   picture->size().width, picture->size().height);
+  openRawImageView(static_cast<int>(it - order.begin()), picture, start);
+}
+
+void NRPhotoAlbumViewController::openRawImageView(int index, const std::shared_ptr<const pf::gfx::Image>& image,
+                                                  const Rect& rect) {
+  if (rawImageView_) rawImageView_->removeFromSuperview();
+  rawImageView_ = NRRawImageView::create(view()->bounds(), index, image, rect,
+                                         std::static_pointer_cast<NRRawImageViewDelegate>(me()));
+  auto s = identifying(currentId_);
+  rawImageView_->setIsHasMoreData(s && s->hasMoreData);
+  view()->addSubview(rawImageView_);
+}
+
+void NRPhotoAlbumViewController::rawImageClosed(const NRRawImageElement& element,
+                                                const std::shared_ptr<const pf::gfx::Image>& image, const Rect& rect,
+                                                bool isImageLoadFinish) {
+  if (!rawImageView_) return;
+  rawImageView_->removeFromSuperview();
+  rawImageView_.reset();
+  indexPath_.reset();
+  auto closed = std::dynamic_pointer_cast<NRPictureFlowData>(element);
+  auto list = waterfallView_->waterfallView();
+  if (closed && closed->imageUrl) {
+    for (int column = 0; column < columns_.columnCount() && !indexPath_; ++column) {
+      const auto& items = columns_.column(column);
+      for (std::size_t row = 0; row < items.size(); ++row) {
+        if (items[row]->imageUrl == closed->imageUrl) {
+          indexPath_ = NRIndexPath::indexPathWithCulume(column, static_cast<int>(row));
+          break;
+        }
+      }
+    }
+  }
+  waterfallView_->reloadData();
+  if (indexPath_) list->scrollToRowAtIndexPath(*indexPath_, NRWaterfallTableView::kScrollPositionMiddle, false);
+  std::shared_ptr<NRPhotoAlbumWaterfallViewCell> cell;
+  if (indexPath_)
+    for (const auto& c : list->visibleCells()) {
+      auto card = std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(c);
+      if (card && indexPath_->compare(card->indexPath().get())) {
+        cell = card;
+        break;
+      }
+    }
+  if (!cell || !closed) {
+    // Nothing flies back: the picture shows again at once.
+    endFlyBack();
+    return;
+  }
+  if (animationView_) animationView_->removeFromSuperview();
+  animationView_ = std::make_shared<pf::ui::ImageView>(image);
+  animationView_->setFrame(rect);
+  view()->addSubview(animationView_);
+  Size size = cell->imageView()->frame().size;
+  if (closed->isClipOfImage) size = isImageLoadFinish ? closed->imageSizeWithoutClip : closed->imageSize;
+  const Rect frame = cell->getImageViewFrame();
+  const Rect album = waterfallView_->frame();
+  const Rect target(album.origin.x + kListInset + frame.origin.x,
+                    album.origin.y + frame.origin.y - list->contentOffset().y, size.width, size.height);
+  std::weak_ptr<NRPhotoAlbumViewController> weak = me();
+  auto flying = animationView_;
+  pf::ui::View::beginAnimations(kFlyBackAnimation);
+  pf::ui::View::setAnimationDuration(0.5);
+  pf::ui::View::setAnimationDelegate(std::weak_ptr<const void>(weak));
+  pf::ui::View::setAnimationDidStopCallback([weak](const std::string& id, bool, const pf::core::Value&) {
+    if (id != kFlyBackAnimation) return;
+    auto page = weak.lock();
+    if (!page) return;
+    if (page->animationView_) page->animationView_->removeFromSuperview();
+    page->animationView_.reset();
+    page->endFlyBack();
+  });
+  flying->setFrame(target);
+  pf::ui::View::commitAnimations();
+}
+
+void NRPhotoAlbumViewController::endFlyBack() {
+  indexPath_.reset();
+  waterfallView_->reloadData();
+}
+
+// ---- views ----
+
+std::shared_ptr<pf::ui::Button> NRPhotoAlbumViewController::buttonWithTag(long tag) {
+  for (const auto& v : view()->subviews())
+    if (v->tag() == tag)
+      if (auto b = std::dynamic_pointer_cast<pf::ui::Button>(v)) return b;
+  return nullptr;
+}
+
+void NRPhotoAlbumViewController::setIsDisplayShareButton(bool display) {
+  if (auto share = buttonWithTag(kShareButtonTag)) share->setHidden(!display);
+}
+
+void NRPhotoAlbumViewController::viewDidLoad() {
+  NRBaseUIViewController::viewDidLoad();
+  auto self = me();
+  auto root = view();
+  root->setBackgroundColor(pf::gfx::Color::white());
+  waterfallView_ = NRPhotoAlbumWaterfallView::create();
+  waterfallView_->setDelegate(std::static_pointer_cast<NRPhotoAlbumWaterfallViewDelegate>(self));
+  waterfallView_->setDataSource(std::static_pointer_cast<NRPhotoAlbumWaterfallViewDataSource>(self));
+  root->addSubview(waterfallView_);
+
+  auto close = std::make_shared<pf::ui::Button>(Rect());
+  close->setTag(kCloseButtonTag);
+  close->setBackgroundImage(pf::gfx::imageNamed("img_detail_close.png"), pf::ui::kControlStateNormal);
+  close->setAdjustsImageWhenHighlighted(false);
+  close->setShowsTouchWhenHighlighted(true);
+  close->addTarget(self, &NRPhotoAlbumViewController::buttonClicked, pf::ui::kControlEventTouchUpInside);
+  root->addSubview(close);
+
+  auto share = std::make_shared<pf::ui::Button>(Rect());
+  share->setTag(kShareButtonTag);
+  share->setShowsTouchWhenHighlighted(true);
+  share->setTitle(localized("str_photoAlbum_share"), pf::ui::kControlStateNormal);
+  share->setTitleEdgeInsets(pf::gfx::EdgeInsets{-5, -20, 0, 0});
+  share->setAdjustsImageWhenHighlighted(false);
+  share->addTarget(self, &NRPhotoAlbumViewController::buttonClicked, pf::ui::kControlEventTouchUpInside);
+  share->setHidden(true);
+  root->addSubview(share);
+
+  layout(statusBarOrientation());
+
+  auto s = service();
+  reports_ = std::make_shared<NRPhotoAlbumReports>(std::weak_ptr<NRPhotoAlbumViewController>(self));
+  topicPicsConfig_ = std::make_shared<NRManagerConfig>(s->topicPicsManagerSreviceName(accountId_),
+                                                       pf::core::Value(accountId_), reports_);
+  s->topicPicsManagerRegisterService(topicPicsConfig_);
+  s->topicPicsManagerRefreshData(topicPicsConfig_->name());
+  broadcastConfig_ = std::make_shared<NRManagerConfig>(s->broadcastManagerSreviceName(accountId_, kUserAlbumFlag),
+                                                       pf::core::Value(std::int64_t{kUserAlbumFlag}), reports_);
+  s->broadcastManagerRegisterService(broadcastConfig_);
+  s->followManagerSetCurrentAccountId(accountId_);
+  s->followManagerAddDelegate(reports_, accountId_);
+  registered_ = true;
+  waterfallView_->setShareNum(account_ ? account_->photoSharedNum() : 0);
+  waterfallView_->shareNumLable()->setHidden(!account_);
+  s->accountManagerAddDelegate(reports_, accountId_);
+  s->accountManagerRefreshAccount(accountId_);
+  switchPhotoAlbum(0, localized("str_photoAlbum_text"));
+}
+
+void NRPhotoAlbumViewController::layout(int orientation) {
+  auto root = view();
+  auto close = buttonWithTag(kCloseButtonTag);
+  auto share = buttonWithTag(kShareButtonTag);
+  if (!pf::ui::isPortrait(orientation)) {
+    root->setFrame(Rect(0, 0, kScreenHeight, kScreenWidth - kStatusBar));
+    if (close) close->setFrame(Rect(971, 0, 53, 53));
+    if (share) {
+      auto image = pf::gfx::imageNamed("pelto_vphoto_xiangqing_icon_share.png");
+      share->setBackgroundImage(image, pf::ui::kControlStateNormal);
+      share->setFrame(Rect(Point{250, 12}, image ? image->size() : Size{}));
+    }
+    waterfallView_->layoutWithFrame(Rect(256, 0, 768, root->frame().size.height));
+  } else {
+    root->setFrame(Rect(0, 0, kScreenWidth, kScreenHeight - kStatusBar));
+    if (close) close->setFrame(Rect(715, 0, 53, 53));
+    if (share) {
+      auto image = pf::gfx::imageNamed("pelto_vphoto_xiangqing_icon_share_shu.png");
+      share->setBackgroundImage(image, pf::ui::kControlStateNormal);
+      share->setFrame(Rect(Point{0, 12}, image ? image->size() : Size{}));
+    }
+    waterfallView_->layoutWithFrame(Rect(0, 0, 768, root->frame().size.height));
+  }
+}
+
+void NRPhotoAlbumViewController::willRotateToInterfaceOrientation(int orientation, double) {
+  if (rawImageView_) rawImageView_->willRotateToInterfaceOrientation(orientation);
+}
+
+void NRPhotoAlbumViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration) {
+  NRBaseUIViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+  layout(orientation);
+  if (rawImageView_) rawImageView_->willAnimateRotationToInterfaceOrientation(orientation);
+}
+
+void NRPhotoAlbumViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
+  NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
+  waterfallView_->reloadData();
+}
+
+void NRPhotoAlbumViewController::buttonClicked(pf::ui::Control& sender) {
+  if (sender.tag() == kShareButtonTag) {
+    auto picture = waterfallView_->snapshot();
+    auto info = std::make_shared<NRDataShareInfo>();
+    info->setTagNo(1);
+    info->setShareAccId(accountId_);
+    NREditViewController::shareShowShareInfoViewController(std::nullopt, picture, info);
+  } else if (sender.tag() == kCloseButtonTag) {
+    auto keep = me();
+    unregisterAll();
+    if (auto nav = navigationController()) UINavigationControllerCustomAnimation::popViewControllerCustomAnimated(*nav);
+  }
+}

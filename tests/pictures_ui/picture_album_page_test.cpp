@@ -1,0 +1,294 @@
+// The photo album page from the root page: the owner's record, topics and
+// user album as the server decodes their requests; topic albums gathered up
+// to 30; switching albums keeping offsets without a request; empty and
+// failed albums; the load-more card's retry; follow; closing unregisters
+// everything; the pager and its fly-back; pictures of both orientations.
+#include <gtest/gtest.h>
+
+#include "PhotoAlbumPageTestSupport.h"
+#include "foundation/GroupRecords.h"
+#include "logic/NRManagerConfig.h"
+#include "logic/NRTopicPicListManager.h"
+#include "logic/NRTopicPicsManager.h"
+#include "pf/gfx/Image.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Renderer.h"
+#include "pictures_ui/NRRawImageView.h"
+
+namespace picture_flow_test {
+namespace {
+
+class PhotoAlbumPageTest : public PhotoAlbumFixture {
+ protected:
+  void openWithPictures(int orientation, int n, bool hasNext = true) {
+    script(userAlbumKey(), CommandReply::answer(picturePage(pics(500, n), hasNext)));
+    openAlbum(orientation);
+    ASSERT_TRUE(waitAlbum(std::size_t(n)));
+    ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->account() != nullptr && album_->topics().size() == std::size_t(topicCount_); }));
+    settle();
+  }
+  std::vector<CommandRecord> userAlbumRequests() const {
+    std::vector<CommandRecord> out;
+    for (auto& c : listRequests())
+      if (keyOf(c).msgType == 6 && keyOf(c).contentType == 4) out.push_back(c);
+    return out;
+  }
+};
+
+// First in the suite: the shared image manager starts a waiting picture only
+// when one of its downloads reports, and after many downloads in this process
+// new pictures can be left waiting behind downloads that never report.
+TEST_F(PhotoAlbumPageTest, AlbumPictures) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    const bool portrait = orientation == pf::ui::kOrientationPortrait;
+    script(userAlbumKey(), CommandReply::answer(picturePage(pics(500, 18), true)));
+    openAlbum(orientation);
+    ASSERT_TRUE(waitAlbum(18));
+    ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->account() != nullptr; }));
+    ASSERT_TRUE(waitCards());
+    advance(1);
+    settle();
+    // The header went back above the title once the refresh ended.
+    EXPECT_EQ(list()->contentOffset().y, -NRPhotoAlbumWaterfallView::kNormalInset);
+    EXPECT_EQ(album_->waterfallView()->titleLable()->text(), "相册");
+    writeWindow(portrait ? "picture_album_page_portrait.png" : "picture_album_page_landscape.png");
+    auto shot = pf::ui::Renderer::renderView(*window_);
+    ASSERT_TRUE(shot);
+    // A photo pixel inside a card's picture, not the white page.
+    auto first = cards().front();
+    const Rect b = first->imageView()->bounds();
+    const Point inCard = first->imageView()->convertPointToView(Point{b.size.width / 2, b.size.height / 3}, nullptr);
+    const Color px = shot->pixelColor(int(inCard.x), int(inCard.y));
+    EXPECT_FALSE(px.r > 0.97 && px.g > 0.97 && px.b > 0.97);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(PhotoAlbumPageTest, OpensFromTheRootPageWithTheOwnersRecordTopicsAndPictures) {
+  openWithPictures(pf::ui::kOrientationLandscapeLeft, 10);
+  // One request each, for the owner.
+  auto account = requestsOf("getAccount");
+  ASSERT_EQ(account.size(), 1u);
+  EXPECT_EQ(account[0].body->string("accountId"), kOwner);
+  auto topics = requestsOf("getTopicPics");
+  ASSERT_EQ(topics.size(), 1u);
+  EXPECT_EQ(topics[0].body->string("hostId"), kOwner);
+  EXPECT_EQ(topics[0].body->int32("pNo"), 1);
+  auto user = userAlbumRequests();
+  ASSERT_EQ(user.size(), 1u);
+  EXPECT_EQ(user[0].body->string("hostId"), kOwner);
+  EXPECT_TRUE(requestsOf("getTopicPicList").empty());
+
+  // Another user's album; the record, the title, the share count and button.
+  EXPECT_EQ(album_->type(), 1);
+  EXPECT_TRUE(album_->isFollow());
+  EXPECT_EQ(album_->account()->photoSharedNum(), 58);
+  EXPECT_EQ(album_->waterfallView()->titleLable()->text(),
+            pf::core::Bundle::mainBundle()->localizedStringForKey("str_photoAlbum_text"));
+  EXPECT_FALSE(album_->waterfallView()->shareNumLable()->isHidden());
+  EXPECT_EQ(album_->waterfallView()->shareNumLable()->text().rfind("58", 0), 0u);
+  EXPECT_FALSE(shareButton()->isHidden());
+  // One topic album per topic, each registered under the topic and the owner.
+  ASSERT_EQ(album_->topicConfigs().size(), 4u);
+  for (const auto& [id, config] : album_->topicConfigs()) {
+    EXPECT_EQ(config->name(), NRLogicService::shareService()->topicPicListManagerSreviceName(id, std::string(kOwner)));
+    EXPECT_TRUE(album_->identifying(id));
+  }
+
+  // Landscape: the list beside the 256-point panel, three columns of 251.
+  EXPECT_EQ(album_->waterfallView()->frame(), Rect(256, 0, 768, 748));
+  EXPECT_EQ(album_->view()->viewWithTag(NRPhotoAlbumViewController::kCloseButtonTag)->frame(), Rect(971, 0, 53, 53));
+  ASSERT_EQ(list()->numberOfColumnsFromCache(), 3);
+  int rows = 0;
+  for (int c = 0; c < 3; ++c) rows += list()->numberOfCellInCulumnFromCache(c);
+  EXPECT_EQ(rows, 11);  // ten pictures and the load-more card
+  ASSERT_TRUE(waitCards());
+  for (auto& card : cards()) {
+    auto item = album_->getLayoutDataWithIndexPath(*card->indexPath());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(card->imageUrl(), item->imageUrl);
+  }
+}
+
+TEST_F(PhotoAlbumPageTest, TopicsAreGatheredPageByPageUpToThirty) {
+  // 45 topics, 12 a page: the page asks for pages until it holds 30 or more,
+  // and keeps the first 30.
+  topicCount_ = 45;
+  topicPageSize_ = 12;
+  script(userAlbumKey(), CommandReply::answer(picturePage(pics(500, 3), false)));
+  openAlbum(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->topics().size() == 30u; }));
+  auto pages = requestsOf("getTopicPics");
+  ASSERT_EQ(pages.size(), 3u);
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].body->int32("pNo"), std::int32_t(i + 1));
+  EXPECT_EQ(album_->topicConfigs().size(), 30u);
+  EXPECT_EQ(album_->topics().front()->topicId(), 1000);
+  EXPECT_EQ(album_->topics().back()->topicId(), 1029);
+  EXPECT_FALSE(album_->identifying(1030));
+}
+
+TEST_F(PhotoAlbumPageTest, SwitchingAlbumsKeepsEachOffsetAndAsksOnlyForAnEmptyAlbum) {
+  openWithPictures(pf::ui::kOrientationPortrait, 24);
+  list()->setContentOffset(Point{0, 600});
+  settle();
+  scriptTopic(1002, CommandReply::answer(topicPage(pics(900, 5), 5)));
+  album_->topicPhotoAlbumClicked(album_->topics()[2]);
+  ASSERT_TRUE(waitAlbum(5));
+  auto asked = requestsOf("getTopicPicList");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].body->int64("topicId"), 1002);
+  EXPECT_EQ(asked[0].body->string("hostId"), kOwner);
+  EXPECT_EQ(album_->currentId(), 1002);
+  EXPECT_EQ(album_->waterfallView()->titleLable()->text(), "#猫#");
+  EXPECT_TRUE(shareButton()->isHidden());
+  EXPECT_TRUE(album_->waterfallView()->shareNumLable()->isHidden());
+
+  // Back to the user album: its pictures at the saved offset, no request.
+  album_->photoAlbumClicked();
+  settle();
+  EXPECT_EQ(album_->columns().order().size(), 24u);
+  EXPECT_EQ(list()->contentOffset().y, 600);
+  EXPECT_EQ(userAlbumRequests().size(), 1u);
+  EXPECT_FALSE(shareButton()->isHidden());
+  // And to the topic again: also without a request.
+  album_->topicPhotoAlbumClicked(album_->topics()[2]);
+  settle();
+  EXPECT_EQ(album_->columns().order().size(), 5u);
+  EXPECT_EQ(requestsOf("getTopicPicList").size(), 1u);
+  // Tapping the shown album refreshes it.
+  scriptTopic(1002, CommandReply::answer(topicPage(pics(900, 6), 6)));
+  album_->topicPhotoAlbumClicked(album_->topics()[2]);
+  ASSERT_TRUE(waitAlbum(6));
+  EXPECT_EQ(requestsOf("getTopicPicList").size(), 2u);
+}
+
+TEST_F(PhotoAlbumPageTest, EmptyAndFailedAlbumsShowOneFullWidthRow) {
+  struct Case {
+    const char* name;
+    CommandReply reply;
+    int style;
+    bool tip;
+  } cases[] = {
+      {"empty", CommandReply::answer(topicPage({}, 0)), NRWaterfallLoadFailedViewCell::kStyleNoAlbum, false},
+      {"failed", CommandReply::answer(AnswerPacket().ret(5)), NRWaterfallLoadFailedViewCell::kStyleLoadFailed, true},
+  };
+  openWithPictures(pf::ui::kOrientationPortrait, 6);
+  std::size_t topic = 0;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRTipsView::shareInstance()->hide();
+    const auto id = album_->topics()[topic]->topicId();
+    scriptTopic(id, c.reply);
+    album_->topicPhotoAlbumClicked(album_->topics()[topic++]);
+    ASSERT_TRUE(pumpUntil([&]() -> bool {
+      auto s = album_->identifying(id);
+      return s && !s->isRefreshing;
+    }));
+    settle();
+    ASSERT_EQ(list()->numberOfColumnsFromCache(), 1);
+    EXPECT_EQ(list()->widthForRowAtInColFromCache(0), list()->frame().size.width);
+    auto cells = list()->visibleCells();
+    ASSERT_EQ(cells.size(), 1u);
+    auto row = std::dynamic_pointer_cast<NRWaterfallLoadFailedViewCell>(cells[0]);
+    ASSERT_TRUE(row);
+    // The row shows the style's message: set the same style on a fresh row.
+    auto expected = NRWaterfallLoadFailedViewCell::create("x");
+    expected->setStyle(c.style);
+    EXPECT_EQ(row->errorLabel()->text(), expected->errorLabel()->text());
+    EXPECT_EQ(tipShown(), c.tip);
+  }
+}
+
+TEST_F(PhotoAlbumPageTest, AFailedNextPageIsMarkedAndRetriedByADragOnlyWithTwoPictures) {
+  for (int n : {1, 4}) {
+    SCOPED_TRACE(n);
+    // The server keeps the requests of earlier rounds.
+    const auto earlier = userAlbumRequests().size();
+    script(userAlbumKey(), CommandReply::answer(picturePage(pics(500, n), true)));
+    script(userAlbumKey(), CommandReply::answer(AnswerPacket().ret(5)));
+    openAlbum(pf::ui::kOrientationPortrait);
+    // The load-more card asks by itself, and the answer fails.
+    ASSERT_TRUE(pumpUntil([&]() -> bool {
+      auto s = album_->identifying(0);
+      return s && s->isLoadFailed && !s->isLoadingData;
+    }));
+    settle();
+    const auto before = userAlbumRequests().size();
+    EXPECT_EQ(before - earlier, 2u);
+    std::shared_ptr<NRPictureFlowMoreCell> more;
+    for (auto& c : list()->visibleCells())
+      if (auto m = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(c)) more = m;
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->style(), NRPictureFlowMoreCell::kStyleFailed);
+    album_->scrollViewDidEndDragging(*list(), false);
+    EXPECT_EQ(album_->identifying(0)->isLoadingData, n >= 2);
+    if (n >= 2) EXPECT_TRUE(pumpUntil([&]() -> bool { return userAlbumRequests().size() == before + 1; }));
+    settle();
+    EXPECT_EQ(userAlbumRequests().size(), n >= 2 ? before + 1 : before);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(PhotoAlbumPageTest, FollowAnswersFlipTheStateOnlyOnSuccess) {
+  openWithPictures(pf::ui::kOrientationPortrait, 3);
+  ASSERT_TRUE(album_->isFollow());
+  album_->followManagerDidFollowUser(kOwner, 1, false);
+  EXPECT_TRUE(album_->isFollow());
+  album_->followManagerDidFollowUser(kOwner, 1, true);
+  EXPECT_FALSE(album_->isFollow());
+  EXPECT_EQ(album_->account()->isFollowing(), 0);
+  album_->followManagerDidFollowUser(kOwner, 0, true);
+  EXPECT_TRUE(album_->isFollow());
+  EXPECT_EQ(album_->account()->isFollowing(), 1);
+  // The button asks to unfollow while following.
+  album_->followButtonClicked();
+  ASSERT_TRUE(pumpUntil([&]() -> bool { return !requestsOf("followUser").empty(); }));
+  EXPECT_EQ(requestsOf("followUser")[0].body->int8("followType"), 1);
+}
+
+TEST_F(PhotoAlbumPageTest, ClosingUnregistersEveryListBeforeThePop) {
+  openWithPictures(pf::ui::kOrientationPortrait, 3);
+  auto topicName = album_->topicConfigs().begin()->second->name();
+  auto topicsName = album_->topicPicsConfig()->name();
+  ASSERT_TRUE(NRTopicPicListManager::shareInstance()->getEngineForRegisterName(topicName));
+  ASSERT_TRUE(NRTopicPicsManager::shareInstance()->getEngineForRegisterName(topicsName));
+  auto close = std::dynamic_pointer_cast<pf::ui::Button>(
+      album_->view()->viewWithTag(NRPhotoAlbumViewController::kCloseButtonTag));
+  ASSERT_TRUE(close);
+  std::weak_ptr<NRPhotoAlbumViewController> weak = album_;
+  album_.reset();
+  close->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  advance(1);
+  settle();
+  EXPECT_FALSE(NRTopicPicListManager::shareInstance()->getEngineForRegisterName(topicName));
+  EXPECT_FALSE(NRTopicPicsManager::shareInstance()->getEngineForRegisterName(topicsName));
+  EXPECT_NE(nav_->topViewController(), weak.lock());
+}
+
+TEST_F(PhotoAlbumPageTest, APictureOpensThePagerAndFliesBackWhenItCloses) {
+  openWithPictures(pf::ui::kOrientationPortrait, 9);
+  ASSERT_TRUE(waitCards());
+  auto card = cards().front();
+  const auto path = *card->indexPath();
+  album_->cellClicked(*list(), path);
+  ASSERT_TRUE(album_->rawImageView());
+  EXPECT_TRUE(album_->indexPath() && album_->indexPath()->compare(&path));
+  EXPECT_TRUE(card->imageView()->isHidden());
+  auto item = album_->getLayoutDataWithIndexPath(path);
+  auto picture = card->getImageForAnimation();
+  album_->rawImageClosed(item, picture, Rect(100, 100, 300, 300), true);
+  EXPECT_FALSE(album_->rawImageView());
+  ASSERT_TRUE(album_->animationView());
+  advance(0.6);
+  settle();
+  EXPECT_FALSE(album_->animationView());
+  EXPECT_FALSE(album_->indexPath());
+  for (auto& c : cards()) EXPECT_FALSE(c->imageView()->isHidden());
+}
+
+}  // namespace
+}  // namespace picture_flow_test
