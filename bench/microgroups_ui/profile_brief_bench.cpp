@@ -61,7 +61,9 @@ void BM_BriefLaidOut(benchmark::State& state) {
     brief->setGroupProfile(details);
     while (brief->webViewActualSize().height == 0) pf::core::RunLoop::current()->runFor(0.001);
     height = brief->frame().size.height;
-    benchmark::DoNotOptimize(height);
+    // The read-only form: the read-write one lets the compiler hand back a
+    // clobbered register for a double.
+    benchmark::DoNotOptimize(static_cast<const double&>(height));
   }
   state.counters["brief_height"] = height;
 }

@@ -132,7 +132,8 @@ TEST_F(GroupListsTest, ReportsBecomeTipsAndBadgePostsByCode) {
     chooseGroup(group(5, "周末爬山群"));
     ASSERT_TRUE(timeline->isCovered());
     timeline->systemError(c.code);
-    EXPECT_EQ(tipText(), text(c.key)) << c.code;
+    // The tip goes up on a later turn of the main loop.
+    EXPECT_TRUE(pumpUntil([&] { return tipText() == text(c.key); })) << c.code << ": " << tipText();
     EXPECT_FALSE(timeline->isCovered());
     advance(1.1);
     EXPECT_EQ(tipText(), "<no tip>");
