@@ -190,6 +190,21 @@ TEST_F(MajorPageTest, HostsTheProfileEditorOnce) {
   EXPECT_FALSE(editor->view()->superview());
 }
 
+TEST_F(MajorPageTest, TheHostedProfileEditorHearsTheEndOfATurn) {
+  struct Editor : pf::ui::ViewController {
+    std::vector<int> turnedFrom;
+    void didRotateFromInterfaceOrientation(int from) override { turnedFrom.push_back(from); }
+  };
+  start(pf::ui::kOrientationPortrait);
+  auto editor = std::make_shared<Editor>();
+  major_->setEditProfileController(editor);
+  ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft, 0));
+  EXPECT_EQ(editor->turnedFrom, std::vector<int>{pf::ui::kOrientationPortrait});
+  major_->setEditProfileController(nullptr);
+  ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait, 0));
+  EXPECT_EQ(editor->turnedFrom.size(), 1u);
+}
+
 TEST_F(MajorPageTest, PicturesOfTheRootPage) {
   NRShellHooks::setUnreadProvider([](const pf::core::Value&) { return NRUnreadCounts{5, 120, 0, 3}; });
   NRShellHooks::setHasLatestVersionProvider([] { return true; });

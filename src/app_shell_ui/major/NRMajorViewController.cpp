@@ -340,3 +340,8 @@ void NRMajorViewController::willAnimateRotationToInterfaceOrientation(int orient
   if (skinMainView_) skinMainView_->willRotateToInterfaceOrientation(orientation);
   if (auto picture = NRShellHooks::mainBackgroundImage(orientation)) setBgGroundView(orientation, picture, false);
 }
+
+void NRMajorViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
+  NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
+  if (editProfileController_) editProfileController_->didRotateFromInterfaceOrientation(fromOrientation);
+}

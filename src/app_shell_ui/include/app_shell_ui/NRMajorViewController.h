@@ -90,6 +90,7 @@ class NRMajorViewController : public NRBaseUIViewController,
   void serviceWillEnterForeground() override;
   void serviceDidEnterBackGround() override { NRBaseUIViewController::serviceDidEnterBackGround(); }
   void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
+  void didRotateFromInterfaceOrientation(int fromOrientation) override;
 
   const std::shared_ptr<NRLeftSideView>& leftSideView() const { return leftSideView_; }
   const std::shared_ptr<pf::ui::View>& operationAreaView() const { return operationAreaView_; }
