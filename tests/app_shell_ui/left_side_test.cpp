@@ -259,6 +259,15 @@ TEST_F(LeftSideTest, TheHeadPictureShowsAChangedPortrait) {
   // Rounded corners: the corner pixel is clear, the middle is not.
   EXPECT_LT(bar()->headIcon()->pixelColor(0, 0).a, 0.5);
   EXPECT_GT(bar()->headIcon()->pixelColor(25, 25).a, 0.9);
+
+  // A larger face (a download or a new photo) still fills only the icon frame.
+  auto large = pf::gfx::Image::filled(180, 120, pf::gfx::Color::rgb255(60, 60, 200));
+  info[kNotificationHeadPortraitDidChangeKey] = pf::core::Value(large);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationHeadPortraitDidChange, pf::core::Value(),
+                                                     pf::core::Value(info));
+  ASSERT_TRUE(bar()->headIcon());
+  EXPECT_EQ(bar()->headIcon()->size(), (pf::gfx::Size{50, 50}));
+  EXPECT_GT(bar()->headIcon()->pixelColor(25, 25).b, 0.7);
 }
 
 }  // namespace

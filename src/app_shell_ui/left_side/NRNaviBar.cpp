@@ -55,8 +55,14 @@ constexpr const char* kToolPictures[] = {"img_navigation_refresh.png", "img_navi
 
 std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
+// The face fills the head button's 50-point icon frame whatever size it
+// arrives in (a downloaded or freshly taken face is larger).
 std::shared_ptr<pf::gfx::Image> rounded(const std::shared_ptr<const pf::gfx::Image>& picture) {
-  return NRImageOps::makeRoundCornerImage(picture, kFaceCorner, kFaceCorner);
+  if (!picture) return nullptr;
+  const pf::gfx::Size side{kFaceSize, kFaceSize};
+  if (picture->size() == side) return NRImageOps::makeRoundCornerImage(picture, kFaceCorner, kFaceCorner);
+  return NRImageOps::makeRoundCornerImage(NRImageOps::getThumbImageWithSameFactor(picture, side), kFaceCorner,
+                                          kFaceCorner);
 }
 
 std::string lower(std::string s) {
