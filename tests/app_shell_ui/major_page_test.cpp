@@ -10,6 +10,7 @@
 #include "app_shell_ui/NRPlaceholderViewController.h"
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
 #include "app_shell_ui/NRRightSideView.h"
+#include "app_shell_ui/NRUserGuideViewController.h"
 #include "foundation/NRConfig.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/gfx/Image.h"
@@ -203,6 +204,18 @@ TEST_F(MajorPageTest, TheHostedProfileEditorHearsTheEndOfATurn) {
   major_->setEditProfileController(nullptr);
   ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait, 0));
   EXPECT_EQ(editor->turnedFrom.size(), 1u);
+}
+
+TEST_F(MajorPageTest, TheGuideOnDemandReplacesTheShownScreen) {
+  start(pf::ui::kOrientationLandscapeLeft);
+  major_->alwaysShowUserGuide();
+  auto first = std::dynamic_pointer_cast<NRUserGuideViewController>(major_->presentedViewController());
+  ASSERT_TRUE(first);
+  major_->alwaysShowUserGuide();
+  auto second = std::dynamic_pointer_cast<NRUserGuideViewController>(major_->presentedViewController());
+  ASSERT_TRUE(second);
+  EXPECT_NE(first, second);
+  major_->dismissViewControllerAnimated(false);
 }
 
 TEST_F(MajorPageTest, PicturesOfTheRootPage) {

@@ -13,6 +13,7 @@
 
 #include "../app_shell_ui/LoginUiTestSupport.h"
 #include "app_shell/NRTipsView.h"
+#include "app_shell_ui/NRUserGuideViewController.h"
 #include "app_shell_ui/NRAccountManagePage.h"
 #include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/NRMajorViewController.h"
@@ -617,9 +618,7 @@ TEST_F(SettingScreenTest, HelpRowsOpenTheGuideTheOfficialPageAndAbout) {
   // The guide: the settings close and the root page presents the guide.
   tapRow(help->tableView(), 0, 0);
   settle();
-  auto guide = std::dynamic_pointer_cast<NRPlaceholderViewController>(major_->presentedViewController());
-  ASSERT_TRUE(guide);
-  EXPECT_EQ(guide->screenKind(), NRScreenKind::UserGuide);
+  EXPECT_TRUE(std::dynamic_pointer_cast<NRUserGuideViewController>(major_->presentedViewController()));
 }
 
 TEST_F(SettingScreenTest, TheFinishButtonClosesTheScreenAndUploadsThePreferences) {

@@ -10,6 +10,7 @@
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/NRShellHooks.h"
+#include "app_shell_ui/NRUserGuideViewController.h"
 #include "foundation/NRConfig.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
@@ -202,9 +203,7 @@ void NRMajorViewController::showMapViewController(const std::shared_ptr<pf::ui::
 
 void NRMajorViewController::alwaysShowUserGuide() {
   if (presentedViewController()) dismissViewControllerAnimated(false);
-  NRScreenRequest request;
-  request.kind = NRScreenKind::UserGuide;
-  if (auto guide = NRPageFactory::makeScreen(request)) presentViewController(guide, false);
+  presentViewController(NRUserGuideViewController::create(), false);
 }
 
 void NRMajorViewController::setEditProfileController(const std::shared_ptr<pf::ui::ViewController>& editor) {
