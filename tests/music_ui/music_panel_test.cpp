@@ -17,6 +17,8 @@
 #include "music/MiniMusicConfig.h"
 #include "music/Mini_TTURLRequestQueue.h"
 #include "music/MusicDataCacheManager.h"
+#include "music/JoloPlayer.h"
+#include "music/OnlinePlayer.h"
 #include "music/PlayEngine.h"
 #include "music/SongInfo.h"
 #include "music_service.h"
@@ -198,13 +200,19 @@ TEST_F(MusicPanelTest, TapPlaysTheSongAndThePanelFollowsTheStates) {
   EXPECT_FALSE(panel()->isVisiable());
 
   // To the end: stopped, progress back to 0, the timer gone, the play button.
-  // The song's end: stopped (or ready) for a whole second, so that a short
-  // stop of a reopened download under load is not taken for it.
+  // The song's end: stopped (or ready) for a whole second and not by the
+  // temporary stop of a download reopened under load.
+  auto temporaryStop = [] {
+    auto jolo = PlayEngine::sharePlayEngine()->audioPlayer();
+    auto online = std::dynamic_pointer_cast<OnlinePlayer>(jolo ? jolo->player() : nullptr);
+    return online && online->stopReason() == OnlinePlayer::AS_STOPPING_TEMPORARILY;
+  };
   double held = 0;
   for (double t = 0; t < 30 && held < 1.0; t += 0.05) {
     nrtest::spinUntil([&] { return false; }, std::chrono::milliseconds(5));
     const int st = engineState();
-    const bool ended = (st == 1 || st == 2) && !music()->hasProgressTimer() && !bar()->playButton()->isHidden();
+    const bool ended = (st == 1 || st == 2) && !temporaryStop() && !music()->hasProgressTimer() &&
+                       !bar()->playButton()->isHidden();
     held = ended ? held + 0.05 : 0;
     advance(0.05);
   }
