@@ -100,8 +100,11 @@ TEST_F(OwnPageTest, CountersDashThenTheRecordsNumbersAndTheHead) {
 }
 
 TEST_F(OwnPageTest, CounterBarSwitchesTheListsAndFollowersResetTheBadge) {
-  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
-  scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  // The lists are fetched when the page opens and again on each switch.
+  for (int i = 0; i < 2; ++i) {
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
+    scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  }
   setUsers("ALICE", 0, {{"bob", "鲍勃"}, {"carol", "卡萝尔"}, {"dave", "大卫"}});
   setUsers("ALICE", 1, {{"erin", "艾琳"}, {"frank", "弗兰克"}});
   profiles_test::setNewFollowers(5);
@@ -128,7 +131,7 @@ TEST_F(OwnPageTest, CounterBarSwitchesTheListsAndFollowersResetTheBadge) {
     EXPECT_EQ(page->curShowType(), step.type);
     // Each tap fetches the record again.
     ASSERT_TRUE(pumpUntil([&] { return accountRequests() > before; }));
-    ASSERT_TRUE(pumpUntil([&] { return rows() >= step.rows; })) << rows();
+    ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh() && rows() == step.rows; })) << rows();
     if (step.type == NRPersonalProfileRootController::kFollowers) {
       ASSERT_TRUE(pumpUntil([&] { return profiles_test::newFollowers() == 0; }));
     }

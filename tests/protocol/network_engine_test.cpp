@@ -12,6 +12,7 @@
 #include "pf/core/Clock.h"
 #include "protocol/NRNertworkDelegate.h"
 #include "protocol/NRNetworEngine.h"
+#include "run_loop_wait.h"
 
 using nrtest::AnswerPacket;
 using nrtest::CommandReply;
@@ -21,30 +22,9 @@ using transport_test::TransportTest;
 namespace {
 
 // Turns the test thread's run loop, where the engine and its connection
-// live, until `done` holds or `bound` of real time has passed. A helper
-// thread nudges the loop every few milliseconds, so conditions set by other
-// threads (the server's counters) are seen although the virtual clock
-// stands still.
+// live, until `done` holds or `bound` of real time has passed.
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-  auto loop = pf::core::RunLoop::current();
-  std::atomic<bool> finished{false};
-  std::atomic<bool> expired{false};
-  std::thread nudger([&] {
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    while (!finished.load()) {
-      if (std::chrono::steady_clock::now() >= giveUp) {
-        expired.store(true);
-        loop->stop();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      loop->perform([] {});
-    }
-  });
-  while (!done() && !expired.load()) loop->runOnce(pf::core::RunLoop::distantFuture());
-  finished.store(true);
-  nudger.join();
-  return done();
+  return nrtest::spinUntil(done, bound);
 }
 
 class Recorder : public NRNertworkDelegate {

@@ -30,8 +30,11 @@ inline bool runLoopUntil(const std::shared_ptr<pf::core::RunLoop>& loop, const s
     std::unique_lock<std::mutex> lk(m);
     while (!finished) {
       if (std::chrono::steady_clock::now() >= giveUp) {
+        // Woken, not stopped: a stop that lands after the last pass would
+        // stay pending and cut short the next one (timers fired by a clock
+        // advance included).
         expired = true;
-        loop->stop();
+        loop->perform([] {});
         return;
       }
       cv.wait_for(lk, nudge);
