@@ -11,6 +11,7 @@
 
 #include "image_test_support.h"
 #include "pf/core/Clock.h"
+#include "protocol/NRHandlerQueue.h"
 #include "protocol/ProtocolRecords.h"
 #include "storage/NRDirectDownloader.h"
 #include "storage/NRImagesManagerV2.h"
@@ -270,6 +271,42 @@ TEST_F(ImageDownloadPlacesTest, SharedDownloadEndsOnlyWhenItsLastRequesterLeaves
   EXPECT_TRUE(a.finishes.empty());
   EXPECT_TRUE(b.finishes.empty());
   for (auto& o : others) EXPECT_EQ(o.finishes.size(), 1u);
+  EXPECT_EQ(manager_->runningDownloadCount(), 0u);
+}
+
+TEST_F(ImageDownloadPlacesTest, AnotherQueuesCancelAllLeavesRunningDownloadsTheirRequesters) {
+  std::vector<Asker> askers(8);
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 8; ++i) tokens.push_back(ask(askers[i], "keep-" + std::to_string(i)));
+  ASSERT_TRUE(server_.waitForRequests(6));
+
+  // Another handler queue is cancelled: the waiting requests are forgotten,
+  // the running downloads go on.
+  NRHandlerQueue::newPrivateQueue()->cancelAllOperations();
+  EXPECT_TRUE(manager_->waitingRequests().empty());
+  EXPECT_EQ(manager_->requesterCount(tokens[6]), 0u);
+  EXPECT_EQ(manager_->requesterCount(tokens[0]), 1u);
+  EXPECT_EQ(manager_->runningDownloadCount(), 6u);
+
+  // Its last requester's withdrawal still stops a running one and frees its place.
+  manager_->cancelRequestTarget(askers[0].target, tokens[0]);
+  EXPECT_FALSE(manager_->isDownloading(tokens[0]));
+  EXPECT_EQ(manager_->runningDownloadCount(), 5u);
+  // Asked again, a running picture is joined, not fetched twice.
+  Asker joining;
+  EXPECT_EQ(ask(joining, "keep-1"), tokens[1]);
+  EXPECT_EQ(manager_->requesterCount(tokens[1]), 2u);
+
+  for (int i = 1; i < 6; ++i) ASSERT_TRUE(pumpMainUntil([&] {
+    server_.release();
+    return !askers[i].finishes.empty();
+  })) << i;
+  image_test::pumpMainFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(joining.finishes.size(), 1u);
+  EXPECT_EQ(sentCount("keep-1"), 1u);
+  EXPECT_TRUE(askers[0].finishes.empty());
+  EXPECT_FALSE(serverGot("keep-6"));
+  EXPECT_FALSE(serverGot("keep-7"));
   EXPECT_EQ(manager_->runningDownloadCount(), 0u);
 }
 

@@ -70,7 +70,7 @@ std::shared_ptr<NRImagesManagerV2> NRImagesManagerV2::create(Options options) {
 }
 
 NRImagesManagerV2::NRImagesManagerV2(Options options, ConstructionTag)
-    : cachesFolder_(options.cachesFolder ? *options.cachesFolder : NSPathEx::DocPath()),
+    : cachesFolderOption_(std::move(options.cachesFolder)),
       documentsFolder_(options.documentsFolder ? *options.documentsFolder : pf::core::Paths::documents()),
       screenScale_(options.screenScale > 0 ? options.screenScale : NRUtils::getUIScreenScale()),
       imagesCache_(std::make_unique<nr_images::ImageMemoryCache>(kMemoryCacheCountLimit)),
@@ -90,7 +90,7 @@ void NRImagesManagerV2::start(bool cleanPreviousVersion) {
                                                             [weak](const pf::core::Notification&) {
                                                               if (auto self = weak.lock()) self->forgetPendingRequests();
                                                             });
-  const std::string caches = cachesFolder_;
+  const std::string caches = cachesFolder();
   std::vector<std::shared_ptr<pf::core::Operation>> work;
   work.push_back(runInBackground([caches] {
     for (const char* folder : nr_images::kFoldersMadeAtStart) {
@@ -130,14 +130,25 @@ void NRImagesManagerV2::waitForStartUpWork() const {
 }
 
 std::shared_ptr<pf::core::Operation> NRImagesManagerV2::cleanAllCache() {
-  const std::string caches = cachesFolder_;
+  const std::string caches = cachesFolder();
   return runInBackground([caches] { nr_images::cleanUpImageFolders(caches, nr_images::CleanUpMode::New, caches); });
 }
 
 // ---- asking -----------------------------------------------------------------
 
+std::string NRImagesManagerV2::cachesFolder() const {
+  std::string folder = cachesFolderOption_ ? *cachesFolderOption_ : NSPathEx::DocPath();
+  // Pictures kept in memory belong to the folder they were read from or written to.
+  std::lock_guard<std::mutex> g(housekeepingMutex_);
+  if (folder != memoryCacheFolder_) {
+    imagesCache_->removeAllObjects();
+    memoryCacheFolder_ = folder;
+  }
+  return folder;
+}
+
 std::optional<std::string> NRImagesManagerV2::cacheFilePath(std::string_view url, int imageType) const {
-  return nr_images::cacheFilePath(cachesFolder_, url, imageType);
+  return nr_images::cacheFilePath(cachesFolder(), url, imageType);
 }
 
 std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const std::optional<std::string>& url,
@@ -145,16 +156,17 @@ std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const s
   if (!url || url->empty()) return nullptr;
   const nr_images::ImageTypeInfo* info = nr_images::imageTypeInfo(imageType);
   if (!info) return nullptr;
+  const std::string folder = cachesFolder();
   switch (info->atOnce) {
     case AtOnce::Never:
       return nullptr;
     case AtOnce::File:
-      return nr_images::loadCachedImage(cachesFolder_, *url, size, imageType).image;
+      return nr_images::loadCachedImage(folder, *url, size, imageType).image;
     case AtOnce::MemoryThenFile: {
       if (size != info->memorySize) return nullptr;
       const std::string key = nr_images::memoryKey(*url, imageType);
       if (auto image = imagesCache_->objectForKey(key)) return image;
-      auto image = nr_images::loadCachedImage(cachesFolder_, *url, size, imageType).image;
+      auto image = nr_images::loadCachedImage(folder, *url, size, imageType).image;
       if (image) imagesCache_->setObject(key, image);
       return image;
     }
@@ -199,7 +211,7 @@ std::optional<std::string> NRImagesManagerV2::getImage(std::shared_ptr<pf::gfx::
 
   auto request = std::make_shared<nr_images::ManagedImageRequest>();
   request->manager = std::static_pointer_cast<NRImagesManagerV2>(shared_from_this());
-  request->cachesFolder = cachesFolder_;
+  request->cachesFolder = cachesFolder();
   request->setUrlString(*url);
   request->setSize(size);
   request->setIsResume(isResume);
@@ -308,8 +320,17 @@ void NRImagesManagerV2::cancelAllRequest() {
 
 void NRImagesManagerV2::forgetPendingRequests() {
   std::lock_guard<pf::core::RecursiveLock> guard(lock_);
-  sameImageRequestsCount_.clear();
   requestStack_.clear();
+  // A download that keeps running (another queue was cancelled) keeps its
+  // requesters, so that the last one's withdrawal still stops it; this
+  // manager's own cancel-all lets them go as it cancels the downloads.
+  for (auto count = sameImageRequestsCount_.begin(); count != sameImageRequestsCount_.end();) {
+    auto record = sameImageRequestsHandler_.find(count->first);
+    if (record != sameImageRequestsHandler_.end() && !record->second->isCancelled())
+      ++count;
+    else
+      count = sameImageRequestsCount_.erase(count);
+  }
 }
 
 // ---- results ----------------------------------------------------------------

@@ -77,7 +77,8 @@ class NRImagesManagerV2 : public pf::core::Object {
   static constexpr std::size_t kMemoryCacheCountLimit = 100;
 
   struct Options {
-    // The image file cache's folder; default: the application's caches folder.
+    // The image file cache's folder; default: the application's caches
+    // folder of the current home, read on every use.
     std::optional<std::string> cachesFolder;
     // Where the previous version kept its image folders; default: Documents.
     std::optional<std::string> documentsFolder;
@@ -120,7 +121,8 @@ class NRImagesManagerV2 : public pf::core::Object {
   // cancels the download or takes the request off the stack.
   void cancelRequestTarget(pf::core::ObserverOwner target, const std::optional<std::string>& finishName);
   // Cancels every download; the queue posts "kAllRequestCancelled" first,
-  // which makes every manager forget its waiting requesters.
+  // which makes every manager forget its waiting requests. Requests asked
+  // afterwards start at once, a cancelled picture with a fresh download.
   void cancelAllRequest();
   // Empties the image folders of the caches folder on a background queue;
   // the returned operation ends when it is done.
@@ -138,7 +140,7 @@ class NRImagesManagerV2 : public pf::core::Object {
 
   // The cache file of a URL and type (nothing outside 0 to 12).
   std::optional<std::string> cacheFilePath(std::string_view url, int imageType) const;
-  const std::string& cachesFolder() const { return cachesFolder_; }
+  std::string cachesFolder() const;
   double screenScale() const { return screenScale_; }
   void setScreenScale(double scale) { screenScale_ = scale; }
 
@@ -168,7 +170,7 @@ class NRImagesManagerV2 : public pf::core::Object {
   void startWaitingRequests();
   std::shared_ptr<pf::core::Operation> runInBackground(std::function<void()> block);
 
-  std::string cachesFolder_;
+  std::optional<std::string> cachesFolderOption_;
   std::string documentsFolder_;
   double screenScale_;
   std::unique_ptr<nr_images::ImageMemoryCache> imagesCache_;
@@ -180,6 +182,7 @@ class NRImagesManagerV2 : public pf::core::Object {
   // The downloads holding a place, until they end.
   std::vector<std::shared_ptr<NRHandlerBase>> running_;
   mutable std::mutex housekeepingMutex_;
+  mutable std::string memoryCacheFolder_;  // under housekeepingMutex_
   std::vector<std::shared_ptr<pf::core::OperationQueue>> housekeepingQueues_;
   std::vector<std::shared_ptr<pf::core::Operation>> startUpWork_;
 };
