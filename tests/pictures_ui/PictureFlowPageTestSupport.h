@@ -57,10 +57,6 @@ class PictureFlowFixture : public timeline_ui_test::TimelineUiFixture {
  protected:
   void SetUp() override {
     TimelineUiFixture::SetUp();
-    // The shared image manager outlives every fixture: downloads an earlier
-    // test left running would hold its download slots, and every picture of
-    // this test would wait behind them.
-    NRImagesManagerV2::sharedInstance()->cancelAllRequest();
     NRChannelListManager::setSharedManager(nullptr);
     NRChannelMsgListManager::setSharedManager(nullptr);
     NRConfig::saveHadShownRawImageGuide();

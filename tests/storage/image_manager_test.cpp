@@ -393,6 +393,31 @@ TEST_F(ImageManagerTest, AbsentOrEmptyAddressAsksForNothing) {
   EXPECT_EQ(server_.requestCount(), 0u);
 }
 
+TEST_F(ImageManagerTest, WithoutAFolderOfItsOwnTheCacheFollowsTheHome) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
+  NRImagesManagerV2::Options options;
+  options.screenScale = 1.0;
+  options.cleanPreviousVersionOnStart = false;
+  manager_ = NRImagesManagerV2::create(options);
+  manager_->waitForStartUpWork();
+  EXPECT_EQ(manager_->cacheFilePath(pic(700), 4), (dir_ / "home/Library/Caches/Thumbnail").string() + "/" +
+                                                      pf::core::md5UpperHex(pic(700)) + ".png");
+  Requester first;
+  ask(first, pic(700), 150, 4);
+  ASSERT_TRUE(waitFor(first));
+  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(700), 150, 4));
+
+  // Another home: neither the file nor the picture kept in memory is found.
+  pf::core::Paths::setHome((dir_ / "other-home").string());
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(700), 150, 4));
+  EXPECT_EQ(manager_->memoryCacheCount(), 0u);
+  Requester second;
+  EXPECT_TRUE(ask(second, pic(700), 150, 4));
+  ASSERT_TRUE(waitFor(second));
+  EXPECT_EQ(server_.requestCount(), 2u);
+  EXPECT_TRUE(fs::exists(dir_ / "other-home/Library/Caches/Thumbnail" / (pf::core::md5UpperHex(pic(700)) + ".png")));
+}
+
 TEST_F(ImageManagerTest, CleanUpsEmptyTheImageFoldersAndKeepThem) {
   auto fill = [](const fs::path& folder) {
     fs::create_directories(folder / "sub");

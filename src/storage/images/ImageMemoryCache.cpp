@@ -36,4 +36,10 @@ std::size_t ImageMemoryCache::count() const {
   return order_.size();
 }
 
+void ImageMemoryCache::removeAllObjects() {
+  std::lock_guard<std::mutex> g(mutex_);
+  order_.clear();
+  index_.clear();
+}
+
 }  // namespace nr_images

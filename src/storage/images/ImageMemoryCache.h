@@ -23,6 +23,7 @@ class ImageMemoryCache {
   std::shared_ptr<pf::gfx::Image> objectForKey(const std::string& key);
   void setObject(const std::string& key, std::shared_ptr<pf::gfx::Image> image);
   std::size_t count() const;
+  void removeAllObjects();
   std::size_t countLimit() const { return limit_; }
 
  private:

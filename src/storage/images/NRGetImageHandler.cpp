@@ -112,7 +112,7 @@ void NRGetImageHandler::deliver(const std::shared_ptr<NRGetImageResponse>& respo
   }
   pf::core::performOnMainThreadAndWait([this, &manager, &response] {
     // A withdrawal on the main thread before this turn still silences the handler.
-    if (!isCancelled() && !downloadCancelled()) manager->requestFinished(response);
+    manager->downloadEnded(*this, isCancelled() || downloadCancelled() ? nullptr : response);
   });
   finishWithResponse(nullptr);
 }

@@ -70,7 +70,7 @@ std::shared_ptr<NRImagesManagerV2> NRImagesManagerV2::create(Options options) {
 }
 
 NRImagesManagerV2::NRImagesManagerV2(Options options, ConstructionTag)
-    : cachesFolder_(options.cachesFolder ? *options.cachesFolder : NSPathEx::DocPath()),
+    : cachesFolderOption_(std::move(options.cachesFolder)),
       documentsFolder_(options.documentsFolder ? *options.documentsFolder : pf::core::Paths::documents()),
       screenScale_(options.screenScale > 0 ? options.screenScale : NRUtils::getUIScreenScale()),
       imagesCache_(std::make_unique<nr_images::ImageMemoryCache>(kMemoryCacheCountLimit)),
@@ -90,7 +90,7 @@ void NRImagesManagerV2::start(bool cleanPreviousVersion) {
                                                             [weak](const pf::core::Notification&) {
                                                               if (auto self = weak.lock()) self->forgetPendingRequests();
                                                             });
-  const std::string caches = cachesFolder_;
+  const std::string caches = cachesFolder();
   std::vector<std::shared_ptr<pf::core::Operation>> work;
   work.push_back(runInBackground([caches] {
     for (const char* folder : nr_images::kFoldersMadeAtStart) {
@@ -130,14 +130,25 @@ void NRImagesManagerV2::waitForStartUpWork() const {
 }
 
 std::shared_ptr<pf::core::Operation> NRImagesManagerV2::cleanAllCache() {
-  const std::string caches = cachesFolder_;
+  const std::string caches = cachesFolder();
   return runInBackground([caches] { nr_images::cleanUpImageFolders(caches, nr_images::CleanUpMode::New, caches); });
 }
 
 // ---- asking -----------------------------------------------------------------
 
+std::string NRImagesManagerV2::cachesFolder() const {
+  std::string folder = cachesFolderOption_ ? *cachesFolderOption_ : NSPathEx::DocPath();
+  // Pictures kept in memory belong to the folder they were read from or written to.
+  std::lock_guard<std::mutex> g(housekeepingMutex_);
+  if (folder != memoryCacheFolder_) {
+    imagesCache_->removeAllObjects();
+    memoryCacheFolder_ = folder;
+  }
+  return folder;
+}
+
 std::optional<std::string> NRImagesManagerV2::cacheFilePath(std::string_view url, int imageType) const {
-  return nr_images::cacheFilePath(cachesFolder_, url, imageType);
+  return nr_images::cacheFilePath(cachesFolder(), url, imageType);
 }
 
 std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const std::optional<std::string>& url,
@@ -145,16 +156,17 @@ std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const s
   if (!url || url->empty()) return nullptr;
   const nr_images::ImageTypeInfo* info = nr_images::imageTypeInfo(imageType);
   if (!info) return nullptr;
+  const std::string folder = cachesFolder();
   switch (info->atOnce) {
     case AtOnce::Never:
       return nullptr;
     case AtOnce::File:
-      return nr_images::loadCachedImage(cachesFolder_, *url, size, imageType).image;
+      return nr_images::loadCachedImage(folder, *url, size, imageType).image;
     case AtOnce::MemoryThenFile: {
       if (size != info->memorySize) return nullptr;
       const std::string key = nr_images::memoryKey(*url, imageType);
       if (auto image = imagesCache_->objectForKey(key)) return image;
-      auto image = nr_images::loadCachedImage(cachesFolder_, *url, size, imageType).image;
+      auto image = nr_images::loadCachedImage(folder, *url, size, imageType).image;
       if (image) imagesCache_->setObject(key, image);
       return image;
     }
@@ -199,7 +211,7 @@ std::optional<std::string> NRImagesManagerV2::getImage(std::shared_ptr<pf::gfx::
 
   auto request = std::make_shared<nr_images::ManagedImageRequest>();
   request->manager = std::static_pointer_cast<NRImagesManagerV2>(shared_from_this());
-  request->cachesFolder = cachesFolder_;
+  request->cachesFolder = cachesFolder();
   request->setUrlString(*url);
   request->setSize(size);
   request->setIsResume(isResume);
@@ -213,7 +225,7 @@ std::optional<std::string> NRImagesManagerV2::getImage(std::shared_ptr<pf::gfx::
   if (finish) center.addObserver(target, finishName, std::move(finish));
   sameImageRequestsCount_[finishName] = 1;
 
-  if (imagesQueue_->operationCount() < static_cast<std::size_t>(kMaxConcurrentDownloads)) {
+  if (running_.size() < static_cast<std::size_t>(kMaxConcurrentDownloads)) {
     enqueue(request);
   } else {
     if (requestStack_.empty()) requestStack_.reserve(10);
@@ -223,9 +235,40 @@ std::optional<std::string> NRImagesManagerV2::getImage(std::shared_ptr<pf::gfx::
 }
 
 void NRImagesManagerV2::enqueue(const std::shared_ptr<NRGetImageRequest>& request) {
+  const auto& name = request->finishNotificationName();
   auto handler = imagesQueue_->addRequest(request);
-  if (handler && request->finishNotificationName())
-    sameImageRequestsHandler_[*request->finishNotificationName()] = handler;
+  if (!handler) {
+    // Nothing will answer it: a later request for the picture starts afresh.
+    if (name) sameImageRequestsCount_.erase(*name);
+    return;
+  }
+  running_.push_back(handler);
+  if (name) sameImageRequestsHandler_[*name] = handler;
+}
+
+bool NRImagesManagerV2::freePlace(const NRHandlerBase* handler) {
+  auto it = std::find_if(running_.begin(), running_.end(), [&](const auto& h) { return h.get() == handler; });
+  if (it == running_.end()) return false;
+  running_.erase(it);
+  // A download that ended without answering leaves no requesters waiting for it.
+  for (auto record = sameImageRequestsHandler_.begin(); record != sameImageRequestsHandler_.end();) {
+    if (record->second.get() == handler) {
+      sameImageRequestsCount_.erase(record->first);
+      record = sameImageRequestsHandler_.erase(record);
+    } else {
+      ++record;
+    }
+  }
+  startWaitingRequests();
+  return true;
+}
+
+void NRImagesManagerV2::startWaitingRequests() {
+  while (!requestStack_.empty() && running_.size() < static_cast<std::size_t>(kMaxConcurrentDownloads)) {
+    auto next = requestStack_.front();
+    requestStack_.erase(requestStack_.begin());
+    enqueue(next);
+  }
 }
 
 // ---- withdrawing ------------------------------------------------------------
@@ -253,13 +296,8 @@ void NRImagesManagerV2::cancelRequestTarget(pf::core::ObserverOwner target,
     auto running = handler->second;
     sameImageRequestsHandler_.erase(handler);
     running->cancel();
-    // The cancelled download's place goes to the newest waiting request, so
-    // that no waiting request is left without a download to follow it.
-    if (!requestStack_.empty()) {
-      auto next = requestStack_.front();
-      requestStack_.erase(requestStack_.begin());
-      enqueue(next);
-    }
+    // Its place goes to the newest waiting request at once.
+    freePlace(running.get());
     return;
   }
   auto stacked = std::find_if(requestStack_.begin(), requestStack_.end(), [&](const auto& request) {
@@ -268,12 +306,31 @@ void NRImagesManagerV2::cancelRequestTarget(pf::core::ObserverOwner target,
   if (stacked != requestStack_.end()) requestStack_.erase(stacked);
 }
 
-void NRImagesManagerV2::cancelAllRequest() { imagesQueue_->cancelAllOperations(); }
+void NRImagesManagerV2::cancelAllRequest() {
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  // The queue's announcement makes the manager forget its requesters and its
+  // waiting requests first; the cancelled downloads then give up their
+  // places and records, so that the next requests start at once.
+  imagesQueue_->cancelAllOperations();
+  std::vector<std::shared_ptr<NRHandlerBase>> cancelled;
+  for (const auto& handler : running_)
+    if (handler->isCancelled()) cancelled.push_back(handler);
+  for (const auto& handler : cancelled) freePlace(handler.get());
+}
 
 void NRImagesManagerV2::forgetPendingRequests() {
   std::lock_guard<pf::core::RecursiveLock> guard(lock_);
-  sameImageRequestsCount_.clear();
   requestStack_.clear();
+  // A download that keeps running (another queue was cancelled) keeps its
+  // requesters, so that the last one's withdrawal still stops it; this
+  // manager's own cancel-all lets them go as it cancels the downloads.
+  for (auto count = sameImageRequestsCount_.begin(); count != sameImageRequestsCount_.end();) {
+    auto record = sameImageRequestsHandler_.find(count->first);
+    if (record != sameImageRequestsHandler_.end() && !record->second->isCancelled())
+      ++count;
+    else
+      count = sameImageRequestsCount_.erase(count);
+  }
 }
 
 // ---- results ----------------------------------------------------------------
@@ -282,23 +339,40 @@ void NRImagesManagerV2::requestFinished(const std::shared_ptr<NRGetImageResponse
   if (!response) return;
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   if (!request || !request->finishNotificationName()) return;
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  auto record = sameImageRequestsHandler_.find(*request->finishNotificationName());
+  auto handler = record == sameImageRequestsHandler_.end() ? nullptr : record->second;
+  post(response, nullptr);
+  if (!handler || !freePlace(handler.get())) startWaitingRequests();
+}
+
+void NRImagesManagerV2::downloadEnded(const NRHandlerBase& handler, const std::shared_ptr<NRGetImageResponse>& response) {
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
+  const bool holdsPlace =
+      std::any_of(running_.begin(), running_.end(), [&](const auto& h) { return h.get() == &handler; });
+  if (!holdsPlace) return;
+  if (response && !handler.isCancelled()) post(response, &handler);
+  freePlace(&handler);
+}
+
+void NRImagesManagerV2::post(const std::shared_ptr<NRGetImageResponse>& response, const NRHandlerBase* by) {
+  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
+  if (!request || !request->finishNotificationName()) return;
   const std::string finishName = *request->finishNotificationName();
 
-  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
   pf::core::NotificationCenter::defaultCenter().post(finishName, pf::core::Value(response));
-  sameImageRequestsCount_.erase(finishName);
-  sameImageRequestsHandler_.erase(finishName);
+  // The records of the name are this download's, unless they were forgotten
+  // and the picture asked for again: the new download keeps its own.
+  auto record = sameImageRequestsHandler_.find(finishName);
+  if (!by || (record != sameImageRequestsHandler_.end() && record->second.get() == by)) {
+    sameImageRequestsCount_.erase(finishName);
+    if (record != sameImageRequestsHandler_.end()) sameImageRequestsHandler_.erase(record);
+  }
 
   const int type = request->imageType();
   if (response->iRet() == 0 && response->image() && request->urlString() &&
       nr_images::isKeptInMemory(type, request->size())) {
     imagesCache_->setObject(nr_images::memoryKey(*request->urlString(), type), response->image());
-  }
-
-  if (!requestStack_.empty()) {
-    auto next = requestStack_.front();
-    requestStack_.erase(requestStack_.begin());
-    enqueue(next);
   }
 }
 
@@ -336,6 +410,11 @@ std::vector<std::string> NRImagesManagerV2::waitingRequests() const {
   std::vector<std::string> names;
   for (const auto& request : requestStack_) names.push_back(request->finishNotificationName().value_or(""));
   return names;
+}
+
+std::size_t NRImagesManagerV2::runningDownloadCount() const {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
+  return running_.size();
 }
 
 std::size_t NRImagesManagerV2::memoryCacheCount() const { return imagesCache_->count(); }

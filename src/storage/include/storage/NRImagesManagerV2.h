@@ -22,7 +22,11 @@
 //
 // At most six downloads run at once (handlers "NRGetImageHandler" on a
 // private handler queue); later requests wait on a stack and the most
-// recently asked starts first. The object of a finish notification is the
+// recently asked starts first. A download holds its place until it ends,
+// whichever way: finished, failed, withdrawn by its last requester or
+// cancelled with all others. Each ending frees the place and the download's
+// records once and starts the newest waiting request; a cancelled download
+// posts nothing. The object of a finish notification is the
 // NRGetImageResponse (iRet 0 and an image, or isGif with gifPath; iRet -1
 // and ret the download's failure code); the object of a progress
 // notification is a dictionary with "KeyForReturnTotalLength" (int64, -1
@@ -73,7 +77,8 @@ class NRImagesManagerV2 : public pf::core::Object {
   static constexpr std::size_t kMemoryCacheCountLimit = 100;
 
   struct Options {
-    // The image file cache's folder; default: the application's caches folder.
+    // The image file cache's folder; default: the application's caches
+    // folder of the current home, read on every use.
     std::optional<std::string> cachesFolder;
     // Where the previous version kept its image folders; default: Documents.
     std::optional<std::string> documentsFolder;
@@ -116,25 +121,34 @@ class NRImagesManagerV2 : public pf::core::Object {
   // cancels the download or takes the request off the stack.
   void cancelRequestTarget(pf::core::ObserverOwner target, const std::optional<std::string>& finishName);
   // Cancels every download; the queue posts "kAllRequestCancelled" first,
-  // which makes every manager forget its waiting requesters.
+  // which makes every manager forget its waiting requests. Requests asked
+  // afterwards start at once, a cancelled picture with a fresh download.
   void cancelAllRequest();
   // Empties the image folders of the caches folder on a background queue;
   // the returned operation ends when it is done.
   std::shared_ptr<pf::core::Operation> cleanAllCache();
 
   // Performed on the main thread by the handlers, which wait for them.
+  // requestFinished posts the response of the download recorded for its
+  // finish name and ends that download.
   void requestFinished(const std::shared_ptr<NRGetImageResponse>& response);
+  // The end of `handler`'s download: its response (nothing when it ends
+  // without one) is posted unless the handler was cancelled, then its place
+  // is freed. A second call for the same handler does nothing.
+  void downloadEnded(const NRHandlerBase& handler, const std::shared_ptr<NRGetImageResponse>& response);
   void progressAction(const pf::core::Dictionary& info);
 
   // The cache file of a URL and type (nothing outside 0 to 12).
   std::optional<std::string> cacheFilePath(std::string_view url, int imageType) const;
-  const std::string& cachesFolder() const { return cachesFolder_; }
+  std::string cachesFolder() const;
   double screenScale() const { return screenScale_; }
   void setScreenScale(double scale) { screenScale_ = scale; }
 
   // State, for screens that show it and for tests.
   unsigned requesterCount(std::string_view finishName) const;
   bool isDownloading(std::string_view finishName) const;
+  // Downloads holding one of the six places.
+  std::size_t runningDownloadCount() const;
   // Finish names of the waiting requests, newest first.
   std::vector<std::string> waitingRequests() const;
   std::size_t memoryCacheCount() const;
@@ -151,9 +165,12 @@ class NRImagesManagerV2 : public pf::core::Object {
   void start(bool cleanPreviousVersion);
   void forgetPendingRequests();
   void enqueue(const std::shared_ptr<NRGetImageRequest>& request);
+  void post(const std::shared_ptr<NRGetImageResponse>& response, const NRHandlerBase* by);
+  bool freePlace(const NRHandlerBase* handler);
+  void startWaitingRequests();
   std::shared_ptr<pf::core::Operation> runInBackground(std::function<void()> block);
 
-  std::string cachesFolder_;
+  std::optional<std::string> cachesFolderOption_;
   std::string documentsFolder_;
   double screenScale_;
   std::unique_ptr<nr_images::ImageMemoryCache> imagesCache_;
@@ -162,7 +179,10 @@ class NRImagesManagerV2 : public pf::core::Object {
   std::map<std::string, unsigned, std::less<>> sameImageRequestsCount_;
   std::map<std::string, std::shared_ptr<NRHandlerBase>, std::less<>> sameImageRequestsHandler_;
   std::vector<std::shared_ptr<NRGetImageRequest>> requestStack_;  // newest at index 0
+  // The downloads holding a place, until they end.
+  std::vector<std::shared_ptr<NRHandlerBase>> running_;
   mutable std::mutex housekeepingMutex_;
+  mutable std::string memoryCacheFolder_;  // under housekeepingMutex_
   std::vector<std::shared_ptr<pf::core::OperationQueue>> housekeepingQueues_;
   std::vector<std::shared_ptr<pf::core::Operation>> startUpWork_;
 };
