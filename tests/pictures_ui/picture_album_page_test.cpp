@@ -56,12 +56,17 @@ TEST_F(PhotoAlbumPageTest, AlbumPictures) {
     writeWindow(portrait ? "picture_album_page_portrait.png" : "picture_album_page_landscape.png");
     auto shot = pf::ui::Renderer::renderView(*window_);
     ASSERT_TRUE(shot);
-    // A photo pixel inside a card's picture, not the white page.
-    auto first = cards().front();
-    const Rect b = first->imageView()->bounds();
-    const Point inCard = first->imageView()->convertPointToView(Point{b.size.width / 2, b.size.height / 3}, nullptr);
-    const Color px = shot->pixelColor(int(inCard.x), int(inCard.y));
-    EXPECT_FALSE(px.r > 0.97 && px.g > 0.97 && px.b > 0.97);
+    // A photo pixel inside a card's picture (right of the side panel), not the white page.
+    int sampled = 0;
+    for (auto& card : cards()) {
+      const Rect b = card->imageView()->bounds();
+      const Point inCard = card->imageView()->convertPointToView(Point{b.size.width / 2, b.size.height / 3}, nullptr);
+      if (inCard.x < 300 || inCard.y < 40 || inCard.y > window_->bounds().size.height) continue;
+      const Color px = shot->pixelColor(int(inCard.x), int(inCard.y));
+      EXPECT_FALSE(px.r > 0.97 && px.g > 0.97 && px.b > 0.97);
+      ++sampled;
+    }
+    EXPECT_GT(sampled, 0);
     TearDown();
     SetUp();
   }
