@@ -36,7 +36,8 @@ class PhotoAlbumFixture : public PictureFlowFixture {
     if (c.functionName == "getAccount") {
       if (failAccount_) return CommandReply::answer(AnswerPacket().ret(5));
       AnswerPacket answer;
-      logic_test::putStructure(answer, "account", ownerAccount());
+      const auto asked = c.body ? c.body->string("accountId") : std::nullopt;
+      logic_test::putStructure(answer, "account", ownerAccount(asked.value_or(kOwner)));
       return CommandReply::answer(answer);
     }
     if (c.functionName == "getTopicPics") {
@@ -77,16 +78,17 @@ class PhotoAlbumFixture : public PictureFlowFixture {
     return CommandReply::answer(AnswerPacket());
   }
 
-  brisel::Account ownerAccount() {
+  brisel::Account ownerAccount(const std::string& id = kOwner) {
     brisel::Account a{};
-    a.accountId = kOwner;
+    a.accountId = id;
     a.nickName = "鲍勃";
     a.isVIP = 1;
     a.gender = 1;
     a.province = "浙江";
     a.age = 28;
-    a.summary = "喜欢在周末背着相机到处走走，拍山、拍水、拍街角的小猫。";
-    a.faceUrl = pictureUrl("/face/bob");
+    a.summary = summary_;
+    a.vipSummary = "旅行摄影师，《城市与猫》作者";
+    a.faceUrl = pictureUrl(facePath_);
     a.isFollowing = following_ ? 1 : 0;
     a.postAmount = 326;
     a.followerAmount = 1288;
@@ -126,10 +128,10 @@ class PhotoAlbumFixture : public PictureFlowFixture {
     topicScript_[topic].push_back(std::move(reply));
   }
 
-  // The root page in the orientation, the album of `kOwner` opened by id.
-  void openAlbum(int orientation) {
+  // The root page in the orientation, the album of `owner` opened by id.
+  void openAlbum(int orientation, const std::string& owner = kOwner) {
     startRoot(orientation);
-    major_->openPhotoAlbum(nullptr, std::string(kOwner));
+    major_->openPhotoAlbum(nullptr, owner);
     settle();
     album_ = std::dynamic_pointer_cast<NRPhotoAlbumViewController>(nav_->topViewController());
     ASSERT_TRUE(album_);
@@ -164,6 +166,8 @@ class PhotoAlbumFixture : public PictureFlowFixture {
   int topicCount_ = 4;
   int topicPageSize_ = 30;
   bool following_ = true;
+  std::string facePath_ = "/face/bob";
+  std::string summary_ = "喜欢在周末背着相机到处走走，拍山、拍水、拍街角的小猫。";
   bool failAccount_ = false;
   std::map<std::int64_t, std::vector<CommandReply>> topicScript_;
   std::shared_ptr<NRPhotoAlbumViewController> album_;

@@ -15,6 +15,9 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/Renderer.h"
 #include "pictures_ui/NRRawImageView.h"
+#include "pictures_ui/NRTopicPhotoAlbumButton.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/web/WebView.h"
 
 namespace picture_flow_test {
 namespace {
@@ -40,28 +43,80 @@ class PhotoAlbumPageTest : public PhotoAlbumFixture {
 // when one of its downloads reports, and after many downloads in this process
 // new pictures can be left waiting behind downloads that never report.
 TEST_F(PhotoAlbumPageTest, AlbumPictures) {
+  // A summary taller than its collapsed height, with markup characters that
+  // must show as text.
+  summary_ =
+      "摄影爱好者 & 旅行者。常用镜头 <35mm> 和 <85mm>，口头禅是\"再等五分钟，光线会更好\"。"
+      "去过二十几个城市，最喜欢在老街和菜市场里拍人，也拍猫。周末常去湖边等日落，"
+      "冬天会去北方拍雪。欢迎交流器材和后期，私信必回。";
+  topicCount_ = 6;
   for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
     SCOPED_TRACE(orientation);
     const bool portrait = orientation == pf::ui::kOrientationPortrait;
     script(userAlbumKey(), CommandReply::answer(picturePage(pics(500, 18), true)));
     openAlbum(orientation);
     ASSERT_TRUE(waitAlbum(18));
-    ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->account() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&]() -> bool {
+      return album_->account() != nullptr && album_->topics().size() == 6u &&
+             !album_->profileView()->summaryWebView()->webView()->isLoading();
+    }));
     ASSERT_TRUE(waitCards());
+    auto panel = album_->profileView();
+    ASSERT_TRUE(pumpUntil([&]() -> bool {
+      return panel->headImage() != pf::gfx::imageNamed(NRPhotoAlbumProfileView::kDefaultFace);
+    }));
     advance(1);
     settle();
     // The header went back above the title once the refresh ended.
     EXPECT_EQ(list()->contentOffset().y, -NRPhotoAlbumWaterfallView::kNormalInset);
     EXPECT_EQ(album_->waterfallView()->titleLable()->text(), "相册");
+    // The summary expanded by a touch on its button.
+    auto summary = panel->summaryWebView();
+    ASSERT_TRUE(summary->showButton()->superview());
+    const Rect more = summary->showButton()->convertRectToView(summary->showButton()->bounds(), nullptr);
+    touches_->tap(Point{more.midX(), more.midY()});
+    advance(1);
+    settle();
+    ASSERT_TRUE(summary->isShow());
+    EXPECT_GT(summary->webView()->frame().height(), NRPhotoAlbumWebView::kCollapsedHeight);
+    EXPECT_LE(summary->webView()->frame().height(), NRPhotoAlbumWebView::kMaxHeight);
+    EXPECT_EQ(panel->carriageView()->frame().minY(), summary->frame().maxY() + 5);
     writeWindow(portrait ? "picture_album_page_portrait.png" : "picture_album_page_landscape.png");
     auto shot = pf::ui::Renderer::renderView(*window_);
     ASSERT_TRUE(shot);
-    // A photo pixel inside a card's picture, not the white page.
-    auto first = cards().front();
-    const Rect b = first->imageView()->bounds();
-    const Point inCard = first->imageView()->convertPointToView(Point{b.size.width / 2, b.size.height / 3}, nullptr);
-    const Color px = shot->pixelColor(int(inCard.x), int(inCard.y));
-    EXPECT_FALSE(px.r > 0.97 && px.g > 0.97 && px.b > 0.97);
+    const auto at = [&](const std::shared_ptr<pf::ui::View>& v, Point p) {
+      const Point w = v->convertPointToView(p, nullptr);
+      return shot->pixelColor(int(w.x), int(w.y));
+    };
+    // A photo pixel inside a card's picture (right of the side panel), not the white page.
+    int sampled = 0;
+    for (auto& card : cards()) {
+      const Rect b = card->imageView()->bounds();
+      const Point inCard = card->imageView()->convertPointToView(Point{b.size.width / 2, b.size.height / 3}, nullptr);
+      if (inCard.x < 300 || inCard.y < 40 || inCard.y > window_->bounds().size.height) continue;
+      const Color px = shot->pixelColor(int(inCard.x), int(inCard.y));
+      EXPECT_FALSE(px.r > 0.97 && px.g > 0.97 && px.b > 0.97);
+      ++sampled;
+    }
+    EXPECT_GT(sampled, 0);
+    // The panel: a dark ground below the topics, the blue follow button, the
+    // head picture from the server (not the grey default), the lighter
+    // highlight behind the user album button.
+    const Color ground = at(panel, Point{128, panel->frame().height() - 20});
+    EXPECT_LT(ground.r + ground.g + ground.b, 0.8);
+    const Color follow = at(panel->followButton(), Point{8, 18});
+    EXPECT_GT(follow.b, follow.r + 0.3);
+    const Color face = at(panel->headerButton(), Point{25, 25});
+    EXPECT_FALSE(std::abs(face.r - face.g) < 0.05 && std::abs(face.g - face.b) < 0.05);
+    const Color highlight = at(panel->carriageView(), Point{200, 23});
+    const Color besides = at(panel->carriageView(), Point{200, 46 + 8 + 30});
+    EXPECT_GT(highlight.r, besides.r);
+    // The topic buttons lie below the expanded summary, on screen.
+    auto buttons = panel->topicPanel()->topicButtons();
+    ASSERT_EQ(buttons.size(), 6u);
+    const Rect first = buttons[0]->convertRectToView(buttons[0]->bounds(), nullptr);
+    EXPECT_GT(first.minY(), summary->convertRectToView(summary->bounds(), nullptr).maxY());
+    EXPECT_LT(first.maxY(), window_->bounds().height());
     TearDown();
     SetUp();
   }

@@ -502,5 +502,114 @@ int main(int argc, char** argv) {
     c.lineTo(19, 4);
     c.strokePath();
   });
+  // The album page's side panel: its dark backgrounds (landscape, and the
+  // stretchable portrait one with a rounded right edge), the frame behind the
+  // head picture, the follow button (normal and pressed), the short vertical
+  // line between the counts, the long line of the topic heading, and the album
+  // and topic icons.
+  const auto panelGround = [](BitmapContext& c, int w, int h) {
+    c.drawLinearGradient(pf::gfx::Point{0, 0}, pf::gfx::Point{0, double(h)}, Color{0.19, 0.19, 0.2, 1},
+                         Color{0.13, 0.13, 0.14, 1});
+    for (int y = 0; y < h; y += 3) {
+      c.setFillColor(Color{1, 1, 1, 0.015});
+      c.fillRect(Rect(0, y, w, 1));
+    }
+  };
+  draw("pelto_vphoto_bg.png", 256, 748, [&](BitmapContext& c) {
+    panelGround(c, 256, 748);
+    for (int i = 0; i < 6; ++i) {
+      c.setFillColor(Color{0, 0, 0, 0.1 * (6 - i) / 6.0});
+      c.fillRect(Rect(255 - i, 0, 1, 748));
+    }
+  });
+  draw("pelto_photoAlbum_leftnav_bg03.png", 31, 31, [&](BitmapContext& c) {
+    c.setFillColor(Color{0.16, 0.16, 0.17, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(-10, 0, 41, 31), 6);
+    c.fillPath();
+  });
+  draw("pelto_vphoto_head_bg.png", 56, 56, [&](BitmapContext& c) {
+    c.setFillColor(Color{1, 1, 1, 0.12});
+    c.beginPath();
+    c.addRoundedRect(Rect(0, 0, 56, 56), 5);
+    c.fillPath();
+    c.setStrokeColor(Color{1, 1, 1, 0.3});
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRoundedRect(Rect(0.5, 0.5, 55, 55), 5);
+    c.strokePath();
+  });
+  for (const bool pressed : {false, true}) {
+    draw(pressed ? "pelto_vphoto_follow_pressed.png" : "pelto_vphoto_follow.png", 196, 36, [&](BitmapContext& c) {
+      const Color top = pressed ? Color{0.15, 0.45, 0.66, 1} : Color{0.25, 0.6, 0.85, 1};
+      const Color bottom = pressed ? Color{0.1, 0.36, 0.55, 1} : Color{0.16, 0.48, 0.72, 1};
+      c.saveGState();
+      c.beginPath();
+      c.addRoundedRect(Rect(0.5, 0.5, 195, 35), 5);
+      c.clip();
+      c.drawLinearGradient(pf::gfx::Point{0, 0}, pf::gfx::Point{0, 36}, top, bottom);
+      c.restoreGState();
+      c.setStrokeColor(Color{0, 0, 0, 0.35});
+      c.setLineWidth(1);
+      c.beginPath();
+      c.addRoundedRect(Rect(0.5, 0.5, 195, 35), 5);
+      c.strokePath();
+    });
+  }
+  draw("pelto_vphoto_fgline.png", 2, 30, [&](BitmapContext& c) {
+    c.setFillColor(Color{0, 0, 0, 0.45});
+    c.fillRect(Rect(0, 0, 1, 30));
+    c.setFillColor(Color{1, 1, 1, 0.12});
+    c.fillRect(Rect(1, 0, 1, 30));
+  });
+  draw("pelto_vphoto_fgline2.png", 4, 2, [&](BitmapContext& c) {
+    c.setFillColor(Color{0, 0, 0, 0.45});
+    c.fillRect(Rect(0, 0, 4, 1));
+    c.setFillColor(Color{1, 1, 1, 0.12});
+    c.fillRect(Rect(0, 1, 4, 1));
+  });
+  // The user album: two stacked photo frames.
+  draw("pelto_vphoto_icon_vphoto.png", 30, 30, [&](BitmapContext& c) {
+    c.setStrokeColor(Color{0.85, 0.85, 0.85, 1});
+    c.setLineWidth(1.5);
+    c.beginPath();
+    c.addRoundedRect(Rect(8.75, 4.75, 17.5, 14.5), 2);
+    c.strokePath();
+    c.setFillColor(Color{0.22, 0.22, 0.23, 1});
+    c.beginPath();
+    c.addRoundedRect(Rect(3.75, 9.75, 17.5, 14.5), 2);
+    c.fillPath();
+    c.beginPath();
+    c.addRoundedRect(Rect(3.75, 9.75, 17.5, 14.5), 2);
+    c.strokePath();
+    c.setFillColor(Color{0.85, 0.85, 0.85, 1});
+    c.beginPath();
+    c.moveTo(5.5, 22.5);
+    c.lineTo(10, 16);
+    c.lineTo(13.5, 20);
+    c.lineTo(16, 17.5);
+    c.lineTo(19.5, 22.5);
+    c.closePath();
+    c.fillPath();
+  });
+  // A topic: a hash sign in a rounded square.
+  draw("pelto_vphoto_icon_huati.png", 30, 30, [&](BitmapContext& c) {
+    c.setStrokeColor(Color{0.85, 0.85, 0.85, 1});
+    c.setLineWidth(1.5);
+    c.beginPath();
+    c.addRoundedRect(Rect(4.75, 4.75, 20.5, 20.5), 4);
+    c.strokePath();
+    c.setLineWidth(1.8);
+    c.beginPath();
+    c.moveTo(12.5, 9);
+    c.lineTo(11, 21);
+    c.moveTo(18.5, 9);
+    c.lineTo(17, 21);
+    c.moveTo(9, 13);
+    c.lineTo(21.5, 13);
+    c.moveTo(8.5, 17);
+    c.lineTo(21, 17);
+    c.strokePath();
+  });
   return gFailures == 0 ? 0 : 1;
 }

@@ -27,6 +27,7 @@
 #include "pictures_ui/NRPictureFlowData.h"
 #include "pictures_ui/NRPictureFlowMoreCell.h"
 #include "pictures_ui/NRWaterfallLoadFailedViewCell.h"
+#include "richtext/NRClickItem.h"
 
 using pf::gfx::Point;
 using pf::gfx::Rect;
@@ -129,7 +130,6 @@ void NRPhotoAlbumViewController::init() {
   identifyingDic_[0] = std::make_shared<NRPhotoAlbumIdentifyingData>();
   const auto me = NRConfig::unOfCurrentUser();
   type_ = me && upper(*me) == upper(accountId_) ? 0 : 1;
-  isFollow_ = account_ && account_->isFollowing();
 }
 
 NRPhotoAlbumViewController::~NRPhotoAlbumViewController() {
@@ -225,10 +225,14 @@ void NRPhotoAlbumViewController::switchPhotoAlbum(std::int64_t albumId, const st
     shown = "#" + title + "#";
     setIsDisplayShareButton(false);
     waterfallView_->shareNumLable()->setHidden(true);
+    profileView_->setPhotoAlbumFocus(false);
+    profileView_->topicPanel()->setIsFocusForVernier(true);
   } else {
     setIsDisplayShareButton(!getDataFromLogicService(0).empty());
     // Without the owner's record there is no count to show.
     waterfallView_->shareNumLable()->setHidden(!account_);
+    profileView_->setPhotoAlbumFocus(true);
+    profileView_->topicPanel()->setIsFocusForVernier(false);
   }
   waterfallView_->titleLable()->setText(shown);
   if (albumId != currentId_) {
@@ -348,6 +352,7 @@ void NRPhotoAlbumViewController::topicPicsManagerDidLoadMsgListWithContext() {
     }
   regeisterTopicPicListService(topics);
   topics_ = std::move(topics);
+  if (profileView_) profileView_->setTopicDataArray(topics_);
 }
 
 void NRPhotoAlbumViewController::topicPicListManagerDidRefreshMsgListWithContext(const std::string& serviceName) {
@@ -379,22 +384,25 @@ void NRPhotoAlbumViewController::accountManagerDidGetAccount(const std::shared_p
                                                              const std::string& key) {
   if (upper(accountId_) != key || !account) return;
   account_ = account;
-  isFollow_ = account->isFollowing();
   if (!waterfallView_) return;
   waterfallView_->shareNumLable()->setHidden(currentId_ != 0);
+  profileView_->layoutWithSimpleAccount(account_, statusBarOrientation());
   waterfallView_->setShareNum(account->photoSharedNum());
 }
 
 void NRPhotoAlbumViewController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
                                                                    const std::string&, std::int32_t) {
-  if (waterfallView_) waterfallView_->shareNumLable()->setHidden(!account_);
+  if (!waterfallView_) return;
+  waterfallView_->shareNumLable()->setHidden(!account_);
+  profileView_->layoutWithSimpleAccount(account_, statusBarOrientation());
 }
 
 void NRPhotoAlbumViewController::followManagerDidFollowUser(const std::string&, std::int8_t followType,
                                                             bool isSuccess) {
   if (!isSuccess) return;
-  isFollow_ = followType == 0;
-  if (account_) account_->setIsFollowing(isFollow_ ? 1 : 0);
+  const bool follow = followType == 0;
+  if (profileView_) profileView_->setIsFollow(follow);
+  if (account_) account_->setIsFollowing(follow ? 1 : 0);
 }
 
 std::shared_ptr<NRDataSimpleAccount> NRPhotoAlbumViewController::simpleAccountFromDataAccount(
@@ -415,7 +423,13 @@ std::shared_ptr<NRDataSimpleAccount> NRPhotoAlbumViewController::simpleAccountFr
 
 void NRPhotoAlbumViewController::followButtonClicked() {
   if (!account_) return;
-  service()->followManagerRequestFollowUser(isFollow_ ? 1 : 0, simpleAccountFromDataAccount(*account_));
+  service()->followManagerRequestFollowUser(isFollow() ? 1 : 0, simpleAccountFromDataAccount(*account_));
+}
+
+void NRPhotoAlbumViewController::headerButtonClicked() {
+  if (!account_ || !account_->faceUrl() || account_->faceUrl()->empty()) return;
+  auto head = profileView_->headImage();
+  showLargeImageView(account_->faceUrl(), 0, 3, head ? std::make_shared<NRImageObject>(head) : nullptr);
 }
 
 void NRPhotoAlbumViewController::photoAlbumClicked() { switchPhotoAlbum(0, localized("str_photoAlbum_text")); }
@@ -693,6 +707,10 @@ void NRPhotoAlbumViewController::viewDidLoad() {
   share->setHidden(true);
   root->addSubview(share);
 
+  profileView_ = NRPhotoAlbumProfileView::create(type_, accountId_);
+  profileView_->setDelegate(std::static_pointer_cast<NRPhotoAlbumProfileViewDelegate>(self));
+  root->addSubview(profileView_);
+
   layout(statusBarOrientation());
 
   auto s = service();
@@ -707,6 +725,7 @@ void NRPhotoAlbumViewController::viewDidLoad() {
   s->followManagerSetCurrentAccountId(accountId_);
   s->followManagerAddDelegate(reports_, accountId_);
   registered_ = true;
+  profileView_->layoutWithSimpleAccount(account_, statusBarOrientation());
   waterfallView_->setShareNum(account_ ? account_->photoSharedNum() : 0);
   waterfallView_->shareNumLable()->setHidden(!account_);
   s->accountManagerAddDelegate(reports_, accountId_);
@@ -725,6 +744,8 @@ void NRPhotoAlbumViewController::layout(int orientation) {
       auto image = pf::gfx::imageNamed("pelto_vphoto_xiangqing_icon_share.png");
       share->setBackgroundImage(image, pf::ui::kControlStateNormal);
       share->setFrame(Rect(Point{250, 12}, image ? image->size() : Size{}));
+      // The button stays above the panel.
+      root->insertSubviewBelow(profileView_, share);
     }
     waterfallView_->layoutWithFrame(Rect(256, 0, 768, root->frame().size.height));
   } else {
@@ -734,9 +755,12 @@ void NRPhotoAlbumViewController::layout(int orientation) {
       auto image = pf::gfx::imageNamed("pelto_vphoto_xiangqing_icon_share_shu.png");
       share->setBackgroundImage(image, pf::ui::kControlStateNormal);
       share->setFrame(Rect(Point{0, 12}, image ? image->size() : Size{}));
+      // The panel covers the button while it is slid in.
+      root->insertSubviewBelow(share, profileView_);
     }
     waterfallView_->layoutWithFrame(Rect(0, 0, 768, root->frame().size.height));
   }
+  profileView_->layoutWithSimpleAccount(account_, statusBarOrientation());
 }
 
 void NRPhotoAlbumViewController::willRotateToInterfaceOrientation(int orientation, double) {
@@ -751,7 +775,13 @@ void NRPhotoAlbumViewController::willAnimateRotationToInterfaceOrientation(int o
 
 void NRPhotoAlbumViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
   NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
+  if (pf::ui::isPortrait(statusBarOrientation())) profileView_->setProfileViewToIdelState();
   waterfallView_->reloadData();
+}
+
+void NRPhotoAlbumViewController::scrollViewWillBeginDragging(pf::ui::ScrollView&) {
+  // In portrait the panel slides away when the pictures start to move.
+  profileView_->setProfileViewToIdelState();
 }
 
 void NRPhotoAlbumViewController::buttonClicked(pf::ui::Control& sender) {

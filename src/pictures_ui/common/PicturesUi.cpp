@@ -8,10 +8,13 @@
 #include "pictures_ui/NRMidImageController.h"
 #include "pictures_ui/NRPhotoAlbumViewController.h"
 #include "pictures_ui/NRPictureFlowViewController.h"
+#include "richtext/NRClickItem.h"
 
 namespace {
 
+// The default picture comes as a picture or wrapped in a picture object.
 std::shared_ptr<const pf::gfx::Image> pictureOf(const pf::core::ObjectRef& object) {
+  if (auto wrapped = std::dynamic_pointer_cast<const NRImageObject>(object)) return wrapped->image();
   return std::dynamic_pointer_cast<const pf::gfx::Image>(object);
 }
 

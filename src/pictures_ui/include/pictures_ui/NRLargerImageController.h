@@ -61,6 +61,7 @@ class NRLargerImageController : public NRBaseUIViewController,
   // State, for the tests and the shell.
   int requestImageSize() const { return requestImageSize_; }
   int imageType() const { return imageType_; }
+  const std::optional<std::string>& imageUrl() const { return imageUrl_; }
   bool isNeedAlbumBtn() const { return isNeedAlbumBtn_; }
   bool isLoading() const { return loading_; }
   bool isGifImage() const { return isGifImage_; }

@@ -23,6 +23,7 @@
 #include "logic/NRTopicPicsManagerProtocol.h"
 #include "logic/NRUserListProtocols.h"
 #include "pictures_ui/NRPhotoAlbumColumns.h"
+#include "pictures_ui/NRPhotoAlbumProfileView.h"
 #include "pictures_ui/NRPhotoAlbumWaterfallView.h"
 #include "pictures_ui/NRRawImageView.h"
 
@@ -48,6 +49,7 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
                                    public NRFollowUserListManagerReportDelegate,
                                    public NRPhotoAlbumWaterfallViewDataSource,
                                    public NRPhotoAlbumWaterfallViewDelegate,
+                                   public NRPhotoAlbumProfileViewDelegate,
                                    public NRRawImageViewDelegate {
  public:
   static constexpr int kMaxTopicAlbums = 30;
@@ -128,9 +130,12 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
   void didRotateFromInterfaceOrientation(int fromOrientation) override;
   void buttonClicked(pf::ui::Control& sender);
-  void followButtonClicked();
-  void photoAlbumClicked();
-  void topicPhotoAlbumClicked(const std::shared_ptr<NRDataSmpTopic>& topic);
+  void scrollViewWillBeginDragging(pf::ui::ScrollView& scrollView) override;
+  // The side panel's taps.
+  void followButtonClicked() override;
+  void photoAlbumClicked() override;
+  void headerButtonClicked() override;
+  void topicPhotoAlbumClicked(const std::shared_ptr<NRDataSmpTopic>& topic) override;
   static std::shared_ptr<NRDataSimpleAccount> simpleAccountFromDataAccount(const NRDataAccount& account);
 
   std::int64_t currentId() const { return currentId_; }
@@ -147,7 +152,9 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   const std::shared_ptr<NRRawImageView>& rawImageView() const { return rawImageView_; }
   const std::shared_ptr<pf::ui::ImageView>& animationView() const { return animationView_; }
   const std::shared_ptr<NRIndexPath>& indexPath() const { return indexPath_; }
-  bool isFollow() const { return isFollow_; }
+  const std::shared_ptr<NRPhotoAlbumProfileView>& profileView() const { return profileView_; }
+  // The viewer follows the owner (as the side panel shows it).
+  bool isFollow() const { return profileView_ && profileView_->isFollow(); }
   // 0 the viewer's own album, 1 another user's.
   int type() const { return type_; }
 
@@ -161,6 +168,7 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
 
   std::map<std::int64_t, std::shared_ptr<NRPhotoAlbumIdentifyingData>> identifyingDic_;
   std::int64_t currentId_ = 0;
+  std::shared_ptr<NRPhotoAlbumProfileView> profileView_;
   std::shared_ptr<NRPhotoAlbumWaterfallView> waterfallView_;
   std::shared_ptr<NRRawImageView> rawImageView_;
   std::shared_ptr<pf::ui::ImageView> animationView_;
@@ -174,6 +182,5 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   std::vector<std::shared_ptr<NRDataSmpTopic>> topics_;
   std::shared_ptr<NRPhotoAlbumReports> reports_;
   bool registered_ = false;
-  bool isFollow_ = false;
   int type_ = 1;
 };
