@@ -39,9 +39,6 @@ class PhotoAlbumPageTest : public PhotoAlbumFixture {
   }
 };
 
-// First in the suite: the shared image manager starts a waiting picture only
-// when one of its downloads reports, and after many downloads in this process
-// new pictures can be left waiting behind downloads that never report.
 TEST_F(PhotoAlbumPageTest, AlbumPictures) {
   // A summary taller than its collapsed height, with markup characters that
   // must show as text.
