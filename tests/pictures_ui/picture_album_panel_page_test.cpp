@@ -14,6 +14,7 @@
 #include "foundation/NRConfig.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
 #include "pf/web/WebView.h"
@@ -296,6 +297,23 @@ TEST_F(PhotoAlbumPanelTest, RotatingWithThePagerOpenLaysOutThePageAndThePager) {
   EXPECT_EQ(pager->pictureScroller()->contentOffset().x, 0);
   // Still on top of the panel and the list.
   EXPECT_GT(indexIn(pager), indexIn(panel()));
+}
+
+TEST_F(PhotoAlbumPanelTest, AMemoryWarningLeavesTheOpenPagerOnePage) {
+  openWithPictures(pf::ui::kOrientationPortrait, pics(500, 9));
+  ASSERT_TRUE(waitCards());
+  // Without a pager the warning changes nothing.
+  pf::ui::Application::sharedApplication().simulateMemoryWarning();
+  EXPECT_FALSE(album_->rawImageView());
+  album_->cellClicked(*list(), *cards()[1]->indexPath());
+  auto pager = album_->rawImageView();
+  ASSERT_TRUE(pager);
+  advance(1);
+  settle();
+  ASSERT_GT(pager->livePageIndexes().size(), 1u);
+  const int shown = pager->curDisplayIndex();
+  pf::ui::Application::sharedApplication().simulateMemoryWarning();
+  EXPECT_EQ(pager->livePageIndexes(), (std::vector<int>{shown}));
 }
 
 TEST_F(PhotoAlbumPanelTest, FlyBackTargetsTheRightSizeForClippedAndUnclippedPictures) {

@@ -15,8 +15,10 @@
 #include "logic/NRTopicPicKey.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/ui/Application.h"
 #include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
@@ -133,6 +135,7 @@ void NRPhotoAlbumViewController::init() {
 }
 
 NRPhotoAlbumViewController::~NRPhotoAlbumViewController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(&identifyingDic_));
   unregisterAll();
   if (rawImageView_) rawImageView_->removeFromSuperview();
   rawImageView_.reset();
@@ -682,6 +685,11 @@ void NRPhotoAlbumViewController::setIsDisplayShareButton(bool display) {
 void NRPhotoAlbumViewController::viewDidLoad() {
   NRBaseUIViewController::viewDidLoad();
   auto self = me();
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(&identifyingDic_), pf::ui::kApplicationDidReceiveMemoryWarningNotification,
+      [weak = std::weak_ptr<NRPhotoAlbumViewController>(self)](const pf::core::Notification&) {
+        if (auto page = weak.lock()) page->didReceiveMemoryWarning();
+      });
   auto root = view();
   root->setBackgroundColor(pf::gfx::Color::white());
   waterfallView_ = NRPhotoAlbumWaterfallView::create();
@@ -761,6 +769,11 @@ void NRPhotoAlbumViewController::layout(int orientation) {
     waterfallView_->layoutWithFrame(Rect(0, 0, 768, root->frame().size.height));
   }
   profileView_->layoutWithSimpleAccount(account_, statusBarOrientation());
+}
+
+// Only an open pager has anything to give back.
+void NRPhotoAlbumViewController::didReceiveMemoryWarning() {
+  if (rawImageView_) rawImageView_->didReceiveMemoryWarning();
 }
 
 void NRPhotoAlbumViewController::willRotateToInterfaceOrientation(int orientation, double) {

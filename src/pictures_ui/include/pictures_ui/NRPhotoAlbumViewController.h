@@ -127,6 +127,8 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   void viewDidLoad() override;
   void layout(int orientation);
   void willRotateToInterfaceOrientation(int orientation, double duration) override;
+  // Passed to an open pager (the application's memory warning).
+  void didReceiveMemoryWarning();
   void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
   void didRotateFromInterfaceOrientation(int fromOrientation) override;
   void buttonClicked(pf::ui::Control& sender);
