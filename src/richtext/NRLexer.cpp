@@ -1,5 +1,6 @@
 #include "richtext/NRLexer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "LexerPasses.h"
 #include "TextUnits.h"
+#include "TrailingAllocator.h"
 #include "richtext/NRLexerProtocol.h"
 
 NRLexerProtocol::~NRLexerProtocol() = default;
@@ -41,6 +43,9 @@ void Scratch::clear() {
   stack.clear();
   children.clear();
   mentions.clear();
+  runs.clear();
+  topCount = 0;
+  walls.clear();
 }
 
 
@@ -85,10 +90,10 @@ void composedUtf8(std::u16string_view text, std::size_t location, std::size_t le
 
 // The lexer's access to the private state of the elements it makes.
 struct ElementAccess {
-  static void init(NRElement& e, const Node& node) {
-    e.type_ = node.type;
-    e.textInSrcIndex_ = node.index;
-    e.textDataLen_ = node.length;
+  static void init(NRElement& e, const Run& run, std::int32_t type) {
+    e.type_ = type;
+    e.textInSrcIndex_ = run.index;
+    e.textDataLen_ = run.length;
   }
   // The text is cut from `source` on first read.
   static void setPendingText(NRElement& e, const std::u16string_view* source) {
@@ -101,32 +106,9 @@ struct ElementAccess {
 namespace {
 
 // One lexed message: its text and its top-level elements, in one block that
-// every element handed out keeps alive. Topic children are elements of their
-// own (they keep no block alive and need no source).
-// Hands out the block's control block with room for the elements and the
-// text after it, and tells where that room begins: one allocation per
-// message.
-template <class T>
-struct TrailingAllocator {
-  using value_type = T;
-  TrailingAllocator(std::size_t extra, std::byte** region) : extra(extra), region(region) {}
-  template <class U>
-  TrailingAllocator(const TrailingAllocator<U>& other) : extra(other.extra), region(other.region) {}
-  T* allocate(std::size_t n) {
-    auto* p = static_cast<std::byte*>(::operator new(n * sizeof(T) + extra));
-    *region = p + n * sizeof(T);
-    return reinterpret_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t) { ::operator delete(p); }
-  template <class U>
-  bool operator==(const TrailingAllocator<U>& other) const {
-    return extra == other.extra;
-  }
-
-  std::size_t extra;
-  std::byte** region;
-};
-
+// every element handed out keeps alive (one allocation per message). Topic
+// children are elements of their own (they keep no block alive and need no
+// source).
 class ElementBlock {
  public:
   // The elements, then the text, in `region` (room for both, aligned for
@@ -188,9 +170,24 @@ Scratch& threadScratch() {
 
 thread_local bool scratchInUse = false;
 
-// UTF-8 to UTF-16 as utf8ToUtf16 does it, into a buffer that is kept. Well
-// formed one-, two- and three-byte sequences are decoded here; anything else
-// (four bytes, malformed input) goes through the platform decoder.
+}  // namespace
+
+ScratchLease::ScratchLease() {
+  if (scratchInUse) {
+    own_ = std::make_unique<Scratch>();
+    scratch_ = own_.get();
+  } else {
+    scratchInUse = true;
+    scratch_ = &threadScratch();
+  }
+}
+
+ScratchLease::~ScratchLease() {
+  if (!own_) scratchInUse = false;
+}
+
+// Well formed one-, two- and three-byte sequences are decoded here; anything
+// else (four bytes, malformed input) goes through the platform decoder.
 std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   if (scratch.text16Capacity < text.size()) {  // never more units than bytes
     scratch.text16 = std::make_unique<char16_t[]>(text.size());
@@ -276,69 +273,77 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   return std::u16string_view(begin, static_cast<std::size_t>(o - begin));
 }
 
+namespace {
+
 class Materializer {
  public:
-  Materializer(Scratch& scratch, NRLexerProtocol* delegate) : s_(scratch), delegate_(delegate) {}
+  Materializer(Scratch& scratch, const RunsView& runs)
+      : s_(scratch), v_(runs), nickNames_(runs.packedNickNames) {}
 
-  std::shared_ptr<NRElementList> run(std::u16string_view text) {
-    auto block = ElementBlock::make(text, s_.result.size());
+  void run(std::u16string_view text, NRElementList& out) {
+    auto block = ElementBlock::make(text, v_.topCount);
     const std::u16string_view source = *block->source();
-
-    auto list = std::make_shared<NRElementList>();
-    list->reserve(s_.result.size());
-    for (std::size_t i = 0; i < s_.result.size(); ++i) {
-      const Node& node = s_.nodes[s_.result[i]];
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < v_.topCount && r < v_.runCount; ++i) {
+      const Run run = runAt(r++);
       NRElement& e = *block->element(i);
-      ElementAccess::init(e, node);
-      if (node.type == NRElementTypeMention) {
-        takeMention(e, node);
+      ElementAccess::init(e, run, run.type);
+      if (run.type == NRElementTypeMention) {
+        takeMention(e, run, source);
       } else {
         ElementAccess::setPendingText(e, block->source());
       }
-      list->emplace_back(block, &e);
-      if (node.type == NRElementTypeTopic) {
-        if (node.hasChildren) addChildren(list->back(), node, source);
-        checkTopicIsWall(list->back(), node, source);
+      out.emplace_back(block, &e);
+      if (run.type == NRElementTypeTopic) {
+        const std::size_t children = std::min<std::size_t>(run.childCount, v_.runCount - r);
+        for (std::size_t c = 0; c < children; ++c) {
+          auto child = newChild(runAt(r++), source);
+          child->setParent(out.back());
+          out.back()->addChildItem(std::move(child));
+        }
+        if (run.flags & Run::kWall) makeWallTopic(out.back(), run, v_.walls[wall_++], source);
       }
     }
-    return list;
   }
 
  private:
-  void takeMention(NRElement& e, const Node& node) {
-    Mention& m = s_.mentions[static_cast<std::size_t>(node.mention)];
-    e.setText(std::move(m.nickName));
-    e.setPelToId(std::move(m.id));
+  Run runAt(std::size_t i) const { return v_.runs ? v_.runs[i] : v_.packedRuns[i].unpack(); }
+
+  void takeMention(NRElement& e, const Run& run, std::u16string_view source) {
+    e.setText(nextNickName());
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 1, s_.utf8);
+    e.setPelToId(s_.utf8);
   }
 
-  std::shared_ptr<NRElement> newChild(const Node& node, std::u16string_view source) {
+  std::string nextNickName() {
+    if (v_.nickNameList) return v_.nickNameList[mention_++];
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*nickNames_++);
+      length |= static_cast<std::size_t>(byte & 0x7Fu) << shift;
+      if (!(byte & 0x80u)) break;
+    }
+    std::string name(nickNames_, length);
+    nickNames_ += length;
+    return name;
+  }
+
+  std::shared_ptr<NRElement> newChild(const Run& run, std::u16string_view source) {
     auto child = std::make_shared<NRElement>();
-    ElementAccess::init(*child, node);
-    if (node.type == NRElementTypeMention) {
-      takeMention(*child, node);
+    ElementAccess::init(*child, run, run.type);
+    if (run.type == NRElementTypeMention) {
+      takeMention(*child, run, source);
     } else {
-      child->setText(composedSubstring(source, {static_cast<std::size_t>(node.index),
-                                                static_cast<std::size_t>(node.length)}));
+      child->setText(composedSubstring(source, {static_cast<std::size_t>(run.index),
+                                                static_cast<std::size_t>(run.length)}));
     }
     return child;
   }
 
-  void addChildren(const std::shared_ptr<NRElement>& topic, const Node& node, std::u16string_view source) {
-    for (std::int32_t i = 0; i < node.childCount; ++i) {
-      const Node& childNode = s_.nodes[s_.children[static_cast<std::size_t>(node.childBegin + i)]];
-      auto child = newChild(childNode, source);
-      child->setParent(topic);
-      topic->addChildItem(std::move(child));
-    }
-  }
-
   // A topic named after a wall becomes a wall topic led by the wall sign.
-  void checkTopicIsWall(const std::shared_ptr<NRElement>& topic, const Node& node, std::u16string_view source) {
-    if (!delegate_ || node.length < 2) return;
-    composedUtf8(source, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 2,
-                 s_.utf8);
-    std::shared_ptr<NRDataWall> wall = delegate_->getNRDataWallByWallName(s_.utf8);
-    if (!wall) return;
+  void makeWallTopic(const std::shared_ptr<NRElement>& topic, const Run& run, std::shared_ptr<NRDataWall> wall,
+                     std::u16string_view source) {
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 2, s_.utf8);
     topic->setType(NRElementTypeWallTopic);
     topic->setWallInfo(std::move(wall));
     topic->setText(s_.utf8);
@@ -348,7 +353,7 @@ class Materializer {
     sign->setParent(topic);
     auto children = topic->childList();
     if (!children || children->empty()) {
-      auto named = NRLexer::createElementByType(NRElementTypeWallTopic, node.index, node.length);
+      auto named = NRLexer::createElementByType(NRElementTypeWallTopic, run.index, run.length);
       named->setText(s_.utf8);
       named->setParent(topic);
       topic->addChildItem(std::move(sign));
@@ -362,10 +367,53 @@ class Materializer {
   }
 
   Scratch& s_;
-  NRLexerProtocol* delegate_;
+  const RunsView& v_;
+  const char* nickNames_;
+  std::size_t mention_ = 0;
+  std::size_t wall_ = 0;
 };
 
-std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+}  // namespace
+
+void runsPass(Scratch& s, std::u16string_view text, NRLexerProtocol* delegate) {
+  s.runs.clear();
+  s.walls.clear();
+  s.topCount = s.result.size();
+  // The nicknames, moved into the order of the runs.
+  std::vector<std::string>& ordered = s.orderedMentions;
+  ordered.clear();
+  auto keep = [&s, &ordered](const Node& node) {
+    Run run;
+    run.index = node.index;
+    run.length = node.length;
+    run.type = static_cast<std::uint8_t>(node.type);
+    if (node.type == NRElementTypeMention) {
+      ordered.push_back(std::move(s.mentions[static_cast<std::size_t>(node.mention)]));
+    }
+    s.runs.push_back(run);
+  };
+  for (std::int32_t top : s.result) {
+    const Node& node = s.nodes[static_cast<std::size_t>(top)];
+    keep(node);
+    if (node.type != NRElementTypeTopic) continue;
+    const std::size_t at = s.runs.size() - 1;
+    if (node.hasChildren) {
+      s.runs[at].childCount = static_cast<std::uint16_t>(node.childCount);
+      for (std::int32_t i = 0; i < node.childCount; ++i) {
+        keep(s.nodes[static_cast<std::size_t>(s.children[static_cast<std::size_t>(node.childBegin + i)])]);
+      }
+    }
+    if (!delegate || node.length < 2) continue;
+    composedUtf8(text, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 2, s.utf8);
+    if (std::shared_ptr<NRDataWall> wall = delegate->getNRDataWallByWallName(s.utf8)) {
+      s.runs[at].flags |= Run::kWall;
+      s.walls.push_back(std::move(wall));
+    }
+  }
+  s.mentions.swap(ordered);
+}
+
+bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
   const std::uint64_t generation = prefixGeneration.load(std::memory_order_acquire);
   if (scratch.prefixGeneration != generation) {
     std::lock_guard<std::mutex> lock(prefixMutex());
@@ -374,24 +422,35 @@ std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, N
   }
   scratch.clear();
   tokenSplit(text, scratch.prefix, scratch.nodes);
-  if (!syntaxPass(scratch, text, delegate)) return nullptr;
+  if (!syntaxPass(scratch, text, delegate)) return false;
   markComplexTopics(scratch);
-  return Materializer(scratch, delegate).run(text);
+  runsPass(scratch, text, delegate);
+  return true;
 }
 
-// Runs the lexer on this thread's scratch area, or on a fresh one when a
-// delegate lexes from inside a lexing call.
-template <class Run>
-std::shared_ptr<NRElementList> withScratch(Run run) {
-  if (scratchInUse) {
-    Scratch own;
-    return run(own);
-  }
-  scratchInUse = true;
-  struct Release {
-    ~Release() { scratchInUse = false; }
-  } release;
-  return run(threadScratch());
+RunsView runsOf(const Scratch& scratch) {
+  RunsView v;
+  v.runs = scratch.runs.data();
+  v.runCount = scratch.runs.size();
+  v.topCount = scratch.topCount;
+  v.nickNameList = scratch.mentions.data();
+  v.walls = scratch.walls.data();
+  return v;
+}
+
+void makeElements(Scratch& scratch, std::u16string_view text, const RunsView& runs, NRElementList& out) {
+  Materializer(scratch, runs).run(text, out);
+}
+
+namespace {
+
+std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+  if (!lexToRuns(scratch, text, delegate)) return nullptr;
+  auto list = std::make_shared<NRElementList>();
+  list->reserve(scratch.topCount);
+  makeElements(scratch, text, runsOf(scratch), *list);
+  scratch.walls.clear();
+  return list;
 }
 
 }  // namespace
@@ -401,11 +460,11 @@ std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::string_view msgText,
                                                        const std::shared_ptr<NRLexerProtocol>& delegate) {
   using namespace richtext::lexer;
   if (msgText.empty()) return nullptr;
-  return withScratch([&](Scratch& scratch) -> std::shared_ptr<NRElementList> {
-    const std::u16string_view text = toUtf16(msgText, scratch);
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return nullptr;
-    return lex(scratch, text, delegate.get());
-  });
+  ScratchLease lease;
+  Scratch& scratch = lease.get();
+  const std::u16string_view text = toUtf16(msgText, scratch);
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return nullptr;
+  return lex(scratch, text, delegate.get());
 }
 
 std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::u16string_view msgText,
@@ -413,8 +472,8 @@ std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::u16string_view msgTe
   if (msgText.empty() || msgText.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return nullptr;
   }
-  return richtext::lexer::withScratch(
-      [&](richtext::lexer::Scratch& scratch) { return richtext::lexer::lex(scratch, msgText, delegate.get()); });
+  richtext::lexer::ScratchLease lease;
+  return richtext::lexer::lex(lease.get(), msgText, delegate.get());
 }
 
 std::shared_ptr<NRElement> NRLexer::createElementByType(std::int32_t type, std::int32_t index, std::int32_t length) {
