@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "LexerPasses.h"
-#include "TrailingAllocator.h"
 #include "richtext/NRElement.h"
 
 using richtext::lexer::PackedRun;
@@ -80,16 +79,10 @@ std::shared_ptr<NRElement> leadElement(std::int32_t type, NROptString text, NROp
   return element;
 }
 
-std::byte* aligned(std::byte* p) {
-  constexpr std::uintptr_t kAlign = alignof(std::shared_ptr<NRDataWall>);
-  const auto address = reinterpret_cast<std::uintptr_t>(p);
-  return p + ((kAlign - (address & (kAlign - 1))) & (kAlign - 1));
-}
-
 }  // namespace
 
-LexedMessageText::LexedMessageText(std::byte* const* region, const Sizes& sizes)
-    : region_(aligned(*region)),
+LexedMessageText::LexedMessageText(const Sizes& sizes)
+    : parts_(sizes.bytes() ? static_cast<std::byte*>(::operator new(sizes.bytes())) : nullptr),
       wallCount_(static_cast<std::uint32_t>(sizes.walls)),
       runCount_(static_cast<std::uint32_t>(sizes.runs)),
       topCount_(static_cast<std::uint32_t>(sizes.topCount)),
@@ -99,17 +92,22 @@ LexedMessageText::LexedMessageText(std::byte* const* region, const Sizes& sizes)
       leadCount_(static_cast<std::uint16_t>(sizes.leadCount)),
       keepsText_(sizes.keepsText) {}
 
-LexedMessageText::~LexedMessageText() {
-  auto* w = std::launder(reinterpret_cast<std::shared_ptr<NRDataWall>*>(region_));
+LexedMessageText::~LexedMessageText() { freeParts(); }
+
+void LexedMessageText::freeParts() const {
+  if (!parts_) return;
+  auto* w = std::launder(reinterpret_cast<std::shared_ptr<NRDataWall>*>(parts_));
   for (std::uint32_t i = 0; i < wallCount_; ++i) std::destroy_at(w + i);
+  ::operator delete(parts_);
+  parts_ = nullptr;
 }
 
 const std::shared_ptr<NRDataWall>* LexedMessageText::walls() const {
-  return std::launder(reinterpret_cast<const std::shared_ptr<NRDataWall>*>(region_));
+  return std::launder(reinterpret_cast<const std::shared_ptr<NRDataWall>*>(parts_));
 }
 
 const PackedRun* LexedMessageText::runs() const {
-  return reinterpret_cast<const PackedRun*>(region_ + wallCount_ * sizeof(std::shared_ptr<NRDataWall>));
+  return reinterpret_cast<const PackedRun*>(parts_ + wallCount_ * sizeof(std::shared_ptr<NRDataWall>));
 }
 
 const char* LexedMessageText::bytes() const { return reinterpret_cast<const char*>(runs() + runCount_); }
@@ -140,7 +138,7 @@ std::shared_ptr<const NRLexedText> LexedMessageText::lex(std::string_view text, 
   sizes.walls = s.walls.size();
   sizes.runs = s.runs.size();
   sizes.topCount = s.topCount;
-  for (const std::string& name : s.mentions) sizes.leadOffset += packedSize(name.size());
+  for (const richtext::lexer::Mention& m : s.mentions) sizes.leadOffset += packedSize(m.nickName.size());
   sizes.leadCount = form.lead.size();
   sizes.textOffset = sizes.leadOffset;
   for (const NRElementFields& f : form.lead) sizes.textOffset += packedLeadSize(f);
@@ -158,21 +156,16 @@ std::shared_ptr<const NRLexedText> LexedMessageText::lex(std::string_view text, 
     return NRLexedText::holding(std::move(list));
   }
 
-  std::byte* region = nullptr;
-  richtext::lexer::TrailingAllocator<LexedMessageText> allocator(
-      alignof(std::shared_ptr<NRDataWall>) + sizes.bytes(), &region);
-  // The allocator runs before the object is made, so `region` is set when
-  // the constructor reads it.
-  auto made = std::allocate_shared<LexedMessageText>(allocator, static_cast<std::byte* const*>(&region), sizes);
+  auto made = std::make_shared<LexedMessageText>(sizes);
   LexedMessageText& t = *made;
 
-  auto* walls = reinterpret_cast<std::shared_ptr<NRDataWall>*>(t.region_);
+  auto* walls = reinterpret_cast<std::shared_ptr<NRDataWall>*>(t.parts_);
   for (std::size_t i = 0; i < sizes.walls; ++i) new (walls + i) std::shared_ptr<NRDataWall>(std::move(s.walls[i]));
   s.walls.clear();
   auto* runs = const_cast<PackedRun*>(t.runs());
   for (std::size_t i = 0; i < sizes.runs; ++i) runs[i] = PackedRun::pack(s.runs[i]);
   char* out = const_cast<char*>(t.bytes());
-  for (const std::string& name : s.mentions) out = pack(out, name);
+  for (const richtext::lexer::Mention& m : s.mentions) out = pack(out, m.nickName);
   for (const NRElementFields& f : form.lead) {
     std::memcpy(out, &f.type, sizeof(std::int32_t));
     out += sizeof(std::int32_t);
@@ -199,7 +192,10 @@ NRList<std::shared_ptr<NRElement>> LexedMessageText::makeElements(const NROptStr
     if (has & kHasId) id.emplace(unpack(in));
     list->push_back(leadElement(type, std::move(text), std::move(id)));
   }
-  if (runCount_ == 0) return list;
+  if (runCount_ == 0) {
+    freeParts();
+    return list;
+  }
   const std::string_view text = keepsText_ ? std::string_view(bytes() + textOffset_, textLength_)
                                            : (content ? std::string_view(*content) : std::string_view());
   ScratchLease lease;
@@ -211,5 +207,7 @@ NRList<std::shared_ptr<NRElement>> LexedMessageText::makeElements(const NROptStr
   view.packedNickNames = bytes();
   view.walls = walls();
   richtext::lexer::makeElements(s, richtext::lexer::toUtf16(text, s), view, *list);
+  // The elements hold all that is needed of the parts from now on.
+  freeParts();
   return list;
 }

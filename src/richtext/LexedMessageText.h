@@ -3,8 +3,9 @@
 // (type, place and length of each element, a topic's children after it), the
 // nicknames of its mentions, the walls of its wall topics, the elements put
 // before them (a quoted message's author line) and, where it is not the
-// record's content, the text itself, all in one block. The element objects
-// are made from them when the record first asks.
+// record's content, the text itself, all in one block of parts. The element
+// objects are made from them when the record first asks; the parts are freed
+// then.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,7 @@ class LexedMessageText final : public NRLexedText {
                                                 NRLexedTextForm form);
 
   struct Sizes;
-  // `region` tells where the room for the parts begins (see lex).
-  LexedMessageText(std::byte* const* region, const Sizes& sizes);
+  explicit LexedMessageText(const Sizes& sizes);
   ~LexedMessageText() override;
 
  protected:
@@ -40,7 +40,11 @@ class LexedMessageText final : public NRLexedText {
   const richtext::lexer::PackedRun* runs() const;
   const char* bytes() const;  // nicknames, then the lead, then a kept text
 
-  std::byte* region_;  // walls, runs, bytes: after this object
+  void freeParts() const;
+
+  // Walls, runs, bytes; null once the elements are made (only the one
+  // thread making them touches it).
+  mutable std::byte* parts_ = nullptr;
   std::uint32_t wallCount_ = 0;
   std::uint32_t runCount_ = 0;
   std::uint32_t topCount_ = 0;

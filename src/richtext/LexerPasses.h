@@ -42,6 +42,11 @@ struct Node {
   std::int32_t childCount = 0;
 };
 
+struct Mention {
+  std::string id;
+  std::string nickName;
+};
+
 // One kept piece of a lexed message, in the order of the elements: each
 // top-level element, a topic's children right after it.
 struct Run {
@@ -92,10 +97,11 @@ struct RunsView {
   const PackedRun* packedRuns = nullptr;  // or these
   std::size_t runCount = 0;
   std::size_t topCount = 0;      // top-level runs
-  // The nicknames of the mentions, in order: either a list of strings, or
-  // packed one after another, each led by its length in bytes (seven bits a
-  // byte, low bits first, the top bit set on all but the last).
-  const std::string* nickNameList = nullptr;
+  // The mentions, in order: either a list whose ids and nicknames are taken
+  // (moved out), or their nicknames packed one after another, each led by
+  // its length in bytes (seven bits a byte, low bits first, the top bit set
+  // on all but the last), the ids then cut from the text.
+  Mention* mentionList = nullptr;
   const char* packedNickNames = nullptr;
   const std::shared_ptr<NRDataWall>* walls = nullptr;  // one per wall topic, in order
 };
@@ -107,8 +113,8 @@ struct Scratch {
   std::vector<std::int32_t> result;    // top-level node numbers
   std::vector<std::int32_t> stack;     // open topic
   std::vector<std::int32_t> children;  // child ranges of topics
-  std::vector<std::string> mentions;     // nicknames of resolved mentions
-  std::vector<std::string> orderedMentions;
+  std::vector<Mention> mentions;         // resolved mentions
+  std::vector<Mention> orderedMentions;
   // The runs of the message (see runsPass).
   std::vector<Run> runs;
   std::size_t topCount = 0;
@@ -156,7 +162,8 @@ void runsPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* deleg
 // cannot be lexed (see syntaxPass).
 bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate);
 
-RunsView runsOf(const Scratch& scratch);
+// The runs in the scratch area; making elements from them takes its mentions.
+RunsView runsOf(Scratch& scratch);
 
 // Appends the elements made from `runs` over `text` (the text they were
 // lexed from) to `out`.

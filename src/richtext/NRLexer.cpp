@@ -275,48 +275,92 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
 
 namespace {
 
-class Materializer {
+// Where the elements come from: the lexer's nodes, at once.
+class NodeSource {
  public:
-  Materializer(Scratch& scratch, const RunsView& runs)
-      : s_(scratch), v_(runs), nickNames_(runs.packedNickNames) {}
+  NodeSource(Scratch& scratch, NRLexerProtocol* delegate) : s_(scratch), delegate_(delegate) {}
 
-  void run(std::u16string_view text, NRElementList& out) {
-    auto block = ElementBlock::make(text, v_.topCount);
-    const std::u16string_view source = *block->source();
-    std::size_t r = 0;
-    for (std::size_t i = 0; i < v_.topCount && r < v_.runCount; ++i) {
-      const Run run = runAt(r++);
-      NRElement& e = *block->element(i);
-      ElementAccess::init(e, run, run.type);
-      if (run.type == NRElementTypeMention) {
-        takeMention(e, run, source);
-      } else {
-        ElementAccess::setPendingText(e, block->source());
-      }
-      out.emplace_back(block, &e);
-      if (run.type == NRElementTypeTopic) {
-        const std::size_t children = std::min<std::size_t>(run.childCount, v_.runCount - r);
-        for (std::size_t c = 0; c < children; ++c) {
-          auto child = newChild(runAt(r++), source);
-          child->setParent(out.back());
-          out.back()->addChildItem(std::move(child));
-        }
-        if (run.flags & Run::kWall) makeWallTopic(out.back(), run, v_.walls[wall_++], source);
-      }
-    }
+  std::size_t topCount() const { return s_.result.size(); }
+  Run top(std::size_t i) { return take(s_.nodes[static_cast<std::size_t>(s_.result[i])]); }
+  std::size_t childCount() const { return current_->hasChildren ? static_cast<std::size_t>(current_->childCount) : 0; }
+  Run child(std::size_t c) {
+    const Node& topic = *current_;
+    const Run run = take(s_.nodes[static_cast<std::size_t>(s_.children[static_cast<std::size_t>(topic.childBegin) + c])]);
+    current_ = &topic;
+    return run;
+  }
+  // The mention of the run just taken.
+  void mention(NRElement& e, const Run&, std::u16string_view) {
+    Mention& m = s_.mentions[static_cast<std::size_t>(mention_)];
+    e.setText(std::move(m.nickName));
+    e.setPelToId(std::move(m.id));
+  }
+  // The wall of the topic run last taken at the top level, its name left in
+  // the scratch area's UTF-8 text.
+  std::shared_ptr<NRDataWall> wall(const Run& run, std::u16string_view source) {
+    if (!delegate_ || run.length < 2) return nullptr;
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 2, s_.utf8);
+    return delegate_->getNRDataWallByWallName(s_.utf8);
   }
 
  private:
-  Run runAt(std::size_t i) const { return v_.runs ? v_.runs[i] : v_.packedRuns[i].unpack(); }
+  Run take(const Node& node) {
+    current_ = &node;
+    mention_ = node.mention;
+    Run run;
+    run.index = node.index;
+    run.length = node.length;
+    run.type = static_cast<std::uint8_t>(node.type);
+    return run;
+  }
 
-  void takeMention(NRElement& e, const Run& run, std::u16string_view source) {
+  Scratch& s_;
+  NRLexerProtocol* delegate_;
+  const Node* current_ = nullptr;
+  std::int32_t mention_ = -1;
+};
+
+// Where the elements come from: kept runs, one after another.
+class RunSource {
+ public:
+  RunSource(Scratch& scratch, const RunsView& runs) : s_(scratch), v_(runs), nickNames_(runs.packedNickNames) {}
+
+  std::size_t topCount() const { return v_.topCount; }
+  Run top(std::size_t) { return next(); }
+  std::size_t childCount() const { return std::min<std::size_t>(childCount_, v_.runCount - r_); }
+  Run child(std::size_t) {
+    const std::size_t left = childCount_;
+    const Run run = next();
+    childCount_ = left;
+    return run;
+  }
+  void mention(NRElement& e, const Run& run, std::u16string_view source) {
+    if (v_.mentionList) {
+      Mention& m = v_.mentionList[mention_++];
+      e.setText(std::move(m.nickName));
+      e.setPelToId(std::move(m.id));
+      return;
+    }
     e.setText(nextNickName());
     composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 1, s_.utf8);
     e.setPelToId(s_.utf8);
   }
+  std::shared_ptr<NRDataWall> wall(const Run& run, std::u16string_view source) {
+    if (!(run.flags & Run::kWall)) return nullptr;
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 2, s_.utf8);
+    return v_.walls[wall_++];
+  }
+
+ private:
+  Run next() {
+    if (r_ >= v_.runCount) return Run{};  // not reached: the runs are whole
+    const Run run = v_.runs ? v_.runs[r_] : v_.packedRuns[r_].unpack();
+    ++r_;
+    childCount_ = run.childCount;
+    return run;
+  }
 
   std::string nextNickName() {
-    if (v_.nickNameList) return v_.nickNameList[mention_++];
     std::size_t length = 0;
     for (int shift = 0;; shift += 7) {
       const auto byte = static_cast<unsigned char>(*nickNames_++);
@@ -328,11 +372,52 @@ class Materializer {
     return name;
   }
 
+  Scratch& s_;
+  const RunsView& v_;
+  const char* nickNames_;
+  std::size_t r_ = 0;
+  std::size_t childCount_ = 0;
+  std::size_t mention_ = 0;
+  std::size_t wall_ = 0;
+};
+
+template <class Source>
+class Materializer {
+ public:
+  Materializer(Scratch& scratch, Source& from) : s_(scratch), from_(from) {}
+
+  void run(std::u16string_view text, NRElementList& out) {
+    const std::size_t count = from_.topCount();
+    auto block = ElementBlock::make(text, count);
+    const std::u16string_view source = *block->source();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Run run = from_.top(i);
+      NRElement& e = *block->element(i);
+      ElementAccess::init(e, run, run.type);
+      if (run.type == NRElementTypeMention) {
+        from_.mention(e, run, source);
+      } else {
+        ElementAccess::setPendingText(e, block->source());
+      }
+      out.emplace_back(block, &e);
+      if (run.type == NRElementTypeTopic) {
+        const std::size_t children = from_.childCount();
+        for (std::size_t c = 0; c < children; ++c) {
+          auto child = newChild(from_.child(c), source);
+          child->setParent(out.back());
+          out.back()->addChildItem(std::move(child));
+        }
+        if (std::shared_ptr<NRDataWall> wall = from_.wall(run, source)) makeWallTopic(out.back(), run, std::move(wall));
+      }
+    }
+  }
+
+ private:
   std::shared_ptr<NRElement> newChild(const Run& run, std::u16string_view source) {
     auto child = std::make_shared<NRElement>();
     ElementAccess::init(*child, run, run.type);
     if (run.type == NRElementTypeMention) {
-      takeMention(*child, run, source);
+      from_.mention(*child, run, source);
     } else {
       child->setText(composedSubstring(source, {static_cast<std::size_t>(run.index),
                                                 static_cast<std::size_t>(run.length)}));
@@ -340,10 +425,9 @@ class Materializer {
     return child;
   }
 
-  // A topic named after a wall becomes a wall topic led by the wall sign.
-  void makeWallTopic(const std::shared_ptr<NRElement>& topic, const Run& run, std::shared_ptr<NRDataWall> wall,
-                     std::u16string_view source) {
-    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 2, s_.utf8);
+  // A topic named after a wall (its name in s_.utf8) becomes a wall topic led
+  // by the wall sign.
+  void makeWallTopic(const std::shared_ptr<NRElement>& topic, const Run& run, std::shared_ptr<NRDataWall> wall) {
     topic->setType(NRElementTypeWallTopic);
     topic->setWallInfo(std::move(wall));
     topic->setText(s_.utf8);
@@ -367,10 +451,7 @@ class Materializer {
   }
 
   Scratch& s_;
-  const RunsView& v_;
-  const char* nickNames_;
-  std::size_t mention_ = 0;
-  std::size_t wall_ = 0;
+  Source& from_;
 };
 
 }  // namespace
@@ -379,8 +460,8 @@ void runsPass(Scratch& s, std::u16string_view text, NRLexerProtocol* delegate) {
   s.runs.clear();
   s.walls.clear();
   s.topCount = s.result.size();
-  // The nicknames, moved into the order of the runs.
-  std::vector<std::string>& ordered = s.orderedMentions;
+  // The mentions, moved into the order of the runs.
+  std::vector<Mention>& ordered = s.orderedMentions;
   ordered.clear();
   auto keep = [&s, &ordered](const Node& node) {
     Run run;
@@ -413,7 +494,9 @@ void runsPass(Scratch& s, std::u16string_view text, NRLexerProtocol* delegate) {
   s.mentions.swap(ordered);
 }
 
-bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+namespace {
+
+bool lexNodes(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
   const std::uint64_t generation = prefixGeneration.load(std::memory_order_acquire);
   if (scratch.prefixGeneration != generation) {
     std::lock_guard<std::mutex> lock(prefixMutex());
@@ -424,32 +507,41 @@ bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* dele
   tokenSplit(text, scratch.prefix, scratch.nodes);
   if (!syntaxPass(scratch, text, delegate)) return false;
   markComplexTopics(scratch);
+  return true;
+}
+
+}  // namespace
+
+bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+  if (!lexNodes(scratch, text, delegate)) return false;
   runsPass(scratch, text, delegate);
   return true;
 }
 
-RunsView runsOf(const Scratch& scratch) {
+RunsView runsOf(Scratch& scratch) {
   RunsView v;
   v.runs = scratch.runs.data();
   v.runCount = scratch.runs.size();
   v.topCount = scratch.topCount;
-  v.nickNameList = scratch.mentions.data();
+  v.mentionList = scratch.mentions.data();
   v.walls = scratch.walls.data();
   return v;
 }
 
 void makeElements(Scratch& scratch, std::u16string_view text, const RunsView& runs, NRElementList& out) {
-  Materializer(scratch, runs).run(text, out);
+  RunSource from(scratch, runs);
+  Materializer<RunSource>(scratch, from).run(text, out);
 }
 
 namespace {
 
+// Lexes and makes the elements at once, from the nodes (no runs kept).
 std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
-  if (!lexToRuns(scratch, text, delegate)) return nullptr;
+  if (!lexNodes(scratch, text, delegate)) return nullptr;
   auto list = std::make_shared<NRElementList>();
-  list->reserve(scratch.topCount);
-  makeElements(scratch, text, runsOf(scratch), *list);
-  scratch.walls.clear();
+  list->reserve(scratch.result.size());
+  NodeSource from(scratch, delegate);
+  Materializer<NodeSource>(scratch, from).run(text, *list);
   return list;
 }
 
