@@ -142,8 +142,10 @@ void BM_BuildRecordsForPageOf70Messages(benchmark::State& state) {
 BENCHMARK(BM_BuildRecordsForPageOf70Messages)->Unit(benchmark::kMicrosecond);
 
 // The heap that one answer's display records keep (records, quoted records,
-// element lists, texts), beyond the answer itself: counted while the records
+// lexed texts, texts), beyond the answer itself: counted while the records
 // are built and held, per display record and per message of the answer.
+// Then the same once every record has been asked for its elements and their
+// texts have been read, as the cell layouts read them (`..._texts_read`).
 void BM_DisplayRecordMemory(benchmark::State& state) {
   registerRichTextServices();
   NRLexer::setShortLinkPrefix("http://pl.example/");
@@ -161,6 +163,8 @@ void BM_DisplayRecordMemory(benchmark::State& state) {
   readTexts(MessageRecordTool::buildMessageRecordArrayWith(page.messages, page.referenced, page.accounts, page.walls));
   std::int64_t bytes = 0;
   std::int64_t blocks = 0;
+  std::int64_t readBytes = 0;
+  std::int64_t readBlocks = 0;
   std::size_t records = 0;
   for (auto _ : state) {
     heap::liveBytes = 0;
@@ -168,9 +172,11 @@ void BM_DisplayRecordMemory(benchmark::State& state) {
     heap::counting = true;
     auto built = MessageRecordTool::buildMessageRecordArrayWith(page.messages, page.referenced, page.accounts,
                                                                 page.walls);
-    readTexts(built);
     bytes = heap::liveBytes;
     blocks = heap::liveBlocks;
+    readTexts(built);
+    readBytes = heap::liveBytes;
+    readBlocks = heap::liveBlocks;
     records = built->size();
     built.reset();
     heap::counting = false;
@@ -180,6 +186,8 @@ void BM_DisplayRecordMemory(benchmark::State& state) {
   state.counters["bytes_per_record"] = static_cast<double>(bytes) / static_cast<double>(records);
   state.counters["bytes_per_message"] = static_cast<double>(bytes) / kMessages;
   state.counters["blocks_per_record"] = static_cast<double>(blocks) / static_cast<double>(records);
+  state.counters["bytes_per_message_texts_read"] = static_cast<double>(readBytes) / kMessages;
+  state.counters["blocks_per_record_texts_read"] = static_cast<double>(readBlocks) / static_cast<double>(records);
 }
 BENCHMARK(BM_DisplayRecordMemory)->Unit(benchmark::kMicrosecond)->Iterations(20);
 

@@ -1,8 +1,9 @@
 #pragma once
 // The passes of the message-text lexer, in the order they run: token split,
-// syntax (which joins neighbouring texts), complex-topic marking. They work
-// on plain nodes in one scratch area; the elements the caller sees are made
-// from the nodes at the end, in one block per message.
+// syntax (which joins neighbouring texts), complex-topic marking, runs. They
+// work on plain nodes in one scratch area; what is kept of a message is its
+// runs (plain values), and the elements the caller sees are made from the
+// runs, in one block per message, at once or when first asked for.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "richtext/NRElement.h"
 
+class NRDataWall;
 class NRLexerProtocol;
 
 namespace richtext::lexer {
@@ -42,7 +44,66 @@ struct Node {
 
 struct Mention {
   std::string id;
-  std::optional<std::string> nickName;
+  std::string nickName;
+};
+
+// One kept piece of a lexed message, in the order of the elements: each
+// top-level element, a topic's children right after it.
+struct Run {
+  static constexpr std::uint8_t kWall = 1;  // a topic named after a wall
+
+  std::int32_t index = 0;
+  std::int32_t length = 0;
+  std::uint8_t type = 0;
+  std::uint8_t flags = 0;
+  std::uint16_t childCount = 0;  // a topic: how many child runs follow
+};
+static_assert(sizeof(Run) == 12);
+
+// A run as a lexed text keeps it: the same in eight bytes, for the runs that
+// fit (a length under 2^22 units, at most 31 children).
+struct PackedRun {
+  static constexpr std::uint32_t kMaxLength = (1u << 22) - 1;
+  static constexpr std::uint32_t kMaxChildren = 31;
+
+  static bool fits(const Run& run) {
+    return run.length >= 0 && static_cast<std::uint32_t>(run.length) <= kMaxLength && run.type < 16 &&
+           run.childCount <= kMaxChildren && run.flags <= 1;
+  }
+  static PackedRun pack(const Run& run) {
+    return PackedRun{static_cast<std::uint32_t>(run.index),
+                     static_cast<std::uint32_t>(run.length) | (std::uint32_t{run.type} << 22) |
+                         (std::uint32_t{run.flags} << 26) | (std::uint32_t{run.childCount} << 27)};
+  }
+  Run unpack() const {
+    Run run;
+    run.index = static_cast<std::int32_t>(index);
+    run.length = static_cast<std::int32_t>(bits & kMaxLength);
+    run.type = static_cast<std::uint8_t>((bits >> 22) & 0xF);
+    run.flags = static_cast<std::uint8_t>((bits >> 26) & 1);
+    run.childCount = static_cast<std::uint16_t>(bits >> 27);
+    return run;
+  }
+
+  std::uint32_t index;
+  std::uint32_t bits;
+};
+static_assert(sizeof(PackedRun) == 8);
+
+// The runs of one message and what the delegate answered for them, as the
+// elements are made from them.
+struct RunsView {
+  const Run* runs = nullptr;          // either these
+  const PackedRun* packedRuns = nullptr;  // or these
+  std::size_t runCount = 0;
+  std::size_t topCount = 0;      // top-level runs
+  // The mentions, in order: either a list whose ids and nicknames are taken
+  // (moved out), or their nicknames packed one after another, each led by
+  // its length in bytes (seven bits a byte, low bits first, the top bit set
+  // on all but the last), the ids then cut from the text.
+  Mention* mentionList = nullptr;
+  const char* packedNickNames = nullptr;
+  const std::shared_ptr<NRDataWall>* walls = nullptr;  // one per wall topic, in order
 };
 
 // Everything one lexing call needs besides its result; kept per thread and
@@ -52,7 +113,12 @@ struct Scratch {
   std::vector<std::int32_t> result;    // top-level node numbers
   std::vector<std::int32_t> stack;     // open topic
   std::vector<std::int32_t> children;  // child ranges of topics
-  std::vector<Mention> mentions;
+  std::vector<Mention> mentions;         // resolved mentions
+  std::vector<Mention> orderedMentions;
+  // The runs of the message (see runsPass).
+  std::vector<Run> runs;
+  std::size_t topCount = 0;
+  std::vector<std::shared_ptr<NRDataWall>> walls;
   std::string utf8;                    // a piece of the source as UTF-8
   std::string code;                    // an emoticon candidate as UTF-8
   std::unique_ptr<char16_t[]> text16;  // the text being lexed, from UTF-8
@@ -87,5 +153,38 @@ bool syntaxPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* del
 
 // Turns the text children of every top-level complex topic into topic type.
 void markComplexTopics(Scratch& scratch);
+
+// Keeps the top-level nodes as runs and asks the delegate which topics are
+// walls (scratch.runs, topCount, walls).
+void runsPass(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate);
+
+// The whole lexer: split, syntax, complex topics, runs. False where the text
+// cannot be lexed (see syntaxPass).
+bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate);
+
+// The runs in the scratch area; making elements from them takes its mentions.
+RunsView runsOf(Scratch& scratch);
+
+// Appends the elements made from `runs` over `text` (the text they were
+// lexed from) to `out`.
+void makeElements(Scratch& scratch, std::u16string_view text, const RunsView& runs, NRElementList& out);
+
+// UTF-8 to UTF-16 as utf8ToUtf16 does it, into the scratch area's buffer.
+std::u16string_view toUtf16(std::string_view text, Scratch& scratch);
+
+// This thread's scratch area, or a fresh one while the thread's own is in
+// use (a delegate that lexes from inside a lexing call).
+class ScratchLease {
+ public:
+  ScratchLease();
+  ~ScratchLease();
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& get() { return *scratch_; }
+
+ private:
+  std::unique_ptr<Scratch> own_;
+  Scratch* scratch_;
+};
 
 }  // namespace richtext::lexer

@@ -72,7 +72,7 @@ class SyntaxPass {
     composedUtf8(text_, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 1, s_.utf8);
     std::optional<std::string> nickName = delegate_->getNikeNameByPelToId(s_.utf8);
     if (nickName) {
-      s_.mentions.push_back(Mention{s_.utf8, std::move(nickName)});
+      s_.mentions.push_back(Mention{s_.utf8, std::move(*nickName)});
       s_.nodes[token].mention = static_cast<std::int32_t>(s_.mentions.size() - 1);
     } else {
       s_.nodes[token].type = NRElementTypeText;

@@ -1,5 +1,6 @@
 #include "richtext/NRLexer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "LexerPasses.h"
 #include "TextUnits.h"
+#include "TrailingAllocator.h"
 #include "richtext/NRLexerProtocol.h"
 
 NRLexerProtocol::~NRLexerProtocol() = default;
@@ -41,6 +43,9 @@ void Scratch::clear() {
   stack.clear();
   children.clear();
   mentions.clear();
+  runs.clear();
+  topCount = 0;
+  walls.clear();
 }
 
 
@@ -85,10 +90,10 @@ void composedUtf8(std::u16string_view text, std::size_t location, std::size_t le
 
 // The lexer's access to the private state of the elements it makes.
 struct ElementAccess {
-  static void init(NRElement& e, const Node& node) {
-    e.type_ = node.type;
-    e.textInSrcIndex_ = node.index;
-    e.textDataLen_ = node.length;
+  static void init(NRElement& e, const Run& run, std::int32_t type) {
+    e.type_ = type;
+    e.textInSrcIndex_ = run.index;
+    e.textDataLen_ = run.length;
   }
   // The text is cut from `source` on first read.
   static void setPendingText(NRElement& e, const std::u16string_view* source) {
@@ -101,32 +106,9 @@ struct ElementAccess {
 namespace {
 
 // One lexed message: its text and its top-level elements, in one block that
-// every element handed out keeps alive. Topic children are elements of their
-// own (they keep no block alive and need no source).
-// Hands out the block's control block with room for the elements and the
-// text after it, and tells where that room begins: one allocation per
-// message.
-template <class T>
-struct TrailingAllocator {
-  using value_type = T;
-  TrailingAllocator(std::size_t extra, std::byte** region) : extra(extra), region(region) {}
-  template <class U>
-  TrailingAllocator(const TrailingAllocator<U>& other) : extra(other.extra), region(other.region) {}
-  T* allocate(std::size_t n) {
-    auto* p = static_cast<std::byte*>(::operator new(n * sizeof(T) + extra));
-    *region = p + n * sizeof(T);
-    return reinterpret_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t) { ::operator delete(p); }
-  template <class U>
-  bool operator==(const TrailingAllocator<U>& other) const {
-    return extra == other.extra;
-  }
-
-  std::size_t extra;
-  std::byte** region;
-};
-
+// every element handed out keeps alive (one allocation per message). Topic
+// children are elements of their own (they keep no block alive and need no
+// source).
 class ElementBlock {
  public:
   // The elements, then the text, in `region` (room for both, aligned for
@@ -188,9 +170,24 @@ Scratch& threadScratch() {
 
 thread_local bool scratchInUse = false;
 
-// UTF-8 to UTF-16 as utf8ToUtf16 does it, into a buffer that is kept. Well
-// formed one-, two- and three-byte sequences are decoded here; anything else
-// (four bytes, malformed input) goes through the platform decoder.
+}  // namespace
+
+ScratchLease::ScratchLease() {
+  if (scratchInUse) {
+    own_ = std::make_unique<Scratch>();
+    scratch_ = own_.get();
+  } else {
+    scratchInUse = true;
+    scratch_ = &threadScratch();
+  }
+}
+
+ScratchLease::~ScratchLease() {
+  if (!own_) scratchInUse = false;
+}
+
+// Well formed one-, two- and three-byte sequences are decoded here; anything
+// else (four bytes, malformed input) goes through the platform decoder.
 std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   if (scratch.text16Capacity < text.size()) {  // never more units than bytes
     scratch.text16 = std::make_unique<char16_t[]>(text.size());
@@ -276,69 +273,161 @@ std::u16string_view toUtf16(std::string_view text, Scratch& scratch) {
   return std::u16string_view(begin, static_cast<std::size_t>(o - begin));
 }
 
-class Materializer {
+namespace {
+
+// Where the elements come from: the lexer's nodes, at once.
+class NodeSource {
  public:
-  Materializer(Scratch& scratch, NRLexerProtocol* delegate) : s_(scratch), delegate_(delegate) {}
+  NodeSource(Scratch& scratch, NRLexerProtocol* delegate) : s_(scratch), delegate_(delegate) {}
 
-  std::shared_ptr<NRElementList> run(std::u16string_view text) {
-    auto block = ElementBlock::make(text, s_.result.size());
-    const std::u16string_view source = *block->source();
-
-    auto list = std::make_shared<NRElementList>();
-    list->reserve(s_.result.size());
-    for (std::size_t i = 0; i < s_.result.size(); ++i) {
-      const Node& node = s_.nodes[s_.result[i]];
-      NRElement& e = *block->element(i);
-      ElementAccess::init(e, node);
-      if (node.type == NRElementTypeMention) {
-        takeMention(e, node);
-      } else {
-        ElementAccess::setPendingText(e, block->source());
-      }
-      list->emplace_back(block, &e);
-      if (node.type == NRElementTypeTopic) {
-        if (node.hasChildren) addChildren(list->back(), node, source);
-        checkTopicIsWall(list->back(), node, source);
-      }
-    }
-    return list;
+  std::size_t topCount() const { return s_.result.size(); }
+  Run top(std::size_t i) { return take(s_.nodes[static_cast<std::size_t>(s_.result[i])]); }
+  std::size_t childCount() const { return current_->hasChildren ? static_cast<std::size_t>(current_->childCount) : 0; }
+  Run child(std::size_t c) {
+    const Node& topic = *current_;
+    const Run run = take(s_.nodes[static_cast<std::size_t>(s_.children[static_cast<std::size_t>(topic.childBegin) + c])]);
+    current_ = &topic;
+    return run;
   }
-
- private:
-  void takeMention(NRElement& e, const Node& node) {
-    Mention& m = s_.mentions[static_cast<std::size_t>(node.mention)];
+  // The mention of the run just taken.
+  void mention(NRElement& e, const Run&, std::u16string_view) {
+    Mention& m = s_.mentions[static_cast<std::size_t>(mention_)];
     e.setText(std::move(m.nickName));
     e.setPelToId(std::move(m.id));
   }
+  // The wall of the topic run last taken at the top level, its name left in
+  // the scratch area's UTF-8 text.
+  std::shared_ptr<NRDataWall> wall(const Run& run, std::u16string_view source) {
+    if (!delegate_ || run.length < 2) return nullptr;
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 2, s_.utf8);
+    return delegate_->getNRDataWallByWallName(s_.utf8);
+  }
 
-  std::shared_ptr<NRElement> newChild(const Node& node, std::u16string_view source) {
+ private:
+  Run take(const Node& node) {
+    current_ = &node;
+    mention_ = node.mention;
+    Run run;
+    run.index = node.index;
+    run.length = node.length;
+    run.type = static_cast<std::uint8_t>(node.type);
+    return run;
+  }
+
+  Scratch& s_;
+  NRLexerProtocol* delegate_;
+  const Node* current_ = nullptr;
+  std::int32_t mention_ = -1;
+};
+
+// Where the elements come from: kept runs, one after another.
+class RunSource {
+ public:
+  RunSource(Scratch& scratch, const RunsView& runs) : s_(scratch), v_(runs), nickNames_(runs.packedNickNames) {}
+
+  std::size_t topCount() const { return v_.topCount; }
+  Run top(std::size_t) { return next(); }
+  std::size_t childCount() const { return std::min<std::size_t>(childCount_, v_.runCount - r_); }
+  Run child(std::size_t) {
+    const std::size_t left = childCount_;
+    const Run run = next();
+    childCount_ = left;
+    return run;
+  }
+  void mention(NRElement& e, const Run& run, std::u16string_view source) {
+    if (v_.mentionList) {
+      Mention& m = v_.mentionList[mention_++];
+      e.setText(std::move(m.nickName));
+      e.setPelToId(std::move(m.id));
+      return;
+    }
+    e.setText(nextNickName());
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 1, s_.utf8);
+    e.setPelToId(s_.utf8);
+  }
+  std::shared_ptr<NRDataWall> wall(const Run& run, std::u16string_view source) {
+    if (!(run.flags & Run::kWall)) return nullptr;
+    composedUtf8(source, static_cast<std::size_t>(run.index) + 1, static_cast<std::size_t>(run.length) - 2, s_.utf8);
+    return v_.walls[wall_++];
+  }
+
+ private:
+  Run next() {
+    if (r_ >= v_.runCount) return Run{};  // not reached: the runs are whole
+    const Run run = v_.runs ? v_.runs[r_] : v_.packedRuns[r_].unpack();
+    ++r_;
+    childCount_ = run.childCount;
+    return run;
+  }
+
+  std::string nextNickName() {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*nickNames_++);
+      length |= static_cast<std::size_t>(byte & 0x7Fu) << shift;
+      if (!(byte & 0x80u)) break;
+    }
+    std::string name(nickNames_, length);
+    nickNames_ += length;
+    return name;
+  }
+
+  Scratch& s_;
+  const RunsView& v_;
+  const char* nickNames_;
+  std::size_t r_ = 0;
+  std::size_t childCount_ = 0;
+  std::size_t mention_ = 0;
+  std::size_t wall_ = 0;
+};
+
+template <class Source>
+class Materializer {
+ public:
+  Materializer(Scratch& scratch, Source& from) : s_(scratch), from_(from) {}
+
+  void run(std::u16string_view text, NRElementList& out) {
+    const std::size_t count = from_.topCount();
+    auto block = ElementBlock::make(text, count);
+    const std::u16string_view source = *block->source();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Run run = from_.top(i);
+      NRElement& e = *block->element(i);
+      ElementAccess::init(e, run, run.type);
+      if (run.type == NRElementTypeMention) {
+        from_.mention(e, run, source);
+      } else {
+        ElementAccess::setPendingText(e, block->source());
+      }
+      out.emplace_back(block, &e);
+      if (run.type == NRElementTypeTopic) {
+        const std::size_t children = from_.childCount();
+        for (std::size_t c = 0; c < children; ++c) {
+          auto child = newChild(from_.child(c), source);
+          child->setParent(out.back());
+          out.back()->addChildItem(std::move(child));
+        }
+        if (std::shared_ptr<NRDataWall> wall = from_.wall(run, source)) makeWallTopic(out.back(), run, std::move(wall));
+      }
+    }
+  }
+
+ private:
+  std::shared_ptr<NRElement> newChild(const Run& run, std::u16string_view source) {
     auto child = std::make_shared<NRElement>();
-    ElementAccess::init(*child, node);
-    if (node.type == NRElementTypeMention) {
-      takeMention(*child, node);
+    ElementAccess::init(*child, run, run.type);
+    if (run.type == NRElementTypeMention) {
+      from_.mention(*child, run, source);
     } else {
-      child->setText(composedSubstring(source, {static_cast<std::size_t>(node.index),
-                                                static_cast<std::size_t>(node.length)}));
+      child->setText(composedSubstring(source, {static_cast<std::size_t>(run.index),
+                                                static_cast<std::size_t>(run.length)}));
     }
     return child;
   }
 
-  void addChildren(const std::shared_ptr<NRElement>& topic, const Node& node, std::u16string_view source) {
-    for (std::int32_t i = 0; i < node.childCount; ++i) {
-      const Node& childNode = s_.nodes[s_.children[static_cast<std::size_t>(node.childBegin + i)]];
-      auto child = newChild(childNode, source);
-      child->setParent(topic);
-      topic->addChildItem(std::move(child));
-    }
-  }
-
-  // A topic named after a wall becomes a wall topic led by the wall sign.
-  void checkTopicIsWall(const std::shared_ptr<NRElement>& topic, const Node& node, std::u16string_view source) {
-    if (!delegate_ || node.length < 2) return;
-    composedUtf8(source, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 2,
-                 s_.utf8);
-    std::shared_ptr<NRDataWall> wall = delegate_->getNRDataWallByWallName(s_.utf8);
-    if (!wall) return;
+  // A topic named after a wall (its name in s_.utf8) becomes a wall topic led
+  // by the wall sign.
+  void makeWallTopic(const std::shared_ptr<NRElement>& topic, const Run& run, std::shared_ptr<NRDataWall> wall) {
     topic->setType(NRElementTypeWallTopic);
     topic->setWallInfo(std::move(wall));
     topic->setText(s_.utf8);
@@ -348,7 +437,7 @@ class Materializer {
     sign->setParent(topic);
     auto children = topic->childList();
     if (!children || children->empty()) {
-      auto named = NRLexer::createElementByType(NRElementTypeWallTopic, node.index, node.length);
+      auto named = NRLexer::createElementByType(NRElementTypeWallTopic, run.index, run.length);
       named->setText(s_.utf8);
       named->setParent(topic);
       topic->addChildItem(std::move(sign));
@@ -362,10 +451,52 @@ class Materializer {
   }
 
   Scratch& s_;
-  NRLexerProtocol* delegate_;
+  Source& from_;
 };
 
-std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+}  // namespace
+
+void runsPass(Scratch& s, std::u16string_view text, NRLexerProtocol* delegate) {
+  s.runs.clear();
+  s.walls.clear();
+  s.topCount = s.result.size();
+  // The mentions, moved into the order of the runs.
+  std::vector<Mention>& ordered = s.orderedMentions;
+  ordered.clear();
+  auto keep = [&s, &ordered](const Node& node) {
+    Run run;
+    run.index = node.index;
+    run.length = node.length;
+    run.type = static_cast<std::uint8_t>(node.type);
+    if (node.type == NRElementTypeMention) {
+      ordered.push_back(std::move(s.mentions[static_cast<std::size_t>(node.mention)]));
+    }
+    s.runs.push_back(run);
+  };
+  for (std::int32_t top : s.result) {
+    const Node& node = s.nodes[static_cast<std::size_t>(top)];
+    keep(node);
+    if (node.type != NRElementTypeTopic) continue;
+    const std::size_t at = s.runs.size() - 1;
+    if (node.hasChildren) {
+      s.runs[at].childCount = static_cast<std::uint16_t>(node.childCount);
+      for (std::int32_t i = 0; i < node.childCount; ++i) {
+        keep(s.nodes[static_cast<std::size_t>(s.children[static_cast<std::size_t>(node.childBegin + i)])]);
+      }
+    }
+    if (!delegate || node.length < 2) continue;
+    composedUtf8(text, static_cast<std::size_t>(node.index) + 1, static_cast<std::size_t>(node.length) - 2, s.utf8);
+    if (std::shared_ptr<NRDataWall> wall = delegate->getNRDataWallByWallName(s.utf8)) {
+      s.runs[at].flags |= Run::kWall;
+      s.walls.push_back(std::move(wall));
+    }
+  }
+  s.mentions.swap(ordered);
+}
+
+namespace {
+
+bool lexNodes(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
   const std::uint64_t generation = prefixGeneration.load(std::memory_order_acquire);
   if (scratch.prefixGeneration != generation) {
     std::lock_guard<std::mutex> lock(prefixMutex());
@@ -374,24 +505,44 @@ std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, N
   }
   scratch.clear();
   tokenSplit(text, scratch.prefix, scratch.nodes);
-  if (!syntaxPass(scratch, text, delegate)) return nullptr;
+  if (!syntaxPass(scratch, text, delegate)) return false;
   markComplexTopics(scratch);
-  return Materializer(scratch, delegate).run(text);
+  return true;
 }
 
-// Runs the lexer on this thread's scratch area, or on a fresh one when a
-// delegate lexes from inside a lexing call.
-template <class Run>
-std::shared_ptr<NRElementList> withScratch(Run run) {
-  if (scratchInUse) {
-    Scratch own;
-    return run(own);
-  }
-  scratchInUse = true;
-  struct Release {
-    ~Release() { scratchInUse = false; }
-  } release;
-  return run(threadScratch());
+}  // namespace
+
+bool lexToRuns(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+  if (!lexNodes(scratch, text, delegate)) return false;
+  runsPass(scratch, text, delegate);
+  return true;
+}
+
+RunsView runsOf(Scratch& scratch) {
+  RunsView v;
+  v.runs = scratch.runs.data();
+  v.runCount = scratch.runs.size();
+  v.topCount = scratch.topCount;
+  v.mentionList = scratch.mentions.data();
+  v.walls = scratch.walls.data();
+  return v;
+}
+
+void makeElements(Scratch& scratch, std::u16string_view text, const RunsView& runs, NRElementList& out) {
+  RunSource from(scratch, runs);
+  Materializer<RunSource>(scratch, from).run(text, out);
+}
+
+namespace {
+
+// Lexes and makes the elements at once, from the nodes (no runs kept).
+std::shared_ptr<NRElementList> lex(Scratch& scratch, std::u16string_view text, NRLexerProtocol* delegate) {
+  if (!lexNodes(scratch, text, delegate)) return nullptr;
+  auto list = std::make_shared<NRElementList>();
+  list->reserve(scratch.result.size());
+  NodeSource from(scratch, delegate);
+  Materializer<NodeSource>(scratch, from).run(text, *list);
+  return list;
 }
 
 }  // namespace
@@ -401,11 +552,11 @@ std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::string_view msgText,
                                                        const std::shared_ptr<NRLexerProtocol>& delegate) {
   using namespace richtext::lexer;
   if (msgText.empty()) return nullptr;
-  return withScratch([&](Scratch& scratch) -> std::shared_ptr<NRElementList> {
-    const std::u16string_view text = toUtf16(msgText, scratch);
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return nullptr;
-    return lex(scratch, text, delegate.get());
-  });
+  ScratchLease lease;
+  Scratch& scratch = lease.get();
+  const std::u16string_view text = toUtf16(msgText, scratch);
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return nullptr;
+  return lex(scratch, text, delegate.get());
 }
 
 std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::u16string_view msgText,
@@ -413,8 +564,8 @@ std::shared_ptr<NRElementList> NRLexer::DoParseMsgText(std::u16string_view msgTe
   if (msgText.empty() || msgText.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return nullptr;
   }
-  return richtext::lexer::withScratch(
-      [&](richtext::lexer::Scratch& scratch) { return richtext::lexer::lex(scratch, msgText, delegate.get()); });
+  richtext::lexer::ScratchLease lease;
+  return richtext::lexer::lex(lease.get(), msgText, delegate.get());
 }
 
 std::shared_ptr<NRElement> NRLexer::createElementByType(std::int32_t type, std::int32_t index, std::int32_t length) {

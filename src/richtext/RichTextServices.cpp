@@ -1,5 +1,8 @@
 #include "richtext/RichTextServices.h"
 
+#include <utility>
+
+#include "LexedMessageText.h"
 #include "foundation/NRMessageTextLexing.h"
 #include "richtext/MessageRecordLexerDelegate.h"
 #include "richtext/NRElement.h"
@@ -22,6 +25,11 @@ class RichTextLexing final : public NRMessageTextLexing {
   NRList<std::shared_ptr<NRElement>> parseMsgText(std::string_view text,
                                                   const std::shared_ptr<NRLexerProtocol>& delegate) const override {
     return NRLexer::DoParseMsgText(text, delegate);
+  }
+
+  std::shared_ptr<const NRLexedText> lexMsgText(std::string_view text, const std::shared_ptr<NRLexerProtocol>& delegate,
+                                                NRLexedTextForm form) const override {
+    return LexedMessageText::lex(text, delegate.get(), std::move(form));
   }
 
   std::shared_ptr<NRElement> makeElement(std::int32_t type, NROptString text, NROptString pelToId) const override {

@@ -1,11 +1,10 @@
 // The steps on a display record: its source text, its element list, the
 // element list of the record it quotes, and its text for sharing.
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecordTool.h"
@@ -22,15 +21,17 @@ std::string localized(std::string_view key) {
 
 }  // namespace
 
+// The texts are lexed here, against this answer's accounts and walls, but
+// kept as runs: the element objects are made when a view first asks.
 bool MessageRecordTool::buildMsgRecord(NRDataMsgRecord& record,
                                        const std::shared_ptr<NRLexerProtocol>& lexerDelegate) {
   if (!lexerDelegate) return false;
   buildSource(record);
   const auto service = NRMessageTextLexing::shared();
   const NROptString& content = record.content();
-  record.setElementArray(service ? service->parseMsgText(content ? std::string_view(*content) : std::string_view(),
-                                                         lexerDelegate)
-                                 : nullptr);
+  record.setLexedText(service ? service->lexMsgText(content ? std::string_view(*content) : std::string_view(),
+                                                    lexerDelegate, NRLexedTextForm{})
+                              : nullptr);
   return buildrefMsgRecord(record.refMsgRecord(), lexerDelegate);
 }
 
@@ -58,23 +59,18 @@ bool MessageRecordTool::buildrefMsgRecord(const std::shared_ptr<NRDataMsgRecord>
     q.setElementArray(nullptr);
     return true;
   }
-  auto elements = service->parseMsgText(text, lexerDelegate);
-  if (!elements) elements = NRMakeList<std::shared_ptr<NRElement>>();
-
+  NRLexedTextForm form;
+  form.listAlways = true;
+  form.keepsText = removed;
   // The author line: only for a quoted message that is shown, and only when
   // its author is known (an unknown author has no name or id to show).
   if ((status == 0 || byCurrentUser) && author) {
-    // The line and the text in a list of their exact size (an insert at the
-    // front would leave the list with room for twice as many).
-    std::vector<std::shared_ptr<NRElement>> line;
-    line.reserve(elements->size() + (author->isVIP() ? 3 : 2));
-    line.push_back(service->makeElement(kElementTypeAccount, author->nickName(), author->accountId()));
-    if (author->isVIP()) line.push_back(service->makeElement(kElementTypePicture, kVipMarkImageName, std::nullopt));
-    line.push_back(service->makeElement(kElementTypeText, ":", std::nullopt));
-    std::move(elements->begin(), elements->end(), std::back_inserter(line));
-    *elements = std::move(line);
+    form.lead.reserve(author->isVIP() ? 3 : 2);
+    form.lead.push_back(NRElementFields{kElementTypeAccount, author->nickName(), author->accountId()});
+    if (author->isVIP()) form.lead.push_back(NRElementFields{kElementTypePicture, kVipMarkImageName, std::nullopt});
+    form.lead.push_back(NRElementFields{kElementTypeText, ":", std::nullopt});
   }
-  q.setElementArray(std::move(elements));
+  q.setLexedText(service->lexMsgText(text, lexerDelegate, std::move(form)));
   return true;
 }
 

@@ -1,6 +1,10 @@
 #include "foundation/MessageRecords.h"
 
+#include <thread>
+#include <utility>
+
 #include "foundation/MessageAttachments.h"
+#include "foundation/NRLexedText.h"
 #include "foundation/NRUtils.h"
 #include "records/Describe.h"
 
@@ -124,6 +128,60 @@ void NRDataMsgRecord::setShowSource(NROptString value) {
   }
 }
 
+NRLexedText::~NRLexedText() = default;
+
+namespace {
+
+class HeldElements final : public NRLexedText {
+ public:
+  explicit HeldElements(NRList<std::shared_ptr<NRElement>> elements) : NRLexedText(std::move(elements)) {}
+
+ protected:
+  NRList<std::shared_ptr<NRElement>> makeElements(const NROptString&) const override { return nullptr; }
+};
+
+}  // namespace
+
+std::shared_ptr<const NRLexedText> NRLexedText::holding(NRList<std::shared_ptr<NRElement>> elements) {
+  return std::make_shared<const HeldElements>(std::move(elements));
+}
+
+void NRLexedText::make(const NROptString& content) const {
+  std::uint8_t state = kPending;
+  if (state_.compare_exchange_strong(state, kMaking, std::memory_order_acquire)) {
+    try {
+      elements_ = makeElements(content);
+    } catch (...) {
+      state_.store(kPending, std::memory_order_release);
+      throw;
+    }
+    state_.store(kReady, std::memory_order_release);
+    return;
+  }
+  // Another thread is making the list: it is a matter of microseconds.
+  while (state_.load(std::memory_order_acquire) != kReady) {
+    if (state_.load(std::memory_order_acquire) == kPending) return make(content);
+    std::this_thread::yield();
+  }
+}
+
+void NRDataMsgRecord::setContent(NROptString value) {
+  if (lexedText_ && !lexedText_->ready()) lexedText_->elements(content_);
+  content_ = std::move(value);
+}
+
+const NRList<std::shared_ptr<NRElement>>& NRDataMsgRecord::elementArray() const {
+  return lexedText_ ? lexedText_->elements(content_) : nrEmptyValue<NRList<std::shared_ptr<NRElement>>>();
+}
+
+void NRDataMsgRecord::setElementArray(NRList<std::shared_ptr<NRElement>> value) {
+  lexedText_ = value ? NRLexedText::holding(std::move(value)) : nullptr;
+}
+
+void NRDataMsgRecord::setLexedText(std::shared_ptr<const NRLexedText> lexed) { lexedText_ = std::move(lexed); }
+
+bool NRDataMsgRecord::hasPendingElements() const { return lexedText_ && !lexedText_->ready(); }
+
 std::shared_ptr<NRDataMsgRecord> NRDataMsgRecord::copy() const {
   auto c = std::make_shared<NRDataMsgRecord>();
   c->msgId_ = msgId_;
@@ -151,7 +209,7 @@ std::shared_ptr<NRDataMsgRecord> NRDataMsgRecord::copy() const {
   c->showTime_ = showTime_;
   c->setShowTimeforDetailContent(showTimeforDetailContent());
   c->showSource_ = showSource_;
-  c->elementArray_ = elementArray_;
+  c->lexedText_ = lexedText_;
   c->refMsgRecord_ = refMsgRecord_;
   c->isForged_ = isForged_;
   c->subCntType_ = subCntType_;

@@ -12,6 +12,7 @@ class NRDataShareInfo;
 class NRDataSimpleAccount;
 class NRDataWall;
 class NRElement;  // an element of lexed message text (rich text)
+class NRLexedText;
 
 class NRDataMessage : public NRDataModel {
  public:
@@ -120,7 +121,6 @@ class NRDataMsgRecord : public pf::core::Object {
   NR_PROPERTY(std::uint8_t, accessLevel, AccessLevel)
   NR_PROPERTY(std::int32_t, extSource, ExtSource)
   NR_PROPERTY(std::int32_t, forwardTimes, ForwardTimes)
-  NR_PROPERTY(NROptString, content, Content)
   NR_PROPERTY(NROptString, imageUrl, ImageUrl)
   NR_RARE_PROPERTY(NROptString, localImageUrl, LocalImageUrl)
   NR_RARE_PROPERTY(NROptString, videoUrl, VideoUrl)
@@ -145,7 +145,28 @@ class NRDataMsgRecord : public pf::core::Object {
   std::shared_ptr<const NROptString> showSource_;
 
   NR_RARE_PROPERTY(NROptString, wqName, WqName)
-  NR_PROPERTY(NRList<std::shared_ptr<NRElement>>, elementArray, ElementArray)
+
+ public:
+  const NROptString& content() const { return content_; }
+  // A record whose elements are still to be made from its text makes them
+  // first, from the text they were lexed from.
+  void setContent(NROptString value);
+
+  // The lexed text as element objects; null when the text was not lexed.
+  // Where the record keeps lexed runs, the elements are made on the first
+  // call (from any thread) and the same list is handed out afterwards.
+  const NRList<std::shared_ptr<NRElement>>& elementArray() const;
+  void setElementArray(NRList<std::shared_ptr<NRElement>> value);
+  // Keeps the lexed runs of the record's text in place of an element list;
+  // null leaves the record with no element list.
+  void setLexedText(std::shared_ptr<const NRLexedText> lexed);
+  // Whether the element objects are still to be made.
+  bool hasPendingElements() const;
+
+ private:
+  NROptString content_;
+  std::shared_ptr<const NRLexedText> lexedText_;  // null: no element list
+
   NR_PROPERTY(std::shared_ptr<NRDataMsgRecord>, refMsgRecord, RefMsgRecord)
   NR_PROPERTY(NRFlag, isForged, IsForged)
   NR_PROPERTY(std::int32_t, subCntType, SubCntType)

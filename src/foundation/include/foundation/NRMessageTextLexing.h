@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/DataModel.h"
 
@@ -21,6 +22,7 @@ class NRDataSimpleAccount;
 class NRDataSmpAcc;
 class NRDataWall;
 class NRElement;
+class NRLexedText;
 class NRLexerProtocol;
 
 // Dictionaries held by shared reference; a null pointer means absent. The
@@ -34,6 +36,16 @@ struct NRElementFields {
   std::int32_t type = 0;
   NROptString text;
   NROptString pelToId;
+};
+
+// How a record's lexed text becomes its element list.
+struct NRLexedTextForm {
+  // Elements put before the text's own (a quoted message's author line).
+  std::vector<NRElementFields> lead;
+  // An empty list (then the lead), not null, when the text cannot be split.
+  bool listAlways = false;
+  // The text lexed is kept with the runs: it is not the record's content.
+  bool keepsText = false;
 };
 
 class NRMessageTextLexing {
@@ -52,6 +64,15 @@ class NRMessageTextLexing {
   // split (an empty text among others).
   virtual NRList<std::shared_ptr<NRElement>> parseMsgText(std::string_view text,
                                                           const std::shared_ptr<NRLexerProtocol>& delegate) const = 0;
+
+  // The runs of `text` (UTF-8) as plain values, made into elements when the
+  // record first asks (the same elements as parseMsgText gives, after the
+  // form's lead); null where parseMsgText gives null and the form does not
+  // ask for a list always. Unless the form keeps the text, the record's
+  // content must be `text`.
+  virtual std::shared_ptr<const NRLexedText> lexMsgText(std::string_view text,
+                                                        const std::shared_ptr<NRLexerProtocol>& delegate,
+                                                        NRLexedTextForm form) const = 0;
 
   // A new element of the given type, text and account id.
   virtual std::shared_ptr<NRElement> makeElement(std::int32_t type, NROptString text,
