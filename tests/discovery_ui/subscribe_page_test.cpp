@@ -209,11 +209,14 @@ TEST_F(SubscribePageTest, BarUnsubscribesAndSubscribesOneRequestAtATime) {
 
   // Unsubscribe: one request for two presses, the word stays in the bar with
   // the subscribe title, the area reloads without it, the messages stay.
-  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket()));
+  // The answer is held until the second press has been seen.
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket()).holdBeforeHead(nrtest::HttpHold::untilReleased()));
   enqueue("getSearchRecord", CommandReply::answer(keptWords({"电影", "火车票", "世界杯", "天气"}, false, 4)));
   press(bar->subscribeButton());
   press(bar->subscribeButton());
   EXPECT_TRUE(bar->isProcessSubscribeRequest());
+  ASSERT_TRUE(waitFor("keepSearchRecord", 1));
+  server_.release();
   ASSERT_TRUE(pumpUntil([&] { return !bar->isProcessSubscribeRequest(); }));
   ASSERT_EQ(commandCount("keepSearchRecord"), 1u);
   EXPECT_EQ(commandsNamed("keepSearchRecord")[0].body->string("keyword"), "春运");
