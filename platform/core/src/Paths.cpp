@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 std::mutex gMutex;
 std::optional<std::string> gHome;  // resolved home, or the override
+std::atomic<std::uint64_t> gHomeGeneration{0};
 
 std::string envOrEmpty(const char* name) {
   const char* v = std::getenv(name);
@@ -129,6 +131,9 @@ void Paths::setHome(std::optional<std::string> path) {
     gHome = normalized(*path);
   else
     gHome.reset();
+  gHomeGeneration.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t Paths::homeGeneration() { return gHomeGeneration.load(std::memory_order_acquire); }
 
 }  // namespace pf::core

@@ -137,14 +137,20 @@ std::shared_ptr<pf::core::Operation> NRImagesManagerV2::cleanAllCache() {
 // ---- asking -----------------------------------------------------------------
 
 std::string NRImagesManagerV2::cachesFolder() const {
-  std::string folder = cachesFolderOption_ ? *cachesFolderOption_ : NSPathEx::DocPath();
-  // Pictures kept in memory belong to the folder they were read from or written to.
+  if (cachesFolderOption_) return *cachesFolderOption_;
+  // The home's caches folder, looked up again only when the home was re-pointed.
+  const std::uint64_t generation = pf::core::Paths::homeGeneration();
   std::lock_guard<std::mutex> g(housekeepingMutex_);
-  if (folder != memoryCacheFolder_) {
-    imagesCache_->removeAllObjects();
-    memoryCacheFolder_ = folder;
+  if (memoryCacheFolder_.empty() || generation != homeGeneration_) {
+    std::string folder = NSPathEx::DocPath();
+    // Pictures kept in memory belong to the folder they were read from or written to.
+    if (folder != memoryCacheFolder_) {
+      imagesCache_->removeAllObjects();
+      memoryCacheFolder_ = std::move(folder);
+    }
+    homeGeneration_ = generation;
   }
-  return folder;
+  return memoryCacheFolder_;
 }
 
 std::optional<std::string> NRImagesManagerV2::cacheFilePath(std::string_view url, int imageType) const {

@@ -68,6 +68,17 @@ TEST(Paths, FoldersUnderTheHomeAreMadeOnDemand) {
   Paths::setHome(std::nullopt);
 }
 
+TEST(Paths, EveryRepointingOfTheHomeIsCounted) {
+  TempDir dir;
+  const std::uint64_t before = Paths::homeGeneration();
+  (void)Paths::caches();
+  EXPECT_EQ(Paths::homeGeneration(), before) << "asking changes nothing";
+  Paths::setHome(dir / "a");
+  EXPECT_EQ(Paths::homeGeneration(), before + 1);
+  Paths::setHome(std::nullopt);
+  EXPECT_EQ(Paths::homeGeneration(), before + 2);
+}
+
 TEST(Paths, HomeComesFromTheEnvironment) {
   TempDir dir;
   struct Case {

@@ -183,6 +183,7 @@ class NRImagesManagerV2 : public pf::core::Object {
   std::vector<std::shared_ptr<NRHandlerBase>> running_;
   mutable std::mutex housekeepingMutex_;
   mutable std::string memoryCacheFolder_;  // under housekeepingMutex_
+  mutable std::uint64_t homeGeneration_ = 0;  // under housekeepingMutex_
   std::vector<std::shared_ptr<pf::core::OperationQueue>> housekeepingQueues_;
   std::vector<std::shared_ptr<pf::core::Operation>> startUpWork_;
 };

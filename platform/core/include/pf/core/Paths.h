@@ -10,6 +10,7 @@
 // (mode 0700) when it is asked for. Paths are returned without a trailing
 // slash.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ class Paths {
 
   // Re-points the home (tests, tools); nullopt returns to the environment's choice.
   static void setHome(std::optional<std::string> path);
+  // Counts the re-pointings: a holder of a path under the home can tell when
+  // to ask again without asking (and creating folders) every time.
+  static std::uint64_t homeGeneration();
 };
 
 }  // namespace pf::core
