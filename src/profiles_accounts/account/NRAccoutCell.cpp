@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
+#include "../common/AccountRowFace.h"
 #include "foundation/AccountRecords.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
-#include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Text.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
 #include "pf/ui/UiTypes.h"
-#include "protocol/ProtocolRecords.h"
 #include "storage/NRImagesManagerV2.h"
 
 using pf::gfx::Color;
@@ -22,16 +21,6 @@ using pf::gfx::Rect;
 namespace {
 
 Color rgbInAccoutCell(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
-
-// The context of a face download: the "@" text the row showed when it asked.
-class AccoutFaceContext : public pf::core::Object {
- public:
-  explicit AccoutFaceContext(std::string text) : text_(std::move(text)) {}
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 double cutWidth(const std::string& text, const pf::gfx::Font& font, double limit) {
   return std::min(limit, pf::gfx::sizeWithFont(text, font, pf::gfx::Size{limit, 1}, pf::gfx::LineBreakMode::TruncateTail).width);
@@ -141,28 +130,14 @@ void NRAccoutCell::loadFaceIcon(const std::optional<std::string>& url) {
       [weak](const pf::core::Notification& n) {
         if (auto cell = weak.lock()) cell->faceIconFinish(n);
       },
-      {}, std::make_shared<AccoutFaceContext>(accountId_ ? accountId_->text() : std::string()));
+      {}, nrprofile::accountRowFaceContext(accountId_ ? accountId_->text() : std::string()));
   if (image && faceIconView_) faceIconView_->setImage(image);
 }
 
 void NRAccoutCell::faceIconFinish(const pf::core::Notification& n) {
   cancelFace();
-  auto response = n.object.objectAs<NRGetImageResponse>();
-  if (!response || response->ret() != 0) return;
-  std::shared_ptr<pf::gfx::Image> image = response->image();
-  if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
-  }
-  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
-  auto context = request ? std::dynamic_pointer_cast<AccoutFaceContext>(request->context()) : nullptr;
-  if (!image || !faceIconView_ || !accountId_ || !simpleAccount_ || !request) return;
-  // One download serves every row that asked for the same address and
-  // carries the first asker's context, so the shown account's own address
-  // counts as well; an answer for the account a reused row showed before
-  // matches neither.
-  const bool sameAccount = context && context->text() == accountId_->text();
-  const bool sameAddress = request->urlString() && request->urlString() == simpleAccount_->faceUrl();
-  if (sameAccount || sameAddress) faceIconView_->setImage(image);
+  if (!faceIconView_ || !accountId_ || !simpleAccount_) return;
+  if (auto image = nrprofile::accountRowFace(n, accountId_->text(), simpleAccount_->faceUrl())) faceIconView_->setImage(image);
 }
 
 void NRAccoutCell::setSelected(bool selected, bool animated) {

@@ -1,5 +1,6 @@
 #include "profiles_accounts/NRFriendInfoCell.h"
 
+#include "../common/AccountRowFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRUtils.h"
 #include "pf/core/Bundle.h"
@@ -8,13 +9,11 @@
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
-#include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/gfx/Text.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
-#include "protocol/ProtocolRecords.h"
 #include "storage/NRImagesManagerV2.h"
 
 using pf::gfx::Color;
@@ -23,17 +22,6 @@ using pf::gfx::Rect;
 namespace {
 
 Color rgb(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
-
-// The context of a face download: the "@" account text the cell showed when
-// it asked. A reused cell compares it with what it shows now.
-class FaceRequestContext : public pf::core::Object {
- public:
-  explicit FaceRequestContext(std::string text) : text_(std::move(text)) {}
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 }  // namespace
 
@@ -169,29 +157,14 @@ void NRFriendInfoCell::loadFaceIcon(const std::optional<std::string>& url) {
       [weak](const pf::core::Notification& n) {
         if (auto cell = weak.lock()) cell->faceIconFinish(n);
       },
-      {}, std::make_shared<FaceRequestContext>(accountId_ ? accountId_->text() : std::string()));
+      {}, nrprofile::accountRowFaceContext(accountId_ ? accountId_->text() : std::string()));
   if (image && faceIconView_) faceIconView_->setImage(image);
 }
 
 void NRFriendInfoCell::faceIconFinish(const pf::core::Notification& n) {
   cancelFace();
-  auto response = n.object.objectAs<NRGetImageResponse>();
-  if (!response || response->ret() != 0) return;
-  std::shared_ptr<pf::gfx::Image> image = response->image();
-  if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
-  }
-  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
-  auto context = request ? std::dynamic_pointer_cast<FaceRequestContext>(request->context()) : nullptr;
-  if (!request || !image || !faceIconView_ || !accountId_ || !simpleAccount_) return;
-  // A cell reused for another account drops the answer meant for the previous
-  // one. One download serves every cell that asked for the same address, and
-  // carries the first asker's context, so the shown account's own address
-  // counts as well.
-  const bool sameAccount = context && context->text() == accountId_->text();
-  const bool sameAddress = request->urlString() && request->urlString() == simpleAccount_->faceUrl();
-  if (!sameAccount && !sameAddress) return;
-  faceIconView_->setImage(image);
+  if (!faceIconView_ || !accountId_ || !simpleAccount_) return;
+  if (auto image = nrprofile::accountRowFace(n, accountId_->text(), simpleAccount_->faceUrl())) faceIconView_->setImage(image);
 }
 
 void NRFriendInfoCell::setSelected(bool selected, bool animated) {
