@@ -14,6 +14,7 @@
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRQuotedMessage.h"
 
 using pf::gfx::Rect;
 
@@ -220,20 +221,7 @@ void NRSearchMainController::refItemSelected(const Record& record, const std::sh
   if (currentSearchType_ != kTypeMessages || !page_) return;
   if (!page_->canResponseSeclected() || !page_->canItemSeclected()) return;
   page_->deselectCurSeclectedRow();
-  if (record && record->refMsgRecord()) {
-    auto copy = record->refMsgRecord()->copy();
-    auto elements = std::make_shared<NRElementList>();
-    if (auto original = copy->elementArray()) *elements = *original;
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const auto& e = (*elements)[i];
-      if (e && e->type() == 0 && e->text() && *e->text() == ":") {
-        elements->erase(elements->begin(), elements->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-    copy->setElementArray(elements);
-    itemSelected(copy);
-  }
+  if (auto quoted = quotedMessageWithoutAuthor(record)) itemSelected(quoted);
   auto adapter = page_->nrDelegate();
   if (adapter && adapter->answers(NRBasePageViewDelegate::kDidSelectedRefMsg))
     adapter->didSelectedRefMsg(record, std::dynamic_pointer_cast<BaseTimelineCell>(cell));

@@ -11,6 +11,7 @@
 #include "richtext/NRClickItem.h"
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRQuotedMessage.h"
 
 std::shared_ptr<NRMicroGroupMentionedContainerView> NRMicroGroupMentionedContainerView::initWithFrame(
     const pf::gfx::Rect& frame, const std::shared_ptr<NRContainerViewDelegate>& delegate) {
@@ -118,21 +119,7 @@ void NRMicroGroupMentionedContainerView::refItemSelected(const Record& record,
   auto page = mentionedViewController_->mentionedView();
   if (!page->canResponseSeclected() || !page->canItemSeclected()) return;
   page->deselectCurSeclectedRow();
-  if (record && record->refMsgRecord()) {
-    auto copy = record->refMsgRecord()->copy();
-    auto elements = std::make_shared<NRElementList>();
-    if (auto original = copy->elementArray()) *elements = *original;
-    // Drops the quoted author's name and badge up to the first ":" text.
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const auto& e = (*elements)[i];
-      if (e && e->type() == 0 && e->text() && *e->text() == ":") {
-        elements->erase(elements->begin(), elements->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-    copy->setElementArray(elements);
-    itemSelected(copy);
-  }
+  if (auto quoted = quotedMessageWithoutAuthor(record)) itemSelected(quoted);
   auto adapter = mentionedViewController_->mentionedAdapter();
   if (adapter->answers(NRBasePageViewDelegate::kDidSelectedRefMsg))
     adapter->didSelectedRefMsg(record, std::dynamic_pointer_cast<BaseTimelineCell>(cell));

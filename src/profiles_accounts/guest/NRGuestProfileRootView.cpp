@@ -38,6 +38,7 @@
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRQuotedMessage.h"
 
 using nrprofile::localized;
 using pf::gfx::Rect;
@@ -585,20 +586,7 @@ void NRGuestProfileRootView::accountSelected(const std::shared_ptr<NRDataSimpleA
 void NRGuestProfileRootView::refItemSelected(const Record& record, const std::shared_ptr<pf::ui::TableViewCell>& cell) {
   if (currentListType_ != kPosts || !tableView_->canResponseSeclected()) return;
   tableView_->deselectCurSeclectedRow();
-  if (record && record->refMsgRecord()) {
-    auto copy = record->refMsgRecord()->copy();
-    auto elements = std::make_shared<NRElementList>();
-    if (auto original = copy->elementArray()) *elements = *original;
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const auto& e = (*elements)[i];
-      if (e && e->type() == 0 && e->text() && *e->text() == ":") {
-        elements->erase(elements->begin(), elements->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-    copy->setElementArray(elements);
-    itemSelected(copy);
-  }
+  if (auto quoted = quotedMessageWithoutAuthor(record)) itemSelected(quoted);
   if (broadcastAdapter_->answers(NRBasePageViewDelegate::kDidSelectedRefMsg))
     broadcastAdapter_->didSelectedRefMsg(record, std::dynamic_pointer_cast<BaseTimelineCell>(cell));
 }

@@ -24,6 +24,7 @@
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRQuotedMessage.h"
 
 using pf::gfx::Rect;
 
@@ -367,21 +368,7 @@ void NRPersonalProfileRootController::refItemSelected(const Record& record,
                                                       const std::shared_ptr<pf::ui::TableViewCell>& cell) {
   if (!tableView_->canResponseSeclected() || !tableView_->canItemSeclected()) return;
   tableView_->deselectCurSeclectedRow();
-  if (record && record->refMsgRecord()) {
-    auto copy = record->refMsgRecord()->copy();
-    auto elements = std::make_shared<NRElementList>();
-    if (auto original = copy->elementArray()) *elements = *original;
-    // Drops the author's name and its colon.
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const auto& e = (*elements)[i];
-      if (e && e->type() == 0 && e->text() && *e->text() == ":") {
-        elements->erase(elements->begin(), elements->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-    copy->setElementArray(elements);
-    itemSelected(copy);
-  }
+  if (auto quoted = quotedMessageWithoutAuthor(record)) itemSelected(quoted);
   std::shared_ptr<NRBasePageViewAdapter> adapter =
       curShowType_ == kPosts ? std::static_pointer_cast<NRBasePageViewAdapter>(broadcastAdapter_)
                              : std::static_pointer_cast<NRBasePageViewAdapter>(faovriteAdapter_);

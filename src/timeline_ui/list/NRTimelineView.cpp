@@ -14,6 +14,7 @@
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRQuotedMessage.h"
 
 using pf::gfx::Rect;
 
@@ -223,21 +224,7 @@ void NRTimelineView::CloseRight() {
 void NRTimelineView::refItemSelected(const Record& record, const std::shared_ptr<pf::ui::TableViewCell>& cell) {
   if (!pageView_->canResponseSeclected() || !pageView_->canItemSeclected()) return;
   pageView_->deselectCurSeclectedRow();
-  if (record && record->refMsgRecord()) {
-    auto copy = record->refMsgRecord()->copy();
-    auto elements = std::make_shared<NRElementList>();
-    if (auto original = copy->elementArray()) *elements = *original;
-    // Drops the leading author name and its colon.
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const auto& e = (*elements)[i];
-      if (e && e->type() == 0 && e->text() && *e->text() == ":") {
-        elements->erase(elements->begin(), elements->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-    copy->setElementArray(elements);
-    itemSelected(copy);
-  }
+  if (auto quoted = quotedMessageWithoutAuthor(record)) itemSelected(quoted);
   if (pageAdapter_ && pageAdapter_->answers(NRBasePageViewDelegate::kDidSelectedRefMsg)) {
     pageAdapter_->didSelectedRefMsg(record, std::dynamic_pointer_cast<BaseTimelineCell>(cell));
   }

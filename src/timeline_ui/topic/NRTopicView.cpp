@@ -30,6 +30,7 @@
 #include "richtext/NRMsgItemViewProtocol.h"
 #include "timeline_ui/GuestTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRQuotedMessage.h"
 
 using pf::gfx::Rect;
 
@@ -573,21 +574,7 @@ void NRTopicView::shareAlbumClicked(const std::shared_ptr<NRDataAccount>& accoun
 void NRTopicView::refItemSelected(const Record& record, const std::shared_ptr<pf::ui::TableViewCell>& cell) {
   if (!tableView_ || !tableView_->canResponseSeclected()) return;
   tableView_->deselectCurSeclectedRow();
-  if (record && record->refMsgRecord()) {
-    auto copy = record->refMsgRecord()->copy();
-    auto elements = std::make_shared<NRElementList>();
-    if (auto original = copy->elementArray()) *elements = *original;
-    // Drops the leading author name and its colon.
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      const auto& e = (*elements)[i];
-      if (e && e->type() == 0 && e->text() && *e->text() == ":") {
-        elements->erase(elements->begin(), elements->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        break;
-      }
-    }
-    copy->setElementArray(elements);
-    openDetail(copy);
-  }
+  if (auto quoted = quotedMessageWithoutAuthor(record)) openDetail(quoted);
   didSelectedRefMsg(record, std::dynamic_pointer_cast<BaseTimelineCell>(cell));
 }
 
