@@ -90,10 +90,10 @@ class OfficialPageTest : public TimelineUiFixture {
   bool arrived() { return pumpUntil([&] { return page_->officialDataAccount() != nullptr; }); }
   static std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
   std::string followTitle() const { return page_->followButton()->titleForState(pf::ui::kControlStateNormal).value_or(""); }
-  void tapFollow() {
+  void tapFollow(bool settleAfter = true) {
     auto b = page_->followButton();
     touches_->tap(b->convertPointToView(Point{b->bounds().midX(), b->bounds().midY()}, nullptr));
-    settle();
+    if (settleAfter) settle();
   }
   bool waitFollowDone() { return pumpUntil([&] { return page_->followButton()->isEnabled(); }); }
 
@@ -184,7 +184,9 @@ TEST_F(OfficialPageTest, FollowingAndUnFollowingFlipTheButtonOnlyOnAMatchingSucc
     SCOPED_TRACE(c.name);
     c.arrange();
     const std::size_t before = commandsOf("followUser").size();
-    tapFollow();
+    // Locked by the tap itself (a refusal without network may come back
+    // within the next turn of the loop).
+    tapFollow(false);
     EXPECT_FALSE(page_->followButton()->isEnabled());
     for (int i = 0; i < 400 && !page_->followButton()->isEnabled(); ++i) {
       pumpFor(3);
