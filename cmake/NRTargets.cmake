@@ -20,12 +20,24 @@ function(nr_unity target)
   endif()
 endfunction()
 
+# Shared libraries: with them every test binary holds its own tests and links
+# the project's libraries once, instead of copying every library it needs into
+# itself. The sanitizer test build uses them; the release program stays static.
+option(NR_SHARED_LIBS "Build the project's libraries as shared libraries" OFF)
+if(NR_SHARED_LIBS)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
+
 # nr_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [NO_UNITY])
-#   A static library whose public headers live in <dir>/include. Only targets that
+#   A library whose public headers live in <dir>/include. Only targets that
 #   link it can include them, so a layering mistake fails the build.
 function(nr_library name)
   cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  if(NR_SHARED_LIBS)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
   if(NOT A_NO_UNITY)
     nr_unity(${name})
   endif()
