@@ -177,7 +177,8 @@ void PelToAppDelegate::loginDidFinish() {
   s->serviceDidChangeAccount();
   s->initInfoManagerGetInitInfo(description);
   NRLogManager::shareManager();
-  NRUpdatingLog::shareInstance()->uploadingCrashLog();
+  // Sends the user log when the server asked for it, then runs the log-report check.
+  NRUpdatingLog::tryUploadLog();
   registerForAPNs();
   majorViewController_->releaseMembers();
   majorViewController_->initMembers();
