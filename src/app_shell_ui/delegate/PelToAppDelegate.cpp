@@ -194,7 +194,7 @@ void PelToAppDelegate::showUserGuide() {
   auto& app = pf::ui::Application::sharedApplication();
   const int orientation = app.statusBarOrientation();
   if (!guide->shouldAutorotateToInterfaceOrientation(orientation)) {
-    const int preferred = NRUserGuideViewController::preferredInterfaceOrientationForPresentation();
+    const int preferred = guide->preferredInterfaceOrientationForPresentation();
     if (!pf::ui::ViewController::rotateToInterfaceOrientation(preferred, 0)) app.setStatusBarOrientation(preferred);
   }
   winRootViewController_->presentViewController(guide, false);
