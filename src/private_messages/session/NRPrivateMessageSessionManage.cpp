@@ -226,14 +226,17 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
   if (it == pending_.end()) return;
   pending_.erase(it);
 
+  // A failed try may be answered by a plain response (the transport's, or an
+  // answer that could not be read after a refused one): it ends the refresh
+  // all the same.
+  if (response->commomErrorType() != 0 || response->iRet() != 0) {
+    sessionListFailed(envelopeFailure(*response));
+    return;
+  }
   auto list = std::dynamic_pointer_cast<NRGetPrivateMsgListResponse>(response);
   auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(response->request());
   if (!list || !request) {
     report([](NRPrivateMsgEngineDelegate& d) { d.systemError(kServerError); });
-    return;
-  }
-  if (list->commomErrorType() != 0 || list->iRet() != 0) {
-    sessionListFailed(envelopeFailure(*list));
     return;
   }
   const std::int32_t ret = list->ret();
