@@ -578,7 +578,9 @@ void OnlinePlayer::startInternal() {
         restartWasRequested_ = false;
       }
       seekPending_ = seekWasRequested_;
-      if (buffersUsed_ == 0 && state_ == AS_PLAYING) {
+      // The count is changed on the audio sink's thread under the buffer
+      // lock, so it is read under that lock too.
+      if (buffersUsed() == 0 && state_ == AS_PLAYING) {
         err_ = audioQueue_ ? audioQueue_->pause() : kAudioQueueDisposed;
         if (err_ != kAudioOK) {
           failWithErrorCode(AS_AUDIO_QUEUE_PAUSE_FAILED);
