@@ -5,6 +5,7 @@
 
 #include "app_shell/NRTipsView.h"
 #include "app_shell/UINavigationControllerCustomAnimation.h"
+#include "common/PicturePagerHost.h"
 #include "compose/NREditViewController.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
@@ -485,12 +486,7 @@ std::shared_ptr<NRWaterfallViewCell> NRPhotoAlbumViewController::waterfallTableV
     auto cell = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(view.dequeueReusableCellWithIdentifier(kLoadMoreCellId));
     if (!cell) cell = NRPictureFlowMoreCell::create(kLoadMoreCellId, NRPictureFlowMoreCell::kStyleFinished);
     auto s = identifying(currentId_);
-    int style = NRPictureFlowMoreCell::kStyleFinished;
-    if (s && s->isLoadFailed)
-      style = NRPictureFlowMoreCell::kStyleFailed;
-    else if (s && s->hasMoreData && !s->isRefreshing)
-      style = NRPictureFlowMoreCell::kStyleLoading;
-    cell->setStyle(style);
+    cell->setStyle(NRPictureFlowMoreCell::styleForList(s && s->isLoadFailed, s && s->hasMoreData && !s->isRefreshing));
     return cell;
   }
   if (type != NRPictureFlowData::kCellTypePicture) return nullptr;
@@ -510,18 +506,14 @@ std::shared_ptr<NRWaterfallViewCell> NRPhotoAlbumViewController::waterfallTableV
 void NRPhotoAlbumViewController::waterfallTableViewWillDisplayCell(NRWaterfallTableView&, NRWaterfallViewCell& cell,
                                                                    const NRIndexPath&) {
   if (cell.reuseIdentifier() != kLoadMoreCellId) return;
-  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
-  if (!more || more->style() != NRPictureFlowMoreCell::kStyleLoading) return;
-  if (more->indicatorView()) more->indicatorView()->startAnimating();
-  loadMoreData();
+  // The album's own load checks whether one already runs.
+  if (auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell)) more->cameOnScreen(false, [this] { loadMoreData(); });
 }
 
 void NRPhotoAlbumViewController::waterfallTableViewWillUndisplayCell(NRWaterfallTableView&, NRWaterfallViewCell& cell,
                                                                      const NRIndexPath&) {
   if (cell.reuseIdentifier() != kLoadMoreCellId) return;
-  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
-  if (more && more->style() == NRPictureFlowMoreCell::kStyleLoading && more->indicatorView())
-    more->indicatorView()->stopAnimating();
+  if (auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell)) more->leftScreen();
 }
 
 void NRPhotoAlbumViewController::startRefresh() {
@@ -551,29 +543,19 @@ void NRPhotoAlbumViewController::scrollViewDidEndDragging(pf::ui::ScrollView&, b
 // ---- the pager ----
 
 std::vector<NRRawImageElement> NRPhotoAlbumViewController::getMsgDataCacheForOriginalImageArray() {
-  std::vector<NRRawImageElement> out;
-  for (const auto& item : columns_.order()) out.push_back(item);
-  return out;
+  const auto& pictures = columns_.order();
+  return {pictures.begin(), pictures.end()};
 }
 
 void NRPhotoAlbumViewController::getMoreData() {
   auto s = identifying(currentId_);
-  if (!s || s->isLoadingData) return;
-  if (s->hasMoreData)
-    requestDataWithTopicId(currentId_, true);
-  else if (rawImageView_)
-    rawImageView_->getMoreFinish(false, 0);
+  if (!s) return;
+  pictures_ui::answerPagerForMore(s->isLoadingData, s->hasMoreData, rawImageView_.get(),
+                                 [this] { requestDataWithTopicId(currentId_, true); });
 }
 
 void NRPhotoAlbumViewController::cellClicked(NRWaterfallTableView& view, const NRIndexPath& path) {
-  std::shared_ptr<NRPhotoAlbumWaterfallViewCell> cell;
-  for (const auto& c : view.visibleCells()) {
-    auto card = std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(c);
-    if (card && path.compare(card->indexPath().get())) {
-      cell = card;
-      break;
-    }
-  }
+  auto cell = pictures_ui::visibleCardAt<NRPhotoAlbumWaterfallViewCell>(view.visibleCells(), path);
   if (!cell) return;
   auto item = getLayoutDataWithIndexPath(path);
   const auto& order = columns_.order();
@@ -583,11 +565,9 @@ void NRPhotoAlbumViewController::cellClicked(NRWaterfallTableView& view, const N
   auto picture = cell->getImageForAnimation();
   if (!picture) return;
   cell->imageView()->setHidden(true);
-  const Rect frame = cell->getImageViewFrame();
-  const Rect list = waterfallView_->frame();
-  const Rect start(list.origin.x + kListInset + frame.origin.x,
-                   list.origin.y + frame.origin.y - waterfallView_->waterfallView()->contentOffset().y,
-                   picture->size().width, picture->size().height);
+  const Rect start =
+      pictures_ui::cardPictureOnPage(waterfallView_->frame(), kListInset, cell->getImageViewFrame(),
+                                     waterfallView_->waterfallView()->contentOffset().y, picture->size());
   openRawImageView(static_cast<int>(it - order.begin()), picture, start);
 }
 
@@ -604,64 +584,35 @@ void NRPhotoAlbumViewController::openRawImageView(int index, const std::shared_p
 void NRPhotoAlbumViewController::rawImageClosed(const NRRawImageElement& element,
                                                 const std::shared_ptr<const pf::gfx::Image>& image, const Rect& rect,
                                                 bool isImageLoadFinish) {
-  if (!rawImageView_) return;
-  rawImageView_->removeFromSuperview();
-  rawImageView_.reset();
-  indexPath_.reset();
+  if (!pictures_ui::takeOffPager(rawImageView_)) return;
   auto closed = std::dynamic_pointer_cast<NRPictureFlowData>(element);
   auto list = waterfallView_->waterfallView();
-  if (closed && closed->imageUrl) {
-    for (int column = 0; column < columns_.columnCount() && !indexPath_; ++column) {
-      const auto& items = columns_.column(column);
-      for (std::size_t row = 0; row < items.size(); ++row) {
-        if (items[row]->imageUrl == closed->imageUrl) {
-          indexPath_ = NRIndexPath::indexPathWithCulume(column, static_cast<int>(row));
-          break;
-        }
-      }
-    }
-  }
+  indexPath_ = closed ? pictures_ui::findPictureCard(*closed, columns_.columnCount(),
+                                                     [this](int column) { return columns_.column(column); })
+                      : nullptr;
+  // The album is drawn again first (the card shows nothing while its
+  // picture flies), then the card brought to the middle.
   waterfallView_->reloadData();
   if (indexPath_) list->scrollToRowAtIndexPath(*indexPath_, NRWaterfallTableView::kScrollPositionMiddle, false);
-  std::shared_ptr<NRPhotoAlbumWaterfallViewCell> cell;
-  if (indexPath_)
-    for (const auto& c : list->visibleCells()) {
-      auto card = std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(c);
-      if (card && indexPath_->compare(card->indexPath().get())) {
-        cell = card;
-        break;
-      }
-    }
-  if (!cell || !closed) {
+  auto card = indexPath_ ? pictures_ui::visibleCardAt<NRPhotoAlbumWaterfallViewCell>(list->visibleCells(), *indexPath_)
+                         : nullptr;
+  if (!card || !closed) {
     // Nothing flies back: the picture shows again at once.
     endFlyBack();
     return;
   }
+  const Rect target = pictures_ui::cardPictureOnPage(
+      waterfallView_->frame(), kListInset, card->getImageViewFrame(), list->contentOffset().y,
+      pictures_ui::flyBackSize(*closed, card->imageView()->frame().size, isImageLoadFinish));
   if (animationView_) animationView_->removeFromSuperview();
-  animationView_ = std::make_shared<pf::ui::ImageView>(image);
-  animationView_->setFrame(rect);
-  view()->addSubview(animationView_);
-  Size size = cell->imageView()->frame().size;
-  if (closed->isClipOfImage) size = isImageLoadFinish ? closed->imageSizeWithoutClip : closed->imageSize;
-  const Rect frame = cell->getImageViewFrame();
-  const Rect album = waterfallView_->frame();
-  const Rect target(album.origin.x + kListInset + frame.origin.x,
-                    album.origin.y + frame.origin.y - list->contentOffset().y, size.width, size.height);
   std::weak_ptr<NRPhotoAlbumViewController> weak = me();
-  auto flying = animationView_;
-  pf::ui::View::beginAnimations(kFlyBackAnimation);
-  pf::ui::View::setAnimationDuration(0.5);
-  pf::ui::View::setAnimationDelegate(std::weak_ptr<const void>(weak));
-  pf::ui::View::setAnimationDidStopCallback([weak](const std::string& id, bool, const pf::core::Value&) {
-    if (id != kFlyBackAnimation) return;
+  animationView_ = pictures_ui::startFlyBack(*view(), image, rect, target, kFlyBackAnimation, weak, [weak] {
     auto page = weak.lock();
     if (!page) return;
     if (page->animationView_) page->animationView_->removeFromSuperview();
     page->animationView_.reset();
     page->endFlyBack();
   });
-  flying->setFrame(target);
-  pf::ui::View::commitAnimations();
 }
 
 void NRPhotoAlbumViewController::endFlyBack() {

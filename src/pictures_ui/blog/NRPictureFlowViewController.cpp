@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app_shell/NRTipsView.h"
+#include "common/PicturePagerHost.h"
 #include "pf/ui/ActivityIndicatorView.h"
 #include "app_shell/UINavigationControllerCustomAnimation.h"
 #include "foundation/MessageRecords.h"
@@ -487,12 +488,7 @@ std::shared_ptr<NRWaterfallViewCell> NRPictureFlowViewController::waterfallTable
     auto cell = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(view.dequeueReusableCellWithIdentifier(kLoadMoreCellId));
     if (!cell) cell = NRPictureFlowMoreCell::create(kLoadMoreCellId, NRPictureFlowMoreCell::kStyleLoading);
     auto s = identifying(currentChannelId_);
-    int style = NRPictureFlowMoreCell::kStyleFinished;
-    if (s && s->isLoadFailed)
-      style = NRPictureFlowMoreCell::kStyleFailed;
-    else if (s && s->hasMoreData && !s->isRefresh)
-      style = NRPictureFlowMoreCell::kStyleLoading;
-    cell->setStyle(style);
+    cell->setStyle(NRPictureFlowMoreCell::styleForList(s && s->isLoadFailed, s && s->hasMoreData && !s->isRefresh));
     return cell;
   }
   return nullptr;
@@ -502,33 +498,22 @@ void NRPictureFlowViewController::waterfallTableViewWillDisplayCell(NRWaterfallT
                                                                     const NRIndexPath&) {
   if (cell.reuseIdentifier() != kLoadMoreCellId) return;
   auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
-  if (!more || more->style() != NRPictureFlowMoreCell::kStyleLoading) return;
+  if (!more) return;
   auto s = identifying(currentChannelId_);
-  if (s && s->isLoadingData) return;
-  if (more->indicatorView()) more->indicatorView()->startAnimating();
-  requestMsgData(currentChannelId_, false);
+  more->cameOnScreen(s && s->isLoadingData, [this] { requestMsgData(currentChannelId_, false); });
 }
 
 void NRPictureFlowViewController::waterfallTableViewWillUndisplayCell(NRWaterfallTableView&,
                                                                       NRWaterfallViewCell& cell, const NRIndexPath&) {
   if (cell.reuseIdentifier() != kLoadMoreCellId) return;
-  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
-  if (more && more->style() == NRPictureFlowMoreCell::kStyleLoading && more->indicatorView())
-    more->indicatorView()->stopAnimating();
+  if (auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell)) more->leftScreen();
 }
 
 // ---- pager ----
 
 void NRPictureFlowViewController::waterfallTableViewDidSelectRowAtIndexPath(NRWaterfallTableView& view,
                                                                            const NRIndexPath& path) {
-  std::shared_ptr<NRPictureFlowImageCell> cell;
-  for (const auto& c : view.visibleCells()) {
-    auto image = std::dynamic_pointer_cast<NRPictureFlowImageCell>(c);
-    if (image && path.compare(image->indexPath().get())) {
-      cell = image;
-      break;
-    }
-  }
+  auto cell = pictures_ui::visibleCardAt<NRPictureFlowImageCell>(view.visibleCells(), path);
   if (!cell) return;
   auto item = getCellDataFromCache(path);
   if (!item) return;
@@ -540,11 +525,9 @@ void NRPictureFlowViewController::waterfallTableViewDidSelectRowAtIndexPath(NRWa
   auto snapshot = cell->getImageOfImageView();
   if (!snapshot) return;
   cell->imageView()->setHidden(true);
-  const Rect picture = cell->getImageViewFrame();
-  const Rect list = waterfallView_->frame();
-  const Rect start(list.origin.x + picture.origin.x, list.origin.y + picture.origin.y - waterfallView_->contentOffset().y,
-                   snapshot->size().width, snapshot->size().height);
-  openRawImageView(index, snapshot, start);
+  openRawImageView(index, snapshot,
+                   pictures_ui::cardPictureOnPage(waterfallView_->frame(), 0, cell->getImageViewFrame(),
+                                                  waterfallView_->contentOffset().y, snapshot->size()));
 }
 
 void NRPictureFlowViewController::openRawImageView(int index, const std::shared_ptr<const pf::gfx::Image>& image,
@@ -576,80 +559,47 @@ void NRPictureFlowViewController::closeRawImageGuideView() {
 void NRPictureFlowViewController::rawImageGuideViewClosed() { closeRawImageGuideView(); }
 
 std::vector<NRRawImageElement> NRPictureFlowViewController::getMsgDataCacheForOriginalImageArray() {
-  std::vector<NRRawImageElement> out;
-  for (const auto& item : dataCache_->flatList()) out.push_back(item);
-  return out;
+  const auto pictures = dataCache_->flatList();
+  return {pictures.begin(), pictures.end()};
 }
 
 void NRPictureFlowViewController::getMoreData() {
   auto s = identifying(currentChannelId_);
-  if (!s || s->isLoadingData) return;
-  if (s->hasMoreData)
-    requestMsgData(currentChannelId_, false);
-  else if (rawImageView_)
-    rawImageView_->getMoreFinish(false, 0);
+  if (!s) return;
+  pictures_ui::answerPagerForMore(s->isLoadingData, s->hasMoreData, rawImageView_.get(),
+                                 [this] { requestMsgData(currentChannelId_, false); });
 }
 
 void NRPictureFlowViewController::rawImageClosed(const NRRawImageElement& element,
                                                  const std::shared_ptr<const pf::gfx::Image>& image, const Rect& rect,
                                                  bool isImageLoadFinish) {
-  if (!rawImageView_) return;
-  rawImageView_->removeFromSuperview();
-  rawImageView_.reset();
-  indexPath_.reset();
+  if (!pictures_ui::takeOffPager(rawImageView_)) return;
   auto closed = std::dynamic_pointer_cast<NRPictureFlowData>(element);
-  if (closed && closed->imageUrl) {
-    for (int column = 0; column < kColumnCount && !indexPath_; ++column) {
-      const auto items = dataCache_->columnList(column);
-      for (std::size_t row = 0; row < items.size(); ++row) {
-        if (items[row]->imageUrl == closed->imageUrl) {
-          indexPath_ = NRIndexPath::indexPathWithCulume(column, static_cast<int>(row));
-          waterfallView_->scrollToRowAtIndexPath(*indexPath_, NRWaterfallTableView::kScrollPositionMiddle, false);
-          break;
-        }
-      }
-    }
-  }
+  indexPath_ = closed ? pictures_ui::findPictureCard(*closed, kColumnCount,
+                                                     [cache = dataCache_](int column) { return cache->columnList(column); })
+                      : nullptr;
+  // The picture's card is brought to the middle; it stays empty while the
+  // picture flies to it.
+  if (indexPath_) waterfallView_->scrollToRowAtIndexPath(*indexPath_, NRWaterfallTableView::kScrollPositionMiddle, false);
   isAnimationForOriginalView_ = true;
   waterfallView_->reloadData();
-  std::shared_ptr<NRPictureFlowImageCell> cell;
-  if (indexPath_) {
-    for (const auto& c : waterfallView_->visibleCells()) {
-      auto imageCell = std::dynamic_pointer_cast<NRPictureFlowImageCell>(c);
-      if (imageCell && indexPath_->compare(imageCell->indexPath().get())) {
-        cell = imageCell;
-        break;
-      }
-    }
-  }
+  auto cell = indexPath_ ? pictures_ui::visibleCardAt<NRPictureFlowImageCell>(waterfallView_->visibleCells(), *indexPath_)
+                         : nullptr;
   if (!cell || !closed) {
     // Nothing flies back: the picture shows again at once.
     endFlyBack();
     return;
   }
-  if (animationView_) animationView_->removeFromSuperview();
-  animationView_ = std::make_shared<pf::ui::ImageView>(image);
-  animationView_->setFrame(rect);
-  view()->addSubview(animationView_);
   toolbar_->setUserInteractionEnabled(false);
   waterfallView_->setUserInteractionEnabled(false);
-  Size size = cell->imageView()->frame().size;
-  if (closed->isClipOfImage) size = isImageLoadFinish ? closed->imageSizeWithoutClip : closed->imageSize;
-  const Rect picture = cell->getImageViewFrame();
-  const Rect list = waterfallView_->frame();
-  const Rect target(list.origin.x + picture.origin.x,
-                    list.origin.y + picture.origin.y - waterfallView_->contentOffset().y, size.width, size.height);
+  const Size size = pictures_ui::flyBackSize(*closed, cell->imageView()->frame().size, isImageLoadFinish);
+  const Rect target = pictures_ui::cardPictureOnPage(waterfallView_->frame(), 0, cell->getImageViewFrame(),
+                                                     waterfallView_->contentOffset().y, size);
+  if (animationView_) animationView_->removeFromSuperview();
   std::weak_ptr<NRPictureFlowViewController> weak = me();
-  auto flying = animationView_;
-  pf::ui::View::beginAnimations(kFlyBackAnimation);
-  pf::ui::View::setAnimationDuration(0.5);
-  pf::ui::View::setAnimationDelegate(std::weak_ptr<const void>(weak));
-  pf::ui::View::setAnimationDidStopCallback([weak](const std::string& id, bool finished, const pf::core::Value&) {
-    if (id != kFlyBackAnimation) return;
-    if (auto page = weak.lock()) page->animationDidStopForOpenRawImageView(finished);
+  animationView_ = pictures_ui::startFlyBack(*view(), image, rect, target, kFlyBackAnimation, weak, [weak] {
+    if (auto page = weak.lock()) page->animationDidStopForOpenRawImageView(true);
   });
-  flying->setFrame(target);
-  pf::ui::View::commitAnimations();
 }
 
 void NRPictureFlowViewController::animationDidStopForOpenRawImageView(bool) {
