@@ -651,7 +651,8 @@ void NRPictureFlowViewController::viewDidLoad() {
   waterfallView_->setDataSource(std::static_pointer_cast<NRWaterfallTableViewDataDelegate>(self));
   waterfallView_->setBackgroundColor(std::nullopt);
   root->addSubview(waterfallView_);
-  refreshHeaderView_ = NRRefreshWaterfallHeaderView::create(Rect(0, -kHeaderHeight, 755, kHeaderHeight));
+  refreshHeaderView_ =
+      NRRefreshWaterfallHeaderView::create(Rect(0, -kHeaderHeight, root->bounds().size.width, kHeaderHeight));
   refreshHeaderView_->setBackgroundColor(std::nullopt);
   refreshHeaderView_->setState(NRRefreshWaterfallHeaderView::kStateNormal);
   waterfallView_->addSubview(refreshHeaderView_);
@@ -701,9 +702,9 @@ void NRPictureFlowViewController::setViewsFrameByOritation(int orientation) {
     if (auto right = root->viewWithTag(kRightBackgroundTag)) right->setHidden(false);
   }
   if (refreshHeaderView_) {
-    // As wide as the waterfall, so that its texts stand centred over the columns.
+    // As wide as the page, in either orientation.
     Rect header = refreshHeaderView_->frame();
-    header.size.width = waterfallView_->frame().size.width;
+    header.size.width = root->frame().size.width;
     refreshHeaderView_->setFrame(header);
   }
   setToolbarFrame(orientation, false);
