@@ -66,6 +66,7 @@ std::optional<Attribute> attributeOf(std::string_view name) {
 bool isVoid(Kept e) { return e == kBr || e == kHr || e == kImg; }
 bool isHeading(Kept e) { return e >= kH1 && e <= kH6; }
 bool isCell(Kept e) { return e == kTd || e == kTh; }
+bool isTablePart(Kept e) { return isCell(e) || e == kTr || e == kTbody; }
 // Starting one of these ends an open paragraph.
 bool closesParagraph(Kept e) {
   return e == kCenter || e == kDiv || isHeading(e) || e == kHr || e == kLi || e == kOl || e == kP || e == kUl;
@@ -350,9 +351,8 @@ class Cleaner {
         if (after == std::string_view::npos) break;
         i = startTag(tag, after);
       } else {
-        out_ += "&lt;";
+        if (!keepText('<')) break;
         ++i;
-        textBytes_ += 1;
       }
     }
     while (!stack_.empty()) pop();
@@ -374,20 +374,27 @@ class Cleaner {
   }
 
   void text(std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const char c = html_[i];
-      if (c == '\0') continue;
-      if (textBytes_ >= limits_.maxTextBytes) {
-        dropPartialCharacter();
-        full_ = true;
-        return;
-      }
-      if (c == '>')
-        out_ += "&gt;";
-      else
-        out_ += c;
-      ++textBytes_;
+    for (std::size_t i = from; i < to; ++i)
+      if (!keepText(html_[i])) return;
+  }
+
+  // Keeps one byte of text, escaped where it would read as markup; false
+  // (and the text ends) once the limit is reached.
+  bool keepText(char c) {
+    if (c == '\0') return true;
+    if (textBytes_ >= limits_.maxTextBytes) {
+      dropPartialCharacter();
+      full_ = true;
+      return false;
     }
+    if (c == '>')
+      out_ += "&gt;";
+    else if (c == '<')
+      out_ += "&lt;";
+    else
+      out_ += c;
+    ++textBytes_;
+    return true;
   }
 
   // The text stops at the limit: a character it cut is not kept.
@@ -475,7 +482,10 @@ class Cleaner {
     if (!element) return after;  // dropped, its text kept
     closeImplied(*element);
     const bool isVoidElement = isVoid(*element);
-    if (elements_ >= limits_.maxElements || (!isVoidElement && depth() >= limits_.maxDepth)) {
+    // A row or cell outside a table of the text's own would end the cell
+    // the text is put in: it is flattened.
+    const bool outsideTable = isTablePart(*element) && open_[kTable] == 0;
+    if (outsideTable || elements_ >= limits_.maxElements || (!isVoidElement && depth() >= limits_.maxDepth)) {
       if (!isVoidElement) ++swallowedHere()[*element];
       return after;
     }
@@ -526,10 +536,10 @@ class Cleaner {
   // table that has no cell open before a table. Looks no deeper than the
   // depth limit.
   void closeImplied(Kept element) {
-    if (isHeading(element) && !stack_.empty() && isHeading(stack_.back().element)) pop();
-    if (closesParagraph(element)) closeNearest([](Kept e) { return e == kP; }, isScopeBoundary);
     if (element == kLi)
       closeNearest([](Kept e) { return e == kLi; }, [](Kept e) { return isScopeBoundary(e) || e == kOl || e == kUl; });
+    if (closesParagraph(element)) closeNearest([](Kept e) { return e == kP; }, isScopeBoundary);
+    if (isHeading(element) && !stack_.empty() && isHeading(stack_.back().element)) pop();
     if (isCell(element)) closeNearest(isCell, [](Kept e) { return e == kTable; });
     if (element == kTr) closeNearest([](Kept e) { return e == kTr; }, [](Kept e) { return e == kTable; });
     if (element == kTbody) closeNearest([](Kept e) { return e == kTbody; }, [](Kept e) { return e == kTable; });

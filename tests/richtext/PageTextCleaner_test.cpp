@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -48,8 +49,11 @@ CleanedShape shapeOf(const std::string& cleaned) {
   while (i < cleaned.size()) {
     if (cleaned[i] != '<') {
       // A character reference counts as the one character it stands for.
-      const auto semicolon = cleaned[i] == '&' ? cleaned.find(';', i) : std::string::npos;
-      i = semicolon == std::string::npos ? i + 1 : semicolon + 1;
+      std::size_t j = i + 1;
+      while (cleaned[i] == '&' && j < cleaned.size() && j - i <= 8 &&
+             (std::isalnum(static_cast<unsigned char>(cleaned[j])) || cleaned[j] == '#'))
+        ++j;
+      i = cleaned[i] == '&' && j < cleaned.size() && cleaned[j] == ';' ? j + 1 : i + 1;
       ++shape.textBytes;
       continue;
     }
@@ -135,7 +139,7 @@ TEST(PageTextCleanerTest, NothingThatRunsLoadsOrEscapesIsKept) {
       {"<font face=\"x;background:url(http://e.example)\" color=\"red;x\" size=\"javascript\">字</font>",
        "<font>字</font>"},
       {"<font color=\"expression(alert(1))\">字</font>", "<font>字</font>"},
-      {"<td colspan=\"1;x\">格</td>", "<td>格</td>"},
+      {"<table><tr><td colspan=\"1;x\">格</td></tr></table>", "<table><tr><td>格</td></tr></table>"},
       {"<a href=\"http://e.example/\" target=_top>点</a>", "<a href=\"http://e.example/\">点</a>"},
       {"<!-- <script>x</script> -->注释后", "注释后"},
       {"<!--未闭合的注释<b>x</b>", ""},
@@ -146,6 +150,8 @@ TEST(PageTextCleanerTest, NothingThatRunsLoadsOrEscapesIsKept) {
       {"<base href=\"http://e.example/\"><object data=x></object><embed src=x.swf><applet>y</applet>后", "后"},
       {"<form action=\"http://e.example/\"><input name=a><button>发送</button></form>后", "后"},
       {"</div></td></tr></table>逃出", "逃出"},
+      {"<td>格</td><tr><th>头</th></tr><tbody>逃出</tbody>", "格头逃出"},
+      {"<table><tr><td>内</td></tr></table><td>外</td>", "<table><tr><td>内</td></tr></table>外"},
       {"<b>开<i>着", "<b>开<i>着</i></b>"},
       {"前<b class=\"没有结束", "前"},
       {"前<", "前&lt;"},
@@ -198,6 +204,7 @@ TEST(PageTextCleanerTest, TheDifferencesOfTheFormerListsAreDecidedOneWay) {
       // A paragraph, list item or cell ends where HTML ends it, so no empty
       // element appears where a text left one open.
       {"paragraphs", "<p>一<p>二", "<p>一</p><p>二</p>"},
+      {"headings", "<h2>一<p>二<h3>三", "<h2>一<p>二</p></h2><h3>三</h3>"},
       {"cells and rows", "<table><tr><td>a<td>b<tr><td>c</table>",
        "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>"},
   };
@@ -222,6 +229,7 @@ TEST(PageTextCleanerTest, HostileTextsComeOutWithinTheLimits) {
       {"40,000 empty style sheets", repeated("<style></style>", 40000) + "后"},
       {"80,000 b then 80,000 i", repeated("<b>", 80000) + "x" + repeated("</i>", 80000)},
       {"80,000 closing tags", repeated("</div>", 80000) + "x"},
+      {"200,000 lone '<'", repeated("< ", 200000)},
       {"widths and heights", "<table width=99999999 height=\"100000%\"><tr><td width=1e9>x</td></tr></table>"
                              "<img src=\"http://e.example/a.png\" width=\"4294967296\" height=\"-5\">"},
       {"100,000 attributes", "<b " + repeated("title=x ", 100000) + ">x</b>"},
@@ -279,15 +287,19 @@ TEST(PageTextCleanerTest, SpansWidthsAndHeightsAreClampedToTheScreen) {
     const char* in;
     const char* out;
   };
-  const Case cases[] = {
+  const Case cells[] = {
       {"<td colspan=10000000 rowspan=0>x</td>", "<td colspan=\"1024\" rowspan=\"1\">x</td>"},
       {"<td colspan=\"2147483648\">x</td>", "<td colspan=\"1024\">x</td>"},
       {"<td width=\"2000\" height=\"480.5px\">x</td>", "<td width=\"1024\" height=\"480\">x</td>"},
-      {"<table width=\"250%\" border=\"999999\">", "<table width=\"100%\" border=\"1024\"></table>"},
       {"<td width=\"-3\" height=\"12em\" colspan=\"x\">x</td>", "<td>x</td>"},
-      {"<font size=\"99\">x</font>", "<font size=\"7\">x</font>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cleanPageText(c.in), c.out) << c.in;
+  for (const auto& c : cells) {
+    EXPECT_EQ(cleanPageText(std::string("<table><tr>") + c.in + "</tr></table>"),
+              std::string("<table><tr>") + c.out + "</tr></table>")
+        << c.in;
+  }
+  EXPECT_EQ(cleanPageText("<table width=\"250%\" border=\"999999\">"), "<table width=\"100%\" border=\"1024\"></table>");
+  EXPECT_EQ(cleanPageText("<font size=\"99\">x</font>"), "<font size=\"7\">x</font>");
 }
 
 TEST(PageTextCleanerTest, WebAddresses) {

@@ -93,6 +93,7 @@ TEST(PageLimitsTest, OrdinaryPagesAreHandedOnAsTheyMean) {
       {"<table><tr><td><table><tr><td>in</table>out</table>",
        "<table><tr><td><table><tr><td>in</td></tr></table>out</td></tr></table>"},
       {"<h1>a<h2>b</h2>", "<h1>a</h1><h2>b</h2>"},
+      {"<h1>a<p>b<h2>c", "<h1>a<p>b</p></h1><h2>c</h2>"},
       {"<a href=x>1<a href=y>2</a>", "<a href=\"x\">1</a><a href=\"y\">2</a>"},
       {"<b>bold<i>both</b>italic</i>", "<b>bold<i>both</i></b>italic"},
       {"<div>a</span>b</div>", "<div>ab</div>"},
@@ -162,7 +163,8 @@ TEST(PageLimitsTest, EachLimitOnASmallPage) {
 
   // NUL characters would end the engine's copy of the page.
   using namespace std::string_literals;
-  EXPECT_EQ(boundedPage("a\0b<p title=\"x\0y\">c</p>"s), "a\xEF\xBF\xBD" "b<p title=\"xy\">c</p>");
+  EXPECT_EQ(boundedPage("a\0b<p title=\"x\0y\">c</p><d\0>"s),
+            "a\xEF\xBF\xBD" "b<p title=\"x\xEF\xBF\xBDy\">c</p><d\xEF\xBF\xBD></d\xEF\xBF\xBD>");
 }
 
 TEST(PageLimitsTest, TablesStopGrowingAtTheCellBudget) {

@@ -106,10 +106,16 @@ struct Tag {
 class PageBounder {
  public:
   PageBounder(std::string_view html, const PageLimits& limits) : limits_(limits) {
-    html_ = html.substr(0, std::min(html.size(), limits.maxInputBytes));
-    if (html_.size() < html.size())
-      while (!html_.empty() && (static_cast<unsigned char>(html[html_.size()]) & 0xC0) == 0x80)
-        html_.remove_suffix(1);
+    std::string_view read = html.substr(0, std::min(html.size(), limits.maxInputBytes));
+    if (read.size() < html.size())
+      while (!read.empty() && (static_cast<unsigned char>(html[read.size()]) & 0xC0) == 0x80) read.remove_suffix(1);
+    // NUL characters would end the engine's copy of the page early: they
+    // become replacement characters, as the parser would read them.
+    if (read.find('\0') != std::string_view::npos) {
+      appendScrubbed(scrubbed_, read);
+      read = scrubbed_;
+    }
+    html_ = read;
     lower_.resize(html_.size());
     std::transform(html_.begin(), html_.end(), lower_.begin(), lowerAscii);
     out_.reserve(html_.size() + 64);
@@ -131,7 +137,7 @@ class PageBounder {
         const std::size_t end = past('>', i);
         // A document type before anything else is kept: it sets how the
         // page is parsed.
-        if (out_.empty() && lower_.compare(i, 9, "<!doctype") == 0) appendScrubbed(out_, html_.substr(i, end - i));
+        if (out_.empty() && lower_.compare(i, 9, "<!doctype") == 0) out_ += html_.substr(i, end - i);
         i = end;
       } else if (next == '/') {
         if (i + 2 < n && isLetter(html_[i + 2])) {
@@ -185,10 +191,6 @@ class PageBounder {
   // Counts one character of text against the limits and writes `as`;
   // false (and the page ends) when a limit is reached.
   bool takeText(char c, std::string_view as) {
-    if (c == '\0') {
-      c = '\xEF';  // counted as the replacement character written
-      as = "\xEF\xBF\xBD";
-    }
     std::size_t nodes = 0;
     if (isSpace(c)) {
       nodes = 1;
@@ -299,7 +301,7 @@ class PageBounder {
       for (char c : a.value) {
         if (c == '"')
           out_ += "&quot;";
-        else if (c != '\0')
+        else
           out_ += c;
       }
       out_ += '"';
@@ -328,6 +330,10 @@ class PageBounder {
 
   // Handles a start tag that ended at `after`; returns where reading goes on.
   std::size_t startTag(Tag& tag, std::size_t after) {
+    // The rest of the page after <plaintext> is text: it is handed on as
+    // preformatted text.
+    const bool plaintext = tag.name == "plaintext";
+    if (plaintext) tag.name = "pre";
     const std::string_view name = tag.name;
     inWord_ = false;
     if (name == "script") return rawTextEnd(after, name).second;  // nothing runs scripts
@@ -351,7 +357,7 @@ class PageBounder {
     if (overLimit) {
       if (isRawText) return rawTextEnd(after, name).second;
       if (!isVoid) swallow(name);
-      return after;
+      return plaintext ? restAsText(after) : after;
     }
     clampAttributes(tag);
     if (!fitsTable(tag)) {
@@ -359,18 +365,16 @@ class PageBounder {
       return after;
     }
     if (isRawText) return rawText(tag, after);
-    if (name == "plaintext") {
-      // The rest of the page is text.
-      out_ += "<pre>";
-      ++elements_;
-      push("pre");
-      for (std::size_t i = after; i < html_.size(); ++i)
-        if (!takeText(html_[i], html_[i] == '<' ? std::string_view("&lt;") : html_.substr(i, 1))) break;
-      return html_.size();
-    }
     writeStartTag(tag, isVoid && tag.selfClosing);
     if (!isVoid) push(name);
-    return after;
+    return plaintext ? restAsText(after) : after;
+  }
+
+  std::size_t restAsText(std::size_t from) {
+    if (inFullTable()) return html_.size();
+    for (std::size_t i = from; i < html_.size(); ++i)
+      if (!takeText(html_[i], html_[i] == '<' ? std::string_view("&lt;") : html_.substr(i, 1))) break;
+    return html_.size();
   }
 
   std::size_t rawText(const Tag& tag, std::size_t after) {
@@ -380,7 +384,7 @@ class PageBounder {
       if (styleBytes_ + content.size() > limits_.maxStyleBytes) return next;
       styleBytes_ += content.size();
       writeStartTag(tag, false);
-      appendScrubbed(out_, content);
+      out_ += content;
     } else {
       writeStartTag(tag, false);
       inWord_ = false;
@@ -511,11 +515,11 @@ class PageBounder {
       const int button = nearest("button");
       if (button >= 0 && button >= last(scope_)) popTo(button);
     }
-    if (oneOf(name, kHeadings) && !stack_.empty() && oneOf(stack_.back().name, kHeadings)) pop();
     if (oneOf(name, kClosesParagraph)) {
       const int p = nearest("p");
       if (p > last(scope_)) popTo(p);
     }
+    if (oneOf(name, kHeadings) && !stack_.empty() && oneOf(stack_.back().name, kHeadings)) pop();
   }
 
   void push(std::string_view name) {
@@ -570,6 +574,7 @@ class PageBounder {
   }
 
   const PageLimits& limits_;
+  std::string scrubbed_;
   std::string_view html_;
   std::string lower_;
   std::string out_;

@@ -10,9 +10,10 @@
 // img without a usable source is dropped. Scripts, style sheets, frames,
 // objects, forms and the like go with their content; event and style
 // attributes and every other element go, their text kept. Closing tags are
-// balanced: a closing tag without its open element is dropped, and every
-// element still open at the end is closed, so the text never leaves the
-// element it is put in.
+// balanced: a closing tag without its open element is dropped, every
+// element still open at the end is closed, and rows and cells are kept only
+// inside a table of the text's own, so the text never leaves the element it
+// is put in.
 //
 // Limits, so that no text can take the page engine down: the text read and
 // the text kept are capped, elements nested deeper than the depth limit or
