@@ -44,7 +44,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerCaseAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 template <std::size_t N>
 bool oneOf(std::string_view name, const std::string_view (&names)[N]) {
@@ -74,7 +74,7 @@ bool closesParagraph(Kept e) {
 // Elements across which an open paragraph, list item or link is not ended.
 bool isScopeBoundary(Kept e) { return e == kTable || isCell(e); }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
+void appendCodePoint(std::string& out, std::uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -117,12 +117,12 @@ std::string decodeReferences(std::string_view v) {
       const std::size_t digitsStart = j;
       while (j < rest.size() && (hex ? isHexDigit(rest[j]) : isDigit(rest[j]))) {
         const char c = rest[j];
-        const std::uint32_t d = isDigit(c) ? c - '0' : lowerAscii(c) - 'a' + 10;
+        const std::uint32_t d = isDigit(c) ? c - '0' : lowerCaseAscii(c) - 'a' + 10;
         cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + d, 0x110000);
         ++j;
       }
       if (j > digitsStart) {
-        appendUtf8(out, cp);
+        appendCodePoint(out, cp);
         if (j < rest.size() && rest[j] == ';') ++j;
         i += 1 + j;
         continue;
@@ -245,7 +245,7 @@ std::optional<std::string> faceValue(std::string_view raw) {
 
 std::optional<std::string> keywordValue(std::string_view raw, std::initializer_list<std::string_view> words) {
   std::string v(trimmed(raw));
-  for (char& c : v) c = lowerAscii(c);
+  for (char& c : v) c = lowerCaseAscii(c);
   if (std::find(words.begin(), words.end(), v) == words.end()) return std::nullopt;
   return v;
 }
@@ -316,7 +316,7 @@ class Cleaner {
         html_.remove_suffix(1);
     // Lower-cased once, for names and for finding closing tags.
     lower_.resize(html_.size());
-    std::transform(html_.begin(), html_.end(), lower_.begin(), lowerAscii);
+    std::transform(html_.begin(), html_.end(), lower_.begin(), lowerCaseAscii);
     rootSwallowed_.fill(0);
     open_.fill(0);
   }
@@ -592,7 +592,7 @@ class Cleaner {
 bool isWebAddress(std::string_view url) {
   std::string cleaned;
   for (char c : url)
-    if (static_cast<unsigned char>(c) > ' ') cleaned += lowerAscii(c);
+    if (static_cast<unsigned char>(c) > ' ') cleaned += lowerCaseAscii(c);
   const auto longerThan = [&](std::string_view scheme) {
     return cleaned.size() > scheme.size() && cleaned.compare(0, scheme.size(), scheme) == 0;
   };
