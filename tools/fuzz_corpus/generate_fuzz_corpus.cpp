@@ -48,6 +48,7 @@
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRProtocolManager.h"
 #include "protocol/ProtocolRegistration.h"
+#include "richtext/PageTextCleaner.h"
 #include "storage/NRPersistentStore.h"
 #include "wire/AttrBundle.h"
 #include "wire/BixInputStream.h"
@@ -419,6 +420,36 @@ void messageRecords() {
     write("lexer_fuzz", std::to_string(std::hash<std::string>{}(text)), bytesOf(text));
 }
 
+// ---- Server page text and web pages --------------------------------------------------
+
+// Verification texts and announcements as a server sends them, cleaned by
+// the allow-list, and the cleaned texts inside a page as a screen lays it out.
+void pageTexts() {
+  const std::string texts[] = {
+      "某某公司官方账号<script>x()</script>，<a href='http://example.com/about?a=1&amp;b=2'>官网</a>",
+      "<b>第1条</b>：本周六<font color=#ff0000 face=\"微软雅黑\" size=3>集合</font><br>"
+      "<img src=\"http://example.com/a.png\" width=18 height=18 alt=\"图\">",
+      "<table width=100%><tr><td colspan=2 rowspan=2 align=center valign=top>格</td><td>x</td></tr></table>"
+      "<ul><li>一<li>二</ul><ol><li>三</ol><h2>标题</h2><hr><center><small>小</small></center>",
+      "<div><p>段落<p>再一段</div></td></tr></table><!-- 注释 --><style>td{}</style><iframe>框</iframe>尾",
+  };
+  for (const std::string& text : texts) {
+    const std::string name = std::to_string(std::hash<std::string>{}(text));
+    write("page_text_fuzz", name, bytesOf(text));
+    const std::string page =
+        "<html><head><meta name='viewport' content='width=480.000000, user-scalable=no' /><style>td{vertical-align:"
+        "top;font-size:18px;} A:link {color: #337498; text-decoration: none}</style></head><body><table><tr><td "
+        "width=1></td><td align=left><div style=\"width: 440px; word-wrap: break-word\">" +
+        richtext::cleanPageText(text) + "</div></td><td width=1></td></tr></table></body></html>";
+    write("web_page_fuzz", name, bytesOf(page));
+  }
+  write("web_page_fuzz", "document",
+        bytesOf("<!DOCTYPE html><html><head><title>T</title><style>p{display:table-cell}</style></head><body>"
+                "<p>a<p>b<dl><dt>t<dd>d</dl><pre>  x\n  y</pre><textarea><b></textarea><svg><circle r=\"1\"/>"
+                "</svg><select><option>1<option>2</select><table><caption>c</caption><colgroup><col span=2>"
+                "<thead><tr><th>h</thead><tbody><tr><td>1<td>2</tbody></table><plaintext><b>"));
+}
+
 // ---- The object store ---------------------------------------------------------------
 
 template <class Record, class Wire>
@@ -688,6 +719,7 @@ int main(int argc, char** argv) {
   });
   commandAnswers();
   messageRecords();
+  pageTexts();
   objectStore();
   locationSdk();
   pictures();
