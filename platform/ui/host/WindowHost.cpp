@@ -237,6 +237,14 @@ void WindowHost::rotate() { impl_->rotate(); }
 
 bool WindowHost::closed() const { return impl_->closed; }
 
+void WindowHost::requestClose() {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(impl_->sdl);
+  SDL_PushEvent(&close);
+}
+
 std::shared_ptr<pf::gfx::Image> WindowHost::composedImage() const { return impl_->compose(); }
 
 std::shared_ptr<pf::gfx::Image> WindowHost::surfaceImage() const {

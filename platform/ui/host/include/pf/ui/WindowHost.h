@@ -43,6 +43,9 @@ class WindowHost {
   // Portrait <-> landscape (the application's orientation and the window's size).
   void rotate();
   bool closed() const;
+  // Queues the event the desktop sends when the user closes the window; the
+  // next processEvents() handles it like the user's close.
+  void requestClose();
 
   // What the SDL window surface shows now (opaque 0xFFRRGGBB pixels).
   std::shared_ptr<pf::gfx::Image> surfaceImage() const;
