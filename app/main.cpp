@@ -42,6 +42,15 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// The program's leak-check list (it takes the place of the graphics
+// library's weak one, so it repeats fontconfig, see pf_gfx's FontMap.cpp).
+// libdbus loses the read buffer of the desktop connection SDL's video opens
+// for the window: no pointer to it is left anywhere, SDL_Quit and
+// dbus_shutdown do not free it, and nothing of this program allocates there.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 constexpr const char* kCommandHostKey = "NRCommandServerHost";

@@ -120,12 +120,13 @@ TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
   const int port = startService();
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");
   const std::string server = "127.0.0.1:" + std::to_string(port);
-  // SDL's offscreen driver stands in for the display. SDL's own D-Bus
-  // connection is not the program's to free: leaks are not checked here.
+  // SDL's offscreen driver stands in for the display; a leak would end the
+  // program with status 23 instead of 0.
   const std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()},
                                                   {"DISPLAY", ":nr-test"},
                                                   {"SDL_VIDEODRIVER", "offscreen"},
-                                                  {"ASAN_OPTIONS", "detect_leaks=0"}};
+                                                  {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0"},
+                                                  {"LSAN_OPTIONS", "exitcode=23"}};
   const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", server}, env, root_ / "window.out", root_ / "window.err");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (readFile(root_ / "window.out").find("window open") == std::string::npos &&

@@ -24,7 +24,8 @@ class WindowHost {
  public:
   // Opens the SDL window for `window` (SDL's video driver as the environment
   // chooses, "offscreen" included). Nothing, with `error` set, when no video
-  // driver works.
+  // driver works. The video subsystem stays up until the shared instances'
+  // teardown (pf::core::SharedInstances) ends SDL, after the last host.
   static std::unique_ptr<WindowHost> open(std::shared_ptr<Window> window, const std::string& title,
                                           std::string* error);
   ~WindowHost();
