@@ -25,6 +25,10 @@ class NRDraftType : public NRDataModel {
   // True when setImagePath was given a path but the picture file could not
   // be read: the draft had a picture that is gone.
   bool isImageMissing() const { return imageMissing_; }
+  // The picture a store read back for a row that names a picture file: none
+  // (the file could not be read) leaves the draft without a picture and
+  // marks it missing, as setImagePath does.
+  void setStoredImage(NROptBytes image);
 
   // Orders by saveDate, newest first: 1 when this draft was saved earlier,
   // -1 when later, 0 when equal. A draft without a saveDate counts as older
