@@ -474,6 +474,34 @@ class DraftVideoTest : public DraftsTest {
   std::string content_ = std::string(4096, 'v');
 };
 
+// Updates of a stored video draft: one that keeps the video (the record
+// already points at the draft's own file) keeps the file; one that puts a
+// picture in its place drops the video files once the new version is stored.
+TEST_F(DraftVideoTest, AnUpdateKeepsTheDraftsOwnVideoUntilAPictureReplacesIt) {
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, false));
+  const std::string video = NRDraftManager::videoFile(d->idx());
+  const std::string thumbnail = NRDraftManager::thumbnailFile(d->idx());
+  ASSERT_EQ(d->videoPath(), video);
+
+  d->setContent(std::string("with a video, edited"));
+  ASSERT_TRUE(drafts()->updateDraft(d, false));
+  std::ifstream in(video, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == content_) << "the video file is lost";
+  EXPECT_TRUE(std::filesystem::exists(thumbnail));
+
+  auto withPicture = std::make_shared<NRDraftType>(*d);
+  withPicture->setHasVideo(0);
+  withPicture->setImage(pf::core::Bytes{0xff, 0xd8, 9});
+  ASSERT_TRUE(drafts()->updateDraft(withPicture, false));
+  EXPECT_FALSE(std::filesystem::exists(video));
+  EXPECT_FALSE(std::filesystem::exists(thumbnail));
+  const auto stored = NRDraftManager::create()->allDrafts();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->image(), withPicture->image());
+  EXPECT_EQ(stored[0]->content(), "with a video, edited");
+}
+
 TEST_F(DraftVideoTest, TheVideoIsUploadedFirstAndThePostCarriesItsId) {
   server_.enqueue(CommandReply::answer([] {
     AnswerPacket a;
