@@ -45,6 +45,8 @@ constexpr std::size_t kDraftBatchSize = 256;
 constexpr std::size_t kDraftBatchPictureBytes = 64u << 20;
 // All pictures one migration takes over, together.
 constexpr std::size_t kMigratedPictureBytes = 256u << 20;
+// Distinct problems kept on record for one run.
+constexpr std::size_t kRecordedProblems = 20;
 
 class FacadeTarget : public NRDataMigrateManager::Target {
  public:
@@ -448,8 +450,16 @@ int NRDataMigrateManager::recordRun(const std::string& accountId, bool written, 
   }
   if (written && problems.empty() && !previous) return 0;  // nothing to record: no settings write
   if (!written) ++attempts;
+  // The first few distinct texts: hostile data can repeat one problem per row.
   pf::core::Array texts;
-  for (const auto& p : problems) texts.push_back(Value(p));
+  std::set<std::string> seen;
+  std::size_t left = 0;
+  for (const auto& p : problems) {
+    if (!seen.insert(p).second) continue;
+    if (texts.size() < kRecordedProblems) texts.push_back(Value(p));
+    else ++left;
+  }
+  if (left) texts.push_back(Value(std::to_string(left) + " more"));
   if (!written) texts.push_back(Value(std::string("the store did not take the old data")));
   records[accountId] = Value(Dictionary{{"attempts", Value(attempts)}, {"problems", Value(std::move(texts))}});
   d->setObject(Value(std::move(records)), kDataMigrateRecords);

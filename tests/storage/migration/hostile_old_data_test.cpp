@@ -200,6 +200,7 @@ TEST_P(HostileOldDataCaseTest, EndsBoundedIsRecordedAndIsNotRunAgain) {
   std::string problems;
   for (const auto& p : record->problems) problems += p + "\n";
   EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+  EXPECT_LE(record->problems.size(), 21u);  // a few distinct texts, however many rows repeat one
 
   // The next start does not read the old data again.
   const int saves = target_->draftSaves;

@@ -17,7 +17,8 @@ class NRDraftType : public NRDataModel {
   // Path of the draft picture file "<caches>/draftImage/<idx>.png". None
   // without an image; otherwise writes the image to that file atomically
   // (replacing an older one) and returns the path, or none when the file
-  // cannot be written.
+  // cannot be written. (The object store keeps each stored version's picture
+  // under a name of its own and reads back the file its row names.)
   NROptString imagePath() const;
   // Does nothing for none. For any path, loads this draft's own picture file
   // (the given path is not used); image becomes none when it cannot be read.
