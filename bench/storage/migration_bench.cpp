@@ -131,7 +131,7 @@ void report(benchmark::State& state, long oldDrafts, bool gigabytePicture) {
 }
 
 void BM_MigrateOldDrafts(benchmark::State& state) { report(state, state.range(0), false); }
-BENCHMARK(BM_MigrateOldDrafts)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MigrateOldDrafts)->Arg(10'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MigrateGigabytePicture(benchmark::State& state) { report(state, 1, true); }
 BENCHMARK(BM_MigrateGigabytePicture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
