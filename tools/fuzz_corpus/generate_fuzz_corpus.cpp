@@ -6,6 +6,7 @@
 // a seed that the client would refuse is reported, not kept.
 
 #include <gif_lib.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -705,6 +706,66 @@ void smallFormats() {
 
 }  // namespace
 
+// ---- The previous version's files ------------------------------------------------------
+
+// A database made with plain statements, as the previous version laid it out
+// (no encoder of this program writes that layout).
+Bytes oldDatabase(const fs::path& path, const std::vector<std::string>& statements) {
+  fs::create_directories(path.parent_path());
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    problem("cannot make " + path.string());
+    return {};
+  }
+  for (const auto& sql : statements) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      problem(sql + ": " + (error ? error : "?"));
+      sqlite3_free(error);
+    }
+  }
+  sqlite3_close(db);
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void oldData() {
+  const fs::path work = gOut / ".work" / "old-data";
+  const std::string drafts =
+      "create table Drafts (content text, imagePath text, saveDateDouble real, latitude real, longitude real,"
+      " realType integer)";
+  const std::string contacts = "(accountId text, nickName text, faceUrl text, isVIP integer, accessTime real)";
+  write("old_data_migration_fuzz", "later.db",
+        join({0}, oldDatabase(work / "later.db",
+                              {drafts,
+                               "insert into Drafts values ('草稿', '/var/old/draftImage/pic1.png', 1600000000.5,"
+                               " 39.9, 116.4, 0)",
+                               "insert into Drafts values ('being sent', null, 1600000001, 0, 0, 1)",
+                               "insert into Drafts values (null, '../x.png', 1600000002, 0, 0, 0)",
+                               "create table RecentFans " + contacts,
+                               "insert into RecentFans values ('fan1', 'Fan', 'http://f/1', 1, 1500000000.25)",
+                               "create table RecentFollowers " + contacts,
+                               "insert into RecentFollowers values ('idol1', 'Idol', 'http://f/i', 0, 1500000002)"})));
+  write("old_data_migration_fuzz", "later-view.db",
+        join({0}, oldDatabase(work / "later-view.db",
+                              {"create table t (x integer)", "insert into t values (1), (2)",
+                               "create view Drafts as select 'v' as content, null as imagePath, x as saveDateDouble,"
+                               " 0 as latitude, 0 as longitude, 0 as realType from t"})));
+  write("old_data_migration_fuzz", "oldest.db",
+        join({1}, oldDatabase(work / "oldest.db",
+                              {"create table draft (authorID integer, content text, updatedDate integer,"
+                               " localImageName integer, latitude real, longitude real, msgType integer)",
+                               "insert into draft values (10001, 'oldest', 1300000000, 7, 39.9, 116.4, 1)",
+                               "insert into draft values (55555, 'another author', 1300000001, 0, 1, 1, 1)"})));
+  write("old_data_migration_fuzz", "accounts.db",
+        join({2}, oldDatabase(work / "accounts.db",
+                              {"create table Accountsv1 (uin integer, account text, email text)",
+                               "insert into Accountsv1 values (20002, 'bobby', 'b@example.org')",
+                               "insert into Accountsv1 values (30003, null, 'carol@example.org')"})));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: generate_fuzz_corpus <folder>\n";
@@ -724,6 +785,7 @@ int main(int argc, char** argv) {
   locationSdk();
   pictures();
   smallFormats();
+  oldData();
   fs::remove_all(gOut / ".work");
   if (gProblems) {
     std::cerr << "generate_fuzz_corpus: " << gProblems << " problem(s)\n";

@@ -294,6 +294,9 @@ class NRConfig : public pf::core::Object {
   std::string getQUA();
   std::string getChannelID();
   std::uint32_t serialNumber();
+  // The first of `count` consecutive serial numbers, taken with one write of
+  // the settings (a batch of new records numbers itself from it).
+  std::uint32_t reserveSerialNumbers(std::uint32_t count);
 
   static void setSid(const std::optional<std::string>& sid, std::string_view accountId);
   static void setWSid(const std::optional<std::string>& wsid, std::string_view accountId);
