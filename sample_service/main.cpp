@@ -4,7 +4,7 @@
 //                     [--seed-messages <n>] [--lbs-user <name> --lbs-password <text>]
 //                     [--music <folder of the seed songs' MP3 files>]
 //                     [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>]
-//                     [--send-timeout <s>] [--max-connections <n>]
+//                     [--send-timeout <s>] [--max-connections <n>] [--reserved-handles <n>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -31,7 +31,7 @@ int usage() {
   std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--seed-messages <n>]"
                " [--lbs-user <name> --lbs-password <text>] [--music <folder>]"
                " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--send-timeout <s>]"
-               " [--max-connections <n>]\n";
+               " [--max-connections <n>] [--reserved-handles <n>]\n";
   return 2;
 }
 
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     else if (arg == "--body-timeout" && (v = value()) && seconds(v, options.limits.bodyTimeout)) continue;
     else if (arg == "--send-timeout" && (v = value()) && seconds(v, options.limits.sendTimeout)) continue;
     else if (arg == "--max-connections" && (v = value()) && count(v, options.limits.maxConnections)) continue;
+    else if (arg == "--reserved-handles" && (v = value()) && count(v, options.limits.reservedHandles)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();

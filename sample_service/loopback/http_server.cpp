@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <mutex>
@@ -276,7 +278,24 @@ HttpReply& HttpReply::header(std::string name, std::string value) {
 struct HttpServer::Impl {
   explicit Impl(HttpServerLimits l) : limits(l) {
     if (limits.handlerThreads == 0) limits.handlerThreads = 1;
+    cap = limits.maxConnections;
+    if (limits.reservedHandles > 0) {
+      rlimit files{};
+      if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        std::error_code ec;
+        std::size_t inUse = 0;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+          ++inUse;
+        const std::size_t spare = inUse + limits.reservedHandles + 4;  // and this server's own
+        const std::size_t fromHandles = files.rlim_cur > spare ? files.rlim_cur - spare : 1;
+        cap = cap ? std::min(cap, fromHandles) : fromHandles;
+      }
+    }
+    counters.connectionCap = cap;
   }
+
+  std::size_t cap = 0;  // connections at most (0: no cap)
 
   HttpServerLimits limits;
   int listenFd = -1;
@@ -597,13 +616,20 @@ struct HttpServer::Impl {
     }
   }
 
-  // A connection that waits for a request with no byte of it received, or
-  // is not answering one; the one idle the longest.
+  // The connection waiting the longest for a request of which nothing has
+  // come, not even unread in its socket (one just accepted may hold a
+  // request not read yet); nothing when there is none.
   Connection* longestIdle() {
-    Connection* found = nullptr;
+    std::vector<Connection*> idle;
     for (auto& c : connections)
-      if (c.fd >= 0 && c.phase == Phase::Idle && phaseOf(c) == Phase::Idle && (!found || c.phaseSince < found->phaseSince)) found = &c;
-    return found;
+      if (c.fd >= 0 && c.phase == Phase::Idle && phaseOf(c) == Phase::Idle) idle.push_back(&c);
+    std::sort(idle.begin(), idle.end(), [](const Connection* a, const Connection* b) { return a->phaseSince < b->phaseSince; });
+    for (Connection* c : idle) {
+      char byte;
+      const ssize_t n = ::recv(c->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return c;
+    }
+    return nullptr;
   }
 
   bool evictIdle() {
@@ -622,8 +648,9 @@ struct HttpServer::Impl {
   }
 
   void acceptAll(double now) {
-    for (;;) {
-      if (limits.maxConnections && openCount() >= limits.maxConnections && !evictIdle()) return;
+    // A bounded number per pass, so the connections already open get their turn.
+    for (int taken = 0; taken < 128; ++taken) {
+      if (cap && openCount() >= cap && !evictIdle()) return;
       sockaddr_in addr{};
       socklen_t len = sizeof addr;
       int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -733,7 +760,7 @@ struct HttpServer::Impl {
       polled.clear();
       pfds.push_back({wakeFd, POLLIN, 0});
       const bool paused = now < acceptPausedUntil;
-      const bool full = limits.maxConnections && connections.size() >= limits.maxConnections && !longestIdle();
+      const bool full = cap && connections.size() >= cap && !longestIdle();
       const bool listening = !paused && !full;
       pfds.push_back({listening ? listenFd : -1, POLLIN, 0});
       bool timed = false;

@@ -112,6 +112,11 @@ struct HttpServerLimits {
   // is closed for a new one; with none idle, none is accepted until one
   // closes. 0: no cap.
   std::size_t maxConnections = 1024;
+  // File handles kept free for the work of the handlers (store, files):
+  // the cap is lowered, when the server starts, to the process's handle
+  // limit less the handles then in use less these. 0: connections may take
+  // every handle (accepting then pauses when none is left).
+  std::size_t reservedHandles = 16;
   // Bytes of request bodies announced by the requests being received, all
   // connections together; a request that would pass it is answered 503 and
   // its connection closed. 0: no budget.
@@ -140,6 +145,7 @@ struct HttpServerStats {
   std::size_t refusedBusy = 0;      // requests answered 503 for the body budget
   std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
   std::size_t turns = 0;            // passes of the connection thread's loop
+  std::size_t connectionCap = 0;    // the cap in force (0: none)
   std::size_t peakPendingOutput = 0;
   std::size_t peakBufferedBodies = 0;
 };
