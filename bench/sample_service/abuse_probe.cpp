@@ -196,6 +196,9 @@ void heads() {
     sendAll(fd, "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
     fds.push_back(fd);
   }
+  const auto loginStart = Clock::now();
+  const std::string sid = signIn(s.port);
+  const double loginTime = since(loginStart);
   const auto start = Clock::now();
   std::vector<bool> closed(fds.size(), false);
   std::size_t open = fds.size();
@@ -213,10 +216,10 @@ void heads() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (!counted20) heldAt20 = 0;
-  const std::string sid = signIn(s.port);
   report("half-sent heads held after 20 s: " + std::to_string(heldAt20) + " of " + std::to_string(fds.size()));
   report(allClosed < 0 ? std::string("all let go: not within 45 s") : "all let go after " + std::to_string(allClosed) + " s");
-  report(std::string("a login meanwhile: ") + (sid.empty() ? "failed" : "answered"));
+  report(std::string("a login during the flood: ") + (sid.empty() ? "failed" : "answered") + " in " +
+         std::to_string(loginTime) + " s");
   for (int fd : fds) ::close(fd);
 }
 

@@ -131,6 +131,7 @@ struct Connection {
   std::string peer;
   std::string in;
   std::string out;
+  std::size_t outSent = 0;  // bytes of `out` already sent
   std::deque<Step> steps;
   bool peerClosed = false;
   bool closing = false;   // close once `out` is written
@@ -439,13 +440,14 @@ struct HttpServer::Impl {
       if (c.awaiting) return;
       // Bytes that follow each other without a pause go out together.
       while (!c.steps.empty() && c.steps.front().kind == Step::Kind::Send) {
-        c.out += c.steps.front().bytes;
+        if (c.out.empty()) c.out = std::move(c.steps.front().bytes);
+        else c.out += c.steps.front().bytes;
         c.steps.pop_front();
       }
       if (!c.out.empty()) {
-        ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
         if (n > 0) {
-          c.out.erase(0, static_cast<std::size_t>(n));
+          c.outSent += static_cast<std::size_t>(n);
           pendingOutput -= std::min(pendingOutput, static_cast<std::size_t>(n));
           c.phaseSince = steadyNow();  // the client takes the reply
         }
@@ -453,8 +455,10 @@ struct HttpServer::Impl {
           closeConnection(c);
           return;
         }
-        if (!c.out.empty()) return;  // wait until writable
+        if (c.outSent < c.out.size()) return;  // wait until writable
+        c.outSent = 0;
         if (c.out.capacity() > 64 * 1024) std::string().swap(c.out);
+        else c.out.clear();
       }
       if (c.closing) {
         if (c.linger && !c.lingering) {
@@ -616,20 +620,28 @@ struct HttpServer::Impl {
     }
   }
 
-  // The connection waiting the longest for a request of which nothing has
-  // come, not even unread in its socket (one just accepted may hold a
-  // request not read yet); nothing when there is none.
+  // The connection to close for a new one: the one waiting the longest for
+  // a request of which nothing has come, not even unread in its socket (one
+  // just accepted may hold a request not read yet); else the one whose head
+  // has been arriving the longest (a whole head comes at once from a client
+  // that means it). Nothing when every connection is busy otherwise.
   Connection* longestIdle() {
     std::vector<Connection*> idle;
-    for (auto& c : connections)
-      if (c.fd >= 0 && c.phase == Phase::Idle && phaseOf(c) == Phase::Idle) idle.push_back(&c);
+    Connection* slowHead = nullptr;
+    for (auto& c : connections) {
+      if (c.fd < 0) continue;
+      const Phase phase = phaseOf(c);
+      if (c.phase == Phase::Idle && phase == Phase::Idle) idle.push_back(&c);
+      if (c.phase == Phase::Head && phase == Phase::Head && (!slowHead || c.phaseSince < slowHead->phaseSince))
+        slowHead = &c;
+    }
     std::sort(idle.begin(), idle.end(), [](const Connection* a, const Connection* b) { return a->phaseSince < b->phaseSince; });
     for (Connection* c : idle) {
       char byte;
       const ssize_t n = ::recv(c->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return c;
     }
-    return nullptr;
+    return slowHead;
   }
 
   bool evictIdle() {
@@ -737,7 +749,7 @@ struct HttpServer::Impl {
     for (auto it = connections.begin(); it != connections.end();) {
       if (it->fd < 0) {
         // Unsent bytes of a connection gone are no longer pending.
-        std::size_t unsent = it->out.size();
+        std::size_t unsent = it->out.size() - it->outSent;
         for (const auto& step : it->steps)
           if (step.kind == Step::Kind::Send) unsent += step.bytes.size();
         pendingOutput -= std::min(pendingOutput, unsent);

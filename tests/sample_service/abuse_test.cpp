@@ -160,22 +160,38 @@ TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
   EXPECT_FALSE(login().empty());
 }
 
-TEST_F(SampleAbuseTest, IdleConnectionsBeyondTheCapMakeRoomForNewClients) {
+TEST_F(SampleAbuseTest, ConnectionsBeyondTheCapMakeRoomForNewClients) {
   options_.limits.maxConnections = 24;
-  options_.limits.idleTimeout = 60;  // only the cap closes them here
+  // Only the cap closes them here.
+  options_.limits.idleTimeout = 60;
+  options_.limits.headTimeout = 60;
   start();
-  constexpr int kIdle = 40;
-  std::vector<std::unique_ptr<RawClient>> idle;
-  for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<RawClient>(port()));
-  // A client with a request is served though every place is taken.
-  EXPECT_FALSE(login().empty());
-  int closed = 0;
-  for (auto& c : idle) closed += c->closedWithin(milliseconds(100)) ? 1 : 0;
-  // The oldest idle ones made room: at most the cap stays open.
-  EXPECT_GE(closed, kIdle - 24 + 1);
-  const auto stats = service_->connectionStats();
-  EXPECT_LE(stats.peakOpen, 24u);
-  EXPECT_GE(stats.evicted, static_cast<std::size_t>(kIdle - 24 + 1));
+  struct Case {
+    const char* label;
+    std::string opening;  // what each client holding a place sends
+  } cases[] = {
+      {"idle connections", ""},
+      {"half-sent heads", "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+  };
+  constexpr int kHolding = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto evictedBefore = service_->connectionStats().evicted;
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < kHolding; ++i) {
+      holding.push_back(std::make_unique<RawClient>(port()));
+      if (!c.opening.empty()) holding.back()->send(c.opening);
+    }
+    // A client with a whole request is served though every place is taken.
+    EXPECT_FALSE(login().empty());
+    int closed = 0;
+    for (auto& h : holding) closed += h->closedWithin(milliseconds(100)) ? 1 : 0;
+    // The oldest made room: at most the cap stays open.
+    EXPECT_GE(closed, kHolding - 24 + 1);
+    const auto stats = service_->connectionStats();
+    EXPECT_LE(stats.peakOpen, 24u);
+    EXPECT_GE(stats.evicted - evictedBefore, static_cast<std::size_t>(kHolding - 24 + 1));
+  }
 }
 
 TEST_F(SampleAbuseTest, UnreadLargePagesAreDroppedAndDoNotHoldTheServer) {

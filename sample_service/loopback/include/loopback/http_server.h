@@ -12,8 +12,8 @@
 //
 // HttpServerLimits keep slow and hostile clients from holding the server:
 // time-outs for idle connections, heads, bodies and replies the client does
-// not take; a cap on connections (the longest idle one makes room for a new
-// one); budgets for request bodies being received and for unsent replies; and
+// not take; a cap on connections (the longest idle one, or the slowest head,
+// makes room for a new one); budgets for request bodies being received and for unsent replies; and
 // a pause in accepting when the process is out of file handles.
 //
 // A reply can also misbehave on purpose: hold the connection (until
@@ -109,8 +109,8 @@ struct HttpServerLimits {
   // A reply the client takes no byte of for this long.
   double sendTimeout = 120;
   // Open connections at most. At the cap, the connection idle the longest
-  // is closed for a new one; with none idle, none is accepted until one
-  // closes. 0: no cap.
+  // is closed for a new one, else the one whose head has been arriving the
+  // longest; with neither, none is accepted until one closes. 0: no cap.
   std::size_t maxConnections = 1024;
   // File handles kept free for the work of the handlers (store, files):
   // the cap is lowered, when the server starts, to the process's handle
@@ -141,7 +141,7 @@ struct HttpServerStats {
   std::size_t open = 0;             // connections open now
   std::size_t peakOpen = 0;
   std::size_t timedOut = 0;         // connections closed by a time-out
-  std::size_t evicted = 0;          // idle connections closed to make room
+  std::size_t evicted = 0;          // idle connections or slow heads closed to make room
   std::size_t refusedBusy = 0;      // requests answered 503 for the body budget
   std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
   std::size_t turns = 0;            // passes of the connection thread's loop
