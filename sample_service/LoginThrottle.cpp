@@ -15,13 +15,25 @@ std::string LoginThrottle::key(const std::string& account, const std::string& pe
   return k;
 }
 
-std::optional<double> LoginThrottle::wait(const std::string& account, const std::string& peer) {
+std::optional<double> LoginThrottle::admit(const std::string& account, const std::string& peer) {
   std::lock_guard<std::mutex> g(mutex_);
-  auto it = entries_.find(key(account, peer));
-  if (it == entries_.end()) return std::nullopt;
-  const double left = it->second.notBefore - pf::core::monotonicNow();
-  if (left <= 0) return std::nullopt;
-  return left;
+  const double now = pf::core::monotonicNow();
+  const std::string k = key(account, peer);
+  auto it = entries_.find(k);
+  if (it == entries_.end()) {
+    if (entries_.size() >= settings_.maxPairs) forgetStale(now);
+    it = entries_.emplace(k, Entry{}).first;
+    it->second.lastFailure = now;
+  } else if (it->second.checking == 0 && now - it->second.lastFailure > settings_.forgetAfter) {
+    it->second = Entry{};
+    it->second.lastFailure = now;
+  }
+  Entry& e = it->second;
+  if (now < e.notBefore) return e.notBefore - now;
+  // Past the free failures, one attempt at a time.
+  if (e.checking > 0 && e.failures + e.checking >= settings_.freeFailures) return settings_.firstDelay;
+  ++e.checking;
+  return std::nullopt;
 }
 
 void LoginThrottle::failed(const std::string& account, const std::string& peer) {
@@ -32,10 +44,9 @@ void LoginThrottle::failed(const std::string& account, const std::string& peer) 
   if (it == entries_.end()) {
     if (entries_.size() >= settings_.maxPairs) forgetStale(now);
     it = entries_.emplace(k, Entry{}).first;
-  } else if (now - it->second.lastFailure > settings_.forgetAfter) {
-    it->second = Entry{};
   }
   Entry& e = it->second;
+  if (e.checking > 0) --e.checking;
   ++e.failures;
   e.lastFailure = now;
   const int over = e.failures - settings_.freeFailures;
@@ -50,6 +61,12 @@ void LoginThrottle::succeeded(const std::string& account, const std::string& pee
   entries_.erase(key(account, peer));
 }
 
+void LoginThrottle::abandoned(const std::string& account, const std::string& peer) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = entries_.find(key(account, peer));
+  if (it != entries_.end() && it->second.checking > 0) --it->second.checking;
+}
+
 std::size_t LoginThrottle::pairCount() const {
   std::lock_guard<std::mutex> g(mutex_);
   return entries_.size();
@@ -57,7 +74,7 @@ std::size_t LoginThrottle::pairCount() const {
 
 void LoginThrottle::forgetStale(double now) {
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (now - it->second.lastFailure > settings_.forgetAfter && now >= it->second.notBefore)
+    if (it->second.checking == 0 && now - it->second.lastFailure > settings_.forgetAfter && now >= it->second.notBefore)
       it = entries_.erase(it);
     else
       ++it;

@@ -28,17 +28,22 @@ class LoginThrottle {
  public:
   explicit LoginThrottle(LoginThrottleSettings settings = {});
 
-  // Seconds the pair must still wait before an attempt is checked; nothing
-  // when it may try now.
-  std::optional<double> wait(const std::string& account, const std::string& peer);
+  // Admits an attempt of the pair to be checked, or gives the seconds it
+  // must still wait. Attempts being checked at once count as failures until
+  // they end, so a burst of parallel attempts gets no more checks than one
+  // after another. An admitted attempt ends with failed(), succeeded() or
+  // abandoned().
+  std::optional<double> admit(const std::string& account, const std::string& peer);
   void failed(const std::string& account, const std::string& peer);
   void succeeded(const std::string& account, const std::string& peer);
+  void abandoned(const std::string& account, const std::string& peer);
 
   std::size_t pairCount() const;
 
  private:
   struct Entry {
     int failures = 0;
+    int checking = 0;  // admitted attempts not ended yet
     double lastFailure = 0;
     double notBefore = 0;
   };

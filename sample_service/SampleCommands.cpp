@@ -398,15 +398,27 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
     else asked = body.string("email").value_or(body.string("phone").value_or(""));
   }
   const std::string& peer = command.http.peer;
-  if (auto wait = logins_.wait(asked, peer)) {
+  if (auto wait = logins_.admit(asked, peer)) {
     const long seconds = std::max(1L, static_cast<long>(std::ceil(*wait)));
     return CommandReply::answer(failure(kTooManyAttempts, "登录失败次数过多，请 " + std::to_string(seconds) + " 秒后再试"));
   }
+  // An attempt that ends in neither (the store fails) is not left counted.
+  struct Attempt {
+    LoginThrottle& throttle;
+    const std::string& account;
+    const std::string& peer;
+    bool ended = false;
+    ~Attempt() {
+      if (!ended) throttle.abandoned(account, peer);
+    }
+  } attempt{logins_, asked, peer};
   const auto pwd = body.string("pwd").value_or("");
   if (!account || storedPassword(account->id, pwd) != account->pwdDigest) {
+    attempt.ended = true;
     logins_.failed(asked, peer);
     return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
   }
+  attempt.ended = true;
   logins_.succeeded(asked, peer);
   Builder b{store_, baseUrl_()};
   AnswerPacket answer;

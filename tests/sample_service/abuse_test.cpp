@@ -294,6 +294,24 @@ TEST_F(SampleAbuseTest, WrongPasswordBurstsAreDelayedForThatAccountFromThatAddre
   // A success starts the count again.
   EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret(), -101);
   EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).ret(), 0);
+  // A burst sent at once gets no more checks than one sent in turn.
+  CommandAttrs wrong;
+  wrong.set("un", "linxi").set("pwd", kWrongPassword);
+  const std::string packet = commandPacket("login", wrong);
+  std::vector<std::unique_ptr<RawClient>> burst;
+  for (int i = 0; i < 12; ++i) {
+    burst.push_back(std::make_unique<RawClient>(port()));
+    burst.back()->send(commandHead(packet.size()) + packet);
+  }
+  int checked = 0, refused = 0;
+  for (auto& c : burst) {
+    ASSERT_TRUE(c->closedWithin(kBound));
+    const auto ret = answerIn(c->received()).ret();
+    checked += ret == -101 ? 1 : 0;
+    refused += ret == -102 ? 1 : 0;
+  }
+  EXPECT_LE(checked, 3);
+  EXPECT_EQ(checked + refused, 12);
   // Names that are no account are delayed alike (a burst tells nothing about which exist).
   for (int i = 0; i < 3; ++i) EXPECT_EQ(loginFrom("127.0.0.1", "nobody", kWrongPassword).ret(), -101);
   EXPECT_EQ(loginFrom("127.0.0.1", "nobody", kWrongPassword).ret(), -102);
