@@ -7,6 +7,7 @@
 #include "pf/core/Reachability.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
+#include "pf/net/TrustSettings.h"
 #include "src/Ascii.h"
 #include "src/ConnectionImpl.h"
 #include "src/CurlDriver.h"
@@ -130,6 +131,13 @@ bool URLConnection::Impl::setUpEasy() {
             set(CURLOPT_XFERINFOFUNCTION, &Impl::onProgress) && set(CURLOPT_XFERINFODATA, this) &&
             set(CURLOPT_NOPROGRESS, 0L);
   if (!ok) return false;
+  // A named authority file takes the place of the system's bundle (and of
+  // its certificate folder); verification itself stays on.
+  if (const auto trusted = TrustSettings::trustedCertificatesFile()) {
+    ok = set(CURLOPT_CAINFO, trusted->c_str()) && set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)) &&
+         set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ok) return false;
+  }
 
   const std::string& method = request.httpMethod();
   if (const auto& body = request.httpBody()) {

@@ -281,6 +281,13 @@ class NRConfig : public pf::core::Object {
   std::int16_t areacode() const;
   void setAreacode(std::int16_t areacode);
   void setUploadUserLogFlag(bool flag);
+  // Whether the user log may be uploaded now: the server asked for it
+  // ("KeyForUploadUserLog") and no upload date is stored under
+  // "KeyForUploadUserLogDate", or the stored one lies more than 60 seconds
+  // before the installed clock's now.
+  static bool canUploadUserLogNow();
+  // Stores the installed clock's now as the date of the last user-log upload.
+  static void saveUploadUserLogDate();
 
   // ---- Client identity and tickets ---------------------------------------
 
