@@ -20,7 +20,9 @@ class ResidentPeak {
     clear.flush();
     reset_ = static_cast<bool>(clear);
     start_ = read("VmRSS:");
-    reset_ = reset_ && start_ >= 0 && read("VmHWM:") <= start_ + 64;  // the mark now sits at the current size
+    // The mark now sits at the current size, give or take the pages the
+    // kernel has not yet added to the count.
+    reset_ = reset_ && start_ >= 0 && read("VmHWM:") <= start_ + 2048;
   }
 
   // False when the mark could not be reset; the figures are then meaningless.
