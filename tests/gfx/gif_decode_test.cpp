@@ -174,9 +174,11 @@ TEST(GifDecodeTest, HostileSizesAreRefused) {
       // Tiny frames on a tiny screen, but so many that their bookkeeping alone is too much.
       {"very many frames", writeGif(1, 1, manyFrames(65537)), kImageErrorTooLarge},
   };
+  // Under the larger limits of the user's own pictures; pictures from
+  // outside are refused earlier still (picture_limits_test.cpp).
   for (const auto& c : cases) {
     int error = kImageOK;
-    EXPECT_EQ(decodeImage(c.bytes, &error), nullptr) << c.what;
+    EXPECT_EQ(decodeImage(c.bytes, localPictureLimits(), &error), nullptr) << c.what;
     EXPECT_EQ(error, c.error) << c.what;
   }
 }
