@@ -10,6 +10,7 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "private_messages/NRPrivateMessageIndexManage.h"
 
 namespace pmui {
 
@@ -25,6 +26,8 @@ inline std::shared_ptr<pf::gfx::Image> stretchable(std::string_view name, int le
   auto picture = pf::gfx::imageNamed(name);
   return picture ? picture->stretchableImage(left, top) : nullptr;
 }
+// The conversation-list manager every private-message screen reports to.
+inline std::shared_ptr<NRPrivateMessageIndexManage> manager() { return NRPrivateMessageIndexManage::shareManager(); }
 inline pf::gfx::Size imageSize(std::string_view name) {
   auto picture = pf::gfx::imageNamed(name);
   return picture ? picture->size() : pf::gfx::Size{};

@@ -194,4 +194,11 @@ class DiscoveryUiFixture : public timeline_ui_test::TimelineUiFixture {
   std::vector<std::shared_ptr<pf::ui::View>> hosted_;
 };
 
+// The colour of one pixel of a rendered picture (clear outside it).
+inline pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) return pf::gfx::Color::clear();
+  return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
+}
+
 }  // namespace discovery_ui_test

@@ -34,12 +34,6 @@ using pf::gfx::Color;
 using pf::gfx::Point;
 using pf::gfx::Rect;
 
-Color pixelOf(const pf::gfx::Image& image, Point p) {
-  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) return Color::clear();
-  return Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
-}
-
 class OperationAreaTest : public DiscoveryUiFixture {
  protected:
   void TearDown() override {

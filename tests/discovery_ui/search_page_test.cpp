@@ -29,12 +29,6 @@ using pf::gfx::Color;
 using pf::gfx::Point;
 using pf::gfx::Rect;
 
-Color pixelOf(const pf::gfx::Image& image, Point p) {
-  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) return Color::clear();
-  return Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
-}
-
 bool near(Color a, Color b, double tolerance = 0.05) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }

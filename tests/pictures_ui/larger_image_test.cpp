@@ -50,7 +50,7 @@ std::string photoPng(int w, int h) {
   return std::string(png->begin(), png->end());
 }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 class LargerImageTest : public viewers_test::ViewerFixture {
  protected:

@@ -27,7 +27,7 @@
 namespace picture_flow_test {
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 class PhotoAlbumPanelTest : public PhotoAlbumFixture {
  protected:

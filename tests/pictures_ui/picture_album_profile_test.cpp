@@ -38,7 +38,7 @@ using pf::gfx::Size;
 constexpr int kPortrait = pf::ui::kOrientationPortrait;
 constexpr int kLandscape = pf::ui::kOrientationLandscapeLeft;
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 class PanelRecorder : public NRPhotoAlbumProfileViewDelegate {
  public:

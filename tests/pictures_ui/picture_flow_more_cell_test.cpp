@@ -11,7 +11,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 TEST(PictureFlowMoreCell, CardsAndStyles) {
   auto cell = NRPictureFlowMoreCell::create("more", 2);

@@ -40,7 +40,7 @@ std::string shownText(const NRPictureMsgLayout& layout) {
   return layout.msgContentLayouter() ? layout.msgContentLayouter()->attributedString()->text() : std::string();
 }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 class PictureMsgLayoutTest : public ::testing::Test {
  protected:

@@ -26,7 +26,7 @@ using pf::gfx::Size;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 struct Recorder : NRScrollerImageDelegate {
   int closed = 0, touched = 0, zoomEnd = 0, multiple = 0, loaded = 0;

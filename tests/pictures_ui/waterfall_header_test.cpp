@@ -23,7 +23,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::string lastUpdated(pf::core::Date d) {
   std::string f = localized("Last Updated: %@");

@@ -2,6 +2,7 @@
 // cut of a long nickname, the verified badge, the relation text, the
 // selection tint, and faces from the picture server (a late face of the
 // account shown before a reuse is dropped).
+#include "ProfileTestHelpers.h"
 #include "../timeline_ui/TimelineUiTestSupport.h"
 
 #include "foundation/AccountRecords.h"
@@ -28,12 +29,7 @@ std::shared_ptr<NRDataSimpleAccount> account(const std::string& id, const std::s
   return a;
 }
 
-void expectRect(const Rect& actual, const Rect& expected) {
-  EXPECT_DOUBLE_EQ(actual.origin.x, expected.origin.x);
-  EXPECT_DOUBLE_EQ(actual.origin.y, expected.origin.y);
-  EXPECT_DOUBLE_EQ(actual.size.width, expected.size.width);
-  EXPECT_DOUBLE_EQ(actual.size.height, expected.size.height);
-}
+using profiles_helpers::expectRect;
 
 class AccountCellTest : public timeline_ui_test::TimelineUiFixture {};
 

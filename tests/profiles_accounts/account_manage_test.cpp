@@ -5,6 +5,7 @@
 // cancelling; the add row; the form's limits, keys, every refusal's message,
 // a verification round and a login that closes the settings. Pictures of
 // both pages in both orientations are artefacts.
+#include "ProfileTestHelpers.h"
 #include "../logic/LoginTestSupport.h"
 #include "../timeline_ui/TimelineUiTestSupport.h"
 
@@ -43,14 +44,9 @@ using pf::ui::IndexPath;
 constexpr int kPortrait = 1;
 constexpr int kLandscape = 3;
 
-std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using profiles_helpers::text;
 
-void expectRect(const Rect& actual, const Rect& expected) {
-  EXPECT_DOUBLE_EQ(actual.origin.x, expected.origin.x);
-  EXPECT_DOUBLE_EQ(actual.origin.y, expected.origin.y);
-  EXPECT_DOUBLE_EQ(actual.size.width, expected.size.width);
-  EXPECT_DOUBLE_EQ(actual.size.height, expected.size.height);
-}
+using profiles_helpers::expectRect;
 
 // The application delegate's side, recording the order of calls.
 class RecordingAccountControl : public YLAccountControlProtocol {

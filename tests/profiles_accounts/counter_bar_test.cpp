@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ProfileTestHelpers.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/ImageCache.h"
@@ -19,7 +20,7 @@ namespace {
 
 using pf::gfx::Rect;
 
-std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using profiles_helpers::text;
 
 class RecordingStatic : public NRStaticProtocol {
  public:
@@ -30,12 +31,7 @@ class RecordingStatic : public NRStaticProtocol {
   std::vector<std::string> taps;
 };
 
-void expectRect(const Rect& actual, const Rect& expected) {
-  EXPECT_DOUBLE_EQ(actual.origin.x, expected.origin.x);
-  EXPECT_DOUBLE_EQ(actual.origin.y, expected.origin.y);
-  EXPECT_DOUBLE_EQ(actual.size.width, expected.size.width);
-  EXPECT_DOUBLE_EQ(actual.size.height, expected.size.height);
-}
+using profiles_helpers::expectRect;
 
 TEST(CounterBarTest, BuildsFourButtonsWithUnknownCountsAndPostsActive) {
   auto delegate = std::make_shared<RecordingStatic>();

@@ -2,6 +2,7 @@
 // limit) with its colours and the cut, the cleaning of the text, saving the
 // summary and then the face through the loopback server (pictures uploaded
 // to it as well), and failures that keep the new picture for the next save.
+#include "ProfileTestHelpers.h"
 #include "ProfileUiTestSupport.h"
 
 #include "app_shell/NRTipsView.h"
@@ -30,7 +31,7 @@ using profiles_test::AnswerPacket;
 using profiles_test::CommandRecord;
 using profiles_test::CommandReply;
 
-std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using profiles_helpers::text;
 
 std::string repeat(const std::string& s, int n) {
   std::string out;

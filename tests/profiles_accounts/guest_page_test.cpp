@@ -4,6 +4,7 @@
 // relation, the own page without relation and actions, follow with a late
 // success, copy and report, separate engines for two pages of one account,
 // the brief's texts and its second layout; pictures in both orientations.
+#include "ProfileTestHelpers.h"
 #include "ProfileUiTestSupport.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ namespace {
 using pf::gfx::Rect;
 using profiles_test::CommandReply;
 
-std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using profiles_helpers::text;
 
 // The right panel's side of a page: what it was asked to open.
 class RecordingPanelActions : public NRRightSideActionDelegate {

@@ -3,6 +3,7 @@
 // frames, event attributes and other schemes dropped, nothing fetched for
 // them) and its links; the top head's third line and the face change; the
 // photo strip after 4, 2 and 0 picture posts.
+#include "ProfileTestHelpers.h"
 #include "ProfileUiTestSupport.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ namespace {
 using pf::gfx::Rect;
 using profiles_test::CommandReply;
 
-std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using profiles_helpers::text;
 
 class RecordingHead : public NRProfileHeadViewProtocol {
  public:

@@ -35,8 +35,8 @@ using pf::gfx::Rect;
 
 namespace {
 
-constexpr int kPortrait = 1;
-constexpr int kLandscape = 3;
+constexpr int kSkinPortrait = 1;
+constexpr int kSkinLandscape = 3;
 
 // A photo of our own: a sky gradient with a coloured sun, told apart by colour.
 std::shared_ptr<pf::gfx::Image> drawPhoto(int w, int h, Color sun) {
@@ -156,10 +156,10 @@ class SkinChooserTest : public shell_ui_test::ShellFixture {
 TEST_F(SkinChooserTest, TheRootPageShowsTheStoredSkinForItsOrientation) {
   auto man = NRSkinBgImageMan::sharedInstance();
   ASSERT_TRUE(man->switchBgImage(2));
-  start(kPortrait);
+  start(kSkinPortrait);
   ASSERT_TRUE(major_->bgGroundView());
   EXPECT_EQ(major_->bgGroundView()->image(), pf::gfx::imageNamed("base2_v.png"));
-  pf::ui::ViewController::rotateToInterfaceOrientation(kLandscape);
+  pf::ui::ViewController::rotateToInterfaceOrientation(kSkinLandscape);
   settle();
   EXPECT_EQ(major_->bgGroundView()->image(), pf::gfx::imageNamed("base2_h.png"));
 }
@@ -169,7 +169,7 @@ TEST_F(SkinChooserTest, SlotsButtonsAndContentWidthInBothOrientations) {
     int orientation;
     double width, shownY, parkedY, contentWidth;
   };
-  const Case cases[] = {{kPortrait, 768, 720, 1024, 810}, {kLandscape, 1024, 460, 768, 1024}};
+  const Case cases[] = {{kSkinPortrait, 768, 720, 1024, 810}, {kSkinLandscape, 1024, 460, 768, 1024}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation);
     start(c.orientation);
@@ -211,7 +211,7 @@ TEST_F(SkinChooserTest, ContentWidthRule) {
 }
 
 TEST_F(SkinChooserTest, ABuiltInSkinCrossFadesInAndIsStored) {
-  start(kPortrait);
+  start(kSkinPortrait);
   auto p = openChooser();
   ASSERT_TRUE(p);
   tapButton(103);
@@ -229,7 +229,7 @@ TEST_F(SkinChooserTest, ABuiltInSkinCrossFadesInAndIsStored) {
 }
 
 TEST_F(SkinChooserTest, APickedPhotoBecomesTheBackgroundAndTheShareAlertAsksOncePerAccount) {
-  start(kPortrait);
+  start(kSkinPortrait);
   auto p = openChooser();
   ASSERT_TRUE(p);
   pickerPicture_ = "skin_picker_portrait.png";
@@ -280,7 +280,7 @@ TEST_F(SkinChooserTest, FivePhotosLeaveNoAddButtonAndShareAndDeleteActOnOwnPhoto
   auto man = NRSkinBgImageMan::sharedInstance();
   NRConfig::setCancelShareBackgroundImage(true);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(man->addOneItem(drawPhoto(1024, 768, Color::rgb255(50 * i, 200, 100))));
-  start(kLandscape);
+  start(kSkinLandscape);
   auto p = openChooser();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->blankButtonTag(), -1);
@@ -310,7 +310,7 @@ TEST_F(SkinChooserTest, FivePhotosLeaveNoAddButtonAndShareAndDeleteActOnOwnPhoto
 }
 
 TEST_F(SkinChooserTest, ATouchOutsideThePanelClosesTheChooser) {
-  start(kPortrait);
+  start(kSkinPortrait);
   auto p = openChooser();
   ASSERT_TRUE(p);
   touches_->tap(major_->view()->convertPointToView({300, 800}, nullptr));  // on the panel: stays
@@ -331,12 +331,12 @@ TEST_F(SkinChooserTest, ATouchOutsideThePanelClosesTheChooser) {
 }
 
 TEST_F(SkinChooserTest, RotationAndForegroundReachTheOpenChooser) {
-  start(kPortrait);
+  start(kSkinPortrait);
   auto p = openChooser();
   ASSERT_TRUE(p);
   tapButton(p->blankButtonTag());
   ASSERT_TRUE(p->imagePopover());
-  pf::ui::ViewController::rotateToInterfaceOrientation(kLandscape);
+  pf::ui::ViewController::rotateToInterfaceOrientation(kSkinLandscape);
   settle();
   auto layer = major_->skinMainView();
   EXPECT_EQ(layer->frame(), Rect(0, 0, 1024, 748));
@@ -367,7 +367,7 @@ TEST_F(SkinChooserTest, TheDelegatesReleaseHookDropsTheStoreForTheNextAccount) {
 }
 
 TEST_F(SkinChooserTest, PicturesOfTheChooserOverTheRootPage) {
-  for (int orientation : {kPortrait, kLandscape}) {
+  for (int orientation : {kSkinPortrait, kSkinLandscape}) {
     SCOPED_TRACE(orientation);
     auto man = NRSkinBgImageMan::sharedInstance();
     NRConfig::setCancelShareBackgroundImage(true);
@@ -377,11 +377,11 @@ TEST_F(SkinChooserTest, PicturesOfTheChooserOverTheRootPage) {
     start(orientation);
     auto p = openChooser();
     ASSERT_TRUE(p);
-    const std::string name = orientation == kPortrait ? "skin_chooser_portrait.png" : "skin_chooser_landscape.png";
+    const std::string name = orientation == kSkinPortrait ? "skin_chooser_portrait.png" : "skin_chooser_landscape.png";
     ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact(name)));
     // The panel's dark background at its left edge, the selected frame's blue
     // on the second thumbnail, the add button's light plus in slot 7.
-    const double top = orientation == kPortrait ? 720 + 20 : 460 + 20;  // below the status bar
+    const double top = orientation == kSkinPortrait ? 720 + 20 : 460 + 20;  // below the status bar
     const Color panelPixel = backgroundPixel({5, top + 100});
     EXPECT_LT(panelPixel.r, 0.25);
     const Color mark = backgroundPixel({20 + 158 + 1, top + 15 + 50});

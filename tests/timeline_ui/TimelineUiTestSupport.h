@@ -28,6 +28,7 @@
 #include "pf/core/Paths.h"
 #include "pf/core/RunLoop.h"
 #include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/NavigationController.h"
@@ -372,5 +373,15 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   // Last, so that it goes first: its thread answers through the members above.
   nrtest::HttpServer pictures_;
 };
+
+// The colour of one pixel of a rendered picture; a point outside it fails the test.
+inline pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) {
+    ADD_FAILURE() << "outside the picture: " << x << "," << y;
+    return pf::gfx::Color::rgba(0, 0, 0, 0);
+  }
+  return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
+}
 
 }  // namespace timeline_ui_test

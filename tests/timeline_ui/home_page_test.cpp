@@ -127,15 +127,6 @@ TEST_F(HomePageTest, EmptyCacheRefreshesAndShowsRowsOfEveryKindInBothOrientation
 }
 
 // The colour of a window pixel in a written picture.
-pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
-  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-  if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) {
-    ADD_FAILURE() << "outside the picture: " << x << "," << y;
-    return pf::gfx::Color::rgba(0, 0, 0, 0);
-  }
-  return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
-}
-
 TEST_F(HomePageTest, PicturesWithAChosenFilterAreSampledWhereTheLayoutSays) {
   for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
     SCOPED_TRACE(orientation);

@@ -148,4 +148,9 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
   return std::string(value.empty() ? key : value);
 }
 
+std::string localized(std::string_view key) {
+  auto bundle = Bundle::mainBundle();
+  return bundle ? bundle->localizedStringForKey(key) : std::string(key);
+}
+
 }  // namespace pf::core

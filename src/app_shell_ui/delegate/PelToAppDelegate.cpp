@@ -37,7 +37,7 @@ PelToAppDelegate::Hooks& hookSlot() {
   return hooks;
 }
 
-std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 }  // namespace
 
@@ -103,14 +103,14 @@ void PelToAppDelegate::initLogic() {
     if (auto d = weak.lock()) d->verifyFailureAndReLogin();
   });
   NRErrorCenter::sharedInstance()->setUI(errorUI_);
-  service()->LoginManagerAddDelegate(self());
+  facade()->LoginManagerAddDelegate(self());
 }
 
 // --- The login screen and the gate ---
 
 void PelToAppDelegate::showLoginViewController(bool splashAnimated) {
   if (loginViewController_) closeAndReleaseLoginView();
-  service()->setLoadLocalDataFinishDelegate(self());
+  facade()->setLoadLocalDataFinishDelegate(self());
   loginViewController_ = NRLoginViewController::create();
   loginViewController_->setIsSplashNeedAnimated(splashAnimated);
   winRootViewController_->pushViewController(loginViewController_, false);
@@ -121,7 +121,7 @@ void PelToAppDelegate::showLoginViewController(bool splashAnimated) {
 }
 
 void PelToAppDelegate::closeAndReleaseLoginView() {
-  service()->setLoadLocalDataFinishDelegate({});
+  facade()->setLoadLocalDataFinishDelegate({});
   if (!loginViewController_) return;
   auto login = std::move(loginViewController_);
   loginViewController_.reset();
@@ -145,7 +145,7 @@ void PelToAppDelegate::unityCacheLoadLocalDataFinish() {
 }
 
 void PelToAppDelegate::loginManagerLoginDidSuccess() {
-  auto s = service();
+  auto s = facade();
   s->initUnityCacheSystemForCurAccount(NRConfig::unOfCurrentUser());
   s->serviceDataMigrate();
   NRConfig::removeAccountForUinFromOldVer(NRConfig::uinOfCurrentUser());
@@ -172,7 +172,7 @@ std::string PelToAppDelegate::clientDescription() {
 void PelToAppDelegate::loginDidFinish() {
   ++loginFinishCount_;
   const std::string description = clientDescription();
-  auto s = service();
+  auto s = facade();
   s->setLoadLocalDataFinishDelegate({});
   s->serviceDidChangeAccount();
   s->initInfoManagerGetInitInfo(description);
@@ -222,7 +222,7 @@ void PelToAppDelegate::registerForAPNs() {
 
 void PelToAppDelegate::didRegisterForRemoteNotifications(pf::ui::Application& app, const pf::core::Bytes& deviceToken) {
   const bool on = app.enabledRemoteNotificationTypes() != 0 && !isDelFinalAcc_;
-  service()->setPushMsgToServer(deviceToken, on);
+  facade()->setPushMsgToServer(deviceToken, on);
 }
 
 void PelToAppDelegate::onSetPushInfoFinish() { registerForAPNs(); }
@@ -240,7 +240,7 @@ void PelToAppDelegate::accountControlShouldLogOutAccount() {
   const std::string account = NRConfig::unOfCurrentUser().value_or("");
   releaseSkin();
   NRConfig::removeUserByUn(account);
-  service()->serviceWillBeginLogOut(account);
+  facade()->serviceWillBeginLogOut(account);
   majorViewController_->releaseMembers();
   NRStatusBarOverlay::sharedInstance()->hide();
   logoutDidFinish();
@@ -260,7 +260,7 @@ void PelToAppDelegate::accountControlShouldChangeToAccount(long index) {
   const auto users = NRConfig::createAllLoginUsers();
   // A row the list does not have changes nothing.
   if (!users.empty() && (index < 0 || static_cast<std::size_t>(index) >= users.size())) return;
-  service()->serviceWillBeginLogOut(NRConfig::unOfCurrentUser().value_or(""));
+  facade()->serviceWillBeginLogOut(NRConfig::unOfCurrentUser().value_or(""));
   if (!users.empty()) {
     releaseSkin();
     if (const auto& id = users[static_cast<std::size_t>(index)]->accountId()) NRConfig::loadConfigByUn(*id);
@@ -272,7 +272,7 @@ void PelToAppDelegate::accountControlShouldChangeToAccount(long index) {
 void PelToAppDelegate::verifyFailureAndReLogin() {
   const std::string account = NRConfig::unOfCurrentUser().value_or("");
   releaseSkin();
-  auto s = service();
+  auto s = facade();
   s->serviceWillBeginLogOut(account);
   NRConfig::removeUserByUn(account);
   const auto users = NRConfig::createAllLoginUsers();
@@ -290,9 +290,9 @@ void PelToAppDelegate::verifyFailureAndReLogin() {
 
 // --- Foreground and background ---
 
-void PelToAppDelegate::applicationDidBecomeActive(pf::ui::Application&) { service()->serviceDidBecomeActive(); }
+void PelToAppDelegate::applicationDidBecomeActive(pf::ui::Application&) { facade()->serviceDidBecomeActive(); }
 
-void PelToAppDelegate::applicationWillResignActive(pf::ui::Application&) { service()->serviceWillResignActive(); }
+void PelToAppDelegate::applicationWillResignActive(pf::ui::Application&) { facade()->serviceWillResignActive(); }
 
 void PelToAppDelegate::applicationDidEnterBackground(pf::ui::Application& app) {
   // A copy: a page may change the stack.
@@ -302,12 +302,12 @@ void PelToAppDelegate::applicationDidEnterBackground(pf::ui::Application& app) {
     if (auto page = std::dynamic_pointer_cast<NRBaseUIViewController>(vc)) page->serviceDidEnterBackGround();
   }
   NRImagesManagerV2::sharedInstance()->cancelAllRequest();
-  service()->serviceDidEnterBackGround();
+  facade()->serviceDidEnterBackGround();
   app.setApplicationIconBadgeNumber(0);
 }
 
 void PelToAppDelegate::applicationWillEnterForeground(pf::ui::Application&) {
-  service()->serviceWillEnterForeground();
+  facade()->serviceWillEnterForeground();
   const auto stack = winRootViewController_ ? winRootViewController_->viewControllers()
                                              : std::vector<std::shared_ptr<pf::ui::ViewController>>{};
   for (const auto& vc : stack) {
@@ -315,7 +315,7 @@ void PelToAppDelegate::applicationWillEnterForeground(pf::ui::Application&) {
   }
 }
 
-void PelToAppDelegate::applicationWillTerminate(pf::ui::Application&) { service()->serviceWillEnterBackGround(); }
+void PelToAppDelegate::applicationWillTerminate(pf::ui::Application&) { facade()->serviceWillEnterBackGround(); }
 
 // --- Remote control ---
 

@@ -53,7 +53,7 @@ constexpr Tab kTabs[] = {
 constexpr const char* kToolPictures[] = {"img_navigation_refresh.png", "img_navigation_write.png",
                                          "img_navigation_settings.png"};
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 // The face fills the head button's 50-point icon frame whatever size it
 // arrives in (a downloaded or freshly taken face is larger).

@@ -31,7 +31,7 @@ constexpr DefaultChannel kDefaultChannelTable[] = {
 };
 constexpr const char* kSelectIcon = "t_pelto_guangchang_pindao_pressed.png";
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 const pf::gfx::Color kPanelColour = pf::gfx::Color::rgba(223 / 255.0, 230 / 255.0, 234 / 255.0, 1);
 

@@ -25,7 +25,7 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 }  // namespace
 
 std::shared_ptr<NRHallAroundUserView> NRHallAroundUserView::initWithFrame(

@@ -13,7 +13,7 @@ using pf::gfx::Rect;
 namespace {
 const char* const kNormalFrames[] = {"surround_user_for_map_male_default.png", "surround_user_for_map_female_default.png",
                                      "surround_user_for_map_midsex_default.png"};
-const char* const kPressedFrames[] = {"surround_user_male_pressed.png", "surround_user_female_pressed.png",
+const char* const kMapPressedFrames[] = {"surround_user_male_pressed.png", "surround_user_female_pressed.png",
                                 "surround_user_midsex_pressed.png"};
 }  // namespace
 
@@ -67,7 +67,7 @@ void NRSurroundUserViewForMap::setControlState(int state) {
     setFrameImage(kNormalFrames[genderIndex()]);
   } else if (state == kPressed) {
     controlState_ = state;
-    setFrameImage(kPressedFrames[genderIndex()]);
+    setFrameImage(kMapPressedFrames[genderIndex()]);
   }
 }
 

@@ -17,7 +17,7 @@
 namespace nearby_toolbar {
 
 namespace {
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::shared_ptr<pf::gfx::Image> captioned(const char* name, const std::string& text) {
   auto image = pf::gfx::imageNamed(name);

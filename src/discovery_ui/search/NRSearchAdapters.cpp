@@ -11,7 +11,7 @@
 #include "timeline_ui/NRBasePageView.h"
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 void noResultHint(NRBasePageView& page) {
   page.setNullContentViewHintText(pf::core::Bundle::mainBundle()->localizedStringForKey("search_no_result"));
 }

@@ -19,7 +19,7 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 constexpr std::int32_t kTypeMessages = 0;
 constexpr std::int32_t kTypeTopics = 1;
 constexpr std::int32_t kTypeUsers = 2;

@@ -22,8 +22,8 @@ using pf::gfx::Color;
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using nrfacade::facade;
+using pf::core::localized;
 Color rgb(int r, int g, int b, double a = 1) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }
 Color stripColour() { return rgb(238, 238, 238, 0.5); }
 Color selectedTitle() { return rgb(101, 154, 207, 0.42); }

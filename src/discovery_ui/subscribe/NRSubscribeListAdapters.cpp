@@ -6,8 +6,8 @@
 #include "timeline_ui/NRBasePageView.h"
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using nrfacade::facade;
+using pf::core::localized;
 }  // namespace
 
 // ---- Keywords -----------------------------------------------------------------------

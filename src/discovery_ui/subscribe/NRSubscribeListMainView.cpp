@@ -20,14 +20,14 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
-bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string trimmed(std::string s) {
-  while (!s.empty() && isSpace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  while (!s.empty() && isBlank(static_cast<unsigned char>(s.back()))) s.pop_back();
   std::size_t i = 0;
-  while (i < s.size() && isSpace(static_cast<unsigned char>(s[i]))) ++i;
+  while (i < s.size() && isBlank(static_cast<unsigned char>(s[i]))) ++i;
   return s.substr(i);
 }
 }  // namespace

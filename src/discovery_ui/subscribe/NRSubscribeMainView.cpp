@@ -15,7 +15,7 @@ using pf::gfx::Rect;
 using pf::gfx::Size;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 std::vector<pf::core::ObjectRef> objects(const auto& list) {
   std::vector<pf::core::ObjectRef> out;

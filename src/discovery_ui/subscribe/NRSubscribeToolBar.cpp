@@ -16,8 +16,7 @@ using pf::gfx::Color;
 using pf::gfx::Rect;
 
 namespace {
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
-Color rgb(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
+using pf::core::localized;
 
 std::shared_ptr<pf::ui::Button> greyButton(const Rect& frame) {
   auto b = pf::ui::Button::buttonWithType(pf::ui::ButtonType::Custom);
@@ -26,7 +25,7 @@ std::shared_ptr<pf::ui::Button> greyButton(const Rect& frame) {
                              std::pair{"t_pelto_md_top_search_btn_cancel_pressed.png", pf::ui::kControlStateHighlighted}}) {
     if (auto img = pf::gfx::imageNamed(name)) b->setBackgroundImage(img->stretchableImage(12, 0), state);
   }
-  b->setTitleColor(rgb(75, 75, 75), pf::ui::kControlStateNormal);
+  b->setTitleColor(Color::rgb255(75, 75, 75), pf::ui::kControlStateNormal);
   b->titleLabel()->setFont(pf::gfx::Font::systemFont(16));
   return b;
 }
@@ -34,7 +33,7 @@ std::shared_ptr<pf::ui::Button> greyButton(const Rect& frame) {
 std::shared_ptr<pf::ui::Label> barLabel(const Rect& frame, pf::gfx::TextAlignment alignment) {
   auto l = std::make_shared<pf::ui::Label>(frame);
   l->setTextAlignment(alignment);
-  l->setTextColor(rgb(131, 139, 148));
+  l->setTextColor(Color::rgb255(131, 139, 148));
   l->setFont(pf::gfx::Font::systemFont(16));
   l->setBackgroundColor(Color::clear());
   return l;

@@ -14,7 +14,7 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 constexpr double kMainViewHeight = 88;
 }  // namespace
 

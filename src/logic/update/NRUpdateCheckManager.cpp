@@ -29,7 +29,7 @@ void defaultTerminate() {
   std::exit(0);
 }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 constexpr std::int32_t kRetNewVersion = 0;
 constexpr std::int32_t kRetForcedUpgrade = 10;

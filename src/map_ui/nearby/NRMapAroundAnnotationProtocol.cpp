@@ -9,7 +9,7 @@
 NRMapAroundAnnotationDelegate::~NRMapAroundAnnotationDelegate() = default;
 
 namespace {
-std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 }  // namespace
 
 NRMapAroundAnnotationProtocol::NRMapAroundAnnotationProtocol() { annotationArray_.reserve(50); }
@@ -20,19 +20,19 @@ void NRMapAroundAnnotationProtocol::removeDelegate(const NRMapAroundAnnotationDe
 }
 
 void NRMapAroundAnnotationProtocol::reLocateAndRefresh() {
-  auto s = service();
+  auto s = facade();
   s->LBSSetObserver(std::dynamic_pointer_cast<NRLocationManagerDelegate>(shared_from_this()));
   s->LBSResetAccuracyAndTimeout(kLocateAccuracy, kLocateTimeout);
   s->LBSStartLocateWithPoiInfo(false);
 }
 
 void NRMapAroundAnnotationProtocol::LBSGettingEncryptDataSucceed() {
-  service()->LBSRequestGetMarsPosition();
+  facade()->LBSRequestGetMarsPosition();
 }
 
 void NRMapAroundAnnotationProtocol::LBSGettingMarsPositionSucceed() {
   auto keep = shared_from_this();
-  auto s = service();
+  auto s = facade();
   s->LBSRemoveObserver(std::dynamic_pointer_cast<NRLocationManagerDelegate>(keep));
   pf::map::Coordinate found{0, 0};
   if (auto gps = s->LBSGetMarsGpsInfo()) found = {gps->lat, gps->log};
@@ -48,7 +48,7 @@ void NRMapAroundAnnotationProtocol::LBSGettingFailed(std::int32_t code) {
 }
 
 void NRMapAroundAnnotationProtocol::cancelLocate() {
-  auto s = service();
+  auto s = facade();
   s->LBSCancel();
   s->LBSCancelGetMarsPosition();
   s->LBSRemoveObserver(std::dynamic_pointer_cast<NRLocationManagerDelegate>(shared_from_this()));
@@ -57,14 +57,14 @@ void NRMapAroundAnnotationProtocol::cancelLocate() {
 void NRMapAroundAnnotationProtocol::travelFromLatitude(double latitude, double longitude, std::int32_t time,
                                                        std::int32_t strength) {
   onTravel_ = true;
-  auto s = service();
+  auto s = facade();
   s->travelFromLatitude(static_cast<std::int64_t>(latitude * 1000000), static_cast<std::int64_t>(longitude * 1000000),
                         time, strength);
   s->setTravelDelegate(std::dynamic_pointer_cast<NRTravelDelegate>(shared_from_this()));
 }
 
 void NRMapAroundAnnotationProtocol::cancelTravel() {
-  auto s = service();
+  auto s = facade();
   s->cancelTravel();
   s->removeTravelDelegate(std::dynamic_pointer_cast<NRTravelDelegate>(shared_from_this()));
   onTravel_ = false;
@@ -74,7 +74,7 @@ void NRMapAroundAnnotationProtocol::travelSucceedToLocation(const std::shared_pt
                                                             const std::vector<std::string>&,
                                                             const std::optional<pf::core::Bytes>&) {
   // Our own reference: the manager's next trip replaces its result.
-  travelDest_ = service()->getTravelResult();
+  travelDest_ = facade()->getTravelResult();
   if (!travelDest_) return;
   refreshWithLatitude(NRMapAnnotation::degreesFromMillionths(travelDest_->latitude()),
                       NRMapAnnotation::degreesFromMillionths(travelDest_->longitude()));

@@ -6,22 +6,22 @@
 #include "map/NRMapTweetAnnotation.h"
 
 namespace {
-std::shared_ptr<NRMapAroundTweetAdapter>& slot() {
+std::shared_ptr<NRMapAroundTweetAdapter>& tweetAdapterSlot() {
   static std::shared_ptr<NRMapAroundTweetAdapter> s;
   return s;
 }
-std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 }  // namespace
 
 std::shared_ptr<NRMapAroundTweetAdapter> NRMapAroundTweetAdapter::instance() {
-  auto& s = slot();
+  auto& s = tweetAdapterSlot();
   if (!s) s = std::make_shared<NRMapAroundTweetAdapter>();
   return s;
 }
 
 void NRMapAroundTweetAdapter::freeInstance() {
-  auto old = std::move(slot());
-  slot().reset();
+  auto old = std::move(tweetAdapterSlot());
+  tweetAdapterSlot().reset();
   if (old) {
     old->leaveAll();
     old->msgList_.clear();
@@ -36,13 +36,13 @@ std::shared_ptr<NRAroundMsgManagerDelegate> NRMapAroundTweetAdapter::self() {
 }
 
 void NRMapAroundTweetAdapter::refreshWithLbsData(const pf::core::Bytes& block) {
-  auto s = service();
+  auto s = facade();
   s->aroundMsgAtMapSetDelegate(self());
   s->aroundMsgAtMapRefreshWithLBSData(block);
 }
 
 void NRMapAroundTweetAdapter::refreshWithLatitude(double latitude, double longitude) {
-  auto s = service();
+  auto s = facade();
   s->aroundMsgAtMapSetDelegate(self());
   const pf::geo::Coordinate point{latitude, longitude};
   if (tweetType_ == 1)
@@ -52,18 +52,18 @@ void NRMapAroundTweetAdapter::refreshWithLatitude(double latitude, double longit
 }
 
 std::shared_ptr<NRDataGpsInfo> NRMapAroundTweetAdapter::getGpsInfo() const {
-  return service()->aroundMsgAtMapGetGpsInfo();
+  return facade()->aroundMsgAtMapGetGpsInfo();
 }
 
 void NRMapAroundTweetAdapter::cancelRefresh() {
-  auto s = service();
+  auto s = facade();
   s->aroundMsgAtMapCancelRefresh();
   s->aroundMsgAtMapRemoveDelegate();
   s->aroundMsgAtMapClearCache();
 }
 
 void NRMapAroundTweetAdapter::aroundMsgRefreshSucceed(std::int32_t, bool) {
-  msgList_ = service()->aroundMsgAtMapGetMsgList();
+  msgList_ = facade()->aroundMsgAtMapGetMsgList();
   annotationArray_.clear();
   for (const auto& record : msgList_) {
     if (!record || !record->getisSelfHaveGps()) continue;

@@ -6,27 +6,27 @@
 #include "map_ui/NRMapAroundAnnotationDelegate.h"
 
 namespace {
-std::shared_ptr<NRMapAroundUserAdapter>& slot() {
+std::shared_ptr<NRMapAroundUserAdapter>& userAdapterSlot() {
   static std::shared_ptr<NRMapAroundUserAdapter> s;
   return s;
 }
-std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 }  // namespace
 
 std::shared_ptr<NRMapAroundUserAdapter> NRMapAroundUserAdapter::instance() {
-  auto& s = slot();
+  auto& s = userAdapterSlot();
   if (!s) {
     s = std::make_shared<NRMapAroundUserAdapter>();
-    service()->SurroundingUserAtMapAddDelegate(s->self());
+    facade()->SurroundingUserAtMapAddDelegate(s->self());
   }
   return s;
 }
 
 void NRMapAroundUserAdapter::freeInstance() {
-  auto old = std::move(slot());
-  slot().reset();
+  auto old = std::move(userAdapterSlot());
+  userAdapterSlot().reset();
   if (!old) return;
-  service()->SurroundingUserAtMapRemoveDelegate(old->self());
+  facade()->SurroundingUserAtMapRemoveDelegate(old->self());
   old->leaveAll();
 }
 
@@ -38,32 +38,32 @@ std::shared_ptr<NRGetSurroundingUserListManagerReportDelegate> NRMapAroundUserAd
 }
 
 void NRMapAroundUserAdapter::refreshWithLbsData(const pf::core::Bytes& block) {
-  service()->SurroundingUserAtMapRefreshWithLbsDataGender(block, gender_);
+  facade()->SurroundingUserAtMapRefreshWithLbsDataGender(block, gender_);
 }
 
 void NRMapAroundUserAdapter::refreshWithLatitude(double latitude, double longitude) {
-  service()->SurroundingUserAtMapRefreshWithMarsCoordinateGender(pf::geo::Coordinate{latitude, longitude}, gender_);
+  facade()->SurroundingUserAtMapRefreshWithMarsCoordinateGender(pf::geo::Coordinate{latitude, longitude}, gender_);
 }
 
 std::shared_ptr<NRDataGpsInfo> NRMapAroundUserAdapter::getGpsInfo() const {
-  return service()->SurroundingUserAtMapGetGpsInfo();
+  return facade()->SurroundingUserAtMapGetGpsInfo();
 }
 
 void NRMapAroundUserAdapter::cancelRefresh() {
-  auto s = service();
+  auto s = facade();
   s->SurroundingUserAtMapCancelRefreshRequest();
   s->SurroundingUserAtMapCleanup();
 }
 
 void NRMapAroundUserAdapter::removeLocation(const std::optional<std::string>& accountId) {
-  service()->SurroundingUserAtMapRemoveLocation(accountId.value_or(""));
+  facade()->SurroundingUserAtMapRemoveLocation(accountId.value_or(""));
 }
 
-void NRMapAroundUserAdapter::cancelRemoveLocation() { service()->SurroundingUserAtMapCancelRemoveLocationRequest(); }
+void NRMapAroundUserAdapter::cancelRemoveLocation() { facade()->SurroundingUserAtMapCancelRemoveLocationRequest(); }
 
 void NRMapAroundUserAdapter::SurroundingUserManagerDidLoadFirstPage(std::int32_t, bool) {
   annotationArray_.clear();
-  for (const auto& account : service()->SurroundingUserAtMapGetList())
+  for (const auto& account : facade()->SurroundingUserAtMapGetList())
     if (account) annotationArray_.push_back(NRMapUserAnnotation::initWithAccount(account));
   listArrived();
 }

@@ -50,7 +50,7 @@ using pf::gfx::Rect;
 
 bool portrait(int orientation) { return orientation == 1 || orientation == 2; }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key, ""); }
+using pf::core::localized;
 
 }  // namespace
 

@@ -44,7 +44,7 @@ using pf::gfx::Rect;
 using pf::map::MapRect;
 using pf::map::Region;
 
-bool portrait(int orientation) { return orientation == 1 || orientation == 2; }
+bool isPortraitOrientation(int orientation) { return orientation == 1 || orientation == 2; }
 
 // The sides of the squares tried, in metres.
 constexpr double kSquareSides[] = {3000, 1500, 1000, 500, 200, 100};
@@ -247,7 +247,7 @@ void NRiPadMapViewController::stopPopUpFullMsgForAnnotations() {
 
 void NRiPadMapViewController::regionWillChange(pf::map::MapView&, bool) {
   if (dataType_ == 0) return;
-  if (portrait(statusBarOrientation()) && showMode_ == 1 && !isOrientationRotating_ && !isRightSideViewOpening_ &&
+  if (isPortraitOrientation(statusBarOrientation()) && showMode_ == 1 && !isOrientationRotating_ && !isRightSideViewOpening_ &&
       !isRightSideViewChanging_)
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForDisappearSecondPageWhenPortrait);
   if (dataType_ == 1) stopPopUpFullMsgForAnnotations();
@@ -368,7 +368,7 @@ void NRiPadMapViewController::centerMapWithAnnotation(const std::shared_ptr<pf::
                                                       bool withSecondaryView, bool animated) {
   if (!annotation || !mapView_) return;
   auto c = annotation->coordinate();
-  if (portrait(statusBarOrientation()) && withSecondaryView)
+  if (isPortraitOrientation(statusBarOrientation()) && withSecondaryView)
     c.longitude += 0.25 * mapView_->region().span.longitudeDelta;
   mapView_->setCenterCoordinate(c, animated);
 }
@@ -549,7 +549,7 @@ void NRiPadMapViewController::stretchMapView() {
   pf::ui::View::setAnimationDuration(0.5);
   pf::ui::View::setAnimationCurve(pf::ui::AnimationCurve::EaseInOut);
   pf::ui::View::setAnimationBeginsFromCurrentState(true);
-  maxLongitudeDelta_ = portrait(statusBarOrientation()) ? kPortraitMaxLongitudeDelta : kLandscapeMaxLongitudeDelta;
+  maxLongitudeDelta_ = isPortraitOrientation(statusBarOrientation()) ? kPortraitMaxLongitudeDelta : kLandscapeMaxLongitudeDelta;
   mapView_->setFrame(pageBounds());
   centerRadarView();
   if (hotSpotNaviBar_) hotSpotNaviBar_->reLayoutWithMapsBounds(mapView_->bounds());

@@ -20,10 +20,7 @@ NRMapToolbarDelegate::~NRMapToolbarDelegate() = default;
 
 namespace {
 
-std::string localized(const char* key) {
-  auto bundle = pf::core::Bundle::mainBundle();
-  return bundle ? bundle->localizedStringForKey(key) : std::string(key);
-}
+using pf::core::localized;
 
 std::shared_ptr<const pf::gfx::Image> named(const char* name) { return pf::gfx::imageNamed(name); }
 

@@ -21,9 +21,9 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
-bool isWebAddress(const std::string& url) {
+bool isHttpAddress(const std::string& url) {
   auto starts = [&](const std::string& scheme) {
     if (url.size() <= scheme.size()) return false;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
@@ -250,7 +250,7 @@ bool NRMgProfileBriefView::shouldStartLoadWithRequest(pf::web::WebView&, const p
   // A tapped link never loads in place; web addresses open in the web panel
   // of the page under the panel.
   const std::string url = request.url();
-  if (!isWebAddress(url)) return false;
+  if (!isHttpAddress(url)) return false;
   for (auto v = superview(); v; v = v->superview()) {
     if (auto host = std::dynamic_pointer_cast<NRBaseUIViewController>(v->viewController())) {
       host->showWebViewController(url);

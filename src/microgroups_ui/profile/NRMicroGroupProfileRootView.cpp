@@ -27,7 +27,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 bool isWebAddress(const std::optional<std::string>& url) {
   if (!url) return false;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 std::vector<std::shared_ptr<NRDataWQSmpInf>> plain(const NRList<std::shared_ptr<NRDataWQSmpInf>>& list) {
   std::vector<std::shared_ptr<NRDataWQSmpInf>> out;

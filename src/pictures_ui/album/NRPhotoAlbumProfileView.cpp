@@ -28,11 +28,11 @@ using pf::gfx::Size;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
-constexpr double kScreenWidth = 768;
-constexpr double kScreenHeight = 1024;
-constexpr double kStatusBar = 20;
+constexpr double kPanelScreenWidth = 768;
+constexpr double kPanelScreenHeight = 1024;
+constexpr double kPanelStatusBar = 20;
 
 const Rect kHeadFrame(10, 10, 56, 56);
 const Rect kHeadButton(13, 13, 50, 50);
@@ -190,15 +190,15 @@ void NRPhotoAlbumProfileView::layoutWithSimpleAccount(const std::shared_ptr<NRDa
   orientation_ = orientation;
   setHandleButtonState(true);
   if (!pf::ui::isPortrait(orientation)) {
-    setFrame(Rect(0, 0, kPanelWidth, kScreenWidth - kStatusBar));
+    setFrame(Rect(0, 0, kPanelWidth, kPanelScreenWidth - kPanelStatusBar));
     backgroundView_->setImage(pf::gfx::imageNamed("pelto_vphoto_bg.png"));
-    backgroundView_->setFrame(Rect(0, 0, kPanelWidth, kScreenWidth - kStatusBar));
+    backgroundView_->setFrame(Rect(0, 0, kPanelWidth, kPanelScreenWidth - kPanelStatusBar));
     handleButton_->setHidden(true);
   } else {
-    setFrame(Rect(0, 0, kPortraitWidth, kScreenHeight - kStatusBar));
+    setFrame(Rect(0, 0, kPortraitWidth, kPanelScreenHeight - kPanelStatusBar));
     auto image = pf::gfx::imageNamed("pelto_photoAlbum_leftnav_bg03.png");
     backgroundView_->setImage(image ? image->stretchableImage(15, 15) : nullptr);
-    backgroundView_->setFrame(Rect(0, 0, kPanelWidth, kScreenHeight - kStatusBar));
+    backgroundView_->setFrame(Rect(0, 0, kPanelWidth, kPanelScreenHeight - kPanelStatusBar));
     handleButton_->setHidden(false);
   }
   headerBtnImageView_->setFrame(kHeadFrame);

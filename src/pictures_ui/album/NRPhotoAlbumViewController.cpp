@@ -88,9 +88,9 @@ class NRPhotoAlbumReports : public pf::core::Object,
 
 namespace {
 
-std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -150,7 +150,7 @@ std::shared_ptr<NRPhotoAlbumViewController> NRPhotoAlbumViewController::me() {
 void NRPhotoAlbumViewController::unregisterAll() {
   if (!registered_) return;
   registered_ = false;
-  auto s = service();
+  auto s = facade();
   s->accountManagerRemoveDelegate(reports_, accountId_);
   if (topicPicsConfig_) s->topicPicsManagerUnregisterService(topicPicsConfig_);
   if (broadcastConfig_) s->broadcastManagerUnregisterService(broadcastConfig_);
@@ -170,15 +170,15 @@ std::vector<std::shared_ptr<NRDataMsgRecord>> NRPhotoAlbumViewController::getDat
   if (albumId != 0) {
     auto it = topicConfigs_.find(albumId);
     if (it == topicConfigs_.end()) return {};
-    return recordsOf(service()->topicPicListManagerGetData(it->second->name()));
+    return recordsOf(facade()->topicPicListManagerGetData(it->second->name()));
   }
   if (!broadcastConfig_) return {};
-  return recordsOf(service()->broadcastManagerGetPhotoUrlList(accountId_, broadcastConfig_->name()));
+  return recordsOf(facade()->broadcastManagerGetPhotoUrlList(accountId_, broadcastConfig_->name()));
 }
 
 void NRPhotoAlbumViewController::regeisterTopicPicListService(const std::vector<std::shared_ptr<NRDataSmpTopic>>& topics) {
   if (!topicConfigs_.empty()) unregisterTopicPicListService();
-  auto s = service();
+  auto s = facade();
   for (const auto& topic : topics) {
     if (!topic) continue;
     const std::int64_t id = topic->topicId();
@@ -193,7 +193,7 @@ void NRPhotoAlbumViewController::regeisterTopicPicListService(const std::vector<
 }
 
 void NRPhotoAlbumViewController::unregisterTopicPicListService() {
-  auto s = service();
+  auto s = facade();
   for (const auto& [id, config] : topicConfigs_)
     if (id != 0) s->topicPicListManagerUnregisterService(config);
   topicConfigs_.clear();
@@ -268,7 +268,7 @@ void NRPhotoAlbumViewController::requestDataWithTopicId(std::int64_t albumId, bo
   state->isRefreshing = !loadMore;
   state->isLoadingData = loadMore;
   state->isLoadFailed = false;
-  auto s = service();
+  auto s = facade();
   if (albumId == 0) {
     if (!broadcastConfig_) return;
     if (loadMore)
@@ -340,7 +340,7 @@ void NRPhotoAlbumViewController::topicPicsManagerDidRefreshMsgListWithContext() 
 
 void NRPhotoAlbumViewController::topicPicsManagerDidLoadMsgListWithContext() {
   if (!topicPicsConfig_) return;
-  auto s = service();
+  auto s = facade();
   const auto list = s->topicPicsManagerGetData(topicPicsConfig_->name());
   const std::size_t count = list ? list->size() : 0;
   if (count < kMaxTopicAlbums && s->topicPicsManagerHasMoreData(topicPicsConfig_->name())) {
@@ -363,12 +363,12 @@ void NRPhotoAlbumViewController::topicPicListManagerDidRefreshMsgListWithContext
 }
 
 void NRPhotoAlbumViewController::topicPicListManagerDidLoadMsgListWithContext(const std::string& serviceName) {
-  requestFinish(service()->topicPicListManagerHasMoreData(serviceName), 0, albumOfServiceName(serviceName));
+  requestFinish(facade()->topicPicListManagerHasMoreData(serviceName), 0, albumOfServiceName(serviceName));
 }
 
 void NRPhotoAlbumViewController::topicPicListManagerDidFailedLoadListWithErrCode(std::int32_t errCode, bool,
                                                                                 const std::string& serviceName) {
-  requestFinish(service()->topicPicListManagerHasMoreData(serviceName), errCode, albumOfServiceName(serviceName));
+  requestFinish(facade()->topicPicListManagerHasMoreData(serviceName), errCode, albumOfServiceName(serviceName));
 }
 
 void NRPhotoAlbumViewController::broadcastManagerDidFailedLoadList(const std::string&, std::int32_t errCode) {
@@ -426,7 +426,7 @@ std::shared_ptr<NRDataSimpleAccount> NRPhotoAlbumViewController::simpleAccountFr
 
 void NRPhotoAlbumViewController::followButtonClicked() {
   if (!account_) return;
-  service()->followManagerRequestFollowUser(isFollow() ? 1 : 0, simpleAccountFromDataAccount(*account_));
+  facade()->followManagerRequestFollowUser(isFollow() ? 1 : 0, simpleAccountFromDataAccount(*account_));
 }
 
 void NRPhotoAlbumViewController::headerButtonClicked() {
@@ -527,8 +527,8 @@ void NRPhotoAlbumViewController::waterfallTableViewWillUndisplayCell(NRWaterfall
 void NRPhotoAlbumViewController::startRefresh() {
   requestDataWithTopicId(currentId_, false);
   if (!account_) {
-    service()->accountManagerRefreshAccount(accountId_);
-    if (topicPicsConfig_) service()->topicPicsManagerRefreshData(topicPicsConfig_->name());
+    facade()->accountManagerRefreshAccount(accountId_);
+    if (topicPicsConfig_) facade()->topicPicsManagerRefreshData(topicPicsConfig_->name());
   }
 }
 
@@ -721,7 +721,7 @@ void NRPhotoAlbumViewController::viewDidLoad() {
 
   layout(statusBarOrientation());
 
-  auto s = service();
+  auto s = facade();
   reports_ = std::make_shared<NRPhotoAlbumReports>(std::weak_ptr<NRPhotoAlbumViewController>(self));
   topicPicsConfig_ = std::make_shared<NRManagerConfig>(s->topicPicsManagerSreviceName(accountId_),
                                                        pf::core::Value(accountId_), reports_);

@@ -18,7 +18,7 @@ using pf::gfx::Size;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::string fileURL(const std::string& folder) {
   std::string url = "file://" + folder;

@@ -11,7 +11,7 @@ using pf::gfx::Rect;
 
 namespace {
 constexpr double kSpinnerX = 49;
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 }  // namespace
 
 std::shared_ptr<NRPictureFlowMoreCell> NRPictureFlowMoreCell::create(std::string reuseIdentifier, int style) {

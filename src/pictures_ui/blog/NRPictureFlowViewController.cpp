@@ -64,7 +64,7 @@ class NRPictureFlowReports : public NRMessageEngineDelegate, public NRChannelMsg
 
 namespace {
 
-std::shared_ptr<NRLogicService> service() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 bool portrait(int orientation) { return pf::ui::isPortrait(orientation); }
 
@@ -117,7 +117,7 @@ void NRPictureFlowViewController::setIdentifyingForChannel(const std::vector<std
 void NRPictureFlowViewController::setChannelMsgDelegate(const std::vector<std::shared_ptr<NRDataChannel>>& channels) {
   for (const auto& c : channels) {
     if (!c) continue;
-    service()->ChannelMsgListManagerAddDelegate(reports_, c->channelId(), kContentType);
+    facade()->ChannelMsgListManagerAddDelegate(reports_, c->channelId(), kContentType);
     registeredChannels_.push_back(c->channelId());
   }
 }
@@ -126,7 +126,7 @@ void NRPictureFlowViewController::removeChannelMsgDelegate(
     const std::vector<std::shared_ptr<NRDataChannel>>& channels) {
   for (const auto& c : channels) {
     if (!c) continue;
-    service()->ChannelMsgListManagerRemoveDelegate(reports_, c->channelId(), kContentType);
+    facade()->ChannelMsgListManagerRemoveDelegate(reports_, c->channelId(), kContentType);
     registeredChannels_.erase(std::remove(registeredChannels_.begin(), registeredChannels_.end(), c->channelId()),
                               registeredChannels_.end());
   }
@@ -136,11 +136,11 @@ void NRPictureFlowViewController::unregisterAll() {
   if (!reports_) return;
   // Also the channels the strip no longer lists: nothing stays registered.
   for (auto id : std::vector<std::int32_t>(registeredChannels_))
-    service()->ChannelMsgListManagerRemoveDelegate(reports_, id, kContentType);
+    facade()->ChannelMsgListManagerRemoveDelegate(reports_, id, kContentType);
   registeredChannels_.clear();
   if (registered_) {
     registered_ = false;
-    service()->clearEngineByMsgTypeV2(mainPageKey(), NRConfig::unOfCurrentUser(), reports_);
+    facade()->clearEngineByMsgTypeV2(mainPageKey(), NRConfig::unOfCurrentUser(), reports_);
   }
 }
 
@@ -162,7 +162,7 @@ bool NRPictureFlowViewController::isFirstLoadFailed() const {
 // ---- loading ----
 
 void NRPictureFlowViewController::startLoading() {
-  auto channels = service()->ChannelListManagerGetChannelList(kContentType);
+  auto channels = facade()->ChannelListManagerGetChannelList(kContentType);
   if (!channels.empty()) {
     toolbar_->setChannelArray(channels);
     setToolbarFrame(windowStatusOrientation(), false);
@@ -190,12 +190,12 @@ void NRPictureFlowViewController::requestMsgData(std::int32_t channelId, bool is
     if (channelId == 0)
       requestMainPageData(2);
     else
-      service()->ChannelMsgListManagerLoadFirstPageWithChannelId(channelId, kContentType);
+      facade()->ChannelMsgListManagerLoadFirstPageWithChannelId(channelId, kContentType);
   } else {
     if (channelId == 0)
       requestMainPageData(3);
     else
-      service()->ChannelMsgListManagerLoadNextPageWithChannelId(channelId, kContentType);
+      facade()->ChannelMsgListManagerLoadNextPageWithChannelId(channelId, kContentType);
   }
 }
 
@@ -203,18 +203,18 @@ void NRPictureFlowViewController::requestMainPageData(int operation) {
   const auto host = NRConfig::unOfCurrentUser();
   switch (operation) {
     case 0:
-      service()->setEngineDelegateV2(reports_, mainPageKey(), host);
+      facade()->setEngineDelegateV2(reports_, mainPageKey(), host);
       registered_ = true;
       break;
     case 1:
-      service()->clearEngineByMsgTypeV2(mainPageKey(), host, reports_);
+      facade()->clearEngineByMsgTypeV2(mainPageKey(), host, reports_);
       registered_ = false;
       break;
     case 2:
-      service()->refreshDataV2(kPageSize, mainPageKey(), host, nullptr);
+      facade()->refreshDataV2(kPageSize, mainPageKey(), host, nullptr);
       break;
     case 3:
-      service()->getMoreDataV2(kPageSize, mainPageKey(), host, nullptr);
+      facade()->getMoreDataV2(kPageSize, mainPageKey(), host, nullptr);
       break;
     default:
       break;
@@ -223,8 +223,8 @@ void NRPictureFlowViewController::requestMainPageData(int operation) {
 
 std::vector<std::shared_ptr<NRDataMsgRecord>> NRPictureFlowViewController::getDataFromLogicService(
     std::int32_t channelId) {
-  if (channelId == 0) return service()->listOfMsgRecordForDataSource(mainPageKey(), NRConfig::unOfCurrentUser());
-  return service()->ChannelMsgListManagerGetChannelMsgList(channelId, kContentType);
+  if (channelId == 0) return facade()->listOfMsgRecordForDataSource(mainPageKey(), NRConfig::unOfCurrentUser());
+  return facade()->ChannelMsgListManagerGetChannelMsgList(channelId, kContentType);
 }
 
 void NRPictureFlowViewController::refreshDataFinish(bool hasMore, std::int32_t errCode) {

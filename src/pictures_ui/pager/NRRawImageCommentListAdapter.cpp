@@ -9,7 +9,7 @@
 
 namespace {
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 }  // namespace
 

@@ -24,7 +24,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 const Color kGrey93 = NRUtils::colorWithRGB(0x5D5D5D);
 constexpr unsigned kFlexibleSize = pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight;
 

@@ -26,7 +26,7 @@ using pictures_ui::localized;
 
 namespace {
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 Size backgroundSize() { return isPortraitNow() ? Size{768, 1024} : Size{1024, 768}; }
 
 }  // namespace

@@ -33,7 +33,7 @@ namespace {
 constexpr double kMiB = 1048576.0;
 const Size kFailureSize{255, 215};
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 constexpr unsigned kFlexibleMargins = pf::ui::kAutoresizingFlexibleLeftMargin |
                                       pf::ui::kAutoresizingFlexibleRightMargin |

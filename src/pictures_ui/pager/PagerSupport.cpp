@@ -21,7 +21,6 @@ std::shared_ptr<NRBaseUIViewController> currentTopViewController() {
   return nav ? std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController()) : nullptr;
 }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 void openPhotoAlbum(const std::optional<std::string>& accountId) {
   if (!accountId || accountId->empty()) return;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "pf/core/Bundle.h"
+
 class NRBaseUIViewController;
 
 namespace pictures_ui {
@@ -15,7 +17,7 @@ bool isPortraitNow();
 // The top page of the key window's root navigation controller when it is a
 // base page controller; otherwise null.
 std::shared_ptr<NRBaseUIViewController> currentTopViewController();
-std::string localized(const char* key);
+using pf::core::localized;
 // Opens an account's album on the top page; nothing without an account id.
 void openPhotoAlbum(const std::optional<std::string>& accountId);
 // Opens an http or https address in the top page's full-screen web panel;

@@ -35,10 +35,10 @@ using pictures_ui::isLandscape;
 
 namespace {
 
-constexpr double kMiB = 1048576.0;
+constexpr double kBytesPerMiB = 1048576.0;
 const Color kGrey{247 / 255.0, 247 / 255.0, 247 / 255.0, 1.0};
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 Size pageSize(bool landscape) { return landscape ? Size{1024, 748} : Size{768, 1004}; }
 
@@ -79,12 +79,12 @@ std::string NRLargerImageController::progressText(std::int64_t received, std::in
   char text[64];
   if (total <= 0) {
     // No total: the received size alone.
-    if (received / kMiB > 1)
-      std::snprintf(text, sizeof text, "%.2fMB", received / kMiB);
+    if (received / kBytesPerMiB > 1)
+      std::snprintf(text, sizeof text, "%.2fMB", received / kBytesPerMiB);
     else
       std::snprintf(text, sizeof text, "%.2fk", received / 1024.0);
-  } else if (total / kMiB > 1) {
-    std::snprintf(text, sizeof text, "%.2fMB/%.2fMB", received / kMiB, total / kMiB);
+  } else if (total / kBytesPerMiB > 1) {
+    std::snprintf(text, sizeof text, "%.2fMB/%.2fMB", received / kBytesPerMiB, total / kBytesPerMiB);
   } else {
     std::snprintf(text, sizeof text, "%.2fk/%.2fk", received / 1024.0, total / 1024.0);
   }

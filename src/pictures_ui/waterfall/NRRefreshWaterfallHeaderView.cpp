@@ -18,7 +18,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::string lastUpdatedText(pf::core::Date date) {
   std::string format = localized("Last Updated: %@");

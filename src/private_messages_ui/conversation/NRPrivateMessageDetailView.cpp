@@ -44,7 +44,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::shared_ptr<NRPrivateMessageIndexManage> manager() { return NRPrivateMessageIndexManage::shareManager(); }
+using pmui::manager;
 
 constexpr const char* kEditButtonDefault = "t_pelto_letter_content_bt_default.png";
 constexpr const char* kEditButtonPressed = "t_pelto_letter_content_bt_pressed.png";

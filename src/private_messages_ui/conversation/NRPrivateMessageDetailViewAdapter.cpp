@@ -14,7 +14,7 @@
 
 namespace {
 
-std::shared_ptr<NRPrivateMessageIndexManage> manager() { return NRPrivateMessageIndexManage::shareManager(); }
+using pmui::manager;
 
 std::int64_t idOf(const NRDataPrivateMsgRecord& record) {
   return record.messageRecord() ? record.messageRecord()->msgId() : 0;

@@ -24,7 +24,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::shared_ptr<NRPrivateMessageIndexManage> manager() { return NRPrivateMessageIndexManage::shareManager(); }
+using pmui::manager;
 
 bool statusBarIsPortrait() { return pf::ui::isPortrait(pf::ui::Application::sharedApplication().statusBarOrientation()); }
 

@@ -11,7 +11,6 @@ namespace nrprofile {
 
 pf::gfx::Color rgb(int r, int g, int b, double a) { return pf::gfx::Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 std::shared_ptr<NRBaseUIViewController> topPageController() {
   auto window = pf::ui::Application::sharedApplication().keyWindow();

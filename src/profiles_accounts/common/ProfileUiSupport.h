@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "pf/core/Bundle.h"
+
 #include "pf/gfx/Color.h"
 
 class NRBaseUIViewController;
@@ -11,7 +13,7 @@ class NRBaseUIViewController;
 namespace nrprofile {
 
 pf::gfx::Color rgb(int r, int g, int b, double a = 1);
-std::string localized(const char* key);
+using pf::core::localized;
 // The page controller on top of the key window's navigation stack.
 std::shared_ptr<NRBaseUIViewController> topPageController();
 // A tapped link of a profile's verification text: http and https addresses

@@ -14,9 +14,8 @@ using pf::gfx::Rect;
 
 namespace {
 
-Color rgb(int r, int g, int b, double a = 1) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 const char* wordForTag(long tag) {
   switch (tag) {
@@ -50,7 +49,7 @@ NRProfileStaticView::~NRProfileStaticView() {
 
 void NRProfileStaticView::build() {
   const double width = frame().size.width;
-  setBackgroundColor(rgb(243, 243, 243, 0.98));
+  setBackgroundColor(Color::rgb255(243, 243, 243, 0.98));
 
   struct Spec {
     std::shared_ptr<pf::ui::Button>* button;
@@ -144,7 +143,7 @@ void NRProfileStaticView::activeButton(const pf::ui::Button* button) {
     (*look.button)->setBackgroundImage(pf::gfx::imageNamed(look.highlighted), pf::ui::kControlStateNormal);
     if (auto label = labelWithTag(look.tag)) {
       label->setFont(pf::gfx::Font::boldSystemFont(16));
-      label->setTextColor(rgb(51, 116, 152));
+      label->setTextColor(Color::rgb255(51, 116, 152));
     }
   }
 }

@@ -15,7 +15,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 constexpr const char* kSizeNames[] = {"setting_fontsize_small", "setting_fontsize_middle", "setting_fontsize_big"};
 
 double previewSize(std::int64_t level) {

@@ -22,9 +22,9 @@ using pf::gfx::Rect;
 namespace {
 
 std::string localizedInSettingFontAndPicViewController(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
-std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 bool waterMarkOn() {
-  return logic()->updateUserFlagManagerGetValue(NRSettingFontAndPicViewController::kWaterMarkBit) != 0;
+  return facade()->updateUserFlagManagerGetValue(NRSettingFontAndPicViewController::kWaterMarkBit) != 0;
 }
 constexpr const char* kNormalCellId = "kSettingFontAndPicNormalCellId";
 constexpr const char* kSwitchCellId = "kSettingFontAndPicSwitchCellId";
@@ -149,7 +149,7 @@ void NRSettingFontAndPicViewController::doChangeFont() {
 void NRSettingFontAndPicViewController::switherValueDidChanged(pf::ui::Control& sender) {
   auto* switcher = dynamic_cast<pf::ui::Switch*>(&sender);
   if (!switcher) return;
-  logic()->updateUserFlagManagerSetting(kWaterMarkBit, switcher->isOn());
+  facade()->updateUserFlagManagerSetting(kWaterMarkBit, switcher->isOn());
 }
 
 void NRSettingFontAndPicViewController::waterMarkDidChange(const pf::core::Notification& n) {
@@ -168,6 +168,6 @@ void NRSettingFontAndPicViewController::waterMarkDidChange(const pf::core::Notif
   } else {
     tips->showFailedTips(localizedInSettingFontAndPicViewController(on ? "setting_setWaterMark_fail" : "setting_unSetWaterMark_fail"), 1, true);
     cell->switcher()->setOn(!on);
-    logic()->setUserFlagManagerSetting(kWaterMarkBit, !on);
+    facade()->setUserFlagManagerSetting(kWaterMarkBit, !on);
   }
 }

@@ -17,9 +17,9 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
-std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
-std::int32_t pushValue(const char* key) { return logic()->getPushConfigValueWithKey(std::string(key)); }
+using pf::core::localized;
+using nrfacade::facade;
+std::int32_t configuredPushValue(const char* key) { return facade()->getPushConfigValueWithKey(std::string(key)); }
 
 constexpr const char* kSectionTitles[] = {"str_push_message", "str_notify_receive_time", "str_notify_effective_time"};
 constexpr const char* kValidityTitles[] = {"str_seven_day", "str_fifteen_day", "str_thirty_day"};
@@ -43,7 +43,7 @@ YLPushConfigureViewController::~YLPushConfigureViewController() {
 }
 
 void YLPushConfigureViewController::viewDidLoad() {
-  logic()->initOrRestorePushParameter();
+  facade()->initOrRestorePushParameter();
   tableView_ = std::make_shared<pf::ui::TableView>(view()->bounds(), pf::ui::TableViewStyle::Grouped);
   tableView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
   tableView_->setBackgroundColor(Color::rgb255(204, 216, 225));
@@ -53,7 +53,7 @@ void YLPushConfigureViewController::viewDidLoad() {
   view()->addSubview(tableView_);
 }
 
-void YLPushConfigureViewController::viewWillDisappear(bool) { logic()->onSaveConfigure(); }
+void YLPushConfigureViewController::viewWillDisappear(bool) { facade()->onSaveConfigure(); }
 
 long YLPushConfigureViewController::numberOfSectionsInTableView(pf::ui::TableView&) { return 3; }
 
@@ -96,10 +96,10 @@ std::shared_ptr<pf::ui::TableViewCell> YLPushConfigureViewController::cellForRow
     cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::DisclosureIndicator);
   } else if (indexPath.section == 1) {
     cell->textLabel()->setText(
-        pf::core::format("%02d:00~%02d:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
+        pf::core::format("%02d:00~%02d:00", configuredPushValue("pushStrtTime"), configuredPushValue("pushEndTime")));
   } else {
     cell->textLabel()->setText(indexPath.row < 3 ? localized(kValidityTitles[indexPath.row]) : std::string());
-    if (pushValue("pushValidateTime") == indexPath.row)
+    if (configuredPushValue("pushValidateTime") == indexPath.row)
       cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::Checkmark);
   }
   return cell;
@@ -123,8 +123,8 @@ void YLPushConfigureViewController::didSelectRowAtIndexPath(pf::ui::TableView& t
     timeSettingView_->setToolbarDoneButton(weak_from_this(), [weak] {
       if (auto p = weak.lock()) p->onDoneButton();
     });
-  } else if (indexPath.section == 2 && indexPath.row != pushValue("pushValidateTime")) {
-    logic()->setPushConfigValueWithKey(std::string("pushValidateTime"), static_cast<std::int32_t>(indexPath.row));
+  } else if (indexPath.section == 2 && indexPath.row != configuredPushValue("pushValidateTime")) {
+    facade()->setPushConfigValueWithKey(std::string("pushValidateTime"), static_cast<std::int32_t>(indexPath.row));
     tableView_->reloadData();
   }
 }
@@ -134,7 +134,7 @@ void YLPushConfigureViewController::onDoneButton() {
   timeSettingView_->storeHours();
   if (auto cell = tableView_->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 1)))
     cell->textLabel()->setText(
-        pf::core::format("%02i:00~%02i:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
+        pf::core::format("%02i:00~%02i:00", configuredPushValue("pushStrtTime"), configuredPushValue("pushEndTime")));
   auto sheet = timeSettingView_;
   std::weak_ptr<YLPushConfigureViewController> weak =
       std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());

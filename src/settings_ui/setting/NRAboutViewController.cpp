@@ -13,7 +13,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::string lowerScheme(const std::string& url) {
   const auto colon = url.find(':');

@@ -14,9 +14,9 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
-constexpr const char* kTitles[] = {"setting_guide", "setting_OfficialPelTo", "setting_about"};
+constexpr const char* kHelpTitles[] = {"setting_guide", "setting_OfficialPelTo", "setting_about"};
 
 // The root page under the settings: the application delegate's, else the one
 // that presents the settings.
@@ -62,7 +62,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingHelpViewController::cellForRowAt
   auto cell = tableView.dequeueReusableCellWithIdentifier(kNormalCellId);
   if (!cell) cell = std::make_shared<pf::ui::TableViewCell>(pf::ui::TableViewCellStyle::Default, kNormalCellId);
   const auto row = indexPath.row >= 0 && indexPath.row < 3 ? indexPath.row : 0;
-  cell->textLabel()->setText(localized(kTitles[row]));
+  cell->textLabel()->setText(localized(kHelpTitles[row]));
   cell->setSelectionStyle(row == 0 ? pf::ui::TableViewCellSelectionStyle::None : pf::ui::TableViewCellSelectionStyle::Blue);
   cell->setAccessoryType(row == 0 ? pf::ui::TableViewCellAccessoryType::None
                                   : pf::ui::TableViewCellAccessoryType::DisclosureIndicator);

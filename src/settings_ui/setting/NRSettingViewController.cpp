@@ -33,7 +33,7 @@ using pf::ui::IndexPath;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 constexpr const char* kSwitchCellId = "kSettingSwitchCellId";
 
@@ -61,7 +61,7 @@ const std::vector<std::vector<Row>>& rows() {
   return table;
 }
 
-std::shared_ptr<NRLogicService> logic() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 }  // namespace
 
@@ -178,7 +178,7 @@ void NRSettingViewController::configVersionCell(pf::ui::TableViewCell& cell) con
   cell.detailTextLabel()->setText(std::string());
   cell.setAccessoryView(nullptr);
   cell.setAccessoryType(pf::ui::TableViewCellAccessoryType::None);
-  if (logic()->updateCheckManagerHasLatestVersion()) {
+  if (facade()->updateCheckManagerHasLatestVersion()) {
     auto mark = pf::gfx::imageNamed(kNewVersionMark);
     auto view = std::make_shared<pf::ui::ImageView>(mark);
     if (mark) view->setFrame(Rect(0, 0, mark->size().width, mark->size().height));
@@ -225,7 +225,7 @@ void NRSettingViewController::didSelectRowAtIndexPath(pf::ui::TableView& tableVi
     dismissScreen(false);
     NREditViewController::shareShowFeedbackEditViewController();
   } else if (section == 3 && row == 2) {
-    if (logic()->updateCheckManagerHasLatestVersion())
+    if (facade()->updateCheckManagerHasLatestVersion())
       showAlert("str_pelto_upgrade_tip", localized("str_check_has_new_version"), "str_emit", "str_check", kUpdateTag);
   } else if (section == 3 && row == 3) {
     auto help = std::make_shared<NRSettingHelpViewController>();
@@ -338,7 +338,7 @@ void NRSettingViewController::clickedButtonAtIndex(pf::ui::AlertView& alert, lon
       return;
     case kUpdateTag:
       if (cancelled) return;
-      if (auto url = logic()->updateCheckManagerUpdateUrl(); !url.empty()) pf::ui::Application::sharedApplication().openURL(url);
+      if (auto url = facade()->updateCheckManagerUpdateUrl(); !url.empty()) pf::ui::Application::sharedApplication().openURL(url);
       return;
     default: return;
   }

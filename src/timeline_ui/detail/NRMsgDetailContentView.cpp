@@ -49,7 +49,7 @@ pf::map::MapPoint unboundedMapPoint(pf::map::Coordinate c) {
   return {x, y};
 }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 std::shared_ptr<pf::ui::Label> plainLabel(const Rect& frame, const std::string& text, double fontSize,
                                           std::uint32_t colour) {

@@ -37,7 +37,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 template <class T>
 std::shared_ptr<T> taggedView(const std::shared_ptr<pf::ui::View>& root, long tag) {

@@ -20,7 +20,7 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 std::string localizedInTimeLineHeaderView(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 }  // namespace
 

@@ -34,7 +34,7 @@ double& dragStart() {
   return offset;
 }
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using pf::core::localized;
 
 constexpr const char* kLoadFinishKey = "Load finish";
 constexpr const char* kLoadFailKey = "Load fail";

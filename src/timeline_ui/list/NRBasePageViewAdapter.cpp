@@ -23,7 +23,7 @@ namespace {
 
 std::string localizedInBasePageViewAdapter(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using nrfacade::facade;
 
 }  // namespace
 

@@ -19,8 +19,8 @@
 using pf::gfx::Rect;
 
 namespace {
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using nrfacade::facade;
+using pf::core::localized;
 constexpr std::int32_t kNoNetwork = -10001;
 }  // namespace
 

@@ -29,8 +29,8 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+using pf::core::localized;
+using nrfacade::facade;
 
 bool sameAccount(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -36,8 +36,8 @@ using pf::gfx::Rect;
 
 namespace {
 
-std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
-std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+using nrfacade::facade;
+using pf::core::localized;
 
 // Serial numbers of topic pages: small numbers, never a page's address.
 std::int64_t nextContextValue() {

@@ -114,3 +114,8 @@ class NRLogicService final : public pf::core::Object
  private:
   NRLogicService();
 };
+
+// The facade as the screens reach it: one name for every page's shortcut.
+namespace nrfacade {
+inline std::shared_ptr<NRLogicService> facade() { return NRLogicService::shareService(); }
+}  // namespace nrfacade

@@ -60,4 +60,8 @@ class Bundle : public Object {
   mutable std::map<std::string, std::shared_ptr<const StringsTable>, std::less<>> tables_;
 };
 
+// The main bundle's text for `key` in the default table (the key itself when
+// the table has none): the one lookup the screens make for their texts.
+std::string localized(std::string_view key);
+
 }  // namespace pf::core
