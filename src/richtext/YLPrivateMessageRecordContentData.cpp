@@ -31,7 +31,7 @@ namespace {
 bool isEmptyText(const NROptString& text) { return !text || text->empty(); }
 
 // The displayed size of a picture the client keeps for a private message,
-// or nothing when there is no readable picture there. The path comes with
+// read from its header, or nothing when there is no readable picture there. The path comes with
 // the message, so only a regular file inside the private-message picture
 // folder (after links and ".." are resolved) and no larger than the cap is
 // read.
@@ -68,9 +68,10 @@ std::optional<Size> localPictureSize(const std::string& path) {
   }
   ::close(fd);
   if (!ok) return std::nullopt;
-  auto image = pf::gfx::decodeImage(bytes.data(), bytes.size());
-  if (!image) return std::nullopt;
-  return image->size();
+  // The size is the header's: the picture is not decoded.
+  auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());
+  if (!info) return std::nullopt;
+  return info->size();
 }
 
 // The URL of an audio when it has one.

@@ -174,16 +174,23 @@ TEST(GifDecodeTest, HostileSizesAreRefused) {
       // Tiny frames on a tiny screen, but so many that their bookkeeping alone is too much.
       {"very many frames", writeGif(1, 1, manyFrames(65537)), kImageErrorTooLarge},
   };
+  // Under the larger limits of the user's own pictures; pictures from
+  // outside are refused earlier still (picture_limits_test.cpp).
   for (const auto& c : cases) {
     int error = kImageOK;
-    EXPECT_EQ(decodeImage(c.bytes, &error), nullptr) << c.what;
+    EXPECT_EQ(decodeImage(c.bytes, localPictureLimits(), &error), nullptr) << c.what;
     EXPECT_EQ(error, c.error) << c.what;
   }
 }
 
 TEST(GifDecodeTest, ManyFramesWithinTheBudgetDecode) {
+  // The user's own pictures have the larger budget of 256 MiB (65536 frames
+  // at the least cost of 4 KiB); pictures from outside half of it.
   int error = -1;
-  auto image = decodeImage(writeGif(1, 1, manyFrames(65536)), &error);
+  EXPECT_EQ(decodeImage(writeGif(1, 1, manyFrames(32769)), &error), nullptr);
+  EXPECT_EQ(error, kImageErrorTooLarge);
+  EXPECT_TRUE(decodeImage(writeGif(1, 1, manyFrames(32768)), &error)) << error;
+  auto image = decodeImage(writeGif(1, 1, manyFrames(65536)), localPictureLimits(), &error);
   ASSERT_TRUE(image) << error;
   EXPECT_EQ(image->frames().size(), 65536u);
   EXPECT_EQ(image->metadata().at("FrameCount").toInt64(), 65536);

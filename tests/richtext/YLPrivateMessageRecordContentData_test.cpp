@@ -9,6 +9,8 @@
 #include <string>
 
 #include "LexerFixture.h"
+#include "hostile_media.h"
+#include "peak_memory.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NSPathEx.h"
@@ -216,6 +218,24 @@ TEST(PrivateMessageContentTest, LocalPictureIsScaledToSeventyFiveOnItsLongerSide
     EXPECT_EQ(content.msgRect(), content.imageRect());
     EXPECT_EQ(content.viewSize(), Size(trunc(c.thumbnail.width), trunc(1 + c.thumbnail.height)));
   }
+}
+
+// The size comes from the picture's header: a 32-megapixel PNG of a few
+// dozen kilobytes is measured without its pixels (decoding it took over
+// 250 MiB).
+TEST(PrivateMessageContentTest, LocalPictureSizeIsReadFromTheHeaderNotDecoded) {
+  const auto path = std::filesystem::path(NSPathEx::privateMsgImagePath()) / "blank-8000x4000.png";
+  ASSERT_TRUE(nrtest::writeBlankPng(path.string(), 8000, 4000));
+  ASSERT_LT(std::filesystem::file_size(path), 100u * 1024);
+  auto record = std::make_shared<NRDataMsgRecord>();
+  record->setContent(std::string("图"));
+  record->setImageUrl(path.string());
+  Content content(record);
+  nrtest::ResidentPeak peak;
+  ASSERT_TRUE(peak.valid());
+  content.layoutWithViewWidth(400);
+  EXPECT_LT(peak.growthMiB(), 4.0);
+  EXPECT_EQ(content.imageRect(), Rect(0, 1, 75, 37.5));
 }
 
 TEST(PrivateMessageContentTest, PicturesThatAreNotReadLocallyGetTheSquareThumbnail) {

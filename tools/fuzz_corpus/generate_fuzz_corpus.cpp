@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/media/AmrNbEncoder.h"
 #include "protocol/CCrypt.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
@@ -866,6 +869,60 @@ void smallFormats() {
   }
 }
 
+// ---- Audio and theme texts --------------------------------------------------------------
+
+// The MP3 fixtures of the audio tests (tools/mp3_tones) behind the stream
+// target's two control bytes: whole, in pieces, in pieces with breaks.
+void audioAndThemes() {
+  const fs::path music = fs::path(NR_FIXTURE_DIR) / "music";
+  struct Mp3Seed {
+    const char* file;
+    std::uint8_t piece, breaks;
+  };
+  for (const Mp3Seed& seed : {Mp3Seed{"tone_cbr.mp3", 0, 0}, Mp3Seed{"tone_vbr_id3.mp3", 64, 0},
+                              Mp3Seed{"tone_short.mp3", 17, 0x22}, Mp3Seed{"tone_cbr_id3.mp3", 200, 0x81}}) {
+    std::ifstream in(music / seed.file, std::ios::binary);
+    const Bytes mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (mp3.size() < 1000) {
+      problem(std::string("missing MP3 fixture ") + seed.file);
+      continue;
+    }
+    write("media_mp3_stream_fuzz", seed.file, join({seed.piece, seed.breaks}, mp3));
+  }
+
+  // Voice clips: the "#!AMR\n" head and a rising tone in every mode, and
+  // the same frames with stray bytes between them.
+  pf::media::AmrNbEncoder encoder;
+  Bytes clip = bytesOf("#!AMR\n"), noisy = clip;
+  std::int16_t samples[pf::media::kAmrNbFrameSamples];
+  for (int frame = 0; frame < 24; ++frame) {
+    for (int i = 0; i < pf::media::kAmrNbFrameSamples; ++i)
+      samples[i] = static_cast<std::int16_t>(8000 * std::sin((frame * 160 + i) * (0.05 + frame * 0.01)));
+    std::uint8_t out[pf::media::kAmrNbMaxFrameBytes];
+    const int n = encoder.encode(frame % 8, samples, out);
+    if (n <= 0) {
+      problem("the voice encoder fails");
+      break;
+    }
+    clip.insert(clip.end(), out, out + n);
+    noisy.insert(noisy.end(), out, out + n);
+    noisy.push_back(static_cast<std::uint8_t>(frame * 8));  // never a speech header: bit 2 clear
+  }
+  write("private_messages_amr_clip_fuzz", "tone.amr", clip);
+  write("private_messages_amr_clip_fuzz", "tone_with_strays.amr", noisy);
+
+  // Theme colour texts behind the alpha byte.
+  struct ColorSeed {
+    const char* name;
+    std::uint8_t alpha;
+    const char* text;
+  };
+  for (const ColorSeed& seed : {ColorSeed{"hex", 255, "0xFF8800"}, ColorSeed{"hex_long", 128, "0x12345678abcdef01"},
+                                ColorSeed{"rgb16", 200, "RGB16,ff,80,0a"}, ColorSeed{"rgb10", 64, "RGB10, 255 ,128,0"},
+                                ColorSeed{"named", 255, "lightGrayColor"}, ColorSeed{"clear", 10, "clearColor"}})
+    write("settings_theme_color_fuzz", seed.name, join({seed.alpha}, bytesOf(seed.text)));
+}
+
 }  // namespace
 
 // ---- The previous version's files ------------------------------------------------------
@@ -953,6 +1010,7 @@ int main(int argc, char** argv) {
   sampleRequests();
   musicAnswers();
 #endif
+  audioAndThemes();
   fs::remove_all(gOut / ".work");
   if (gProblems) {
     std::cerr << "generate_fuzz_corpus: " << gProblems << " problem(s)\n";

@@ -38,11 +38,11 @@ int readFromMemory(GifFileType* gif, GifByteType* buf, int len) {
 constexpr double kMinDelay = 0.011;
 constexpr double kDefaultDelay = 0.1;
 
-// All composed frames of one file together: as many bytes as the largest
-// still picture. Every frame is charged the screen's pixels but, so that a
-// tiny screen with countless frames is bounded too, at least a page for its
+// All composed frames of one file together stay inside the limits' budget.
+// Every frame is charged the screen's pixels (a frame far smaller than its
+// screen still costs a whole screen once composed) but, so that a tiny
+// screen with countless frames is bounded too, at least a page for its
 // bookkeeping.
-constexpr std::int64_t kComposedBudgetBytes = kMaxImagePixels * 4;
 constexpr std::int64_t kMinFrameCostBytes = 4096;
 
 class GifFile {
@@ -123,7 +123,7 @@ bool readExtension(GifFileType* gif, ExtensionState* state) {
 }
 
 // The first pass: the number of frames, or 0 with *error set.
-int surveyFrames(GifFileType* gif, int* error) {
+int surveyFrames(GifFileType* gif, std::int64_t budgetBytes, int* error) {
   const std::int64_t W = gif->SWidth, H = gif->SHeight;
   const std::int64_t frameCost = std::max(W * H * 4, kMinFrameCostBytes);
   std::int64_t spent = 0;
@@ -137,7 +137,7 @@ int surveyFrames(GifFileType* gif, int* error) {
         const GifImageDesc& d = gif->Image;
         if (d.Width <= 0 || d.Height <= 0 || d.Width > W || d.Height > H) break;
         spent += frameCost;
-        if (spent > kComposedBudgetBytes) {
+        if (spent > budgetBytes) {
           *error = kImageErrorTooLarge;
           return 0;
         }
@@ -180,7 +180,8 @@ bool readRaster(GifFileType* gif, std::vector<GifPixelType>& raster) {
 
 }  // namespace
 
-std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, int* error) {
+std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                 int* error) {
   int frameCount = 0;
   {
     GifFile survey(data, size);
@@ -189,11 +190,13 @@ std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, int
       *error = kImageErrorCorrupt;
       return nullptr;
     }
-    if (!pixel::sizeAllowed(gif->SWidth, gif->SHeight)) {
+    // GIF cannot be decoded smaller: a screen above the limits is refused
+    // before anything is allocated for it.
+    if (!pixel::sizeAllowed(gif->SWidth, gif->SHeight, limits)) {
       *error = kImageErrorTooLarge;
       return nullptr;
     }
-    frameCount = surveyFrames(gif, error);
+    frameCount = surveyFrames(gif, limits.maxComposedFrameBytes, error);
     if (frameCount == 0) return nullptr;
   }
 
@@ -237,7 +240,8 @@ std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, int
     }
     const GraphicsControlBlock gcb = state.gcb;
     state.nextImage();
-    if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
+    const bool lastFrame = frames.size() + 1 == static_cast<std::size_t>(frameCount);
+    if (gcb.DisposalMode == DISPOSE_PREVIOUS && !lastFrame) saved = canvas;
     const int fx = gif->Image.Left, fy = gif->Image.Top;
     const int fw = gif->Image.Width, fh = gif->Image.Height;
     for (int y = 0; y < fh; ++y) {
@@ -254,6 +258,11 @@ std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, int
     }
     double delay = gcb.DelayTime / 100.0;
     if (delay < kMinDelay) delay = kDefaultDelay;
+    if (lastFrame) {
+      // The last frame takes the canvas itself: nothing is drawn on it any more.
+      frames.push_back({Image::create(W, H, std::move(canvas), true), delay});
+      continue;
+    }
     frames.push_back({Image::create(W, H, canvas, true), delay});
     if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
       for (int y = std::max(fy, 0); y < std::min(fy + fh, H); ++y)

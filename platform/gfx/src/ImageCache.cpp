@@ -70,7 +70,7 @@ std::shared_ptr<Image> NamedImageCache::imageNamed(std::string_view name) {
   for (const auto& path : candidates) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) continue;
-    if ((image = decodeImageFile(path))) break;
+    if ((image = decodeImageFile(path, localPictureLimits()))) break;
   }
   if (!image) return nullptr;
   std::lock_guard lock(mutex_);

@@ -12,9 +12,12 @@ namespace pf::gfx {
 
 // Each format lives in its own file.
 namespace codec {
-std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, int* error);
-std::shared_ptr<Image> decodeJPEG(const std::uint8_t* data, std::size_t size, int* error);
-std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, int* error);
+std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                 int* error);
+std::shared_ptr<Image> decodeJPEG(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                  int* error);
+std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                 int* error);
 std::optional<pf::core::Bytes> encodePNG(const Image& image, int* error);
 std::optional<pf::core::Bytes> encodeJPEG(const Image& image, int quality, int* error);
 }  // namespace codec
@@ -28,17 +31,28 @@ ImageFormat sniffImageFormat(const std::uint8_t* d, std::size_t n) {
   return ImageFormat::Unknown;
 }
 
-std::shared_ptr<Image> decodeImage(const std::uint8_t* data, std::size_t size, int* error) {
+const ImageDecodeLimits& screenPictureLimits() {
+  static const ImageDecodeLimits limits{kMaxImageSide, 2048LL * 2048, 8 * 2048LL * 2048 * 4, 64LL * 1024 * 1024, 100};
+  return limits;
+}
+
+const ImageDecodeLimits& localPictureLimits() {
+  static const ImageDecodeLimits limits{};
+  return limits;
+}
+
+std::shared_ptr<Image> decodeImage(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                   int* error) {
   int local = kImageOK;
   int* err = error ? error : &local;
   *err = kImageOK;
   switch (data ? sniffImageFormat(data, size) : ImageFormat::Unknown) {
     case ImageFormat::PNG:
-      return codec::decodePNG(data, size, err);
+      return codec::decodePNG(data, size, limits, err);
     case ImageFormat::JPEG:
-      return codec::decodeJPEG(data, size, err);
+      return codec::decodeJPEG(data, size, limits, err);
     case ImageFormat::GIF:
-      return codec::decodeGIF(data, size, err);
+      return codec::decodeGIF(data, size, limits, err);
     case ImageFormat::Unknown:
       break;
   }
@@ -46,11 +60,23 @@ std::shared_ptr<Image> decodeImage(const std::uint8_t* data, std::size_t size, i
   return nullptr;
 }
 
+std::shared_ptr<Image> decodeImage(const std::uint8_t* data, std::size_t size, int* error) {
+  return decodeImage(data, size, screenPictureLimits(), error);
+}
+
 std::shared_ptr<Image> decodeImage(const pf::core::Bytes& bytes, int* error) {
-  return decodeImage(bytes.data(), bytes.size(), error);
+  return decodeImage(bytes.data(), bytes.size(), screenPictureLimits(), error);
+}
+
+std::shared_ptr<Image> decodeImage(const pf::core::Bytes& bytes, const ImageDecodeLimits& limits, int* error) {
+  return decodeImage(bytes.data(), bytes.size(), limits, error);
 }
 
 std::shared_ptr<Image> decodeImageFile(const std::string& path, int* error) {
+  return decodeImageFile(path, screenPictureLimits(), error);
+}
+
+std::shared_ptr<Image> decodeImageFile(const std::string& path, const ImageDecodeLimits& limits, int* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = kImageErrorIO;
@@ -61,7 +87,7 @@ std::shared_ptr<Image> decodeImageFile(const std::string& path, int* error) {
     if (error) *error = kImageErrorIO;
     return nullptr;
   }
-  return decodeImage(bytes, error);
+  return decodeImage(bytes, limits, error);
 }
 
 std::optional<pf::core::Bytes> encodePNG(const Image& image, int* error) {

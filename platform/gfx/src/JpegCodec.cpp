@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
-#include "pf/gfx/Image.h"
+#include "ImageHeaders.h"
 #include "PixelFormat.h"
+#include "pf/gfx/Image.h"
 
 namespace pf::gfx::codec {
 
@@ -26,33 +28,96 @@ void onError(j_common_ptr cinfo) {
 }
 void onMessage(j_common_ptr) {}  // warnings stay quiet
 
+// What one decode produced; it lives in the caller's frame so that a jump
+// out of libjpeg skips no destructor.
 struct Decoded {
-  std::vector<std::uint8_t> rows;  // 3 or 4 bytes per pixel
+  Image::Pixels pixels;
+  std::vector<std::uint8_t> row;   // one output row: 3 or 4 bytes per pixel
   std::vector<std::uint8_t> exif;  // the APP1 segment, if any
   int width = 0;
   int height = 0;
-  int components = 0;
   bool cmyk = false;
   bool invertedCmyk = false;
-  bool tooLarge = false;
+  int error = kImageErrorCorrupt;  // when the decode fails
 };
 
-bool readJpeg(const std::uint8_t* data, std::size_t size, Decoded& out) {
+// Stops a file whose scans never end: libjpeg calls this while it reads
+// the scans of a multi-scan file, after every row of blocks.
+struct ScanLimit {
+  jpeg_progress_mgr mgr;
+  int maxScans = 0;
+  bool exceeded = false;
+};
+
+void onProgress(j_common_ptr common) {
+  auto* limit = reinterpret_cast<ScanLimit*>(common->progress);
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->input_scan_number > limit->maxScans) {
+    limit->exceeded = true;
+    (*common->err->error_exit)(common);
+  }
+}
+
+// The largest scale of n/8 at which the picture fits the pixel limit; 0
+// when even 1/8 is too large. Sets the output size.
+int chooseScale(jpeg_decompress_struct& cinfo, std::int64_t maxPixels) {
+  for (int num = 8; num >= 1; --num) {
+    cinfo.scale_num = static_cast<unsigned>(num);
+    cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (static_cast<std::int64_t>(cinfo.output_width) * cinfo.output_height <= maxPixels) return num;
+  }
+  return 0;
+}
+
+void convertRow(const std::uint8_t* p, int width, bool cmyk, bool invertedCmyk, std::uint32_t* out) {
+  for (int x = 0; x < width; ++x) {
+    if (cmyk) {
+      std::uint32_t c = p[0], m = p[1], y = p[2], k = p[3];
+      if (!invertedCmyk) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+      }
+      out[x] = pixel::premultiply(static_cast<std::uint8_t>(c * k / 255), static_cast<std::uint8_t>(m * k / 255),
+                                  static_cast<std::uint8_t>(y * k / 255), 255);
+      p += 4;
+    } else {
+      out[x] = pixel::premultiply(p[0], p[1], p[2], 255);
+      p += 3;
+    }
+  }
+}
+
+bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits, Decoded& out) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
+  ScanLimit scans;
   cinfo.err = jpeg_std_error(&jerr.mgr);
   jerr.mgr.error_exit = onError;
   jerr.mgr.output_message = onMessage;
   if (setjmp(jerr.jump)) {
+    const int code = jerr.mgr.msg_code;
+    if (scans.exceeded || code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) out.error = kImageErrorTooLarge;
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  // The decoder's own memory: past this it would need a backing store, which
+  // it does not have, and fails. A progressive file keeps all its
+  // coefficients at full size however small the output.
+  cinfo.mem->max_memory_to_use = static_cast<long>(limits.maxDecoderBytes);
+  scans.mgr.progress_monitor = onProgress;
+  scans.maxScans = limits.maxJpegScans;
+  cinfo.progress = &scans.mgr;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&cinfo, TRUE);
-  if (!pixel::sizeAllowed(cinfo.image_width, cinfo.image_height)) {
-    out.tooLarge = true;
+  if (!pixel::sizeAllowed(cinfo.image_width, cinfo.image_height) ||
+      static_cast<std::int64_t>(cinfo.image_width) > limits.maxSide ||
+      static_cast<std::int64_t>(cinfo.image_height) > limits.maxSide) {
+    out.error = kImageErrorTooLarge;
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -69,47 +134,26 @@ bool readJpeg(const std::uint8_t* data, std::size_t size, Decoded& out) {
   } else {
     cinfo.out_color_space = JCS_RGB;
   }
+  // Larger than the limit: decoded smaller, as libjpeg can.
+  if (chooseScale(cinfo, limits.maxPixels) == 0) {
+    out.error = kImageErrorTooLarge;
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   jpeg_start_decompress(&cinfo);
   out.width = static_cast<int>(cinfo.output_width);
   out.height = static_cast<int>(cinfo.output_height);
-  out.components = cinfo.output_components;
-  std::size_t stride = static_cast<std::size_t>(out.width) * out.components;
-  out.rows.resize(stride * out.height);
+  out.row.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(cinfo.output_components));
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.rows.data() + stride * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    const auto y = static_cast<std::size_t>(cinfo.output_scanline);
+    JSAMPROW row = out.row.data();
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    convertRow(out.row.data(), out.width, out.cmyk, out.invertedCmyk, out.pixels.data() + y * out.width);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
-}
-
-// The orientation tag (1-8) of an EXIF segment; 1 when absent or unreadable.
-int exifOrientation(const std::vector<std::uint8_t>& seg) {
-  const std::size_t base = 6;  // after "Exif\0\0"
-  if (seg.size() < base + 8) return 1;
-  const std::uint8_t* t = seg.data() + base;
-  std::size_t n = seg.size() - base;
-  bool le = t[0] == 'I' && t[1] == 'I';
-  if (!le && !(t[0] == 'M' && t[1] == 'M')) return 1;
-  auto u16 = [&](std::size_t o) -> std::uint32_t {
-    return le ? (t[o] | t[o + 1] << 8) : (t[o] << 8 | t[o + 1]);
-  };
-  auto u32 = [&](std::size_t o) -> std::uint32_t {
-    return le ? (u16(o) | u16(o + 2) << 16) : (u16(o) << 16 | u16(o + 2));
-  };
-  std::uint32_t ifd = u32(4);
-  if (ifd > n || n - ifd < 2) return 1;
-  std::uint32_t count = u16(ifd);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::size_t e = ifd + 2 + std::size_t(i) * 12;
-    if (e + 12 > n) break;
-    if (u16(e) == 0x0112 && u16(e + 2) == 3) {
-      std::uint32_t v = u16(e + 8);
-      return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
-    }
-  }
-  return 1;
 }
 
 bool writeJpeg(const std::vector<std::uint8_t>& rgb, int w, int h, int quality, unsigned char** buf,
@@ -144,31 +188,15 @@ bool writeJpeg(const std::vector<std::uint8_t>& rgb, int w, int h, int quality, 
 
 }  // namespace
 
-std::shared_ptr<Image> decodeJPEG(const std::uint8_t* data, std::size_t size, int* error) {
+std::shared_ptr<Image> decodeJPEG(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                  int* error) {
   Decoded d;
-  if (!readJpeg(data, size, d)) {
-    *error = d.tooLarge ? kImageErrorTooLarge : kImageErrorCorrupt;
+  if (!readJpeg(data, size, limits, d)) {
+    *error = d.error;
     return nullptr;
   }
-  Image::Pixels px(static_cast<std::size_t>(d.width) * d.height);
-  for (std::size_t i = 0; i < px.size(); ++i) {
-    const std::uint8_t* p = &d.rows[i * d.components];
-    if (d.cmyk) {
-      std::uint32_t c = p[0], m = p[1], y = p[2], k = p[3];
-      if (!d.invertedCmyk) {
-        c = 255 - c;
-        m = 255 - m;
-        y = 255 - y;
-        k = 255 - k;
-      }
-      px[i] = pixel::premultiply(static_cast<std::uint8_t>(c * k / 255), static_cast<std::uint8_t>(m * k / 255),
-                                 static_cast<std::uint8_t>(y * k / 255), 255);
-    } else {
-      px[i] = pixel::premultiply(p[0], p[1], p[2], 255);
-    }
-  }
-  int orientation = exifOrientation(d.exif);
-  auto image = Image::create(d.width, d.height, std::move(px), false);
+  const int orientation = d.exif.empty() ? 1 : header::exifOrientation(d.exif.data(), d.exif.size());
+  auto image = Image::create(d.width, d.height, std::move(d.pixels), false);
   return image->withOrientation(static_cast<ImageOrientation>(orientation - 1))
       ->withMetadata({{"Format", "jpeg"},
                       {"PixelWidth", d.width},

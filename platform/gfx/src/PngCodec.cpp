@@ -8,7 +8,8 @@
 
 namespace pf::gfx::codec {
 
-std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, int* error) {
+std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                 int* error) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -16,7 +17,8 @@ std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, int
     *error = kImageErrorCorrupt;
     return nullptr;
   }
-  if (!pixel::sizeAllowed(img.width, img.height)) {
+  // The header's sizes decide before a pixel is read: PNG cannot be decoded smaller.
+  if (!pixel::sizeAllowed(img.width, img.height, limits)) {
     png_image_free(&img);
     *error = kImageErrorTooLarge;
     return nullptr;
@@ -24,17 +26,20 @@ std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, int
   // libpng reports transparency chunks as an alpha channel too.
   bool hasAlpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   img.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+  int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  // The RGBA bytes are read straight into the picture's words and turned
+  // into premultiplied ARGB in place: one buffer, not two.
+  Image::Pixels px(static_cast<std::size_t>(w) * h);
+  static_assert(sizeof(Image::Pixels::value_type) == 4);
+  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
     png_image_free(&img);
     *error = kImageErrorCorrupt;
     return nullptr;
   }
-  int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
-  Image::Pixels px(static_cast<std::size_t>(w) * h);
-  for (std::size_t i = 0; i < px.size(); ++i) {
-    const std::uint8_t* p = &rgba[i * 4];
-    px[i] = pixel::premultiply(p[0], p[1], p[2], p[3]);
+  for (auto& word : px) {
+    std::uint8_t p[4];
+    std::memcpy(p, &word, 4);
+    word = pixel::premultiply(p[0], p[1], p[2], p[3]);
   }
   auto image = Image::create(w, h, std::move(px), hasAlpha);
   return image->withMetadata({{"Format", "png"}, {"PixelWidth", w}, {"PixelHeight", h}});

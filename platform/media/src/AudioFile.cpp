@@ -1,58 +1,160 @@
 #include "pf/media/AudioFile.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "pf/media/AudioFileStream.h"
+#include <algorithm>
+#include <cerrno>
+
+#include "src/Mpg123.h"
 
 namespace pf::media {
 
-struct AudioFileBuilder : AudioFileStreamListener {
-  AudioFile& file;
-  explicit AudioFileBuilder(AudioFile& f) : file(f) {}
-  void propertyChanged(AudioFileStream&, FileStreamProperty) override {}
-  void packets(AudioFileStream&, const std::uint8_t* data, std::uint32_t, std::uint32_t numberPackets,
-               const AudioStreamPacketDescription* descriptions) override {
-    for (std::uint32_t i = 0; i < numberPackets; ++i) {
-      const auto& d = descriptions[i];
-      file.offsets_.push_back(file.bytes_.size());
-      file.sizes_.push_back(d.dataByteSize);
-      file.bytes_.insert(file.bytes_.end(), data + d.startOffset, data + d.startOffset + d.dataByteSize);
-      if (d.dataByteSize > file.maxPacket_) file.maxPacket_ = d.dataByteSize;
-    }
+namespace {
+
+constexpr unsigned kSizeBits = 13;
+constexpr std::uint32_t kMaxPacketSize = (1u << kSizeBits) - 1;
+constexpr std::uint64_t kMaxGap = (1u << (32 - kSizeBits)) - 1;
+constexpr std::uint64_t kMarkEvery = 4096;
+// The file is fed to the parser in pieces of its own feed-buffer size, so
+// that it takes each piece into a buffer of its pool instead of a new one.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+std::uint32_t sizeOf(std::uint32_t word) { return word & kMaxPacketSize; }
+std::uint64_t gapOf(std::uint32_t word) { return word >> kSizeBits; }
+
+// Reads exactly `size` bytes at `offset`; false on an error or a short file.
+bool readAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
   }
-  static AudioStatus build(const std::string& path, std::unique_ptr<AudioFile>& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return kAudioFileNotOpen;
-    std::unique_ptr<AudioFile> file(new AudioFile);
-    AudioFileBuilder builder(*file);
-    std::unique_ptr<AudioFileStream> parser;
-    AudioStatus st = AudioFileStream::open(builder, kAudioFileMP3Type, parser);
-    std::uint8_t chunk[16384];
-    while (st == kAudioOK) {
-      std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-      if (n == 0) break;
-      st = parser->parseBytes(chunk, n, false);
+  return true;
+}
+
+}  // namespace
+
+// Walks the file once with the same frame parser as the stream parser and
+// notes where each packet lies.
+struct AudioFileScanner {
+  static AudioStatus scan(AudioFile& file) {
+    mpg123_handle* mh = detail::newMpg123Handle(0);
+    if (!mh) return kAudioFileStreamInvalidFile;
+    mpg123_param(mh, MPG123_FEEDBUFFER, static_cast<long>(kChunkBytes), 0);
+    if (mpg123_open_feed(mh) != MPG123_OK) {
+      mpg123_delete(mh);
+      return kAudioFileStreamInvalidFile;
     }
-    std::fclose(f);
-    if (st != kAudioOK) return st;
-    if (file->sizes_.empty() || parser->dataFormat(file->format_) != kAudioOK) return kAudioFileStreamInvalidFile;
-    parser->packetSizeUpperBound(file->upperBound_);
-    double seconds = file->duration();
-    file->bitRate_ = seconds > 0 ? static_cast<std::uint32_t>(static_cast<double>(file->bytes_.size()) * 8.0 / seconds) : 0;
-    out = std::move(file);
+    AudioStatus status = kAudioOK;
+    bool haveFormat = false;
+    std::uint64_t nextOffset = 0;  // where the packet after the last one would start without a gap
+    std::uint64_t dataBytes = 0;
+    std::vector<std::uint8_t> chunk(kChunkBytes);
+    while (status == kAudioOK) {
+      const ssize_t n = ::read(file.fd_, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        status = kAudioFileNotOpen;
+        break;
+      }
+      if (n == 0) break;
+      if (mpg123_feed(mh, chunk.data(), static_cast<std::size_t>(n)) != MPG123_OK) {
+        status = kAudioFileStreamInvalidFile;
+        break;
+      }
+      for (;;) {
+        const int rc = mpg123_framebyframe_next(mh);
+        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) break;
+        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
+          status = kAudioFileStreamInvalidFile;
+          break;
+        }
+        unsigned long header = 0;
+        unsigned char* body = nullptr;
+        std::size_t bodyBytes = 0;
+        if (mpg123_framedata(mh, &header, &body, &bodyBytes) != MPG123_OK) continue;
+        if (!haveFormat) {
+          const detail::MpegStreamFormat f = detail::describeMpegStream(mh);
+          file.format_ = f.asbd;
+          file.upperBound_ = f.upperBound;
+          haveFormat = true;
+        }
+        const std::uint64_t size = bodyBytes + 4;
+        const off_t position = mpg123_framepos(mh);
+        if (size > kMaxPacketSize || position < 0) {
+          status = kAudioFileStreamInvalidFile;
+          break;
+        }
+        const auto offset = static_cast<std::uint64_t>(position);
+        const std::uint64_t index = file.packetCount_;
+        std::uint64_t gap = offset >= nextOffset ? offset - nextOffset : kMaxGap + 1;
+        if (index % kMarkEvery == 0 || gap > kMaxGap) {
+          file.marks_.push_back({index, offset});
+          gap = 0;
+        }
+        file.append(static_cast<std::uint32_t>(size | gap << kSizeBits));
+        nextOffset = offset + size;
+        dataBytes += size;
+        file.maxPacket_ = std::max(file.maxPacket_, static_cast<std::uint32_t>(size));
+      }
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    if (status != kAudioOK) return status;
+    if (file.packetCount_ == 0 || !haveFormat) return kAudioFileStreamInvalidFile;
+    file.marks_.shrink_to_fit();
+    file.cursorPacket_ = 0;
+    file.cursorOffset_ = file.marks_.front().offset;
+    const double seconds = file.duration();
+    file.bitRate_ = seconds > 0 ? static_cast<std::uint32_t>(static_cast<double>(dataBytes) * 8.0 / seconds) : 0;
     return kAudioOK;
   }
 };
 
-AudioFile::~AudioFile() = default;
+void AudioFile::append(std::uint32_t value) {
+  const std::uint64_t slot = packetCount_ & kBlockMask;
+  if (slot == 0) blocks_.push_back(std::make_unique<std::uint32_t[]>(kBlockMask + 1));
+  blocks_.back()[slot] = value;
+  ++packetCount_;
+}
+
+AudioFile::~AudioFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 AudioStatus AudioFile::openForReading(const std::string& path, std::unique_ptr<AudioFile>& out) {
-  return AudioFileBuilder::build(path, out);
+  std::unique_ptr<AudioFile> file(new AudioFile);
+  file->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd_ < 0) return kAudioFileNotOpen;
+  const AudioStatus status = AudioFileScanner::scan(*file);
+  if (status != kAudioOK) return status;
+  out = std::move(file);
+  return kAudioOK;
 }
 
 double AudioFile::duration() const {
   if (format_.sampleRate <= 0) return 0;
-  return static_cast<double>(sizes_.size()) * format_.framesPerPacket / format_.sampleRate;
+  return static_cast<double>(packetCount_) * format_.framesPerPacket / format_.sampleRate;
+}
+
+std::size_t AudioFile::indexBytes() const {
+  return blocks_.size() * (kBlockMask + 1) * sizeof(std::uint32_t) + blocks_.capacity() * sizeof(blocks_[0]) +
+         marks_.capacity() * sizeof(Mark);
+}
+
+std::uint64_t AudioFile::offsetOf(std::uint64_t packet) const {
+  // The last mark at or before the packet; the first packet always has one.
+  auto it = std::upper_bound(marks_.begin(), marks_.end(), packet,
+                             [](std::uint64_t p, const Mark& m) { return p < m.packet; });
+  const Mark& mark = *(it - 1);
+  std::uint64_t offset = mark.offset;
+  for (std::uint64_t i = mark.packet; i < packet; ++i)
+    offset += sizeOf(word(i)) + gapOf(word(i + 1));
+  return offset;
 }
 
 AudioStatus AudioFile::readPackets(std::int64_t startPacket, std::uint32_t& ioNumPackets, std::uint8_t* out,
@@ -60,19 +162,58 @@ AudioStatus AudioFile::readPackets(std::int64_t startPacket, std::uint32_t& ioNu
                                    AudioStreamPacketDescription* descriptions) const {
   outNumBytes = 0;
   if (startPacket < 0) return kAudioParamError;
-  std::uint32_t wanted = ioNumPackets;
+  const std::uint32_t wanted = ioNumPackets;
   ioNumPackets = 0;
   auto index = static_cast<std::uint64_t>(startPacket);
-  while (ioNumPackets < wanted && index < sizes_.size()) {
-    std::uint32_t size = sizes_[index];
-    if (outNumBytes + size > capacity) break;
-    std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(offsets_[index]),
-              bytes_.begin() + static_cast<std::ptrdiff_t>(offsets_[index] + size), out + outNumBytes);
-    if (descriptions) descriptions[ioNumPackets] = {static_cast<std::int64_t>(outNumBytes), 0, size};
-    outNumBytes += size;
-    ++ioNumPackets;
+  if (index >= packetCount_ || wanted == 0) return kAudioOK;
+  std::lock_guard<std::mutex> lock(cursorMutex_);
+  std::uint64_t offset = index == cursorPacket_ ? cursorOffset_ : offsetOf(index);
+  auto nextMark = std::upper_bound(marks_.begin(), marks_.end(), index,
+                                   [](std::uint64_t p, const Mark& m) { return p < m.packet; });
+  // Packets that lie one after the other are read with one call.
+  std::uint64_t runOffset = offset;
+  std::uint32_t runBytes = 0, runPackets = 0;
+  auto flush = [&]() -> bool {
+    if (runBytes > 0 && !readAt(fd_, out + outNumBytes, runBytes, runOffset)) return false;
+    outNumBytes += runBytes;
+    ioNumPackets += runPackets;
+    runBytes = runPackets = 0;
+    return true;
+  };
+  bool failed = false;
+  while (ioNumPackets + runPackets < wanted && index < packetCount_) {
+    const std::uint32_t size = sizeOf(word(index));
+    if (outNumBytes + runBytes + size > capacity) break;
+    if (offset != runOffset + runBytes) {
+      if (!flush()) {
+        failed = true;
+        break;
+      }
+      runOffset = offset;
+    }
+    if (descriptions) descriptions[ioNumPackets + runPackets] = {static_cast<std::int64_t>(outNumBytes + runBytes), 0, size};
+    runBytes += size;
+    ++runPackets;
     ++index;
+    offset += size;
+    if (index < packetCount_) {
+      if (nextMark != marks_.end() && nextMark->packet == index) {
+        offset = nextMark->offset;
+        ++nextMark;
+      } else {
+        offset += gapOf(word(index));
+      }
+    }
   }
+  if (!failed && !flush()) failed = true;
+  if (failed) {
+    // The packets of the run that failed are not handed out; the next read starts at them.
+    cursorPacket_ = static_cast<std::uint64_t>(startPacket) + ioNumPackets;
+    cursorOffset_ = runOffset;
+    return ioNumPackets == 0 ? kAudioFileNotOpen : kAudioOK;
+  }
+  cursorPacket_ = index;
+  cursorOffset_ = offset;
   return kAudioOK;
 }
 

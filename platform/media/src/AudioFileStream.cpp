@@ -8,16 +8,6 @@ namespace pf::media {
 
 AudioFileStreamListener::~AudioFileStreamListener() = default;
 
-namespace {
-
-// Largest bit rate (kbit/s) of a layer, by MPEG version 1 or 2/2.5.
-int maxBitRate(int layer, bool mpeg1) {
-  if (mpeg1) return layer == 1 ? 448 : layer == 2 ? 384 : 320;
-  return layer == 1 ? 256 : 160;
-}
-
-}  // namespace
-
 struct AudioFileStream::Impl {
   AudioFileStreamListener* listener = nullptr;
   mpg123_handle* mh = nullptr;
@@ -26,8 +16,6 @@ struct AudioFileStream::Impl {
   bool firstRun = true;  // no discontinuity since the first byte
   bool haveFormat = false;
   AudioStreamBasicDescription asbd;
-  int layer = 3;
-  bool mpeg1 = true;
   std::int64_t dataOffset = -1;
   std::uint64_t packetCount = 0;
   std::uint32_t upperBound = 0;
@@ -51,21 +39,12 @@ struct AudioFileStream::Impl {
   }
 
   void firstFrame(AudioFileStream& self) {
-    mpg123_frameinfo2 fi{};
-    mpg123_info2(mh, &fi);
-    layer = fi.layer;
-    mpeg1 = fi.version == MPG123_1_0;
-    asbd = {};
-    asbd.sampleRate = static_cast<double>(fi.rate);
-    asbd.formatID = layer == 3 ? kAudioFormatMPEGLayer3 : layer == 2 ? kAudioFormatMPEGLayer2 : kAudioFormatMPEGLayer1;
-    asbd.framesPerPacket = static_cast<std::uint32_t>(mpg123_spf(mh));
-    asbd.channelsPerFrame = fi.mode == MPG123_M_MONO ? 1 : 2;
-    firstKbps = fi.bitrate;
-    constant = fi.vbr == MPG123_CBR;
-    off_t frames = mpg123_framelength(mh);
-    if (frames > 0 && !constant) packetCount = static_cast<std::uint64_t>(frames);
-    upperBound = static_cast<std::uint32_t>(asbd.framesPerPacket / 8.0 * maxBitRate(layer, mpeg1) * 1000.0 /
-                                            asbd.sampleRate) + 4;
+    const detail::MpegStreamFormat f = detail::describeMpegStream(mh);
+    asbd = f.asbd;
+    firstKbps = f.firstKbps;
+    constant = f.constant;
+    if (f.infoFrameCount > 0) packetCount = f.infoFrameCount;
+    upperBound = f.upperBound;
     haveFormat = true;
     listener->propertyChanged(self, FileStreamProperty::DataFormat);
     if (firstRun) {

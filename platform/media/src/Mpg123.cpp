@@ -39,4 +39,35 @@ mpg123_handle* newPacketDecoder(long rate, int channels) {
   return mh;
 }
 
+namespace {
+
+// Largest bit rate (kbit/s) of a layer, by MPEG version 1 or 2/2.5.
+int maxBitRate(int layer, bool mpeg1) {
+  if (mpeg1) return layer == 1 ? 448 : layer == 2 ? 384 : 320;
+  return layer == 1 ? 256 : 160;
+}
+
+}  // namespace
+
+MpegStreamFormat describeMpegStream(mpg123_handle* mh) {
+  mpg123_frameinfo2 fi{};
+  mpg123_info2(mh, &fi);
+  const int layer = fi.layer;
+  const bool mpeg1 = fi.version == MPG123_1_0;
+  MpegStreamFormat f;
+  f.asbd.sampleRate = static_cast<double>(fi.rate);
+  f.asbd.formatID = layer == 3 ? kAudioFormatMPEGLayer3 : layer == 2 ? kAudioFormatMPEGLayer2 : kAudioFormatMPEGLayer1;
+  f.asbd.framesPerPacket = static_cast<std::uint32_t>(mpg123_spf(mh));
+  f.asbd.channelsPerFrame = fi.mode == MPG123_M_MONO ? 1 : 2;
+  f.firstKbps = fi.bitrate;
+  f.constant = fi.vbr == MPG123_CBR;
+  off_t frames = mpg123_framelength(mh);
+  if (frames > 0 && !f.constant) f.infoFrameCount = static_cast<std::uint64_t>(frames);
+  f.upperBound = f.asbd.sampleRate > 0
+                     ? static_cast<std::uint32_t>(f.asbd.framesPerPacket / 8.0 * maxBitRate(layer, mpeg1) * 1000.0 /
+                                                  f.asbd.sampleRate) + 4
+                     : 0;
+  return f;
+}
+
 }  // namespace pf::media::detail

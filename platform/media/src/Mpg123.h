@@ -3,6 +3,10 @@
 
 #include <mpg123.h>
 
+#include <cstdint>
+
+#include "pf/media/AudioFormat.h"
+
 namespace pf::media::detail {
 
 // Initialises the library once per process.
@@ -13,5 +17,19 @@ mpg123_handle* newMpg123Handle(long extraFlags = 0);
 // `channels` channels, without gapless trimming (each packet decodes to
 // whole frames), or null.
 mpg123_handle* newPacketDecoder(long rate, int channels);
+
+// What the first frame of a stream says about it (call once a frame has been
+// read): the stream description, the first frame's bit rate, whether the
+// stream announces a constant rate, the largest packet its layer and version
+// allow, and the frame count of an info frame (0 without one or for a
+// constant rate).
+struct MpegStreamFormat {
+  AudioStreamBasicDescription asbd;
+  int firstKbps = 0;
+  bool constant = true;
+  std::uint32_t upperBound = 0;
+  std::uint64_t infoFrameCount = 0;
+};
+MpegStreamFormat describeMpegStream(mpg123_handle* mh);
 
 }  // namespace pf::media::detail

@@ -68,7 +68,7 @@ bool ImagePickerController::report(const std::string& path, bool fromCamera) {
     }
   } else {
     if (!wants(mediaTypes_, kMediaTypeImage)) return false;
-    auto picture = pf::gfx::decodeImageFile(path);
+    auto picture = pf::gfx::decodeImageFile(path, pf::gfx::localPictureLimits());
     if (!picture) return false;
     info.mediaType = kMediaTypeImage;
     info.originalImage = picture;

@@ -208,7 +208,7 @@ std::shared_ptr<pf::gfx::Image> NRSkinBgImageMan::namedImage(const std::string& 
 
 std::shared_ptr<pf::gfx::Image> NRSkinBgImageMan::fileImage(const std::string& path) const {
   if (!isOwnPhotoPath(path)) return nullptr;
-  return pf::gfx::decodeImageFile(path);
+  return pf::gfx::decodeImageFile(path, pf::gfx::localPictureLimits());
 }
 
 std::shared_ptr<pf::gfx::Image> NRSkinBgImageMan::getMainBgImage(int orientation) {

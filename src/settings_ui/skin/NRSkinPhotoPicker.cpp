@@ -49,7 +49,7 @@ void NRSkinPhotoPicker::loadView() {
     auto button = std::make_shared<pf::ui::Button>(pf::gfx::Rect(x, y, kThumbWidth, kThumbHeight));
     button->setTag(kFirstPhotoTag + static_cast<long>(i));
     button->setBackgroundColor(pf::gfx::Color::rgb255(200, 200, 200));
-    if (auto picture = pf::gfx::decodeImageFile(paths_[i]))
+    if (auto picture = pf::gfx::decodeImageFile(paths_[i], pf::gfx::localPictureLimits()))
       button->setBackgroundImage(NRImageOps::getThumbImageWithSameFactor(picture, {kThumbWidth, kThumbHeight}),
                                  pf::ui::kControlStateNormal);
     button->addTarget(std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this()), &NRSkinPhotoPicker::photoTapped,
@@ -64,7 +64,7 @@ void NRSkinPhotoPicker::loadView() {
 void NRSkinPhotoPicker::photoTapped(pf::ui::Control& control) {
   const long index = control.tag() - kFirstPhotoTag;
   if (index < 0 || index >= static_cast<long>(paths_.size())) return;
-  auto picture = pf::gfx::decodeImageFile(paths_[static_cast<std::size_t>(index)]);
+  auto picture = pf::gfx::decodeImageFile(paths_[static_cast<std::size_t>(index)], pf::gfx::localPictureLimits());
   if (!picture) return;
   auto self = std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this());  // the delegate may release us
   if (auto d = delegate_.lock()) d->imagePickerDidFinishPickingImage(*this, picture);

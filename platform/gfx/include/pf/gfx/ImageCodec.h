@@ -1,5 +1,6 @@
 #pragma once
-// Decoding PNG, JPEG and GIF files into pictures, encoding PNG and JPEG.
+// Decoding PNG, JPEG and GIF files into pictures, reading their sizes from
+// their headers, encoding PNG and JPEG.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +9,12 @@
 #include <string>
 
 #include "pf/core/Value.h"
+#include "pf/gfx/Geometry.h"
 
 namespace pf::gfx {
 
 class Image;
+enum class ImageOrientation : std::uint8_t;
 
 enum class ImageFormat { Unknown, PNG, JPEG, GIF };
 
@@ -21,24 +24,71 @@ enum ImageError : int {
   kImageErrorUnknownFormat = 1,  // not PNG, JPEG or GIF
   kImageErrorCorrupt = 2,        // the file is damaged or truncated, or its sizes contradict each other
                                  // (an empty GIF screen, a GIF frame without pixels or larger than its screen)
-  kImageErrorTooLarge = 3,       // sides above kMaxImageSide or pixels above kMaxImagePixels; for a GIF
-                                 // also its composed frames together above kMaxImagePixels * 4 bytes
-                                 // (each frame counted as at least 4 KiB)
+  kImageErrorTooLarge = 3,       // the picture costs more than the limits allow (ImageDecodeLimits)
   kImageErrorIO = 4,             // the file cannot be read
   kImageErrorEncode = 5,         // the encoder failed
 };
 
+// Sides and pixels above these are refused whatever the limits.
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = 64LL * 1024 * 1024;
+
+// What one decode may cost. A JPEG larger than the pixel limit is scaled
+// down while it is decoded (by 1/8 steps, down to 1/8); a PNG or GIF larger
+// than it is refused.
+struct ImageDecodeLimits {
+  int maxSide = kMaxImageSide;                                  // pixels on a side, as the file declares them
+  std::int64_t maxPixels = kMaxImagePixels;                     // pixels of the decoded picture
+  std::int64_t maxComposedFrameBytes = 256LL * 1024 * 1024;     // a GIF's composed frames together
+                                                                // (each counted as at least 4 KiB)
+  std::int64_t maxDecoderBytes = kMaxImagePixels * 7;           // the JPEG decoder's own working memory
+  int maxJpegScans = 100;                                       // scans of a progressive JPEG
+};
+
+// The largest picture a screen shows: the full-size viewers ask the picture
+// server for 2000 pixels and the editor keeps at most 2048 on the longer
+// side, so 2048 x 2048 pixels (16 MiB decoded). All composed frames of a GIF
+// together get eight times that; the JPEG decoder 64 MiB (the coefficients
+// of a progressive file are kept whole before it is scaled); at most 100
+// scans. For everything that comes from outside: downloads and their cache
+// files, pages, command answers.
+const ImageDecodeLimits& screenPictureLimits();
+// The user's own pictures (photo library, camera, skin photos) and the
+// application bundle: the defaults above (up to kMaxImagePixels; the JPEG
+// decoder as much as a progressive file of that size needs).
+const ImageDecodeLimits& localPictureLimits();
 
 ImageFormat sniffImageFormat(const std::uint8_t* data, std::size_t size);
 
 // The picture in the bytes, or nullptr with *error set. An animated GIF gives its
 // first frame as the picture and all frames, composed as they are shown, in
 // frames(). A JPEG's EXIF orientation becomes the picture's orientation.
+// Without limits given, screenPictureLimits() apply.
 std::shared_ptr<Image> decodeImage(const std::uint8_t* data, std::size_t size, int* error = nullptr);
+std::shared_ptr<Image> decodeImage(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
+                                   int* error = nullptr);
 std::shared_ptr<Image> decodeImage(const pf::core::Bytes& bytes, int* error = nullptr);
+std::shared_ptr<Image> decodeImage(const pf::core::Bytes& bytes, const ImageDecodeLimits& limits,
+                                   int* error = nullptr);
 std::shared_ptr<Image> decodeImageFile(const std::string& path, int* error = nullptr);
+std::shared_ptr<Image> decodeImageFile(const std::string& path, const ImageDecodeLimits& limits,
+                                       int* error = nullptr);
+
+// What a picture's header says, read without decoding a pixel: the PNG
+// IHDR, the JPEG frame header (and EXIF orientation), the GIF screen.
+struct ImageInfo {
+  ImageFormat format = ImageFormat::Unknown;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  ImageOrientation orientation{};
+  // The displayed size: sides swapped for the turned orientations, as Image::size().
+  Size size() const;
+};
+
+// The header's sizes, or none with *error set: kImageErrorUnknownFormat,
+// kImageErrorCorrupt (no complete header, a side of 0) or kImageErrorTooLarge
+// (sides or pixels above kMaxImageSide / kMaxImagePixels).
+std::optional<ImageInfo> readImageInfo(const std::uint8_t* data, std::size_t size, int* error = nullptr);
 
 // The stored pixels as they are (the orientation is not written).
 std::optional<pf::core::Bytes> encodePNG(const Image& image, int* error = nullptr);
