@@ -58,6 +58,17 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* 
     if (error) *error = what;
     return std::nullopt;
   };
+  if (const char* c = std::getenv("NR_PLANTED_CRASH"); c && *c) {
+    const std::string kind = c;
+    if (kind != "main-loop" && kind != "worker") return fail("NR_PLANTED_CRASH wants main-loop or worker, not " + kind);
+    o.plantedCrash = kind;
+  }
+  if (const char* w = std::getenv("NR_CLOSE_WINDOW_AFTER"); w && *w) {
+    char* end = nullptr;
+    const double seconds = std::strtod(w, &end);
+    if (end == w || *end || !(seconds >= 0)) return fail("NR_CLOSE_WINDOW_AFTER needs a number of seconds");
+    o.closeWindowAfter = seconds;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::optional<std::string> {

@@ -12,7 +12,17 @@
 // NR_PASSWORD or the first line of --password-file, never from the command
 // line, where other users of the machine could read it), optionally posts a
 // text, writes each page of --pages as <out>/<page>_portrait.png and
-// <out>/<page>_landscape.png, and exits 0.
+// <out>/<page>_landscape.png, and exits 0. SIGTERM or SIGINT end a headless
+// run early the same way out (caches saved, everything taken down, main
+// returns 0), as closing the window ends a windowed one.
+//
+// Two variables exist for the program's own tests only (not in the usage):
+//   NR_PLANTED_CRASH=main-loop|worker  a write through a null pointer on the
+//       main run loop's first turn after the launch, or on a worker thread,
+//       so that a test sees crash capture report a crash of the real program;
+//   NR_CLOSE_WINDOW_AFTER=<seconds>    the window is closed that long after
+//       it opened, through the same event the desktop sends when the user
+//       closes it.
 
 #include <optional>
 #include <string>
@@ -32,6 +42,10 @@ struct AppOptions {
   bool timing = false;
   // --help: the usage is printed and nothing runs.
   bool help = false;
+  // NR_PLANTED_CRASH: "main-loop" or "worker" (tests only).
+  std::optional<std::string> plantedCrash;
+  // NR_CLOSE_WINDOW_AFTER, in seconds (tests only).
+  std::optional<double> closeWindowAfter;
 
   // The options, or nothing with `error` set (an unknown option, a missing
   // value, an unreadable password file).

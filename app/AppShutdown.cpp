@@ -1,13 +1,7 @@
 #include "AppShutdown.h"
 
-#include "logic/NRUnreadController.h"
-#include "microgroups/NRWQGroupInfoManager.h"
-#include "microgroups/NRWQGroupListManager.h"
-#include "microgroups/NRWQGroupMemberManager.h"
-#include "microgroups/NRWQGroupMsgManager.h"
-#include "microgroups/NRWQNewMsgController.h"
-#include "microgroups/NRWQNewMsgManager.h"
 #include "pf/core/RunLoop.h"
+#include "pf/core/SharedInstances.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
@@ -35,15 +29,9 @@ void shutDownApplication() {
   NRHandlerQueue::sharedInstance()->cancelAllOperations();
   NRImagesManagerV2::sharedInstance()->cancelAllRequest();
 
-  // The micro-group poll asks the group message manager when it stops; the
-  // unread counter listens to the poll.
-  NRWQNewMsgController::releaseIntance();
-  NRUnreadController::setSharedInstance(nullptr);
-  NRWQNewMsgManager::setSharedManager(nullptr);
-  NRWQGroupMsgManager::releaseIntance();
-  NRWQGroupMemberManager::releaseIntance();
-  NRWQGroupInfoManager::releaseIntance();
-  NRWQGroupListManager::releaseIntance();
+  // The shared managers, from the libraries at the top down, each library's
+  // latest made first (the libraries add their steps when they make them).
+  pf::core::SharedInstances::shutDown();
 
   // What the cancellations and releases queued for the main thread.
   pf::core::RunLoop::main()->runFor(0);

@@ -4,9 +4,11 @@
 // can return from main and its static objects can go without one manager
 // reaching another that is already gone. Screens first (the window's
 // controllers and views, the application's delegate), then the pending
-// requests, then the managers from the top down: the micro-group new-message
-// poll, the unread counter that listens to it, the micro-group managers, and
-// finally the picture and request queues of the storage layer.
+// requests and picture downloads, then the shared managers through
+// pf::core::SharedInstances: the libraries add a step for each manager that
+// must go in order when they make it, and the steps run from the libraries
+// at the top down (the micro-group poll and managers before the unread
+// counter of the logic below them).
 //
 // Main thread only; the set-up (PelToAppLaunch) may run again afterwards.
 void shutDownApplication();

@@ -1,5 +1,6 @@
 #include "HeadlessRun.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -48,6 +49,10 @@ double monotonicSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Set from a signal handler: lock-free, nothing else touched there.
+std::atomic<bool> headlessStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 int pageType(const std::string& name) {
   if (name == "profile") return kNRPageTypeOwnProfile;
   if (name == "home") return kNRPageTypeHome;
@@ -69,6 +74,7 @@ struct HeadlessRun::Impl {
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
     const double until = monotonicSeconds() + seconds;
     for (;;) {
+      if (HeadlessRun::stopRequested()) return false;
       if (done()) return true;
       if (monotonicSeconds() >= until) return false;
       pf::core::RunLoop::main()->runFor(0.02);
@@ -85,7 +91,7 @@ struct HeadlessRun::Impl {
     const double until = monotonicSeconds() + options.settle;
     std::shared_ptr<pf::gfx::Image> last;
     int same = 0;
-    while (monotonicSeconds() < until) {
+    while (monotonicSeconds() < until && !HeadlessRun::stopRequested()) {
       auto now = pf::ui::Renderer::renderView(*window());
       if (last && now && now->pixels() == last->pixels()) {
         if (++same >= 3) return;
@@ -136,6 +142,7 @@ struct HeadlessRun::Impl {
                  (delegate->loginViewController() && delegate->loginViewController()->loginView());
         },
         30);
+    if (HeadlessRun::stopRequested()) return false;
     if (!ready) {
       std::cerr << "microblog_pad: neither the login form nor an automatic login appeared\n";
       return false;
@@ -166,6 +173,7 @@ struct HeadlessRun::Impl {
       std::cout << "logged in as " << *options.account << std::endl;
       return true;
     }
+    if (HeadlessRun::stopRequested()) return false;
     std::cerr << "microblog_pad: the login of " << *options.account << " failed"
               << (finished ? ": " + failure : std::string(" (no answer)")) << "\n";
     return false;
@@ -186,6 +194,7 @@ struct HeadlessRun::Impl {
     bool ok = NRLogicService::shareService()->draftmanagerSaveDraft(draft, true);
     ok = ok && pumpUntil([&] { return postStatus.has_value(); }, 60);
     center.removeObserver(owner);
+    if (HeadlessRun::stopRequested()) return false;
     if (!ok || *postStatus != kNRDraftStatusSuccess) {
       std::cerr << "microblog_pad: the post was not sent\n";
       return false;
@@ -198,7 +207,16 @@ struct HeadlessRun::Impl {
     return NRLogicService::shareService()->listOfMsgRecordForDataSource(kHome, std::nullopt);
   }
 
+  // The run's status: a stop request ends it early, with status 0.
   int run() {
+    const int status = runSteps();
+    if (!HeadlessRun::stopRequested()) return status;
+    std::cout << "stopped" << std::endl;
+    return 0;
+  }
+
+  int runSteps() {
+    if (HeadlessRun::stopRequested()) return 0;
     std::error_code ec;
     std::filesystem::create_directories(options.outFolder, ec);
     if (ec) {
@@ -234,6 +252,7 @@ struct HeadlessRun::Impl {
     if (options.timing)
       std::printf("first-home-drawn %.3f s (%zu messages)\n", monotonicSeconds() - startSeconds, homeList().size());
 
+    if (HeadlessRun::stopRequested()) return 0;
     if (options.post && !post(*options.post)) return 1;
 
     for (int orientation : {kPortrait, kLandscape}) {
@@ -241,6 +260,7 @@ struct HeadlessRun::Impl {
       for (const auto& page : options.pages) {
         major->switchToPage(pageType(page), 0);
         settle();
+        if (HeadlessRun::stopRequested()) return 0;
         if (!write(page, orientation)) return 1;
       }
     }
@@ -260,3 +280,7 @@ HeadlessRun::HeadlessRun(const AppOptions& options, std::shared_ptr<PelToAppDele
 HeadlessRun::~HeadlessRun() = default;
 
 int HeadlessRun::run() { return impl_->run(); }
+
+void HeadlessRun::requestStop() { headlessStopRequested.store(true); }
+
+bool HeadlessRun::stopRequested() { return headlessStopRequested.load(); }

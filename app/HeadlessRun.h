@@ -5,7 +5,10 @@
 // each asked page of the root page in portrait and in landscape and writes
 // it as a PNG once its picture has settled, prints the newest message of the
 // home timeline ("home-top <id> <text>"), and returns the exit status.
-// Runs on the main thread with the real clock.
+// Runs on the main thread with the real clock. A stop request (SIGTERM or
+// SIGINT, through the program's handler) ends the run at its next turn of
+// the main loop: it prints "stopped" and returns 0, and the program leaves
+// the usual way.
 
 #include <memory>
 
@@ -21,6 +24,11 @@ class HeadlessRun {
   HeadlessRun& operator=(const HeadlessRun&) = delete;
 
   int run();
+
+  // Asks the run to end at its next turn of the main loop (a run that has
+  // not started ends at once). Async-signal-safe.
+  static void requestStop();
+  static bool stopRequested();
 
  private:
   struct Impl;

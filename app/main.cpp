@@ -11,6 +11,7 @@
 #include "AppOptions.h"
 #include "AppShutdown.h"
 #include "HeadlessRun.h"
+#include "PlantedCrash.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "compose/NREditViewController.h"
 #include "compose/NRFaceKeyBoardController.h"
@@ -25,6 +26,7 @@
 #include "music/MusicRegistration.h"
 #include "music_ui/MusicUiRegistration.h"
 #include "pf/core/Paths.h"
+#include "pf/core/Timer.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/WindowHost.h"
@@ -34,9 +36,19 @@
 #include "settings_ui/SettingsUiRegistration.h"
 #include "timeline_ui/TimelinePages.h"
 
+#include <signal.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
-#include <signal.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// The program's leak-check list (it takes the place of the graphics
+// library's weak one, so it repeats fontconfig, see pf_gfx's FontMap.cpp).
+// libdbus loses the read buffer of the desktop connection SDL's video opens
+// for the window: no pointer to it is left anywhere, SDL_Quit and
+// dbus_shutdown do not free it, and nothing of this program allocates there.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 namespace {
@@ -96,9 +108,22 @@ void leave(bool terminated) {
 // destruction of statics at exit does not keep), then main returns.
 int endProgram(int status) {
   shutDownApplication();
-  std::cout.flush();
+  std::cout << "shut down" << std::endl;
   std::cerr.flush();
   return status;
+}
+
+// SIGTERM and SIGINT end a headless run the ordinary way (a window's run
+// gets them from SDL as its quit event).
+void onStopSignal(int) { HeadlessRun::requestStop(); }
+
+void stopHeadlessOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -135,6 +160,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   registerScreens();
+  if (options->plantedCrash) plantCrash(*options->plantedCrash);
   // The same server answers the location protocol.
   if (options->server) {
     ZLBSSettings location = ZLBSSettings::defaults();
@@ -151,7 +177,12 @@ int main(int argc, char** argv) {
     auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error);
     if (host) {
       std::cout << "window open" << std::endl;
+      std::shared_ptr<pf::core::Timer> closer;
+      if (options->closeWindowAfter)
+        closer = pf::core::Timer::scheduled(*options->closeWindowAfter, false,
+                                            [&host](pf::core::Timer&) { host->requestClose(); });
       host->run();
+      if (closer) closer->invalidate();
       leave(host->closed());
       host.reset();
       delegate.reset();
@@ -159,6 +190,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }
+  stopHeadlessOnSignals();
   int status = 0;
   {
     HeadlessRun headless(*options, delegate, start);

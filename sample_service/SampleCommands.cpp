@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -26,8 +27,6 @@ using nrloop::AnswerPacket;
 using nrloop::CommandAttrs;
 using nrloop::CommandRecord;
 using nrloop::CommandReply;
-
-constexpr std::size_t kMaxPicture = 4 * 1024 * 1024;
 
 // Commands that need no session: signing in, and what a client asks before it.
 const std::set<std::string, std::less<>> kOpenCommands = {
@@ -346,8 +345,8 @@ struct Builder {
   }
 };
 
-SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl)
-    : store_(store), baseUrl_(std::move(baseUrl)) {}
+SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl, SampleCommandSettings settings)
+    : store_(store), baseUrl_(std::move(baseUrl)), settings_(settings), logins_(settings.logins) {}
 
 namespace {
 
@@ -379,6 +378,66 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   }
 }
 
+nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
+  const CommandAttrs& body = *command.body;
+  if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
+  std::optional<AccountRow> account;
+  if (auto un = body.string("un"); un && !un->empty()) account = store_.account(*un);
+  const auto uin = id64(body, "uin");
+  if (!account && uin) {
+    for (const auto& a : store_.accounts())
+      if (a.uin == *uin) account = a;
+  }
+  if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))
+    return CommandReply::answer(failure(kMissingParameter, "缺少参数 un"));
+  // Failures count against the account asked for (by any of its names), or
+  // against the name given when there is no such account.
+  std::string asked = account ? account->id : body.string("un").value_or("");
+  if (!account && asked.empty()) {
+    if (uin) asked = "#" + std::to_string(*uin);
+    else asked = body.string("email").value_or(body.string("phone").value_or(""));
+  }
+  const std::string& peer = command.http.peer;
+  if (auto wait = logins_.admit(asked, peer)) {
+    const long seconds = std::max(1L, static_cast<long>(std::ceil(*wait)));
+    return CommandReply::answer(failure(kTooManyAttempts, "登录失败次数过多，请 " + std::to_string(seconds) + " 秒后再试"));
+  }
+  // An attempt that ends in neither (the store fails) is not left counted.
+  struct Attempt {
+    LoginThrottle& throttle;
+    const std::string& account;
+    const std::string& peer;
+    bool ended = false;
+    ~Attempt() {
+      if (!ended) throttle.abandoned(account, peer);
+    }
+  } attempt{logins_, asked, peer};
+  const auto pwd = body.string("pwd").value_or("");
+  if (!account || storedPassword(account->id, pwd) != account->pwdDigest) {
+    attempt.ended = true;
+    logins_.failed(asked, peer);
+    return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
+  }
+  attempt.ended = true;
+  logins_.succeeded(asked, peer);
+  Builder b{store_, baseUrl_()};
+  AnswerPacket answer;
+  const std::string sid = randomToken();
+  store_.putSession(sid, account->id);
+  answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", randomToken());
+  putStruct(answer, "account", b.simple(*account));
+  return CommandReply::answer(answer);
+}
+
+std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& bytes) const {
+  return checkUploadedPicture(bytes, settings_.uploads);
+}
+
+std::optional<nrloop::CommandReply> SampleCommands::refusedContent(const std::string& content) const {
+  if (content.size() <= settings_.maxContentBytes) return std::nullopt;
+  return CommandReply::answer(failure(kTooLong, "内容过长：最多 " + std::to_string(settings_.maxContentBytes) + " 字节"));
+}
+
 nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& command) {
   if (!command.decoded) {
     nrloop::HttpReply reply;
@@ -398,30 +457,15 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     if (auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
   }
   if (!user && !kOpenCommands.count(name)) return CommandReply::answer(envelopeError(kNotSignedIn));
+  if (name == "postMsg" || name == "postMsg2" || name == "comment" || name == "postChatMsg")
+    if (auto content = body.string("content"))
+      if (auto refused = refusedContent(*content)) return *refused;
 
   Builder b{store_, baseUrl_()};
   AnswerPacket answer;
   PageData data;
   {
-    if (name == "login") {
-      if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
-      std::optional<AccountRow> account;
-      if (auto un = body.string("un"); un && !un->empty()) account = store_.account(*un);
-      if (auto uin = id64(body, "uin"); !account && uin) {
-        for (const auto& a : store_.accounts())
-          if (a.uin == *uin) account = a;
-      }
-      if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))
-        return CommandReply::answer(failure(kMissingParameter, "缺少参数 un"));
-      const auto pwd = body.string("pwd").value_or("");
-      if (!account || storedPassword(account->id, pwd) != account->pwdDigest)
-        return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
-      const std::string sid = randomToken();
-      store_.putSession(sid, account->id);
-      answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", randomToken());
-      putStruct(answer, "account", b.simple(*account));
-      return CommandReply::answer(answer);
-    }
+    if (name == "login") return login(command);
     if (name == "getMsgList") {
       const auto msgType = body.int8("msgType").value_or(0);
       const auto host = body.string("hostId");
@@ -500,8 +544,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const std::string prefix = b.base + "/pic/";
       if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
       if (auto pic = body.bytes("picData"); pic && !pic->empty()) {
-        if (pic->size() > kMaxPicture || pictureType(*pic).rfind("image/", 0) != 0)
-          return CommandReply::answer(failure(kMissingParameter, "图片无效"));
+        if (auto refused = refusedPicture(*pic)) return CommandReply::answer(failure(kMissingParameter, *refused));
         const std::string up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
         store_.putUpload(up, *pic);
         m.pictures.push_back(up);
@@ -544,8 +587,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "uploadPic") {
       auto pic = body.bytes("picData");
       if (!pic || pic->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 picData"));
-      if (pic->size() > kMaxPicture || pictureType(*pic).rfind("image/", 0) != 0)
-        return CommandReply::answer(failure(kMissingParameter, "图片无效"));
+      if (auto refused = refusedPicture(*pic)) return CommandReply::answer(failure(kMissingParameter, *refused));
       const std::string up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
       store_.putUpload(up, *pic);
       answer.body().set("picURL", b.pictureUrl(up));

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "LoginThrottle.h"
+#include "SampleUploads.h"
 #include "loopback/command_server.h"
 
 namespace sample {
@@ -24,12 +26,23 @@ inline constexpr std::int32_t kServiceFailure = -5;   // the service itself fail
 // Command results ("ret") of the failures a command reports itself.
 inline constexpr std::int32_t kMissingParameter = -1;
 inline constexpr std::int32_t kWrongPassword = -101;
+inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this account from this address: wait
+inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
 inline constexpr std::int32_t kNotFound = -404;
+
+struct SampleCommandSettings {
+  LoginThrottleSettings logins;
+  UploadLimits uploads;
+  // The longest text of a post, comment or private message kept (bytes):
+  // far above what the client lets a user write, low enough that a page of
+  // a hundred messages stays small.
+  std::size_t maxContentBytes = 8 * 1024;
+};
 
 class SampleCommands {
  public:
   // `baseUrl` gives the service's own address ("http://127.0.0.1:<port>") for picture URLs.
-  SampleCommands(SampleStore& store, std::function<std::string()> baseUrl);
+  SampleCommands(SampleStore& store, std::function<std::string()> baseUrl, SampleCommandSettings settings = {});
 
   // Never throws: a failure of the store is answered with kServiceFailure.
   nrloop::CommandReply answer(const nrloop::CommandRecord& command);
@@ -37,8 +50,15 @@ class SampleCommands {
  private:
   nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
 
+  nrloop::CommandReply login(const nrloop::CommandRecord& command);
+  // Why the picture is refused, or nothing.
+  std::optional<std::string> refusedPicture(const qor::Bytes& bytes) const;
+  std::optional<nrloop::CommandReply> refusedContent(const std::string& content) const;
+
   SampleStore& store_;
   std::function<std::string()> baseUrl_;
+  SampleCommandSettings settings_;
+  LoginThrottle logins_;
 };
 
 }  // namespace sample

@@ -1,6 +1,7 @@
 #include "SamplePictures.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
@@ -127,6 +128,9 @@ std::shared_ptr<pf::gfx::Image> icon(std::uint32_t number, const std::string& la
 
 std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, std::uint32_t number,
                                                      const std::string& label, int side) {
+  // Commands run on several threads; drawing (fonts, text shaping) goes one at a time.
+  static std::mutex drawing;
+  std::lock_guard<std::mutex> g(drawing);
   std::shared_ptr<pf::gfx::Image> image;
   bool jpeg = false;
   if (kind == "head") {

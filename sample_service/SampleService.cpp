@@ -66,7 +66,22 @@ std::uint32_t numberOf(const std::string& name) {
 
 }  // namespace
 
+nrloop::HttpServerLimits sampleServiceLimits() {
+  nrloop::HttpServerLimits limits;
+  limits.idleTimeout = 30;
+  limits.headTimeout = 15;
+  limits.bodyTimeout = 60;
+  limits.sendTimeout = 60;
+  limits.maxConnections = 256;
+  limits.maxBufferedBodies = std::size_t{64} << 20;
+  limits.maxPendingOutput = std::size_t{64} << 20;
+  limits.handlerThreads = 4;
+  return limits;
+}
+
 struct SampleService::Impl {
+  explicit Impl(const nrloop::HttpServerLimits& limits) : server(limits) {}
+
   std::unique_ptr<SampleStore> store;
   std::unique_ptr<SampleCommands> commands;
   std::unique_ptr<nrloop::LocationResponder> location;
@@ -143,7 +158,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     if (error) *error = "cannot make the data folder " + options.dataFolder + ": " + ec.message();
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(options.limits);
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
   try {
@@ -160,7 +175,12 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->music = SampleMusic::open(options.dataFolder, musicSeed, error);
   if (!impl->music) return nullptr;
   Impl* raw = impl.get();
-  impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); });
+  SampleCommandSettings settings;
+  settings.logins.freeFailures = options.freeLoginFailures;
+  settings.logins.firstDelay = options.firstLoginDelay;
+  settings.maxContentBytes = options.maxContentBytes;
+  settings.uploads.maxBytes = std::min(settings.uploads.maxBytes, options.maxBody);
+  impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); }, settings);
   impl->location = std::make_unique<nrloop::LocationResponder>(options.lbsUser, options.lbsPassword);
   impl->location->setRecording(false);
   // Every position asked is answered with the sample city centre.
@@ -211,5 +231,7 @@ std::string SampleService::url(const std::string& path) const { return impl_->se
 std::string SampleService::musicHost() const { return "127.0.0.1:" + std::to_string(port()); }
 
 std::size_t SampleService::requestCount() const { return impl_->server.http().requestCount(); }
+
+nrloop::HttpServerStats SampleService::connectionStats() const { return impl_->server.http().stats(); }
 
 }  // namespace sample

@@ -3,6 +3,8 @@
 //   nr_sample_service --data <folder> [--port-file <file>] [--port <n>]
 //                     [--seed-messages <n>] [--lbs-user <name> --lbs-password <text>]
 //                     [--music <folder of the seed songs' MP3 files>]
+//                     [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>]
+//                     [--send-timeout <s>] [--max-connections <n>] [--reserved-handles <n>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,8 +29,27 @@ namespace {
 
 int usage() {
   std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--seed-messages <n>]"
-               " [--lbs-user <name> --lbs-password <text>] [--music <folder>]\n";
+               " [--lbs-user <name> --lbs-password <text>] [--music <folder>]"
+               " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--send-timeout <s>]"
+               " [--max-connections <n>] [--reserved-handles <n>]\n";
   return 2;
+}
+
+// A time-out in seconds (0 turns it off).
+bool seconds(const char* text, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= 0) || v > 86400) return false;
+  out = v;
+  return true;
+}
+
+bool count(const char* text, std::size_t& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 0 || v > 1'000'000) return false;
+  out = static_cast<std::size_t>(v);
+  return true;
 }
 
 bool writePortFile(const std::string& path, std::uint16_t port) {
@@ -60,6 +82,12 @@ int main(int argc, char** argv) {
     else if (arg == "--music" && (v = value())) options.musicSeedFolder = v;
     else if (arg == "--lbs-password" && (v = value())) options.lbsPassword = v;
     else if (arg == "--seed-messages" && (v = value())) options.seedMessages = std::max(20, std::atoi(v));
+    else if (arg == "--idle-timeout" && (v = value()) && seconds(v, options.limits.idleTimeout)) continue;
+    else if (arg == "--head-timeout" && (v = value()) && seconds(v, options.limits.headTimeout)) continue;
+    else if (arg == "--body-timeout" && (v = value()) && seconds(v, options.limits.bodyTimeout)) continue;
+    else if (arg == "--send-timeout" && (v = value()) && seconds(v, options.limits.sendTimeout)) continue;
+    else if (arg == "--max-connections" && (v = value()) && count(v, options.limits.maxConnections)) continue;
+    else if (arg == "--reserved-handles" && (v = value()) && count(v, options.limits.reservedHandles)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();

@@ -309,7 +309,7 @@ struct CommandServer::Impl {
   }
 };
 
-CommandServer::CommandServer() : impl_(std::make_shared<Impl>()) {
+CommandServer::CommandServer(HttpServerLimits limits) : impl_(std::make_shared<Impl>()), server_(limits) {
   std::weak_ptr<Impl> weak = impl_;
   server_.setHandler([weak](const HttpRequestRecord& http) {
     auto impl = weak.lock();

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,9 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <list>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -112,61 +116,105 @@ std::deque<Step> stepsFor(const HttpReply& reply, bool closeAfter) {
   return steps;
 }
 
+enum class Phase {
+  Idle,     // waiting for a request, none of it received
+  Head,     // part of a head received
+  Body,     // a whole head, part of its body received
+  Waiting,  // a whole request waits for the output budget
+  Working,  // a handler works on the request, or the reply holds on purpose
+  Sending,  // reply bytes wait for the client to take them
+};
+
 struct Connection {
+  std::uint64_t id = 0;
   int fd = -1;
+  std::string peer;
   std::string in;
   std::string out;
+  std::size_t outSent = 0;  // bytes of `out` already sent
   std::deque<Step> steps;
   bool peerClosed = false;
-  bool closing = false;  // close once `out` is written
+  bool closing = false;   // close once `out` is written
+  bool awaiting = false;  // a handler thread works on its request
+  bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
   // moves the clock on as soon as it sees a piece must not push the next one
   // further away.
   double holdBase = 0;
+  Phase phase = Phase::Idle;
+  double phaseSince = 0;       // steady seconds
+  std::size_t reserved = 0;    // body bytes held in the server-wide budget
+  // A refused request's connection is closed gracefully: after the reply
+  // the server stops sending and drops what the client still sends for a
+  // while, so that the client reads the refusal instead of a reset.
+  bool linger = false;
+  bool lingering = false;
+  double lingerUntil = 0;
+  std::size_t lingerBytes = 0;
 };
 
-enum class Parse { Incomplete, Complete, Bad, TooLarge };
+double steadyNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-Parse parseRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody) {
+// Bytes one connection reads in one pass, so that one fast sender does not
+// hold the others.
+constexpr std::size_t kReadPerTurn = 256 * 1024;
+// How long, and for how many bytes, a refused request's connection drops
+// what the client still sends before it closes.
+constexpr double kLingerSeconds = 1.0;
+constexpr std::size_t kLingerBytes = 16u << 20;
+
+}  // namespace
+
+HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody, std::size_t* announcedBody) {
   const auto headEnd = in.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return in.size() > kMaxHead ? Parse::Bad : Parse::Incomplete;
+  if (headEnd == std::string::npos) return in.size() > kMaxHead ? HttpParse::Bad : HttpParse::Incomplete;
+  if (headEnd > kMaxHead) return HttpParse::Bad;
   std::string_view head(in.data(), headEnd);
   auto lineEnd = head.find("\r\n");
   std::string_view requestLine = head.substr(0, lineEnd);
   auto sp1 = requestLine.find(' ');
   auto sp2 = requestLine.rfind(' ');
-  if (sp1 == std::string_view::npos || sp2 == sp1) return Parse::Bad;
-  record = {};
-  record.method = std::string(requestLine.substr(0, sp1));
-  record.target = std::string(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
-  record.version = std::string(requestLine.substr(sp2 + 1));
-  std::size_t contentLength = 0;
+  if (sp1 == std::string_view::npos || sp2 == sp1) return HttpParse::Bad;
+  HttpRequestRecord parsed;
+  parsed.method = std::string(requestLine.substr(0, sp1));
+  parsed.target = std::string(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
+  parsed.version = std::string(requestLine.substr(sp2 + 1));
+  std::optional<std::size_t> contentLength;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view{} : head.substr(lineEnd + 2);
   while (!rest.empty()) {
     auto end = rest.find("\r\n");
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return Parse::Bad;
+    if (colon == std::string_view::npos) return HttpParse::Bad;
     std::string_view name = line.substr(0, colon);
     std::string_view value = trim(line.substr(colon + 1));
     if (sameName(name, "Content-Length")) {
-      auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), contentLength);
-      if (ec != std::errc() || p != value.data() + value.size()) return Parse::Bad;
-      if (contentLength > maxBody) return Parse::TooLarge;
+      std::size_t length = 0;
+      auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+      if (ec != std::errc() || p != value.data() + value.size() || value.empty()) return HttpParse::Bad;
+      // Two lengths that differ leave the body's end in doubt.
+      if (contentLength && *contentLength != length) return HttpParse::Bad;
+      if (length > maxBody) return HttpParse::TooLarge;
+      contentLength = length;
     }
-    if (sameName(name, "Transfer-Encoding")) return Parse::Bad;  // not needed by the tests
-    record.headers.emplace_back(std::string(name), std::string(value));
+    if (sameName(name, "Transfer-Encoding")) return HttpParse::Bad;  // not needed by the tests
+    parsed.headers.emplace_back(std::string(name), std::string(value));
   }
-  const std::size_t total = headEnd + 4 + contentLength;
-  if (in.size() < total) return Parse::Incomplete;
-  record.body = in.substr(headEnd + 4, contentLength);
+  const std::size_t bodyLength = contentLength.value_or(0);
+  const std::size_t total = headEnd + 4 + bodyLength;
+  if (in.size() < total) {
+    if (announcedBody) *announcedBody = bodyLength;
+    return HttpParse::Incomplete;
+  }
+  parsed.body = in.substr(headEnd + 4, bodyLength);
+  record = std::move(parsed);
   in.erase(0, total);
-  return Parse::Complete;
+  return HttpParse::Complete;
 }
-
-}  // namespace
 
 // ---- records and replies ---------------------------------------------------
 
@@ -229,6 +277,28 @@ HttpReply& HttpReply::header(std::string name, std::string value) {
 // ---- server ------------------------------------------------------------------
 
 struct HttpServer::Impl {
+  explicit Impl(HttpServerLimits l) : limits(l) {
+    if (limits.handlerThreads == 0) limits.handlerThreads = 1;
+    cap = limits.maxConnections;
+    if (limits.reservedHandles > 0) {
+      rlimit files{};
+      if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        std::error_code ec;
+        std::size_t inUse = 0;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+          ++inUse;
+        const std::size_t spare = inUse + limits.reservedHandles + 4;  // and this server's own
+        const std::size_t fromHandles = files.rlim_cur > spare ? files.rlim_cur - spare : 1;
+        cap = cap ? std::min(cap, fromHandles) : fromHandles;
+      }
+    }
+    counters.connectionCap = cap;
+  }
+
+  std::size_t cap = 0;  // connections at most (0: no cap)
+
+  HttpServerLimits limits;
   int listenFd = -1;
   int wakeFd = -1;
   std::uint16_t port = 0;
@@ -248,7 +318,29 @@ struct HttpServer::Impl {
   bool recording = true;
   std::atomic<std::size_t> maxBody{kDefaultMaxBody};
 
-  std::list<Connection> connections;  // server thread only
+  // Handler threads: requests in, replies out (by connection id).
+  struct Job {
+    std::uint64_t connection;
+    HttpRequestRecord record;
+    Handler handler;
+  };
+  std::mutex jobMutex;
+  std::condition_variable jobReady;
+  std::deque<Job> jobs;
+  std::deque<std::pair<std::uint64_t, HttpReply>> done;
+  bool workersStopping = false;
+  std::vector<std::thread> workers;
+
+  // Counters (written by the connection thread).
+  mutable std::mutex statsMutex;
+  HttpServerStats counters;
+
+  // Connection thread only.
+  std::list<Connection> connections;
+  std::uint64_t nextId = 1;
+  std::size_t bufferedBodies = 0;
+  std::size_t pendingOutput = 0;
+  double acceptPausedUntil = 0;
 
   void wake() {
     std::uint64_t one = 1;
@@ -256,26 +348,55 @@ struct HttpServer::Impl {
     (void)n;
   }
 
+  template <class F>
+  void count(F f) {
+    std::lock_guard<std::mutex> g(statsMutex);
+    f(counters);
+  }
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lk(jobMutex);
+        jobReady.wait(lk, [&] { return workersStopping || !jobs.empty(); });
+        if (workersStopping) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      HttpReply reply;
+      try {
+        reply = job.handler(job.record);
+      } catch (const std::exception&) {
+        reply = HttpReply::withStatus(500, "handler failed");
+      }
+      {
+        std::lock_guard<std::mutex> g(jobMutex);
+        done.emplace_back(job.connection, std::move(reply));
+      }
+      wake();
+    }
+  }
+
+  // Records the request and finds its reply: a queued one or a 404 at once,
+  // or nothing when the handler must answer (`handlerOut` receives it).
   // `generation` receives the release count as it stood when the request was
   // recorded: a release() that follows a test seeing the request always
-  // ends a hold before the head, however late this thread reaches it.
-  HttpReply replyFor(const HttpRequestRecord& record, std::uint64_t& generation) {
-    Handler h;
-    {
-      std::lock_guard<std::mutex> g(mutex);
-      generation = releaseGeneration.load();
-      ++recordedCount;
-      if (recording) records.push_back(record);
-      recorded.notify_all();
-      if (!queued.empty()) {
-        HttpReply r = std::move(queued.front());
-        queued.pop_front();
-        return r;
-      }
-      h = handler;
+  // ends a hold before the head, however late the reply comes.
+  std::optional<HttpReply> dispatch(const HttpRequestRecord& record, std::uint64_t& generation, Handler& handlerOut) {
+    std::lock_guard<std::mutex> g(mutex);
+    generation = releaseGeneration.load();
+    ++recordedCount;
+    if (recording) records.push_back(record);
+    recorded.notify_all();
+    if (!queued.empty()) {
+      HttpReply r = std::move(queued.front());
+      queued.pop_front();
+      return r;
     }
-    if (h) return h(record);
-    return HttpReply::withStatus(404, "no reply scripted");
+    if (!handler) return HttpReply::withStatus(404, "no reply scripted");
+    handlerOut = handler;
+    return std::nullopt;
   }
 
   void closeConnection(Connection& c) {
@@ -283,7 +404,29 @@ struct HttpServer::Impl {
       ::close(c.fd);
       c.fd = -1;
       ++closed;
+      // A handle is free again: accepting need not wait out its pause.
+      acceptPausedUntil = 0;
     }
+    releaseBody(c);
+  }
+
+  void releaseBody(Connection& c) {
+    bufferedBodies -= c.reserved;
+    c.reserved = 0;
+  }
+
+  void beginReply(Connection& c, const HttpReply& reply, bool closeAfter, double readAt) {
+    c.steps = stepsFor(reply, closeAfter);
+    c.holdBase = readAt;
+    for (const auto& step : c.steps)
+      if (step.kind == Step::Kind::Send) pendingOutput += step.bytes.size();
+  }
+
+  void refuse(Connection& c, int status, const char* text) {
+    c.in.clear();
+    c.linger = true;
+    releaseBody(c);
+    beginReply(c, HttpReply::withStatus(status, text), true, pf::core::monotonicNow());
   }
 
   // Moves the connection forward as far as it can go without waiting.
@@ -294,22 +437,37 @@ struct HttpServer::Impl {
         closeConnection(c);
         return;
       }
+      if (c.awaiting) return;
       // Bytes that follow each other without a pause go out together.
       while (!c.steps.empty() && c.steps.front().kind == Step::Kind::Send) {
-        c.out += c.steps.front().bytes;
+        if (c.out.empty()) c.out = std::move(c.steps.front().bytes);
+        else c.out += c.steps.front().bytes;
         c.steps.pop_front();
       }
       if (!c.out.empty()) {
-        ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-        if (n > 0) c.out.erase(0, static_cast<std::size_t>(n));
+        ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
+        if (n > 0) {
+          c.outSent += static_cast<std::size_t>(n);
+          pendingOutput -= std::min(pendingOutput, static_cast<std::size_t>(n));
+          c.phaseSince = steadyNow();  // the client takes the reply
+        }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
           closeConnection(c);
           return;
         }
-        if (!c.out.empty()) return;  // wait until writable
+        if (c.outSent < c.out.size()) return;  // wait until writable
+        c.outSent = 0;
+        if (c.out.capacity() > 64 * 1024) std::string().swap(c.out);
+        else c.out.clear();
       }
       if (c.closing) {
-        closeConnection(c);
+        if (c.linger && !c.lingering) {
+          ::shutdown(c.fd, SHUT_WR);
+          c.lingering = true;
+          c.lingerUntil = steadyNow() + kLingerSeconds;
+          return;
+        }
+        if (!c.lingering) closeConnection(c);
         return;
       }
       if (!c.steps.empty()) {
@@ -347,42 +505,113 @@ struct HttpServer::Impl {
             return;
         }
       }
+      // The reply is out: the next request.
+      if (limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput) return;
       HttpRequestRecord record;
-      switch (parseRequest(c.in, record, maxBody.load())) {
-        case Parse::Incomplete:
-          return;
-        case Parse::TooLarge:
-          c.in.clear();
-          c.steps = stepsFor(HttpReply::withStatus(413, "request body too large"), true);
-          c.holdBase = pf::core::monotonicNow();
-          continue;
-        case Parse::Bad:
-          c.in.clear();
-          c.steps = stepsFor(HttpReply::withStatus(400, "bad request"), true);
-          c.holdBase = pf::core::monotonicNow();
-          continue;
-        case Parse::Complete: {
-          auto connectionHeader = record.header("Connection");
-          const bool closeAfter = record.version == "HTTP/1.0" || (connectionHeader && sameName(*connectionHeader, "close"));
-          std::uint64_t generation = 0;
-          c.steps = stepsFor(replyFor(record, generation), closeAfter);
-          if (!c.steps.empty() && c.steps.front().kind == Step::Kind::HoldReleased) {
-            c.steps.front().entered = true;
-            c.steps.front().generation = generation;
+      std::size_t announced = 0;
+      switch (parseHttpRequest(c.in, record, maxBody.load(), &announced)) {
+        case HttpParse::Incomplete:
+          if (announced > 0 && c.reserved == 0) {
+            if (limits.maxBufferedBodies && bufferedBodies + announced > limits.maxBufferedBodies) {
+              count([](HttpServerStats& s) { ++s.refusedBusy; });
+              refuse(c, 503, "busy: too many request bodies at once");
+              continue;
+            }
+            c.reserved = announced;
+            bufferedBodies += announced;
+            count([&](HttpServerStats& s) { s.peakBufferedBodies = std::max(s.peakBufferedBodies, bufferedBodies); });
           }
-          c.holdBase = pf::core::monotonicNow();
+          return;
+        case HttpParse::TooLarge:
+          refuse(c, 413, "request body too large");
           continue;
+        case HttpParse::Bad:
+          refuse(c, 400, "bad request");
+          continue;
+        case HttpParse::Complete: {
+          releaseBody(c);
+          record.peer = c.peer;
+          auto connectionHeader = record.header("Connection");
+          c.closeAfter = record.version == "HTTP/1.0" || (connectionHeader && sameName(*connectionHeader, "close"));
+          const double readAt = pf::core::monotonicNow();
+          std::uint64_t generation = 0;
+          Handler h;
+          if (auto reply = dispatch(record, generation, h)) {
+            startReply(c, *reply, generation, readAt);
+            continue;
+          }
+          c.awaiting = true;
+          c.holdBase = readAt;
+          c.steps.clear();
+          // The generation goes with the reply once it comes back.
+          pendingGeneration[c.id] = generation;
+          {
+            std::lock_guard<std::mutex> g(jobMutex);
+            jobs.push_back(Job{c.id, std::move(record), std::move(h)});
+          }
+          jobReady.notify_one();
+          return;
         }
       }
     }
   }
 
-  void readFrom(Connection& c) {
+  std::map<std::uint64_t, std::uint64_t> pendingGeneration;
+
+  void startReply(Connection& c, const HttpReply& reply, std::uint64_t generation, double readAt) {
+    beginReply(c, reply, c.closeAfter, readAt);
+    if (!c.steps.empty() && c.steps.front().kind == Step::Kind::HoldReleased) {
+      c.steps.front().entered = true;
+      c.steps.front().generation = generation;
+    }
+    count([&](HttpServerStats& s) { s.peakPendingOutput = std::max(s.peakPendingOutput, pendingOutput); });
+  }
+
+  void takeReplies() {
+    std::deque<std::pair<std::uint64_t, HttpReply>> ready;
+    {
+      std::lock_guard<std::mutex> g(jobMutex);
+      ready.swap(done);
+    }
+    for (auto& [id, reply] : ready) {
+      std::uint64_t generation = 0;
+      if (auto it = pendingGeneration.find(id); it != pendingGeneration.end()) {
+        generation = it->second;
+        pendingGeneration.erase(it);
+      }
+      for (auto& c : connections) {
+        if (c.id != id || !c.awaiting) continue;
+        c.awaiting = false;
+        startReply(c, reply, generation, c.holdBase);
+        break;
+      }
+    }
+  }
+
+  // Drops what a lingering connection's client still sends; closes it at the
+  // client's end of sending or past the linger's bytes.
+  void discardFrom(Connection& c) {
     char buf[16384];
     for (;;) {
       ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
       if (n > 0) {
+        c.lingerBytes += static_cast<std::size_t>(n);
+        if (c.lingerBytes < kLingerBytes) continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      closeConnection(c);
+      return;
+    }
+  }
+
+  void readFrom(Connection& c) {
+    char buf[16384];
+    std::size_t taken = 0;
+    while (taken < kReadPerTurn) {
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n > 0) {
         c.in.append(buf, static_cast<std::size_t>(n));
+        taken += static_cast<std::size_t>(n);
         continue;
       }
       if (n == 0) c.peerClosed = true;
@@ -391,63 +620,224 @@ struct HttpServer::Impl {
     }
   }
 
-  void acceptAll() {
-    for (;;) {
-      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
+  // The connection to close for a new one: the one waiting the longest for
+  // a request of which nothing has come, not even unread in its socket (one
+  // just accepted may hold a request not read yet); else the one whose head
+  // has been arriving the longest (a whole head comes at once from a client
+  // that means it). Nothing when every connection is busy otherwise.
+  Connection* longestIdle() {
+    std::vector<Connection*> idle;
+    Connection* slowHead = nullptr;
+    for (auto& c : connections) {
+      if (c.fd < 0) continue;
+      const Phase phase = phaseOf(c);
+      if (c.phase == Phase::Idle && phase == Phase::Idle) idle.push_back(&c);
+      if (c.phase == Phase::Head && phase == Phase::Head && (!slowHead || c.phaseSince < slowHead->phaseSince))
+        slowHead = &c;
+    }
+    std::sort(idle.begin(), idle.end(), [](const Connection* a, const Connection* b) { return a->phaseSince < b->phaseSince; });
+    for (Connection* c : idle) {
+      char byte;
+      const ssize_t n = ::recv(c->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return c;
+    }
+    return slowHead;
+  }
+
+  bool evictIdle() {
+    Connection* c = longestIdle();
+    if (!c) return false;
+    count([](HttpServerStats& s) { ++s.evicted; });
+    closeConnection(*c);
+    return true;
+  }
+
+  std::size_t openCount() const {
+    std::size_t n = 0;
+    for (auto& c : connections)
+      if (c.fd >= 0) ++n;
+    return n;
+  }
+
+  void acceptAll(double now) {
+    // A bounded number per pass, so the connections already open get their turn.
+    for (int taken = 0; taken < 128; ++taken) {
+      if (cap && openCount() >= cap && !evictIdle()) return;
+      sockaddr_in addr{};
+      socklen_t len = sizeof addr;
+      int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of handles: an idle connection makes room, else accepting
+          // pauses (the waiting connection stays readable, so trying again
+          // at once would only spin).
+          count([](HttpServerStats& s) { ++s.acceptFailures; });
+          if (evictIdle()) continue;
+          acceptPausedUntil = now + limits.acceptPause;
+        }
+        return;
+      }
       int yes = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      if (limits.socketSendBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &limits.socketSendBuffer, sizeof limits.socketSendBuffer);
       ++accepted;
-      connections.push_back(Connection{fd, {}, {}, {}, false, false});
+      Connection c;
+      c.id = nextId++;
+      c.fd = fd;
+      char text[INET_ADDRSTRLEN] = {};
+      if (addr.sin_family == AF_INET && ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text)) c.peer = text;
+      c.phase = Phase::Idle;
+      c.phaseSince = now;
+      connections.push_back(std::move(c));
+    }
+  }
+
+  Phase phaseOf(const Connection& c) const {
+    if (c.awaiting) return Phase::Working;
+    if (!c.out.empty()) return Phase::Sending;
+    if (!c.steps.empty() || c.closing) return Phase::Working;
+    if (c.in.empty()) return Phase::Idle;
+    if (c.reserved > 0) return Phase::Body;
+    if (c.in.find("\r\n\r\n") != std::string::npos) return Phase::Waiting;
+    return Phase::Head;
+  }
+
+  double timeoutOf(Phase phase) const {
+    switch (phase) {
+      case Phase::Idle: return limits.idleTimeout;
+      case Phase::Head: return limits.headTimeout;
+      case Phase::Body: return limits.bodyTimeout;
+      case Phase::Sending: return limits.sendTimeout;
+      default: return 0;
+    }
+  }
+
+  // Brings each connection's phase up to date and closes those past their
+  // time-out; the seconds until the next time-out (or -1 for none).
+  double enforceTimeouts(double now) {
+    double next = -1;
+    for (auto& c : connections) {
+      if (c.fd < 0) continue;
+      const Phase phase = phaseOf(c);
+      if (phase != c.phase) {
+        c.phase = phase;
+        c.phaseSince = now;
+      }
+      if (c.lingering && now >= c.lingerUntil) {
+        closeConnection(c);
+        continue;
+      }
+      if (c.lingering) {
+        if (next < 0 || c.lingerUntil - now < next) next = c.lingerUntil - now;
+        continue;
+      }
+      const double limit = timeoutOf(phase);
+      if (limit <= 0) continue;
+      const double left = c.phaseSince + limit - now;
+      if (left <= 0) {
+        count([](HttpServerStats& s) { ++s.timedOut; });
+        closeConnection(c);
+        continue;
+      }
+      if (next < 0 || left < next) next = left;
+    }
+    return next;
+  }
+
+  void dropClosed() {
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (it->fd < 0) {
+        // Unsent bytes of a connection gone are no longer pending.
+        std::size_t unsent = it->out.size() - it->outSent;
+        for (const auto& step : it->steps)
+          if (step.kind == Step::Kind::Send) unsent += step.bytes.size();
+        pendingOutput -= std::min(pendingOutput, unsent);
+        pendingGeneration.erase(it->id);
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
 
   void loop() {
     std::vector<pollfd> pfds;
+    std::vector<Connection*> polled;
     while (!stopping.load()) {
+      double now = steadyNow();
+      double nextTimeout = enforceTimeouts(now);
+      dropClosed();
       pfds.clear();
-      pfds.push_back({listenFd, POLLIN, 0});
+      polled.clear();
       pfds.push_back({wakeFd, POLLIN, 0});
+      const bool paused = now < acceptPausedUntil;
+      const bool full = cap && connections.size() >= cap && !longestIdle();
+      const bool listening = !paused && !full;
+      pfds.push_back({listening ? listenFd : -1, POLLIN, 0});
       bool timed = false;
       for (auto& c : connections) {
-        short events = POLLIN;
+        // While a request is answered its connection is not read (a client
+        // cannot pile up bytes behind it); only its closing is watched.
+        const bool answering = c.awaiting || !c.steps.empty() || !c.out.empty() || c.closing;
+        short events = answering && !c.lingering ? POLLRDHUP : (POLLIN | POLLRDHUP);
         if (!c.out.empty()) events |= POLLOUT;
         pfds.push_back({c.fd, events, 0});
-        if (c.out.empty() && !c.steps.empty() && c.steps.front().kind == Step::Kind::HoldSeconds) timed = true;
+        polled.push_back(&c);
+        if (c.out.empty() && !c.awaiting && !c.steps.empty() && c.steps.front().kind == Step::Kind::HoldSeconds)
+          timed = true;
       }
-      ::poll(pfds.data(), pfds.size(), timed ? kTimedPollMs : -1);
-      if (pfds[1].revents) {
+      int waitMs = -1;
+      auto atMost = [&](double seconds) {
+        const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
+        if (waitMs < 0 || ms < waitMs) waitMs = ms;
+      };
+      if (timed) atMost(kTimedPollMs / 1000.0);
+      if (nextTimeout >= 0) atMost(nextTimeout);
+      if (paused) atMost(acceptPausedUntil - now);
+      ::poll(pfds.data(), pfds.size(), waitMs);
+      count([](HttpServerStats& s) { ++s.turns; });
+      if (pfds[0].revents) {
         std::uint64_t v;
         while (::read(wakeFd, &v, sizeof v) > 0) {
         }
       }
-      if (pfds[0].revents) acceptAll();
-      std::size_t i = 2;
-      for (auto& c : connections) {
-        if (i >= pfds.size()) break;  // accepted during this pass
-        if (pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(c);
-        ++i;
+      now = steadyNow();
+      takeReplies();
+      for (std::size_t i = 0; i < polled.size(); ++i) {
+        Connection& c = *polled[i];
+        const short revents = pfds[i + 2].revents;
+        if (!revents || c.fd < 0) continue;
+        if (c.lingering) {
+          discardFrom(c);
+          continue;
+        }
+        const bool answering = c.awaiting || !c.steps.empty() || !c.out.empty() || c.closing;
+        if (!answering && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) readFrom(c);
+        else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) c.peerClosed = true;
       }
-      for (auto it = connections.begin(); it != connections.end();) {
-        advance(*it);
-        if (it->fd < 0)
-          it = connections.erase(it);
-        else
-          ++it;
-      }
+      if (listening && pfds[1].revents) acceptAll(now);
+      for (auto& c : connections) advance(c);
+      dropClosed();
       std::size_t holding = 0;
       for (auto& c : connections)
         if (c.out.empty() && !c.steps.empty() &&
             (c.steps.front().kind == Step::Kind::HoldSeconds || c.steps.front().kind == Step::Kind::HoldReleased))
           ++holding;
       held.store(holding);
+      const std::size_t open = connections.size();
+      count([&](HttpServerStats& s) {
+        s.open = open;
+        s.peakOpen = std::max(s.peakOpen, open);
+        s.peakPendingOutput = std::max(s.peakPendingOutput, pendingOutput);
+      });
     }
     for (auto& c : connections) closeConnection(c);
     connections.clear();
   }
 };
 
-HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(HttpServerLimits limits) : impl_(std::make_unique<Impl>(limits)) {
   impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int yes = 1;
   ::setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -462,6 +852,8 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
   ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
   impl_->port = ntohs(addr.sin_port);
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  for (unsigned i = 0; i < impl_->limits.handlerThreads; ++i)
+    impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
   impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
 }
 
@@ -469,6 +861,12 @@ HttpServer::~HttpServer() {
   impl_->stopping.store(true);
   impl_->wake();
   impl_->thread.join();
+  {
+    std::lock_guard<std::mutex> g(impl_->jobMutex);
+    impl_->workersStopping = true;
+  }
+  impl_->jobReady.notify_all();
+  for (auto& w : impl_->workers) w.join();
   ::close(impl_->listenFd);
   ::close(impl_->wakeFd);
 }
@@ -515,6 +913,13 @@ std::size_t HttpServer::requestCount() const {
 std::size_t HttpServer::heldCount() const { return impl_->held.load(); }
 std::size_t HttpServer::acceptedCount() const { return impl_->accepted.load(); }
 std::size_t HttpServer::closedCount() const { return impl_->closed.load(); }
+
+HttpServerStats HttpServer::stats() const {
+  std::lock_guard<std::mutex> g(impl_->statsMutex);
+  return impl_->counters;
+}
+
+const HttpServerLimits& HttpServer::limits() const { return impl_->limits; }
 
 bool HttpServer::waitForRequests(std::size_t n, std::chrono::milliseconds bound) const {
   std::unique_lock<std::mutex> lk(impl_->mutex);

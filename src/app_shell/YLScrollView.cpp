@@ -1,5 +1,7 @@
 #include "app_shell/YLScrollView.h"
 
+#include <cmath>
+
 #include "pf/ui/Touch.h"
 
 std::shared_ptr<YLScrollView> YLScrollView::initWithFrame(const pf::gfx::Rect& frame) {
@@ -10,11 +12,12 @@ YLScrollView::YLScrollView(const pf::gfx::Rect& frame) : pf::ui::ScrollView(fram
 YLScrollView::~YLScrollView() = default;
 
 bool YLScrollView::isOnFace(pf::gfx::Point point) const {
-  const long pageWidth = static_cast<long>(bounds().size.width);
+  const double pageWidth = bounds().size.width;
   if (pageWidth <= 0) return false;
-  const long x = static_cast<long>(point.x);
-  const long page = x / pageWidth;
-  const long offset = x % pageWidth;
+  // The page is the whole part of the quotient; the offset in the page keeps
+  // its fraction, so the right margin begins exactly 8 points from the edge.
+  const long page = static_cast<long>(point.x / pageWidth);
+  const double offset = std::fmod(point.x, pageWidth);
   const double bottom = pageWidth <= 768 ? kFaceBottomNarrow : kFaceBottomWide;
   return offset <= pageWidth - kFaceRightMargin && point.y <= bottom && page != kPageWithoutFaces;
 }

@@ -19,11 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "AppProcess.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 
 namespace {
 
+using app_test::lineAfter;
+using app_test::readFile;
+using app_test::spawn;
+using app_test::waitFor;
 namespace fs = std::filesystem;
 
 struct Exit {
@@ -32,88 +37,9 @@ struct Exit {
   std::string err;
 };
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // No window unless asked for, whatever the machine running the tests has.
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    FILE* o = std::freopen(out.c_str(), "w", stdout);
-    FILE* e = std::freopen(err.c_str(), "w", stderr);
-    if (!o || !e) ::_exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Waits for the process, at most `seconds` of real time (it is another
-// process: a bound, not a wait for an effect); kills it when over.
-int waitFor(pid_t pid, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-// The line of `text` that starts with `prefix`, without it; empty when none.
-std::string lineAfter(const std::string& text, const std::string& prefix) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-  return {};
-}
-
-class AppEndToEndTest : public ::testing::Test {
+class AppEndToEndTest : public app_test::AppProcessTest {
  protected:
-  void SetUp() override {
-    root_ = fs::current_path() / "app-e2e";
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { stopService(); }
-
-  // Starts the sample service on its data folder; its port.
-  int startService() {
-    const fs::path portFile = root_ / "service.port";
-    fs::remove(portFile);
-    service_ = spawn(NR_SAMPLE_SERVICE, {"--data", (root_ / "service-data").string(), "--port-file", portFile.string()},
-                     {}, root_ / "service.out", root_ / "service.err");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    int port = 0;
-    std::ifstream(portFile) >> port;
-    return port;
-  }
-  void stopService() {
-    if (service_ <= 0) return;
-    ::kill(service_, SIGTERM);
-    EXPECT_EQ(waitFor(service_, 60), 0);
-    service_ = -1;
-  }
+  AppEndToEndTest() : AppProcessTest("app-e2e") {}
 
   // Runs the program headless with its home under the test's folder.
   Exit runApp(int port, const std::string& run, std::vector<std::string> args, const std::string& password = "") {
@@ -145,9 +71,6 @@ class AppEndToEndTest : public ::testing::Test {
     for (auto p : px) differing += p != px.front();
     EXPECT_GT(differing, px.size() / 20) << path;
   }
-
-  fs::path root_;
-  pid_t service_ = -1;
 };
 
 TEST_F(AppEndToEndTest, LogsInDrawsTheHomePageAndAPostStaysOnTopAcrossRestartsOfBothPrograms) {
@@ -197,12 +120,13 @@ TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
   const int port = startService();
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");
   const std::string server = "127.0.0.1:" + std::to_string(port);
-  // SDL's offscreen driver stands in for the display. SDL's own D-Bus
-  // connection is not the program's to free: leaks are not checked here.
+  // SDL's offscreen driver stands in for the display; a leak would end the
+  // program with status 23 instead of 0.
   const std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()},
                                                   {"DISPLAY", ":nr-test"},
                                                   {"SDL_VIDEODRIVER", "offscreen"},
-                                                  {"ASAN_OPTIONS", "detect_leaks=0"}};
+                                                  {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0"},
+                                                  {"LSAN_OPTIONS", "exitcode=23"}};
   const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", server}, env, root_ / "window.out", root_ / "window.err");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (readFile(root_ / "window.out").find("window open") == std::string::npos &&

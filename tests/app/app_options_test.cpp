@@ -25,6 +25,8 @@ class AppOptionsTest : public ::testing::Test {
     ::unsetenv("NR_SERVER");
     ::unsetenv("NR_HEADLESS");
     ::unsetenv("NR_PASSWORD");
+    ::unsetenv("NR_PLANTED_CRASH");
+    ::unsetenv("NR_CLOSE_WINDOW_AFTER");
   }
   void TearDown() override { SetUp(); }
 };
@@ -99,6 +101,37 @@ TEST_F(AppOptionsTest, RefusesWhatItCannotUse) {
     std::string error;
     EXPECT_FALSE(parse(c, &error)) << c.front();
     EXPECT_FALSE(error.empty()) << c.front();
+  }
+}
+
+// The two variables of the program's own tests: read when valid, refused
+// otherwise, absent by default.
+TEST_F(AppOptionsTest, TestOnlyVariablesForAPlantedCrashAndClosingTheWindow) {
+  std::string error;
+  auto none = parse({}, &error);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->plantedCrash);
+  EXPECT_FALSE(none->closeWindowAfter);
+
+  ::setenv("NR_PLANTED_CRASH", "worker", 1);
+  ::setenv("NR_CLOSE_WINDOW_AFTER", "1.5", 1);
+  auto set = parse({}, &error);
+  ASSERT_TRUE(set) << error;
+  EXPECT_EQ(set->plantedCrash, std::optional<std::string>("worker"));
+  EXPECT_EQ(set->closeWindowAfter, std::optional<double>(1.5));
+
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case refused[] = {{"NR_PLANTED_CRASH", "everywhere"}, {"NR_CLOSE_WINDOW_AFTER", "soon"},
+                          {"NR_CLOSE_WINDOW_AFTER", "-2"}, {"NR_CLOSE_WINDOW_AFTER", "nan"}};
+  for (const auto& c : refused) {
+    SetUp();
+    ::setenv(c.name, c.value, 1);
+    error.clear();
+    EXPECT_FALSE(parse({}, &error)) << c.name << "=" << c.value;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
   }
 }
 

@@ -339,7 +339,12 @@ TEST_F(SmallViewsTest, FacesLieOutsideTheFourthPageAndThePagesRightMargin) {
       {768, {3 * 768 + 5, 100}, false},                           // fourth page
       {768, {4 * 768 + 5, 100}, true},                            // fifth page
       {1024, {10, 334}, true},      {1024, {10, 335}, false},   // wide pages reach lower
-      {1024, {3 * 1024 + 100, 10}, false}, {1024, {1016, 10}, true}, {1024, {1017, 10}, false}};
+      {1024, {3 * 1024 + 100, 10}, false}, {1024, {1016, 10}, true}, {1024, {1017, 10}, false},
+      // The offset in the page is the remainder of the exact x: the quarter
+      // point past the last face column at each page's right edge holds none.
+      {768, {760.5, 10}, false},    {768, {760.25, 10}, false}, {768, {759.75, 10}, true},
+      {768, {768 + 760.5, 10}, false}, {768, {768 + 760, 10}, true}, {768, {4 * 768 + 760.9, 10}, false},
+      {1024, {1016.5, 10}, false},  {1024, {1024 + 1016.75, 10}, false}, {1024, {1024 + 1016, 10}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + ": " + std::to_string(c.p.x) + ", " + std::to_string(c.p.y));
     auto scroll = YLScrollView::initWithFrame(Rect(0, 0, c.width, 300));

@@ -210,19 +210,64 @@ TEST_F(LinkRouterTest, WebViewModuleOpensPanelsAndOperationContainers) {
   std::vector<std::pair<int, std::string>> containers;
   router_->setOperationContainerOpener(
       [&](int type, const std::string& url) { containers.emplace_back(type, url); });
-  router_->distributionToInsideJumpWithUrl(
-      "CorvanePelto://webview?webviewtype=1&pagename=p&url=https://act.pelto.example/page?a=1&sid=&b=2");
-  router_->distributionToInsideJumpWithUrl(
-      "CorvanePelto://webview?webviewtype=2&pagename=q&url=https://other.example/page?sid=&b=2");
-  router_->distributionToInsideJumpWithUrl("CorvanePelto://webview?url=http://news.example/x?a=1&b=2");
-  router_->distributionToInsideJumpWithUrl("CorvanePelto://webview?webviewtype=0&url=tel:123");
-  router_->distributionToInsideJumpWithUrl("CorvanePelto://webview?webviewtype=3&url=http://news.example/");
-  router_->distributionToInsideJumpWithUrl("CorvanePelto://webview?webviewtype=1&pagename=p");
-  ASSERT_EQ(containers.size(), 2u);
-  EXPECT_EQ(containers[0], (std::pair<int, std::string>{0, "https://act.pelto.example/page?a=1&sid=sid-alice&b=2#p"}));
-  EXPECT_EQ(containers[1], (std::pair<int, std::string>{1, "https://other.example/page?sid=&b=2#q"}));
-  ASSERT_EQ(panels_.size(), 1u);
-  EXPECT_EQ(panels_[0].first, "http://news.example/x?a=1&b=2");
+  // Web-view types 1 and 2 open the operation container (content type 0 and
+  // 1); only an address that holds "sid=" gets the session id after it (on
+  // the service's own https hosts) and "#" with the page name at its end.
+  // Type 0 opens the web panel with the address as it stands.
+  enum class Opens { Container, Panel, Nothing };
+  struct Case {
+    const char* link;
+    Opens opens;
+    int contentType;
+    const char* address;
+  };
+  const std::string p = "CorvanePelto://webview?";
+  const Case cases[] = {
+      {"webviewtype=1&pagename=p&url=https://act.pelto.example/page?a=1&sid=&b=2", Opens::Container, 0,
+       "https://act.pelto.example/page?a=1&sid=sid-alice&b=2#p"},
+      {"webviewtype=2&pagename=q&url=https://act.pelto.example/q?SID=&x=1", Opens::Container, 1,
+       "https://act.pelto.example/q?SID=sid-alice&x=1#q"},
+      {"webviewtype=1&url=https://act.pelto.example/page?sid=&b=2", Opens::Container, 0,
+       "https://act.pelto.example/page?sid=sid-alice&b=2#"},
+      {"webviewtype=1&pagename=p&url=https://act.pelto.example/p?a=1", Opens::Container, 0,
+       "https://act.pelto.example/p?a=1"},
+      {"webviewtype=2&pagename=q&url=https://act.pelto.example/p", Opens::Container, 1, "https://act.pelto.example/p"},
+      {"webviewtype=1&url=http://news.example/x?a=1", Opens::Container, 0, "http://news.example/x?a=1"},
+      {"webviewtype=2&url=http://news.example/x", Opens::Container, 1, "http://news.example/x"},
+      // Another host, or plain http: the page name but never the session id.
+      {"webviewtype=2&pagename=q&url=https://other.example/page?sid=&b=2", Opens::Container, 1,
+       "https://other.example/page?sid=&b=2#q"},
+      {"webviewtype=1&pagename=p&url=http://act.pelto.example/page?sid=", Opens::Container, 0,
+       "http://act.pelto.example/page?sid=#p"},
+      {"webviewtype=0&pagename=p&url=https://act.pelto.example/page?sid=&b=2", Opens::Panel, 0,
+       "https://act.pelto.example/page?sid=&b=2"},
+      {"url=http://news.example/x?a=1&b=2", Opens::Panel, 0, "http://news.example/x?a=1&b=2"},
+      {"webviewtype=0&url=tel:123", Opens::Nothing, 0, ""},
+      {"webviewtype=1&pagename=p&url=javascript:alert(1)//sid=", Opens::Nothing, 0, ""},
+      {"webviewtype=3&url=http://news.example/", Opens::Nothing, 0, ""},
+      {"webviewtype=1&pagename=p", Opens::Nothing, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    containers.clear();
+    clear();
+    router_->distributionToInsideJumpWithUrl(p + c.link);
+    switch (c.opens) {
+      case Opens::Container:
+        EXPECT_TRUE(panels_.empty());
+        EXPECT_EQ(containers, (std::vector<std::pair<int, std::string>>{{c.contentType, c.address}}));
+        break;
+      case Opens::Panel:
+        EXPECT_TRUE(containers.empty());
+        ASSERT_EQ(panels_.size(), 1u);
+        EXPECT_EQ(panels_[0].first, c.address);
+        break;
+      case Opens::Nothing:
+        EXPECT_TRUE(containers.empty());
+        EXPECT_TRUE(panels_.empty());
+        break;
+    }
+  }
 }
 
 TEST(LinkRouterParsing, QueriesSplitIntoPairsByTheRules) {

@@ -120,12 +120,24 @@ class AtChooser : public EditorTest {
 };
 
 TEST_F(AtChooser, SectionKeyOrderAndLocalFilter) {
-  std::vector<std::string> keys{"z", "最近联系人", "#", "b", "7", "l"};
-  NRAtListViewController::sortSectionKeys(keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"最近联系人", "#", "7", "b", "l", "z"}));
-  std::vector<std::string> same{"b", "b"};
-  NRAtListViewController::sortSectionKeys(same);  // a strict weak order copes with equal keys
-  EXPECT_EQ(same.size(), 2u);
+  // A key orders by the low 8 bits of its first character read as a signed
+  // byte: 安 U+5B89 is -119, 最 U+6700 is 0, 张 U+5F20 is 32, # is 35,
+  // 中 U+4E2D is 45, é U+00E9 is -23.
+  struct KeyCase {
+    std::vector<std::string> keys, sorted;
+  };
+  const std::vector<KeyCase> keyCases{
+      {{"z", "最近联系人", "#", "b", "7", "l"}, {"最近联系人", "#", "7", "b", "l", "z"}},
+      {{"7", "中", "#"}, {"#", "中", "7"}},
+      {{"b", "张", "#", "安", "最近联系人"}, {"安", "最近联系人", "张", "#", "b"}},
+      {{"a", "é", "~"}, {"é", "a", "~"}},
+      {{"b", "b"}, {"b", "b"}},
+  };
+  for (const auto& c : keyCases) {
+    std::vector<std::string> keys = c.keys;
+    NRAtListViewController::sortSectionKeys(keys);
+    EXPECT_EQ(keys, c.sorted) << c.keys.size() << " keys from " << c.keys.front();
+  }
 
   const std::vector<NRAtListViewController::Section> sections{
       {"a", {acc("abc", "nick1"), acc("q1", "ab1")}},

@@ -139,6 +139,13 @@ TEST_F(NearbyTest, UsersAreLocatedThenShownThreeARowWithTheirDistances) {
   auto first = std::dynamic_pointer_cast<NRSurroundUserViewForHall>(rowCell(tab, 0)->tiles()[0]);
   EXPECT_EQ(first->genderIndex(), 2);
   EXPECT_FALSE(first->authenLogoView()->isHidden());
+  // The mark takes the face's corner in the content view as a point of the
+  // tile itself: (face x + face width - 2, face y + face height - 10).
+  first->layoutSubviews();
+  const double f = NRBaseSurroundUserView::faceSize(first->faceType());
+  ASSERT_GT(f, 0);
+  EXPECT_TRUE(first->authenLogoView()->superview() == first);
+  EXPECT_EQ(first->authenLogoView()->frame().origin, Point(13 + f, 5 + f));
   EXPECT_EQ(std::dynamic_pointer_cast<NRSurroundUserViewForHall>(rowCell(tab, 0)->tiles()[1])->genderIndex(), 0);
   EXPECT_TRUE(std::dynamic_pointer_cast<NRSurroundUserViewForHall>(rowCell(tab, 0)->tiles()[1])->authenLogoView()->isHidden());
 }

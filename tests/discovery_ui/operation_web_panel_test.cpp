@@ -194,7 +194,8 @@ TEST_F(OperationWebPanelTest, AnInAppWebViewLinkOpensTheContainerOnTheRootPage) 
   ASSERT_TRUE(c);
   EXPECT_EQ(c->superview(), major_->view());
   EXPECT_EQ(c->currentContentType(), NROperationContainerView::kTipWidget);
-  EXPECT_EQ(c->olympicTipWebView()->urlLandscape(), site_.url("/wide.html") + "#tip");
+  // An address without "sid=" opens as it stands, without the page name.
+  EXPECT_EQ(c->olympicTipWebView()->urlLandscape(), site_.url("/wide.html"));
   advance(1);
   router->distributionToInsideJumpWithUrl("CorvanePelto://webview?webviewtype=1&pagename=p&url=" +
                                           site_.url("/spring.html"));

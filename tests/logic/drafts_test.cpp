@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "logic/NRVideoUploadManager.h"
+#include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Reachability.h"
 #include "pf/ui/AlertView.h"
@@ -115,6 +117,17 @@ class DraftsTest : public LogicCacheTest {
     for (const auto& d : NRDraftManager::create()->allDrafts()) out.push_back(d->idx());
     return out;
   }
+  // The picture files of a draft in the draft picture folder.
+  static std::vector<std::string> pictureFilesOf(std::uint32_t idx) {
+    const std::string prefix = std::to_string(static_cast<std::int32_t>(idx));
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(NSPathEx::draftImagePath(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == prefix + ".png" || name.rfind(prefix + "-", 0) == 0) out.push_back(entry.path().string());
+    }
+    return out;
+  }
   static std::vector<std::uint32_t> listedIdx() {
     std::vector<std::uint32_t> out;
     for (const auto& d : drafts()->allDrafts()) out.push_back(d->idx());
@@ -159,8 +172,8 @@ TEST_F(DraftsTest, DraftsAreKeptInTheStoreNewestFirstAndDeleted) {
   EXPECT_FALSE(drafts()->draftmanagerSaveDraft(nullptr, false));
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{older->idx(), newer->idx()}));
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{newer->idx(), older->idx()}));
-  const std::string picture = NRDraftManager::pictureFile(older->idx());
-  ASSERT_TRUE(std::filesystem::exists(picture));
+  const auto pictures = pictureFilesOf(older->idx());
+  ASSERT_EQ(pictures.size(), 1u);
 
   // A later manager (as after a restart) reads the picture back.
   auto reloaded = NRDraftManager::create()->allDrafts();
@@ -180,7 +193,7 @@ TEST_F(DraftsTest, DraftsAreKeptInTheStoreNewestFirstAndDeleted) {
 
   EXPECT_TRUE(drafts()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(older->idx())));
   EXPECT_FALSE(drafts()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(older->idx())));
-  EXPECT_FALSE(std::filesystem::exists(picture));
+  EXPECT_TRUE(pictureFilesOf(older->idx()).empty());
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{newer->idx()}));
   EXPECT_TRUE(posts().empty());
 
@@ -310,7 +323,7 @@ TEST_F(DraftsTest, PicturesAreUploadedInOrderBeforeTheirPosts) {
   // drafts' files are gone; the drafts handed in were not changed.
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
-  EXPECT_FALSE(std::filesystem::exists(NRDraftManager::pictureFile(first->idx())));
+  EXPECT_TRUE(pictureFilesOf(first->idx()).empty());
   EXPECT_FALSE(first->imageUrl());
   // The post reaches the home list on a later turn of the main run loop.
   EXPECT_TRUE(protocol_test::pumpMainUntil([] {
@@ -414,7 +427,7 @@ TEST_F(DraftsTest, ADraftWhosePictureFileIsGoneIsNotSentAndStaysADraft) {
   auto d = draft("with a picture");
   d->setImage(pf::core::Bytes{0xff, 0xd8, 7});
   ASSERT_TRUE(drafts()->saveDraft(d, false));
-  std::filesystem::remove(NRDraftManager::pictureFile(d->idx()));
+  for (const auto& file : pictureFilesOf(d->idx())) std::filesystem::remove(file);
 
   // As after a restart: the stored draft comes back without its picture.
   NRDraftManager::close();
@@ -460,6 +473,34 @@ class DraftVideoTest : public DraftsTest {
   std::string source_;
   std::string content_ = std::string(4096, 'v');
 };
+
+// Updates of a stored video draft: one that keeps the video (the record
+// already points at the draft's own file) keeps the file; one that puts a
+// picture in its place drops the video files once the new version is stored.
+TEST_F(DraftVideoTest, AnUpdateKeepsTheDraftsOwnVideoUntilAPictureReplacesIt) {
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, false));
+  const std::string video = NRDraftManager::videoFile(d->idx());
+  const std::string thumbnail = NRDraftManager::thumbnailFile(d->idx());
+  ASSERT_EQ(d->videoPath(), video);
+
+  d->setContent(std::string("with a video, edited"));
+  ASSERT_TRUE(drafts()->updateDraft(d, false));
+  std::ifstream in(video, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == content_) << "the video file is lost";
+  EXPECT_TRUE(std::filesystem::exists(thumbnail));
+
+  auto withPicture = std::make_shared<NRDraftType>(*d);
+  withPicture->setHasVideo(0);
+  withPicture->setImage(pf::core::Bytes{0xff, 0xd8, 9});
+  ASSERT_TRUE(drafts()->updateDraft(withPicture, false));
+  EXPECT_FALSE(std::filesystem::exists(video));
+  EXPECT_FALSE(std::filesystem::exists(thumbnail));
+  const auto stored = NRDraftManager::create()->allDrafts();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->image(), withPicture->image());
+  EXPECT_EQ(stored[0]->content(), "with a video, edited");
+}
 
 TEST_F(DraftVideoTest, TheVideoIsUploadedFirstAndThePostCarriesItsId) {
   server_.enqueue(CommandReply::answer([] {
@@ -574,6 +615,130 @@ TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
 
 namespace timeline_test {
 namespace {
+
+// Kills during updates that replace a draft's text and picture: at the
+// moment a picture file is about to be renamed into place (the kill point of
+// an atomic write), and at moments the parent picks while updates run. After
+// every kill, each draft loads with the text and picture of one version, no
+// older than the last update that returned; what the kills left in the draft
+// folders is swept at the next start.
+std::atomic<int> killAtAtomicWrite{0};
+std::atomic<int> atomicWritesSeen{0};
+
+void killAtChosenAtomicWrite(const char*) {
+  if (++atomicWritesSeen == killAtAtomicWrite.load()) ::raise(SIGKILL);
+}
+
+struct UpdateAck {
+  std::uint32_t draft;
+  std::uint32_t version;
+};
+
+std::string killedDraftText(std::uint32_t draft, std::uint32_t version) {
+  return "draft " + std::to_string(draft) + " version " + std::to_string(version);
+}
+
+pf::core::Bytes killedDraftPicture(std::uint32_t draft, std::uint32_t version) {
+  pf::core::Bytes b(3000);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(draft * 97 + version * 31 + i);
+  return b;
+}
+
+TEST_F(DraftsTest, KilledPictureUpdatesLeaveEveryDraftWithTheTextAndPictureOfOneVersion) {
+  constexpr std::uint32_t kDrafts = 3;
+  constexpr int kRounds = 60;
+  std::vector<std::uint32_t> ids;
+  std::vector<std::uint32_t> lastReturned(kDrafts, 0);
+  for (std::uint32_t k = 0; k < kDrafts; ++k) {
+    auto d = draft(killedDraftText(k, 0));
+    d->setImage(killedDraftPicture(k, 0));
+    d->setIsMediaAttachmentUpdated(1);
+    ASSERT_TRUE(drafts()->saveDraft(d, false));
+    ids.push_back(d->idx());
+  }
+  auto store = caches_->persistentStore();
+  int killed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const bool atWrite = round % 2 == 0;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      // A connection of the child's own.
+      store->setCurAccount(std::nullopt);
+      store->setCurAccount(std::string("alice"));
+      if (atWrite) {
+        killAtAtomicWrite = 1 + (round / 2) % 5;
+        pf::core::setAtomicWriteHookForTesting(&killAtChosenAtomicWrite);
+      }
+      auto manager = NRDraftManager::create();
+      for (std::uint32_t n = 0; n < 400; ++n) {
+        const std::uint32_t k = n % kDrafts;
+        const std::uint32_t version = static_cast<std::uint32_t>(round) * 1000 + n + 1;
+        NRDraftRef current;
+        for (const auto& d : manager->allDrafts())
+          if (d->idx() == ids[k]) current = d;
+        if (!current) ::_exit(2);
+        auto next = std::make_shared<NRDraftType>(*current);
+        next->setContent(killedDraftText(k, version));
+        next->setImage(killedDraftPicture(k, version));
+        next->setIsMediaAttachmentUpdated(1);
+        if (!manager->updateDraft(next, false)) ::_exit(3);
+        const UpdateAck ack{k, version};
+        if (::write(fds[1], &ack, sizeof ack) != sizeof ack) ::_exit(4);
+      }
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    UpdateAck ack{};
+    std::size_t acks = 0;
+    const std::size_t killAfter = 1 + static_cast<std::size_t>(round) % 7;
+    while (::read(fds[0], &ack, sizeof ack) == sizeof ack) {
+      lastReturned[ack.draft] = ack.version;
+      if (!atWrite && ++acks == killAfter) {
+        ::kill(child, SIGKILL);
+        break;
+      }
+    }
+    // What the child reported before it died was done too.
+    while (::read(fds[0], &ack, sizeof ack) == sizeof ack) lastReturned[ack.draft] = ack.version;
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "round " << round;
+    killed += WIFSIGNALED(status) ? 1 : 0;
+
+    // A restart: a new connection and a new manager.
+    store->setCurAccount(std::nullopt);
+    store->setCurAccount(std::string("alice"));
+    std::map<std::uint32_t, NRDraftRef> byIdx;
+    for (const auto& d : NRDraftManager::create()->allDrafts()) byIdx[d->idx()] = d;
+    ASSERT_EQ(byIdx.size(), kDrafts) << "round " << round;
+    for (std::uint32_t k = 0; k < kDrafts; ++k) {
+      const auto& d = byIdx[ids[k]];
+      ASSERT_TRUE(d) << "round " << round;
+      const std::string text = d->content().value_or("");
+      const std::string prefix = killedDraftText(k, 0).substr(0, killedDraftText(k, 0).rfind(' ') + 1);
+      ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+      const auto version = static_cast<std::uint32_t>(std::stoul(text.substr(prefix.size())));
+      EXPECT_GE(version, lastReturned[k]) << "round " << round << ": an update that had returned is lost";
+      ASSERT_TRUE(d->image()) << "round " << round << ", " << text << ": the picture is lost";
+      EXPECT_EQ(*d->image(), killedDraftPicture(k, version)) << "round " << round << ", " << text
+                                                            << ": the picture is of another version";
+      lastReturned[k] = version;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(killed, kRounds * 3 / 4);
+
+  // The sweep at the last start left only the stored pictures.
+  std::vector<std::string> left;
+  for (const auto& folder : {NSPathEx::draftImagePath(), NSPathEx::draftVideoPath()})
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), kDrafts) << ::testing::PrintToString(left);
+}
 
 TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {
   auto manager = drafts();

@@ -256,14 +256,19 @@ TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
   service()->getHotUserViewManagerRefreshData("", 30);
   ASSERT_TRUE(waitForEvents(hot->events, 2));
   server_.enqueue(CommandReply::answer(usersAnswer("hotUserList", {})));
+  const std::size_t beforeMore = server_.commandCount();
   service()->getHotUserViewManagerGetMoreData();
   ASSERT_TRUE(waitForEvents(hot->events, 4));
   EXPECT_EQ(hot->events, (Events{"begin", "ok", "begin", "no data"}));
+  EXPECT_EQ(commandBody(beforeMore).int32("pageNo"), 2);
   EXPECT_EQ(accountIds(service()->getHotUserViewManagerGetDataSource()), (std::vector<std::string>{"dan"}));
+  // Get-more moves on page by page: the next one asks page 3, not page 2 again.
   server_.enqueue(CommandReply::dropped());
+  const std::size_t beforeThird = server_.commandCount();
   service()->getHotUserViewManagerGetMoreData();
   ASSERT_TRUE(waitForEvents(hot->events, 6));
   EXPECT_EQ(hot->events.back(), "error");
+  EXPECT_EQ(commandBody(beforeThird).int32("pageNo"), 3);
   EXPECT_EQ(accountIds(service()->getHotUserViewManagerGetDataSource()), (std::vector<std::string>{"dan"}));
 
   // People you may know: one list with its types.

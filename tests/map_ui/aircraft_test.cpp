@@ -354,7 +354,7 @@ TEST_F(Trip, GuideIsLandscapeOnlyAndItsButtonPushesTheMap) {
   EXPECT_FALSE(guide->shouldAutorotateToInterfaceOrientation(2));
   EXPECT_TRUE(guide->shouldAutorotateToInterfaceOrientation(3));
   EXPECT_TRUE(guide->shouldAutorotateToInterfaceOrientation(4));
-  EXPECT_EQ(NRMapUserGuideController::preferredInterfaceOrientationForPresentation(), 4);
+  EXPECT_EQ(guide->preferredInterfaceOrientationForPresentation(), 4);
   auto top = nav->topViewController();
   ASSERT_TRUE(top->presentViewController(guide, true));
   clock_->advance(1);

@@ -265,5 +265,56 @@ TEST_F(HallToMapFirstTimeTest, TheFirstMapComesAfterTheGuideAndTheNextOneStraigh
   }));
 }
 
+// From a portrait window the landscape-only guide turns the window to
+// landscape and is drawn whole over the page; trying it turns the window
+// back, and the map comes in portrait.
+TEST_F(HallToMapFirstTimeTest, FromPortraitTheGuideTurnsTheWindowToLandscapeAndBack) {
+  NRConfig::sharedInstance()->defaults()->removeObjectForKey("ShowMapUserGuide");
+  startRoot(pf::ui::kOrientationPortrait);
+  auto& app = pf::ui::Application::sharedApplication();
+  // The root page's own layout, to compare after the round trip.
+  auto layoutOfRoot = [&] {
+    std::vector<Rect> frames{major_->view()->convertRectToView(major_->view()->bounds(), nullptr)};
+    for (const auto& v : major_->view()->subviews()) frames.push_back(v->frame());
+    return frames;
+  };
+  const auto before = layoutOfRoot();
+  EXPECT_EQ(before.front(), Rect(0, 20, 768, 1004));
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(2)));
+  major_->showMapViewAroundUserWithLatitude(kHereLat / 1e6, kHereLon / 1e6);
+  advance(1);
+  settle();
+  auto guide = std::dynamic_pointer_cast<NRMapUserGuideController>(major_->presentedViewController());
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(app.statusBarOrientation(), pf::ui::kOrientationLandscapeLeft);
+  EXPECT_EQ(window_->frame(), Rect(0, 0, 1024, 768));
+  // The picture fills the page below the status bar, nothing of the page under it shows.
+  EXPECT_EQ(guide->view()->frame(), Rect(0, 20, 1024, 748));
+  EXPECT_EQ(guide->guideView()->convertRectToView(guide->guideView()->bounds(), nullptr), Rect(0, 20, 1024, 748));
+  EXPECT_EQ(guide->tryButton()->convertRectToView(guide->tryButton()->bounds(), nullptr), Rect(645, 333, 287, 62));
+  writeWindow("map_guide_from_portrait.png");
+
+  touches_->tap(guide->tryButton()->convertPointToView({140, 30}, nullptr));
+  advance(1);
+  settle();
+  EXPECT_FALSE(major_->presentedViewController());
+  EXPECT_EQ(app.statusBarOrientation(), pf::ui::kOrientationPortrait);
+  EXPECT_EQ(window_->frame(), Rect(0, 0, 768, 1024));
+  auto map = shownMap();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->view()->frame().size, (pf::gfx::Size{768, 1004}));
+  ASSERT_TRUE(pumpUntil([&] {
+    settle();
+    return !map->radarView();
+  }));
+  writeWindow("map_after_guide_portrait.png");
+  map->onCloseButtonClicked();
+  advance(1);
+  settle();
+  ASSERT_EQ(nav_->topViewController(), major_);
+  EXPECT_EQ(layoutOfRoot(), before);
+  writeWindow("root_after_guide_portrait.png");
+}
+
 }  // namespace
 }  // namespace discovery_ui_test

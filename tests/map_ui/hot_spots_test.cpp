@@ -143,6 +143,13 @@ TEST_F(HotSpotTest, ThumbnailAddressesLoseATrailingSizeSegment) {
       {"http://img.example.com/pics/abc", "http://img.example.com/pics/abc"},
       {"http://img.example.com/160", "http://img.example.com"},
       {"http://160", "http://160"},  // a host is no size segment
+      // Repeated trailing separators count as one: the segment before them is examined.
+      {"http://h/a/120//", "http://h/a"},
+      {"http://h/a/120/\\/", "http://h/a"},
+      {"http://img.example.com/pics/abc/2000///", "http://img.example.com/pics/abc"},
+      {"http://img.example.com/pics/abc/1200//", "http://img.example.com/pics/abc/1200//"},
+      {"http://h/160//", "http://h"},
+      {"http://h//", "http://h//"},
       {"", ""},
       {std::nullopt, std::nullopt},
   };

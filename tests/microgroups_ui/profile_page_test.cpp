@@ -11,6 +11,7 @@
 #include "app_shell_ui/NRWebPanel.h"
 #include "foundation/AccountRecords.h"
 #include "microgroups_ui/NRMgBroadcastAdapter.h"
+#include "microgroups_ui/NRMgProfileBriefText.h"
 #include "microgroups_ui/NRMgMemberAdapter.h"
 #include "microgroups_ui/NRMicroGroupMyGroupsView.h"
 #include "microgroups_ui/NRMicroGroupLabelWallView.h"
@@ -279,6 +280,61 @@ TEST_F(ProfilePageTest, TheAnnouncementRendersInertAndFetchesNothing) {
     settle();
     const bool panel = screen->webView() && screen->webView()->initialUrl() == c.url;
     EXPECT_EQ(panel, c.opensPanel) << c.url;
+  }
+}
+
+// An announcement made to break out of its box and to take the page engine
+// down: it is laid out within the brief, under its caption, in both
+// orientations.
+TEST_F(ProfilePageTest, AHostileAnnouncementStaysInItsBox) {
+  std::string hostile = "</div></td></tr></table><b>逃出</b>";
+  for (int i = 0; i < 30000; ++i) hostile += "<div>";
+  hostile += "深<table><tr><td colspan=\"10000000\" width=\"99999999\">宽</td></tr></table>";
+  for (int i = 0; i < 80000; ++i) hostile += "<b>";
+  for (int i = 0; i < 80000; ++i) hostile += "</i>";
+  // The page's own table, cell and division close where they are meant to.
+  const std::string page = NRMgProfileBriefText::announcementPage(hostile);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const char* name : {"div", "td", "tr", "table"})
+    EXPECT_EQ(count(std::string("<") + name + ">") + count(std::string("<") + name + " "),
+              count(std::string("</") + name + ">"))
+        << name;
+  const std::string end = "</div></td><td width=1></td></tr></table></body></html>";
+  EXPECT_EQ(page.substr(page.size() - end.size()), end);
+
+  for (int orientation : {1, 3}) {
+    auto screen = open(orientation);
+    ASSERT_TRUE(screen);
+    enqueue("getWQInf", CommandReply::answer(details(1, hostile, "介绍")));
+    enqueue("getWQUsrList", CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+    auto profile = openProfile(screen);
+    ASSERT_TRUE(profile);
+    ASSERT_TRUE(pumpUntil([&] { return profile->hasGotProfile(); }));
+    auto brief = profile->profileBriefView();
+    ASSERT_TRUE(pumpUntil([&] { return brief->publicWebview()->frame().size.height > 1; }));
+    EXPECT_GT(brief->webViewActualSize().height, 40);
+    EXPECT_LT(brief->webViewActualSize().height, 2000);
+    advance(1);
+    pumpFor(100);
+    const std::string png = orientation == 1 ? "microgroup_hostile_announcement_portrait.png"
+                                             : "microgroup_hostile_announcement_landscape.png";
+    writeWindow(png);
+    auto picture = pf::gfx::decodeImageFile(artefact(png));
+    ASSERT_TRUE(picture);
+    // The caption's blue opens the announcement at the top left of the brief.
+    int caption = 0;
+    for (int y = 10; y < 40; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const auto c = pixelOf(*picture, brief->publicWebview()->convertPointToView({double(x), double(y)}, nullptr));
+        caption += c.b > 0.6 && c.r < 0.5 && c.b > c.r + 0.2;
+      }
+    EXPECT_GT(caption, 10) << png;
+    TearDown();
+    SetUp();
   }
 }
 

@@ -19,12 +19,13 @@ TEST(ProfileBriefTextTest, TheAnnouncementKeepsItsTextAndSafeMarkupOnly) {
       {"前<SCRIPT src=\"http://evil.example/a.js\"></SCRIPT>后", "前后"},
       {"<iframe src=\"http://evil.example/\">框内</iframe>正文", "正文"},
       {"<style>body{background:url(http://evil.example/b.png)}</style>正文", "正文"},
-      {"<img src=\"file:///etc/passwd\" onerror=\"alert(1)\">", "<img>"},
+      // A picture without a usable source is dropped whole.
+      {"<img src=\"file:///etc/passwd\" onerror=\"alert(1)\">", ""},
       {"<a href=\"javascript:alert(1)\" onclick=\"x()\">点我</a>", "<a>点我</a>"},
       {"<a href=\" JaVa\tscript:alert(1)\">点</a>", "<a>点</a>"},
       {"<a href=\"file:///tmp/x\">本地</a>", "<a>本地</a>"},
       {"<a href=\"http://example.com/活动?id=1&x=2\" target=\"_blank\">活动</a>",
-       "<a href=\"http://example.com/活动?id=1&x=2\">活动</a>"},
+       "<a href=\"http://example.com/活动?id=1&amp;x=2\">活动</a>"},  // the same address, escaped
       {"<font color=red style=\"position:fixed\">红</font>", "<font color=\"red\">红</font>"},
       {"<form action=\"http://evil.example/\"><input name=a>表单</form>之后", "之后"},
       {"<object data=\"x.swf\"></object><embed src=\"x.swf\">完", "完"},

@@ -138,14 +138,34 @@ TEST_F(JoloGifTest, ComposesWithTransparencyAndDisposal) {
 }
 
 TEST_F(JoloGifTest, StopsComposingAtFiveMebibytes) {
-  GifSpec s{200, 200, testPalette(), {}};
-  for (int i = 0; i < 100; ++i) s.frames.push_back(solidFrame(0, 0, 10, 10, std::uint8_t(i % 5)));
-  ASSERT_TRUE(writeGif(path("hundred.gif"), s));
-  auto v = view();
-  JoloGifDecodeManager::loadAnimationGifForView(v, path("hundred.gif"));
-  waitAll();
-  EXPECT_EQ(v->animationImages().size(), 33u);
-  EXPECT_EQ(JoloGifDecodeManager::bufferBytes(), 33 * 160000);
+  // The decoding thread composes a picture and counts its bytes before it
+  // looks at the 5 MiB budget, so it adds at least one picture to the first
+  // one even when that alone fills the budget.
+  struct Case {
+    int width, height, frames;
+    std::size_t pictures;
+  };
+  const Case cases[] = {
+      {200, 200, 100, 33},  // 33 x 160,000 bytes reach 5 MiB
+      {1024, 640, 4, 2},    // 2.5 MiB each: the second reaches the budget
+      {1280, 1024, 3, 2},   // the first picture is exactly 5 MiB
+      {1200, 1100, 3, 2},   // the first picture is over 5 MiB
+      {1200, 1100, 1, 1},   // no second image to add
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.frames));
+    GifSpec s{c.width, c.height, testPalette(), {}};
+    for (int i = 0; i < c.frames; ++i) s.frames.push_back(solidFrame(0, 0, 10, 10, std::uint8_t(i % 5)));
+    const std::string file = path("budget" + std::to_string(n++) + ".gif");
+    ASSERT_TRUE(writeGif(file, s));
+    JoloGifDecodeManager::clearCache();
+    auto v = view();
+    JoloGifDecodeManager::loadAnimationGifForView(v, file);
+    waitAll();
+    EXPECT_EQ(v->animationImages().size(), c.pictures);
+    EXPECT_EQ(JoloGifDecodeManager::bufferBytes(), std::int64_t(c.pictures) * 4 * c.width * c.height);
+  }
 }
 
 TEST_F(JoloGifTest, HistoryOrderAndEviction) {

@@ -191,6 +191,45 @@ TEST_F(PictureFlowPageTest, ADragEndingBeyondTheHeaderRefreshes) {
   }
 }
 
+// The pull-to-refresh header spans the whole page, as opened and after a
+// turn; the pictures show it loading above the first pictures.
+TEST_F(PictureFlowPageTest, TheRefreshHeaderIsAsWideAsThePage) {
+  struct Case {
+    int orientation;
+    int turnedTo;
+    const char* picture;
+  };
+  const auto widthIn = [](int orientation) { return pf::ui::isPortrait(orientation) ? 768.0 : 1024.0; };
+  for (const Case& c : {Case{pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeRight,
+                             "picture_flow_header_portrait.png"},
+                        Case{pf::ui::kOrientationLandscapeRight, pf::ui::kOrientationPortrait,
+                             "picture_flow_header_landscape.png"}}) {
+    SCOPED_TRACE(c.picture);
+    openMain(c.orientation);
+    EXPECT_EQ(page_->refreshHeaderView()->frame(), Rect(0, -78, widthIn(c.orientation), 78))
+        << page_->refreshHeaderView()->frame().size.width;
+
+    script(mainKey(), CommandReply::answer(picturePage(pics(200, 12), true))
+                          .holdBeforeHead(nrtest::HttpHold::untilReleased()));
+    page_->requestMsgData(0, true);
+    advance(1);
+    settle();
+    ASSERT_TRUE(waitImages());
+    EXPECT_EQ(page_->refreshHeaderView()->state(), NRRefreshWaterfallHeaderView::kStateLoading);
+    writeWindow(c.picture);
+    server_.release();
+    ASSERT_TRUE(pumpUntil([&] { return !page_->identifying(0)->isRefresh; }));
+
+    pf::ui::ViewController::rotateToInterfaceOrientation(c.turnedTo);
+    advance(1);
+    settle();
+    EXPECT_EQ(page_->refreshHeaderView()->frame(), Rect(0, -78, widthIn(c.turnedTo), 78))
+        << page_->refreshHeaderView()->frame().size.width;
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(PictureFlowPageTest, APullingFingerTurnsTheHeaderAndAFarPullRefreshes) {
   openMain(pf::ui::kOrientationLandscapeRight);
   advance(2);

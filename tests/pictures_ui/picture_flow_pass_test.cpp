@@ -1,12 +1,15 @@
 // The picture-blog layout pass: records to items and columns (duplicates,
 // reposts, unknown and tall sizes, ties), the load-more item, passes on
-// their own threads, a channel switch during a pass and two passes of one
-// channel finishing out of order.
+// their own threads, a channel switch during a pass, two passes of one
+// channel finishing out of order, and a cache released during a pass.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
@@ -272,6 +275,75 @@ TEST_F(PictureFlowPassTest, OlderPassFinishingLastDoesNotReplaceTheNewer) {
   cache_->beginPass(5);
   cache_->handleDatasInSubthread({message(3, "最新", pic("latest.jpg"), 200, 200)}, 2, latest);
   EXPECT_EQ(cache_->flatList()[0]->imageUrl, pic("latest.jpg"));
+}
+
+// A gate between the test and a pass thread, with a bounded wait so that a
+// fault fails the test instead of hanging it.
+class PassGate {
+ public:
+  void open() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  bool wait() {
+    std::unique_lock<std::mutex> lk(m_);
+    return cv_.wait_for(lk, std::chrono::seconds(20), [&] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+// The page lets its cache go while a pass runs: the release stops the pass at
+// its next record and returns only once the pass's thread has ended, so
+// nothing of the pass runs after it (nor, at the program's end, after the
+// fonts and settings it lays out with are gone).
+TEST_F(PictureFlowPassTest, ReleasedDuringAPassStopsThePassAndJoinsItsThread) {
+  NRPictureFlowDataCache::Records records;
+  for (int i = 0; i < 12; ++i) records.push_back(message(i + 1, "说明", pic(std::to_string(i) + ".jpg"), 200, 200));
+  PassGate inPass, released, lateRecordsMayGo;
+  std::mutex seenMutex;
+  std::vector<std::size_t> seen;
+  auto cache = NRPictureFlowDataCache::create();
+  cache->setFinishHandler([this](int channel) { finished_.push_back(channel); });
+  cache->setRecordHook([&](std::size_t i) {
+    {
+      std::lock_guard<std::mutex> g(seenMutex);
+      seen.push_back(i);
+    }
+    if (i == 1) {
+      inPass.open();
+      released.wait();
+    } else if (i > 1) {
+      // Only a pass that outlived its cache gets here; it waits so that the
+      // test sees it still holding on.
+      lateRecordsMayGo.wait();
+    }
+  });
+  cache->setCurrentChannelId(3);
+  cache->processDataToWaterfallDataCache(records);
+  ASSERT_TRUE(inPass.wait());
+  std::weak_ptr<NRPictureFlowDataCache> weak = cache;
+  released.open();
+  cache.reset();
+  const bool gone = weak.expired();
+  std::vector<std::size_t> seenAtRelease;
+  {
+    std::lock_guard<std::mutex> g(seenMutex);
+    seenAtRelease = seen;
+  }
+  lateRecordsMayGo.open();  // lets a pass that outlived the release end
+  EXPECT_TRUE(gone) << "the pass kept the cache alive";
+  EXPECT_EQ(seenAtRelease, (std::vector<std::size_t>{0, 1})) << "the pass went on after the release";
+  pf::core::RunLoop::current()->runFor(0);
+  EXPECT_TRUE(finished_.empty()) << "a stopped pass reports nothing";
+  // A pass that outlived its cache holds it until it ends.
+  if (auto stray = weak.lock()) stray->waitForPasses();
 }
 
 }  // namespace

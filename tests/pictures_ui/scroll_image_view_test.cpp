@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 
@@ -165,10 +166,15 @@ TEST_F(ScrollImageViewTest, DownloadsWithProgressThenGrowsFromTheThumbnail) {
 }
 
 TEST_F(ScrollImageViewTest, FailurePictureRetriesOnlyWhenTappedInside) {
-  int served = 0;
+  // Counted on the server's thread, read here.
+  std::atomic<int> served{0};
   const std::string body = image_test::pngBytes(400, 300, Color{0.9, 0.2, 0.2, 1});
   server_.setHandler([&served, body](const nrtest::HttpRequestRecord&) {
-    return ++served == 1 ? HttpReply::withStatus(404) : HttpReply::ok(body);
+    if (++served == 1) return HttpReply::withStatus(404);
+    // The retry's answer waits until the test has seen the page loading.
+    auto reply = HttpReply::ok(body);
+    reply.holdBeforeHead = HttpHold::untilReleased();
+    return reply;
   });
   start(pf::ui::kOrientationLandscapeLeft);
   auto p = page(pic("broken"));
@@ -199,7 +205,10 @@ TEST_F(ScrollImageViewTest, FailurePictureRetriesOnlyWhenTappedInside) {
   advance(0.4);
   settle();
   EXPECT_EQ(recorder_->touched, 1);
+  ASSERT_TRUE(server_.waitForRequests(2));
+  EXPECT_FALSE(p->loadFinish());
   EXPECT_EQ(p->progressViewLabel()->text(), localized("str_rawImage_loading"));
+  server_.release();
   ASSERT_TRUE(waitLoaded(2));
   EXPECT_TRUE(p->isLoadImageSuccess());
   EXPECT_TRUE(p->loadFinish());

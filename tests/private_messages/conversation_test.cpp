@@ -3,7 +3,10 @@
 // failures, resends, deletes of local, mixed and last messages, and a send
 // whose answer never came reading failed after a restart.
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "PrivateMessageTestSupport.h"
 #include "pf/core/Bundle.h"
@@ -83,6 +86,33 @@ TEST_F(ConversationTest, ListFailuresEndInSystemErrorWithTheirCode) {
   NRHandlerQueue::sharedInstance()->cancelAllOperations();
   ASSERT_TRUE(waitFor([&] { return recorder_->events.size() >= 2; }));
   EXPECT_EQ(recorder_->events, (std::vector<std::string>{"refresh 0 1000 0", "error 4"}));
+}
+
+// An envelope the server refuses (iRet 9) is tried again; however the last
+// try ends (refused again, or an answer that cannot be read), the page's
+// refresh ends before the error, which carries the classified code.
+TEST_F(ConversationTest, AnEnvelopeRefusalEndsTheRefreshBeforeTheSystemError) {
+  auto s = openConversation({});
+  struct Case {
+    const char* name;
+    std::function<CommandReply()> retry;  // the answer to every later try
+  };
+  const std::vector<Case> cases = {
+      {"refused each time", [] { return CommandReply::answer(AnswerPacket().iRet(9)); }},
+      {"then unreadable", [] { return CommandReply::httpError(404, "not a packet"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder_->events.clear();
+    auto tries = std::make_shared<std::atomic<int>>(0);
+    server_.setCommandHandler("getPrivateMsgList", [tries, retry = c.retry](const CommandRecord&) {
+      return (*tries)++ == 0 ? CommandReply::answer(AnswerPacket().iRet(9)) : retry();
+    });
+    ASSERT_TRUE(s->refreshData(20, nullptr));
+    ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("error", 0) == 0; }));
+    EXPECT_GE(tries->load(), 2);
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"refresh 0 1000 0", "error -10005"}));
+  }
 }
 
 TEST_F(ConversationTest, ATextSendIsShownAtOnceAndReplacedByTheAnswer) {

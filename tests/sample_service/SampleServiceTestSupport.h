@@ -139,3 +139,76 @@ inline Answer readAnswer(const std::string& bytes) {
 }
 
 }  // namespace sample_test
+
+#include <poll.h>
+
+#include <chrono>
+#include <string_view>
+
+namespace sample_test {
+
+// A client socket held open by a test: it sends what the test says, reads
+// nothing unless asked and tells when the server closed it. It may come from
+// another loopback address and take a small receive buffer (a client that
+// reads slowly).
+class RawClient {
+ public:
+  RawClient(std::uint16_t port, const char* from = nullptr, int receiveBuffer = 0) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until the server closes the connection or `bound` (real time, a
+  // safety bound) passes; true when it closed. What came is kept in received().
+  bool closedWithin(std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return true;  // closed, or reset
+      received_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // The status of the reply read so far (0: none).
+  int status() const {
+    return received_.rfind("HTTP/1.1 ", 0) == 0 && received_.size() >= 12 ? std::stoi(received_.substr(9, 3)) : 0;
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string received_;
+};
+
+// The head of a command POST announcing `length` body bytes.
+inline std::string commandHead(std::size_t length) {
+  return "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+}  // namespace sample_test

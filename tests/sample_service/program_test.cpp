@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "SampleServiceTestSupport.h"
@@ -18,9 +21,14 @@
 namespace sample_test {
 namespace {
 
-pid_t startService(const std::vector<std::string>& args) {
+// `files`: the most file handles the program may hold (0: as the test has).
+pid_t startService(const std::vector<std::string>& args, rlim_t files = 0) {
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (files > 0) {
+      const rlimit limit{files, files};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(NR_SAMPLE_SERVICE));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -38,9 +46,12 @@ int waitExit(pid_t pid) {
 }
 
 // Starts the program on the folder and waits for its port file; the port, or 0.
-int startAndWaitForPort(const std::filesystem::path& dir, pid_t& pid) {
+int startAndWaitForPort(const std::filesystem::path& dir, pid_t& pid, std::vector<std::string> extra = {},
+                        rlim_t files = 0) {
   const auto portFile = dir / "port";
-  pid = startService({"--data", (dir / "data").string(), "--port-file", portFile.string()});
+  std::vector<std::string> args = {"--data", (dir / "data").string(), "--port-file", portFile.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  pid = startService(args, files);
   if (pid <= 0) return 0;
   // Real time: the program is another process (a bound, not a wait for an effect).
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -104,6 +115,70 @@ TEST(SampleServiceProgram, RefusesADataFolderItCannotUseAndBadArguments) {
   EXPECT_EQ(waitExit(startService({"--port-file", "x"})), 2);
   EXPECT_EQ(waitExit(startService({"--data"})), 2);
   std::filesystem::remove(file);
+}
+
+// The processor time the process has used, in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  // Fields after the command name (which ends with the last ')'): utime is the 12th, stime the 13th.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 1; i <= 13 && rest >> field; ++i)
+    if (i >= 12) ticks += std::stod(field);
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+TEST(SampleServiceProgram, OutOfFileHandlesItNeitherSpinsNorStopsServing) {
+  struct Case {
+    const char* label;
+    std::string opening;  // what each flooding client sends
+    std::vector<std::string> options;
+    bool servedDuringFlood;
+  } cases[] = {
+      // Handles kept for the work: the cap stops short of the limit, idle
+      // connections make room for new ones.
+      {"idle connections", "", {}, true},
+      // Connections may take every handle: accepting fails and pauses until
+      // the flood lets go.
+      {"half-sent heads", "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\n", {"--reserved-handles", "0"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto dir = std::filesystem::current_path() / "program-files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    pid_t pid = 0;
+    // Forty handles: the store, the listening socket and a few dozen connections.
+    std::vector<std::string> options = {"--head-timeout", "60", "--idle-timeout", "60"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const int port = startAndWaitForPort(dir, pid, options, 40);
+    ASSERT_GT(port, 0);
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 80; ++i) {
+      flood.push_back(std::make_unique<RawClient>(static_cast<std::uint16_t>(port)));
+      if (!c.opening.empty()) flood.back()->send(c.opening);
+    }
+    // Real time: the program is another process. Out of handles with clients
+    // still waiting, a spinning accept loop burns the whole second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = cpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(cpuSeconds(pid) - before, 0.5);
+    // An ordinary request is answered: at once in place of an idle
+    // connection, or once the flood lets go of its handles.
+    if (!c.servedDuringFlood) flood.clear();
+    nrloop::CommandAttrs body;
+    body.set("un", "xiaoyu").set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");
+    const Answer a = readAnswer(rawPost(static_cast<std::uint16_t>(port), "/brisel_microblog/api", commandPacket("login", body)).body);
+    EXPECT_EQ(a.ret(), 0);
+    flood.clear();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitExit(pid), 0);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

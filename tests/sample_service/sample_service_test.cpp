@@ -15,6 +15,8 @@
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/PropertyTable.h"
 #include "pf/core/Value.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Color.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Image.h"
 #include "protocol/NRBaseRequest.h"
@@ -479,7 +481,12 @@ TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
 TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   const std::string sid = login();
   // A picture upload, then the picture at the address the answer gives.
-  const std::string png = "\x89PNG\r\n\x1a\n-not-really-but-signed";
+  auto cx = pf::gfx::BitmapContext::create(12, 9);
+  cx->setFillColor(pf::gfx::Color::rgba(0.2, 0.6, 0.3));
+  cx->fillRect(pf::gfx::Rect(0, 0, 12, 9));
+  const auto encoded = pf::gfx::encodePNG(*cx->snapshot());
+  ASSERT_TRUE(encoded);
+  const std::string png(encoded->begin(), encoded->end());
   CommandAttrs upload;
   upload.set("picData", qor::Bytes(png.begin(), png.end()));
   Answer up = command("uploadPic", upload, sid);

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CrashTestSupport.h"
+#include "foundation/AppRecords.h"
 #include "LogReportTestSupport.h"
 #include "pf/core/Clock.h"
 #include "pf/core/Paths.h"
@@ -63,6 +65,18 @@ class UploadingCrashLogTest : public log_test::LogReportTest {};
 TEST_F(UploadingCrashLogTest, OnlyRunsTheCheckOfTheSharedManager) {
   log_test::writeFile(tmpPath("crash_2026_01_01_00_00_00.log"), "report");
   auto manager = NRLogManager::shareManager();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return !manager->isRequestingConfig(); }));
+  // The shared manager may have heard other tests' configurations: it takes
+  // the built-in one (every upload off) again.
+  server_.setCommandHandler("getVylCfgInfo", [](const nrtest::CommandRecord&) {
+    std::vector<brisel::VylCfgInfo> builtIn;
+    for (const auto& c : NRLogManager::builtInConfig())
+      builtIn.push_back(log_test::wireCfg(c->type(), c->fileSize(), c->tryNum(), c->netSwitch(), c->callInter(),
+                                          c->reportSwitch()));
+    return nrtest::CommandReply::answer(log_test::cfgAnswer(builtIn));
+  });
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return !manager->getEngineWithType(3)->isUploading(); }));
+  manager->getCfgInfoArr();
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return !manager->isRequestingConfig(); }));
   NRUpdatingLog::shareInstance()->uploadingCrashLog();
   protocol_test::flushMain();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "foundation/DraftRecord.h"
 #include "foundation/NSPathEx.h"
@@ -35,7 +39,24 @@ std::shared_ptr<NRDraftType> find(const NRList<std::shared_ptr<NRDraftType>>& dr
   return nullptr;
 }
 
-class DraftStoreTest : public StoreTest {};
+class DraftStoreTest : public StoreTest {
+ protected:
+  // The picture path the row of a draft names.
+  std::optional<std::string> storedPicture(std::uint32_t idx) {
+    auto db = store_->persistentStoreCoordinator();
+    auto stmt = db->prepare("SELECT imagePath FROM Drafts WHERE idx = ?");
+    stmt.bindInt(1, idx);
+    return stmt.step() ? stmt.text(0) : std::nullopt;
+  }
+  // The names in the draft picture folder.
+  static std::set<std::string> draftFolder() {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(NSPathEx::draftImagePath()))
+      out.insert(e.path().filename().string());
+    return out;
+  }
+  static std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+};
 
 TEST_F(DraftStoreTest, ADraftComesBackWithEveryFieldAndItsPicture) {
   auto d = draftInDraftStoreTest(7, "草稿 'x'");
@@ -70,8 +91,11 @@ TEST_F(DraftStoreTest, ADraftComesBackWithEveryFieldAndItsPicture) {
   d->setVideoPath("/not/stored.mp4");
   ASSERT_EQ(store_->saveDrafts({d}), kNRStoreOk);
 
-  const std::string picture = NSPathEx::draftImagePath() + "7.png";
-  ASSERT_TRUE(std::filesystem::exists(picture));
+  // The row names the picture file, in the draft picture folder.
+  const auto picture = storedPicture(7);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->rfind(NSPathEx::draftImagePath(), 0), 0u) << *picture;
+  ASSERT_TRUE(std::filesystem::exists(*picture));
   store_ = makeStore("alice");
   auto drafts = store_->loadAllDrafts();
   ASSERT_TRUE(drafts);
@@ -121,10 +145,12 @@ TEST_F(DraftStoreTest, PicturesAreOptionalAndAMissingFileLoadsWithout) {
   withPicture->setImage(NRBytes{1, 2, 3});
   ASSERT_EQ(store_->saveDrafts({withPicture, draftInDraftStoreTest(2, "none")}), kNRStoreOk);
   EXPECT_EQ(rows("Drafts", storage::Predicate().compare("imagePath", "IS", nullptr)), 1);
-  std::filesystem::remove(NSPathEx::draftImagePath() + "1.png");
+  std::filesystem::remove(*storedPicture(1));
   auto drafts = store_->loadAllDrafts();
   ASSERT_EQ(drafts->size(), 2u);
   EXPECT_FALSE(find(drafts, 1)->image());
+  EXPECT_TRUE(find(drafts, 1)->isImageMissing());
+  EXPECT_FALSE(find(drafts, 2)->isImageMissing());
   EXPECT_FALSE(find(drafts, 2)->image());
   EXPECT_FALSE(find(drafts, 2)->saveDate());
 }
@@ -178,6 +204,130 @@ TEST_F(DraftStoreTest, DeletingByIndex) {
   EXPECT_TRUE(find(store_->loadAllDrafts(), 0xFFFFFFF0u));
   EXPECT_EQ(store_->deleteDraftWithIndex(0xFFFFFFF0u), kNRStoreOk);
   EXPECT_EQ(store_->loadAllDrafts()->size(), 1u);
+}
+
+// Each store of a picture writes a file of its own; the file of the replaced
+// version goes only once the new row has committed, and a version whose
+// commit fails leaves the stored one whole.
+TEST_F(DraftStoreTest, EveryVersionOfAPictureHasItsOwnFileAndOnlyTheStoredOneStays) {
+  struct Version {
+    std::optional<NRBytes> picture;
+    bool commitFails;
+  };
+  const std::vector<Version> versions = {
+      {NRBytes{1, 1, 1}, false},  // first picture
+      {NRBytes{2, 2}, false},     // replaced
+      {NRBytes{3}, true},         // the commit fails: version 2 stays
+      {std::nullopt, false},      // the picture is taken off
+      {NRBytes{5, 5}, false},     // and a new one added
+  };
+  auto db = store_->persistentStoreCoordinator();
+  std::optional<NRBytes> stored;
+  std::string storedText;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    const auto& v = versions[i];
+    auto d = draftInDraftStoreTest(7, "version " + std::to_string(i));
+    if (v.picture) d->setImage(*v.picture);
+    db->setStepHook([&](std::string_view sql) {
+      if (v.commitFails && sql.find("INSERT INTO \"Drafts\"") != std::string_view::npos)
+        db->noteFailure(10, "injected");
+    });
+    EXPECT_EQ(store_->saveDrafts({d}) == kNRStoreOk, !v.commitFails) << i;
+    db->setStepHook(nullptr);
+    if (!v.commitFails) {
+      stored = v.picture;
+      storedText = *d->content();
+    }
+
+    auto loaded = store_->loadAllDrafts();
+    ASSERT_EQ(loaded->size(), 1u) << i;
+    EXPECT_EQ(loaded->front()->content(), storedText) << i;
+    EXPECT_EQ(loaded->front()->image(), stored) << i;
+    // Exactly the stored version's file is left, under a name of its own.
+    const auto path = storedPicture(7);
+    EXPECT_EQ(draftFolder(), stored ? std::set<std::string>{fileName(*path)} : std::set<std::string>{}) << i;
+  }
+  ASSERT_EQ(store_->deleteDraftWithIndex(7), kNRStoreOk);
+  EXPECT_TRUE(draftFolder().empty());
+}
+
+TEST_F(DraftStoreTest, AnEarlierVersionsRowNamingIdxPngIsReadAndItsFileGoesWithTheNextVersion) {
+  auto d = draftInDraftStoreTest(9, "earlier");
+  ASSERT_EQ(store_->saveDrafts({d}), kNRStoreOk);
+  // As an earlier version stored it: "<folder>/<idx>.png", written by the record.
+  d->setImage(NRBytes{9, 9, 9});
+  const auto earlier = d->imagePath();
+  ASSERT_TRUE(earlier);
+  auto db = store_->persistentStoreCoordinator();
+  ASSERT_EQ(db->prepare("UPDATE Drafts SET imagePath = ? WHERE idx = 9").bindText(1, earlier).run(), kNRStoreOk);
+  EXPECT_EQ(store_->loadAllDrafts()->front()->image(), (NRBytes{9, 9, 9}));
+
+  d->setImage(NRBytes{4});
+  ASSERT_EQ(store_->saveDrafts({d}), kNRStoreOk);
+  EXPECT_FALSE(std::filesystem::exists(*earlier));
+  EXPECT_EQ(store_->loadAllDrafts()->front()->image(), (NRBytes{4}));
+}
+
+// A row names a file of the draft picture folder by its last component only,
+// and only a regular file is read.
+TEST_F(DraftStoreTest, AStoredPathReadsOnlyARegularFileOfTheDraftFolder) {
+  const auto outside = dir_ / "outside.png";
+  std::ofstream(outside) << "secret";
+  const std::string folder = NSPathEx::draftImagePath();
+  std::filesystem::create_symlink(outside, folder + "link.png");
+  ASSERT_EQ(::mkfifo((folder + "fifo.png").c_str(), 0600), 0);
+  std::ofstream(folder + "own.png") << "own";
+  struct Case {
+    std::string stored;
+    std::optional<std::string> picture;
+  };
+  const std::vector<Case> cases = {
+      {"/elsewhere/draftImage/own.png", "own"},  // another home: the name counts
+      {outside.string(), std::nullopt},          // no "outside.png" in the draft folder
+      {folder + "link.png", std::nullopt},       // a link is not followed
+      {folder + "fifo.png", std::nullopt},       // a FIFO neither blocks nor reads
+      {folder + "..", std::nullopt},
+      {folder, std::nullopt},
+  };
+  auto db = store_->persistentStoreCoordinator();
+  ASSERT_EQ(store_->saveDrafts({draftInDraftStoreTest(3, "c")}), kNRStoreOk);
+  for (const auto& c : cases) {
+    ASSERT_EQ(db->prepare("UPDATE Drafts SET imagePath = ? WHERE idx = 3").bindText(1, c.stored).run(), kNRStoreOk);
+    const auto loaded = store_->loadAllDrafts()->front();
+    const auto expected = c.picture ? std::optional<NRBytes>(NRBytes(c.picture->begin(), c.picture->end())) : std::nullopt;
+    EXPECT_EQ(loaded->image(), expected) << c.stored;
+    EXPECT_EQ(loaded->isImageMissing(), !c.picture) << c.stored;
+  }
+}
+
+TEST_F(DraftStoreTest, TheSweepRemovesWhatInterruptedStoresLeftAndNothingElse) {
+  auto kept = draftInDraftStoreTest(5, "kept");
+  kept->setImage(NRBytes{5});
+  ASSERT_EQ(store_->saveDrafts({kept}), kNRStoreOk);
+  const std::string keptName = fileName(*storedPicture(5));
+  // What kills left: temporary files of atomic writes (pictures, a video
+  // thumbnail) and a picture of this account that no row names.
+  const std::string folder = NSPathEx::draftImagePath();
+  const std::string leftover = keptName.substr(0, keptName.find('-', keptName.find('-') + 1)) + "-0123456789abcdef.png";
+  const std::vector<std::string> swept = {"." + keptName + ".tmp-AbC123", ".6-x.png.tmp-zzzzzz", leftover};
+  for (const auto& name : swept) std::ofstream(folder + name) << "x";
+  std::ofstream(NSPathEx::draftVideoPath() + ".5.jpg.tmp-Q1w2E3") << "x";
+  // What stays: another account's unnamed picture, an earlier version's
+  // "<idx>.png", and any other name.
+  const std::vector<std::string> staying = {"5-00000000-0123456789abcdef.png", "6.png", "pic1.png"};
+  for (const auto& name : staying) std::ofstream(folder + name) << "x";
+
+  ASSERT_EQ(store_->sweepDraftFiles(), kNRStoreOk);
+  std::set<std::string> expected(staying.begin(), staying.end());
+  expected.insert(keptName);
+  EXPECT_EQ(draftFolder(), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(NSPathEx::draftVideoPath()));
+  EXPECT_EQ(store_->loadAllDrafts()->front()->image(), (NRBytes{5}));
+
+  // Another account's sweep leaves alice's pictures alone.
+  store_ = makeStore("bob");
+  ASSERT_EQ(store_->sweepDraftFiles(), kNRStoreOk);
+  EXPECT_EQ(draftFolder(), expected);
 }
 
 }  // namespace

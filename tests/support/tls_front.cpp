@@ -3,9 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -14,12 +17,88 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <list>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace nrtest {
+
+namespace {
+
+std::string pemOf(X509* cert) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  char* data = nullptr;
+  long n = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<std::size_t>(n));
+  BIO_free(bio);
+  return pem;
+}
+
+void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX v3;
+  X509V3_set_ctx_nodb(&v3);
+  X509V3_set_ctx(&v3, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
+  if (!ext) throw std::runtime_error("TLS front: bad certificate extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// A certificate valid from an hour ago for a day, with a random serial.
+X509* newCertificate(EVP_PKEY* key, const char* commonName) {
+  X509* cert = X509_new();
+  if (!cert) throw std::runtime_error("TLS front: no certificate");
+  X509_set_version(cert, 2);
+  BIGNUM* serial = BN_new();
+  BN_rand(serial, 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+  BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(cert));
+  BN_free(serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24);
+  X509_set_pubkey(cert, key);
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  return cert;
+}
+
+}  // namespace
+
+struct TestCertificateAuthority::Impl {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  std::string pem;
+  ~Impl() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+};
+
+TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName) : impl_(std::make_unique<Impl>()) {
+  impl_->key = EVP_EC_gen("P-256");
+  if (!impl_->key) throw std::runtime_error("TLS front: no authority key");
+  X509* cert = newCertificate(impl_->key, commonName.c_str());
+  impl_->cert = cert;
+  X509_set_issuer_name(cert, X509_get_subject_name(cert));
+  addExtension(cert, cert, NID_basic_constraints, "critical,CA:TRUE");
+  addExtension(cert, cert, NID_key_usage, "critical,keyCertSign,cRLSign");
+  addExtension(cert, cert, NID_subject_key_identifier, "hash");
+  if (X509_sign(cert, impl_->key, EVP_sha256()) <= 0) throw std::runtime_error("TLS front: authority not signed");
+  impl_->pem = pemOf(cert);
+}
+
+TestCertificateAuthority::~TestCertificateAuthority() = default;
+
+const std::string& TestCertificateAuthority::certificatePEM() const { return impl_->pem; }
+
+bool TestCertificateAuthority::writeCertificateFile(const std::string& path) const {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(impl_->pem.data(), 1, impl_->pem.size(), f) == impl_->pem.size();
+  return std::fclose(f) == 0 && ok;
+}
 
 struct TlsFront::Impl {
   std::uint16_t backend = 0;
@@ -36,6 +115,8 @@ struct TlsFront::Impl {
   std::list<std::thread> workers;
 
   void makeCertificate();
+  void makeIssuedCertificate(const TestCertificateAuthority& issuer);
+  void start();
   void acceptLoop();
   void serve(int fd);
 };
@@ -63,12 +144,28 @@ void TlsFront::Impl::makeCertificate() {
   ctx = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(ctx, cert);
   SSL_CTX_use_PrivateKey(ctx, key);
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(bio, cert);
-  char* data = nullptr;
-  long n = BIO_get_mem_data(bio, &data);
-  pem.assign(data, static_cast<std::size_t>(n));
-  BIO_free(bio);
+  pem = pemOf(cert);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+}
+
+void TlsFront::Impl::makeIssuedCertificate(const TestCertificateAuthority& issuer) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  if (!key) throw std::runtime_error("TLS front: no key");
+  X509* cert = newCertificate(key, "127.0.0.1");
+  X509* ca = issuer.impl().cert;
+  X509_set_issuer_name(cert, X509_get_subject_name(ca));
+  addExtension(cert, ca, NID_basic_constraints, "critical,CA:FALSE");
+  addExtension(cert, ca, NID_key_usage, "critical,digitalSignature");
+  addExtension(cert, ca, NID_ext_key_usage, "serverAuth");
+  addExtension(cert, ca, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+  addExtension(cert, ca, NID_subject_key_identifier, "hash");
+  addExtension(cert, ca, NID_authority_key_identifier, "keyid:always");
+  if (X509_sign(cert, issuer.impl().key, EVP_sha256()) <= 0) throw std::runtime_error("TLS front: not signed");
+  ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate(ctx, cert);
+  SSL_CTX_use_PrivateKey(ctx, key);
+  pem = pemOf(cert);
   X509_free(cert);
   EVP_PKEY_free(key);
 }
@@ -87,6 +184,13 @@ void TlsFront::Impl::acceptLoop() {
 }
 
 void TlsFront::Impl::serve(int fd) {
+  // A client that gives up mid-handshake closes its end: the writes here then
+  // fail with EPIPE instead of raising SIGPIPE, which would end the test
+  // process. (The signal of a failed write goes to the writing thread.)
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   SSL* ssl = SSL_new(ctx);
   SSL_set_fd(ssl, fd);
   int backendFd = -1;
@@ -133,23 +237,33 @@ void TlsFront::Impl::serve(int fd) {
   ::close(fd);
 }
 
-TlsFront::TlsFront(std::uint16_t backendPort) : impl_(std::make_unique<Impl>()) {
-  impl_->backend = backendPort;
-  impl_->makeCertificate();
-  if (::pipe(impl_->stopPipe) != 0) throw std::runtime_error("TLS front: pipe");
-  impl_->listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+void TlsFront::Impl::start() {
+  if (::pipe(stopPipe) != 0) throw std::runtime_error("TLS front: pipe");
+  listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
-  ::setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(impl_->listenFd, 64) != 0)
+  if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd, 64) != 0)
     throw std::runtime_error("TLS front: listen");
   socklen_t len = sizeof addr;
-  ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
-  impl_->port = ntohs(addr.sin_port);
-  impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
+  ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  acceptor = std::thread([this] { acceptLoop(); });
+}
+
+TlsFront::TlsFront(std::uint16_t backendPort) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = backendPort;
+  impl_->makeCertificate();
+  impl_->start();
+}
+
+TlsFront::TlsFront(std::uint16_t backendPort, const TestCertificateAuthority& issuer)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->backend = backendPort;
+  impl_->makeIssuedCertificate(issuer);
+  impl_->start();
 }
 
 TlsFront::~TlsFront() {

@@ -6,6 +6,7 @@
 // a seed that the client would refuse is reported, not kept.
 
 #include <gif_lib.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -51,6 +52,7 @@
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRProtocolManager.h"
 #include "protocol/ProtocolRegistration.h"
+#include "richtext/PageTextCleaner.h"
 #include "storage/NRPersistentStore.h"
 #include "wire/AttrBundle.h"
 #include "wire/BixInputStream.h"
@@ -59,6 +61,16 @@
 #include "wire/BundlePacket.h"
 #include "wire/Converters.h"
 #include "wire/StructInfo.h"
+#ifdef NR_FUZZ_SAMPLE_SERVICE
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "SampleMusic.h"
+#include "loopback/command_server.h"
+#include "loopback/http_server.h"
+#endif
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -422,6 +434,36 @@ void messageRecords() {
     write("lexer_fuzz", std::to_string(std::hash<std::string>{}(text)), bytesOf(text));
 }
 
+// ---- Server page text and web pages --------------------------------------------------
+
+// Verification texts and announcements as a server sends them, cleaned by
+// the allow-list, and the cleaned texts inside a page as a screen lays it out.
+void pageTexts() {
+  const std::string texts[] = {
+      "某某公司官方账号<script>x()</script>，<a href='http://example.com/about?a=1&amp;b=2'>官网</a>",
+      "<b>第1条</b>：本周六<font color=#ff0000 face=\"微软雅黑\" size=3>集合</font><br>"
+      "<img src=\"http://example.com/a.png\" width=18 height=18 alt=\"图\">",
+      "<table width=100%><tr><td colspan=2 rowspan=2 align=center valign=top>格</td><td>x</td></tr></table>"
+      "<ul><li>一<li>二</ul><ol><li>三</ol><h2>标题</h2><hr><center><small>小</small></center>",
+      "<div><p>段落<p>再一段</div></td></tr></table><!-- 注释 --><style>td{}</style><iframe>框</iframe>尾",
+  };
+  for (const std::string& text : texts) {
+    const std::string name = std::to_string(std::hash<std::string>{}(text));
+    write("page_text_fuzz", name, bytesOf(text));
+    const std::string page =
+        "<html><head><meta name='viewport' content='width=480.000000, user-scalable=no' /><style>td{vertical-align:"
+        "top;font-size:18px;} A:link {color: #337498; text-decoration: none}</style></head><body><table><tr><td "
+        "width=1></td><td align=left><div style=\"width: 440px; word-wrap: break-word\">" +
+        richtext::cleanPageText(text) + "</div></td><td width=1></td></tr></table></body></html>";
+    write("web_page_fuzz", name, bytesOf(page));
+  }
+  write("web_page_fuzz", "document",
+        bytesOf("<!DOCTYPE html><html><head><title>T</title><style>p{display:table-cell}</style></head><body>"
+                "<p>a<p>b<dl><dt>t<dd>d</dl><pre>  x\n  y</pre><textarea><b></textarea><svg><circle r=\"1\"/>"
+                "</svg><select><option>1<option>2</select><table><caption>c</caption><colgroup><col span=2>"
+                "<thead><tr><th>h</thead><tbody><tr><td>1<td>2</tbody></table><plaintext><b>"));
+}
+
 // ---- The object store ---------------------------------------------------------------
 
 template <class Record, class Wire>
@@ -633,7 +675,159 @@ void pictures() {
   write("image_cache_file_fuzz", "raw.jpg", join({8, 0}, files["picture.jpg"]));
   write("image_cache_file_fuzz", "face.png", join({0, 0}, files["picture.png"]));
   write("image_cache_file_fuzz", "thumb.gif", join({4, 150}, files["animated.gif"]));
+  // Uploads to the sample service (selector 1).
+  for (const auto& [name, bytes] : files) write("sample_request_fuzz", "upload." + name, join({1}, bytes));
 }
+
+#ifdef NR_FUZZ_SAMPLE_SERVICE
+// ---- The loopback server's reply heads, the sample service's requests and music answers ----
+
+// The bytes a loopback server sends for one GET, read to the end.
+std::string fetchRaw(std::uint16_t port, const std::string& path) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  std::string in;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
+      char buf[4096];
+      for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) in.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return in;
+}
+
+// The head of a raw reply, blank line included.
+std::string headOf(const std::string& reply) {
+  const auto end = reply.find("\r\n\r\n");
+  return end == std::string::npos ? reply : reply.substr(0, end + 4);
+}
+
+void replyHeads() {
+  nrloop::HttpServer server;
+  nrloop::HttpReply withFields = nrloop::HttpReply::ok("hello");
+  withFields.header("Content-Type", "text/plain; charset=utf-8").header("Cache-Control", "max-age=60");
+  nrloop::HttpReply unannounced = nrloop::HttpReply::ok("until the end");
+  unannounced.withContentLength = false;
+  const std::pair<const char*, nrloop::HttpReply> replies[] = {
+      {"ok", withFields},
+      {"redirect", nrloop::HttpReply::redirect(302, "/next?page=2")},
+      {"not_found", nrloop::HttpReply::withStatus(404, "no such thing")},
+      {"short_body", nrloop::HttpReply::shortBody("abc", 10)},
+      {"no_length", unannounced},
+  };
+  std::string heads;
+  for (const auto& [name, reply] : replies) {
+    server.enqueue(reply);
+    const std::string head = headOf(fetchRaw(server.port(), "/"));
+    if (head.rfind("HTTP/1.1 ", 0) != 0) problem(std::string("the loopback server wrote no head for ") + name);
+    write("net_reply_head_fuzz", name, bytesOf(head));
+    heads += head;
+  }
+  // A redirect's head followed by the next one, as one transfer hands them over.
+  write("net_reply_head_fuzz", "heads_in_a_row", bytesOf(heads));
+}
+
+// A command packet as a client posts it (envelope, enciphered attributes).
+std::string commandPost(const std::string& function, const nrloop::CommandAttrs& body, const std::string& sid = {}) {
+  qor::BundlePacket packet;
+  packet.requestId = 7;
+  packet.servantName = "DivezOderUzadez";
+  packet.funcName = function;
+  nrloop::CommandAttrs envelope;
+  envelope.set("version", std::int32_t{0});
+  if (!sid.empty()) envelope.set("sid", sid);
+  envelope.set("brisel", CCrypt().encrypt(body.encode()));
+  packet.attrs().attributes() = envelope.map();
+  qor::Bytes out;
+  packet.encode(out);
+  const std::string bytes(out.begin(), out.end());
+  return "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nx_online_host: 127.0.0.1\r\n"
+         "Content-Type: application/octet-stream\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
+}
+
+void sampleRequests() {
+  nrloop::CommandAttrs login;
+  login.set("un", "xiaoyu").set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");
+  nrloop::CommandAttrs page;
+  page.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20}).set("refEndId", std::int64_t{12});
+  nrloop::CommandAttrs post;
+  post.set("content", std::string(kSampleText)).set("postType", std::int8_t{0});
+  const std::vector<std::int64_t> ids = {1, 2, 3};
+  nrloop::CommandAttrs info;
+  info.set("msgIdList", ids);
+  const std::string sid = "0123456789abcdef0123456789abcdef";
+  const std::string one = commandPost("login", login);
+  write("sample_request_fuzz", "login", join({0}, bytesOf(one)));
+  write("sample_request_fuzz", "two_in_a_row", join({0}, bytesOf(one + commandPost("getMsgList", page, sid))));
+  write("sample_request_fuzz", "post", join({0}, bytesOf(commandPost("postMsg", post, sid))));
+  write("sample_request_fuzz", "message_info", join({0}, bytesOf(commandPost("getMsgInfo", info, sid))));
+  write("sample_request_fuzz", "picture_get",
+        join({0}, bytesOf("GET /pic/head/xiaoyu/60 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-99\r\n\r\n")));
+  // The seeds read back as they were written.
+  std::string in = one;
+  nrloop::HttpRequestRecord record;
+  if (nrloop::parseHttpRequest(in, record, 1 << 20) != nrloop::HttpParse::Complete ||
+      nrloop::CommandServer::decode(record).functionName != "login")
+    problem("the login request does not read back");
+}
+
+// The sample service's music answers (framed, gzipped XML), for every command it knows.
+void musicAnswers() {
+  std::string error;
+  const fs::path folder = gOut / ".work" / "music";
+  auto music = sample::SampleMusic::open(folder.string(), NR_FUZZ_MUSIC_SEED, &error);
+  if (!music) {
+    problem("the sample music does not open: " + error);
+    return;
+  }
+  auto ask = [&](const std::string& xml) {
+    nrloop::HttpRequestRecord request;
+    request.method = "POST";
+    request.target = sample::SampleMusic::kPlayerPath;
+    request.body = xml;
+    auto reply = music->answer(request, "127.0.0.1:8080");
+    return reply && reply->status == 200 ? reply->body : std::string();
+  };
+  const std::string session = ask("<root><uid>UnknownUserId</uid><sid></sid><cid>100</cid></root>");
+  if (session.empty()) problem("the sample music answers no session");
+  write("music_answer_fuzz", "session", bytesOf(session));
+  // The later commands need the session's id: inflate the framed answer ("@",
+  // four length bytes, the gzip stream) to read it.
+  std::string sid;
+  std::string xml(64 * 1024, '\0');
+  z_stream zs{};
+  if (session.size() > 5 && inflateInit2(&zs, 31) == Z_OK) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(session.data() + 5));
+    zs.avail_in = static_cast<uInt>(session.size() - 5);
+    zs.next_out = reinterpret_cast<Bytef*>(xml.data());
+    zs.avail_out = static_cast<uInt>(xml.size());
+    inflate(&zs, Z_FINISH);
+    xml.resize(zs.total_out);
+    inflateEnd(&zs);
+    const auto from = xml.find("<sid>"), to = xml.find("</sid>");
+    if (from != std::string::npos && to != std::string::npos && to > from) sid = xml.substr(from + 5, to - from - 5);
+  }
+  if (sid.empty()) problem("the sample music's session answer has no session id");
+  const std::pair<const char*, std::string> commands[] = {
+      {"list", "<root><sid>" + sid + "</sid><cid>102</cid><sin>0</sin><ein>9</ein></root>"},
+      {"search", "<root><sid>" + sid + "</sid><cid>119</cid><sin>0</sin><ein>1</ein></root>"},
+      {"favourites", "<root><sid>" + sid + "</sid><cid>113</cid></root>"},
+      {"album", "<root><sid>" + sid + "</sid><cid>112</cid><gl>SM1001</gl></root>"},
+  };
+  for (const auto& [name, command] : commands) {
+    const std::string answer = ask(command);
+    if (answer.empty()) problem(std::string("the sample music answers no ") + name);
+    write("music_answer_fuzz", name, bytesOf(answer));
+  }
+}
+#endif
 
 // ---- The platform and foundation formats ------------------------------------------------
 
@@ -731,6 +925,66 @@ void audioAndThemes() {
 
 }  // namespace
 
+// ---- The previous version's files ------------------------------------------------------
+
+// A database made with plain statements, as the previous version laid it out
+// (no encoder of this program writes that layout).
+Bytes oldDatabase(const fs::path& path, const std::vector<std::string>& statements) {
+  fs::create_directories(path.parent_path());
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    problem("cannot make " + path.string());
+    return {};
+  }
+  for (const auto& sql : statements) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      problem(sql + ": " + (error ? error : "?"));
+      sqlite3_free(error);
+    }
+  }
+  sqlite3_close(db);
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void oldData() {
+  const fs::path work = gOut / ".work" / "old-data";
+  const std::string drafts =
+      "create table Drafts (content text, imagePath text, saveDateDouble real, latitude real, longitude real,"
+      " realType integer)";
+  const std::string contacts = "(accountId text, nickName text, faceUrl text, isVIP integer, accessTime real)";
+  write("old_data_migration_fuzz", "later.db",
+        join({0}, oldDatabase(work / "later.db",
+                              {drafts,
+                               "insert into Drafts values ('草稿', '/var/old/draftImage/pic1.png', 1600000000.5,"
+                               " 39.9, 116.4, 0)",
+                               "insert into Drafts values ('being sent', null, 1600000001, 0, 0, 1)",
+                               "insert into Drafts values (null, '../x.png', 1600000002, 0, 0, 0)",
+                               "create table RecentFans " + contacts,
+                               "insert into RecentFans values ('fan1', 'Fan', 'http://f/1', 1, 1500000000.25)",
+                               "create table RecentFollowers " + contacts,
+                               "insert into RecentFollowers values ('idol1', 'Idol', 'http://f/i', 0, 1500000002)"})));
+  write("old_data_migration_fuzz", "later-view.db",
+        join({0}, oldDatabase(work / "later-view.db",
+                              {"create table t (x integer)", "insert into t values (1), (2)",
+                               "create view Drafts as select 'v' as content, null as imagePath, x as saveDateDouble,"
+                               " 0 as latitude, 0 as longitude, 0 as realType from t"})));
+  write("old_data_migration_fuzz", "oldest.db",
+        join({1}, oldDatabase(work / "oldest.db",
+                              {"create table draft (authorID integer, content text, updatedDate integer,"
+                               " localImageName integer, latitude real, longitude real, msgType integer)",
+                               "insert into draft values (10001, 'oldest', 1300000000, 7, 39.9, 116.4, 1)",
+                               "insert into draft values (55555, 'another author', 1300000001, 0, 1, 1, 1)"})));
+  write("old_data_migration_fuzz", "accounts.db",
+        join({2}, oldDatabase(work / "accounts.db",
+                              {"create table Accountsv1 (uin integer, account text, email text)",
+                               "insert into Accountsv1 values (20002, 'bobby', 'b@example.org')",
+                               "insert into Accountsv1 values (30003, null, 'carol@example.org')"})));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: generate_fuzz_corpus <folder>\n";
@@ -745,10 +999,17 @@ int main(int argc, char** argv) {
   });
   commandAnswers();
   messageRecords();
+  pageTexts();
   objectStore();
   locationSdk();
   pictures();
   smallFormats();
+  oldData();
+#ifdef NR_FUZZ_SAMPLE_SERVICE
+  replyHeads();
+  sampleRequests();
+  musicAnswers();
+#endif
   audioAndThemes();
   fs::remove_all(gOut / ".work");
   if (gProblems) {

@@ -32,8 +32,14 @@ constexpr auto kAckPatience = std::chrono::seconds(5);
 // Process-wide state, never destroyed (detached threads may still use it
 // while the process exits).
 struct Registry {
+  struct Entry {
+    RunLoop* loop;
+    // Made from the finished shared pointer under `mutex`: other threads never
+    // read the loop's own weak self-pointer, which its maker writes.
+    std::weak_ptr<RunLoop> weak;
+  };
   std::mutex mutex;
-  std::vector<RunLoop*> loops;
+  std::vector<Entry> loops;
   std::mutex ackMutex;
   std::condition_variable ackCv;
   std::recursive_mutex advancing;
@@ -256,23 +262,29 @@ struct RunLoop::Impl {
 
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  auto& r = registry();
-  std::lock_guard<std::mutex> g(r.mutex);
-  r.loops.push_back(this);
 }
 
 RunLoop::~RunLoop() {
   {
     auto& r = registry();
     std::lock_guard<std::mutex> g(r.mutex);
-    r.loops.erase(std::remove(r.loops.begin(), r.loops.end(), this), r.loops.end());
+    r.loops.erase(std::remove_if(r.loops.begin(), r.loops.end(), [this](const auto& e) { return e.loop == this; }),
+                  r.loops.end());
   }
   if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
 }
 
 RunLoop::Impl& RunLoopAccess::impl(RunLoop& loop) { return *loop.impl_; }
 
-std::shared_ptr<RunLoop> RunLoopAccess::make() { return std::shared_ptr<RunLoop>(new RunLoop()); }
+std::shared_ptr<RunLoop> RunLoopAccess::make() {
+  // Registered only once the shared pointer exists, so that the registry's
+  // weak pointer is whole before any other thread can find the loop.
+  std::shared_ptr<RunLoop> loop(new RunLoop());
+  auto& r = registry();
+  std::lock_guard<std::mutex> g(r.mutex);
+  r.loops.push_back({loop.get(), loop});
+  return loop;
+}
 
 void RunLoopAccess::adopt(const std::shared_ptr<RunLoop>& loop) {
   loop->impl_->owner.store(std::this_thread::get_id());
@@ -380,8 +392,8 @@ std::vector<std::shared_ptr<RunLoop>> liveLoops() {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.mutex);
   std::vector<std::shared_ptr<RunLoop>> out;
-  for (auto* p : r.loops)
-    if (auto sp = p->weak_from_this().lock()) out.push_back(std::move(sp));
+  for (const auto& e : r.loops)
+    if (auto sp = e.weak.lock()) out.push_back(std::move(sp));
   return out;
 }
 }  // namespace

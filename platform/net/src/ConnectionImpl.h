@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "pf/net/URLConnection.h"
+#include "src/ReplyHead.h"
 
 namespace pf::core {
 class RunLoop;
@@ -77,9 +78,7 @@ struct URLConnection::Impl {
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  int status = 0;
-  HeaderFields headers;
-  bool sawLocation = false;
+  detail::ReplyHead head;  // the reply's head as its lines came
   bool responseQueued = false;
   std::int64_t expectedLength = -1;
   int redirects = 0;

@@ -7,6 +7,7 @@
 #include "pf/core/Reachability.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
+#include "pf/net/TrustSettings.h"
 #include "src/Ascii.h"
 #include "src/ConnectionImpl.h"
 #include "src/CurlDriver.h"
@@ -71,19 +72,6 @@ std::optional<URLError> validate(const URLRequest& request) {
   return std::nullopt;
 }
 
-std::int64_t announcedLength(const HeaderFields& headers) {
-  std::int64_t length = -1;
-  for (auto& [name, value] : headers) {
-    if (detail::equalsIgnoringCase(name, "Transfer-Encoding")) return -1;
-    if (detail::equalsIgnoringCase(name, "Content-Length")) {
-      std::int64_t v = -1;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-      if (ec == std::errc() && end == value.data() + value.size() && v >= 0) length = v;
-    }
-  }
-  return length;
-}
-
 }  // namespace
 
 URLConnectionDelegate::~URLConnectionDelegate() = default;
@@ -143,6 +131,13 @@ bool URLConnection::Impl::setUpEasy() {
             set(CURLOPT_XFERINFOFUNCTION, &Impl::onProgress) && set(CURLOPT_XFERINFODATA, this) &&
             set(CURLOPT_NOPROGRESS, 0L);
   if (!ok) return false;
+  // A named authority file takes the place of the system's bundle (and of
+  // its certificate folder); verification itself stays on.
+  if (const auto trusted = TrustSettings::trustedCertificatesFile()) {
+    ok = set(CURLOPT_CAINFO, trusted->c_str()) && set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)) &&
+         set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ok) return false;
+  }
 
   const std::string& method = request.httpMethod();
   if (const auto& body = request.httpBody()) {
@@ -238,16 +233,16 @@ void URLConnection::Impl::queueResponse() {
     response.url = effective;
   else
     response.url = request.url();
-  response.statusCode = status;
-  response.headerFields = headers;
-  response.expectedContentLength = expectedLength = announcedLength(headers);
+  response.statusCode = head.status;
+  response.headerFields = head.headers;
+  response.expectedContentLength = expectedLength = detail::announcedLength(head.headers);
   responseQueued = true;
   queue(Event{Event::Kind::Response, std::move(response), {}, 0, 0, 0, {}});
 }
 
 void URLConnection::Impl::headEnded() {
-  if (status >= 100 && status < 200) return;  // an interim reply; the real one follows
-  if (request.followsRedirects() && isFollowedRedirect(status) && sawLocation && redirects <= kMaxRedirects) {
+  if (head.status >= 100 && head.status < 200) return;  // an interim reply; the real one follows
+  if (request.followsRedirects() && isFollowedRedirect(head.status) && head.sawLocation && redirects <= kMaxRedirects) {
     ++redirects;  // curl follows it, or fails on one too many
     return;
   }
@@ -259,27 +254,15 @@ std::size_t URLConnection::Impl::onHeader(char* data, std::size_t size, std::siz
   const std::size_t total = size * count;
   if (impl->cancelled.load()) return 0;
   impl->touch();
-  std::string_view line(data, total);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.substr(0, 5) == "HTTP/") {
-    impl->status = 0;
-    impl->headers.clear();
-    impl->sawLocation = false;
-    impl->responseQueued = false;
-    auto space = line.find(' ');
-    if (space != std::string_view::npos) {
-      auto code = line.substr(space + 1);
-      std::from_chars(code.data(), code.data() + code.size(), impl->status);
-    }
-  } else if (line.empty()) {
-    impl->headEnded();
-  } else if ((line.front() == ' ' || line.front() == '\t') && !impl->headers.empty()) {
-    impl->headers.back().second += " ";
-    impl->headers.back().second += detail::trimSpaces(line);
-  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    auto name = detail::trimSpaces(line.substr(0, colon));
-    if (detail::equalsIgnoringCase(name, "Location")) impl->sawLocation = true;
-    impl->headers.emplace_back(std::string(name), std::string(detail::trimSpaces(line.substr(colon + 1))));
+  switch (impl->head.take(std::string_view(data, total))) {
+    case detail::ReplyHead::Line::Status:
+      impl->responseQueued = false;
+      break;
+    case detail::ReplyHead::Line::End:
+      impl->headEnded();
+      break;
+    default:
+      break;
   }
   return total;
 }

@@ -6,6 +6,7 @@
 
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
+#include "pf/core/SharedInstances.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
@@ -178,6 +179,9 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // At the program's end, after every window is gone: SDL lets go of what
+  // it holds for the process (its desktop connections among them).
+  pf::core::SharedInstances::add("SDL video", pf::core::SharedInstances::kPlatform, [] { SDL_Quit(); });
   auto impl = std::make_unique<Impl>();
   impl->window = std::move(window);
   const int orientation = Application::sharedApplication().statusBarOrientation();
@@ -236,6 +240,14 @@ void WindowHost::run() {
 void WindowHost::rotate() { impl_->rotate(); }
 
 bool WindowHost::closed() const { return impl_->closed; }
+
+void WindowHost::requestClose() {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(impl_->sdl);
+  SDL_PushEvent(&close);
+}
 
 std::shared_ptr<pf::gfx::Image> WindowHost::composedImage() const { return impl_->compose(); }
 

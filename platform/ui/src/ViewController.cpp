@@ -2,6 +2,7 @@
 #include "pf/ui/ViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
@@ -37,6 +38,18 @@ struct RootEntry {
 std::vector<RootEntry>& roots() {
   static std::vector<RootEntry> r;
   return r;
+}
+
+// The orientation a full-screen presentation of `vc` needs, from `current`.
+int orientationForPresenting(ViewController& vc, int current) {
+  const int preferred = vc.preferredInterfaceOrientationForPresentation();
+  if (preferred == kOrientationUnknown || vc.shouldAutorotateToInterfaceOrientation(current)) return current;
+  if (preferred >= kOrientationPortrait && preferred <= kOrientationLandscapeLeft &&
+      vc.shouldAutorotateToInterfaceOrientation(preferred))
+    return preferred;
+  for (int o = kOrientationPortrait; o <= kOrientationLandscapeLeft; ++o)
+    if (vc.shouldAutorotateToInterfaceOrientation(o)) return o;
+  return current;
 }
 
 }  // namespace
@@ -165,9 +178,21 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
   auto window = isViewLoaded() ? view_->window() : nullptr;
   if (!window) return false;
   auto self = std::static_pointer_cast<ViewController>(shared_from_this());
+  const auto style = vc->presentationStyle_;
+  // The interface turns before the controller is linked in: it is laid out
+  // in the orientation it accepts and takes no part in the turn.
+  int turnedFrom = kOrientationUnknown;
+  if (style == ModalPresentationStyle::FullScreen) {
+    const int current = interfaceOrientation();
+    const int needed = orientationForPresenting(*vc, current);
+    if (needed != current) {
+      turnInterfaceToOrientation(needed, 0, nullptr);
+      turnedFrom = current;
+    }
+  }
   presented_ = vc;
   vc->presenting_ = self;
-  const auto style = vc->presentationStyle_;
+  vc->orientationBeforePresentation_ = turnedFrom;
   const bool covers = style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::CurrentContext;
   const Rect target = frameForPresentationStyle(style, interfaceOrientation());
   auto v = vc->view();
@@ -209,6 +234,11 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
   auto vc = presented_;
   // Whatever the presented controller presents goes first, at once.
   if (vc->presented_) vc->dismissViewControllerAnimated(false);
+  // The interface goes back to the orientation it had before the
+  // presentation turned it, before the controllers below reappear.
+  if (const int back = std::exchange(vc->orientationBeforePresentation_, kOrientationUnknown);
+      back != kOrientationUnknown && back != interfaceOrientation())
+    turnInterfaceToOrientation(back, 0, vc.get());
   const auto style = vc->presentationStyle_;
   const bool covers = style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::CurrentContext;
   vc->beginAppearanceTransition(false, animated);
@@ -265,41 +295,78 @@ std::shared_ptr<ViewController> ViewController::rootViewController(const Window&
 }
 
 void ViewController::forwardRotation(int phase, int orientation, double duration) {
+  forwardRotationSkipping(phase, orientation, duration, nullptr);
+}
+
+void ViewController::forwardRotationSkipping(int phase, int orientation, double duration, const ViewController* skip) {
+  if (this == skip) return;
   if (phase == 0) willRotateToInterfaceOrientation(orientation, duration);
   if (phase == 1) willAnimateRotationToInterfaceOrientation(orientation, duration);
   if (phase == 2) didRotateFromInterfaceOrientation(orientation);
-  for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_)) c->forwardRotation(phase, orientation, duration);
-  if (presented_) presented_->forwardRotation(phase, orientation, duration);
+  for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_))
+    c->forwardRotationSkipping(phase, orientation, duration, skip);
+  if (presented_) presented_->forwardRotationSkipping(phase, orientation, duration, skip);
+}
+
+namespace {
+
+std::vector<std::shared_ptr<ViewController>> liveRootControllers() {
+  std::vector<std::shared_ptr<ViewController>> controllers;
+  for (auto& e : roots())
+    if (e.window.lock()) controllers.push_back(e.controller);
+  return controllers;
+}
+
+// Whether a controller below `c` (a child or a presented one, at any depth)
+// is presented full screen with a preferred orientation it does not accept
+// `orientation` for.
+bool presentedRefuses(const ViewController& c, int orientation) {
+  if (auto p = c.presentedViewController()) {
+    if (p->modalPresentationStyle() == ModalPresentationStyle::FullScreen &&
+        p->preferredInterfaceOrientationForPresentation() != kOrientationUnknown &&
+        !p->shouldAutorotateToInterfaceOrientation(orientation))
+      return true;
+    if (presentedRefuses(*p, orientation)) return true;
+  }
+  for (const auto& child : c.childViewControllers())
+    if (presentedRefuses(*child, orientation)) return true;
+  return false;
+}
+
+}  // namespace
+
+void ViewController::turnInterfaceToOrientation(int orientation, double duration, const ViewController* leaving) {
+  auto& app = Application::sharedApplication();
+  const int old = app.statusBarOrientation();
+  if (orientation < 1 || orientation > 4 || old == orientation) return;
+  const auto controllers = liveRootControllers();
+  for (auto& c : controllers) c->forwardRotationSkipping(0, orientation, duration, leaving);
+  app.setStatusBarOrientation(orientation, duration > 0);
+  for (auto& c : controllers) {
+    if (c->presented_ && c->presented_->isViewLoaded() && c->presented_.get() != leaving)
+      if (c->presented_->presentationStyle_ != ModalPresentationStyle::FullScreen)
+        c->presented_->view()->setFrame(frameForPresentationStyle(c->presented_->presentationStyle_, orientation));
+    c->forwardRotationSkipping(1, orientation, duration, leaving);
+  }
+  if (duration > 0) {
+    // (Only rotations take time; `leaving` is null for them.)
+    pf::core::RunLoop::main()->addTimer(pf::core::Timer::create(duration, false, [controllers, old](pf::core::Timer&) {
+      for (auto& c : controllers) c->forwardRotation(2, old, 0);
+    }));
+  } else {
+    for (auto& c : controllers) c->forwardRotationSkipping(2, old, 0, leaving);
+  }
 }
 
 bool ViewController::rotateToInterfaceOrientation(int orientation, double duration) {
   if (orientation < 1 || orientation > 4) return false;
   auto& app = Application::sharedApplication();
-  const int old = app.statusBarOrientation();
-  if (old == orientation) return false;
-  std::vector<std::shared_ptr<ViewController>> controllers;
-  for (auto& e : roots())
-    if (e.window.lock()) controllers.push_back(e.controller);
+  if (app.statusBarOrientation() == orientation) return false;
+  const auto controllers = liveRootControllers();
   if (controllers.empty()) return false;
   for (auto& c : controllers)
-    if (!c->shouldAutorotateToInterfaceOrientation(orientation)) return false;
-  for (auto& c : controllers) c->forwardRotation(0, orientation, duration);
-  app.setStatusBarOrientation(orientation, duration > 0);
-  for (auto& c : controllers) {
-    if (c->presented_ && c->presented_->isViewLoaded())
-      if (c->presented_->presentationStyle_ != ModalPresentationStyle::FullScreen)
-        c->presented_->view()->setFrame(frameForPresentationStyle(c->presented_->presentationStyle_, orientation));
-    c->forwardRotation(1, orientation, duration);
-  }
-  auto done = [controllers, old](pf::core::Timer&) {
-    for (auto& c : controllers) c->forwardRotation(2, old, 0);
-  };
-  if (duration > 0) {
-    pf::core::RunLoop::main()->addTimer(pf::core::Timer::create(duration, false, done));
-  } else {
-    auto t = pf::core::Timer::create(0, false, nullptr);
-    done(*t);
-  }
+    if (!c->shouldAutorotateToInterfaceOrientation(orientation) || presentedRefuses(*c, orientation)) return false;
+  turnInterfaceToOrientation(orientation, duration, nullptr);
   return true;
 }
 

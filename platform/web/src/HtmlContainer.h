@@ -23,7 +23,7 @@ class Image;
 
 namespace pf::web {
 
-class HtmlContainer : public litehtml::document_container {
+class HtmlContainer final : public litehtml::document_container {
  public:
   HtmlContainer();
   ~HtmlContainer();

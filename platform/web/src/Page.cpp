@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 #include <litehtml/litehtml.h>
 
 #include "pf/gfx/BitmapContext.h"
+#include "src/AsciiLower.h"
 #include "src/DefaultStyle.h"
 #include "src/HtmlContainer.h"
-#include "src/AsciiLower.h"
+#include "pf/web/PageLimits.h"
+#include "src/PageBounds.h"
 
 namespace pf::web {
 
@@ -25,10 +30,69 @@ litehtml::context& engineContext() {
   return *context;
 }
 
+// Whether an element shown as `display` inside one shown as `parent` makes a
+// table of its own: a table, or a table part out of its place, around which
+// the engine makes up a table.
+bool startsTable(litehtml::style_display display, litehtml::style_display parent) {
+  const bool inTable = parent == litehtml::display_table || parent == litehtml::display_inline_table;
+  switch (display) {
+    case litehtml::display_table:
+    case litehtml::display_inline_table:
+      return true;
+    case litehtml::display_table_caption:
+    case litehtml::display_table_row_group:
+    case litehtml::display_table_header_group:
+    case litehtml::display_table_footer_group:
+      return !inTable;
+    case litehtml::display_table_column_group:
+    case litehtml::display_table_column:
+      return !inTable && parent != litehtml::display_table_column_group;
+    case litehtml::display_table_row:
+      return !inTable && parent != litehtml::display_table_row_group &&
+             parent != litehtml::display_table_header_group && parent != litehtml::display_table_footer_group;
+    case litehtml::display_table_cell:
+      return parent != litehtml::display_table_row;
+    default:
+      return false;
+  }
+}
+
+// Calls visit(element, depth, tables around and including it) for every
+// element below `root` (depth 1) while visit returns true, without
+// recursion: the tree may be deep.
+template <typename Visit>
+void walkTree(const litehtml::element::ptr& root, Visit visit) {
+  struct Item {
+    litehtml::element::ptr element;
+    int depth;
+    int tables;
+    litehtml::style_display parentDisplay;
+  };
+  std::vector<Item> pending{{root, 1, 0, litehtml::display_block}};
+  while (!pending.empty()) {
+    Item item = std::move(pending.back());
+    pending.pop_back();
+    const litehtml::style_display display = item.element->get_display();
+    const int tables = item.tables + (startsTable(display, item.parentDisplay) ? 1 : 0);
+    if (!visit(item.element, item.depth, tables)) return;
+    const int count = static_cast<int>(item.element->get_children_count());
+    for (int i = count - 1; i >= 0; --i)
+      pending.push_back(Item{item.element->get_child(i), item.depth + 1, tables, display});
+  }
+}
+
+struct TableSize {
+  long rows = 0;
+  long columns = 0;
+};
+
 }  // namespace
 
 Page::Page(std::string html, std::string url)
-    : html_(std::move(html)), url_(std::move(url)), container_(std::make_unique<HtmlContainer>()) {
+    : html_(boundedPage(html)),
+      url_(std::move(url)),
+      depthLimit_(PageLimits().maxDepth),
+      container_(std::make_unique<HtmlContainer>()) {
   container_->setDocumentUrl(url_);
 }
 
@@ -42,13 +106,36 @@ void Page::setImageWanted(std::function<void(const std::string&)> wanted) {
 }
 
 std::set<std::string> Page::parse() {
-  document_.reset();
-  container_->clearMissingStyleSheets();
-  container_->resetTitle();
-  container_->setDocumentUrl(url_);
-  document_ = litehtml::document::createFromUTF8(html_.c_str(), container_.get(), &engineContext());
+  for (int round = 0;; ++round) {
+    document_.reset();
+    container_->clearMissingStyleSheets();
+    container_->resetTitle();
+    container_->setDocumentUrl(url_);
+    document_ = litehtml::document::createFromUTF8(html_.c_str(), container_.get(), &engineContext());
+    const int tooDeep = tooDeepTable();
+    if (tooDeep == 0 || round == 2) break;
+    // The page's style nests tables deeper than the tags do: parsed again
+    // with everything from above that depth flattened, and at last within a
+    // depth that cannot hold too many tables.
+    PageLimits limits;
+    depthLimit_ = round == 0 ? std::max(1, std::min(depthLimit_ - 1, tooDeep - 3))
+                             : std::max(1, limits.maxTableNesting - 3);
+    limits.maxDepth = depthLimit_;
+    html_ = boundedPage(html_, limits);
+  }
   dirty_ = true;
   return container_->missingStyleSheets();
+}
+
+int Page::tooDeepTable() const {
+  if (!document_ || !document_->root()) return 0;
+  const int most = PageLimits().maxTableNesting;
+  int found = 0;
+  walkTree(document_->root(), [&](const litehtml::element::ptr&, int depth, int tables) {
+    if (tables > most) found = depth;
+    return found == 0;
+  });
+  return found;
 }
 
 void Page::addStyleSheet(const std::string& url, std::string text) {
@@ -142,5 +229,38 @@ std::optional<std::string> Page::linkAt(pf::gfx::Point point) const {
 }
 
 std::string Page::title() const { return container_->title(); }
+
+PageShape Page::shape() const {
+  PageShape shape;
+  if (!document_ || !document_->root()) return shape;
+  std::map<const litehtml::element*, TableSize> tables;
+  walkTree(document_->root(), [&](const litehtml::element::ptr& element, int depth, int tableLevels) {
+    ++shape.elements;
+    shape.depth = std::max(shape.depth, depth);
+    shape.tableNesting = std::max(shape.tableNesting, tableLevels);
+    const char* tag = element->get_tagName();
+    if (!tag || asciiLower(tag) != "tr") return true;
+    auto table = element->parent();
+    while (table && asciiLower(table->get_tagName() ? table->get_tagName() : "") != "table") table = table->parent();
+    if (!table) return true;
+    long columns = 0;
+    for (int i = 0; i < static_cast<int>(element->get_children_count()); ++i) {
+      auto cell = element->get_child(i);
+      const std::string name = asciiLower(cell->get_tagName() ? cell->get_tagName() : "");
+      if (name != "td" && name != "th") continue;
+      const char* colspan = cell->get_attr("colspan");
+      const char* rowspan = cell->get_attr("rowspan");
+      const long span = colspan ? std::max(1L, std::atol(colspan)) : 1;
+      shape.largestSpan = std::max({shape.largestSpan, span, rowspan ? std::atol(rowspan) : 0L});
+      columns += span;
+    }
+    TableSize& size = tables[table.get()];
+    ++size.rows;
+    size.columns = std::max(size.columns, columns);
+    return true;
+  });
+  for (const auto& [table, size] : tables) shape.tableCells += size.rows * size.columns;
+  return shape;
+}
 
 }  // namespace pf::web

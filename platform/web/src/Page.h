@@ -1,7 +1,8 @@
 #pragma once
-// One parsed page: its HTML, the engine's document over an HtmlContainer,
-// its layout for a view width (scaled to fit when asked) and drawing. The
-// style sheets and pictures it names are fetched by the loader and handed in.
+// One parsed page: its HTML (bounded by PageLimits before the engine sees
+// it), the engine's document over an HtmlContainer, its layout for a view
+// width (scaled to fit when asked) and drawing. The style sheets and
+// pictures it names are fetched by the loader and handed in.
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,15 @@ class Image;
 namespace pf::web {
 
 class HtmlContainer;
+
+// The engine's tree of a parsed page as the limits see it.
+struct PageShape {
+  int depth = 0;           // elements from the root to the deepest, both counted
+  long elements = 0;       // elements, words and spaces included
+  long largestSpan = 0;    // of any cell
+  long tableCells = 0;     // rows times columns, over all tables
+  int tableNesting = 0;    // tables inside tables, by the display of each element
+};
 
 class Page {
  public:
@@ -59,12 +69,18 @@ class Page {
   std::optional<std::string> linkAt(pf::gfx::Point point) const;
 
   std::string title() const;
+  // Walks the parsed tree (without recursion).
+  PageShape shape() const;
 
  private:
   std::optional<int> viewportWidth(double viewWidth) const;
+  // The depth of the first element inside more tables than PageLimits
+  // allows; 0 when there is none.
+  int tooDeepTable() const;
 
   std::string html_;
   std::string url_;
+  int depthLimit_;  // the depth the page is bounded to
   std::unique_ptr<HtmlContainer> container_;
   std::shared_ptr<litehtml::document> document_;
   pf::gfx::Size viewSize_;

@@ -14,7 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "loopback/http_server.h"
+
 namespace sample {
+
+// The connection limits of a long-running service: clients that stall,
+// hold idle connections or leave their answers unread are closed within
+// seconds; commands run on a few handler threads.
+nrloop::HttpServerLimits sampleServiceLimits();
 
 struct SampleServiceOptions {
   std::string dataFolder;
@@ -28,6 +35,14 @@ struct SampleServiceOptions {
   // Where the songs' MP3 files are copied from on first start; empty: the
   // project's own tones (tests/fixtures/music of the source tree).
   std::string musicSeedFolder;
+  // Time-outs, connection cap, budgets and handler threads.
+  nrloop::HttpServerLimits limits = sampleServiceLimits();
+  // Failed logins of an account from one address before its attempts are
+  // delayed; the first delay (seconds), doubled with each further failure.
+  int freeLoginFailures = 3;
+  double firstLoginDelay = 1;
+  // The longest text of a post, comment or private message (bytes).
+  std::size_t maxContentBytes = 8 * 1024;
 };
 
 class SampleService {
@@ -44,6 +59,8 @@ class SampleService {
   std::string musicHost() const;
   // Requests answered so far.
   std::size_t requestCount() const;
+  // What the connection side has done (time-outs, cap, budgets).
+  nrloop::HttpServerStats connectionStats() const;
 
  private:
   struct Impl;

@@ -177,7 +177,8 @@ void PelToAppDelegate::loginDidFinish() {
   s->serviceDidChangeAccount();
   s->initInfoManagerGetInitInfo(description);
   NRLogManager::shareManager();
-  NRUpdatingLog::shareInstance()->uploadingCrashLog();
+  // Sends the user log when the server asked for it, then runs the log-report check.
+  NRUpdatingLog::tryUploadLog();
   registerForAPNs();
   majorViewController_->releaseMembers();
   majorViewController_->initMembers();
@@ -193,7 +194,7 @@ void PelToAppDelegate::showUserGuide() {
   auto& app = pf::ui::Application::sharedApplication();
   const int orientation = app.statusBarOrientation();
   if (!guide->shouldAutorotateToInterfaceOrientation(orientation)) {
-    const int preferred = NRUserGuideViewController::preferredInterfaceOrientationForPresentation();
+    const int preferred = guide->preferredInterfaceOrientationForPresentation();
     if (!pf::ui::ViewController::rotateToInterfaceOrientation(preferred, 0)) app.setStatusBarOrientation(preferred);
   }
   winRootViewController_->presentViewController(guide, false);

@@ -319,9 +319,15 @@ void NRPushBannerInsideJumpViewController::jumpToAppWebViewWithUrl(const std::st
     return;
   }
   if (type != 1 && type != 2) return;
-  auto nameIt = params->find("pagename");
-  const std::string page = nameIt == params->end() ? std::string() : nameIt->second;
-  const std::string full = withSessionId(address, false) + "#" + page;
+  // Only an address that asks for the session id ("sid=") is completed: the
+  // id goes after it (on the service's own https hosts) and the page name
+  // after "#" at the end. Any other address opens as it stands.
+  std::string full = address;
+  if (lower(address).find("sid=") != std::string::npos) {
+    auto nameIt = params->find("pagename");
+    const std::string page = nameIt == params->end() ? std::string() : nameIt->second;
+    full = withSessionId(address, false) + "#" + page;
+  }
   if (!isWebAddress(full)) return;
   const int contentType = type == 2 ? 1 : 0;
   if (operationOpener_) {

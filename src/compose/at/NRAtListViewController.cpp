@@ -6,6 +6,7 @@
 #include "ComposeSupport.h"
 #include "compose/NRMultiSelectCell.h"
 #include "foundation/AccountRecords.h"
+#include "logic/NRSectionKeyOrder.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/Label.h"
@@ -53,13 +54,10 @@ NRAtListViewController::~NRAtListViewController() {
 }
 
 void NRAtListViewController::sortSectionKeys(std::vector<std::string>& keys) {
-  // A strict weak order: the first byte as a signed value, then the whole key.
-  std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-    const signed char ca = a.empty() ? 0 : static_cast<signed char>(a[0]);
-    const signed char cb = b.empty() ? 0 : static_cast<signed char>(b[0]);
-    if (ca != cb) return ca < cb;
-    return a < b;
-  });
+  // The relation lists' own order: the low 8 bits of each key's first
+  // character as a signed byte. The recent contacts move to the front in
+  // buildSections, only while there are recent contacts.
+  ::sortSectionKeys(keys, false);
 }
 
 void NRAtListViewController::buildSections() {

@@ -145,9 +145,10 @@ void NRSurroundUserViewForHall::layoutSubviews() {
   if (authenLogoView_) {
     auto mark = pf::gfx::imageNamed("icon_authen.png");
     authenLogoView_->setImage(mark);
+    // The face's corner in the content view, taken as a point of the tile
+    // itself (the mark hangs on the tile, not in the content view).
     const Rect face = faceImgView_->frame();
-    authenLogoView_->setFrame(Rect(contentView_->frame().origin.x + face.origin.x + face.size.width - 2,
-                                   contentView_->frame().origin.y + face.origin.y + face.size.height - 10,
+    authenLogoView_->setFrame(Rect(face.origin.x + face.size.width - 2, face.origin.y + face.size.height - 10,
                                    mark ? mark->size().width : 0, mark ? mark->size().height : 0));
   }
 }

@@ -63,10 +63,12 @@ std::string NRConfig::getQUA() {
   return qua;
 }
 
-std::uint32_t NRConfig::serialNumber() {
+std::uint32_t NRConfig::serialNumber() { return reserveSerialNumbers(1); }
+
+std::uint32_t NRConfig::reserveSerialNumbers(std::uint32_t count) {
   pf::core::Synchronized guard("serialNumberLock");
   const auto current = static_cast<std::uint32_t>(defaults_->objectForKey(kSerialNumber).toUInt64());
-  defaults_->setObject(pf::core::Value(static_cast<std::uint32_t>(current + 1)), kSerialNumber);
+  defaults_->setObject(pf::core::Value(static_cast<std::uint32_t>(current + count)), kSerialNumber);
   sync();
   return current;
 }

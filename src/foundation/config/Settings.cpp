@@ -488,3 +488,25 @@ const std::string& NRConfig::documentsPath() {
   static const std::string path = pf::core::Paths::caches();
   return path;
 }
+
+// ---- User-log upload -----------------------------------------------------------
+
+namespace {
+constexpr const char* kUploadUserLogKey = "KeyForUploadUserLog";
+constexpr const char* kUploadUserLogDateKey = "KeyForUploadUserLogDate";
+constexpr double kUploadUserLogInterval = 60;
+}  // namespace
+
+bool NRConfig::canUploadUserLogNow() {
+  auto c = sharedInstance();
+  if (!c->defaults_->boolForKey(kUploadUserLogKey)) return false;
+  const Value stored = c->defaults_->objectForKey(kUploadUserLogDateKey);
+  const pf::core::Date* last = stored.date();
+  if (!last) return true;
+  return pf::core::now().secondsSince1970 - last->secondsSince1970 > kUploadUserLogInterval;
+}
+
+void NRConfig::saveUploadUserLogDate() {
+  auto c = sharedInstance();
+  c->defaults_->setObject(Value(pf::core::now()), kUploadUserLogDateKey);
+}

@@ -40,6 +40,11 @@ void NRDraftType::setImagePath(const NROptString& path) {
   image_ = NRBytes(contents->begin(), contents->end());
 }
 
+void NRDraftType::setStoredImage(NROptBytes image) {
+  imageMissing_ = !image;
+  image_ = std::move(image);
+}
+
 int NRDraftType::compare(const NRDraftType& other) const {
   if (!saveDate_ || !other.saveDate_) {
     if (saveDate_) return -1;       // only this draft is dated: it is the newer one

@@ -134,7 +134,10 @@ void NRDraftManager::startObserving() {
 
 void NRDraftManager::loadDrafts() {
   drafts_.clear();
-  if (auto stored = NRUnityCacheManager::shareInstance()->loadAllDrafts()) {
+  auto caches = NRUnityCacheManager::shareInstance();
+  // What a store cut short by a kill left in the draft folders goes first.
+  caches->sweepDraftFiles();
+  if (auto stored = caches->loadAllDrafts()) {
     for (const auto& d : *stored)
       if (d) drafts_.push_back(d);
   }
@@ -143,9 +146,6 @@ void NRDraftManager::loadDrafts() {
   loaded_ = true;
 }
 
-std::string NRDraftManager::pictureFile(std::uint32_t idx) {
-  return NSPathEx::draftImagePath() + std::to_string(static_cast<std::int32_t>(idx)) + ".png";
-}
 std::string NRDraftManager::videoFile(std::uint32_t idx) {
   return NSPathEx::draftVideoPath() + std::to_string(static_cast<std::int32_t>(idx)) + ".mov";
 }
@@ -153,37 +153,43 @@ std::string NRDraftManager::thumbnailFile(std::uint32_t idx) {
   return NSPathEx::draftVideoPath() + std::to_string(static_cast<std::int32_t>(idx)) + ".jpg";
 }
 
+// The picture file is the store's: it goes with the stored row that names it.
 void NRDraftManager::clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail) {
-  removeFile(pictureFile(idx));
   removeFile(videoFile(idx));
   if (deleteThumbnail) removeFile(thumbnailFile(idx));
 }
 
 void NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
   if (!draft->isMediaAttachmentUpdated()) return;
+  // A picture is written by the store, under a new name, before the row that
+  // names it commits; nothing of the stored version is removed here.
+  if (draft->image() || !draft->hasVideo()) return;
   const std::uint32_t idx = draft->idx();
-  clearMediaAttachment(idx, true);
-  if (draft->image()) {
-    const auto& bytes = *draft->image();
-    pf::core::writeFileAtomically(pictureFile(idx),
-                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } else if (draft->hasVideo()) {
-    std::error_code ec;
-    if (draft->videoPath() && *draft->videoPath() != videoFile(idx))
-      std::filesystem::copy_file(*draft->videoPath(), videoFile(idx),
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    draft->setVideoPath(videoFile(idx));
-    if (const auto& thumb = draft->videoThumbnail())
-      pf::core::writeFileAtomically(thumbnailFile(idx),
-                                    std::string_view(reinterpret_cast<const char*>(thumb->data()), thumb->size()));
-  } else {
-    draft->setVideoPath(std::nullopt);
-  }
+  std::error_code ec;
+  // A draft that already holds its own video file keeps it as it is.
+  if (draft->videoPath() && *draft->videoPath() != videoFile(idx))
+    std::filesystem::copy_file(*draft->videoPath(), videoFile(idx), std::filesystem::copy_options::overwrite_existing,
+                               ec);
+  draft->setVideoPath(videoFile(idx));
+  if (const auto& thumb = draft->videoThumbnail())
+    pf::core::writeFileAtomically(thumbnailFile(idx),
+                                  std::string_view(reinterpret_cast<const char*>(thumb->data()), thumb->size()));
+  else
+    removeFile(thumbnailFile(idx));
+}
+
+void NRDraftManager::dropReplacedMedia(const NRDraftRef& draft) {
+  if (!draft->isMediaAttachmentUpdated() || (draft->hasVideo() && !draft->image())) return;
+  // The stored version has no video any more.
+  clearMediaAttachment(draft->idx(), true);
+  draft->setVideoPath(std::nullopt);
 }
 
 bool NRDraftManager::store(const NRDraftRef& draft) {
   // saveDrafts replaces the stored record of the same idx.
-  return NRUnityCacheManager::shareInstance()->saveDrafts({draft}) == kNRStoreOk;
+  const bool stored = NRUnityCacheManager::shareInstance()->saveDrafts({draft}) == kNRStoreOk;
+  if (stored) dropReplacedMedia(draft);
+  return stored;
 }
 
 bool NRDraftManager::saveDraft(const NRDraftRef& draft, bool needSend) {
@@ -412,9 +418,10 @@ void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError& error, 
 bool NRDraftManager::deleteDraft(std::uint32_t idx) {
   auto it = findIdx(drafts_, idx);
   if (it == drafts_.end()) return false;
-  clearMediaAttachment(idx, true);
   drafts_.erase(it);
+  // The row first (its picture goes with it), then the video files.
   NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(idx);
+  clearMediaAttachment(idx, true);
   return true;
 }
 

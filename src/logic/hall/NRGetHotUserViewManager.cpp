@@ -74,6 +74,10 @@ void NRGetHotUserViewManager::getHotUserViewManagerRefreshData(const std::string
   refreshFirstPage();
 }
 
+// Get-more asks the page after the last one that arrived, as the other hall
+// lists do. Asking "refreshed page + 1" on every get-more, without moving the
+// cursor, would fetch page 2 again and again and never reach a third page,
+// so this list deliberately moves on page by page.
 std::int32_t NRGetHotUserViewManager::nextPage() const { return pageNo_ + 1; }
 
 std::shared_ptr<NRBaseRequest> NRGetHotUserViewManager::makeRequest(std::int32_t page) {

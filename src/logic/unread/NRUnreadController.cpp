@@ -9,6 +9,7 @@
 #include "logic/NRBannerSetManager.h"
 #include "logic/NRUnreadMentionSource.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/SharedInstances.h"
 #include "pf/core/Timer.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -20,6 +21,12 @@ std::mutex sharedUnreadControllerMutex;
 std::shared_ptr<NRUnreadController>& sharedUnreadControllerSlot() {
   static std::shared_ptr<NRUnreadController> slot;
   return slot;
+}
+
+// The shared counter is let go at the program's end with the logic managers.
+void addUnreadControllerTeardown() {
+  pf::core::SharedInstances::add("NRUnreadController", pf::core::SharedInstances::kManagers,
+                                 [] { NRUnreadController::setSharedInstance(nullptr); });
 }
 
 std::mutex configurationMutex;
@@ -35,6 +42,7 @@ std::shared_ptr<NRUnreadController> NRUnreadController::shareInstance() {
   auto& slot = sharedUnreadControllerSlot();
   if (!slot) {
     slot = std::make_shared<NRUnreadController>();
+    addUnreadControllerTeardown();
     // A timeline refresh carries the unread amounts: they go to whichever
     // controller is the shared one when the reply arrives.
     NRMessageEngineV2::setUnreadAmountsHandler(
@@ -48,6 +56,7 @@ std::shared_ptr<NRUnreadController> NRUnreadController::shareInstance() {
 std::shared_ptr<NRUnreadController> NRUnreadController::setSharedInstance(
     std::shared_ptr<NRUnreadController> controller) {
   std::lock_guard<std::mutex> g(sharedUnreadControllerMutex);
+  if (controller) addUnreadControllerTeardown();
   return std::exchange(sharedUnreadControllerSlot(), std::move(controller));
 }
 

@@ -86,8 +86,9 @@ std::optional<std::string> NRMapHotSpotItemView::fixedThumbnailUrl(const std::op
   }
   auto isSep = [](char c) { return c == '/' || c == '\\'; };
   std::size_t end = s.size();
-  // A trailing separator: the segment examined is the one before it.
-  if (end > pathStart + 1 && isSep(s[end - 1])) --end;
+  // Trailing separators (one or several, which count as one): the segment
+  // examined is the one before them.
+  while (end > pathStart + 1 && isSep(s[end - 1])) --end;
   std::size_t start = end;
   while (start > pathStart && !isSep(s[start - 1])) --start;
   if (start <= pathStart) return s;

@@ -5,9 +5,13 @@
 #include "logic/NRLifecycleStepHooks.h"
 #include "logic/NRUnreadMentionSource.h"
 #include "microgroups/NRGetWQMsgListHandler.h"
+#include "microgroups/NRWQGroupInfoManager.h"
+#include "microgroups/NRWQGroupListManager.h"
+#include "microgroups/NRWQGroupMemberManager.h"
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups/NRWQNewMsgController.h"
 #include "microgroups/NRWQNewMsgManager.h"
+#include "pf/core/SharedInstances.h"
 #include "protocol/NRHandlerServices.h"
 
 namespace {
@@ -57,6 +61,19 @@ int registerMicroGroupServices() {
   steps.wqNewMsgControllerStopTimer = [] { NRWQNewMsgController::shareInstance()->stopTimer(); };
   steps.wqNewMsgControllerRequestNewMsg = [] { NRWQNewMsgController::shareInstance()->requestNewMsg(); };
   steps.wqNewMsgControllerStartTimer = [] { NRWQNewMsgController::shareInstance()->startTimer(); };
+  // At the program's end: the poll first (it asks the new-message manager
+  // when it goes), then the managers, then the hooks, so that the logic
+  // managers that go later (the unread counter) no longer reach a group
+  // manager and make it again.
+  pf::core::SharedInstances::add("micro-group managers", pf::core::SharedInstances::kFeatures, [] {
+    NRWQNewMsgController::releaseIntance();
+    NRWQNewMsgManager::setSharedManager(nullptr);
+    NRWQGroupMsgManager::releaseIntance();
+    NRWQGroupMemberManager::releaseIntance();
+    NRWQGroupInfoManager::releaseIntance();
+    NRWQGroupListManager::releaseIntance();
+    unregisterMicroGroupServices();
+  });
   return rc;
 }
 

@@ -77,12 +77,15 @@ void JoloGifDecode::startDecodeGifThread(EndCallback onEnd) {
 void JoloGifDecode::decodeGif() {
   ended_ = false;
   if (gifState_ && !buffer_.empty()) {
-    while (totalBytes_ < JoloGifDecodeManager::kJobBytes &&
-           joloGifDecode(gifState_, buffer_.data(), buffer_.size()) >= 0) {
+    // Each decoded image is composed and counted before the budget is looked
+    // at: the picture that reaches it is kept, and a first picture that
+    // alone fills it is still followed by one more.
+    while (joloGifDecode(gifState_, buffer_.data(), buffer_.size()) >= 0) {
       if (backbuffer_.empty())
         backbuffer_.assign(std::size_t(gifState_->screenWidth) * gifState_->screenHeight, 0u);
       if (!composeImage()) break;
       totalBytes_ += 4LL * gifState_->screenWidth * gifState_->screenHeight;
+      if (totalBytes_ >= JoloGifDecodeManager::kJobBytes) break;
     }
   }
   backbuffer_.clear();

@@ -1,6 +1,10 @@
+// The photo album page: its list forwarder, making it, the albums with their
+// paging state and loading, the lists' reports and the side panel's taps, and
+// its views in both orientations. The album list's questions are in
+// NRPhotoAlbumViewControllerWaterfall.cpp, the original-picture pager in
+// NRPhotoAlbumViewControllerPager.cpp.
 #include "pictures_ui/NRPhotoAlbumViewController.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "app_shell/NRTipsView.h"
@@ -19,16 +23,10 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/Application.h"
-#include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/NavigationController.h"
-#include "pictures_ui/NRIndexPath.h"
-#include "pictures_ui/NRPhotoAlbumWaterfallViewCell.h"
-#include "pictures_ui/NRPictureFlowData.h"
-#include "pictures_ui/NRPictureFlowMoreCell.h"
-#include "pictures_ui/NRWaterfallLoadFailedViewCell.h"
 #include "richtext/NRClickItem.h"
 
 using pf::gfx::Point;
@@ -97,24 +95,12 @@ std::string upper(std::string s) {
   return s;
 }
 
-constexpr double kScreenWidth = 768;
-constexpr double kScreenHeight = 1024;
-constexpr double kStatusBar = 20;
-// The inner list's inset inside the album view.
-constexpr double kListInset = 7.5;
-
 std::vector<std::shared_ptr<NRDataMsgRecord>> recordsOf(const std::optional<std::vector<pf::core::ObjectRef>>& list) {
   std::vector<std::shared_ptr<NRDataMsgRecord>> out;
   if (!list) return out;
   for (const auto& item : *list)
     if (auto record = std::dynamic_pointer_cast<NRDataMsgRecord>(item)) out.push_back(record);
   return out;
-}
-
-bool isGifRecord(const NRDataMsgRecord& r) {
-  if (r.picInf()) return r.subCntType() == 1;
-  const auto& ref = r.refMsgRecord();
-  return ref && ref->picInf() && ref->subCntType() == 1;
 }
 
 }  // namespace
@@ -441,234 +427,6 @@ void NRPhotoAlbumViewController::topicPhotoAlbumClicked(const std::shared_ptr<NR
   if (topic) switchPhotoAlbum(topic->topicId(), topic->text().value_or(""));
 }
 
-// ---- the album list's questions ----
-
-int NRPhotoAlbumViewController::numberOfColumns() {
-  if (isFirstLoadFailed() || isNoData()) return 1;
-  return columns_.columnCount();
-}
-
-int NRPhotoAlbumViewController::numberOfRowsInColumn(int column) {
-  if (isFirstLoadFailed() || isNoData()) return 1;
-  return static_cast<int>(columns_.column(column).size());
-}
-
-double NRPhotoAlbumViewController::widthForRowAtInCol(int) {
-  if (isFirstLoadFailed() || isNoData()) return waterfallView_->waterfallView()->frame().size.width;
-  return kColumnWidth;
-}
-
-double NRPhotoAlbumViewController::heightForRowAtIndexPath(const NRIndexPath& path) {
-  if (isFirstLoadFailed() || isNoData()) return kEmptyRowHeight;
-  auto item = getLayoutDataWithIndexPath(path);
-  return item ? NRPhotoAlbumWaterfallViewCell::getCellHeight(item->imageSize) : 0;
-}
-
-int NRPhotoAlbumViewController::layoutDataAtIndexPath(const NRIndexPath& path) {
-  auto item = getLayoutDataWithIndexPath(path);
-  return item ? item->cellType : 0;
-}
-
-std::shared_ptr<NRWaterfallViewCell> NRPhotoAlbumViewController::waterfallTableViewCellForRowAtIndexPath(
-    NRWaterfallTableView& view, const NRIndexPath& path) {
-  const bool failed = isFirstLoadFailed();
-  if (failed || isNoData()) {
-    auto cell =
-        std::dynamic_pointer_cast<NRWaterfallLoadFailedViewCell>(view.dequeueReusableCellWithIdentifier(kLoadFailedCellId));
-    if (!cell) cell = NRWaterfallLoadFailedViewCell::create(kLoadFailedCellId);
-    cell->setStyle(failed ? NRWaterfallLoadFailedViewCell::kStyleLoadFailed : NRWaterfallLoadFailedViewCell::kStyleNoAlbum);
-    return cell;
-  }
-  auto item = getLayoutDataWithIndexPath(path);
-  const int type = item ? item->cellType : NRPictureFlowData::kCellTypePicture;
-  if (type == NRPictureFlowData::kCellTypeLoadMore) {
-    auto cell = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(view.dequeueReusableCellWithIdentifier(kLoadMoreCellId));
-    if (!cell) cell = NRPictureFlowMoreCell::create(kLoadMoreCellId, NRPictureFlowMoreCell::kStyleFinished);
-    auto s = identifying(currentId_);
-    int style = NRPictureFlowMoreCell::kStyleFinished;
-    if (s && s->isLoadFailed)
-      style = NRPictureFlowMoreCell::kStyleFailed;
-    else if (s && s->hasMoreData && !s->isRefreshing)
-      style = NRPictureFlowMoreCell::kStyleLoading;
-    cell->setStyle(style);
-    return cell;
-  }
-  if (type != NRPictureFlowData::kCellTypePicture) return nullptr;
-  auto cell =
-      std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(view.dequeueReusableCellWithIdentifier(kImageCellId));
-  if (!cell) cell = NRPhotoAlbumWaterfallViewCell::create(kImageCellId);
-  if (!item) return cell;
-  cell->setIsProductNeed(item->isProductNeed);
-  cell->setImageUrl(item->imageUrl);
-  cell->setIsClip(item->isClipOfImage);
-  cell->setIsGif(item->msgRecord && isGifRecord(*item->msgRecord));
-  cell->layoutWithImageSize(item->imageSize);
-  cell->imageView()->setHidden(indexPath_ && path.compare(indexPath_.get()));
-  return cell;
-}
-
-void NRPhotoAlbumViewController::waterfallTableViewWillDisplayCell(NRWaterfallTableView&, NRWaterfallViewCell& cell,
-                                                                   const NRIndexPath&) {
-  if (cell.reuseIdentifier() != kLoadMoreCellId) return;
-  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
-  if (!more || more->style() != NRPictureFlowMoreCell::kStyleLoading) return;
-  if (more->indicatorView()) more->indicatorView()->startAnimating();
-  loadMoreData();
-}
-
-void NRPhotoAlbumViewController::waterfallTableViewWillUndisplayCell(NRWaterfallTableView&, NRWaterfallViewCell& cell,
-                                                                     const NRIndexPath&) {
-  if (cell.reuseIdentifier() != kLoadMoreCellId) return;
-  auto* more = dynamic_cast<NRPictureFlowMoreCell*>(&cell);
-  if (more && more->style() == NRPictureFlowMoreCell::kStyleLoading && more->indicatorView())
-    more->indicatorView()->stopAnimating();
-}
-
-void NRPhotoAlbumViewController::startRefresh() {
-  requestDataWithTopicId(currentId_, false);
-  if (!account_) {
-    facade()->accountManagerRefreshAccount(accountId_);
-    if (topicPicsConfig_) facade()->topicPicsManagerRefreshData(topicPicsConfig_->name());
-  }
-}
-
-void NRPhotoAlbumViewController::loadMoreData() { requestDataWithTopicId(currentId_, true); }
-
-void NRPhotoAlbumViewController::scrollViewDidEndDragging(pf::ui::ScrollView&, bool) {
-  auto s = identifying(currentId_);
-  if (!s || !s->isLoadFailed) return;
-  for (const auto& cell : waterfallView_->waterfallView()->visibleCells()) {
-    auto more = std::dynamic_pointer_cast<NRPictureFlowMoreCell>(cell);
-    if (!more || more->style() != NRPictureFlowMoreCell::kStyleFailed) continue;
-    if (columns_.order().size() >= 2) {
-      requestDataWithTopicId(currentId_, true);
-      waterfallView_->reloadData();
-    }
-    break;
-  }
-}
-
-// ---- the pager ----
-
-std::vector<NRRawImageElement> NRPhotoAlbumViewController::getMsgDataCacheForOriginalImageArray() {
-  std::vector<NRRawImageElement> out;
-  for (const auto& item : columns_.order()) out.push_back(item);
-  return out;
-}
-
-void NRPhotoAlbumViewController::getMoreData() {
-  auto s = identifying(currentId_);
-  if (!s || s->isLoadingData) return;
-  if (s->hasMoreData)
-    requestDataWithTopicId(currentId_, true);
-  else if (rawImageView_)
-    rawImageView_->getMoreFinish(false, 0);
-}
-
-void NRPhotoAlbumViewController::cellClicked(NRWaterfallTableView& view, const NRIndexPath& path) {
-  std::shared_ptr<NRPhotoAlbumWaterfallViewCell> cell;
-  for (const auto& c : view.visibleCells()) {
-    auto card = std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(c);
-    if (card && path.compare(card->indexPath().get())) {
-      cell = card;
-      break;
-    }
-  }
-  if (!cell) return;
-  auto item = getLayoutDataWithIndexPath(path);
-  const auto& order = columns_.order();
-  const auto it = std::find(order.begin(), order.end(), item);
-  if (!item || it == order.end()) return;
-  indexPath_ = NRIndexPath::indexPathWithCulume(path.column(), path.row());
-  auto picture = cell->getImageForAnimation();
-  if (!picture) return;
-  cell->imageView()->setHidden(true);
-  const Rect frame = cell->getImageViewFrame();
-  const Rect list = waterfallView_->frame();
-  const Rect start(list.origin.x + kListInset + frame.origin.x,
-                   list.origin.y + frame.origin.y - waterfallView_->waterfallView()->contentOffset().y,
-                   picture->size().width, picture->size().height);
-  openRawImageView(static_cast<int>(it - order.begin()), picture, start);
-}
-
-void NRPhotoAlbumViewController::openRawImageView(int index, const std::shared_ptr<const pf::gfx::Image>& image,
-                                                  const Rect& rect) {
-  if (rawImageView_) rawImageView_->removeFromSuperview();
-  rawImageView_ = NRRawImageView::create(view()->bounds(), index, image, rect,
-                                         std::static_pointer_cast<NRRawImageViewDelegate>(me()));
-  auto s = identifying(currentId_);
-  rawImageView_->setIsHasMoreData(s && s->hasMoreData);
-  view()->addSubview(rawImageView_);
-}
-
-void NRPhotoAlbumViewController::rawImageClosed(const NRRawImageElement& element,
-                                                const std::shared_ptr<const pf::gfx::Image>& image, const Rect& rect,
-                                                bool isImageLoadFinish) {
-  if (!rawImageView_) return;
-  rawImageView_->removeFromSuperview();
-  rawImageView_.reset();
-  indexPath_.reset();
-  auto closed = std::dynamic_pointer_cast<NRPictureFlowData>(element);
-  auto list = waterfallView_->waterfallView();
-  if (closed && closed->imageUrl) {
-    for (int column = 0; column < columns_.columnCount() && !indexPath_; ++column) {
-      const auto& items = columns_.column(column);
-      for (std::size_t row = 0; row < items.size(); ++row) {
-        if (items[row]->imageUrl == closed->imageUrl) {
-          indexPath_ = NRIndexPath::indexPathWithCulume(column, static_cast<int>(row));
-          break;
-        }
-      }
-    }
-  }
-  waterfallView_->reloadData();
-  if (indexPath_) list->scrollToRowAtIndexPath(*indexPath_, NRWaterfallTableView::kScrollPositionMiddle, false);
-  std::shared_ptr<NRPhotoAlbumWaterfallViewCell> cell;
-  if (indexPath_)
-    for (const auto& c : list->visibleCells()) {
-      auto card = std::dynamic_pointer_cast<NRPhotoAlbumWaterfallViewCell>(c);
-      if (card && indexPath_->compare(card->indexPath().get())) {
-        cell = card;
-        break;
-      }
-    }
-  if (!cell || !closed) {
-    // Nothing flies back: the picture shows again at once.
-    endFlyBack();
-    return;
-  }
-  if (animationView_) animationView_->removeFromSuperview();
-  animationView_ = std::make_shared<pf::ui::ImageView>(image);
-  animationView_->setFrame(rect);
-  view()->addSubview(animationView_);
-  Size size = cell->imageView()->frame().size;
-  if (closed->isClipOfImage) size = isImageLoadFinish ? closed->imageSizeWithoutClip : closed->imageSize;
-  const Rect frame = cell->getImageViewFrame();
-  const Rect album = waterfallView_->frame();
-  const Rect target(album.origin.x + kListInset + frame.origin.x,
-                    album.origin.y + frame.origin.y - list->contentOffset().y, size.width, size.height);
-  std::weak_ptr<NRPhotoAlbumViewController> weak = me();
-  auto flying = animationView_;
-  pf::ui::View::beginAnimations(kFlyBackAnimation);
-  pf::ui::View::setAnimationDuration(0.5);
-  pf::ui::View::setAnimationDelegate(std::weak_ptr<const void>(weak));
-  pf::ui::View::setAnimationDidStopCallback([weak](const std::string& id, bool, const pf::core::Value&) {
-    if (id != kFlyBackAnimation) return;
-    auto page = weak.lock();
-    if (!page) return;
-    if (page->animationView_) page->animationView_->removeFromSuperview();
-    page->animationView_.reset();
-    page->endFlyBack();
-  });
-  flying->setFrame(target);
-  pf::ui::View::commitAnimations();
-}
-
-void NRPhotoAlbumViewController::endFlyBack() {
-  indexPath_.reset();
-  waterfallView_->reloadData();
-}
-
 // ---- views ----
 
 std::shared_ptr<pf::ui::Button> NRPhotoAlbumViewController::buttonWithTag(long tag) {
@@ -746,7 +504,7 @@ void NRPhotoAlbumViewController::layout(int orientation) {
   auto close = buttonWithTag(kCloseButtonTag);
   auto share = buttonWithTag(kShareButtonTag);
   if (!pf::ui::isPortrait(orientation)) {
-    root->setFrame(Rect(0, 0, kScreenHeight, kScreenWidth - kStatusBar));
+    root->setFrame(Rect(0, 0, kScreenHeight, kScreenWidth - kStatusBarHeight));
     if (close) close->setFrame(Rect(971, 0, 53, 53));
     if (share) {
       auto image = pf::gfx::imageNamed("pelto_vphoto_xiangqing_icon_share.png");
@@ -757,7 +515,7 @@ void NRPhotoAlbumViewController::layout(int orientation) {
     }
     waterfallView_->layoutWithFrame(Rect(256, 0, 768, root->frame().size.height));
   } else {
-    root->setFrame(Rect(0, 0, kScreenWidth, kScreenHeight - kStatusBar));
+    root->setFrame(Rect(0, 0, kScreenWidth, kScreenHeight - kStatusBarHeight));
     if (close) close->setFrame(Rect(715, 0, 53, 53));
     if (share) {
       auto image = pf::gfx::imageNamed("pelto_vphoto_xiangqing_icon_share_shu.png");

@@ -71,6 +71,21 @@ void NRPictureFlowMoreCell::showLoadingText() {
   textLabel_->setTextAlignment(pf::gfx::TextAlignment::Left);
 }
 
+int NRPictureFlowMoreCell::styleForList(bool loadFailed, bool canLoadMore) {
+  if (loadFailed) return kStyleFailed;
+  return canLoadMore ? kStyleLoading : kStyleFinished;
+}
+
+void NRPictureFlowMoreCell::cameOnScreen(bool isLoading, const std::function<void()>& loadNext) {
+  if (style_ != kStyleLoading || isLoading) return;
+  if (indicatorView_) indicatorView_->startAnimating();
+  loadNext();
+}
+
+void NRPictureFlowMoreCell::leftScreen() {
+  if (style_ == kStyleLoading && indicatorView_) indicatorView_->stopAnimating();
+}
+
 void NRPictureFlowMoreCell::setStyle(int style) {
   style_ = style;
   if (style == kStyleFinished || style == kStyleFailed) {

@@ -33,14 +33,20 @@ std::shared_ptr<NRPictureFlowDataCache> NRPictureFlowDataCache::create() {
 NRPictureFlowDataCache::NRPictureFlowDataCache() : columns_(kColumnCount) {}
 
 NRPictureFlowDataCache::~NRPictureFlowDataCache() {
-  std::lock_guard guard(threadsLock_);
-  for (auto& t : threads_) {
-    if (!t.joinable()) continue;
-    // The last reference may go with a pass thread itself.
-    if (t.get_id() == std::this_thread::get_id())
-      t.detach();
+  stopping_.store(true);
+  std::vector<PassThread> threads;
+  {
+    std::lock_guard guard(threadsLock_);
+    threads.swap(threads_);
+  }
+  for (auto& t : threads) {
+    if (!t.thread.joinable()) continue;
+    // A pass never holds the cache, so only a record hook that broke its rule
+    // could end it on a pass thread; that thread cannot join itself.
+    if (t.thread.get_id() == std::this_thread::get_id())
+      t.thread.detach();
     else
-      t.join();
+      t.thread.join();
   }
 }
 
@@ -55,20 +61,38 @@ bool NRPictureFlowDataCache::processDataToWaterfallDataCache(const Records& reco
   if (records.empty()) return true;
   const int channel = currentChannelId();
   const auto pass = beginPass(channel);
-  auto self = shared_from_this();
+  std::vector<PassThread> ended;
   std::lock_guard guard(threadsLock_);
-  threads_.emplace_back([self, copy = records, channel, pass] { self->handleDatasInSubthread(copy, channel, pass); });
+  // Threads of passes that ran to their end are joined here (at once), so the
+  // list holds only running passes however many a long session starts.
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->ended->load()) {
+      ended.push_back(std::move(*it));
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& t : ended)
+    if (t.thread.joinable()) t.thread.join();
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  // The thread reaches the cache through `this`: the destructor joins it first.
+  threads_.push_back({std::thread([this, copy = records, channel, pass, flag] {
+                        handleDatasInSubthread(copy, channel, pass);
+                        flag->store(true);
+                      }),
+                      flag});
   return true;
 }
 
 void NRPictureFlowDataCache::waitForPasses() {
-  std::vector<std::thread> threads;
+  std::vector<PassThread> threads;
   {
     std::lock_guard guard(threadsLock_);
     threads.swap(threads_);
   }
   for (auto& t : threads)
-    if (t.joinable()) t.join();
+    if (t.thread.joinable()) t.thread.join();
 }
 
 int NRPictureFlowDataCache::placementColumn(const double h[kColumnCount]) {
@@ -85,8 +109,8 @@ void NRPictureFlowDataCache::handleDatasInSubthread(const Records& records, int 
   double heights[kColumnCount] = {0, 0, 0};
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (recordHook_) recordHook_(i);
-    // A channel switch abandons the pass.
-    if (currentChannelId() != channelId) return;
+    // A channel switch abandons the pass, and so does the cache's end.
+    if (currentChannelId() != channelId || stopping_.load()) return;
     const auto& record = records[i];
     if (!record) continue;
     const NRDataMsgRecord* source = nullptr;
@@ -139,6 +163,7 @@ void NRPictureFlowDataCache::handleDatasInSubthread(const Records& records, int 
   }
 
   if (recordHook_) recordHook_(records.size());
+  if (stopping_.load()) return;
   std::lock_guard guard(lock_);
   // Only the newest pass of the still current channel replaces the lists.
   if (currentChannelId() == channelId && newestPass_[channelId] == pass) {

@@ -77,13 +77,9 @@ std::shared_ptr<NRLargerImageController> NRLargerImageController::me() {
 
 std::string NRLargerImageController::progressText(std::int64_t received, std::int64_t total) {
   char text[64];
-  if (total <= 0) {
-    // No total: the received size alone.
-    if (received / kBytesPerMiB > 1)
-      std::snprintf(text, sizeof text, "%.2fMB", received / kBytesPerMiB);
-    else
-      std::snprintf(text, sizeof text, "%.2fk", received / 1024.0);
-  } else if (total / kBytesPerMiB > 1) {
+  // One rule whatever the total (none known shows as 0.00k): megabytes only
+  // above 1 MiB.
+  if (total / kBytesPerMiB > 1) {
     std::snprintf(text, sizeof text, "%.2fMB/%.2fMB", received / kBytesPerMiB, total / kBytesPerMiB);
   } else {
     std::snprintf(text, sizeof text, "%.2fk/%.2fk", received / 1024.0, total / 1024.0);

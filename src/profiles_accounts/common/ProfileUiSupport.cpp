@@ -1,11 +1,11 @@
 #include "ProfileUiSupport.h"
 
-#include "NRSummaryHtml.h"
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "pf/core/Bundle.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/Window.h"
+#include "richtext/PageTextCleaner.h"
 
 namespace nrprofile {
 
@@ -20,7 +20,7 @@ std::shared_ptr<NRBaseUIViewController> topPageController() {
 }
 
 void openLinkInWebPanel(const std::string& url) {
-  if (!isWebAddress(url)) return;
+  if (!richtext::isWebAddress(url)) return;
   if (auto page = topPageController()) page->showWebViewController(url);
 }
 

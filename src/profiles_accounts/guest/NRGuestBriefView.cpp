@@ -13,6 +13,7 @@
 #include "pf/web/WebView.h"
 #include "profiles_accounts/NRPageHeadProtocol.h"
 #include "profiles_accounts/NRProfileMicroAlbum.h"
+#include "richtext/PageTextCleaner.h"
 
 using nrprofile::localized;
 using pf::gfx::Color;
@@ -97,7 +98,7 @@ std::string NRGuestBriefView::verificationPage(const NRDataAccount& account) {
           "src='icon_authen_user@2x.png' width=18 height=18><font color=#337498>";
   page += localized("authen_info");
   page += "</font><br>";
-  page += nrprofile::sanitizeSummaryHtml(account.vipSummary().value_or(""));
+  page += richtext::cleanPageText(account.vipSummary().value_or(""));
   page += "</div></td><td width=1></td></tr>";
   page += "</table></body></html>";
   return page;

@@ -12,6 +12,7 @@
 #include "pf/ui/ScrollView.h"
 #include "pf/web/WebView.h"
 #include "profiles_accounts/NRProfileHeadViewProtocol.h"
+#include "richtext/PageTextCleaner.h"
 
 using pf::gfx::Color;
 using pf::gfx::Rect;
@@ -83,7 +84,7 @@ std::string NRProfileHeadView::verificationPage(const NRDataAccount& account) {
   page += "<tr><td width=4><td align=left><img src='icon_authen_user@2x.png' width=18 height=18><font color=#337498>";
   page += nrprofile::localized("authen_info");
   page += "<font></td><td></td></tr><tr><td width=4><td align=left>";
-  page += nrprofile::sanitizeSummaryHtml(account.vipSummary().value_or(""));
+  page += richtext::cleanPageText(account.vipSummary().value_or(""));
   page += "</td><td width=4></td></tr>";
   page += "</table></body></html>";
   return page;

@@ -10,6 +10,7 @@
 #include "pf/core/Thread.h"
 #include "pf/core/Timer.h"
 #include "storage/NRPageCacheDirectory.h"
+#include "store/StoreFailureLog.h"
 
 using Guard = std::lock_guard<pf::core::RecursiveLock>;
 
@@ -69,7 +70,7 @@ void NRUnityCacheManager::reportStoreFailure(const NRError& error) {
   if (handler) {
     handler(error);
   } else {
-    std::fprintf(stderr, "%s (%d): %s\n", error.domain.c_str(), error.code, error.description.c_str());
+    storage::printStoreFailure(error);
   }
 }
 

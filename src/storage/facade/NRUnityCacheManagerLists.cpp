@@ -11,6 +11,8 @@ NRList<std::shared_ptr<NRDraftType>> NRUnityCacheManager::loadAllDrafts() { retu
 
 int NRUnityCacheManager::deleteDraftWithIndex(std::uint32_t a) { return persistentStore_->deleteDraftWithIndex(a); }
 
+int NRUnityCacheManager::sweepDraftFiles() { return persistentStore_->sweepDraftFiles(); }
+
 NRPersistentStoreForRelation::AccountList NRUnityCacheManager::loadAllFollowers() {
   return persistentStore_->loadAllFollowers();
 }

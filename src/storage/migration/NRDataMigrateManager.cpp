@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cerrno>
 #include <thread>
 #include <utility>
 
@@ -12,7 +12,7 @@
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/NRConfig.h"
-#include "foundation/NSPathEx.h"
+#include "files/RegularFile.h"
 #include "migration/OldDatabase.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Paths.h"
@@ -22,12 +22,11 @@
 #include "storage/NRPersonSimpleInfo.h"
 #include "storage/NRUnityCacheManager.h"
 #include "storage/StoreResult.h"
+#include "store/DraftPictureFiles.h"
 
 using pf::core::Bytes;
 using pf::core::Dictionary;
 using pf::core::Value;
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,6 +35,18 @@ constexpr const char* kUinList = "kUinList";
 constexpr const char* kDefaultUin = "kDefaultUin";
 // Where the previous version kept each account's password digest.
 constexpr const char* kOldKeychainService = "com.Jolo.iOS.Pelto";
+// What went wrong in each account's data migration: account id ->
+// { "attempts": failed writes so far, "problems": texts of the last run }.
+constexpr const char* kDataMigrateRecords = "kDataMigrateRecords";
+
+// Old drafts are stored in batches: one transaction and one write of the
+// serial number for each.
+constexpr std::size_t kDraftBatchSize = 256;
+constexpr std::size_t kDraftBatchPictureBytes = 64u << 20;
+// All pictures one migration takes over, together.
+constexpr std::size_t kMigratedPictureBytes = 256u << 20;
+// Distinct problems kept on record for one run.
+constexpr std::size_t kRecordedProblems = 20;
 
 class FacadeTarget : public NRDataMigrateManager::Target {
  public:
@@ -78,11 +89,10 @@ std::optional<std::int64_t> accountNumber(const std::optional<std::string>& text
   return std::stoll(*text);
 }
 
-// "<Documents>/<id>.db" while the id is one plain file name.
-std::optional<std::string> accountDatabasePath(const std::string& accountId) {
-  if (accountId.empty() || accountId == "." || accountId == "..") return std::nullopt;
-  if (accountId.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return std::nullopt;
-  return pf::core::Paths::documents() + "/" + accountId + ".db";
+// "<id>.db" of the Documents folder while the id is one plain file name.
+std::optional<std::string> accountDatabaseName(const std::string& accountId) {
+  if (!storage::isPlainFileName(accountId) || accountId.find('\\') != std::string::npos) return std::nullopt;
+  return accountId + ".db";
 }
 
 // A number read from the old list: a number, or the decimal text of one.
@@ -108,26 +118,36 @@ std::shared_ptr<NRDataGpsInfo> positionFrom(double latitude, double longitude) {
   return gps;
 }
 
-// Copies an old picture to the file the draft loader reads for the draft's
-// index, and loads it into the draft. A failed copy leaves the draft without.
-void attachPicture(NRDraftType& draft, const fs::path& source) {
-  std::error_code ec;
-  if (!fs::is_regular_file(source, ec)) return;
-  const std::string target = NSPathEx::draftImagePath() + std::to_string(draft.idx()) + ".png";
-  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return;
-  draft.setImagePath(target);
+using Problems = NRDataMigrateManager::Problems;
+
+// An old picture, read when it is a regular file reached without a link and
+// no larger than a draft picture may be; none when it is missing (silently)
+// or refused (with a problem noted).
+std::optional<NRBytes> readOldPicture(const std::string& folder, const std::vector<std::string>& components,
+                                      Problems& problems, bool* found = nullptr) {
+  int error = 0;
+  auto bytes = storage::readRegularFile(folder, components, storage::kMaxDraftPictureBytes, &error);
+  if (found) *found = error != ENOENT;
+  if (bytes) return NRBytes(bytes->begin(), bytes->end());
+  if (error == ENOENT) return std::nullopt;
+  const char* why = error == ELOOP    ? "a link"
+                    : error == ENODEV ? "not a regular file"
+                    : error == EFBIG  ? "too large"
+                    : error == EINVAL ? "a bad name"
+                                      : "unreadable";
+  problems.push_back("picture " + components.back() + ": " + why);
+  return std::nullopt;
 }
 
 // The old picture named by a stored picture path: its file name, looked up in
 // the draft picture folders of the old layouts.
-std::optional<fs::path> oldDraftPicture(const std::optional<std::string>& storedPath) {
-  if (!storedPath || storedPath->empty() || storedPath->find('\0') != std::string::npos) return std::nullopt;
-  const std::string name = fs::path(*storedPath).filename().string();
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
+std::optional<NRBytes> oldDraftPicture(const std::optional<std::string>& storedPath, Problems& problems) {
+  const auto name = storage::draftPictureName(storedPath);
+  if (!name) return std::nullopt;
   for (const std::string& folder : {pf::core::Paths::caches(), pf::core::Paths::documents()}) {
-    fs::path candidate = fs::path(folder) / "draftImage" / name;
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
+    bool found = false;
+    auto bytes = readOldPicture(folder, {"draftImage", *name}, problems, &found);
+    if (found) return bytes;
   }
   return std::nullopt;
 }
@@ -139,6 +159,50 @@ using DraftKey = std::pair<std::string, double>;
 
 DraftKey keyOf(const std::optional<std::string>& content, double saveDate) {
   return {content.value_or(std::string()), saveDate};
+}
+
+// Collects migrated drafts and stores them a batch at a time, numbering each
+// batch with one reservation of serial numbers.
+class DraftBatcher {
+ public:
+  explicit DraftBatcher(NRDataMigrateManager::Target& target) : target_(target) {}
+
+  // False once a store failed: the reading stops there.
+  bool add(std::shared_ptr<NRDraftType> draft) {
+    if (failed_) return false;
+    if (const auto& image = draft->image()) pictureBytes_ += image->size();
+    pending_.push_back(std::move(draft));
+    if (pending_.size() >= kDraftBatchSize || pictureBytes_ >= kDraftBatchPictureBytes) return flush();
+    return true;
+  }
+
+  bool flush() {
+    if (failed_ || pending_.empty()) return !failed_;
+    const std::uint32_t first =
+        NRConfig::sharedInstance()->reserveSerialNumbers(static_cast<std::uint32_t>(pending_.size()));
+    for (std::size_t i = 0; i < pending_.size(); ++i) pending_[i]->setIdx(first + static_cast<std::uint32_t>(i));
+    failed_ = target_.saveDrafts(pending_) != kNRStoreOk;
+    pending_.clear();
+    pictureBytes_ = 0;
+    return !failed_;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  NRDataMigrateManager::Target& target_;
+  NRDataMigrateManager::Drafts pending_;
+  std::size_t pictureBytes_ = 0;
+  bool failed_ = false;
+};
+
+// Notes why a select did not read everything (a missing table is no problem).
+void noteRead(const migration::OldDatabase& db, Problems& problems) {
+  if (!db.problem().empty()) problems.push_back(db.problem());
+}
+
+void noteOpen(const migration::OldDatabase& db, migration::OldDatabase::Open open, Problems& problems) {
+  if (open == migration::OldDatabase::Open::kRefused) problems.push_back(db.problem());
 }
 
 }  // namespace
@@ -295,8 +359,8 @@ bool NRDataMigrateManager::migrateAccountToNewCache() {
   // Names by account number from the old account database.
   std::map<std::string, std::string> names;
   migration::OldDatabase db;
-  if (db.open(pf::core::Paths::documents() + "/MyAccount.db")) {
-    db.select("select uin,account,email from Accountsv1", [&](const migration::OldRow& row) {
+  if (db.open(pf::core::Paths::documents(), {"MyAccount.db"}) == migration::OldDatabase::Open::kOpened) {
+    db.select("Accountsv1", "select uin,account,email from Accountsv1", [&](const migration::OldRow& row) {
       const std::string uin = unsignedText(static_cast<std::uint32_t>(row.int64(0)));
       auto account = row.text(1);
       auto email = row.text(2);
@@ -307,6 +371,7 @@ bool NRDataMigrateManager::migrateAccountToNewCache() {
       } else {
         names[uin] = uin;
       }
+      return true;
     });
   }
 
@@ -357,12 +422,68 @@ void NRDataMigrateManager::beginMigrateDataForCurUser() {
     dataRunning_.insert(*account);
   }
   start([this, account = *account, uin] {
-    const bool done = migrateDataForAccount(account, uin);
-    // The flag is the current account's: set it only while that is still this one.
-    if (done && NRConfig::unOfCurrentUser() == account) NRConfig::setHaveMigratedDataFlagForCurUser();
+    Problems problems;
+    const bool written = migrateDataForAccount(account, uin, problems);
+    // The flag and the record are the current account's: set them only while that is still this one.
+    if (NRConfig::unOfCurrentUser() == account) {
+      // Old data that cannot be read as it should will not read better
+      // later: that run is done, with its problems recorded. A failed write
+      // is tried again at the next starts, a few times at most.
+      const int failedAttempts = recordRun(account, written, problems);
+      if (written || failedAttempts >= kMaxDataMigrationAttempts) NRConfig::setHaveMigratedDataFlagForCurUser();
+    }
     std::lock_guard guard(mutex_);
     dataRunning_.erase(account);
   });
+}
+
+int NRDataMigrateManager::recordRun(const std::string& accountId, bool written, const Problems& problems) {
+  auto d = defaults();
+  Dictionary records = d->dictionaryForKey(kDataMigrateRecords).value_or(Dictionary());
+  const Value* previous = nullptr;
+  if (auto it = records.find(accountId); it != records.end()) previous = &it->second;
+  std::int64_t attempts = 0;
+  if (previous) {
+    if (const Dictionary* dict = previous->dictionary()) {
+      if (auto a = dict->find("attempts"); a != dict->end()) attempts = a->second.toInt64();
+    }
+  }
+  if (written && problems.empty() && !previous) return 0;  // nothing to record: no settings write
+  if (!written) ++attempts;
+  // The first few distinct texts: hostile data can repeat one problem per row.
+  pf::core::Array texts;
+  std::set<std::string> seen;
+  std::size_t left = 0;
+  for (const auto& p : problems) {
+    if (!seen.insert(p).second) continue;
+    if (texts.size() < kRecordedProblems) texts.push_back(Value(p));
+    else ++left;
+  }
+  if (left) texts.push_back(Value(std::to_string(left) + " more"));
+  if (!written) texts.push_back(Value(std::string("the store did not take the old data")));
+  records[accountId] = Value(Dictionary{{"attempts", Value(attempts)}, {"problems", Value(std::move(texts))}});
+  d->setObject(Value(std::move(records)), kDataMigrateRecords);
+  d->synchronize();
+  return static_cast<int>(attempts);
+}
+
+std::optional<NRDataMigrateManager::MigrationRecord> NRDataMigrateManager::recordedRun(const std::string& accountId) {
+  auto records = defaults()->dictionaryForKey(kDataMigrateRecords);
+  if (!records) return std::nullopt;
+  auto it = records->find(accountId);
+  if (it == records->end()) return std::nullopt;
+  const Dictionary* dict = it->second.dictionary();
+  if (!dict) return std::nullopt;
+  MigrationRecord record;
+  if (auto a = dict->find("attempts"); a != dict->end()) record.failedAttempts = static_cast<int>(a->second.toInt64());
+  if (auto p = dict->find("problems"); p != dict->end()) {
+    if (const pf::core::Array* list = p->second.array()) {
+      for (const auto& v : *list) {
+        if (const std::string* text = v.string()) record.problems.push_back(*text);
+      }
+    }
+  }
+  return record;
 }
 
 bool NRDataMigrateManager::migrateDataForCurUser() {
@@ -372,8 +493,14 @@ bool NRDataMigrateManager::migrateDataForCurUser() {
 }
 
 bool NRDataMigrateManager::migrateDataForAccount(const std::string& accountId, const std::optional<std::string>& uin) {
-  const bool drafts = migrateDraftDataToNewCache(accountId, uin);
-  const bool contacts = migrateRecentFansAndFollowersToCache(accountId);
+  Problems problems;
+  return migrateDataForAccount(accountId, uin, problems);
+}
+
+bool NRDataMigrateManager::migrateDataForAccount(const std::string& accountId, const std::optional<std::string>& uin,
+                                                 Problems& problems) {
+  const bool drafts = migrateDraftDataToNewCache(accountId, uin, problems);
+  const bool contacts = migrateRecentFansAndFollowersToCache(accountId, problems);
   return drafts && contacts;
 }
 
@@ -384,6 +511,12 @@ bool NRDataMigrateManager::storeIsFor(const std::string& accountId) {
 
 bool NRDataMigrateManager::migrateDraftDataToNewCache(const std::string& accountId,
                                                       const std::optional<std::string>& uin) {
+  Problems problems;
+  return migrateDraftDataToNewCache(accountId, uin, problems);
+}
+
+bool NRDataMigrateManager::migrateDraftDataToNewCache(const std::string& accountId,
+                                                      const std::optional<std::string>& uin, Problems& problems) {
   // The drafts must reach this account's store and no other.
   if (!storeIsFor(accountId)) return false;
   auto tgt = target();
@@ -393,73 +526,96 @@ bool NRDataMigrateManager::migrateDraftDataToNewCache(const std::string& account
   for (const auto& d : *stored) {
     if (d) known.insert(keyOf(d->content(), d->saveDateDouble()));
   }
+  stored.reset();
 
-  auto config = NRConfig::sharedInstance();
   const std::string title = broadcastTitle();
   const std::string documents = pf::core::Paths::documents();
-  Drafts drafts;
+  DraftBatcher batcher(*tgt);
+  std::size_t pictureBytes = 0;
   auto newDraft = [&](const std::optional<std::string>& content, double saveDate) -> std::shared_ptr<NRDraftType> {
     if (!known.insert(keyOf(content, saveDate)).second) return nullptr;  // migrated before
     auto draft = std::make_shared<NRDraftType>();
-    draft->setIdx(config->serialNumber());
     draft->setPostType(0);
     draft->setContent(content);
     draft->setSaveDateDouble(saveDate);
     draft->setTitle(title);
     return draft;
   };
+  // The picture goes with the draft while the migration's picture budget lasts.
+  auto attach = [&](NRDraftType& draft, std::optional<NRBytes> picture) {
+    if (!picture) return;
+    if (pictureBytes + picture->size() > kMigratedPictureBytes) {
+      problems.push_back("pictures beyond " + std::to_string(kMigratedPictureBytes) + " bytes left out");
+      return;
+    }
+    pictureBytes += picture->size();
+    draft.setImage(std::move(picture));
+  };
 
   // The oldest layout: "<Documents>/<number>/pelto.sqlite", the account's own drafts only.
   if (auto number = accountNumber(uin)) {
     migration::OldDatabase db;
-    if (db.open(documents + "/" + *uin + "/pelto.sqlite")) {
+    const auto opened = db.open(documents, {*uin, "pelto.sqlite"});
+    noteOpen(db, opened, problems);
+    if (opened == migration::OldDatabase::Open::kOpened) {
       db.select(
-          "select authorID,content,updatedDate,localImageName,latitude,longitude from draft where msgType = 1;",
+          "draft", "select authorID,content,updatedDate,localImageName,latitude,longitude from draft where msgType = 1;",
           [&](const migration::OldRow& row) {
-            if (row.int64(0) != *number) return;
+            if (row.int64(0) != *number) return true;
             auto draft = newDraft(row.text(1), static_cast<double>(row.int64(2)));
-            if (!draft) return;
+            if (!draft) return true;
             draft->setGpsInfo(positionFrom(row.real(4), row.real(5)));
             if (const std::int64_t picture = row.int64(3); picture != 0) {
-              attachPicture(*draft, fs::path(documents) / "temppic" /
-                                        (unsignedText(static_cast<std::uint64_t>(picture)) + ".png"));
+              attach(*draft, readOldPicture(documents,
+                                            {"temppic", unsignedText(static_cast<std::uint64_t>(picture)) + ".png"},
+                                            problems));
             }
-            drafts.push_back(std::move(draft));
+            return batcher.add(std::move(draft));
           });
+      noteRead(db, problems);
     }
   }
 
   // The later layout: "<Documents>/<account id>.db".
-  if (auto path = accountDatabasePath(accountId)) {
+  if (auto name = accountDatabaseName(accountId); name && !batcher.failed()) {
     migration::OldDatabase db;
-    if (db.open(*path)) {
-      db.select("select content,imagePath,saveDateDouble,latitude,longitude from Drafts where realType = 0;",
-                [&](const migration::OldRow& row) {
-                  auto draft = newDraft(row.text(0), row.real(2));
-                  if (!draft) return;
-                  draft->setGpsInfo(positionFrom(row.real(3), row.real(4)));
-                  if (auto picture = oldDraftPicture(row.text(1))) attachPicture(*draft, *picture);
-                  draft->setRealType(0);
-                  draft->setHasChecked(0);
-                  drafts.push_back(std::move(draft));
-                });
+    const auto opened = db.open(documents, {*name});
+    noteOpen(db, opened, problems);
+    if (opened == migration::OldDatabase::Open::kOpened) {
+      db.select("Drafts", "select content,imagePath,saveDateDouble,latitude,longitude from Drafts where realType = 0;",
+                    [&](const migration::OldRow& row) {
+                      auto draft = newDraft(row.text(0), row.real(2));
+                      if (!draft) return true;
+                      draft->setGpsInfo(positionFrom(row.real(3), row.real(4)));
+                      attach(*draft, oldDraftPicture(row.text(1), problems));
+                      draft->setRealType(0);
+                      draft->setHasChecked(0);
+                      return batcher.add(std::move(draft));
+                    });
+      noteRead(db, problems);
     }
   }
-  return tgt->saveDrafts(drafts) == kNRStoreOk;
+  return batcher.flush();
 }
 
 bool NRDataMigrateManager::migrateRecentFansAndFollowersToCache(const std::string& accountId) {
+  Problems problems;
+  return migrateRecentFansAndFollowersToCache(accountId, problems);
+}
+
+bool NRDataMigrateManager::migrateRecentFansAndFollowersToCache(const std::string& accountId, Problems& problems) {
   if (!storeIsFor(accountId)) return false;
-  auto path = accountDatabasePath(accountId);
-  if (!path) return true;  // no old file can exist for such an id
+  auto name = accountDatabaseName(accountId);
+  if (!name) return true;  // no old file can exist for such an id
   migration::OldDatabase db;
-  if (!db.open(*path)) return true;
+  const auto opened = db.open(pf::core::Paths::documents(), {*name});
+  if (opened != migration::OldDatabase::Open::kOpened) return true;  // a refusal is noted with the drafts
   auto tgt = target();
   bool ok = true;
   for (const char* table : {"RecentFans", "RecentFollowers"}) {
     Persons persons;
-    db.select(std::string("select * from \"") + table + "\";", [&](const migration::OldRow& row) {
-      if (row.columnCount() < 5) return;
+    db.select(table, std::string("select * from \"") + table + "\";", [&](const migration::OldRow& row) {
+      if (row.columnCount() < 5) return true;
       auto person = std::make_shared<NRPersonSimpleInfo>();
       person->setAccountId(row.text(0));
       person->setNickName(row.text(1));
@@ -467,7 +623,9 @@ bool NRDataMigrateManager::migrateRecentFansAndFollowersToCache(const std::strin
       person->setIsVIP(static_cast<std::int8_t>(row.int64(3)));
       person->setAccessTime(row.real(4));
       persons.push_back(std::move(person));
+      return true;
     });
+    noteRead(db, problems);
     const int result = std::string_view(table) == "RecentFans" ? tgt->saveRecentFans(persons)
                                                                : tgt->saveRecentFollowers(persons);
     ok = ok && result == kNRStoreOk;

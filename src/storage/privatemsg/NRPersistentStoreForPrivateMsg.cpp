@@ -30,7 +30,7 @@ constexpr MsgTypeParam kSessionPageParam{NRPersistentStoreForPrivateMsg::kSessio
 constexpr std::int8_t kBoxReceived = 1;
 constexpr std::int8_t kBoxSent = 2;
 
-const storage::TableDef& table(storage::Database& db, const char* name) { return *db.schema().table(name); }
+const storage::TableDef& privateMsgTable(storage::Database& db, const char* name) { return *db.schema().table(name); }
 
 template <class T>
 bool hasElements(const NRList<T>& list) {
@@ -133,7 +133,7 @@ int NRPersistentStoreForPrivateMsg::loadPrivateMsgForMainPage(NRPrivateMessageLi
   auto users = NRMakeList<std::shared_ptr<NRDataPrivateUser>>();
   {
     // Newest first; equal times in the order they were saved.
-    Query rows(*db, table(*db, kMainPage), Predicate(), "\"time\" DESC, rowid");
+    Query rows(*db, privateMsgTable(*db, kMainPage), Predicate(), "\"time\" DESC, rowid");
     while (rows.next()) {
       NRMsgSideFlags flags;
       auto pm = readMessageRow(rows, &flags);
@@ -142,7 +142,7 @@ int NRPersistentStoreForPrivateMsg::loadPrivateMsgForMainPage(NRPrivateMessageLi
     }
   }
   {
-    Query rows(*db, table(*db, kPrivateUser), Predicate(), "rowid");
+    Query rows(*db, privateMsgTable(*db, kPrivateUser), Predicate(), "rowid");
     while (rows.next()) users->push_back(readPrivateUser(rows));
   }
   const int result = tx.commit();
@@ -161,12 +161,12 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForMainPage(
 
   // The old list goes in the same transaction that writes the new one.
   storage::Transaction tx(*db);
-  storage::deleteRows(*db, table(*db, kMainPage), Predicate());
-  storage::deleteRows(*db, table(*db, kPrivateUser), Predicate());
+  storage::deleteRows(*db, privateMsgTable(*db, kMainPage), Predicate());
+  storage::deleteRows(*db, privateMsgTable(*db, kPrivateUser), Predicate());
   deleteAdditionalDataForMsg(*db, kMainPageParam, std::nullopt);
   NRMsgAdditionalData side;
   {
-    RowWriter row(*db, table(*db, kMainPage));
+    RowWriter row(*db, privateMsgTable(*db, kMainPage));
     for (const auto& pm : msgList) {
       if (!pm) continue;
       if (pm->message()) collectSideData(side, *pm->message(), false);
@@ -176,7 +176,7 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForMainPage(
   }
   saveMsgAdditionalData(*db, side, kMainPageParam, std::nullopt);
   {
-    RowWriter row(*db, table(*db, kPrivateUser));
+    RowWriter row(*db, privateMsgTable(*db, kPrivateUser));
     for (const auto& user : userList) {
       if (!user) continue;
       static const NRDataSimpleAccount kNoAccount;
@@ -205,7 +205,7 @@ int NRPersistentStoreForPrivateMsg::loadPrivateMsgForSessionPage(
   {
     Predicate where;
     where.equals("sessionId", key).compare("time", "<=", std::int64_t{refMsgTime});
-    Query rows(*db, table(*db, kSessionPage), where, "\"time\" DESC, rowid", msgCnt);
+    Query rows(*db, privateMsgTable(*db, kSessionPage), where, "\"time\" DESC, rowid", msgCnt);
     while (rows.next()) {
       if (rows.int64("msgId") == refMsgId) continue;
       NRMsgSideFlags flags;
@@ -216,14 +216,14 @@ int NRPersistentStoreForPrivateMsg::loadPrivateMsgForSessionPage(
     }
   }
   {
-    Query rows(*db, table(*db, kPrivateUser), Predicate().equals("accountId", key), "rowid");
+    Query rows(*db, privateMsgTable(*db, kPrivateUser), Predicate().equals("accountId", key), "rowid");
     while (rows.next()) users->push_back(readPrivateUser(rows));
   }
   for (const auto group : groups) {
     auto list = NRMakeList<std::shared_ptr<NRDataSimpleAccount>>();
     Predicate where;
     where.equals("sessionId", key).equals("groupId", std::int64_t{static_cast<std::int32_t>(group)});
-    Query rows(*db, table(*db, kSimpleAcct), where, "rowid");
+    Query rows(*db, privateMsgTable(*db, kSimpleAcct), where, "rowid");
     while (rows.next()) {
       auto a = storage::readAccountColumns(rows);
       a->setGroupId(static_cast<std::int32_t>(rows.int64("groupId")));
@@ -258,7 +258,7 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForSessionPage(
   removeAllRecordsForSessionPage(key);
   NRMsgAdditionalData side;
   {
-    RowWriter row(*db, table(*db, kSessionPage));
+    RowWriter row(*db, privateMsgTable(*db, kSessionPage));
     for (const auto& pm : msgList) {
       if (!pm) continue;
       if (pm->message()) collectSideData(side, *pm->message(), true);
@@ -269,7 +269,7 @@ int NRPersistentStoreForPrivateMsg::savePrivateMsgForSessionPage(
   }
   saveMsgAdditionalData(*db, side, kSessionPageParam, key);
   {
-    RowWriter row(*db, table(*db, kSimpleAcct));
+    RowWriter row(*db, privateMsgTable(*db, kSimpleAcct));
     for (const auto& a : simpleAcctList) {
       if (!a) continue;
       writePartnerAccountColumns(row, *a);
@@ -285,8 +285,8 @@ int NRPersistentStoreForPrivateMsg::removeRecordForMainPage(const std::string& a
   if (!db) return kNRStoreErrorNoStore;
 
   storage::Transaction tx(*db);
-  storage::deleteRows(*db, table(*db, kMainPage), Predicate().equals("accountId", accountId));
-  storage::deleteRows(*db, table(*db, kPrivateUser), Predicate().equals("accountId", accountId));
+  storage::deleteRows(*db, privateMsgTable(*db, kMainPage), Predicate().equals("accountId", accountId));
+  storage::deleteRows(*db, privateMsgTable(*db, kPrivateUser), Predicate().equals("accountId", accountId));
   return tx.commit();
 }
 
@@ -297,8 +297,8 @@ int NRPersistentStoreForPrivateMsg::removeAllRecordsForSessionPage(const std::st
   const std::string key = sessionKey(sessionId);
 
   storage::Transaction tx(*db);
-  storage::deleteRows(*db, table(*db, kSessionPage), Predicate().equals("sessionId", key));
+  storage::deleteRows(*db, privateMsgTable(*db, kSessionPage), Predicate().equals("sessionId", key));
   deleteAdditionalDataForMsg(*db, kSessionPageParam, key);
-  storage::deleteRows(*db, table(*db, kSimpleAcct), Predicate().equals("sessionId", key));
+  storage::deleteRows(*db, privateMsgTable(*db, kSimpleAcct), Predicate().equals("sessionId", key));
   return tx.commit();
 }

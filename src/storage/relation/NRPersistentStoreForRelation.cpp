@@ -22,7 +22,7 @@ constexpr const char* kFans = "Fans";
 constexpr const char* kRecentFollowers = "RecentFollowers";
 constexpr const char* kRecentFans = "RecentFans";
 
-const storage::TableDef& table(storage::Database& db, const char* name) { return *db.schema().table(name); }
+const storage::TableDef& relationTable(storage::Database& db, const char* name) { return *db.schema().table(name); }
 
 std::string upperCase(std::string id) {
   for (char& c : id) {
@@ -78,7 +78,7 @@ NRPersistentStoreForRelation::AccountList NRPersistentStoreForRelation::loadAcco
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::shared_ptr<NRDataSimpleAccount>>();
   {
-    Query rows(*db, table(*db, name), Predicate(), "rowid");
+    Query rows(*db, relationTable(*db, name), Predicate(), "rowid");
     while (rows.next()) {
       list->push_back(storage::readAccountColumns(rows));
     }
@@ -104,7 +104,7 @@ int NRPersistentStoreForRelation::saveAllAccounts(const char* name, const Accoun
   }
   // The old list goes in the same transaction that writes the new one.
   storage::Transaction tx(*db);
-  const auto& t = table(*db, name);
+  const auto& t = relationTable(*db, name);
   storage::deleteRows(*db, t, Predicate());
   RowWriter row(*db, t);
   for (const auto& key : order) writeAccount(row, *byId[key]);
@@ -116,7 +116,7 @@ int NRPersistentStoreForRelation::saveOneAccount(const char* name, const NRDataS
   auto db = database_.lock();
   if (!db) return kNRStoreErrorNoStore;
   storage::Transaction tx(*db);
-  const auto& t = table(*db, name);
+  const auto& t = relationTable(*db, name);
   deleteById(*db, t, account.accountId());
   if (insert) {
     RowWriter row(*db, t);
@@ -156,7 +156,7 @@ NRPersonSimpleInfoList NRPersistentStoreForRelation::loadPersons(const char* nam
   auto list = NRMakeList<std::shared_ptr<NRPersonSimpleInfo>>();
   {
     // Most recent first; equal times in stored order.
-    Query rows(*db, table(*db, name), Predicate(), "\"accessTime\" DESC, rowid");
+    Query rows(*db, relationTable(*db, name), Predicate(), "\"accessTime\" DESC, rowid");
     while (rows.next()) {
       auto p = std::make_shared<NRPersonSimpleInfo>();
       p->setAccountId(rows.text("accountId"));
@@ -176,7 +176,7 @@ int NRPersistentStoreForRelation::savePersons(const char* name, const Persons& p
   auto db = database_.lock();
   if (!db) return kNRStoreErrorNoStore;
   storage::Transaction tx(*db);
-  const auto& t = table(*db, name);
+  const auto& t = relationTable(*db, name);
   std::set<NROptString> ids;
   for (const auto& p : persons) {
     if (p) ids.insert(p->accountId());
@@ -194,7 +194,7 @@ int NRPersistentStoreForRelation::saveOnePerson(const char* name, const NRPerson
   auto db = database_.lock();
   if (!db) return kNRStoreErrorNoStore;
   storage::Transaction tx(*db);
-  const auto& t = table(*db, name);
+  const auto& t = relationTable(*db, name);
   deleteById(*db, t, person.accountId());
   if (insert) {
     RowWriter row(*db, t);

@@ -5,31 +5,32 @@ namespace storage {
 
 namespace {
 
-constexpr auto I = ColumnType::Integer;
-constexpr auto T = ColumnType::Text;
+// Column types, named apart from the other schema files' (unity batches).
+constexpr auto kPmInt = ColumnType::Integer;
+constexpr auto kPmText = ColumnType::Text;
 
 // A stored private message: the key column (the partner's upper-case id),
 // then the message's own columns.
 std::vector<ColumnDef> privateMessageColumns(const char* key) {
-  return {{key, T},           {"msgBox", I},        {"msgState", I},      {"readFlag", I},
-          {"groupId", I},     {"msgId", I},         {"time", I},          {"author", T},
-          {"status", I},      {"type", I},          {"contentType", I},   {"source", I},
-          {"accessLevel", I}, {"content", T},       {"rootId", I},        {"rootAuthor", T},
-          {"parentId", I},    {"parentAuthor", T},  {"forwardTimes", I},  {"replyDepth", I},
-          {"imageUrlsFlag", I}, {"audiosFlag", I},  {"videosFlag", I},    {"gpsInfoFlag", I}};
+  return {{key, kPmText},        {"msgBox", kPmInt},       {"msgState", kPmInt},     {"readFlag", kPmInt},
+          {"groupId", kPmInt},   {"msgId", kPmInt},        {"time", kPmInt},         {"author", kPmText},
+          {"status", kPmInt},    {"type", kPmInt},         {"contentType", kPmInt},  {"source", kPmInt},
+          {"accessLevel", kPmInt}, {"content", kPmText},   {"rootId", kPmInt},       {"rootAuthor", kPmText},
+          {"parentId", kPmInt},  {"parentAuthor", kPmText}, {"forwardTimes", kPmInt}, {"replyDepth", kPmInt},
+          {"imageUrlsFlag", kPmInt}, {"audiosFlag", kPmInt}, {"videosFlag", kPmInt}, {"gpsInfoFlag", kPmInt}};
 }
 
-std::vector<ColumnDef> accountColumns(std::vector<ColumnDef> columns) {
-  columns.insert(columns.end(), {{"accountId", T},
-                                 {"nickName", T},
-                                 {"faceUrl", T},
-                                 {"isVIP", I},
-                                 {"isForbbiden", I},
-                                 {"gender", I},
-                                 {"isFollower", I},
-                                 {"isFollowing", I},
-                                 {"followerAmount", I},
-                                 {"followingAmount", I}});
+std::vector<ColumnDef> privateAccountColumns(std::vector<ColumnDef> columns) {
+  columns.insert(columns.end(), {{"accountId", kPmText},
+                                 {"nickName", kPmText},
+                                 {"faceUrl", kPmText},
+                                 {"isVIP", kPmInt},
+                                 {"isForbbiden", kPmInt},
+                                 {"gender", kPmInt},
+                                 {"isFollower", kPmInt},
+                                 {"isFollowing", kPmInt},
+                                 {"followerAmount", kPmInt},
+                                 {"followingAmount", kPmInt}});
   return columns;
 }
 
@@ -38,11 +39,11 @@ std::vector<ColumnDef> accountColumns(std::vector<ColumnDef> columns) {
 void addPrivateMsgTables(Schema& schema) {
   schema.add(TableDef("PrivateMsgMainPage", privateMessageColumns("accountId"), {{"accountId"}}));
   schema.add(TableDef("PrivateMsgSessionPage", privateMessageColumns("sessionId"), {{"sessionId", "time"}}));
-  auto user = accountColumns({});
-  user.push_back({"targetCount", I});
-  user.push_back({"targetUnreadCount", I});
+  auto user = privateAccountColumns({});
+  user.push_back({"targetCount", kPmInt});
+  user.push_back({"targetUnreadCount", kPmInt});
   schema.add(TableDef("PrivateUser", std::move(user), {{"accountId"}}));
-  schema.add(TableDef("PrivateMsgSimpleAcct", accountColumns({{"sessionId", T}, {"groupId", I}}),
+  schema.add(TableDef("PrivateMsgSimpleAcct", privateAccountColumns({{"sessionId", kPmText}, {"groupId", kPmInt}}),
                       {{"sessionId", "groupId"}}));
 }
 

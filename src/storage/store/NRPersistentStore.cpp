@@ -10,6 +10,7 @@
 #include "storage/Database.h"
 #include "storage/StoreFileName.h"
 #include "storage/StoreResult.h"
+#include "store/StoreFailureLog.h"
 
 NRPersistentStore::NRPersistentStore()
     : persistentStoreForTimelineMsg_(std::make_shared<NRPersistentStoreForTimelineMsg>()),
@@ -109,7 +110,7 @@ void NRPersistentStore::report(int code, std::string description) {
   if (failureHandler_) {
     failureHandler_(error);
   } else {
-    std::fprintf(stderr, "%s (%d): %s\n", error.domain.c_str(), error.code, error.description.c_str());
+    storage::printStoreFailure(error);
   }
 }
 

@@ -1,7 +1,9 @@
 // The draft operations of NRPersistentStore: "Drafts" rows with at most one
-// "GPSInfoForDraft" row each, joined by the draft's index.
+// "GPSInfoForDraft" row each, joined by the draft's index, and the picture
+// files the rows name (store/DraftPictureFiles.h).
 
 #include <mutex>
+#include <set>
 
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
@@ -9,6 +11,7 @@
 #include "storage/NRPersistentStore.h"
 #include "storage/Rows.h"
 #include "storage/StoreResult.h"
+#include "store/DraftPictureFiles.h"
 
 namespace {
 
@@ -16,10 +19,10 @@ using storage::Predicate;
 using storage::Query;
 using storage::RowWriter;
 
-// Writes the draft's row; its picture file is written here by the record.
-void writeDraftRow(RowWriter& row, const NRDraftType& d, bool withGpsInfo) {
+// Writes the draft's row; `picture` is the path of its picture file, already written.
+void writeDraftRow(RowWriter& row, const NRDraftType& d, bool withGpsInfo, const std::optional<std::string>& picture) {
   row.setInt("idx", d.idx()).setInt("postType", d.postType()).setText("content", d.content());
-  row.setText("imagePath", d.imagePath());
+  row.setText("imagePath", picture);
   if (d.saveDate()) row.setReal("saveDateDouble", d.saveDateDouble());
   row.setReal("latitude", d.latitude())
       .setReal("longitude", d.longitude())
@@ -54,7 +57,11 @@ std::shared_ptr<NRDraftType> readDraftRow(const Query& row) {
   d->setIdx(static_cast<std::uint32_t>(row.int64("idx")));
   d->setPostType(static_cast<std::uint8_t>(row.int64("postType")));
   d->setContent(row.text("content"));
-  d->setImagePath(row.text("imagePath"));
+  // The picture of the file the row names; a row that names none has none.
+  if (const auto stored = row.text("imagePath")) {
+    const auto name = storage::draftPictureName(stored);
+    d->setStoredImage(name ? storage::readDraftPicture(*name) : std::nullopt);
+  }
   if (!row.isNull("saveDateDouble")) d->setSaveDateDouble(row.real("saveDateDouble"));
   d->setLatitude(row.real("latitude"));
   d->setLongitude(row.real("longitude"));
@@ -105,6 +112,20 @@ std::shared_ptr<NRDataGpsInfo> readGpsRow(const Query& row) {
   return gps;
 }
 
+// The picture files named by the draft rows of an index, read before the rows go.
+void collectDraftPictures(storage::Database& db, const storage::TableDef& drafts, std::uint32_t idx,
+                          std::set<std::string>& names) {
+  Query rows(db, drafts, Predicate().equals("idx", std::int64_t{idx}));
+  while (rows.next()) {
+    if (auto name = storage::draftPictureName(rows.text("imagePath"))) names.insert(*name);
+  }
+}
+
+void removeDraftRows(storage::Database& db, const storage::Schema& schema, std::uint32_t idx) {
+  storage::deleteRows(db, *schema.table("Drafts"), Predicate().equals("idx", std::int64_t{idx}));
+  storage::deleteRows(db, *schema.table("GPSInfoForDraft"), Predicate().equals("draftId", std::int64_t{idx}));
+}
+
 }  // namespace
 
 int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts) {
@@ -112,26 +133,62 @@ int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
   const auto& schema = db->schema();
+  const std::string tag = storage::draftAccountTag(curAccount_.value_or(std::string()));
+
+  // Each picture goes to a file of its own first. Only once the rows that
+  // name the new files have committed do the files of the replaced rows go;
+  // a failed commit removes the new files instead. A kill anywhere in
+  // between leaves every draft with the picture of its stored text.
+  std::vector<std::optional<std::string>> pictures;
+  std::set<std::string> written;
+  auto discardWritten = [&written] {
+    for (const auto& name : written) storage::removeDraftPicture(name);
+  };
+  for (const auto& draft : drafts) {
+    std::optional<std::string> path;
+    if (draft && draft->image()) {
+      path = storage::writeNewDraftPicture(draft->idx(), tag, *draft->image());
+      if (!path) {
+        discardWritten();
+        report(kNRStoreErrorSql, "saveDrafts failed: the draft picture cannot be written");
+        return kNRStoreErrorSql;
+      }
+      written.insert(*storage::draftPictureName(path));
+    }
+    pictures.push_back(std::move(path));
+  }
 
   // The old rows go and the new ones come in one transaction: no other
   // operation, and no crash, ever sees a draft deleted but not re-inserted.
+  std::set<std::string> replaced;
   storage::Transaction tx(*db);
   for (const auto& draft : drafts) {
-    if (draft) deleteDraftWithIndex(draft->idx());
+    if (!draft) continue;
+    collectDraftPictures(*db, *schema.table("Drafts"), draft->idx(), replaced);
+    removeDraftRows(*db, schema, draft->idx());
   }
   RowWriter draftRow(*db, *schema.table("Drafts"));
   RowWriter gpsRow(*db, *schema.table("GPSInfoForDraft"));
-  for (const auto& draft : drafts) {
+  for (std::size_t i = 0; i < drafts.size(); ++i) {
+    const auto& draft = drafts[i];
     if (!draft) continue;
     const auto& gps = draft->gpsInfo();
-    writeDraftRow(draftRow, *draft, gps != nullptr);
+    writeDraftRow(draftRow, *draft, gps != nullptr, pictures[i]);
     draftRow.insert();
     if (gps) {
       writeGpsRow(gpsRow, draft->idx(), *gps);
       gpsRow.insert();
     }
   }
-  return check(tx.commit(), db, "saveDrafts");
+  const int result = check(tx.commit(), db, "saveDrafts");
+  if (result != kNRStoreOk) {
+    discardWritten();
+    return result;
+  }
+  for (const auto& name : replaced) {
+    if (!written.count(name)) storage::removeDraftPicture(name);
+  }
+  return result;
 }
 
 NRList<std::shared_ptr<NRDraftType>> NRPersistentStore::loadAllDrafts() {
@@ -164,8 +221,36 @@ int NRPersistentStore::deleteDraftWithIndex(std::uint32_t idx) {
   if (!db) return kNRStoreErrorNoStore;
   const auto& schema = db->schema();
 
+  std::set<std::string> pictures;
   storage::Transaction tx(*db);
-  storage::deleteRows(*db, *schema.table("Drafts"), Predicate().equals("idx", std::int64_t{idx}));
-  storage::deleteRows(*db, *schema.table("GPSInfoForDraft"), Predicate().equals("draftId", std::int64_t{idx}));
-  return check(tx.commit(), db, "deleteDraftWithIndex");
+  collectDraftPictures(*db, *schema.table("Drafts"), idx, pictures);
+  removeDraftRows(*db, schema, idx);
+  const int result = check(tx.commit(), db, "deleteDraftWithIndex");
+  // The picture goes with the row that named it, never before.
+  if (result == kNRStoreOk) {
+    for (const auto& name : pictures) storage::removeDraftPicture(name);
+  }
+  return result;
+}
+
+int NRPersistentStore::sweepDraftFiles() {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(nullptr);
+  if (!db || !curAccount_) return kNRStoreErrorNoStore;
+  const auto& schema = db->schema();
+  std::vector<storage::StoredDraftPicture> rows;
+  {
+    storage::Transaction tx(*db);
+    {
+      Query query(*db, *schema.table("Drafts"), Predicate(), "rowid");
+      while (query.next()) {
+        rows.push_back({storage::draftPictureName(query.text("imagePath"))});
+      }
+    }
+    // Without every row, nothing can be told left over.
+    if (const int result = check(tx.commit(), db, "sweepDraftFiles"); result != kNRStoreOk) return result;
+  }
+  // Under the store's lock: no store of a draft runs meanwhile.
+  storage::sweepDraftFolders(storage::draftAccountTag(*curAccount_), rows);
+  return kNRStoreOk;
 }

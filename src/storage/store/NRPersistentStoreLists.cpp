@@ -20,12 +20,12 @@ using storage::Predicate;
 using storage::Query;
 using storage::RowWriter;
 
-const storage::TableDef& table(storage::Database& db, const char* name) { return *db.schema().table(name); }
+const storage::TableDef& listTable(storage::Database& db, const char* name) { return *db.schema().table(name); }
 
 // Rows whose text key is exactly `value`; an absent value matches the rows
 // without one.
 void deleteByText(storage::Database& db, const char* name, const char* column, const NROptString& value) {
-  const auto& t = table(db, name);
+  const auto& t = listTable(db, name);
   if (value) {
     storage::deleteRows(db, t, Predicate().equals(column, *value));
   } else {
@@ -69,7 +69,7 @@ int NRPersistentStore::updateSearchHistory(const NRSearchHistoryInfo& info) {
   if (!db) return kNRStoreErrorNoStore;
   storage::Transaction tx(*db);
   deleteByText(*db, "SearchHistory", "word", info.word());
-  RowWriter row(*db, table(*db, "SearchHistory"));
+  RowWriter row(*db, listTable(*db, "SearchHistory"));
   writeSearchHistory(row, info);
   return check(tx.commit(), db, "updateSearchHistory");
 }
@@ -81,7 +81,7 @@ NRList<std::shared_ptr<NRSearchHistoryInfo>> NRPersistentStore::loadSearchHistor
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::shared_ptr<NRSearchHistoryInfo>>();
   {
-    Query rows(*db, table(*db, "SearchHistory"), Predicate(), "rowid");
+    Query rows(*db, listTable(*db, "SearchHistory"), Predicate(), "rowid");
     while (rows.next()) {
       auto info = std::make_shared<NRSearchHistoryInfo>();
       info->setWord(rows.text("word"));
@@ -100,7 +100,7 @@ int NRPersistentStore::deleteSearchHistoryWithPredicate(const NROptString* word)
   if (word) {
     deleteByText(*db, "SearchHistory", "word", *word);
   } else {
-    storage::deleteRows(*db, table(*db, "SearchHistory"), Predicate());
+    storage::deleteRows(*db, listTable(*db, "SearchHistory"), Predicate());
   }
   return check(tx.commit(), db, "deleteSearchHistory");
 }
@@ -122,8 +122,8 @@ int NRPersistentStore::saveOrUpdateChannelList(const std::vector<std::shared_ptr
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& channelTable = table(*db, "ChannelEntity");
-  const auto& iconTable = table(*db, "ChannelIconEntity");
+  const auto& channelTable = listTable(*db, "ChannelEntity");
+  const auto& iconTable = listTable(*db, "ChannelIconEntity");
   storage::Transaction tx(*db);
   {
     // The icons of this type's channels go with them; other types stay.
@@ -161,7 +161,7 @@ NRList<std::shared_ptr<NRDataChannel>> NRPersistentStore::loadChannelListWithTyp
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::shared_ptr<NRDataChannel>>();
   {
-    Query rows(*db, table(*db, "ChannelEntity"), Predicate().equals("contentType", std::int64_t{type}),
+    Query rows(*db, listTable(*db, "ChannelEntity"), Predicate().equals("contentType", std::int64_t{type}),
                "\"channelIndex\", rowid");
     while (rows.next()) {
       auto c = std::make_shared<NRDataChannel>();
@@ -176,7 +176,7 @@ NRList<std::shared_ptr<NRDataChannel>> NRPersistentStore::loadChannelListWithTyp
   }
   for (const auto& c : *list) {
     auto icons = NRMakeList<std::string>();
-    Query rows(*db, table(*db, "ChannelIconEntity"), Predicate().equals("channelId", std::int64_t{c->channelId()}),
+    Query rows(*db, listTable(*db, "ChannelIconEntity"), Predicate().equals("channelId", std::int64_t{c->channelId()}),
                "rowid");
     while (rows.next()) icons->push_back(rows.text("iconUrl").value_or(""));
     c->setIconUrl(std::move(icons));
@@ -191,7 +191,7 @@ int NRPersistentStore::saveWQSmpInfArrayToLocal(const std::vector<std::shared_pt
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& t = table(*db, "WQSmpInfEntity");
+  const auto& t = listTable(*db, "WQSmpInfEntity");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
   RowWriter row(*db, t);
@@ -215,7 +215,7 @@ NRList<std::shared_ptr<NRDataWQSmpInf>> NRPersistentStore::loadWQSmpInfArrayFrom
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::shared_ptr<NRDataWQSmpInf>>();
   {
-    Query rows(*db, table(*db, "WQSmpInfEntity"), Predicate(), "\"index\", rowid");
+    Query rows(*db, listTable(*db, "WQSmpInfEntity"), Predicate(), "\"index\", rowid");
     while (rows.next()) {
       auto g = std::make_shared<NRDataWQSmpInf>();
       g->setWqType(static_cast<std::uint8_t>(rows.int64("type")));
@@ -236,7 +236,7 @@ int NRPersistentStore::savePushBannerDataToLocal(const std::vector<std::shared_p
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& t = table(*db, "PushBannerData");
+  const auto& t = listTable(*db, "PushBannerData");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
   RowWriter row(*db, t);
@@ -250,7 +250,7 @@ int NRPersistentStore::updatePushBannerWithBannerInfo(const NRDataBannerInfo& ba
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& t = table(*db, "PushBannerData");
+  const auto& t = listTable(*db, "PushBannerData");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate().equals("bannerId", banner.bannerId()));
   RowWriter row(*db, t);
@@ -265,7 +265,7 @@ NRList<std::shared_ptr<NRDataBannerInfo>> NRPersistentStore::loadPushBannerDataF
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::shared_ptr<NRDataBannerInfo>>();
   {
-    Query rows(*db, table(*db, "PushBannerData"), Predicate(), "\"bannerId\", rowid");
+    Query rows(*db, listTable(*db, "PushBannerData"), Predicate(), "\"bannerId\", rowid");
     while (rows.next()) {
       auto b = std::make_shared<NRDataBannerInfo>();
       b->setBannerId(rows.int64("bannerId"));
@@ -294,7 +294,7 @@ int NRPersistentStore::deleteAllPushBannerFromLocal() {
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
   storage::Transaction tx(*db);
-  storage::deleteRows(*db, table(*db, "PushBannerData"), Predicate());
+  storage::deleteRows(*db, listTable(*db, "PushBannerData"), Predicate());
   return check(tx.commit(), db, "deleteAllPushBannerFromLocal");
 }
 
@@ -304,7 +304,7 @@ int NRPersistentStore::saveKeptRecordInfo(const std::vector<std::shared_ptr<NRDa
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& t = table(*db, "KeptRecordInfo");
+  const auto& t = listTable(*db, "KeptRecordInfo");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
   RowWriter row(*db, t);
@@ -320,7 +320,7 @@ int NRPersistentStore::saveOneKeptRecordInfo(const NRDataKeptRecordInf& record) 
   if (!db) return kNRStoreErrorNoStore;
   storage::Transaction tx(*db);
   deleteByText(*db, "KeptRecordInfo", "keyWord", record.keyword());
-  RowWriter row(*db, table(*db, "KeptRecordInfo"));
+  RowWriter row(*db, listTable(*db, "KeptRecordInfo"));
   writeKeptRecord(row, record);
   return check(tx.commit(), db, "saveOneKeptRecordInfo");
 }
@@ -341,7 +341,7 @@ NRList<std::shared_ptr<NRDataKeptRecordInf>> NRPersistentStore::loadAllKeptRecor
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::shared_ptr<NRDataKeptRecordInf>>();
   {
-    Query rows(*db, table(*db, "KeptRecordInfo"), Predicate(), "\"updateTime\" DESC, rowid");
+    Query rows(*db, listTable(*db, "KeptRecordInfo"), Predicate(), "\"updateTime\" DESC, rowid");
     while (rows.next()) {
       auto r = std::make_shared<NRDataKeptRecordInf>();
       r->setKeyword(rows.text("keyWord"));
@@ -359,7 +359,7 @@ int NRPersistentStore::updateUserInputTopics(const std::vector<std::string>& top
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& t = table(*db, "UserInputTopic");
+  const auto& t = listTable(*db, "UserInputTopic");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
   RowWriter row(*db, t);
@@ -376,7 +376,7 @@ NRStringList NRPersistentStore::loadUserInputTopics() {
   storage::Transaction tx(*db);
   auto list = NRMakeList<std::string>();
   {
-    Query rows(*db, table(*db, "UserInputTopic"), Predicate(), "\"idx\", rowid");
+    Query rows(*db, listTable(*db, "UserInputTopic"), Predicate(), "\"idx\", rowid");
     while (rows.next()) list->push_back(rows.text("topic").value_or(""));
   }
   if (check(tx.commit(), db, "loadUserInputTopics") != kNRStoreOk) return nullptr;
@@ -391,7 +391,7 @@ int NRPersistentStore::saveKeptTopic(const std::vector<std::shared_ptr<NRDataTop
   if (auto config = NRConfig::sharedInstance()) config->setLastUpdate(kKeptTopicListType, pf::core::now());
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
-  const auto& t = table(*db, "KeptTopic");
+  const auto& t = listTable(*db, "KeptTopic");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
   RowWriter row(*db, t);
@@ -414,7 +414,7 @@ std::vector<std::shared_ptr<NRDataTopic>> NRPersistentStore::loadKeptTopic() {
   if (!db) return topics;
   storage::Transaction tx(*db);
   {
-    Query rows(*db, table(*db, "KeptTopic"), Predicate(), "rowid");
+    Query rows(*db, listTable(*db, "KeptTopic"), Predicate(), "rowid");
     while (rows.next()) {
       auto topic = std::make_shared<NRDataTopic>();
       topic->setTopicId(rows.int64("topicId"));

@@ -38,13 +38,13 @@ void setKey(RowWriter& row, const MsgTypeParam& page, std::int64_t msgId, const 
       .setText("sessionId", sessionId);
 }
 
-const storage::TableDef& table(storage::Database& db, const char* name) { return *db.schema().table(name); }
+const storage::TableDef& messageTable(storage::Database& db, const char* name) { return *db.schema().table(name); }
 
 // ---- One mapping per side entity ----------------------------------------
 
 void writeImageUrls(storage::Database& db, const std::map<std::int64_t, NRStringList>& urls, bool isLocal,
                     const MsgTypeParam& page, const NROptString& sessionId) {
-  RowWriter row(db, table(db, "ImageUrls"));
+  RowWriter row(db, messageTable(db, "ImageUrls"));
   for (const auto& [msgId, list] : urls) {
     if (!list) continue;
     for (const auto& url : *list) {
@@ -56,7 +56,7 @@ void writeImageUrls(storage::Database& db, const std::map<std::int64_t, NRString
 
 void writeVideos(storage::Database& db, const std::map<std::int64_t, NRList<std::shared_ptr<NRDataVideo>>>& videos,
                  bool isLocal, const MsgTypeParam& page, const NROptString& sessionId) {
-  RowWriter row(db, table(db, "Videos"));
+  RowWriter row(db, messageTable(db, "Videos"));
   for (const auto& [msgId, list] : videos) {
     if (!list) continue;
     for (const auto& video : *list) {
@@ -75,7 +75,7 @@ void writeVideos(storage::Database& db, const std::map<std::int64_t, NRList<std:
 
 void writeAudios(storage::Database& db, const std::map<std::int64_t, NRList<std::shared_ptr<NRDataAudio>>>& audios,
                  bool isLocal, const MsgTypeParam& page, const NROptString& sessionId) {
-  RowWriter row(db, table(db, "Audios"));
+  RowWriter row(db, messageTable(db, "Audios"));
   for (const auto& [msgId, list] : audios) {
     if (!list) continue;
     for (const auto& audio : *list) {
@@ -96,7 +96,7 @@ void writeAudios(storage::Database& db, const std::map<std::int64_t, NRList<std:
 
 void writePicInfs(storage::Database& db, const std::map<std::int64_t, NRList<std::shared_ptr<NRDataPicInf>>>& infs,
                   const MsgTypeParam& page, const NROptString& sessionId) {
-  RowWriter row(db, table(db, "PicUrls"));
+  RowWriter row(db, messageTable(db, "PicUrls"));
   for (const auto& [msgId, list] : infs) {
     if (!list) continue;
     for (const auto& inf : *list) {
@@ -115,7 +115,7 @@ void writePicInfs(storage::Database& db, const std::map<std::int64_t, NRList<std
 
 void writeShareInfos(storage::Database& db, const std::map<std::int64_t, std::shared_ptr<NRDataShareInfo>>& infos,
                      const MsgTypeParam& page, const NROptString& sessionId) {
-  RowWriter row(db, table(db, "ShareInfo"));
+  RowWriter row(db, messageTable(db, "ShareInfo"));
   for (const auto& [msgId, info] : infos) {
     if (!info) continue;
     setKey(row, page, msgId, sessionId);
@@ -130,7 +130,7 @@ void writeShareInfos(storage::Database& db, const std::map<std::int64_t, std::sh
 
 void writeGpsInfos(storage::Database& db, const std::map<std::int64_t, std::shared_ptr<NRDataGpsInfo>>& infos,
                    const MsgTypeParam& page, const NROptString& sessionId) {
-  RowWriter row(db, table(db, "GPSInfoForMessage"));
+  RowWriter row(db, messageTable(db, "GPSInfoForMessage"));
   for (const auto& [msgId, gps] : infos) {
     if (!gps) continue;
     setKey(row, page, msgId, sessionId);
@@ -188,7 +188,7 @@ void NRPersistentStoreForMsg::buildMsgAdditionalData(storage::Database& db, NRDa
   if (flags.imageUrls) {
     auto plain = NRMakeList<std::string>();
     auto local = NRMakeList<std::string>();
-    storage::Query rows(db, table(db, "ImageUrls"), key, kRowOrder);
+    storage::Query rows(db, messageTable(db, "ImageUrls"), key, kRowOrder);
     while (rows.next()) (rows.int64("isLocal") ? local : plain)->push_back(rows.text("url").value_or(""));
     if (!plain->empty()) message.setImageUrls(plain);
     if (!local->empty()) message.setLocalImageUrls(local);
@@ -196,7 +196,7 @@ void NRPersistentStoreForMsg::buildMsgAdditionalData(storage::Database& db, NRDa
   if (flags.audios) {
     auto plain = NRMakeList<std::shared_ptr<NRDataAudio>>();
     auto local = NRMakeList<std::shared_ptr<NRDataAudio>>();
-    storage::Query rows(db, table(db, "Audios"), key, kRowOrder);
+    storage::Query rows(db, messageTable(db, "Audios"), key, kRowOrder);
     while (rows.next()) {
       auto audio = std::make_shared<NRDataAudio>();
       audio->setMusicId(static_cast<std::int32_t>(rows.int64("musicId")));
@@ -214,7 +214,7 @@ void NRPersistentStoreForMsg::buildMsgAdditionalData(storage::Database& db, NRDa
   if (flags.videos) {
     auto plain = NRMakeList<std::shared_ptr<NRDataVideo>>();
     auto local = NRMakeList<std::shared_ptr<NRDataVideo>>();
-    storage::Query rows(db, table(db, "Videos"), key, kRowOrder);
+    storage::Query rows(db, messageTable(db, "Videos"), key, kRowOrder);
     while (rows.next()) {
       auto video = std::make_shared<NRDataVideo>();
       video->setMiniPicUrl(rows.text("miniPicUrl"));
@@ -228,7 +228,7 @@ void NRPersistentStoreForMsg::buildMsgAdditionalData(storage::Database& db, NRDa
     if (!local->empty()) message.setLocalVideoArray(local);
   }
   if (flags.gpsInfo) {
-    storage::Query rows(db, table(db, "GPSInfoForMessage"), key, kRowOrder, 1);
+    storage::Query rows(db, messageTable(db, "GPSInfoForMessage"), key, kRowOrder, 1);
     if (rows.next()) {
       auto gps = std::make_shared<NRDataGpsInfo>();
       gps->setLongitude(rows.int64("longitude"));
@@ -242,7 +242,7 @@ void NRPersistentStoreForMsg::buildMsgAdditionalData(storage::Database& db, NRDa
   }
   if (flags.askPicInfs && flags.picInfs) {
     auto list = NRMakeList<std::shared_ptr<NRDataPicInf>>();
-    storage::Query rows(db, table(db, "PicUrls"), key, kRowOrder);
+    storage::Query rows(db, messageTable(db, "PicUrls"), key, kRowOrder);
     while (rows.next()) {
       auto inf = std::make_shared<NRDataPicInf>();
       inf->setPicUrl(rows.text("picUrl"));
@@ -255,7 +255,7 @@ void NRPersistentStoreForMsg::buildMsgAdditionalData(storage::Database& db, NRDa
     }
     message.setPicInfList(list);
   }
-  storage::Query share(db, table(db, "ShareInfo"), key, kRowOrder, 1);
+  storage::Query share(db, messageTable(db, "ShareInfo"), key, kRowOrder, 1);
   if (share.next()) {
     auto info = std::make_shared<NRDataShareInfo>();
     info->setTagNo(static_cast<std::int32_t>(share.int64("tagNo")));
@@ -272,7 +272,7 @@ int NRPersistentStoreForMsg::deleteAdditionalDataForMsg(storage::Database& db, c
   const Predicate key = sideKey(page, sessionId, nullptr);
   int result = kNRStoreOk;
   for (const char* name : {"ImageUrls", "Audios", "Videos", "GPSInfoForMessage", "ShareInfo", "PicUrls"}) {
-    const int r = storage::deleteRows(db, table(db, name), key);
+    const int r = storage::deleteRows(db, messageTable(db, name), key);
     if (r != kNRStoreOk) result = r;
   }
   return result;

@@ -58,19 +58,32 @@ bool isWebAddress(const std::optional<std::string>& url) {
   return starts("http://") || starts("https://");
 }
 
-// Leading or trailing characters a topic name loses: "#" and white space
-// (ASCII, no-break and ideographic spaces).
-std::size_t trimmableAt(const std::string& s, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') return 1;
-  if (s.compare(i, 2, "\xC2\xA0") == 0) return 2;
-  if (s.compare(i, 3, "\xE3\x80\x80") == 0) return 3;
-  return 0;
+// White space and line breaks a cleaned topic name loses at either end:
+// ASCII blanks and line ends, NEL, the Unicode space separators and the
+// line and paragraph separators.
+bool isTopicNameSpace(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
-std::size_t trimmableBefore(const std::string& s, std::size_t end) {
-  if (end >= 1 && trimmableAt(s, end - 1) == 1) return 1;
-  if (end >= 2 && s.compare(end - 2, 2, "\xC2\xA0") == 0) return 2;
-  if (end >= 3 && s.compare(end - 3, 3, "\xE3\x80\x80") == 0) return 3;
+// The code point of the UTF-8 sequence of `n` bytes at i (no check beyond
+// the lead byte's length; the callers only compare it with spaces).
+char32_t topicCodePointAt(const std::string& s, std::size_t i, std::size_t n) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  if (n == 1) return b(0);
+  if (n == 2) return char32_t(b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  return char32_t(b(0) & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+}
+// The byte length of the space character at i (ending by `end`), or 0.
+std::size_t topicSpaceAt(const std::string& s, std::size_t i, std::size_t end) {
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
+  if (n == 0 || i + n > end) return 0;
+  return isTopicNameSpace(topicCodePointAt(s, i, n)) ? n : 0;
+}
+// The byte length of the space character that ends at `end`, or 0.
+std::size_t topicSpaceBefore(const std::string& s, std::size_t begin, std::size_t end) {
+  for (std::size_t n = 1; n <= 3 && end >= begin + n; ++n)
+    if (topicSpaceAt(s, end - n, end) == n) return n;
   return 0;
 }
 
@@ -140,14 +153,20 @@ void NRTopicView::registerWithPageFactory() {
 }
 
 std::string NRTopicView::fixTopicName(const std::string& name) {
-  std::size_t begin = 0, end = name.size();
+  if (name.empty() || name[0] != '#') return name;
+  // The leading "#" goes, and one closing "#" when there is one (a name
+  // typed without its closing sign keeps its last character); then the white
+  // space at either end.
+  std::size_t end = name.size();
+  if (end > 1 && name[end - 1] == '#') --end;
+  std::size_t begin = 1;
   while (begin < end) {
-    const std::size_t n = trimmableAt(name, begin);
+    const std::size_t n = topicSpaceAt(name, begin, end);
     if (n == 0) break;
     begin += n;
   }
   while (end > begin) {
-    const std::size_t n = trimmableBefore(name, end);
+    const std::size_t n = topicSpaceBefore(name, begin, end);
     if (n == 0) break;
     end -= n;
   }

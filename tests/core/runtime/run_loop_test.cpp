@@ -2,7 +2,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Signal.h"
@@ -10,6 +12,7 @@
 #include "pf/core/MainThread.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Thread.h"
+#include "pf/core/Timer.h"
 
 using namespace pf::core;
 
@@ -125,6 +128,50 @@ TEST(RunLoop, WatchedDescriptorCallsBackOnTheLoop) {
   t->waitUntilFinished();
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// Loops come into being on other threads while the clock moves: the advance
+// walks every loop in the registry at that moment, including one whose
+// owner is still being set up. Each new loop's timer fires once virtual time
+// reaches it. (ThreadSanitizer watches the registry hand-over.)
+TEST(RunLoop, LoopsMadeWhileTheVirtualClockAdvancesEachFireTheirTimer) {
+  auto clock = std::make_shared<VirtualClock>();
+  ScopedClock scope(clock);
+  constexpr int kRounds = 40;
+  constexpr int kThreadsPerRound = 4;
+  std::atomic<int> fired{0};
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<int> scheduled{0};
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<RunLoop>> loops(kThreadsPerRound);
+    for (int i = 0; i < kThreadsPerRound; ++i) {
+      threads.emplace_back([&, i] {
+        auto loop = RunLoop::current();
+        loops[static_cast<std::size_t>(i)] = loop;
+        auto timer = Timer::scheduled(0.01, false, [&](Timer&) {
+          ++fired;
+          loop->stop();
+        });
+        ++scheduled;
+        loop->run();
+      });
+    }
+    // The clock moves while the threads make their loops; it keeps moving
+    // until each timer was scheduled and has fired.
+    for (int step = 0; step < 100000 && (scheduled.load() < kThreadsPerRound ||
+                                          fired.load() < (round + 1) * kThreadsPerRound);
+         ++step) {
+      clock->advance(0.01);
+      std::this_thread::yield();
+    }
+    // A loop whose timer never fired would keep its thread: end it so that
+    // the failure is reported instead of hanging.
+    if (fired.load() < (round + 1) * kThreadsPerRound)
+      for (auto& l : loops)
+        if (l) l->stop();
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(fired.load(), (round + 1) * kThreadsPerRound) << "round " << round;
+  }
 }
 
 TEST(Thread, DetachedThreadHasNameAndFinishes) {

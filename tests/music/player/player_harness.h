@@ -5,6 +5,7 @@
 // moves time in small steps while the download settles in real time.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -71,7 +72,7 @@ class PlayerTest : public ::testing::Test {
   void SetUp() override {
     clock_ = std::make_shared<pf::core::VirtualClock>();
     scoped_ = std::make_unique<pf::core::ScopedClock>(clock_);
-    wav_ = ::testing::TempDir() + "player_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    wav_ = scratchPath("out.wav");
     std::remove(wav_.c_str());
     pf::media::AudioSink::setSetting("wav:" + wav_);
     recorder_ = std::make_shared<Recorder>();
@@ -79,6 +80,17 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override {
     pf::media::AudioSink::setSetting("null");
     scoped_.reset();
+    for (const auto& path : scratch_) std::remove(path.c_str());
+  }
+
+  // A file name in the temporary folder that no other test, and no other
+  // copy of this suite running at the same time, uses; removed after the test.
+  std::string scratchPath(const std::string& leaf) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = ::testing::TempDir() + "music_player_" + std::to_string(::getpid()) + "_" +
+                       info->test_suite_name() + "." + info->name() + "_" + leaf;
+    scratch_.push_back(path);
+    return path;
   }
 
   std::shared_ptr<OnlinePlayer> streamingPlayer(const std::string& url) {
@@ -121,8 +133,8 @@ class PlayerTest : public ::testing::Test {
     return nrtest::readWav(wav_).samples;
   }
 
-  static std::string writeTemp(const std::string& leaf, const std::string& bytes) {
-    std::string path = ::testing::TempDir() + leaf;
+  std::string writeTemp(const std::string& leaf, const std::string& bytes) {
+    std::string path = scratchPath(leaf);
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -138,6 +150,7 @@ class PlayerTest : public ::testing::Test {
   std::shared_ptr<pf::core::VirtualClock> clock_;
   std::unique_ptr<pf::core::ScopedClock> scoped_;
   std::string wav_;
+  std::vector<std::string> scratch_;
   std::shared_ptr<Recorder> recorder_;
   nrtest::MusicFileServer server_;
 };

@@ -280,8 +280,6 @@ TEST_F(DataMigrateTest, DraftsAndContactsArriveOnce) {
   EXPECT_EQ(withPicture->image(), oldPicture7());
   EXPECT_EQ(withPicture->title(), title);
   EXPECT_EQ(withPicture->postType(), 0);
-  EXPECT_EQ(oldlayout::readBytes(NSPathEx::draftImagePath() + std::to_string(withPicture->idx()) + ".png"),
-            oldPicture7());
 
   EXPECT_FALSE(drafts.at("oldest half position")->gpsInfo());
   EXPECT_FALSE(drafts.at("oldest half position")->image());

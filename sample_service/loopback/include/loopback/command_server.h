@@ -201,7 +201,7 @@ class CommandServer {
  public:
   using Handler = std::function<CommandReply(const CommandRecord&)>;
 
-  CommandServer();
+  explicit CommandServer(HttpServerLimits limits = {});
   ~CommandServer();
   CommandServer(const CommandServer&) = delete;
   CommandServer& operator=(const CommandServer&) = delete;

@@ -1,11 +1,20 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 (ephemeral port), used by the tests and
-// by the sample service. It runs on a thread of its own from construction to
-// destruction, records every request it reads (method, target, headers, body;
-// a long-running server turns recording off) and answers each from a script:
-// queued replies first, in order, then the handler, else 404. A request whose
-// head or announced body is larger than the limits is answered 400 (head) or
-// 413 (body) and its connection closed.
+// by the sample service. Its connections are served by a thread of its own
+// from construction to destruction, which records every request it reads
+// (method, target, headers, body; a long-running server turns recording off)
+// and answers each from a script: queued replies first, in order, then the
+// handler, else 404. The handler runs on handler threads of the server (one
+// by default, so handlers are called one at a time, in the order the requests
+// were read), never on the connection thread: a slow answer holds only its own
+// connection. A request whose head or announced body is larger than the
+// limits is answered 400 (head) or 413 (body) and its connection closed.
+//
+// HttpServerLimits keep slow and hostile clients from holding the server:
+// time-outs for idle connections, heads, bodies and replies the client does
+// not take; a cap on connections (the longest idle one, or the slowest head,
+// makes room for a new one); budgets for request bodies being received and for unsent replies; and
+// a pause in accepting when the process is out of file handles.
 //
 // A reply can also misbehave on purpose: hold the connection (until
 // release() or for a number of seconds on the installed clock, so a test on
@@ -14,6 +23,7 @@
 // pieces.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +43,7 @@ struct HttpRequestRecord {
   std::string version;
   HttpHeaders headers;  // in the order received, names as sent
   std::string body;
+  std::string peer;  // the client's address ("127.0.0.1")
 
   // The first field of that name (any case), or nothing.
   std::optional<std::string> header(std::string_view name) const;
@@ -84,12 +95,79 @@ struct HttpReply {
   HttpReply& header(std::string name, std::string value);
 };
 
+// Time-outs are seconds of real time (a steady clock, not the installed
+// one: the server is another party than the client whose clock a test
+// moves); 0 turns one off. The defaults suit the tests' servers; a
+// long-running server sets tighter ones.
+struct HttpServerLimits {
+  // A connection waiting for a request of which no byte has come.
+  double idleTimeout = 120;
+  // From a request's first byte to the end of its head.
+  double headTimeout = 60;
+  // From the end of a head to the end of the body it announces.
+  double bodyTimeout = 120;
+  // A reply the client takes no byte of for this long.
+  double sendTimeout = 120;
+  // Open connections at most. At the cap, the connection idle the longest
+  // is closed for a new one, else the one whose head has been arriving the
+  // longest; with neither, none is accepted until one closes. 0: no cap.
+  std::size_t maxConnections = 1024;
+  // File handles kept free for the work of the handlers (store, files):
+  // the cap is lowered, when the server starts, to the process's handle
+  // limit less the handles then in use less these. 0: connections may take
+  // every handle (accepting then pauses when none is left).
+  std::size_t reservedHandles = 16;
+  // Bytes of request bodies announced by the requests being received, all
+  // connections together; a request that would pass it is answered 503 and
+  // its connection closed. 0: no budget.
+  std::size_t maxBufferedBodies = std::size_t{256} << 20;
+  // Bytes of replies not yet sent, all connections together; while they
+  // pass it, no further request is handed to the handler (so at most one
+  // reply per handler thread passes it). 0: no budget.
+  std::size_t maxPendingOutput = std::size_t{256} << 20;
+  // How long accepting pauses when the process is out of file handles and
+  // no idle connection can be closed for the new one (a closing connection
+  // ends the pause early).
+  double acceptPause = 0.25;
+  // The send buffer of each connection's socket (bytes the system keeps
+  // for a client that does not read); 0: the system's default.
+  int socketSendBuffer = 0;
+  // Threads that run the handler (at least one).
+  unsigned handlerThreads = 1;
+};
+
+// What the server has done, for tests and measurements.
+struct HttpServerStats {
+  std::size_t open = 0;             // connections open now
+  std::size_t peakOpen = 0;
+  std::size_t timedOut = 0;         // connections closed by a time-out
+  std::size_t evicted = 0;          // idle connections or slow heads closed to make room
+  std::size_t refusedBusy = 0;      // requests answered 503 for the body budget
+  std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
+  std::size_t turns = 0;            // passes of the connection thread's loop
+  std::size_t connectionCap = 0;    // the cap in force (0: none)
+  std::size_t peakPendingOutput = 0;
+  std::size_t peakBufferedBodies = 0;
+};
+
+// How a request at the front of a buffer reads, as the server reads it.
+enum class HttpParse { Incomplete, Complete, Bad, TooLarge };
+
+// Reads one request from the front of `in` into `record` and removes it from
+// `in` (Complete). Incomplete: more bytes are needed; when the head is whole,
+// `announcedBody` receives the body length it announces. Bad: the head is
+// malformed or larger than 64 KiB; TooLarge: the announced body passes
+// `maxBody`.
+HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody,
+                           std::size_t* announcedBody = nullptr);
+
 class HttpServer {
  public:
-  // Runs on the server's thread; it must not block.
+  // Runs on a handler thread of the server. With one handler thread (the
+  // default) calls never overlap.
   using Handler = std::function<HttpReply(const HttpRequestRecord&)>;
 
-  HttpServer();
+  explicit HttpServer(HttpServerLimits limits = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -115,6 +193,8 @@ class HttpServer {
   // Connections accepted so far, and those closed (by either side).
   std::size_t acceptedCount() const;
   std::size_t closedCount() const;
+  HttpServerStats stats() const;
+  const HttpServerLimits& limits() const;
   // Waits (real time, as a safety bound) until `n` requests were recorded.
   bool waitForRequests(std::size_t n, std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
 

@@ -44,7 +44,7 @@ class NRUserGuideViewController : public pf::ui::ViewController,
 
   void viewDidLoad() override;
   bool shouldAutorotateToInterfaceOrientation(int orientation) override { return orientation == 3 || orientation == 4; }
-  static int preferredInterfaceOrientationForPresentation() { return 4; }
+  int preferredInterfaceOrientationForPresentation() const override { return 4; }
 
   void checkBoxClicked();
   void pageDidTurn();

@@ -47,7 +47,8 @@ class NRAtListViewController : public pf::ui::ViewController,
   NRAtListViewController();  // use init
   ~NRAtListViewController() override;
 
-  // Section keys in section order: by the first byte read as signed, then by the key.
+  // Section keys in section order: by the low 8 bits of the first character
+  // read as a signed byte (keys with equal bytes keep their order).
   static void sortSectionKeys(std::vector<std::string>& keys);
   // The local filter over the letter sections (in the given order).
   static std::vector<NRAccountRef> filterAccounts(const std::vector<Section>& sections, const std::string& text);

@@ -17,7 +17,8 @@ class NRDraftType : public NRDataModel {
   // Path of the draft picture file "<caches>/draftImage/<idx>.png". None
   // without an image; otherwise writes the image to that file atomically
   // (replacing an older one) and returns the path, or none when the file
-  // cannot be written.
+  // cannot be written. (The object store keeps each stored version's picture
+  // under a name of its own and reads back the file its row names.)
   NROptString imagePath() const;
   // Does nothing for none. For any path, loads this draft's own picture file
   // (the given path is not used); image becomes none when it cannot be read.
@@ -25,6 +26,10 @@ class NRDraftType : public NRDataModel {
   // True when setImagePath was given a path but the picture file could not
   // be read: the draft had a picture that is gone.
   bool isImageMissing() const { return imageMissing_; }
+  // The picture a store read back for a row that names a picture file: none
+  // (the file could not be read) leaves the draft without a picture and
+  // marks it missing, as setImagePath does.
+  void setStoredImage(NROptBytes image);
 
   // Orders by saveDate, newest first: 1 when this draft was saved earlier,
   // -1 when later, 0 when equal. A draft without a saveDate counts as older

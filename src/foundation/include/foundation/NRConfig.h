@@ -281,12 +281,22 @@ class NRConfig : public pf::core::Object {
   std::int16_t areacode() const;
   void setAreacode(std::int16_t areacode);
   void setUploadUserLogFlag(bool flag);
+  // Whether the user log may be uploaded now: the server asked for it
+  // ("KeyForUploadUserLog") and no upload date is stored under
+  // "KeyForUploadUserLogDate", or the stored one lies more than 60 seconds
+  // before the installed clock's now.
+  static bool canUploadUserLogNow();
+  // Stores the installed clock's now as the date of the last user-log upload.
+  static void saveUploadUserLogDate();
 
   // ---- Client identity and tickets ---------------------------------------
 
   std::string getQUA();
   std::string getChannelID();
   std::uint32_t serialNumber();
+  // The first of `count` consecutive serial numbers, taken with one write of
+  // the settings (a batch of new records numbers itself from it).
+  std::uint32_t reserveSerialNumbers(std::uint32_t count);
 
   static void setSid(const std::optional<std::string>& sid, std::string_view accountId);
   static void setWSid(const std::optional<std::string>& wsid, std::string_view accountId);

@@ -96,8 +96,8 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void videoUploadingPercentage(int percentage, int draftId) override;
   void videoUploadSucceedWithVid(const std::string& vid, int draftId) override;
 
-  // The attachment files of a draft.
-  static std::string pictureFile(std::uint32_t idx);
+  // The video files of a draft. Its picture file is named by its stored row
+  // (storage: a new file for every store of the draft).
   static std::string videoFile(std::uint32_t idx);
   static std::string thumbnailFile(std::uint32_t idx);
 
@@ -111,6 +111,7 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void uploadVideo(const std::string& path, std::uint32_t idx);
   void removeVideoUploader(int draftId);
   void saveMediaAttachment(const NRDraftRef& draft);
+  void dropReplacedMedia(const NRDraftRef& draft);
   static void clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail);
   bool store(const NRDraftRef& draft);
 

@@ -24,7 +24,7 @@ class NRMapUserGuideController : public pf::ui::ViewController {
   void viewDidLoad() override;
   void tryItNow();
   bool shouldAutorotateToInterfaceOrientation(int orientation) override { return orientation == 3 || orientation == 4; }
-  static int preferredInterfaceOrientationForPresentation() { return 4; }
+  int preferredInterfaceOrientationForPresentation() const override { return 4; }
 
   const std::shared_ptr<pf::ui::ViewController>& mapVC() const { return mapVC_; }
   const std::shared_ptr<pf::ui::ImageView>& guideView() const { return guideView_; }

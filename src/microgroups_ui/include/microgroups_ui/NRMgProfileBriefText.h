@@ -7,10 +7,12 @@
 
 class NRMgProfileBriefText {
  public:
-  // The announcement through the allow-list: no scripts, style sheets,
-  // frames, objects or forms (their content dropped too), no event or style
-  // attributes, and links and pictures only to http or https addresses;
-  // other markup is dropped and its text kept.
+  // The announcement through the shared page-text allow-list
+  // (richtext/PageTextCleaner.h): no scripts, style sheets, frames, objects
+  // or forms (their content dropped too), no event or style attributes,
+  // links and pictures only to http or https addresses, other markup
+  // dropped and its text kept, closing tags balanced and the allow-list's
+  // limits on length, depth, elements and sizes applied.
   static std::string sanitizedAnnouncement(const std::string& html);
   // The page the brief's web view loads (480 points wide, the caption
   // "公告：" before the announcement).

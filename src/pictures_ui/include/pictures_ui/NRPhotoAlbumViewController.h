@@ -56,6 +56,12 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   static constexpr std::int32_t kUserAlbumFlag = 2;
   static constexpr double kColumnWidth = 251;
   static constexpr double kEmptyRowHeight = 72;
+  // The screen in portrait terms, and the status bar's height.
+  static constexpr double kScreenWidth = 768;
+  static constexpr double kScreenHeight = 1024;
+  static constexpr double kStatusBarHeight = 20;
+  // The inner list's inset inside the album view.
+  static constexpr double kListInset = 7.5;
   static constexpr long kCloseButtonTag = 8880;
   static constexpr long kShareButtonTag = 8881;
   static constexpr const char* kImageCellId = "imageCell";

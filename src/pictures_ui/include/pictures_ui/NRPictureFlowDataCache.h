@@ -6,6 +6,11 @@
 // column), and replaces the lists only when the channel is still current
 // and the pass is the newest started for that channel; the finish is then
 // reported on the main thread, published or not.
+//
+// The cache owns its pass threads: a pass holds no reference to it, and the
+// destructor stops every pass at its next record and joins its thread, so no
+// pass outlives the cache (nor, at the program's end, the fonts, settings and
+// text shaping it lays out with).
 
 #include <atomic>
 #include <cstdint>
@@ -36,8 +41,9 @@ class NRPictureFlowDataCache : public std::enable_shared_from_this<NRPictureFlow
   int currentChannelId() const { return currentChannelId_.load(); }
   void setCurrentChannelId(int id) { currentChannelId_.store(id); }
 
-  // Starts a pass over a copy of the records on a new thread; an empty list
-  // starts nothing. Always true.
+  // Starts a pass over a copy of the records on a new thread (threads of
+  // passes that ended are joined first); an empty list starts nothing.
+  // Always true.
   bool processDataToWaterfallDataCache(const Records& records);
   // The pass itself, on the calling thread, for the channel and the pass
   // number beginPass() gave.
@@ -48,7 +54,8 @@ class NRPictureFlowDataCache : public std::enable_shared_from_this<NRPictureFlow
   void waitForPasses();
 
   // Called before each record of a pass with its index, and before
-  // publishing with the record count (tests switch channels there).
+  // publishing with the record count (tests switch channels there). It runs
+  // on the pass's thread and must not drop the last reference to the cache.
   void setRecordHook(std::function<void(std::size_t index)> hook) { recordHook_ = std::move(hook); }
 
   // Copies taken under the lock.
@@ -73,6 +80,12 @@ class NRPictureFlowDataCache : public std::enable_shared_from_this<NRPictureFlow
   std::atomic<int> currentChannelId_{0};
   std::function<void(int)> finish_;
   std::function<void(std::size_t)> recordHook_;
+  // Set by the destructor: every pass ends at its next record.
+  std::atomic<bool> stopping_{false};
+  struct PassThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
   std::mutex threadsLock_;
-  std::vector<std::thread> threads_;
+  std::vector<PassThread> threads_;
 };

@@ -2,6 +2,7 @@
 // The load-more card at the end of one column of the picture blog: all
 // loaded (0), failed (1) or loading with a spinner (2).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,15 @@ class NRPictureFlowMoreCell : public NRWaterfallViewCell {
   static std::shared_ptr<NRPictureFlowMoreCell> create(std::string reuseIdentifier, int style);
   explicit NRPictureFlowMoreCell(std::string reuseIdentifier);  // use create()
   ~NRPictureFlowMoreCell() override;
+
+  // The style for a list: failed, loading while more can be fetched, else
+  // all loaded.
+  static int styleForList(bool loadFailed, bool canLoadMore);
+  // A loading card that comes on screen spins and asks for the next page,
+  // unless a load already runs.
+  void cameOnScreen(bool isLoading, const std::function<void()>& loadNext);
+  // The spinner of a loading card stops when the card leaves the screen.
+  void leftScreen();
 
   int style() const { return style_; }
   void setStyle(int style);

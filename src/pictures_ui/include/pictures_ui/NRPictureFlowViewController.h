@@ -53,6 +53,10 @@ class NRPictureFlowViewController : public NRBaseUIViewController,
   static constexpr double kEmptyRowHeight = 72;
   static constexpr double kLoadMoreRowHeight = 72;
   static constexpr double kHeaderHeight = 78;
+  // The screen in portrait terms, and the status bar's height.
+  static constexpr double kScreenWidth = 768;
+  static constexpr double kScreenHeight = 1024;
+  static constexpr double kStatusBarHeight = 20;
   static constexpr double kToolbarOpenX = -4;
   static constexpr double kToolbarClosedX = -142;
   static constexpr double kToolbarMidX = -71;

@@ -15,12 +15,22 @@
 // cache facade. A draft's old picture is copied to the draft picture folder
 // under the draft's new index, where the draft loader reads it.
 //
-// Old databases are opened read-only and never created or changed. Each
-// migration runs on a background thread and is marked done only when it has
-// finished without a failed write; one that failed or was cut short runs again
-// at the next start, and running again adds nothing twice (accounts and
-// contacts are replaced by id, drafts already stored are recognised by text
-// and save time). Reading failures (a missing file, table or row) are silent.
+// Old files are read as data that anything may have left in their place:
+// only regular files reached without links, databases read into memory and
+// queried there read-only, tables only (never views), every statement
+// bounded in rows, steps and time, pictures bounded in size
+// (migration/OldDatabase.h). Old drafts are stored in batches, each with one
+// transaction and one reservation of serial numbers.
+//
+// Each migration runs on a background thread. The data migration is marked
+// done when it has finished without a failed write, even when some old data
+// was refused or cut short: that is recorded (recordedRun) and not tried
+// again, since it would read no better. One whose write failed, or that was
+// cut short by the process ending, runs again at the next start, at most
+// kMaxDataMigrationAttempts times for failed writes; running again adds
+// nothing twice (accounts and contacts are replaced by id, drafts already
+// stored are recognised by text and save time). A missing file or table is
+// no problem.
 
 #include <condition_variable>
 #include <cstdint>
@@ -45,6 +55,16 @@ class NRDataMigrateManager : public pf::core::Object {
  public:
   using Persons = std::vector<std::shared_ptr<NRPersonSimpleInfo>>;
   using Drafts = std::vector<std::shared_ptr<NRDraftType>>;
+  // Texts, in this program's own words, of what could not be taken over.
+  using Problems = std::vector<std::string>;
+
+  static constexpr int kMaxDataMigrationAttempts = 3;
+
+  // What the last data migration of an account left on record.
+  struct MigrationRecord {
+    int failedAttempts = 0;  // runs whose writes failed, so far
+    Problems problems;       // of the last run
+  };
 
   // Where drafts and contacts go: by default the shared cache facade.
   class Target {
@@ -100,6 +120,14 @@ class NRDataMigrateManager : public pf::core::Object {
   bool migrateDataForAccount(const std::string& accountId, const std::optional<std::string>& uin);
   bool migrateDraftDataToNewCache(const std::string& accountId, const std::optional<std::string>& uin);
   bool migrateRecentFansAndFollowersToCache(const std::string& accountId);
+  // The same, noting what could not be taken over.
+  bool migrateDataForAccount(const std::string& accountId, const std::optional<std::string>& uin, Problems& problems);
+  bool migrateDraftDataToNewCache(const std::string& accountId, const std::optional<std::string>& uin,
+                                  Problems& problems);
+  bool migrateRecentFansAndFollowersToCache(const std::string& accountId, Problems& problems);
+
+  // The account's record; none when its migrations have had nothing to record.
+  std::optional<MigrationRecord> recordedRun(const std::string& accountId);
 
   // Removes "kUserList", "kUinList" and "kDefaultUin" and forgets the loaded list.
   void cleanupAccountInOldVersion();
@@ -111,6 +139,9 @@ class NRDataMigrateManager : public pf::core::Object {
   std::shared_ptr<Target> target();
   void start(std::function<void()> body);
   bool storeIsFor(const std::string& accountId);
+  // Records a data migration run with problems or a failed write; answers
+  // the failed attempts so far.
+  int recordRun(const std::string& accountId, bool written, const Problems& problems);
 
   std::mutex mutex_;  // guards everything below
   std::optional<pf::core::Dictionary> oldUserDict_;

@@ -77,14 +77,23 @@ class NRPersistentStore : public pf::core::Object {
 
   // ---- Drafts --------------------------------------------------------------
 
-  // Stores each draft, replacing any stored draft with the same index (the
-  // picture goes to the draft's picture file). Drafts not in the list stay.
+  // Stores each draft, replacing any stored draft with the same index.
+  // Drafts not in the list stay. A picture goes to a new file in the draft
+  // picture folder, written before the row that names it commits; the file of
+  // the replaced row is removed after the commit (store/DraftPictureFiles.h),
+  // so a kill at any point leaves text and picture of one version together.
   int saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts);
   // Every stored draft, in stored order; empty when none; null on failure or
-  // without a store.
+  // without a store. A draft's picture is read from the file its row names;
+  // one that cannot be read leaves the draft marked as missing its picture.
   NRList<std::shared_ptr<NRDraftType>> loadAllDrafts();
-  // Removes the drafts with this index and their locations.
+  // Removes the drafts with this index and their locations, then the picture
+  // files their rows named.
   int deleteDraftWithIndex(std::uint32_t idx);
+  // Removes what stores cut short by a kill left in the draft folders:
+  // temporary files of atomic writes and this account's pictures that no
+  // row names. Run before the drafts are loaded at start.
+  int sweepDraftFiles();
 
   // ---- Timeline (forwarded to the timeline sub-store) ----------------------
 

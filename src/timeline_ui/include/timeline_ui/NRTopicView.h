@@ -63,8 +63,9 @@ class NRTopicView : public YLView,
 
   // Makes the right panel's topic pages (NRDetailKind::Topic) this page.
   static void registerWithPageFactory();
-  // The name without leading and trailing "#" signs and white space; a
-  // name that would be left empty stays as it is.
+  // A name that begins with "#" loses that sign, one closing "#" when it
+  // ends with one, and then the white space at either end; any other name stays as it is, and
+  // so does a name that would be left empty.
   static std::string fixTopicName(const std::string& name);
 
   // ---- View stack hooks ----

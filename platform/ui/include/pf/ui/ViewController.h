@@ -68,6 +68,11 @@ class ViewController : public Responder {
 
   // Rotation.
   virtual bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == kOrientationPortrait; }
+  // The orientation a full-screen presentation of this controller turns the
+  // interface to when the controller does not accept the current one (see
+  // presentViewController). kOrientationUnknown, the default: no preference;
+  // the controller is shown in whatever orientation the interface has.
+  virtual int preferredInterfaceOrientationForPresentation() const { return kOrientationUnknown; }
   virtual void willRotateToInterfaceOrientation(int orientation, double duration) {}
   virtual void willAnimateRotationToInterfaceOrientation(int orientation, double duration) {}
   virtual void didRotateFromInterfaceOrientation(int fromOrientation) {}
@@ -91,6 +96,15 @@ class ViewController : public Responder {
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
   // False when this controller's view is in no window or it already presents one.
+  //
+  // Orientation: a full-screen presentation of a controller that prefers an
+  // orientation for presentation and does not accept the current one first
+  // turns the interface, as a rotation the controllers already on screen
+  // take part in (will rotate, will animate, did rotate; no agreement asked),
+  // to its preferred orientation (or, when it does not accept that either,
+  // the first of 1 to 4 it accepts). While it is up, rotations it does not
+  // accept are refused; dismissing it turns the interface back to the
+  // orientation it had before, the leaving controller taking no part.
   bool presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                              std::function<void()> completion = nullptr);
   bool presentModalViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
@@ -111,9 +125,14 @@ class ViewController : public Responder {
   // frame, and rotations of the application reach it.
   static void setRootViewController(const std::shared_ptr<Window>& window, const std::shared_ptr<ViewController>& vc);
   static std::shared_ptr<ViewController> rootViewController(const Window& window);
-  // Rotates the application when the root controllers agree: will rotate,
-  // the new orientation, will animate, and did rotate after the duration.
+  // Rotates the application when the root controllers agree (and no
+  // full-screen presented controller with a preferred orientation refuses):
+  // will rotate, the new orientation, will animate, and did rotate after the
+  // duration.
   static bool rotateToInterfaceOrientation(int orientation, double duration = 0.4);
+  // The orientation the interface returns to when the presented controller
+  // is dismissed; kOrientationUnknown when presenting it turned nothing.
+  int orientationBeforePresentation() const { return orientationBeforePresentation_; }
 
   std::shared_ptr<Responder> nextResponder() const override;
 
@@ -139,6 +158,13 @@ class ViewController : public Responder {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   std::shared_ptr<View> dimmingView_;
+  int orientationBeforePresentation_ = kOrientationUnknown;
+
+  // forwardRotation leaving out one controller (and what it presents).
+  void forwardRotationSkipping(int phase, int orientation, double duration, const ViewController* skip);
+  // Turns the interface without asking the controllers to agree; `leaving`
+  // (a controller on its way out) gets no rotation calls.
+  static void turnInterfaceToOrientation(int orientation, double duration, const ViewController* leaving);
 };
 
 }  // namespace pf::ui

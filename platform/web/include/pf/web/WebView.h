@@ -4,8 +4,9 @@
 // only, redirects included) or from an HTML string with a base address, with
 // their pictures and style sheets; each reply is capped in size. It keeps a
 // back and forward history, the page's title and its loading state, and asks
-// its delegate before every load, link taps included. Main thread only;
-// loads progress while the main run loop turns.
+// its delegate before every load, link taps included. Every page, whoever
+// gives it, is bounded by PageLimits before the engine parses it. Main thread
+// only; loads progress while the main run loop turns.
 
 #include <cstddef>
 #include <cstdint>

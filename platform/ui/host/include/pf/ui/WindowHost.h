@@ -24,7 +24,8 @@ class WindowHost {
  public:
   // Opens the SDL window for `window` (SDL's video driver as the environment
   // chooses, "offscreen" included). Nothing, with `error` set, when no video
-  // driver works.
+  // driver works. The video subsystem stays up until the shared instances'
+  // teardown (pf::core::SharedInstances) ends SDL, after the last host.
   static std::unique_ptr<WindowHost> open(std::shared_ptr<Window> window, const std::string& title,
                                           std::string* error);
   ~WindowHost();
@@ -43,6 +44,9 @@ class WindowHost {
   // Portrait <-> landscape (the application's orientation and the window's size).
   void rotate();
   bool closed() const;
+  // Queues the event the desktop sends when the user closes the window; the
+  // next processEvents() handles it like the user's close.
+  void requestClose();
 
   // What the SDL window surface shows now (opaque 0xFFRRGGBB pixels).
   std::shared_ptr<pf::gfx::Image> surfaceImage() const;

@@ -1,0 +1,22 @@
+#include "PlantedCrash.h"
+
+#include "pf/core/RunLoop.h"
+#include "pf/core/Thread.h"
+
+namespace {
+
+// Kept out of line and out of the sanitizers' view, so that the fault is the
+// processor's and the crash handler, not a sanitizer, reports it.
+__attribute__((noinline, no_sanitize("undefined", "address"))) void writeThroughNullPointer() {
+  volatile int* target = nullptr;
+  *target = 42;
+}
+
+}  // namespace
+
+void plantCrash(const std::string& kind) {
+  if (kind == "main-loop")
+    pf::core::RunLoop::main()->perform([] { writeThroughNullPointer(); });
+  else if (kind == "worker")
+    pf::core::Thread::detach("planted-crash", [] { writeThroughNullPointer(); });
+}

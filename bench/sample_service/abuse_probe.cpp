@@ -1,0 +1,352 @@
+// Measures a sample service program under the abuse cases of its tests, with
+// the same inputs for any build of it: memory (resident peak), processor
+// time, time and counts. Only loopback traffic; every loop is bounded.
+//
+//   nr_sample_abuse_probe <path of nr_sample_service> [case...]
+//
+// Cases: heads, bodies, handles, pages, passwords, upload (all by default).
+// Each case starts the program on a fresh data folder and stops it after.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback/command_server.h"
+#include "protocol/CCrypt.h"
+#include "wire/BundlePacket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nrloop::CommandAttrs;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string gProgram;
+
+struct Service {
+  pid_t pid = 0;
+  int port = 0;
+  std::filesystem::path dir;
+
+  // Starts the program; `files` limits its file handles (0: as inherited).
+  Service(rlim_t files = 0) {
+    dir = std::filesystem::temp_directory_path() / ("nr-abuse-probe-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string data = (dir / "data").string(), portFile = (dir / "port").string();
+    pid = ::fork();
+    if (pid == 0) {
+      if (files) {
+        const rlimit limit{files, files};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+      }
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl(gProgram.c_str(), gProgram.c_str(), "--data", data.c_str(), "--port-file", portFile.c_str(), nullptr);
+      ::_exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(portFile) && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream(portFile) >> port;
+  }
+  ~Service() {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::filesystem::remove_all(dir);
+  }
+  // "VmRSS" or "VmHWM" in MiB.
+  double memory(const char* field) const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
+    return 0;
+  }
+  double cpu() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+      if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+};
+
+int connectTo(int port, int receiveBuffer = 0) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void sendAll(int fd, const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+// Whether the server closed the connection (reading and dropping what came).
+bool closedNow(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) return true;
+  }
+}
+
+std::string head(std::size_t length) {
+  return "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+std::string packet(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) {
+  qor::BundlePacket p;
+  p.requestId = 7;
+  p.servantName = "DivezOderUzadez";
+  p.funcName = function;
+  CommandAttrs envelope;
+  envelope.set("version", std::int32_t{0});
+  if (!sid.empty()) envelope.set("sid", sid);
+  envelope.set("brisel", CCrypt().encrypt(body.encode()));
+  p.attrs().attributes() = envelope.map();
+  qor::Bytes out;
+  p.encode(out);
+  return std::string(out.begin(), out.end());
+}
+
+// One command on a connection of its own; the answer's body attributes (nothing when none came).
+std::optional<CommandAttrs> command(int port, const std::string& function, const CommandAttrs& body,
+                                    const std::string& sid = {}, double bound = 60) {
+  const int fd = connectTo(port);
+  if (fd < 0) return std::nullopt;
+  timeval tv{static_cast<long>(bound), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string p = packet(function, body, sid);
+  sendAll(fd, head(p.size()) + p);
+  std::string in;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto at = in.find("\r\n\r\n");
+  if (at == std::string::npos) return std::nullopt;
+  nrloop::HttpRequestRecord http;
+  http.body = in.substr(at + 4);
+  auto record = nrloop::CommandServer::decode(http);
+  return record.body;
+}
+
+std::int32_t retOf(const std::optional<CommandAttrs>& a) { return a ? a->int32("ret").value_or(-99999) : -99999; }
+
+std::string signIn(int port) {
+  CommandAttrs body;
+  body.set("un", "xiaoyu").set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");
+  auto a = command(port, "login", body);
+  return a ? a->string("sid").value_or("") : "";
+}
+
+void report(const std::string& line) { std::cout << "  " << line << std::endl; }
+
+// 500 half-sent heads: how many the service still holds after 20 s, and when the last is let go.
+void heads() {
+  Service s;
+  std::vector<int> fds;
+  for (int i = 0; i < 500; ++i) {
+    const int fd = connectTo(s.port);
+    if (fd < 0) continue;
+    sendAll(fd, "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+    fds.push_back(fd);
+  }
+  const auto loginStart = Clock::now();
+  const std::string sid = signIn(s.port);
+  const double loginTime = since(loginStart);
+  const auto start = Clock::now();
+  std::vector<bool> closed(fds.size(), false);
+  std::size_t open = fds.size();
+  double allClosed = -1;
+  std::size_t heldAt20 = 0;
+  bool counted20 = false;
+  while (since(start) < 45) {
+    for (std::size_t i = 0; i < fds.size(); ++i)
+      if (!closed[i] && closedNow(fds[i])) closed[i] = true, --open;
+    if (!counted20 && since(start) >= 20) heldAt20 = open, counted20 = true;
+    if (open == 0) {
+      allClosed = since(start);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!counted20) heldAt20 = 0;
+  report("half-sent heads held after 20 s: " + std::to_string(heldAt20) + " of " + std::to_string(fds.size()));
+  report(allClosed < 0 ? std::string("all let go: not within 45 s") : "all let go after " + std::to_string(allClosed) + " s");
+  report(std::string("a login during the flood: ") + (sid.empty() ? "failed" : "answered") + " in " +
+         std::to_string(loginTime) + " s");
+  for (int fd : fds) ::close(fd);
+}
+
+// 48 bodies announcing 8 MiB, each sent but its last KiB.
+void bodies() {
+  Service s;
+  const double base = s.memory("VmRSS");
+  std::vector<int> fds;
+  const std::string chunk(8 * 1024 * 1024 - 1024, 'b');
+  const auto start = Clock::now();
+  for (int i = 0; i < 48; ++i) {
+    const int fd = connectTo(s.port);
+    if (fd < 0) continue;
+    sendAll(fd, head(8 * 1024 * 1024) + chunk);
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  int refused = 0;
+  for (int fd : fds) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[64] = {};
+    if (::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT) > 0 && std::string(buf).find(" 503 ") != std::string::npos)
+      ++refused;
+  }
+  report("48 partial 8 MiB bodies: resident " + std::to_string(s.memory("VmRSS") - base) + " MiB above the start, peak " +
+         std::to_string(s.memory("VmHWM")) + " MiB; " + std::to_string(refused) + " refused as busy; sent in " +
+         std::to_string(since(start)) + " s");
+  for (int fd : fds) ::close(fd);
+}
+
+// Out of file handles (a limit of 64) with 200 idle connections waiting: processor time over 3 s, and a login.
+void handles() {
+  Service s(64);
+  std::vector<int> fds;
+  for (int i = 0; i < 200; ++i)
+    if (const int fd = connectTo(s.port); fd >= 0) fds.push_back(fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double cpu0 = s.cpu();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double cpu = s.cpu() - cpu0;
+  const auto start = Clock::now();
+  const std::string sid = signIn(s.port);
+  report("out of handles, 200 connections waiting: " + std::to_string(cpu / 3 * 100) + " % of a processor over 3 s");
+  report("a login then: " + (sid.empty() ? std::string("no answer within ") + std::to_string(since(start)) + " s"
+                                          : "answered in " + std::to_string(since(start)) + " s"));
+  for (int fd : fds) ::close(fd);
+}
+
+// Posts of 7 MiB text, then 10 clients asking for a page of 100 and reading nothing.
+void pages() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  CommandAttrs post;
+  post.set("content", std::string(7 * 1024 * 1024, 'x'));
+  int kept = 0;
+  for (int i = 0; i < 8; ++i) kept += retOf(command(s.port, "postMsg", post, sid)) == 0 ? 1 : 0;
+  const double base = s.memory("VmRSS");
+  CommandAttrs page;
+  page.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{100});
+  const std::string p = packet("getMsgList", page, sid);
+  std::vector<int> fds;
+  const auto start = Clock::now();
+  for (int i = 0; i < 10; ++i) {
+    const int fd = connectTo(s.port, 4096);
+    sendAll(fd, head(p.size()) + p);
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto loginStart = Clock::now();
+  const std::string other = signIn(s.port);
+  const double login = since(loginStart);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  report("posts of 7 MiB kept: " + std::to_string(kept) + " of 8");
+  report("10 unread pages: resident " + std::to_string(s.memory("VmRSS") - base) + " MiB above before them, peak " +
+         std::to_string(s.memory("VmHWM")) + " MiB, " + std::to_string(since(start)) + " s in");
+  report("a login meanwhile: " + std::string(other.empty() ? "no answer" : "answered") + " in " + std::to_string(login) + " s");
+  for (int fd : fds) ::close(fd);
+}
+
+// Wrong passwords for one account as fast as one client sends them, for 3 s.
+void passwords() {
+  Service s;
+  CommandAttrs wrong;
+  wrong.set("un", "xiaoyu").set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  std::map<std::int32_t, int> rets;
+  const auto start = Clock::now();
+  int sent = 0;
+  while (since(start) < 3) {
+    ++rets[retOf(command(s.port, "login", wrong))];
+    ++sent;
+  }
+  report(std::to_string(sent) + " wrong passwords in 3 s: " + std::to_string(rets[-101]) + " checked, " +
+         std::to_string(rets[-102]) + " refused unchecked (wait)");
+  CommandAttrs other;
+  other.set("un", "chenmo").set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");
+  report("another account from the same address then: " + std::string(retOf(command(s.port, "login", other)) == 0 ? "signs in" : "refused"));
+}
+
+// An upload that is only a PNG signature.
+void upload() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  CommandAttrs body;
+  body.set("picData", qor::Bytes(signature.begin(), signature.end()));
+  auto a = command(s.port, "uploadPic", body, sid);
+  report("8-byte PNG signature upload: " + (retOf(a) == 0 ? "kept at " + a->string("picURL").value_or("")
+                                                          : "refused: " + (a ? a->string("errorstring").value_or("") : std::string())));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload...]\n";
+    return 2;
+  }
+  gProgram = argv[1];
+  const std::map<std::string, std::function<void()>> cases = {
+      {"heads", heads}, {"bodies", bodies}, {"handles", handles}, {"pages", pages}, {"passwords", passwords}, {"upload", upload}};
+  std::vector<std::string> chosen(argv + 2, argv + argc);
+  if (chosen.empty()) chosen = {"heads", "bodies", "handles", "pages", "passwords", "upload"};
+  for (const auto& name : chosen) {
+    auto it = cases.find(name);
+    if (it == cases.end()) return 2;
+    std::cout << name << std::endl;
+    it->second();
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What a web view hands to its HTML engine at most, whoever gives it the
+// page. The engine builds, styles and lays out its tree recursively and
+// keeps one node per word and per space on the main thread, so a page is
+// bounded before it is parsed: elements nested deeper than maxDepth are
+// flattened into their parent's text, elements past maxElements likewise,
+// text stops at maxTextBytes or maxTextNodes, spans, widths and heights are
+// clamped, and tables stop growing once their cells reach maxTableCells.
+// The engine lays out the cells of a table several times over, so every
+// table nested in another multiplies the work: tables are nested at most
+// maxTableNesting deep, counted by the display the page's style gives its
+// elements (a page whose style nests deeper is parsed again with its deep
+// elements flattened).
+
+#include <cstddef>
+
+namespace pf::web {
+
+struct PageLimits {
+  // Bytes of a page read (a page fetched is cut there already).
+  std::size_t maxInputBytes = 5u << 20;
+  // Elements open at once.
+  int maxDepth = 256;
+  // Elements of a page.
+  int maxElements = 10000;
+  // Bytes of text, and the words, spaces and wide characters in it (the
+  // engine keeps each as a node of its own).
+  std::size_t maxTextBytes = 256u << 10;
+  int maxTextNodes = 100000;
+  // Bytes of the page's own style sheets (<style> elements).
+  std::size_t maxStyleBytes = 256u << 10;
+  // Attributes of one element (the parser compares each with the others).
+  int maxAttributes = 64;
+  // Tables inside tables, however the page makes them.
+  int maxTableNesting = 8;
+  // Largest colspan and rowspan.
+  int maxSpan = 1024;
+  // Largest width, height, border, padding or spacing given as an attribute.
+  int maxLength = 16384;
+  // Cells of all tables of a page, rows times columns each.
+  long maxTableCells = 65536;
+};
+
+}  // namespace pf::web

@@ -1,0 +1,129 @@
+#include "SampleUploads.h"
+
+#include <mutex>
+
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+
+namespace sample {
+
+namespace {
+
+struct HeaderSizes {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t frames = 1;  // GIF image blocks; 1 for the others
+  int scans = 0;            // JPEG scans
+};
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
+
+// PNG: the first chunk is IHDR with the width and height.
+std::optional<HeaderSizes> pngSizes(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 33 || be32(&b[8]) != 13 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R')
+    return std::nullopt;
+  return HeaderSizes{be32(&b[16]), be32(&b[20]), 1, 0};
+}
+
+// GIF: the screen, and every image block counted by walking the blocks.
+std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 13) return std::nullopt;
+  HeaderSizes s{le16(&b[6]), le16(&b[8]), 0, 0};
+  std::size_t at = 13;
+  if (b[10] & 0x80) at += 3u * (1u << ((b[10] & 7) + 1));
+  auto skipSubBlocks = [&]() {
+    while (at < b.size() && b[at] != 0) at += 1u + b[at];
+    if (at >= b.size()) return false;
+    ++at;
+    return true;
+  };
+  while (at < b.size()) {
+    const std::uint8_t kind = b[at];
+    if (kind == 0x3B) break;  // the trailer
+    if (kind == 0x21) {        // an extension: label, then sub-blocks
+      at += 2;
+      if (!skipSubBlocks()) return std::nullopt;
+    } else if (kind == 0x2C) {  // an image: descriptor, colours, code size, data
+      if (at + 10 > b.size()) return std::nullopt;
+      const std::uint8_t flags = b[at + 9];
+      at += 10;
+      if (flags & 0x80) at += 3u * (1u << ((flags & 7) + 1));
+      at += 1;
+      if (!skipSubBlocks()) return std::nullopt;
+      ++s.frames;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (s.frames == 0) return std::nullopt;
+  return s;
+}
+
+// JPEG: the frame header's sizes and the number of scans, walking the
+// markers and the entropy-coded data between them.
+std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
+  HeaderSizes s{0, 0, 1, 0};
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) break;  // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    const std::size_t length = be16(&b[at + 2]);
+    if (length < 2 || at + 2 + length > b.size()) return std::nullopt;
+    const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && length >= 7) {
+      s.height = be16(&b[at + 5]);
+      s.width = be16(&b[at + 7]);
+    }
+    at += 2 + length;
+    if (marker == 0xDA) {  // a scan: its data runs to the next marker other than a restart
+      ++s.scans;
+      while (at + 1 < b.size() && !(b[at] == 0xFF && b[at + 1] != 0x00 && !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7)))
+        ++at;
+    }
+  }
+  if (s.width == 0 || s.height == 0 || s.scans == 0) return std::nullopt;
+  return s;
+}
+
+// One decode at a time: a burst of uploads holds one picture's pixels, not many.
+std::mutex gDecodeMutex;
+
+}  // namespace
+
+std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>& bytes, const UploadLimits& limits) {
+  if (bytes.empty()) return "图片无效：没有图片数据";
+  if (bytes.size() > limits.maxBytes) return "图片无效：文件过大";
+  const auto format = pf::gfx::sniffImageFormat(bytes.data(), bytes.size());
+  std::optional<HeaderSizes> sizes;
+  switch (format) {
+    case pf::gfx::ImageFormat::PNG: sizes = pngSizes(bytes); break;
+    case pf::gfx::ImageFormat::JPEG: sizes = jpegSizes(bytes); break;
+    case pf::gfx::ImageFormat::GIF: sizes = gifSizes(bytes); break;
+    default: return "图片无效：不是 PNG、JPEG 或 GIF 图片";
+  }
+  if (!sizes || sizes->width <= 0 || sizes->height <= 0) return "图片无效：图片不完整或已损坏";
+  if (sizes->width > limits.maxSide || sizes->height > limits.maxSide ||
+      sizes->width * sizes->height * sizes->frames > limits.maxPixels)
+    return "图片无效：图片尺寸过大";
+  if (format == pf::gfx::ImageFormat::JPEG && sizes->scans > limits.maxJpegScans) return "图片无效：图片不完整或已损坏";
+  std::lock_guard<std::mutex> g(gDecodeMutex);
+  int error = 0;
+  auto image = pf::gfx::decodeImage(bytes.data(), bytes.size(), &error);
+  if (!image) return "图片无效：图片不完整或已损坏";
+  return std::nullopt;
+}
+
+}  // namespace sample

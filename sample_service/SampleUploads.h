@@ -1,0 +1,26 @@
+#pragma once
+// The check an uploaded picture passes before the service keeps it: it must
+// be a PNG, JPEG or GIF whose sizes, read from its own header first, are
+// within what a tablet shows (so that a few bytes cannot ask for a huge
+// decode), and it must then decode whole. Anything else is refused with a
+// text that says why.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sample {
+
+struct UploadLimits {
+  std::size_t maxBytes = 4 * 1024 * 1024;
+  int maxSide = 4096;
+  std::int64_t maxPixels = 4096LL * 2048;  // all frames of a GIF together
+  int maxJpegScans = 64;
+};
+
+// Why the bytes are refused, or nothing when they may be kept.
+std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>& bytes, const UploadLimits& limits = {});
+
+}  // namespace sample

@@ -1,0 +1,154 @@
+// One conversation: deleting chosen messages (local ones at once, delivered
+// ones by a request) and the local picture files that go with them.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/MessageRecords.h"
+#include "foundation/PrivateMessageRecords.h"
+#include "logic/NRRichMediaUploadManager.h"
+#include "private_messages/NRPrivateMessageNames.h"
+#include "private_messages/NRPrivateMessageSessionManage.h"
+#include "protocol/NRHandlerQueue.h"
+#include "protocol/NRTargetAction.h"
+#include "protocol/ProtocolRecords.h"
+#include "session/PrivateMessageRules.h"
+#include "session/SessionManageSupport.h"
+
+using namespace nr_private_msg;
+
+namespace {
+
+// The rows of a deletion and the records they showed when it was asked for.
+class DeleteContext : public pf::core::Object {
+ public:
+  std::vector<std::int32_t> rows;
+  std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> records;
+};
+
+}  // namespace
+
+// ---- Deleting ---------------------------------------------------------------------------------
+
+void NRPrivateMessageSessionManage::deleteMediaMessage(std::int64_t serial, std::int32_t type) {
+  if (type != kMediaPicture) return;
+  const std::string file = pictureFileInFolder(pictureFilePath(serial));
+  if (file.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+}
+
+void NRPrivateMessageSessionManage::dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record) {
+  if (!record || !record->messageRecord()) return;
+  record->messageRecord()->setLocalImageUrl(std::nullopt);
+  if (record->mediaType() == kMediaPicture && record->serialId() >= 0) deleteMediaMessage(record->serialId(), kMediaPicture);
+}
+
+NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMessageWithIndexs(
+    const std::vector<std::int32_t>& rows) {
+  if (rows.empty()) {
+    report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(0); });
+    return nullptr;
+  }
+  isDeletingMsg_ = true;
+  const std::int32_t count = getCount();
+  auto context = std::make_shared<DeleteContext>();
+  std::vector<std::int64_t> serverIds;
+  for (std::int32_t row : rows) {
+    if (row < 0 || row >= count) continue;
+    auto record = cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(count - 1 - row, hostId_);
+    if (!record) continue;
+    if (std::find(context->records.begin(), context->records.end(), record) != context->records.end()) continue;
+    context->rows.push_back(row);
+    context->records.push_back(record);
+    if ((record->msgState() == kStateDelivered || record->msgState() == kStateSent) && record->messageRecord())
+      serverIds.push_back(record->messageRecord()->msgId());
+  }
+  if (!serverIds.empty()) {
+    auto request = std::make_shared<NRDeletePriMsgRequest>();
+    request->setHostId(hostId_);
+    request->setMsgIdList(serverIds);
+    request->setContext(context);
+    request->setPriority(500);
+    request->delegates().push_back(NRTargetAction::make(
+        std::static_pointer_cast<NRPrivateMessageSessionManage>(shared_from_this()),
+        &NRPrivateMessageSessionManage::deleteMessageIndexNotify));
+    request->setNeedErrorDeal(false);
+    request->setMaxRetryCount(1);
+    auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
+    if (handler) {
+      pending_.emplace_back(request, handler);
+      return handler;
+    }
+    isDeletingMsg_ = false;
+    report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(kServerError); });
+    return nullptr;
+  }
+
+  // Only messages the server does not hold: removed at once.
+  for (const auto& record : context->records) {
+    const std::int64_t serial = record->serialId();
+    auto pendingUpload = std::find(upLoadImageCache_.begin(), upLoadImageCache_.end(), serial);
+    if (serial >= 0 && pendingUpload != upLoadImageCache_.end()) {
+      upLoadImageCache_.erase(pendingUpload);
+      NRRichMediaUploadManager::shareInstance()->cancelMsgPicUploading(static_cast<std::uint32_t>(serial));
+    } else if (auto it = networkRequestCache_.find(serial); serial >= 0 && it != networkRequestCache_.end()) {
+      for (auto post = postsInFlight_.begin(); post != postsInFlight_.end();) {
+        post = post->second == serial ? postsInFlight_.erase(post) : std::next(post);
+      }
+      NRHandlerQueue::sharedInstance()->cancelRequest(it->second);
+      networkRequestCache_.erase(it);
+    }
+  }
+  deleteFinishedLocally(context->records);
+  updateSendingFlag();
+  report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(0); });
+  notifyOwner();
+  isDeletingMsg_ = false;
+  return nullptr;
+}
+
+void NRPrivateMessageSessionManage::deleteFinishedLocally(
+    const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records) {
+  // The chosen records are found again by identity: rows may have moved
+  // while a deletion was under way.
+  const std::int32_t count = getCount();
+  std::set<std::int32_t> indexes;
+  std::set<std::int64_t> ids;
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto record = cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(i, hostId_);
+    if (!record || std::find(records.begin(), records.end(), record) == records.end()) continue;
+    indexes.insert(i);
+    if (record->messageRecord()) ids.insert(record->messageRecord()->msgId());
+    if (record->msgState() != kStateDelivered && record->msgState() != kStateSent) dropLocalPicture(record);
+  }
+  cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids);
+}
+
+void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {
+  if (!response) {
+    isDeletingMsg_ = false;
+    report([](NRPrivateMsgEngineDelegate& d) { d.systemError(kServerError); });
+    return;
+  }
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == response->request(); });
+  if (it == pending_.end()) return;
+  pending_.erase(it);
+  std::int32_t code = 0;
+  if (response->commomErrorType() != 0 || response->iRet() != 0) {
+    code = envelopeFailure(*response);
+  } else if (response->ret() != 0) {
+    code = -1;
+  } else {
+    auto request = response->request();
+    auto context = request ? std::dynamic_pointer_cast<DeleteContext>(request->context()) : nullptr;
+    if (context) deleteFinishedLocally(context->records);
+    notifyOwner();
+  }
+  isDeletingMsg_ = false;
+  report([code](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(code); });
+}
+
+void NRPrivateMessageSessionManage::notifyDeletingAllMsgFinish(std::int32_t code) {
+  report([code](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(code); });
+}

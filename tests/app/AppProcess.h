@@ -1,0 +1,145 @@
+#pragma once
+// Running the program and the sample service as separate processes from the
+// app tests: start with a chosen environment and output files, wait with a
+// bound, read what they wrote.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace app_test {
+
+namespace fs = std::filesystem;
+
+// How a process ended.
+struct Ended {
+  bool exited = false;  // returned from main or called exit
+  int status = -1;      // its exit status when it exited
+  int signal = 0;       // the signal that ended it otherwise (0: still running when given up)
+};
+
+inline pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // No window unless asked for, whatever the machine running the tests has.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    FILE* o = std::freopen(out.c_str(), "w", stdout);
+    FILE* e = std::freopen(err.c_str(), "w", stderr);
+    if (!o || !e) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+inline std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits for the process, at most `seconds` of real time (it is another
+// process: a bound, not a wait for an effect); kills it when over.
+inline Ended waitForEnd(pid_t pid, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      Ended e;
+      e.exited = WIFEXITED(status);
+      if (e.exited) e.status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+      return e;
+    }
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The exit status, -1 when killed or timed out.
+inline int waitFor(pid_t pid, int seconds) {
+  const Ended e = waitForEnd(pid, seconds);
+  return e.exited ? e.status : -1;
+}
+
+// Waits (real time, bounded) until `file` contains `text`.
+inline bool waitForText(const fs::path& file, const std::string& text, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (readFile(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The line of `text` that starts with `prefix`, without it; empty when none.
+inline std::string lineAfter(const std::string& text, const std::string& prefix) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return {};
+}
+
+// A fixture with a folder of its own and the sample service on demand.
+class AppProcessTest : public ::testing::Test {
+ protected:
+  explicit AppProcessTest(std::string folder) : folder_(std::move(folder)) {}
+  void SetUp() override {
+    root_ = fs::current_path() / folder_;
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { stopService(); }
+
+  // Starts the sample service on its data folder; its port.
+  int startService() {
+    const fs::path portFile = root_ / "service.port";
+    fs::remove(portFile);
+    service_ = spawn(NR_SAMPLE_SERVICE, {"--data", (root_ / "service-data").string(), "--port-file", portFile.string()},
+                     {}, root_ / "service.out", root_ / "service.err");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int port = 0;
+    std::ifstream(portFile) >> port;
+    return port;
+  }
+  void stopService() {
+    if (service_ <= 0) return;
+    ::kill(service_, SIGTERM);
+    EXPECT_EQ(waitFor(service_, 60), 0);
+    service_ = -1;
+  }
+
+  std::string folder_;
+  fs::path root_;
+  pid_t service_ = -1;
+};
+
+}  // namespace app_test

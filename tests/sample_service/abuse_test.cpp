@@ -1,0 +1,431 @@
+// The sample service under abuse: clients that stall in a head or a body,
+// hold idle connections past the cap, leave large answers unread, guess
+// passwords in bursts or upload bytes that are no picture. Each case is
+// bounded by counts; the real-time waits are safety bounds far above the
+// short time-outs configured here.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "SampleServiceTestSupport.h"
+#include "pf/core/Clock.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Color.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "sample_service/SampleService.h"
+#include "wire/MessageStructs.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+using std::chrono::milliseconds;
+
+constexpr const char* kSamplePassword = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // the client's digest of "sample123"
+constexpr const char* kWrongPassword = "0123456789ABCDEF0123456789ABCDEF";
+// Far above every time-out below: reaching it means the server never acted.
+constexpr milliseconds kBound{15000};
+
+// The answer in a whole HTTP reply read off a socket.
+Answer answerIn(const std::string& reply) {
+  const auto at = reply.find("\r\n\r\n");
+  return readAnswer(at == std::string::npos ? std::string() : reply.substr(at + 4));
+}
+
+class SampleAbuseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::current_path() / ("abuse-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    options_.dataFolder = folder_.string();
+    options_.lbsUser = "nr-sample-test";
+    options_.lbsPassword = "sample-lbs";
+    options_.seedMessages = 40;
+    // Short time-outs so the cases end quickly; generous ones stay generous.
+    options_.limits.idleTimeout = 0.3;
+    options_.limits.headTimeout = 0.3;
+    options_.limits.bodyTimeout = 0.3;
+    options_.limits.sendTimeout = 0.5;
+  }
+  void TearDown() override {
+    service_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  void start() {
+    std::string error;
+    service_ = sample::SampleService::start(options_, &error);
+    ASSERT_TRUE(service_) << error;
+  }
+  std::uint16_t port() const { return service_->port(); }
+
+  Answer command(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) {
+    return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
+  }
+  // A login from `from` (a loopback address) with the given password digest.
+  Answer loginFrom(const char* from, const std::string& account, const std::string& password) {
+    CommandAttrs body;
+    body.set("un", account).set("pwd", password);
+    RawClient client(port(), from);
+    const std::string packet = commandPacket("login", body);
+    client.send(commandHead(packet.size()) + packet);
+    client.closedWithin(kBound);
+    return answerIn(client.received());
+  }
+  std::string login() {
+    Answer a = loginFrom("127.0.0.1", "xiaoyu", kSamplePassword);
+    EXPECT_EQ(a.ret(), 0);
+    return a.body ? a.body->string("sid").value_or("") : "";
+  }
+
+  std::filesystem::path folder_;
+  sample::SampleServiceOptions options_;
+  std::unique_ptr<sample::SampleService> service_;
+};
+
+TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServed) {
+  start();
+  struct Case {
+    const char* label;
+    std::function<void(RawClient&)> stall;
+  };
+  const std::string head = commandHead(1 << 20);
+  const Case cases[] = {
+      {"connects and sends nothing", [](RawClient&) {}},
+      {"half a head", [](RawClient& c) { c.send("POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le"); }},
+      {"a head and part of its body", [&](RawClient& c) { c.send(head + std::string(64 * 1024, 'b')); }},
+  };
+  constexpr int kClients = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto before = service_->connectionStats().timedOut;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.push_back(std::make_unique<RawClient>(port()));
+      ASSERT_TRUE(clients.back()->connected());
+      c.stall(*clients.back());
+    }
+    // Others are served meanwhile.
+    EXPECT_FALSE(login().empty());
+    int closed = 0;
+    for (auto& client : clients) closed += client->closedWithin(kBound) ? 1 : 0;
+    EXPECT_EQ(closed, kClients);
+    EXPECT_GE(service_->connectionStats().timedOut - before, static_cast<std::size_t>(kClients));
+  }
+
+  // A head sent a byte at a time never ends its time-out: it counts from the
+  // first byte, not the last.
+  RawClient trickle(port());
+  const std::string slow = "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: ";
+  bool closed = false;
+  for (int i = 0; i < 400 && !closed; ++i) {
+    trickle.send(std::string(1, slow[static_cast<std::size_t>(i) % slow.size()]));
+    closed = trickle.closedWithin(milliseconds(50));
+  }
+  EXPECT_TRUE(closed) << "a trickled head held its connection for 400 bytes";
+}
+
+TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
+  options_.limits.maxBufferedBodies = 16u << 20;
+  options_.limits.bodyTimeout = 2;  // long enough for all six to be read while the first ones wait
+  options_.maxBody = 8u << 20;
+  start();
+  constexpr int kClients = 6;
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port()));
+    // 8 MiB announced, 1 MiB sent.
+    clients.back()->send(commandHead(8u << 20) + std::string(1u << 20, 'p'));
+  }
+  // Two fit the 16 MiB budget; the others are told at once that the service is busy.
+  int busy = 0, timedOut = 0;
+  for (auto& c : clients) {
+    ASSERT_TRUE(c->closedWithin(kBound));
+    if (c->status() == 503) ++busy;
+    if (c->status() == 0) ++timedOut;
+  }
+  EXPECT_EQ(busy, kClients - 2);
+  EXPECT_EQ(timedOut, 2);
+  const auto stats = service_->connectionStats();
+  EXPECT_LE(stats.peakBufferedBodies, 16u << 20);
+  EXPECT_EQ(stats.refusedBusy, static_cast<std::size_t>(kClients - 2));
+  // Once they are gone the budget is whole again.
+  EXPECT_FALSE(login().empty());
+}
+
+TEST_F(SampleAbuseTest, ConnectionsBeyondTheCapMakeRoomForNewClients) {
+  options_.limits.maxConnections = 24;
+  // Only the cap closes them here.
+  options_.limits.idleTimeout = 60;
+  options_.limits.headTimeout = 60;
+  start();
+  struct Case {
+    const char* label;
+    std::string opening;  // what each client holding a place sends
+  } cases[] = {
+      {"idle connections", ""},
+      {"half-sent heads", "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+  };
+  constexpr int kHolding = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto evictedBefore = service_->connectionStats().evicted;
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < kHolding; ++i) {
+      holding.push_back(std::make_unique<RawClient>(port()));
+      if (!c.opening.empty()) holding.back()->send(c.opening);
+    }
+    // A client with a whole request is served though every place is taken.
+    EXPECT_FALSE(login().empty());
+    int closed = 0;
+    for (auto& h : holding) closed += h->closedWithin(milliseconds(100)) ? 1 : 0;
+    // The oldest made room: at most the cap stays open.
+    EXPECT_GE(closed, kHolding - 24 + 1);
+    const auto stats = service_->connectionStats();
+    EXPECT_LE(stats.peakOpen, 24u);
+    EXPECT_GE(stats.evicted - evictedBefore, static_cast<std::size_t>(kHolding - 24 + 1));
+  }
+}
+
+TEST_F(SampleAbuseTest, UnreadLargePagesAreDroppedAndDoNotHoldTheServer) {
+  // Pages larger than what the sockets buffer: posts of 64 KiB (a service
+  // allowing long texts), twenty-four of them a page of about 1.5 MiB, and
+  // send buffers of 64 KiB.
+  options_.maxContentBytes = 64u << 10;
+  options_.limits.maxPendingOutput = 2u << 20;
+  options_.limits.socketSendBuffer = 64 << 10;
+  start();
+  const std::string sid = login();
+  CommandAttrs post;
+  post.set("content", std::string(options_.maxContentBytes, 'x'));
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(command("postMsg", post, sid).ret(), 0);
+  CommandAttrs page;
+  page.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{24});
+  const std::string request = commandPacket("getMsgList", page, sid);
+  const std::size_t pageBytes = rawPost(port(), "/brisel_microblog/api", request).body.size();
+  ASSERT_GT(pageBytes, 24u * (64u << 10));
+
+  // Clients that ask for the page and do not read, with a small receive buffer.
+  constexpr int kReaders = 6;
+  std::vector<std::unique_ptr<RawClient>> unread;
+  const auto before = service_->connectionStats().timedOut;
+  for (int i = 0; i < kReaders; ++i) {
+    unread.push_back(std::make_unique<RawClient>(port(), nullptr, 4096));
+    unread.back()->send(commandHead(request.size()) + request);
+  }
+  // Each unread answer is dropped after the send time-out, not kept; while
+  // they wait, the budget holds further answers back instead of piling them up.
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (service_->connectionStats().timedOut - before < static_cast<std::size_t>(kReaders) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(milliseconds(20));  // polling a count, bounded
+  EXPECT_EQ(service_->connectionStats().timedOut - before, static_cast<std::size_t>(kReaders));
+  for (auto& c : unread) {
+    EXPECT_TRUE(c->closedWithin(kBound));
+    EXPECT_LT(c->received().size(), pageBytes) << "a reply the client did not take was kept for it";
+  }
+  // No more than the budget plus the pages that passed it (one per handler
+  // thread, each handed its request while the budget still had room) ever waited.
+  EXPECT_LE(service_->connectionStats().peakPendingOutput, (2u << 20) + options_.limits.handlerThreads * (pageBytes + 4096));
+  // A client that reads gets the whole page.
+  const Answer whole = command("getMsgList", page, sid);
+  ASSERT_EQ(whole.ret(), 0);
+  auto msgs = whole.body->structList<brisel::Msg>("msgList");
+  ASSERT_TRUE(msgs);
+  EXPECT_EQ(msgs->size(), 24u);
+}
+
+TEST_F(SampleAbuseTest, TextsLongerThanTheServiceKeepsAreRefused) {
+  start();
+  const std::string sid = login();
+  const std::string tooLong(options_.maxContentBytes + 1, 'y');
+  struct Case {
+    const char* function;
+    CommandAttrs body;
+  } cases[] = {
+      {"postMsg", CommandAttrs().set("content", tooLong)},
+      {"comment", CommandAttrs().set("content", tooLong).set("messageId", std::int64_t{1})},
+      {"postChatMsg", CommandAttrs().set("content", tooLong).set("relAccountId", "chenmo")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    const Answer a = command(c.function, c.body, sid);
+    EXPECT_EQ(a.iRet(), 0);
+    EXPECT_EQ(a.ret(), -413);
+    EXPECT_NE(a.body->string("errorstring").value_or("").find("内容过长"), std::string::npos);
+  }
+  // The longest text kept is kept.
+  EXPECT_EQ(command("postMsg", CommandAttrs().set("content", std::string(options_.maxContentBytes, 'y')), sid).ret(), 0);
+}
+
+TEST_F(SampleAbuseTest, WrongPasswordBurstsAreDelayedForThatAccountFromThatAddressOnly) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  start();
+  // A burst: three are checked, the rest refused unchecked while the delay runs.
+  std::vector<std::int32_t> rets;
+  for (int i = 0; i < 12; ++i) rets.push_back(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret());
+  const std::vector<std::int32_t> expected = {-101, -101, -101, -102, -102, -102, -102, -102, -102, -102, -102, -102};
+  EXPECT_EQ(rets, expected);
+  // The right password waits too; the text says how long.
+  Answer waiting = loginFrom("127.0.0.1", "XiaoYu", kSamplePassword);
+  EXPECT_EQ(waiting.ret(), -102);
+  EXPECT_NE(waiting.body->string("errorstring").value_or("").find("1 秒后再试"), std::string::npos);
+  // No lock-out for others: another account from the same address, the
+  // same account from another address.
+  EXPECT_EQ(loginFrom("127.0.0.1", "chenmo", kSamplePassword).ret(), 0);
+  EXPECT_EQ(loginFrom("127.0.0.2", "xiaoyu", kSamplePassword).ret(), 0);
+
+  // The delay grows: after one second one attempt is checked, then two seconds pass before the next.
+  clock->advance(1.0);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret(), -101);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).ret(), -102);
+  clock->advance(1.5);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).ret(), -102);
+  clock->advance(0.6);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).ret(), 0);
+  // A success starts the count again.
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret(), -101);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).ret(), 0);
+  // A burst sent at once gets no more checks than one sent in turn.
+  CommandAttrs wrong;
+  wrong.set("un", "linxi").set("pwd", kWrongPassword);
+  const std::string packet = commandPacket("login", wrong);
+  std::vector<std::unique_ptr<RawClient>> burst;
+  for (int i = 0; i < 12; ++i) {
+    burst.push_back(std::make_unique<RawClient>(port()));
+    burst.back()->send(commandHead(packet.size()) + packet);
+  }
+  int checked = 0, refused = 0;
+  for (auto& c : burst) {
+    ASSERT_TRUE(c->closedWithin(kBound));
+    const auto ret = answerIn(c->received()).ret();
+    checked += ret == -101 ? 1 : 0;
+    refused += ret == -102 ? 1 : 0;
+  }
+  EXPECT_LE(checked, 3);
+  EXPECT_EQ(checked + refused, 12);
+  // Names that are no account are delayed alike (a burst tells nothing about which exist).
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loginFrom("127.0.0.1", "nobody", kWrongPassword).ret(), -101);
+  EXPECT_EQ(loginFrom("127.0.0.1", "nobody", kWrongPassword).ret(), -102);
+}
+
+std::string encoded(bool jpeg, int width, int height) {
+  auto cx = pf::gfx::BitmapContext::create(width, height);
+  cx->setFillColor(pf::gfx::Color::rgba(0.8, 0.4, 0.1));
+  cx->fillRect(pf::gfx::Rect(0, 0, width, height));
+  auto bytes = jpeg ? pf::gfx::encodeJPEG(*cx->snapshot(), 0.8) : pf::gfx::encodePNG(*cx->snapshot());
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A PNG head announcing the given sizes (signature and IHDR, nothing else).
+std::string pngHead(std::uint32_t width, std::uint32_t height) {
+  std::string b = "\x89PNG\r\n\x1a\n";
+  b += std::string("\0\0\0\x0dIHDR", 8);
+  for (std::uint32_t v : {width, height})
+    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>((v >> s) & 0xFF);
+  b += std::string("\x08\x06\0\0\0", 5);
+  b += std::string(4, '\0');  // CRC
+  return b;
+}
+
+// A GIF whose screen is `side` square with one 1x1 frame.
+std::string gifScreen(std::uint16_t side) {
+  std::string b = "GIF89a";
+  b += static_cast<char>(side & 0xFF);
+  b += static_cast<char>(side >> 8);
+  b += static_cast<char>(side & 0xFF);
+  b += static_cast<char>(side >> 8);
+  b += std::string("\0\0\0", 3);
+  b += std::string("\x2c\0\0\0\0\x01\0\x01\0\0", 10);  // an image of 1x1 at 0,0
+  b += std::string("\x02\x02\x44\x01\0", 5);           // code size 2, one sub-block, end
+  b += "\x3b";
+  return b;
+}
+
+TEST_F(SampleAbuseTest, UploadsAreKeptOnlyWhenTheyDecodeAsPictures) {
+  start();
+  const std::string sid = login();
+  const std::string png = encoded(false, 40, 30);
+  const std::string jpeg = encoded(true, 40, 30);
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(jpeg.empty());
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* refusal;  // nullptr: kept
+  } cases[] = {
+      {"PNG signature only", std::string("\x89PNG\r\n\x1a\n", 8), "图片不完整或已损坏"},
+      {"JPEG signature only", std::string("\xff\xd8\xff\xe0", 4), "图片不完整或已损坏"},
+      {"GIF signature only", "GIF89a", "图片不完整或已损坏"},
+      {"text", "hello, picture", "不是 PNG、JPEG 或 GIF 图片"},
+      {"half a PNG", png.substr(0, png.size() / 2), "图片不完整或已损坏"},
+      {"PNG head of 30000 x 30000", pngHead(30000, 30000), "图片尺寸过大"},
+      {"GIF screen of 8192 x 8192", gifScreen(8192), "图片尺寸过大"},
+      {"PNG", png, nullptr},
+      {"JPEG", jpeg, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const qor::Bytes bytes(c.bytes.begin(), c.bytes.end());
+    const Answer up = command("uploadPic", CommandAttrs().set("picData", bytes), sid);
+    const Answer posted = command("postMsg", CommandAttrs().set("content", "配图").set("picData", bytes), sid);
+    if (c.refusal) {
+      for (const Answer* a : {&up, &posted}) {
+        EXPECT_EQ(a->ret(), -1);
+        EXPECT_NE(a->body->string("errorstring").value_or("").find(c.refusal), std::string::npos)
+            << a->body->string("errorstring").value_or("");
+        EXPECT_FALSE(a->body->has("picURL"));
+        EXPECT_FALSE(a->body->has("msgId"));
+      }
+      continue;
+    }
+    ASSERT_EQ(up.ret(), 0);
+    ASSERT_EQ(posted.ret(), 0);
+    const std::string url = up.body->string("picURL").value_or("");
+    const RawReply back = rawGet(port(), url.substr(service_->url("").size()));
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.body, c.bytes);
+  }
+}
+
+// The loopback server itself: a handler that takes long holds only its own connection.
+TEST(LoopbackServerLimits, ASlowHandlerHoldsOnlyItsOwnConnection) {
+  nrloop::HttpServerLimits limits;
+  limits.handlerThreads = 2;
+  nrloop::HttpServer server(limits);
+  std::promise<void> finish;
+  std::shared_future<void> finished = finish.get_future().share();
+  std::atomic<int> slowStarted{0};
+  server.setHandler([&, finished](const nrloop::HttpRequestRecord& r) {
+    if (r.path() == "/slow") {
+      ++slowStarted;
+      finished.wait_for(kBound);  // a bound: the test lets it go once the fast one is answered
+      return nrloop::HttpReply::ok("slow");
+    }
+    return nrloop::HttpReply::ok("fast");
+  });
+  RawClient slow(server.port());
+  slow.send("GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(server.waitForRequests(1));
+  const auto started = std::chrono::steady_clock::now();
+  const RawReply fast = rawGet(server.port(), "/fast");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  finish.set_value();
+  EXPECT_EQ(fast.status, 200);
+  EXPECT_EQ(fast.body, "fast");
+  EXPECT_LT(waited, kBound / 2) << "the fast request waited for the slow handler";
+  ASSERT_TRUE(slow.closedWithin(kBound));
+  EXPECT_NE(slow.received().find("slow"), std::string::npos);
+  EXPECT_EQ(slowStarted.load(), 1);
+}
+
+}  // namespace
+}  // namespace sample_test
