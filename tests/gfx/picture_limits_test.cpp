@@ -53,7 +53,7 @@ TEST(PictureLimitsTest, SmallFilesThatDeclareHugePicturesStayWithinTheScreenLimi
   const Case cases[] = {
       {"GIF: 8192 x 8192 screen, one 1 x 1 frame", limitsTestBytes(nrtest::gifWithScreen(8192, 8192)), 35,
        kImageErrorTooLarge, 0, 0, 8},
-      {"GIF: 2048 x 2049 screen", limitsTestBytes(nrtest::gifWithScreen(2048, 2049)), 35, kImageErrorTooLarge, 0, 0,
+      {"GIF: 4096 x 4097 screen", limitsTestBytes(nrtest::gifWithScreen(4096, 4097)), 35, kImageErrorTooLarge, 0, 0,
        8},
       // Decoded at 1/4, not refused: 2048 x 2048 words are 16 MiB.
       {"JPEG declaring 8192 x 8192", limitsTestBytes(nrtest::jpegDeclaring(8192, 8192)), 140, kImageOK, 2048, 2048,
@@ -112,12 +112,13 @@ TEST(PictureLimitsTest, ProgressiveScansAreCountedUpToTheLimit) {
   }
 }
 
-// At the edge of the screen limit: what fits decodes as it always did, a
-// JPEG over it comes out smaller, a PNG or GIF over it is refused unless
-// the picture is the user's own.
+// At the edge of the screen limit: what fits decodes as it always did (long
+// pictures too), a JPEG over it comes out smaller, a PNG or GIF over it is
+// refused unless the picture is the user's own.
 TEST(PictureLimitsTest, OrdinaryPicturesDecodeAsBeforeAndLocalOnesKeepTheOldLimit) {
-  auto fits = limitsTestPicture(2048, 2048);
-  auto over = limitsTestPicture(2050, 2048);
+  ASSERT_TRUE(nrtest::writeBlankPng("long-at-limit.png", 2048, 8192));
+  ASSERT_TRUE(nrtest::writeBlankPng("long-over-limit.png", 2048, 8193));
+  const auto over = limitsTestPicture(2050, 2060);
   struct Case {
     const char* what;
     Bytes bytes;
@@ -125,12 +126,13 @@ TEST(PictureLimitsTest, OrdinaryPicturesDecodeAsBeforeAndLocalOnesKeepTheOldLimi
     int localWidth, localHeight;
   };
   const Case cases[] = {
-      {"PNG at the limit", *encodePNG(*fits), 2048, 2048, 2048, 2048},
-      {"JPEG at the limit", *encodeJPEG(*fits, 0.8), 2048, 2048, 2048, 2048},
-      {"PNG just over", *encodePNG(*over), 0, 0, 2050, 2048},
-      // 7/8 of 2050 x 2048, rounded up as libjpeg does.
-      {"JPEG just over", *encodeJPEG(*over, 0.8), 1794, 1792, 2050, 2048},
-      {"GIF just over", limitsTestBytes(nrtest::gifWithScreen(2050, 2048)), 0, 0, 2050, 2048},
+      {"long PNG at the limit", limitsTestFile("long-at-limit.png"), 2048, 8192, 2048, 8192},
+      {"long PNG just over", limitsTestFile("long-over-limit.png"), 0, 0, 2048, 8193},
+      {"JPEG of 2048 x 2048", *encodeJPEG(*limitsTestPicture(2048, 2048), 0.8), 2048, 2048, 2048, 2048},
+      {"long JPEG", limitsTestBytes(nrtest::jpegDeclaring(1000, 5000)), 1000, 5000, 1000, 5000},
+      // Its shorter side over 2048: 7/8 of 2050 x 2060, rounded up as libjpeg does.
+      {"JPEG just over", *encodeJPEG(*over, 0.8), 1794, 1803, 2050, 2060},
+      {"GIF just over", limitsTestBytes(nrtest::gifWithScreen(4096, 4097)), 0, 0, 4096, 4097},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,6 +146,7 @@ TEST(PictureLimitsTest, OrdinaryPicturesDecodeAsBeforeAndLocalOnesKeepTheOldLimi
       EXPECT_EQ(screen, nullptr);
       EXPECT_EQ(error, kImageErrorTooLarge);
     }
+    screen.reset();
     auto local = decodeImage(c.bytes, localPictureLimits(), &error);
     ASSERT_TRUE(local) << error;
     EXPECT_EQ(local->pixelWidth(), c.localWidth);

@@ -44,7 +44,8 @@ std::vector<Packet> streamPacketsOf(const std::string& bytes) {
   return listener.found;
 }
 
-std::string streamingTestPath(const std::string& leaf) { return std::string(::testing::TempDir()) + leaf; }
+// In the test's own working folder, so that two runs at once never share a file.
+std::string streamingTestPath(const std::string& leaf) { return (std::filesystem::current_path() / leaf).string(); }
 
 void writeStreamingTestFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -32,7 +32,8 @@ ImageFormat sniffImageFormat(const std::uint8_t* d, std::size_t n) {
 }
 
 const ImageDecodeLimits& screenPictureLimits() {
-  static const ImageDecodeLimits limits{kMaxImageSide, 2048LL * 2048, 8 * 2048LL * 2048 * 4, 64LL * 1024 * 1024, 100};
+  static const ImageDecodeLimits limits{kMaxImageSide, 2048LL * 8192, 2048, 128LL * 1024 * 1024, 64LL * 1024 * 1024,
+                                        100};
   return limits;
 }
 

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -20,17 +21,36 @@ namespace {
 struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
+  int* messageCode = nullptr;  // where a decode keeps the code of the error that ended it
 };
 
 void onError(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   std::longjmp(e->jump, 1);
 }
+
+void onDecodeError(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  if (e->messageCode) *e->messageCode = e->mgr.msg_code;
+  std::longjmp(e->jump, 1);
+}
 void onMessage(j_common_ptr) {}  // warnings stay quiet
 
-// What one decode produced; it lives in the caller's frame so that a jump
-// out of libjpeg skips no destructor.
+// Stops a file whose scans never end: libjpeg calls this while it reads
+// the scans of a multi-scan file, after every row of blocks.
+struct ScanLimit {
+  jpeg_progress_mgr mgr;
+  int maxScans = 0;
+  bool exceeded = false;
+};
+
+// What one decode produced and the state libjpeg's callbacks change; it
+// lives in the caller's frame, so that a jump out of libjpeg skips no
+// destructor and what is read after the jump is not a local of the frame
+// that set it.
 struct Decoded {
+  ScanLimit scans;
+  int messageCode = 0;
   Image::Pixels pixels;
   std::vector<std::uint8_t> row;   // one output row: 3 or 4 bytes per pixel
   std::vector<std::uint8_t> exif;  // the APP1 segment, if any
@@ -39,14 +59,6 @@ struct Decoded {
   bool cmyk = false;
   bool invertedCmyk = false;
   int error = kImageErrorCorrupt;  // when the decode fails
-};
-
-// Stops a file whose scans never end: libjpeg calls this while it reads
-// the scans of a multi-scan file, after every row of blocks.
-struct ScanLimit {
-  jpeg_progress_mgr mgr;
-  int maxScans = 0;
-  bool exceeded = false;
 };
 
 void onProgress(j_common_ptr common) {
@@ -58,14 +70,16 @@ void onProgress(j_common_ptr common) {
   }
 }
 
-// The largest scale of n/8 at which the picture fits the pixel limit; 0
-// when even 1/8 is too large. Sets the output size.
-int chooseScale(jpeg_decompress_struct& cinfo, std::int64_t maxPixels) {
+// The largest scale of n/8 at which the picture fits the limits (its
+// pixels, its shorter side); 0 when even 1/8 is too large for the pixel
+// limit. Sets the output size.
+int chooseScale(jpeg_decompress_struct& cinfo, const ImageDecodeLimits& limits) {
   for (int num = 8; num >= 1; --num) {
     cinfo.scale_num = static_cast<unsigned>(num);
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
-    if (static_cast<std::int64_t>(cinfo.output_width) * cinfo.output_height <= maxPixels) return num;
+    const std::int64_t w = cinfo.output_width, h = cinfo.output_height;
+    if (w * h <= limits.maxPixels && (std::min(w, h) <= limits.maxShortSide || num == 1)) return num;
   }
   return 0;
 }
@@ -93,13 +107,15 @@ void convertRow(const std::uint8_t* p, int width, bool cmyk, bool invertedCmyk, 
 bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits, Decoded& out) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
-  ScanLimit scans;
+  ScanLimit& scans = out.scans;
   cinfo.err = jpeg_std_error(&jerr.mgr);
-  jerr.mgr.error_exit = onError;
+  jerr.mgr.error_exit = onDecodeError;
   jerr.mgr.output_message = onMessage;
+  jerr.messageCode = &out.messageCode;
   if (setjmp(jerr.jump)) {
-    const int code = jerr.mgr.msg_code;
-    if (scans.exceeded || code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) out.error = kImageErrorTooLarge;
+    const int code = out.messageCode;
+    if (out.scans.exceeded || code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+      out.error = kImageErrorTooLarge;
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -135,7 +151,7 @@ bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimit
     cinfo.out_color_space = JCS_RGB;
   }
   // Larger than the limit: decoded smaller, as libjpeg can.
-  if (chooseScale(cinfo, limits.maxPixels) == 0) {
+  if (chooseScale(cinfo, limits) == 0) {
     out.error = kImageErrorTooLarge;
     jpeg_destroy_decompress(&cinfo);
     return false;

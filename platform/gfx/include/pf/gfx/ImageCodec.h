@@ -33,12 +33,13 @@ enum ImageError : int {
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = 64LL * 1024 * 1024;
 
-// What one decode may cost. A JPEG larger than the pixel limit is scaled
-// down while it is decoded (by 1/8 steps, down to 1/8); a PNG or GIF larger
-// than it is refused.
+// What one decode may cost. A JPEG is decoded smaller where its shorter side
+// is above maxShortSide or its pixels above maxPixels (by 1/8 steps, down to
+// 1/8); a PNG or GIF above maxPixels is refused.
 struct ImageDecodeLimits {
   int maxSide = kMaxImageSide;                                  // pixels on a side, as the file declares them
   std::int64_t maxPixels = kMaxImagePixels;                     // pixels of the decoded picture
+  int maxShortSide = kMaxImageSide;                             // a JPEG's shorter side once decoded
   std::int64_t maxComposedFrameBytes = 256LL * 1024 * 1024;     // a GIF's composed frames together
                                                                 // (each counted as at least 4 KiB)
   std::int64_t maxDecoderBytes = kMaxImagePixels * 7;           // the JPEG decoder's own working memory
@@ -47,11 +48,13 @@ struct ImageDecodeLimits {
 
 // The largest picture a screen shows: the full-size viewers ask the picture
 // server for 2000 pixels and the editor keeps at most 2048 on the longer
-// side, so 2048 x 2048 pixels (16 MiB decoded). All composed frames of a GIF
-// together get eight times that; the JPEG decoder 64 MiB (the coefficients
-// of a progressive file are kept whole before it is scaled); at most 100
-// scans. For everything that comes from outside: downloads and their cache
-// files, pages, command answers.
+// side, so nothing is shown more than 2048 pixels across; long pictures are
+// fitted to the width and scrolled, up to four screens' worth: 2048 x 8192
+// pixels (16 megapixels, 64 MiB decoded). A JPEG comes out with its shorter
+// side at most 2048; all composed frames of a GIF together get 128 MiB; the
+// JPEG decoder 64 MiB (the coefficients of a progressive file are kept
+// whole before it is scaled); at most 100 scans. For everything that comes
+// from outside: downloads and their cache files, pages, command answers.
 const ImageDecodeLimits& screenPictureLimits();
 // The user's own pictures (photo library, camera, skin photos) and the
 // application bundle: the defaults above (up to kMaxImagePixels; the JPEG
