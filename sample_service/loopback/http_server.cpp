@@ -127,6 +127,7 @@ enum class Phase {
 
 struct Connection {
   std::uint64_t id = 0;
+  std::uint64_t acceptedInTurn = 0;
   int fd = -1;
   std::string peer;
   std::string in;
@@ -136,6 +137,11 @@ struct Connection {
   bool peerClosed = false;
   bool closing = false;   // close once `out` is written
   bool awaiting = false;  // a handler thread works on its request
+  // A request read and recorded whose handler waits for a free handler
+  // thread (no more requests are handed over than there are threads, so
+  // that the output budget is checked again before each).
+  std::optional<HttpRequestRecord> parked;
+  HttpServer::Handler parkedHandler;
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -340,6 +346,8 @@ struct HttpServer::Impl {
   std::uint64_t nextId = 1;
   std::size_t bufferedBodies = 0;
   std::size_t pendingOutput = 0;
+  std::size_t inFlight = 0;  // requests handed to handler threads, not answered yet
+  std::uint64_t turn = 0;    // passes of the loop
   double acceptPausedUntil = 0;
 
   void wake() {
@@ -438,6 +446,15 @@ struct HttpServer::Impl {
         return;
       }
       if (c.awaiting) return;
+      if (c.parked) {
+        if (inFlight >= limits.handlerThreads ||
+            (limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput))
+          return;
+        HttpRequestRecord record = std::move(*c.parked);
+        c.parked.reset();
+        handOff(c, std::move(record), std::move(c.parkedHandler));
+        return;
+      }
       // Bytes that follow each other without a pause go out together.
       while (!c.steps.empty() && c.steps.front().kind == Step::Kind::Send) {
         if (c.out.empty()) c.out = std::move(c.steps.front().bytes);
@@ -540,16 +557,16 @@ struct HttpServer::Impl {
             startReply(c, *reply, generation, readAt);
             continue;
           }
-          c.awaiting = true;
           c.holdBase = readAt;
           c.steps.clear();
           // The generation goes with the reply once it comes back.
           pendingGeneration[c.id] = generation;
-          {
-            std::lock_guard<std::mutex> g(jobMutex);
-            jobs.push_back(Job{c.id, std::move(record), std::move(h)});
+          if (inFlight >= limits.handlerThreads) {
+            c.parked = std::move(record);
+            c.parkedHandler = std::move(h);
+            return;
           }
-          jobReady.notify_one();
+          handOff(c, std::move(record), std::move(h));
           return;
         }
       }
@@ -557,6 +574,16 @@ struct HttpServer::Impl {
   }
 
   std::map<std::uint64_t, std::uint64_t> pendingGeneration;
+
+  void handOff(Connection& c, HttpRequestRecord record, Handler h) {
+    c.awaiting = true;
+    ++inFlight;
+    {
+      std::lock_guard<std::mutex> g(jobMutex);
+      jobs.push_back(Job{c.id, std::move(record), std::move(h)});
+    }
+    jobReady.notify_one();
+  }
 
   void startReply(Connection& c, const HttpReply& reply, std::uint64_t generation, double readAt) {
     beginReply(c, reply, c.closeAfter, readAt);
@@ -574,6 +601,7 @@ struct HttpServer::Impl {
       ready.swap(done);
     }
     for (auto& [id, reply] : ready) {
+      if (inFlight > 0) --inFlight;
       std::uint64_t generation = 0;
       if (auto it = pendingGeneration.find(id); it != pendingGeneration.end()) {
         generation = it->second;
@@ -629,7 +657,8 @@ struct HttpServer::Impl {
     std::vector<Connection*> idle;
     Connection* slowHead = nullptr;
     for (auto& c : connections) {
-      if (c.fd < 0) continue;
+      // One accepted in this pass may not have sent its request yet.
+      if (c.fd < 0 || c.acceptedInTurn == turn) continue;
       const Phase phase = phaseOf(c);
       if (c.phase == Phase::Idle && phase == Phase::Idle) idle.push_back(&c);
       if (c.phase == Phase::Head && phase == Phase::Head && (!slowHead || c.phaseSince < slowHead->phaseSince))
@@ -662,7 +691,9 @@ struct HttpServer::Impl {
   void acceptAll(double now) {
     // A bounded number per pass, so the connections already open get their turn.
     for (int taken = 0; taken < 128; ++taken) {
-      if (cap && openCount() >= cap && !evictIdle()) return;
+      // At the cap with no connection to close for a new one (those accepted
+      // in this pass may not have sent their requests yet), the rest wait.
+      if (cap && openCount() >= cap && !longestIdle()) return;
       sockaddr_in addr{};
       socklen_t len = sizeof addr;
       int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -677,6 +708,9 @@ struct HttpServer::Impl {
         }
         return;
       }
+      // At the cap, an older connection makes room for this one (only now
+      // that one is known to be waiting).
+      if (cap && openCount() >= cap) evictIdle();
       int yes = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       if (limits.socketSendBuffer > 0)
@@ -684,6 +718,7 @@ struct HttpServer::Impl {
       ++accepted;
       Connection c;
       c.id = nextId++;
+      c.acceptedInTurn = turn;
       c.fd = fd;
       char text[INET_ADDRSTRLEN] = {};
       if (addr.sin_family == AF_INET && ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text)) c.peer = text;
@@ -694,7 +729,7 @@ struct HttpServer::Impl {
   }
 
   Phase phaseOf(const Connection& c) const {
-    if (c.awaiting) return Phase::Working;
+    if (c.awaiting || c.parked) return Phase::Working;
     if (!c.out.empty()) return Phase::Sending;
     if (!c.steps.empty() || c.closing) return Phase::Working;
     if (c.in.empty()) return Phase::Idle;
@@ -718,7 +753,8 @@ struct HttpServer::Impl {
   double enforceTimeouts(double now) {
     double next = -1;
     for (auto& c : connections) {
-      if (c.fd < 0) continue;
+      // One accepted in this pass may not have sent its request yet.
+      if (c.fd < 0 || c.acceptedInTurn == turn) continue;
       const Phase phase = phaseOf(c);
       if (phase != c.phase) {
         c.phase = phase;
@@ -765,6 +801,7 @@ struct HttpServer::Impl {
     std::vector<pollfd> pfds;
     std::vector<Connection*> polled;
     while (!stopping.load()) {
+      ++turn;
       double now = steadyNow();
       double nextTimeout = enforceTimeouts(now);
       dropClosed();
@@ -779,7 +816,7 @@ struct HttpServer::Impl {
       for (auto& c : connections) {
         // While a request is answered its connection is not read (a client
         // cannot pile up bytes behind it); only its closing is watched.
-        const bool answering = c.awaiting || !c.steps.empty() || !c.out.empty() || c.closing;
+        const bool answering = c.awaiting || c.parked || !c.steps.empty() || !c.out.empty() || c.closing;
         short events = answering && !c.lingering ? POLLRDHUP : (POLLIN | POLLRDHUP);
         if (!c.out.empty()) events |= POLLOUT;
         pfds.push_back({c.fd, events, 0});
@@ -812,7 +849,7 @@ struct HttpServer::Impl {
           discardFrom(c);
           continue;
         }
-        const bool answering = c.awaiting || !c.steps.empty() || !c.out.empty() || c.closing;
+        const bool answering = c.awaiting || c.parked || !c.steps.empty() || !c.out.empty() || c.closing;
         if (!answering && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) readFrom(c);
         else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) c.peerClosed = true;
       }

@@ -122,8 +122,9 @@ struct HttpServerLimits {
   // its connection closed. 0: no budget.
   std::size_t maxBufferedBodies = std::size_t{256} << 20;
   // Bytes of replies not yet sent, all connections together; while they
-  // pass it, no further request is handed to the handler (so at most one
-  // reply per handler thread passes it). 0: no budget.
+  // pass it, no further request is handed to the handler. Requests go to
+  // the handler threads no faster than the threads take them, so at most one
+  // reply per handler thread passes the budget. 0: no budget.
   std::size_t maxPendingOutput = std::size_t{256} << 20;
   // How long accepting pauses when the process is out of file handles and
   // no idle connection can be closed for the new one (a closing connection
