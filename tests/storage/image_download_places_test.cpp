@@ -266,6 +266,12 @@ TEST_F(ImageDownloadPlacesTest, SharedDownloadEndsOnlyWhenItsLastRequesterLeaves
   ASSERT_TRUE(pumpMainUntil([&] { return sentCount("shared") == 2; }));
   server_.release();
   ASSERT_TRUE(pumpMainUntil([&] { return !c.finishes.empty(); }));
+  // The other downloads end in their own time (a loaded machine may take a while).
+  ASSERT_TRUE(pumpMainUntil([&] {
+    for (auto& o : others)
+      if (o.finishes.empty()) return false;
+    return manager_->runningDownloadCount() == 0;
+  }));
   image_test::pumpMainFor(std::chrono::milliseconds(30));
   EXPECT_EQ(c.finishes.size(), 1u);
   EXPECT_TRUE(a.finishes.empty());

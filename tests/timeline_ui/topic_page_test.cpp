@@ -137,16 +137,16 @@ TEST_F(TopicPageTest, NamesLoseOnlyTheirOuterSignsAndSpaces) {
     const char* name;
     const char* cleaned;
   };
-  // Only a name that begins with "#" is cleaned: its first and last
-  // characters go, then the white space now at either end. Any other name,
+  // Only a name that begins with "#" is cleaned: that "#" goes, and one
+  // closing "#", then the white space now at either end. Any other name,
   // signs and blanks included, is asked for as it stands.
   for (const Case& c : {Case{"#Music Day#", "Music Day"}, Case{"Music Day", "Music Day"}, Case{"C#", "C#"},
                         Case{" Music ", " Music "}, Case{"x#", "x#"}, Case{" #周末去哪儿# \n", " #周末去哪儿# \n"},
                         Case{"\xE3\x80\x80#读书#", "\xE3\x80\x80#读书#"}, Case{"#a##", "a#"},
                         Case{"##双井号##", "#双井号#"}, Case{"#a#b#", "a#b"}, Case{"# 周末\t去哪儿 \n#", "周末\t去哪儿"},
                         Case{"#\xE3\x80\x80读书\xC2\xA0#", "读书"},
-                        // The last character goes whole, whatever its length in bytes.
-                        Case{"#读书", "读"}, Case{"#读书\xF0\x9F\x98\x80", "读书"},
+                        // Without a closing sign the last character stays.
+                        Case{"#读书", "读书"}, Case{"#读书\xF0\x9F\x98\x80", "读书\xF0\x9F\x98\x80"},
                         // Nothing would be left: the name stays.
                         Case{"#", "#"}, Case{"##", "##"}, Case{"# #", "# #"}, Case{"", ""}}) {
     SCOPED_TRACE(c.name);

@@ -154,10 +154,11 @@ void NRTopicView::registerWithPageFactory() {
 
 std::string NRTopicView::fixTopicName(const std::string& name) {
   if (name.empty() || name[0] != '#') return name;
-  // The first character ("#") and the last one go, the last one whole
-  // however many bytes it takes; then the white space at either end.
-  std::size_t end = name.size() - 1;
-  while (end > 1 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  // The leading "#" goes, and one closing "#" when there is one (a name
+  // typed without its closing sign keeps its last character); then the white
+  // space at either end.
+  std::size_t end = name.size();
+  if (end > 1 && name[end - 1] == '#') --end;
   std::size_t begin = 1;
   while (begin < end) {
     const std::size_t n = topicSpaceAt(name, begin, end);

@@ -63,8 +63,8 @@ class NRTopicView : public YLView,
 
   // Makes the right panel's topic pages (NRDetailKind::Topic) this page.
   static void registerWithPageFactory();
-  // A name that begins with "#" loses its first and last characters and
-  // then the white space at either end; any other name stays as it is, and
+  // A name that begins with "#" loses that sign, one closing "#" when it
+  // ends with one, and then the white space at either end; any other name stays as it is, and
   // so does a name that would be left empty.
   static std::string fixTopicName(const std::string& name);
 
