@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,48 @@ void BM_KeptCellLayoutMemory(benchmark::State& state) {
   state.counters["bytes_per_cell"] = perCell;
 }
 BENCHMARK(BM_KeptCellLayoutMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The resident memory 10,000 kept primary-cell layouts add: what the
+// process really holds for them, the allocator's free holes between kept
+// blocks included (fragmentation counts), not only the bytes in use. The
+// records are made and each laid out once (and let go) first, so that the
+// records' own time texts, the font and size caches and Pango's caches are
+// in place; then the allocator gives its free pages back (malloc_trim) and
+// the resident size (/proc/self/statm) is read before and after laying the
+// 10,000 layouts out and keeping them. One thread.
+long residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_KeptTenThousandLayoutsResident(benchmark::State& state) {
+  constexpr int kKept = 10000;
+  NRRichTextConfig::setTextFontSizeLevelSource([] { return 2; });
+  std::vector<std::shared_ptr<NRDataMsgRecord>> all;
+  all.reserve(kKept);
+  for (int i = 0; i < kKept; ++i) all.push_back(bench_messages::record(i));
+  for (const auto& r : all) benchmark::DoNotOptimize(laidOut(r)->cellRect());
+  double residentPerLayout = 0, heapPerLayout = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<NRMsgDetailedCellLayout>> kept;
+    kept.reserve(all.size());
+    malloc_trim(0);
+    const long residentBefore = residentBytes();
+    const auto heapBefore = mallinfo2().uordblks;
+    for (const auto& r : all) kept.push_back(laidOut(r));
+    const long residentAfter = residentBytes();
+    const auto heapAfter = mallinfo2().uordblks;
+    residentPerLayout = double(residentAfter - residentBefore) / double(kKept);
+    heapPerLayout = (double(heapAfter) - double(heapBefore)) / double(kKept);
+  }
+  state.counters["resident_bytes_per_layout"] = residentPerLayout;
+  state.counters["heap_bytes_per_layout"] = heapPerLayout;
+}
+BENCHMARK(BM_KeptTenThousandLayoutsResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Every layout cached: what a list finds when it scrolls back.
 void BM_LayoutThousandCellsFromCache(benchmark::State& state) {

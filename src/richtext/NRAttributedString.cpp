@@ -1,14 +1,17 @@
 #include "richtext/NRAttributedString.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pf/gfx/AttributedString.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/core/Identifiers.h"
+#include "pf/core/Unicode.h"
 #include "pf/gfx/Font.h"
 #include "richtext/NRAttributedElement.h"
 #include "richtext/NRCoreTextFontDescriptor.h"
@@ -62,56 +65,109 @@ std::shared_ptr<const pf::gfx::Image> emoticonPicture(const std::optional<std::s
   return name ? pf::gfx::imageNamed(*name) : nullptr;
 }
 
-// The element's text with every line break turned into a blank, in UTF-16:
-// the run's text (UTF-8 decoding never leaves a lone surrogate, so this is
-// also what its UTF-8 form turns back into). False for an
-// absent or empty text.
+// The element's text with every line break turned into a blank, in UTF-16
+// (into `out`, whose room is reused): the run's text (UTF-8 decoding never
+// leaves a lone surrogate, so this is also what its UTF-8 form turns back
+// into). False for an absent or empty text.
 bool joinedUtf16(const std::optional<std::string>& text, std::u16string& out) {
+  out.clear();
   if (!text || text->empty()) return false;
-  out = pf::gfx::toUTF16(*text);
-  for (char16_t& c : out)
-    if (isNewline(c)) c = u' ';
+  const std::string_view s = *text;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = pf::core::decodeUtf8(s, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(isNewline(static_cast<char16_t>(cp)) ? u' ' : static_cast<char16_t>(cp));
+    }
+  }
   return true;
 }
 
-// What every run of one build shares: the fonts by size, the one paragraph
-// style and the style of the text type.
-struct RunStyles {
-  explicit RunStyles(const NRMsgTextStyle& s) : style(s) {
-    NRCoreTextParagraphStyle base;
-    if (style.paragraphMinimumLineHeight) base.setMinimumLineHeight(*style.paragraphMinimumLineHeight);
-    paragraph = base.createCTParagraphStyle();
-    paragraphSpacing = base.paragraphSpacing();
-    baseFont = fontOfSize(style.baseSize);
-  }
-
-  // The base font at another size, as a run's copied and resized descriptor
-  // makes it (none when the size is not positive).
-  static std::shared_ptr<const pf::gfx::Font> fontOfSize(double size) {
-    NRCoreTextFontDescriptor d;
-    d.setPointSize(size);
-    d.setFontFamily(NRTag::kFontFamily);
-    d.setBoldTrait(false);
-    return d.newMatchingFont();
-  }
-
-  const NRMsgTextStyle& style;
-  std::shared_ptr<const pf::gfx::ParagraphStyle> paragraph;
-  double paragraphSpacing = 0;
-  std::shared_ptr<const pf::gfx::Font> baseFont;
-};
+// The base font at another size, as a run's copied and resized descriptor
+// makes it.
+NRCoreTextFontDescriptor descriptorOfSize(double size) {
+  NRCoreTextFontDescriptor d;
+  d.setPointSize(size);
+  d.setFontFamily(NRTag::kFontFamily);
+  d.setBoldTrait(false);
+  return d;
+}
 
 // The attributes NRAttributedElement::attributesDictionary gives a text run
 // in the base style with this font and colours and no tap target.
-pf::gfx::TextAttributes textAttributes(const RunStyles& styles, std::shared_ptr<const pf::gfx::Font> font,
+pf::gfx::TextAttributes textAttributes(const std::shared_ptr<const pf::gfx::ParagraphStyle>& paragraph,
+                                       std::shared_ptr<const pf::gfx::Font> font,
                                        const std::optional<pf::gfx::Color>& color,
                                        const std::optional<pf::gfx::Color>& background = std::nullopt) {
   pf::gfx::TextAttributes a;
   a.font = std::move(font);
   a.foregroundColor = color;
   a.backgroundColor = background;
-  a.paragraphStyle = styles.paragraph;
+  a.paragraphStyle = paragraph;
   return a;
+}
+
+// What every build of one text style shares: the base font (its descriptor's
+// key made once), the one paragraph style, and the attributes of the runs
+// without a tap target in the plain and in the link colour. Immutable once
+// made, so builds on any thread share it (attributes are never changed in
+// place: a string's edits copy them).
+struct SharedRunStyles {
+  NRMsgTextStyle style;
+  NRCoreTextFontDescriptor baseDescriptor;
+  std::shared_ptr<const pf::gfx::Font> baseFont;
+  std::shared_ptr<const pf::gfx::ParagraphStyle> paragraph;
+  double paragraphSpacing = 0;
+  pf::gfx::TextAttributesRef plain;
+  pf::gfx::TextAttributesRef linkWithoutTarget;
+};
+
+std::shared_ptr<const SharedRunStyles> makeSharedRunStyles(const NRMsgTextStyle& style,
+                                                           std::shared_ptr<const pf::gfx::Font> baseFont) {
+  auto s = std::make_shared<SharedRunStyles>();
+  s->style = style;
+  s->baseDescriptor = descriptorOfSize(style.baseSize);
+  s->baseDescriptor.cacheKey();  // made now: later builds only read it
+  s->baseFont = std::move(baseFont);
+  NRCoreTextParagraphStyle base;
+  if (style.paragraphMinimumLineHeight) base.setMinimumLineHeight(*style.paragraphMinimumLineHeight);
+  s->paragraph = base.createCTParagraphStyle();
+  s->paragraphSpacing = base.paragraphSpacing();
+  s->plain = std::make_shared<const pf::gfx::TextAttributes>(textAttributes(s->paragraph, s->baseFont, style.plainColor));
+  s->linkWithoutTarget =
+      std::make_shared<const pf::gfx::TextAttributes>(textAttributes(s->paragraph, s->baseFont, style.linkColor));
+  return s;
+}
+
+// The shared styles of the text style. Every build still asks the font
+// cache for its base font (so the cache keeps it, as it keeps every font a
+// build uses); a cache that gives another font object than the one shared
+// makes the styles anew.
+std::shared_ptr<const SharedRunStyles> sharedRunStyles(const NRMsgTextStyle& style) {
+  static std::mutex mutex;
+  static std::vector<std::shared_ptr<const SharedRunStyles>> known;  // a few text types at a few sizes
+  std::shared_ptr<const SharedRunStyles> found;
+  {
+    std::lock_guard guard(mutex);
+    for (const auto& k : known)
+      if (k->style == style) found = k;
+  }
+  std::shared_ptr<const pf::gfx::Font> font =
+      found ? found->baseDescriptor.newMatchingFont() : descriptorOfSize(style.baseSize).newMatchingFont();
+  if (found && found->baseFont == font) return found;
+  auto made = makeSharedRunStyles(style, std::move(font));
+  std::lock_guard guard(mutex);
+  for (auto& k : known)
+    if (k->style == style) {
+      k = made;
+      return made;
+    }
+  if (known.size() >= 32) known.clear();
+  known.push_back(made);
+  return made;
 }
 
 void setTapTarget(pf::gfx::TextAttributes& a, const char* key, std::string value) {
@@ -124,90 +180,103 @@ void setTapTarget(pf::gfx::TextAttributes& a, const char* key, std::string value
 // Each element gives one run in the base style (base font, paragraph style
 // and plain colour) changed as its type asks; the runs take their attributes
 // as NRAttributedElement::attributesDictionary writes them, but are built
-// directly, with the fonts and the paragraph style made once per build.
+// directly: the fonts, the paragraph style and the attributes of runs without
+// a tap target are made once per text style and shared by its builds, and
+// the text is built in buffers this thread reuses, then copied at its size.
 std::shared_ptr<pf::gfx::AttributedString> NRTag::initWithElementArray(const NRElementList* elements, int textType) {
   if (!elements) return nullptr;
 
   const NRMsgTextStyle style = NRMsgTextStyle::forTextType(textType);
-  const RunStyles styles(style);
+  const std::shared_ptr<const SharedRunStyles> styles = sharedRunStyles(style);
   std::shared_ptr<const pf::gfx::Font> timeFont, tagFont;
 
-  pf::gfx::AttributedString result;
-  std::u16string text;
-  auto appendText = [&](const pf::gfx::TextAttributes& a) {
-    result.append(pf::gfx::AttributedString(std::move(text), a));
-    text.clear();
+  static thread_local pf::gfx::AttributedString result;
+  static thread_local std::u16string text;
+  result.clear();
+  auto appendText = [&](pf::gfx::TextAttributesRef a) { result.append(std::u16string_view(text), std::move(a)); };
+  auto appendStyled = [&](pf::gfx::TextAttributes a) {
+    appendText(std::make_shared<const pf::gfx::TextAttributes>(std::move(a)));
   };
   auto appendAttachment = [&](std::shared_ptr<const pf::gfx::Image> picture) {
     auto attachment = makeAttachment(std::move(picture), style.attachmentSide);
     pf::gfx::TextAttributes a;
     a.attachment = attachment->runMetrics();
     a.custom[kNRTextAttachmentAttribute] = pf::core::Value(attachment);
-    a.custom[kNRAttachmentParagraphSpacingAttribute] = styles.paragraphSpacing;
+    a.custom[kNRAttachmentParagraphSpacingAttribute] = styles->paragraphSpacing;
     a.foregroundColor = style.plainColor;
-    a.paragraphStyle = styles.paragraph;
-    result.append(pf::gfx::AttributedString(std::u16string(1, u'\uFFFC'), a));
+    a.paragraphStyle = styles->paragraph;
+    result.append(std::u16string_view(u"\uFFFC"), std::make_shared<const pf::gfx::TextAttributes>(std::move(a)));
   };
 
   for (const auto& element : *elements) {
     if (!element) continue;
     switch (element->type()) {
       case NRElementTypeText:
-        if (joinedUtf16(element->text(), text)) appendText(textAttributes(styles, styles.baseFont, style.plainColor));
+        if (joinedUtf16(element->text(), text)) appendText(styles->plain);
         break;
       case NRElementTypeLink:
         if (joinedUtf16(element->text(), text)) {
-          auto a = textAttributes(styles, styles.baseFont, style.linkColor);
           std::string url = pf::gfx::toUTF8(text);
-          if (isValidURL(url)) setTapTarget(a, kNRLinkAttribute, std::move(url));
-          appendText(a);
+          if (isValidURL(url)) {
+            auto a = textAttributes(styles->paragraph, styles->baseFont, style.linkColor);
+            setTapTarget(a, kNRLinkAttribute, std::move(url));
+            appendStyled(std::move(a));
+          } else {
+            appendText(styles->linkWithoutTarget);
+          }
         }
         break;
       case NRElementTypeMention:
       case kElementAuthor:
         if (joinedUtf16(element->text(), text)) {
-          auto a = textAttributes(styles, styles.baseFont, style.linkColor);
-          if (const auto& id = element->pelToId()) setTapTarget(a, kNRUserAttribute, *id);
-          appendText(a);
+          if (const auto& id = element->pelToId()) {
+            auto a = textAttributes(styles->paragraph, styles->baseFont, style.linkColor);
+            setTapTarget(a, kNRUserAttribute, *id);
+            appendStyled(std::move(a));
+          } else {
+            appendText(styles->linkWithoutTarget);
+          }
         }
         break;
       case NRElementTypeTopic:
       case NRElementTypeWallTopic:
         if (joinedUtf16(element->text(), text)) {
-          auto a = textAttributes(styles, styles.baseFont, style.topicColor);
+          auto a = textAttributes(styles->paragraph, styles->baseFont, style.topicColor);
           setTapTarget(a, kNRTopicAttribute, pf::gfx::toUTF8(text));
-          appendText(a);
+          appendStyled(std::move(a));
         }
         break;
       case NRElementTypeEmoticon: {
-        std::u16string key;
-        appendAttachment(joinedUtf16(element->text(), key) ? emoticonPicture(pf::gfx::toUTF8(key)) : nullptr);
+        appendAttachment(joinedUtf16(element->text(), text) ? emoticonPicture(pf::gfx::toUTF8(text)) : nullptr);
         break;
       }
       case NRElementTypeImage: {
-        std::u16string name;
-        appendAttachment(joinedUtf16(element->text(), name) ? pf::gfx::imageNamed(pf::gfx::toUTF8(name)) : nullptr);
+        appendAttachment(joinedUtf16(element->text(), text) ? pf::gfx::imageNamed(pf::gfx::toUTF8(text)) : nullptr);
         break;
       }
       case kElementLineBreak:
-        text = u"\n";
-        appendText(textAttributes(styles, styles.baseFont, style.plainColor));
+        text.assign(1, u'\n');
+        appendText(styles->plain);
         break;
       case kElementPostTime:
         if (joinedUtf16(element->text(), text)) {
-          if (!timeFont) timeFont = RunStyles::fontOfSize(style.timeSize);
-          appendText(textAttributes(styles, timeFont, style.timeColor));
+          if (!timeFont) timeFont = descriptorOfSize(style.timeSize).newMatchingFont();
+          appendStyled(textAttributes(styles->paragraph, timeFont, style.timeColor));
         }
         break;
       case kElementKindTag:
         if (joinedUtf16(element->text(), text)) {
-          if (!tagFont) tagFont = RunStyles::fontOfSize(style.tagSize);
-          appendText(textAttributes(styles, tagFont, style.tagColor, pf::gfx::Color::darkGray()));
+          if (!tagFont) tagFont = descriptorOfSize(style.tagSize).newMatchingFont();
+          appendStyled(textAttributes(styles->paragraph, tagFont, style.tagColor, pf::gfx::Color::darkGray()));
         }
         break;
       default:
         break;  // an empty run
     }
   }
-  return std::make_shared<pf::gfx::AttributedString>(std::move(result));
+  // A copy takes only the room its text and runs need; the buffers stay for
+  // the next build.
+  auto out = std::make_shared<pf::gfx::AttributedString>(result);
+  result.clear();
+  return out;
 }

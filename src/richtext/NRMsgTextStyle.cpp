@@ -42,6 +42,26 @@ const std::array<Row, 13> kRows{{
 
 const Row kFallback{0, nullptr, 18, 16, 14, kNone, kNone, kNone, kNone, kNone};
 
+// The colours of a row, read from their HTML texts once.
+struct RowColors {
+  std::optional<pf::gfx::Color> plain, link, topic, time, tag;
+};
+
+RowColors colorsOf(const Row& r) {
+  return {NRColorFromHTMLString(r.plain), NRColorFromHTMLString(r.link), NRColorFromHTMLString(r.topic),
+          NRColorFromHTMLString(r.time), NRColorFromHTMLString(r.tag)};
+}
+
+const RowColors& rowColors(const Row* row) {
+  static const std::array<RowColors, kRows.size()> table = [] {
+    std::array<RowColors, kRows.size()> t;
+    for (std::size_t i = 0; i < kRows.size(); ++i) t[i] = colorsOf(kRows[i]);
+    return t;
+  }();
+  static const RowColors fallback = colorsOf(kFallback);
+  return row == &kFallback ? fallback : table[static_cast<std::size_t>(row - kRows.data())];
+}
+
 }  // namespace
 
 NRMsgTextStyle NRMsgTextStyle::forTextType(int textType) {
@@ -53,11 +73,12 @@ NRMsgTextStyle NRMsgTextStyle::forTextType(int textType) {
   s.baseSize = row->sizeFromSettings ? row->sizeFromSettings() : row->fixedSize;
   s.timeSize = row->timeSize;
   s.tagSize = row->tagSize;
-  s.plainColor = NRColorFromHTMLString(row->plain);
-  s.linkColor = NRColorFromHTMLString(row->link);
-  s.topicColor = NRColorFromHTMLString(row->topic);
-  s.timeColor = NRColorFromHTMLString(row->time);
-  s.tagColor = NRColorFromHTMLString(row->tag);
+  const RowColors& colors = rowColors(row);
+  s.plainColor = colors.plain;
+  s.linkColor = colors.link;
+  s.topicColor = colors.topic;
+  s.timeColor = colors.time;
+  s.tagColor = colors.tag;
 
   switch (textType) {
     case NRMsgTextTypePictureRepost:

@@ -43,20 +43,19 @@ void expectSameLayout(const text::Layout& a, const text::Layout& b) {
     EXPECT_EQ(x.width, y.width);
     EXPECT_EQ(x.top, y.top);
     EXPECT_EQ(x.height, y.height);
-    EXPECT_EQ(x.baseline, y.baseline);
+    EXPECT_EQ(x.baseline(), y.baseline());
     EXPECT_EQ(x.ascent, y.ascent);
     EXPECT_EQ(x.descent, y.descent);
     EXPECT_EQ(x.leading, y.leading);
     EXPECT_EQ(x.drawX, y.drawX);
-    ASSERT_EQ(x.runs.size(), y.runs.size());
-    for (std::size_t k = 0; k < x.runs.size(); ++k) {
-      EXPECT_EQ(x.runs[k].range, y.runs[k].range);
-      EXPECT_EQ(x.runs[k].x, y.runs[k].x);
-      EXPECT_EQ(x.runs[k].width, y.runs[k].width);
-      EXPECT_EQ(x.runs[k].ascent, y.runs[k].ascent);
-      EXPECT_EQ(x.runs[k].descent, y.runs[k].descent);
-      EXPECT_EQ(x.runs[k].glyphs, y.runs[k].glyphs);
-      EXPECT_EQ(x.runs[k].attributes, y.runs[k].attributes);
+    ASSERT_EQ(x.runCount, y.runCount);
+    for (std::size_t k = 0; k < x.runCount; ++k) {
+      const text::Run& p = a.runsBegin(x)[k];
+      const text::Run& q = b.runsBegin(y)[k];
+      EXPECT_EQ(p.range, q.range);
+      EXPECT_EQ(p.x, q.x);
+      EXPECT_EQ(p.width, q.width);
+      EXPECT_EQ(p.glyphs, q.glyphs);
     }
   }
 }
@@ -116,6 +115,51 @@ TEST(TextEngineTest, MeasuringLayoutsHaveTheLinesAndRunsOfDrawingLayouts) {
           expectSameLayout(*byCharacter, *drawing);
         }
   }
+}
+
+// A layout keeps its lines and runs in arrays of exactly their size (the
+// builder's growing arrays are reused, not kept), and the runs of each line
+// follow one another in line order.
+TEST(TextEngineTest, LayoutsKeepTheirLinesAndRunsAtTheirSize) {
+  AttributedString s;
+  s.append("刚看完电影，结局太感人了，强烈推荐给大家！", styled(17, Color::black()));
+  s.append("#周末生活#", styled(17, Color::blue()));
+  s.append("爆米花和可乐套餐只要二十块钱。\n第二段文字", styled(15, Color::black()));
+  for (double width : {60.0, 160.0, std::numeric_limits<double>::infinity()})
+    for (bool drawing : {false, true}) {
+      SCOPED_TRACE(std::to_string(width) + (drawing ? " drawing" : " measuring"));
+      auto l = text::layout(s, {0, s.length()}, width, std::numeric_limits<double>::infinity(), false, drawing);
+      ASSERT_FALSE(l->lines.empty());
+      EXPECT_EQ(l->lines.capacity(), l->lines.size());
+      EXPECT_EQ(l->runs.capacity(), l->runs.size());
+      std::uint32_t next = 0;
+      std::size_t covered = 0;
+      for (const text::Line& line : l->lines) {
+        EXPECT_EQ(line.firstRun, next);
+        next += line.runCount;
+        std::size_t at = line.range.location;
+        for (const text::Run* r = l->runsBegin(line); r != l->runsEnd(line); ++r) {
+          EXPECT_EQ(r->range.location, at);
+          at += r->range.length;
+          covered += r->range.length;
+        }
+        EXPECT_LE(at, line.range.end());
+      }
+      EXPECT_EQ(next, l->runs.size());
+      // The line breaks are the only characters no run holds.
+      EXPECT_EQ(covered + 1, s.length());
+      // Its leading lines are kept at their size too.
+      if (l->lines.size() > 2 && !drawing) {
+        const text::Line& second = l->lines[1];
+        auto lead = text::leadingLines(*l, s, {0, second.range.end()});
+        if (lead) {
+          EXPECT_EQ(lead->lines.size(), 2u);
+          EXPECT_EQ(lead->lines.capacity(), 2u);
+          EXPECT_EQ(lead->runs.size(), std::size_t{second.firstRun + second.runCount});
+          EXPECT_EQ(lead->runs.capacity(), lead->runs.size());
+        }
+      }
+    }
 }
 
 }  // namespace

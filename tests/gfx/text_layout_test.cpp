@@ -56,6 +56,47 @@ TEST(AttributedStringTest, RangesCountUTF16UnitsAndRunsSplitAndMerge) {
   EXPECT_EQ(s.attributesAt(100)->font, nullptr);
 }
 
+TEST(AttributedStringTest, AppendingSharedAttributesKeepsTheObjectAndJoinsEqualRuns) {
+  auto plain = std::make_shared<const TextAttributes>(withFont(16));
+  TextAttributes tapped = withFont(16);
+  tapped.custom["DTGUID"] = "guid-1";
+  auto tap = std::make_shared<const TextAttributes>(tapped);
+  AttributedString s;
+  s.append(std::u16string_view(u"今天"), plain);
+  s.append(std::u16string_view(u""), tap);  // nothing to append: no run
+  s.append(std::u16string_view(u"天气"), plain);
+  s.append(std::u16string_view(u"#话题#"), tap);
+  // Another object with the same attributes joins the run before it, as the
+  // copying append joins equal neighbours.
+  s.append(std::u16string_view(u"好"), std::make_shared<const TextAttributes>(tapped));
+  s.append(std::u16string_view(u"!"), nullptr);
+  EXPECT_EQ(s.text(), "今天天气#话题#好!");
+  ASSERT_EQ(s.runs().size(), 3u);
+  EXPECT_EQ(s.runs()[0].range, (TextRange{0, 4}));
+  EXPECT_EQ(s.runs()[0].attributes, plain);  // shared, not copied
+  EXPECT_EQ(s.runs()[1].range, (TextRange{4, 5}));
+  EXPECT_EQ(s.runs()[1].attributes, tap);
+  EXPECT_EQ(s.runs()[2].range, (TextRange{9, 1}));
+  EXPECT_EQ(*s.runs()[2].attributes, TextAttributes{});
+  // The same text built by the copying append is the same string.
+  AttributedString copied;
+  copied.append("今天天气", withFont(16));
+  copied.append("#话题#好", tapped);
+  copied.append("!", TextAttributes{});
+  EXPECT_EQ(s, copied);
+
+  // A copy takes only the room it needs; clearing leaves an empty string.
+  AttributedString copy(s);
+  EXPECT_EQ(copy, s);
+  s.clear();
+  EXPECT_EQ(s.length(), 0u);
+  EXPECT_TRUE(s.runs().empty());
+  EXPECT_EQ(copy.text(), "今天天气#话题#好!");
+  s.append(std::u16string_view(u"再来"), plain);
+  EXPECT_EQ(s.runs().size(), 1u);
+  EXPECT_EQ(s.runs()[0].range, (TextRange{0, 2}));
+}
+
 TEST(TextLayouterTest, SuggestedSizeAndFittingRangeAgreeWithPlainMeasuring) {
   auto font = Font::fontWithName("Heiti SC", 16);
   TextAttributes attrs = withFont(16);

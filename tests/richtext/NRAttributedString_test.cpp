@@ -278,6 +278,46 @@ TEST(StyledTextTest, LinkFollowedByPlainTextAndFreshIdentifiersPerBuild) {
             *second->attributesAt(0)->value(kNRGUIDAttribute).string());
 }
 
+// Runs without a tap target carry no identifier of their own, so the builds
+// of one text style share their attributes (one object for plain text, one
+// for link-coloured text without a target) instead of keeping a copy per
+// message; tap targets keep their own. A copy of the string is what a build
+// returns: it holds exactly its text.
+TEST(StyledTextTest, RunsWithoutTapTargetShareTheirAttributesAcrossBuilds) {
+  LevelGuard guard(2);
+  NRElementList elements{element(NRElementTypeText, "甲乙"), element(NRElementTypeTopic, "#丙#"),
+                         element(NRElementTypeText, "丁"), element(NRElementTypeLink, "不是网址"),
+                         element(NRTag::kElementLineBreak, std::nullopt), element(NRElementTypeMention, "@戊")};
+  auto first = build(elements, 1);
+  auto second = build(elements, 1);
+  ASSERT_EQ(first->utf16(), u"甲乙#丙#丁不是网址\n@戊");
+  ASSERT_EQ(second->utf16(), first->utf16());
+  const std::size_t plainAt = 0, topicAt = 2, afterTopic = 5, linkAt = 6, breakAt = 10, mentionAt = 11;
+  EXPECT_EQ(first->attributesAt(plainAt), second->attributesAt(plainAt));
+  EXPECT_EQ(first->attributesAt(afterTopic), first->attributesAt(plainAt));
+  EXPECT_EQ(first->attributesAt(breakAt), first->attributesAt(plainAt));
+  EXPECT_EQ(first->attributesAt(linkAt), second->attributesAt(linkAt));
+  EXPECT_EQ(first->attributesAt(mentionAt), first->attributesAt(linkAt));  // no account id: no target
+  EXPECT_NE(first->attributesAt(topicAt), second->attributesAt(topicAt));
+  EXPECT_NE(*first->attributesAt(topicAt)->value(kNRGUIDAttribute).string(),
+            *second->attributesAt(topicAt)->value(kNRGUIDAttribute).string());
+  // Another text type, or another text size, has attributes of its own.
+  auto repost = build(elements, 2);
+  EXPECT_NE(repost->attributesAt(plainAt), first->attributesAt(plainAt));
+  EXPECT_EQ(repost->attributesAt(plainAt)->foregroundColor, html("#545454"));
+  {
+    LevelGuard larger(3);
+    auto bigger = build(elements, 1);
+    EXPECT_NE(bigger->attributesAt(plainAt), first->attributesAt(plainAt));
+    EXPECT_EQ(bigger->attributesAt(plainAt)->font->pointSize(), 20);
+  }
+  LevelGuard back(2);
+  EXPECT_EQ(build(elements, 1)->attributesAt(plainAt), first->attributesAt(plainAt));
+  // The string holds its text at its size: no room kept from the build.
+  EXPECT_EQ(first->utf16().capacity(), first->utf16().size());
+  EXPECT_EQ(first->runs().capacity(), first->runs().size());
+}
+
 TEST(StyledTextTest, MissingPicturesStillReserveTheirSpace) {
   // No picture folder: neither the emoticon's picture nor the bundle image exists.
   const std::string previous = pf::gfx::NamedImageCache::shared().directory();

@@ -96,6 +96,23 @@ void AttributedString::append(const AttributedString& other) {
   normalize();
 }
 
+void AttributedString::append(std::u16string_view utf16, TextAttributesRef attributes) {
+  if (utf16.empty()) return;
+  if (!attributes) attributes = emptyAttributes();
+  const std::size_t offset = text_.size();
+  text_.append(utf16);
+  if (!runs_.empty() && (runs_.back().attributes == attributes || *runs_.back().attributes == *attributes)) {
+    runs_.back().range.length += utf16.size();
+    return;
+  }
+  runs_.push_back({{offset, utf16.size()}, std::move(attributes)});
+}
+
+void AttributedString::clear() {
+  text_.clear();
+  runs_.clear();
+}
+
 void AttributedString::updateAttributes(TextRange range, const std::function<void(TextAttributes&)>& edit) {
   range = clamp(range);
   if (range.length == 0) return;

@@ -75,8 +75,14 @@ Font::Font(std::string family, double pointSize, bool bold)
   double height = double(pango_font_metrics_get_height(m)) / PANGO_SCALE;
   leading_ = std::max(0.0, height - ascent_ - descent_);
   pango_font_metrics_unref(m);
-  pango_font_description_free(d);
+  description_ = d;
 }
+
+Font::~Font() { pango_font_description_free(description_); }
+
+namespace text {
+const PangoFontDescription* description(const Font& font) { return font.description_; }
+}  // namespace text
 
 std::shared_ptr<const Font> Font::systemFont(double size) { return fontWithName(kSystemFamily, size, false); }
 std::shared_ptr<const Font> Font::boldSystemFont(double size) { return fontWithName(kSystemFamily, size, true); }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "pf/gfx/AttributedString.h"
@@ -50,7 +51,8 @@ class LineSizeCache {
   bool find(std::string_view s, const Font& font, Size& size) {
     if (s.size() > kLongestText) return false;
     std::lock_guard guard(mutex_);
-    auto it = sizes_.find(Key{font.familyName(), font.pointSize(), font.isBold(), std::string(s)});
+    // Looked up by views of the texts: nothing is copied to ask.
+    auto it = sizes_.find(KeyView{font.familyName(), font.pointSize(), font.isBold(), s});
     if (it == sizes_.end()) return false;
     size = it->second;
     return true;
@@ -67,24 +69,39 @@ class LineSizeCache {
   static constexpr std::size_t kCapacity = 4096;
   static constexpr std::size_t kLongestText = 256;
 
+  struct KeyView {
+    std::string_view family;
+    double size;
+    bool bold;
+    std::string_view text;
+    friend bool operator==(const KeyView&, const KeyView&) = default;
+  };
   struct Key {
     std::string family;
     double size;
     bool bold;
     std::string text;
-    friend bool operator==(const Key&, const Key&) = default;
+    KeyView view() const { return {family, size, bold, text}; }
   };
   struct Hash {
-    std::size_t operator()(const Key& k) const {
-      std::size_t h = std::hash<std::string>()(k.text);
-      h ^= std::hash<std::string>()(k.family) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    using is_transparent = void;
+    std::size_t operator()(const KeyView& k) const {
+      std::size_t h = std::hash<std::string_view>()(k.text);
+      h ^= std::hash<std::string_view>()(k.family) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
       h ^= std::hash<double>()(k.size) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
       return h ^ (k.bold ? 0x51ed27ULL : 0);
     }
+    std::size_t operator()(const Key& k) const { return (*this)(k.view()); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(const Key& a, const Key& b) const { return a.view() == b.view(); }
+    bool operator()(const KeyView& a, const Key& b) const { return a == b.view(); }
+    bool operator()(const Key& a, const KeyView& b) const { return a.view() == b; }
   };
 
   std::mutex mutex_;
-  std::unordered_map<Key, Size, Hash> sizes_;
+  std::unordered_map<Key, Size, Hash, Equal> sizes_;
 };
 
 }  // namespace
@@ -107,7 +124,7 @@ Size sizeWithFont(std::string_view s, const Font& font, Size constraint, LineBre
 
 Size drawText(BitmapContext& context, std::string_view s, Point topLeft, const Font& font, Color color) {
   auto l = plainLayout(s, font, kInf, kInf, LineBreakMode::Clip, TextAlignment::Left, color);
-  context.render([&](cairo_t* cr) { text::draw(*l, cr, topLeft); });
+  context.render([&](cairo_t* cr) { text::draw(*l, nullptr, cr, topLeft); });
   return {l->usedWidth, l->usedHeight};
 }
 
@@ -115,7 +132,7 @@ Size drawText(BitmapContext& context, std::string_view s, const Rect& rect, cons
               TextAlignment alignment, Color color) {
   Rect r = rect.standardized();
   auto l = plainLayout(s, font, r.width(), r.height(), mode, alignment, color);
-  context.render([&](cairo_t* cr) { text::draw(*l, cr, r.origin); });
+  context.render([&](cairo_t* cr) { text::draw(*l, nullptr, cr, r.origin); });
   return {l->usedWidth, l->usedHeight};
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <map>
 
 #include "pf/core/Unicode.h"
 #include "pf/gfx/Font.h"
@@ -34,8 +33,9 @@ struct ParagraphText {
   }
 };
 
-ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) {
-  ParagraphText p;
+// Encodes into `p`, reusing its buffers.
+void encode(const std::u16string& s, std::size_t from, std::size_t to, ParagraphText& p) {
+  p.utf8.clear();
   p.u16ToByte.resize(to - from + 1);
   p.utf8.reserve((to - from) * 3);
   const std::u16string_view text = std::u16string_view(s).substr(0, to);
@@ -59,7 +59,6 @@ ParagraphText encode(const std::u16string& s, std::size_t from, std::size_t to) 
     pf::core::appendUtf8(p.utf8, cp);  // an unpaired surrogate half is written as U+FFFD
   }
   p.u16ToByte[to - from] = static_cast<int>(p.utf8.size());
-  return p;
 }
 
 void insert(PangoAttrList* list, PangoAttribute* a, int start, int end) {
@@ -89,8 +88,6 @@ const ParagraphStyle& styleOf(const TextAttributes& a) {
   return a.paragraphStyle ? *a.paragraphStyle : defaults;
 }
 
-double runAscent(const TextAttributes& a) { return a.attachment ? a.attachment->ascent : fontOf(a).ascent(); }
-double runDescent(const TextAttributes& a) { return a.attachment ? a.attachment->descent : fontOf(a).descent(); }
 
 double clampLineHeight(double h, const ParagraphStyle& ps) {
   if (ps.lineHeightMultiple > 0) h *= ps.lineHeightMultiple;
@@ -99,12 +96,30 @@ double clampLineHeight(double h, const ParagraphStyle& ps) {
   return h;
 }
 
+// What one thread's layouts reuse from one to the next: the paragraph text,
+// the character widths of a glyph item, and the lines and runs while they
+// are recorded (the layout keeps copies of exactly their size).
+struct Scratch {
+  ParagraphText text;
+  std::vector<int> widths;
+  std::vector<Line> lines;
+  std::vector<Run> runs;
+};
+
 class Builder {
  public:
-  Builder(const AttributedString& s, Layout& out, double width, double height, bool atLeastOne, bool forDrawing)
-      : s_(s), out_(out), width_(width), height_(height), atLeastOne_(atLeastOne), forDrawing_(forDrawing) {}
-  ~Builder() {
-    for (auto& [font, d] : descriptions_) pango_font_description_free(d);
+  Builder(const AttributedString& s, Layout& out, Scratch& scratch, double width, double height, bool atLeastOne,
+          bool forDrawing)
+      : s_(s), out_(out), text_(scratch.text), widths_(scratch.widths), lines_(scratch.lines), runs_(scratch.runs),
+        width_(width), height_(height), atLeastOne_(atLeastOne), forDrawing_(forDrawing) {
+    lines_.clear();
+    runs_.clear();
+  }
+
+  // Hands the recorded lines and runs to the layout.
+  void finish() {
+    out_.lines.assign(lines_.begin(), lines_.end());
+    out_.runs.assign(runs_.begin(), runs_.end());
   }
 
   // Returns false once a line did not fit.
@@ -113,10 +128,13 @@ class Builder {
     const ParagraphStyle& ps = styleOf(*first);
     if (paragraphs_ > 0) y_ += pendingAfter_ + ps.paragraphSpacingBefore;
     ++paragraphs_;
-    ParagraphText text = encode(s_.utf16(), from, to);
+    ParagraphText& text = text_;
+    encode(s_.utf16(), from, to, text);
     PangoLayout* pl = makeLayout(text, from, to, ps, *first);
-    const std::size_t paragraphIndex = out_.paragraphs.size();
-    out_.paragraphs.push_back(pl);
+    const std::size_t paragraphIndex = static_cast<std::size_t>(paragraphs_ - 1);
+    // A layout for drawing keeps its Pango layouts; one that only measures
+    // lets each go as soon as its lines are recorded.
+    if (forDrawing_) out_.paragraphs.push_back(pl);
 
     const bool ellipsized = pango_layout_is_ellipsized(pl);
     PangoLayoutIter* it = pango_layout_get_iter(pl);
@@ -130,7 +148,7 @@ class Builder {
       pango_layout_iter_get_line_extents(it, nullptr, &placed);
       pango_layout_line_get_extents(line, nullptr, &own);
       Line l;
-      l.paragraph = paragraphIndex;
+      l.paragraph = static_cast<std::uint32_t>(paragraphIndex);
       l.lineIndex = lineIndex;
       l.ascent = -own.y / kS;
       l.descent = (own.height + own.y) / kS;
@@ -141,32 +159,36 @@ class Builder {
       std::size_t end = from + text.u16At(line->start_index + line->length);
       if (lineIndex == lineCount - 1) end = sepEnd;
       l.range = {start, end - start};
-      runs(l, line, text, from, pango_layout_get_text(pl));
+      l.firstRun = static_cast<std::uint32_t>(runs_.size());
+      // The leading of the line: the largest of its fonts' (attachments
+      // have none), or the paragraph's first font's on an empty line.
+      leading_ = 0;
+      lineX_ = l.x;
+      runs(line, text, from, pango_layout_get_text(pl));
+      l.runCount = static_cast<std::uint32_t>(runs_.size() - l.firstRun);
       // Pango widens the ellipsis of a cut line to fill the width it was
       // cut to; when the ellipsis ends the line, the line drawn ends with
       // the ellipsis' own width.
       if (ellipsized) l.width = std::max(0.0, l.width - trailingEllipsisPadding(line));
-      l.leading = 0;
-      for (const Run& r : l.runs)
-        if (!r.attributes->attachment) l.leading = std::max(l.leading, fontOf(*r.attributes).leading());
-      if (l.runs.empty()) l.leading = fontOf(*first).leading();
+      l.leading = l.runCount == 0 ? fontOf(*first).leading() : leading_;
       double h = clampLineHeight(l.ascent + l.descent + l.leading, ps);
       double top = y_ + (lineIndex > 0 ? ps.lineSpacing : 0);
-      if (top + h > height_ + kEpsilon && !(atLeastOne_ && out_.lines.empty())) {
+      if (top + h > height_ + kEpsilon && !(atLeastOne_ && lines_.empty())) {
+        runs_.resize(l.firstRun);
         fits = false;
         break;
       }
       l.top = top;
       l.height = h;
-      l.baseline = top + h - l.descent;
       y_ = top + h;
       out_.usedWidth = std::max(out_.usedWidth, l.x + l.width);
       out_.usedHeight = y_;
       out_.visibleEnd = end;
-      out_.lines.push_back(std::move(l));
+      lines_.push_back(l);
       ++lineIndex;
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
+    if (!forDrawing_) g_object_unref(pl);
     pendingAfter_ = ps.paragraphSpacing;
     return fits;
   }
@@ -189,11 +211,7 @@ class Builder {
     return padding > 0 ? padding / kS : 0;
   }
 
-  PangoFontDescription* description(const Font& f) {
-    auto it = descriptions_.find(&f);
-    if (it != descriptions_.end()) return it->second;
-    return descriptions_[&f] = newDescription(f);
-  }
+  static const PangoFontDescription* description(const Font& f) { return text::description(f); }
 
   PangoLayout* makeLayout(const ParagraphText& text, std::size_t from, std::size_t to, const ParagraphStyle& ps,
                           const TextAttributes& first) {
@@ -293,73 +311,94 @@ class Builder {
     return pl;
   }
 
+  // Records a run of the current line, with what the line's leading takes
+  // from its attributes.
+  void addRun(const TextRange& range, double x, double width, std::size_t glyphs, const TextAttributes& attributes) {
+    if (!attributes.attachment) leading_ = std::max(leading_, fontOf(attributes).leading());
+    Run run;
+    run.range = range;
+    run.x = x;
+    run.width = width;
+    run.glyphs = static_cast<std::uint32_t>(glyphs);
+    runs_.push_back(run);
+  }
+
   // A glyph item within one attribute run is one glyph run: its width is the
   // sum of its glyphs' widths, the sum its characters' widths make. Taken only
   // where adding that sum at once gives the very position adding the
   // characters one by one gives (every value a whole number of Pango units).
-  bool wholeItemRun(Line& l, PangoGlyphItem* gi, const ParagraphText& text, std::size_t from, double& x) {
+  bool wholeItemRun(PangoGlyphItem* gi, const ParagraphText& text, std::size_t from, double& x) {
     PangoItem* item = gi->item;
     if (!wholeItemRuns.load(std::memory_order_relaxed) || item->num_chars <= 0 || !(std::fabs(x) < 1e9) || std::ldexp(x, 10) != std::trunc(std::ldexp(x, 10)))
       return false;
     const std::size_t start = from + text.u16At(item->offset);
     const std::size_t end = from + text.u16At(item->offset + item->length);
     TextRange effective;
-    TextAttributesRef attrs = s_.attributesAt(start, &effective);
+    const TextAttributesRef& attrs = attributesAt(start, &effective);
     if (effective.end() < end) return false;
-    Run run;
-    run.range = {start, end - start};
-    run.x = x;
-    run.width = pango_glyph_string_get_width(gi->glyphs) / kS;
-    run.glyphs = static_cast<std::size_t>(gi->glyphs->num_glyphs);
-    run.ascent = runAscent(*attrs);
-    run.descent = runDescent(*attrs);
-    run.attributes = std::move(attrs);
-    x += run.width;
-    l.runs.push_back(std::move(run));
+    const double width = pango_glyph_string_get_width(gi->glyphs) / kS;
+    addRun({start, end - start}, x, width, static_cast<std::size_t>(gi->glyphs->num_glyphs), *attrs);
+    x += width;
     return true;
   }
 
+  // The string's attributes at the index (as AttributedString::attributesAt),
+  // found from the run last asked for when the index is in it or after it.
+  const TextAttributesRef& attributesAt(std::size_t index, TextRange* effective = nullptr) {
+    const auto& runs = s_.runs();
+    if (index < s_.length() && !runs.empty()) {
+      if (runIndex_ >= runs.size() || runs[runIndex_].range.location > index) runIndex_ = 0;
+      while (runIndex_ + 1 < runs.size() && runs[runIndex_].range.end() <= index) ++runIndex_;
+      const auto& r = runs[runIndex_];
+      if (r.range.contains(index)) {
+        if (effective) *effective = r.range;
+        return r.attributes;
+      }
+    }
+    outside_ = s_.attributesAt(index, effective);
+    return outside_;
+  }
+
   // The line's glyph runs, cut where the string's attribute runs change.
-  void runs(Line& l, PangoLayoutLine* line, const ParagraphText& text, std::size_t from, const char* utf8) {
-    double x = l.x;
+  void runs(PangoLayoutLine* line, const ParagraphText& text, std::size_t from, const char* utf8) {
+    double x = lineX_;
     for (GSList* node = line->runs; node; node = node->next) {
       auto* gi = static_cast<PangoGlyphItem*>(node->data);
       PangoItem* item = gi->item;
-      if (wholeItemRun(l, gi, text, from, x)) continue;
+      if (wholeItemRun(gi, text, from, x)) continue;
       std::vector<int>& widths = widths_;
       widths.assign(static_cast<std::size_t>(std::max(item->num_chars, 0)), 0);
       if (!widths.empty()) pango_glyph_item_get_logical_widths(gi, utf8, widths.data());
       const char* p = utf8 + item->offset;
-      Run current;
+      TextRange range;
+      double runX = 0, runWidth = 0;
+      const TextAttributes* current = nullptr;
       int groupByteStart = item->offset;
-      bool open = false;
       auto close = [&](int byteEnd, std::size_t u16End) {
-        if (!open) return;
-        current.range.length = u16End - current.range.location;
+        if (!current) return;
+        range.length = u16End - range.location;
+        std::size_t glyphs = 0;
         for (int g = 0; g < gi->glyphs->num_glyphs; ++g) {
           int b = item->offset + gi->glyphs->log_clusters[g];
-          if (b >= groupByteStart && b < byteEnd) ++current.glyphs;
+          if (b >= groupByteStart && b < byteEnd) ++glyphs;
         }
-        current.ascent = runAscent(*current.attributes);
-        current.descent = runDescent(*current.attributes);
-        l.runs.push_back(current);
-        open = false;
+        addRun(range, runX, runWidth, glyphs, *current);
+        current = nullptr;
       };
       for (int c = 0; c < item->num_chars; ++c) {
         int byte = static_cast<int>(p - utf8);
         std::size_t u16 = from + text.u16At(byte);
-        TextAttributesRef attrs = s_.attributesAt(u16);
-        if (!open || attrs != current.attributes) {
+        const TextAttributes* attrs = attributesAt(u16).get();
+        if (!current || attrs != current) {
           close(byte, u16);
-          current = Run{};
-          current.range.location = u16;
-          current.x = x;
-          current.attributes = attrs;
+          range = TextRange{u16, 0};
+          runX = x;
+          runWidth = 0;
+          current = attrs;
           groupByteStart = byte;
-          open = true;
         }
         double w = widths[static_cast<std::size_t>(c)] / kS;
-        current.width += w;
+        runWidth += w;
         x += w;
         p = g_utf8_next_char(p);
       }
@@ -370,6 +409,10 @@ class Builder {
 
   const AttributedString& s_;
   Layout& out_;
+  ParagraphText& text_;
+  std::vector<int>& widths_;
+  std::vector<Line>& lines_;
+  std::vector<Run>& runs_;
   double width_;
   double height_;
   bool atLeastOne_;
@@ -378,13 +421,33 @@ class Builder {
   double pendingAfter_ = 0;
   double xOffset_ = 0;
   int paragraphs_ = 0;
-  std::map<const Font*, PangoFontDescription*> descriptions_;
-  std::vector<int> widths_;  // one glyph item's character widths, reused
+  double leading_ = 0;     // of the line being recorded
+  double lineX_ = 0;       // left edge of the line being recorded
+  std::size_t runIndex_ = 0;  // the attribute run last found
+  TextAttributesRef outside_;  // attributes past the string's runs
 };
 
 }  // namespace
 
 void setWholeItemRuns(bool on) { wholeItemRuns.store(on); }
+
+double runAscent(const TextAttributes& a) { return a.attachment ? a.attachment->ascent : fontOf(a).ascent(); }
+double runDescent(const TextAttributes& a) { return a.attachment ? a.attachment->descent : fontOf(a).descent(); }
+
+Layout::Layout(Layout&& o) noexcept
+    : paragraphs(std::move(o.paragraphs)),
+      lines(std::move(o.lines)),
+      runs(std::move(o.runs)),
+      requested(o.requested),
+      width(o.width),
+      height(o.height),
+      visibleEnd(o.visibleEnd),
+      usedWidth(o.usedWidth),
+      usedHeight(o.usedHeight),
+      atLeastOneLine(o.atLeastOneLine),
+      reusableAtUsedWidth(o.reusableAtUsedWidth) {
+  o.paragraphs.clear();
+}
 
 Layout::~Layout() {
   if (paragraphs.empty()) return;
@@ -404,7 +467,8 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
   out->atLeastOneLine = atLeastOneLine;
   if (begin == end) return out;
   std::lock_guard guard(lock());
-  Builder builder(s, *out, width, height, atLeastOneLine, forDrawing);
+  static thread_local Scratch scratch;
+  Builder builder(s, *out, scratch, width, height, atLeastOneLine, forDrawing);
   const std::u16string& u = s.utf16();
   std::size_t p = begin;
   while (p < end) {
@@ -415,12 +479,7 @@ std::unique_ptr<Layout> layout(const AttributedString& s, TextRange range, doubl
     if (!builder.paragraph(p, q, sepEnd)) break;
     p = sepEnd;
   }
-  if (!forDrawing) {
-    // The lines are recorded: the Pango objects go, and drawing lays the
-    // text out again.
-    for (PangoLayout* pl : out->paragraphs) g_object_unref(pl);
-    out->paragraphs.clear();
-  }
+  builder.finish();
   return out;
 }
 
@@ -442,6 +501,7 @@ std::unique_ptr<Layout> leadingLines(const Layout& whole, const AttributedString
   out->atLeastOneLine = whole.atLeastOneLine;
   out->lines.assign(whole.lines.begin(), whole.lines.begin() + static_cast<std::ptrdiff_t>(count));
   const Line& last = out->lines.back();
+  out->runs.assign(whole.runs.begin(), whole.runs.begin() + static_cast<std::ptrdiff_t>(last.firstRun + last.runCount));
   out->visibleEnd = end;
   out->usedHeight = last.top + last.height;
   for (const Line& l : out->lines) out->usedWidth = std::max(out->usedWidth, l.x + l.width);
@@ -480,9 +540,7 @@ bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
   // The attributes a one-font paragraph gets from the layout above.
   PangoAttrList* list = pango_attr_list_new();
   insert(list, pango_attr_insert_hyphens_new(FALSE), 0, bytes);
-  PangoFontDescription* d = newDescription(font);
-  insert(list, pango_attr_font_desc_new(d), 0, bytes);
-  pango_font_description_free(d);
+  insert(list, pango_attr_font_desc_new(description(font)), 0, bytes);
   pango_layout_set_attributes(pl, list);
   pango_attr_list_unref(list);
   pango_layout_set_wrap(pl, PANGO_WRAP_WORD_CHAR);
@@ -508,7 +566,7 @@ bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
   return true;
 }
 
-void draw(const Layout& layout, cairo_t* cr, Point origin) {
+void draw(const Layout& layout, const AttributedString* string, cairo_t* cr, Point origin) {
   std::lock_guard guard(lock());
   if (layout.paragraphs.empty() && !layout.lines.empty()) return;  // laid out for measuring only
   for (const Line& line : layout.lines) {
@@ -516,15 +574,16 @@ void draw(const Layout& layout, cairo_t* cr, Point origin) {
     if (!pl) continue;
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_move_to(cr, origin.x + line.drawX, origin.y + line.baseline);
+    cairo_move_to(cr, origin.x + line.drawX, origin.y + line.baseline());
     pango_cairo_show_layout_line(cr, pl);
     cairo_restore(cr);
-    for (const Run& run : line.runs) {
-      const auto& att = run.attributes->attachment;
-      if (!att || !att->image || run.width <= 0) continue;
+    if (!string) continue;
+    for (const Run* run = layout.runsBegin(line); run != layout.runsEnd(line); ++run) {
+      const auto& att = string->attributesAt(run->range.location)->attachment;
+      if (!att || !att->image || run->width <= 0) continue;
       cairo_save(cr);
       paintImage(cr, *att->image,
-                 Rect(origin.x + run.x, origin.y + line.baseline - run.ascent, run.width, run.ascent + run.descent));
+                 Rect(origin.x + run->x, origin.y + line.baseline() - att->ascent, run->width, att->ascent + att->descent));
       cairo_restore(cr);
     }
   }

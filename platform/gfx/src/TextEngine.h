@@ -5,6 +5,7 @@
 // text lock itself; callers that hold Pango objects across calls hold it too.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -33,54 +34,71 @@ PangoFontDescription* newDescription(const Font& font);
 // The font runs without a font attribute use (Helvetica 12).
 const std::shared_ptr<const Font>& defaultFont();
 
+// A glyph run: a stretch of one line in one attribute run of the string (its
+// attributes are the string's at range.location; its ascent and descent
+// those of its font or attachment).
 struct Run {
   TextRange range;
   double x = 0;  // from the left of the laid-out box
   double width = 0;
-  double ascent = 0;
-  double descent = 0;
-  std::size_t glyphs = 0;
-  TextAttributesRef attributes;
+  std::uint32_t glyphs = 0;
 };
 
 struct Line {
-  std::size_t paragraph = 0;
-  int lineIndex = 0;  // within its paragraph's Pango layout
   TextRange range;
   double x = 0;       // left edge of the line's text
   double width = 0;
   double top = 0;
   double height = 0;
-  double baseline = 0;  // from the top of the box
   double ascent = 0;
   double descent = 0;
   double leading = 0;
   double drawX = 0;   // where Pango's line origin goes
-  std::vector<Run> runs;
+  std::uint32_t paragraph = 0;
+  std::int32_t lineIndex = 0;  // within its paragraph's Pango layout
+  std::uint32_t firstRun = 0;  // its runs: Layout::runs[firstRun, firstRun + runCount)
+  std::uint32_t runCount = 0;
+  double baseline() const { return top + height - descent; }  // from the top of the box
 };
 
+// The lines of a laid-out range and their glyph runs, in two arrays of
+// exactly their size (a kept frame holds these and nothing of Pango's).
 struct Layout {
   Layout() = default;
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
+  Layout(Layout&& other) noexcept;
+  Layout& operator=(Layout&&) = delete;
   ~Layout();
+
+  const Run* runsBegin(const Line& l) const { return runs.data() + l.firstRun; }
+  const Run* runsEnd(const Line& l) const { return runs.data() + l.firstRun + l.runCount; }
 
   std::vector<PangoLayout*> paragraphs;  // none when laid out for measuring only
   std::vector<Line> lines;
+  std::vector<Run> runs;
   TextRange requested;
   // What it was laid out with: laying `requested` out again with these gives
   // these lines.
   double width = 0;
   double height = 0;
-  bool atLeastOneLine = false;
   std::size_t visibleEnd = 0;  // index after the last line that fits
   double usedWidth = 0;        // right edge of the widest line
   double usedHeight = 0;       // bottom of the last line
+  bool atLeastOneLine = false;
   // Laying the same range out again at usedWidth (or the same width) and a
   // height of at least usedHeight gives these very lines: every line is set
   // left to right from the left edge, unjustified and untruncated.
   bool reusableAtUsedWidth = true;
 };
+
+// The ascent and descent of a run with these attributes: its attachment's,
+// or its font's.
+double runAscent(const TextAttributes& attributes);
+double runDescent(const TextAttributes& attributes);
+
+// The description of the font, made once with the font (do not free it).
+const PangoFontDescription* description(const Font& font);
 
 // Lays out `range` of the string at `width` (may be infinite), keeping the
 // lines whose bottom is within `height` (may be infinite); with
@@ -119,8 +137,10 @@ bool measureSingleLine(std::string_view utf8, const Font& font, Size& size);
 // (for the test that compares the two).
 void setWholeItemRuns(bool on);
 
-// Draws the lines with the box's top-left corner at `origin`.
-void draw(const Layout& layout, cairo_t* cr, Point origin);
+// Draws the lines with the box's top-left corner at `origin`; `string` is the
+// one laid out (its attachment pictures are drawn; null for a text without
+// attachments).
+void draw(const Layout& layout, const AttributedString* string, cairo_t* cr, Point origin);
 
 }  // namespace text
 }  // namespace pf::gfx

@@ -8,9 +8,12 @@
 namespace pf::gfx {
 
 struct TextFrame::Impl {
+  Impl(const Rect& r, std::shared_ptr<const AttributedString> s, text::Layout&& l)
+      : rect(r), string(std::move(s)), layout(std::move(l)) {}
+
   Rect rect;
   std::shared_ptr<const AttributedString> string;
-  std::unique_ptr<text::Layout> layout;
+  text::Layout layout;  // lines and runs only: nothing of Pango's
   // The public line records, made from the layout's lines when first asked
   // for (laying a cell out never reads them; its views do).
   std::once_flag linesMade;
@@ -18,26 +21,27 @@ struct TextFrame::Impl {
 
   void makeLines() {
     const Point o = rect.origin;
-    lines.reserve(layout->lines.size());
-    for (const text::Line& l : layout->lines) {
+    lines.reserve(layout.lines.size());
+    for (const text::Line& l : layout.lines) {
       TextLine line;
       line.stringRange = l.range;
       line.frame = Rect(o.x + l.x, o.y + l.top, l.width, l.height);
-      line.baselineOrigin = {o.x + l.x, o.y + l.baseline};
+      const double baseline = l.baseline();
+      line.baselineOrigin = {o.x + l.x, o.y + baseline};
       line.ascent = l.ascent;
       line.descent = l.descent;
       line.leading = l.leading;
-      line.runs.reserve(l.runs.size());
-      for (const text::Run& r : l.runs) {
+      line.runs.reserve(l.runCount);
+      for (const text::Run* r = layout.runsBegin(l); r != layout.runsEnd(l); ++r) {
         GlyphRun run;
-        run.stringRange = r.range;
-        run.frame = Rect(o.x + r.x, o.y + l.baseline - r.ascent, r.width, r.ascent + r.descent);
-        run.baselineOrigin = {o.x + r.x, o.y + l.baseline};
-        run.ascent = r.ascent;
-        run.descent = r.descent;
-        run.width = r.width;
-        run.glyphCount = r.glyphs;
-        run.attributes = r.attributes;
+        run.stringRange = r->range;
+        run.attributes = string->attributesAt(r->range.location);
+        run.ascent = text::runAscent(*run.attributes);
+        run.descent = text::runDescent(*run.attributes);
+        run.frame = Rect(o.x + r->x, o.y + baseline - run.ascent, r->width, run.ascent + run.descent);
+        run.baselineOrigin = {o.x + r->x, o.y + baseline};
+        run.width = r->width;
+        run.glyphCount = r->glyphs;
         line.runs.push_back(std::move(run));
       }
       lines.push_back(std::move(line));
@@ -50,25 +54,25 @@ TextFrame::TextFrame(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TextFrame::~TextFrame() = default;
 
 const Rect& TextFrame::frame() const { return impl_->rect; }
-TextRange TextFrame::stringRange() const { return impl_->layout->requested; }
+TextRange TextFrame::stringRange() const { return impl_->layout.requested; }
 TextRange TextFrame::visibleStringRange() const {
-  std::size_t start = impl_->layout->requested.location;
-  return {start, impl_->layout->visibleEnd - start};
+  std::size_t start = impl_->layout.requested.location;
+  return {start, impl_->layout.visibleEnd - start};
 }
 const std::vector<TextLine>& TextFrame::lines() const {
   std::call_once(impl_->linesMade, [this] { impl_->makeLines(); });
   return impl_->lines;
 }
-Size TextFrame::usedSize() const { return {impl_->layout->usedWidth, impl_->layout->usedHeight}; }
+Size TextFrame::usedSize() const { return {impl_->layout.usedWidth, impl_->layout.usedHeight}; }
 std::shared_ptr<const AttributedString> TextFrame::attributedString() const { return impl_->string; }
 
 void TextFrame::draw(BitmapContext& context) const {
   // The frame keeps its lines only; the text is laid out again for drawing,
   // as it was laid out for the frame (the same lines, with their colours).
-  const text::Layout& kept = *impl_->layout;
+  const text::Layout& kept = impl_->layout;
   if (kept.lines.empty()) return;
   auto drawn = text::layout(*impl_->string, kept.requested, kept.width, kept.height, kept.atLeastOneLine, true);
-  context.render([&](cairo_t* cr) { text::draw(*drawn, cr, impl_->rect.origin); });
+  context.render([&](cairo_t* cr) { text::draw(*drawn, impl_->string.get(), cr, impl_->rect.origin); });
 }
 
 namespace {
@@ -77,24 +81,15 @@ std::shared_ptr<const AttributedString> orEmpty(std::shared_ptr<const Attributed
 }
 }  // namespace
 
-// What the last suggestedFrameSize laid out, kept for the frame that usually
-// follows at the size it gave.
-struct TextLayouter::LastMeasure {
-  std::mutex mutex;
-  const AttributedString* string = nullptr;
-  TextRange range;
-  double width = 0;
-  std::unique_ptr<text::Layout> layout;
-};
+TextLayouter::TextLayouter(std::shared_ptr<const AttributedString> string) : string_(orEmpty(std::move(string))) {}
 
-TextLayouter::TextLayouter(std::shared_ptr<const AttributedString> string)
-    : string_(orEmpty(std::move(string))), last_(std::make_shared<LastMeasure>()) {}
+TextLayouter::~TextLayouter() = default;
 
 void TextLayouter::setAttributedString(std::shared_ptr<const AttributedString> string) {
   string_ = orEmpty(std::move(string));
   std::unique_ptr<text::Layout> dropped;
-  std::lock_guard guard(last_->mutex);
-  dropped = std::move(last_->layout);
+  std::lock_guard guard(lastMutex_);
+  dropped = std::move(last_);
 }
 
 Size TextLayouter::suggestedFrameSize(double width, TextRange range) const {
@@ -103,20 +98,19 @@ Size TextLayouter::suggestedFrameSize(double width, TextRange range) const {
   {
     // The leading lines of the text measured last at this width (the part
     // of a text that fits beside a picture) need no layout of their own.
-    std::lock_guard guard(last_->mutex);
-    if (last_->layout && last_->string == string_.get() && last_->width == width)
-      l = text::leadingLines(*last_->layout, *string_, range);
+    std::lock_guard guard(lastMutex_);
+    if (last_ && lastString_ == string_.get() && lastWidth_ == width) l = text::leadingLines(*last_, *string_, range);
   }
   if (!l) l = text::layout(*string_, range, width, kUnlimited, false, false);
   const Size size{l->usedWidth, l->usedHeight};
   std::unique_ptr<text::Layout> dropped;  // freed outside the lock
-  std::lock_guard guard(last_->mutex);
-  dropped = std::move(last_->layout);
+  std::lock_guard guard(lastMutex_);
+  dropped = std::move(last_);
   if (l->reusableAtUsedWidth) {
-    last_->string = string_.get();
-    last_->range = range;
-    last_->width = width;
-    last_->layout = std::move(l);
+    lastString_ = string_.get();
+    lastRange_ = range;
+    lastWidth_ = width;
+    last_ = std::move(l);
   }
   return size;
 }
@@ -127,10 +121,10 @@ TextRange TextLayouter::fittingRange(Size size, std::size_t start) const {
   {
     // The lines just measured for the same text from the same start, at this
     // width or at the width they took, tell what fits without a new layout.
-    std::lock_guard guard(last_->mutex);
-    const text::Layout* last = last_->layout.get();
-    if (last && last_->string == string_.get() && last_->range == TextRange{start, kToEnd} &&
-        (width == last_->width || width == last->usedWidth)) {
+    std::lock_guard guard(lastMutex_);
+    const text::Layout* last = last_.get();
+    if (last && lastString_ == string_.get() && lastRange_ == TextRange{start, kToEnd} &&
+        (width == lastWidth_ || width == last->usedWidth)) {
       const std::size_t from = last->requested.location;
       return {from, text::fittingEnd(*last, height) - from};
     }
@@ -141,21 +135,19 @@ TextRange TextLayouter::fittingRange(Size size, std::size_t start) const {
 
 std::shared_ptr<TextFrame> TextLayouter::layoutFrame(const Rect& rect, TextRange range) const {
   Rect r = rect.isNull() ? Rect() : rect.standardized();
-  auto impl = std::make_unique<TextFrame::Impl>();
-  impl->rect = r;
-  impl->string = string_;
   std::unique_ptr<text::Layout> last;  // freed outside the lock when not used
+  std::unique_ptr<text::Layout> taken;
   {
-    std::lock_guard guard(last_->mutex);
-    last = std::move(last_->layout);
+    std::lock_guard guard(lastMutex_);
+    last = std::move(last_);
     // All of the measured lines fit, at the width measured or the width they
     // took: laying out again would give the same lines.
-    if (last && last_->string == string_.get() && last_->range == range && r.height() >= last->usedHeight &&
-        (r.width() == last_->width || r.width() == last->usedWidth))
-      impl->layout = std::move(last);
+    if (last && lastString_ == string_.get() && lastRange_ == range && r.height() >= last->usedHeight &&
+        (r.width() == lastWidth_ || r.width() == last->usedWidth))
+      taken = std::move(last);
   }
-  if (!impl->layout) impl->layout = text::layout(*string_, range, r.width(), r.height(), false, false);
-  return std::make_shared<TextFrame>(std::move(impl));
+  if (!taken) taken = text::layout(*string_, range, r.width(), r.height(), false, false);
+  return std::make_shared<TextFrame>(std::make_unique<TextFrame::Impl>(r, string_, std::move(*taken)));
 }
 
 }  // namespace pf::gfx

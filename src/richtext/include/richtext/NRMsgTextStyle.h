@@ -44,4 +44,5 @@ struct NRMsgTextStyle {
   double attachmentSide = 0;
 
   static NRMsgTextStyle forTextType(int textType);
+  friend bool operator==(const NRMsgTextStyle&, const NRMsgTextStyle&) = default;
 };

@@ -96,6 +96,12 @@ class AttributedString {
 
   void append(std::string_view utf8, const TextAttributes& attributes);
   void append(const AttributedString& other);
+  // Appends the text with these attributes, shared rather than copied (null
+  // stands for empty attributes); a run equal to the last one joins it.
+  void append(std::u16string_view utf16, TextAttributesRef attributes);
+  // Removes all text and runs (the buffers keep their room for reuse; a copy
+  // of the string takes only the room it needs).
+  void clear();
   void setAttributes(TextRange range, const TextAttributes& attributes);
   // Changes the attributes of every run in the range by `edit`.
   void updateAttributes(TextRange range, const std::function<void(TextAttributes&)>& edit);

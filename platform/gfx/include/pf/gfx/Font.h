@@ -14,7 +14,14 @@
 
 #include "pf/core/Object.h"
 
+typedef struct _PangoFontDescription PangoFontDescription;
+
 namespace pf::gfx {
+
+class Font;
+namespace text {
+const PangoFontDescription* description(const Font& font);
+}  // namespace text
 
 class Font : public pf::core::Object {
  public:
@@ -44,14 +51,21 @@ class Font : public pf::core::Object {
   bool sameAs(const Font& other) const;
 
   Font(std::string family, double pointSize, bool bold);  // use the factories
+  ~Font() override;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
 
  private:
+  friend const PangoFontDescription* text::description(const Font& font);
   std::string family_;
   double size_;
   bool bold_;
   double ascent_ = 0;
   double descent_ = 0;
   double leading_ = 0;
+  // The text engine's description of this font, made with it (layouts put it
+  // in their attributes without making one of their own).
+  PangoFontDescription* description_ = nullptr;
 };
 
 using FontRef = std::shared_ptr<const Font>;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "pf/gfx/AttributedString.h"
@@ -22,6 +23,9 @@
 namespace pf::gfx {
 
 class BitmapContext;
+namespace text {
+struct Layout;
+}  // namespace text
 
 struct GlyphRun {
   TextRange stringRange;
@@ -74,6 +78,9 @@ class TextLayouter {
   static constexpr std::size_t kToEnd = std::numeric_limits<std::size_t>::max();
 
   explicit TextLayouter(std::shared_ptr<const AttributedString> string);
+  ~TextLayouter();
+  TextLayouter(const TextLayouter&) = delete;
+  TextLayouter& operator=(const TextLayouter&) = delete;
 
   std::shared_ptr<const AttributedString> attributedString() const { return string_; }
   void setAttributedString(std::shared_ptr<const AttributedString> string);
@@ -91,9 +98,14 @@ class TextLayouter {
   std::shared_ptr<TextFrame> layoutFrame(const Rect& rect, TextRange range = {0, kToEnd}) const;
 
  private:
-  struct LastMeasure;
   std::shared_ptr<const AttributedString> string_;
-  std::shared_ptr<LastMeasure> last_;  // the layout of the last suggestedFrameSize, until a frame takes it
+  // What the last suggestedFrameSize laid out, kept for the frame that
+  // usually follows at the size it gave (until a frame takes it).
+  mutable std::mutex lastMutex_;
+  mutable const AttributedString* lastString_ = nullptr;
+  mutable TextRange lastRange_;
+  mutable double lastWidth_ = 0;
+  mutable std::unique_ptr<text::Layout> last_;
 };
 
 }  // namespace pf::gfx
