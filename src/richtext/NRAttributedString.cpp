@@ -147,8 +147,10 @@ std::shared_ptr<const SharedRunStyles> makeSharedRunStyles(const NRMsgTextStyle&
 // build uses); a cache that gives another font object than the one shared
 // makes the styles anew.
 std::shared_ptr<const SharedRunStyles> sharedRunStyles(const NRMsgTextStyle& style) {
-  static std::mutex mutex;
-  static std::vector<std::shared_ptr<const SharedRunStyles>> known;  // a few text types at a few sizes
+  // Both live for the process: a build on another thread may still run
+  // while the program ends.
+  static std::mutex& mutex = *new std::mutex;
+  static auto& known = *new std::vector<std::shared_ptr<const SharedRunStyles>>;  // a few text types at a few sizes
   std::shared_ptr<const SharedRunStyles> found;
   {
     std::lock_guard guard(mutex);
