@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AppOptions.h"
+#include "StartupTiming.h"
 #include "app_shell/NRContainerView.h"
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
@@ -44,10 +45,7 @@ constexpr int kPortrait = 1;
 constexpr int kLandscape = 3;
 const MsgTypeParam kHome{0, 0, 0, 0};
 
-double monotonicSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using startup_timing::monotonicSeconds;
 
 // Set from a signal handler: lock-free, nothing else touched there.
 std::atomic<bool> headlessStopRequested{false};
@@ -148,9 +146,11 @@ struct HeadlessRun::Impl {
       return false;
     }
     if (delegate->loginFinishCount() > 0) {
+      startup_timing::mark("logged-in");
       std::cout << "logged in automatically as " << NRConfig::unOfCurrentUser().value_or("?") << std::endl;
       return true;
     }
+    startup_timing::mark("login-form");
     login = delegate->loginViewController();
     if (!options.account || !options.password) {
       std::cerr << "microblog_pad: no account stored; give --account and the password (NR_PASSWORD or "
@@ -159,6 +159,7 @@ struct HeadlessRun::Impl {
     }
     pumpFor(NRLoginViewController::kFormSlideDuration + 0.2);
     write("login", pf::ui::Application::sharedApplication().statusBarOrientation());
+    startup_timing::mark("login-sent");
     login->accountField()->setText(*options.account);
     login->passwordField()->setText(*options.password);
     login->actionlogin();
@@ -170,6 +171,7 @@ struct HeadlessRun::Impl {
         },
         60);
     if (delegate->loginFinishCount() > 0) {
+      startup_timing::mark("logged-in");
       std::cout << "logged in as " << *options.account << std::endl;
       return true;
     }
@@ -242,15 +244,20 @@ struct HeadlessRun::Impl {
       return list && list->pageView() ? list : nullptr;
     };
     pumpUntil([&] { return homeView() != nullptr; }, 30);
+    startup_timing::mark("home-page");
     if (auto list = homeView(); list && !list->pageView()->isRefresh() && !list->pageView()->isFirstRefrshFinished())
       list->startRefresh();
     pumpUntil([&] {
       auto list = homeView();
       return list && list->pageView()->isFirstRefrshFinished() && !list->pageView()->isRefresh();
     }, 30);
+    startup_timing::mark("home-rows");
     pf::ui::Renderer::renderView(*window());
-    if (options.timing)
+    startup_timing::mark("first-home-drawn");
+    if (options.timing) {
       std::printf("first-home-drawn %.3f s (%zu messages)\n", monotonicSeconds() - startSeconds, homeList().size());
+      startup_timing::print();
+    }
 
     if (HeadlessRun::stopRequested()) return 0;
     if (options.post && !post(*options.post)) return 1;

@@ -12,6 +12,7 @@
 #include "AppShutdown.h"
 #include "HeadlessRun.h"
 #include "PlantedCrash.h"
+#include "StartupTiming.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "compose/NREditViewController.h"
 #include "compose/NRFaceKeyBoardController.h"
@@ -56,11 +57,6 @@ namespace {
 constexpr const char* kCommandHostKey = "NRCommandServerHost";
 constexpr const char* kUploadHostKey = "NRUploadServerHost";
 constexpr const char* kWindowTitle = "Microblog Pad";
-
-double monotonicSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -129,7 +125,7 @@ void stopHeadlessOnSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double start = monotonicSeconds();
+  const double start = startup_timing::monotonicSeconds();
   std::string error;
   const auto options = AppOptions::parse(argc, argv, &error);
   if (!options) {
@@ -151,15 +147,19 @@ int main(int argc, char** argv) {
     defaults->setObject(pf::core::Value(*options->server), kUploadHostKey);
     defaults->synchronize();
   }
+  startup_timing::begin(start, options->timing);
   const bool windowed = !options->headless && hasDisplay();
   pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
 
+  startup_timing::mark("settings");
   auto delegate = PelToAppLaunch();
   if (!delegate) {
     std::cerr << "microblog_pad: the application did not launch\n";
     return 1;
   }
+  startup_timing::mark("launched");
   registerScreens();
+  startup_timing::mark("screens-registered");
   if (options->plantedCrash) plantCrash(*options->plantedCrash);
   // The same server answers the location protocol.
   if (options->server) {
