@@ -226,8 +226,10 @@ struct HeadlessRun::Impl {
       return 1;
     }
     if (!login()) return 1;
-    // The first run of a version shows the guide over everything: close it.
-    pumpFor(0.1);
+    // The first run of a version shows the guide over everything (presented
+    // as the login finishes, before the wait above ends): close it. What the
+    // login's end left due runs first; nothing here waits for time to pass.
+    pf::core::RunLoop::main()->runFor(0);
     if (auto nav = delegate->winRootViewController(); nav && nav->presentedViewController())
       nav->dismissViewControllerAnimated(false);
     rotate(kPortrait);

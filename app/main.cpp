@@ -140,12 +140,16 @@ int main(int argc, char** argv) {
     std::cerr << pf::core::Paths::kNoHomeMessage << "\n";
     return pf::core::Paths::kNoHomeExitCode;
   }
-  // The settings are read once, when the configuration is first made.
+  // The settings are read once, when the configuration is first made. The
+  // file is written (and flushed to the disk) only when they change.
   if (options->server) {
     auto defaults = pf::core::UserDefaults::standardUserDefaults();
-    defaults->setObject(pf::core::Value(*options->server), kCommandHostKey);
-    defaults->setObject(pf::core::Value(*options->server), kUploadHostKey);
-    defaults->synchronize();
+    const pf::core::Value server(*options->server);
+    if (defaults->objectForKey(kCommandHostKey) != server || defaults->objectForKey(kUploadHostKey) != server) {
+      defaults->setObject(server, kCommandHostKey);
+      defaults->setObject(server, kUploadHostKey);
+      defaults->synchronize();
+    }
   }
   startup_timing::begin(start, options->timing);
   const bool windowed = !options->headless && hasDisplay();

@@ -59,6 +59,18 @@ BitmapContext::BitmapContext(int width, int height)
   cairo_set_miter_limit(cr_, 10);
 }
 
+void BitmapContext::reset() {
+  cairo_destroy(cr_);
+  cairo_surface_flush(surface_);
+  if (unsigned char* data = cairo_image_surface_get_data(surface_))
+    std::memset(data, 0, static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) * height_);
+  cairo_surface_mark_dirty(surface_);
+  cr_ = cairo_create(surface_);
+  cairo_set_line_width(cr_, 1);
+  cairo_set_miter_limit(cr_, 10);
+  states_->assign(1, State{});
+}
+
 BitmapContext::~BitmapContext() {
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);
@@ -379,6 +391,12 @@ void BitmapContext::drawImage(const Image& image, const Rect& rect) {
   Rect r = rect.standardized();
   if (r.isEmpty() || r.isInfinite()) return;
   withOwnPath(cr_, [&] { render([&](cairo_t* cr) { paintImage(cr, image, r); }); });
+}
+
+void BitmapContext::drawBitmap(const BitmapContext& other, Point topLeft) {
+  cairo_surface_flush(other.surface_);
+  const Rect r(topLeft, Size(other.width_, other.height_));
+  withOwnPath(cr_, [&] { render([&](cairo_t* cr) { paintSurface(cr, other.surface_, other.width_, other.height_, r); }); });
 }
 
 void BitmapContext::drawImage(const Image& image, Point topLeft) {
