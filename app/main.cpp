@@ -12,6 +12,7 @@
 #include "AppShutdown.h"
 #include "HeadlessRun.h"
 #include "PlantedCrash.h"
+#include "StartupPictures.h"
 #include "StartupTiming.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "compose/NREditViewController.h"
@@ -29,6 +30,8 @@
 #include "pf/core/Paths.h"
 #include "pf/core/Timer.h"
 #include "pf/core/UserDefaults.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/net/Transport.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/WindowHost.h"
 #include "pictures_ui/PicturesUi.h"
@@ -156,14 +159,28 @@ int main(int argc, char** argv) {
   pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
 
   startup_timing::mark("settings");
+  // The pictures the last start's root page needed, decoded in the time the
+  // start waits once launched, after the HTTP library is opened there; this
+  // start's pictures are recorded once its root page is built.
+  StartupPictures pictures(pf::gfx::NamedImageCache::shared(), StartupPictures::defaultListPath(),
+                           [] { pf::net::loadTransport(); });
   auto delegate = PelToAppLaunch();
   if (!delegate) {
     std::cerr << "microblog_pad: the application did not launch\n";
     return 1;
   }
   startup_timing::mark("launched");
+  std::weak_ptr<PelToAppDelegate> weakDelegate = delegate;
+  auto recorder = pf::core::Timer::scheduled(0.05, true, [weakDelegate, &pictures](pf::core::Timer& timer) {
+    auto d = weakDelegate.lock();
+    if (d && d->loginFinishCount() == 0) return;
+    timer.invalidate();
+    if (d) pictures.record();
+  });
   registerScreens();
   startup_timing::mark("screens-registered");
+  // From here the start mostly waits (the splash, the login form).
+  pictures.start();
   if (options->plantedCrash) plantCrash(*options->plantedCrash);
   // The same server answers the location protocol.
   if (options->server) {
@@ -187,6 +204,8 @@ int main(int argc, char** argv) {
                                             [&host](pf::core::Timer&) { host->requestClose(); });
       host->run();
       if (closer) closer->invalidate();
+      recorder->invalidate();
+      pictures.stop();
       leave(host->closed());
       host.reset();
       delegate.reset();
@@ -200,6 +219,8 @@ int main(int argc, char** argv) {
     HeadlessRun headless(*options, delegate, start);
     status = headless.run();
   }
+  recorder->invalidate();
+  pictures.stop();
   leave(false);
   delegate.reset();
   return endProgram(status);

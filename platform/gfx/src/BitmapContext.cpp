@@ -405,8 +405,10 @@ void BitmapContext::drawImage(const Image& image, Point topLeft) {
 
 std::shared_ptr<Image> BitmapContext::snapshot() const {
   cairo_surface_flush(surface_);
-  const unsigned char* data = cairo_image_surface_get_data(surface_);
-  int stride = cairo_image_surface_get_stride(surface_);
+  const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_));
+  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) / 4;
+  if (stride == static_cast<std::size_t>(width_))  // rows back to back: one copy, nothing cleared first
+    return Image::create(width_, height_, Image::Pixels(data, data + stride * height_), true);
   Image::Pixels px(static_cast<std::size_t>(width_) * height_);
   for (int y = 0; y < height_; ++y)
     std::memcpy(&px[static_cast<std::size_t>(y) * width_], data + static_cast<std::size_t>(y) * stride,

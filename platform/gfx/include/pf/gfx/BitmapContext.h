@@ -114,6 +114,7 @@ class BitmapContext {
 
   // A picture of the bitmap as it is now.
   std::shared_ptr<Image> snapshot() const;
+
   // Makes every pixel transparent and the state a new context's (transform,
   // clip, path, colours, alpha, shadow, line settings): the context is then
   // as create() makes it, for drawing anew into the same bitmap.
