@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "AppOptions.h"
 #include "StartupTiming.h"
@@ -31,6 +33,7 @@
 #include "pf/core/Object.h"
 #include "pf/core/RunLoop.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/NavigationController.h"
@@ -67,6 +70,9 @@ struct HeadlessRun::Impl {
   std::shared_ptr<PelToAppDelegate> delegate;
   double startSeconds;
   std::optional<std::int64_t> postStatus;
+  std::thread asideWriter;  // writes a picture drawn earlier (writeAside)
+
+  ~Impl() { finishWriting(); }
 
   // Turns the main loop until `done` or `seconds` of real time have passed.
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
@@ -117,6 +123,32 @@ struct HeadlessRun::Impl {
     return true;
   }
 
+  // Draws the window now and writes the picture on a thread of its own, so
+  // that the run goes on meanwhile (the login's round trip); one at a time,
+  // finished before the run ends.
+  void writeAside(const std::string& name, int orientation) {
+    auto picture = pf::ui::Renderer::renderView(*window());
+    const std::string path = pngPath(name, orientation);
+    finishWriting();
+    asideWriter = std::thread([picture, path] {
+      bool written = false;
+      if (auto bytes = picture ? pf::gfx::encodePNG(*picture) : std::nullopt) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.close();
+        written = static_cast<bool>(out);
+      }
+      if (written)
+        std::cout << ("wrote " + path + "\n") << std::flush;
+      else
+        std::cerr << ("microblog_pad: cannot write " + path + "\n");
+    });
+  }
+
+  void finishWriting() {
+    if (asideWriter.joinable()) asideWriter.join();
+  }
+
   void rotate(int orientation) {
     auto& app = pf::ui::Application::sharedApplication();
     if (app.statusBarOrientation() == orientation) return;
@@ -158,7 +190,7 @@ struct HeadlessRun::Impl {
       return false;
     }
     pumpFor(NRLoginViewController::kFormSlideDuration + 0.2);
-    write("login", pf::ui::Application::sharedApplication().statusBarOrientation());
+    writeAside("login", pf::ui::Application::sharedApplication().statusBarOrientation());
     startup_timing::mark("login-sent");
     login->accountField()->setText(*options.account);
     login->passwordField()->setText(*options.password);
@@ -212,6 +244,7 @@ struct HeadlessRun::Impl {
   // The run's status: a stop request ends it early, with status 0.
   int run() {
     const int status = runSteps();
+    finishWriting();
     if (!HeadlessRun::stopRequested()) return status;
     std::cout << "stopped" << std::endl;
     return 0;
@@ -284,7 +317,7 @@ struct HeadlessRun::Impl {
 };
 
 HeadlessRun::HeadlessRun(const AppOptions& options, std::shared_ptr<PelToAppDelegate> delegate, double startSeconds)
-    : impl_(std::make_unique<Impl>(Impl{options, std::move(delegate), startSeconds, std::nullopt})) {}
+    : impl_(new Impl{options, std::move(delegate), startSeconds, std::nullopt, {}}) {}
 
 HeadlessRun::~HeadlessRun() = default;
 

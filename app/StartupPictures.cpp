@@ -8,15 +8,22 @@
 #include <sstream>
 
 #include "pf/core/AtomicFile.h"
+#include "pf/core/Bundle.h"
 #include "pf/core/Paths.h"
 #include "pf/gfx/ImageCache.h"
 
-StartupPictures::StartupPictures(pf::gfx::NamedImageCache& cache, std::string listPath, std::function<void()> ahead)
-    : cache_(cache), path_(std::move(listPath)), ahead_(std::move(ahead)) {}
+StartupPictures::StartupPictures(pf::gfx::NamedImageCache& cache, std::string listPath, std::function<void()> ahead,
+                                 std::string firstListPath)
+    : cache_(cache), path_(std::move(listPath)), ahead_(std::move(ahead)), firstPath_(std::move(firstListPath)) {}
 
 StartupPictures::~StartupPictures() { stop(); }
 
 std::string StartupPictures::defaultListPath() { return pf::core::Paths::caches() + "/StartupPictures.txt"; }
+
+std::string StartupPictures::bundleListPath() {
+  auto bundle = pf::core::Bundle::mainBundle();
+  return bundle ? bundle->pathForResource("StartupPictures", "txt").value_or("") : "";
+}
 
 std::vector<std::string> StartupPictures::parse(const std::string& text) {
   std::vector<std::string> names;
@@ -32,7 +39,9 @@ std::vector<std::string> StartupPictures::parse(const std::string& text) {
 
 void StartupPictures::start() {
   if (thread_.joinable()) return;
-  if (std::ifstream in(path_, std::ios::binary); in) {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in && !firstPath_.empty()) in.open(firstPath_, std::ios::binary);
+  if (in) {
     std::string text;
     text.resize(kMaxNames * (kMaxNameLength + 1));
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -42,10 +51,17 @@ void StartupPictures::start() {
   if (listed_.empty() && !ahead_) return;
   stopping_ = false;
   thread_ = std::thread([this] {
-    // Only the time no other thread of the machine wants.
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    // The other work first, at the ordinary priority: opening a library
+    // holds the loader's lock, which other threads may need meanwhile.
     if (ahead_) ahead_();
+    {
+      // The pictures take only the time no other thread of the machine
+      // wants; stop() puts the ordinary priority back before it waits.
+      std::lock_guard lock(priorityMutex_);
+      if (stopping_) return;
+      sched_param param{};
+      pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    }
     for (const auto& name : listed_) {
       if (stopping_) return;
       cache_.prefetch(name);
@@ -73,7 +89,16 @@ bool StartupPictures::record() {
 }
 
 void StartupPictures::stop() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(priorityMutex_);
+    stopping_ = true;
+    // A busy machine would give the lowest priority almost no time to end
+    // the picture it is on.
+    if (thread_.joinable()) {
+      sched_param param{};
+      pthread_setschedparam(thread_.native_handle(), SCHED_OTHER, &param);
+    }
+  }
   wait();
 }
 

@@ -3,18 +3,23 @@
 //
 // A start that reaches the root page records the names of the bundle
 // pictures the program asked for by then (kMaxNames at most, one per line) in
-// the caches folder. The next start decodes those into the named-picture
-// cache on a thread of its own at the lowest priority: it runs when the
-// processor would otherwise wait (behind the splash, the login form's slide,
-// the server's answers), so the root page finds its pictures decoded. The
+// the caches folder. The next start, once launched, decodes those into the
+// named-picture cache on a thread of its own at the lowest priority (the
+// idle class): it runs when the processor would otherwise wait (behind the
+// splash, the login form's slide, the server's answers), so the root page
+// finds its pictures decoded. Other work given to the thread (opening
+// libraries) runs first, at the ordinary priority. The
 // pictures are the same ones the program would decode itself; a name that no
-// longer names a picture is passed over. The list is written again only when
+// longer names a picture is passed over. A home without a list yet (a first
+// start) reads the bundle's list of what a first start needs. The list is
+// written again only when
 // what was asked for differs from it, and what was decoded ahead and not
 // asked for by then is let go.
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,8 +35,11 @@ class StartupPictures {
   static constexpr std::size_t kMaxNameLength = 255;
 
   // `ahead`: other work for the same thread, done before the pictures (the
-  // opening of libraries the start will need).
-  StartupPictures(pf::gfx::NamedImageCache& cache, std::string listPath, std::function<void()> ahead = {});
+  // opening of libraries the start will need). `firstListPath`: the list
+  // read when `listPath` does not exist yet (the bundle's list of what a
+  // first start needs).
+  StartupPictures(pf::gfx::NamedImageCache& cache, std::string listPath, std::function<void()> ahead = {},
+                  std::string firstListPath = {});
   // Stops the thread between two pictures and waits for it.
   ~StartupPictures();
   StartupPictures(const StartupPictures&) = delete;
@@ -39,6 +47,8 @@ class StartupPictures {
 
   // The list in the caches folder of the current home.
   static std::string defaultListPath();
+  // The bundle's list for a first start (empty when the bundle has none).
+  static std::string bundleListPath();
 
   // Reads the list and starts the thread (none when the list is empty and
   // there is no other work).
@@ -64,7 +74,9 @@ class StartupPictures {
   pf::gfx::NamedImageCache& cache_;
   std::string path_;
   std::function<void()> ahead_;
+  std::string firstPath_;
   std::vector<std::string> listed_;
   std::atomic<bool> stopping_{false};
+  std::mutex priorityMutex_;
   std::thread thread_;
 };

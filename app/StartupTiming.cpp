@@ -1,6 +1,7 @@
 #include "StartupTiming.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,8 +52,14 @@ void print() {
   ::getrusage(RUSAGE_SELF, &usage);
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  // The main thread's own processor time (the loading before main is its
+  // work too): the start's work on the path to the first drawing, apart
+  // from what other threads did meanwhile.
+  timespec own{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
   std::printf("timing main-at %.6f\n", r.start);
   std::printf("timing cpu %.3f\n", cpu);
+  std::printf("timing main-cpu %.3f\n", static_cast<double>(own.tv_sec) + static_cast<double>(own.tv_nsec) / 1e9);
   for (const auto& [step, seconds] : r.marks) std::printf("timing %s %.3f\n", step.c_str(), seconds);
   r.marks.clear();
   std::fflush(stdout);

@@ -5,7 +5,8 @@
 // too ("timing main-at <seconds>", steady clock), so that a program that
 // started this one can tell the time before main (loading and linking), and
 // the processor time the process has used so far, all threads and the
-// loading before main included ("timing cpu <seconds>").
+// loading before main included ("timing cpu <seconds>"), and that of the
+// main thread alone ("timing main-cpu <seconds>").
 // Main thread only.
 
 namespace startup_timing {

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   // start waits once launched, after the HTTP library is opened there; this
   // start's pictures are recorded once its root page is built.
   StartupPictures pictures(pf::gfx::NamedImageCache::shared(), StartupPictures::defaultListPath(),
-                           [] { pf::net::loadTransport(); });
+                           [] { pf::net::loadTransport(); }, StartupPictures::bundleListPath());
   auto delegate = PelToAppLaunch();
   if (!delegate) {
     std::cerr << "microblog_pad: the application did not launch\n";

@@ -11,8 +11,9 @@
 // iterations: `from_exec_s`, the same moment measured from just before the
 // program was started (loading and linking before main included);
 // `cpu_s`, the processor time the program had used by then, all threads
-// included (the work of the start, apart from its waits); and `main_s`,
-// the time from the start of the process to main.
+// included (the work of the start, apart from its waits); `main_cpu_s`, that
+// of the main thread alone (the loading before main is its work too); and
+// `main_s`, the time from the start of the process to main.
 //
 // NR_APP_PROGRAM and NR_SAMPLE_SERVICE in the environment name other builds
 // of the two programs (to measure an older build with the same benchmark).
@@ -109,6 +110,7 @@ struct Figures {
   double drawn = 0;     // the program's own figure, from main
   double fromExec = 0;  // from just before the program was started
   double cpu = 0;       // processor time of the program by then
+  double mainCpu = 0;   // of its main thread alone
   double toMain = 0;    // from just before the start to main
 };
 
@@ -138,6 +140,8 @@ Figures runOnce(const fs::path& home, bool login) {
       mainAt = std::stod(line.substr(15));
     } else if (line.rfind("timing cpu ", 0) == 0) {
       f.cpu = std::stod(line.substr(11));
+    } else if (line.rfind("timing main-cpu ", 0) == 0) {
+      f.mainCpu = std::stod(line.substr(16));
     }
   }
   if (!drawn) throw std::runtime_error("no first-home-drawn figure");
@@ -149,15 +153,17 @@ Figures runOnce(const fs::path& home, bool login) {
 }
 
 void addFigures(benchmark::State& state, const std::vector<Figures>& runs) {
-  double fromExec = 0, cpu = 0, toMain = 0;
+  double fromExec = 0, cpu = 0, mainCpu = 0, toMain = 0;
   for (const auto& f : runs) {
     fromExec += f.fromExec;
     cpu += f.cpu;
+    mainCpu += f.mainCpu;
     toMain += f.toMain;
   }
   const double n = runs.empty() ? 1 : static_cast<double>(runs.size());
   state.counters["from_exec_s"] = fromExec / n;
   state.counters["cpu_s"] = cpu / n;
+  state.counters["main_cpu_s"] = mainCpu / n;
   state.counters["main_s"] = toMain / n;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +96,40 @@ TEST(StartupPicturesTest, NoListNoThreadAndAStopEndsTheDecoding) {
   pictures.stop();  // returns once the thread has ended, wherever it was
   pictures.stop();  // and again: nothing left to stop
   EXPECT_EQ(pictures.listed().size(), 40u);
+}
+
+TEST(StartupPicturesTest, AFirstStartReadsTheBundleListAndRecordsItsOwn) {
+  fs::create_directories("first-bundle/images");
+  writePicture("first-bundle/images/login.png", Color::red());
+  writePicture("first-bundle/images/guide.png", Color::green());
+  ASSERT_EQ(pf::core::writeFileAtomically("first-bundle/StartupPictures.txt", "guide.png\n"), 0);
+  const std::string own = "first-home-list.txt";
+  fs::remove(own);
+  NamedImageCache cache("first-bundle");
+  {
+    StartupPictures pictures(cache, own, {}, "first-bundle/StartupPictures.txt");
+    pictures.start();
+    pictures.wait();
+    EXPECT_EQ(pictures.listed(), (std::vector<std::string>{"guide.png"}));
+    ASSERT_TRUE(cache.imageNamed("login.png"));
+    ASSERT_TRUE(pictures.record());
+  }
+  EXPECT_EQ(readText(own), "login.png\n");
+  // Later starts read their own list, not the bundle's.
+  StartupPictures later(cache, own, {}, "first-bundle/StartupPictures.txt");
+  later.start();
+  later.wait();
+  EXPECT_EQ(later.listed(), (std::vector<std::string>{"login.png"}));
+}
+
+TEST(StartupPicturesTest, OtherWorkRunsOnTheThreadEvenWithoutAList) {
+  NamedImageCache cache("no-bundle-here");
+  std::atomic<int> runs{0};
+  StartupPictures pictures(cache, "no-list-here.txt", [&] { ++runs; });
+  pictures.start();
+  pictures.wait();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_TRUE(pictures.listed().empty());
 }
 
 }  // namespace

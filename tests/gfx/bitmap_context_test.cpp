@@ -264,5 +264,29 @@ TEST(BitmapContextTest, ResetGivesANewContext) {
   EXPECT_TRUE(samePixels(*used->snapshot(), *fresh->snapshot()));
 }
 
+// A screen-sized bitmap has memory of its own (huge pages where the system
+// gives them): it starts clear, draws, resets and snapshots as a small one.
+TEST(BitmapContextTest, ScreenSizedBitmapsDrawAsSmallOnesDo) {
+  auto big = BitmapContext::create(1024, 768);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->pixelColor(0, 0), Color::clear());
+  EXPECT_EQ(big->pixelColor(1023, 767), Color::clear());
+  auto small = BitmapContext::create(30, 20);
+  for (auto* ctx : {big.get(), small.get()}) drawSampleContent(*ctx);
+  auto bigPicture = big->snapshot();
+  auto smallPicture = small->snapshot();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x)
+      ASSERT_EQ(bigPicture->pixels()[static_cast<std::size_t>(y) * 1024 + x],
+                smallPicture->pixels()[static_cast<std::size_t>(y) * 30 + x]);
+  EXPECT_EQ(bigPicture->pixelColor(500, 500), Color::clear());
+  big->setFillColor(Color::blue());
+  big->fillRect(Rect(1000, 700, 24, 68));  // the far corner of the memory
+  EXPECT_EQ(big->pixelColor(1023, 767), Color::blue());
+  big->reset();
+  EXPECT_EQ(big->pixelColor(1023, 767), Color::clear());
+  EXPECT_EQ(big->pixelColor(10, 8), Color::clear());
+}
+
 }  // namespace
 }  // namespace pf::gfx

@@ -139,6 +139,8 @@ class BitmapContext {
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
   std::unique_ptr<std::vector<State>> states_;
+  void* mapping_ = nullptr;  // a large bitmap's own memory (PixelMemory.h)
+  std::size_t mappingSize_ = 0;
 };
 
 }  // namespace pf::gfx
