@@ -18,5 +18,6 @@ void plantCrash(const std::string& kind) {
   if (kind == "main-loop")
     pf::core::RunLoop::main()->perform([] { writeThroughNullPointer(); });
   else if (kind == "worker")
-    pf::core::Thread::detach("planted-crash", [] { writeThroughNullPointer(); });
+    // Waited for, so that the program cannot end before the worker runs.
+    pf::core::Thread::detach("planted-crash", [] { writeThroughNullPointer(); })->waitUntilFinished();
 }

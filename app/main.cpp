@@ -42,11 +42,17 @@
 
 #include <signal.h>
 
+// GCC names an AddressSanitizer build with __SANITIZE_ADDRESS__, clang with
+// __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
+#define NR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NR_ADDRESS_SANITIZER 1
+#endif
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NR_ADDRESS_SANITIZER)
 // The program's leak-check list (it takes the place of the graphics
 // library's weak one, so it repeats fontconfig, see pf_gfx's FontMap.cpp).
 // libdbus loses the read buffer of the desktop connection SDL's video opens
@@ -188,11 +194,6 @@ int main(int argc, char** argv) {
     location.serverURL = "http://" + *options->server + "/drunbin";
     NRLocationManager::setSharedInstance(std::make_shared<NRLocationManager>(nullptr, location));
   }
-#if defined(__SANITIZE_ADDRESS__)
-  // Crash capture's alternate signal stack lives as long as the process.
-  stack_t altStack{};
-  if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
-#endif
 
   if (windowed) {
     auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error);

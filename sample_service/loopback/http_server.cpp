@@ -781,9 +781,12 @@ struct HttpServer::Impl {
     return next;
   }
 
-  void dropClosed() {
+  // Removes the closed connections; true when there were any.
+  bool dropClosed() {
+    bool dropped = false;
     for (auto it = connections.begin(); it != connections.end();) {
       if (it->fd < 0) {
+        dropped = true;
         // Unsent bytes of a connection gone are no longer pending.
         std::size_t unsent = it->out.size() - it->outSent;
         for (const auto& step : it->steps)
@@ -795,6 +798,7 @@ struct HttpServer::Impl {
         ++it;
       }
     }
+    return dropped;
   }
 
   void loop() {
@@ -804,7 +808,10 @@ struct HttpServer::Impl {
       ++turn;
       double now = steadyNow();
       double nextTimeout = enforceTimeouts(now);
-      dropClosed();
+      // Connections closed by a time-out may leave room in the output budget
+      // that a request waiting for it needs now, not at the next event.
+      if (dropClosed())
+        for (auto& c : connections) advance(c);
       pfds.clear();
       polled.clear();
       pfds.push_back({wakeFd, POLLIN, 0});

@@ -24,21 +24,7 @@
 #include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#include <signal.h>
-#endif
-
 namespace {
-
-// Crash capture's alternate signal stack lives as long as the process (only
-// the kernel points at it), as in the program.
-void keepAlternateSignalStack() {
-#if defined(__SANITIZE_ADDRESS__)
-  stack_t altStack{};
-  if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
-#endif
-}
 
 TEST(AppShutdown, SetUpAndShutDownTwiceInOneProcess) {
   nrtest::CommandServer server;
@@ -52,7 +38,6 @@ TEST(AppShutdown, SetUpAndShutDownTwiceInOneProcess) {
     SCOPED_TRACE(round);
     pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
     auto delegate = PelToAppLaunch();
-    keepAlternateSignalStack();
     ASSERT_TRUE(delegate);
     ASSERT_TRUE(delegate->window());
     EXPECT_TRUE(pf::ui::ViewController::rootViewController(*delegate->window()));

@@ -42,10 +42,6 @@
 #include "protocol/NRErrorCenter.h"
 #include "settings_diagnostics/CrashLogManager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 using login_ui_test::LoginUiFixture;
@@ -122,11 +118,6 @@ class AppDelegateTest : public LoginUiFixture {
     pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
     delegate_ = PelToAppLaunch();
     ASSERT_TRUE(delegate_);
-#if defined(__SANITIZE_ADDRESS__)
-    // Crash capture's alternate signal stack lives as long as the process.
-    stack_t altStack{};
-    if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
-#endif
     window_ = delegate_->window();
     nav_ = delegate_->winRootViewController();
     settle();

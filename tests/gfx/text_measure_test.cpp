@@ -225,6 +225,13 @@ TEST(TextMeasureTest, TruncationAddsTheEllipsisWithinTheWidth) {
   // Tail truncation over two lines wraps the first and cuts the second.
   Size two = sizeWithFont(text, *font, {w, 2 * font->lineHeight()}, LineBreakMode::TruncateTail);
   EXPECT_NEAR(two.height, 2 * font->lineHeight(), 1e-6);
+  // A height of no bound (the largest double, as views measure with) wraps
+  // every line and cuts none.
+  for (double unbounded : {std::numeric_limits<double>::max(), 1e12}) {
+    Size all = sizeWithFont(text, *font, {w, unbounded}, LineBreakMode::TruncateTail);
+    EXPECT_GE(all.height, 2 * font->lineHeight() - 1e-6) << unbounded;
+    EXPECT_EQ(all, sizeWithFont(text, *font, {w, unbounded}, LineBreakMode::WordWrap)) << unbounded;
+  }
 }
 
 // The right edge of the ink drawn in the bitmap (0 when nothing was drawn).

@@ -188,7 +188,7 @@ TEST_F(InitInfoTest, FailedRepliesFetchNothing) {
       {"connection dropped", CommandReply::dropped()},
   };
   for (const auto& [what, reply] : cases) {
-    server_.setCommandHandler("getInitInfo", [reply](const CommandRecord&) { return reply; });
+    server_.setCommandHandler("getInitInfo", [reply = reply](const CommandRecord&) { return reply; });
     sendInitInfo(reply);
     EXPECT_EQ(lists_.requestCount(), 0u) << what;
     EXPECT_EQ(NRConfig::curSourceVersion(), 1) << what;

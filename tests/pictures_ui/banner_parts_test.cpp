@@ -97,7 +97,7 @@ TEST_F(BannerPartsTest, ToolbarRowsAndDisabledButtons) {
   auto taps = std::make_shared<Taps>();
   bar->setToolBarDelegate(taps);
   pf::ui::TouchInjector touches(window, clock_);
-  for (int i = 0; i < 4; ++i) touches.tap(Point{100 + i * 63 + 25, 125});
+  for (int i = 0; i < 4; ++i) touches.tap(Point{100.0 + i * 63 + 25, 125});
   EXPECT_EQ(taps->log, (std::vector<std::string>{"rebroadcast", "comment", "collect", "save"}));
   EXPECT_EQ(bar->currentType(), 3);
   bar->setToolBarBtnEnabled(false, 3);

@@ -242,6 +242,48 @@ TEST_F(SampleAbuseTest, UnreadLargePagesAreDroppedAndDoNotHoldTheServer) {
   EXPECT_EQ(msgs->size(), 24u);
 }
 
+TEST_F(SampleAbuseTest, ARequestWaitingForTheOutputBudgetGoesOnWhenAnUnreadAnswerIsDropped) {
+  // One unread page fills the output budget; a second client's whole request
+  // waits for room. When the first answer is dropped at its send time-out,
+  // nothing else happens on any socket: the waiting request must still be
+  // answered.
+  options_.maxContentBytes = 64u << 10;
+  options_.limits.maxPendingOutput = 1u << 20;
+  options_.limits.socketSendBuffer = 64 << 10;
+  start();
+  const std::string sid = login();
+  CommandAttrs post;
+  post.set("content", std::string(options_.maxContentBytes, 'x'));
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(command("postMsg", post, sid).ret(), 0);
+  CommandAttrs page;
+  page.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{24});
+  const std::size_t pageBytes =
+      rawPost(port(), "/brisel_microblog/api", commandPacket("getMsgList", page, sid)).body.size();
+  ASSERT_GT(pageBytes, std::size_t{options_.limits.maxPendingOutput} + (256u << 10));
+  // A fresh service over the same data: its output peak counts only what follows.
+  service_.reset();
+  start();
+  const std::string request = commandPacket("getMsgList", page, login());
+
+  const auto timedOutBefore = service_->connectionStats().timedOut;
+  RawClient unread(port(), nullptr, 4096);
+  ASSERT_TRUE(unread.send(commandHead(request.size()) + request));
+  // Wait (bounded) until the unread answer holds the budget.
+  const auto full = std::chrono::steady_clock::now() + kBound;
+  while (service_->connectionStats().peakPendingOutput < options_.limits.maxPendingOutput &&
+         std::chrono::steady_clock::now() < full)
+    std::this_thread::sleep_for(milliseconds(5));  // polling a count, bounded
+  ASSERT_GE(service_->connectionStats().peakPendingOutput, options_.limits.maxPendingOutput);
+
+  RawClient waiting(port());
+  ASSERT_TRUE(waiting.send(commandHead(request.size()) + request));
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (waiting.received().size() < pageBytes && std::chrono::steady_clock::now() < until)
+    waiting.closedWithin(milliseconds(50));
+  EXPECT_GE(waiting.received().size(), pageBytes) << "the waiting request was never answered";
+  EXPECT_EQ(service_->connectionStats().timedOut - timedOutBefore, 1u) << "the unread answer was not the one dropped";
+}
+
 TEST_F(SampleAbuseTest, TextsLongerThanTheServiceKeepsAreRefused) {
   start();
   const std::string sid = login();

@@ -77,8 +77,12 @@ TEST_P(CrashCaptureTest, ChildLeavesAReportWithHeaderAndCallStackAndStillDies) {
   EXPECT_EQ(record->threadName(), std::optional<std::string>("Crashed Thread: 0"));
   // The registers and the program among the images, with its build id.
   EXPECT_NE(report.find("Thread 0 crashed with"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(report, std::regex("Binary Images:\\n(.*\\n)*[ ]*0x[0-9a-f]+ - +0x[0-9a-f]+ \\+" + image +
-                                                   " [a-z0-9_]+ <[0-9a-f]{16,}> " + exe + "\\n")))
+  // One line of the images section names the program (searched line by line:
+  // a pattern that spans the section recurses once per line it skips).
+  const auto images = report.find("Binary Images:\n");
+  ASSERT_NE(images, std::string::npos) << report;
+  EXPECT_TRUE(std::regex_search(report.substr(images + 15), std::regex("(^|\\n)[ ]*0x[0-9a-f]+ - +0x[0-9a-f]+ \\+" + image +
+                                                                       " [a-z0-9_]+ <[0-9a-f]{16,}> " + exe + "\\n")))
       << report;
 }
 

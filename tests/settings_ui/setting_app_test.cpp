@@ -33,10 +33,6 @@
 #include "settings_ui/NRSwitchTableViewCell.h"
 #include "settings_ui/SettingsUiRegistration.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using nrtest::CommandReply;
 using pf::gfx::Rect;
 using pf::ui::IndexPath;
@@ -122,11 +118,6 @@ class SettingAppTest : public login_ui_test::LoginUiFixture {
     pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
     delegate_ = PelToAppLaunch();
     ASSERT_TRUE(delegate_);
-#if defined(__SANITIZE_ADDRESS__)
-    // Crash capture's alternate signal stack lives as long as the process.
-    stack_t altStack{};
-    if (sigaltstack(nullptr, &altStack) == 0 && altStack.ss_sp) __lsan_ignore_object(altStack.ss_sp);
-#endif
     registerSettingsUi();
     window_ = delegate_->window();
     nav_ = delegate_->winRootViewController();

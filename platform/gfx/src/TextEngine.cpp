@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "pf/core/Unicode.h"
@@ -258,9 +259,13 @@ class Builder {
         if (std::isfinite(height_)) {
           // Wrap, and end the last line that fits with the ellipsis.
           double lineHeight = clampLineHeight(fontOf(first).lineHeight(), ps);
-          int lines = lineHeight > 0 ? static_cast<int>(std::floor((height_ - y_ + kEpsilon) / lineHeight)) : 1;
+          // A height of no bound (the largest double) allows as many lines as
+          // the layout can count.
+          const double fit = lineHeight > 0 ? std::floor((height_ - y_ + kEpsilon) / lineHeight) : 1;
+          const int lines = fit >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                   : static_cast<int>(std::max(1.0, fit));
           pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_END);
-          pango_layout_set_height(pl, -std::max(1, lines));
+          pango_layout_set_height(pl, -lines);
         }
         break;
       default:

@@ -42,6 +42,9 @@ using bugreport::kEmpty;
 
 constexpr int kSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP};
 constexpr std::size_t kAltStackSize = 65536;
+// The signal handlers' own stack, kept for the life of the process (held here
+// so that it stays reachable: the kernel's copy of the pointer is not).
+void* altStackMemory = nullptr;
 
 // An owned copy, or the shared empty text for an empty one.
 const char* ownedCopy(const std::string& text) {
@@ -145,7 +148,8 @@ void installSignalHandlers(Context& ctx) {
   if (ctx.installCount == 0) {
     stack_t stack;
     std::memset(&stack, 0, sizeof stack);
-    stack.ss_sp = malloc(kAltStackSize);
+    altStackMemory = malloc(kAltStackSize);
+    stack.ss_sp = altStackMemory;
     stack.ss_size = kAltStackSize;
     stack.ss_flags = 0;
     if (stack.ss_sp) sigaltstack(&stack, nullptr);

@@ -8,13 +8,19 @@
 
 namespace pf::gfx {
 
+// Point and Size take (x, y) and (width, height) in parentheses as well as in
+// braces: every compiler the project builds with accepts both.
 struct Point {
+  constexpr Point() = default;
+  constexpr Point(double x, double y) : x(x), y(y) {}
   double x = 0;
   double y = 0;
   friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Size {
+  constexpr Size() = default;
+  constexpr Size(double width, double height) : width(width), height(height) {}
   double width = 0;
   double height = 0;
   friend bool operator==(const Size&, const Size&) = default;
