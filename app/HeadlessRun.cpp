@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "AppOptions.h"
+#include "StartupTiming.h"
 #include "app_shell/NRContainerView.h"
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
@@ -30,6 +33,7 @@
 #include "pf/core/Object.h"
 #include "pf/core/RunLoop.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/NavigationController.h"
@@ -44,10 +48,7 @@ constexpr int kPortrait = 1;
 constexpr int kLandscape = 3;
 const MsgTypeParam kHome{0, 0, 0, 0};
 
-double monotonicSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using startup_timing::monotonicSeconds;
 
 // Set from a signal handler: lock-free, nothing else touched there.
 std::atomic<bool> headlessStopRequested{false};
@@ -69,6 +70,9 @@ struct HeadlessRun::Impl {
   std::shared_ptr<PelToAppDelegate> delegate;
   double startSeconds;
   std::optional<std::int64_t> postStatus;
+  std::thread asideWriter;  // writes a picture drawn earlier (writeAside)
+
+  ~Impl() { finishWriting(); }
 
   // Turns the main loop until `done` or `seconds` of real time have passed.
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
@@ -119,6 +123,32 @@ struct HeadlessRun::Impl {
     return true;
   }
 
+  // Draws the window now and writes the picture on a thread of its own, so
+  // that the run goes on meanwhile (the login's round trip); one at a time,
+  // finished before the run ends.
+  void writeAside(const std::string& name, int orientation) {
+    auto picture = pf::ui::Renderer::renderView(*window());
+    const std::string path = pngPath(name, orientation);
+    finishWriting();
+    asideWriter = std::thread([picture, path] {
+      bool written = false;
+      if (auto bytes = picture ? pf::gfx::encodePNG(*picture) : std::nullopt) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.close();
+        written = static_cast<bool>(out);
+      }
+      if (written)
+        std::cout << ("wrote " + path + "\n") << std::flush;
+      else
+        std::cerr << ("microblog_pad: cannot write " + path + "\n");
+    });
+  }
+
+  void finishWriting() {
+    if (asideWriter.joinable()) asideWriter.join();
+  }
+
   void rotate(int orientation) {
     auto& app = pf::ui::Application::sharedApplication();
     if (app.statusBarOrientation() == orientation) return;
@@ -148,9 +178,11 @@ struct HeadlessRun::Impl {
       return false;
     }
     if (delegate->loginFinishCount() > 0) {
+      startup_timing::mark("logged-in");
       std::cout << "logged in automatically as " << NRConfig::unOfCurrentUser().value_or("?") << std::endl;
       return true;
     }
+    startup_timing::mark("login-form");
     login = delegate->loginViewController();
     if (!options.account || !options.password) {
       std::cerr << "microblog_pad: no account stored; give --account and the password (NR_PASSWORD or "
@@ -158,7 +190,8 @@ struct HeadlessRun::Impl {
       return false;
     }
     pumpFor(NRLoginViewController::kFormSlideDuration + 0.2);
-    write("login", pf::ui::Application::sharedApplication().statusBarOrientation());
+    writeAside("login", pf::ui::Application::sharedApplication().statusBarOrientation());
+    startup_timing::mark("login-sent");
     login->accountField()->setText(*options.account);
     login->passwordField()->setText(*options.password);
     login->actionlogin();
@@ -170,6 +203,7 @@ struct HeadlessRun::Impl {
         },
         60);
     if (delegate->loginFinishCount() > 0) {
+      startup_timing::mark("logged-in");
       std::cout << "logged in as " << *options.account << std::endl;
       return true;
     }
@@ -210,6 +244,7 @@ struct HeadlessRun::Impl {
   // The run's status: a stop request ends it early, with status 0.
   int run() {
     const int status = runSteps();
+    finishWriting();
     if (!HeadlessRun::stopRequested()) return status;
     std::cout << "stopped" << std::endl;
     return 0;
@@ -224,8 +259,10 @@ struct HeadlessRun::Impl {
       return 1;
     }
     if (!login()) return 1;
-    // The first run of a version shows the guide over everything: close it.
-    pumpFor(0.1);
+    // The first run of a version shows the guide over everything (presented
+    // as the login finishes, before the wait above ends): close it. What the
+    // login's end left due runs first; nothing here waits for time to pass.
+    pf::core::RunLoop::main()->runFor(0);
     if (auto nav = delegate->winRootViewController(); nav && nav->presentedViewController())
       nav->dismissViewControllerAnimated(false);
     rotate(kPortrait);
@@ -242,15 +279,20 @@ struct HeadlessRun::Impl {
       return list && list->pageView() ? list : nullptr;
     };
     pumpUntil([&] { return homeView() != nullptr; }, 30);
+    startup_timing::mark("home-page");
     if (auto list = homeView(); list && !list->pageView()->isRefresh() && !list->pageView()->isFirstRefrshFinished())
       list->startRefresh();
     pumpUntil([&] {
       auto list = homeView();
       return list && list->pageView()->isFirstRefrshFinished() && !list->pageView()->isRefresh();
     }, 30);
+    startup_timing::mark("home-rows");
     pf::ui::Renderer::renderView(*window());
-    if (options.timing)
+    startup_timing::mark("first-home-drawn");
+    if (options.timing) {
       std::printf("first-home-drawn %.3f s (%zu messages)\n", monotonicSeconds() - startSeconds, homeList().size());
+      startup_timing::print();
+    }
 
     if (HeadlessRun::stopRequested()) return 0;
     if (options.post && !post(*options.post)) return 1;
@@ -275,7 +317,7 @@ struct HeadlessRun::Impl {
 };
 
 HeadlessRun::HeadlessRun(const AppOptions& options, std::shared_ptr<PelToAppDelegate> delegate, double startSeconds)
-    : impl_(std::make_unique<Impl>(Impl{options, std::move(delegate), startSeconds, std::nullopt})) {}
+    : impl_(new Impl{options, std::move(delegate), startSeconds, std::nullopt, {}}) {}
 
 HeadlessRun::~HeadlessRun() = default;
 

@@ -12,6 +12,8 @@
 #include "AppShutdown.h"
 #include "HeadlessRun.h"
 #include "PlantedCrash.h"
+#include "StartupPictures.h"
+#include "StartupTiming.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "compose/NREditViewController.h"
 #include "compose/NRFaceKeyBoardController.h"
@@ -28,6 +30,8 @@
 #include "pf/core/Paths.h"
 #include "pf/core/Timer.h"
 #include "pf/core/UserDefaults.h"
+#include "pf/gfx/ImageCache.h"
+#include "pf/net/Transport.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/WindowHost.h"
 #include "pictures_ui/PicturesUi.h"
@@ -62,11 +66,6 @@ namespace {
 constexpr const char* kCommandHostKey = "NRCommandServerHost";
 constexpr const char* kUploadHostKey = "NRUploadServerHost";
 constexpr const char* kWindowTitle = "Microblog Pad";
-
-double monotonicSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -135,7 +134,7 @@ void stopHeadlessOnSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double start = monotonicSeconds();
+  const double start = startup_timing::monotonicSeconds();
   std::string error;
   const auto options = AppOptions::parse(argc, argv, &error);
   if (!options) {
@@ -150,22 +149,44 @@ int main(int argc, char** argv) {
     std::cerr << pf::core::Paths::kNoHomeMessage << "\n";
     return pf::core::Paths::kNoHomeExitCode;
   }
-  // The settings are read once, when the configuration is first made.
+  // The settings are read once, when the configuration is first made. The
+  // file is written (and flushed to the disk) only when they change.
   if (options->server) {
     auto defaults = pf::core::UserDefaults::standardUserDefaults();
-    defaults->setObject(pf::core::Value(*options->server), kCommandHostKey);
-    defaults->setObject(pf::core::Value(*options->server), kUploadHostKey);
-    defaults->synchronize();
+    const pf::core::Value server(*options->server);
+    if (defaults->objectForKey(kCommandHostKey) != server || defaults->objectForKey(kUploadHostKey) != server) {
+      defaults->setObject(server, kCommandHostKey);
+      defaults->setObject(server, kUploadHostKey);
+      defaults->synchronize();
+    }
   }
+  startup_timing::begin(start, options->timing);
   const bool windowed = !options->headless && hasDisplay();
   pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
 
+  startup_timing::mark("settings");
+  // The pictures the last start's root page needed, decoded in the time the
+  // start waits once launched, after the HTTP library is opened there; this
+  // start's pictures are recorded once its root page is built.
+  StartupPictures pictures(pf::gfx::NamedImageCache::shared(), StartupPictures::defaultListPath(),
+                           [] { pf::net::loadTransport(); }, StartupPictures::bundleListPath());
   auto delegate = PelToAppLaunch();
   if (!delegate) {
     std::cerr << "microblog_pad: the application did not launch\n";
     return 1;
   }
+  startup_timing::mark("launched");
+  std::weak_ptr<PelToAppDelegate> weakDelegate = delegate;
+  auto recorder = pf::core::Timer::scheduled(0.05, true, [weakDelegate, &pictures](pf::core::Timer& timer) {
+    auto d = weakDelegate.lock();
+    if (d && d->loginFinishCount() == 0) return;
+    timer.invalidate();
+    if (d) pictures.record();
+  });
   registerScreens();
+  startup_timing::mark("screens-registered");
+  // From here the start mostly waits (the splash, the login form).
+  pictures.start();
   if (options->plantedCrash) plantCrash(*options->plantedCrash);
   // The same server answers the location protocol.
   if (options->server) {
@@ -184,6 +205,8 @@ int main(int argc, char** argv) {
                                             [&host](pf::core::Timer&) { host->requestClose(); });
       host->run();
       if (closer) closer->invalidate();
+      recorder->invalidate();
+      pictures.stop();
       leave(host->closed());
       host.reset();
       delegate.reset();
@@ -197,6 +220,8 @@ int main(int argc, char** argv) {
     HeadlessRun headless(*options, delegate, start);
     status = headless.run();
   }
+  recorder->invalidate();
+  pictures.stop();
   leave(false);
   delegate.reset();
   return endProgram(status);

@@ -6,6 +6,17 @@
 // is filled in, every cache empty). Warm: the account and its caches from
 // an earlier run (the automatic login behind the splash, the home page from
 // the caches).
+//
+// Beside the program's figure each benchmark reports, as averages over its
+// iterations: `from_exec_s`, the same moment measured from just before the
+// program was started (loading and linking before main included);
+// `cpu_s`, the processor time the program had used by then, all threads
+// included (the work of the start, apart from its waits); `main_cpu_s`, that
+// of the main thread alone (the loading before main is its work too); and
+// `main_s`, the time from the start of the process to main.
+//
+// NR_APP_PROGRAM and NR_SAMPLE_SERVICE in the environment name other builds
+// of the two programs (to measure an older build with the same benchmark).
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -25,6 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string programPath(const char* variable, const char* builtIn) {
+  const char* v = std::getenv(variable);
+  return v && *v ? std::string(v) : std::string(builtIn);
+}
 
 pid_t spawn(const std::vector<std::string>& argv, const fs::path& out, const std::string& home = {}) {
   pid_t pid = ::fork();
@@ -57,7 +73,7 @@ class Service {
     fs::remove_all(root_);
     fs::create_directories(root_);
     const fs::path portFile = root_ / "port";
-    pid_ = spawn({NR_SAMPLE_SERVICE, "--data", (root_ / "data").string(), "--port-file", portFile.string(),
+    pid_ = spawn({programPath("NR_SAMPLE_SERVICE", NR_SAMPLE_SERVICE), "--data", (root_ / "data").string(), "--port-file", portFile.string(),
                   "--seed-messages", "1000"},
                  root_ / "service.out");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -85,10 +101,23 @@ Service& service() {
   return s;
 }
 
-// One headless run; the program's figure in seconds.
-double runOnce(const fs::path& home, bool login) {
+double steadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Figures {
+  double drawn = 0;     // the program's own figure, from main
+  double fromExec = 0;  // from just before the program was started
+  double cpu = 0;       // processor time of the program by then
+  double mainCpu = 0;   // of its main thread alone
+  double toMain = 0;    // from just before the start to main
+};
+
+// One headless run; its figures in seconds.
+Figures runOnce(const fs::path& home, bool login) {
   Service& s = service();
-  std::vector<std::string> argv = {NR_APP_PROGRAM, "--server", "127.0.0.1:" + std::to_string(s.port()),
+  std::vector<std::string> argv = {programPath("NR_APP_PROGRAM", NR_APP_PROGRAM), "--server", "127.0.0.1:" + std::to_string(s.port()),
                                    "--headless", "--timing", "--pages", "home", "--settle", "0",
                                    "--out", (s.root() / "pages").string()};
   if (login) {
@@ -96,21 +125,57 @@ double runOnce(const fs::path& home, bool login) {
     argv.push_back("xiaoyu");
   }
   const fs::path out = s.root() / "app.out";
+  const double started = steadySeconds();
   if (waitExit(spawn(argv, out, home.string())) != 0) throw std::runtime_error("the program failed");
   std::ifstream in(out);
   std::string line;
+  Figures f;
+  double mainAt = 0;
+  bool drawn = false;
   while (std::getline(in, line)) {
-    if (line.rfind("first-home-drawn ", 0) == 0) return std::stod(line.substr(17));
+    if (line.rfind("first-home-drawn ", 0) == 0) {
+      f.drawn = std::stod(line.substr(17));
+      drawn = true;
+    } else if (line.rfind("timing main-at ", 0) == 0) {
+      mainAt = std::stod(line.substr(15));
+    } else if (line.rfind("timing cpu ", 0) == 0) {
+      f.cpu = std::stod(line.substr(11));
+    } else if (line.rfind("timing main-cpu ", 0) == 0) {
+      f.mainCpu = std::stod(line.substr(16));
+    }
   }
-  throw std::runtime_error("no first-home-drawn figure");
+  if (!drawn) throw std::runtime_error("no first-home-drawn figure");
+  if (mainAt > 0) {
+    f.toMain = mainAt - started;
+    f.fromExec = f.toMain + f.drawn;
+  }
+  return f;
+}
+
+void addFigures(benchmark::State& state, const std::vector<Figures>& runs) {
+  double fromExec = 0, cpu = 0, mainCpu = 0, toMain = 0;
+  for (const auto& f : runs) {
+    fromExec += f.fromExec;
+    cpu += f.cpu;
+    mainCpu += f.mainCpu;
+    toMain += f.toMain;
+  }
+  const double n = runs.empty() ? 1 : static_cast<double>(runs.size());
+  state.counters["from_exec_s"] = fromExec / n;
+  state.counters["cpu_s"] = cpu / n;
+  state.counters["main_cpu_s"] = mainCpu / n;
+  state.counters["main_s"] = toMain / n;
 }
 
 void BM_ColdStartToFirstHomeDrawn(benchmark::State& state) {
   const fs::path home = service().root() / "cold-home";
+  std::vector<Figures> runs;
   for (auto _ : state) {
     fs::remove_all(home);
-    state.SetIterationTime(runOnce(home, true));
+    runs.push_back(runOnce(home, true));
+    state.SetIterationTime(runs.back().drawn);
   }
+  addFigures(state, runs);
 }
 BENCHMARK(BM_ColdStartToFirstHomeDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -118,7 +183,12 @@ void BM_WarmStartToFirstHomeDrawn(benchmark::State& state) {
   const fs::path home = service().root() / "warm-home";
   fs::remove_all(home);
   runOnce(home, true);  // the account and its caches
-  for (auto _ : state) state.SetIterationTime(runOnce(home, false));
+  std::vector<Figures> runs;
+  for (auto _ : state) {
+    runs.push_back(runOnce(home, false));
+    state.SetIterationTime(runs.back().drawn);
+  }
+  addFigures(state, runs);
 }
 BENCHMARK(BM_WarmStartToFirstHomeDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

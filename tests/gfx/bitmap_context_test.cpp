@@ -185,5 +185,108 @@ TEST(BitmapContextTest, SnapshotAndAlpha) {
   EXPECT_TRUE(snap->hasAlpha());
 }
 
+
+// Content with soft edges, partial alpha and a gradient, for comparing two
+// ways of drawing the same pixels.
+void drawSampleContent(BitmapContext& ctx) {
+  ctx.drawLinearGradient(Point{0, 0}, Point{30, 20}, Color::red(), Color::blue().withAlpha(0.4));
+  ctx.setFillColor(Color::green().withAlpha(0.7));
+  ctx.beginPath();
+  ctx.addRoundedRect(Rect(3.5, 4.25, 17.3, 9.6), 4.2);
+  ctx.fillPath();
+  ctx.setStrokeColor(Color::black().withAlpha(0.5));
+  ctx.setLineWidth(1.5);
+  ctx.strokeRect(Rect(1.3, 1.7, 20, 12));
+}
+
+bool samePixels(const Image& a, const Image& b) { return a.pixelWidth() == b.pixelWidth() && a.pixels() == b.pixels(); }
+
+TEST(BitmapContextTest, DrawBitmapGivesThePixelsOfDrawingItsSnapshot) {
+  auto source = BitmapContext::create(30, 20);
+  drawSampleContent(*source);
+  struct Case {
+    Point at;
+    double alpha;
+    bool shadow;
+    AffineTransform transform;
+  };
+  const Case cases[] = {
+      {{0, 0}, 1, false, {}},
+      {{5, 7}, 0.35, false, {}},
+      {{-4.5, 3.25}, 0.8, false, AffineTransform::translation(2.5, 1)},
+      {{6, 2}, 1, true, {}},
+      {{3, 3}, 0.6, false, AffineTransform::scale(1.5, 0.75)},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<BitmapContext> out[2];
+    for (int way = 0; way < 2; ++way) {
+      out[way] = BitmapContext::create(48, 40);
+      out[way]->setFillColor(Color::white().withAlpha(0.9));
+      out[way]->fillRect(Rect(0, 0, 48, 40));
+      out[way]->clipToRect(Rect(2, 1, 40, 36));
+      out[way]->concat(c.transform);
+      out[way]->setAlpha(c.alpha);
+      if (c.shadow) out[way]->setShadow(Size(2, 3), 2, Color::black().withAlpha(0.5));
+      if (way == 0)
+        out[way]->drawImage(*source->snapshot(), c.at);
+      else
+        out[way]->drawBitmap(*source, c.at);
+    }
+    EXPECT_TRUE(samePixels(*out[0]->snapshot(), *out[1]->snapshot())) << "at " << c.at.x << ", " << c.at.y;
+  }
+  // Something was drawn at all.
+  EXPECT_NE(source->pixelColor(10, 8), Color::clear());
+}
+
+TEST(BitmapContextTest, ResetGivesANewContext) {
+  auto used = BitmapContext::create(30, 20);
+  drawSampleContent(*used);
+  // State that a new context does not have: a transform, a clip, colours,
+  // alpha, a shadow, line settings, a path left open, a saved state.
+  used->saveGState();
+  used->concat(AffineTransform::translation(5, 3));
+  used->clipToRect(Rect(0, 0, 4, 4));
+  used->setAlpha(0.3);
+  used->setShadow(Size(1, 1), 1, Color::red());
+  used->setFillColor(Color::yellow());
+  used->setLineWidth(6);
+  used->beginPath();
+  used->addRect(Rect(1, 1, 2, 2));
+  used->reset();
+  EXPECT_EQ(used->pixelColor(10, 8), Color::clear());
+  auto fresh = BitmapContext::create(30, 20);
+  for (auto* ctx : {used.get(), fresh.get()}) {
+    drawSampleContent(*ctx);
+    ctx->fillRect(Rect(22, 14, 5, 5));  // the default fill colour
+    ctx->restoreGState();               // nothing saved: ignored
+    ctx->strokeRect(Rect(24.5, 2.5, 4, 4));
+  }
+  EXPECT_TRUE(samePixels(*used->snapshot(), *fresh->snapshot()));
+}
+
+// A screen-sized bitmap has memory of its own (huge pages where the system
+// gives them): it starts clear, draws, resets and snapshots as a small one.
+TEST(BitmapContextTest, ScreenSizedBitmapsDrawAsSmallOnesDo) {
+  auto big = BitmapContext::create(1024, 768);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->pixelColor(0, 0), Color::clear());
+  EXPECT_EQ(big->pixelColor(1023, 767), Color::clear());
+  auto small = BitmapContext::create(30, 20);
+  for (auto* ctx : {big.get(), small.get()}) drawSampleContent(*ctx);
+  auto bigPicture = big->snapshot();
+  auto smallPicture = small->snapshot();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x)
+      ASSERT_EQ(bigPicture->pixels()[static_cast<std::size_t>(y) * 1024 + x],
+                smallPicture->pixels()[static_cast<std::size_t>(y) * 30 + x]);
+  EXPECT_EQ(bigPicture->pixelColor(500, 500), Color::clear());
+  big->setFillColor(Color::blue());
+  big->fillRect(Rect(1000, 700, 24, 68));  // the far corner of the memory
+  EXPECT_EQ(big->pixelColor(1023, 767), Color::blue());
+  big->reset();
+  EXPECT_EQ(big->pixelColor(1023, 767), Color::clear());
+  EXPECT_EQ(big->pixelColor(10, 8), Color::clear());
+}
+
 }  // namespace
 }  // namespace pf::gfx

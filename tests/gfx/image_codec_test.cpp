@@ -219,5 +219,43 @@ TEST(NamedImageCacheTest, FindsBundlePicturesOnceAndRefusesNamesOutsideTheBundle
   EXPECT_EQ(cache.imageNamed("icon"), nullptr);
 }
 
+TEST(NamedImageCacheTest, PrefetchedPicturesAreTheOnesAskedForAndOnlyAskedNamesAreListed) {
+  namespace fs = std::filesystem;
+  fs::create_directories("prefetch-bundle/images");
+  auto write = [](const std::string& path, const Image& image) {
+    auto png = *encodePNG(image);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
+  };
+  write("prefetch-bundle/images/a.png", *Image::filled(4, 3, Color::red()));
+  write("prefetch-bundle/images/b.png", *Image::filled(2, 2, Color::blue()));
+  write("prefetch-bundle/images/c.png", *Image::filled(1, 1, Color::green()));
+  write("outside.png", *Image::filled(1, 1, Color::green()));
+  NamedImageCache cache("prefetch-bundle");
+  EXPECT_TRUE(cache.prefetch("a.png"));
+  EXPECT_TRUE(cache.prefetch("b"));
+  EXPECT_TRUE(cache.prefetch("c.png"));
+  EXPECT_FALSE(cache.prefetch("missing.png"));
+  EXPECT_FALSE(cache.prefetch("../outside.png"));
+  EXPECT_TRUE(cache.names().empty());  // decoded ahead, asked for by nobody yet
+  auto a = cache.imageNamed("a.png");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->size(), (Size{4, 3}));
+  EXPECT_EQ(a->pixelColor(1, 1), Color::red());
+  EXPECT_TRUE(cache.prefetch("a.png"));      // already kept: the same picture stays
+  EXPECT_EQ(cache.imageNamed("a.png"), a);
+  auto d = cache.imageNamed("c.png");         // asked for after the prefetch
+  EXPECT_TRUE(cache.imageNamed("missing.png") == nullptr);
+  auto names = cache.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.png", "c.png"}));
+  // What was only prefetched goes; what was asked for stays the same picture.
+  cache.forgetPrefetched();
+  EXPECT_EQ(cache.imageNamed("a.png"), a);
+  EXPECT_EQ(cache.imageNamed("c.png"), d);
+  auto b = cache.imageNamed("b");  // decoded again on demand
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->pixelColor(0, 0), Color::blue());
+}
+
 }  // namespace
 }  // namespace pf::gfx

@@ -145,6 +145,40 @@ TEST_F(RendererTest, TransitionsMixTheOldAndNewPictures) {
   EXPECT_TRUE(pixelIs(*img, 90, 50, Color::green()));  // the new one coming in from the right
 }
 
+// Faded layers are drawn as groups one after another, nested and in later
+// renders of other trees of the same size: none shows what another drew.
+TEST_F(RendererTest, FadedGroupsStartClearEachTime) {
+  auto tree = [](Color outerColour, bool withInner) {
+    auto root = std::make_shared<View>(R(0, 0, 120, 80));
+    root->setBackgroundColor(Color::white());
+    auto outer = std::make_shared<View>(R(10, 10, 60, 60));
+    outer->setBackgroundColor(outerColour);
+    outer->setAlpha(0.5);
+    if (withInner) {
+      auto inner = std::make_shared<View>(R(20, 20, 30, 30));  // a group inside the group
+      inner->setBackgroundColor(Color::blue());
+      inner->setAlpha(0.5);
+      outer->addSubview(inner);
+    }
+    root->addSubview(outer);
+    auto beside = std::make_shared<View>(R(80, 10, 30, 30));  // a second group after the first
+    beside->setAlpha(0.5);
+    root->addSubview(beside);
+    return root;
+  };
+  auto first = Renderer::renderView(*tree(Color::red(), true));
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(pixelIs(*first, 15, 15, Color::rgba(1, 0.5, 0.5)));   // half red over white
+  EXPECT_TRUE(pixelIs(*first, 40, 40, Color::rgba(0.75, 0.5, 0.75)));  // half of (half blue over red)
+  EXPECT_TRUE(pixelIs(*first, 95, 25, Color::white()));          // the empty group adds nothing
+  // The same size again, with nothing red and no inner group.
+  auto second = Renderer::renderView(*tree(Color::green(), false));
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(pixelIs(*second, 40, 40, Color::rgba(0.5, 1, 0.5)));
+  EXPECT_TRUE(pixelIs(*second, 15, 15, Color::rgba(0.5, 1, 0.5)));
+  EXPECT_TRUE(pixelIs(*second, 95, 25, Color::white()));
+}
+
 TEST_F(RendererTest, EmptyViewsAndBadPathsAreErrors) {
   auto empty = std::make_shared<View>(R(0, 0, 0, 10));
   int error = 0;

@@ -9,6 +9,7 @@
 #include "pf/gfx/Image.h"
 #include "ImageDrawing.h"
 #include "PixelFormat.h"
+#include "PixelMemory.h"
 #include "ShadowBlur.h"
 
 namespace pf::gfx {
@@ -53,15 +54,39 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height) {
 
 BitmapContext::BitmapContext(int width, int height)
     : width_(width), height_(height), states_(std::make_unique<std::vector<State>>(1)) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  // A screen-sized bitmap lives in memory of its own on huge pages where the
+  // system has them (PixelMemory.h); rows are back to back either way.
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  void* data = bytes >= pixel::kHugePage ? pixel::mapLarge(bytes, &mapping_, &mappingSize_) : nullptr;
+  if (data && cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
+    surface_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width,
+                                                   height, width * 4);
+  } else {
+    pixel::unmapLarge(mapping_, mappingSize_);
+    mapping_ = nullptr;
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
   cr_ = cairo_create(surface_);
   cairo_set_line_width(cr_, 1);
   cairo_set_miter_limit(cr_, 10);
 }
 
+void BitmapContext::reset() {
+  cairo_destroy(cr_);
+  cairo_surface_flush(surface_);
+  if (unsigned char* data = cairo_image_surface_get_data(surface_))
+    std::memset(data, 0, static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) * height_);
+  cairo_surface_mark_dirty(surface_);
+  cr_ = cairo_create(surface_);
+  cairo_set_line_width(cr_, 1);
+  cairo_set_miter_limit(cr_, 10);
+  states_->assign(1, State{});
+}
+
 BitmapContext::~BitmapContext() {
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);
+  pixel::unmapLarge(mapping_, mappingSize_);
 }
 
 BitmapContext::State& BitmapContext::state() { return states_->back(); }
@@ -381,14 +406,26 @@ void BitmapContext::drawImage(const Image& image, const Rect& rect) {
   withOwnPath(cr_, [&] { render([&](cairo_t* cr) { paintImage(cr, image, r); }); });
 }
 
+void BitmapContext::drawBitmap(const BitmapContext& other, Point topLeft) {
+  cairo_surface_flush(other.surface_);
+  const Rect r(topLeft, Size(other.width_, other.height_));
+  withOwnPath(cr_, [&] { render([&](cairo_t* cr) { paintSurface(cr, other.surface_, other.width_, other.height_, r); }); });
+}
+
 void BitmapContext::drawImage(const Image& image, Point topLeft) {
   drawImage(image, Rect(topLeft, image.size()));
 }
 
 std::shared_ptr<Image> BitmapContext::snapshot() const {
   cairo_surface_flush(surface_);
-  const unsigned char* data = cairo_image_surface_get_data(surface_);
-  int stride = cairo_image_surface_get_stride(surface_);
+  const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_));
+  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) / 4;
+  if (stride == static_cast<std::size_t>(width_)) {  // rows back to back: one copy, nothing cleared first
+    Image::Pixels px;
+    pixel::reserveLarge(px, stride * height_);
+    px.assign(data, data + stride * height_);
+    return Image::create(width_, height_, std::move(px), true);
+  }
   Image::Pixels px(static_cast<std::size_t>(width_) * height_);
   for (int y = 0; y < height_; ++y)
     std::memcpy(&px[static_cast<std::size_t>(y) * width_], data + static_cast<std::size_t>(y) * stride,

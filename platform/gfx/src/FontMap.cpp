@@ -42,6 +42,10 @@ FcConfig* loadConfig() {
 
 PangoContext* makeContext() {
   static FcConfig* config = loadConfig();
+  // Ours is the process's current configuration too, before the first font
+  // map is made: the font map otherwise has a thread load the system's
+  // configuration and fonts, which nothing here uses.
+  if (config) FcConfigSetCurrent(config);
   PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (map && PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
   PangoContext* ctx = pango_font_map_create_context(map);

@@ -50,12 +50,32 @@ void NamedImageCache::removeAll() {
   images_.clear();
 }
 
-std::shared_ptr<Image> NamedImageCache::imageNamed(std::string_view name) {
+std::shared_ptr<Image> NamedImageCache::imageNamed(std::string_view name) { return find(name, true); }
+
+bool NamedImageCache::prefetch(std::string_view name) { return find(name, false) != nullptr; }
+
+std::vector<std::string> NamedImageCache::names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : images_)
+    if (entry.asked) out.push_back(name);
+  return out;
+}
+
+void NamedImageCache::forgetPrefetched() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(images_, [](const auto& item) { return !item.second.asked; });
+}
+
+std::shared_ptr<Image> NamedImageCache::find(std::string_view name, bool ask) {
   if (!safeName(name)) return nullptr;
   std::string dir;
   {
     std::lock_guard lock(mutex_);
-    if (auto it = images_.find(std::string(name)); it != images_.end()) return it->second;
+    if (auto it = images_.find(std::string(name)); it != images_.end()) {
+      it->second.asked = it->second.asked || ask;
+      return it->second.image;
+    }
     dir = dir_;
   }
   namespace fs = std::filesystem;
@@ -75,7 +95,10 @@ std::shared_ptr<Image> NamedImageCache::imageNamed(std::string_view name) {
   if (!image) return nullptr;
   std::lock_guard lock(mutex_);
   if (dir != dir_) return image;  // the folder changed meanwhile: do not keep it
-  return images_.emplace(std::string(name), image).first->second;
+  // Decoded meanwhile by another thread: the kept picture stays the one.
+  Entry& entry = images_.try_emplace(std::string(name), Entry{image, false}).first->second;
+  entry.asked = entry.asked || ask;
+  return entry.image;
 }
 
 std::shared_ptr<Image> imageNamed(std::string_view name) { return NamedImageCache::shared().imageNamed(name); }

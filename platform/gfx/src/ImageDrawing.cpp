@@ -52,6 +52,10 @@ void paintSlice(cairo_t* cr, cairo_surface_t* surface, const AffineTransform& to
 
 }  // namespace
 
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, int width, int height, const Rect& rect) {
+  paintSlice(cr, surface, AffineTransform{1, 0, 0, 1, 0, 0}, Rect(0, 0, width, height), rect, CAIRO_FILTER_GOOD);
+}
+
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect) {
   const auto& px = image.pixels();
   cairo_surface_t* surface = cairo_image_surface_create_for_data(

@@ -5,11 +5,15 @@
 #include "pf/gfx/Geometry.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace pf::gfx {
 
 class Image;
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect);
+// As paintImage for a picture of the surface's pixels (upright, not
+// stretchable, one pixel a point).
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, int width, int height, const Rect& rect);
 
 }  // namespace pf::gfx

@@ -12,6 +12,7 @@
 
 #include "ImageHeaders.h"
 #include "PixelFormat.h"
+#include "PixelMemory.h"
 #include "pf/gfx/Image.h"
 
 namespace pf::gfx::codec {
@@ -160,6 +161,7 @@ bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimit
   out.width = static_cast<int>(cinfo.output_width);
   out.height = static_cast<int>(cinfo.output_height);
   out.row.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(cinfo.output_components));
+  pixel::reserveLarge(out.pixels, static_cast<std::size_t>(out.width) * out.height);
   out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
   while (cinfo.output_scanline < cinfo.output_height) {
     const auto y = static_cast<std::size_t>(cinfo.output_scanline);

@@ -5,6 +5,7 @@
 
 #include "pf/gfx/Image.h"
 #include "PixelFormat.h"
+#include "PixelMemory.h"
 
 namespace pf::gfx::codec {
 
@@ -29,7 +30,9 @@ std::shared_ptr<Image> decodePNG(const std::uint8_t* data, std::size_t size, con
   int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
   // The RGBA bytes are read straight into the picture's words and turned
   // into premultiplied ARGB in place: one buffer, not two.
-  Image::Pixels px(static_cast<std::size_t>(w) * h);
+  Image::Pixels px;
+  pixel::reserveLarge(px, static_cast<std::size_t>(w) * h);
+  px.resize(static_cast<std::size_t>(w) * h);
   static_assert(sizeof(Image::Pixels::value_type) == 4);
   if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
     png_image_free(&img);

@@ -14,6 +14,7 @@
 
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
+#include "pf/core/SharedLibrary.h"
 #include "pf/core/Thread.h"
 #include "pf/core/Timer.h"
 
@@ -26,6 +27,41 @@ std::string gSetting;
 bool gSettingSet = false;
 
 constexpr double kSinkTick = 0.02;
+
+// SDL2 is opened with the first SDL sound output (pf/core/SharedLibrary.h):
+// a run that never plays sound does not load it, nor the many libraries it
+// loads.
+#define PF_SDL_AUDIO_FUNCTIONS(X) \
+  X(SDL_InitSubSystem) \
+  X(SDL_GetCurrentAudioDriver) \
+  X(SDL_GetNumAudioDevices) \
+  X(SDL_QuitSubSystem) \
+  X(SDL_OpenAudioDevice) \
+  X(SDL_PauseAudioDevice) \
+  X(SDL_CloseAudioDevice)
+
+struct SdlAudioFunctions {
+#define PF_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  PF_SDL_AUDIO_FUNCTIONS(PF_SDL_POINTER)
+#undef PF_SDL_POINTER
+};
+
+// The functions, or nullptr when SDL2 cannot be loaded.
+const SdlAudioFunctions* loadSdlAudio() {
+  static pf::core::SharedLibrary library("libSDL2-2.0.so.0");
+  static const SdlAudioFunctions* loaded = []() -> const SdlAudioFunctions* {
+    static SdlAudioFunctions functions;
+    bool ok = library.load();
+#define PF_SDL_RESOLVE(name) ok = ok && library.resolve(functions.name, #name);
+    PF_SDL_AUDIO_FUNCTIONS(PF_SDL_RESOLVE)
+#undef PF_SDL_RESOLVE
+    return ok ? &functions : nullptr;
+  }();
+  return loaded;
+}
+
+// The functions once loadSdlAudio has found them.
+const SdlAudioFunctions& sdlAudio() { return *loadSdlAudio(); }
 
 // The sink's own thread: a run loop for posted closures and, for the clocked
 // sinks, the pull tick.
@@ -234,11 +270,12 @@ class WavSink : public ClockedSink {
 class SdlSink : public AudioSink {
  public:
   static std::unique_ptr<SdlSink> open(const PcmFormat& format, Pull pull) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!loadSdlAudio()) return nullptr;
+    if (sdlAudio().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    const char* driver = sdlAudio().SDL_GetCurrentAudioDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0 ||
-        SDL_GetNumAudioDevices(0) <= 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlAudio().SDL_GetNumAudioDevices(0) <= 0) {
+      sdlAudio().SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return nullptr;
     }
     std::unique_ptr<SdlSink> sink(new SdlSink(std::move(pull)));
@@ -251,18 +288,18 @@ class SdlSink : public AudioSink {
     want.userdata = sink.get();
     SDL_AudioSpec have{};
     sink->channels_ = format.channels;
-    sink->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    sink->device_ = sdlAudio().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (sink->device_ == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      sdlAudio().SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return nullptr;
     }
     sink->thread_.start("audio events", nullptr);
-    SDL_PauseAudioDevice(sink->device_, 0);
+    sdlAudio().SDL_PauseAudioDevice(sink->device_, 0);
     return sink;
   }
   ~SdlSink() override {
-    if (device_) SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) sdlAudio().SDL_CloseAudioDevice(device_);
+    sdlAudio().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     thread_.end();
   }
   std::string kind() const override { return "sdl"; }

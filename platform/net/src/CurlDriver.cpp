@@ -10,17 +10,13 @@
 #include "pf/core/RunLoop.h"
 #include "pf/net/URLConnection.h"
 #include "src/ConnectionImpl.h"
+#include "src/CurlApi.h"
 
 namespace pf::net::detail {
 
 namespace {
 
 thread_local std::unique_ptr<CurlDriver> tlsDriver;
-
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }  // namespace
 
@@ -29,14 +25,15 @@ CurlDriver& CurlDriver::current() {
   return *tlsDriver;
 }
 
+// Made by a connection that has loaded the library (CurlApi::load, which
+// also did libcurl's global set-up).
 CurlDriver::CurlDriver() {
-  globalInit();
   loop_ = pf::core::RunLoop::current();
-  multi_ = curl_multi_init();
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlDriver::onSocket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlDriver::onTimer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  multi_ = curlApi().multi_init();
+  curlApi().multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlDriver::onSocket);
+  curlApi().multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curlApi().multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlDriver::onTimer);
+  curlApi().multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   timerSource_ = loop_->addFdSource(timerFd_, POLLIN, [this](short) {
     std::uint64_t expirations;
@@ -48,7 +45,7 @@ CurlDriver::CurlDriver() {
 
 CurlDriver::~CurlDriver() {
   for (auto& [easy, connection] : active_) {
-    curl_multi_remove_handle(multi_, easy);
+    curlApi().multi_remove_handle(multi_, easy);
     connection->impl().detached();
   }
   active_.clear();
@@ -56,13 +53,13 @@ CurlDriver::~CurlDriver() {
   for (auto& [sock, id] : sockets_) loop_->removeFdSource(id);
   sockets_.clear();
   loop_->removeFdSource(timerSource_);
-  curl_multi_cleanup(multi_);
+  curlApi().multi_cleanup(multi_);
   ::close(timerFd_);
 }
 
 bool CurlDriver::add(const std::shared_ptr<URLConnection>& connection) {
   CURL* easy = connection->impl().easy;
-  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
+  if (curlApi().multi_add_handle(multi_, easy) != CURLM_OK) return false;
   active_[easy] = connection;
   return true;
 }
@@ -73,7 +70,7 @@ void CurlDriver::remove(URLConnection& connection) {
   if (it == active_.end()) return;
   auto keep = it->second;  // the erase must not end the connection under us
   active_.erase(it);
-  curl_multi_remove_handle(multi_, easy);
+  curlApi().multi_remove_handle(multi_, easy);
 }
 
 void CurlDriver::markDirty(const std::shared_ptr<URLConnection>& connection) { dirty_.push_back(connection); }
@@ -114,14 +111,14 @@ int CurlDriver::onTimer(CURLM*, long timeoutMs, void* userp) {
 
 void CurlDriver::action(curl_socket_t s, int mask) {
   int running = 0;
-  curl_multi_socket_action(multi_, s, mask, &running);
+  curlApi().multi_socket_action(multi_, s, mask, &running);
   collectDone();
   dispatch();
 }
 
 void CurlDriver::collectDone() {
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* msg = curlApi().multi_info_read(multi_, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     CURL* easy = msg->easy_handle;
     const CURLcode rc = msg->data.result;
@@ -129,7 +126,7 @@ void CurlDriver::collectDone() {
     if (it == active_.end()) continue;
     auto connection = it->second;
     active_.erase(it);
-    curl_multi_remove_handle(multi_, easy);
+    curlApi().multi_remove_handle(multi_, easy);
     connection->impl().completed(rc);
   }
 }

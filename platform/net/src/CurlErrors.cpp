@@ -1,5 +1,7 @@
 #include "src/CurlErrors.h"
 
+#include "src/CurlApi.h"
+
 namespace pf::net::detail {
 
 int urlErrorCode(CURLcode rc) {
@@ -58,7 +60,7 @@ URLError makeURLError(int code, std::string description) {
 }
 
 URLError urlErrorFromCurl(CURLcode rc, const std::string& detail) {
-  std::string text = curl_easy_strerror(rc);
+  std::string text = curlApi().easy_strerror(rc);
   if (!detail.empty()) text += ": " + detail;
   return makeURLError(urlErrorCode(rc), std::move(text));
 }

@@ -10,6 +10,7 @@
 #include "pf/net/TrustSettings.h"
 #include "src/Ascii.h"
 #include "src/ConnectionImpl.h"
+#include "src/CurlApi.h"
 #include "src/CurlDriver.h"
 #include "src/CurlErrors.h"
 
@@ -22,6 +23,7 @@ constexpr const char* kAllowedProtocols = "http,https";
 // Loopback never goes through a proxy named in the environment.
 constexpr const char* kNoProxy = "localhost,127.0.0.1,::1";
 
+using detail::curlApi;
 using detail::makeURLError;
 
 bool isFollowedRedirect(int status) {
@@ -47,23 +49,23 @@ std::optional<URLError> validate(const URLRequest& request) {
   if (!hasScheme(url)) return makeURLError(kURLErrorUnsupportedURL, "URL without scheme");
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return makeURLError(kURLErrorBadURL, "URL holds a space or control character");
-  CURLU* parsed = curl_url();
+  CURLU* parsed = curlApi().url();
   std::optional<URLError> problem;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  if (curlApi().url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     problem = makeURLError(kURLErrorBadURL, "malformed URL");
   } else {
     char* scheme = nullptr;
     char* host = nullptr;
-    curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+    curlApi().url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
     const std::string_view s = scheme ? scheme : "";
     if (!detail::equalsIgnoringCase(s, "http") && !detail::equalsIgnoringCase(s, "https"))
       problem = makeURLError(kURLErrorUnsupportedURL, "only http and https URLs are loaded");
-    else if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
+    else if (curlApi().url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
       problem = makeURLError(kURLErrorBadURL, "URL without host");
-    curl_free(scheme);
-    curl_free(host);
+    curlApi().free(scheme);
+    curlApi().free(host);
   }
-  curl_url_cleanup(parsed);
+  curlApi().url_cleanup(parsed);
   if (problem) return problem;
   if (!URLRequest::isValidMethod(request.httpMethod())) return makeURLError(kURLErrorBadURL, "invalid method");
   for (auto& [name, value] : request.allHTTPHeaderFields())
@@ -83,8 +85,8 @@ URLConnection::Impl::Impl(URLConnection& o, URLRequest r, std::weak_ptr<URLConne
 
 URLConnection::Impl::~Impl() {
   if (idleTimer) idleTimer->invalidate();
-  if (easy) curl_easy_cleanup(easy);
-  if (headerList) curl_slist_free_all(headerList);
+  if (easy) curlApi().easy_cleanup(easy);
+  if (headerList) curlApi().slist_free_all(headerList);
 }
 
 std::shared_ptr<URLConnection> URLConnection::Impl::self() {
@@ -99,6 +101,10 @@ void URLConnection::Impl::start() {
     loop = pf::core::RunLoop::current();
   }
   if (cancelled.load()) return;
+  if (!detail::CurlApi::load()) {
+    failSoon(makeURLError(kURLErrorUnknown, "the HTTP library cannot be loaded: " + detail::CurlApi::loadError()));
+    return;
+  }
   if (auto problem = validate(request)) {
     failSoon(std::move(*problem));
     return;
@@ -117,9 +123,9 @@ void URLConnection::Impl::start() {
 }
 
 bool URLConnection::Impl::setUpEasy() {
-  easy = curl_easy_init();
+  easy = curlApi().easy_init();
   if (!easy) return false;
-  auto set = [this](CURLoption option, auto value) { return curl_easy_setopt(easy, option, value) == CURLE_OK; };
+  auto set = [this](CURLoption option, auto value) { return curlApi().easy_setopt(easy, option, value) == CURLE_OK; };
   bool ok = set(CURLOPT_URL, request.url().c_str()) && set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols) &&
             set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) &&
             set(CURLOPT_FOLLOWLOCATION, request.followsRedirects() ? 1L : 0L) &&
@@ -159,11 +165,11 @@ bool URLConnection::Impl::setUpEasy() {
     // "Name;" is how curl sends a field with an empty value ("Name:" would
     // remove one of its own).
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    headerList = curl_slist_append(headerList, line.c_str());
+    headerList = curlApi().slist_append(headerList, line.c_str());
     if (detail::equalsIgnoringCase(name, "Expect")) expectSet = true;
   }
   // Bodies go out at once, without waiting for a "100 Continue".
-  if (!expectSet) headerList = curl_slist_append(headerList, "Expect:");
+  if (!expectSet) headerList = curlApi().slist_append(headerList, "Expect:");
   return set(CURLOPT_HTTPHEADER, headerList);
 }
 
@@ -229,7 +235,7 @@ void URLConnection::Impl::queue(Event event) {
 void URLConnection::Impl::queueResponse() {
   URLResponse response;
   char* effective = nullptr;
-  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+  if (curlApi().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     response.url = effective;
   else
     response.url = request.url();
@@ -296,7 +302,7 @@ int URLConnection::Impl::onProgress(void* userp, curl_off_t, curl_off_t, curl_of
 int URLConnection::Impl::onBeforeRequest(void* userp, char*, char*, int, int) {
   auto* impl = static_cast<Impl*>(userp);
   char* scheme = nullptr;
-  const bool secure = curl_easy_getinfo(impl->easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
+  const bool secure = curlApi().easy_getinfo(impl->easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
                       detail::equalsIgnoringCase(scheme, "https");
   if (secure) {
     impl->sawSecureHop = true;

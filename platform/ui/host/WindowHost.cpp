@@ -7,6 +7,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/SharedInstances.h"
+#include "pf/core/SharedLibrary.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
@@ -29,6 +30,58 @@ constexpr double kFrame = 1.0 / 60;
 // long (animations); otherwise it is looked at this often (pictures arriving).
 constexpr double kBusyTime = 1.0;
 constexpr double kIdleInterval = 0.25;
+
+// SDL2 is opened with the first window (pf/core/SharedLibrary.h): a run that
+// never needs it does not load it, nor the many libraries it loads.
+#define PF_SDL_FUNCTIONS(X) \
+  X(SDL_SetWindowSize) \
+  X(SDL_GetWindowSurface) \
+  X(SDL_CreateRGBSurfaceWithFormatFrom) \
+  X(SDL_SetSurfaceBlendMode) \
+  X(SDL_UpperBlit) \
+  X(SDL_FreeSurface) \
+  X(SDL_UpdateWindowSurface) \
+  X(SDL_SetHint) \
+  X(SDL_InitSubSystem) \
+  X(SDL_GetError) \
+  X(SDL_Quit) \
+  X(SDL_CreateWindow) \
+  X(SDL_QuitSubSystem) \
+  X(SDL_StartTextInput) \
+  X(SDL_PumpEvents) \
+  X(SDL_FlushEvents) \
+  X(SDL_StopTextInput) \
+  X(SDL_DestroyWindow) \
+  X(SDL_PollEvent) \
+  X(SDL_GetWindowID) \
+  X(SDL_PushEvent) \
+  X(SDL_ConvertSurfaceFormat) \
+  X(SDL_LockSurface) \
+  X(SDL_UnlockSurface)
+
+struct SdlFunctions {
+#define PF_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  PF_SDL_FUNCTIONS(PF_SDL_POINTER)
+#undef PF_SDL_POINTER
+};
+
+// The functions, or nullptr (with the reason) when SDL2 cannot be loaded.
+const SdlFunctions* loadSdl(std::string* error) {
+  static pf::core::SharedLibrary library("libSDL2-2.0.so.0");
+  static const SdlFunctions* loaded = [] () -> const SdlFunctions* {
+    static SdlFunctions functions;
+    bool ok = library.load();
+#define PF_SDL_RESOLVE(name) ok = ok && library.resolve(functions.name, #name);
+    PF_SDL_FUNCTIONS(PF_SDL_RESOLVE)
+#undef PF_SDL_RESOLVE
+    return ok ? &functions : nullptr;
+  }();
+  if (!loaded && error) *error = library.error().empty() ? "SDL2 lacks a function this program uses" : library.error();
+  return loaded;
+}
+
+// The functions once loadSdl has found them.
+const SdlFunctions& sdlVideo() { return *loadSdl(nullptr); }
 
 }  // namespace
 
@@ -124,7 +177,7 @@ struct WindowHost::Impl {
     app.setStatusBarOrientation(next, false);
     window->applyOrientation(next);
     const auto bounds = Application::screenBounds(next);
-    SDL_SetWindowSize(sdl, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+    sdlVideo().SDL_SetWindowSize(sdl, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
     shown.reset();
   }
 
@@ -149,16 +202,16 @@ struct WindowHost::Impl {
     const auto& pixels = picture->pixels();
     if (shown && shownWidth == picture->pixelWidth() && shownHeight == picture->pixelHeight() && *shown == pixels)
       return false;
-    SDL_Surface* target = SDL_GetWindowSurface(sdl);
+    SDL_Surface* target = sdlVideo().SDL_GetWindowSurface(sdl);
     if (!target) return false;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* source = sdlVideo().SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(pixels.data()), picture->pixelWidth(), picture->pixelHeight(), 32,
         picture->pixelWidth() * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!source) return false;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(sdl);
+    sdlVideo().SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    sdlVideo().SDL_UpperBlit(source, nullptr, target, nullptr);
+    sdlVideo().SDL_FreeSurface(source);
+    sdlVideo().SDL_UpdateWindowSurface(sdl);
     shown = std::make_shared<const pf::gfx::Image::Pixels>(pixels);
     shownWidth = picture->pixelWidth();
     shownHeight = picture->pixelHeight();
@@ -172,48 +225,49 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
     if (error) *error = "no window";
     return nullptr;
   }
+  if (!loadSdl(error)) return nullptr;
   // The window surface is filled by the renderer in memory: no GL context
   // (and no GL library loaded) behind it.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = SDL_GetError();
+  sdlVideo().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdlVideo().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = sdlVideo().SDL_GetError();
     return nullptr;
   }
   // At the program's end, after every window is gone: SDL lets go of what
   // it holds for the process (its desktop connections among them).
-  pf::core::SharedInstances::add("SDL video", pf::core::SharedInstances::kPlatform, [] { SDL_Quit(); });
+  pf::core::SharedInstances::add("SDL video", pf::core::SharedInstances::kPlatform, [] { sdlVideo().SDL_Quit(); });
   auto impl = std::make_unique<Impl>();
   impl->window = std::move(window);
   const int orientation = Application::sharedApplication().statusBarOrientation();
   impl->window->applyOrientation(orientation);
   const auto bounds = Application::screenBounds(orientation);
-  impl->sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->sdl = sdlVideo().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height), SDL_WINDOW_SHOWN);
   if (!impl->sdl) {
-    if (error) *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error) *error = sdlVideo().SDL_GetError();
+    sdlVideo().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   impl->touches = std::make_unique<TouchInjector>(impl->window);
-  SDL_StartTextInput();
+  sdlVideo().SDL_StartTextInput();
   // Whatever is still queued was meant for an earlier window.
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  sdlVideo().SDL_PumpEvents();
+  sdlVideo().SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
 }
 
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
-  SDL_StopTextInput();
-  SDL_DestroyWindow(impl_->sdl);
+  sdlVideo().SDL_StopTextInput();
+  sdlVideo().SDL_DestroyWindow(impl_->sdl);
   // The video subsystem stays up for the process: shutting it down unloads
   // the driver's libraries, and a later window would load them again.
 }
 
 bool WindowHost::processEvents() {
   SDL_Event e;
-  while (!impl_->closed && SDL_PollEvent(&e)) impl_->handle(e);
+  while (!impl_->closed && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);
   return !impl_->closed;
 }
 
@@ -245,26 +299,26 @@ void WindowHost::requestClose() {
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = SDL_GetWindowID(impl_->sdl);
-  SDL_PushEvent(&close);
+  close.window.windowID = sdlVideo().SDL_GetWindowID(impl_->sdl);
+  sdlVideo().SDL_PushEvent(&close);
 }
 
 std::shared_ptr<pf::gfx::Image> WindowHost::composedImage() const { return impl_->compose(); }
 
 std::shared_ptr<pf::gfx::Image> WindowHost::surfaceImage() const {
-  SDL_Surface* target = SDL_GetWindowSurface(impl_->sdl);
+  SDL_Surface* target = sdlVideo().SDL_GetWindowSurface(impl_->sdl);
   if (!target) return nullptr;
-  SDL_Surface* copy = SDL_ConvertSurfaceFormat(target, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* copy = sdlVideo().SDL_ConvertSurfaceFormat(target, SDL_PIXELFORMAT_ARGB8888, 0);
   if (!copy) return nullptr;
   pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(copy->w) * copy->h);
-  SDL_LockSurface(copy);
+  sdlVideo().SDL_LockSurface(copy);
   for (int y = 0; y < copy->h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(copy->pixels) + y * copy->pitch);
     for (int x = 0; x < copy->w; ++x) pixels[static_cast<std::size_t>(y) * copy->w + x] = row[x] | 0xFF000000u;
   }
-  SDL_UnlockSurface(copy);
+  sdlVideo().SDL_UnlockSurface(copy);
   const int w = copy->w, h = copy->h;
-  SDL_FreeSurface(copy);
+  sdlVideo().SDL_FreeSurface(copy);
   return pf::gfx::Image::create(w, h, std::move(pixels), false);
 }
 

@@ -23,19 +23,43 @@ namespace {
 
 void drawContent(BitmapContext& ctx, const Layer& layer, const LayerProperties& p, bool allowTransition);
 
-// Draws `fn` into a bitmap of the same size and transform, then composites it with the alpha.
+// Bitmaps for group alpha, kept for the next group of the same size: a
+// fading layer is drawn each frame, and a new window-sized bitmap costs far
+// more than clearing a kept one. Nested groups take one each; one is kept.
+class OffscreenPool {
+ public:
+  std::unique_ptr<BitmapContext> take(int width, int height) {
+    if (spare_ && spare_->width() == width && spare_->height() == height) {
+      auto ctx = std::move(spare_);
+      ctx->reset();
+      return ctx;
+    }
+    return BitmapContext::create(width, height);
+  }
+  void give(std::unique_ptr<BitmapContext> ctx) { spare_ = std::move(ctx); }
+
+ private:
+  std::unique_ptr<BitmapContext> spare_;
+};
+
+OffscreenPool& offscreenPool() {
+  thread_local OffscreenPool pool;
+  return pool;
+}
+
+// Draws `fn` into a clear bitmap of the same size and transform, then composites it with the alpha.
 template <class F>
 void withGroupAlpha(BitmapContext& ctx, double alpha, F&& fn) {
-  auto off = BitmapContext::create(ctx.width(), ctx.height());
+  auto off = offscreenPool().take(ctx.width(), ctx.height());
   if (!off) return;
   off->concat(ctx.transform());
   fn(*off);
-  auto picture = off->snapshot();
   ctx.saveGState();
   ctx.concat(ctx.transform().inverted());
   ctx.setAlpha(alpha);
-  ctx.drawImage(*picture, Point{0, 0});
+  ctx.drawBitmap(*off, Point{0, 0});
   ctx.restoreGState();
+  offscreenPool().give(std::move(off));
 }
 
 void shapePath(BitmapContext& ctx, const Rect& r, double radius) {

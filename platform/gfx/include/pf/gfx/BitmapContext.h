@@ -107,8 +107,18 @@ class BitmapContext {
   // Draws the picture at its own size with its top-left corner at the point.
   void drawImage(const Image& image, Point topLeft);
 
+  // Draws the other bitmap as it is now at its own size with its top-left
+  // corner at the point: the same pixels as drawImage(*other.snapshot(),
+  // topLeft), without the copy.
+  void drawBitmap(const BitmapContext& other, Point topLeft);
+
   // A picture of the bitmap as it is now.
   std::shared_ptr<Image> snapshot() const;
+
+  // Makes every pixel transparent and the state a new context's (transform,
+  // clip, path, colours, alpha, shadow, line settings): the context is then
+  // as create() makes it, for drawing anew into the same bitmap.
+  void reset();
   // The pixel at (x, y), not premultiplied; clear outside the bitmap.
   Color pixelColor(int x, int y) const;
 
@@ -129,6 +139,8 @@ class BitmapContext {
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
   std::unique_ptr<std::vector<State>> states_;
+  void* mapping_ = nullptr;  // a large bitmap's own memory (PixelMemory.h)
+  std::size_t mappingSize_ = 0;
 };
 
 }  // namespace pf::gfx

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace pf::gfx {
 
@@ -24,6 +25,13 @@ class NamedImageCache {
 
   // The picture, or nullptr when there is none of that name.
   std::shared_ptr<Image> imageNamed(std::string_view name);
+  // Decodes and keeps the picture ahead of its first use (false when there
+  // is none of that name). A picture only prefetched is not among names().
+  bool prefetch(std::string_view name);
+  // The names imageNamed has been asked for and found, in no order.
+  std::vector<std::string> names() const;
+  // Lets go of the pictures that were prefetched and never asked for.
+  void forgetPrefetched();
   void removeAll();
   std::string directory() const;
   // Looks in another folder from now on (and forgets what it had).
@@ -32,7 +40,12 @@ class NamedImageCache {
  private:
   std::string dir_;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<Image>> images_;
+  struct Entry {
+    std::shared_ptr<Image> image;
+    bool asked = false;  // by imageNamed, not only by prefetch
+  };
+  std::shared_ptr<Image> find(std::string_view name, bool ask);
+  std::unordered_map<std::string, Entry> images_;
 };
 
 // NamedImageCache::shared().imageNamed(name).
