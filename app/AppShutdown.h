@@ -4,7 +4,8 @@
 // can return from main and its static objects can go without one manager
 // reaching another that is already gone. Screens first (the window's
 // controllers and views, the application's delegate), then the pending
-// requests and picture downloads, then the shared managers through
+// requests and picture downloads, then every thread the program started
+// (stopped and joined, pf::core::Thread), then the shared managers through
 // pf::core::SharedInstances: the libraries add a step for each manager that
 // must go in order when they make it, and the steps run from the libraries
 // at the top down (the micro-group poll and managers before the unread

@@ -19,5 +19,5 @@ void plantCrash(const std::string& kind) {
     pf::core::RunLoop::main()->perform([] { writeThroughNullPointer(); });
   else if (kind == "worker")
     // Waited for, so that the program cannot end before the worker runs.
-    pf::core::Thread::detach("planted-crash", [] { writeThroughNullPointer(); })->waitUntilFinished();
+    pf::core::Thread::start("planted-crash", [] { writeThroughNullPointer(); })->waitUntilFinished();
 }

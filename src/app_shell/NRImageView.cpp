@@ -1,10 +1,10 @@
 #include "app_shell/NRImageView.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/Thread.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -84,14 +84,14 @@ void NRImageView::handleRealImage(std::shared_ptr<const pf::gfx::Image> image) {
 
 void NRImageView::extraProcessBeforeUseImage(std::shared_ptr<const pf::gfx::Image> image) {
   std::weak_ptr<NRImageView> weak = std::static_pointer_cast<NRImageView>(shared_from_this());
-  std::thread([weak, image = std::move(image)] {
+  pf::core::Thread::spawn("picture rounding", [weak, image = std::move(image)] {
     const pf::gfx::Size s = image->size();
     std::shared_ptr<const pf::gfx::Image> rounded = roundCornerImage(*image, std::min(s.width, s.height) / 2);
     if (!rounded) rounded = image;
     pf::core::performOnMainThread([weak, rounded] {
       if (auto view = weak.lock()) view->handleRealImage(rounded);
     });
-  }).detach();
+  });
 }
 
 std::shared_ptr<pf::gfx::Image> NRImageView::roundCornerImage(const pf::gfx::Image& image, double cornerRadius) {

@@ -81,7 +81,7 @@ void YLSound::play() {
   auto self = std::static_pointer_cast<YLSound>(shared_from_this());
   // The thread clears itself under the same lock, so it cannot finish
   // before it is stored.
-  playThread_ = pf::core::Thread::detach("YLSound", [self] { self->doPlay(); });
+  playThread_ = pf::core::Thread::start("YLSound", [self] { self->doPlay(); });
 }
 
 void YLSound::doPlay() {

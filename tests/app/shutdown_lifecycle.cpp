@@ -19,6 +19,7 @@
 #include "logic_facade/NRLogicService.h"
 #include "microgroups/NRWQNewMsgController.h"
 #include "pf/core/RunLoop.h"
+#include "pf/core/Thread.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/ViewController.h"
@@ -60,6 +61,9 @@ TEST(AppShutdown, SetUpAndShutDownTwiceInOneProcess) {
     app.terminate();
     delegate.reset();
     shutDownApplication();
+
+    // Every thread the round started has ended and been joined.
+    EXPECT_EQ(pf::core::Thread::runningNames(), std::vector<std::string>{});
 
     // The window is bare, and only this test still holds it.
     EXPECT_TRUE(window->subviews().empty());

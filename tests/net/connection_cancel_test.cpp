@@ -122,7 +122,7 @@ TEST(URLConnectionCancel, AThreadThatEndsTearsDownItsExchanges) {
   server.enqueue(HttpReply::stalled());
   auto rec = std::make_shared<Recorder>();
   std::shared_ptr<URLConnection> connection;
-  auto worker = pf::core::Thread::detach("net-short-lived", [&] {
+  auto worker = pf::core::Thread::start("net-short-lived", [&] {
     connection = URLConnection::open(URLRequest(server.url("/left")), rec);
     spinUntil([&] { return server.heldCount() == 1; });
   });

@@ -109,7 +109,7 @@ TEST(URLConnectionExchange, HeadAndChunksArriveInOrderOnTheStartingThreadsRunLoo
   auto rec = std::make_shared<Recorder>();
   std::thread::id workerId;
   bool ended = false;
-  auto worker = pf::core::Thread::detach("net-worker", [&] {
+  auto worker = pf::core::Thread::start("net-worker", [&] {
     workerId = std::this_thread::get_id();
     auto connection = URLConnection::open(URLRequest(server.url("/slow")), rec);
     ended = spinUntil([&] { return rec->ended(); });

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "pf/core/RunLoop.h"
 #include "pf/core/Thread.h"
@@ -58,8 +57,12 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
       std::lock_guard<std::mutex> g(mutex);
       threadName = name.empty() ? "operation" : name;
     }
-    std::thread([op = std::move(op), threadName]() mutable {
-      Thread::setCurrentName(threadName);
+    // At the program's end the registry cancels what is still running.
+    std::weak_ptr<Operation> weak = op;
+    auto onStop = [weak] {
+      if (auto o = weak.lock()) o->cancel();
+    };
+    Thread::spawn(threadName, [op = std::move(op)]() mutable {
       auto loop = RunLoop::current();
       {
         std::lock_guard<std::mutex> g(op->p_->mutex);
@@ -71,7 +74,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         op->p_->runLoop.reset();
       }
       op.reset();
-    }).detach();
+    }, std::move(onStop));
   }
 
   void operationFinished(Operation* op) {

@@ -2,7 +2,11 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -25,24 +29,104 @@ void nameSystemThread(const std::string& name) {
   std::string shortName = name.substr(0, 15);  // the system's limit
   pthread_setname_np(pthread_self(), shortName.c_str());
 }
+
+struct Registered {
+  std::string name;
+  std::thread thread;
+  std::function<void()> onStop;
+  bool ended = false;  // the body has returned (under the registry's lock)
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable endedCv;
+  std::uint64_t endedCount = 0;
+  std::list<Registered> threads;
+};
+
+Registry& registry() {
+  // Never destroyed: a thread still registered when the process ends stays
+  // a joinable std::thread that nothing destroys.
+  static auto* r = new Registry;
+  return *r;
+}
+
+std::atomic<int> stopping{0};
+
+// Takes the threads whose body has returned out of the registry, to be
+// joined outside its lock.
+std::vector<std::thread> takeEnded(Registry& r) {
+  std::vector<std::thread> out;
+  for (auto it = r.threads.begin(); it != r.threads.end();) {
+    if (it->ended && it->thread.get_id() != std::this_thread::get_id()) {
+      out.push_back(std::move(it->thread));
+      it = r.threads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return out;
+}
+
+void joinAll(std::vector<std::thread>& threads) {
+  for (auto& t : threads)
+    if (t.joinable()) t.join();
+}
 }  // namespace
 
 Thread::Thread(std::string name)
     : name_(std::move(name)), runLoop_(RunLoopAccess::make()), state_(std::make_shared<State>()) {}
 
-std::shared_ptr<Thread> Thread::detach(std::string name, std::function<void()> body) {
-  auto thread = std::make_shared<Thread>(std::move(name));
-  std::thread([thread, body = std::move(body)]() mutable {
-    RunLoopAccess::adopt(thread->runLoop_);
-    setCurrentName(thread->name_);
-    if (body) body();
-    body = nullptr;  // release what the body captured before announcing the end
-    {
-      std::lock_guard<std::mutex> g(thread->state_->mutex);
-      thread->state_->finished = true;
+void Thread::spawn(std::string name, std::function<void()> body, std::function<void()> onStop) {
+  auto& r = registry();
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> g(r.mutex);
+    ended = takeEnded(r);
+    auto& entry = r.threads.emplace_back();
+    entry.name = name;
+    entry.onStop = std::move(onStop);
+    Registered* self = &entry;  // list nodes stay where they are
+    try {
+      entry.thread = std::thread([self, name = std::move(name), body = std::move(body)]() mutable {
+        setCurrentName(name);
+        if (body) body();
+        body = nullptr;  // release what the body captured before announcing the end
+        auto& reg = registry();
+        {
+          std::lock_guard<std::mutex> lk(reg.mutex);
+          self->ended = true;
+          ++reg.endedCount;
+        }
+        reg.endedCv.notify_all();
+      });
+    } catch (...) {
+      r.threads.pop_back();
+      throw;
     }
-    thread->state_->cv.notify_all();
-  }).detach();
+  }
+  joinAll(ended);
+}
+
+std::shared_ptr<Thread> Thread::start(std::string name, std::function<void()> body, std::function<void()> onStop) {
+  auto thread = std::make_shared<Thread>(name);
+  std::weak_ptr<RunLoop> loop = thread->runLoop_;
+  spawn(
+      std::move(name),
+      [thread, body = std::move(body)]() mutable {
+        RunLoopAccess::adopt(thread->runLoop_);
+        if (body) body();
+        body = nullptr;
+        {
+          std::lock_guard<std::mutex> g(thread->state_->mutex);
+          thread->state_->finished = true;
+        }
+        thread->state_->cv.notify_all();
+      },
+      [loop, onStop = std::move(onStop)] {
+        if (auto l = loop.lock()) l->stop();
+        if (onStop) onStop();
+      });
   return thread;
 }
 
@@ -54,6 +138,56 @@ bool Thread::isFinished() const {
 void Thread::waitUntilFinished() {
   std::unique_lock<std::mutex> lk(state_->mutex);
   state_->cv.wait(lk, [&] { return state_->finished; });
+}
+
+bool Thread::stopRequested() { return stopping.load() > 0; }
+
+std::vector<std::string> Thread::stopAndJoinAll(double limitSeconds) {
+  auto& r = registry();
+  stopping.fetch_add(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+  const bool onMain = isMainThread();
+  std::vector<std::string> left;
+  while (true) {
+    std::vector<std::thread> ended;
+    std::vector<std::function<void()>> asks;
+    std::vector<std::string> running;
+    std::uint64_t endedBefore = 0;
+    {
+      std::lock_guard<std::mutex> g(r.mutex);
+      ended = takeEnded(r);
+      for (const auto& t : r.threads) {
+        if (t.thread.get_id() == std::this_thread::get_id()) continue;
+        running.push_back(t.name);
+        if (t.onStop) asks.push_back(t.onStop);
+      }
+      endedBefore = r.endedCount;
+    }
+    joinAll(ended);
+    if (running.empty()) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      left = std::move(running);
+      break;
+    }
+    // Asked again each round: a run loop stopped before it ran keeps the stop
+    // for its next run, and threads started meanwhile are asked too.
+    for (auto& ask : asks) ask();
+    // What the threads wait for from the main thread.
+    if (onMain) RunLoop::main()->runFor(0);
+    std::unique_lock<std::mutex> lk(r.mutex);
+    r.endedCv.wait_for(lk, std::chrono::milliseconds(5), [&] { return r.endedCount != endedBefore; });
+  }
+  stopping.fetch_sub(1);
+  return left;
+}
+
+std::vector<std::string> Thread::runningNames() {
+  auto& r = registry();
+  std::lock_guard<std::mutex> g(r.mutex);
+  std::vector<std::string> names;
+  for (const auto& t : r.threads)
+    if (!t.ended) names.push_back(t.name);
+  return names;
 }
 
 std::string Thread::currentName() {

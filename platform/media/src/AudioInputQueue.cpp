@@ -199,7 +199,7 @@ AudioStatus AudioInputQueue::newInput(const AudioStreamBasicDescription& format,
   // The thread turns its run loop until the queue is disposed.
   auto ready = std::make_shared<std::promise<void>>();
   auto started = ready->get_future();
-  impl->thread = pf::core::Thread::detach("audio input", [ready] {
+  impl->thread = pf::core::Thread::start("audio input", [ready] {
     auto loop = pf::core::RunLoop::current();
     loop->perform([ready] { ready->set_value(); });
     loop->run();

@@ -80,7 +80,7 @@ struct SinkThread {
     auto sh = shared;
     auto ready = std::make_shared<std::promise<void>>();
     std::future<void> started = ready->get_future();
-    thread = pf::core::Thread::detach(std::move(name), [sh, onLoopStart, ready] {
+    thread = pf::core::Thread::start(std::move(name), [sh, onLoopStart, ready] {
       auto loop = pf::core::RunLoop::current();
       if (onLoopStart) onLoopStart();
       // Ready once the loop turns: a virtual clock then fires its ticks here.

@@ -1,13 +1,16 @@
 // Hands a checked web address to the desktop's opener: the program is
 // started with an argument list (no shell ever reads the address) and reaped
-// by a detached thread.
+// by a registered thread, which stops waiting at the program's end (the
+// opener is then left to the system).
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-
+#include <chrono>
 #include <string>
 #include <thread>
+
+#include "pf/core/Thread.h"
 
 extern char** environ;
 
@@ -20,11 +23,14 @@ int spawnURLOpener(const std::string& url) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
   if (rc != 0) return rc;
-  std::thread([pid] {
+  pf::core::Thread::spawn("url opener", [pid] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!pf::core::Thread::stopRequested()) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno != EINTR)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-  }).detach();
+  });
   return 0;
 }
 

@@ -94,7 +94,7 @@ void IpodMusicManager::createGenericMediaQuery() {
   std::weak_ptr<IpodMusicManager> weak = self_();
   const double start = pf::core::monotonicNow();
   // The thread holds no reference to the manager: it touches only the new list.
-  pf::core::Thread::detach("music library", [weak, start] {
+  pf::core::Thread::start("music library", [weak, start] {
     SongArray songs = runQuery(start);
     pf::core::performOnMainThread([weak, songs = std::move(songs)]() mutable {
       if (auto self = weak.lock()) self->queryFinished(std::move(songs));

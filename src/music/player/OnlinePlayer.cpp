@@ -301,7 +301,14 @@ void OnlinePlayer::onStart() {
     if (!pf::core::isMainThread()) return;  // "Playback can only be started from the main thread."
     state_ = AS_STARTING_FILE_THREAD;
     auto self = std::static_pointer_cast<OnlinePlayer>(shared_from_this());
-    internalThread_ = pf::core::Thread::detach("music download", [self] { self->startInternal(); });
+    // At the program's end the download loop is stopped and a wait for a
+    // free buffer given up (the sink that frees them stops too).
+    std::weak_ptr<OnlinePlayer> weak = self;
+    internalThread_ = pf::core::Thread::start(
+        "music download", [self] { self->startInternal(); },
+        [weak] {
+          if (auto player = weak.lock()) player->wakeBufferWaiters();
+        });
     internalLoop_ = internalThread_->runLoop();
   } else if (state_ == AS_PAUSED) {
     onPause();

@@ -2,10 +2,10 @@
 
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "JoloGifState.h"
 #include "pf/core/MainThread.h"
+#include "pf/core/Thread.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/ImageView.h"
 #include "pictures/JoloGifDecodeManager.h"
@@ -68,10 +68,10 @@ void JoloGifDecode::decodeFirstFrame() {
 void JoloGifDecode::startDecodeGifThread(EndCallback onEnd) {
   if (threadStarted_) return;
   threadStarted_ = true;
-  std::thread([self = shared_from_this(), onEnd] {
+  pf::core::Thread::spawn("gif job", [self = shared_from_this(), onEnd] {
     self->decodeGif();
     pf::core::performOnMainThreadAndWait([self, onEnd] { onEnd(self); });
-  }).detach();
+  });
 }
 
 void JoloGifDecode::decodeGif() {
@@ -80,7 +80,8 @@ void JoloGifDecode::decodeGif() {
     // Each decoded image is composed and counted before the budget is looked
     // at: the picture that reaches it is kept, and a first picture that
     // alone fills it is still followed by one more.
-    while (joloGifDecode(gifState_, buffer_.data(), buffer_.size()) >= 0) {
+    // At the program's end the job stops after the picture in hand.
+    while (!pf::core::Thread::stopRequested() && joloGifDecode(gifState_, buffer_.data(), buffer_.size()) >= 0) {
       if (backbuffer_.empty())
         backbuffer_.assign(std::size_t(gifState_->screenWidth) * gifState_->screenHeight, 0u);
       if (!composeImage()) break;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "pf/core/MainThread.h"
+#include "pf/core/Thread.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -164,7 +164,13 @@ void NRNewGifDecoder::startDecodeGifThread() {
   if (busy_) return;
   busy_ = true;
   byteBudget_ = NRGifManager::composeByteBudget();
-  std::thread([self = shared_from_this()] { self->decodeGifInThread(); }).detach();
+  // At the program's end the decoding stops at its next frame.
+  std::weak_ptr<NRNewGifDecoder> weak = shared_from_this();
+  pf::core::Thread::spawn(
+      "gif decode", [self = shared_from_this()] { self->decodeGifInThread(); },
+      [weak] {
+        if (auto self = weak.lock()) self->stop_.store(true);
+      });
 }
 
 void NRNewGifDecoder::decodeGifInThread() {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/NSPathEx.h"
+#include "pf/core/Thread.h"
 #include "session/PrivateMessageRules.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
@@ -58,12 +58,12 @@ void NRPrivateMessageMediaCacheManager::cleanupMediaLocalCache() {
     std::lock_guard<std::mutex> g(runs->mutex);
     ++runs->running;
   }
-  std::thread([self, runs, spared = std::move(spared)] {
+  pf::core::Thread::spawn("media trim", [self, runs, spared = std::move(spared)] {
     self->executeCleanupLocalCache(spared);
     std::lock_guard<std::mutex> g(runs->mutex);
     --runs->running;
     runs->done.notify_all();
-  }).detach();
+  });
 }
 
 void NRPrivateMessageMediaCacheManager::waitForTrims() {

@@ -103,7 +103,7 @@ void NRMsgMemoryCacher::loadFirstPageFromLocal(std::int32_t requestPageSize) {
     const auto store = persistentStore_.lock();
     executeLoadNewestLocalMsgToCache(store, kFirstPageLocalMsgCnt);
     auto self = std::static_pointer_cast<NRMsgMemoryCacher>(shared_from_this());
-    backgroundLoad_ = pf::core::Thread::detach("msgcache-left-load", [self] {
+    backgroundLoad_ = pf::core::Thread::start("msgcache-left-load", [self] {
       self->loadLeftLocalMsgToCache(self->persistentStore());
     });
   }

@@ -26,7 +26,7 @@ void NRUnityCacheLogicManager::initUnityCacheSystemForCurAccount(const NROptStri
 
 void NRUnityCacheLogicManager::loadLocalMsgData() {
   auto self = std::static_pointer_cast<NRUnityCacheLogicManager>(shared_from_this());
-  pf::core::Thread::detach("cache-local-load", [self] {
+  pf::core::Thread::start("cache-local-load", [self] {
     self->facade_->loadLocalMsgToCache();
     pf::core::performOnMainThreadAndWait([self] { self->notifyLoadLocalDataFinish(); });
   });

@@ -101,7 +101,7 @@ void NRUnityCacheManager::startInBackground(const std::string& name, std::functi
   if (starter) {
     starter(name, std::move(tracked));
   } else {
-    pf::core::Thread::detach(name, std::move(tracked));
+    pf::core::Thread::start(name, std::move(tracked));
   }
 }
 

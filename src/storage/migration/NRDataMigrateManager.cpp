@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 #include "foundation/AccountRecords.h"
@@ -17,6 +16,7 @@
 #include "pf/core/Bundle.h"
 #include "pf/core/Paths.h"
 #include "pf/core/SecretStore.h"
+#include "pf/core/Thread.h"
 #include "pf/core/UserDefaults.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/NRPersonSimpleInfo.h"
@@ -263,7 +263,7 @@ void NRDataMigrateManager::start(std::function<void()> body) {
   if (starter) {
     starter(std::move(wrapped));
   } else {
-    std::thread(std::move(wrapped)).detach();
+    pf::core::Thread::spawn("migration", std::move(wrapped));
   }
 }
 

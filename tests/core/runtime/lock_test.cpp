@@ -29,7 +29,7 @@ TEST(NamedLock, ExcludesOtherThreadsUntilReleased) {
   std::shared_ptr<Thread> t;
   {
     Synchronized g("serialNumberLock");
-    t = Thread::detach("contender", [&] {
+    t = Thread::start("contender", [&] {
       otherGotIt = lock->try_lock();
       if (otherGotIt) lock->unlock();
       tried.set();
@@ -39,7 +39,7 @@ TEST(NamedLock, ExcludesOtherThreadsUntilReleased) {
   }
   t->waitUntilFinished();
   bool free = false;
-  auto u = Thread::detach("after", [&] {
+  auto u = Thread::start("after", [&] {
     free = lock->try_lock();
     if (free) lock->unlock();
   });

@@ -25,7 +25,7 @@ TEST(MainThread, PerformAndWaitFromWorkerDeliversBeforeTheWorkerGoesOn) {
   bool ranOnMain = false;
   bool sawDelivery = false;
   bool finished = false;
-  auto worker = Thread::detach("waiter", [&] {
+  auto worker = Thread::start("waiter", [&] {
     performOnMainThreadAndWait([&] {
       ranOnMain = isMainThread();
       events.push_back("delivered");
@@ -70,7 +70,7 @@ TEST(MainThread, WorkerWaitingOnMainDuringAdvanceDoesNotDeadlock) {
   nrtest::Signal running;
   std::vector<double> deliveredAt;
   std::shared_ptr<Timer> timer;
-  auto worker = Thread::detach("timer-to-main", [&] {
+  auto worker = Thread::start("timer-to-main", [&] {
     timer = Timer::scheduled(2, true, [&](Timer&) {
       performOnMainThreadAndWait([&] { deliveredAt.push_back(clock->monotonic()); });
     });

@@ -46,7 +46,7 @@ TEST(NotificationCenter, DeliversNameObjectAndUserInfoOnThePostingThread) {
     onMain = isMainThread();
   });
   Dictionary info{{"code", Value(-10002)}};
-  auto t = Thread::detach("poster", [&] { center.post("Result", Value("object"), Value(info)); });
+  auto t = Thread::start("poster", [&] { center.post("Result", Value("object"), Value(info)); });
   t->waitUntilFinished();
   EXPECT_EQ(got.name, "Result");
   EXPECT_EQ(got.object, Value("object"));
@@ -150,7 +150,7 @@ TEST(NotificationCenter, PostOnMainThreadDeliversOnMain) {
   int key = 0;
   std::vector<bool> onMain;
   center.addObserver(&key, "kNotificationFromWorker", [&](const Notification&) { onMain.push_back(isMainThread()); });
-  auto t = Thread::detach("worker", [&] { center.postOnMainThread("kNotificationFromWorker"); });
+  auto t = Thread::start("worker", [&] { center.postOnMainThread("kNotificationFromWorker"); });
   t->waitUntilFinished();
   EXPECT_TRUE(onMain.empty());
   RunLoop::main()->runFor(0);

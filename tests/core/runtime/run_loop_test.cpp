@@ -25,7 +25,7 @@ TEST(RunLoop, EachThreadHasItsOwnLoopAndTheTestThreadOwnsMain) {
 
   std::shared_ptr<RunLoop> seen;
   bool workerIsMain = true;
-  auto t = Thread::detach("loop-owner", [&] {
+  auto t = Thread::start("loop-owner", [&] {
     seen = RunLoop::current();
     workerIsMain = isMainThread();
   });
@@ -56,7 +56,7 @@ TEST(RunLoop, StopFromAnotherThreadEndsRun) {
   nrtest::Signal ended;
   std::shared_ptr<RunLoop> loop;
   nrtest::Signal running;
-  auto t = Thread::detach("stopped", [&] {
+  auto t = Thread::start("stopped", [&] {
     RunLoop::current()->perform([&] { running.set(); });
     RunLoop::current()->run();
     ended.set();
@@ -101,7 +101,7 @@ TEST(RunLoop, RunOnceReturnsAfterHandlingSomething) {
   EXPECT_FALSE(loop->runOnce(now()));
 
   bool ran = false;
-  auto t = Thread::detach("poster", [&] { loop->perform([&] { ran = true; }); });
+  auto t = Thread::start("poster", [&] { loop->perform([&] { ran = true; }); });
   // The virtual clock never reaches the limit: only the posted closure ends the wait.
   EXPECT_TRUE(loop->runOnce(RunLoop::distantFuture()));
   EXPECT_TRUE(ran);
@@ -118,7 +118,7 @@ TEST(RunLoop, WatchedDescriptorCallsBackOnTheLoop) {
     ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n > 0) got.append(buf, static_cast<std::size_t>(n));
   });
-  auto t = Thread::detach("writer", [&] { ASSERT_EQ(::write(fds[1], "ping", 4), 4); });
+  auto t = Thread::start("writer", [&] { ASSERT_EQ(::write(fds[1], "ping", 4), 4); });
   while (got.size() < 4) ASSERT_TRUE(loop->runOnce(RunLoop::distantFuture()));
   EXPECT_EQ(got, "ping");
   loop->removeFdSource(id);
@@ -176,7 +176,7 @@ TEST(RunLoop, LoopsMadeWhileTheVirtualClockAdvancesEachFireTheirTimer) {
 
 TEST(Thread, DetachedThreadHasNameAndFinishes) {
   std::string inside;
-  auto t = Thread::detach("named-worker", [&] { inside = Thread::currentName(); });
+  auto t = Thread::start("named-worker", [&] { inside = Thread::currentName(); });
   EXPECT_EQ(t->name(), "named-worker");
   t->waitUntilFinished();
   EXPECT_TRUE(t->isFinished());

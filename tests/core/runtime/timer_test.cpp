@@ -136,7 +136,7 @@ TEST_F(TimerTest, WorkerLoopTimerFiresAtExactTimesDuringAdvance) {
   std::vector<double> seen;
   nrtest::Signal running;
   std::shared_ptr<Timer> timer;
-  auto worker = Thread::detach("timer-worker", [&] {
+  auto worker = Thread::start("timer-worker", [&] {
     timer = Timer::scheduled(1, true, [&](Timer&) {
       std::lock_guard<std::mutex> g(m);
       seen.push_back(now().secondsSince1970);
@@ -162,7 +162,7 @@ TEST_F(TimerTest, WorkerSlicesEndWhenVirtualTimeAdvances) {
   std::atomic<int> fired{0};
   std::atomic<int> slices{0};
   nrtest::Signal inSlice, done;
-  auto worker = Thread::detach("slice-worker", [&] {
+  auto worker = Thread::start("slice-worker", [&] {
     auto t = Timer::scheduled(1, true, [&](Timer&) {
       if (++fired == 3) RunLoop::current()->stop();  // done: end the slice at once
     });

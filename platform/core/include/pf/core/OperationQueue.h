@@ -1,7 +1,9 @@
 #pragma once
 // Operations and operation queues. Each operation runs on a worker thread of
 // its own that has its own run loop, so an operation may schedule timers and
-// connections there and turn the loop until it is done.
+// connections there and turn the loop until it is done. The workers belong to
+// the thread registry (Thread.h): at the program's end an operation still
+// running is cancelled and its worker joined.
 
 #include <atomic>
 #include <functional>
