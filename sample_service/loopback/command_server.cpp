@@ -328,19 +328,39 @@ void CommandServer::enqueue(CommandReply reply) {
   impl_->queued.push_back(std::move(reply));
 }
 
+// Each setter returns once no call of what it replaced is running.
 void CommandServer::setHandler(Handler handler) {
-  std::lock_guard<std::mutex> g(impl_->mutex);
-  impl_->handler = std::move(handler);
+  {
+    std::lock_guard<std::mutex> g(impl_->mutex);
+    impl_->handler = std::move(handler);
+  }
+  server_.waitForHandlerCalls();
 }
 
 void CommandServer::setCommandHandler(const std::string& functionName, Handler handler) {
-  std::lock_guard<std::mutex> g(impl_->mutex);
-  impl_->commandHandlers[functionName] = std::move(handler);
+  {
+    std::lock_guard<std::mutex> g(impl_->mutex);
+    impl_->commandHandlers[functionName] = std::move(handler);
+  }
+  server_.waitForHandlerCalls();
+}
+
+void CommandServer::clearHandlers() {
+  {
+    std::lock_guard<std::mutex> g(impl_->mutex);
+    impl_->handler = nullptr;
+    impl_->commandHandlers.clear();
+    impl_->other = nullptr;
+  }
+  server_.waitForHandlerCalls();
 }
 
 void CommandServer::setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler) {
-  std::lock_guard<std::mutex> g(impl_->mutex);
-  impl_->other = std::move(handler);
+  {
+    std::lock_guard<std::mutex> g(impl_->mutex);
+    impl_->other = std::move(handler);
+  }
+  server_.waitForHandlerCalls();
 }
 
 void CommandServer::release() { server_.release(); }

@@ -29,6 +29,8 @@
 namespace nrloop {
 
 namespace {
+// True on a handler thread while it calls the handler.
+thread_local bool onHandlerThread = false;
 
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kDefaultMaxBody = 64 * 1024 * 1024;
@@ -141,7 +143,6 @@ struct Connection {
   // thread (no more requests are handed over than there are threads, so
   // that the output budget is checked again before each).
   std::optional<HttpRequestRecord> parked;
-  HttpServer::Handler parkedHandler;
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -328,7 +329,6 @@ struct HttpServer::Impl {
   struct Job {
     std::uint64_t connection;
     HttpRequestRecord record;
-    Handler handler;
   };
   std::mutex jobMutex;
   std::condition_variable jobReady;
@@ -336,6 +336,8 @@ struct HttpServer::Impl {
   std::deque<std::pair<std::uint64_t, HttpReply>> done;
   bool workersStopping = false;
   std::vector<std::thread> workers;
+  std::size_t handlerCalls = 0;  // handler calls under way (under jobMutex)
+  std::condition_variable handlersIdle;
 
   // Counters (written by the connection thread).
   mutable std::mutex statsMutex;
@@ -371,27 +373,41 @@ struct HttpServer::Impl {
         if (workersStopping) return;
         job = std::move(jobs.front());
         jobs.pop_front();
+        ++handlerCalls;
+      }
+      // The handler in place now: one replaced since the request came in is
+      // not called any more (see waitForHandlerCalls).
+      Handler h;
+      {
+        std::lock_guard<std::mutex> g(mutex);
+        h = handler;
       }
       HttpReply reply;
       try {
-        reply = job.handler(job.record);
+        onHandlerThread = true;
+        reply = h ? h(job.record) : HttpReply::withStatus(404, "no reply scripted");
+        onHandlerThread = false;
       } catch (const std::exception&) {
+        onHandlerThread = false;
         reply = HttpReply::withStatus(500, "handler failed");
       }
+      h = nullptr;  // what it holds goes before the call counts as ended
       {
         std::lock_guard<std::mutex> g(jobMutex);
         done.emplace_back(job.connection, std::move(reply));
+        --handlerCalls;
       }
+      handlersIdle.notify_all();
       wake();
     }
   }
 
   // Records the request and finds its reply: a queued one or a 404 at once,
-  // or nothing when the handler must answer (`handlerOut` receives it).
+  // or nothing when the handler must answer.
   // `generation` receives the release count as it stood when the request was
   // recorded: a release() that follows a test seeing the request always
   // ends a hold before the head, however late the reply comes.
-  std::optional<HttpReply> dispatch(const HttpRequestRecord& record, std::uint64_t& generation, Handler& handlerOut) {
+  std::optional<HttpReply> dispatch(const HttpRequestRecord& record, std::uint64_t& generation) {
     std::lock_guard<std::mutex> g(mutex);
     generation = releaseGeneration.load();
     ++recordedCount;
@@ -403,7 +419,6 @@ struct HttpServer::Impl {
       return r;
     }
     if (!handler) return HttpReply::withStatus(404, "no reply scripted");
-    handlerOut = handler;
     return std::nullopt;
   }
 
@@ -452,7 +467,7 @@ struct HttpServer::Impl {
           return;
         HttpRequestRecord record = std::move(*c.parked);
         c.parked.reset();
-        handOff(c, std::move(record), std::move(c.parkedHandler));
+        handOff(c, std::move(record));
         return;
       }
       // Bytes that follow each other without a pause go out together.
@@ -552,8 +567,7 @@ struct HttpServer::Impl {
           c.closeAfter = record.version == "HTTP/1.0" || (connectionHeader && sameName(*connectionHeader, "close"));
           const double readAt = pf::core::monotonicNow();
           std::uint64_t generation = 0;
-          Handler h;
-          if (auto reply = dispatch(record, generation, h)) {
+          if (auto reply = dispatch(record, generation)) {
             startReply(c, *reply, generation, readAt);
             continue;
           }
@@ -563,10 +577,9 @@ struct HttpServer::Impl {
           pendingGeneration[c.id] = generation;
           if (inFlight >= limits.handlerThreads) {
             c.parked = std::move(record);
-            c.parkedHandler = std::move(h);
             return;
           }
-          handOff(c, std::move(record), std::move(h));
+          handOff(c, std::move(record));
           return;
         }
       }
@@ -575,12 +588,12 @@ struct HttpServer::Impl {
 
   std::map<std::uint64_t, std::uint64_t> pendingGeneration;
 
-  void handOff(Connection& c, HttpRequestRecord record, Handler h) {
+  void handOff(Connection& c, HttpRequestRecord record) {
     c.awaiting = true;
     ++inFlight;
     {
       std::lock_guard<std::mutex> g(jobMutex);
-      jobs.push_back(Job{c.id, std::move(record), std::move(h)});
+      jobs.push_back(Job{c.id, std::move(record)});
     }
     jobReady.notify_one();
   }
@@ -927,8 +940,17 @@ void HttpServer::enqueue(HttpReply reply) {
 }
 
 void HttpServer::setHandler(Handler handler) {
-  std::lock_guard<std::mutex> g(impl_->mutex);
-  impl_->handler = std::move(handler);
+  {
+    std::lock_guard<std::mutex> g(impl_->mutex);
+    impl_->handler = std::move(handler);
+  }
+  waitForHandlerCalls();
+}
+
+void HttpServer::waitForHandlerCalls() {
+  if (onHandlerThread) return;
+  std::unique_lock<std::mutex> lk(impl_->jobMutex);
+  impl_->handlersIdle.wait(lk, [&] { return impl_->handlerCalls == 0; });
 }
 
 void HttpServer::release() {

@@ -209,7 +209,7 @@ TEST_F(UnreadPollTest, FailedPollsChangeNothing) {
   unread()->setUnReadHome(1, 2, 3, 4);
   NotificationLog changed(kNotificationOfUnreadChanged);
   for (const auto& c : cases) {
-    server_.setCommandHandler("getLatestInfo", [&](const CommandRecord&) { return c.reply(); });
+    server_.setCommandHandler("getLatestInfo", [reply = c.reply](const CommandRecord&) { return reply(); });
     unread()->queryUnread();
     ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return unread()->netWorkRequest() == nullptr; })) << c.what;
     settle();

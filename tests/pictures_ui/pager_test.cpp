@@ -4,6 +4,7 @@
 
 #include "PagerTestSupport.h"
 
+#include <atomic>
 #include <fstream>
 
 #include "../pictures/GifWriter.h"
@@ -248,9 +249,10 @@ TEST_F(PagerBehaviourTest, ClosingHandsBackThePictureOrNothing) {
 
 TEST_F(PagerBehaviourTest, KeepStateIsPerMessage) {
   enum class Outcome { Ok, Refused, Dropped, Held };
-  Outcome outcome = Outcome::Ok;
+  // Read on the server's handler thread.
+  std::atomic<Outcome> outcome{Outcome::Ok};
   server_.setCommandHandler("keepMsg", [&outcome](const nrtest::CommandRecord&) {
-    switch (outcome) {
+    switch (outcome.load()) {
       case Outcome::Ok: return CommandReply::answer();
       case Outcome::Refused: return CommandReply::answer(nrtest::AnswerPacket().ret(3));
       case Outcome::Dropped: return CommandReply::dropped();
@@ -310,6 +312,8 @@ TEST_F(PagerBehaviourTest, KeepStateIsPerMessage) {
   EXPECT_TRUE(pager_->isKeepRunning());
   EXPECT_EQ(favourites, 2);
   pf::core::NotificationCenter::defaultCenter().removeObserver(watcher);
+  // The handler reads a local of this test: it goes before the local does.
+  server_.setCommandHandler("keepMsg", nullptr);
 }
 
 TEST_F(PagerBehaviourTest, CommentAndRebroadcastOpenTheEditorWithTheMessage) {

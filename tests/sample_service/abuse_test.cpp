@@ -469,5 +469,49 @@ TEST(LoopbackServerLimits, ASlowHandlerHoldsOnlyItsOwnConnection) {
   EXPECT_EQ(slowStarted.load(), 1);
 }
 
+// Replacing the handler waits for the call of the old one under way, and the
+// old one is never called once the replacement has returned (a request not
+// yet answered gets the new one): a fixture can then let go of what the old
+// handler used.
+TEST(LoopbackServerLimits, AReplacedHandlerIsWaitedForAndNotCalledAgain) {
+  nrloop::HttpServer server;  // one handler thread
+  std::promise<void> letGo;
+  std::shared_future<void> released = letGo.get_future().share();
+  std::atomic<bool> oldEnded{false};
+  std::atomic<int> oldCalls{0};
+  server.setHandler([&, released](const nrloop::HttpRequestRecord&) {
+    ++oldCalls;
+    released.wait_for(kBound);  // a bound: the test lets it go
+    oldEnded = true;
+    return nrloop::HttpReply::ok("old");
+  });
+  RawClient first(server.port());
+  first.send("GET /first HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  RawClient second(server.port());
+  second.send("GET /second HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(server.waitForRequests(2));
+  // Replaced from another thread while the old handler is held in its call.
+  struct AtReturn {
+    bool oldEnded;
+    int oldCalls;
+  };
+  std::promise<void> replacing;
+  auto replaced = std::async(std::launch::async, [&] {
+    replacing.set_value();
+    server.setHandler([](const nrloop::HttpRequestRecord&) { return nrloop::HttpReply::ok("new"); });
+    return AtReturn{oldEnded.load(), oldCalls.load()};
+  });
+  replacing.get_future().wait();
+  letGo.set_value();
+  const AtReturn atReturn = replaced.get();
+  EXPECT_TRUE(atReturn.oldEnded) << "setHandler returned while the old handler was still running";
+  ASSERT_TRUE(first.closedWithin(kBound));
+  ASSERT_TRUE(second.closedWithin(kBound));
+  EXPECT_NE(first.received().find("old"), std::string::npos);
+  EXPECT_EQ(oldCalls.load(), atReturn.oldCalls) << "the old handler was called after it was replaced";
+  const bool secondNew = second.received().find("new") != std::string::npos;
+  EXPECT_EQ(secondNew, atReturn.oldCalls == 1);
+}
+
 }  // namespace
 }  // namespace sample_test

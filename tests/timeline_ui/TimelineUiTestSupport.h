@@ -173,6 +173,10 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
     restoreUnreadController();
     pf::ui::Application::resetShared();
     scoped_.reset();
+    // Fixtures built on this one go before the servers, which are members
+    // here: nothing of theirs is answered from now on.
+    server_.clearHandlers();
+    pictures_.setHandler(nullptr);
     LogicCacheTest::TearDown();
   }
 

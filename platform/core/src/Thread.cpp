@@ -72,6 +72,22 @@ void joinAll(std::vector<std::thread>& threads) {
   for (auto& t : threads)
     if (t.joinable()) t.join();
 }
+// At the process's end the threads that have ended are joined and the others
+// let go (a program that stopped them all has none left; a test binary may,
+// and a thread may be finishing its last steps as the process ends).
+struct ReleaseAtExit {
+  ~ReleaseAtExit() {
+    auto& r = registry();
+    std::vector<std::thread> ended;
+    {
+      std::lock_guard<std::mutex> g(r.mutex);
+      ended = takeEnded(r);
+      for (auto& t : r.threads)
+        if (t.thread.joinable() && t.thread.get_id() != std::this_thread::get_id()) t.thread.detach();
+    }
+    joinAll(ended);
+  }
+} releaseAtExit;
 }  // namespace
 
 Thread::Thread(std::string name)

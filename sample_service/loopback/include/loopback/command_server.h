@@ -211,11 +211,17 @@ class CommandServer {
   HttpServer& http();
 
   void enqueue(CommandReply reply);
+  // The setters return once no call of what they replace is running; a
+  // request not yet answered gets what is in place when it is answered.
   void setHandler(Handler handler);
   void setCommandHandler(const std::string& functionName, Handler handler);
   // Requests this handler answers (a reply) never reach the command decoder:
   // a server that serves pictures or other protocols on the same port.
   void setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler);
+  // Drops every handler (the general one, those by command and the other
+  // requests' one) and waits for calls under way: a fixture that goes before
+  // its server calls this first.
+  void clearHandlers();
   // Lets held connections go on.
   void release();
 

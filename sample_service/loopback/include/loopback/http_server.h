@@ -178,7 +178,13 @@ class HttpServer {
   std::string url(std::string_view path = "/") const;
 
   void enqueue(HttpReply reply);
+  // Replaces the handler; requests not yet answered get the new one. Returns
+  // once no call of the old one is running (see waitForHandlerCalls), so that
+  // what the old one used can go.
   void setHandler(Handler handler);
+  // Returns once no handler call is running; at once when called from a
+  // handler. A handler call that starts later uses the handler then in place.
+  void waitForHandlerCalls();
   // Lets every connection that is held until released at this moment go on.
   void release();
 
