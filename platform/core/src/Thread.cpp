@@ -139,8 +139,12 @@ std::shared_ptr<Thread> Thread::start(std::string name, std::function<void()> bo
         }
         thread->state_->cv.notify_all();
       },
+      // Only a loop being run is stopped: a stop kept for a loop's first run
+      // would end it before the closures posted ahead of it (a starter
+      // waiting for its thread's first turn would wait for ever). The request
+      // comes again each round until the thread has ended.
       [loop, onStop = std::move(onStop)] {
-        if (auto l = loop.lock()) l->stop();
+        if (auto l = loop.lock(); l && l->isRunning()) l->stop();
         if (onStop) onStop();
       });
   return thread;
@@ -185,8 +189,8 @@ std::vector<std::string> Thread::stopAndJoinAll(double limitSeconds) {
       left = std::move(running);
       break;
     }
-    // Asked again each round: a run loop stopped before it ran keeps the stop
-    // for its next run, and threads started meanwhile are asked too.
+    // Asked again each round: a run loop is stopped only while it runs, and
+    // threads started meanwhile are asked too.
     for (auto& ask : asks) ask();
     // What the threads wait for from the main thread.
     if (onMain) RunLoop::main()->runFor(0);

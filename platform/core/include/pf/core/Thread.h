@@ -22,8 +22,8 @@ class Thread : public Object {
  public:
   // Starts a thread that runs `body` and then ends. The name is also given to
   // the system thread (cut to 15 bytes there). Asked to stop, the thread's run
-  // loop is stopped (a body that turns it until stopped returns) and `onStop`,
-  // when given, is called as for spawn().
+  // loop is stopped while it runs (a body that turns it until stopped returns)
+  // and `onStop`, when given, is called as for spawn().
   static std::shared_ptr<Thread> start(std::string name, std::function<void()> body,
                                        std::function<void()> onStop = nullptr);
 
