@@ -88,28 +88,33 @@ TEST(ThreadRegistry, AThreadWaitingForTheMainThreadEndsWhileMainJoins) {
   EXPECT_TRUE(ended.load());
 }
 
+// Turns its worker's run loop until it is cancelled.
+class UntilCancelled : public Operation {
+ public:
+  explicit UntilCancelled(std::atomic<bool>* ended) : ended_(ended) {}
+  void main() override {
+    endMark.flag = ended_;
+    entered.set();
+    while (!isCancelled()) RunLoop::current()->runFor(0.05);
+    sawCancel = true;
+  }
+  nrtest::Signal entered;
+  std::atomic<bool> sawCancel{false};
+
+ private:
+  std::atomic<bool>* ended_;
+};
+
 TEST(ThreadRegistry, AnOperationStillRunningIsCancelledAndItsWorkerJoined) {
   auto queue = std::make_shared<OperationQueue>();
   queue->setName("registry queue");
   std::atomic<bool> ended{false};
-  std::atomic<bool> sawCancel{false};
-  nrtest::Signal entered;
-  std::weak_ptr<Operation> weakOp;
-  {
-    std::shared_ptr<Operation> op;
-    op = queue->addOperation([&] {
-      endMark.flag = &ended;
-      entered.set();
-      auto self = weakOp.lock();
-      while (self && !self->isCancelled()) RunLoop::current()->runFor(0.05);
-      sawCancel = self && self->isCancelled();
-    });
-    weakOp = op;
-  }
-  ASSERT_TRUE(entered.wait());
+  auto op = std::make_shared<UntilCancelled>(&ended);
+  queue->addOperation(op);
+  ASSERT_TRUE(op->entered.wait());
   const auto left = Thread::stopAndJoinAll();
   EXPECT_FALSE(contains(left, "registry queue"));
-  EXPECT_TRUE(sawCancel.load());
+  EXPECT_TRUE(op->sawCancel.load());
   EXPECT_TRUE(ended.load());
   EXPECT_EQ(queue->operationCount(), 0u);
 }
