@@ -28,6 +28,17 @@ qor::Bytes compress(const qor::Bytes& plain) {
 
 std::string asText(const qor::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Changes the handlers under the server's lock, then returns once no call of
+// what the change replaced is running.
+template <class State, class Change>
+void changeHandlers(State& state, HttpServer& server, Change change) {
+  {
+    std::lock_guard<std::mutex> g(state.mutex);
+    change(state);
+  }
+  server.waitForHandlerCalls();
+}
+
 }  // namespace
 
 // ---- CommandAttrs ----------------------------------------------------------
@@ -328,39 +339,24 @@ void CommandServer::enqueue(CommandReply reply) {
   impl_->queued.push_back(std::move(reply));
 }
 
-// Each setter returns once no call of what it replaced is running.
 void CommandServer::setHandler(Handler handler) {
-  {
-    std::lock_guard<std::mutex> g(impl_->mutex);
-    impl_->handler = std::move(handler);
-  }
-  server_.waitForHandlerCalls();
+  changeHandlers(*impl_, server_, [&](auto& state) { state.handler = std::move(handler); });
 }
 
 void CommandServer::setCommandHandler(const std::string& functionName, Handler handler) {
-  {
-    std::lock_guard<std::mutex> g(impl_->mutex);
-    impl_->commandHandlers[functionName] = std::move(handler);
-  }
-  server_.waitForHandlerCalls();
+  changeHandlers(*impl_, server_, [&](auto& state) { state.commandHandlers[functionName] = std::move(handler); });
 }
 
 void CommandServer::clearHandlers() {
-  {
-    std::lock_guard<std::mutex> g(impl_->mutex);
-    impl_->handler = nullptr;
-    impl_->commandHandlers.clear();
-    impl_->other = nullptr;
-  }
-  server_.waitForHandlerCalls();
+  changeHandlers(*impl_, server_, [](auto& state) {
+    state.handler = nullptr;
+    state.commandHandlers.clear();
+    state.other = nullptr;
+  });
 }
 
 void CommandServer::setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler) {
-  {
-    std::lock_guard<std::mutex> g(impl_->mutex);
-    impl_->other = std::move(handler);
-  }
-  server_.waitForHandlerCalls();
+  changeHandlers(*impl_, server_, [&](auto& state) { state.other = std::move(handler); });
 }
 
 void CommandServer::release() { server_.release(); }

@@ -29,7 +29,7 @@
 namespace nrloop {
 
 namespace {
-// True on a handler thread while it calls the handler.
+// True on the server's handler threads.
 thread_local bool onHandlerThread = false;
 
 constexpr std::size_t kMaxHead = 64 * 1024;
@@ -365,6 +365,7 @@ struct HttpServer::Impl {
   }
 
   void work() {
+    onHandlerThread = true;
     for (;;) {
       Job job;
       {
@@ -384,11 +385,8 @@ struct HttpServer::Impl {
       }
       HttpReply reply;
       try {
-        onHandlerThread = true;
         reply = h ? h(job.record) : HttpReply::withStatus(404, "no reply scripted");
-        onHandlerThread = false;
       } catch (const std::exception&) {
-        onHandlerThread = false;
         reply = HttpReply::withStatus(500, "handler failed");
       }
       h = nullptr;  // what it holds goes before the call counts as ended

@@ -479,8 +479,9 @@ TEST(LoopbackServerLimits, AReplacedHandlerIsWaitedForAndNotCalledAgain) {
   std::shared_future<void> released = letGo.get_future().share();
   std::atomic<bool> oldEnded{false};
   std::atomic<int> oldCalls{0};
+  std::promise<void> entered;
   server.setHandler([&, released](const nrloop::HttpRequestRecord&) {
-    ++oldCalls;
+    if (++oldCalls == 1) entered.set_value();
     released.wait_for(kBound);  // a bound: the test lets it go
     oldEnded = true;
     return nrloop::HttpReply::ok("old");
@@ -490,6 +491,8 @@ TEST(LoopbackServerLimits, AReplacedHandlerIsWaitedForAndNotCalledAgain) {
   RawClient second(server.port());
   second.send("GET /second HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(server.waitForRequests(2));
+  // The first request is in the old handler's hands (a bound: the handler thread takes it up at once).
+  ASSERT_EQ(entered.get_future().wait_for(kBound), std::future_status::ready);
   // Replaced from another thread while the old handler is held in its call.
   struct AtReturn {
     bool oldEnded;
