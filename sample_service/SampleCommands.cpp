@@ -133,6 +133,24 @@ struct PageData {
 struct Builder {
   SampleStore& store;
   std::string base;
+  std::string viewer;  // the signed-in account; relation flags are seen from it
+
+  // Relation flags and counts of an account, seen from the viewer.
+  struct Relation {
+    std::int8_t isFollower = 0;   // it follows the viewer
+    std::int8_t isFollowing = 0;  // the viewer follows it
+    std::int32_t followers = 0, following = 0;
+  };
+  Relation relation(const AccountRow& a) const {
+    Relation r;
+    if (!viewer.empty() && !sameText(viewer, a.id)) {
+      r.isFollower = store.follows(a.id, viewer) ? 1 : 0;
+      r.isFollowing = store.follows(viewer, a.id) ? 1 : 0;
+    }
+    r.followers = store.countFollowers(a.id);
+    r.following = store.countFollowing(a.id);
+    return r;
+  }
 
   std::string pictureUrl(const std::string& name) const {
     if (name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0) return name;
@@ -146,10 +164,11 @@ struct Builder {
     s.isVIP = static_cast<std::int8_t>(a.vip);
     s.gender = static_cast<std::int8_t>(a.gender);
     s.faceUrl = pictureUrl("head/" + a.id);
-    s.isFollower = 1;
-    s.isFollowing = 1;
-    s.followerAmount = 11;
-    s.followingAmount = 11;
+    const Relation r = relation(a);
+    s.isFollower = r.isFollower;
+    s.isFollowing = r.isFollowing;
+    s.followerAmount = r.followers;
+    s.followingAmount = r.following;
     s.lastLocatedLatitude = a.lat;
     s.lastLocatedLongitude = a.lon;
     s.lastLocatedTime = kSeedNewestTime;
@@ -166,10 +185,11 @@ struct Builder {
     s.city = a.city;
     s.summary = a.summary;
     s.faceUrl = pictureUrl("head/" + a.id);
-    s.isFollower = 1;
-    s.isFollowing = 1;
-    s.followerAmount = 11;
-    s.followingAmount = 11;
+    const Relation r = relation(a);
+    s.isFollower = r.isFollower;
+    s.isFollowing = r.isFollowing;
+    s.followerAmount = r.followers;
+    s.followingAmount = r.following;
     s.postAmount = store.countMessages(a.id);
     return s;
   }
@@ -185,7 +205,10 @@ struct Builder {
     w.rootAuthor = m.rootAuthor;
     w.parentId = m.parentId;
     w.parentAuthor = m.parentAuthor;
-    w.forwardTimes = m.forwards;
+    // The count the client shows as the message's comments, and sets from
+    // the thread's total when it loads the comments: so the comments the
+    // thread lists, not the reposts.
+    w.forwardTimes = store.countComments(m.id);
     for (const auto& p : m.pictures) {
       w.imageUrls.push_back(pictureUrl(p));
       brisel::PicInf info;
@@ -368,7 +391,46 @@ bool olderExist(SampleStore& store, const std::vector<MessageRow>& page,
   return !query(next).empty();
 }
 
+// Page `number` (from 1) of `size` entries.
+template <class Row>
+std::vector<Row> pageOf(const std::vector<Row>& all, int number, int size) {
+  const std::size_t from = static_cast<std::size_t>(std::max(1, number) - 1) * static_cast<std::size_t>(size);
+  if (from >= all.size()) return {};
+  const std::size_t to = std::min(all.size(), from + static_cast<std::size_t>(size));
+  return std::vector<Row>(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The time of something done now: never before the newest seeded message.
+std::int32_t now() {
+  return std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+}
+
+// Commands that change what the service does not keep (registration and
+// verification, profile and head pictures, black lists and praise, chat
+// rooms, push and feed settings, server-side preferences, shielding, reports,
+// logs and statistics, position removal, audio uploads, kept search words).
+// They are refused, never answered as done. The preference commands that
+// also fetch are refused only when they change.
+const std::set<std::string, std::less<>> kChangesNotKept = {
+    "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword", "updateUserInfo", "setHeadUrl",
+    "delHeadUrl", "setBlackList", "praiseSomeone", "deleteChatMsg", "forbidChat", "setPushMsg", "setFeedStatus",
+    "shieldNullRefer", "shieldRemind", "informSomething", "uploadAudio", "uploadUserLog", "uploadCrashLog",
+    "vylStatReport2", "removeLocation", "keepSearchRecord"};
+
+bool changesWhatIsNotKept(const std::string& name, const CommandAttrs& body) {
+  if (kChangesNotKept.count(name)) return true;
+  if (name == "updateUserSetting") return body.int8("type").value_or(0) != 0;  // 0 fetches, 1 uploads
+  if (name == "updateUserFlag") return body.int8("opType").value_or(0) != 0;   // 0 fetches, 1 changes
+  return false;
+}
+
 }  // namespace
+
+std::optional<nrloop::CommandReply> SampleCommands::refusedChange(const std::string& name,
+                                                                  const CommandAttrs& body) const {
+  if (!changesWhatIsNotKept(name, body)) return std::nullopt;
+  return CommandReply::answer(failure(kNotKept, "示例服务不保存此项（" + name + "），请求未执行"));
+}
 
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   try {
@@ -420,7 +482,7 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
   }
   attempt.ended = true;
   logins_.succeeded(asked, peer);
-  Builder b{store_, baseUrl_()};
+  Builder b{store_, baseUrl_(), account->id};
   AnswerPacket answer;
   const std::string sid = randomToken();
   store_.putSession(sid, account->id);
@@ -461,7 +523,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     if (auto content = body.string("content"))
       if (auto refused = refusedContent(*content)) return *refused;
 
-  Builder b{store_, baseUrl_()};
+  if (auto refused = refusedChange(name, body)) return *refused;
+
+  Builder b{store_, baseUrl_(), user ? user->id : std::string()};
   AnswerPacket answer;
   PageData data;
   {
@@ -514,17 +578,17 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto content = body.string("content");
       if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
       const auto postType = body.int8("postType").value_or(0);
-      const std::int32_t now = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      const std::int32_t postTime = now();
       if (postType == 3) {
         auto to = body.string("relAccountId");
         if (!to || to->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relAccountId"));
         if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
-        answer.body().set("msgId", store_.putPrivate({0, now, user->id, *to, *content}));
+        answer.body().set("msgId", store_.putPrivate({0, postTime, user->id, *to, *content}));
         b.fill(answer, *entry, data);
         return CommandReply::answer(answer);
       }
       MessageRow m;
-      m.time = now;
+      m.time = postTime;
       m.author = user->id;
       m.content = *content;
       m.type = 1;
@@ -573,7 +637,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto parent = store_.message(*id);
       if (!parent) return CommandReply::answer(failure(kNotFound, "消息不存在"));
       MessageRow m;
-      m.time = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      m.time = now();
       m.author = user->id;
       m.type = 3;
       m.content = *content;
@@ -601,16 +665,112 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         putStruct(answer, "lastMsg", b.msg(last.front()));
         data.messages = last;
       }
-    } else if (name == "getUserList" || name == "getHotUser" || name == "getFamousUser" ||
-               name == "getSurroundingUserList" || name == "searchAccount") {
+    } else if (name == "getHotUser" || name == "getFamousUser" || name == "getSurroundingUserList") {
       for (auto& a : store_.accounts())
         if (!sameText(a.id, user->id)) data.users.push_back(a);
       data.hasNext = false;
       data.total = static_cast<int>(data.users.size());
-    } else if (name == "getHotTopic" || name == "searchTopic") {
+    } else if (name == "getUserList") {
+      // userType 0: followers of the host, 1: whom it follows, 2: both ways;
+      // pages numbered from 1.
+      const auto host = body.string("hostId");
+      const std::string owner = host && !host->empty() ? *host : user->id;
+      if (!store_.account(owner)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+      const auto userType = body.int8("userType").value_or(0);
+      if (userType < 0 || userType > 2) return CommandReply::answer(failure(kMissingParameter, "userType 无效"));
+      std::vector<AccountRow> all = userType == 0 ? store_.followers(owner, 0, 200) : store_.following(owner, 0, 200);
+      if (userType == 2)
+        std::erase_if(all, [&](const AccountRow& a) { return !store_.follows(a.id, owner); });
+      data.users = pageOf(all, body.int32("pageNo").value_or(1), pageSize(body));
+      data.total = static_cast<int>(all.size());
+    } else if (name == "followUser") {
+      // followType 0 follows the account, 1 stops following it.
+      const auto target = body.string("accountId");
+      if (!target || target->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 accountId"));
+      const auto account = store_.account(*target);
+      if (!account) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+      if (sameText(account->id, user->id)) return CommandReply::answer(failure(kNotAllowed, "不能收听自己"));
+      const auto followType = body.int8("followType").value_or(0);
+      if (followType == 0) {
+        store_.follow(user->id, account->id, now());
+      } else if (followType == 1) {
+        if (!store_.unfollow(user->id, account->id)) return CommandReply::answer(failure(kNotFound, "尚未收听该用户"));
+      } else {
+        return CommandReply::answer(failure(kMissingParameter, "followType 无效"));
+      }
+    } else if (name == "searchAccount") {
+      const auto key = body.string("keyword").value_or("");
+      if (key.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 keyword"));
+      const auto all = store_.searchAccounts(key);
+      const int size = pageSize(body, "pSize");
+      const int number = std::max(1, body.int32("pNo").value_or(1));
+      data.users = pageOf(all, number, size);
+      data.total = static_cast<int>(all.size());
+      data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
+    } else if (name == "getHotTopic") {
       data.topics = store_.named("topics");
       data.hasNext = false;
       data.total = static_cast<int>(data.topics.size());
+    } else if (name == "searchTopic") {
+      const auto key = body.string("keyword").value_or("");
+      if (key.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 keyword"));
+      const auto all = store_.searchTopics(key);
+      const int size = pageSize(body, "pSize");
+      const int number = std::max(1, body.int32("pNo").value_or(1));
+      data.topics = pageOf(all, number, size);
+      data.total = static_cast<int>(all.size());
+      data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
+    } else if (name == "keepTopic") {
+      // keepType 0 subscribes the topic (by id, else by name), 1 unsubscribes it.
+      std::optional<NamedRow> topic;
+      const auto id = id64(body, "topicId");
+      const auto topicName = body.string("topicName").value_or("");
+      for (const auto& t : store_.named("topics"))
+        if ((id && t.id == *id) || (!id && !topicName.empty() && t.name == topicName)) topic = t;
+      if (!id && topicName.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 topicName"));
+      if (!topic) return CommandReply::answer(failure(kNotFound, "话题不存在"));
+      const auto keepType = body.int8("keepType").value_or(0);
+      if (keepType == 0) {
+        store_.keepTopic(user->id, topic->id, now());
+      } else if (keepType == 1) {
+        if (!store_.unkeepTopic(user->id, topic->id)) return CommandReply::answer(failure(kNotFound, "尚未订阅该话题"));
+      } else {
+        return CommandReply::answer(failure(kMissingParameter, "keepType 无效"));
+      }
+    } else if (name == "getKeptTopicList") {
+      std::optional<SampleStore::KeptCursor> after;
+      if (body.int8("navigation").value_or(0) != 0)
+        after = SampleStore::KeptCursor{body.int32("refTime").value_or(0), id64(body, "refTopicId").value_or(0)};
+      for (auto& k : store_.keptTopics(user->id, after, pageSize(body))) data.topics.push_back(k.topic);
+      data.total = store_.countKeptTopics(user->id);
+    } else if (name == "keepMsg") {
+      // keepType 0 keeps the message among the favourites, 1 takes it out.
+      const auto id = id64(body, "messageId");
+      if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 messageId"));
+      const auto keepType = body.int8("keepType").value_or(0);
+      if (keepType == 0) {
+        if (!store_.message(*id)) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+        store_.keepMessage(user->id, *id, now());
+      } else if (keepType == 1) {
+        if (!store_.unkeepMessage(user->id, *id)) return CommandReply::answer(failure(kNotFound, "该消息不在收藏中"));
+      } else {
+        return CommandReply::answer(failure(kMissingParameter, "keepType 无效"));
+      }
+      answer.body().set("msgId", *id);
+    } else if (name == "getKeptMsg") {
+      // Most recently kept first; a next page (pNav 1) continues after the
+      // kept time (refTime, as nextReferTime gave it) and message (refMId).
+      std::optional<SampleStore::KeptCursor> after;
+      if (body.int32("pNav").value_or(0) == 1)
+        after = SampleStore::KeptCursor{body.int32("refTime").value_or(0), id64(body, "refMId").value_or(0)};
+      const int size = pageSize(body, "pSize");
+      auto kept = store_.keptMessages(user->id, after, size + 1);
+      data.hasNext = kept.size() > static_cast<std::size_t>(size);
+      if (*data.hasNext) kept.resize(static_cast<std::size_t>(size));
+      for (const auto& k : kept) data.messages.push_back(k.message);
+      data.total = store_.countKept(user->id);
+      answer.body().set("nextReferTime", static_cast<std::int64_t>(kept.empty() ? 0 : kept.back().keptTime));
+      answer.body().set("nextReferAmount", static_cast<std::int32_t>(kept.size()));
     } else if (name == "getTopicMsgList") {
       auto topicName = body.string("topicName");
       if (!topicName) return CommandReply::answer(failure(kMissingParameter, "缺少参数 topicName"));
@@ -629,8 +789,11 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const std::string last = data.messages.empty() ? std::string() : std::to_string(data.messages.back().id);
       answer.body().set("pageRef", qor::Bytes(last.begin(), last.end()));
       answer.body().set("isTopicExist", std::int8_t{1});
-      for (const auto& t : store_.named("topics"))
-        if (t.name == *topicName) putStruct(answer, "topic", b.topic(t));
+      for (const auto& t : store_.named("topics")) {
+        if (t.name != *topicName) continue;
+        putStruct(answer, "topic", b.topic(t));
+        answer.body().set("isTopicKept", static_cast<std::int8_t>(store_.isTopicKept(user->id, t.id) ? 1 : 0));
+      }
     } else if (name == "getChannelList") {
       data.channels = store_.named("channels");
       data.total = static_cast<int>(data.channels.size());
@@ -663,8 +826,14 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.messages = store_.hottest(pageSize(body));
       data.hasNext = false;
     } else if (name == "searchMessage") {
-      auto key = body.string("keyword").value_or(body.string("key").value_or(""));
-      if (!key.empty()) data.messages = store_.withText(key, messagePage(body));
+      const auto key = body.string("keyword").value_or("");
+      if (key.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 keyword"));
+      SampleStore::Page page;
+      page.limit = pageSize(body, "pSize");
+      page.offset = (std::max(1, body.int32("pNo").value_or(1)) - 1) * page.limit;
+      data.messages = store_.withText(key, page);
+      data.total = store_.countWithText(key);
+      data.hasNext = page.offset + static_cast<int>(data.messages.size()) < *data.total;
     } else if (name == "getPrivateMsgList") {
       auto host = body.string("hostId");
       std::vector<brisel::PrivateMsg> list;
@@ -702,13 +871,25 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::vector<brisel::SimpleAccount> refs{b.simple(*user)};
       for (const auto& u : partners) refs.push_back(u.simpleAccount);
       putList(answer, "refAccountList", refs);
+    } else if (name == "deletePriMsg") {
+      // The listed messages of the conversation with hostId, or all of it.
+      const auto host = body.string("hostId");
+      if (!host || host->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 hostId"));
+      std::vector<std::int64_t> ids;
+      if (body.has("msgIdList")) {
+        auto list = idList(body, "msgIdList");
+        if (!list) return CommandReply::answer(failure(kMissingParameter, "msgIdList 无效"));
+        ids = *list;
+      }
+      if (store_.deletePrivate(user->id, *host, ids) == 0)
+        return CommandReply::answer(failure(kNotFound, "私信不存在"));
     } else if (name == "postChatMsg") {
       auto to = body.string("relAccountId");
       auto content = body.string("content");
       if (!to || !content) return CommandReply::answer(failure(kMissingParameter, to ? "缺少参数 content" : "缺少参数 relAccountId"));
       if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
       PrivateRow p;
-      p.time = std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
+      p.time = now();
       p.from = user->id;
       p.to = *to;
       p.content = *content;

@@ -124,8 +124,30 @@ std::string storedPassword(const std::string& accountId, const std::string& clie
 
 std::string storedSession(const std::string& sid) { return sha256Hex("nr-sample-session:" + sid); }
 
+namespace {
+
+// Each account follows the next five (in seed order, wrapping round): five
+// followers and five followed accounts each. The sample account follows the
+// five it has private conversations with.
+void seedRelations(SampleStore& store) {
+  if (store.relationsSeeded()) return;
+  store.transaction([&] {
+    std::int32_t time = kSeedNewestTime - 86400 * 30;
+    for (std::size_t i = 0; i < kAccounts.size(); ++i) {
+      for (std::size_t step = 1; step <= 5; ++step)
+        store.follow(kAccounts[i].id, kAccounts[(i + step) % kAccounts.size()].id, time++);
+    }
+    store.markRelationsSeeded();
+  });
+}
+
+}  // namespace
+
 void seedStore(SampleStore& store, int messageCount) {
-  if (store.seeded()) return;
+  if (store.seeded()) {
+    seedRelations(store);
+    return;
+  }
   store.transaction([&] {
     const std::string digest = md5Hex(kSamplePassword);  // what the client sends
     std::int64_t uin = 10001;
@@ -231,6 +253,7 @@ void seedStore(SampleStore& store, int messageCount) {
     }
     store.markSeeded();
   });
+  seedRelations(store);
 }
 
 }  // namespace sample

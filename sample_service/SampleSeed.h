@@ -20,7 +20,9 @@ inline constexpr const char* kSamplePassword = "sample123";
 inline constexpr std::int32_t kSeedNewestTime = 1765500000;
 
 // Seeds an empty store with `messageCount` messages (originals, reposts and
-// comments together) and marks it seeded; a seeded store is left alone.
+// comments together) and the accounts' relations (each follows the next
+// five), and marks it seeded; a seeded store is left alone (one seeded before
+// relations were kept gets them once).
 void seedStore(SampleStore& store, int messageCount = 400);
 
 // Upper-case hex MD5 of a text.

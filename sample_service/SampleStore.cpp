@@ -5,6 +5,7 @@
 #include "SampleSeed.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace sample {
@@ -28,6 +29,18 @@ CREATE TABLE IF NOT EXISTS channels(id INTEGER PRIMARY KEY, name TEXT, summary T
 CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS banners(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS uploads(name TEXT PRIMARY KEY, bytes BLOB);
+)SQL";
+
+// What the accounts keep: favourites, relations, subscribed topics. Account
+// ids are stored in lower case.
+const char* const kKeptSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS kept_messages(account TEXT NOT NULL, message_id INTEGER NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, message_id));
+CREATE TABLE IF NOT EXISTS follows(follower TEXT NOT NULL, followed TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(follower, followed));
+CREATE INDEX IF NOT EXISTS follows_followed ON follows(followed);
+CREATE TABLE IF NOT EXISTS kept_topics(account TEXT NOT NULL, topic_id INTEGER NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, topic_id));
 )SQL";
 
 // A prepared statement with bound values, finalised on scope exit.
@@ -106,25 +119,48 @@ constexpr const char* kMessageColumns =
     "id, time, author, type, content, root_id, root_author, parent_id, parent_author, pictures, lat, lon, address, "
     "channel, grp, forwards";
 
-MessageRow readMessage(const Statement& s) {
+// Reads the message columns from column `at` on.
+MessageRow readMessage(const Statement& s, int at = 0) {
   MessageRow m;
-  m.id = s.number(0);
-  m.time = static_cast<std::int32_t>(s.number(1));
-  m.author = s.text(2);
-  m.type = static_cast<int>(s.number(3));
-  m.content = s.text(4);
-  m.rootId = s.number(5);
-  m.rootAuthor = s.text(6);
-  m.parentId = s.number(7);
-  m.parentAuthor = s.text(8);
-  m.pictures = splitLines(s.text(9));
-  m.lat = s.number(10);
-  m.lon = s.number(11);
-  m.address = s.text(12);
-  m.channel = static_cast<std::int32_t>(s.number(13));
-  m.group = s.number(14);
-  m.forwards = static_cast<std::int32_t>(s.number(15));
+  m.id = s.number(at + 0);
+  m.time = static_cast<std::int32_t>(s.number(at + 1));
+  m.author = s.text(at + 2);
+  m.type = static_cast<int>(s.number(at + 3));
+  m.content = s.text(at + 4);
+  m.rootId = s.number(at + 5);
+  m.rootAuthor = s.text(at + 6);
+  m.parentId = s.number(at + 7);
+  m.parentAuthor = s.text(at + 8);
+  m.pictures = splitLines(s.text(at + 9));
+  m.lat = s.number(at + 10);
+  m.lon = s.number(at + 11);
+  m.address = s.text(at + 12);
+  m.channel = static_cast<std::int32_t>(s.number(at + 13));
+  m.group = s.number(at + 14);
+  m.forwards = static_cast<std::int32_t>(s.number(at + 15));
   return m;
+}
+
+// "a, b" with table "t": "t.a, t.b".
+std::string prefixedColumns(const char* columns, const char* table) {
+  std::string out;
+  std::string column;
+  auto flush = [&] {
+    if (!out.empty()) out += ", ";
+    out += std::string(table) + "." + column;
+    column.clear();
+  };
+  for (const char* c = columns; *c; ++c) {
+    if (*c == ',') flush();
+    else if (*c != ' ') column += *c;
+  }
+  flush();
+  return out;
+}
+
+std::string lowered(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 bool knownTable(const std::string& table) {
@@ -145,6 +181,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   try {
     exec(db, "PRAGMA journal_mode=WAL;");
     exec(db, kSchema);
+    exec(db, kKeptSchema);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
@@ -279,13 +316,14 @@ std::vector<MessageRow> SampleStore::messages(const std::string& where, const st
   std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE (" + where + ")";
   if (page.before) sql += " AND id < ?";
   if (page.after) sql += " AND id > ?";
-  sql += " ORDER BY time DESC, id DESC LIMIT ?";
+  sql += " ORDER BY time DESC, id DESC LIMIT ? OFFSET ?";
   Statement s(db_, sql);
   for (const auto& t : texts) s.bind(t);
   for (auto n : numbers) s.bind(n);
   if (page.before) s.bind(*page.before);
   if (page.after) s.bind(*page.after);
   s.bind(std::int64_t{std::max(1, std::min(page.limit, 200))});
+  s.bind(std::int64_t{std::max(0, page.offset)});
   std::vector<MessageRow> out;
   while (s.step()) out.push_back(readMessage(s));
   return out;
@@ -339,6 +377,13 @@ int SampleStore::countComments(std::int64_t parentId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type = 3 AND parent_id = ?");
   s.bind(parentId).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countWithText(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(content, ?) > 0");
+  s.bind(text).step();
   return static_cast<int>(s.number(0));
 }
 
@@ -414,6 +459,213 @@ std::optional<std::vector<std::uint8_t>> SampleStore::upload(const std::string& 
   s.bind(name);
   if (!s.step()) return std::nullopt;
   return s.blob(0);
+}
+
+int SampleStore::deletePrivate(const std::string& account, const std::string& partner,
+                               const std::vector<std::int64_t>& ids) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string party =
+      "((sender = ?1 COLLATE NOCASE AND receiver = ?2 COLLATE NOCASE) OR "
+      "(sender = ?2 COLLATE NOCASE AND receiver = ?1 COLLATE NOCASE))";
+  if (ids.empty()) {
+    Statement s(db_, "DELETE FROM private_messages WHERE " + party);
+    s.bind(account).bind(partner).step();
+    return sqlite3_changes(db_);
+  }
+  int deleted = 0;
+  for (auto id : ids) {
+    Statement s(db_, "DELETE FROM private_messages WHERE " + party + " AND id = ?3");
+    s.bind(account).bind(partner).bind(id).step();
+    deleted += sqlite3_changes(db_);
+  }
+  return deleted;
+}
+
+// ---- What the accounts keep ----
+
+bool SampleStore::keepMessage(const std::string& account, std::int64_t messageId, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO kept_messages(account, message_id, time) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(messageId).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::unkeepMessage(const std::string& account, std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM kept_messages WHERE account = ? AND message_id = ?");
+  s.bind(lowered(account)).bind(messageId).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::isKept(const std::string& account, std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM kept_messages WHERE account = ? AND message_id = ?");
+  s.bind(lowered(account)).bind(messageId);
+  return s.step();
+}
+
+std::vector<SampleStore::KeptMessage> SampleStore::keptMessages(const std::string& account,
+                                                                const std::optional<KeptCursor>& after, int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  // Favourites whose message was deleted are not listed (nor counted).
+  std::string sql = "SELECT k.time, " + prefixedColumns(kMessageColumns, "m");
+  sql += " FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?";
+  if (after) sql += " AND (k.time < ? OR (k.time = ? AND k.message_id < ?))";
+  sql += " ORDER BY k.time DESC, k.message_id DESC LIMIT ?";
+  Statement s(db_, sql);
+  s.bind(lowered(account));
+  if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->messageId);
+  s.bind(std::int64_t{std::max(1, std::min(limit, 200))});
+  std::vector<KeptMessage> out;
+  while (s.step()) {
+    KeptMessage k;
+    k.keptTime = static_cast<std::int32_t>(s.number(0));
+    k.message = readMessage(s, 1);
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+int SampleStore::countKept(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?");
+  s.bind(lowered(account)).step();
+  return static_cast<int>(s.number(0));
+}
+
+bool SampleStore::follow(const std::string& follower, const std::string& followed, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO follows(follower, followed, time) VALUES (?, ?, ?)");
+  s.bind(lowered(follower)).bind(lowered(followed)).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::unfollow(const std::string& follower, const std::string& followed) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM follows WHERE follower = ? AND followed = ?");
+  s.bind(lowered(follower)).bind(lowered(followed)).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::follows(const std::string& follower, const std::string& followed) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM follows WHERE follower = ? AND followed = ?");
+  s.bind(lowered(follower)).bind(lowered(followed));
+  return s.step();
+}
+
+std::vector<AccountRow> SampleStore::followers(const std::string& account, int offset, int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT " + prefixedColumns(kAccountColumns, "a") +
+                       " FROM follows f JOIN accounts a ON a.id = f.follower COLLATE NOCASE WHERE f.followed = ? "
+                       "ORDER BY f.time DESC, a.uin LIMIT ? OFFSET ?");
+  s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
+  std::vector<AccountRow> out;
+  while (s.step()) out.push_back(readAccount(s));
+  return out;
+}
+
+std::vector<AccountRow> SampleStore::following(const std::string& account, int offset, int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT " + prefixedColumns(kAccountColumns, "a") +
+                       " FROM follows f JOIN accounts a ON a.id = f.followed COLLATE NOCASE WHERE f.follower = ? "
+                       "ORDER BY f.time DESC, a.uin LIMIT ? OFFSET ?");
+  s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
+  std::vector<AccountRow> out;
+  while (s.step()) out.push_back(readAccount(s));
+  return out;
+}
+
+int SampleStore::countFollowers(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM follows WHERE followed = ?");
+  s.bind(lowered(account)).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countFollowing(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM follows WHERE follower = ?");
+  s.bind(lowered(account)).step();
+  return static_cast<int>(s.number(0));
+}
+
+bool SampleStore::keepTopic(const std::string& account, std::int64_t topicId, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO kept_topics(account, topic_id, time) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(topicId).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::unkeepTopic(const std::string& account, std::int64_t topicId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM kept_topics WHERE account = ? AND topic_id = ?");
+  s.bind(lowered(account)).bind(topicId).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::isTopicKept(const std::string& account, std::int64_t topicId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM kept_topics WHERE account = ? AND topic_id = ?");
+  s.bind(lowered(account)).bind(topicId);
+  return s.step();
+}
+
+std::vector<SampleStore::KeptTopic> SampleStore::keptTopics(const std::string& account,
+                                                            const std::optional<KeptCursor>& after, int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  std::string sql =
+      "SELECT k.time, t.id, t.name, t.summary, t.picture FROM kept_topics k JOIN topics t ON t.id = k.topic_id "
+      "WHERE k.account = ?";
+  if (after) sql += " AND (k.time < ? OR (k.time = ? AND k.topic_id < ?))";
+  sql += " ORDER BY k.time DESC, k.topic_id DESC LIMIT ?";
+  Statement s(db_, sql);
+  s.bind(lowered(account));
+  if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->messageId);
+  s.bind(std::int64_t{std::max(1, std::min(limit, 200))});
+  std::vector<KeptTopic> out;
+  while (s.step())
+    out.push_back({{s.number(1), s.text(2), s.text(3), s.text(4)}, static_cast<std::int32_t>(s.number(0))});
+  return out;
+}
+
+int SampleStore::countKeptTopics(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM kept_topics k JOIN topics t ON t.id = k.topic_id WHERE k.account = ?");
+  s.bind(lowered(account)).step();
+  return static_cast<int>(s.number(0));
+}
+
+std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, std::string("SELECT ") + kAccountColumns +
+                       " FROM accounts WHERE instr(lower(id), lower(?1)) > 0 OR instr(nick, ?1) > 0 ORDER BY uin");
+  s.bind(keyword);
+  std::vector<AccountRow> out;
+  while (s.step()) out.push_back(readAccount(s));
+  return out;
+}
+
+std::vector<NamedRow> SampleStore::searchTopics(const std::string& keyword) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name, summary, picture FROM topics WHERE instr(lower(name), lower(?)) > 0 ORDER BY id");
+  s.bind(keyword);
+  std::vector<NamedRow> out;
+  while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
+  return out;
+}
+
+bool SampleStore::relationsSeeded() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT value FROM meta WHERE key = ?");
+  s.bind(std::string("relations-seeded"));
+  return s.step() && s.text(0) == "1";
+}
+
+void SampleStore::markRelationsSeeded() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?, ?)");
+  s.bind(std::string("relations-seeded")).bind(std::string("1")).step();
 }
 
 }  // namespace sample

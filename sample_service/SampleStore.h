@@ -2,7 +2,9 @@
 // The sample service's data: one SQLite file in the data folder. Every value
 // is bound; the file holds the accounts, their sessions, messages (originals,
 // reposts and comments), private messages, topics, channels, micro-groups,
-// banners and uploaded pictures, so what is posted survives a restart.
+// banners and uploaded pictures, and what the accounts keep: favourite
+// messages, who follows whom and subscribed topics; so what is posted or kept
+// survives a restart.
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +93,7 @@ class SampleStore {
     std::optional<std::int64_t> before;
     std::optional<std::int64_t> after;
     int limit = 20;
+    int offset = 0;  // rows skipped (pages by number)
   };
   std::vector<MessageRow> timeline(const Page& page);                      // originals and reposts
   std::vector<MessageRow> byAuthor(const std::string& author, const Page& page);
@@ -103,6 +106,7 @@ class SampleStore {
   std::vector<MessageRow> located(const Page& page);
   std::vector<MessageRow> hottest(int limit);
   int countComments(std::int64_t parentId);
+  int countWithText(const std::string& text);
   int countMessages(const std::string& author);
 
   std::int64_t putPrivate(const PrivateRow& p);
@@ -115,6 +119,59 @@ class SampleStore {
 
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
+
+  // Private messages the account takes part in: the listed ones, or (with no
+  // ids) its whole conversation with `partner`. The number deleted.
+  int deletePrivate(const std::string& account, const std::string& partner, const std::vector<std::int64_t>& ids);
+
+  // What an account keeps. Account ids are compared without case; every
+  // change tells whether it changed anything.
+  // Favourite messages, most recently kept first. A page after `after`
+  // (kept time, message id) continues an earlier one.
+  struct KeptCursor {
+    std::int32_t time = 0;
+    std::int64_t messageId = 0;
+  };
+  struct KeptMessage {
+    MessageRow message;
+    std::int32_t keptTime = 0;
+  };
+  bool keepMessage(const std::string& account, std::int64_t messageId, std::int32_t time);
+  bool unkeepMessage(const std::string& account, std::int64_t messageId);
+  bool isKept(const std::string& account, std::int64_t messageId);
+  std::vector<KeptMessage> keptMessages(const std::string& account, const std::optional<KeptCursor>& after, int limit);
+  int countKept(const std::string& account);
+
+  // Relations. followers(): who follows the account; following(): whom it
+  // follows; most recent first, `offset` rows skipped.
+  bool follow(const std::string& follower, const std::string& followed, std::int32_t time);
+  bool unfollow(const std::string& follower, const std::string& followed);
+  bool follows(const std::string& follower, const std::string& followed);
+  std::vector<AccountRow> followers(const std::string& account, int offset, int limit);
+  std::vector<AccountRow> following(const std::string& account, int offset, int limit);
+  int countFollowers(const std::string& account);
+  int countFollowing(const std::string& account);
+
+  // Subscribed topics, most recent first; a page after `after` (time, topic id).
+  bool keepTopic(const std::string& account, std::int64_t topicId, std::int32_t time);
+  bool unkeepTopic(const std::string& account, std::int64_t topicId);
+  bool isTopicKept(const std::string& account, std::int64_t topicId);
+  struct KeptTopic {
+    NamedRow topic;
+    std::int32_t keptTime = 0;
+  };
+  std::vector<KeptTopic> keptTopics(const std::string& account, const std::optional<KeptCursor>& after, int limit);
+  int countKeptTopics(const std::string& account);
+
+  // Search: accounts whose id or nickname holds the keyword (ids without
+  // case), topics whose name holds it; in seed order.
+  std::vector<AccountRow> searchAccounts(const std::string& keyword);
+  std::vector<NamedRow> searchTopics(const std::string& keyword);
+
+  // Whether the relations were seeded (a store seeded before relations were
+  // kept gets them once); marks them seeded.
+  bool relationsSeeded();
+  void markRelationsSeeded();
 
  private:
   explicit SampleStore(sqlite3* db);
