@@ -244,7 +244,9 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   EXPECT_EQ(top.front().messageId, repost);
   EXPECT_EQ(top.front().type, 2);
 
-  // A comment stays out of the timeline unless it is also rebroadcast.
+  // A comment stays out of the timeline, whatever its sync flag (the
+  // client sends 0 for every comment outside a micro-group; a comment that
+  // is also rebroadcast comes as a rebroadcast).
   const auto comment = post(4, "评论一下", std::int8_t{1});
   EXPECT_EQ(newest().front().messageId, repost);
   CommandAttrs thread;
@@ -252,10 +254,12 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   auto comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
   ASSERT_FALSE(comments.empty());
   EXPECT_EQ(comments.front().messageId, comment);
-  post(4, "评论并转发", std::int8_t{0});
-  top = newest();
-  EXPECT_EQ(top.front().type, 2);
-  EXPECT_EQ(top.front().content, "评论并转发");
+  const auto plain = post(4, "只是评论", std::int8_t{0});
+  EXPECT_EQ(newest().front().messageId, repost);
+  comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.front().messageId, plain);
+  EXPECT_EQ(comments.front().type, 3);
 
   // A private message goes into the conversation, not the timeline.
   const auto before = newest().front().messageId;
@@ -282,6 +286,11 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
 TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
   ASSERT_EQ(registerProtocolRecords(), 0);
   const std::string sid = login();
+  const std::set<std::string> notKept = {
+      "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword", "updateUserInfo", "setHeadUrl",
+      "delHeadUrl", "setBlackList", "praiseSomeone", "deleteChatMsg", "forbidChat", "setPushMsg", "setFeedStatus",
+      "shieldNullRefer", "shieldRemind", "informSomething", "uploadAudio", "uploadUserLog", "uploadCrashLog",
+      "vylStatReport2", "removeLocation", "keepSearchRecord"};
   for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
     SCOPED_TRACE(entry.functionName);
     int status = 0;
@@ -297,17 +306,21 @@ TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.body.data());
     auto response = NRProtocolManager::sharedInstance()->responseFromRequest(request, bytes, reply.body.size());
     ASSERT_TRUE(response);
+    // Changes of what the service does not keep are refused; every other
+    // command answers.
+    const bool refused = notKept.count(entry.functionName) > 0;
+    const std::int32_t expectedOk = refused ? -501 : 0;
     EXPECT_EQ(response->iRet(), 0);
-    EXPECT_TRUE(response->ret() == 0 || response->ret() == -1) << response->ret();
+    EXPECT_TRUE(response->ret() == expectedOk || response->ret() == -1) << response->ret();
     ASSERT_TRUE(a.decoded);
     EXPECT_EQ(a.function, entry.functionName);
     EXPECT_EQ(a.iRet(), 0);
     ASSERT_TRUE(a.body) << "the body deciphers";
     const std::int32_t ret = a.ret();
     // Success with a page (empty where the seed has nothing), or the
-    // command's own report of a missing parameter.
-    EXPECT_TRUE(ret == 0 || ret == -1) << ret;
-    if (ret == -1) {
+    // command's own report of a missing parameter, or the refusal.
+    EXPECT_TRUE(ret == expectedOk || ret == -1) << ret;
+    if (ret != 0) {
       EXPECT_TRUE(a.body->has("errorstring"));
     }
   }

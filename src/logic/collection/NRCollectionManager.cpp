@@ -14,6 +14,9 @@
 
 namespace {
 
+// The reply of every keep and un-keep of a message.
+constexpr const char* kKeepReplyNotification = "NotificationOfKeepMsg";
+
 std::mutex sharedCollectionManagerMutex;
 std::shared_ptr<NRCollectionManager>& sharedCollectionManagerSlot() {
   static std::shared_ptr<NRCollectionManager> s;
@@ -38,6 +41,11 @@ NRCollectionManager::NRCollectionManager() {
   const void* self = static_cast<const void*>(this);
   center.addObserver(self, kNotificationGetFavorites, [this](const pf::core::Notification& n) { reply(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allCancelled(); });
+  center.addObserver(self, kKeepReplyNotification, [this](const pf::core::Notification& n) {
+    auto response = n.object.objectAs<NRBaseResponse>();
+    if (!response) response = n.userInfo.objectAs<NRBaseResponse>();
+    if (response && response->commomErrorType() == 0 && response->iRet() == 0 && response->ret() == 0) totalCount_ = -1;
+  });
 }
 
 NRCollectionManager::~NRCollectionManager() {

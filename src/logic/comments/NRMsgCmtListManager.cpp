@@ -1,5 +1,6 @@
 #include "logic/NRMsgCmtListManager.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -16,6 +17,12 @@ namespace {
 // Comments of a thread ("getMsgsByThread" message type).
 constexpr std::uint8_t kThreadComments = 1;
 constexpr std::int32_t kListPriorityInMsgCmtListManager = 500;
+// The reply of every post, and the post type of a comment.
+constexpr const char* kPostReplyNotification = "NotificationOfPostMsg";
+constexpr std::uint8_t kCommentPostType = 4;
+// The first page asked for after the user's own comment (the detail page's
+// refresh size).
+constexpr std::int32_t kPageAfterComment = 10;
 
 struct Registry {
   std::mutex mutex;
@@ -85,6 +92,25 @@ void NRMsgCmtListManager::observe() {
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
   center.addObserver(self, nr_lists::kDeletedMessageNotification,
                      [this](const pf::core::Notification& n) { messageDeleted(n.object); });
+  center.addObserver(self, kPostReplyNotification, [this](const pf::core::Notification& n) {
+    auto response = n.userInfo.objectAs<NRBaseResponse>();
+    postAnswered(response ? response : n.object.objectAs<NRBaseResponse>());
+  });
+}
+
+std::shared_ptr<NRDataMsgRecord> NRMsgCmtListManager::threadRecord() const {
+  if (listData_.empty() || !listData_.front()) return nullptr;
+  const auto& root = listData_.front();
+  return root->refMsgRecord() ? root->refMsgRecord() : root;
+}
+
+void NRMsgCmtListManager::postAnswered(const std::shared_ptr<NRBaseResponse>& response) {
+  if (!response || response->commomErrorType() != 0 || response->iRet() != 0 || response->ret() != 0) return;
+  const auto request = std::dynamic_pointer_cast<NRPostMsgRequest>(response->request());
+  const auto thread = threadRecord();
+  if (!request || !thread || request->postType() != kCommentPostType) return;
+  if (request->relMsgId() != thread->msgId()) return;
+  fetch(true, std::max<std::int32_t>(kPageAfterComment, msgCmtListManagerListCount() - 1));
 }
 
 void NRMsgCmtListManager::addDelegate(const NRMsgCmtListDelegateRef& delegate) {
@@ -187,6 +213,10 @@ void NRMsgCmtListManager::commentListNotify(const std::shared_ptr<NRBaseResponse
 
   const auto page = std::dynamic_pointer_cast<NRGetMsgsByThreadResponse>(response);
   hasMore_ = page && page->hasNext() != 0;
+  // The thread's total is the message's comment count.
+  if (page && navigation == 0) {
+    if (auto thread = threadRecord()) thread->setForwardTimes(page->tNum());
+  }
   // A list whose message was deleted meanwhile stays empty.
   if (!listData_.empty()) {
     if (navigation == 0) listData_.resize(1);

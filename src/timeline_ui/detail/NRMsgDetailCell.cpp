@@ -288,5 +288,7 @@ void NRMsgDetailCell::resetWithlayout(const LayoutRef& layout) {
 }
 
 void NRMsgDetailCell::OnRefresh() {
-  if (contentView_) contentView_->stopRefreshIndicator();
+  if (!contentView_) return;
+  contentView_->stopRefreshIndicator();
+  contentView_->updateRefCount();
 }

@@ -366,13 +366,25 @@ void NRMsgDetailContentView::setDetailedPostOriginFrame() {
                         cellLayout_->postOriginFontSize(), kOwnTextColor));
 }
 
+std::string NRMsgDetailContentView::refCountText(const NRDataMsgRecord& record) {
+  const bool groupMessage = record.wqId() > 0 && record.wqType() == 1;
+  return localized(groupMessage ? "msg_detail_comment" : "msg_detail_comment_count") + "(" +
+         std::to_string(record.forwardTimes()) + ")";
+}
+
+void NRMsgDetailContentView::updateRefCount() {
+  auto record = cellLayout_ ? cellLayout_->dataMsgRecord() : nullptr;
+  if (!record || !refCountLabel_) return;
+  cellLayout_->relayoutDetailedMsgRefCountFrame();
+  refCountLabel_->setText(refCountText(*record));
+  refCountLabel_->setFrame(cellLayout_->refTimesRect());
+}
+
 void NRMsgDetailContentView::setDetailedRefTimesFrame() {
   auto record = cellLayout_->dataMsgRecord();
   if (!record) return;
-  const bool groupMessage = record->wqId() > 0 && record->wqType() == 1;
-  const std::string text = localized(groupMessage ? "msg_detail_comment" : "msg_detail_comment_count") + "(" +
-                           std::to_string(record->forwardTimes()) + ")";
-  refCountLabel_ = plainLabel(cellLayout_->refTimesRect(), text, cellLayout_->refTimesFontSize(), kOwnTextColor);
+  refCountLabel_ =
+      plainLabel(cellLayout_->refTimesRect(), refCountText(*record), cellLayout_->refTimesFontSize(), kOwnTextColor);
   addSubview(refCountLabel_);
   Rect frame = cellLayout_->refreshButtonRect();
   frame.origin.y -= 8;

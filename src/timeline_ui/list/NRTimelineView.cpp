@@ -194,8 +194,11 @@ void NRTimelineView::getMoreDataFinish(bool hasMore, std::int32_t errCode, std::
 }
 
 void NRTimelineView::dataSourceNeedReload(std::int32_t offset) {
+  // A row put on top (the user's own new post) keeps a reader who scrolled
+  // down where he is; at the top of the list the new row is shown.
+  const bool atTop = pageView_->getContentOffset().y <= 0;
   pageView_->reloadData();
-  if (offset != 0) pageView_->scrollWithOffset(offset, false);
+  if (offset != 0 && !atTop) pageView_->scrollWithOffset(offset, false);
 }
 
 // ---- Taps ---------------------------------------------------------------------------

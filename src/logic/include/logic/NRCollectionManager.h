@@ -2,7 +2,10 @@
 // NRCollectionManager: the user's favourite messages ("getKeptMsg"), 10 a
 // page, newest first, told to every delegate. The server's references move
 // on only when a page arrived, so a failed next page is asked again from the
-// same place. Main thread only.
+// same place. A keep or un-keep answered with success anywhere
+// ("NotificationOfKeepMsg") makes the total unknown again, so the next
+// question for it loads the first page instead of answering a stale count.
+// Main thread only.
 
 #include <cstdint>
 #include <memory>

@@ -18,7 +18,11 @@
 // failed, also for a request that a cancel-all ended). A failed page leaves
 // the list as it was, so a load-more can be retried from the same place.
 // A message deleted anywhere ("kMsgDeleteCommonNotification") leaves the
-// list; when it is the message itself, the whole list is dropped.
+// list; when it is the message itself, the whole list is dropped. A comment
+// the user posted on the thread ("NotificationOfPostMsg", post type 4,
+// answered with success) refreshes the list, so it shows at once; every
+// answered first page sets the thread message's comment count (its
+// forwardTimes) to the thread's total.
 //
 // Main thread only (the registry lock aside).
 
@@ -86,6 +90,9 @@ class NRMsgCmtListManager : public pf::core::Object {
   void allRequestsCancelled();
   void reportFailure(std::uint8_t navigation, std::int32_t code);
   void messageDeleted(const pf::core::Value& object);
+  void postAnswered(const std::shared_ptr<NRBaseResponse>& response);
+  // The message whose comments are listed: the reposted one for a repost.
+  std::shared_ptr<NRDataMsgRecord> threadRecord() const;
 
   NRContextNumberRef key_;
   NRMsgCmtList listData_;

@@ -91,6 +91,10 @@ class NRMsgDetailContentView : public BaseCellContentView, public pf::map::MapVi
   virtual void stopRefreshIndicator();
   // Called at the end of stopRefreshIndicator.
   virtual void ResetRefCount() {}
+  // The comment count label shows the record's count again (after the
+  // comments were loaded, which sets it to the thread's total).
+  void updateRefCount();
+  static std::string refCountText(const NRDataMsgRecord& record);
   bool isRefreshing() const { return isRefreshing_; }
 
   bool isHighlighted() const { return isHighlighted_; }

@@ -1,0 +1,414 @@
+// What the sample service keeps for its accounts, driven as a client does:
+// favourites, relations, subscribed topics, comments with their counts,
+// searches by keyword, deleted conversations; and the refusal of changes it
+// does not keep.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "SampleServiceTestSupport.h"
+#include "sample_service/SampleService.h"
+#include "wire/AccountStructs.h"
+#include "wire/MessageStructs.h"
+#include "wire/PlaceStructs.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+
+class KeptDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::current_path() /
+              ("kept-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    startService();
+  }
+  void TearDown() override {
+    service_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  void startService() {
+    sample::SampleServiceOptions options;
+    options.dataFolder = folder_.string();
+    options.lbsUser = "nr-sample-test";
+    options.lbsPassword = "sample-lbs";
+    std::string error;
+    service_ = sample::SampleService::start(options, &error);
+    ASSERT_TRUE(service_) << error;
+  }
+
+  Answer send(const std::string& function, const CommandAttrs& body, const std::string& sid) {
+    return readAnswer(rawPost(service_->port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
+  }
+
+  std::string signIn(const std::string& account) {
+    CommandAttrs body;
+    body.set("un", account).set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");  // "sample123"
+    Answer a = send("login", body, {});
+    EXPECT_EQ(a.ret(), 0);
+    return a.body ? a.body->string("sid").value_or("") : "";
+  }
+
+  // The newest messages of the home timeline.
+  std::vector<brisel::Msg> home(const std::string& sid, int size) {
+    CommandAttrs body;
+    body.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{size});
+    return send("getMsgList", body, sid).body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{});
+  }
+
+  struct Kept {
+    std::int32_t ret = -99999;
+    std::int32_t total = -1;
+    bool hasNext = false;
+    std::int64_t nextTime = 0;
+    std::vector<std::int64_t> ids;
+  };
+  Kept kept(const std::string& sid, int size = 10, std::optional<std::pair<std::int64_t, std::int64_t>> after = {}) {
+    CommandAttrs body;
+    body.set("pNav", std::int32_t{after ? 1 : 0}).set("pSize", std::int32_t{size});
+    if (after) body.set("refTime", static_cast<std::int32_t>(after->first)).set("refMId", after->second);
+    Answer a = send("getKeptMsg", body, sid);
+    Kept k;
+    k.ret = a.ret();
+    if (!a.body) return k;
+    k.total = a.body->int32("tNum").value_or(-1);
+    k.hasNext = a.body->int8("hasNext").value_or(0) != 0;
+    k.nextTime = a.body->int64("nextReferTime").value_or(0);
+    for (const auto& m : a.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{}))
+      k.ids.push_back(m.messageId);
+    return k;
+  }
+
+  std::int32_t keep(const std::string& sid, std::int64_t id, std::int8_t type) {
+    CommandAttrs body;
+    body.set("keepType", type).set("messageId", id);
+    return send("keepMsg", body, sid).ret();
+  }
+
+  struct Users {
+    std::int32_t total = -1;
+    std::vector<std::string> ids;
+  };
+  Users users(const std::string& sid, const std::string& host, std::int8_t type) {
+    CommandAttrs body;
+    body.set("hostId", host).set("userType", type).set("pageNo", std::int32_t{1}).set("pageSize", std::int32_t{50});
+    Answer a = send("getUserList", body, sid);
+    Users u;
+    EXPECT_EQ(a.ret(), 0);
+    if (!a.body) return u;
+    u.total = a.body->int32("total").value_or(-1);
+    for (const auto& s : a.body->structList<brisel::SimpleAccount>("accountList").value_or(std::vector<brisel::SimpleAccount>{}))
+      u.ids.push_back(s.accountId);
+    return u;
+  }
+
+  brisel::Account account(const std::string& sid, const std::string& id) {
+    CommandAttrs body;
+    body.set("accountId", id);
+    return send("getAccount", body, sid).body->structure<brisel::Account>("account").value_or(brisel::Account{});
+  }
+
+  std::int32_t follow(const std::string& sid, const std::string& id, std::int8_t type) {
+    CommandAttrs body;
+    body.set("followType", type).set("accountId", id);
+    return send("followUser", body, sid).ret();
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<sample::SampleService> service_;
+};
+
+bool holds(const std::vector<std::string>& list, const std::string& id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+TEST_F(KeptDataTest, KeptMessagesAreListedAndCountedUntilUnkept) {
+  const std::string sid = signIn("xiaoyu");
+  const auto newest = home(sid, 3);
+  ASSERT_EQ(newest.size(), 3u);
+  const std::int64_t a = newest[0].messageId, b = newest[2].messageId;
+
+  Kept none = kept(sid);
+  ASSERT_EQ(none.ret, 0);
+  EXPECT_EQ(none.total, 0);
+  EXPECT_TRUE(none.ids.empty());
+
+  ASSERT_EQ(keep(sid, a, 0), 0);
+  ASSERT_EQ(keep(sid, b, 0), 0);
+  EXPECT_EQ(keep(sid, a, 0), 0) << "keeping a kept message keeps it";
+  Kept two = kept(sid);
+  EXPECT_EQ(two.total, 2);
+  EXPECT_EQ(std::set<std::int64_t>(two.ids.begin(), two.ids.end()), (std::set<std::int64_t>{a, b}));
+  EXPECT_FALSE(two.hasNext);
+
+  // Favourites are the account's own.
+  const std::string other = signIn("linxi");
+  EXPECT_EQ(kept(other).total, 0);
+
+  ASSERT_EQ(keep(sid, a, 1), 0);
+  Kept one = kept(sid);
+  EXPECT_EQ(one.total, 1);
+  EXPECT_EQ(one.ids, std::vector<std::int64_t>{b});
+
+  // Taking out what is not kept, or keeping what does not exist, is refused.
+  EXPECT_EQ(keep(sid, a, 1), -404);
+  EXPECT_EQ(keep(sid, 99999999, 0), -404);
+  EXPECT_EQ(send("keepMsg", CommandAttrs{}, sid).ret(), -1);
+
+  // Kept across a restart.
+  service_.reset();
+  startService();
+  const std::string again = signIn("xiaoyu");
+  EXPECT_EQ(kept(again).ids, std::vector<std::int64_t>{b});
+}
+
+TEST_F(KeptDataTest, KeptMessagesArePagedWithoutOverlap) {
+  const std::string sid = signIn("xiaoyu");
+  const auto newest = home(sid, 13);
+  ASSERT_EQ(newest.size(), 13u);
+  for (const auto& m : newest) ASSERT_EQ(keep(sid, m.messageId, 0), 0);
+  Kept first = kept(sid, 10);
+  ASSERT_EQ(first.ids.size(), 10u);
+  EXPECT_TRUE(first.hasNext);
+  EXPECT_EQ(first.total, 13);
+  Kept second = kept(sid, 10, std::make_pair(first.nextTime, first.ids.back()));
+  ASSERT_EQ(second.ret, 0);
+  ASSERT_EQ(second.ids.size(), 3u);
+  EXPECT_FALSE(second.hasNext);
+  std::set<std::int64_t> all(first.ids.begin(), first.ids.end());
+  all.insert(second.ids.begin(), second.ids.end());
+  EXPECT_EQ(all.size(), 13u);
+}
+
+TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
+  const std::string sid = signIn("xiaoyu");
+  // Seeded: each account follows the next five; xiaoyu does not follow tiantian.
+  const Users following = users(sid, "xiaoyu", 1);
+  EXPECT_EQ(following.total, 5);
+  EXPECT_EQ(following.ids, (std::vector<std::string>{"chenmo", "linxi", "aqiang", "meimei", "laozhang"}));
+  EXPECT_FALSE(holds(following.ids, "tiantian"));
+  const Users fans = users(sid, "tiantian", 0);
+  EXPECT_FALSE(holds(fans.ids, "xiaoyu"));
+  const brisel::Account before = account(sid, "tiantian");
+  EXPECT_EQ(before.isFollowing, 0);
+  EXPECT_EQ(before.followerAmount, fans.total);
+
+  ASSERT_EQ(follow(sid, "tiantian", 0), 0);
+  const Users followingAfter = users(sid, "xiaoyu", 1);
+  EXPECT_EQ(followingAfter.total, 6);
+  EXPECT_TRUE(holds(followingAfter.ids, "tiantian"));
+  const Users fansAfter = users(sid, "tiantian", 0);
+  EXPECT_EQ(fansAfter.total, fans.total + 1);
+  EXPECT_TRUE(holds(fansAfter.ids, "xiaoyu"));
+  const brisel::Account after = account(sid, "tiantian");
+  EXPECT_EQ(after.isFollowing, 1);
+  EXPECT_EQ(after.followerAmount, before.followerAmount + 1);
+  EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 6);
+  // Seen from tiantian, xiaoyu now follows it.
+  const std::string tiantian = signIn("tiantian");
+  EXPECT_EQ(account(tiantian, "xiaoyu").isFollower, 1);
+
+  ASSERT_EQ(follow(sid, "tiantian", 1), 0);
+  EXPECT_EQ(users(sid, "xiaoyu", 1).ids, following.ids);
+  EXPECT_FALSE(holds(users(sid, "tiantian", 0).ids, "xiaoyu"));
+  EXPECT_EQ(account(sid, "tiantian").followerAmount, before.followerAmount);
+  EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 5);
+
+  EXPECT_EQ(follow(sid, "tiantian", 1), -404) << "not followed";
+  EXPECT_EQ(follow(sid, "nobody", 0), -404);
+  EXPECT_EQ(follow(sid, "XIAOYU", 0), -403) << "not oneself";
+  EXPECT_EQ(send("followUser", CommandAttrs{}, sid).ret(), -1);
+}
+
+TEST_F(KeptDataTest, CommentCountsAreTheCommentsTheThreadLists) {
+  const std::string sid = signIn("xiaoyu");
+  auto thread = [&](std::int64_t id) {
+    CommandAttrs body;
+    body.set("msgType", std::int8_t{1}).set("messageId", id).set("pageSize", std::int32_t{100});
+    return send("getMsgsByThread", body, sid);
+  };
+  // Every message's count is what its thread holds (seeded reposts are not
+  // comments).
+  const auto page = home(sid, 60);
+  ASSERT_FALSE(page.empty());
+  for (const auto& m : page) {
+    Answer t = thread(m.messageId);
+    ASSERT_EQ(t.ret(), 0);
+    const auto comments = t.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{});
+    EXPECT_EQ(m.forwardTimes, static_cast<std::int32_t>(comments.size())) << m.messageId;
+    EXPECT_EQ(t.body->int32("tNum"), static_cast<std::int32_t>(comments.size())) << m.messageId;
+    for (const auto& c : comments) EXPECT_EQ(c.parentId, m.messageId);
+  }
+
+  // A comment written is listed first and counted, by either command.
+  const std::int64_t target = page.front().messageId;
+  const std::int32_t count = page.front().forwardTimes;
+  CommandAttrs post;
+  post.set("postType", std::int8_t{4}).set("content", "写一条评论").set("relMsgId", target).set("synFlag", std::int8_t{1});
+  Answer posted = send("postMsg", post, sid);
+  ASSERT_EQ(posted.ret(), 0);
+  CommandAttrs comment;
+  comment.set("content", "再写一条").set("messageId", target);
+  Answer second = send("comment", comment, sid);
+  ASSERT_EQ(second.ret(), 0);
+  Answer t = thread(target);
+  const auto comments = t.body->structList<brisel::Msg>("msgList").value();
+  ASSERT_GE(comments.size(), 2u);
+  EXPECT_EQ(comments[0].messageId, second.body->int64("msgId"));
+  EXPECT_EQ(comments[1].messageId, posted.body->int64("msgId"));
+  EXPECT_EQ(t.body->int32("tNum"), count + 2);
+  EXPECT_EQ(home(sid, 1).front().forwardTimes, count + 2);
+}
+
+TEST_F(KeptDataTest, SearchesReturnOnlyWhatHoldsTheKeyword) {
+  const std::string sid = signIn("xiaoyu");
+  auto search = [&](const char* command, const std::string& key) {
+    CommandAttrs body;
+    body.set("keyword", key).set("pSize", std::int32_t{50}).set("pNo", std::int32_t{1});
+    return send(command, body, sid);
+  };
+  struct AccountCase {
+    std::string key;
+    std::vector<std::string> ids;
+  };
+  for (const AccountCase& c : std::vector<AccountCase>{{"读书", {}},
+                                                       {"XIAO", {"xiaoyu", "xiaoman"}},
+                                                       {"小", {"xiaoyu", "xiaoman"}},
+                                                       {"山山", {"shanshan"}}}) {
+    SCOPED_TRACE(c.key);
+    Answer a = search("searchAccount", c.key);
+    ASSERT_EQ(a.ret(), 0);
+    std::vector<std::string> ids;
+    for (const auto& s : a.body->structList<brisel::SimpleAccount>("accList").value_or(std::vector<brisel::SimpleAccount>{}))
+      ids.push_back(s.accountId);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(a.body->int32("tNum"), static_cast<std::int32_t>(c.ids.size()));
+  }
+
+  Answer topics = search("searchTopic", "读书");
+  ASSERT_EQ(topics.ret(), 0);
+  const auto found = topics.body->structList<brisel::Topic>("topicList").value();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.front().text, "读书笔记");
+  EXPECT_TRUE(search("searchTopic", "没有这个话题").body->structList<brisel::Topic>("topicList").value().empty());
+
+  Answer messages = search("searchMessage", "读书");
+  ASSERT_EQ(messages.ret(), 0);
+  const auto hits = messages.body->structList<brisel::Msg>("msgList").value();
+  ASSERT_FALSE(hits.empty());
+  for (const auto& m : hits) EXPECT_NE(m.content.find("读书"), std::string::npos) << m.content;
+  EXPECT_GE(messages.body->int32("tNum").value_or(0), static_cast<std::int32_t>(hits.size()));
+  // The next page by number continues without overlap.
+  CommandAttrs next;
+  next.set("keyword", "读书").set("pSize", std::int32_t{2}).set("pNo", std::int32_t{2});
+  const auto second = send("searchMessage", next, sid).body->structList<brisel::Msg>("msgList").value();
+  if (hits.size() > 2) {
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.front().messageId, hits[2].messageId);
+  }
+
+  for (const char* command : {"searchAccount", "searchTopic", "searchMessage"})
+    EXPECT_EQ(search(command, "").ret(), -1) << command;
+}
+
+TEST_F(KeptDataTest, SubscribedTopicsAreListedAndMarked) {
+  const std::string sid = signIn("xiaoyu");
+  auto list = [&] {
+    CommandAttrs body;
+    body.set("pageSize", std::int32_t{50}).set("navigation", std::int8_t{0});
+    return send("getKeptTopicList", body, sid);
+  };
+  auto isKept = [&] {
+    CommandAttrs body;
+    body.set("topicName", "读书笔记").set("pageSize", std::int32_t{5});
+    return send("getTopicMsgList", body, sid).body->int8("isTopicKept").value_or(-1);
+  };
+  EXPECT_EQ(list().body->int32("total"), 0);
+  EXPECT_EQ(isKept(), 0);
+  CommandAttrs keepIt;
+  keepIt.set("keepType", std::int8_t{0}).set("topicName", "读书笔记");
+  ASSERT_EQ(send("keepTopic", keepIt, sid).ret(), 0);
+  Answer one = list();
+  EXPECT_EQ(one.body->int32("total"), 1);
+  const auto topics = one.body->structList<brisel::Topic>("topicList").value();
+  ASSERT_EQ(topics.size(), 1u);
+  EXPECT_EQ(topics.front().text, "读书笔记");
+  EXPECT_EQ(isKept(), 1);
+  CommandAttrs dropIt;
+  dropIt.set("keepType", std::int8_t{1}).set("topicId", topics.front().topicId);
+  ASSERT_EQ(send("keepTopic", dropIt, sid).ret(), 0);
+  EXPECT_EQ(list().body->int32("total"), 0);
+  EXPECT_EQ(isKept(), 0);
+  EXPECT_EQ(send("keepTopic", dropIt, sid).ret(), -404);
+  CommandAttrs unknown;
+  unknown.set("keepType", std::int8_t{0}).set("topicName", "没有这个话题");
+  EXPECT_EQ(send("keepTopic", unknown, sid).ret(), -404);
+}
+
+TEST_F(KeptDataTest, ADeletedConversationIsGone) {
+  const std::string sid = signIn("xiaoyu");
+  auto conversation = [&] {
+    CommandAttrs body;
+    body.set("hostId", "chenmo");
+    return send("getPrivateMsgList", body, sid)
+        .body->structList<brisel::PrivateMsg>("privateMsgList")
+        .value_or(std::vector<brisel::PrivateMsg>{});
+  };
+  ASSERT_FALSE(conversation().empty());
+  CommandAttrs body;
+  body.set("hostId", "chenmo");
+  ASSERT_EQ(send("deletePriMsg", body, sid).ret(), 0);
+  EXPECT_TRUE(conversation().empty());
+  EXPECT_EQ(send("deletePriMsg", body, sid).ret(), -404);
+  // Another account's conversations cannot be reached this way.
+  CommandAttrs others;
+  others.set("hostId", "meimei");
+  const std::string linxi = signIn("linxi");
+  EXPECT_EQ(send("deletePriMsg", others, linxi).ret(), -404);
+}
+
+TEST_F(KeptDataTest, ChangesTheServiceDoesNotKeepAreRefused) {
+  const std::string sid = signIn("xiaoyu");
+  struct Case {
+    const char* command;
+    std::function<void(CommandAttrs&)> fill;
+    std::int32_t ret;
+  };
+  const std::vector<Case> cases = {
+      {"updateUserInfo", [](CommandAttrs& b) { b.set("nickName", "新名字"); }, -501},
+      {"setBlackList", [](CommandAttrs& b) { b.set("accountId", "linxi").set("oprType", std::int8_t{0}); }, -501},
+      {"setPushMsg", [](CommandAttrs&) {}, -501},
+      {"informSomething", [](CommandAttrs&) {}, -501},
+      {"shieldRemind", [](CommandAttrs&) {}, -501},
+      {"shieldNullRefer", [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, -501},
+      {"keepSearchRecord", [](CommandAttrs& b) { b.set("keyword", "读书").set("oprType", std::int8_t{0}); }, -501},
+      {"HMTRegister", [](CommandAttrs&) {}, -501},
+      {"uploadCrashLog", [](CommandAttrs&) {}, -501},
+      {"updateUserSetting", [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, -501},
+      {"updateUserSetting", [](CommandAttrs& b) { b.set("type", std::int8_t{0}); }, 0},
+      {"updateUserFlag", [](CommandAttrs& b) { b.set("opType", std::int8_t{1}); }, -501},
+      {"updateUserFlag", [](CommandAttrs& b) { b.set("opType", std::int8_t{0}); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    CommandAttrs body;
+    c.fill(body);
+    Answer a = send(c.command, body, sid);
+    EXPECT_EQ(a.iRet(), 0);
+    EXPECT_EQ(a.ret(), c.ret);
+    if (c.ret != 0) {
+      ASSERT_TRUE(a.body);
+      EXPECT_NE(a.body->string("errorstring").value_or("").find(c.command), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sample_test
