@@ -14,6 +14,7 @@
 #include "compose/NREditViewController.h"
 #include "foundation/MessageRecordTool.h"
 #include "logic_facade/NRLogicService.h"
+#include "protocol/ProtocolRecords.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/gfx/ImageCodec.h"
@@ -322,6 +323,44 @@ TEST_F(DetailPageTest, CommentsRefreshAndPageAndTheRefreshSpinnerStopsEitherWay)
     EXPECT_FALSE(view->refreshIndicator()->superview());
     EXPECT_EQ(view->refreshBtn()->superview(), view);
   }
+}
+
+TEST_F(DetailPageTest, ACommentPostedOnTheMessageIsListedAtOnceAndTheCountFollowsTheThread) {
+  startRoot(pf::ui::kOrientationPortrait);
+  scriptComments(CommandReply::answer(commentPage(comments(5499, 2), false)));
+  auto record = message(5400, "评论数要对");  // the list said 3
+  auto page = openDetail(record);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3; })) << rows(page);
+  settle();
+  // The count is the thread's total, as the comments listed show.
+  EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(2)");
+
+  // The user's comment on this message is answered with success: the list
+  // is asked again by itself and shows it, and the count grows.
+  std::vector<WireMessage> after = comments(5500, 1);
+  for (const auto& c : comments(5499, 2)) after.push_back(c);
+  scriptComments(CommandReply::answer(commentPage(after, false)));
+  const std::size_t asked = threadRequests().size();
+  auto post = std::make_shared<NRPostMsgRequest>();
+  post->setPostType(4);
+  post->setRelMsgId(5400);
+  auto answered = std::make_shared<NRPostMsgResponse>();
+  answered->setRequest(post);
+  pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 4; })) << rows(page);
+  EXPECT_EQ(threadRequests().size(), asked + 1);
+  settle();
+  EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(3)");
+
+  // A comment on another message, or a failed one, asks nothing.
+  post->setRelMsgId(5401);
+  pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
+  post->setRelMsgId(5400);
+  answered->setRet(13);
+  pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
+  pumpFor(100);
+  EXPECT_EQ(threadRequests().size(), asked + 1);
 }
 
 TEST_F(DetailPageTest, TheMoreSheetEntriesByCase) {

@@ -6,6 +6,7 @@
 #include "app_shell/NRLoadingDialog.h"
 #include "app_shell/NRNullContentView.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRTimeLineMessageEngine.h"
 #include "pf/core/Reachability.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
@@ -71,6 +72,42 @@ TEST_F(HomeListsTest, StoredListShowsWithoutRequestAndARefreshPutsNewRowsOnTop) 
   auto adapter = list()->pageAdapter();
   EXPECT_EQ(adapter->getDataMsgRecordByIndex(0)->msgId(), 510);
   EXPECT_EQ(adapter->getDataMsgRecordByIndex(2)->msgId(), 500);
+}
+
+TEST_F(HomeListsTest, TheUsersNewPostComesOutOnTopAtTheTopOfTheListAndKeepsAReaderInPlaceBelow) {
+  homeWith30();
+  auto posted = [](std::int64_t id) {
+    auto r = std::make_shared<NRDataMsgRecord>();
+    r->setMsgId(id);
+    r->setType(1);
+    r->setTime(1'800'000'000 + static_cast<std::int32_t>(id));
+    r->setIsForged(1);
+    r->setContent("刚发的微博 " + std::to_string(id));
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId(std::string("alice"));
+    account->setNickName(std::string("爱丽丝"));
+    r->setAccount(account);
+    return r;
+  };
+  auto firstVisibleRow = [&] {
+    const auto rows = table()->indexPathsForVisibleRows();
+    return rows.empty() ? -1L : static_cast<long>(rows.front().row);
+  };
+  // At the top of the list: the new post is the first row on screen.
+  ASSERT_LE(table()->contentOffset().y, 0);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(posted(5000)));
+  ASSERT_EQ(table()->numberOfRowsInSection(0), 31);
+  EXPECT_LE(table()->contentOffset().y, 0);
+  EXPECT_EQ(firstVisibleRow(), 0);
+
+  // Scrolled down, the rows being read stay where they were.
+  table()->setContentOffset(Point{0, 600}, false);
+  const long reading = firstVisibleRow();
+  ASSERT_GT(reading, 0);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(posted(5001)));
+  ASSERT_EQ(table()->numberOfRowsInSection(0), 32);
+  EXPECT_GT(table()->contentOffset().y, 600);
+  EXPECT_EQ(firstVisibleRow(), reading + 1);
 }
 
 TEST_F(HomeListsTest, PullRefreshesOnlyBeyondTheThreshold) {
