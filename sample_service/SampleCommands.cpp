@@ -573,8 +573,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       putStruct(answer, "rootMsg", b.msg(*root));
     } else if (name == "postMsg" || name == "postMsg2") {
       // postType: 0 broadcast, 1 converse (a reply shown in timelines), 2
-      // rebroadcast, 3 private message to relAccountId, 4 comment (also
-      // rebroadcast when synFlag is 0).
+      // rebroadcast, 3 private message to relAccountId, 4 comment.
       auto content = body.string("content");
       if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
       const auto postType = body.int8("postType").value_or(0);
@@ -620,16 +619,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       }
       m.id = store_.putMessage(m);
       answer.body().set("msgId", m.id);
-      if (postType == 4 && body.int8("synFlag").value_or(1) == 0) {
-        MessageRow repost = m;
-        repost.id = 0;
-        repost.type = 2;
-        repost.pictures.clear();
-        repost.id = store_.putMessage(repost);
-        data.messages.push_back(repost);
-      } else if (m.type != 3) {
-        data.messages.push_back(m);
-      }
+      // A comment stays out of the timelines (synFlag tells whether a
+      // micro-group post is also published outside, not a repost: a comment
+      // that is also rebroadcast comes as a rebroadcast).
+      if (m.type != 3) data.messages.push_back(m);
     } else if (name == "comment") {
       auto content = body.string("content");
       auto id = id64(body, "messageId");
