@@ -692,9 +692,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         return CommandReply::answer(failure(kMissingParameter, "followType 无效"));
       }
     } else if (name == "searchAccount") {
+      // Nothing matches an empty keyword.
       const auto key = body.string("keyword").value_or("");
-      if (key.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 keyword"));
-      const auto all = store_.searchAccounts(key);
+      const auto all = key.empty() ? std::vector<AccountRow>{} : store_.searchAccounts(key);
       const int size = pageSize(body, "pSize");
       const int number = std::max(1, body.int32("pNo").value_or(1));
       data.users = pageOf(all, number, size);
@@ -706,8 +706,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.total = static_cast<int>(data.topics.size());
     } else if (name == "searchTopic") {
       const auto key = body.string("keyword").value_or("");
-      if (key.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 keyword"));
-      const auto all = store_.searchTopics(key);
+      const auto all = key.empty() ? std::vector<NamedRow>{} : store_.searchTopics(key);
       const int size = pageSize(body, "pSize");
       const int number = std::max(1, body.int32("pNo").value_or(1));
       data.topics = pageOf(all, number, size);
@@ -820,12 +819,11 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.hasNext = false;
     } else if (name == "searchMessage") {
       const auto key = body.string("keyword").value_or("");
-      if (key.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 keyword"));
       SampleStore::Page page;
       page.limit = pageSize(body, "pSize");
       page.offset = (std::max(1, body.int32("pNo").value_or(1)) - 1) * page.limit;
-      data.messages = store_.withText(key, page);
-      data.total = store_.countWithText(key);
+      if (!key.empty()) data.messages = store_.withText(key, page);
+      data.total = key.empty() ? 0 : store_.countWithText(key);
       data.hasNext = page.offset + static_cast<int>(data.messages.size()) < *data.total;
     } else if (name == "getPrivateMsgList") {
       auto host = body.string("hostId");

@@ -314,8 +314,12 @@ TEST_F(KeptDataTest, SearchesReturnOnlyWhatHoldsTheKeyword) {
     EXPECT_EQ(second.front().messageId, hits[2].messageId);
   }
 
-  for (const char* command : {"searchAccount", "searchTopic", "searchMessage"})
-    EXPECT_EQ(search(command, "").ret(), -1) << command;
+  // Nothing matches an empty keyword.
+  for (const char* command : {"searchAccount", "searchTopic", "searchMessage"}) {
+    Answer empty = search(command, "");
+    EXPECT_EQ(empty.ret(), 0) << command;
+    EXPECT_EQ(empty.body->int32("tNum"), 0) << command;
+  }
 }
 
 TEST_F(KeptDataTest, SubscribedTopicsAreListedAndMarked) {
