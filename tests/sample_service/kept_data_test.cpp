@@ -192,7 +192,8 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   // Seeded: each account follows the next five; xiaoyu does not follow tiantian.
   const Users following = users(sid, "xiaoyu", 1);
   EXPECT_EQ(following.total, 5);
-  EXPECT_EQ(following.ids, (std::vector<std::string>{"chenmo", "linxi", "aqiang", "meimei", "laozhang"}));
+  // Most recently followed first.
+  EXPECT_EQ(following.ids, (std::vector<std::string>{"laozhang", "meimei", "aqiang", "linxi", "chenmo"}));
   EXPECT_FALSE(holds(following.ids, "tiantian"));
   const Users fans = users(sid, "tiantian", 0);
   EXPECT_FALSE(holds(fans.ids, "xiaoyu"));
@@ -203,7 +204,8 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   ASSERT_EQ(follow(sid, "tiantian", 0), 0);
   const Users followingAfter = users(sid, "xiaoyu", 1);
   EXPECT_EQ(followingAfter.total, 6);
-  EXPECT_TRUE(holds(followingAfter.ids, "tiantian"));
+  ASSERT_FALSE(followingAfter.ids.empty());
+  EXPECT_EQ(followingAfter.ids.front(), "tiantian");
   const Users fansAfter = users(sid, "tiantian", 0);
   EXPECT_EQ(fansAfter.total, fans.total + 1);
   EXPECT_TRUE(holds(fansAfter.ids, "xiaoyu"));
