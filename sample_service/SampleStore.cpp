@@ -514,7 +514,7 @@ std::vector<SampleStore::KeptMessage> SampleStore::keptMessages(const std::strin
   sql += " ORDER BY k.time DESC, k.message_id DESC LIMIT ?";
   Statement s(db_, sql);
   s.bind(lowered(account));
-  if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->messageId);
+  if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->id);
   s.bind(std::int64_t{std::max(1, std::min(limit, 200))});
   std::vector<KeptMessage> out;
   while (s.step()) {
@@ -621,7 +621,7 @@ std::vector<SampleStore::KeptTopic> SampleStore::keptTopics(const std::string& a
   sql += " ORDER BY k.time DESC, k.topic_id DESC LIMIT ?";
   Statement s(db_, sql);
   s.bind(lowered(account));
-  if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->messageId);
+  if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->id);
   s.bind(std::int64_t{std::max(1, std::min(limit, 200))});
   std::vector<KeptTopic> out;
   while (s.step())

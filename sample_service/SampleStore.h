@@ -129,8 +129,8 @@ class SampleStore {
   // Favourite messages, most recently kept first. A page after `after`
   // (kept time, message id) continues an earlier one.
   struct KeptCursor {
-    std::int32_t time = 0;
-    std::int64_t messageId = 0;
+    std::int32_t time = 0;  // when it was kept
+    std::int64_t id = 0;    // the message (or topic) id
   };
   struct KeptMessage {
     MessageRow message;
