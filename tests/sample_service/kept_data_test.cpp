@@ -125,7 +125,7 @@ class KeptDataTest : public ::testing::Test {
   std::unique_ptr<sample::SampleService> service_;
 };
 
-bool holds(const std::vector<std::string>& list, const std::string& id) {
+bool listHolds(const std::vector<std::string>& list, const std::string& id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
@@ -194,9 +194,9 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   EXPECT_EQ(following.total, 5);
   // Most recently followed first.
   EXPECT_EQ(following.ids, (std::vector<std::string>{"laozhang", "meimei", "aqiang", "linxi", "chenmo"}));
-  EXPECT_FALSE(holds(following.ids, "tiantian"));
+  EXPECT_FALSE(listHolds(following.ids, "tiantian"));
   const Users fans = users(sid, "tiantian", 0);
-  EXPECT_FALSE(holds(fans.ids, "xiaoyu"));
+  EXPECT_FALSE(listHolds(fans.ids, "xiaoyu"));
   const brisel::Account before = account(sid, "tiantian");
   EXPECT_EQ(before.isFollowing, 0);
   EXPECT_EQ(before.followerAmount, fans.total);
@@ -208,7 +208,7 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   EXPECT_EQ(followingAfter.ids.front(), "tiantian");
   const Users fansAfter = users(sid, "tiantian", 0);
   EXPECT_EQ(fansAfter.total, fans.total + 1);
-  EXPECT_TRUE(holds(fansAfter.ids, "xiaoyu"));
+  EXPECT_TRUE(listHolds(fansAfter.ids, "xiaoyu"));
   const brisel::Account after = account(sid, "tiantian");
   EXPECT_EQ(after.isFollowing, 1);
   EXPECT_EQ(after.followerAmount, before.followerAmount + 1);
@@ -219,7 +219,7 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
 
   ASSERT_EQ(follow(sid, "tiantian", 1), 0);
   EXPECT_EQ(users(sid, "xiaoyu", 1).ids, following.ids);
-  EXPECT_FALSE(holds(users(sid, "tiantian", 0).ids, "xiaoyu"));
+  EXPECT_FALSE(listHolds(users(sid, "tiantian", 0).ids, "xiaoyu"));
   EXPECT_EQ(account(sid, "tiantian").followerAmount, before.followerAmount);
   EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 5);
 
