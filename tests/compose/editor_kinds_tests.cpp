@@ -314,6 +314,7 @@ TEST_F(EditorKinds, AnAlertThatIsKeyKeepsNoEditorFromOpeningOrClosingAndASentPos
     advance(1);
     // A turn while it is open, and the post sent in the other orientation.
     ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(type == 5 ? 1 : 3, 0));
+    window_->layoutIfNeeded();  // as the next drawing does
     editor->editView()->getTextViewOfEditContent()->insertText("发出去");
     tapView(editor->editView()->titleView()->sendButton());
     ASSERT_EQ(recorder_->handed.size(), 1u);
