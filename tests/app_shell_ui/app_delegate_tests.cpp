@@ -22,6 +22,7 @@
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
 #include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRShellHooks.h"
 #include "app_shell_ui/NRSplashView.h"
 #include "app_shell_ui/NRStatusBarOverlay.h"
