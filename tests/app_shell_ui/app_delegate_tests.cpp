@@ -22,6 +22,7 @@
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
 #include "app_shell_ui/NRPageFactory.h"
+#include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRShellHooks.h"
 #include "app_shell_ui/NRSplashView.h"
 #include "app_shell_ui/NRStatusBarOverlay.h"
@@ -243,18 +244,46 @@ TEST_F(AppDelegateTest, AFreshStartShowsTheFormAndATypedLoginOpensTheRootPageAnd
   ASSERT_TRUE(pumpUntil([&] { return !push_->reports.empty(); }));
   EXPECT_EQ(push_->reports.back(), std::make_pair(deviceToken(), true));
 
-  // The guide, once for this version.
-  // The guide turns the interface to its landscape orientation.
+  // The guide, once for this version. It turns the interface and the window
+  // to its landscape orientation; swiped past its last page, it goes and
+  // turns them back to portrait.
   ASSERT_TRUE(guideShown());
-  EXPECT_EQ(pf::ui::Application::sharedApplication().statusBarOrientation(), 4);
+  auto& app = pf::ui::Application::sharedApplication();
+  EXPECT_EQ(app.statusBarOrientation(), 4);
+  EXPECT_EQ(window_->frame(), pf::gfx::Rect(0, 0, 1024, 768));
+  auto guide = std::dynamic_pointer_cast<NRUserGuideViewController>(nav_->presentedViewController());
+  EXPECT_EQ(guide->view()->frame(), pf::gfx::Rect(0, 20, 1024, 748));
   writeWindow("app_guide_after_first_login.png");
-  nav_->dismissViewControllerAnimated(false);
+  guide->checkBoxClicked();  // no follow request
+  guide->scrollView()->setContentOffset({1024 + NRUserGuideViewController::kOverscroll + 1, 0});
+  advance(1);
   settle();
-  ASSERT_TRUE(rotate(1));
+  EXPECT_FALSE(guideShown());
+  EXPECT_EQ(app.statusBarOrientation(), 1);
+  // Every part of the root page fills the portrait window, now and after
+  // turning to landscape and back.
+  auto expectLaidOut = [&](int orientation) {
+    SCOPED_TRACE(orientation);
+    const bool portrait = orientation <= 2;
+    const double w = portrait ? 768 : 1024, h = portrait ? 1004 : 748;
+    auto major = delegate_->majorViewController();
+    major->view()->window()->layoutIfNeeded();
+    EXPECT_EQ(window_->frame(), pf::gfx::Rect(0, 0, w, h + 20));
+    EXPECT_EQ(major->view()->convertRectToView(major->view()->bounds(), nullptr), pf::gfx::Rect(0, 20, w, h));
+    EXPECT_EQ(major->leftSideView()->frame().size.height, h);
+    EXPECT_EQ(major->operationAreaView()->frame(),
+              portrait ? pf::gfx::Rect(548, 0, 220, 948) : pf::gfx::Rect(548, 0, 476, 692));
+    ASSERT_TRUE(major->existingRightSide());
+    EXPECT_EQ(major->existingRightSide()->frame(),
+              portrait ? pf::gfx::Rect(288, 0, 480, 1004) : pf::gfx::Rect(544, 0, 480, 748));
+  };
+  expectLaidOut(1);
   writeWindow("app_root_after_login_portrait.png");
   ASSERT_TRUE(rotate(4));
+  expectLaidOut(4);
   writeWindow("app_root_after_login_landscape.png");
   ASSERT_TRUE(rotate(1));
+  expectLaidOut(1);
 
   // Log-out of the only account: push switched off, the form again, no splash animation.
   delegate_->accountControlShouldLogOutAccount();

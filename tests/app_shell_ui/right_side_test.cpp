@@ -144,6 +144,32 @@ TEST_F(RightSideTest, DraggingAListMovesThePanelAsideInPortraitAndClosesItInLand
   EXPECT_FALSE(right()->navigationView());
 }
 
+TEST_F(RightSideTest, TurningToLandscapeEndsTheMidPositionSoALeftSwipeKeepsThePanelInTheWindow) {
+  start(pf::ui::kOrientationPortrait);
+  openProfile("A");
+  advance(0.6);
+  for (const double settle : {1.0, 0.1}) {  // the move aside finished, and still running
+    SCOPED_TRACE(settle);
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForDisappearSecondPageWhenPortrait);
+    advance(settle);
+    ASSERT_TRUE(right()->isMoveToMid());
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft, 0));
+    advance(1);
+    EXPECT_FALSE(right()->isMoveToMid());
+    EXPECT_EQ(Rect(544, 0, 480, 748), right()->frame());
+    touches_->swipe(inWindow({700, 300}), inWindow({600, 300}));
+    advance(1);
+    EXPECT_EQ(Rect(544, 0, 480, 748), right()->frame());
+    EXPECT_EQ(Rect(544, 0, 480, 748), right()->presentationFrame());
+    EXPECT_TRUE(window_->bounds().contains(right()->convertRectToView(right()->bounds(), nullptr)));
+    // Back in portrait the panel is in its full position.
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait, 0));
+    advance(1);
+    EXPECT_FALSE(right()->isMoveToMid());
+    EXPECT_EQ(Rect(288, 0, 480, 1004), right()->frame());
+  }
+}
+
 TEST_F(RightSideTest, RotatingToPortraitWithTheWebPanelOpenMovesThePanelAside) {
   start(pf::ui::kOrientationLandscapeLeft);
   openProfile("A");

@@ -20,6 +20,7 @@
 #include "pf/gfx/ImageCache.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Keyboard.h"
@@ -290,6 +291,46 @@ TEST_F(EditorKinds, SendHandsTheDraftOverAndThePostReachesTheServer) {
     editor->close();
     advance(1);
   }
+}
+
+TEST_F(EditorKinds, AnAlertThatIsKeyKeepsNoEditorFromOpeningOrClosingAndASentPostLeavesThePageAnswering) {
+  start(1);
+  // An alert up (the key window now), as the update question after a login.
+  auto alert = std::make_shared<pf::ui::AlertView>("升级提示", "发现新版本，是否查看？", std::weak_ptr<pf::ui::AlertViewDelegate>(),
+                                                   std::string("取消"), std::vector<std::string>{"查看"});
+  alert->show();
+  ASSERT_NE(pf::ui::Application::sharedApplication().keyWindow(), window_);
+  auto page = major_->view();
+  for (int type : {2, 5, 1}) {
+    SCOPED_TRACE(type);
+    recorder_->handed.clear();
+    auto original = message(903, 0, "原文", account("lihua", std::string("李华")));
+    auto editor = type == 2   ? NREditViewController::shareShowCommentEditViewController(original)
+                  : type == 5 ? NREditViewController::shareShowRebroadcastEditViewController(original)
+                              : NREditViewController::shareShowNewEditViewController();
+    // The detail page's comment and rebroadcast buttons open their editor on the page.
+    ASSERT_EQ(currentEditor(), editor);
+    ASSERT_EQ(editor->view()->superview(), page);
+    advance(1);
+    // A turn while it is open, and the post sent in the other orientation.
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(type == 5 ? 1 : 3, 0));
+    window_->layoutIfNeeded();  // as the next drawing does
+    editor->editView()->getTextViewOfEditContent()->insertText("发出去");
+    tapView(editor->editView()->titleView()->sendButton());
+    ASSERT_EQ(recorder_->handed.size(), 1u);
+    advance(1);
+    // Gone: no editor, no dark layer, nothing presented, and a touch on the
+    // page reaches the page's own views again.
+    EXPECT_FALSE(currentEditor());
+    EXPECT_FALSE(editor->view()->superview());
+    for (const auto& v : page->subviews()) EXPECT_NE(v, editor->view());
+    EXPECT_FALSE(major_->presentedViewController());
+    EXPECT_FALSE(nav_->presentedViewController());
+    auto hit = window_->hitTest({100, 300}, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOfView(major_->leftSideView().get()));
+  }
+  alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(EditorKinds, ShareIsSentButNeverKept) {

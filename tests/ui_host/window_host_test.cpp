@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
@@ -20,6 +23,7 @@
 #include "pf/ui/TextField.h"
 #include "pf/ui/Touch.h"
 #include "pf/ui/View.h"
+#include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
 #include "pf/ui/WindowHost.h"
 
@@ -253,6 +257,69 @@ TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {
   EXPECT_TRUE(host_->closed());
   EXPECT_EQ(terminations_->count, 1);
   EXPECT_FALSE(host_->processEvents());
+}
+
+// A page that takes every orientation and notes the turns it takes part in.
+class TurningPage : public ViewController {
+ public:
+  std::vector<std::string> turns;
+  bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
+  void willAnimateRotationToInterfaceOrientation(int o, double) override { turns.push_back("to " + std::to_string(o)); }
+};
+
+// A page shown only in landscape, as the first-use guide is.
+class LandscapeOnlyPage : public ViewController {
+ public:
+  bool shouldAutorotateToInterfaceOrientation(int o) override { return o == 3 || o == 4; }
+  int preferredInterfaceOrientationForPresentation() const override { return 4; }
+};
+
+TEST_F(WindowHostTest, TheWindowFollowsEveryTurnOfTheInterfaceAndControlRAsksThePages) {
+  auto page = std::make_shared<TurningPage>();
+  ViewController::setRootViewController(window_, page);
+  auto surfaceSize = [this] {
+    host_->drawIfChanged();
+    auto surface = host_->surfaceImage();
+    return std::make_pair(surface->pixelWidth(), surface->pixelHeight());
+  };
+  auto controlR = [this] {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_r;
+    key.key.keysym.mod = KMOD_LCTRL;
+    push(key);
+    host_->processEvents();
+  };
+  ASSERT_EQ(surfaceSize(), std::make_pair(768, 1024));
+
+  // A landscape-only page turns the interface, and the window with it.
+  auto guide = std::make_shared<LandscapeOnlyPage>();
+  ASSERT_TRUE(page->presentViewController(guide, false));
+  EXPECT_EQ(Application::sharedApplication().statusBarOrientation(), 4);
+  EXPECT_EQ(surfaceSize(), std::make_pair(1024, 768));
+  EXPECT_EQ(guide->view()->frame(), Rect(0, 20, 1024, 748));
+  // Ctrl+R to portrait is refused while it is up.
+  controlR();
+  EXPECT_EQ(Application::sharedApplication().statusBarOrientation(), 4);
+  EXPECT_EQ(surfaceSize(), std::make_pair(1024, 768));
+
+  // Its going turns both back.
+  page->dismissViewControllerAnimated(false);
+  EXPECT_EQ(Application::sharedApplication().statusBarOrientation(), 1);
+  EXPECT_EQ(surfaceSize(), std::make_pair(768, 1024));
+  EXPECT_EQ(page->view()->frame(), Rect(0, 20, 768, 1004));
+
+  // Ctrl+R turns the pages, which take part, and the window.
+  page->turns.clear();
+  controlR();
+  EXPECT_EQ(page->turns, (std::vector<std::string>{"to 3"}));
+  EXPECT_EQ(page->view()->frame(), Rect(0, 20, 1024, 748));
+  EXPECT_EQ(surfaceSize(), std::make_pair(1024, 768));
+  controlR();
+  EXPECT_EQ(page->turns, (std::vector<std::string>{"to 3", "to 1"}));
+  EXPECT_EQ(page->view()->frame(), Rect(0, 20, 768, 1004));
+  EXPECT_EQ(surfaceSize(), std::make_pair(768, 1024));
+  ViewController::setRootViewController(window_, nullptr);
 }
 
 TEST_F(WindowHostTest, RunEndsWhenTheWindowIsClosed) {

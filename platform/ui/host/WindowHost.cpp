@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pf/core/Clock.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/SharedInstances.h"
 #include "pf/core/SharedLibrary.h"
@@ -17,6 +18,7 @@
 #include "pf/ui/TextField.h"
 #include "pf/ui/TextView.h"
 #include "pf/ui/TouchInjector.h"
+#include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
 
 namespace pf::ui {
@@ -96,6 +98,8 @@ struct WindowHost::Impl {
   std::shared_ptr<const pf::gfx::Image::Pixels> shown;  // what the surface shows
   int shownWidth = 0;
   int shownHeight = 0;
+  int sdlWidth = 0;  // the SDL window's size as last set
+  int sdlHeight = 0;
 
   pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
 
@@ -171,13 +175,29 @@ struct WindowHost::Impl {
     Application::sharedApplication().terminate();
   }
 
+  // Ctrl+R: the turn the device makes. A window with a root controller turns
+  // as the controllers agree (they take part in it, and a page that allows
+  // only one orientation refuses the other); a bare window turns at once.
   void rotate() {
     auto& app = Application::sharedApplication();
     const int next = app.statusBarOrientation() <= 2 ? 3 : 1;
-    app.setStatusBarOrientation(next, false);
-    window->applyOrientation(next);
-    const auto bounds = Application::screenBounds(next);
-    sdlVideo().SDL_SetWindowSize(sdl, static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+    if (ViewController::rootViewController(*window))
+      ViewController::rotateToInterfaceOrientation(next, 0);
+    else
+      app.setStatusBarOrientation(next, false);
+  }
+
+  // Whatever turned the interface (Ctrl+R, a page that shows only in
+  // landscape, its going), the window and the SDL window follow.
+  void followOrientation() {
+    const int orientation = Application::sharedApplication().statusBarOrientation();
+    window->applyOrientation(orientation);
+    const auto bounds = Application::screenBounds(orientation);
+    const int w = static_cast<int>(bounds.size.width), h = static_cast<int>(bounds.size.height);
+    if (w == sdlWidth && h == sdlHeight) return;
+    sdlWidth = w;
+    sdlHeight = h;
+    sdlVideo().SDL_SetWindowSize(sdl, w, h);
     shown.reset();
   }
 
@@ -248,7 +268,13 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
     sdlVideo().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  impl->sdlWidth = static_cast<int>(bounds.size.width);
+  impl->sdlHeight = static_cast<int>(bounds.size.height);
   impl->touches = std::make_unique<TouchInjector>(impl->window);
+  Impl* followed = impl.get();
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      followed, kApplicationDidChangeStatusBarOrientationNotification,
+      [followed](const pf::core::Notification&) { followed->followOrientation(); });
   sdlVideo().SDL_StartTextInput();
   // Whatever is still queued was meant for an earlier window.
   sdlVideo().SDL_PumpEvents();
@@ -259,6 +285,7 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(impl_.get()));
   sdlVideo().SDL_StopTextInput();
   sdlVideo().SDL_DestroyWindow(impl_->sdl);
   // The video subsystem stays up for the process: shutting it down unloads

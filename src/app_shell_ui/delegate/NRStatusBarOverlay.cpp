@@ -35,7 +35,10 @@ NRStatusBarOverlay::NRStatusBarOverlay() : pf::ui::View(pf::gfx::Rect(0, 0, 768,
 
 void NRStatusBarOverlay::showWithMessage(const std::string& text) {
   label_->setText(text);
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
+  // Over the pages' window, also while an alert's window is key.
+  auto& app = pf::ui::Application::sharedApplication();
+  auto window = app.delegate() ? app.delegate()->window() : nullptr;
+  if (!window) window = app.keyWindow();
   if (!window) return;
   const double width = window->bounds().size.width;
   setFrame(pf::gfx::Rect(0, 0, width, kHeight));

@@ -189,14 +189,9 @@ void PelToAppDelegate::loginDidFinish() {
 void PelToAppDelegate::showUserGuide() {
   if (!NRConfig::isNeedToShownGuide()) return;
   auto guide = NRUserGuideViewController::create();
-  // The guide shows only in landscape: turn the interface first, as the
-  // system does for a controller that does not support the current one.
-  auto& app = pf::ui::Application::sharedApplication();
-  const int orientation = app.statusBarOrientation();
-  if (!guide->shouldAutorotateToInterfaceOrientation(orientation)) {
-    const int preferred = guide->preferredInterfaceOrientationForPresentation();
-    if (!pf::ui::ViewController::rotateToInterfaceOrientation(preferred, 0)) app.setStatusBarOrientation(preferred);
-  }
+  // The guide shows only in landscape. Its presentation turns the interface
+  // (and the window) to landscape and remembers the orientation it had, so
+  // that the guide's going turns everything back.
   winRootViewController_->presentViewController(guide, false);
   NRConfig::saveHadShownGuideCurrentVersion();
 }

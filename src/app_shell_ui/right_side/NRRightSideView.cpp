@@ -208,7 +208,13 @@ void NRRightSideView::resetMidFrame(bool toMid) {
 }
 
 void NRRightSideView::rightSideViewUpdateToInterfaceOrientation(int orientation, bool forceMoveMid) {
+  // A move to or from the mid position still running ends here: the frame
+  // below is the panel's place in the new orientation.
+  layer()->removeAllAnimations();
   if (!pf::ui::isPortrait(orientation)) {
+    // Landscape has no mid position: a mid flag kept from portrait would
+    // make a left swipe move the panel to the portrait frame.
+    isMoveToMid_ = false;
     setFrame(panelFrame(orientation, false));
   } else {
     setFrame(panelFrame(orientation, false));

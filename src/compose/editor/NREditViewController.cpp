@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "ComposeSupport.h"
 #include "app_shell_ui/NRBaseUIViewController.h"
@@ -248,12 +249,35 @@ void NREditViewController::registerWithPageFactory() {
 
 // ---- presentation ------------------------------------------------------------------
 
+namespace {
+
+// The page on top of the application's root navigation controller. The
+// main window, not the key one: an alert that is up is key, and the editor
+// still opens on the page below it.
+std::shared_ptr<NRBaseUIViewController> editorHostTopPage() {
+  auto& app = pf::ui::Application::sharedApplication();
+  std::vector<std::shared_ptr<pf::ui::Window>> windows;
+  if (auto delegate = app.delegate())
+    if (auto main = delegate->window()) windows.push_back(main);
+  if (auto key = app.keyWindow()) windows.push_back(key);
+  for (const auto& window : windows) {
+    auto root =
+        std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
+    if (root) return std::dynamic_pointer_cast<NRBaseUIViewController>(root->topViewController());
+  }
+  // No window of pages is key (an alert is): the top one that has a root.
+  const auto all = app.windows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    auto root = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(**it));
+    if (root) return std::dynamic_pointer_cast<NRBaseUIViewController>(root->topViewController());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void NREditViewController::show() {
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  if (!window) return;
-  auto root = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
-  if (!root) return;
-  auto page = std::dynamic_pointer_cast<NRBaseUIViewController>(root->topViewController());
+  auto page = editorHostTopPage();
   if (!page) return;
   if (page->postViewController()) {  // one editor at a time: a second is dropped
     if (openDraftIdx_) NRDraftOpenList::release(*openDraftIdx_);
@@ -284,11 +308,16 @@ void NREditViewController::close() {
     popover_->dismissPopoverAnimated(false);
     popover_.reset();
   }
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  auto root = window ? std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window))
-                     : nullptr;
-  auto page = root ? std::dynamic_pointer_cast<NRBaseUIViewController>(root->topViewController()) : nullptr;
+  // The page that hosts the editor's view lets it go, whatever window is key
+  // or page is on top by now: the editor never stays behind with its dark
+  // layer over a page it no longer serves.
+  std::shared_ptr<NRBaseUIViewController> page;
+  if (isViewLoaded())
+    if (auto holder = view()->superview())
+      page = std::dynamic_pointer_cast<NRBaseUIViewController>(holder->viewController());
+  if (!page) page = editorHostTopPage();
   if (page && page->postViewController().get() == this) page->setPostViewController(nullptr);
+  if (isViewLoaded() && view()->superview()) view()->removeFromSuperview();
 }
 
 // ---- set-up ------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // reach the tree as touches, the wheel as a drag, typed text goes into the
 // focused text input while the simulated keyboard is shown (Backspace
 // deletes, Return ends a line), Ctrl+R rotates between portrait and
-// landscape, and closing the window ends the application (its will-terminate
+// landscape, the SDL window keeps the size of the interface's orientation,
+// and closing the window ends the application (its will-terminate
 // step runs first).
 
 #include <cstdint>
@@ -41,7 +42,8 @@ class WindowHost {
   // frame, drawing (every frame for a second after input or a change on
   // screen, otherwise four times a second).
   void run();
-  // Portrait <-> landscape (the application's orientation and the window's size).
+  // Portrait <-> landscape: asks the window's root controllers (a bare
+  // window turns at once). The SDL window follows every orientation change.
   void rotate();
   bool closed() const;
   // Queues the event the desktop sends when the user closes the window; the
