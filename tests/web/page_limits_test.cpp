@@ -150,7 +150,7 @@ TEST(PageLimitsTest, EachLimitOnASmallPage) {
                         "<td colspan=abc height=1000.5>y</td></tr></table>",
                         limits),
             "<table width=\"500px\" border=\"7\"><tr><td colspan=\"10\" rowspan=\"1\" width=\"50%\">x</td>"
-            "<td height=\"500.5\">y</td></tr></table>");
+            "<td height=\"500\">y</td></tr></table>");
 
   limits = PageLimits();
   limits.maxTableNesting = 1;

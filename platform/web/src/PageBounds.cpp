@@ -1,7 +1,11 @@
 #include "src/PageBounds.h"
 
+#include "src/StyleSheetBounds.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <queue>
@@ -56,19 +60,19 @@ void appendScrubbed(std::string& out, std::string_view text) {
   }
 }
 
-// `value` with a leading number above `cap` lowered to `cap` (the rest, a
-// unit or a fraction, kept).
-std::string clampedLeadingNumber(std::string_view value, long cap) {
-  std::size_t start = 0;
-  while (start < value.size() && isSpace(value[start])) ++start;
-  std::size_t end = start;
-  long n = 0;
-  while (end < value.size() && isDigit(value[end])) {
-    n = std::min(cap + 1, n * 10 + (value[end] - '0'));
-    ++end;
-  }
-  if (end == start || n <= cap) return std::string(value);
-  return std::to_string(cap) + std::string(value.substr(end));
+// A length as the engine reads it (a number as strtod reads it, then a
+// unit) with its number clamped to +-`cap`; nothing when the engine would
+// read something else than the text says (a character reference) or no
+// number at all (not a number).
+std::optional<std::string> clampedLength(std::string_view value, long cap) {
+  std::string text(value);
+  if (text.find('&') != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double n = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return text;  // no number: read as none
+  if (std::isnan(n)) return std::nullopt;
+  if (n >= -static_cast<double>(cap) && n <= static_cast<double>(cap)) return text;
+  return std::to_string(n < 0 ? -cap : cap) + std::string(end);
 }
 
 // A span as a number from 1 to `cap`; nothing for a value that is no number.
@@ -294,6 +298,9 @@ class PageBounder {
     out_ += '<';
     out_ += tag.name;
     for (const Attribute& a : tag.attributes) {
+      // A name starting with "=" (as in `width/=9`) would be read back as
+      // a value of the attribute before it.
+      if (a.name.empty() || a.name[0] == '=') continue;
       out_ += ' ';
       out_ += a.name;
       if (!a.hasValue) continue;
@@ -312,9 +319,13 @@ class PageBounder {
 
   // Clamps the attributes that size the page.
   void clampAttributes(Tag& tag) {
-    for (Attribute& a : tag.attributes) {
-      if (oneOf(a.name, kLengthAttributes)) a.value = clampedLeadingNumber(a.value, limits_.maxLength);
-    }
+    std::erase_if(tag.attributes, [this](Attribute& a) {
+      if (!oneOf(a.name, kLengthAttributes)) return false;
+      auto clamped = clampedLength(a.value, limits_.maxLength);
+      if (!clamped) return true;
+      a.value = std::move(*clamped);
+      return false;
+    });
     for (const char* spanName : {"colspan", "rowspan"}) {
       Attribute* a = tag.find(spanName);
       if (!a) continue;
@@ -384,7 +395,8 @@ class PageBounder {
       if (styleBytes_ + content.size() > limits_.maxStyleBytes) return next;
       styleBytes_ += content.size();
       writeStartTag(tag, false);
-      out_ += content;
+      out_ += boundedStyleSheet(content, StyleSheetLimits{limits_.maxSelectorParts, limits_.maxSelectorBytes},
+                                &styleWords_);
     } else {
       writeStartTag(tag, false);
       inWord_ = false;
@@ -594,6 +606,7 @@ class PageBounder {
   std::size_t textBytes_ = 0;
   std::size_t textNodes_ = 0;
   std::size_t styleBytes_ = 0;
+  std::size_t styleWords_ = limits_.maxStyleWords;
   long gridCells_ = 0;
   bool inWord_ = false;
   bool done_ = false;
