@@ -45,6 +45,11 @@ constexpr std::string_view kClosesParagraph[] = {
     "h4",      "h5",      "h6",     "header",     "hgroup", "hr",      "li",     "listing", "main", "menu",
     "nav",     "ol",      "p",      "pre",        "section", "summary", "ul",    "xmp"};
 constexpr std::string_view kHeadings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
+// Elements inside a line of text: flattened, they join the words around.
+constexpr std::string_view kInlineElements[] = {
+    "a",   "abbr", "b",    "bdi",   "bdo",    "big",  "cite", "code", "data", "dfn", "em",  "font", "i",
+    "ins", "kbd",  "mark", "nobr",  "q",      "s",    "samp", "small", "span", "strike", "strong", "sub", "sup",
+    "time", "tt",  "u",    "var"};
 // Presentational attributes holding a length in points.
 constexpr std::string_view kLengthAttributes[] = {"border", "cellpadding", "cellspacing", "height",
                                                   "hspace", "vspace",      "width"};
@@ -368,6 +373,7 @@ class PageBounder {
     if (overLimit) {
       if (isRawText) return rawTextEnd(after, name).second;
       if (!isVoid) swallow(name);
+      separate(name);
       return plaintext ? restAsText(after) : after;
     }
     clampAttributes(tag);
@@ -379,6 +385,14 @@ class PageBounder {
     writeStartTag(tag, isVoid && tag.selfClosing);
     if (!isVoid) push(name);
     return plaintext ? restAsText(after) : after;
+  }
+
+  // A flattened element that is no inline one leaves a space in its place,
+  // so that the words on either side stay apart.
+  void separate(std::string_view name) {
+    if (oneOf(name, kInlineElements) || out_.empty() || isSpace(out_.back()) || inFullTable()) return;
+    takeText(' ', " ");
+    inWord_ = false;
   }
 
   std::size_t restAsText(std::size_t from) {
@@ -476,7 +490,10 @@ class PageBounder {
       if (name == "table") --flattenedTables_;
       return;
     }
-    if (consumeSwallowed(name)) return;
+    if (consumeSwallowed(name)) {
+      separate(name);
+      return;
+    }
     const auto it = positions_.find(name);
     if (it == positions_.end() || it->second.empty()) return;
     const int at = it->second.back();
