@@ -161,9 +161,16 @@ TEST(StyleMatchingTest, StyleSheetsAreSqueezedAndLongSelectorsDropped) {
       {"." + std::string(1100, 'x') + "{c:d} p{c:d}", "p{c:d}"},
       {"@media a{@media b{@media c{@media d{p{c:d}}}}} q{c:d}", "@media a{@media b{@media c{}}}q{c:d}"},
       {"p{a:b", "p{a:b}"},
+      {"p{a:\"b", "p{a:\"b\"}"},
+      {"p{a:'b\\", "p{a:'b'}"},
+      {"p{a:'b\\'", "p{a:'b\\''}"},
       {"} p{a:b}", "p{a:b}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(boundedStyleSheet(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(boundedStyleSheet(c.in), c.out) << c.in;
+    // Bounded again, a sheet stays as it is.
+    EXPECT_EQ(boundedStyleSheet(c.out), c.out) << c.in;
+  }
 
   // The words and spaces a page's sheets may take: the sheet ends before
   // the rule that would pass them.

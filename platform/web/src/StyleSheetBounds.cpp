@@ -32,16 +32,19 @@ class SheetBounder {
     return end == std::string_view::npos ? css_.size() : end + 2;
   }
 
-  // Past a string starting at i.
-  std::size_t pastString(std::size_t i) const {
+  // Past a string starting at i; `open` tells whether the sheet ended in it
+  // (with a lone backslash at the very end, which goes).
+  std::size_t pastString(std::size_t i, bool* open = nullptr, bool* loneBackslash = nullptr) const {
     const char quote = css_[i];
     for (std::size_t j = i + 1; j < css_.size(); ++j) {
       if (css_[j] == '\\') {
+        if (j + 1 == css_.size() && loneBackslash) *loneBackslash = true;
         ++j;
       } else if (css_[j] == quote || css_[j] == '\n') {
         return j + 1;
       }
     }
+    if (open) *open = true;
     return css_.size();
   }
 
@@ -105,8 +108,12 @@ class SheetBounder {
         text += ' ';
       space = false;
       if (c == '"' || c == '\'') {
-        const std::size_t end = pastString(i);
-        text.append(css_.substr(i, end - i));
+        bool open = false;
+        bool loneBackslash = false;
+        const std::size_t end = pastString(i, &open, &loneBackslash);
+        text.append(css_.substr(i, end - i - (loneBackslash ? 1 : 0)));
+        // A string the sheet ends in is closed, as the parser would.
+        if (open) text += c;
         i = end;
         continue;
       }
