@@ -181,7 +181,7 @@ class ListItem : public litehtml::html_tag {
 };
 
 template <typename Kind>
-litehtml::element::ptr make(const std::shared_ptr<litehtml::document>& doc, const std::shared_ptr<SelectorWork>& work) {
+litehtml::element::ptr makeCounted(const std::shared_ptr<litehtml::document>& doc, const std::shared_ptr<SelectorWork>& work) {
   return std::make_shared<Counted<Kind>>(doc, work);
 }
 
@@ -193,21 +193,21 @@ litehtml::element::ptr createCountedElement(const char* tag, const std::shared_p
   const auto is = [tag](const char* name) { return std::strcmp(tag, name) == 0; };
   // Style sheets and scripts are no tags to the engine: it makes them.
   if (is("style") || is("script")) return nullptr;
-  if (is("br")) return make<litehtml::el_break>(doc, work);
-  if (is("p")) return make<litehtml::el_para>(doc, work);
-  if (is("img")) return make<litehtml::el_image>(doc, work);
-  if (is("table")) return make<litehtml::el_table>(doc, work);
-  if (is("td") || is("th")) return make<litehtml::el_td>(doc, work);
-  if (is("link")) return make<litehtml::el_link>(doc, work);
-  if (is("title")) return make<litehtml::el_title>(doc, work);
-  if (is("a")) return make<litehtml::el_anchor>(doc, work);
-  if (is("tr")) return make<litehtml::el_tr>(doc, work);
-  if (is("base")) return make<litehtml::el_base>(doc, work);
-  if (is("body")) return make<litehtml::el_body>(doc, work);
-  if (is("div")) return make<litehtml::el_div>(doc, work);
-  if (is("font")) return make<litehtml::el_font>(doc, work);
-  if (is("li")) return make<ListItem>(doc, work);
-  return make<litehtml::html_tag>(doc, work);
+  if (is("br")) return makeCounted<litehtml::el_break>(doc, work);
+  if (is("p")) return makeCounted<litehtml::el_para>(doc, work);
+  if (is("img")) return makeCounted<litehtml::el_image>(doc, work);
+  if (is("table")) return makeCounted<litehtml::el_table>(doc, work);
+  if (is("td") || is("th")) return makeCounted<litehtml::el_td>(doc, work);
+  if (is("link")) return makeCounted<litehtml::el_link>(doc, work);
+  if (is("title")) return makeCounted<litehtml::el_title>(doc, work);
+  if (is("a")) return makeCounted<litehtml::el_anchor>(doc, work);
+  if (is("tr")) return makeCounted<litehtml::el_tr>(doc, work);
+  if (is("base")) return makeCounted<litehtml::el_base>(doc, work);
+  if (is("body")) return makeCounted<litehtml::el_body>(doc, work);
+  if (is("div")) return makeCounted<litehtml::el_div>(doc, work);
+  if (is("font")) return makeCounted<litehtml::el_font>(doc, work);
+  if (is("li")) return makeCounted<ListItem>(doc, work);
+  return makeCounted<litehtml::html_tag>(doc, work);
 }
 
 }  // namespace pf::web

@@ -9,10 +9,10 @@ namespace {
 
 bool isCssSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerCssLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Blocks of rules inside blocks of rules (@media in @media ...).
-constexpr int kMaxNesting = 4;
+constexpr int kMaxSheetNesting = 4;
 
 class SheetBounder {
  public:
@@ -198,7 +198,7 @@ class SheetBounder {
   static std::string atKeyword(const std::string& prelude) {
     std::string name;
     for (std::size_t i = 1; i < prelude.size(); ++i) {
-      const char c = lowerAscii(prelude[i]);
+      const char c = lowerCssLetter(prelude[i]);
       if (!((c >= 'a' && c <= 'z') || c == '-' || (c >= '0' && c <= '9'))) break;
       name += c;
     }
@@ -227,7 +227,7 @@ class SheetBounder {
         const std::string name = atKeyword(text);
         if (name == "media" || name == "supports" || name == "document") {
           ++i;
-          if (nesting + 1 >= kMaxNesting) {
+          if (nesting + 1 >= kMaxSheetNesting) {
             // Too deep: the block goes with everything in it.
             --i;
             skipBlock(i);
