@@ -374,8 +374,59 @@ class Cleaner {
   }
 
   void text(std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
+    const bool inLink = open_[kA] > 0;
+    for (std::size_t i = from; i < to; ++i) {
+      // The text of a link shows where it leads: controls that reorder it
+      // are left out, written or referenced.
+      if (inLink) {
+        if (const std::size_t control = bidiControlAt(i, to)) {
+          i += control - 1;
+          continue;
+        }
+      }
       if (!keepText(html_[i])) return;
+    }
+  }
+
+  // The length of the bidirectional control (a character, or a reference
+  // to one) at i, or 0.
+  std::size_t bidiControlAt(std::size_t i, std::size_t to) const {
+    const std::string_view rest = html_.substr(i, to - i);
+    const auto byte = [&](std::size_t k) { return k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0u; };
+    // U+061C; U+200E, U+200F; U+202A to U+202E; U+2066 to U+2069.
+    if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
+    if (byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE)))
+      return 3;
+    if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+    if (byte(0) != '&') return 0;
+    const std::string_view lowerRest = std::string_view(lower_).substr(i, to - i);
+    for (std::string_view named : {"&lrm;", "&rlm;", "&lrm", "&rlm"})
+      if (lowerRest.substr(0, named.size()) == named) return named.size();
+    if (byte(1) != '#') return 0;
+    const bool hex = byte(2) == 'x' || byte(2) == 'X';
+    std::size_t k = hex ? 3 : 2;
+    const std::size_t digits = k;
+    std::uint32_t cp = 0;
+    while (k < rest.size() && (hex ? isHexDigit(rest[k]) : isDigit(rest[k]))) {
+      const char c = rest[k];
+      cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + (isDigit(c) ? c - '0' : lowerCaseAscii(c) - 'a' + 10),
+                                   0x110000);
+      ++k;
+    }
+    if (k == digits) return 0;
+    const bool control = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                         (cp >= 0x2066 && cp <= 0x2069);
+    if (!control) return 0;
+    return k < rest.size() && rest[k] == ';' ? k + 1 : k;
+  }
+
+  // A flattened element that breaks lines leaves a space in its place, so
+  // that the words on either side stay apart.
+  void separate(Kept element) {
+    const bool inline_ = element == kA || element == kB || element == kBig || element == kEm || element == kFont ||
+                         element == kI || element == kSmall || element == kSpan || element == kStrong || element == kU;
+    if (inline_ || out_.empty() || isSpace(out_.back())) return;
+    keepText(' ');
   }
 
   // Keeps one byte of text, escaped where it would read as markup; false
@@ -487,6 +538,7 @@ class Cleaner {
     const bool outsideTable = isTablePart(*element) && open_[kTable] == 0;
     if (outsideTable || elements_ >= limits_.maxElements || (!isVoidElement && depth() >= limits_.maxDepth)) {
       if (!isVoidElement) ++swallowedHere()[*element];
+      separate(*element);
       return after;
     }
     std::string attributes;
@@ -520,6 +572,7 @@ class Cleaner {
     std::uint32_t& swallowed = swallowedHere()[*element];
     if (swallowed > 0) {
       --swallowed;
+      separate(*element);
       return;
     }
     if (open_[*element] == 0) return;

@@ -150,8 +150,8 @@ TEST(PageTextCleanerTest, NothingThatRunsLoadsOrEscapesIsKept) {
       {"<base href=\"http://e.example/\"><object data=x></object><embed src=x.swf><applet>y</applet>后", "后"},
       {"<form action=\"http://e.example/\"><input name=a><button>发送</button></form>后", "后"},
       {"</div></td></tr></table>逃出", "逃出"},
-      {"<td>格</td><tr><th>头</th></tr><tbody>逃出</tbody>", "格头逃出"},
-      {"<table><tr><td>内</td></tr></table><td>外</td>", "<table><tr><td>内</td></tr></table>外"},
+      {"<td>格</td><tr><th>头</th></tr><tbody>逃出</tbody>", "格 头 逃出 "},
+      {"<table><tr><td>内</td></tr></table><td>外</td>", "<table><tr><td>内</td></tr></table> 外 "},
       {"<b>开<i>着", "<b>开<i>着</i></b>"},
       {"前<b class=\"没有结束", "前"},
       {"前<", "前&lt;"},
@@ -259,7 +259,8 @@ TEST(PageTextCleanerTest, DeepElementsAreFlattenedIntoTheirParentsText) {
   limits.maxDepth = 2;
   EXPECT_EQ(cleanPageText("<div><p><b>粗<i>斜</i></b>尾</p>后</div>外", limits), "<div><p>粗斜尾</p>后</div>外");
   // The flattened element's closing tag does not close an open one.
-  EXPECT_EQ(cleanPageText("<div><div><div>三</div>二</div>一</div>外", limits), "<div><div>三二</div>一</div>外");
+  // A flattened block leaves a space so that the words around it stay apart.
+  EXPECT_EQ(cleanPageText("<div><div><div>三</div>二</div>一</div>外", limits), "<div><div> 三 二</div>一</div>外");
   // Line breaks and pictures hold no content: they stay at any depth.
   EXPECT_EQ(cleanPageText("<b><i><u>a<br>b</u></i></b>", limits), "<b><i>a<br>b</i></b>");
 }
@@ -267,7 +268,41 @@ TEST(PageTextCleanerTest, DeepElementsAreFlattenedIntoTheirParentsText) {
 TEST(PageTextCleanerTest, ElementsPastTheLimitAreFlattened) {
   richtext::PageTextLimits limits;
   limits.maxElements = 3;
-  EXPECT_EQ(cleanPageText("<b>1</b><i>2</i><u>3</u><b>4</b><br>5", limits), "<b>1</b><i>2</i><u>3</u>45");
+  EXPECT_EQ(cleanPageText("<b>1</b><i>2</i><u>3</u><b>4</b><br>5", limits), "<b>1</b><i>2</i><u>3</u>4 5");
+}
+
+TEST(PageTextCleanerTest, FlattenedBlocksKeepTheirWordsApart) {
+  richtext::PageTextLimits limits;
+  limits.maxElements = 1;
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<p>一</p><p>word</p><p>two</p>", "<p>一</p> word two "},
+      {"<p>a</p><div>b<br>c</div><li>d</li>", "<p>a</p> b c d "},
+      {"<p>a</p>x<hr>y<h1>z</h1>", "<p>a</p>x y z "},
+      // Inline elements join words as they did.
+      {"<p>a</p>wo<b>r</b><span>d</span>", "<p>a</p>word"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cleanPageText(c.in, limits), c.out) << c.in;
+}
+
+TEST(PageTextCleanerTest, LinkTextsLoseBidirectionalControls) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<a href='http://x.example/'>\xE2\x80\xAEgnp.exe</a>", "<a href=\"http://x.example/\">gnp.exe</a>"},
+      {"<a href='http://x.example/'>a&#x202E;b&#8238c&#X202e;d</a>", "<a href=\"http://x.example/\">abcd</a>"},
+      {"<a href='http://x.example/'>a&rlm;b&LRM;c\xE2\x80\x8F" "d\xE2\x81\xA6" "e\xD8\x9C" "f</a>",
+       "<a href=\"http://x.example/\">abcdef</a>"},
+      // Other references stay as they are; outside links the text is kept.
+      {"<a href='http://x.example/'>&#x4E00;&amp;</a>", "<a href=\"http://x.example/\">&#x4E00;&amp;</a>"},
+      {"\xE2\x80\xAEtxt", "\xE2\x80\xAEtxt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cleanPageText(c.in), c.out) << c.in;
 }
 
 TEST(PageTextCleanerTest, TextPastTheLimitIsCutAtACharacterAndEverythingClosed) {

@@ -105,7 +105,7 @@ TEST(PageLimitsTest, OrdinaryPagesAreHandedOnAsTheyMean) {
       {"<!-- note --><?php x ?>a < b", "a &lt; b"},
       {"<svg><circle r=\"1\"/><g></g></svg>t", "<svg><circle r=\"1\" /><g></g></svg>t"},
       {"<plaintext><b>", "<pre>&lt;b></pre>"},
-      {"<td>outside</td><tr>", "outside"},
+      {"<td>outside</td><tr>", "outside "},
       {"open<div class=\"never closed", "open"},
   };
   for (const Case& c : cases) EXPECT_EQ(boundedPage(c.in), c.out) << c.in;
@@ -114,8 +114,9 @@ TEST(PageLimitsTest, OrdinaryPagesAreHandedOnAsTheyMean) {
 TEST(PageLimitsTest, ElementsDeeperThanTheLimitAreFlattenedIntoTheirParentsText) {
   PageLimits limits;
   limits.maxDepth = 2;
+  // A flattened block leaves a space so that the words around it stay apart.
   EXPECT_EQ(boundedPage("<div><div><div>c<b>d</b></div>b</div>a</div>z", limits),
-            "<div><div>cdb</div>a</div>z");
+            "<div><div> cd b</div>a</div>z");
   // Elements without content stay at any depth.
   EXPECT_EQ(boundedPage("<p><b><i>x<br>y</i></b></p>", limits), "<p><b>x<br>y</b></p>");
   // A closing tag of a flattened element does not close an open one after
@@ -126,7 +127,9 @@ TEST(PageLimitsTest, ElementsDeeperThanTheLimitAreFlattenedIntoTheirParentsText)
 TEST(PageLimitsTest, EachLimitOnASmallPage) {
   PageLimits limits;
   limits.maxElements = 3;
-  EXPECT_EQ(boundedPage("<p>1</p><p>2</p><p>3</p><p>4<br></p>5", limits), "<p>1</p><p>2</p><p>3</p>45");
+  EXPECT_EQ(boundedPage("<p>1</p><p>2</p><p>3</p><p>4<br></p>5", limits), "<p>1</p><p>2</p><p>3</p> 4 5");
+  EXPECT_EQ(boundedPage("<p>1</p><p>2</p><p>3</p>wo<b>r</b><span>d</span><li>x</li>", limits),
+            "<p>1</p><p>2</p><p>3</p>word x ");
 
   limits = PageLimits();
   limits.maxTextBytes = 7;  // a character of three bytes cut in half
@@ -150,7 +153,7 @@ TEST(PageLimitsTest, EachLimitOnASmallPage) {
                         "<td colspan=abc height=1000.5>y</td></tr></table>",
                         limits),
             "<table width=\"500px\" border=\"7\"><tr><td colspan=\"10\" rowspan=\"1\" width=\"50%\">x</td>"
-            "<td height=\"500.5\">y</td></tr></table>");
+            "<td height=\"500\">y</td></tr></table>");
 
   limits = PageLimits();
   limits.maxTableNesting = 1;

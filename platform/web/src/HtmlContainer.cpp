@@ -8,6 +8,8 @@
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/Text.h"
+#include "pf/web/PageLimits.h"
+#include "src/StyleSheetBounds.h"
 #include "src/WebUrl.h"
 
 namespace pf::web {
@@ -39,7 +41,8 @@ std::string firstFamily(const char* faceName) {
 
 }  // namespace
 
-HtmlContainer::HtmlContainer() = default;
+HtmlContainer::HtmlContainer()
+    : selectorWork_(std::make_shared<SelectorWork>(PageLimits().maxSelectorSteps)) {}
 HtmlContainer::~HtmlContainer() = default;
 
 void HtmlContainer::setDocumentUrl(const std::string& url) {
@@ -322,7 +325,8 @@ void HtmlContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
     text.clear();
     return;
   }
-  text = it->second;
+  const PageLimits limits;
+  text = boundedStyleSheet(it->second, StyleSheetLimits{limits.maxSelectorParts, limits.maxSelectorBytes});
   baseurl = address;
 }
 
@@ -349,9 +353,11 @@ void HtmlContainer::get_client_rect(litehtml::position& client) const {
   client = litehtml::position(0, 0, viewportWidth_, viewportHeight_);
 }
 
-std::shared_ptr<litehtml::element> HtmlContainer::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                                 const std::shared_ptr<litehtml::document>&) {
-  return nullptr;
+std::shared_ptr<litehtml::element> HtmlContainer::create_element(const litehtml::tchar_t* tag_name,
+                                                                 const litehtml::string_map&,
+                                                                 const std::shared_ptr<litehtml::document>& doc) {
+  // The engine sets the attributes.
+  return createCountedElement(tag_name, doc, selectorWork_);
 }
 
 void HtmlContainer::get_media_features(litehtml::media_features& media) const {

@@ -15,6 +15,7 @@
 #include <litehtml/litehtml.h>
 
 #include "pf/gfx/Font.h"
+#include "src/StyleMatching.h"
 
 namespace pf::gfx {
 class BitmapContext;
@@ -51,6 +52,11 @@ class HtmlContainer final : public litehtml::document_container {
 
   const std::string& title() const { return title_; }
   void resetTitle() { title_.clear(); }
+
+  // The style matching work of the document being made; its elements are
+  // made by create_element.
+  SelectorWork& selectorWork() { return *selectorWork_; }
+  const SelectorWork& selectorWork() const { return *selectorWork_; }
 
   // litehtml::document_container
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -97,6 +103,7 @@ class HtmlContainer final : public litehtml::document_container {
   std::shared_ptr<const pf::gfx::Image> imageFor(const std::string& src, const std::string& base) const;
   static pf::gfx::BitmapContext& contextOf(litehtml::uint_ptr hdc);
 
+  std::shared_ptr<SelectorWork> selectorWork_;
   std::string documentUrl_;
   std::string baseUrl_;
   std::string title_;

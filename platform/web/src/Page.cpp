@@ -111,6 +111,8 @@ std::set<std::string> Page::parse() {
     container_->clearMissingStyleSheets();
     container_->resetTitle();
     container_->setDocumentUrl(url_);
+    container_->selectorWork().reset();
+    container_->selectorWork().setUnlimitedSheet(&engineContext().master_css());
     document_ = litehtml::document::createFromUTF8(html_.c_str(), container_.get(), &engineContext());
     const int tooDeep = tooDeepTable();
     if (tooDeep == 0 || round == 2) break;
@@ -229,6 +231,10 @@ std::optional<std::string> Page::linkAt(pf::gfx::Point point) const {
 }
 
 std::string Page::title() const { return container_->title(); }
+
+long Page::selectorSteps() const { return container_->selectorWork().steps(); }
+
+bool Page::styleRulesDropped() const { return container_->selectorWork().dropped(); }
 
 PageShape Page::shape() const {
   PageShape shape;

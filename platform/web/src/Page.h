@@ -69,6 +69,11 @@ class Page {
   std::optional<std::string> linkAt(pf::gfx::Point point) const;
 
   std::string title() const;
+  // The work of matching style rules to elements in the last parse (see
+  // PageLimits::maxSelectorSteps), and whether the page's own rules were
+  // cut short there.
+  long selectorSteps() const;
+  bool styleRulesDropped() const;
   // Walks the parsed tree (without recursion).
   PageShape shape() const;
 

@@ -1,7 +1,11 @@
 #include "src/PageBounds.h"
 
+#include "src/StyleSheetBounds.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <queue>
@@ -41,6 +45,11 @@ constexpr std::string_view kClosesParagraph[] = {
     "h4",      "h5",      "h6",     "header",     "hgroup", "hr",      "li",     "listing", "main", "menu",
     "nav",     "ol",      "p",      "pre",        "section", "summary", "ul",    "xmp"};
 constexpr std::string_view kHeadings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
+// Elements inside a line of text: flattened, they join the words around.
+constexpr std::string_view kInlineElements[] = {
+    "a",   "abbr", "b",    "bdi",   "bdo",    "big",  "cite", "code", "data", "dfn", "em",  "font", "i",
+    "ins", "kbd",  "mark", "nobr",  "q",      "s",    "samp", "small", "span", "strike", "strong", "sub", "sup",
+    "time", "tt",  "u",    "var"};
 // Presentational attributes holding a length in points.
 constexpr std::string_view kLengthAttributes[] = {"border", "cellpadding", "cellspacing", "height",
                                                   "hspace", "vspace",      "width"};
@@ -56,19 +65,19 @@ void appendScrubbed(std::string& out, std::string_view text) {
   }
 }
 
-// `value` with a leading number above `cap` lowered to `cap` (the rest, a
-// unit or a fraction, kept).
-std::string clampedLeadingNumber(std::string_view value, long cap) {
-  std::size_t start = 0;
-  while (start < value.size() && isSpace(value[start])) ++start;
-  std::size_t end = start;
-  long n = 0;
-  while (end < value.size() && isDigit(value[end])) {
-    n = std::min(cap + 1, n * 10 + (value[end] - '0'));
-    ++end;
-  }
-  if (end == start || n <= cap) return std::string(value);
-  return std::to_string(cap) + std::string(value.substr(end));
+// A length as the engine reads it (a number as strtod reads it, then a
+// unit) with its number clamped to +-`cap`; nothing when the engine would
+// read something else than the text says (a character reference) or no
+// number at all (not a number).
+std::optional<std::string> clampedLength(std::string_view value, long cap) {
+  std::string text(value);
+  if (text.find('&') != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double n = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return text;  // no number: read as none
+  if (std::isnan(n)) return std::nullopt;
+  if (n >= -static_cast<double>(cap) && n <= static_cast<double>(cap)) return text;
+  return std::to_string(n < 0 ? -cap : cap) + std::string(end);
 }
 
 // A span as a number from 1 to `cap`; nothing for a value that is no number.
@@ -294,6 +303,9 @@ class PageBounder {
     out_ += '<';
     out_ += tag.name;
     for (const Attribute& a : tag.attributes) {
+      // A name starting with "=" (as in `width/=9`) would be read back as
+      // a value of the attribute before it.
+      if (a.name.empty() || a.name[0] == '=') continue;
       out_ += ' ';
       out_ += a.name;
       if (!a.hasValue) continue;
@@ -312,9 +324,13 @@ class PageBounder {
 
   // Clamps the attributes that size the page.
   void clampAttributes(Tag& tag) {
-    for (Attribute& a : tag.attributes) {
-      if (oneOf(a.name, kLengthAttributes)) a.value = clampedLeadingNumber(a.value, limits_.maxLength);
-    }
+    std::erase_if(tag.attributes, [this](Attribute& a) {
+      if (!oneOf(a.name, kLengthAttributes)) return false;
+      auto clamped = clampedLength(a.value, limits_.maxLength);
+      if (!clamped) return true;
+      a.value = std::move(*clamped);
+      return false;
+    });
     for (const char* spanName : {"colspan", "rowspan"}) {
       Attribute* a = tag.find(spanName);
       if (!a) continue;
@@ -357,6 +373,7 @@ class PageBounder {
     if (overLimit) {
       if (isRawText) return rawTextEnd(after, name).second;
       if (!isVoid) swallow(name);
+      separate(name);
       return plaintext ? restAsText(after) : after;
     }
     clampAttributes(tag);
@@ -368,6 +385,14 @@ class PageBounder {
     writeStartTag(tag, isVoid && tag.selfClosing);
     if (!isVoid) push(name);
     return plaintext ? restAsText(after) : after;
+  }
+
+  // A flattened element that is no inline one leaves a space in its place,
+  // so that the words on either side stay apart.
+  void separate(std::string_view name) {
+    if (oneOf(name, kInlineElements) || out_.empty() || isSpace(out_.back()) || inFullTable()) return;
+    takeText(' ', " ");
+    inWord_ = false;
   }
 
   std::size_t restAsText(std::size_t from) {
@@ -384,7 +409,8 @@ class PageBounder {
       if (styleBytes_ + content.size() > limits_.maxStyleBytes) return next;
       styleBytes_ += content.size();
       writeStartTag(tag, false);
-      out_ += content;
+      out_ += boundedStyleSheet(content, StyleSheetLimits{limits_.maxSelectorParts, limits_.maxSelectorBytes},
+                                &styleWords_);
     } else {
       writeStartTag(tag, false);
       inWord_ = false;
@@ -464,7 +490,10 @@ class PageBounder {
       if (name == "table") --flattenedTables_;
       return;
     }
-    if (consumeSwallowed(name)) return;
+    if (consumeSwallowed(name)) {
+      separate(name);
+      return;
+    }
     const auto it = positions_.find(name);
     if (it == positions_.end() || it->second.empty()) return;
     const int at = it->second.back();
@@ -594,6 +623,7 @@ class PageBounder {
   std::size_t textBytes_ = 0;
   std::size_t textNodes_ = 0;
   std::size_t styleBytes_ = 0;
+  std::size_t styleWords_ = limits_.maxStyleWords;
   long gridCells_ = 0;
   bool inWord_ = false;
   bool done_ = false;

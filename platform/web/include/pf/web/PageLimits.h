@@ -10,7 +10,8 @@
 // table nested in another multiplies the work: tables are nested at most
 // maxTableNesting deep, counted by the display the page's style gives its
 // elements (a page whose style nests deeper is parsed again with its deep
-// elements flattened).
+// elements flattened). Matching style rules to elements is counted in
+// steps while the page is parsed (see maxSelectorSteps).
 
 #include <cstddef>
 
@@ -27,8 +28,20 @@ struct PageLimits {
   // engine keeps each as a node of its own).
   std::size_t maxTextBytes = 256u << 10;
   int maxTextNodes = 100000;
-  // Bytes of the page's own style sheets (<style> elements).
+  // Bytes of the page's own style sheets (<style> elements), and the
+  // words and spaces in them once their spaces are squeezed (the engine
+  // keeps each as a node of its own).
   std::size_t maxStyleBytes = 256u << 10;
+  std::size_t maxStyleWords = 40000;
+  // Compound parts of one selector ("div > p a" has three) and its bytes, in
+  // any style sheet: longer selectors are dropped (the engine parses one in
+  // time growing with the square of its parts).
+  int maxSelectorParts = 16;
+  std::size_t maxSelectorBytes = 1024;
+  // Steps of matching the page's own style rules to its elements: a
+  // selector tried on an element, or a sibling looked at. The rules left
+  // when they are spent are dropped.
+  long maxSelectorSteps = 4000000;
   // Attributes of one element (the parser compares each with the others).
   int maxAttributes = 64;
   // Tables inside tables, however the page makes them.

@@ -1,0 +1,30 @@
+#pragma once
+// A style sheet as the HTML engine gets it. The engine parses a selector in
+// time growing with the square of its parts, keeps the text of a <style>
+// element as one node per word and per space, and tries every selector
+// with its compound parts on every element; so a sheet is read once and
+// written again with comments left out, runs of spaces made one and the
+// spaces around braces, semicolons, commas and colons in declarations left
+// out; selectors of more than maxSelectorParts parts (or longer than
+// maxSelectorBytes) are dropped, with the rules left without a selector;
+// blocks nested deeper than a few levels of @media and @supports are
+// dropped; and the sheet ends before the rule that would take its words
+// (and spaces) past `words`. Linear in the sheet's length.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pf::web {
+
+struct StyleSheetLimits {
+  int maxSelectorParts = 16;
+  std::size_t maxSelectorBytes = 1024;
+};
+
+// `words`, when given, is what is left for this sheet and is lowered by
+// what it takes.
+std::string boundedStyleSheet(std::string_view css, const StyleSheetLimits& limits = StyleSheetLimits(),
+                              std::size_t* words = nullptr);
+
+}  // namespace pf::web
