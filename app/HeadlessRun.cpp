@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppOptions.h"
 #include "StartupTiming.h"
@@ -149,6 +150,27 @@ struct HeadlessRun::Impl {
     if (asideWriter.joinable()) asideWriter.join();
   }
 
+  // The pictures a run writes; those of an earlier run into the same folder
+  // go first, so that the folder shows this run only. Nothing else in the
+  // folder is touched.
+  bool removeEarlierPictures() {
+    std::vector<std::string> names = AppOptions::knownPages();
+    names.push_back("login");
+    for (const auto& name : names)
+      for (int orientation : {kPortrait, kLandscape}) {
+        const std::string path = pngPath(name, orientation);
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(path, ec);
+        if (ec || !std::filesystem::exists(status)) continue;
+        if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status)) continue;
+        if (!std::filesystem::remove(path, ec) || ec) {
+          std::cerr << "microblog_pad: cannot remove " << path << " of an earlier run: " << ec.message() << "\n";
+          return false;
+        }
+      }
+    return true;
+  }
+
   void rotate(int orientation) {
     auto& app = pf::ui::Application::sharedApplication();
     if (app.statusBarOrientation() == orientation) return;
@@ -258,6 +280,7 @@ struct HeadlessRun::Impl {
       std::cerr << "microblog_pad: cannot make " << options.outFolder << ": " << ec.message() << "\n";
       return 1;
     }
+    if (!removeEarlierPictures()) return 1;
     if (!login()) return 1;
     // The first run of a version shows the guide over everything (presented
     // as the login finishes, before the wait above ends): close it. What the
