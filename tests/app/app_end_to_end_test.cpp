@@ -93,6 +93,9 @@ TEST_F(AppEndToEndTest, LogsInDrawsTheHomePageAndAPostStaysOnTopAcrossRestartsOf
   const std::string topId = top.substr(0, top.find(' '));
   EXPECT_EQ(top.substr(topId.size() + 1), text);
   EXPECT_GT(std::stoll(topId), 0);
+  // The home pictures show the post as their first row, whole.
+  EXPECT_EQ(lineAfter(first.out, "home-shown portrait "), topId) << first.out;
+  EXPECT_EQ(lineAfter(first.out, "home-shown landscape "), topId) << first.out;
 
   // Both programs again: the stored account logs in by itself, and the post
   // is still on top, from the service's store and the client's caches.
