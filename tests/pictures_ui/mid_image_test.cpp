@@ -150,10 +150,11 @@ TEST_F(MidImageTest, AWidePictureIsDrawnWholeShrunkToTheWidth) {
   pf::ui::Renderer::writePNG(*window_, artefact("mid_wide_landscape.png"));
   auto shot = pf::ui::Renderer::renderView(*window_);
   const Rect inWindow = picture->convertRectToView(picture->bounds(), nullptr);
-  for (const auto& [x, y] : {std::pair{inWindow.minX() + 6, inWindow.minY() + 6}, {inWindow.maxX() - 6, inWindow.minY() + 6},
-                             {inWindow.minX() + 6, inWindow.maxY() - 6}, {inWindow.maxX() - 6, inWindow.maxY() - 6}}) {
-    SCOPED_TRACE(testing::Message() << x << "," << y);
-    const auto px = shot->pixelColor(int(x), int(y));
+  const pf::gfx::Point corners[] = {{inWindow.minX() + 6, inWindow.minY() + 6}, {inWindow.maxX() - 6, inWindow.minY() + 6},
+                                     {inWindow.minX() + 6, inWindow.maxY() - 6}, {inWindow.maxX() - 6, inWindow.maxY() - 6}};
+  for (const auto& p : corners) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    const auto px = shot->pixelColor(int(p.x), int(p.y));
     EXPECT_GT(px.b, 0.7);
     EXPECT_LT(px.r, 0.3);
   }
