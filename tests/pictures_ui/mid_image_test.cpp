@@ -139,7 +139,7 @@ TEST_F(MidImageTest, AWidePictureIsDrawnWholeShrunkToTheWidth) {
   auto picture = zoom->imageView();
   ASSERT_TRUE(picture);
   // The picture's frame in the zoom view: 370 wide, in proportion, inside it.
-  const Rect shown = picture->convertRectToView(picture->bounds(), zoom);
+  const Rect shown = picture->convertRectToView(picture->bounds(), zoom.get());
   EXPECT_NEAR(shown.size.width, 370, 0.5);
   EXPECT_NEAR(shown.size.height, 480.0 * 370 / 640, 0.5);
   const Rect seen = zoom->bounds();
