@@ -241,10 +241,11 @@ TEST_F(MapScreenTest, AnUnknownPlaceIsSaidOnTheMapUntilOneIsFound) {
   for (int orientation : {1, 3}) {
     SCOPED_TRACE(orientation);
     std::optional<pf::geo::PositionSource::Scoped> unknown(std::in_place, pf::geo::PositionSetting::unavailable());
+    const std::size_t sent = server_.commandCount();
     auto map = NRiPadMapViewController::initWithDataType(2);
     open(map, orientation);
     ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
-    EXPECT_EQ(server_.commandCount(), 0u);
+    EXPECT_EQ(server_.commandCount(), sent);  // nothing to ask around
     advance(3);  // the tip is gone
     auto label = map->unknownPlaceLabel();
     ASSERT_TRUE(label);
