@@ -1,5 +1,6 @@
 #include "HeadlessRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppOptions.h"
 #include "StartupTiming.h"
@@ -37,7 +39,9 @@
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/NavigationController.h"
+#include "pf/ui/IndexPath.h"
 #include "pf/ui/Renderer.h"
+#include "pf/ui/TableView.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/Window.h"
 #include "protocol/NRErrorCenter.h"
@@ -149,6 +153,27 @@ struct HeadlessRun::Impl {
     if (asideWriter.joinable()) asideWriter.join();
   }
 
+  // The pictures a run writes; those of an earlier run into the same folder
+  // go first, so that the folder shows this run only. Nothing else in the
+  // folder is touched.
+  bool removeEarlierPictures() {
+    std::vector<std::string> names = AppOptions::knownPages();
+    names.push_back("login");
+    for (const auto& name : names)
+      for (int orientation : {kPortrait, kLandscape}) {
+        const std::string path = pngPath(name, orientation);
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(path, ec);
+        if (ec || !std::filesystem::exists(status)) continue;
+        if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status)) continue;
+        if (!std::filesystem::remove(path, ec) || ec) {
+          std::cerr << "microblog_pad: cannot remove " << path << " of an earlier run: " << ec.message() << "\n";
+          return false;
+        }
+      }
+    return true;
+  }
+
   void rotate(int orientation) {
     auto& app = pf::ui::Application::sharedApplication();
     if (app.statusBarOrientation() == orientation) return;
@@ -241,6 +266,30 @@ struct HeadlessRun::Impl {
     return NRLogicService::shareService()->listOfMsgRecordForDataSource(kHome, std::nullopt);
   }
 
+  std::shared_ptr<NRTimelineView> homeView() const {
+    auto major = delegate->majorViewController();
+    auto home = std::dynamic_pointer_cast<NRTimeLineRootViewController>(
+        major && major->leftSideView() ? major->leftSideView()->msgView(kNRPageTypeHome) : nullptr);
+    auto list = home ? home->curTimelineView() : nullptr;
+    return list && list->pageView() ? list : nullptr;
+  }
+
+  // The message of the first home row whose top edge is in sight, as the
+  // home picture shows it.
+  std::optional<std::int64_t> firstShownHomeMessage() const {
+    auto list = homeView();
+    if (!list) return std::nullopt;
+    const auto& table = list->pageView()->timelineView();
+    const auto records = homeList();
+    const double top = table->contentOffset().y;
+    const long rows = std::min<long>(table->numberOfRowsInSection(0), static_cast<long>(records.size()));
+    for (long row = 0; row < rows; ++row) {
+      const auto r = table->rectForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(row, 0));
+      if (r.size.height > 0 && r.minY() >= top - 0.5) return records[static_cast<std::size_t>(row)]->msgId();
+    }
+    return std::nullopt;
+  }
+
   // The run's status: a stop request ends it early, with status 0.
   int run() {
     const int status = runSteps();
@@ -258,6 +307,7 @@ struct HeadlessRun::Impl {
       std::cerr << "microblog_pad: cannot make " << options.outFolder << ": " << ec.message() << "\n";
       return 1;
     }
+    if (!removeEarlierPictures()) return 1;
     if (!login()) return 1;
     // The first run of a version shows the guide over everything (presented
     // as the login finishes, before the wait above ends): close it. What the
@@ -272,12 +322,6 @@ struct HeadlessRun::Impl {
     // The home page shows its stored page when there is one and asks the
     // server only when there is none; a run always shows the newest, so it
     // refreshes a stored page as a pull would, and waits for the answer.
-    auto homeView = [&]() -> std::shared_ptr<NRTimelineView> {
-      auto home = std::dynamic_pointer_cast<NRTimeLineRootViewController>(
-          major->leftSideView() ? major->leftSideView()->msgView(kNRPageTypeHome) : nullptr);
-      auto list = home ? home->curTimelineView() : nullptr;
-      return list && list->pageView() ? list : nullptr;
-    };
     pumpUntil([&] { return homeView() != nullptr; }, 30);
     startup_timing::mark("home-page");
     if (auto list = homeView(); list && !list->pageView()->isRefresh() && !list->pageView()->isFirstRefrshFinished())
@@ -287,6 +331,8 @@ struct HeadlessRun::Impl {
       return list && list->pageView()->isFirstRefrshFinished() && !list->pageView()->isRefresh();
     }, 30);
     startup_timing::mark("home-rows");
+    // Where the list stands with its newest message on top.
+    const pf::gfx::Point homeTop = homeView() ? homeView()->pageView()->getContentOffset() : pf::gfx::Point{};
     pf::ui::Renderer::renderView(*window());
     startup_timing::mark("first-home-drawn");
     if (options.timing) {
@@ -303,7 +349,21 @@ struct HeadlessRun::Impl {
         major->switchToPage(pageType(page), 0);
         settle();
         if (HeadlessRun::stopRequested()) return 0;
+        // A list keeps the rows in sight when newer ones come in above them
+        // (a post of this run among them): the home picture shows the
+        // newest on top.
+        if (page == "home") {
+          if (auto list = homeView(); list && list->pageView()->getContentOffset().y != homeTop.y) {
+            list->pageView()->setContentOffset(homeTop, false);
+            settle();
+          }
+        }
         if (!write(page, orientation)) return 1;
+        if (page == "home") {
+          const auto shown = firstShownHomeMessage();
+          std::cout << "home-shown " << (orientation == kPortrait ? "portrait " : "landscape ")
+                    << (shown ? std::to_string(*shown) : std::string("none")) << std::endl;
+        }
       }
     }
     rotate(kPortrait);

@@ -93,15 +93,29 @@ TEST_F(AppEndToEndTest, LogsInDrawsTheHomePageAndAPostStaysOnTopAcrossRestartsOf
   const std::string topId = top.substr(0, top.find(' '));
   EXPECT_EQ(top.substr(topId.size() + 1), text);
   EXPECT_GT(std::stoll(topId), 0);
+  // The home pictures show the post as their first row, whole.
+  EXPECT_EQ(lineAfter(first.out, "home-shown portrait "), topId) << first.out;
+  EXPECT_EQ(lineAfter(first.out, "home-shown landscape "), topId) << first.out;
 
   // Both programs again: the stored account logs in by itself, and the post
   // is still on top, from the service's store and the client's caches.
   stopService();
   port = startService();
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  // The second run writes into a folder that holds pictures of an earlier
+  // run and a file of the user's: the earlier pictures go (this run logs in
+  // by itself and draws no login page), the user's file stays.
+  fs::create_directories(artefacts() / "second");
+  for (const char* stale : {"login_portrait.png", "mentions_landscape.png", "home_portrait.png"})
+    fs::copy_file(artefacts() / "first" / "home_portrait.png", artefacts() / "second" / stale,
+                  fs::copy_options::overwrite_existing);
+  { std::ofstream(artefacts() / "second" / "notes.txt") << "keep"; }
   Exit second = runApp(port, "second", {"--pages", "home"});
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_NE(second.out.find("logged in automatically as xiaoyu"), std::string::npos) << second.out;
+  EXPECT_FALSE(fs::exists(artefacts() / "second" / "login_portrait.png"));
+  EXPECT_FALSE(fs::exists(artefacts() / "second" / "mentions_landscape.png"));
+  EXPECT_EQ(readFile(artefacts() / "second" / "notes.txt"), "keep");
   EXPECT_EQ(lineAfter(second.out, "home-top "), top) << second.out;
   expectPicture(artefacts() / "second" / "home_portrait.png", 768, 1024);
   expectPicture(artefacts() / "second" / "home_landscape.png", 1024, 768);

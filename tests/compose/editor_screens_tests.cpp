@@ -14,6 +14,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Keyboard.h"
 
+#include <cmath>
 #include <fstream>
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
@@ -135,6 +136,40 @@ TEST_P(EditorScreens, EmoticonKeyboard) {
   EXPECT_NEAR(background.b, 0.965, 0.03);
   const auto panel = editor->editView()->convertRectToView(editor->editView()->bounds(), nullptr);
   EXPECT_LE(panel.maxY(), board.origin.y);
+}
+
+// The counter's clear button asks in a sheet beside the counter, just above
+// the keyboard: the sheet stands clear of the keyboard's window (which lies
+// above the editor's), is drawn on the screen and takes the tap.
+TEST_P(EditorScreens, TheClearButtonsSheetStandsClearOfTheKeyboard) {
+  start(GetParam());
+  auto editor = NREditViewController::shareShowNewEditViewController("写错了，全部清掉");
+  ASSERT_TRUE(editor);
+  advance(1);
+  auto& keyboard = pf::ui::Application::sharedApplication().keyboard();
+  ASSERT_TRUE(keyboard.isVisible());
+  tapView(editor->editView()->toolBarView()->editControlView()->clearButton());
+  auto sheet = editor->actionSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->tag(), NREditViewController::kSheetClear);
+  ASSERT_TRUE(sheet->window());
+  const auto shown = sheet->convertRectToView(sheet->bounds(), nullptr);
+  const auto keys = keyboard.window()->convertRectToView(keyboard.keyboardView()->frame(), nullptr);
+  EXPECT_GT(shown.size.height, 0);
+  EXPECT_LE(shown.maxY(), keys.minY()) << "the sheet lies under the keyboard";
+  auto ctx = render("editor_clear_sheet_" + suffix() + ".png");
+  // The sheet's clear button is drawn where the user sees it: not the
+  // keyboard's grey.
+  auto clear = sheet->buttonAtIndex(0);
+  ASSERT_TRUE(clear);
+  const auto button = clear->convertRectToView(clear->bounds(), nullptr);
+  const auto seen = ctx->pixelColor(int(button.minX()) + 3, int(button.midY()));
+  const auto grey = pf::gfx::Color::rgb255(210, 213, 219);
+  EXPECT_FALSE(std::abs(seen.r - grey.r) < 0.01 && std::abs(seen.g - grey.g) < 0.01 && std::abs(seen.b - grey.b) < 0.01);
+  tapView(clear);
+  advance(1);
+  EXPECT_FALSE(editor->actionSheet());
+  EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, EditorScreens, ::testing::Values(1, 3));

@@ -4,6 +4,9 @@
 // map, the trip and closing; rendered in both orientations.
 #include "MapScreenTestSupport.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "map/NRMapPicTweetAnnotation.h"
@@ -230,6 +233,46 @@ TEST_F(MapScreenTest, FailuresByCode) {
   ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
   EXPECT_TRUE(pf::ui::AlertView::visibleAlert());
   EXPECT_EQ(server_.commandCount(), sent);
+}
+
+// No place can be had for the device: after the tip has gone, the map still
+// says so in its middle, in both orientations, until a new locate finds one.
+TEST_F(MapScreenTest, AnUnknownPlaceIsSaidOnTheMapUntilOneIsFound) {
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    std::optional<pf::geo::PositionSource::Scoped> unknown(std::in_place, pf::geo::PositionSetting::unavailable());
+    const std::size_t sent = server_.commandCount();
+    auto map = NRiPadMapViewController::initWithDataType(2);
+    open(map, orientation);
+    ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
+    EXPECT_EQ(server_.commandCount(), sent);  // nothing to ask around
+    advance(3);  // the tip is gone
+    auto label = map->unknownPlaceLabel();
+    ASSERT_TRUE(label);
+    ASSERT_EQ(label->superview(), map->view());
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), text("str_location_error"));
+    EXPECT_FALSE(label->text().empty());
+    const auto page = map->view()->bounds();
+    EXPECT_NEAR(label->center().x, page.midX(), 1);
+    EXPECT_NEAR(label->center().y, page.midY(), 1);
+    // Above the map, so that it is seen.
+    const auto& subviews = map->view()->subviews();
+    const auto at = [&](const std::shared_ptr<pf::ui::View>& v) { return std::find(subviews.begin(), subviews.end(), v) - subviews.begin(); };
+    EXPECT_GT(at(label), at(map->mapView()));
+    writeWindow(std::string("map_screen_unknown_place_") + (orientation == 1 ? "portrait" : "landscape") + ".png");
+
+    // A place found: the word goes.
+    unknown.reset();
+    lbsServer_.enqueue(nrtest::LocationAnswer::position());
+    server_.enqueue(CommandReply::answer(usersAround(3)));
+    map->relocateBtnClicked();
+    EXPECT_EQ(label->superview(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !map->isRelocating(); }));
+    ASSERT_TRUE(waitQueryEnd());
+    EXPECT_EQ(label->superview(), nullptr);
+    EXPECT_EQ(annotationsOf(isUser), 3u);
+  }
 }
 
 TEST_F(MapScreenTest, FramingPicksTheLargestSquareHoldingFewEnough) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ViewerTestSupport.h"
+#include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/ImageView.h"
 #include "pictures/ImageScrollView.h"
@@ -111,6 +113,51 @@ TEST_F(MidImageTest, ADownloadEndingMidSlideShowsAfterIt) {
   const auto f = panel->imageScrollView()->frame();
   EXPECT_GT(shot->pixelColor(int(544 + f.midX()), int(f.midY())).r, 0.85);
   EXPECT_LT(shot->pixelColor(1020, 10).r, 0.2);  // the dark panel beside it
+}
+
+// A picture wider than the panel's picture width is drawn whole, shrunk to
+// that width: its four corners are in sight inside the zoom view.
+TEST_F(MidImageTest, AWidePictureIsDrawnWholeShrunkToTheWidth) {
+  // Orange with a blue square in each corner.
+  auto c = pf::gfx::BitmapContext::create(640, 480);
+  c->setFillColor(Color{0.95, 0.55, 0.1, 1});
+  c->fillRect(Rect(0, 0, 640, 480));
+  c->setFillColor(Color{0.1, 0.2, 0.9, 1});
+  for (const Rect& corner : {Rect(0, 0, 40, 40), Rect(600, 0, 40, 40), Rect(0, 440, 40, 40), Rect(600, 440, 40, 40)})
+    c->fillRect(corner);
+  const auto png = pf::gfx::encodePNG(*c->snapshot());
+  ASSERT_TRUE(png);
+  const std::string body(png->begin(), png->end());
+  server_.setHandler([body](const nrtest::HttpRequestRecord&) { return HttpReply::ok(body); });
+  start(pf::ui::kOrientationLandscapeLeft);
+  auto panel = show(pic("mid-wide"), {640, 480});
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(pumpUntil([&] { return !panel->isLoading(); }));
+  advance(1);
+  auto zoom = panel->imageScrollView();
+  ASSERT_FALSE(zoom->isHidden());
+  auto picture = zoom->imageView();
+  ASSERT_TRUE(picture);
+  // The picture's frame in the zoom view: 370 wide, in proportion, inside it.
+  const Rect shown = picture->convertRectToView(picture->bounds(), zoom.get());
+  EXPECT_NEAR(shown.size.width, 370, 0.5);
+  EXPECT_NEAR(shown.size.height, 480.0 * 370 / 640, 0.5);
+  const Rect seen = zoom->bounds();
+  EXPECT_GE(shown.minX(), seen.minX() - 0.5);
+  EXPECT_GE(shown.minY(), seen.minY() - 0.5);
+  EXPECT_LE(shown.maxX(), seen.maxX() + 0.5);
+  EXPECT_LE(shown.maxY(), seen.maxY() + 0.5);
+  pf::ui::Renderer::writePNG(*window_, artefact("mid_wide_landscape.png"));
+  auto shot = pf::ui::Renderer::renderView(*window_);
+  const Rect inWindow = picture->convertRectToView(picture->bounds(), nullptr);
+  const pf::gfx::Point corners[] = {{inWindow.minX() + 6, inWindow.minY() + 6}, {inWindow.maxX() - 6, inWindow.minY() + 6},
+                                     {inWindow.minX() + 6, inWindow.maxY() - 6}, {inWindow.maxX() - 6, inWindow.maxY() - 6}};
+  for (const auto& p : corners) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    const auto px = shot->pixelColor(int(p.x), int(p.y));
+    EXPECT_GT(px.b, 0.7);
+    EXPECT_LT(px.r, 0.3);
+  }
 }
 
 TEST_F(MidImageTest, ACachedPictureNeverShowsTheDefault) {

@@ -387,6 +387,54 @@ TEST_F(ConversationPage, KeyboardAndBoardRaiseTheInputBarByTheirDifference) {
   EXPECT_EQ(page_->keyboardHeight(), 0);
 }
 
+// The input bar's button row: below the page's bottom edge at rest, so none
+// of its buttons is shown cut by that edge; with the keyboard up, all five
+// stand whole above the keyboard. In both orientations.
+TEST_F(ConversationPage, TheButtonRowIsNeverShownCutByThePagesEdge) {
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+    open(orientation);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+    advance(1);
+    auto bar = page_->inputView();
+    const std::shared_ptr<pf::ui::Button> buttons[] = {bar->sharpBtn(), bar->atBtn(), bar->faceBtn(), bar->cameraButton(),
+                                                       bar->picButton()};
+    const pf::gfx::Rect pageInWindow = page_->convertRectToView(page_->bounds(), nullptr);
+    const pf::gfx::Rect screen = window_->bounds();
+    auto shownWhole = [&](const std::shared_ptr<pf::ui::Button>& b) {
+      const pf::gfx::Rect r = b->convertRectToView(b->bounds(), nullptr);
+      return r.minY() >= pageInWindow.minY() && r.maxY() <= pageInWindow.maxY() && r.maxY() <= screen.maxY() &&
+             r.minX() >= pageInWindow.minX() && r.maxX() <= pageInWindow.maxX();
+    };
+    // At rest: the text row only.
+    for (const auto& b : buttons) {
+      ASSERT_TRUE(b);
+      EXPECT_TRUE(b->isHidden() || shownWhole(b)) << "a button shown cut at " << b->convertRectToView(b->bounds(), nullptr).minY();
+    }
+    EXPECT_TRUE(bar->sendButton()->convertRectToView(bar->sendButton()->bounds(), nullptr).maxY() <= pageInWindow.maxY());
+    // Writing: the row comes up whole, above the keyboard.
+    bar->openKeyboard();
+    advance(1);
+    auto& keyboard = pf::ui::Application::sharedApplication().keyboard();
+    ASSERT_TRUE(keyboard.isVisible());
+    const double keysTop = keyboard.shownFrame().minY();
+    for (const auto& b : buttons) {
+      EXPECT_FALSE(b->isHidden());
+      EXPECT_TRUE(shownWhole(b));
+      EXPECT_LE(b->convertRectToView(b->bounds(), nullptr).maxY(), keysTop);
+    }
+    writeWindow(std::string("conversation_writing_") + (orientation == 1 ? "portrait" : "landscape") + ".png");
+    // Back at rest: the row goes below the edge again.
+    bar->closeKeyboard();
+    advance(1);
+    for (const auto& b : buttons) EXPECT_TRUE(b->isHidden() || shownWhole(b));
+    page_.reset();
+    stack_->removeFromSuperview();
+    stack_.reset();
+  }
+}
+
 TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
   // An orange face from the loopback picture server, under a path of this run.
   auto c = pf::gfx::BitmapContext::create(50, 50);

@@ -268,6 +268,36 @@ TEST_F(SettingScreenTest, TheSettingsToolPresentsTheScreenInItsFormSheetWithItsR
   writeWindow("settings_screen_portrait.png");
 }
 
+// The table opens scrolled down a little; the first group still stands
+// clear of the title bar, by the gap the groups keep between each other.
+TEST_F(SettingScreenTest, TheFirstGroupStandsClearOfTheTitleBarInBothOrientations) {
+  for (int orientation : {kPortrait, kLandscape}) {
+    SCOPED_TRACE(orientation == kPortrait ? "portrait" : "landscape");
+    if (major_) {
+      major_->dismissViewControllerAnimated(false);
+      major_->releaseMembers();
+      window_.reset();
+    }
+    open(orientation);
+    auto table = screen_->tableSettingView();
+    auto bar = sheet_->navigationBar();
+    ASSERT_TRUE(bar);
+    auto top = [&](long row, long section) {
+      const Rect r = table->rectForRowAtIndexPath(IndexPath::indexPathForRow(row, section));
+      return table->convertRectToView(r, nullptr).origin.y;
+    };
+    const double barBottom = bar->convertRectToView(bar->bounds(), nullptr).maxY();
+    const Rect lastOfFirst = table->convertRectToView(table->rectForRowAtIndexPath(IndexPath::indexPathForRow(1, 0)), nullptr);
+    const double between = top(0, 1) - lastOfFirst.maxY();
+    EXPECT_GT(between, 0);
+    EXPECT_GE(top(0, 0) - barBottom, between);
+    // The first row is a row the user sees whole, not cut by the bar.
+    auto first = table->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->convertRectToView(first->bounds(), nullptr).minY(), barBottom + between);
+  }
+}
+
 TEST_F(SettingScreenTest, TheScreenHelpAndAboutPagesInBothOrientations) {
   for (int orientation : {kPortrait, kLandscape}) {
     const std::string o = orientation == kPortrait ? "portrait" : "landscape";

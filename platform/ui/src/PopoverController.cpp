@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pf/core/NotificationCenter.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/BarItems.h"
+#include "pf/ui/Keyboard.h"
 #include "pf/ui/Layer.h"
 #include "pf/ui/Touch.h"
 #include "pf/ui/View.h"
@@ -160,6 +162,14 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, const std::shar
   window->addSubview(overlay_);
   window->addSubview(box_);
   visible_ = true;
+  // The keyboard's window lies above every other: the box moves out of its
+  // way when it comes or goes.
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.removeObserver(this);
+  for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
+    center.addObserver(this, name, [weak](const pf::core::Notification&) {
+      if (auto p = weak.lock(); p && p->visible_) p->place();
+    });
   if (!wasVisible) content_->beginAppearanceTransition(true, false);
   box_->addSubview(content_->view());
   place();
@@ -171,8 +181,15 @@ void PopoverController::place() {
   auto window = overlay_ ? overlay_->window() : nullptr;
   if (!window) return;
   const int orientation = Application::sharedApplication().statusBarOrientation();
-  const Rect screen =
+  Rect screen =
       window->convertRectFromView(Application::applicationFrame(orientation), nullptr).insetBy(kScreenMargin, kScreenMargin);
+  // The keyboard covers the bottom of the screen from a window above this
+  // one: the box fits in the room above it.
+  if (auto& keyboard = Application::sharedApplication().keyboard(); keyboard.isVisible()) {
+    const Rect covered = window->convertRectFromView(keyboard.shownFrame(), nullptr);
+    const double bottom = covered.minY() - kScreenMargin;
+    if (bottom < screen.maxY()) screen.size.height = std::max(0.0, bottom - screen.minY());
+  }
   const Size content = popoverContentSize();
   const double bw = content.width + 2 * kBorder, bh = content.height + 2 * kBorder;
   const Rect a = anchor_;
@@ -227,6 +244,7 @@ void PopoverController::place() {
 }
 
 void PopoverController::removeViews() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   if (overlay_) overlay_->removeFromSuperview();
   if (box_) box_->removeFromSuperview();
   if (content_ && content_->isViewLoaded() && box_ && content_->view()->superview() == box_)

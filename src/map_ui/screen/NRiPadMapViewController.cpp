@@ -38,6 +38,8 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Layer.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/Window.h"
 #include "pictures_ui/NRRawImageView.h"
@@ -383,6 +385,7 @@ void NRiPadMapViewController::relocateBtnClicked() {
   if (isTravelling()) return;
   clearAndReset();
   hideCenterView();
+  hideUnknownPlace();
   if (auto adapter = aroundAdapter()) {
     adapter->setDelegate(self());
     adapter->reLocateAndRefresh();
@@ -411,6 +414,7 @@ void NRiPadMapViewController::refreshAroundAnnotationsFinish() {
   if (!adapter) return;
   adapter->removeDelegate(this);
   std::vector<std::shared_ptr<NRMapAnnotation>> result = adapter->getAnnotations();
+  if (!result.empty()) hideUnknownPlace();
   annotationArray_.assign(result.begin(), result.end());
   mapView_->addAnnotations(annotationArray_);
   layoutAnnotations(result);
@@ -437,6 +441,9 @@ void NRiPadMapViewController::relocateSucceed(pf::map::Coordinate coordinate) {
     centerLongitude_ = coordinate.longitude;
     mapView_->setCenterCoordinate(coordinate, false);
     addRedPinAt(coordinate);
+    hideUnknownPlace();
+  } else {
+    showUnknownPlace();
   }
   showRadarView();
   setBarsTakeTouches(true);
@@ -446,8 +453,11 @@ void NRiPadMapViewController::relocateFailed(std::int32_t code) {
   isRelocating_ = false;
   userLocation_ = {0, 0};
   if (auto adapter = aroundAdapter()) adapter->removeDelegate(this);
+  // Another observer that took the location request over (-4005) leaves
+  // the page silent; every other failure leaves the place unknown.
+  if (code != -4005) showUnknownPlace();
   if (code == -4005) {
-    // Another observer took the location request over: nothing to say.
+    // Nothing to say.
   } else if (code == -4004 || code == -4003 || code == -4002) {
     showTip("str_no_location_error", false);
   } else if (code == -4001 || code == -4000) {
@@ -460,6 +470,33 @@ void NRiPadMapViewController::relocateFailed(std::int32_t code) {
     showTip("str_net_error_retry", false);
   }
   setBarsTakeTouches(true);
+}
+
+void NRiPadMapViewController::showUnknownPlace() {
+  if (!unknownPlaceLabel_) {
+    unknownPlaceLabel_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect(0, 0, 300, 44));
+    unknownPlaceLabel_->setText(localized("str_location_error"));
+    unknownPlaceLabel_->setFont(pf::gfx::Font::systemFont(20));
+    unknownPlaceLabel_->setTextColor(pf::gfx::Color::whiteLevel(0.2));
+    unknownPlaceLabel_->setTextAlignment(pf::gfx::TextAlignment::Center);
+    unknownPlaceLabel_->setBackgroundColor(pf::gfx::Color::white().withAlpha(0.85));
+    unknownPlaceLabel_->layer()->setCornerRadius(6);
+    unknownPlaceLabel_->setClipsToBounds(true);
+    unknownPlaceLabel_->setUserInteractionEnabled(false);
+    unknownPlaceLabel_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleLeftMargin | pf::ui::kAutoresizingFlexibleRightMargin |
+                                            pf::ui::kAutoresizingFlexibleTopMargin | pf::ui::kAutoresizingFlexibleBottomMargin);
+  }
+  const Rect page = pageBounds();
+  unknownPlaceLabel_->setCenter({page.size.width / 2, page.size.height / 2});
+  // Over the map, under the toolbars and the close button.
+  if (mapView_ && mapView_->superview() == view())
+    view()->insertSubviewAbove(unknownPlaceLabel_, mapView_);
+  else
+    view()->addSubview(unknownPlaceLabel_);
+}
+
+void NRiPadMapViewController::hideUnknownPlace() {
+  if (unknownPlaceLabel_) unknownPlaceLabel_->removeFromSuperview();
 }
 
 void NRiPadMapViewController::removeUserLocationDidFinish() {

@@ -67,6 +67,12 @@ void ImageScrollView::lockTheMidImageScale() {
   const double s = std::min(1.0, bounds().size.width / image.width);
   const Size c{image.width * s, image.height * s};
   setContentSize(c);
+  // The picture takes the fitted size itself: an owner that zooms no view
+  // (the middle-size viewer) would otherwise show it at full size, cut by
+  // the frame; for an owner that zooms it, the zoom scale below does it.
+  auto d = delegate();
+  if (!d || d->viewForZoomingInScrollView(*this) != imageView_)
+    imageView_->setFrame(Rect(imageView_->frame().origin, c));
   Rect f = frame();
   if (c.height < f.size.height) {
     f.origin.y += (f.size.height - c.height + 1) / 2;

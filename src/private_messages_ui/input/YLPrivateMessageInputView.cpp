@@ -59,6 +59,27 @@ YLPrivateMessageInputView::~YLPrivateMessageInputView() {
   }
 }
 
+void YLPrivateMessageInputView::setFrame(const Rect& frame) {
+  pf::ui::View::setFrame(frame);
+  updateButtonRow();
+}
+
+void YLPrivateMessageInputView::didMoveToSuperview() { updateButtonRow(); }
+
+void YLPrivateMessageInputView::updateButtonRow() {
+  auto page = superview();
+  const Rect bar = frame();
+  for (const auto* button : {&sharpBtn_, &atBtn_, &faceBtn_, &cameraBtn_, &picBtn_}) {
+    if (!*button) continue;
+    const Rect f = (*button)->frame();
+    const Rect inPage(bar.origin.x + f.origin.x, bar.origin.y + f.origin.y, f.size.width, f.size.height);
+    const Rect seen = page ? page->bounds() : inPage;
+    const bool whole = inPage.minX() >= seen.minX() && inPage.minY() >= seen.minY() && inPage.maxX() <= seen.maxX() &&
+                       inPage.maxY() <= seen.maxY();
+    (*button)->setHidden(!whole);
+  }
+}
+
 std::shared_ptr<pf::ui::Button> YLPrivateMessageInputView::rowButton(double x, const char* normal, const char* pressed,
                                                                      void (YLPrivateMessageInputView::*action)()) {
   auto button = pf::ui::Button::buttonWithType(pf::ui::ButtonType::Custom);
@@ -126,6 +147,7 @@ void YLPrivateMessageInputView::buildSubView() {
   backgroundView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleHeight | pf::ui::kAutoresizingFlexibleWidth);
   addSubview(backgroundView_);
   sendSubviewToBack(backgroundView_);
+  updateButtonRow();
 }
 
 // ---- Keyboard and text -------------------------------------------------------------------

@@ -127,7 +127,7 @@ void NRSettingViewController::viewDidLoad() {
 }
 
 void NRSettingViewController::viewWillAppear(bool) {
-  if (tableSettingView_) tableSettingView_->setContentOffset({0, 15}, false);
+  if (tableSettingView_) tableSettingView_->setContentOffset({0, kOpeningOffset}, false);
 }
 
 void NRSettingViewController::dismissScreen(bool animated) {
@@ -187,6 +187,12 @@ void NRSettingViewController::configVersionCell(pf::ui::TableViewCell& cell) con
     cell.detailTextLabel()->setText(localized("setting_versionUpdate_latest"));
     cell.detailTextLabel()->setTextColor(pf::gfx::Color::whiteLevel(0.5));
   }
+}
+
+std::optional<double> NRSettingViewController::heightForHeaderInSection(pf::ui::TableView&, long section) {
+  if (section != 0) return std::nullopt;
+  // Between two groups stand a footer and a header of the grouped spacing.
+  return 2 * pf::ui::TableView::kGroupedSpacing + kOpeningOffset;
 }
 
 void NRSettingViewController::didSelectRowAtIndexPath(pf::ui::TableView& tableView, const IndexPath& indexPath) {

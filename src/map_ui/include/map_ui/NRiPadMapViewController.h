@@ -38,6 +38,7 @@ class Timer;
 namespace pf::ui {
 class Button;
 class ImageView;
+class Label;
 class Layer;
 }  // namespace pf::ui
 class NRDataGpsInfo;
@@ -206,6 +207,11 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   void showRadarView();
   void hideRadarView();
   void centerRadarView();
+  // The word in the middle of the map while the device's place is unknown
+  // (the locate failed or found nothing) and the map shows nothing else;
+  // gone when a place is found, a list arrives or a new locate starts.
+  void showUnknownPlace();
+  void hideUnknownPlace();
 
   // State, for the screen's owner and tests.
   int dataType() const { return dataType_; }
@@ -233,6 +239,7 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   const std::shared_ptr<pf::ui::ImageView>& travelGuideView() const { return travelGuideView_; }
   const std::shared_ptr<pf::ui::View>& maskView() const { return maskView_; }
   const std::shared_ptr<NRRadarView>& radarView() const { return radarView_; }
+  const std::shared_ptr<pf::ui::Label>& unknownPlaceLabel() const { return unknownPlaceLabel_; }
   const std::shared_ptr<NRRawImageView>& rawImageView() const { return rawImageView_; }
   const std::shared_ptr<NRMapHotSpotNavigationBar>& hotSpotNaviBar() const { return hotSpotNaviBar_; }
   const AnnotationList& revolverAnnotations() const { return revolverAnnotations_; }
@@ -295,6 +302,7 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   std::shared_ptr<pf::ui::Layer> scrollLayer_;
   std::shared_ptr<pf::ui::View> maskView_;
   std::shared_ptr<NRRadarView> radarView_;
+  std::shared_ptr<pf::ui::Label> unknownPlaceLabel_;
   std::shared_ptr<int> radarDelayKey_ = std::make_shared<int>(0);
   std::shared_ptr<NRRawImageView> rawImageView_;
   std::shared_ptr<NRRawImageViewDelegate> rawImageOwner_;

@@ -66,6 +66,12 @@ class YLPrivateMessageInputView : public pf::ui::View,
   void updateFaceButton(bool keyboard);
   void layoutFromInterfaceOrientation(int orientation);
 
+  // The bar shows its button row only where the row lies wholly inside the
+  // page: at rest the row stands below the page's bottom edge, and a row cut
+  // by that edge is not shown.
+  void setFrame(const pf::gfx::Rect& frame) override;
+  void didMoveToSuperview() override;
+
   const std::shared_ptr<UIExpandingTextView>& textView() const { return textView_; }
   const std::shared_ptr<pf::ui::Button>& sendButton() const { return sendBtn_; }
   const std::shared_ptr<NREditControlView>& counter() const { return editControlView_; }
@@ -103,6 +109,7 @@ class YLPrivateMessageInputView : public pf::ui::View,
 
  private:
   void buildSubView();
+  void updateButtonRow();
   std::shared_ptr<pf::ui::Button> rowButton(double x, const char* normal, const char* pressed,
                                             void (YLPrivateMessageInputView::*action)());
   void showCutSheet();

@@ -12,6 +12,7 @@
 // when the page answers NRAccountManagePage.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "compose/NRDraftManageViewController.h"
@@ -49,6 +50,10 @@ class NRSettingViewController : public pf::ui::ViewController,
   // How long the busy tip of the cache clearing stays, and when it finishes.
   static constexpr double kCleanTipDuration = 3;
   static constexpr double kCleanFinishDelay = 1;
+  // The table opens scrolled down by this much; the first group's header is
+  // that much taller than the gap between groups, so the first group keeps
+  // the same gap under the title bar as the others between them.
+  static constexpr double kOpeningOffset = 15;
 
   static std::shared_ptr<NRSettingViewController> settingViewController();
   NRSettingViewController();  // use settingViewController
@@ -87,6 +92,7 @@ class NRSettingViewController : public pf::ui::ViewController,
   std::shared_ptr<pf::ui::TableViewCell> cellForRowAtIndexPath(pf::ui::TableView& tableView,
                                                                const pf::ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(pf::ui::TableView& tableView, const pf::ui::IndexPath& indexPath) override;
+  std::optional<double> heightForHeaderInSection(pf::ui::TableView& tableView, long section) override;
 
   const std::shared_ptr<pf::ui::TableView>& tableSettingView() const { return tableSettingView_; }
   const std::vector<std::vector<int>>& settingOptionArray() const { return settingOptionArray_; }

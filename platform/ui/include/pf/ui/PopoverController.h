@@ -3,7 +3,9 @@
 // that points at a rectangle of a view (or a bar item), above everything
 // else in that view's window. The arrow direction is the first permitted
 // one, in the order up, down, left, right, where the content fits on the
-// screen (else the one with the most room). A tap outside the popover (and
+// screen (else the one with the most room); while the keyboard is up, the
+// screen ends above it (its window lies above every other), and the box is
+// placed again when the keyboard comes or goes. A tap outside the popover (and
 // outside its passthrough views) asks the delegate whether to dismiss; on
 // yes it dismisses and tells the delegate it did. Dismissing in code tells
 // no one.
