@@ -617,23 +617,47 @@ def home_shown(s):
         not s.has_controller("NRUserGuideViewController")
 
 
+def overflowing(s):
+    """Views of the main window (outside scrolled content) that reach past
+    the screen: a page not laid out to the window's size. A square made to
+    cover the screen in both orientations is not counted."""
+    w, h = s.size
+    out = []
+    for v in s.views:
+        if v.get("hidden") or v["window"] != 0:
+            continue
+        f = v["frame"]
+        if f[2] >= max(PORTRAIT) and f[3] >= max(PORTRAIT):
+            continue
+        if f[0] + f[2] <= w + 2 and f[1] + f[3] <= h + 2 and f[0] >= -2 and f[1] >= -2:
+            continue
+        if any("ScrollView" in a["class"] or "TableView" in a["class"] for a in s.ancestors(v)):
+            continue
+        out.append(v)
+    return out
+
+
 def check_fills(run, orientation):
-    """The root page and every page on it lie within the window, and the root
-    page fills it."""
+    """The root page fills the window, and nothing of the pages on it reaches
+    past the window's edges."""
     size = PORTRAIT if orientation == "portrait" else LANDSCAPE
 
     def ok(s):
         if s.orientation != orientation or tuple(s.size) != size:
             return False
         frames = s.controller_frames("NRMajorViewController")
-        return frames and fills_window(frames[0], size)
+        return frames and fills_window(frames[0], size) and not overflowing(s)
 
     try:
-        return run.wait(ok, "the home page filling the %s window (%dx%d)" % ((orientation,) + size), 20)
+        return run.wait(ok, "the home page laid out to the %s window (%dx%d)" % ((orientation,) + size), 20)
     except StepFailed as e:
         s = run.screen()
         frames = s.controller_frames("NRMajorViewController") if s else []
-        raise StepFailed("%s; the root page's frame is %s" % (str(e).split("\n")[0], frames[:1]))
+        over = overflowing(s) if s else []
+        raise StepFailed("%s; the root page's frame is %s%s" % (
+            str(e).split("\n")[0], frames[:1],
+            "; views past the window's edge: " + ", ".join("%s %s" % (v["class"], v["frame"]) for v in over[:6])
+            if over else ""))
 
 
 def pass_guide(run):
@@ -648,9 +672,10 @@ def pass_guide(run):
     for _ in range(6):
         if what == "home":
             return
-        s = run.settled("the guide")
-        w, h = s.size
-        run.drag((w * 0.85, h * 0.5), (w * 0.1, h * 0.5))
+        run.settled("the guide")
+        # Across the X window as it is (the page may be laid out for another size).
+        _x, _y, w, h = run.origin()
+        run.drag((w * 0.9, h * 0.5), (w * 0.05, h * 0.5), steps=10)
         # The last page closes with a tap on its button, if it has one.
         try:
             what = run.wait(lambda s2: "home" if home_shown(s2) else None, "the home page after a swipe", 4)

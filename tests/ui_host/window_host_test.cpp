@@ -283,7 +283,9 @@ TEST_F(WindowHostTest, WhenAskedTheRunKeepsADescriptionOfTheScreenInAFile) {
   const int y = static_cast<int>(root_->frame().origin.y) + 950;
   mouse(SDL_MOUSEBUTTONDOWN, 600, y);
   mouse(SDL_MOUSEBUTTONUP, 600, y);
-  auto closer = pf::core::Timer::scheduled(0, false, [this](pf::core::Timer&) { host_->requestClose(); });
+  // The loop runs on real time here: it draws, looks again, then the close comes.
+  scoped_.reset();
+  auto closer = pf::core::Timer::scheduled(0.3, false, [this](pf::core::Timer&) { host_->requestClose(); });
   host_->inspectInto(path);
   host_->run();
   std::ifstream in(path);

@@ -31,8 +31,9 @@ using pf::gfx::Rect;
 namespace {
 
 // A dimming layer: a plain view over (nearly) all of its window, filled with
-// a see-through colour.
+// a see-through colour dark enough to dim, over something drawn before it.
 constexpr double kDimmingCover = 0.9;
+constexpr double kDimmingAlpha = 0.2;
 
 std::string inspectedClassName(const std::type_info& type) {
   int status = 0;
@@ -171,12 +172,15 @@ void describeOwnState(const View& view, JsonObject& o) {
   }
 }
 
-bool isDimming(const View& view, const Rect& onScreen, const Rect& windowRect) {
+bool isDimming(const View& view, const Rect& onScreen, const Rect& windowRect, bool overOtherWindow) {
   if (!view.subviews().empty() || dynamic_cast<const Window*>(&view)) return false;
   const auto colour = view.backgroundColor();
   if (!colour) return false;
   const double a = colour->a * view.alpha();
-  if (a < 0.05 || a > 0.95) return false;
+  if (a < kDimmingAlpha || a > 0.95) return false;
+  auto parent = view.superview();
+  const bool first = !parent || parent->subviews().empty() || parent->subviews().front().get() == &view;
+  if (first && !overOtherWindow) return false;
   const double area = windowRect.size.width * windowRect.size.height;
   return area > 0 && onScreen.size.width * onScreen.size.height >= kDimmingCover * area;
 }
@@ -223,7 +227,7 @@ void walk(const std::shared_ptr<View>& view, int parent, Rect clip, const Rect& 
       if (controller->presentingViewController()) c.boolean("presented", true);
       c.close();
     }
-    if (isDimming(*view, shown, windowRect)) {
+    if (isDimming(*view, shown, windowRect, st.windowIndex > 0)) {
       comma(st.dimming);
       JsonObject d(st.dimming);
       d.number("view", id);
