@@ -127,6 +127,46 @@ def close_window_like_desktop(display, window_id):
         x11.XCloseDisplay(dpy)
 
 
+def map_spare_key(display, char):
+    """Binds the character's keysym to a key the keyboard map leaves empty,
+    and leaves it bound: the program looks the key up when it handles the
+    event, which may be after xdotool would have undone a map of its own."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise StepFailed("cannot open the display %s" % display)
+    try:
+        lo, hi = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(dpy, ctypes.byref(lo), ctypes.byref(hi))
+        per = ctypes.c_int()
+        count = hi.value - lo.value + 1
+        syms = x11.XGetKeyboardMapping(dpy, lo.value, count, ctypes.byref(per))
+        spare = None
+        # The highest empty key: the same one each time, so the map stays small.
+        for i in reversed(range(count)):
+            if all(syms[i * per.value + j] == 0 for j in range(per.value)) or i == count - 1:
+                spare = lo.value + i
+                break
+        x11.XFree(syms)
+        keysym = 0x1000000 + ord(char) if ord(char) > 0xFF else ord(char)
+        arr = (ctypes.c_ulong * 2)(keysym, keysym)
+        x11.XChangeKeyboardMapping(dpy, spare, 2, arr, 1)
+        x11.XSync(dpy, 0)
+        return keysym
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 # ---------------------------------------------------------------- the screen as the program describes it
 
 def class_matches(name, wanted):
@@ -166,7 +206,9 @@ class Screen:
         return [c["class"] for c in self.data.get("controllers", [])]
 
     def has_controller(self, name):
-        return any(class_matches(c, name) for c in self.controllers())
+        """A page of that class: a view controller, or a page that is a view."""
+        return any(class_matches(c, name) for c in self.controllers()) or \
+            any(class_matches(v["class"], name) for v in self.views if not v.get("hidden"))
 
     def controller_frames(self, name):
         return [c["frame"] for c in self.data.get("controllers", []) if class_matches(c["class"], name)]
@@ -499,7 +541,11 @@ class Run:
                 chunks.append(ch)
         typed = ""
         for chunk in chunks:
-            self.xdotool("type", "--delay", 30, chunk)
+            if len(chunk) == 1 and ord(chunk) >= 128:
+                keysym = map_spare_key(self.display, chunk)
+                self.xdotool("key", "0x%x" % keysym)
+            else:
+                self.xdotool("type", "--delay", 30, chunk)
             typed += chunk
             self.wait(lambda s: typed in self.responder_text(s, typed), "the typed text %r in the field" % typed, 20)
 
@@ -591,7 +637,8 @@ def fill_field(run, field_of, text, what):
 
 
 def type_login(run, password):
-    s = run.wait(login_page, "the login page", 90)
+    run.wait(login_page, "the login page", 90)
+    s = run.screen()
     fields = sorted(s.find(cls="TextField"), key=lambda v: v["frame"][1])
     account, secret = fields[0], fields[1]
     if account.get("text"):
@@ -871,6 +918,9 @@ def press_titled(run, title, controller):
                     or controller in (v.get("controller") or "")] or hits
         if not hits:
             hits = s.find(text=title)
+        if not hits:
+            # Text a row draws itself.
+            hits = [{"frame": t["frame"]} for t in s.drawn(exact=title)]
         return hits
     hits = run.wait(find, "a control titled %s" % title, 30)
     run.tap_view(hits[-1])
@@ -921,7 +971,7 @@ def press_nav(run, tag, what):
 
 def open_profile(run):
     press_nav(run, NAV_HEAD, "head picture")
-    run.wait(lambda s2: any("Profile" in c for c in s2.controllers()), "the own profile page", 30)
+    run.wait(lambda s2: s2.has_controller("NRPersonalProfileRootController"), "the own profile page", 30)
 
 
 @journey
@@ -1025,7 +1075,7 @@ def search(run, step):
     """Search a keyword: only matching users and topics are listed."""
     start_logged_in(run, step)
     step("press the left bar's search tab", press_nav, run, NAV_SEARCH, "search")
-    step("the search page", lambda: run.wait(lambda s: any("Search" in c for c in s.controllers()),
+    step("the search page", lambda: run.wait(lambda s: s.has_controller("NRSearchViewController"),
                                              "the search page", 30))
     step("the search field takes the keyboard", search_field, run)
     step("type %s and Return" % SEARCH_WORD, lambda: (run.type_text(SEARCH_WORD), run.key("Return")))
@@ -1103,7 +1153,9 @@ def map_settings_picture(run, step):
     step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
                                                "the settings page", 30))
     step("open 字号和图片", press_titled, run, "字号和图片", None)
-    step("the font size page", lambda: run.wait(lambda s: s.shows("大号字"), "the choice 大号字", 30))
+    step("the font size page", lambda: run.wait(lambda s: s.shows("正文字号"), "the row 正文字号", 30))
+    step("open the choice of sizes", press_titled, run, "中号字", None)
+    step("the choice 大号字", lambda: run.wait(lambda s: s.shows("大号字"), "the choice 大号字", 30))
     step("choose 大号字", press_titled, run, "大号字", None)
     step("press 保存", press_titled, run, "保存", None)
     step("the setting shows 大号字", lambda: run.wait(lambda s: s.shows("大号字") and
