@@ -42,11 +42,14 @@ const std::vector<std::string>& AppOptions::knownPages() {
 const char* AppOptions::usage() {
   return "usage: microblog_pad [--help] [--server <host:port>] [--headless] [--account <name>]\n"
          "                     [--password-file <file>] [--pages <page,...>] [--out <folder>] [--post <text>]\n"
-         "                     [--settle <seconds>] [--timing]\n"
+         "                     [--settle <seconds>] [--timing] [--inspect <file>]\n"
          "  without a display (or with --headless) the program logs in, writes each page as\n"
          "  <out>/<page>_portrait.png and <out>/<page>_landscape.png and exits\n"
          "  pages: home, mentions, messages, profile, search, hall (default: all)\n"
-         "  environment: NR_SERVER (as --server), NR_HEADLESS=1 (as --headless), NR_PASSWORD (the account's password)\n";
+         "  --inspect: a windowed run keeps a description of what its window shows (pages, views,\n"
+         "  frames, texts, alerts, keyboard) in <file> as JSON, rewritten whenever it changes\n"
+         "  environment: NR_SERVER (as --server), NR_HEADLESS=1 (as --headless), NR_PASSWORD (the account's password)\n"
+         "  NR_INSPECT (as --inspect)\n";
 }
 
 std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* error) {
@@ -54,6 +57,7 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* 
   if (const char* s = std::getenv("NR_SERVER"); s && *s) o.server = s;
   if (const char* h = std::getenv("NR_HEADLESS"); h && std::string(h) == "1") o.headless = true;
   if (const char* p = std::getenv("NR_PASSWORD"); p && *p) o.password = p;
+  if (const char* f = std::getenv("NR_INSPECT"); f && *f) o.inspect = f;
   auto fail = [&](const std::string& what) -> std::optional<AppOptions> {
     if (error) *error = what;
     return std::nullopt;
@@ -82,13 +86,14 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* 
     } else if (arg == "--timing") {
       o.timing = true;
     } else if (arg == "--server" || arg == "--account" || arg == "--password-file" || arg == "--pages" ||
-               arg == "--out" || arg == "--post" || arg == "--settle") {
+               arg == "--out" || arg == "--post" || arg == "--settle" || arg == "--inspect") {
       const auto v = value();
       if (!v) return fail(arg + " needs a value");
       if (arg == "--server") o.server = *v;
       else if (arg == "--account") o.account = *v;
       else if (arg == "--out") o.outFolder = *v;
       else if (arg == "--post") o.post = *v;
+      else if (arg == "--inspect") o.inspect = *v;
       else if (arg == "--settle") {
         char* end = nullptr;
         o.settle = std::strtod(v->c_str(), &end);

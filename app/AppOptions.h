@@ -3,7 +3,7 @@
 //
 //   microblog_pad [--server <host:port>] [--headless] [--account <name>]
 //                 [--password-file <file>] [--pages <list>] [--out <folder>]
-//                 [--post <text>] [--settle <seconds>] [--timing]
+//                 [--post <text>] [--settle <seconds>] [--timing] [--inspect <file>]
 //
 // --server (or NR_SERVER) stores "<host:port>" as the command and upload
 // server settings before anything reads them; without it the stored
@@ -14,7 +14,12 @@
 // text, writes each page of --pages as <out>/<page>_portrait.png and
 // <out>/<page>_landscape.png, and exits 0. SIGTERM or SIGINT end a headless
 // run early the same way out (caches saved, everything taken down, main
-// returns 0), as closing the window ends a windowed one.
+// returns 0), as closing the window ends a windowed one. --inspect (or
+// NR_INSPECT) makes a windowed run keep a description of what its window
+// shows in <file> (JSON, rewritten atomically whenever it changes; see
+// pf/ui/Inspector.h): the pages and views with their frames and texts, the
+// alerts, dimming layers and the keyboard, for tests that drive the window
+// from outside.
 //
 // Two variables exist for the program's own tests only (not in the usage):
 //   NR_PLANTED_CRASH=main-loop|worker  a write through a null pointer on the
@@ -40,6 +45,8 @@ struct AppOptions {
   double settle = 8.0;
   // Prints the seconds from start to the first home page drawn.
   bool timing = false;
+  // A windowed run keeps a description of its screen in this file.
+  std::optional<std::string> inspect;
   // --help: the usage is printed and nothing runs.
   bool help = false;
   // NR_PLANTED_CRASH: "main-loop" or "worker" (tests only).

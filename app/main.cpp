@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
     auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error);
     if (host) {
       std::cout << "window open" << std::endl;
+      if (options->inspect) host->inspectInto(*options->inspect);
       std::shared_ptr<pf::core::Timer> closer;
       if (options->closeWindowAfter)
         closer = pf::core::Timer::scheduled(*options->closeWindowAfter, false,

@@ -11,6 +11,9 @@ packages=(
   liblitehtml-dev
   libmpg123-dev libsdl2-dev
   libsamplerate0-dev libopencore-amrnb-dev libsoundtouch-dev
+  # The journeys (tests/journeys): an X server without a screen, input sent
+  # through it, screenshots (xwd), the driver.
+  python3 xvfb xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -27,6 +27,7 @@ class AppOptionsTest : public ::testing::Test {
     ::unsetenv("NR_PASSWORD");
     ::unsetenv("NR_PLANTED_CRASH");
     ::unsetenv("NR_CLOSE_WINDOW_AFTER");
+    ::unsetenv("NR_INSPECT");
   }
   void TearDown() override { SetUp(); }
 };
@@ -34,7 +35,8 @@ class AppOptionsTest : public ::testing::Test {
 TEST_F(AppOptionsTest, ReadsEveryOptionAndDefaultsToAllPages) {
   std::string error;
   auto o = parse({"--server", "127.0.0.1:8123", "--headless", "--account", "xiaoyu", "--pages", "home,hall",
-                  "--out", "pics", "--post", "你好", "--settle", "2.5", "--timing"},
+                  "--out", "pics", "--post", "你好", "--settle", "2.5", "--timing",
+                  "--inspect", "screen.json"},
                  &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->server, "127.0.0.1:8123");
@@ -46,6 +48,7 @@ TEST_F(AppOptionsTest, ReadsEveryOptionAndDefaultsToAllPages) {
   EXPECT_EQ(o->post, "你好");
   EXPECT_DOUBLE_EQ(o->settle, 2.5);
   EXPECT_TRUE(o->timing);
+  EXPECT_EQ(o->inspect, "screen.json");
   EXPECT_FALSE(o->help);
   ASSERT_TRUE(parse({"--help"}, &error));
   EXPECT_TRUE(parse({"--help"}, &error)->help);
@@ -55,6 +58,10 @@ TEST_F(AppOptionsTest, ReadsEveryOptionAndDefaultsToAllPages) {
   EXPECT_FALSE(plain->server);
   EXPECT_FALSE(plain->headless);
   EXPECT_EQ(plain->pages, AppOptions::knownPages());
+  EXPECT_FALSE(plain->inspect);
+  EXPECT_FALSE(parse({"--inspect"}, &error));
+  ::setenv("NR_INSPECT", "from-env.json", 1);
+  EXPECT_EQ(parse({}, &error)->inspect, "from-env.json");
 }
 
 TEST_F(AppOptionsTest, TheEnvironmentGivesServerHeadlessAndPasswordAndTheCommandLineWins) {

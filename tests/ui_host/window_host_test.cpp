@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -15,10 +17,12 @@
 
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
+#include "pf/core/Timer.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Keyboard.h"
+#include "pf/ui/Label.h"
 #include "pf/ui/Renderer.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/Touch.h"
@@ -334,6 +338,32 @@ TEST_F(WindowHostTest, RunEndsWhenTheWindowIsClosed) {
   EXPECT_TRUE(host_->closed());
   EXPECT_EQ(terminations_->count, 1);
   EXPECT_FALSE(pages_[1]->isHidden());
+}
+
+TEST_F(WindowHostTest, WhenAskedTheRunKeepsADescriptionOfTheScreenInAFile) {
+  auto title = std::make_shared<Label>(Rect(20, 40, 300, 30));
+  title->setText("第二页的标题");
+  pages_[1]->addSubview(title);
+  const std::string path = (std::filesystem::current_path() / "window-host-screen.json").string();
+  std::filesystem::remove(path);
+  // A tap on the second tab, then (once the loop has drawn) the close.
+  const int y = static_cast<int>(root_->frame().origin.y) + 950;
+  mouse(SDL_MOUSEBUTTONDOWN, 600, y);
+  mouse(SDL_MOUSEBUTTONUP, 600, y);
+  // The loop runs on real time here: it draws, looks again, then the close comes.
+  scoped_.reset();
+  auto closer = pf::core::Timer::scheduled(0.3, false, [this](pf::core::Timer&) { host_->requestClose(); });
+  host_->inspectInto(path);
+  host_->run();
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "no description written";
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string d = text.str();
+  EXPECT_NE(d.find("\"text\":\"第二页的标题\""), std::string::npos) << d;
+  EXPECT_NE(d.find("{\"text\":\"第二页的标题\",\"frame\":[20,"), std::string::npos) << d;
+  EXPECT_NE(d.find("\"orientation\":\"portrait\""), std::string::npos) << d;
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "pf/core/Unicode.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/DrawnText.h"
 #include "ImageDrawing.h"
 
 namespace pf::gfx::text {
@@ -571,12 +573,35 @@ bool measureSingleLine(std::string_view utf8, const Font& font, Size& size) {
   return true;
 }
 
+namespace {
+
+DrawnTextObserver& drawnTextObserver() {
+  thread_local DrawnTextObserver observer;
+  return observer;
+}
+
+// The line's characters and its box in device pixels, to the observer.
+void tellDrawnLine(const Layout& layout, const Line& line, PangoLayoutLine* pl, cairo_t* cr, Point origin) {
+  const char* all = pango_layout_get_text(layout.paragraphs[line.paragraph]);
+  if (!all || pl->length <= 0) return;
+  const std::string_view characters(all + pl->start_index, static_cast<std::size_t>(pl->length));
+  double x0 = origin.x + line.x, y0 = origin.y + line.top;
+  double x1 = x0 + line.width, y1 = y0 + line.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  drawnTextObserver()(characters, Rect(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)));
+}
+
+}  // namespace
+
 void draw(const Layout& layout, const AttributedString* string, cairo_t* cr, Point origin) {
   std::lock_guard guard(lock());
   if (layout.paragraphs.empty() && !layout.lines.empty()) return;  // laid out for measuring only
+  const bool observed = static_cast<bool>(drawnTextObserver());
   for (const Line& line : layout.lines) {
     PangoLayoutLine* pl = pango_layout_get_line_readonly(layout.paragraphs[line.paragraph], line.lineIndex);
     if (!pl) continue;
+    if (observed) tellDrawnLine(layout, line, pl, cr, origin);
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_move_to(cr, origin.x + line.drawX, origin.y + line.baseline());
@@ -595,3 +620,11 @@ void draw(const Layout& layout, const AttributedString* string, cairo_t* cr, Poi
 }
 
 }  // namespace pf::gfx::text
+
+namespace pf::gfx {
+
+DrawnTextObserver setDrawnTextObserver(DrawnTextObserver observer) {
+  return std::exchange(text::drawnTextObserver(), std::move(observer));
+}
+
+}  // namespace pf::gfx

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <vector>
 
 #include "pf/core/Clock.h"
 #include "pf/core/NotificationCenter.h"
@@ -12,6 +13,7 @@
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
+#include "pf/ui/Inspector.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Renderer.h"
 #include "pf/ui/Responder.h"
@@ -100,6 +102,16 @@ struct WindowHost::Impl {
   int shownHeight = 0;
   int sdlWidth = 0;  // the SDL window's size as last set
   int sdlHeight = 0;
+  std::unique_ptr<Inspector> inspector;  // only when asked for
+
+  // The windows the host shows, bottom first: the window, and the keyboard's
+  // while it is up.
+  std::vector<std::shared_ptr<Window>> shownWindows() const {
+    std::vector<std::shared_ptr<Window>> windows{window};
+    auto kw = Application::sharedApplication().keyboard().window();
+    if (kw && kw.get() != window.get()) windows.push_back(kw);
+    return windows;
+  }
 
   pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
 
@@ -314,13 +326,17 @@ void WindowHost::run() {
     }
     if (now - lastActivity > kBusyTime && now - lastLook < kIdleInterval) continue;
     lastLook = now;
-    if (drawIfChanged()) lastActivity = now;
+    const bool drew = drawIfChanged();
+    if (drew) lastActivity = now;
+    if (impl_->inspector) impl_->inspector->update(impl_->shownWindows(), drew);
   }
 }
 
 void WindowHost::rotate() { impl_->rotate(); }
 
 bool WindowHost::closed() const { return impl_->closed; }
+
+void WindowHost::inspectInto(const std::string& path) { impl_->inspector = std::make_unique<Inspector>(path); }
 
 void WindowHost::requestClose() {
   SDL_Event close{};

@@ -50,6 +50,12 @@ class WindowHost {
   // next processEvents() handles it like the user's close.
   void requestClose();
 
+  // From now on, a description of what the window shows (pf/ui/Inspector.h)
+  // is kept in the file at `path`: run() rewrites it after each look at the
+  // tree that finds the description changed. Without a call nothing is
+  // described.
+  void inspectInto(const std::string& path);
+
   // What the SDL window surface shows now (opaque 0xFFRRGGBB pixels).
   std::shared_ptr<pf::gfx::Image> surfaceImage() const;
   // The picture the host draws for the tree now: the window, the keyboard on

@@ -1,0 +1,1290 @@
+#!/usr/bin/env python3
+"""Journeys of a user through the real program in a real X window.
+
+Each journey starts its own X server (Xvfb, on a display number the server
+picks itself), a fresh sample service over a fresh data folder and the real
+program with a fresh home folder, and drives the window only through the X
+server (xdotool: mouse presses and drags, the wheel, keys, typed text,
+Ctrl+R). What happened is read from the screen (xwd) and from the program's
+own description of its screen (--inspect, pf/ui/Inspector.h): views with
+frames and texts, alerts, dimming layers, the keyboard. Nothing calls into
+the program. Every wait polls for a state until a deadline.
+
+A failing step keeps its screenshot and the screen description in
+<out>/<journey>/ and the journey's report names the step and why.
+
+    journeys.py --app <microblog_pad> --service <nr_sample_service> --out <folder>
+                [--jobs N] [--list] [journey ...]
+"""
+
+import argparse
+import concurrent.futures
+import ctypes
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zlib
+
+ACCOUNT = "xiaoyu"
+PASSWORD = "sample123"
+SCREEN = (1280, 1024)
+PORTRAIT = (768, 1024)
+LANDSCAPE = (1024, 768)
+# Deadlines, in seconds of real time, stretched under the sanitizers
+# (NR_JOURNEY_SLOWNESS, default 1; CTest passes a larger factor for the
+# sanitizer build).
+SLOWNESS = float(os.environ.get("NR_JOURNEY_SLOWNESS", "1"))
+
+
+def deadline(seconds):
+    return seconds * SLOWNESS
+
+
+class StepFailed(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- pictures
+
+def png_bytes(width, height, rgb_rows):
+    """A PNG file of 8-bit RGB rows."""
+    raw = b"".join(b"\x00" + row for row in rgb_rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 3)) + chunk(b"IEND", b""))
+
+
+def xwd_to_rgb(data):
+    """Width, height and RGB rows of an XWD dump of a 24/32-bit TrueColor screen."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, _version, _format, _depth, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    ncolors = fields[19]
+    if bits_per_pixel != 32:
+        raise StepFailed("screenshot: %d bits per pixel, 32 expected" % bits_per_pixel)
+    start = header_size + ncolors * 12
+    rows = []
+    for y in range(height):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+        out = bytearray(width * 3)
+        if byte_order == 0:  # least significant byte first: B G R X
+            out[0::3], out[1::3], out[2::3] = row[2::4], row[1::4], row[0::4]
+        else:  # X R G B
+            out[0::3], out[1::3], out[2::3] = row[1::4], row[2::4], row[3::4]
+        rows.append(bytes(out))
+    return width, height, rows
+
+
+# ---------------------------------------------------------------- X closing
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window_like_desktop(display, window_id):
+    """Sends the window the message a desktop sends when its close box is
+    pressed (WM_PROTOCOLS / WM_DELETE_WINDOW)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise StepFailed("cannot open the display %s to close the window" % display)
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.send_event = 1
+        event.xclient.window = window_id
+        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, window_id, 0, 0, ctypes.byref(event))
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def map_spare_key(display, char):
+    """Binds the character's keysym to a key the keyboard map leaves empty,
+    and leaves it bound: the program looks the key up when it handles the
+    event, which may be after xdotool would have undone a map of its own."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise StepFailed("cannot open the display %s" % display)
+    try:
+        lo, hi = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(dpy, ctypes.byref(lo), ctypes.byref(hi))
+        per = ctypes.c_int()
+        count = hi.value - lo.value + 1
+        syms = x11.XGetKeyboardMapping(dpy, lo.value, count, ctypes.byref(per))
+        spare = None
+        # The highest empty key: the same one each time, so the map stays small.
+        for i in reversed(range(count)):
+            if all(syms[i * per.value + j] == 0 for j in range(per.value)) or i == count - 1:
+                spare = lo.value + i
+                break
+        x11.XFree(syms)
+        keysym = 0x1000000 + ord(char) if ord(char) > 0xFF else ord(char)
+        arr = (ctypes.c_ulong * 2)(keysym, keysym)
+        x11.XChangeKeyboardMapping(dpy, spare, 2, arr, 1)
+        x11.XSync(dpy, 0)
+        return keysym
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+# ---------------------------------------------------------------- the screen as the program describes it
+
+def class_matches(name, wanted):
+    """A class name matches its full name or its last component(s)."""
+    return name == wanted or name.endswith("::" + wanted)
+
+
+class Screen:
+    """One description written by the program (its --inspect file)."""
+
+    def __init__(self, data):
+        self.data = data
+        self.views = data.get("views", [])
+        self.by_id = {v["id"]: v for v in self.views}
+        self.texts = data.get("texts", [])
+        self.alerts = data.get("alerts", [])
+        self.keyboard = data.get("keyboard", {})
+
+    @property
+    def serial(self):
+        return self.data.get("serial", 0)
+
+    @property
+    def size(self):
+        s = self.data["screen"]
+        return (s["width"], s["height"])
+
+    @property
+    def orientation(self):
+        return self.data["screen"]["orientation"]
+
+    @property
+    def dimmed(self):
+        return bool(self.data.get("dimmed"))
+
+    def controllers(self):
+        return [c["class"] for c in self.data.get("controllers", [])]
+
+    def has_controller(self, name):
+        """A page of that class: a view controller, or a page that is a view."""
+        return any(class_matches(c, name) for c in self.controllers()) or \
+            any(class_matches(v["class"], name) for v in self.views if not v.get("hidden"))
+
+    def controller_frames(self, name):
+        return [c["frame"] for c in self.data.get("controllers", []) if class_matches(c["class"], name)]
+
+    def find(self, cls=None, text=None, title=None, contains=None, controller=None, within=None, visible=True):
+        """Views by class, exact text or title, text containing a word, the
+        page that owns them or an ancestor's id."""
+        out = []
+        for v in self.views:
+            if visible and v.get("hidden"):
+                continue
+            if cls and not class_matches(v["class"], cls):
+                continue
+            if text is not None and v.get("text") != text:
+                continue
+            if title is not None and v.get("title") != title:
+                continue
+            if contains is not None and contains not in (v.get("text") or "") + (v.get("title") or ""):
+                continue
+            if controller and not class_matches(v.get("controller", ""), controller):
+                continue
+            if within is not None and not self.is_inside(v, within):
+                continue
+            out.append(v)
+        return out
+
+    def is_inside(self, view, ancestor_id):
+        p = view.get("parent", -1)
+        while p is not None and p >= 0:
+            if p == ancestor_id:
+                return True
+            p = self.by_id.get(p, {}).get("parent", -1)
+        return False
+
+    def ancestors(self, view):
+        out = []
+        p = view.get("parent", -1)
+        while p is not None and p >= 0 and p in self.by_id:
+            out.append(self.by_id[p])
+            p = self.by_id[p].get("parent", -1)
+        return out
+
+    def drawn(self, word=None, exact=None):
+        """Lines of text drawn on the screen."""
+        return [t for t in self.texts
+                if (word is None or word in t["text"]) and (exact is None or t["text"] == exact)]
+
+    def shows(self, word):
+        return bool(self.drawn(word)) or bool(self.find(contains=word))
+
+    def alert(self):
+        return self.alerts[-1] if self.alerts else None
+
+    def summary(self):
+        lines = ["screen %dx%d %s, keyboard %s, dimmed %s" % (self.size[0], self.size[1], self.orientation,
+                                                              "up" if self.keyboard.get("visible") else "down",
+                                                              self.dimmed)]
+        lines.append("pages: " + ", ".join("%s %s" % (c["class"], c["frame"])
+                                          for c in self.data.get("controllers", [])))
+        if self.alerts:
+            lines.append("alerts: " + json.dumps(self.alerts, ensure_ascii=False))
+        words = [t["text"] for t in self.texts][:40]
+        lines.append("texts: " + " | ".join(words))
+        return "\n    ".join(lines)
+
+
+def centre(frame):
+    return (frame[0] + frame[2] / 2.0, frame[1] + frame[3] / 2.0)
+
+
+def visible_frame(view):
+    return view.get("visible", view["frame"])
+
+
+# ---------------------------------------------------------------- one journey's processes
+
+class Run:
+    """The processes of one journey and the means to drive and read them."""
+
+    def __init__(self, name, app, service, out_root):
+        self.name = name
+        self.app_path = app
+        self.service_path = service
+        self.out = os.path.join(out_root, name)
+        shutil.rmtree(self.out, ignore_errors=True)
+        os.makedirs(self.out)
+        self.work = tempfile.mkdtemp(prefix="journey-%s-" % name)
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
+        self.inspect_path = os.path.join(self.work, "screen.json")
+        self.procs = []
+        self.xvfb = None
+        self.display = None
+        self.service = None
+        self.port = None
+        self.app = None
+        self.app_out = None
+        self.window = None
+        self.step_name = "start"
+        self.step_count = 0
+        self.log = []
+        self.last_screen = None
+        self.logged_in = False
+
+    # -- processes
+
+    def start_x(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
+        self.procs.append(self.xvfb)
+        os.close(write_fd)
+        number = b""
+        until = time.monotonic() + deadline(30)
+        while not number.endswith(b"\n"):
+            if time.monotonic() > until or self.xvfb.poll() is not None:
+                raise StepFailed("Xvfb did not start (see %s/xvfb.log)" % self.work)
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+
+    def use_template(self, template):
+        """Starts from a copy of a prepared login (the service's data and the
+        client's home after one headless login), made once per run by
+        --prepare: the same state the headless login gives, without its time."""
+        shutil.copytree(os.path.join(template, "service-data"), os.path.join(self.work, "service-data"))
+        shutil.rmtree(self.home)
+        shutil.copytree(os.path.join(template, "home"), self.home, symlinks=True)
+        self.logged_in = True
+
+    def start_service(self):
+        port_file = os.path.join(self.work, "service.port")
+        self.service = subprocess.Popen(
+            [self.service_path, "--data", os.path.join(self.work, "service-data"), "--port-file", port_file],
+            stdout=open(os.path.join(self.work, "service.log"), "w"), stderr=subprocess.STDOUT)
+        self.procs.append(self.service)
+        self.poll(lambda: os.path.exists(port_file) and open(port_file).read().strip(), "the sample service's port",
+                  60, screen=False)
+        self.port = int(open(port_file).read().strip())
+
+    def env(self):
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["NR_HOME"] = self.home
+        env.pop("DISPLAY", None)
+        if self.display:
+            env["DISPLAY"] = self.display
+        env.pop("SDL_VIDEODRIVER", None)
+        return env
+
+    def stored_login(self):
+        """Logs in once the way the program's own headless run does, so that
+        the window starts with a stored login."""
+        if self.logged_in:
+            return
+        env = self.env()
+        env.pop("DISPLAY", None)
+        env["NR_PASSWORD"] = PASSWORD
+        log = os.path.join(self.work, "headless.log")
+        p = subprocess.run([self.app_path, "--server", "127.0.0.1:%d" % self.port, "--headless", "--account",
+                            ACCOUNT, "--pages", "home", "--out", os.path.join(self.work, "pages")], env=env,
+                           stdout=open(log, "w"), stderr=subprocess.STDOUT, timeout=deadline(180))
+        if p.returncode != 0:
+            raise StepFailed("the headless login ended with %d (see %s)" % (p.returncode, log))
+        self.logged_in = True
+
+    def start_app(self):
+        if os.path.exists(self.inspect_path):
+            os.remove(self.inspect_path)
+        self.app_out = os.path.join(self.work, "app-%d.log" % len(self.procs))
+        self.app = subprocess.Popen([self.app_path, "--server", "127.0.0.1:%d" % self.port, "--inspect",
+                                     self.inspect_path], env=self.env(), stdout=open(self.app_out, "w"),
+                                    stderr=subprocess.STDOUT)
+        self.procs.append(self.app)
+        self.window = None
+        self.poll(lambda: self.find_window(), "the program's window", 60, screen=False)
+        self.wait(lambda s: s.serial > 0, "the first description of the screen", 60)
+
+    def find_window(self):
+        if self.app.poll() is not None:
+            raise StepFailed("the program ended with %s before its window showed (see %s)" %
+                             (self.app.returncode, self.app_out))
+        r = self.xdotool("search", "--name", "^Microblog Pad$", check=False)
+        ids = [int(w) for w in r.split()] if r else []
+        if not ids:
+            return False
+        self.window = ids[-1]
+        return True
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+        for p in reversed(self.procs):
+            try:
+                p.wait(timeout=deadline(30))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        self.procs = []
+
+    def cleanup(self, keep):
+        if keep:
+            for f in os.listdir(self.work):
+                if f.endswith(".log"):
+                    shutil.copy(os.path.join(self.work, f), self.out)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # -- reading
+
+    def screen(self):
+        try:
+            with open(self.inspect_path, encoding="utf-8") as f:
+                s = Screen(json.load(f))
+        except (OSError, ValueError):
+            return self.last_screen
+        self.last_screen = s
+        return s
+
+    def poll(self, probe, what, seconds, screen=True):
+        """Polls `probe` until it gives something true; fails at the deadline."""
+        until = time.monotonic() + deadline(seconds)
+        while True:
+            got = probe()
+            if got:
+                return got
+            if self.app is not None and self.app.poll() is not None and screen:
+                raise StepFailed("%s: the program ended (status %s) while waiting" % (what, self.app.returncode))
+            if time.monotonic() > until:
+                raise StepFailed("%s: not seen within %d s" % (what, deadline(seconds)))
+            time.sleep(0.1)
+
+    def wait(self, predicate, what, seconds=30):
+        """Waits for a screen description for which `predicate` is true; its value."""
+        result = {}
+
+        def probe():
+            s = self.screen()
+            if s is None:
+                return False
+            v = predicate(s)
+            if v:
+                result["v"] = v
+                return True
+            return False
+
+        try:
+            self.poll(probe, what, seconds)
+        except StepFailed as e:
+            s = self.last_screen
+            raise StepFailed("%s\n    last seen: %s" % (e, s.summary() if s else "no description"))
+        return result["v"]
+
+    def settled(self, what, seconds=30):
+        """Waits until the description stops changing for a moment (animations ended)."""
+        state = {"serial": -1, "since": time.monotonic()}
+
+        def probe():
+            s = self.screen()
+            if s is None:
+                return False
+            now = time.monotonic()
+            if s.serial != state["serial"]:
+                state["serial"], state["since"] = s.serial, now
+                return False
+            return now - state["since"] >= 0.8
+        self.poll(probe, what + " (settled)", seconds)
+        return self.screen()
+
+    # -- input through the X server
+
+    def xdotool(self, *args, check=True):
+        p = subprocess.run(["xdotool"] + [str(a) for a in args], env={**os.environ, "DISPLAY": self.display},
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=deadline(60))
+        if check and p.returncode != 0:
+            raise StepFailed("xdotool %s: %s" % (" ".join(map(str, args)), p.stderr.decode().strip()))
+        return p.stdout.decode().strip()
+
+    def origin(self):
+        out = self.xdotool("getwindowgeometry", "--shell", self.window)
+        g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def to_x(self, point):
+        x, y, _w, _h = self.origin()
+        return int(round(x + point[0])), int(round(y + point[1]))
+
+    def tap(self, point):
+        x, y = self.to_x(point)
+        self.xdotool("mousemove", "--sync", x, y, "mousedown", 1, "sleep", 0.08, "mouseup", 1)
+
+    def tap_view(self, view):
+        self.tap(centre(visible_frame(view)))
+
+    def drag(self, start, end, steps=8):
+        x0, y0 = self.to_x(start)
+        x1, y1 = self.to_x(end)
+        args = ["mousemove", "--sync", x0, y0, "mousedown", 1]
+        for i in range(1, steps + 1):
+            args += ["sleep", 0.02, "mousemove", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)]
+        args += ["sleep", 0.05, "mouseup", 1]
+        self.xdotool(*args)
+
+    def wheel(self, point, notches):
+        x, y = self.to_x(point)
+        button = 5 if notches > 0 else 4
+        self.xdotool("mousemove", "--sync", x, y, "click", "--repeat", abs(notches), "--delay", 30, button)
+
+    def key(self, name):
+        x, y, w, h = self.origin()
+        self.xdotool("mousemove", "--sync", x + w // 2, y + 2, "key", "--clearmodifiers", name)
+
+    def type_text(self, text):
+        """Types through the X server. A character the keyboard map lacks is
+        typed by xdotool through a key it maps for the moment; the program
+        reads the map when it handles the key, so such characters go one at
+        a time, each waited for in the field that takes them."""
+        x, y, w, h = self.origin()
+        self.xdotool("mousemove", "--sync", x + w // 2, y + 2)
+        chunks = []
+        for ch in text:
+            if ord(ch) < 128 and chunks and all(ord(c) < 128 for c in chunks[-1]):
+                chunks[-1] += ch
+            else:
+                chunks.append(ch)
+        typed = ""
+        for chunk in chunks:
+            if len(chunk) == 1 and ord(chunk) >= 128:
+                keysym = map_spare_key(self.display, chunk)
+                self.xdotool("key", "0x%x" % keysym)
+            else:
+                self.xdotool("type", "--delay", 30, chunk)
+            typed += chunk
+            self.wait(lambda s: typed in self.responder_text(s, typed), "the typed text %r in the field" % typed, 20)
+
+    @staticmethod
+    def responder_text(s, typed):
+        fr = s.data.get("firstResponder") or {}
+        view = s.by_id.get(fr.get("view", -1))
+        if view is not None and view.get("secure"):
+            # A password shows as dots: as many as it has characters.
+            return typed if len(view.get("text", "")) >= len(typed) else ""
+        if view is not None and "text" in view:
+            return view["text"]
+        # A responder that shows its text otherwise: any text on screen.
+        return typed if s.shows(typed) else ""
+
+    def rotate(self):
+        before = self.screen().orientation
+        self.key("ctrl+r")
+        want = "landscape" if before == "portrait" else "portrait"
+        self.wait(lambda s: s.orientation == want, "the turn to %s" % want)
+        self.poll(lambda: self.origin()[2:] == (LANDSCAPE if want == "landscape" else PORTRAIT),
+                  "the X window at %s size" % want, 30)
+        return self.settled("after the turn to %s" % want)
+
+    def close_window(self):
+        close_window_like_desktop(self.display, self.window)
+
+    # -- evidence
+
+    def screenshot(self, path):
+        data = subprocess.run(["xwd", "-silent", "-id", str(self.window)], env={**os.environ, "DISPLAY": self.display},
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=deadline(60)).stdout
+        w, h, rows = xwd_to_rgb(data)
+        with open(path, "wb") as f:
+            f.write(png_bytes(w, h, rows))
+
+    def keep_evidence(self, tag):
+        self.step_count += 1
+        base = os.path.join(self.out, "%02d-%s" % (self.step_count, tag))
+        try:
+            if self.window is not None and self.xvfb and self.xvfb.poll() is None:
+                self.screenshot(base + ".png")
+        except Exception as e:  # the evidence is best effort: the step's own failure is what counts
+            self.log.append("    (no screenshot: %s)" % e)
+        if os.path.exists(self.inspect_path):
+            shutil.copy(self.inspect_path, base + ".json")
+        return base
+
+
+class Steps:
+    """Runs named steps; a failing one keeps its evidence and ends the journey."""
+
+    def __init__(self, run, shots):
+        self.run = run
+        self.shots = shots
+
+    def __call__(self, name, fn, *args):
+        r = self.run
+        r.step_name = name
+        started = time.monotonic()
+        try:
+            value = fn(*args)
+        except StepFailed as e:
+            base = r.keep_evidence("FAILED-" + name.replace(" ", "_").replace("/", "_"))
+            raise StepFailed("step '%s' failed: %s\n    screenshot: %s.png\n    screen description: %s.json" %
+                             (name, e, base, base))
+        if self.shots:
+            r.keep_evidence(name.replace(" ", "_").replace("/", "_"))
+        r.log.append("  ok   %-58s %5.1f s" % (name, time.monotonic() - started))
+        return value
+
+
+# ---------------------------------------------------------------- shared moves
+
+def login_page(s):
+    fields = s.find(cls="TextField")
+    return len(fields) >= 2 and s.find(cls="Button", title="登录") and not s.dimmed
+
+
+def fill_field(run, field_of, text, what):
+    """Taps the field, waits until it takes the keyboard, types the text."""
+    field = run.wait(field_of, what)
+    run.tap_view(field)
+    run.wait(lambda s: s.keyboard.get("visible") and [v for v in s.find(cls="TextField") if v.get("firstResponder")
+                                                     and v["id"] == field["id"]],
+             "the keyboard for %s" % what)
+    run.type_text(text)
+    return field
+
+
+def type_login(run, password):
+    run.wait(login_page, "the login page", 90)
+    s = run.screen()
+    fields = sorted(s.find(cls="TextField"), key=lambda v: v["frame"][1])
+    account, secret = fields[0], fields[1]
+    if account.get("text"):
+        run.tap_view(account)
+    fill_field(run, lambda s2: [v for v in s2.find(cls="TextField") if v["id"] == account["id"]][0], ACCOUNT,
+               "the account field")
+    run.wait(lambda s2: s2.find(cls="TextField", text=ACCOUNT), "the account typed")
+    fill_field(run, lambda s2: [v for v in s2.find(cls="TextField") if v["id"] == secret["id"]][0], password,
+               "the password field")
+    run.wait(lambda s2: [v for v in s2.find(cls="TextField") if v.get("secure") and len(v.get("text", "")) ==
+                         len(password)], "the password typed")
+    button = run.wait(lambda s2: s2.find(cls="Button", title="登录"), "the login button")[0]
+    run.tap_view(button)
+
+
+def fills_window(frame, size, slack=2):
+    return abs(frame[0]) <= slack and abs(frame[1]) <= slack + 20 and abs(frame[2] - size[0]) <= slack and \
+        size[1] - 20 - slack <= frame[3] <= size[1] + slack
+
+
+def home_shown(s):
+    return s.has_controller("NRMajorViewController") and not s.has_controller("NRLoginViewController") and \
+        not s.has_controller("NRUserGuideViewController")
+
+
+def overflowing(s):
+    """Views of the main window (outside scrolled content) that reach past
+    the screen: a page not laid out to the window's size. A square made to
+    cover the screen in both orientations is not counted."""
+    w, h = s.size
+    out = []
+    for v in s.views:
+        if v.get("hidden") or v["window"] != 0:
+            continue
+        f = v["frame"]
+        if f[2] >= max(PORTRAIT) and f[3] >= max(PORTRAIT):
+            continue
+        if f[0] + f[2] <= w + 2 and f[1] + f[3] <= h + 2 and f[0] >= -2 and f[1] >= -2:
+            continue
+        if any("ScrollView" in a["class"] or "TableView" in a["class"] for a in s.ancestors(v)):
+            continue
+        out.append(v)
+    return out
+
+
+def check_fills(run, orientation):
+    """The root page fills the window, and nothing of the pages on it reaches
+    past the window's edges."""
+    size = PORTRAIT if orientation == "portrait" else LANDSCAPE
+
+    def ok(s):
+        if s.orientation != orientation or tuple(s.size) != size:
+            return False
+        frames = s.controller_frames("NRMajorViewController")
+        return frames and fills_window(frames[0], size) and not overflowing(s)
+
+    try:
+        return run.wait(ok, "the home page laid out to the %s window (%dx%d)" % ((orientation,) + size), 20)
+    except StepFailed as e:
+        s = run.screen()
+        frames = s.controller_frames("NRMajorViewController") if s else []
+        over = overflowing(s) if s else []
+        raise StepFailed("%s; the root page's frame is %s%s" % (
+            str(e).split("\n")[0], frames[:1],
+            "; views past the window's edge: " + ", ".join("%s %s" % (v["class"], v["frame"]) for v in over[:6])
+            if over else ""))
+
+
+def pass_guide(run):
+    """Swipes through the first-use guide when it shows."""
+    def guide_or_home(s):
+        if s.has_controller("NRUserGuideViewController"):
+            return "guide"
+        if home_shown(s):
+            return "home"
+        return None
+    what = run.wait(guide_or_home, "the guide or the home page after the login", 120)
+    for _ in range(6):
+        if what == "home":
+            return
+        run.settled("the guide")
+        # Across the X window as it is (the page may be laid out for another size).
+        _x, _y, w, h = run.origin()
+        run.drag((w * 0.9, h * 0.5), (w * 0.05, h * 0.5), steps=10)
+        # The last page closes with a tap on its button, if it has one.
+        try:
+            what = run.wait(lambda s2: "home" if home_shown(s2) else None, "the home page after a swipe", 4)
+        except StepFailed:
+            s = run.screen()
+            buttons = [b for b in s.find(cls="Button", controller="NRUserGuideViewController")]
+            if buttons:
+                run.tap_view(buttons[-1])
+            what = guide_or_home(run.screen()) or "guide"
+    run.wait(home_shown, "the home page after the guide", 30)
+
+
+# ---------------------------------------------------------------- the journeys
+
+JOURNEYS = {}
+
+
+def journey(fn):
+    JOURNEYS[fn.__name__] = fn
+    return fn
+
+
+@journey
+def first_login(run, step):
+    """First login typed in a portrait window, the guide swiped through, the
+    home page filling the portrait window, Ctrl+R and back."""
+    step("start the program on a fresh home", run.start_app)
+    step("the login page in portrait", lambda: run.wait(lambda s: login_page(s) and s.orientation == "portrait",
+                                                         "the login page in portrait", 90))
+    step("type the account and password, press 登录", type_login, run, PASSWORD)
+    step("swipe through the first-use guide", pass_guide, run)
+    step("the home page fills the portrait window", check_fills, run, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the home page fills the landscape window", check_fills, run, "landscape")
+    step("Ctrl+R: portrait again", run.rotate)
+    step("the home page fills the portrait window again", check_fills, run, "portrait")
+
+
+@journey
+def wrong_password(run, step):
+    """A wrong password shows the login page's alert, in both orientations."""
+    step("start the program on a fresh home", run.start_app)
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("type a wrong password (%s)" % orientation, type_login, run, "wrong-password")
+
+        def alert_shown(s):
+            a = s.alert()
+            return a if a and a.get("title") == "登录失败" and "密码错误" in a.get("message", "") else None
+        alert = step("the alert 登录失败 / 密码错误 shows (%s)" % orientation,
+                     lambda: run.wait(alert_shown, "the alert 登录失败 / 密码错误", 60))
+        step("press its button 确定 (%s)" % orientation, lambda: run.tap(centre(alert["buttons"][0]["frame"])))
+        step("the alert goes, the login page answers (%s)" % orientation,
+             lambda: run.wait(lambda s: not s.alerts and login_page(s), "the login page without the alert", 30))
+
+
+@journey
+def stored_login(run, step):
+    """A stored login starts on the home page, filling the window both ways."""
+    step("log in once (headless run)", run.stored_login)
+    step("start the program", run.start_app)
+    step("the home page, no login page", lambda: run.wait(home_shown, "the home page", 90))
+    step("the home page fills the portrait window", check_fills, run, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the home page fills the landscape window", check_fills, run, "landscape")
+    step("Ctrl+R: portrait again", run.rotate)
+    step("the home page fills the portrait window again", check_fills, run, "portrait")
+
+
+def start_logged_in(run, step):
+    step("log in once (headless run)", run.stored_login)
+    step("start the program", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("the home list shows messages", lambda: run.wait(lambda s: len(message_rows(s)) >= 2,
+                                                          "rows of the home list", 60))
+
+
+def message_rows(s):
+    return [v for v in s.find(cls="PrimaryTimelineCell")]
+
+
+def row_texts(s, row):
+    """The lines of text drawn inside a row's frame on screen."""
+    f = visible_frame(row)
+    return [t["text"] for t in s.texts
+            if f[0] <= centre(t["frame"])[0] <= f[0] + f[2] and f[1] <= centre(t["frame"])[1] <= f[1] + f[3]]
+
+
+def row_with(s, predicate):
+    for row in sorted(message_rows(s), key=lambda v: v["frame"][1]):
+        if predicate(" ".join(row_texts(s, row))):
+            return row
+    return None
+
+
+def comment_count_of(text):
+    import re
+    m = re.search(r"评论\s*[(（](\d+)[)）]", text)
+    return int(m.group(1)) if m else None
+
+
+def row_count_badge(s, row):
+    """The count a home row's badge shows (comments and reposts), or 0."""
+    for v in s.find(cls="Label"):
+        t = v.get("text") or ""
+        if t.isdigit() and s.is_inside(v, row["id"]):
+            return int(t)
+    return 0
+
+
+def detail_shown(s):
+    return s.has_controller("NRMsgDetailViewController") or s.find(cls="NRMsgDetailView")
+
+
+def detail_comment_count(s):
+    for v in s.find(cls="Label"):
+        n = comment_count_of(v.get("text") or "")
+        if n is not None:
+            return n
+    for t in s.texts:
+        n = comment_count_of(t["text"])
+        if n is not None:
+            return n
+    return None
+
+
+def open_message_with_comments(run, step):
+    def with_comments(s):
+        for row in sorted(message_rows(s), key=lambda v: v["frame"][1]):
+            if row_count_badge(s, row) > 0 and visible_frame(row)[3] >= 60:
+                return row
+        return None
+
+    def find_row():
+        for _ in range(12):
+            try:
+                return run.wait(with_comments, "a home row with a count badge above 0", 3)
+            except StepFailed:
+                rows = message_rows(run.screen())
+                if not rows:
+                    raise
+                run.wheel(centre(visible_frame(rows[0])), 5)
+        raise StepFailed("no row of the home list shows a count above 0")
+    row = step("find a message with comments", find_row)
+    step("open it", run.tap_view, row)
+    step("the message's detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    count = step("its head says 评论(n), n > 0", lambda: run.wait(
+        lambda s: (detail_comment_count(s) or 0) > 0 and detail_comment_count(s), "评论(n) with n > 0", 30))
+    return count
+
+
+def comment_rows(s):
+    return s.find(cls="NRCommentCell")
+
+
+@journey
+def comments(run, step):
+    """Open a message with comments: the rows appear; write one: it appears
+    and the count grows."""
+    start_logged_in(run, step)
+    count = open_message_with_comments(run, step)
+    step("its comment rows appear", lambda: run.wait(lambda s: len(comment_rows(s)) >= 1,
+                                                     "comment rows under 评论(%d)" % count, 30))
+    note = "旅途评论%d" % (os.getpid() % 1000)
+    step("press 评论 on the detail page", press_titled, run, "评论", "NRMsgDetail")
+    step("the editor takes the keyboard", lambda: run.wait(lambda s: s.keyboard.get("visible") and
+                                                           s.find(cls="TextView"), "the comment editor", 30))
+    step("type the comment", run.type_text, note)
+    step("the comment is in the editor", lambda: run.wait(lambda s: s.find(cls="TextView", contains=note),
+                                                          "the typed comment", 20))
+    step("press 发送", press_titled, run, "发送", None)
+    step("the editor goes", lambda: run.wait(lambda s: not s.keyboard.get("visible") and not s.dimmed,
+                                             "the editor gone, nothing dimmed", 40))
+    step("the new comment is among the rows", lambda: run.wait(
+        lambda s: [r for r in comment_rows(s) if any(note in t for t in row_texts(s, r))],
+        "a comment row with the new text", 40))
+    step("the count says 评论(%d)" % (count + 1), lambda: run.wait(
+        lambda s: detail_comment_count(s) == count + 1, "评论(%d)" % (count + 1), 30))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the new comment is still shown in landscape", lambda: run.wait(
+        lambda s: [r for r in comment_rows(s) if any(note in t for t in row_texts(s, r))],
+        "the new comment's row in landscape", 30))
+
+
+def press_titled(run, title, controller):
+    """Presses the button (or the labelled area) titled so; prefers buttons."""
+    def find(s):
+        hits = [v for v in s.find(cls="Button") if (v.get("title") or "").startswith(title) and
+                v.get("interactive", True) and v.get("enabled", True)]
+        if controller:
+            hits = [v for v in hits if any(controller in (a.get("controller") or a["class"]) for a in s.ancestors(v))
+                    or controller in (v.get("controller") or "")] or hits
+        if not hits:
+            hits = s.find(text=title)
+        if not hits:
+            # Text a row draws itself.
+            hits = [{"frame": t["frame"]} for t in s.drawn(exact=title)]
+        return hits
+    hits = run.wait(find, "a control titled %s" % title, 30)
+    run.tap_view(hits[-1])
+
+
+@journey
+def favourite(run, step):
+    """Star a message: it is in the own profile's favourites."""
+    start_logged_in(run, step)
+    s = run.screen()
+    rows = sorted(message_rows(s), key=lambda v: v["frame"][1])
+    text = " ".join(row_texts(s, rows[0]))
+    step("open the first message", run.tap_view, rows[0])
+    step("the detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("press 收藏", press_titled, run, "收藏", None)
+    step("the service keeps it (收藏成功)", lambda: run.wait(lambda s2: s2.shows("收藏成功") or
+                                                        s2.find(cls="Button", title="已收藏") or
+                                                        s2.find(cls="Button", title="取消收藏"), "收藏成功", 30))
+    step("open the own profile from the left bar", open_profile, run)
+    step("the profile says 收藏:1 or more", lambda: run.wait(
+        lambda s2: [t for t in s2.texts if t["text"].startswith("收藏") and any(c.isdigit() and c != "0" for c in
+                                                                              t["text"])], "收藏:n with n > 0", 30))
+
+
+# The left bar's buttons, by their tags: the account's head picture (0), the
+# tabs home (1), mentions (2), private messages (3), search (4), hall (5), and
+# the tools refresh (7), new post (8), settings (9).
+NAV_HEAD, NAV_HOME, NAV_MESSAGES, NAV_SEARCH, NAV_HALL, NAV_POST, NAV_SETTINGS = 0, 1, 3, 4, 5, 8, 9
+
+
+def nav_button(s, tag):
+    bars = s.find(cls="NRNaviBar")
+    if not bars:
+        return None
+    inside = [v for v in s.views if s.is_inside(v, bars[0]["id"]) and s.by_id[v["parent"]]["id"] == bars[0]["id"]]
+    for v in inside:
+        if v.get("tag", 0) == tag and ("Button" in v["class"]):
+            return v
+    return None
+
+
+def press_nav(run, tag, what):
+    button = run.wait(lambda s: nav_button(s, tag), "the left bar's %s button" % what, 30)
+    if button.get("interactive") is False:
+        raise StepFailed("the left bar's %s button takes no touches" % what)
+    run.tap_view(button)
+
+
+def open_profile(run):
+    press_nav(run, NAV_HEAD, "head picture")
+    run.wait(lambda s2: s2.has_controller("NRPersonalProfileRootController"), "the own profile page", 30)
+
+
+@journey
+def post(run, step):
+    """Write and send a post: it is on top of the home list and the screen
+    answers input afterwards; then close the window: "shut down" and nothing
+    lost on the next start."""
+    start_logged_in(run, step)
+    words = "旅途新帖%d" % (os.getpid() % 1000)
+    step("press the compose button", press_compose, run)
+    step("the editor takes the keyboard", lambda: run.wait(lambda s: s.keyboard.get("visible") and
+                                                           s.find(cls="TextView"), "the editor", 30))
+    step("type the post", run.type_text, words)
+    step("the post is in the editor", lambda: run.wait(lambda s: s.find(cls="TextView", contains=words),
+                                                       "the typed post", 20))
+    step("press 发送", press_titled, run, "发送", None)
+    step("the editor goes, nothing left dimmed", lambda: run.wait(
+        lambda s: not s.keyboard.get("visible") and not s.dimmed and not s.has_controller("NREditViewController"),
+        "the editor gone and the screen not dimmed", 40))
+    step("the new post is the top row of the home list", lambda: run.wait(
+        lambda s: message_rows(s) and words in " ".join(row_texts(s, sorted(message_rows(s),
+                                                                          key=lambda v: v["frame"][1])[0])),
+        "the new post on top", 30))
+    step("the screen answers: open the own profile", open_profile, run)
+    step("Ctrl+R: landscape", run.rotate)
+    step("the profile fills the landscape window", check_fills, run, "landscape")
+    step("close the window", run.close_window)
+    step("the program ends with 'shut down' and status 0", wait_shut_down, run)
+    step("start again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("the post is still on top", lambda: run.wait(
+        lambda s: message_rows(s) and words in " ".join(row_texts(s, sorted(message_rows(s),
+                                                                          key=lambda v: v["frame"][1])[0])),
+        "the post on top after the new start", 60))
+    step("close the window again", run.close_window)
+    step("the program ends again with 'shut down'", wait_shut_down, run)
+
+
+def press_compose(run):
+    press_nav(run, NAV_POST, "new post")
+
+
+def wait_shut_down(run):
+    try:
+        status = run.app.wait(timeout=deadline(90))
+    except subprocess.TimeoutExpired:
+        raise StepFailed("the program did not end within %d s of the close" % deadline(90))
+    run.procs.remove(run.app)
+    out = open(run.app_out, encoding="utf-8", errors="replace").read()
+    if status != 0 or "shut down" not in out:
+        raise StepFailed("the program ended with status %s; 'shut down' %s printed (see %s)" %
+                         (status, "was" if "shut down" in out else "was not", run.app_out))
+
+
+@journey
+def private_message(run, step):
+    """Send a private message: it shows in the conversation."""
+    start_logged_in(run, step)
+    words = "旅途私信%d" % (os.getpid() % 1000)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    step("the conversation list", lambda: run.wait(lambda s: s.has_controller("NRPrivateMessageViewController"),
+                                                   "the conversation list", 30))
+    cell = step("a conversation in the list", lambda: run.wait(
+        lambda s: sorted(s.find(cls="NRPrivateMsgContactsCell"), key=lambda v: v["frame"][1]),
+        "a conversation row", 30))[0]
+    step("open it", run.tap_view, cell)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("type the message", run.type_text, words)
+    step("the message is in the input", lambda: run.wait(lambda s: s.find(contains=words), "the typed message", 20))
+    step("press 发送", press_titled, run, "发送", None)
+    step("the message shows in the conversation", lambda: run.wait(
+        lambda s: s.drawn(words) and not s.find(cls="TextView", contains=words) and
+        not s.find(cls="TextField", contains=words), "the sent message among the bubbles", 40))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the message still shows in landscape", lambda: run.wait(lambda s: s.drawn(words),
+                                                                 "the sent message in landscape", 30))
+
+
+def open_conversation_input(run):
+    def field(s):
+        hits = [v for v in s.find(cls="TextView") + s.find(cls="TextField") if v.get("interactive", True)]
+        hits.sort(key=lambda v: -v["frame"][1])
+        return hits
+    hits = run.wait(field, "the conversation's input", 30)
+    if not run.screen().keyboard.get("visible"):
+        run.tap_view(hits[0])
+    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the conversation", 30)
+
+
+SEARCH_WORD = "读书"
+# What the sample service holds that the word 读书 matches: the one account
+# whose name or summary holds it, and the one topic.
+SEARCH_USERS = {"沉默的大多数", "chenmo"}
+ALL_TOPICS = ["周末去哪儿", "今日美食", "城市摄影", "读书笔记", "跑步打卡", "科技新闻", "萌宠日常", "旅行日记"]
+ALL_NICKS = ["小雨", "沉默的大多数", "林夕", "阿强", "梅梅酱", "老张说科技", "甜甜圈", "海风", "小满", "大白", "月亮船",
+             "山山而川"]
+
+
+@journey
+def search(run, step):
+    """Search a keyword: only matching users and topics are listed."""
+    start_logged_in(run, step)
+    step("press the left bar's search tab", press_nav, run, NAV_SEARCH, "search")
+    step("the search page", lambda: run.wait(lambda s: s.has_controller("NRSearchViewController"),
+                                             "the search page", 30))
+    step("the search field takes the keyboard", search_field, run)
+    step("type %s and Return" % SEARCH_WORD, lambda: (run.type_text(SEARCH_WORD), run.key("Return")))
+
+    def users_listed(s):
+        return [n for n in ALL_NICKS if s.drawn(exact=n)]
+
+    def topics_listed(s):
+        return [t for t in ALL_TOPICS if s.drawn(t)]
+
+    def result_tab(s, word):
+        return [v for v in s.find(cls="Button") if word in (v.get("title") or "")] or \
+            [v for v in s.views if word == (v.get("text") or "")]
+
+    step("the user results", lambda: run.wait(lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"),
+                                              "the results with a 用户 tab", 40))
+    s = step("press the 用户 tab", lambda: (run.tap_view(result_tab(run.screen(), "用户")[0]),
+                                          run.settled("the user results"))[1])
+    listed = users_listed(s)
+    step("only matching users are listed", lambda: check_only(listed, SEARCH_USERS, "users"))
+    step("press the 话题 tab", lambda: run.tap_view(run.wait(lambda s2: result_tab(s2, "话题"), "the 话题 tab")[0]))
+    s = step("the topic results", lambda: run.settled("the topic results"))
+    topics = topics_listed(s)
+    step("only matching topics are listed", lambda: check_only(topics, {"读书笔记"}, "topics", need=True))
+
+
+def check_only(listed, allowed, what, need=False):
+    wrong = [x for x in listed if x not in allowed]
+    if wrong:
+        raise StepFailed("%d %s listed that do not match %s: %s" % (len(wrong), what, SEARCH_WORD, ", ".join(wrong)))
+    if need and not listed:
+        raise StepFailed("no %s listed for %s" % (what, SEARCH_WORD))
+
+
+def search_field(run):
+    field = run.wait(lambda s: [v for v in s.find(cls="TextField") if v.get("interactive", True)],
+                     "the search field", 30)[0]
+    run.tap_view(field)
+    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the search field", 30)
+
+
+@journey
+def map_settings_picture(run, step):
+    """Open the map, the settings (change the font size) and a picture."""
+    start_logged_in(run, step)
+    # A picture of the home list: the first picture view inside a message row.
+    def picture(s):
+        for row in sorted(message_rows(s), key=lambda v: v["frame"][1]):
+            pics = [v for v in s.views if s.is_inside(v, row["id"]) and "Image" in v["class"] and
+                    v["frame"][2] >= 40 and v["frame"][3] >= 40 and v["frame"][0] > row["frame"][0] + 60]
+            if pics:
+                return pics[0]
+        return None
+
+    def find_picture():
+        for _ in range(10):
+            try:
+                return run.wait(picture, "a message with a picture", 3)
+            except StepFailed:
+                rows = message_rows(run.screen())
+                run.wheel(centre(visible_frame(rows[0])), 5)
+        raise StepFailed("no message with a picture in the home list")
+    pic = step("find a message with a picture", find_picture)
+    step("tap the picture", run.tap_view, pic)
+    step("the picture viewer", lambda: run.wait(
+        lambda s: s.has_controller("NRMidImageController") or s.has_controller("NRLargerImageController"),
+        "the picture viewer", 30))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the picture viewer in landscape", lambda: run.wait(
+        lambda s: s.has_controller("NRMidImageController") or s.has_controller("NRLargerImageController"),
+        "the picture viewer in landscape", 30))
+    step("Ctrl+R: portrait", run.rotate)
+
+    step("press the left bar's settings button", leave_to_settings, run)
+    step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
+                                               "the settings page", 30))
+    step("open 字号和图片", press_titled, run, "字号和图片", None)
+    step("the font size page", lambda: run.wait(lambda s: s.shows("正文字号"), "the row 正文字号", 30))
+    step("open the choice of sizes", press_titled, run, "中号字", None)
+    step("the choice 大号字", lambda: run.wait(lambda s: s.shows("大号字"), "the choice 大号字", 30))
+    step("choose 大号字", press_titled, run, "大号字", None)
+    step("press 保存", press_titled, run, "保存", None)
+    step("the setting shows 大号字", lambda: run.wait(lambda s: s.shows("大号字") and
+                                                   s.has_controller("NRSettingViewController"), "大号字 chosen", 30))
+
+    step("open the hall", press_nav, run, NAV_HALL, "hall")
+    step("press 地图", press_titled, run, "地图", None)
+    step("the map page", lambda: run.wait(lambda s: any("Map" in c for c in s.controllers()), "the map page", 40))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the map page fills the landscape window", lambda: run.wait(
+        lambda s: [f for f in (s.controller_frames("NRiPadMapViewController") or s.controller_frames("MapGuide"))
+                   if fills_window(f, LANDSCAPE)], "the map filling the landscape window", 30))
+
+
+def leave_to_settings(run):
+    # Whatever is shown over the home page goes first (a tap outside a
+    # picture viewer closes it).
+    for _ in range(3):
+        s = run.screen()
+        if nav_button(s, NAV_SETTINGS) and not s.has_controller("NRMidImageController") and \
+                not s.has_controller("NRLargerImageController"):
+            break
+        run.tap((s.size[0] / 2, s.size[1] / 2))
+        run.settled("the viewer closing")
+    press_nav(run, NAV_SETTINGS, "settings")
+
+
+# ---------------------------------------------------------------- running
+
+def run_journey(name, args):
+    run = Run(name, args.app, args.service, args.out)
+    step = Steps(run, args.shots)
+    started = time.monotonic()
+    ok = False
+    message = ""
+    try:
+        template = os.path.join(args.out, "template")
+        if name not in OWN_LOGIN and os.path.isdir(template):
+            run.use_template(template)
+        run.start_x()
+        run.start_service()
+        JOURNEYS[name](run, step)
+        ok = True
+    except StepFailed as e:
+        message = str(e)
+    except Exception:
+        base = run.keep_evidence("FAILED-" + run.step_name.replace(" ", "_"))
+        message = "step '%s' broke the harness:\n%s    screenshot: %s.png" % (run.step_name, traceback.format_exc(),
+                                                                           base)
+    finally:
+        run.stop()
+        run.cleanup(keep=not ok)
+    lines = ["journey %s: %s (%.0f s)" % (name, "passed" if ok else "FAILED", time.monotonic() - started)]
+    lines += run.log
+    if not ok:
+        lines.append("  " + message)
+    return ok, "\n".join(lines)
+
+
+# Journeys whose subject is the login itself: they never start from the
+# prepared one.
+OWN_LOGIN = {"first_login", "wrong_password", "stored_login"}
+
+
+def prepare(args):
+    """The prepared login the other journeys copy: a fresh service and home
+    after one headless login, the service stopped (its data on disk)."""
+    run = Run("prepare", args.app, args.service, args.out)
+    template = os.path.join(args.out, "template")
+    shutil.rmtree(template, ignore_errors=True)
+    started = time.monotonic()
+    try:
+        run.start_service()
+        run.stored_login()
+        run.stop()
+        if run.service.returncode != 0:
+            raise StepFailed("the sample service ended with %s" % run.service.returncode)
+        os.makedirs(template)
+        shutil.copytree(os.path.join(run.work, "service-data"), os.path.join(template, "service-data"))
+        shutil.copytree(run.home, os.path.join(template, "home"), symlinks=True)
+    except StepFailed as e:
+        run.stop()
+        run.cleanup(keep=True)
+        print("prepare: FAILED: %s" % e)
+        return 1
+    run.cleanup(keep=False)
+    shutil.rmtree(run.out, ignore_errors=True)
+    print("prepare: a stored login in %s (%.0f s)" % (template, time.monotonic() - started))
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--app", required=False)
+    parser.add_argument("--service", required=False)
+    parser.add_argument("--out", default="journeys-out")
+    parser.add_argument("--jobs", type=int, default=1)
+    parser.add_argument("--shots", action="store_true", help="keep a screenshot of every step, not only failed ones")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--prepare", action="store_true",
+                        help="make the stored login that the journeys after it copy (<out>/template)")
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+    if args.list:
+        for name, fn in JOURNEYS.items():
+            print("%-16s %s" % (name, " ".join(fn.__doc__.split())))
+        return 0
+    if not args.app or not args.service:
+        parser.error("--app and --service are needed")
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if not shutil.which(tool):
+            print("journeys: %s is missing (scripts/deps.sh installs it)" % tool, file=sys.stderr)
+            return 1
+    names = args.names or list(JOURNEYS)
+    unknown = [n for n in names if n not in JOURNEYS]
+    if unknown:
+        parser.error("unknown journey: %s" % ", ".join(unknown))
+    args.out = os.path.abspath(args.out)
+    os.makedirs(args.out, exist_ok=True)
+    if args.prepare:
+        return prepare(args)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for ok, report in pool.map(lambda n: run_journey(n, args), names):
+            print(report, flush=True)
+            failed += 0 if ok else 1
+    print("%d of %d journeys passed" % (len(names) - failed, len(names)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
