@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "msg_cache_fixture.h"
@@ -324,15 +322,12 @@ TEST_F(MsgCacheTest, ARepostCountFromAnotherThreadIsWrittenOnTheMainThread) {
     changed = cache->updateForwardTimes(1990, 9);
     returned = true;
   });
-  // Without a turn of the main loop nothing is written and the handler waits.
-  {
-    std::mutex m;
-    std::condition_variable cv;
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return returned.load(); });
-  }
-  EXPECT_FALSE(returned.load());
+  // Without a turn of the main loop nothing is written and the handler waits
+  // (a plain pause, so that nothing orders the reading below after a write
+  // made on the handler thread: the sanitizer of threads sees such a race).
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(shown->forwardTimes(), 0);
+  EXPECT_FALSE(returned.load());
   EXPECT_TRUE(nrtest::runLoopUntil(pf::core::RunLoop::main(), [&] { return returned.load(); }));
   handler.join();
   EXPECT_TRUE(changed.load());
