@@ -299,13 +299,13 @@ TEST_F(ImageManagerTest, FaceIconsAndThumbnailsAreDecodedAtTheSizeTheyAreShown) 
     int width, height;  // decoded
   };
   const std::vector<Case> cases = {
-      {"long thumbnail", 4, 150, image_test::pngBytes(1024, 4096), 150, 600},
+      {"long thumbnail", 4, 150, image_test::pngBytes(512, 2048), 150, 600},
       {"wide JPEG thumbnail", 4, 150, jpegBytes, 200, 150},
-      {"very long thumbnail", 4, 150, image_test::pngBytes(300, 6000), 30, 600},
-      {"small face icon", 0, 50, image_test::pngBytes(1000, 1000), 50, 50},
+      {"very long thumbnail", 4, 150, image_test::pngBytes(200, 4000), 30, 600},
+      {"small face icon", 0, 50, image_test::pngBytes(400, 400), 50, 50},
       {"large face icon", 2, 180, image_test::pngBytes(720, 360), 360, 180},
       {"thumbnail already small", 4, 150, image_test::pngBytes(120, 90), 120, 90},
-      {"larger picture, whole", 7, 460, image_test::pngBytes(1000, 700), 1000, 700},
+      {"larger picture, whole", 7, 460, image_test::pngBytes(500, 350), 500, 350},
   };
   int n = 700;
   for (const Case& c : cases) {
