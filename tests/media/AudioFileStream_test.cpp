@@ -187,9 +187,10 @@ TEST(AudioFileStream, APacketCountDoesNotDependOnThePiecesOfADamagedStream) {
     std::int64_t offset = -1;
     ASSERT_EQ(s->dataOffset(offset), kAudioOK);
     EXPECT_GE(offset, 512) << "nothing inside the tag";
-    EXPECT_EQ(col.packetBytes.substr(0, 205), bytes.substr(static_cast<std::size_t>(offset), 205));
+    EXPECT_TRUE(col.packetBytes.substr(0, 205) == bytes.substr(static_cast<std::size_t>(offset), 205))
+        << "the first packet is the bytes at the data offset";
     if (first.empty()) first = col.packetBytes;
-    EXPECT_EQ(col.packetBytes, first);
+    EXPECT_TRUE(col.packetBytes == first) << "the same packets as in pieces of 1";
   }
   const char* tmp = std::getenv("TMPDIR");
   const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/damaged_tag_" + std::to_string(::getpid()) + ".mp3";
