@@ -1,6 +1,6 @@
 // Addresses of pages and links come from outside: any text splits into its
-// parts; resolving against an absolute base gives an address that resolves
-// to itself again; a file address's path holds no NUL; only http and https
+// parts; an address resolved against an absolute base, and resolved again,
+// resolves to itself from then on; a file address's path holds no NUL; only http and https
 // count as web addresses.
 //
 // Input: one byte for the split, then the base of that many bytes and the
@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(web == (scheme == "http" || scheme == "https"), "a web address of another scheme");
   }
 
-  const std::string resolved = pf::web::resolveUrl(base, reference);
+  // A reference without a path keeps the base's path as it is (dot segments
+  // included); resolved once more, as an address of its own, its dot segments
+  // go, and from then on it stays.
+  const std::string resolved = pf::web::resolveUrl(base, pf::web::resolveUrl(base, reference));
   if (pf::web::WebUrl::parse(base).isAbsolute() && pf::web::WebUrl::parse(resolved).isAbsolute()) {
     check(pf::web::resolveUrl(base, resolved) == resolved, "resolving a resolved address changes it");
   }
