@@ -59,10 +59,18 @@ void askEverything(const AudioFileStream& parser) {
   }
 }
 
+// The file of one input, in $TMPDIR (or /tmp), removed when the input is done.
 std::string scratchFile() {
-  static const std::string path = "/tmp/media_mp3_stream_fuzz." + std::to_string(::getpid()) + ".mp3";
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/media_mp3_stream_fuzz." + std::to_string(::getpid()) + ".mp3";
+  }();
   return path;
 }
+
+struct ScratchRemoval {
+  ~ScratchRemoval() { std::remove(scratchFile().c_str()); }
+};
 
 }  // namespace
 
@@ -93,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool whole = true;
   for (std::size_t at = 0; at < size && whole; at += piece)
     whole = parser->parseBytes(data + at, std::min(piece, size - at), false) == kAudioOK;
+  [[maybe_unused]] ScratchRemoval removal;
   std::FILE* f = std::fopen(scratchFile().c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -1,9 +1,22 @@
 #include "pf/media/AudioFileStream.h"
+#include "pf/media/AudioFile.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include "audio_fixtures.h"
 
@@ -142,6 +155,104 @@ TEST(AudioFileStream, DiscontinuityResyncsOnTheNextFrame) {
   std::string tail = col.packetBytes.substr(col.packetBytes.size() - 5000);
   EXPECT_NE(whole.packetBytes.find(tail), std::string::npos);
   EXPECT_EQ(whole.packetBytes.substr(whole.packetBytes.size() - 5000), tail);
+}
+
+namespace {
+
+// A damaged stream: the ID3v2 tag of tone_cbr_id3.mp3 with 220 bytes of its
+// padding gone, its header still announcing 502 bytes, so that the tag's
+// announced end falls inside an audio frame; cut to 3,183 bytes. The frame
+// parser used to lose its place when a piece ended inside the tag and found
+// the frame the tag covers (12 packets in 200-byte pieces, 11 whole).
+std::string tagOverlappingAFrame() {
+  const std::string file = nrtest::audioFixture("tone_cbr_id3.mp3");
+  return (file.substr(0, 49) + file.substr(49 + 220)).substr(0, 3183);
+}
+
+}  // namespace
+
+// Whatever the pieces, the damaged stream gives the same packets, the ones
+// after the tag's announced end; the file reader finds the same.
+TEST(AudioFileStream, APacketCountDoesNotDependOnThePiecesOfADamagedStream) {
+  const std::string bytes = tagOverlappingAFrame();
+  ASSERT_EQ(bytes.size(), 3183u);
+  std::string first;
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{200}, std::size_t{512}, bytes.size()}) {
+    SCOPED_TRACE(chunk);
+    Collector col;
+    std::unique_ptr<AudioFileStream> s;
+    ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+    ASSERT_EQ(feed(*s, bytes, chunk), kAudioOK);
+    EXPECT_EQ(col.sizes.size(), 11u);
+    std::int64_t offset = -1;
+    ASSERT_EQ(s->dataOffset(offset), kAudioOK);
+    EXPECT_GE(offset, 512) << "nothing inside the tag";
+    EXPECT_TRUE(col.packetBytes.substr(0, 205) == bytes.substr(static_cast<std::size_t>(offset), 205))
+        << "the first packet is the bytes at the data offset";
+    if (first.empty()) first = col.packetBytes;
+    EXPECT_TRUE(col.packetBytes == first) << "the same packets as in pieces of 1";
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/damaged_tag_" + std::to_string(::getpid()) + ".mp3";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  std::unique_ptr<AudioFile> file;
+  ASSERT_EQ(AudioFile::openForReading(path, file), kAudioOK);
+  EXPECT_EQ(file->audioDataPacketCount(), 11u);
+  std::remove(path.c_str());
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NR_TEST_MALLOC_HOOKS 1
+#endif
+#endif
+
+#ifdef NR_TEST_MALLOC_HOOKS
+namespace {
+std::atomic<std::size_t> largestAllocation{0};
+void noteAllocation(const volatile void*, std::size_t size) {
+  std::size_t seen = largestAllocation.load();
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void noteFree(const volatile void*) {}
+}  // namespace
+#endif
+
+// A tag that announces 256 MiB is skipped as its bytes pass, never taken into
+// memory (the frame parser used to allocate the announced size for every
+// piece fed until the tag was whole).
+TEST(AudioFileStream, ATagIsSkippedWithoutTakingWhatItAnnounces) {
+#ifndef NR_TEST_MALLOC_HOOKS
+  GTEST_SKIP() << "allocations are watched through the sanitizer's hooks";
+#else
+  std::string bytes = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
+  bytes.resize(256 * 1024, '\0');
+  Collector col;
+  std::unique_ptr<AudioFileStream> s;
+  ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+  largestAllocation = 0;
+  __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree);
+  const AudioStatus fed = feed(*s, bytes, 1000);
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_EQ(fed, kAudioOK);
+  EXPECT_TRUE(col.sizes.empty());
+  EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
+  // A stream that follows its leading tags is framed from its first frame.
+  std::string tagged = nrtest::audioFixture("tone_cbr.mp3");
+  tagged.insert(0, std::string{'I', 'D', '3', 4, 0, 0x10, 0, 0, 1, 0} + std::string(128 + 10, 'x'));
+  Collector after;
+  std::unique_ptr<AudioFileStream> t;
+  ASSERT_EQ(AudioFileStream::open(after, kAudioFileMP3Type, t), kAudioOK);
+  ASSERT_EQ(feed(*t, tagged, 100), kAudioOK);
+  EXPECT_EQ(after.sizes.size(), 155u);
+  std::int64_t offset = -1;
+  ASSERT_EQ(t->dataOffset(offset), kAudioOK);
+  EXPECT_EQ(offset, 10 + 128 + 10) << "header, body and footer";
+#endif
 }
 
 // Bytes that hold no MPEG audio are refused (or yield nothing), never packets.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_media.h"
 #include "image_test_support.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
@@ -204,20 +205,138 @@ TEST_F(ImageManagerTest, HighDensityScreenPromotesFaceIcons) {
   }
 }
 
-TEST_F(ImageManagerTest, MemoryCacheKeepsTheHundredMostRecentSmallPictures) {
-  // Thumbnails at 150 are read from their files once, then kept in memory.
-  const std::string png = image_test::pngBytes(1, 1);
-  for (int i = 0; i <= 100; ++i) {
+// A GIF of `frames` frames on a width x height screen, each frame one pixel
+// in the corner: a few dozen bytes whose composed frames each cost the whole
+// screen.
+std::string gifOfFrames(unsigned width, unsigned height, int frames) {
+  std::string g = {'G', 'I', 'F', '8', '9', 'a'};
+  for (unsigned v : {width, height}) {
+    g.push_back(static_cast<char>(v & 0xff));
+    g.push_back(static_cast<char>(v >> 8));
+  }
+  g += std::string("\x80\0\0\0\0\0\xff\xff\xff", 9);  // two colours
+  for (int i = 0; i < frames; ++i) {
+    g += std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8);                // 0.1 s
+    g += std::string("\x2c\0\0\0\0\x01\0\x01\0\0", 10);                  // 1 x 1 at 0, 0
+    g += std::string(i % 2 ? "\x02\x02\x4c\x01\x00" : "\x02\x02\x44\x01\x00", 5);  // colour 1 or 0
+  }
+  g.push_back(0x3b);
+  return g;
+}
+
+// The memory cache's budget is the setting's, read when a manager is made.
+class ImageMemoryBudgetTest : public ImageManagerTest {
+ protected:
+  static constexpr std::int64_t kBudget = 1024 * 1024;
+  void SetUp() override {
+    ImageManagerTest::SetUp();
+    NRConfig::setValueForSettingKey("KeyForPictureMemoryCacheBytes", false, pf::core::Value(kBudget));
+    manager_ = makeManager(1.0);
+  }
+  void TearDown() override {
+    NRConfig::setValueForSettingKey("KeyForPictureMemoryCacheBytes", false, pf::core::Value());
+    ImageManagerTest::TearDown();
+  }
+};
+
+TEST_F(ImageMemoryBudgetTest, StillPicturesBeyondTheBudgetEvictTheLeastRecentlyUsed) {
+  // Thumbnails at 150 are read from their files once, then kept in memory:
+  // 150 x 150 pixels are 90,000 bytes, so eleven fit in 1 MiB.
+  const std::string png = image_test::pngBytes(150, 150);
+  for (int i = 0; i < 20; ++i) {
     std::ofstream(*manager_->cacheFilePath(pic(i), 4), std::ios::binary) << png;
     ASSERT_TRUE(manager_->getCachedImageFromURL(pic(i), 150, 4)) << i;
+    if (i == 18) ASSERT_TRUE(manager_->getCachedImageFromURL(pic(8), 150, 4)) << "used again: kept longer";
   }
-  EXPECT_EQ(manager_->memoryCacheCount(), NRImagesManagerV2::kMemoryCacheCountLimit);
-  for (int i = 0; i <= 100; ++i) fs::remove(*manager_->cacheFilePath(pic(i), 4));
-  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(0), 150, 4)) << "the oldest was evicted";
-  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(1), 150, 4));
-  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(100), 150, 4));
-  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(1), 140, 4)) << "other sizes are never answered at once";
-  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(1), 150, 7)) << "the key holds the type";
+  EXPECT_EQ(manager_->memoryCacheCount(), 11u);
+  EXPECT_LE(manager_->memoryCacheCount() * 150 * 150 * 4, static_cast<std::size_t>(kBudget));
+  for (int i = 0; i < 20; ++i) fs::remove(*manager_->cacheFilePath(pic(i), 4));
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(manager_->getCachedImageFromURL(pic(i), 150, 4)) << i;
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(9), 150, 4)) << "the least recently used went";
+  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(8), 150, 4)) << "used again, so kept";
+  for (int i = 10; i < 20; ++i) EXPECT_TRUE(manager_->getCachedImageFromURL(pic(i), 150, 4)) << i;
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(19), 140, 4)) << "other sizes are never answered at once";
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(19), 150, 7)) << "the key holds the type";
+}
+
+TEST_F(ImageMemoryBudgetTest, EveryFrameOfAnAnimatedPictureCounts) {
+  // Not stored as a file, a GIF is delivered and kept as an animated picture:
+  // eight frames of 150 x 150 are 720,000 bytes, so two do not fit in 1 MiB.
+  for (int i = 0; i < 2; ++i) {
+    server_.enqueue(HttpReply::ok(gifOfFrames(150, 150, 8)).header("Cache-Control", "no-cache"));
+    Requester r;
+    ask(r, pic(600 + i), 150, 4);
+    ASSERT_TRUE(waitFor(r));
+    ASSERT_TRUE(r.finishes[0]->image());
+    ASSERT_EQ(r.finishes[0]->image()->frames().size(), 8u);
+  }
+  EXPECT_EQ(manager_->memoryCacheCount(), 1u);
+  EXPECT_TRUE(manager_->getCachedImageFromURL(pic(601), 150, 4)) << "the newest stays";
+  EXPECT_FALSE(manager_->getCachedImageFromURL(pic(600), 150, 4));
+  // One larger than the whole budget is delivered but not kept.
+  server_.enqueue(HttpReply::ok(gifOfFrames(150, 150, 16)).header("Cache-Control", "no-cache"));
+  Requester big;
+  ask(big, pic(602), 150, 4);
+  ASSERT_TRUE(waitFor(big));
+  ASSERT_TRUE(big.finishes[0]->image());
+  EXPECT_EQ(manager_->memoryCacheCount(), 0u);
+}
+
+TEST_F(ImageManagerTest, TheDefaultBudgetIsTheSettingsSixtyFourMebibytes) {
+  EXPECT_EQ(NRConfig::valueForSettingKey("KeyForPictureMemoryCacheBytes", false).toInt64(), 64 * 1024 * 1024);
+  EXPECT_EQ(manager_->memoryCacheByteLimit(), 64u * 1024 * 1024);
+}
+
+// Face icons and thumbnails are decoded at the size they are shown, from their
+// files and from downloads; larger pictures are decoded whole.
+TEST_F(ImageManagerTest, FaceIconsAndThumbnailsAreDecodedAtTheSizeTheyAreShown) {
+  const auto jpeg = nrtest::jpegDeclaring(4000, 3000);
+  const std::string jpegBytes(jpeg.begin(), jpeg.end());
+  struct Case {
+    const char* what;
+    int type, size;
+    std::string bytes;
+    int width, height;  // decoded
+  };
+  const std::vector<Case> cases = {
+      {"long thumbnail", 4, 150, image_test::pngBytes(512, 2048), 150, 600},
+      {"wide JPEG thumbnail", 4, 150, jpegBytes, 200, 150},
+      {"very long thumbnail", 4, 150, image_test::pngBytes(200, 4000), 30, 600},
+      {"small face icon", 0, 50, image_test::pngBytes(400, 400), 50, 50},
+      {"large face icon", 2, 180, image_test::pngBytes(720, 360), 360, 180},
+      {"thumbnail already small", 4, 150, image_test::pngBytes(120, 90), 120, 90},
+      {"larger picture, whole", 7, 460, image_test::pngBytes(500, 350), 500, 350},
+  };
+  int n = 700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From the file cache.
+    const std::string fromFile = pic(n++);
+    std::ofstream(*manager_->cacheFilePath(fromFile, c.type), std::ios::binary) << c.bytes;
+    auto image = manager_->getCachedImageFromURL(fromFile, c.size, c.type);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), c.width);
+    EXPECT_EQ(image->pixelHeight(), c.height);
+    // From a download.
+    server_.enqueue(HttpReply::ok(c.bytes));
+    Requester r;
+    ask(r, pic(n++), c.size, c.type);
+    ASSERT_TRUE(waitFor(r));
+    ASSERT_TRUE(r.finishes[0]->image());
+    EXPECT_EQ(r.finishes[0]->image()->pixelWidth(), c.width);
+    EXPECT_EQ(r.finishes[0]->image()->pixelHeight(), c.height);
+  }
+  // An animation keeps its frames, each reduced.
+  server_.enqueue(HttpReply::ok(gifOfFrames(600, 300, 3)).header("Cache-Control", "no-cache"));
+  Requester r;
+  ask(r, pic(n++), 150, 4);
+  ASSERT_TRUE(waitFor(r));
+  auto gif = r.finishes[0]->image();
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->pixelWidth(), 300);
+  EXPECT_EQ(gif->pixelHeight(), 150);
+  ASSERT_EQ(gif->frames().size(), 3u);
+  for (const auto& frame : gif->frames()) EXPECT_EQ(frame.image->pixelWidth(), 300);
 }
 
 TEST_F(ImageManagerTest, DownloadedSmallPicturesEnterTheMemoryCache) {

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "msg_cache_fixture.h"
+#include "pf/core/RunLoop.h"
+#include "run_loop_wait.h"
 
 using namespace msgcache;
 
@@ -302,6 +306,32 @@ TEST_F(MsgCacheTest, RepostCountReachesRecordsLocalMessagesAndQuotedMessages) {
   EXPECT_TRUE(cache->updateForwardTimes(700, 3));
   EXPECT_EQ(quoted->at(0)->forwardTimes(), 3);
   EXPECT_FALSE(cache->updateForwardTimes(4242, 1));
+}
+
+// The records are shared with the screens, which read them on the main
+// thread without the cache's lock: a repost count from a handler thread is
+// written on the main thread's turn, the handler waiting for it.
+TEST_F(MsgCacheTest, ARepostCountFromAnotherThreadIsWrittenOnTheMainThread) {
+  auto cache = makeCache();
+  cache->saveRawMsgDataToCacheForRefresh(messages({2000, 1990}), nullptr, nullptr, false, 30, nullptr, kOpen);
+  const auto shown = cache->msgRecordForCurIndex(1);
+  ASSERT_TRUE(shown);
+  std::atomic<bool> returned{false};
+  std::atomic<bool> changed{false};
+  std::thread handler([&] {
+    changed = cache->updateForwardTimes(1990, 9);
+    returned = true;
+  });
+  // Without a turn of the main loop nothing is written and the handler waits
+  // (a plain pause, so that nothing orders the reading below after a write
+  // made on the handler thread: the sanitizer of threads sees such a race).
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(shown->forwardTimes(), 0);
+  EXPECT_FALSE(returned.load());
+  EXPECT_TRUE(nrtest::runLoopUntil(pf::core::RunLoop::main(), [&] { return returned.load(); }));
+  handler.join();
+  EXPECT_TRUE(changed.load());
+  EXPECT_EQ(shown->forwardTimes(), 9);
 }
 
 TEST_F(MsgCacheTest, ReadersStayInsideTheShownList) {

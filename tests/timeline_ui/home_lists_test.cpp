@@ -39,11 +39,15 @@ class HomeListsTest : public TimelineUiFixture {
     return "<other>";
   }
   static std::string text(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
-  // The home list of 30 messages (so more may be loaded), refreshed.
+  // The home list of 30 messages (so more may be loaded), refreshed. The
+  // rows show a turn of the loop before the refresh ends (its header and
+  // footer set): waited for too, or a loaded machine finds the refresh still
+  // under way, which keeps a pull or a load-more from starting.
   void homeWith30() {
     script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(1000, 30))));
     startHome(pf::ui::kOrientationPortrait);
     ASSERT_TRUE(waitRows(list(), 30));
+    ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
     advance(3);
   }
 };

@@ -147,11 +147,14 @@ TEST_F(OfficialPageTest, FollowingAndUnFollowingFlipTheButtonOnlyOnAMatchingSucc
   ASSERT_TRUE(arrived());
   advance(1);
 
-  // Follow.
-  queueFollow(CommandReply::answer(AnswerPacket()));
+  // Follow. The answer is held until the locked state was seen: a quick one
+  // could otherwise arrive within the turn of the loop after the tap.
+  queueFollow(CommandReply::answer(AnswerPacket()).holdBeforeHead(nrtest::HttpHold::untilReleased()));
   tapFollow();
+  ASSERT_TRUE(pumpUntil([&] { return server_.http().heldCount() == 1; }));
   EXPECT_FALSE(page_->followButton()->isEnabled());
   EXPECT_TRUE(page_->activityIndicator()->isAnimating());
+  server_.release();
   ASSERT_TRUE(waitFollowDone());
   auto sent = commandsOf("followUser").back();
   EXPECT_EQ(sent.body->string("accountId"), "PELTO_IPAD");

@@ -778,6 +778,21 @@ void sampleRequests() {
     problem("the login request does not read back");
 }
 
+// The XML of a framed music answer ("@", four length bytes, the gzip stream).
+std::string inflatedAnswer(const std::string& answer) {
+  std::string xml(256 * 1024, '\0');
+  z_stream zs{};
+  if (answer.size() <= 5 || inflateInit2(&zs, 31) != Z_OK) return {};
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(answer.data() + 5));
+  zs.avail_in = static_cast<uInt>(answer.size() - 5);
+  zs.next_out = reinterpret_cast<Bytef*>(xml.data());
+  zs.avail_out = static_cast<uInt>(xml.size());
+  const int rc = inflate(&zs, Z_FINISH);
+  xml.resize(zs.total_out);
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END ? xml : std::string();
+}
+
 // The sample service's music answers (framed, gzipped XML), for every command it knows.
 void musicAnswers() {
   std::string error;
@@ -825,7 +840,14 @@ void musicAnswers() {
     const std::string answer = ask(command);
     if (answer.empty()) problem(std::string("the sample music answers no ") + name);
     write("music_answer_fuzz", name, bytesOf(answer));
+    // The XML text itself: the target frames and compresses it, so that
+    // mutations reach the parsers behind the framing.
+    const std::string text = inflatedAnswer(answer);
+    if (text.empty() || text[0] == '@') problem(std::string("the sample music's ") + name + " answer does not inflate");
+    else write("music_answer_fuzz", std::string(name) + ".xml", bytesOf(text));
   }
+  const std::string sessionText = inflatedAnswer(session);
+  if (!sessionText.empty()) write("music_answer_fuzz", "session.xml", bytesOf(sessionText));
 }
 #endif
 
@@ -925,6 +947,93 @@ void audioAndThemes() {
 
 }  // namespace
 
+// ---- Other texts from outside: web pages' parts, server replies, links, theme tables ------
+
+void outsideTexts() {
+  using namespace pf::core;
+  // The music server's Content-Range values.
+  for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"plain", "bytes 0-1023/4096"}, {"tail", "bytes 4096-8191/8192"}, {"unknown_total", "bytes 100-199/*"},
+           {"spaced", "bytes  12 - 34 / 56"}, {"huge", "bytes 0-9223372036854775807/99999999999999999999"}})
+    write("music_content_range_fuzz", name, bytesOf(text));
+
+  // The web view: a Content-Type value (its length first) and a page.
+  auto charsetSeed = [](const std::string& contentType, const std::string& page) {
+    return join({static_cast<std::uint8_t>(contentType.size())}, bytesOf(contentType + page));
+  };
+  write("web_charset_fuzz", "meta_gbk",
+        charsetSeed("text/html", "<html><head><meta charset=\"gbk\"></head><body>\xc4\xe3\xba\xc3</body></html>"));
+  write("web_charset_fuzz", "http_equiv_big5",
+        charsetSeed("text/html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Big5\">\xa7\x41"));
+  write("web_charset_fuzz", "reply_utf8", charsetSeed("text/html; charset=\"UTF-8\"", "<p>\xe4\xbd\xa0\xe5\xa5\xbd</p>"));
+  write("web_charset_fuzz", "reply_latin1", charsetSeed("text/css;charset=ISO-8859-1", "p { content: \"\xe9\" }"));
+  auto addressSeed = [](const std::string& base, const std::string& reference) {
+    return join({static_cast<std::uint8_t>(base.size())}, bytesOf(base + reference));
+  };
+  write("web_address_fuzz", "relative", addressSeed("http://a.example/b/c/d;p?q", "../g?y#s"));
+  write("web_address_fuzz", "dots", addressSeed("https://a.example/b/c/", "./../../../x/./y/../z"));
+  write("web_address_fuzz", "network_path", addressSeed("http://a.example/b", "//other.example:8080/p?q=1"));
+  write("web_address_fuzz", "file", addressSeed("file:///var/x/index.html", "file://localhost/a%20b/c%00d"));
+  write("web_address_fuzz", "schemes", addressSeed("HTTP://User@A.Example:80/", "JavaScript:alert(1)"));
+  write("web_style_sheet_fuzz", "rules",
+        bytesOf("@import url(\"b.css\");\nbody.c { margin: 4px; font: 12px/1.5 serif }\n#d > .x p em { color: #f80 }\n"
+                "div div div span { width: 50%; display: inline-block }\nul li:first-child { list-style: square }\n"
+                "td[colspan] { border: 1px solid red; padding: 2px 3px }\na:hover { text-decoration: underline }\n"
+                "@media screen and (max-width: 600px) { p { font-size: 200% } }\n"));
+  write("web_style_sheet_fuzz", "sizes",
+        bytesOf("p { width: 999999px; height: 1e9px; line-height: -3; font-size: 10000pt }\n"
+                "table { border-spacing: 999px; } td { white-space: pre; max-width: 0 }"));
+
+  // The video upload server's replies.
+  write("logic_video_reply_fuzz", "pre_upload",
+        bytesOf("<?xml version=\"1.0\"?><root><em>0</em><msg>ok</msg><vid>v123</vid><fid>f456</fid></root>"));
+  write("logic_video_reply_fuzz", "failure", bytesOf("<root><em> -12 </em><msg>bad &amp; worse</msg></root>"));
+  write("logic_video_reply_fuzz", "nested",
+        bytesOf("<a><b><vid>1<![CDATA[2]]>3</vid><c><fid>x</fid><em>7</em></c></b></a>"));
+  write("logic_video_reply_fuzz", "doctype",
+        bytesOf("<!DOCTYPE r [<!ENTITY e \"big\">]><r><vid>&e;</vid></r>"));
+
+  // Banner and push links.
+  for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"profile", "CorvanePelto://personaldetail?accountid=alice"},
+           {"topic", "corvanepelto://TopicDetail/?topic=%E5%A4%A9%E6%B0%94&x=1#frag"},
+           {"web", "CorvanePelto://appwebview?title=T&url=https://a.example/p?x=1&sid=0"},
+           {"escapes", "CorvanePelto://edit?text=%41%zz&content=%E4%BD%A0&=&a=b=c"},
+           {"web_address", "https://pl.example/page?sid=&q=1"}})
+    write("app_shell_banner_link_fuzz", name, bytesOf(text));
+
+  // Theme tables: the list (its length first, two bytes) and the theme's config.
+  Dictionary themes{{"default", Value(Dictionary{{"DownLoadFlag", Value(false)},
+                                                 {"Path", Value("Theme/default")},
+                                                 {"Version", Value("3.0.0")}})},
+                    {"t", Value(Dictionary{{"DownLoadFlag", Value(true)},
+                                           {"Path", Value("Theme/t")},
+                                           {"Version", Value("3.0.0")}})}};
+  Dictionary config{{"Color", Value(Dictionary{{"a", Value("0xFF8800")},
+                                               {"b", Value("RGB16,ff,80,0a")},
+                                               {"navBarColor", Value("RGB10,255,128,0")}})},
+                    {"Image", Value(Dictionary{{"a", Value("a.png")},
+                                               {"b", Value("../../escape.png")},
+                                               {"navBarColor@2x", Value("nav@2x.png")}})}};
+  const auto list = writePropertyList(Value(themes));
+  const auto table = writePropertyList(Value(config));
+  if (!list || !table || list->size() > 0xffff) {
+    problem("the theme tables do not write");
+  } else {
+    // "t" sorts after "default": the account's theme index 0 picks "default",
+    // so the downloaded one is also written as the only theme.
+    Dictionary only{{"t", themes.at("t")}};
+    const auto onlyList = writePropertyList(Value(only));
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{"two_themes", *list},
+                                     {"downloaded", onlyList.value_or(std::string())}}) {
+      Bytes seed = {static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size())};
+      const Bytes body = bytesOf(text + *table);
+      seed.insert(seed.end(), body.begin(), body.end());
+      write("settings_theme_table_fuzz", name, seed);
+    }
+  }
+}
+
 // ---- The previous version's files ------------------------------------------------------
 
 // A database made with plain statements, as the previous version laid it out
@@ -1011,6 +1120,7 @@ int main(int argc, char** argv) {
   musicAnswers();
 #endif
   audioAndThemes();
+  outsideTexts();
   fs::remove_all(gOut / ".work");
   if (gProblems) {
     std::cerr << "generate_fuzz_corpus: " << gProblems << " problem(s)\n";

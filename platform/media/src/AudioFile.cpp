@@ -42,7 +42,8 @@ bool readAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t offset) {
 // notes where each packet lies.
 struct AudioFileScanner {
   static AudioStatus scan(AudioFile& file) {
-    mpg123_handle* mh = detail::newMpg123Handle(0);
+    // As the stream parser: leading tags dropped on the way, later ones skipped.
+    mpg123_handle* mh = detail::newMpg123Handle(MPG123_SKIP_ID3V2);
     if (!mh) return kAudioFileStreamInvalidFile;
     mpg123_param(mh, MPG123_FEEDBUFFER, static_cast<long>(kChunkBytes), 0);
     if (mpg123_open_feed(mh) != MPG123_OK) {
@@ -54,6 +55,7 @@ struct AudioFileScanner {
     std::uint64_t nextOffset = 0;  // where the packet after the last one would start without a gap
     std::uint64_t dataBytes = 0;
     std::vector<std::uint8_t> chunk(kChunkBytes);
+    detail::LeadingTags leadingTags;
     while (status == kAudioOK) {
       const ssize_t n = ::read(file.fd_, chunk.data(), chunk.size());
       if (n < 0 && errno == EINTR) continue;
@@ -62,7 +64,10 @@ struct AudioFileScanner {
         break;
       }
       if (n == 0) break;
-      if (mpg123_feed(mh, chunk.data(), static_cast<std::size_t>(n)) != MPG123_OK) {
+      const bool fed = leadingTags.take(chunk.data(), static_cast<std::size_t>(n), [mh](const std::uint8_t* b, std::size_t k) {
+        return k == 0 || mpg123_feed(mh, b, k) == MPG123_OK;
+      });
+      if (!fed) {
         status = kAudioFileStreamInvalidFile;
         break;
       }
@@ -89,7 +94,7 @@ struct AudioFileScanner {
           status = kAudioFileStreamInvalidFile;
           break;
         }
-        const auto offset = static_cast<std::uint64_t>(position);
+        const auto offset = static_cast<std::uint64_t>(position) + leadingTags.skipped();
         const std::uint64_t index = file.packetCount_;
         std::uint64_t gap = offset >= nextOffset ? offset - nextOffset : kMaxGap + 1;
         if (index % kMarkEvery == 0 || gap > kMaxGap) {

@@ -25,6 +25,7 @@ struct AudioFileStream::Impl {
   std::vector<std::int64_t> offsets;  // packet start offsets from the data offset, first run only
   std::uint64_t bytesSeen = 0;
   std::uint64_t packetsSeen = 0;
+  detail::LeadingTags leadingTags;
 
   ~Impl() {
     if (mh) {
@@ -48,7 +49,7 @@ struct AudioFileStream::Impl {
     haveFormat = true;
     listener->propertyChanged(self, FileStreamProperty::DataFormat);
     if (firstRun) {
-      dataOffset = static_cast<std::int64_t>(mpg123_framepos(mh));
+      dataOffset = static_cast<std::int64_t>(mpg123_framepos(mh)) + static_cast<std::int64_t>(leadingTags.skipped());
       listener->propertyChanged(self, FileStreamProperty::DataOffset);
     }
     listener->propertyChanged(self, FileStreamProperty::ReadyToProducePackets);
@@ -63,7 +64,9 @@ AudioStatus AudioFileStream::open(AudioFileStreamListener& listener, std::uint32
   (void)typeHint;  // only MPEG audio is parsed; the hint does not change that
   auto impl = std::make_unique<Impl>();
   impl->listener = &listener;
-  impl->mh = detail::newMpg123Handle(0);
+  // Tags are skipped, never read: the parser would take the length a tag
+  // announces in memory, again for every piece until the tag is whole.
+  impl->mh = detail::newMpg123Handle(MPG123_SKIP_ID3V2);
   if (!impl->mh || mpg123_open_feed(impl->mh) != MPG123_OK) return kAudioFileStreamUnsupportedFileType;
   out.reset(new AudioFileStream(std::move(impl)));
   return kAudioOK;
@@ -80,11 +83,15 @@ AudioStatus AudioFileStream::parseBytes(const std::uint8_t* data, std::size_t si
   if (d.closed) return kAudioFileNotOpen;
   if (discontinuity && d.fedAny) {
     d.firstRun = false;
+    d.leadingTags.stop();
     if (d.reopen() != kAudioOK) return kAudioFileStreamInvalidFile;
   }
   if (size == 0) return kAudioOK;
   d.fedAny = true;
-  if (mpg123_feed(d.mh, data, size) != MPG123_OK) return kAudioFileStreamInvalidFile;
+  const bool fed = d.leadingTags.take(data, size, [&d](const std::uint8_t* bytes, std::size_t n) {
+    return n == 0 || mpg123_feed(d.mh, bytes, n) == MPG123_OK;
+  });
+  if (!fed) return kAudioFileStreamInvalidFile;
 
   std::vector<std::uint8_t> bytes;
   std::vector<AudioStreamPacketDescription> descs;
@@ -111,7 +118,8 @@ AudioStatus AudioFileStream::parseBytes(const std::uint8_t* data, std::size_t si
     if (mpg123_info2(d.mh, &fi) == MPG123_OK && fi.bitrate != d.firstKbps) d.constant = false;
     auto packetSize = static_cast<std::uint32_t>(bodyBytes + 4);
     if (d.firstRun && d.dataOffset >= 0)
-      d.offsets.push_back(static_cast<std::int64_t>(mpg123_framepos(d.mh)) - d.dataOffset);
+      d.offsets.push_back(static_cast<std::int64_t>(mpg123_framepos(d.mh)) +
+                          static_cast<std::int64_t>(d.leadingTags.skipped()) - d.dataOffset);
     d.bytesSeen += packetSize;
     ++d.packetsSeen;
     if (packetSize > d.maxSeen) d.maxSeen = packetSize;

@@ -3,6 +3,7 @@
 
 #include <mpg123.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pf/media/AudioFormat.h"
@@ -31,5 +32,77 @@ struct MpegStreamFormat {
   std::uint64_t infoFrameCount = 0;
 };
 MpegStreamFormat describeMpegStream(mpg123_handle* mh);
+
+// The ID3v2 tags at the head of a stream, dropped before the frame parser
+// sees them. The parser (with MPG123_SKIP_ID3V2) skips a tag on its own, but
+// a tag that is not yet whole when a piece ends makes it lose its place, so
+// that a damaged stream frames differently by the size of its pieces; here a
+// tag is skipped by its announced length as the bytes pass, whatever the
+// pieces, and nothing of it is kept. Tags later in the stream are left to the
+// parser's own skipping.
+class LeadingTags {
+ public:
+  // Passes the next bytes of the stream through: `feed(bytes, size)` gets,
+  // in order, the bytes the frame parser is to see (nothing while a tag is
+  // skipped; at most one call for bytes held back from the previous piece, when
+  // what looked like a tag header was not one). False when `feed` fails.
+  template <class Feed>
+  bool take(const std::uint8_t* data, std::size_t size, Feed&& feed) {
+    while (size > 0 && !done_) {
+      if (toSkip_ > 0) {
+        const auto n = static_cast<std::size_t>(toSkip_ < size ? toSkip_ : size);
+        toSkip_ -= n;
+        skipped_ += n;
+        data += n;
+        size -= n;
+        continue;
+      }
+      while (held_ < kHeaderBytes && size > 0 && plausible()) {
+        head_[held_++] = *data++;
+        --size;
+      }
+      if (!plausible()) {
+        done_ = true;
+        if (!feed(head_, held_)) return false;
+        break;
+      }
+      if (held_ < kHeaderBytes) return true;
+      // A whole header: the tag's length, a footer's ten bytes when flagged.
+      toSkip_ = (std::uint64_t{head_[6]} << 21) | (std::uint64_t{head_[7]} << 14) | (std::uint64_t{head_[8]} << 7) |
+                head_[9];
+      if (head_[5] & 0x10) toSkip_ += kHeaderBytes;
+      skipped_ += kHeaderBytes;
+      held_ = 0;
+    }
+    return size == 0 || feed(data, size);
+  }
+  // The stream continues elsewhere (a seek): no more leading tags.
+  void stop() {
+    done_ = true;
+    held_ = 0;
+    toSkip_ = 0;
+  }
+  // Bytes of leading tags dropped so far: what to add to the parser's
+  // positions to get the stream's.
+  std::uint64_t skipped() const { return skipped_; }
+
+ private:
+  static constexpr std::size_t kHeaderBytes = 10;
+  // Whether the bytes held so far may begin a tag header: "ID3", a version
+  // and revision other than 0xFF, the flags, four size bytes below 0x80.
+  bool plausible() const {
+    for (std::size_t i = 0; i < held_; ++i) {
+      const std::uint8_t b = head_[i];
+      if ((i < 3 && b != "ID3"[i]) || ((i == 3 || i == 4) && b == 0xFF) || (i >= 6 && b >= 0x80)) return false;
+    }
+    return true;
+  }
+
+  std::uint8_t head_[kHeaderBytes] = {};
+  std::size_t held_ = 0;
+  std::uint64_t toSkip_ = 0;
+  std::uint64_t skipped_ = 0;
+  bool done_ = false;
+};
 
 }  // namespace pf::media::detail

@@ -86,7 +86,11 @@ Value NRConfig::defaultValueForSettingKey(std::string_view key) const {
     std::string_view key;
     std::int64_t value;
   };
-  static constexpr Entry kDefaults[] = {{"KeyForPictureQualityOfSetting", 0}};
+  static constexpr Entry kDefaults[] = {
+      {"KeyForPictureQualityOfSetting", 0},
+      // Decoded pictures kept in memory (face icons and thumbnails): 64 MiB.
+      {"KeyForPictureMemoryCacheBytes", 64LL * 1024 * 1024},
+  };
   for (const auto& e : kDefaults) {
     if (e.key == key) return Value(e.value);
   }

@@ -10,6 +10,7 @@
 #include "foundation/MessageRecordTool.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/Thread.h"
 #include "storage/NRPersistentStore.h"
 
@@ -372,6 +373,15 @@ void NRMsgMemoryCacher::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRec
 }
 
 bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+  // The records are shared with the screens, which read them on the main
+  // thread without this cache's lock: they are changed on the main thread
+  // only. A handler thread (the reply-list answer) waits for that turn, as it
+  // waits for the delivery of its answer; it holds no lock of this cache.
+  if (!pf::core::isMainThread()) {
+    bool changed = false;
+    pf::core::performOnMainThreadAndWait([&] { changed = updateForwardTimes(msgId, forwardTimes); });
+    return changed;
+  }
   Guard g(lock_);
   bool changed = false;
   if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) msgRecordCache_[i]->setForwardTimes(forwardTimes);

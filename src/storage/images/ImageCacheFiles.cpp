@@ -1,6 +1,8 @@
 #include "images/ImageCacheFiles.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +10,7 @@
 #include "images/ImageTypes.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
+#include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 
@@ -34,6 +37,65 @@ pf::core::Dictionary imageMetaDataFromData(const pf::core::Bytes& data) {
   return image ? image->metadata() : pf::core::Dictionary{};
 }
 
+int shownSide(int type, int size) {
+  switch (type) {
+    case kFaceIconSmall:
+    case kFaceIconMedium:
+    case kFaceIconLarge:
+    case kThumbnail:
+      return size > 0 ? size : 0;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+// One picture drawn into a bitmap of the given pixel size.
+std::shared_ptr<pf::gfx::Image> redrawn(const pf::gfx::Image& image, int width, int height) {
+  auto context = pf::gfx::BitmapContext::create(width, height);
+  if (!context) return nullptr;
+  context->drawImage(image, pf::gfx::Rect(0, 0, width, height));
+  return context->snapshot();
+}
+
+}  // namespace
+
+std::shared_ptr<pf::gfx::Image> reducedToShownSide(std::shared_ptr<pf::gfx::Image> image, int side) {
+  if (!image || side <= 0) return image;
+  const pf::gfx::Size shown = image->size();  // as displayed, orientation applied
+  const double shorter = std::min(shown.width, shown.height), longer = std::max(shown.width, shown.height);
+  if (!(shorter > 0)) return image;
+  const double scale = std::min({1.0, side / shorter, double(side) * kShownLongSideFactor / longer});
+  if (scale >= 1.0) return image;
+  const int width = std::max(1, static_cast<int>(std::lround(shown.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(shown.height * scale)));
+  auto reduced = redrawn(*image, width, height);
+  if (!reduced) return nullptr;
+  if (!image->frames().empty()) {
+    std::vector<pf::gfx::ImageFrame> frames;
+    frames.reserve(image->frames().size());
+    for (const auto& frame : image->frames()) {
+      // The first frame is the picture itself: its pixels are not drawn twice.
+      std::shared_ptr<const pf::gfx::Image> picture =
+          frame.image && &frame.image->pixels() == &image->pixels() ? reduced
+          : frame.image                                             ? redrawn(*frame.image, width, height)
+                                                                    : nullptr;
+      if (!picture) return nullptr;
+      frames.push_back({std::move(picture), frame.delay});
+    }
+    reduced = reduced->withFrames(std::move(frames));
+  }
+  return reduced->withMetadata(image->metadata());
+}
+
+std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, int side) {
+  if (side <= 0) return pf::gfx::decodeImage(data);
+  pf::gfx::ImageDecodeLimits limits = pf::gfx::screenPictureLimits();
+  limits.maxShortSide = std::min(limits.maxShortSide, side);
+  return reducedToShownSide(pf::gfx::decodeImage(data, limits), side);
+}
+
 CachedImage loadCachedImage(const std::string& cachesFolder, std::string_view url, int size, int type) {
   CachedImage result;
   if (type == kFaceIconSmall && size != 50) return result;
@@ -45,7 +107,7 @@ CachedImage loadCachedImage(const std::string& cachesFolder, std::string_view ur
   if (beginsWithGif(data)) {
     result.gifPath = *path;
   } else if (!data.empty()) {
-    result.image = pf::gfx::decodeImage(data);
+    result.image = decodeForShownSide(data, shownSide(type, size));
   }
   if (type == kRawImage) result.metaData = imageMetaDataFromData(data);
   return result;

@@ -31,8 +31,26 @@ struct CachedImage {
   pf::core::Dictionary metaData;          // type 8 only
 };
 
+// The pixels on the shorter side at which a picture of this type and
+// requested size is shown: face icons (types 0 to 2) and thumbnails (type 4)
+// are shown at their requested size; 0 for the rest (shown whole).
+int shownSide(int type, int size);
+
+// The picture reduced so that its shorter side is at most `side` pixels and
+// its longer side at most kShownLongSideFactor times that (an animation's
+// frames as well); the picture itself when it is within already or `side` is
+// not positive.
+inline constexpr int kShownLongSideFactor = 4;
+std::shared_ptr<pf::gfx::Image> reducedToShownSide(std::shared_ptr<pf::gfx::Image> image, int side);
+
+// The bytes decoded for a picture shown at `side` (0: whole, within the
+// screen limits): a JPEG comes out of the codec already scaled down by eighths
+// towards the side, and every picture is then reduced to it.
+std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, int side);
+
 // The cached file of a request: nothing for type 0 at a size other than 50,
 // for a type without folder, a missing file or bytes that do not decode.
+// Face icons and thumbnails are decoded at the size they are shown.
 CachedImage loadCachedImage(const std::string& cachesFolder, std::string_view url, int size, int type);
 
 // Writes the bytes to the file of the URL and type (atomically); the path

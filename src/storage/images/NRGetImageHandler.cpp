@@ -91,6 +91,8 @@ void NRGetImageHandler::downloadImagForRequest() {
 
   auto downloader = std::make_shared<NRImageDownloader>();
   downloader->setImageUrl(unchanged ? url : url + "/" + std::to_string(imageRequest_->size()));
+  // Face icons and thumbnails are decoded at the size they are shown.
+  downloader->setShownSide(nr_images::shownSide(type, imageRequest_->size()));
   auto self = std::dynamic_pointer_cast<NRGetImageHandler>(weak_from_this().lock());
   downloader->setDelegate(std::weak_ptr<NRImageManagerDelegate>(self));
   downloader->setProgressDelegate(std::weak_ptr<NRImageManagerDelegate>(self));

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "images/ImageCacheFiles.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/net/URLResponse.h"
@@ -52,7 +53,7 @@ void NRImageDownloader::onChunk(std::int64_t expectedLength, std::size_t chunkLe
 }
 
 void NRImageDownloader::onBody(pf::core::Bytes body) {
-  auto image = body.empty() ? nullptr : pf::gfx::decodeImage(body);
+  auto image = body.empty() ? nullptr : nr_images::decodeForShownSide(body, shownSide_);
   auto d = delegate();
   if (!d) return;
   if (!image) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/NRConfig.h"
 #include "foundation/NRUtils.h"
 #include "foundation/NSPathEx.h"
 #include "images/ImageCacheFiles.h"
@@ -29,6 +30,14 @@ std::string nameWithPrefix(char prefix, std::string_view url, int size) {
   name += '_';
   name += std::to_string(size);
   return name;
+}
+
+// The budget the settings give the memory cache; the default when unset or
+// not a positive number.
+std::size_t memoryCacheBudgetSetting() {
+  const pf::core::Value value = NRConfig::valueForSettingKey(NRImagesManagerV2::kMemoryCacheBytesSetting, false);
+  const std::int64_t bytes = value.isNull() ? 0 : value.toInt64();
+  return bytes > 0 ? static_cast<std::size_t>(bytes) : NRImagesManagerV2::kDefaultMemoryCacheBytes;
 }
 
 }  // namespace
@@ -73,7 +82,8 @@ NRImagesManagerV2::NRImagesManagerV2(Options options, ConstructionTag)
     : cachesFolderOption_(std::move(options.cachesFolder)),
       documentsFolder_(options.documentsFolder ? *options.documentsFolder : pf::core::Paths::documents()),
       screenScale_(options.screenScale > 0 ? options.screenScale : NRUtils::getUIScreenScale()),
-      imagesCache_(std::make_unique<nr_images::ImageMemoryCache>(kMemoryCacheCountLimit)),
+      imagesCache_(std::make_unique<nr_images::ImageMemoryCache>(
+          options.memoryCacheBytes > 0 ? options.memoryCacheBytes : memoryCacheBudgetSetting())),
       imagesQueue_(NRHandlerQueue::newPrivateQueue()) {
   NRGetImageHandler::registerClass();
 }
@@ -424,3 +434,7 @@ std::size_t NRImagesManagerV2::runningDownloadCount() const {
 }
 
 std::size_t NRImagesManagerV2::memoryCacheCount() const { return imagesCache_->count(); }
+
+std::size_t NRImagesManagerV2::memoryCacheBytes() const { return imagesCache_->totalBytes(); }
+
+std::size_t NRImagesManagerV2::memoryCacheByteLimit() const { return imagesCache_->byteLimit(); }

@@ -47,6 +47,10 @@ class NRImageDownloader : public NRDirectDownloader {
 
   const std::optional<std::string>& imageUrl() const { return imageUrl_; }
   void setImageUrl(std::optional<std::string> url) { imageUrl_ = std::move(url); }
+  // The pixels on the shorter side the picture is shown at; the body is
+  // decoded at that size (0, the default: whole). Set before the download.
+  int shownSide() const { return shownSide_; }
+  void setShownSide(int side) { shownSide_ = side; }
 
   // Through the server list of requestType() when `usingIP`, else the URL itself.
   void startDownloadUsingIP(bool usingIP);
@@ -68,4 +72,5 @@ class NRImageDownloader : public NRDirectDownloader {
   std::weak_ptr<NRImageManagerDelegate> progressDelegate_;
   std::optional<std::string> imageUrl_;
   bool isNoCache_ = false;
+  int shownSide_ = 0;
 };

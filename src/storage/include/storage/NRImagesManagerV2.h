@@ -74,7 +74,10 @@ class NRImagesManagerV2 : public pf::core::Object {
   using Callback = pf::core::NotificationCenter::Callback;
 
   static constexpr int kMaxConcurrentDownloads = 6;
-  static constexpr std::size_t kMemoryCacheCountLimit = 100;
+  // The default budget of the memory cache of decoded pictures (the setting
+  // "KeyForPictureMemoryCacheBytes" holds it).
+  static constexpr std::size_t kDefaultMemoryCacheBytes = 64u * 1024 * 1024;
+  static constexpr const char* kMemoryCacheBytesSetting = "KeyForPictureMemoryCacheBytes";
 
   struct Options {
     // The image file cache's folder; default: the application's caches
@@ -87,6 +90,9 @@ class NRImagesManagerV2 : public pf::core::Object {
     double screenScale = 0;
     // Empty the previous version's image folders when the manager is made.
     bool cleanPreviousVersionOnStart = true;
+    // The memory cache's budget in bytes of decoded pixels (an animated
+    // picture's frames counted); 0: the setting kMemoryCacheBytesSetting.
+    std::size_t memoryCacheBytes = 0;
   };
 
   // The shared manager, created on first use (main thread).
@@ -152,6 +158,9 @@ class NRImagesManagerV2 : public pf::core::Object {
   // Finish names of the waiting requests, newest first.
   std::vector<std::string> waitingRequests() const;
   std::size_t memoryCacheCount() const;
+  // The bytes of decoded pixels the memory cache holds, and its budget.
+  std::size_t memoryCacheBytes() const;
+  std::size_t memoryCacheByteLimit() const;
   // The start-up work (folder creation and the previous version's clean-up).
   void waitForStartUpWork() const;
 

@@ -1,0 +1,65 @@
+// A theme's tables come from downloaded theme files: the theme list
+// ("Theme/themes.plist" in Documents) and the theme's "config.plist" with its
+// "Color" and "Image" tables. Any bytes in both are read without a fault; a
+// colour looked up is white or a colour within 0 to 1, and a picture name
+// that would leave the theme's folder is never read.
+//
+// Input: two bytes for the length of the theme list (big-endian), the list,
+// then the config of the theme folder "Theme/t" (downloaded).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "settings_diagnostics/NRThemeManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& scratchDocuments() {
+  static const fs::path dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    fs::path d = fs::path(tmp && *tmp ? tmp : "/tmp") / ("settings_theme_table_fuzz." + std::to_string(::getpid()));
+    fs::create_directories(d / "Theme" / "t");
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(scratchDocuments(), ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t listBytes = std::min<std::size_t>((std::size_t{data[0]} << 8) | data[1], size - 2);
+  const fs::path& documents = scratchDocuments();
+  writeFile(documents / "Theme" / "themes.plist", data + 2, listBytes);
+  writeFile(documents / "Theme" / "t" / "config.plist", data + 2 + listBytes, size - 2 - listBytes);
+
+  NRThemeManager::Options options;
+  options.documentsDirectory = documents.string();
+  NRThemeManager themes(options);
+  for (const char* key : {"a", "b", "navBarColor", "", "Color"}) {
+    for (double alpha : {0.0, 0.5, 1.0}) {
+      const pf::gfx::Color c = themes.themeManagerGetColor(key, alpha);
+      for (double v : {c.r, c.g, c.b, c.a})
+        if (!(v >= 0.0 && v <= 1.0)) std::abort();
+    }
+    (void)themes.themeManagerGetImage(key);
+  }
+  return 0;
+}
