@@ -58,10 +58,11 @@ void LoginThrottle::touch(Table& t, Entry& e, double now) {
 }
 
 std::optional<double> LoginThrottle::admit(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
   const double now = pf::core::monotonicNow();
   Table& t = table(known);
-  Entry* e = findOrMake(t, limit(known), key(name), now);
+  Entry* e = findOrMake(t, limit(known), k, now);
   if (!e) {
     // Full of live entries: wait until the oldest may go.
     const Entry& oldest = t.order.front();
@@ -80,11 +81,12 @@ std::optional<double> LoginThrottle::admit(const std::string& name, bool known) 
 }
 
 void LoginThrottle::failed(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
   const double now = pf::core::monotonicNow();
   Table& t = table(known);
   // An entry ended by a success meanwhile (attempts checked at once) is made again.
-  Entry* e = findOrMake(t, limit(known), key(name), now);
+  Entry* e = findOrMake(t, limit(known), k, now);
   if (!e) return;
   if (e->checking > 0) --e->checking;
   ++e->failures;
@@ -97,17 +99,19 @@ void LoginThrottle::failed(const std::string& name, bool known) {
 }
 
 void LoginThrottle::succeeded(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
   Table& t = table(known);
-  auto it = t.index.find(key(name));
+  auto it = t.index.find(k);
   if (it == t.index.end()) return;
   t.order.erase(it->second);
   t.index.erase(it);
 }
 
 void LoginThrottle::abandoned(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
-  if (Entry* e = find(table(known), key(name)); e && e->checking > 0) --e->checking;
+  if (Entry* e = find(table(known), k); e && e->checking > 0) --e->checking;
 }
 
 std::size_t LoginThrottle::entryCount(bool known) const {

@@ -709,7 +709,7 @@ struct HttpServer::Impl {
     return nullptr;
   }
 
-  bool evictIdle() {
+  bool evictSlowest() {
     Connection* c = slowest();
     if (!c) return false;
     count([](HttpServerStats& s) { ++s.evicted; });
@@ -739,14 +739,14 @@ struct HttpServer::Impl {
           // accepting pauses (the waiting connection stays readable, so
           // trying again at once would only spin).
           count([](HttpServerStats& s) { ++s.acceptFailures; });
-          if (evictIdle()) continue;
+          if (evictSlowest()) continue;
           acceptPausedUntil = steadyNow() + limits.acceptPause;  // real time, whatever the clock
         }
         return;
       }
       // At the cap, the slowest connection makes room for this one (only now
       // that one is known to be waiting).
-      if (cap && openCount() >= cap) evictIdle();
+      if (cap && openCount() >= cap) evictSlowest();
       int yes = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       if (limits.socketSendBuffer > 0)
