@@ -2,90 +2,121 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
+#include "SampleSeed.h"
 #include "pf/core/Clock.h"
 
 namespace sample {
 
-LoginThrottle::LoginThrottle(LoginThrottleSettings settings) : settings_(settings) {}
+namespace {
+std::string randomSalt() {
+  std::random_device device;
+  std::string salt;
+  for (int i = 0; i < 4; ++i) salt += std::to_string(device());
+  return salt;
+}
+}  // namespace
 
-std::string LoginThrottle::key(const std::string& account, const std::string& peer) {
-  std::string k = peer + '\n';
-  for (char c : account) k += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return k;
+LoginThrottle::LoginThrottle(LoginThrottleSettings settings) : settings_(settings), salt_(randomSalt()) {}
+
+// The same for every case of a name; of a fixed size however long the name.
+std::string LoginThrottle::key(const std::string& name) const {
+  std::string lowered = name;
+  for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return sha256Hex(salt_ + '\n' + lowered);
 }
 
-std::optional<double> LoginThrottle::admit(const std::string& account, const std::string& peer) {
+bool LoginThrottle::stale(const Entry& e, double now) const {
+  return e.checking == 0 && now - e.lastFailure > settings_.forgetAfter && now >= e.notBefore;
+}
+
+LoginThrottle::Entry* LoginThrottle::find(Table& t, const std::string& k) const {
+  auto it = t.index.find(k);
+  return it == t.index.end() ? nullptr : &*it->second;
+}
+
+LoginThrottle::Entry* LoginThrottle::findOrMake(Table& t, std::size_t max, const std::string& k, double now) {
+  if (Entry* e = find(t, k)) return e;
+  // Stale entries go from the oldest end (each goes once: O(1) over time);
+  // the first live one there is the oldest live one, so none behind it is stale.
+  while (!t.order.empty() && stale(t.order.front(), now)) {
+    t.index.erase(t.order.front().key);
+    t.order.pop_front();
+  }
+  if (t.order.size() >= max) return nullptr;
+  t.order.push_back(Entry{k, 0, 0, now, 0});
+  t.index.emplace(k, std::prev(t.order.end()));
+  return &t.order.back();
+}
+
+// Marks a failure (or a fresh start) now: the entry moves to the newest end.
+void LoginThrottle::touch(Table& t, Entry& e, double now) {
+  e.lastFailure = now;
+  auto it = t.index.at(e.key);
+  t.order.splice(t.order.end(), t.order, it);
+}
+
+std::optional<double> LoginThrottle::admit(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
   const double now = pf::core::monotonicNow();
-  const std::string k = key(account, peer);
-  auto it = entries_.find(k);
-  if (it == entries_.end()) {
-    if (entries_.size() >= settings_.maxPairs) forgetStale(now);
-    it = entries_.emplace(k, Entry{}).first;
-    it->second.lastFailure = now;
-  } else if (it->second.checking == 0 && now - it->second.lastFailure > settings_.forgetAfter) {
-    it->second = Entry{};
-    it->second.lastFailure = now;
+  Table& t = table(known);
+  Entry* e = findOrMake(t, limit(known), k, now);
+  if (!e) {
+    // Full of live entries: wait until the oldest may go.
+    const Entry& oldest = t.order.front();
+    return std::max(settings_.firstDelay, std::max(oldest.lastFailure + settings_.forgetAfter, oldest.notBefore) - now);
   }
-  Entry& e = it->second;
-  if (now < e.notBefore) return e.notBefore - now;
+  if (stale(*e, now)) {
+    e->failures = 0;
+    e->notBefore = 0;
+    touch(t, *e, now);
+  }
+  if (now < e->notBefore) return e->notBefore - now;
   // Past the free failures, one attempt at a time.
-  if (e.checking > 0 && e.failures + e.checking >= settings_.freeFailures) return settings_.firstDelay;
-  ++e.checking;
+  if (e->checking > 0 && e->failures + e->checking >= settings_.freeFailures) return settings_.firstDelay;
+  ++e->checking;
   return std::nullopt;
 }
 
-void LoginThrottle::failed(const std::string& account, const std::string& peer) {
+void LoginThrottle::failed(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
   const double now = pf::core::monotonicNow();
-  const std::string k = key(account, peer);
-  auto it = entries_.find(k);
-  if (it == entries_.end()) {
-    if (entries_.size() >= settings_.maxPairs) forgetStale(now);
-    it = entries_.emplace(k, Entry{}).first;
-  }
-  Entry& e = it->second;
-  if (e.checking > 0) --e.checking;
-  ++e.failures;
-  e.lastFailure = now;
-  const int over = e.failures - settings_.freeFailures;
+  Table& t = table(known);
+  // An entry ended by a success meanwhile (attempts checked at once) is made again.
+  Entry* e = findOrMake(t, limit(known), k, now);
+  if (!e) return;
+  if (e->checking > 0) --e->checking;
+  ++e->failures;
+  touch(t, *e, now);
+  const int over = e->failures - settings_.freeFailures;
   if (over >= 0) {
     const double delay = std::min(settings_.longestDelay, settings_.firstDelay * std::ldexp(1.0, std::min(over, 30)));
-    e.notBefore = now + delay;
+    e->notBefore = now + delay;
   }
 }
 
-void LoginThrottle::succeeded(const std::string& account, const std::string& peer) {
+void LoginThrottle::succeeded(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
-  entries_.erase(key(account, peer));
+  Table& t = table(known);
+  auto it = t.index.find(k);
+  if (it == t.index.end()) return;
+  t.order.erase(it->second);
+  t.index.erase(it);
 }
 
-void LoginThrottle::abandoned(const std::string& account, const std::string& peer) {
+void LoginThrottle::abandoned(const std::string& name, bool known) {
+  const std::string k = key(name);
   std::lock_guard<std::mutex> g(mutex_);
-  auto it = entries_.find(key(account, peer));
-  if (it != entries_.end() && it->second.checking > 0) --it->second.checking;
+  if (Entry* e = find(table(known), k); e && e->checking > 0) --e->checking;
 }
 
-std::size_t LoginThrottle::pairCount() const {
+std::size_t LoginThrottle::entryCount(bool known) const {
   std::lock_guard<std::mutex> g(mutex_);
-  return entries_.size();
-}
-
-void LoginThrottle::forgetStale(double now) {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.checking == 0 && now - it->second.lastFailure > settings_.forgetAfter && now >= it->second.notBefore)
-      it = entries_.erase(it);
-    else
-      ++it;
-  }
-  // Still full: the pair whose last failure is oldest goes.
-  while (entries_.size() >= settings_.maxPairs) {
-    auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-      return a.second.lastFailure < b.second.lastFailure;
-    });
-    entries_.erase(oldest);
-  }
+  return (known ? accounts_ : unknown_).order.size();
 }
 
 }  // namespace sample

@@ -459,8 +459,9 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
     if (uin) asked = "#" + std::to_string(*uin);
     else asked = body.string("email").value_or(body.string("phone").value_or(""));
   }
-  const std::string& peer = command.http.peer;
-  if (auto wait = logins_.admit(asked, peer)) {
+  // Counted per account whatever the address; names that are no account apart.
+  const bool known = account.has_value();
+  if (auto wait = logins_.admit(asked, known)) {
     const long seconds = std::max(1L, static_cast<long>(std::ceil(*wait)));
     return CommandReply::answer(failure(kTooManyAttempts, "登录失败次数过多，请 " + std::to_string(seconds) + " 秒后再试"));
   }
@@ -468,20 +469,20 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
   struct Attempt {
     LoginThrottle& throttle;
     const std::string& account;
-    const std::string& peer;
+    bool known;
     bool ended = false;
     ~Attempt() {
-      if (!ended) throttle.abandoned(account, peer);
+      if (!ended) throttle.abandoned(account, known);
     }
-  } attempt{logins_, asked, peer};
+  } attempt{logins_, asked, known};
   const auto pwd = body.string("pwd").value_or("");
   if (!account || storedPassword(account->id, pwd) != account->pwdDigest) {
     attempt.ended = true;
-    logins_.failed(asked, peer);
+    logins_.failed(asked, known);
     return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
   }
   attempt.ended = true;
-  logins_.succeeded(asked, peer);
+  logins_.succeeded(asked, known);
   Builder b{store_, baseUrl_(), account->id};
   AnswerPacket answer;
   const std::string sid = randomToken();

@@ -29,7 +29,7 @@ inline constexpr std::int32_t kServiceFailure = -5;   // the service itself fail
 // Command results ("ret") of the failures a command reports itself.
 inline constexpr std::int32_t kMissingParameter = -1;
 inline constexpr std::int32_t kWrongPassword = -101;
-inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this account from this address: wait
+inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this account: wait
 inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
 inline constexpr std::int32_t kNotFound = -404;
 inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does not allow (following oneself)

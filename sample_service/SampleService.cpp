@@ -70,7 +70,8 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   nrloop::HttpServerLimits limits;
   limits.idleTimeout = 30;
   limits.headTimeout = 15;
-  limits.bodyTimeout = 60;
+  limits.bodyTimeout = 15;      // without a byte of the body
+  limits.bodyMinRate = 1024;    // bytes a second on average once the first 15 s have passed
   limits.sendTimeout = 60;
   limits.maxConnections = 256;
   limits.maxBufferedBodies = std::size_t{64} << 20;
@@ -178,6 +179,8 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   SampleCommandSettings settings;
   settings.logins.freeFailures = options.freeLoginFailures;
   settings.logins.firstDelay = options.firstLoginDelay;
+  settings.logins.maxAccounts = options.maxLoginAccounts;
+  settings.logins.maxUnknown = options.maxLoginUnknownNames;
   settings.maxContentBytes = options.maxContentBytes;
   settings.uploads.maxBytes = std::min(settings.uploads.maxBytes, options.maxBody);
   impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); }, settings);

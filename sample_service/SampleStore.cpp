@@ -43,6 +43,21 @@ CREATE TABLE IF NOT EXISTS kept_topics(account TEXT NOT NULL, topic_id INTEGER N
   PRIMARY KEY(account, topic_id));
 )SQL";
 
+// ---- indexes of the message listings ----------------------------------------
+// Every listing is newest first (time, then id) under a filter; each has an
+// index that gives its rows in that order (the id rides along in every index),
+// so a page reads about as many rows as it shows, however large the table.
+// The queries name their index (INDEXED BY: a statement that could not use it
+// fails to prepare rather than fall back to scanning and sorting the table).
+const char* const kMessageIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS messages_time ON messages(time);
+CREATE INDEX IF NOT EXISTS messages_author_time ON messages(author COLLATE NOCASE, time);
+CREATE INDEX IF NOT EXISTS messages_parent_time ON messages(parent_id, time);
+CREATE INDEX IF NOT EXISTS messages_channel_time ON messages(channel, time);
+CREATE INDEX IF NOT EXISTS messages_group_time ON messages(grp, time);
+CREATE INDEX IF NOT EXISTS messages_type_forwards ON messages(type, forwards);
+)SQL";
+
 // A prepared statement with bound values, finalised on scope exit.
 class Statement {
  public:
@@ -182,6 +197,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, "PRAGMA journal_mode=WAL;");
     exec(db, kSchema);
     exec(db, kKeptSchema);
+    exec(db, kMessageIndexes);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
@@ -310,17 +326,47 @@ bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
   return sqlite3_changes(db_) > 0;
 }
 
-std::vector<MessageRow> SampleStore::messages(const std::string& where, const std::vector<std::string>& texts,
+// ---- message listings (each through its index; see kMessageIndexes) --------
+
+void SampleStore::setPlanObserver(std::function<void(const std::string&, const std::string&)> observer) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  planObserver_ = std::move(observer);
+}
+
+void SampleStore::observePlan(const std::string& sql) {
+  if (!planObserver_) return;
+  Statement explain(db_, "EXPLAIN QUERY PLAN " + sql);
+  std::string plan;
+  while (explain.step()) plan += explain.text(3) + "\n";
+  planObserver_(sql, plan);
+}
+
+std::vector<MessageRow> SampleStore::messages(const char* index, const std::string& where,
+                                              const std::vector<std::string>& texts,
                                               const std::vector<std::int64_t>& numbers, const Page& page) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE (" + where + ")";
-  if (page.before) sql += " AND id < ?";
-  if (page.after) sql += " AND id > ?";
+  // Pages follow the listing's order (time, then id): older than the message
+  // `before`, newer than `after`, as a range of the index. A message no
+  // longer there pages by its id alone.
+  auto timeOf = [&](std::int64_t id) -> std::optional<std::int64_t> {
+    Statement t(db_, "SELECT time FROM messages WHERE id = ?");
+    t.bind(id);
+    if (!t.step()) return std::nullopt;
+    return t.number(0);
+  };
+  const std::optional<std::int64_t> beforeTime = page.before ? timeOf(*page.before) : std::nullopt;
+  const std::optional<std::int64_t> afterTime = page.after ? timeOf(*page.after) : std::nullopt;
+  std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages INDEXED BY " + index + " WHERE (" + where + ")";
+  if (page.before) sql += beforeTime ? " AND time <= ? AND (time < ? OR id < ?)" : " AND id < ?";
+  if (page.after) sql += afterTime ? " AND time >= ? AND (time > ? OR id > ?)" : " AND id > ?";
   sql += " ORDER BY time DESC, id DESC LIMIT ? OFFSET ?";
+  observePlan(sql);
   Statement s(db_, sql);
   for (const auto& t : texts) s.bind(t);
   for (auto n : numbers) s.bind(n);
+  if (beforeTime) s.bind(*beforeTime).bind(*beforeTime);
   if (page.before) s.bind(*page.before);
+  if (afterTime) s.bind(*afterTime).bind(*afterTime);
   if (page.after) s.bind(*page.after);
   s.bind(std::int64_t{std::max(1, std::min(page.limit, 200))});
   s.bind(std::int64_t{std::max(0, page.offset)});
@@ -329,44 +375,52 @@ std::vector<MessageRow> SampleStore::messages(const std::string& where, const st
   return out;
 }
 
-std::vector<MessageRow> SampleStore::timeline(const Page& page) { return messages("type IN (1, 2, 4)", {}, {}, page); }
+std::vector<MessageRow> SampleStore::timeline(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4)", {}, {}, page);
+}
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
-  return messages("type IN (1, 2, 4) AND author = ? COLLATE NOCASE", {author}, {}, page);
+  return messages("messages_author_time", "type IN (1, 2, 4) AND author = ? COLLATE NOCASE", {author}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const Page& page) {
-  return messages("type IN (1, 2, 4) AND pictures != '' AND author = ? COLLATE NOCASE", {author}, {}, page);
+  return messages("messages_author_time", "type IN (1, 2, 4) AND pictures != '' AND author = ? COLLATE NOCASE", {author},
+                  {}, page);
 }
 
+// Mentions and texts have no index of their own: newest first through the
+// time index, the listing stops as soon as its page is full.
 std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
-  return messages("instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
+  return messages("messages_time", "instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page& page) {
-  return messages("type = 3 AND parent_id = ?", {}, {parentId}, page);
+  return messages("messages_parent_time", "type = 3 AND parent_id = ?", {}, {parentId}, page);
 }
 
 std::vector<MessageRow> SampleStore::withText(const std::string& text, const Page& page) {
-  return messages("type IN (1, 2, 4) AND instr(content, ?) > 0", {text}, {}, page);
+  return messages("messages_time", "type IN (1, 2, 4) AND instr(content, ?) > 0", {text}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::inChannel(std::int32_t channel, const Page& page) {
-  return messages("type IN (1, 2, 4) AND channel = ?", {}, {channel}, page);
+  return messages("messages_channel_time", "type IN (1, 2, 4) AND channel = ?", {}, {channel}, page);
 }
 
 std::vector<MessageRow> SampleStore::inGroup(std::int64_t group, const Page& page) {
-  return messages("grp = ?", {}, {group}, page);
+  return messages("messages_group_time", "grp = ?", {}, {group}, page);
 }
 
 std::vector<MessageRow> SampleStore::located(const Page& page) {
-  return messages("type IN (1, 2, 4) AND (lat != 0 OR lon != 0)", {}, {}, page);
+  return messages("messages_time", "type IN (1, 2, 4) AND (lat != 0 OR lon != 0)", {}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::hottest(int limit) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + kMessageColumns +
-                       " FROM messages WHERE type = 1 ORDER BY forwards DESC, id DESC LIMIT ?");
+  const std::string sql = std::string("SELECT ") + kMessageColumns +
+                          " FROM messages INDEXED BY messages_type_forwards WHERE type = 1 ORDER BY forwards DESC, id DESC "
+                          "LIMIT ?";
+  observePlan(sql);
+  Statement s(db_, sql);
   s.bind(std::int64_t{limit});
   std::vector<MessageRow> out;
   while (s.step()) out.push_back(readMessage(s));
@@ -375,7 +429,9 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
 
 int SampleStore::countComments(std::int64_t parentId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type = 3 AND parent_id = ?");
+  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE type = 3 AND parent_id = ?";
+  observePlan(sql);
+  Statement s(db_, sql);
   s.bind(parentId).step();
   return static_cast<int>(s.number(0));
 }
@@ -389,7 +445,9 @@ int SampleStore::countWithText(const std::string& text) {
 
 int SampleStore::countMessages(const std::string& author) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE author = ? COLLATE NOCASE");
+  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE author = ? COLLATE NOCASE";
+  observePlan(sql);
+  Statement s(db_, sql);
   s.bind(author).step();
   return static_cast<int>(s.number(0));
 }

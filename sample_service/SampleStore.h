@@ -88,7 +88,9 @@ class SampleStore {
   std::int64_t putMessage(MessageRow m);
   std::optional<MessageRow> message(std::int64_t id);
   bool deleteMessage(std::int64_t id, const std::string& author);
-  // Newest first. `before` (id) pages backwards, `after` (id) gives only newer ones.
+  // Newest first (by time, then id). `before` (id) pages backwards from that
+  // message, `after` (id) gives only newer ones. Each listing reads its rows
+  // through an index in that order, so a page costs about its own size.
   struct Page {
     std::optional<std::int64_t> before;
     std::optional<std::int64_t> after;
@@ -108,6 +110,9 @@ class SampleStore {
   int countComments(std::int64_t parentId);
   int countWithText(const std::string& text);
   int countMessages(const std::string& author);
+  // Hands the plan (EXPLAIN QUERY PLAN, one step a line) of each listing and
+  // count above to `observer` as it runs, with its SQL; nothing: none (tests).
+  void setPlanObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);
 
   std::int64_t putPrivate(const PrivateRow& p);
   std::vector<PrivateRow> conversation(const std::string& a, const std::string& b, const Page& page);
@@ -175,11 +180,14 @@ class SampleStore {
 
  private:
   explicit SampleStore(sqlite3* db);
-  std::vector<MessageRow> messages(const std::string& where, const std::vector<std::string>& texts,
+  // A listing through `index` (newest first, paged by Page).
+  std::vector<MessageRow> messages(const char* index, const std::string& where, const std::vector<std::string>& texts,
                                    const std::vector<std::int64_t>& numbers, const Page& page);
+  void observePlan(const std::string& sql);
 
   std::recursive_mutex mutex_;
   sqlite3* db_;
+  std::function<void(const std::string&, const std::string&)> planObserver_;
 };
 
 }  // namespace sample

@@ -4,7 +4,8 @@
 //                     [--seed-messages <n>] [--lbs-user <name> --lbs-password <text>]
 //                     [--music <folder of the seed songs' MP3 files>]
 //                     [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>]
-//                     [--send-timeout <s>] [--max-connections <n>] [--reserved-handles <n>]
+//                     [--body-min-rate <bytes/s>] [--send-timeout <s>] [--max-connections <n>]
+//                     [--reserved-handles <n>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -30,7 +31,8 @@ namespace {
 int usage() {
   std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--seed-messages <n>]"
                " [--lbs-user <name> --lbs-password <text>] [--music <folder>]"
-               " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--send-timeout <s>]"
+               " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--body-min-rate <bytes/s>]"
+               " [--send-timeout <s>]"
                " [--max-connections <n>] [--reserved-handles <n>]\n";
   return 2;
 }
@@ -40,6 +42,15 @@ bool seconds(const char* text, double& out) {
   char* end = nullptr;
   const double v = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(v >= 0) || v > 86400) return false;
+  out = v;
+  return true;
+}
+
+// Bytes a second (0 turns the floor off).
+bool rate(const char* text, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= 0) || v > 1e12) return false;
   out = v;
   return true;
 }
@@ -85,6 +96,7 @@ int main(int argc, char** argv) {
     else if (arg == "--idle-timeout" && (v = value()) && seconds(v, options.limits.idleTimeout)) continue;
     else if (arg == "--head-timeout" && (v = value()) && seconds(v, options.limits.headTimeout)) continue;
     else if (arg == "--body-timeout" && (v = value()) && seconds(v, options.limits.bodyTimeout)) continue;
+    else if (arg == "--body-min-rate" && (v = value()) && rate(v, options.limits.bodyMinRate)) continue;
     else if (arg == "--send-timeout" && (v = value()) && seconds(v, options.limits.sendTimeout)) continue;
     else if (arg == "--max-connections" && (v = value()) && count(v, options.limits.maxConnections)) continue;
     else if (arg == "--reserved-handles" && (v = value()) && count(v, options.limits.reservedHandles)) continue;

@@ -4,8 +4,9 @@
 //
 //   nr_sample_abuse_probe <path of nr_sample_service> [case...]
 //
-// Cases: heads, bodies, handles, pages, passwords, upload (all by default).
-// Each case starts the program on a fresh data folder and stops it after.
+// Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
+// spread, madeup, barelf, timeline (all by default). Each case starts the
+// program on a fresh data folder and stops it after.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,6 +26,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <algorithm>
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,8 +51,9 @@ struct Service {
   int port = 0;
   std::filesystem::path dir;
 
-  // Starts the program; `files` limits its file handles (0: as inherited).
-  Service(rlim_t files = 0) {
+  // Starts the program; `files` limits its file handles (0: as inherited);
+  // `seed` messages are seeded on its first start (0: its default).
+  Service(rlim_t files = 0, int seed = 0) {
     dir = std::filesystem::temp_directory_path() / ("nr-abuse-probe-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -62,10 +66,15 @@ struct Service {
       }
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
-      ::execl(gProgram.c_str(), gProgram.c_str(), "--data", data.c_str(), "--port-file", portFile.c_str(), nullptr);
+      const std::string seedText = std::to_string(seed);
+      if (seed > 0)
+        ::execl(gProgram.c_str(), gProgram.c_str(), "--data", data.c_str(), "--port-file", portFile.c_str(), "--seed-messages",
+                seedText.c_str(), nullptr);
+      else
+        ::execl(gProgram.c_str(), gProgram.c_str(), "--data", data.c_str(), "--port-file", portFile.c_str(), nullptr);
       ::_exit(127);
     }
-    const auto until = Clock::now() + std::chrono::seconds(60);
+    const auto until = Clock::now() + std::chrono::seconds(seed > 0 ? 900 : 60);
     while (!std::filesystem::exists(portFile) && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream(portFile) >> port;
@@ -97,9 +106,16 @@ struct Service {
   }
 };
 
-int connectTo(int port, int receiveBuffer = 0) {
+// `from`: the loopback address to come from (nothing: the system's choice).
+int connectTo(int port, int receiveBuffer = 0, const char* from = nullptr) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (receiveBuffer) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (from) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -152,8 +168,8 @@ std::string packet(const std::string& function, const CommandAttrs& body, const 
 
 // One command on a connection of its own; the answer's body attributes (nothing when none came).
 std::optional<CommandAttrs> command(int port, const std::string& function, const CommandAttrs& body,
-                                    const std::string& sid = {}, double bound = 60) {
-  const int fd = connectTo(port);
+                                    const std::string& sid = {}, double bound = 60, const char* from = nullptr) {
+  const int fd = connectTo(port, 0, from);
   if (fd < 0) return std::nullopt;
   timeval tv{static_cast<long>(bound), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -330,18 +346,189 @@ void upload() {
                                                           : "refused: " + (a ? a->string("errorstring").value_or("") : std::string())));
 }
 
+// 300 connections announcing a body of 100 bytes and sending 10 (past the
+// cap of 256): when a login gets through.
+void stalledBodies() {
+  Service s;
+  std::vector<int> fds;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = connectTo(s.port);
+    if (fd < 0) continue;
+    sendAll(fd, head(100) + std::string(10, 'b'));
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = Clock::now();
+  const std::string sid = signIn(s.port);
+  report("300 bodies stalled at 10 of 100 bytes: a login " +
+         (sid.empty() ? "not answered within " + std::to_string(since(start)) + " s"
+                      : "answered in " + std::to_string(since(start)) + " s"));
+  std::size_t open = 0;
+  for (int fd : fds) open += closedNow(fd) ? 0 : 1;
+  report("stalled bodies still open then: " + std::to_string(open) + " of " + std::to_string(fds.size()));
+  for (int fd : fds) ::close(fd);
+}
+
+// 3,000 wrong passwords for one account spread over 1,000 loopback addresses.
+void spread() {
+  Service s;
+  CommandAttrs wrong;
+  wrong.set("un", "xiaoyu").set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  std::map<std::int32_t, int> rets;
+  const auto start = Clock::now();
+  for (int i = 0; i < 3000; ++i) {
+    const int n = i % 1000;
+    const std::string from = "127.0." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+    ++rets[retOf(command(s.port, "login", wrong, {}, 60, from.c_str()))];
+  }
+  const double took = since(start);
+  report("3000 wrong passwords from 1000 addresses: " + std::to_string(rets[-101]) + " checked (" +
+         std::to_string(rets[-101] / took) + " a second), " + std::to_string(rets[-102]) + " refused unchecked, in " +
+         std::to_string(took) + " s");
+}
+
+// Rounds of 3 wrong passwords for a real account then 10,000 failed logins
+// of made-up names: the account's guesses checked in each round, and the
+// processor time of the 30,000 made-up logins.
+void madeUp() {
+  Service s;
+  CommandAttrs wrong;
+  wrong.set("un", "xiaoyu").set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  std::string checkedPerRound;
+  double junkCpu = 0;
+  int junkChecked = 0, junkRefused = 0;
+  for (int round = 0; round < 4; ++round) {
+    int checked = 0;
+    for (int i = 0; i < 3; ++i) checked += retOf(command(s.port, "login", wrong)) == -101 ? 1 : 0;
+    checkedPerRound += (checkedPerRound.empty() ? "" : ", ") + std::to_string(checked);
+    if (round == 3) break;
+    const double cpu0 = s.cpu();
+    std::atomic<int> next{0}, checkedJunk{0}, refusedJunk{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, round] {
+        for (int i = next++; i < 10000; i = next++) {
+          CommandAttrs junk;
+          junk.set("un", "madeup-" + std::to_string(round) + "-" + std::to_string(i)).set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+          const auto ret = retOf(command(s.port, "login", junk));
+          if (ret == -101) ++checkedJunk;
+          if (ret == -102) ++refusedJunk;
+        }
+      });
+    for (auto& t : threads) t.join();
+    junkCpu += s.cpu() - cpu0;
+    junkChecked += checkedJunk;
+    junkRefused += refusedJunk;
+  }
+  report("3 wrong passwords for a real account before and after each of 3 rounds of 10000 made-up names: checked " +
+         checkedPerRound);
+  report("30000 made-up-name logins: " + std::to_string(junkCpu) + " s of processor time in the service; " +
+         std::to_string(junkChecked) + " checked, " + std::to_string(junkRefused) + " refused unchecked");
+}
+
+// A request whose lines end in a bare LF.
+void bareLf() {
+  Service s;
+  const int fd = connectTo(s.port);
+  sendAll(fd, "GET /pic/head/xiaoyu HTTP/1.1\nHost: 127.0.0.1\nConnection: close\n\n");
+  const auto start = Clock::now();
+  std::string in;
+  bool closed = false;
+  while (since(start) < 30 && !closed) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) closed = true;
+    else in.append(buf, static_cast<std::size_t>(n));
+  }
+  const std::string status = in.size() >= 12 ? in.substr(9, 3) : std::string("none");
+  report("a request with bare LF line ends: " +
+         (closed ? "status " + status + ", closed after " + std::to_string(since(start)) + " s"
+                 : "no answer within 30 s (status " + status + ")"));
+  ::close(fd);
+}
+
+// Pages of the timelines from 4 clients at once, each as soon as the last
+// came back, with 1,000 and then 250,000 messages seeded: requests a second
+// and the median time of one.
+void timeline() {
+  struct Kind {
+    const char* label;
+    CommandAttrs body;
+  };
+  std::vector<Kind> kinds = {
+      {"home timeline", CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20})},
+      {"an author's messages", CommandAttrs().set("msgType", std::int8_t{1}).set("hostId", "chenmo").set("pageSize", std::int32_t{20})},
+      {"mentions", CommandAttrs().set("msgType", std::int8_t{2}).set("pageSize", std::int32_t{20})},
+  };
+  std::map<std::string, double> rateAt1000;
+  for (int messages : {1000, 250000}) {
+    const auto seedStart = Clock::now();
+    Service s(0, messages);
+    const double seeded = since(seedStart);
+    const std::string sid = signIn(s.port);
+    report(std::to_string(messages) + " messages (seeded and started in " + std::to_string(seeded) + " s):");
+    for (const Kind& kind : kinds) {
+      const std::string p = packet("getMsgList", kind.body, sid);
+      std::vector<std::vector<double>> times(4);
+      std::atomic<bool> stop{false};
+      std::atomic<int> failed{0};
+      std::vector<std::thread> threads;
+      const auto start = Clock::now();
+      for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+          while (!stop) {
+            const auto one = Clock::now();
+            const int fd = connectTo(s.port);
+            sendAll(fd, head(p.size()) + p);
+            std::string in;
+            char buf[65536];
+            for (;;) {
+              const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+              if (n <= 0) break;
+              in.append(buf, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+            if (in.rfind("HTTP/1.1 200", 0) != 0) ++failed;
+            times[t].push_back(since(one));
+          }
+        });
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      stop = true;
+      for (auto& t : threads) t.join();
+      const double took = since(start);
+      std::vector<double> all;
+      for (auto& v : times) all.insert(all.end(), v.begin(), v.end());
+      std::sort(all.begin(), all.end());
+      const double rate = all.size() / took;
+      if (messages == 1000) rateAt1000[kind.label] = rate;
+      std::string line = std::string("  ") + kind.label + ": " + std::to_string(rate) + " requests a second, median " +
+                         std::to_string(all.empty() ? 0 : all[all.size() / 2] * 1000) + " ms";
+      if (messages != 1000 && rateAt1000[kind.label] > 0)
+        line += ", " + std::to_string(rateAt1000[kind.label] / rate) + " times slower than at 1000";
+      if (failed) line += ", " + std::to_string(failed.load()) + " failed";
+      report(line);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload...]\n";
+    std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
+                 "stalledbodies|spread|madeup|barelf|timeline...]\n";
     return 2;
   }
   gProgram = argv[1];
   const std::map<std::string, std::function<void()>> cases = {
-      {"heads", heads}, {"bodies", bodies}, {"handles", handles}, {"pages", pages}, {"passwords", passwords}, {"upload", upload}};
+      {"heads", heads},         {"bodies", bodies},  {"handles", handles},   {"pages", pages},
+      {"passwords", passwords}, {"upload", upload},  {"stalledbodies", stalledBodies}, {"spread", spread},
+      {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
-  if (chosen.empty()) chosen = {"heads", "bodies", "handles", "pages", "passwords", "upload"};
+  if (chosen.empty())
+    chosen = {"heads", "bodies", "handles", "pages", "passwords", "upload", "stalledbodies", "spread", "madeup", "barelf", "timeline"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

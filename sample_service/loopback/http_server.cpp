@@ -36,6 +36,9 @@ constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kDefaultMaxBody = 64 * 1024 * 1024;
 // How often the server looks at the clock while a connection waits on time.
 constexpr int kTimedPollMs = 2;
+// How often it looks at a clock handed to it (a test's virtual clock, which
+// moves without waking anyone).
+constexpr int kHandedClockPollMs = 5;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -150,8 +153,12 @@ struct Connection {
   // further away.
   double holdBase = 0;
   Phase phase = Phase::Idle;
-  double phaseSince = 0;       // steady seconds
+  double phaseSince = 0;       // seconds on the server's clock
+  // When the connection last made progress: a byte received or taken by the
+  // client, or a change of phase (the slowest makes room at the cap).
+  double lastProgress = 0;
   std::size_t reserved = 0;    // body bytes held in the server-wide budget
+  std::size_t bodyStart = 0;   // where the body begins in `in` (once reserved)
   // A refused request's connection is closed gracefully: after the reply
   // the server stops sending and drops what the client still sends for a
   // while, so that the client reads the refusal instead of a reset.
@@ -177,6 +184,11 @@ constexpr std::size_t kLingerBytes = 16u << 20;
 
 HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody, std::size_t* announcedBody) {
   const auto headEnd = in.find("\r\n\r\n");
+  // A line ended by a bare LF is refused as soon as it comes: the end of a
+  // head written so would never be seen, and the client would wait for ever.
+  const std::size_t headBytes = std::min(headEnd == std::string::npos ? in.size() : headEnd + 4, kMaxHead + 4);
+  for (auto lf = in.find('\n'); lf != std::string::npos && lf < headBytes; lf = in.find('\n', lf + 1))
+    if (lf == 0 || in[lf - 1] != '\r') return HttpParse::Bad;
   if (headEnd == std::string::npos) return in.size() > kMaxHead ? HttpParse::Bad : HttpParse::Incomplete;
   if (headEnd > kMaxHead) return HttpParse::Bad;
   std::string_view head(in.data(), headEnd);
@@ -351,6 +363,10 @@ struct HttpServer::Impl {
   std::size_t inFlight = 0;  // requests handed to handler threads, not answered yet
   std::uint64_t turn = 0;    // passes of the loop
   double acceptPausedUntil = 0;
+  std::size_t received = 0;  // request bytes read, all connections together
+
+  // The clock the time-outs are read on.
+  double timeNow() const { return limits.clock ? limits.clock->monotonic() : steadyNow(); }
 
   void wake() {
     std::uint64_t one = 1;
@@ -479,7 +495,7 @@ struct HttpServer::Impl {
         if (n > 0) {
           c.outSent += static_cast<std::size_t>(n);
           pendingOutput -= std::min(pendingOutput, static_cast<std::size_t>(n));
-          c.phaseSince = steadyNow();  // the client takes the reply
+          c.phaseSince = c.lastProgress = timeNow();  // the client takes the reply
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
           closeConnection(c);
@@ -548,6 +564,10 @@ struct HttpServer::Impl {
               continue;
             }
             c.reserved = announced;
+            c.bodyStart = c.in.find("\r\n\r\n") + 4;
+            // The body's time counts from now, not from the next pass.
+            c.phase = Phase::Body;
+            c.phaseSince = c.lastProgress = timeNow();
             bufferedBodies += announced;
             count([&](HttpServerStats& s) { s.peakBufferedBodies = std::max(s.peakBufferedBodies, bufferedBodies); });
           }
@@ -643,7 +663,7 @@ struct HttpServer::Impl {
     }
   }
 
-  void readFrom(Connection& c) {
+  void readFrom(Connection& c, double now) {
     char buf[16384];
     std::size_t taken = 0;
     while (taken < kReadPerTurn) {
@@ -651,6 +671,8 @@ struct HttpServer::Impl {
       if (n > 0) {
         c.in.append(buf, static_cast<std::size_t>(n));
         taken += static_cast<std::size_t>(n);
+        received += static_cast<std::size_t>(n);
+        c.lastProgress = now;
         continue;
       }
       if (n == 0) c.peerClosed = true;
@@ -659,33 +681,36 @@ struct HttpServer::Impl {
     }
   }
 
-  // The connection to close for a new one: the one waiting the longest for
-  // a request of which nothing has come, not even unread in its socket (one
-  // just accepted may hold a request not read yet); else the one whose head
-  // has been arriving the longest (a whole head comes at once from a client
-  // that means it). Nothing when every connection is busy otherwise.
-  Connection* longestIdle() {
-    std::vector<Connection*> idle;
-    Connection* slowHead = nullptr;
+  // The connection to close for a new one: one already answered and
+  // closing, else the one that has waited on its client the longest without
+  // progress, whatever it waits for (a request, the rest of a head or of a
+  // body, the taking of a reply). One with bytes unread in its socket is
+  // making progress (one just accepted may hold a request not read yet);
+  // one whose request is with a handler, or waits for the output budget,
+  // waits on the server and is kept. Nothing when no connection may go.
+  Connection* slowest() {
+    std::vector<Connection*> waiting;
     for (auto& c : connections) {
       // One accepted in this pass may not have sent its request yet.
       if (c.fd < 0 || c.acceptedInTurn == turn) continue;
+      if (c.lingering) return &c;
       const Phase phase = phaseOf(c);
-      if (c.phase == Phase::Idle && phase == Phase::Idle) idle.push_back(&c);
-      if (c.phase == Phase::Head && phase == Phase::Head && (!slowHead || c.phaseSince < slowHead->phaseSince))
-        slowHead = &c;
+      if (phase == Phase::Idle || phase == Phase::Head || phase == Phase::Body || phase == Phase::Sending)
+        waiting.push_back(&c);
     }
-    std::sort(idle.begin(), idle.end(), [](const Connection* a, const Connection* b) { return a->phaseSince < b->phaseSince; });
-    for (Connection* c : idle) {
+    std::sort(waiting.begin(), waiting.end(),
+              [](const Connection* a, const Connection* b) { return a->lastProgress < b->lastProgress; });
+    for (Connection* c : waiting) {
+      if (phaseOf(*c) == Phase::Sending) return c;
       char byte;
       const ssize_t n = ::recv(c->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return c;
     }
-    return slowHead;
+    return nullptr;
   }
 
-  bool evictIdle() {
-    Connection* c = longestIdle();
+  bool evictSlowest() {
+    Connection* c = slowest();
     if (!c) return false;
     count([](HttpServerStats& s) { ++s.evicted; });
     closeConnection(*c);
@@ -704,24 +729,24 @@ struct HttpServer::Impl {
     for (int taken = 0; taken < 128; ++taken) {
       // At the cap with no connection to close for a new one (those accepted
       // in this pass may not have sent their requests yet), the rest wait.
-      if (cap && openCount() >= cap && !longestIdle()) return;
+      if (cap && openCount() >= cap && !slowest()) return;
       sockaddr_in addr{};
       socklen_t len = sizeof addr;
       int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          // Out of handles: an idle connection makes room, else accepting
-          // pauses (the waiting connection stays readable, so trying again
-          // at once would only spin).
+          // Out of handles: the slowest connection makes room, else
+          // accepting pauses (the waiting connection stays readable, so
+          // trying again at once would only spin).
           count([](HttpServerStats& s) { ++s.acceptFailures; });
-          if (evictIdle()) continue;
-          acceptPausedUntil = now + limits.acceptPause;
+          if (evictSlowest()) continue;
+          acceptPausedUntil = steadyNow() + limits.acceptPause;  // real time, whatever the clock
         }
         return;
       }
-      // At the cap, an older connection makes room for this one (only now
+      // At the cap, the slowest connection makes room for this one (only now
       // that one is known to be waiting).
-      if (cap && openCount() >= cap) evictIdle();
+      if (cap && openCount() >= cap) evictSlowest();
       int yes = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       if (limits.socketSendBuffer > 0)
@@ -734,7 +759,7 @@ struct HttpServer::Impl {
       char text[INET_ADDRSTRLEN] = {};
       if (addr.sin_family == AF_INET && ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text)) c.peer = text;
       c.phase = Phase::Idle;
-      c.phaseSince = now;
+      c.phaseSince = c.lastProgress = now;
       connections.push_back(std::move(c));
     }
   }
@@ -759,29 +784,42 @@ struct HttpServer::Impl {
     }
   }
 
+  // The seconds a body has left: `bodyTimeout` from its last progress, and
+  // (with a rate) `bodyTimeout` from the end of its head plus a second for
+  // every `bodyMinRate` bytes that have come.
+  double bodyLeft(const Connection& c, double now) const {
+    double left = c.lastProgress + limits.bodyTimeout - now;
+    if (limits.bodyMinRate > 0) {
+      const std::size_t received = c.in.size() > c.bodyStart ? c.in.size() - c.bodyStart : 0;
+      left = std::min(left, c.phaseSince + limits.bodyTimeout + static_cast<double>(received) / limits.bodyMinRate - now);
+    }
+    return left;
+  }
+
   // Brings each connection's phase up to date and closes those past their
   // time-out; the seconds until the next time-out (or -1 for none).
   double enforceTimeouts(double now) {
     double next = -1;
+    const double realNow = steadyNow();  // a refused request's linger is real time
     for (auto& c : connections) {
       // One accepted in this pass may not have sent its request yet.
       if (c.fd < 0 || c.acceptedInTurn == turn) continue;
       const Phase phase = phaseOf(c);
       if (phase != c.phase) {
         c.phase = phase;
-        c.phaseSince = now;
+        c.phaseSince = c.lastProgress = now;
       }
-      if (c.lingering && now >= c.lingerUntil) {
+      if (c.lingering && realNow >= c.lingerUntil) {
         closeConnection(c);
         continue;
       }
       if (c.lingering) {
-        if (next < 0 || c.lingerUntil - now < next) next = c.lingerUntil - now;
+        if (next < 0 || c.lingerUntil - realNow < next) next = c.lingerUntil - realNow;
         continue;
       }
       const double limit = timeoutOf(phase);
       if (limit <= 0) continue;
-      const double left = c.phaseSince + limit - now;
+      const double left = phase == Phase::Body ? bodyLeft(c, now) : c.phaseSince + limit - now;
       if (left <= 0) {
         count([](HttpServerStats& s) { ++s.timedOut; });
         closeConnection(c);
@@ -817,7 +855,7 @@ struct HttpServer::Impl {
     std::vector<Connection*> polled;
     while (!stopping.load()) {
       ++turn;
-      double now = steadyNow();
+      double now = timeNow();
       double nextTimeout = enforceTimeouts(now);
       // Connections closed by a time-out may leave room in the output budget
       // that a request waiting for it needs now, not at the next event.
@@ -826,8 +864,8 @@ struct HttpServer::Impl {
       pfds.clear();
       polled.clear();
       pfds.push_back({wakeFd, POLLIN, 0});
-      const bool paused = now < acceptPausedUntil;
-      const bool full = cap && connections.size() >= cap && !longestIdle();
+      const bool paused = steadyNow() < acceptPausedUntil;
+      const bool full = cap && connections.size() >= cap && !slowest();
       const bool listening = !paused && !full;
       pfds.push_back({listening ? listenFd : -1, POLLIN, 0});
       bool timed = false;
@@ -848,8 +886,9 @@ struct HttpServer::Impl {
         if (waitMs < 0 || ms < waitMs) waitMs = ms;
       };
       if (timed) atMost(kTimedPollMs / 1000.0);
+      if (limits.clock) atMost(kHandedClockPollMs / 1000.0);
       if (nextTimeout >= 0) atMost(nextTimeout);
-      if (paused) atMost(acceptPausedUntil - now);
+      if (paused) atMost(acceptPausedUntil - steadyNow());
       ::poll(pfds.data(), pfds.size(), waitMs);
       count([](HttpServerStats& s) { ++s.turns; });
       if (pfds[0].revents) {
@@ -857,7 +896,7 @@ struct HttpServer::Impl {
         while (::read(wakeFd, &v, sizeof v) > 0) {
         }
       }
-      now = steadyNow();
+      now = timeNow();
       takeReplies();
       for (std::size_t i = 0; i < polled.size(); ++i) {
         Connection& c = *polled[i];
@@ -868,7 +907,7 @@ struct HttpServer::Impl {
           continue;
         }
         const bool answering = c.awaiting || c.parked || !c.steps.empty() || !c.out.empty() || c.closing;
-        if (!answering && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) readFrom(c);
+        if (!answering && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) readFrom(c, now);
         else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) c.peerClosed = true;
       }
       if (listening && pfds[1].revents) acceptAll(now);
@@ -883,6 +922,7 @@ struct HttpServer::Impl {
       const std::size_t open = connections.size();
       count([&](HttpServerStats& s) {
         s.open = open;
+        s.bytesReceived = received;  // counted once the pass has acted on them
         s.peakOpen = std::max(s.peakOpen, open);
         s.peakPendingOutput = std::max(s.peakPendingOutput, pendingOutput);
       });

@@ -165,6 +165,7 @@ TEST_F(SampleAbuseTest, ConnectionsBeyondTheCapMakeRoomForNewClients) {
   // Only the cap closes them here.
   options_.limits.idleTimeout = 60;
   options_.limits.headTimeout = 60;
+  options_.limits.bodyTimeout = 60;
   start();
   struct Case {
     const char* label;
@@ -172,6 +173,7 @@ TEST_F(SampleAbuseTest, ConnectionsBeyondTheCapMakeRoomForNewClients) {
   } cases[] = {
       {"idle connections", ""},
       {"half-sent heads", "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+      {"bodies announced and a tenth sent", commandHead(100) + std::string(10, 'b')},
   };
   constexpr int kHolding = 40;
   for (const Case& c : cases) {
@@ -307,7 +309,7 @@ TEST_F(SampleAbuseTest, TextsLongerThanTheServiceKeepsAreRefused) {
   EXPECT_EQ(command("postMsg", CommandAttrs().set("content", std::string(options_.maxContentBytes, 'y')), sid).ret(), 0);
 }
 
-TEST_F(SampleAbuseTest, WrongPasswordBurstsAreDelayedForThatAccountFromThatAddressOnly) {
+TEST_F(SampleAbuseTest, WrongPasswordBurstsAreDelayedForThatAccountFromEveryAddress) {
   auto clock = std::make_shared<pf::core::VirtualClock>();
   pf::core::ScopedClock scoped(clock);
   start();
@@ -320,10 +322,10 @@ TEST_F(SampleAbuseTest, WrongPasswordBurstsAreDelayedForThatAccountFromThatAddre
   Answer waiting = loginFrom("127.0.0.1", "XiaoYu", kSamplePassword);
   EXPECT_EQ(waiting.ret(), -102);
   EXPECT_NE(waiting.body->string("errorstring").value_or("").find("1 秒后再试"), std::string::npos);
-  // No lock-out for others: another account from the same address, the
-  // same account from another address.
+  // The delay is the account's, from whatever address; another account from
+  // the same address is not delayed.
+  EXPECT_EQ(loginFrom("127.0.0.2", "xiaoyu", kSamplePassword).ret(), -102);
   EXPECT_EQ(loginFrom("127.0.0.1", "chenmo", kSamplePassword).ret(), 0);
-  EXPECT_EQ(loginFrom("127.0.0.2", "xiaoyu", kSamplePassword).ret(), 0);
 
   // The delay grows: after one second one attempt is checked, then two seconds pass before the next.
   clock->advance(1.0);
@@ -357,6 +359,37 @@ TEST_F(SampleAbuseTest, WrongPasswordBurstsAreDelayedForThatAccountFromThatAddre
   // Names that are no account are delayed alike (a burst tells nothing about which exist).
   for (int i = 0; i < 3; ++i) EXPECT_EQ(loginFrom("127.0.0.1", "nobody", kWrongPassword).ret(), -101);
   EXPECT_EQ(loginFrom("127.0.0.1", "nobody", kWrongPassword).ret(), -102);
+
+  // Guesses spread over many addresses get no more checks than from one.
+  std::vector<std::int32_t> spread;
+  for (int i = 0; i < 12; ++i) {
+    const std::string from = "127.0.1." + std::to_string(i + 1);
+    spread.push_back(loginFrom(from.c_str(), "haifeng", kWrongPassword).ret());
+  }
+  EXPECT_EQ(spread, expected);
+}
+
+// Made-up names fill a table of their own: however many, a real account's
+// count is neither pushed out (which would give fresh guesses) nor delayed.
+TEST_F(SampleAbuseTest, FailedLoginsOfMadeUpNamesNeitherResetNorDelayARealAccount) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  options_.maxLoginAccounts = 8;  // entries kept for real accounts
+  options_.maxLoginUnknownNames = 8;  // and for names that are no account
+  start();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret(), -101);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret(), -102);
+  // Far more made-up names than the tables hold, each failing in turn.
+  for (int i = 0; i < 40; ++i) {
+    const Answer a = loginFrom("127.0.0.1", "made-up-" + std::to_string(i), kWrongPassword);
+    EXPECT_TRUE(a.ret() == -101 || a.ret() == -102) << a.ret();
+  }
+  // The account's delay still runs: no fresh guesses.
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kWrongPassword).ret(), -102);
+  // Another real account is not held up by them.
+  EXPECT_EQ(loginFrom("127.0.0.1", "chenmo", kSamplePassword).ret(), 0);
+  clock->advance(2.5);
+  EXPECT_EQ(loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).ret(), 0);
 }
 
 std::string encoded(bool jpeg, int width, int height) {
@@ -467,6 +500,102 @@ TEST(LoopbackServerLimits, ASlowHandlerHoldsOnlyItsOwnConnection) {
   ASSERT_TRUE(slow.closedWithin(kBound));
   EXPECT_NE(slow.received().find("slow"), std::string::npos);
   EXPECT_EQ(slowStarted.load(), 1);
+}
+
+// Lines ended by a bare LF are refused at once (the server's own time-outs
+// are long here): the client is not left waiting for an end of head that
+// would never be seen.
+TEST(LoopbackServerLimits, ARequestWithBareLineFeedsIsRefusedAtOnce) {
+  nrloop::HttpServer server;
+  server.setHandler([](const nrloop::HttpRequestRecord&) { return nrloop::HttpReply::ok("answered"); });
+  struct Case {
+    const char* label;
+    std::string request;
+  } cases[] = {
+      {"every line", "GET /a HTTP/1.1\nHost: x\n\n"},
+      {"the fields only", "GET /a HTTP/1.1\r\nHost: x\nAccept: */*\n\n"},
+      {"the blank line only", "GET /a HTTP/1.1\r\nHost: x\r\n\n"},
+      {"a request line alone, nothing after it yet", "GET /a HTTP/1.1\n"},
+      {"a POST with its body", "POST /a HTTP/1.1\nHost: x\nContent-Length: 2\n\nab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RawClient client(server.port());
+    ASSERT_TRUE(client.send(c.request));
+    ASSERT_TRUE(client.closedWithin(kBound)) << "no answer";
+    EXPECT_EQ(client.status(), 400);
+  }
+  // A request written with CRLF is answered as before.
+  const RawReply ok = rawGet(server.port(), "/a");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, "answered");
+}
+
+// A body is timed by its progress, on the clock handed to the server: one
+// that keeps coming at the rate asked for lives past the time-out counted from
+// its head; one that stalls goes a time-out after its last byte; one that
+// trickles below the rate goes once it falls behind, though bytes still come.
+TEST(LoopbackServerLimits, BodiesAreTimedByTheirProgress) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  nrloop::HttpServerLimits limits;
+  limits.clock = clock;
+  limits.bodyTimeout = 10;
+  limits.bodyMinRate = 100;  // bytes a second
+  nrloop::HttpServer server(limits);
+  server.setHandler([](const nrloop::HttpRequestRecord& r) { return nrloop::HttpReply::ok(std::to_string(r.body.size())); });
+  const std::string head = "POST /a HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n";
+  // Sends and waits (a bound) until the server has read and acted on the bytes.
+  auto sendRead = [&](RawClient& client, const std::string& bytes) {
+    const auto before = server.stats().bytesReceived;
+    if (!client.send(bytes)) return false;
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (server.stats().bytesReceived < before + bytes.size() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(milliseconds(1));  // polling a count, bounded
+    return server.stats().bytesReceived >= before + bytes.size();
+  };
+
+  {
+    SCOPED_TRACE("a body at the rate");
+    RawClient client(server.port());
+    ASSERT_TRUE(sendRead(client, head + std::string(300, 'a')));
+    clock->advance(8);
+    ASSERT_TRUE(sendRead(client, std::string(300, 'a')));
+    clock->advance(7);  // 15 s after the head: 10 s and 600 bytes at 100 a second allow 16
+    ASSERT_TRUE(sendRead(client, std::string(300, 'a')));
+    clock->advance(3);  // 18 s: 19 allowed
+    ASSERT_TRUE(sendRead(client, std::string(100, 'a')));
+    ASSERT_TRUE(client.closedWithin(kBound));
+    EXPECT_EQ(client.status(), 200);
+    EXPECT_NE(client.received().find("\r\n\r\n1000"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("a body that stalls");
+    RawClient client(server.port());
+    // 5000 bytes of 10000 at once: the rate allows a minute, only the stall counts.
+    const std::string bigHead = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 10000\r\n\r\n";
+    ASSERT_TRUE(sendRead(client, bigHead + std::string(5000, 'b')));
+    clock->advance(9);
+    ASSERT_TRUE(sendRead(client, std::string(10, 'b')));
+    clock->advance(9);  // 9 s since its last byte
+    ASSERT_TRUE(sendRead(client, std::string(10, 'b')));
+    clock->advance(10.5);
+    ASSERT_TRUE(client.closedWithin(kBound));
+    EXPECT_EQ(client.status(), 0);
+  }
+  {
+    SCOPED_TRACE("a body that trickles");
+    RawClient client(server.port());
+    ASSERT_TRUE(sendRead(client, head + std::string(10, 'c')));
+    for (int i = 0; i < 2; ++i) {
+      clock->advance(5);
+      ASSERT_TRUE(sendRead(client, std::string(10, 'c'))) << "closed at " << (i + 1) * 5 << " s";
+    }
+    // 15 s after its head with 30 bytes: 10.3 s allowed, though a byte came 5 s ago.
+    clock->advance(5);
+    ASSERT_TRUE(client.closedWithin(kBound));
+    EXPECT_EQ(client.status(), 0);
+  }
+  EXPECT_EQ(server.stats().timedOut, 2u);
 }
 
 // Replacing the handler waits for the call of the old one under way, and the

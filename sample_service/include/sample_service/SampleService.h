@@ -37,10 +37,14 @@ struct SampleServiceOptions {
   std::string musicSeedFolder;
   // Time-outs, connection cap, budgets and handler threads.
   nrloop::HttpServerLimits limits = sampleServiceLimits();
-  // Failed logins of an account from one address before its attempts are
+  // Failed logins of an account (from any address) before its attempts are
   // delayed; the first delay (seconds), doubled with each further failure.
   int freeLoginFailures = 3;
   double firstLoginDelay = 1;
+  // Failed-login entries kept at most for real accounts and, apart, for
+  // names that are no account (see LoginThrottle).
+  std::size_t maxLoginAccounts = 100000;
+  std::size_t maxLoginUnknownNames = 10000;
   // The longest text of a post, comment or private message (bytes).
   std::size_t maxContentBytes = 8 * 1024;
 };

@@ -11,10 +11,12 @@
 // limits is answered 400 (head) or 413 (body) and its connection closed.
 //
 // HttpServerLimits keep slow and hostile clients from holding the server:
-// time-outs for idle connections, heads, bodies and replies the client does
-// not take; a cap on connections (the longest idle one, or the slowest head,
-// makes room for a new one); budgets for request bodies being received and for unsent replies; and
-// a pause in accepting when the process is out of file handles.
+// time-outs for idle connections, heads, bodies (by their progress) and
+// replies the client does not take; a cap on connections (the one that has
+// waited on its client the longest makes room for a new one); budgets for
+// request bodies being received and for unsent replies; and a pause in
+// accepting when the process is out of file handles. A request whose lines
+// end in a bare LF is answered 400 at once.
 //
 // A reply can also misbehave on purpose: hold the connection (until
 // release() or for a number of seconds on the installed clock, so a test on
@@ -32,6 +34,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace pf::core {
+class Clock;
+}
 
 namespace nrloop {
 
@@ -97,20 +103,29 @@ struct HttpReply {
 
 // Time-outs are seconds of real time (a steady clock, not the installed
 // one: the server is another party than the client whose clock a test
-// moves); 0 turns one off. The defaults suit the tests' servers; a
-// long-running server sets tighter ones.
+// moves; see `clock`); 0 turns one off. The defaults suit the tests'
+// servers; a long-running server sets tighter ones.
 struct HttpServerLimits {
   // A connection waiting for a request of which no byte has come.
   double idleTimeout = 120;
   // From a request's first byte to the end of its head.
   double headTimeout = 60;
-  // From the end of a head to the end of the body it announces.
+  // A body that receives no byte for this long (counted from the end of its
+  // head, then from each piece that comes).
   double bodyTimeout = 120;
+  // Bytes a second a body must average: once `bodyTimeout` has passed since
+  // the end of its head, a body is closed when fewer than this many bytes a
+  // second (beyond the first `bodyTimeout` seconds) have come, however it
+  // trickles. 0: only the time-out without progress.
+  double bodyMinRate = 0;
   // A reply the client takes no byte of for this long.
   double sendTimeout = 120;
-  // Open connections at most. At the cap, the connection idle the longest
-  // is closed for a new one, else the one whose head has been arriving the
-  // longest; with neither, none is accepted until one closes. 0: no cap.
+  // Open connections at most. At the cap, a new one is taken in place of the
+  // connection that has waited on its client the longest without progress
+  // (no byte received or taken since, whatever it waits for: a request, the
+  // rest of a head or of a body, or the taking of a reply); those whose
+  // request is with a handler are kept. With none to close, none is
+  // accepted until one closes. 0: no cap.
   std::size_t maxConnections = 1024;
   // File handles kept free for the work of the handlers (store, files):
   // the cap is lowered, when the server starts, to the process's handle
@@ -135,6 +150,11 @@ struct HttpServerLimits {
   int socketSendBuffer = 0;
   // Threads that run the handler (at least one).
   unsigned handlerThreads = 1;
+  // The clock the time-outs are read on (its monotonic reading); nothing:
+  // the real steady clock. A test hands the server a VirtualClock of its
+  // own and moves the time-outs on without waiting (the server then looks at
+  // that clock every few milliseconds of real time).
+  std::shared_ptr<pf::core::Clock> clock;
 };
 
 // What the server has done, for tests and measurements.
@@ -142,13 +162,14 @@ struct HttpServerStats {
   std::size_t open = 0;             // connections open now
   std::size_t peakOpen = 0;
   std::size_t timedOut = 0;         // connections closed by a time-out
-  std::size_t evicted = 0;          // idle connections or slow heads closed to make room
+  std::size_t evicted = 0;          // connections closed to make room for a new one
   std::size_t refusedBusy = 0;      // requests answered 503 for the body budget
   std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
   std::size_t turns = 0;            // passes of the connection thread's loop
   std::size_t connectionCap = 0;    // the cap in force (0: none)
   std::size_t peakPendingOutput = 0;
   std::size_t peakBufferedBodies = 0;
+  std::size_t bytesReceived = 0;    // request bytes read and acted on, all connections
 };
 
 // How a request at the front of a buffer reads, as the server reads it.
@@ -157,8 +178,8 @@ enum class HttpParse { Incomplete, Complete, Bad, TooLarge };
 // Reads one request from the front of `in` into `record` and removes it from
 // `in` (Complete). Incomplete: more bytes are needed; when the head is whole,
 // `announcedBody` receives the body length it announces. Bad: the head is
-// malformed or larger than 64 KiB; TooLarge: the announced body passes
-// `maxBody`.
+// malformed (a line ending in a bare LF included, as soon as one comes) or
+// larger than 64 KiB; TooLarge: the announced body passes `maxBody`.
 HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody,
                            std::size_t* announcedBody = nullptr);
 
