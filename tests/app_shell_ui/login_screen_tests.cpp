@@ -155,6 +155,8 @@ TEST_F(LoginScreenTest, FailuresAreShownByMessageKeyAndNothingIsStored) {
       {"other result", refused(201), "Login_Login failed, please try again"},
       {"broken answer", CommandReply::httpError(500), "Login_Login failed, please try again"},
   };
+  // The transport resends a broken answer: the server answers those alike.
+  server_.setHandler([](const nrtest::CommandRecord&) { return CommandReply::httpError(500); });
   open(1);
   advance(1.2);
   const Snapshot before = snapshot();
@@ -174,23 +176,24 @@ TEST_F(LoginScreenTest, FailuresAreShownByMessageKeyAndNothingIsStored) {
   EXPECT_FALSE(NRConfig::unOfCurrentUser());
 }
 
-TEST_F(LoginScreenTest, NetworkDownShowsTheFailureAndStoresNothing) {
+TEST_F(LoginScreenTest, WithTheServerOutOfReachTheTipSaysItCannotBeReachedAndNothingIsStored) {
   open(1);
   advance(1.2);
   const Snapshot before = snapshot();
-  // Nothing listens where the commands go: the transport's failure reaches
-  // the screen as an unusable answer.
+  // Nothing listens where the commands go: the transport classifies the
+  // refused connection as no network, which the screen words as such.
   routeTo(1);
   send("alice", "secret");
+  auto tips = NRTipsView::shareInstance();
   bool shown = false;
   for (int i = 0; i < 100 && !shown; ++i) {
     nrtest::spinFor(std::chrono::milliseconds(30));
-    shown = alertMessage() == localized("Login_Login failed, please try again");
+    shown = tips->isShown() && tips->labelInfo()->text() == localized("str_net_error_retry");
     if (!shown) advance(0.2);
   }
-  ASSERT_TRUE(shown);
-  settle();  // the tip panel hides on the main run loop
-  EXPECT_FALSE(NRTipsView::shareInstance()->isShown());
+  ASSERT_TRUE(shown) << tips->labelInfo()->text() << " / alert " << alertMessage();
+  EXPECT_NE(tips->labelInfo()->text().find("无法连接服务器"), std::string::npos) << tips->labelInfo()->text();
+  EXPECT_EQ(alertMessage(), "<none>");
   // Only the transport's record of the ports that failed changed.
   EXPECT_EQ(differences(before, snapshot()), "drunPorts ");
   EXPECT_FALSE(NRConfig::unOfCurrentUser());

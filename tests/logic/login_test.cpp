@@ -156,9 +156,10 @@ TEST_F(LoginTest, FailuresReachOnlyTheMainDelegateAndChangeNoSetting) {
       // The coder reads no answer fields for -4: isHMT keeps the record's 5.
       {"server exception", refused(-4), "failed -4 5"},
       {"success without an account id", CommandReply::answer(withoutId), "invalid"},
-      {"server error in the envelope", CommandReply::answer(envelopeError), "invalid"},
-      {"HTTP error", CommandReply::httpError(500), "invalid"},
-      {"connection dropped", CommandReply::dropped(), "invalid"},
+      // Failures the transport classified come with their cause.
+      {"server error in the envelope", CommandReply::answer(envelopeError), "common -10005"},
+      {"HTTP error", CommandReply::httpError(500), "common -10005"},
+      {"connection dropped", CommandReply::dropped(), "common -10003"},
   };
   const Snapshot before = snapshot();
   for (const auto& c : cases) {
@@ -170,6 +171,13 @@ TEST_F(LoginTest, FailuresReachOnlyTheMainDelegateAndChangeNoSetting) {
     EXPECT_EQ(recorder_->events, std::vector<std::string>{c.expected});
     EXPECT_EQ(differences(before, snapshot()), "");
   }
+  // Nothing listens where the command goes: the server is out of reach,
+  // which the screens tell apart from a refusal.
+  recorder_->events.clear();
+  routeTo(1);
+  service()->LoginManagerSendRequest("alice", "wrong");
+  ASSERT_TRUE(waitForEvents(recorder_->events, 1));
+  EXPECT_EQ(recorder_->events, std::vector<std::string>{"common -10001"});
   EXPECT_TRUE(listener->events.empty());
   EXPECT_FALSE(NRConfig::unOfCurrentUser());
 }

@@ -25,7 +25,10 @@ void NRStatusBarOverlay::releaseSharedInstance() {
 NRStatusBarOverlay::NRStatusBarOverlay() : pf::ui::View(pf::gfx::Rect(0, 0, 768, kHeight)) {
   setBackgroundColor(pf::gfx::Color::rgba(0, 0, 0, 0.85));
   setUserInteractionEnabled(false);
+  // A lasting message (offline) follows the window's width when it turns.
+  setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
   label_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect(8, 0, 768 - 16, kHeight));
+  label_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
   label_->setFont(pf::gfx::Font::boldSystemFont(kFontSize));
   label_->setTextColor(pf::gfx::Color::white());
   label_->setBackgroundColor(pf::gfx::Color::clear());
@@ -35,7 +38,11 @@ NRStatusBarOverlay::NRStatusBarOverlay() : pf::ui::View(pf::gfx::Rect(0, 0, 768,
 
 void NRStatusBarOverlay::showWithMessage(const std::string& text) {
   label_->setText(text);
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
+  // The application's own window, under any alert's (an alert's window goes
+  // away with the alert, and the message would go with it).
+  auto& app = pf::ui::Application::sharedApplication();
+  const auto windows = app.windows();
+  auto window = windows.empty() ? app.keyWindow() : windows.front();
   if (!window) return;
   const double width = window->bounds().size.width;
   setFrame(pf::gfx::Rect(0, 0, width, kHeight));

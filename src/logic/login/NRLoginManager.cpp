@@ -137,12 +137,15 @@ void NRLoginManager::sendLogin(const std::string& account, bool phoneKind, const
 
 void NRLoginManager::loginNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
-  if (!response || response->iRet() != 0) {
-    if (main) main->loginManagerLoginRetInvalidParameter();
+  // A failed attempt carries its classified cause next to a non-zero
+  // envelope result: the cause goes first, so that a server out of reach
+  // (no network) or a time-out is told as such, not as a broken reply.
+  if (response && response->commomErrorType() != 0) {
+    if (main) main->loginManagerLoginDidCommonError(response->commomErrorType());
     return;
   }
-  if (response->commomErrorType() != 0) {
-    if (main) main->loginManagerLoginDidCommonError(response->commomErrorType());
+  if (!response || response->iRet() != 0) {
+    if (main) main->loginManagerLoginRetInvalidParameter();
     return;
   }
   const auto login = std::dynamic_pointer_cast<NRLoginResponse>(response);

@@ -73,12 +73,13 @@ void NRVerifyManager::verifyManagerSendVerifyCode(const std::string& code) {
 
 void NRVerifyManager::verifyNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
-  if (!response || response->iRet() != 0) {
-    if (main) main->verifyManagerVerifyRetInvalidParameter();
+  // The classified cause of a failed attempt first, as for the login.
+  if (response && response->commomErrorType() != 0) {
+    if (main) main->verifyManagerVerifyDidCommonError(response->commomErrorType());
     return;
   }
-  if (response->commomErrorType() != 0) {
-    if (main) main->verifyManagerVerifyDidCommonError(response->commomErrorType());
+  if (!response || response->iRet() != 0) {
+    if (main) main->verifyManagerVerifyRetInvalidParameter();
     return;
   }
   const auto verify = std::dynamic_pointer_cast<NRVerifyResponse>(response);
