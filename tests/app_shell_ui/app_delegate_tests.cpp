@@ -612,6 +612,11 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
   settle();
   EXPECT_TRUE(overlay->isShown()) << "the notice lasts";
   writeWindow("app_offline_portrait.png");
+  // Drawn where it can be seen: its dark strip lies over the light page.
+  const auto strip = overlay->convertRectToView(overlay->bounds(), nullptr);
+  const auto picture = pf::ui::Renderer::renderView(*window_);
+  const auto c = picture->pixelColor(static_cast<int>(strip.midX()) - 250, static_cast<int>(strip.midY()));
+  EXPECT_LT(c.r + c.g + c.b, 0.9) << strip.origin.y;
 
   // The service is back: the next command that gets an answer takes it down.
   routeTo(server_.port());

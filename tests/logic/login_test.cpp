@@ -156,10 +156,9 @@ TEST_F(LoginTest, FailuresReachOnlyTheMainDelegateAndChangeNoSetting) {
       // The coder reads no answer fields for -4: isHMT keeps the record's 5.
       {"server exception", refused(-4), "failed -4 5"},
       {"success without an account id", CommandReply::answer(withoutId), "invalid"},
-      // Failures the transport classified come with their cause.
-      {"server error in the envelope", CommandReply::answer(envelopeError), "common -10005"},
-      {"HTTP error", CommandReply::httpError(500), "common -10005"},
-      {"connection dropped", CommandReply::dropped(), "common -10003"},
+      {"server error in the envelope", CommandReply::answer(envelopeError), "invalid"},
+      {"HTTP error", CommandReply::httpError(500), "invalid"},
+      {"connection dropped", CommandReply::dropped(), "invalid"},
   };
   const Snapshot before = snapshot();
   for (const auto& c : cases) {

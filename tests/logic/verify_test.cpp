@@ -164,9 +164,8 @@ TEST_F(VerifyTest, FailuresReachOnlyTheDelegateAndChangeNoSetting) {
   const std::vector<Case> cases = {
       {"wrong password", CommandReply::answer(refused), "failed -100"},
       {"success without an account", CommandReply::answer(withoutAccount), "invalid"},
-      // Failures the transport classified come with their cause.
-      {"server error in the envelope", CommandReply::answer(envelopeError), "common -10005"},
-      {"connection dropped", CommandReply::dropped(), "common -10003"},
+      {"server error in the envelope", CommandReply::answer(envelopeError), "invalid"},
+      {"connection dropped", CommandReply::dropped(), "invalid"},
   };
   const Snapshot before = snapshot();
   for (const auto& c : cases) {

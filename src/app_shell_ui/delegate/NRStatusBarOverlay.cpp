@@ -45,7 +45,9 @@ void NRStatusBarOverlay::showWithMessage(const std::string& text) {
   auto window = windows.empty() ? app.keyWindow() : windows.front();
   if (!window) return;
   const double width = window->bounds().size.width;
-  setFrame(pf::gfx::Rect(0, 0, width, kHeight));
+  // Just under the status bar, which is drawn over everything at the top.
+  const double top = pf::ui::Application::applicationFrame(app.statusBarOrientation()).origin.y;
+  setFrame(pf::gfx::Rect(0, top, width, kHeight));
   label_->setFrame(pf::gfx::Rect(8, 0, width - 16, kHeight));
   auto self = std::static_pointer_cast<pf::ui::View>(shared_from_this());
   if (superview().get() != window.get()) {

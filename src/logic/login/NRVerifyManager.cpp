@@ -6,6 +6,7 @@
 #include "login/LoginSupport.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "protocol/NRHelper.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
 #include "protocol/NRTargetAction.h"
@@ -73,13 +74,17 @@ void NRVerifyManager::verifyManagerSendVerifyCode(const std::string& code) {
 
 void NRVerifyManager::verifyNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
-  // The classified cause of a failed attempt first, as for the login.
-  if (response && response->commomErrorType() != 0) {
+  // A server out of reach is told as such, as for the login.
+  if (response && response->commomErrorType() == kNRCommonErrorNoNetwork) {
     if (main) main->verifyManagerVerifyDidCommonError(response->commomErrorType());
     return;
   }
   if (!response || response->iRet() != 0) {
     if (main) main->verifyManagerVerifyRetInvalidParameter();
+    return;
+  }
+  if (response->commomErrorType() != 0) {
+    if (main) main->verifyManagerVerifyDidCommonError(response->commomErrorType());
     return;
   }
   const auto verify = std::dynamic_pointer_cast<NRVerifyResponse>(response);

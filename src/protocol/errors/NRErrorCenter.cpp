@@ -222,9 +222,10 @@ void NRErrorCenter::dealWithCommomError(const pf::core::Value& report) {
       case kNRURLErrorCannotConnectToHost:
       case kNRURLErrorCannotFindHost:
       case kNRURLErrorUnknown:
-        // Out of reach after every resend: the pages now show only what is
-        // stored, which a lasting notice says until a command gets through.
-        if (final) goOffline();
+        // Out of reach after every resend, whether or not the request may
+        // raise tips (the polls after a login may not): a lasting notice
+        // says so until a command gets through.
+        if (!request || request->retryCount() >= request->maxRetryCount()) goOffline();
         if (final && elapsedSince(noNetworkMark_, now) > kNoNetworkInterval) {
           noNetworkMark_ = now;
           postTip(kStrNetError);

@@ -1,6 +1,6 @@
 #pragma once
-// The status-bar overlay message: one line of text on a dark strip over the
-// 20-point status bar of the application's window (the lowest one shown),
+// The status-bar overlay message: one line of text on a dark strip just under
+// the 20-point status bar of the application's window (the lowest one shown),
 // shown until hidden or replaced.
 // Background senders reach it through the error centre's status-bar
 // messages; log-out and account switch hide it. Main thread only.

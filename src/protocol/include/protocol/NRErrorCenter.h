@@ -21,10 +21,11 @@
 //                                      no-network tip    feedback failure
 //   network other                      final: tip        feedback failure
 //
-// Offline: a final no-network report (-1009, -1004, -1003, -1), held back
-// by no interval, puts up a lasting offline notice; the next command that
-// gets through takes it down (serverReached(), called by the transport on
-// every good answer).
+// Offline: a no-network report (-1009, -1004, -1003, -1) of a request that
+// has used up its resends, whatever its tip policy and held back by no
+// interval, puts up a lasting offline notice; the next command that gets
+// through takes it down (serverReached(), called by the transport on every
+// good answer).
 //
 // Showing an alert stops the unread poll and cancels every handler of the
 // shared queue; while an alert is up no other alert is shown. Tapping the
