@@ -149,6 +149,13 @@ int main(int argc, char** argv) {
     std::cerr << pf::core::Paths::kNoHomeMessage << "\n";
     return pf::core::Paths::kNoHomeExitCode;
   }
+  // Nothing can be kept in a data folder that cannot be written: one message
+  // and an error status, before any window or page.
+  if (const auto problem = pf::core::Paths::prepareHome()) {
+    std::cerr << "microblog_pad: cannot write the data folder " << *problem
+              << ". Set NR_HOME to a folder this user can write.\n";
+    return pf::core::Paths::kUnwritableHomeExitCode;
+  }
   // The settings are read once, when the configuration is first made. The
   // file is written (and flushed to the disk) only when they change.
   if (options->server) {

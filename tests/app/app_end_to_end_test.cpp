@@ -130,6 +130,30 @@ TEST_F(AppEndToEndTest, AWrongPasswordEndsTheProgramWithAnError) {
   EXPECT_EQ(e.out.find("home-top"), std::string::npos) << e.out;
 }
 
+TEST_F(AppEndToEndTest, ADataFolderThatCannotBeWrittenEndsTheProgramWithOneMessage) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  // The home lies under a plain file: nothing can be made there, whoever
+  // runs the program (the super-user too).
+  { std::ofstream(root_ / "a-file") << "not a folder"; }
+  const fs::path home = root_ / "a-file" / "home";
+  const pid_t pid = spawn(NR_APP_PROGRAM,
+                          {"--server", "127.0.0.1:" + std::to_string(port), "--headless", "--account", "xiaoyu",
+                           "--out", (artefacts() / "unwritable").string(), "--settle", "1"},
+                          {{"NR_HOME", home.string()}, {"NR_PASSWORD", "sample123"}}, root_ / "unwritable.out",
+                          root_ / "unwritable.err");
+  const app_test::Ended ended = app_test::waitForEnd(pid, 120);
+  const std::string out = readFile(root_ / "unwritable.out");
+  const std::string err = readFile(root_ / "unwritable.err");
+  EXPECT_TRUE(ended.exited) << "signal " << ended.signal;
+  EXPECT_NE(ended.status, 0) << out << err;
+  // One line that names the folder and the reason, nothing else.
+  EXPECT_EQ(err, "microblog_pad: cannot write the data folder " + home.string() +
+                     ": Not a directory. Set NR_HOME to a folder this user can write.\n");
+  EXPECT_EQ(out.find("wrote"), std::string::npos) << out;
+  EXPECT_EQ(out.find("logged in"), std::string::npos) << out;
+}
+
 TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
   const int port = startService();
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,11 @@
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/Device.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/Keyboard.h"
+#include "pf/ui/TextField.h"
+#include "pf/ui/WindowHost.h"
 #include "pf/ui/Touch.h"
 #include "protocol/NRErrorCenter.h"
 #include "settings_diagnostics/CrashLogManager.h"
@@ -527,6 +534,123 @@ TEST_F(AppDelegateTest, TheErrorCentreReachesTheTipPanelAndTheStatusBarOverlay) 
   storeAccount("alice");
   delegate_->accountControlShouldLogOutAccount();  // log-out hides it
   EXPECT_FALSE(overlay->isShown());
+}
+
+// Mouse presses on the SDL window over the middle of `view`, as a user's
+// click; then the host takes them.
+void clickOnScreen(pf::ui::WindowHost& host, const std::shared_ptr<pf::ui::View>& view) {
+  const auto c = view->convertPointToView({view->bounds().size.width / 2, view->bounds().size.height / 2}, nullptr);
+  for (Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(c.x);
+    e.button.y = static_cast<int>(c.y);
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  host.processEvents();
+}
+
+void typeOnScreen(pf::ui::WindowHost& host, const std::string& text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  ASSERT_LT(text.size(), sizeof e.text.text);
+  std::copy(text.begin(), text.end(), e.text.text);
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  host.processEvents();
+}
+
+TEST_F(AppDelegateTest, AWrongPasswordTypedInTheWindowShowsTheLoginAlertOnTheScreen) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  server_.setCommandHandler("login", [](const nrtest::CommandRecord&) {
+    logic_test::AnswerPacket refused;
+    refused.ret(203);
+    return CommandReply::answer(refused);
+  });
+  launch(1);
+  advance(1.2);  // the form has slid in
+  std::string error;
+  auto host = pf::ui::WindowHost::open(window_, "login", &error);
+  ASSERT_TRUE(host) << error;
+
+  clickOnScreen(*host, login()->accountField());
+  typeOnScreen(*host, "xiaoyu");
+  clickOnScreen(*host, login()->passwordField());
+  typeOnScreen(*host, "wrong-password");
+  ASSERT_EQ(login()->accountField()->text(), "xiaoyu");
+  clickOnScreen(*host, login()->loginButton());
+  ASSERT_TRUE(pumpUntil([] { return pf::ui::AlertView::visibleAlert() != nullptr; }));
+  settle();
+  auto alert = pf::ui::AlertView::visibleAlert();
+  EXPECT_EQ(alert->title(), localized("Login_error"));
+  EXPECT_EQ(alert->message(), localized("Login_Password error"));
+
+  // The screen shows it over the form: nearly every point of its panel
+  // differs from the form alone.
+  host->drawIfChanged();
+  const auto screen = host->surfaceImage();
+  const auto form = pf::ui::Renderer::renderView(*window_);
+  ASSERT_TRUE(screen && form);
+  const auto box = alert->convertRectToView(alert->bounds(), nullptr);
+  int inside = 0, differing = 0;
+  for (int y = static_cast<int>(box.origin.y) + 4; y < static_cast<int>(box.maxY()) - 4; y += 2) {
+    for (int x = static_cast<int>(box.origin.x) + 4; x < static_cast<int>(box.maxX()) - 4; x += 2) {
+      ++inside;
+      const auto a = screen->pixelColor(x, y), b = form->pixelColor(x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.05) ++differing;
+    }
+  }
+  EXPECT_GT(differing, inside * 9 / 10) << differing << " of " << inside;
+  if (auto png = pf::gfx::encodePNG(*screen)) {
+    std::ofstream out(artefact("app_login_wrong_password_screen.png"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  }
+
+  // Its button, clicked, takes it away; the form stays filled in.
+  clickOnScreen(*host, alert->buttonAtIndex(0));
+  settle();
+  EXPECT_EQ(pf::ui::AlertView::visibleAlert(), nullptr);
+  EXPECT_EQ(login()->accountField()->text(), "xiaoyu");
+  EXPECT_EQ(delegate_->loginFinishCount(), 0);
+  host.reset();
+}
+
+TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntilACommandGetsThrough) {
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  routeTo(1);  // nothing listens there
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 1);
+  // The stored pages show; the commands sent after the login cannot reach
+  // the service, and a lasting notice says so.
+  auto overlay = NRStatusBarOverlay::sharedInstance();
+  bool shown = false;
+  for (int i = 0; i < 100 && !shown; ++i) {
+    nrtest::spinFor(std::chrono::milliseconds(30));
+    shown = overlay->isShown() && overlay->message() == localized("str_offline_notice");
+    if (!shown) advance(0.2);
+  }
+  ASSERT_TRUE(shown) << overlay->isShown() << " " << overlay->message();
+  EXPECT_NE(overlay->message().find("离线"), std::string::npos);
+  EXPECT_EQ(overlay->window(), window_);
+  advance(10);
+  settle();
+  EXPECT_TRUE(overlay->isShown()) << "the notice lasts";
+  writeWindow("app_offline_portrait.png");
+  // Drawn where it can be seen: its dark strip lies over the light page.
+  const auto strip = overlay->convertRectToView(overlay->bounds(), nullptr);
+  const auto picture = pf::ui::Renderer::renderView(*window_);
+  const auto c = picture->pixelColor(static_cast<int>(strip.midX()) - 250, static_cast<int>(strip.midY()));
+  EXPECT_LT(c.r + c.g + c.b, 0.9) << strip.origin.y;
+
+  // The service is back: the next command that gets an answer takes it down.
+  routeTo(server_.port());
+  NRUnreadController::shareInstance()->queryUnread();
+  ASSERT_TRUE(pumpUntil([&] { return !overlay->isShown(); }));
 }
 
 TEST_F(AppDelegateTest, TheStartUpRegistrationsAreInPlace) {

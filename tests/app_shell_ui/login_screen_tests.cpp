@@ -164,8 +164,12 @@ TEST_F(LoginScreenTest, FailuresAreShownByMessageKeyAndNothingIsStored) {
     server_.enqueue(c.reply);
     send("alice", "wrong");
     EXPECT_TRUE(NRTipsView::shareInstance()->isShown());  // the busy tip while it runs
-    waitForAnswer(++sent, alertShown);
-    EXPECT_EQ(alertMessage(), localized(c.alertKey));
+    // A broken answer is resent, and the last resend may go to another
+    // address that nothing serves: then the screen says so with its tip.
+    auto tips = NRTipsView::shareInstance();
+    auto outOfReach = [&] { return tips->isShown() && tips->labelInfo()->text() == localized("str_net_error_retry"); };
+    waitForAnswer(++sent, [&] { return alertShown() || outOfReach(); });
+    if (std::string(c.label) != "broken answer" || !outOfReach()) EXPECT_EQ(alertMessage(), localized(c.alertKey));
     dismissAlerts();
     EXPECT_EQ(differences(before, snapshot()), "");
     // The form stays filled in for another try.
@@ -174,23 +178,24 @@ TEST_F(LoginScreenTest, FailuresAreShownByMessageKeyAndNothingIsStored) {
   EXPECT_FALSE(NRConfig::unOfCurrentUser());
 }
 
-TEST_F(LoginScreenTest, NetworkDownShowsTheFailureAndStoresNothing) {
+TEST_F(LoginScreenTest, WithTheServerOutOfReachTheTipSaysItCannotBeReachedAndNothingIsStored) {
   open(1);
   advance(1.2);
   const Snapshot before = snapshot();
-  // Nothing listens where the commands go: the transport's failure reaches
-  // the screen as an unusable answer.
+  // Nothing listens where the commands go: the transport classifies the
+  // refused connection as no network, which the screen words as such.
   routeTo(1);
   send("alice", "secret");
+  auto tips = NRTipsView::shareInstance();
   bool shown = false;
   for (int i = 0; i < 100 && !shown; ++i) {
     nrtest::spinFor(std::chrono::milliseconds(30));
-    shown = alertMessage() == localized("Login_Login failed, please try again");
+    shown = tips->isShown() && tips->labelInfo()->text() == localized("str_net_error_retry");
     if (!shown) advance(0.2);
   }
-  ASSERT_TRUE(shown);
-  settle();  // the tip panel hides on the main run loop
-  EXPECT_FALSE(NRTipsView::shareInstance()->isShown());
+  ASSERT_TRUE(shown) << tips->labelInfo()->text() << " / alert " << alertMessage();
+  EXPECT_NE(tips->labelInfo()->text().find("无法连接服务器"), std::string::npos) << tips->labelInfo()->text();
+  EXPECT_EQ(alertMessage(), "<none>");
   // Only the transport's record of the ports that failed changed.
   EXPECT_EQ(differences(before, snapshot()), "drunPorts ");
   EXPECT_FALSE(NRConfig::unOfCurrentUser());

@@ -82,7 +82,11 @@ TEST_F(LoginReplyTest, RepliesAreJudgedInOrder) {
   };
   const std::vector<Case> cases = {
       {"no reply", [] { return nullptr; }, "invalid"},
-      {"envelope failure before all", [&] { return login(-10086, -10001, 0, account("a")); }, "invalid"},
+      // A server out of reach is told as such, before the envelope result.
+      {"no network before the envelope result", [&] { return login(-10086, -10001, 0, account("a")); },
+       "common -10001"},
+      {"envelope failure without a cause", [&] { return login(-4, 0, 0, account("a")); }, "invalid"},
+      {"time-out after the envelope result", [&] { return login(-10086, -10002, 0, account("a")); }, "invalid"},
       {"common error", [&] { return login(0, -10002, 101, account("a")); }, "common -10002"},
       {"picture code", [&] { return login(0, 0, 101, nullptr); }, "verify"},
       {"refused", [&] { return login(0, 0, -100, account("a")); }, "failed -100 3"},

@@ -170,6 +170,13 @@ TEST_F(LoginTest, FailuresReachOnlyTheMainDelegateAndChangeNoSetting) {
     EXPECT_EQ(recorder_->events, std::vector<std::string>{c.expected});
     EXPECT_EQ(differences(before, snapshot()), "");
   }
+  // Nothing listens where the command goes: the server is out of reach,
+  // which the screens tell apart from a refusal.
+  recorder_->events.clear();
+  routeTo(1);
+  service()->LoginManagerSendRequest("alice", "wrong");
+  ASSERT_TRUE(waitForEvents(recorder_->events, 1));
+  EXPECT_EQ(recorder_->events, std::vector<std::string>{"common -10001"});
   EXPECT_TRUE(listener->events.empty());
   EXPECT_FALSE(NRConfig::unOfCurrentUser());
 }

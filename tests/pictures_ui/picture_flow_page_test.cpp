@@ -152,7 +152,7 @@ TEST_F(PictureFlowPageTest, AnEmptyListShowsOneFullWidthRowAndFailuresTheFailedR
     ASSERT_TRUE(pumpUntil([&] { return page_->isFirstLoadFailed(); }));
     settle();
     EXPECT_TRUE(tipShown());
-    EXPECT_EQ(tipText(), "网络不给力，请稍后重试");
+    EXPECT_EQ(tipText(), "无法连接服务器，请检查网络后重试");
     cells = list->visibleCells();
     ASSERT_EQ(cells.size(), 1u);
     auto failed = std::dynamic_pointer_cast<NRWaterfallLoadFailedViewCell>(cells[0]);

@@ -688,7 +688,7 @@ TEST_F(DetailPageTest, AFailedDeleteOrANetworkErrorShowsItsTipAndKeepsThePage) {
   // The transport tries again; every try fails.
   for (int i = 0; i < 6; ++i) scriptCommand("keepMsg", CommandReply::httpError(502));
   page->onKeepButtonCallBack();
-  ASSERT_TRUE(pumpUntil([&] { return tipText() == "网络不给力，请稍后重试"; })) << tipText();
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "无法连接服务器，请检查网络后重试"; })) << tipText();
   EXPECT_FALSE(page->isKept());
   EXPECT_EQ(page->keepButton()->imageForState(pf::ui::kControlStateNormal),
             pf::gfx::imageNamed("img_detail_unkeep.png"));

@@ -20,7 +20,9 @@
 #include "pf/core/Timer.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
+#include "pf/ui/Button.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Renderer.h"
@@ -237,6 +239,54 @@ TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {
     std::ofstream out("window-host-keyboard.png", std::ios::binary);
     out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   }
+}
+
+TEST_F(WindowHostTest, AnAlertIsDrawnOverTheWindowAndTakesTheClicksUntilItsButtonDismissesIt) {
+  ASSERT_TRUE(host_->drawIfChanged());
+  auto alert = std::make_shared<AlertView>("登录失败", "密码错误", std::weak_ptr<AlertViewDelegate>(),
+                                           std::optional<std::string>("确定"), std::vector<std::string>{});
+  alert->show();
+  ASSERT_TRUE(alert->isVisible());
+  // The alert's window lies over the main one: the screen shows it.
+  ASSERT_TRUE(host_->drawIfChanged());
+  auto surface = host_->surfaceImage();
+  const auto box = alert->convertRectToView(alert->bounds(), nullptr);
+  const auto under = Renderer::renderView(*window_);
+  // The dimming over the whole screen, and the alert's dark blue panel where
+  // the window shows its red page.
+  EXPECT_GT(differences(*surface, *under), 768 * 1000);
+  const int cx = static_cast<int>(box.origin.x + 8), cy = static_cast<int>(box.midY());
+  EXPECT_GT(under->pixelColor(cx, cy).r, under->pixelColor(cx, cy).b);
+  EXPECT_GT(surface->pixelColor(cx, cy).b, surface->pixelColor(cx, cy).r);
+  if (auto png = pf::gfx::encodePNG(*surface)) {
+    std::ofstream out("window-host-alert.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  }
+
+  // A click on the tab bar under the alert's dimming reaches nothing.
+  const int tabY = static_cast<int>(root_->frame().origin.y) + 950;
+  mouse(SDL_MOUSEBUTTONDOWN, 600, tabY);
+  mouse(SDL_MOUSEBUTTONUP, 600, tabY);
+  host_->processEvents();
+  EXPECT_TRUE(tabs_->seen.empty());
+  EXPECT_TRUE(alert->isVisible());
+
+  // A click on its button dismisses it, and the window takes clicks again.
+  auto button = alert->buttonAtIndex(0);
+  ASSERT_TRUE(button);
+  const auto b = button->convertRectToView(button->bounds(), nullptr);
+  mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(b.midX()), static_cast<int>(b.midY()));
+  mouse(SDL_MOUSEBUTTONUP, static_cast<int>(b.midX()), static_cast<int>(b.midY()));
+  host_->processEvents();
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_EQ(AlertView::visibleAlert(), nullptr);
+  ASSERT_TRUE(host_->drawIfChanged());
+  EXPECT_EQ(differences(*host_->surfaceImage(), *Renderer::renderView(*window_)), 0);
+  mouse(SDL_MOUSEBUTTONDOWN, 600, tabY);
+  mouse(SDL_MOUSEBUTTONUP, 600, tabY);
+  host_->processEvents();
+  EXPECT_EQ(tabs_->seen.size(), 2u);
+  EXPECT_FALSE(pages_[1]->isHidden());
 }
 
 TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {

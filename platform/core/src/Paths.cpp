@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -115,6 +116,28 @@ std::string Paths::caches() {
 std::string Paths::tmp() {
   std::lock_guard lock(gMutex);
   return ensure(homeLocked() + "/tmp");
+}
+
+std::optional<std::string> Paths::prepareHome() {
+  const std::string home = Paths::home();
+  for (const std::string& dir : {home, home + "/Documents", home + "/Library", home + "/Library/Caches", home + "/tmp"}) {
+    makeFolders(dir);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+      // Why it could not be made: the folder above is no folder, or is shut.
+      const int made = ::mkdir(dir.c_str(), 0700);
+      return dir + ": " + std::strerror(made == 0 ? EEXIST : errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return dir + ": " + std::strerror(ENOTDIR);
+    // A file made and removed: the mode bits alone do not tell (a read-only
+    // file system, or a user who may write anywhere).
+    std::string probe = dir + "/.write-test-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return dir + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Paths::locateHome() {

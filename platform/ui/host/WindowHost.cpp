@@ -93,6 +93,7 @@ struct WindowHost::Impl {
   std::shared_ptr<Window> window;
   SDL_Window* sdl = nullptr;
   std::unique_ptr<TouchInjector> touches;
+  std::shared_ptr<Window> touched;  // the window the touches go to
   int mouseTouch = -1;
   pf::gfx::Point mouseAt;
   bool closed = false;
@@ -104,16 +105,37 @@ struct WindowHost::Impl {
   int sdlHeight = 0;
   std::unique_ptr<Inspector> inspector;  // only when asked for
 
-  // The windows the host shows, bottom first: the window, and the keyboard's
-  // while it is up.
+  pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
+
+  // The windows shown over everything (alerts), bottom to top. The
+  // keyboard's window, just above the normal level, is drawn apart at its
+  // own frame and typed into, not touched.
+  std::vector<std::shared_ptr<Window>> windowsAbove() const {
+    std::vector<std::shared_ptr<Window>> above;
+    for (const auto& w : Application::sharedApplication().windows())
+      if (w && w != window && !w->isHidden() && w->windowLevel() >= kWindowLevelStatusBar) above.push_back(w);
+    return above;
+  }
+
+  // The windows the host shows, bottom first: the window, the keyboard's
+  // while it is up, and the windows over everything (alerts).
   std::vector<std::shared_ptr<Window>> shownWindows() const {
     std::vector<std::shared_ptr<Window>> windows{window};
     auto kw = Application::sharedApplication().keyboard().window();
     if (kw && kw.get() != window.get()) windows.push_back(kw);
+    for (auto& above : windowsAbove()) windows.push_back(std::move(above));
     return windows;
   }
 
-  pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
+  // A new touch goes to the topmost window: an alert takes every touch
+  // while it is shown, as it covers the screen.
+  void aimTouches() {
+    const auto above = windowsAbove();
+    const auto target = above.empty() ? window : above.back();
+    if (target == touched) return;
+    touched = target;
+    touches = std::make_unique<TouchInjector>(target);
+  }
 
   void moveTo(pf::gfx::Point p) {
     if (p.x == mouseAt.x && p.y == mouseAt.y) return;
@@ -146,6 +168,7 @@ struct WindowHost::Impl {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0) {
+          aimTouches();
           mouseAt = toWindow(e.button.x, e.button.y);
           mouseTouch = touches->down(mouseAt);
         }
@@ -162,6 +185,7 @@ struct WindowHost::Impl {
         break;
       case SDL_MOUSEWHEEL: {
         if (mouseTouch >= 0) break;
+        aimTouches();
         const pf::gfx::Point from = toWindow(e.wheel.mouseX, e.wheel.mouseY);
         const double dy = e.wheel.y * kWheelStep * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
         const double dx = -e.wheel.x * kWheelStep;
@@ -225,6 +249,8 @@ struct WindowHost::Impl {
     if (auto kw = keyboard.window(); kw && kw.get() != window.get()) {
       if (auto picture = Renderer::renderView(*kw)) cx->drawImage(*picture, kw->frame());
     }
+    for (const auto& above : windowsAbove())
+      if (auto picture = Renderer::renderView(*above)) cx->drawImage(*picture, above->frame());
     return cx->snapshot();
   }
 
@@ -282,6 +308,7 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   }
   impl->sdlWidth = static_cast<int>(bounds.size.width);
   impl->sdlHeight = static_cast<int>(bounds.size.height);
+  impl->touched = impl->window;
   impl->touches = std::make_unique<TouchInjector>(impl->window);
   Impl* followed = impl.get();
   pf::core::NotificationCenter::defaultCenter().addObserver(

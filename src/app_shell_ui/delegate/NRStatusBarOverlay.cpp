@@ -25,7 +25,10 @@ void NRStatusBarOverlay::releaseSharedInstance() {
 NRStatusBarOverlay::NRStatusBarOverlay() : pf::ui::View(pf::gfx::Rect(0, 0, 768, kHeight)) {
   setBackgroundColor(pf::gfx::Color::rgba(0, 0, 0, 0.85));
   setUserInteractionEnabled(false);
+  // A lasting message (offline) follows the window's width when it turns.
+  setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
   label_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect(8, 0, 768 - 16, kHeight));
+  label_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
   label_->setFont(pf::gfx::Font::boldSystemFont(kFontSize));
   label_->setTextColor(pf::gfx::Color::white());
   label_->setBackgroundColor(pf::gfx::Color::clear());
@@ -41,7 +44,9 @@ void NRStatusBarOverlay::showWithMessage(const std::string& text) {
   if (!window) window = app.keyWindow();
   if (!window) return;
   const double width = window->bounds().size.width;
-  setFrame(pf::gfx::Rect(0, 0, width, kHeight));
+  // Just under the status bar, which is drawn over everything at the top.
+  const double top = pf::ui::Application::applicationFrame(app.statusBarOrientation()).origin.y;
+  setFrame(pf::gfx::Rect(0, top, width, kHeight));
   label_->setFrame(pf::gfx::Rect(8, 0, width - 16, kHeight));
   auto self = std::static_pointer_cast<pf::ui::View>(shared_from_this());
   if (superview().get() != window.get()) {

@@ -57,7 +57,25 @@ void PelToErrorCenterUI::showOverlayMessage(const std::string& text) {
   NRStatusBarOverlay::sharedInstance()->showWithMessage(text);
 }
 
-void PelToErrorCenterUI::hideOverlay() { NRStatusBarOverlay::sharedInstance()->hide(); }
+void PelToErrorCenterUI::hideOverlay() {
+  if (offlineText_)
+    NRStatusBarOverlay::sharedInstance()->showWithMessage(*offlineText_);
+  else
+    NRStatusBarOverlay::sharedInstance()->hide();
+}
+
+void PelToErrorCenterUI::showOfflineNotice(const std::string& text) {
+  offlineText_ = text;
+  NRStatusBarOverlay::sharedInstance()->showWithMessage(text);
+}
+
+void PelToErrorCenterUI::hideOfflineNotice() {
+  if (!offlineText_) return;
+  auto overlay = NRStatusBarOverlay::sharedInstance();
+  // A passing message that replaced the notice stays.
+  if (overlay->isShown() && overlay->message() == *offlineText_) overlay->hide();
+  offlineText_.reset();
+}
 
 void PelToErrorCenterUI::verifyFailureAndReLogin() {
   if (reLogin_) reLogin_();

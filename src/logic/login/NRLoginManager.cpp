@@ -137,6 +137,13 @@ void NRLoginManager::sendLogin(const std::string& account, bool phoneKind, const
 
 void NRLoginManager::loginNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
+  // A failed attempt carries its classified cause next to a non-zero
+  // envelope result: a server out of reach (no network) is told as such,
+  // not as a broken reply.
+  if (response && response->commomErrorType() == kNRCommonErrorNoNetwork) {
+    if (main) main->loginManagerLoginDidCommonError(response->commomErrorType());
+    return;
+  }
   if (!response || response->iRet() != 0) {
     if (main) main->loginManagerLoginRetInvalidParameter();
     return;

@@ -6,6 +6,7 @@
 #include "login/LoginSupport.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "protocol/NRHelper.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
 #include "protocol/NRTargetAction.h"
@@ -73,6 +74,11 @@ void NRVerifyManager::verifyManagerSendVerifyCode(const std::string& code) {
 
 void NRVerifyManager::verifyNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
+  // A server out of reach is told as such, as for the login.
+  if (response && response->commomErrorType() == kNRCommonErrorNoNetwork) {
+    if (main) main->verifyManagerVerifyDidCommonError(response->commomErrorType());
+    return;
+  }
   if (!response || response->iRet() != 0) {
     if (main) main->verifyManagerVerifyRetInvalidParameter();
     return;

@@ -1,5 +1,7 @@
 #include "protocol/NRErrorCenter.h"
 
+#include <vector>
+
 #include "foundation/NRConfig.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Clock.h"
@@ -28,6 +30,16 @@ constexpr const char* kStrConfirm = "str_comfirm";
 constexpr const char* kStrNetError = "str_net_error_retry";
 constexpr const char* kStrDataLoadError = "str_data_load_error";
 constexpr const char* kStrSavedToDraft = "edit_sendData_msgSavedToDraft";
+constexpr const char* kStrOffline = "str_offline_notice";
+
+// The centres whose offline notice is up; the transport's good answers take
+// them down. The flag spares the good answers the lock.
+std::atomic<bool> gAnyOffline{false};
+std::mutex gOfflineMutex;
+std::vector<std::weak_ptr<NRErrorCenter>>& offlineCentres() {
+  static std::vector<std::weak_ptr<NRErrorCenter>> centres;
+  return centres;
+}
 
 double elapsedSince(const std::optional<double>& mark, double now) {
   return mark ? now - *mark : kUnsetMarkAge;
@@ -110,6 +122,43 @@ void NRErrorCenter::postTip(const char* key) {
   });
 }
 
+void NRErrorCenter::goOffline() {
+  if (!offline_.exchange(true)) {
+    std::lock_guard<std::mutex> g(gOfflineMutex);
+    offlineCentres().push_back(std::static_pointer_cast<NRErrorCenter>(shared_from_this()));
+    gAnyOffline.store(true);
+  }
+  // Shown again on every such failure: something may have taken it down.
+  std::weak_ptr<NRErrorCenter> weak = std::static_pointer_cast<NRErrorCenter>(shared_from_this());
+  pf::core::performOnMainThread([weak, message = text(kStrOffline)] {
+    auto c = weak.lock();
+    auto ui = c ? c->ui() : nullptr;
+    if (ui && c->isOffline()) ui->showOfflineNotice(message);
+  });
+}
+
+void NRErrorCenter::goOnline() {
+  if (!offline_.exchange(false)) return;
+  std::weak_ptr<NRErrorCenter> weak = std::static_pointer_cast<NRErrorCenter>(shared_from_this());
+  pf::core::performOnMainThread([weak] {
+    auto c = weak.lock();
+    auto ui = c ? c->ui() : nullptr;
+    if (ui && !c->isOffline()) ui->hideOfflineNotice();
+  });
+}
+
+void NRErrorCenter::serverReached() {
+  if (!gAnyOffline.load()) return;
+  std::vector<std::weak_ptr<NRErrorCenter>> centres;
+  {
+    std::lock_guard<std::mutex> g(gOfflineMutex);
+    centres.swap(offlineCentres());
+    gAnyOffline.store(false);
+  }
+  for (const auto& weak : centres)
+    if (auto c = weak.lock()) c->goOnline();
+}
+
 void NRErrorCenter::dealWithCommomError(const pf::core::Value& report) {
   pf::core::Synchronized guard(kErrorLockName);
 
@@ -173,6 +222,10 @@ void NRErrorCenter::dealWithCommomError(const pf::core::Value& report) {
       case kNRURLErrorCannotConnectToHost:
       case kNRURLErrorCannotFindHost:
       case kNRURLErrorUnknown:
+        // Out of reach after every resend, whether or not the request may
+        // raise tips (the polls after a login may not): a lasting notice
+        // says so until a command gets through.
+        if (!request || request->retryCount() >= request->maxRetryCount()) goOffline();
         if (final && elapsedSince(noNetworkMark_, now) > kNoNetworkInterval) {
           noNetworkMark_ = now;
           postTip(kStrNetError);

@@ -9,6 +9,7 @@
 #include "pf/net/URLRequest.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
+#include "protocol/NRErrorCenter.h"
 #include "protocol/NRHelper.h"
 #include "protocol/NRNertworkDelegate.h"
 #include "protocol/NRProtocolManager.h"
@@ -264,6 +265,7 @@ void NRNetworEngine::requestFinished() {
     failed = false;
     pf::core::Synchronized guard(kAddressLockName);
     NRConfig::sharedInstance()->updateIpList(request ? request->requestType() : 0, true);
+    NRErrorCenter::serverReached();
   }
 
   bool deliverIt = true;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -164,4 +166,52 @@ TEST(PathsDeathTest, WithoutAnyHomeTheProgramRefusesToStart) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(Paths::kNoHomeExitCode), "No home folder: HOME is empty");
+}
+
+TEST(Paths, PrepareHomeMakesEveryFolderAndFindsOneThatCannotBeWritten) {
+  TempDir dir;
+  const std::string home = dir / "fresh";
+  Paths::setHome(home);
+  EXPECT_EQ(Paths::prepareHome(), std::nullopt);
+  for (const char* sub : {"", "/Documents", "/Library", "/Library/Caches", "/tmp"})
+    EXPECT_TRUE(isPrivateFolder(home + sub)) << sub;
+  // No test file is left behind.
+  EXPECT_TRUE(std::filesystem::is_empty(home + "/Documents"));
+
+  // A home under a plain file: no folder can be made there, whoever runs it.
+  { std::ofstream(dir / "file") << "x"; }
+  Paths::setHome(dir / "file/home");
+  const auto problem = Paths::prepareHome();
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(*problem, dir / "file/home: Not a directory");
+
+  // Documents taken by a file: named as the folder that is wrong.
+  const std::string taken = dir / "taken";
+  std::filesystem::create_directories(taken);
+  { std::ofstream(taken + "/Documents") << "x"; }
+  Paths::setHome(taken);
+  EXPECT_EQ(Paths::prepareHome(), taken + "/Documents: Not a directory");
+  Paths::setHome(std::nullopt);
+}
+
+TEST(Paths, PrepareHomeFindsAFolderWithoutWriteAccess) {
+  TempDir dir;
+  const std::string home = dir / "locked";
+  std::filesystem::create_directories(home);
+  ASSERT_EQ(::chmod(home.c_str(), 0555), 0);
+  Paths::setHome(home);
+  // The super-user writes whatever the mode bits say: the check runs as an
+  // ordinary user then, in a child process.
+  const uid_t nobody = 65534;
+  if (::geteuid() == 0) ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(nobody) != 0) std::_Exit(1);
+        const auto problem = Paths::prepareHome();
+        std::fprintf(stderr, "%s\n", problem ? problem->c_str() : "writable");
+        std::_Exit(problem ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(3), "locked: Permission denied");
+  ::chmod(home.c_str(), 0700);
+  Paths::setHome(std::nullopt);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The status-bar overlay message: one line of text on a dark strip over the
-// 20-point status bar of the key window, shown until hidden or replaced.
+// The status-bar overlay message: one line of text on a dark strip just under
+// the 20-point status bar of the application's window (the lowest one shown),
+// shown until hidden or replaced.
 // Background senders reach it through the error centre's status-bar
 // messages; log-out and account switch hide it. Main thread only.
 
@@ -25,7 +26,7 @@ class NRStatusBarOverlay : public pf::ui::View {
 
   NRStatusBarOverlay();  // use sharedInstance
 
-  // Shows `text` over the key window's status bar (nothing without one).
+  // Shows `text` over the window's status bar (nothing without a window).
   void showWithMessage(const std::string& text);
   void hide();
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pf/core/Object.h"
@@ -22,10 +23,16 @@ class PelToErrorCenterUI : public pf::core::Object, public NRErrorCenterUI {
   void showAlert(const std::string& title, const std::string& message, const std::string& buttonTitle, int tag,
                  std::function<void()> onButton) override;
   void showOverlayMessage(const std::string& text) override;
+  // Hides the overlay, or brings the offline notice back while it holds.
   void hideOverlay() override;
+  // The offline notice lives on the overlay: a passing message may replace
+  // it for a while; hiding the overlay shows it again until it is taken down.
+  void showOfflineNotice(const std::string& text) override;
+  void hideOfflineNotice() override;
   void verifyFailureAndReLogin() override;
   void stopUnreadPoll() override;
 
  private:
   std::function<void()> reLogin_;
+  std::optional<std::string> offlineText_;
 };

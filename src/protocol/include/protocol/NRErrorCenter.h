@@ -21,6 +21,12 @@
 //                                      no-network tip    feedback failure
 //   network other                      final: tip        feedback failure
 //
+// Offline: a no-network report (-1009, -1004, -1003, -1) of a request that
+// has used up its resends, whatever its tip policy and held back by no
+// interval, puts up a lasting offline notice; the next command that gets
+// through takes it down (serverReached(), called by the transport on every
+// good answer).
+//
 // Showing an alert stops the unread poll and cancels every handler of the
 // shared queue; while an alert is up no other alert is shown. Tapping the
 // button of any alert lets the next one through; tags 1 and 2 also log out.
@@ -84,6 +90,12 @@ class NRErrorCenter : public pf::core::Object {
   // Main thread: the button of an alert with this tag was tapped.
   void alertViewClicked(int tag);
   bool isAlertViewShowing() const { return alertShowing_.load(); }
+  // Whether the offline notice is up (or about to be, on the main thread).
+  bool isOffline() const { return offline_.load(); }
+
+  // The transport's word that a command got an answer: takes the offline
+  // notice of whichever centre put one up down. Cheap when none is up.
+  static void serverReached();
 
  private:
   void observe();
@@ -92,11 +104,14 @@ class NRErrorCenter : public pf::core::Object {
   void feedback(std::int32_t requestType, bool status);
   void postAlert(const char* messageKey, int tag);
   void postTip(const char* key);
+  void goOffline();
+  void goOnline();
 
   Options options_;
   mutable std::mutex uiMutex_;
   std::weak_ptr<NRErrorCenterUI> ui_;
   std::atomic<bool> alertShowing_{false};
+  std::atomic<bool> offline_{false};
   // Marks on the monotonic clock; unset until the first event of their kind.
   // Read and written only under the error lock.
   std::optional<double> noNetworkMark_;

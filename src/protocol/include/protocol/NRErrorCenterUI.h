@@ -31,6 +31,11 @@ class NRErrorCenterUI {
   virtual void showOverlayMessage(const std::string& text) = 0;
   virtual void hideOverlay() = 0;
 
+  // A lasting notice that the server cannot be reached (the pages show what
+  // is stored), shown until a command gets through again. Main thread.
+  virtual void showOfflineNotice(const std::string& text) {}
+  virtual void hideOfflineNotice() {}
+
   // Logs the current account out and shows the login screen.
   virtual void verifyFailureAndReLogin() = 0;
   // Stops the unread-count poll until it is started again.

@@ -8,7 +8,9 @@
 // prints kNoHomeMessage and ends the process with kNoHomeExitCode (the entry
 // point checks locateHome() first to refuse cleanly). Each folder is created
 // (mode 0700) when it is asked for. Paths are returned without a trailing
-// slash.
+// slash. A home that cannot be written is found before anything is kept:
+// prepareHome() makes every folder and tries a file in each; the entry
+// point prints the problem and ends with kUnwritableHomeExitCode.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,12 @@ class Paths {
       "No home folder: HOME is empty and the password database names none for this user. "
       "Set HOME or NR_HOME to a folder of your own.";
   static constexpr int kNoHomeExitCode = 78;
+  static constexpr int kUnwritableHomeExitCode = 73;
+
+  // Makes the home and its four folders and checks that a file can be made
+  // and removed in each. Nothing when all can be written; otherwise the
+  // folder that cannot, with the reason ("<folder>: <reason>").
+  static std::optional<std::string> prepareHome();
 
   // Where the home is, without creating anything; nothing when no home can be found.
   static std::optional<std::string> locateHome();
