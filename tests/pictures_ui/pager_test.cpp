@@ -488,7 +488,8 @@ TEST_F(PagerBehaviourTest, NamesOpenAlbumsLinksOnlyWebAddressesAndALateFaceIsDro
   ASSERT_TRUE(pumpUntil([&] { return !banner->faceIconRequest(); }));
   auto shown = banner->faceImageView()->image();
   ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->size(), (Size{100, 100}));  // the second author's face
+  EXPECT_EQ(shown->size(), (Size{50, 50}));  // decoded at the size it is shown
+  EXPECT_GT(shown->pixelColor(25, 25).r, 0.9) << "the second author's (orange) face, not the held (green) one";
   pictures_.release();
   pumpFor(200);
   EXPECT_EQ(banner->faceImageView()->image(), shown);
