@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "../logic/ListsTestSupport.h"
@@ -104,6 +105,8 @@ class PagerFixture : public timeline_ui_test::TimelineUiFixture {
     const int n = commentCount_.count(root) ? commentCount_[root] : commentCount_[0];
     for (int i = 0; i < n; ++i) ids.push_back(root * 100 + i + 1);
     auto answer = lists_test::commentsAnswer(ids, false);
+    // The thread's total, where a test states one apart from its entries.
+    if (threadTotal_) answer.body().set("tNum", static_cast<std::int32_t>(*threadTotal_));
     return CommandReply::answer(answer);
   }
 
@@ -175,6 +178,8 @@ class PagerFixture : public timeline_ui_test::TimelineUiFixture {
   std::shared_ptr<TestOwner> owner_ = std::make_shared<TestOwner>();
   std::shared_ptr<NRRawImageView> pager_;
   std::map<std::int64_t, int> commentCount_;
+  // The total every thread's answer states, when set (else its entries).
+  std::optional<int> threadTotal_;
   bool failComments_ = false;
   std::string photo_ = photo(1600, 1000);
 };

@@ -430,6 +430,11 @@ TEST_F(PagerBehaviourTest, BannerFoldsByTapAndSwipesNotByTwoFingers) {
   banner->layoutSubviewsWhenUnFolded();
   advance(1);
   settle();
+  {
+    // The thread's answer states a total its entries do not show.
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    threadTotal_ = 3;
+  }
   second->setForwardTimes(3);
   banner->commentListView()->reloadCommentList();
   ASSERT_TRUE(pumpUntil([&] { return banner->commentListView()->noDataLabel() != nullptr; }));
