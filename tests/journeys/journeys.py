@@ -1043,22 +1043,57 @@ def private_message(run, step):
     step("the message is in the input", lambda: run.wait(lambda s: s.find(contains=words), "the typed message", 20))
     step("press 发送", press_titled, run, "发送", None)
     step("the message shows in the conversation", lambda: run.wait(
-        lambda s: s.drawn(words) and not s.find(cls="TextView", contains=words) and
-        not s.find(cls="TextField", contains=words), "the sent message among the bubbles", 40))
+        lambda s: in_bubble(s, words) and not [v for v in text_inputs(s) if words in v["text"]],
+        "the sent message in a bubble in sight (not clipped, not under the keyboard)", 40))
     step("Ctrl+R: landscape", run.rotate)
-    step("the message still shows in landscape", lambda: run.wait(lambda s: s.drawn(words),
-                                                                 "the sent message in landscape", 30))
+    step("the message still shows in landscape", lambda: run.wait(
+        lambda s: in_bubble(s, words), "the sent message in a bubble in sight in landscape", 30))
+    step("the conversation's input is in sight above the keyboard in landscape", lambda: run.wait(
+        lambda s: [v for v in text_inputs(s) if v["id"] == (s.data.get("firstResponder") or {}).get("view") and
+                   in_sight(s, centre(visible_frame(v)))], "the input with the keyboard up, not under it", 30))
+
+
+def in_sight(s, point):
+    """A point of the screen that the keyboard does not cover."""
+    kb = s.keyboard.get("frame") if s.keyboard.get("visible") else None
+    return not (kb and kb[0] <= point[0] <= kb[0] + kb[2] and kb[1] <= point[1] <= kb[1] + kb[3])
+
+
+def in_bubble(s, words):
+    """The words drawn inside the visible part of a conversation's message
+    row, where the keyboard leaves them in sight (text is described as drawn,
+    also where a scrolled list clips it: the row's visible part tells)."""
+    rows = [visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")]
+    for t in s.drawn(words):
+        c = centre(t["frame"])
+        if in_sight(s, c) and any(f[0] <= c[0] <= f[0] + f[2] and f[1] <= c[1] <= f[1] + f[3] for f in rows):
+            return True
+    return False
+
+
+def text_inputs(s):
+    """Views that take typed text: text fields and text views, also of the
+    pages' own classes (the description names a view's own class only, as
+    the conversation's growing input, UIExpandingTextViewInternal); those
+    carry a `text` member, which a wrapper around them does not."""
+    return [v for v in s.views if not v.get("hidden") and "text" in v and
+            ("TextView" in v["class"] or "TextField" in v["class"])]
 
 
 def open_conversation_input(run):
     def field(s):
-        hits = [v for v in s.find(cls="TextView") + s.find(cls="TextField") if v.get("interactive", True)]
+        hits = [v for v in text_inputs(s) if v.get("interactive", True)]
         hits.sort(key=lambda v: -v["frame"][1])
         return hits
     hits = run.wait(field, "the conversation's input", 30)
     if not run.screen().keyboard.get("visible"):
         run.tap_view(hits[0])
-    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the conversation", 30)
+    # View ids number one description only: the responder is known by being
+    # one of the inputs, of the class tapped.
+    run.wait(lambda s: s.keyboard.get("visible") and
+             [v for v in text_inputs(s) if v["id"] == (s.data.get("firstResponder") or {}).get("view") and
+              v["class"] == hits[0]["class"]],
+             "the keyboard for the conversation's input", 30)
 
 
 SEARCH_WORD = "读书"
