@@ -1188,21 +1188,81 @@ def map_settings_picture(run, step):
     step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
                                                "the settings page", 30))
     step("open 字号和图片", press_titled, run, "字号和图片", None)
-    step("the font size page", lambda: run.wait(lambda s: s.shows("正文字号"), "the row 正文字号", 30))
-    step("open the choice of sizes", press_titled, run, "中号字", None)
-    step("the choice 大号字", lambda: run.wait(lambda s: s.shows("大号字"), "the choice 大号字", 30))
-    step("choose 大号字", press_titled, run, "大号字", None)
+    step("the text and picture page", lambda: (run.wait(
+        lambda s: s.has_controller("NRSettingFontAndPicViewController") and s.shows("正文字号"), "the row 正文字号", 30),
+        run.settled("the text and picture page"))[1])
+    step("open the choice of sizes (正文字号)", press_titled, run, "正文字号", None)
+    step("the choice 大号字", lambda: (run.wait(
+        lambda s: s.has_controller("NRFontSettingViewController") and s.shows("大号字"), "the choice 大号字", 30),
+        run.settled("the size page"))[1])
+    step("choose 大号字", press_titled, run, "大号字", "NRFontSettingViewController")
     step("press 保存", press_titled, run, "保存", None)
-    step("the setting shows 大号字", lambda: run.wait(lambda s: s.shows("大号字") and
-                                                   s.has_controller("NRSettingViewController"), "大号字 chosen", 30))
+    # Saving keeps the size page; the page it came from shows the stored size.
+    step("back to 字号和图片", lambda: (run.settled("the size being applied"),
+                                    press_titled(run, "字号和图片", None)))
+    step("the row 正文字号 says 大号字", lambda: run.wait(
+        lambda s: s.has_controller("NRSettingFontAndPicViewController") and
+        not s.has_controller("NRFontSettingViewController") and row_value(s, "正文字号") == "大号字",
+        "正文字号 … 大号字 on the text and picture page", 30))
+    step("back to 设置", lambda: (run.settled("the text and picture page"), press_titled(run, "设置", None),
+                                 run.wait(lambda s: s.find(cls="Button", title="完成") and
+                                          not s.has_controller("NRSettingFontAndPicViewController"),
+                                          "the settings page with 完成", 30)))
+    step("press 完成: the settings go, nothing dimmed", lambda: (
+        run.settled("the settings page"), press_titled(run, "完成", None),
+        run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed,
+                 "the settings gone and nothing dimmed", 30)))
 
     step("open the hall", press_nav, run, NAV_HALL, "hall")
-    step("press 地图", press_titled, run, "地图", None)
+    # The hall's 身边的人 section carries the 地图 button.
+    step("press 身边的人", lambda: (run.settled("the hall"), press_labelled(run, "身边的人")))
+    step("press 地图", lambda: (run.settled("the 身边的人 section"), press_map_button(run)))
     step("the map page", lambda: run.wait(lambda s: any("Map" in c for c in s.controllers()), "the map page", 40))
     step("Ctrl+R: landscape", run.rotate)
     step("the map page fills the landscape window", lambda: run.wait(
         lambda s: [f for f in (s.controller_frames("NRiPadMapViewController") or s.controller_frames("MapGuide"))
                    if fills_window(f, LANDSCAPE)], "the map filling the landscape window", 30))
+
+
+def press_labelled(run, text):
+    """Presses the picture button that a label names: the button beside the
+    label in the same cell (the label itself takes no touches)."""
+    def find(s):
+        for label in s.find(text=text):
+            buttons = [v for v in s.views if v.get("parent") == label.get("parent") and "Button" in v["class"] and
+                       not v.get("hidden") and v.get("interactive", True) and v.get("enabled", True)]
+            if len(buttons) == 1:
+                return buttons
+        return [v for v in s.find(cls="Button") if (v.get("title") or "") == text]
+    run.tap_view(run.wait(find, "the button labelled %s" % text, 30)[0])
+
+
+def press_map_button(run):
+    """The 身边的人 section's tool row: 地图, 清除位置, the gender filter. The
+    first two carry their captions painted into their pictures (no title,
+    no text to find them by): 地图 is the row's first button."""
+    def find(s):
+        for section in s.find(cls="NRHallAroundUserView"):
+            for row in [v for v in s.views if v.get("parent") == section["id"] and class_matches(v["class"], "View")]:
+                buttons = sorted([v for v in s.views if v.get("parent") == row["id"] and
+                                  class_matches(v["class"], "Button") and not v.get("hidden")],
+                                 key=lambda v: v["frame"][0])
+                if len(buttons) == 3:
+                    return buttons[0]
+        return None
+    run.tap_view(run.wait(find, "the 身边的人 tool row's 地图 button", 30))
+
+
+def row_value(s, title):
+    """The text drawn on the same line as a row's title, right of it (a
+    settings row's value)."""
+    for t in s.drawn(exact=title):
+        y = centre(t["frame"])[1]
+        right = [u for u in s.texts if u is not t and abs(centre(u["frame"])[1] - y) < 6 and
+                 u["frame"][0] > t["frame"][0] + t["frame"][2]]
+        if right:
+            return sorted(right, key=lambda u: u["frame"][0])[0]["text"]
+    return None
 
 
 def leave_to_settings(run):
