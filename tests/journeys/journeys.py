@@ -858,21 +858,34 @@ def open_message_with_comments(run, step):
         return None
 
     def find_row():
+        # Rows are picked on a list at rest: a row found while the list
+        # still scrolls is elsewhere by the time it is tapped.
         for _ in range(12):
-            try:
-                return run.wait(with_comments, "a home row with a count badge above 0", 3)
-            except StepFailed:
-                rows = message_rows(run.screen())
-                if not rows:
-                    raise
-                run.wheel(centre(visible_frame(rows[0])), 5)
+            s = run.settled("the home list")
+            row = with_comments(s)
+            if row:
+                return row, row_texts(s, row)
+            rows = message_rows(s)
+            if not rows:
+                raise StepFailed("the home list shows no rows")
+            run.wheel(centre(visible_frame(rows[0])), 5)
         raise StepFailed("no row of the home list shows a count above 0")
-    row = step("find a message with comments", find_row)
+    row, texts = step("find a message with comments", find_row)
+    # The start of the row's first long line (the message's text begins it;
+    # the detail page breaks its lines elsewhere).
+    line = [t.strip() for t in texts if len(t.strip()) >= 6][0][:6]
     step("open it", run.tap_view, row)
-    step("the message's detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("the message's detail page", lambda: run.wait(
+        lambda s: detail_shown(s) and [t for t in s.texts if line in t["text"] and any(
+            inside(centre(t["frame"]), visible_frame(d)) for d in s.find(cls="NRMsgDetailView"))],
+        "the detail page of the row tapped (%s)" % line, 30))
     count = step("its head says 评论(n), n > 0", lambda: run.wait(
         lambda s: (detail_comment_count(s) or 0) > 0 and detail_comment_count(s), "评论(n) with n > 0", 30))
     return count
+
+
+def inside(point, frame):
+    return frame[0] <= point[0] <= frame[0] + frame[2] and frame[1] <= point[1] <= frame[1] + frame[3]
 
 
 def comment_rows(s):
