@@ -858,21 +858,34 @@ def open_message_with_comments(run, step):
         return None
 
     def find_row():
+        # Rows are picked on a list at rest: a row found while the list
+        # still scrolls is elsewhere by the time it is tapped.
         for _ in range(12):
-            try:
-                return run.wait(with_comments, "a home row with a count badge above 0", 3)
-            except StepFailed:
-                rows = message_rows(run.screen())
-                if not rows:
-                    raise
-                run.wheel(centre(visible_frame(rows[0])), 5)
+            s = run.settled("the home list")
+            row = with_comments(s)
+            if row:
+                return row, row_texts(s, row)
+            rows = message_rows(s)
+            if not rows:
+                raise StepFailed("the home list shows no rows")
+            run.wheel(centre(visible_frame(rows[0])), 5)
         raise StepFailed("no row of the home list shows a count above 0")
-    row = step("find a message with comments", find_row)
+    row, texts = step("find a message with comments", find_row)
+    # The start of the row's first long line (the message's text begins it;
+    # the detail page breaks its lines elsewhere).
+    line = [t.strip() for t in texts if len(t.strip()) >= 6][0][:6]
     step("open it", run.tap_view, row)
-    step("the message's detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("the message's detail page", lambda: run.wait(
+        lambda s: detail_shown(s) and [t for t in s.texts if line in t["text"] and any(
+            inside(centre(t["frame"]), visible_frame(d)) for d in s.find(cls="NRMsgDetailView"))],
+        "the detail page of the row tapped (%s)" % line, 30))
     count = step("its head says 评论(n), n > 0", lambda: run.wait(
         lambda s: (detail_comment_count(s) or 0) > 0 and detail_comment_count(s), "评论(n) with n > 0", 30))
     return count
+
+
+def inside(point, frame):
+    return frame[0] <= point[0] <= frame[0] + frame[2] and frame[1] <= point[1] <= frame[1] + frame[3]
 
 
 def comment_rows(s):
@@ -1043,22 +1056,57 @@ def private_message(run, step):
     step("the message is in the input", lambda: run.wait(lambda s: s.find(contains=words), "the typed message", 20))
     step("press 发送", press_titled, run, "发送", None)
     step("the message shows in the conversation", lambda: run.wait(
-        lambda s: s.drawn(words) and not s.find(cls="TextView", contains=words) and
-        not s.find(cls="TextField", contains=words), "the sent message among the bubbles", 40))
+        lambda s: in_bubble(s, words) and not [v for v in text_inputs(s) if words in v["text"]],
+        "the sent message in a bubble in sight (not clipped, not under the keyboard)", 40))
     step("Ctrl+R: landscape", run.rotate)
-    step("the message still shows in landscape", lambda: run.wait(lambda s: s.drawn(words),
-                                                                 "the sent message in landscape", 30))
+    step("the message still shows in landscape", lambda: run.wait(
+        lambda s: in_bubble(s, words), "the sent message in a bubble in sight in landscape", 30))
+    step("the conversation's input is in sight above the keyboard in landscape", lambda: run.wait(
+        lambda s: [v for v in text_inputs(s) if v["id"] == (s.data.get("firstResponder") or {}).get("view") and
+                   in_sight(s, centre(visible_frame(v)))], "the input with the keyboard up, not under it", 30))
+
+
+def in_sight(s, point):
+    """A point of the screen that the keyboard does not cover."""
+    kb = s.keyboard.get("frame") if s.keyboard.get("visible") else None
+    return not (kb and kb[0] <= point[0] <= kb[0] + kb[2] and kb[1] <= point[1] <= kb[1] + kb[3])
+
+
+def in_bubble(s, words):
+    """The words drawn inside the visible part of a conversation's message
+    row, where the keyboard leaves them in sight (text is described as drawn,
+    also where a scrolled list clips it: the row's visible part tells)."""
+    rows = [visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")]
+    for t in s.drawn(words):
+        c = centre(t["frame"])
+        if in_sight(s, c) and any(f[0] <= c[0] <= f[0] + f[2] and f[1] <= c[1] <= f[1] + f[3] for f in rows):
+            return True
+    return False
+
+
+def text_inputs(s):
+    """Views that take typed text: text fields and text views, also of the
+    pages' own classes (the description names a view's own class only, as
+    the conversation's growing input, UIExpandingTextViewInternal); those
+    carry a `text` member, which a wrapper around them does not."""
+    return [v for v in s.views if not v.get("hidden") and "text" in v and
+            ("TextView" in v["class"] or "TextField" in v["class"])]
 
 
 def open_conversation_input(run):
     def field(s):
-        hits = [v for v in s.find(cls="TextView") + s.find(cls="TextField") if v.get("interactive", True)]
+        hits = [v for v in text_inputs(s) if v.get("interactive", True)]
         hits.sort(key=lambda v: -v["frame"][1])
         return hits
     hits = run.wait(field, "the conversation's input", 30)
     if not run.screen().keyboard.get("visible"):
         run.tap_view(hits[0])
-    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the conversation", 30)
+    # View ids number one description only: the responder is known by being
+    # one of the inputs, of the class tapped.
+    run.wait(lambda s: s.keyboard.get("visible") and
+             [v for v in text_inputs(s) if v["id"] == (s.data.get("firstResponder") or {}).get("view") and
+              v["class"] == hits[0]["class"]],
+             "the keyboard for the conversation's input", 30)
 
 
 SEARCH_WORD = "读书"
@@ -1153,21 +1201,81 @@ def map_settings_picture(run, step):
     step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
                                                "the settings page", 30))
     step("open 字号和图片", press_titled, run, "字号和图片", None)
-    step("the font size page", lambda: run.wait(lambda s: s.shows("正文字号"), "the row 正文字号", 30))
-    step("open the choice of sizes", press_titled, run, "中号字", None)
-    step("the choice 大号字", lambda: run.wait(lambda s: s.shows("大号字"), "the choice 大号字", 30))
-    step("choose 大号字", press_titled, run, "大号字", None)
+    step("the text and picture page", lambda: (run.wait(
+        lambda s: s.has_controller("NRSettingFontAndPicViewController") and s.shows("正文字号"), "the row 正文字号", 30),
+        run.settled("the text and picture page"))[1])
+    step("open the choice of sizes (正文字号)", press_titled, run, "正文字号", None)
+    step("the choice 大号字", lambda: (run.wait(
+        lambda s: s.has_controller("NRFontSettingViewController") and s.shows("大号字"), "the choice 大号字", 30),
+        run.settled("the size page"))[1])
+    step("choose 大号字", press_titled, run, "大号字", "NRFontSettingViewController")
     step("press 保存", press_titled, run, "保存", None)
-    step("the setting shows 大号字", lambda: run.wait(lambda s: s.shows("大号字") and
-                                                   s.has_controller("NRSettingViewController"), "大号字 chosen", 30))
+    # Saving keeps the size page; the page it came from shows the stored size.
+    step("back to 字号和图片", lambda: (run.settled("the size being applied"),
+                                    press_titled(run, "字号和图片", None)))
+    step("the row 正文字号 says 大号字", lambda: run.wait(
+        lambda s: s.has_controller("NRSettingFontAndPicViewController") and
+        not s.has_controller("NRFontSettingViewController") and row_value(s, "正文字号") == "大号字",
+        "正文字号 … 大号字 on the text and picture page", 30))
+    step("back to 设置", lambda: (run.settled("the text and picture page"), press_titled(run, "设置", None),
+                                 run.wait(lambda s: s.find(cls="Button", title="完成") and
+                                          not s.has_controller("NRSettingFontAndPicViewController"),
+                                          "the settings page with 完成", 30)))
+    step("press 完成: the settings go, nothing dimmed", lambda: (
+        run.settled("the settings page"), press_titled(run, "完成", None),
+        run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed,
+                 "the settings gone and nothing dimmed", 30)))
 
     step("open the hall", press_nav, run, NAV_HALL, "hall")
-    step("press 地图", press_titled, run, "地图", None)
+    # The hall's 身边的人 section carries the 地图 button.
+    step("press 身边的人", lambda: (run.settled("the hall"), press_labelled(run, "身边的人")))
+    step("press 地图", lambda: (run.settled("the 身边的人 section"), press_map_button(run)))
     step("the map page", lambda: run.wait(lambda s: any("Map" in c for c in s.controllers()), "the map page", 40))
     step("Ctrl+R: landscape", run.rotate)
     step("the map page fills the landscape window", lambda: run.wait(
         lambda s: [f for f in (s.controller_frames("NRiPadMapViewController") or s.controller_frames("MapGuide"))
                    if fills_window(f, LANDSCAPE)], "the map filling the landscape window", 30))
+
+
+def press_labelled(run, text):
+    """Presses the picture button that a label names: the button beside the
+    label in the same cell (the label itself takes no touches)."""
+    def find(s):
+        for label in s.find(text=text):
+            buttons = [v for v in s.views if v.get("parent") == label.get("parent") and "Button" in v["class"] and
+                       not v.get("hidden") and v.get("interactive", True) and v.get("enabled", True)]
+            if len(buttons) == 1:
+                return buttons
+        return [v for v in s.find(cls="Button") if (v.get("title") or "") == text]
+    run.tap_view(run.wait(find, "the button labelled %s" % text, 30)[0])
+
+
+def press_map_button(run):
+    """The 身边的人 section's tool row: 地图, 清除位置, the gender filter. The
+    first two carry their captions painted into their pictures (no title,
+    no text to find them by): 地图 is the row's first button."""
+    def find(s):
+        for section in s.find(cls="NRHallAroundUserView"):
+            for row in [v for v in s.views if v.get("parent") == section["id"] and class_matches(v["class"], "View")]:
+                buttons = sorted([v for v in s.views if v.get("parent") == row["id"] and
+                                  class_matches(v["class"], "Button") and not v.get("hidden")],
+                                 key=lambda v: v["frame"][0])
+                if len(buttons) == 3:
+                    return buttons[0]
+        return None
+    run.tap_view(run.wait(find, "the 身边的人 tool row's 地图 button", 30))
+
+
+def row_value(s, title):
+    """The text drawn on the same line as a row's title, right of it (a
+    settings row's value)."""
+    for t in s.drawn(exact=title):
+        y = centre(t["frame"])[1]
+        right = [u for u in s.texts if u is not t and abs(centre(u["frame"])[1] - y) < 6 and
+                 u["frame"][0] > t["frame"][0] + t["frame"][2]]
+        if right:
+            return sorted(right, key=lambda u: u["frame"][0])[0]["text"]
+    return None
 
 
 def leave_to_settings(run):
