@@ -458,6 +458,9 @@ class Run:
             if v:
                 result["v"] = v
                 return True
+            # The service offers a newer version some time after a login; a
+            # user answers the prompt and goes on.
+            self.answer_update_prompt(s)
             return False
 
         try:
@@ -500,6 +503,18 @@ class Run:
     def to_x(self, point):
         x, y, _w, _h = self.origin()
         return int(round(x + point[0])), int(round(y + point[1]))
+
+    def answer_update_prompt(self, s):
+        """Answers the update prompt (升级提示) with 忽略 when it shows; whether it did."""
+        a = s.alert() if s else None
+        if not a or a.get("title") != "升级提示":
+            return False
+        for b in a.get("buttons", []):
+            if b.get("title") == "忽略" and b.get("frame"):
+                fx, fy, fw, fh = b["frame"]
+                self.tap((fx + fw / 2, fy + fh / 2))
+                return True
+        return False
 
     def tap(self, point):
         x, y = self.to_x(point)
@@ -720,6 +735,8 @@ def pass_guide(run):
         if what == "home":
             return
         run.settled("the guide")
+        if run.answer_update_prompt(run.screen()):
+            run.settled("the guide without the prompt")
         # Across the X window as it is (the page may be laid out for another size).
         _x, _y, w, h = run.origin()
         run.drag((w * 0.9, h * 0.5), (w * 0.05, h * 0.5), steps=10)
