@@ -435,6 +435,52 @@ TEST_F(ConversationPage, TheButtonRowIsNeverShownCutByThePagesEdge) {
   }
 }
 
+// Writing with the keyboard up, the device turns: the keyboard comes up again
+// at its height for the new orientation and the input bar stands wholly above
+// it, in landscape and back in portrait.
+TEST_F(ConversationPage, InputBarStaysAboveTheKeyboardAcrossTurns) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  auto bar = page_->inputView();
+  auto& keyboard = pf::ui::Application::sharedApplication().keyboard();
+  auto expectAboveKeyboard = [&](int orientation) {
+    SCOPED_TRACE(orientation);
+    ASSERT_TRUE(keyboard.isVisible());
+    const pf::gfx::Rect keys = keyboard.keyboardView()->frame();
+    EXPECT_EQ(keys, keyboard.shownFrame());
+    EXPECT_EQ(keys.size.height, pf::ui::Keyboard::heightForOrientation(orientation));
+    const pf::gfx::Rect barInWindow = bar->convertRectToView(bar->bounds(), nullptr);
+    EXPECT_LE(barInWindow.maxY(), keys.minY()) << "bar " << barInWindow.minY() << ".." << barInWindow.maxY();
+    EXPECT_GE(barInWindow.minY(), page_->convertRectToView(page_->bounds(), nullptr).minY() + 80);
+    EXPECT_EQ(page_->keyboardHeight(), keys.size.height);
+  };
+  bar->openKeyboard();
+  advance(1);
+  expectAboveKeyboard(1);
+  // The turn as the application makes it: the status bar turns (the keyboard
+  // follows), then the panel and the page are laid out for the new size.
+  auto turn = [&](int orientation) {
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
+    const auto screen = pf::ui::Application::screenBounds(orientation);
+    stack_->setFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
+    page_->layoutToInterfaceOrientation(orientation);
+    settle();
+    advance(1);
+  };
+  turn(3);
+  expectAboveKeyboard(3);
+  writeWindow("conversation_keyboard_turned_landscape.png");
+  turn(1);
+  expectAboveKeyboard(1);
+  // Closing the keyboard after the turns brings the bar back to rest.
+  bar->closeKeyboard();
+  advance(1);
+  EXPECT_EQ(bar->frame(), page_->fullInputRect());
+  EXPECT_EQ(page_->keyboardHeight(), 0);
+}
+
 TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
   // An orange face from the loopback picture server, under a path of this run.
   auto c = pf::gfx::BitmapContext::create(50, 50);

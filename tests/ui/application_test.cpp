@@ -119,9 +119,33 @@ TEST_F(ApplicationTest, KeyboardPostsWillAndDidWithFramesAndDuration) {
   EXPECT_GT(kb.window()->windowLevel(), app.keyWindow()->windowLevel());
   EXPECT_EQ(app.windows().back(), kb.window());
 
-  // Rotated while up: the keyboard follows; hiding reports the landscape frames.
+  // Rotated while up: the keyboard follows. It says so: hide notifications
+  // with the portrait frame at once, show notifications with the landscape
+  // frame once the turn's own layout has run.
+  log.clear();
+  infos.clear();
   app.setStatusBarOrientation(kOrientationLandscapeLeft);
   EXPECT_EQ(kb.keyboardView()->frame(), R(0, 416, 1024, 352));
+  EXPECT_TRUE(kb.isVisible());
+  EXPECT_EQ(log, (std::vector<std::string>{"KeyboardWillHideNotification", "KeyboardDidHideNotification"}));
+  ASSERT_TRUE(rectFromString(*infos[0][kKeyboardFrameBeginUserInfoKey].string(), &begin));
+  EXPECT_EQ(begin, R(0, 760, 768, 264));
+  advance(0.01);
+  ASSERT_EQ(log, (std::vector<std::string>{"KeyboardWillHideNotification", "KeyboardDidHideNotification",
+                                           "KeyboardWillShowNotification", "KeyboardDidShowNotification"}));
+  ASSERT_TRUE(rectFromString(*infos[2][kKeyboardFrameEndUserInfoKey].string(), &end));
+  EXPECT_EQ(end, R(0, 416, 1024, 352));
+  // Hidden right after a turn: the turn's show notifications never come.
+  log.clear();
+  app.setStatusBarOrientation(kOrientationPortrait);
+  kb.hide(false);
+  kb.show(false);
+  advance(0.01);
+  EXPECT_EQ(log, (std::vector<std::string>{"KeyboardWillHideNotification", "KeyboardDidHideNotification",
+                                           "KeyboardWillHideNotification", "KeyboardDidHideNotification",
+                                           "KeyboardWillShowNotification", "KeyboardDidShowNotification"}));
+  app.setStatusBarOrientation(kOrientationLandscapeLeft);
+  advance(0.01);
   log.clear();
   infos.clear();
   kb.hide();

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/RunLoop.h"
+#include "pf/core/Timer.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Window.h"
 
@@ -140,10 +142,31 @@ void Keyboard::hide(bool animated) {
   }
 }
 
+// A turn takes the keyboard down and brings it up again in the new
+// orientation, and says so: the hide notifications at once, with the frame
+// it had, and the show notifications with the new frame once the turn's
+// layout has run (on the next pass of the main run loop), so that a page laid
+// out afresh for the new size hears of the keyboard after that layout.
 void Keyboard::orientationChanged() {
   if (!visible_ || !window_) return;
+  const unsigned gen = ++*generation_;
+  const Rect was = view_->frame();
+  postKeyboard(kKeyboardWillHideNotification, was, was.offsetBy(0, was.size.height));
+  postKeyboard(kKeyboardDidHideNotification, was, was.offsetBy(0, was.size.height));
   window_->applyOrientation(Application::sharedApplication().statusBarOrientation());
-  view_->setFrame(shownFrame());
+  const Rect end = shownFrame();
+  view_->setFrame(end);
+  std::weak_ptr<unsigned> token = generation_;
+  auto self = this;
+  pf::core::RunLoop::main()->addTimer(pf::core::Timer::create(0, false, [token, gen, self](pf::core::Timer&) {
+    auto g = token.lock();
+    if (!g || *g != gen || !self->visible_) return;
+    // A further turn since would have moved the generation on.
+    const Rect shown = self->shownFrame();
+    const Rect below = shown.offsetBy(0, shown.size.height);
+    postKeyboard(kKeyboardWillShowNotification, below, shown);
+    postKeyboard(kKeyboardDidShowNotification, below, shown);
+  }));
 }
 
 }  // namespace pf::ui

@@ -58,7 +58,10 @@ class Keyboard {
   std::shared_ptr<Window> window() const { return visible_ ? window_ : nullptr; }
   std::shared_ptr<View> keyboardView() const { return visible_ ? view_ : nullptr; }
 
-  // Follows a rotation while shown (called by the application).
+  // Follows a rotation while shown (called by the application): posts the
+  // two hide notifications with the old frame at once, moves to the new
+  // orientation, and posts the two show notifications with the new frame on
+  // the next pass of the main run loop, after the interface's own layout.
   void orientationChanged();
 
  private:
