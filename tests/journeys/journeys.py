@@ -1243,15 +1243,22 @@ def map_settings_picture(run, step):
         run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed,
                  "the settings gone and nothing dimmed", 30)))
 
-    step("open the hall", press_nav, run, NAV_HALL, "hall")
-    # The hall's 身边的人 section carries the 地图 button.
-    step("press 身边的人", lambda: (run.settled("the hall"), press_labelled(run, "身边的人")))
-    step("press 地图", lambda: (run.settled("the 身边的人 section"), press_map_button(run)))
+    # The operation area's 我的周边 opens the map around the device. (The
+    # hall's 身边的人 section has a 地图 button too, but with no position its
+    # list is empty and the button does nothing, as that section means it.)
+    step("press 我的周边", lambda: (run.settled("the home page"), press_labelled(run, "我的周边")))
     step("the map page", lambda: run.wait(lambda s: any("Map" in c for c in s.controllers()), "the map page", 40))
-    step("Ctrl+R: landscape", run.rotate)
-    step("the map page fills the landscape window", lambda: run.wait(
-        lambda s: [f for f in (s.controller_frames("NRiPadMapViewController") or s.controller_frames("MapGuide"))
-                   if fills_window(f, LANDSCAPE)], "the map filling the landscape window", 30))
+    step("the map says the position is unknown, or its guide shows first", lambda: run.wait(
+        lambda s: s.shows("无法定位") or s.controller_frames("MapGuide") or
+        any("Guide" in c and "Map" in c for c in s.controllers()),
+        "无法定位 on the map (or the map's first-use guide)", 60))
+    # The map's first-use guide allows only landscape: it turns the window
+    # itself (and Ctrl+R is refused while it shows); the map page too fills
+    # the window in the orientation the window has.
+    step("the map page fills the window", lambda: run.wait(
+        lambda s: [f for f in (s.controller_frames("NRiPadMapViewController") or
+                               s.controller_frames("NRMapUserGuideController"))
+                   if fills_window(f, s.size)], "the map filling the window", 30))
 
 
 def press_labelled(run, text):
