@@ -1021,10 +1021,23 @@ def post(run, step):
     step("the editor goes, nothing left dimmed", lambda: run.wait(
         lambda s: not s.keyboard.get("visible") and not s.dimmed and not s.has_controller("NREditViewController"),
         "the editor gone and the screen not dimmed", 40))
+    # The 发送成功 tip is modal: while it shows (2 s) it covers the window
+    # and takes every touch, so a tap then is meant to do nothing.
+    step("the 发送成功 tip shows", lambda: run.wait(
+        lambda s: s.find(cls="NRTipsView") and s.find(contains="发送成功"), "the 发送成功 tip", 30))
     step("the new post is the top row of the home list", lambda: run.wait(
         lambda s: message_rows(s) and words in " ".join(row_texts(s, sorted(message_rows(s),
                                                                           key=lambda v: v["frame"][1])[0])),
         "the new post on top", 30))
+    step("the 发送成功 tip goes by itself", lambda: run.wait(
+        lambda s: not s.find(cls="NRTipsView"), "the modal 发送成功 tip gone", 15))
+    step("the first tap answers: the left bar's settings button", lambda: (
+        press_nav(run, NAV_SETTINGS, "settings"),
+        run.wait(lambda s: s.has_controller("NRSettingViewController"), "the settings page after one tap", 15)))
+    step("press 完成: the settings go", lambda: (
+        run.settled("the settings page"), press_titled(run, "完成", None),
+        run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed,
+                 "the settings gone and nothing dimmed", 30)))
     step("the screen answers: open the own profile", open_profile, run)
     step("Ctrl+R: landscape", run.rotate)
     step("the profile fills the landscape window", check_fills, run, "landscape")
