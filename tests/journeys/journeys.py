@@ -316,24 +316,41 @@ class Run:
     # -- processes
 
     def start_x(self):
+        """Starts an X server of this journey's own. Journeys run side by
+        side: their servers are started one at a time (a lock shared by the
+        journeys), so that two never race for one display number."""
+        import fcntl
+        with open(os.path.join(tempfile.gettempdir(), "nr-journeys-xvfb.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            for _attempt in range(5):
+                if self.start_x_once():
+                    return
+            raise StepFailed("Xvfb did not get a display of its own (see %s/xvfb.log)" % self.work)
+
+    def start_x_once(self):
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
+        xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
              "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
-        self.procs.append(self.xvfb)
+            stderr=open(os.path.join(self.work, "xvfb.log"), "a"))
+        self.procs.append(xvfb)
         os.close(write_fd)
         number = b""
         until = time.monotonic() + deadline(30)
         while not number.endswith(b"\n"):
-            if time.monotonic() > until or self.xvfb.poll() is not None:
+            if time.monotonic() > until or xvfb.poll() is not None:
                 raise StepFailed("Xvfb did not start (see %s/xvfb.log)" % self.work)
             chunk = os.read(read_fd, 16)
             if not chunk:
                 break
             number += chunk
         os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+        display = number.decode().strip()
+        if not display or xvfb.poll() is not None:
+            return False
+        self.xvfb = xvfb
+        self.display = ":" + display
+        return True
 
     def use_template(self, template):
         """Starts from a copy of a prepared login (the service's data and the
