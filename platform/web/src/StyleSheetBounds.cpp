@@ -50,6 +50,17 @@ class SheetBounder {
 
   bool commentAt(std::size_t i) const { return css_.compare(i, 2, "/*") == 0; }
 
+  // Moves i past the spaces and comments at it; whether there were any.
+  bool skipGap(std::size_t& i) const {
+    const std::size_t from = i;
+    while (i < css_.size()) {
+      if (commentAt(i)) i = pastComment(i);
+      else if (isCssSpace(css_[i])) ++i;
+      else break;
+    }
+    return i != from;
+  }
+
   // Reads the text before a block or the end of a statement into `text`
   // (comments left out, spaces made one); returns the character it ended
   // at ('{', ';', '}' or '\0' at the end) with i on it.
@@ -58,14 +69,8 @@ class SheetBounder {
     bool space = false;
     while (i < css_.size()) {
       const char c = css_[i];
-      if (commentAt(i)) {
-        i = pastComment(i);
+      if (skipGap(i)) {
         space = true;
-        continue;
-      }
-      if (isCssSpace(c)) {
-        space = true;
-        ++i;
         continue;
       }
       if (depth == 0 && (c == '{' || c == ';' || c == '}')) return c;
@@ -92,14 +97,8 @@ class SheetBounder {
     bool space = false;
     while (i < css_.size()) {
       const char c = css_[i];
-      if (commentAt(i)) {
-        i = pastComment(i);
+      if (skipGap(i)) {
         space = true;
-        continue;
-      }
-      if (isCssSpace(c)) {
-        space = true;
-        ++i;
         continue;
       }
       const bool tight = c == '{' || c == '}' || c == ';' || c == ',' || c == ':';
