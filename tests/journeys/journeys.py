@@ -658,12 +658,19 @@ def login_page(s):
 
 
 def fill_field(run, field_of, text, what):
-    """Taps the field, waits until it takes the keyboard, types the text."""
+    """Taps the field, waits until it takes the keyboard, empties it with its
+    clear button when it holds text, types the text."""
     field = run.wait(field_of, what)
     run.tap_view(field)
-    run.wait(lambda s: s.keyboard.get("visible") and [v for v in s.find(cls="TextField") if v.get("firstResponder")
-                                                     and v["id"] == field["id"]],
-             "the keyboard for %s" % what)
+    editing = run.wait(lambda s: s.keyboard.get("visible") and [v for v in s.find(cls="TextField")
+                                                               if v.get("firstResponder") and v["id"] == field["id"]],
+                       "the keyboard for %s" % what)[0]
+    if editing.get("text"):
+        if "clearButton" not in editing:
+            raise StepFailed("%s holds text and shows no clear button" % what)
+        run.tap(centre(editing["clearButton"]))
+        run.wait(lambda s: [v for v in s.find(cls="TextField") if v["id"] == field["id"] and not v.get("text")],
+                 "%s emptied by its clear button" % what)
     run.type_text(text)
     return field
 
@@ -673,8 +680,6 @@ def type_login(run, password):
     s = run.screen()
     fields = sorted(s.find(cls="TextField"), key=lambda v: v["frame"][1])
     account, secret = fields[0], fields[1]
-    if account.get("text"):
-        run.tap_view(account)
     fill_field(run, lambda s2: [v for v in s2.find(cls="TextField") if v["id"] == account["id"]][0], ACCOUNT,
                "the account field")
     run.wait(lambda s2: s2.find(cls="TextField", text=ACCOUNT), "the account typed")

@@ -256,5 +256,66 @@ TEST_F(ControlsTest, TextFieldFiltersChangesPostsNotificationsAndShowsTheKeyboar
   nc.removeObserver(owner);
 }
 
+struct ClearCounter : TextFieldDelegate {
+  int asked = 0;
+  bool allow = true;
+  bool textFieldShouldClear(TextField&) override {
+    ++asked;
+    return allow;
+  }
+};
+
+TEST_F(ControlsTest, TextFieldClearButtonShowsByModeAndEmptiesTheTextWhenTapped) {
+  auto window = makeWindow();
+  auto field = std::make_shared<TextField>(R(10, 10, 200, 31));
+  window->addSubview(field);
+  auto counter = std::make_shared<ClearCounter>();
+  field->setDelegate(counter);
+  field->setText("secret");
+  TouchInjector touch(window, clock_);
+
+  // Never (the default): no button; a tap at the right end only starts editing.
+  touch.tap(Point{200, 25});
+  ASSERT_TRUE(field->isEditing());
+  EXPECT_TRUE(field->clearButtonRect().isEmpty());
+  EXPECT_EQ(field->text(), "secret");
+  ASSERT_TRUE(field->resignFirstResponder());
+
+  // While editing: shown only then, and only with text, at the right end.
+  field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  EXPECT_TRUE(field->clearButtonRect().isEmpty());
+  touch.tap(Point{50, 25});
+  ASSERT_TRUE(field->isEditing());
+  const Rect clear = field->clearButtonRect();
+  ASSERT_FALSE(clear.isEmpty());
+  EXPECT_NEAR(clear.maxX(), 200, 1);
+  EXPECT_LT(clear.size.width, 40);
+
+  // A refused clear keeps the text; an allowed one empties it and is told.
+  counter->allow = false;
+  const Point centre = field->convertPointToView({clear.midX(), clear.midY()}, nullptr);
+  touch.tap(centre);
+  EXPECT_EQ(counter->asked, 1);
+  EXPECT_EQ(field->text(), "secret");
+  counter->allow = true;
+  int changes = 0;
+  field->addTarget(counter, [&changes](Control&, const Event*) { ++changes; }, kControlEventEditingChanged);
+  touch.tap(centre);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(field->isEditing());
+  EXPECT_TRUE(field->clearButtonRect().isEmpty());
+  EXPECT_TRUE(field->insertText("new"));
+  EXPECT_EQ(field->text(), "new");
+
+  // A touch that begins elsewhere and ends on the button clears nothing.
+  const int id = touch.down(Point{50, 25});
+  touch.move(id, centre);
+  touch.up(id);
+  EXPECT_EQ(field->text(), "new");
+  ASSERT_TRUE(field->resignFirstResponder());
+  EXPECT_TRUE(field->clearButtonRect().isEmpty());
+}
+
 }  // namespace
 }  // namespace pf::ui::testing

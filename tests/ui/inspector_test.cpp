@@ -114,7 +114,10 @@ TEST_F(InspectorTest, ViewsOnScreenWithFramesTextsAndTheirPage) {
 
 TEST_F(InspectorTest, AlertsDimmingLayersAndTheKeyboard) {
   auto field = std::make_shared<TextField>(R(10, 10, 200, 30));
+  field->setText("abc");
+  field->setClearButtonMode(TextFieldViewMode::WhileEditing);
   page_->view()->addSubview(field);
+  EXPECT_EQ(Inspector::describe({window_}, {}, 1).find("\"clearButton\""), std::string::npos);
   ASSERT_TRUE(field->becomeFirstResponder());
   auto dim = std::make_shared<View>(window_->bounds());
   dim->setBackgroundColor(pf::gfx::Color::black().withAlpha(0.4));
@@ -134,6 +137,8 @@ TEST_F(InspectorTest, AlertsDimmingLayersAndTheKeyboard) {
       << d;
   EXPECT_NE(d.find("\"keyboard\":{\"visible\":true,\"frame\":[0,760,768,264]}"), std::string::npos) << d;
   EXPECT_NE(d.find("\"firstResponder\":{\"class\":\"pf::ui::TextField\""), std::string::npos) << d;
+  // The field's clear button, where a finger finds it, while it edits.
+  EXPECT_NE(d.find("\"clearButton\":["), std::string::npos) << d;
   // Only the windows given are described: without the alert's there is no alert.
   EXPECT_NE(Inspector::describe({window_}, {}, 1).find("\"alerts\":[]"), std::string::npos);
   alert->dismissWithClickedButtonIndex(0, false);

@@ -211,6 +211,10 @@ void walk(const std::shared_ptr<View>& view, int parent, Rect clip, const Rect& 
     if (!interactive) o.boolean("interactive", false);
     if (view->tag() != 0) o.number("tag", static_cast<double>(view->tag()));
     if (!hidden) describeOwnState(*view, o);
+    if (auto field = dynamic_cast<const TextField*>(view.get()); field && !hidden) {
+      if (const Rect clear = field->clearButtonRect(); !clear.isEmpty())
+        o.rect("clearButton", view->convertRectToView(clear, nullptr).offsetBy(windowRect.origin.x, windowRect.origin.y));
+    }
     if (st.firstResponder && st.firstResponder.get() == view.get()) {
       o.boolean("firstResponder", true);
       st.firstResponderId = id;

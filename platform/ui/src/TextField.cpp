@@ -65,6 +65,31 @@ void TextField::setSecureTextEntry(bool v) {
   setNeedsDisplay();
 }
 
+void TextField::setClearButtonMode(TextFieldViewMode m) {
+  clearButtonMode_ = m;
+  setNeedsDisplay();
+}
+
+namespace {
+constexpr double kClearButtonSide = 19;
+constexpr double kClearButtonGap = 4;
+}  // namespace
+
+Rect TextField::clearButtonRect() const {
+  bool shown = false;
+  switch (clearButtonMode_) {
+    case TextFieldViewMode::Never: shown = false; break;
+    case TextFieldViewMode::WhileEditing: shown = editing_; break;
+    case TextFieldViewMode::UnlessEditing: shown = !editing_; break;
+    case TextFieldViewMode::Always: shown = true; break;
+  }
+  const Rect b = bounds();
+  if (!shown || text_.empty() || b.size.width < kClearButtonSide + kClearButtonGap) return Rect();
+  const double side = std::min(kClearButtonSide, b.size.height);
+  const double pad = borderStyle_ == TextBorderStyle::None ? 0 : kClearButtonGap;
+  return Rect(b.maxX() - pad - side, b.minY() + std::round((b.size.height - side) / 2), side, side);
+}
+
 void TextField::setSelectedRange(TextRange16 r) { selection_ = editing::clamp(text_, r); }
 
 void TextField::post(const char* name) {
@@ -156,9 +181,24 @@ bool TextField::resignFirstResponder() {
   return true;
 }
 
+void TextField::touchesBegan(const TouchSet& touches, const Event& event) {
+  // The button's own area is a little larger than the cross it draws, as
+  // a finger is.
+  const Rect clear = clearButtonRect();
+  clearPressed_ = !touches.empty() && !clear.isEmpty() &&
+                  clear.insetBy(-kClearButtonGap, -kClearButtonGap).contains(touches.front()->locationInView(this));
+  Control::touchesBegan(touches, event);
+}
+
 void TextField::touchesEnded(const TouchSet& touches, const Event& event) {
   const bool inside = !touches.empty() && bounds().contains(touches.front()->locationInView(this));
+  const Rect clearArea = clearButtonRect().insetBy(-kClearButtonGap, -kClearButtonGap);
+  const bool onClear = clearPressed_ && inside && !clearButtonRect().isEmpty() &&
+                       clearArea.contains(touches.front()->locationInView(this));
+  clearPressed_ = false;
+  auto keep = shared_from_this();
   Control::touchesEnded(touches, event);
+  if (onClear) clear();
   if (inside && !isFirstResponder()) becomeFirstResponder();
 }
 
@@ -183,11 +223,30 @@ void TextField::drawRect(pf::gfx::BitmapContext& ctx, const Rect&) {
   }
   const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 8;
   const double lh = font_->lineHeight();
-  const Rect line(b.minX() + pad, b.minY() + std::round((b.size.height - lh) / 2), std::max(0.0, b.size.width - 2 * pad),
-                  lh + 0.01);
+  const Rect clear = clearButtonRect();
+  const double clearWidth = clear.isEmpty() ? 0 : b.maxX() - clear.minX() + kClearButtonGap - pad;
+  const Rect line(b.minX() + pad, b.minY() + std::round((b.size.height - lh) / 2),
+                  std::max(0.0, b.size.width - 2 * pad - clearWidth), lh + 0.01);
   const bool placeholder = text_.empty();
   pf::gfx::drawText(ctx, displayText(), line, *font_, pf::gfx::LineBreakMode::Clip, alignment_,
                     placeholder ? Color::whiteLevel(0.7) : textColor_);
+  if (!clear.isEmpty()) {
+    // A grey disc with a white cross.
+    ctx.setFillColor(Color::whiteLevel(clearPressed_ ? 0.45 : 0.7));
+    ctx.beginPath();
+    ctx.addEllipseInRect(clear);
+    ctx.fillPath();
+    const double c = clear.size.width * 0.27;
+    const double mx = clear.midX(), my = clear.midY();
+    ctx.setStrokeColor(Color::white());
+    ctx.setLineWidth(2);
+    ctx.beginPath();
+    ctx.moveTo(mx - c, my - c);
+    ctx.lineTo(mx + c, my + c);
+    ctx.moveTo(mx + c, my - c);
+    ctx.lineTo(mx - c, my + c);
+    ctx.strokePath();
+  }
 }
 
 }  // namespace pf::ui

@@ -205,6 +205,7 @@ void NRLoginViewController::CreateLoginView() {
       f->setBackgroundColor(Color::clear());
       f->setPlaceholder(localizedInLoginViewController(placeholderKey));
       f->setReturnKeyType(pf::ui::ReturnKeyType::Done);
+      f->setClearButtonMode(pf::ui::TextFieldViewMode::WhileEditing);
       f->setDelegate(weak);
       return f;
     };

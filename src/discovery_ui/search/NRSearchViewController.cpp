@@ -101,6 +101,7 @@ void NRSearchViewController::build() {
   searchField_->setTextColor(Color::black());
   searchField_->setPlaceholder("广播/话题/用户");
   searchField_->setReturnKeyType(pf::ui::ReturnKeyType::Search);
+  searchField_->setClearButtonMode(pf::ui::TextFieldViewMode::WhileEditing);
   searchField_->setFont(pf::gfx::Font::systemFont(18));
   searchField_->setBackgroundColor(Color::clear());
   searchField_->setDelegate(self);

@@ -86,6 +86,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRLoginForSettingViewController::cellForR
     field->setFont(pf::gfx::Font::systemFont(18));
     field->setTextColor(formTextColor());
     field->setDelegate(std::static_pointer_cast<pf::ui::TextFieldDelegate>(self()));
+    field->setClearButtonMode(pf::ui::TextFieldViewMode::WhileEditing);
     field->setTag(fieldTag);
     cell->contentView()->addSubview(label);
     cell->contentView()->addSubview(field);

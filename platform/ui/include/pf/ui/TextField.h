@@ -32,6 +32,9 @@ struct TextRange16 {
 
 enum class TextBorderStyle : int { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
 enum class ReturnKeyType : int { Default = 0, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
+// When the field shows its clear button (a small cross at its right end,
+// only while it holds text).
+enum class TextFieldViewMode : int { Never = 0, WhileEditing, UnlessEditing, Always };
 enum class KeyboardType : int { Default = 0, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress };
 
 // UTF-16 helpers for the editing code (UTF-8 text).
@@ -78,6 +81,11 @@ class TextField : public Control {
   void setReturnKeyType(ReturnKeyType t) { returnKey_ = t; }
   KeyboardType keyboardType() const { return keyboardType_; }
   void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
+  TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+  void setClearButtonMode(TextFieldViewMode m);
+  // Where the clear button is, in the field's own coordinates; empty when
+  // it is not shown now.
+  pf::gfx::Rect clearButtonRect() const;
   bool clearsOnBeginEditing() const { return clearsOnBegin_; }
   void setClearsOnBeginEditing(bool v) { clearsOnBegin_ = v; }
 
@@ -105,6 +113,7 @@ class TextField : public Control {
   bool becomeFirstResponder() override;
   bool canResignFirstResponder() const override;
   bool resignFirstResponder() override;
+  void touchesBegan(const TouchSet& touches, const Event& event) override;
   void touchesEnded(const TouchSet& touches, const Event& event) override;
   void drawRect(pf::gfx::BitmapContext& context, const pf::gfx::Rect& rect) override;
   pf::gfx::Size sizeThatFits(pf::gfx::Size size) const override;
@@ -120,6 +129,8 @@ class TextField : public Control {
   ReturnKeyType returnKey_ = ReturnKeyType::Default;
   KeyboardType keyboardType_ = KeyboardType::Default;
   bool clearsOnBegin_ = false;
+  TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+  bool clearPressed_ = false;  // the touch began on the clear button
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
   TextRange16 selection_;
