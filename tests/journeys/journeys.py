@@ -980,7 +980,8 @@ def press_titled(run, title, controller):
 
 @journey
 def favourite(run, step):
-    """Star a message: it is in the own profile's favourites."""
+    """Star a message: the own profile counts it and lists it among the
+    favourites, in both orientations."""
     start_logged_in(run, step)
     s = run.screen()
     rows = sorted(message_rows(s), key=lambda v: v["frame"][1])
@@ -992,15 +993,29 @@ def favourite(run, step):
                                                         s2.find(cls="Button", title="已收藏") or
                                                         s2.find(cls="Button", title="取消收藏"), "收藏成功", 30))
     step("open the own profile from the left bar", open_profile, run)
-    step("the profile says 收藏:1 or more", lambda: run.wait(
+    counts = step("the profile says 收藏:1 or more", lambda: run.wait(
         lambda s2: [t for t in s2.texts if t["text"].startswith("收藏") and any(c.isdigit() and c != "0" for c in
                                                                               t["text"])], "收藏:n with n > 0", 30))
+    # The starred message is known by the first words of its text (the
+    # line after the author's name; emoticons are drawn as pictures).
+    lines = row_texts(s, rows[0])
+    words = lines[1].replace("\ufffc", "").strip()[:6] if len(lines) > 1 else ""
+    if not words:
+        raise StepFailed("the first home row shows no text to know it by: %r" % (text,))
+    step("press 收藏:n: the favourites list", run.tap, centre(counts[0]["frame"]))
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("the starred message is a row of the favourites (%s)" % orientation, lambda: run.wait(
+            lambda s2: [r for r in message_rows(s2) if words in " ".join(row_texts(s2, r)) and
+                        any("NRPersonalProfileRootController" in a["class"] for a in s2.ancestors(r))],
+            "a favourites row with %r" % words, 30))
 
 
 # The left bar's buttons, by their tags: the account's head picture (0), the
 # tabs home (1), mentions (2), private messages (3), search (4), hall (5), and
 # the tools refresh (7), new post (8), settings (9).
-NAV_HEAD, NAV_HOME, NAV_MESSAGES, NAV_SEARCH, NAV_HALL, NAV_POST, NAV_SETTINGS = 0, 1, 3, 4, 5, 8, 9
+NAV_HEAD, NAV_HOME, NAV_MESSAGES, NAV_SEARCH, NAV_HALL, NAV_REFRESH, NAV_POST, NAV_SETTINGS = 0, 1, 3, 4, 5, 7, 8, 9
 
 
 def nav_button(s, tag):
@@ -1067,10 +1082,16 @@ def post(run, step):
     step("the program ends with 'shut down' and status 0", wait_shut_down, run)
     step("start again", run.start_app)
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
-    step("the post is still on top", lambda: run.wait(
+    # The list comes back from the stored pages as it was last fetched: the
+    # post stood in it only as the local stand-in, which is never stored.
+    # The service has it: the left bar's refresh brings it on top.
+    step("the left bar's refresh", lambda: (
+        run.wait(lambda s: len(message_rows(s)) >= 2, "rows of the home list", 60),
+        press_nav(run, NAV_REFRESH, "refresh")))
+    step("the post is on top after the refresh", lambda: run.wait(
         lambda s: message_rows(s) and words in " ".join(row_texts(s, sorted(message_rows(s),
                                                                           key=lambda v: v["frame"][1])[0])),
-        "the post on top after the new start", 60))
+        "the post on top after the new start and a refresh", 60))
     step("close the window again", run.close_window)
     step("the program ends again with 'shut down'", wait_shut_down, run)
 
