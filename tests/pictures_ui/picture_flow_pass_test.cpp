@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
@@ -306,19 +307,24 @@ class PassGate {
 TEST_F(PictureFlowPassTest, ReleasedDuringAPassStopsThePassAndJoinsItsThread) {
   NRPictureFlowDataCache::Records records;
   for (int i = 0; i < 12; ++i) records.push_back(message(i + 1, "说明", pic(std::to_string(i) + ".jpg"), 200, 200));
-  PassGate inPass, released, lateRecordsMayGo;
+  PassGate inPass, lateRecordsMayGo;
   std::mutex seenMutex;
   std::vector<std::size_t> seen;
   auto cache = NRPictureFlowDataCache::create();
   cache->setFinishHandler([this](int channel) { finished_.push_back(channel); });
-  cache->setRecordHook([&](std::size_t i) {
+  // The hook must not hold the cache; the plain pointer stays good while the
+  // release joins this thread.
+  NRPictureFlowDataCache* raw = cache.get();
+  cache->setRecordHook([&, raw](std::size_t i) {
     {
       std::lock_guard<std::mutex> g(seenMutex);
       seen.push_back(i);
     }
     if (i == 1) {
+      // Holds the pass inside a record until the release has begun.
       inPass.open();
-      released.wait();
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!raw->isStopping() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     } else if (i > 1) {
       // Only a pass that outlived its cache gets here; it waits so that the
       // test sees it still holding on.
@@ -329,7 +335,6 @@ TEST_F(PictureFlowPassTest, ReleasedDuringAPassStopsThePassAndJoinsItsThread) {
   cache->processDataToWaterfallDataCache(records);
   ASSERT_TRUE(inPass.wait());
   std::weak_ptr<NRPictureFlowDataCache> weak = cache;
-  released.open();
   cache.reset();
   const bool gone = weak.expired();
   std::vector<std::size_t> seenAtRelease;

@@ -57,6 +57,9 @@ class NRPictureFlowDataCache : public std::enable_shared_from_this<NRPictureFlow
   // publishing with the record count (tests switch channels there). It runs
   // on the pass's thread and must not drop the last reference to the cache.
   void setRecordHook(std::function<void(std::size_t index)> hook) { recordHook_ = std::move(hook); }
+  // Whether the cache's end has asked its passes to stop (true from the
+  // start of its destruction; a record hook may ask, through a plain pointer).
+  bool isStopping() const { return stopping_.load(); }
 
   // Copies taken under the lock.
   Items columnList(int column) const;
