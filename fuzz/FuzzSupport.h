@@ -1,7 +1,7 @@
 #pragma once
 // What every fuzz target shares: a broken invariant stops the run with its
-// reason (libFuzzer then keeps the input), and a scratch folder of this
-// process for the files an input needs.
+// reason (libFuzzer then keeps the input), small readers of an input, and a
+// scratch folder of this process for the files an input needs.
 
 #include <unistd.h>
 
