@@ -87,5 +87,7 @@ function(nr_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  # The helpers every target shares (fuzz/FuzzSupport.h, fuzz/FuzzSetUp.h).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -147,6 +147,38 @@ bool closedNow(int fd) {
   }
 }
 
+// All that comes until the server closes the connection (or the wait runs
+// out); the connection is closed after.
+std::string readUntilClosed(int fd) {
+  std::string in;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return in;
+}
+
+// Connections opened at once, each sent `bytes` first; closed when done with.
+struct Connections {
+  std::vector<int> fds;
+  Connections(int port, int count, const std::string& bytes = {}, int receiveBuffer = 0) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = connectTo(port, receiveBuffer);
+      if (fd < 0) continue;
+      if (!bytes.empty()) sendAll(fd, bytes);
+      fds.push_back(fd);
+    }
+  }
+  ~Connections() {
+    for (int fd : fds) ::close(fd);
+  }
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
+};
+
 std::string head(std::size_t length) {
   return "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
@@ -175,14 +207,7 @@ std::optional<CommandAttrs> command(int port, const std::string& function, const
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   const std::string p = packet(function, body, sid);
   sendAll(fd, head(p.size()) + p);
-  std::string in;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    in.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const std::string in = readUntilClosed(fd);
   const auto at = in.find("\r\n\r\n");
   if (at == std::string::npos) return std::nullopt;
   nrloop::HttpRequestRecord http;
@@ -200,18 +225,20 @@ std::string signIn(int port) {
   return a ? a->string("sid").value_or("") : "";
 }
 
+// A login of `account` with a password that is not its own.
+CommandAttrs wrongPassword(const std::string& account) {
+  CommandAttrs body;
+  body.set("un", account).set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  return body;
+}
+
 void report(const std::string& line) { std::cout << "  " << line << std::endl; }
 
 // 500 half-sent heads: how many the service still holds after 20 s, and when the last is let go.
 void heads() {
   Service s;
-  std::vector<int> fds;
-  for (int i = 0; i < 500; ++i) {
-    const int fd = connectTo(s.port);
-    if (fd < 0) continue;
-    sendAll(fd, "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
-    fds.push_back(fd);
-  }
+  const Connections held(s.port, 500, "POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+  const std::vector<int>& fds = held.fds;
   const auto loginStart = Clock::now();
   const std::string sid = signIn(s.port);
   const double loginTime = since(loginStart);
@@ -236,25 +263,18 @@ void heads() {
   report(allClosed < 0 ? std::string("all let go: not within 45 s") : "all let go after " + std::to_string(allClosed) + " s");
   report(std::string("a login during the flood: ") + (sid.empty() ? "failed" : "answered") + " in " +
          std::to_string(loginTime) + " s");
-  for (int fd : fds) ::close(fd);
 }
 
 // 48 bodies announcing 8 MiB, each sent but its last KiB.
 void bodies() {
   Service s;
   const double base = s.memory("VmRSS");
-  std::vector<int> fds;
   const std::string chunk(8 * 1024 * 1024 - 1024, 'b');
   const auto start = Clock::now();
-  for (int i = 0; i < 48; ++i) {
-    const int fd = connectTo(s.port);
-    if (fd < 0) continue;
-    sendAll(fd, head(8 * 1024 * 1024) + chunk);
-    fds.push_back(fd);
-  }
+  const Connections held(s.port, 48, head(8 * 1024 * 1024) + chunk);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   int refused = 0;
-  for (int fd : fds) {
+  for (int fd : held.fds) {
     pollfd p{fd, POLLIN, 0};
     char buf[64] = {};
     if (::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT) > 0 && std::string(buf).find(" 503 ") != std::string::npos)
@@ -263,15 +283,12 @@ void bodies() {
   report("48 partial 8 MiB bodies: resident " + std::to_string(s.memory("VmRSS") - base) + " MiB above the start, peak " +
          std::to_string(s.memory("VmHWM")) + " MiB; " + std::to_string(refused) + " refused as busy; sent in " +
          std::to_string(since(start)) + " s");
-  for (int fd : fds) ::close(fd);
 }
 
 // Out of file handles (a limit of 64) with 200 idle connections waiting: processor time over 3 s, and a login.
 void handles() {
   Service s(64);
-  std::vector<int> fds;
-  for (int i = 0; i < 200; ++i)
-    if (const int fd = connectTo(s.port); fd >= 0) fds.push_back(fd);
+  const Connections waiting(s.port, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double cpu0 = s.cpu();
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -281,7 +298,6 @@ void handles() {
   report("out of handles, 200 connections waiting: " + std::to_string(cpu / 3 * 100) + " % of a processor over 3 s");
   report("a login then: " + (sid.empty() ? std::string("no answer within ") + std::to_string(since(start)) + " s"
                                           : "answered in " + std::to_string(since(start)) + " s"));
-  for (int fd : fds) ::close(fd);
 }
 
 // Posts of 7 MiB text, then 10 clients asking for a page of 100 and reading nothing.
@@ -296,13 +312,8 @@ void pages() {
   CommandAttrs page;
   page.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{100});
   const std::string p = packet("getMsgList", page, sid);
-  std::vector<int> fds;
   const auto start = Clock::now();
-  for (int i = 0; i < 10; ++i) {
-    const int fd = connectTo(s.port, 4096);
-    sendAll(fd, head(p.size()) + p);
-    fds.push_back(fd);
-  }
+  const Connections unread(s.port, 10, head(p.size()) + p, 4096);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto loginStart = Clock::now();
   const std::string other = signIn(s.port);
@@ -312,14 +323,12 @@ void pages() {
   report("10 unread pages: resident " + std::to_string(s.memory("VmRSS") - base) + " MiB above before them, peak " +
          std::to_string(s.memory("VmHWM")) + " MiB, " + std::to_string(since(start)) + " s in");
   report("a login meanwhile: " + std::string(other.empty() ? "no answer" : "answered") + " in " + std::to_string(login) + " s");
-  for (int fd : fds) ::close(fd);
 }
 
 // Wrong passwords for one account as fast as one client sends them, for 3 s.
 void passwords() {
   Service s;
-  CommandAttrs wrong;
-  wrong.set("un", "xiaoyu").set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  const CommandAttrs wrong = wrongPassword("xiaoyu");
   std::map<std::int32_t, int> rets;
   const auto start = Clock::now();
   int sent = 0;
@@ -350,13 +359,8 @@ void upload() {
 // cap of 256): when a login gets through.
 void stalledBodies() {
   Service s;
-  std::vector<int> fds;
-  for (int i = 0; i < 300; ++i) {
-    const int fd = connectTo(s.port);
-    if (fd < 0) continue;
-    sendAll(fd, head(100) + std::string(10, 'b'));
-    fds.push_back(fd);
-  }
+  const Connections stalled(s.port, 300, head(100) + std::string(10, 'b'));
+  const std::vector<int>& fds = stalled.fds;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto start = Clock::now();
   const std::string sid = signIn(s.port);
@@ -366,14 +370,12 @@ void stalledBodies() {
   std::size_t open = 0;
   for (int fd : fds) open += closedNow(fd) ? 0 : 1;
   report("stalled bodies still open then: " + std::to_string(open) + " of " + std::to_string(fds.size()));
-  for (int fd : fds) ::close(fd);
 }
 
 // 3,000 wrong passwords for one account spread over 1,000 loopback addresses.
 void spread() {
   Service s;
-  CommandAttrs wrong;
-  wrong.set("un", "xiaoyu").set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  const CommandAttrs wrong = wrongPassword("xiaoyu");
   std::map<std::int32_t, int> rets;
   const auto start = Clock::now();
   for (int i = 0; i < 3000; ++i) {
@@ -392,8 +394,7 @@ void spread() {
 // processor time of the 30,000 made-up logins.
 void madeUp() {
   Service s;
-  CommandAttrs wrong;
-  wrong.set("un", "xiaoyu").set("pwd", "0123456789ABCDEF0123456789ABCDEF");
+  const CommandAttrs wrong = wrongPassword("xiaoyu");
   std::string checkedPerRound;
   double junkCpu = 0;
   int junkChecked = 0, junkRefused = 0;
@@ -408,9 +409,8 @@ void madeUp() {
     for (int t = 0; t < 4; ++t)
       threads.emplace_back([&, round] {
         for (int i = next++; i < 10000; i = next++) {
-          CommandAttrs junk;
-          junk.set("un", "madeup-" + std::to_string(round) + "-" + std::to_string(i)).set("pwd", "0123456789ABCDEF0123456789ABCDEF");
-          const auto ret = retOf(command(s.port, "login", junk));
+          const auto ret =
+              retOf(command(s.port, "login", wrongPassword("madeup-" + std::to_string(round) + "-" + std::to_string(i))));
           if (ret == -101) ++checkedJunk;
           if (ret == -102) ++refusedJunk;
         }
@@ -482,14 +482,7 @@ void timeline() {
             const auto one = Clock::now();
             const int fd = connectTo(s.port);
             sendAll(fd, head(p.size()) + p);
-            std::string in;
-            char buf[65536];
-            for (;;) {
-              const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-              if (n <= 0) break;
-              in.append(buf, static_cast<std::size_t>(n));
-            }
-            ::close(fd);
+            const std::string in = readUntilClosed(fd);
             if (in.rfind("HTTP/1.1 200", 0) != 0) ++failed;
             times[t].push_back(since(one));
           }

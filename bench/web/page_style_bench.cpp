@@ -18,14 +18,9 @@ std::string repeated(const std::string& piece, int times) {
   return out;
 }
 
-// About 1.3 KB: the page leaves its elements open.
-std::string descendantSelectorPage(int divParts) {
-  return "<style>em " + repeated("div ", divParts) + "span{color:red}</style>" + repeated("<div>", 250) +
-         "<span>x</span>";
-}
-
-void BM_DescendantSelectors(benchmark::State& state) {
-  const std::string html = descendantSelectorPage(static_cast<int>(state.range(0)));
+// Each iteration parses `html` (where its style sheets are matched) and lays
+// it out at 480 points; the selector steps of the last one are counted.
+void layOut(benchmark::State& state, const std::string& html) {
   for (auto _ : state) {
     pf::web::Page page(html, "about:blank");
     page.parse();
@@ -34,6 +29,17 @@ void BM_DescendantSelectors(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(page.selectorSteps());
   }
   state.SetLabel(std::to_string(html.size()) + " bytes");
+}
+
+// About 1.3 KB: the page leaves its elements open.
+std::string descendantSelectorPage(int divParts) {
+  return "<style>em " + repeated("div ", divParts) + "span{color:red}</style>" + repeated("<div>", 250) +
+         "<span>x</span>";
+}
+
+void BM_DescendantSelectors(benchmark::State& state) {
+  const std::string html = descendantSelectorPage(static_cast<int>(state.range(0)));
+  layOut(state, html);
 }
 BENCHMARK(BM_DescendantSelectors)->DenseRange(1, 4)->Arg(6)->Unit(benchmark::kMillisecond);
 
@@ -43,14 +49,7 @@ void BM_ManyRulesManyElements(benchmark::State& state) {
   std::string sheet;
   for (int i = 0; sheet.size() < (250u << 10); ++i) sheet += ".c" + std::to_string(i) + " b{color:red}";
   const std::string html = "<style>" + sheet + "</style>" + repeated("<b>x</b>", static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    pf::web::Page page(html, "about:blank");
-    page.parse();
-    page.layout({480, 0}, false);
-    benchmark::DoNotOptimize(page.contentSize());
-    state.counters["steps"] = static_cast<double>(page.selectorSteps());
-  }
-  state.SetLabel(std::to_string(html.size()) + " bytes");
+  layOut(state, html);
 }
 BENCHMARK(BM_ManyRulesManyElements)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -60,14 +59,7 @@ void BM_SiblingSelectors(benchmark::State& state) {
   const std::string html = "<style>" + repeated("i ~ ", static_cast<int>(state.range(0))) +
                            "b{color:red} i:nth-last-child(2n+1){color:blue}</style><div>" +
                            repeated("<i>x</i>", 10000) + "<b>y</b></div>";
-  for (auto _ : state) {
-    pf::web::Page page(html, "about:blank");
-    page.parse();
-    page.layout({480, 0}, false);
-    benchmark::DoNotOptimize(page.contentSize());
-    state.counters["steps"] = static_cast<double>(page.selectorSteps());
-  }
-  state.SetLabel(std::to_string(html.size()) + " bytes");
+  layOut(state, html);
 }
 BENCHMARK(BM_SiblingSelectors)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -75,14 +67,7 @@ BENCHMARK(BM_SiblingSelectors)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 void BM_LongSelector(benchmark::State& state) {
   const std::string html = "<style>" + repeated("div ", static_cast<int>(state.range(0))) + "span{color:red}</style>" +
                            repeated("<div>", 250) + "<span>x</span>";
-  for (auto _ : state) {
-    pf::web::Page page(html, "about:blank");
-    page.parse();
-    page.layout({480, 0}, false);
-    benchmark::DoNotOptimize(page.contentSize());
-    state.counters["steps"] = static_cast<double>(page.selectorSteps());
-  }
-  state.SetLabel(std::to_string(html.size()) + " bytes");
+  layOut(state, html);
 }
 BENCHMARK(BM_LongSelector)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -91,14 +76,7 @@ void BM_SelectorParts(benchmark::State& state) {
   const std::string selector = repeated("a ", static_cast<int>(state.range(0))) + "a{}";
   const std::string html = "<style>" + repeated(selector, static_cast<int>((256u << 10) / selector.size())) +
                            "</style>x";
-  for (auto _ : state) {
-    pf::web::Page page(html, "about:blank");
-    page.parse();
-    page.layout({480, 0}, false);
-    benchmark::DoNotOptimize(page.contentSize());
-    state.counters["steps"] = static_cast<double>(page.selectorSteps());
-  }
-  state.SetLabel(std::to_string(html.size()) + " bytes");
+  layOut(state, html);
 }
 BENCHMARK(BM_SelectorParts)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
@@ -106,14 +84,7 @@ BENCHMARK(BM_SelectorParts)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisec
 void BM_SelectorCompound(benchmark::State& state) {
   const std::string html = "<style>" + repeated(".a", static_cast<int>(state.range(0))) + "{color:red}</style>" +
                            repeated("<b class=a>x</b>", 5000);
-  for (auto _ : state) {
-    pf::web::Page page(html, "about:blank");
-    page.parse();
-    page.layout({480, 0}, false);
-    benchmark::DoNotOptimize(page.contentSize());
-    state.counters["steps"] = static_cast<double>(page.selectorSteps());
-  }
-  state.SetLabel(std::to_string(html.size()) + " bytes");
+  layOut(state, html);
 }
 BENCHMARK(BM_SelectorCompound)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -11,42 +11,30 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
+#include "pf/core/Unicode.h"
 
-namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "banner link invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-bool lowerCase(const std::string& s) {
-  for (char c : s)
-    if (c >= 'A' && c <= 'Z') return false;
-  return true;
-}
-
-}  // namespace
+using nrfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string link(reinterpret_cast<const char*>(data), size);
   auto router = NRPushBannerInsideJumpViewController::sharedInstance();
   const auto parsed = router->parsePushBannerUrl(link);
   if (parsed) {
-    check(!parsed->module.empty() && lowerCase(parsed->module), "a module empty or not in lower case");
+    check(!parsed->module.empty() && nrfuzz::noUpperCase(parsed->module), "a module empty or not in lower case");
     check(link.size() > 3 && link.find("://") != std::string::npos, "a module without a scheme");
     if (parsed->params)
       for (const auto& [name, value] : *parsed->params) {
-        check(lowerCase(name), "a parameter name not in lower case");
+        check(nrfuzz::noUpperCase(name), "a parameter name not in lower case");
         check(value.find('%') == std::string::npos || link.find("%25") != std::string::npos,
               "an escape left in a value");
+        check(pf::core::isValidUtf8(value), "a value that is not well-formed UTF-8");
       }
   }
   const auto query = link.substr(link.find('?') == std::string::npos ? 0 : link.find('?') + 1);
   if (const auto web = NRPushBannerInsideJumpViewController::parseWebParameters(query)) {
-    for (const auto& [name, value] : *web) check(name == "url" || lowerCase(name), "a web parameter not in lower case");
+    for (const auto& [name, value] : *web) check(name == "url" || nrfuzz::noUpperCase(name), "a web parameter not in lower case");
   }
   const bool webAddress = NRPushBannerInsideJumpViewController::isWebAddress(link);
   check(NRPushBannerInsideJumpViewController::withSessionId(link, true) == link, "a session id added without one");

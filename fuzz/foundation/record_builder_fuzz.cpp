@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "foundation/MessageRecordTool.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/PrivateMessageRecords.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "record builder invariant broken: %s\n", what);
-  std::abort();
-}
+using nrfuzz::fail;
 
 // The list under `tag`; empty when it is missing or does not decode.
 template <class T>
@@ -64,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (registerRichTextServices(), true);
   (void)ready;
   if (size == 0 || size > 0xFFFFFFFFu) return 0;
-  const int mode = data[0] % 3;
-  ++data;
-  --size;
+  const int mode = nrfuzz::takeByte(data, size) % 3;
   using namespace qor;
   switch (mode) {
     case 0: {

@@ -5,30 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 
+#include "FuzzSetUp.h"
+#include "FuzzSupport.h"
 #include "foundation/NRConfig.h"
 #include "foundation/NRServerList.h"
-#include "pf/core/Bundle.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
-
-namespace {
-
-std::shared_ptr<NRConfig> makeConfig() {
-  const auto dir = std::filesystem::temp_directory_path() / "ip_data_fuzz";
-  std::filesystem::create_directories(dir);
-  NRConfig::Options o;
-  o.defaults = std::make_shared<pf::core::UserDefaults>((dir / "defaults.plist").string());
-  o.secrets = std::make_shared<pf::core::SecretStore>((dir / "secrets.plist").string());
-  o.bundle = std::make_shared<pf::core::Bundle>(dir.string());
-  return NRConfig::create(std::move(o));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static auto config = makeConfig();
+  static auto config = nrfuzz::configIn(nrfuzz::scratchFolder());
   auto groups = NRParseIpData(data, size);
   if (groups) {
     for (const auto& g : *groups) {

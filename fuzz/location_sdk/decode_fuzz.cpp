@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "location_sdk/BixStream.h"
 #include "location_sdk/BundlePacket.h"
 #include "location_sdk/EntryptManager.h"
@@ -91,9 +92,7 @@ void decipherAndDecode(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::uint8_t mode = data[0] % 3;
-  ++data;
-  --size;
+  const std::uint8_t mode = nrfuzz::takeByte(data, size) % 3;
   switch (mode) {
     case 0:
       decodePacket(data, size);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "location_sdk/AccountKey.h"
 #include "location_sdk/EntryptManager.h"
 #include "location_sdk/NetManager.h"
@@ -48,10 +49,7 @@ constexpr const char* kPassword = "fuzz-password";
 
 const char* const kNames[] = {kZLBSServiceGetCurrPosition, kZLBSServiceGetNearPOIList, kZLBSServiceSearchNearPOIList};
 
-void fail(const char* what) {
-  std::fprintf(stderr, "location service invariant broken: %s\n", what);
-  std::abort();
-}
+using nrfuzz::fail;
 
 struct Seen {
   std::string name;

@@ -9,18 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "logic/NRVideoUploadManager.h"
 
-namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "video reply invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
+using nrfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const pf::core::Bytes body(data, data + size);

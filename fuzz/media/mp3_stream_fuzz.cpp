@@ -8,8 +8,6 @@
 // Input: one byte for the piece size (1 to 256 bytes, or whole when 0), one
 // byte whose bits mark the pieces that start a discontinuity, then the
 // stream.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "pf/media/AudioFile.h"
 #include "pf/media/AudioFileStream.h"
 
@@ -59,12 +58,9 @@ void askEverything(const AudioFileStream& parser) {
   }
 }
 
-// The file of one input, in $TMPDIR (or /tmp), removed when the input is done.
+// The file of one input, in the scratch folder, removed when the input is done.
 std::string scratchFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/media_mp3_stream_fuzz." + std::to_string(::getpid()) + ".mp3";
-  }();
+  static const std::string path = (nrfuzz::scratchFolder() / "input.mp3").string();
   return path;
 }
 

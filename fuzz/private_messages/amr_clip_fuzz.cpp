@@ -2,20 +2,19 @@
 // walk (the length the conversation shows) reads any file without reading
 // past it, and every frame it would play goes through the AMR-NB decoder.
 // The length is 20 ms for each whole frame the walk finds.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "pf/media/AmrNbDecoder.h"
 #include "pf/media/AmrNbEncoder.h"
 #include "private_messages/voice/CPlayer_PTT.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/private_messages_amr_clip_fuzz." + std::to_string(::getpid()) + ".amr";
+  static const std::string path = (nrfuzz::scratchFolder() / "clip.amr").string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -15,17 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 
+#include "CommandRequests.h"
+#include "FuzzSetUp.h"
+#include "FuzzSupport.h"
 #include "foundation/NRConfig.h"
-#include "pf/core/Bundle.h"
-#include "pf/core/ClassRegistry.h"
-#include "pf/core/Random.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "protocol/CCrypt.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
@@ -39,27 +36,9 @@ namespace {
 constexpr std::int32_t kRequestId = 77;
 
 void setUp() {
-  const auto dir = std::filesystem::temp_directory_path() / "answer_decoder_fuzz";
-  std::filesystem::create_directories(dir);
-  NRConfig::Options o;
-  o.defaults = std::make_shared<pf::core::UserDefaults>((dir / "defaults.plist").string());
-  o.secrets = std::make_shared<pf::core::SecretStore>((dir / "secrets.plist").string());
-  o.bundle = std::make_shared<pf::core::Bundle>(dir.string());
-  NRConfig::setSharedInstance(NRConfig::create(std::move(o)));
-  // The same cipher filler for every run keeps inputs reproducible.
-  pf::core::Random::setGenerator([](std::uint8_t* out, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  });
+  NRConfig::setSharedInstance(nrfuzz::configIn(nrfuzz::scratchFolder()));
+  nrfuzz::fixRandomBytes();
   NRProtocolManager::sharedInstance();
-}
-
-std::shared_ptr<NRBaseRequest> requestFor(std::uint8_t pick) {
-  const auto entries = NRCommandSchema::shared().entries();
-  const char* className = NRCommandSchema::requestClassOf(entries[pick % entries.size()].functionName);
-  if (!className) return nullptr;
-  auto request = std::dynamic_pointer_cast<NRBaseRequest>(pf::core::ClassRegistry::shared().create(className));
-  if (request) request->setRequestId(kRequestId);
-  return request;
 }
 
 pf::core::Bytes framed(const std::uint8_t* data, std::size_t size) {
@@ -108,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   if (size < 2) return 0;
   const std::uint8_t mode = data[0] & 3;
-  std::shared_ptr<NRBaseRequest> request = requestFor(data[1]);
+  std::shared_ptr<NRBaseRequest> request = nrfuzz::requestFor(data[1], kRequestId);
   if (!request) return 0;
   data += 2;
   size -= 2;

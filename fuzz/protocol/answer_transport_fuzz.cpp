@@ -22,20 +22,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "CommandRequests.h"
+#include "FuzzSetUp.h"
+#include "FuzzSupport.h"
 #include "foundation/NRConfig.h"
-#include "pf/core/Bundle.h"
-#include "pf/core/ClassRegistry.h"
 #include "pf/core/Clock.h"
 #include "pf/core/MainThread.h"
-#include "pf/core/Random.h"
 #include "pf/core/Reachability.h"
 #include "pf/core/RunLoop.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "pf/net/URLConnection.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
@@ -51,39 +48,19 @@ constexpr std::int32_t kRequestId = 77;
 // Far more than any resend rule allows.
 constexpr int kMaxAttempts = 8;
 
-void fail(const char* what) {
-  std::fprintf(stderr, "transport invariant broken: %s\n", what);
-  std::abort();
-}
+using nrfuzz::fail;
 
 void setUp() {
   pf::core::markMainThread();
-  const auto dir = std::filesystem::temp_directory_path() / "answer_transport_fuzz";
-  std::filesystem::create_directories(dir);
-  NRConfig::Options o;
-  o.defaults = std::make_shared<pf::core::UserDefaults>((dir / "defaults.plist").string());
-  o.secrets = std::make_shared<pf::core::SecretStore>((dir / "secrets.plist").string());
-  o.bundle = std::make_shared<pf::core::Bundle>(dir.string());
-  auto config = NRConfig::create(std::move(o));
+  auto config = nrfuzz::configIn(nrfuzz::scratchFolder());
   // Every command goes to a closed loopback port; the run loop is never
   // turned while an exchange is open, so nothing is really sent.
   config->setIpList(pf::core::Bytes{1, 0, 1, 1, 127, 0, 0, 1, 0, 0, 0, 1});
   NRConfig::setSharedInstance(config);
   pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
-  pf::core::Random::setGenerator([](std::uint8_t* out, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  });
+  nrfuzz::fixRandomBytes();
   registerProtocolRecords();
   registerNetworkHandlers();
-}
-
-std::shared_ptr<NRBaseRequest> requestFor(std::uint8_t pick) {
-  const auto entries = NRCommandSchema::shared().entries();
-  const char* className = NRCommandSchema::requestClassOf(entries[pick % entries.size()].functionName);
-  if (!className) return nullptr;
-  auto request = std::dynamic_pointer_cast<NRBaseRequest>(pf::core::ClassRegistry::shared().create(className));
-  if (request) request->setRequestId(kRequestId);
-  return request;
 }
 
 class Recorder : public NRNertworkDelegate {
@@ -134,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (setUp(), true);
   (void)ready;
   if (size < 6) return 0;
-  auto request = requestFor(data[0]);
+  auto request = nrfuzz::requestFor(data[0], kRequestId);
   if (!request) return 0;
   Exchange e;
   const std::uint8_t flags = data[1];

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "TextUnits.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "lexer invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using nrfuzz::check;
 
 std::shared_ptr<MessageRecordLexerDelegate> makeDelegate() {
   auto accounts = std::make_shared<NRSimpleAccountDic::element_type>();

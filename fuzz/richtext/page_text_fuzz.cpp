@@ -14,16 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "richtext/PageTextCleaner.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "page text invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using nrfuzz::check;
 
 bool oneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   for (auto n : names)

@@ -6,34 +6,25 @@
 //
 // Input: two bytes for the length of the theme list (big-endian), the list,
 // then the config of the theme folder "Theme/t" (downloaded).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "settings_diagnostics/NRThemeManager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The scratch folder stands for Documents.
 const fs::path& scratchDocuments() {
-  static const fs::path dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path d = fs::path(tmp && *tmp ? tmp : "/tmp") / ("settings_theme_table_fuzz." + std::to_string(::getpid()));
-    fs::create_directories(d / "Theme" / "t");
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratchDocuments(), ec);
-    });
-    return d;
-  }();
-  return dir;
+  static const bool made = fs::create_directories(nrfuzz::scratchFolder() / "Theme" / "t");
+  (void)made;
+  return nrfuzz::scratchFolder();
 }
 
 void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size) {

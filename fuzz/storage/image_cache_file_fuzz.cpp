@@ -13,26 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "FuzzSupport.h"
 #include "images/ImageCacheFiles.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 
-namespace {
-
-void fail(const char* what) {
-  std::fprintf(stderr, "image cache invariant broken: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
+using nrfuzz::fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string caches = [] {
-    const auto dir = std::filesystem::temp_directory_path() / "image_cache_file_fuzz";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-  }();
+  static const std::string caches = nrfuzz::scratchFolder().string();
   if (size < 2) return 0;
   const int type = data[0] % 14;  // 13 is refused
   const int requested = data[1] == 0 ? 50 : data[1];

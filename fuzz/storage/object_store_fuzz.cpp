@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FuzzSupport.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageRecords.h"
@@ -25,15 +26,11 @@ namespace {
 
 constexpr const char* kAccount = "10001";
 
-void fail(const char* what) {
-  std::fprintf(stderr, "object store invariant broken: %s\n", what);
-  std::abort();
-}
+using nrfuzz::fail;
 
 std::filesystem::path documents() {
   static const std::filesystem::path dir = [] {
-    const auto home = std::filesystem::temp_directory_path() / "object_store_fuzz";
-    std::filesystem::create_directories(home);
+    const auto& home = nrfuzz::scratchFolder();
     setenv("NR_HOME", home.c_str(), 1);
     auto docs = NRPersistentStore::applicationDocumentsDirectory();
     if (!docs) fail("no documents folder");

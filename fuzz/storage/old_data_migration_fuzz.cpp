@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FuzzSetUp.h"
+#include "FuzzSupport.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/NRConfig.h"
 #include "pf/core/Paths.h"
-#include "pf/core/SecretStore.h"
-#include "pf/core/UserDefaults.h"
 #include "storage/NRDataMigrateManager.h"
 #include "storage/NRPersonSimpleInfo.h"
 #include "storage/StoreResult.h"
@@ -32,22 +32,19 @@ namespace {
 constexpr std::size_t kMostDrafts = 2 * 10'000;  // two layouts, each read up to its row limit
 constexpr std::size_t kMostContacts = 10'000;
 
-void broken(const char* what) {
-  std::fprintf(stderr, "old data migration invariant broken: %s\n", what);
-  std::abort();
-}
+using nrfuzz::fail;
 
 class DiscardingTarget : public NRDataMigrateManager::Target {
  public:
   NROptString storeAccount() override { return std::string("alice"); }
   NRList<std::shared_ptr<NRDraftType>> loadAllDrafts() override { return NRMakeList<std::shared_ptr<NRDraftType>>(); }
   int saveDrafts(const NRDataMigrateManager::Drafts& drafts) override {
-    if (drafts.size() > 256) broken("a batch larger than the batch size");
+    if (drafts.size() > 256) fail("a batch larger than the batch size");
     for (const auto& d : drafts) {
-      if (d->image() && d->image()->size() > storage::kMaxDraftPictureBytes) broken("a picture over the limit");
+      if (d->image() && d->image()->size() > storage::kMaxDraftPictureBytes) fail("a picture over the limit");
     }
     drafts_ += drafts.size();
-    if (drafts_ > kMostDrafts) broken("more drafts than the row limits allow");
+    if (drafts_ > kMostDrafts) fail("more drafts than the row limits allow");
     return kNRStoreOk;
   }
   int saveRecentFans(const NRDataMigrateManager::Persons& p) override { return contacts(p); }
@@ -55,7 +52,7 @@ class DiscardingTarget : public NRDataMigrateManager::Target {
 
  private:
   int contacts(const NRDataMigrateManager::Persons& p) {
-    if (p.size() > kMostContacts) broken("more contacts than the row limit allows");
+    if (p.size() > kMostContacts) fail("more contacts than the row limit allows");
     return kNRStoreOk;
   }
   std::size_t drafts_ = 0;
@@ -68,14 +65,9 @@ struct Setting {
 
 const Setting& setting() {
   static const Setting s = [] {
-    const auto home = std::filesystem::temp_directory_path() / "old_data_migration_fuzz";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
+    const auto& home = nrfuzz::scratchFolder();
     pf::core::Paths::setHome(home.string());
-    NRConfig::Options o;
-    o.defaults = std::make_shared<pf::core::UserDefaults>((home / "defaults.plist").string());
-    o.secrets = std::make_shared<pf::core::SecretStore>((home / "secrets.plist").string());
-    Setting made{pf::core::Paths::documents(), NRConfig::create(std::move(o))};
+    Setting made{pf::core::Paths::documents(), nrfuzz::configIn(home, false)};
     NRConfig::setSharedInstance(made.config);
     // Pictures that seed rows name, in the old picture folders.
     for (const auto& [folder, name] : {std::pair{pf::core::Paths::caches() + "/draftImage", "pic1.png"},

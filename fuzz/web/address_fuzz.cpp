@@ -12,18 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "src/WebUrl.h"
 
-namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "address invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
+using nrfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -33,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::string& text : {base, reference}) {
     const pf::web::WebUrl url = pf::web::WebUrl::parse(text);
-    for (char c : url.scheme) check(!(c >= 'A' && c <= 'Z'), "a scheme not in lower case");
+    check(nrfuzz::noUpperCase(url.scheme), "a scheme not in lower case");
     check(pf::web::urlScheme(text) == url.scheme || url.scheme.empty() || pf::web::urlScheme(text).empty(),
           "two readings of the scheme");
     (void)url.toString();

@@ -11,16 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "src/Charset.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "charset invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using nrfuzz::check;
 
 bool isUtf8(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -56,12 +52,6 @@ bool isUtf8(const std::string& s) {
   return true;
 }
 
-bool lowerCase(const std::string& s) {
-  for (char c : s)
-    if (c >= 'A' && c <= 'Z') return false;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pf::core::Bytes body(data + 1 + split, data + size);
 
   const std::string fromReply = pf::web::charsetOfContentType(contentType);
-  check(lowerCase(fromReply), "the reply's charset is not lower case");
+  check(nrfuzz::noUpperCase(fromReply), "the reply's charset is not lower case");
   const std::string fromMeta = pf::web::charsetOfMeta(body);
-  check(lowerCase(fromMeta), "the page's charset is not lower case");
+  check(nrfuzz::noUpperCase(fromMeta), "the page's charset is not lower case");
   for (const std::string& charset : {fromReply, fromMeta, std::string(), std::string("gb18030"), std::string("big5"),
                                      std::string("shift_jis"), std::string("utf-16"), std::string("iso-8859-1")}) {
     check(isUtf8(pf::web::decodeText(body, charset)), "the text is not UTF-8");

@@ -10,21 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/web/PageLimits.h"
 #include "src/Page.h"
 #include "src/PageBounds.h"
 
-namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "page invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
+using nrfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string html(reinterpret_cast<const char*>(data), size);

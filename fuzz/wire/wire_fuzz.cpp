@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "wire/AttrBundle.h"
 #include "wire/BixInputStream.h"
 #include "wire/BixOutputStream.h"
@@ -102,9 +103,7 @@ void readStructures(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::uint8_t mode = data[0] % 3;
-  ++data;
-  --size;
+  const std::uint8_t mode = nrfuzz::takeByte(data, size) % 3;
   if (size > 0xFFFFFFFFu) return 0;
   switch (mode) {
     case 0: decodePacket(data, size); break;

@@ -282,6 +282,14 @@ TEST(LinkRouterParsing, QueriesSplitIntoPairsByTheRules) {
       {"a=b=c&d=1", P{{"d", "1"}}},
       {"a=%zz&b=%41", P{{"b", "A"}}},
       {"a=%FF", P{}},
+      // Values must be well-formed UTF-8, written raw or escaped: no code
+      // point past U+10FFFF, no surrogate, no overlong form.
+      {"a=%E4%BD%A0&b=\xE4\xBD\xA0", P{{"a", "\xE4\xBD\xA0"}, {"b", "\xE4\xBD\xA0"}}},
+      {"a=\xF6\x8D\x9E\x98&b=1", P{{"b", "1"}}},
+      {"a=%F4%90%80%80", P{}},
+      {"a=%ED%A0%80", P{}},
+      {"a=%C0%80", P{}},
+      {"a=%E0%80%AF", P{}},
       {"a=1&a=2", P{{"a", "2"}}},
       {"novalue&x=", P{{"x", ""}}},
   };

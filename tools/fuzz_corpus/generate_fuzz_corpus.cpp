@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ConverterWords.h"
+#include "FuzzSetUp.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/MessageRecords.h"
@@ -277,13 +278,7 @@ std::optional<Bytes> valueOfWireType(const std::string& wireType) {
 constexpr std::int32_t kRequestId = 77;
 
 void setUpProtocol() {
-  const fs::path dir = gOut / ".work" / "config";
-  fs::create_directories(dir);
-  NRConfig::Options o;
-  o.defaults = std::make_shared<pf::core::UserDefaults>((dir / "defaults.plist").string());
-  o.secrets = std::make_shared<pf::core::SecretStore>((dir / "secrets.plist").string());
-  o.bundle = std::make_shared<pf::core::Bundle>(dir.string());
-  NRConfig::setSharedInstance(NRConfig::create(std::move(o)));
+  NRConfig::setSharedInstance(nrfuzz::configIn(gOut / ".work" / "config"));
   registerProtocolRecords();
 }
 
@@ -992,6 +987,8 @@ void outsideTexts() {
         bytesOf("<a><b><vid>1<![CDATA[2]]>3</vid><c><fid>x</fid><em>7</em></c></b></a>"));
   write("logic_video_reply_fuzz", "doctype",
         bytesOf("<!DOCTYPE r [<!ENTITY e \"big\">]><r><vid>&e;</vid></r>"));
+  write("logic_video_reply_fuzz", "em_out_of_range",
+        bytesOf("<r><em>99999999999999999999</em><em></em><em>0x1</em><msg/></r>"));
 
   // Banner and push links.
   for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -999,7 +996,9 @@ void outsideTexts() {
            {"topic", "corvanepelto://TopicDetail/?topic=%E5%A4%A9%E6%B0%94&x=1#frag"},
            {"web", "CorvanePelto://appwebview?title=T&url=https://a.example/p?x=1&sid=0"},
            {"escapes", "CorvanePelto://edit?text=%41%zz&content=%E4%BD%A0&=&a=b=c"},
-           {"web_address", "https://pl.example/page?sid=&q=1"}})
+           {"web_address", "https://pl.example/page?sid=&q=1"},
+           // Raw bytes past U+10FFFF in a value (once taken as text).
+           {"past_unicode", "CorvanePelto://appwebview?title=T&x=\xF6\x8D\x9E\x98&url=h"}})
     write("app_shell_banner_link_fuzz", name, bytesOf(text));
 
   // Theme tables: the list (its length first, two bytes) and the theme's config.
@@ -1015,22 +1014,41 @@ void outsideTexts() {
                     {"Image", Value(Dictionary{{"a", Value("a.png")},
                                                {"b", Value("../../escape.png")},
                                                {"navBarColor@2x", Value("nav@2x.png")}})}};
-  const auto list = writePropertyList(Value(themes));
+  // Odd tables: colours that are no text or no colour, pictures that name the
+  // config itself (a file that is there but no picture), nothing, or a way out.
+  Dictionary oddConfig{{"Color", Value(Dictionary{{"a", Value(std::int32_t{5})},
+                                                  {"b", Value(Array{Value("0xFF8800")})},
+                                                  {"navBarColor", Value("RGB10,999,-1,nan")}})},
+                       {"Image", Value(Dictionary{{"a", Value("config.plist")},
+                                                  {"b", Value("")},
+                                                  {"navBarColor", Value("sub/../../x.png")}})}};
+  auto themeList = [](const char* path, const Value& version) {
+    return Dictionary{{"t", Value(Dictionary{{"DownLoadFlag", Value(true)}, {"Path", Value(path)},
+                                             {"Version", version}})}};
+  };
   const auto table = writePropertyList(Value(config));
-  if (!list || !table || list->size() > 0xffff) {
+  const auto oddTable = writePropertyList(Value(oddConfig));
+  if (!table || !oddTable) {
     problem("the theme tables do not write");
-  } else {
-    // "t" sorts after "default": the account's theme index 0 picks "default",
-    // so the downloaded one is also written as the only theme.
-    Dictionary only{{"t", themes.at("t")}};
-    const auto onlyList = writePropertyList(Value(only));
-    for (const auto& [name, text] : {std::pair<const char*, std::string>{"two_themes", *list},
-                                     {"downloaded", onlyList.value_or(std::string())}}) {
-      Bytes seed = {static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size())};
-      const Bytes body = bytesOf(text + *table);
-      seed.insert(seed.end(), body.begin(), body.end());
-      write("settings_theme_table_fuzz", name, seed);
+    return;
+  }
+  // "t" sorts after "default": the account's theme index 0 picks "default",
+  // so the downloaded one is also written as the only theme.
+  const std::pair<const char*, std::optional<std::string>> seeds[] = {
+      {"two_themes", writePropertyList(Value(themes))},
+      {"downloaded", writePropertyList(Value(themeList("Theme/t", Value("3.0.0"))))},
+      {"odd_tables", writePropertyList(Value(themeList("Theme/t", Value("3.0.0"))))},
+      {"folder_outside", writePropertyList(Value(themeList("Theme/../..", Value("3.0.0"))))},
+      {"old_version", writePropertyList(Value(themeList("Theme/t", Value(std::int32_t{3}))))}};
+  for (const auto& [name, list] : seeds) {
+    if (!list || list->size() > 0xffff) {
+      problem(std::string("the theme list ") + name + " does not write");
+      continue;
     }
+    Bytes seed = {static_cast<std::uint8_t>(list->size() >> 8), static_cast<std::uint8_t>(list->size())};
+    const Bytes body = bytesOf(*list + (std::string_view(name) == "odd_tables" ? *oddTable : *table));
+    seed.insert(seed.end(), body.begin(), body.end());
+    write("settings_theme_table_fuzz", name, seed);
   }
 }
 
@@ -1101,11 +1119,9 @@ int main(int argc, char** argv) {
   }
   gOut = argv[1];
   fs::create_directories(gOut);
-  // The command cipher's filler comes from here, so those seeds are the same
-  // on every run (the location cipher draws its own).
-  pf::core::Random::setGenerator([](std::uint8_t* out, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  });
+  // The command cipher's filler, as the targets draw it, so those seeds are
+  // the same on every run (the location cipher draws its own).
+  nrfuzz::fixRandomBytes();
   commandAnswers();
   messageRecords();
   pageTexts();

@@ -13,6 +13,7 @@
 #include "app_shell_ui/NRScreenRequest.h"
 #include "foundation/NRConfig.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/Unicode.h"
 #include "pf/ui/Application.h"
 
 namespace {
@@ -39,25 +40,6 @@ std::vector<std::string> splitAt(const std::string& text, char sep) {
   return parts;
 }
 
-bool validUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t follow = 0;
-    if (c < 0x80) follow = 0;
-    else if ((c >> 5) == 6) follow = 1;
-    else if ((c >> 4) == 14) follow = 2;
-    else if ((c >> 3) == 30) follow = 3;
-    else return false;
-    if (i + follow >= s.size() && follow > 0) return false;
-    for (std::size_t k = 1; k <= follow; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    }
-    i += follow + 1;
-  }
-  return true;
-}
-
 // Percent escapes replaced as UTF-8; nothing for a bad escape or bytes that are no UTF-8.
 std::optional<std::string> unescape(const std::string& text) {
   std::string out;
@@ -73,7 +55,7 @@ std::optional<std::string> unescape(const std::string& text) {
     out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
     i += 2;
   }
-  if (!validUtf8(out)) return std::nullopt;
+  if (!pf::core::isValidUtf8(out)) return std::nullopt;
   return out;
 }
 
