@@ -430,8 +430,8 @@ TEST(ReducedDecodeTest, ReducedGifFramesAreTheWholeFramesAveragedDown) {
     ASSERT_TRUE(whole) << error;
     auto reduced = decodeImage(gif, rdShortSide(c.side), &error);
     ASSERT_TRUE(reduced) << error;
-    EXPECT_EQ(reduced->pixelWidth(), c.outWidth);
-    EXPECT_EQ(reduced->pixelHeight(), c.outHeight);
+    ASSERT_EQ(reduced->pixelWidth(), c.outWidth);
+    ASSERT_EQ(reduced->pixelHeight(), c.outHeight);
     EXPECT_EQ(reduced->frames().size(), whole->frames().size());
     EXPECT_EQ(reduced->metadata().at("FrameCount"), whole->metadata().at("FrameCount"));
     std::vector<const Image*> wholeFrames, reducedFrames;
