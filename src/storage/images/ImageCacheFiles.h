@@ -44,8 +44,10 @@ inline constexpr int kShownLongSideFactor = 4;
 std::shared_ptr<pf::gfx::Image> reducedToShownSide(std::shared_ptr<pf::gfx::Image> image, int side);
 
 // The bytes decoded for a picture shown at `side` (0: whole, within the
-// screen limits): a JPEG comes out of the codec already scaled down by eighths
-// towards the side, and every picture is then reduced to it.
+// screen limits): a PNG or GIF comes out of the codec with its shorter side at
+// `side` (averaged down as it is read, never held whole), a JPEG scaled down
+// by eighths towards it; a picture longer than kShownLongSideFactor to one is
+// then reduced along its length.
 std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, int side);
 
 // The cached file of a request: nothing for type 0 at a size other than 50,
