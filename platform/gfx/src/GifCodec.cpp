@@ -190,14 +190,37 @@ class Canvas {
   virtual ~Canvas() = default;
   virtual int width() const = 0;
   virtual int height() const = 0;
+  // Before a frame is drawn: what its disposal needs (`last`: the last
+  // frame, nothing follows it). The frame's rectangle is Image's.
+  void prepare(GifFileType* gif, int disposal, bool last) {
+    disposal_ = last ? DISPOSAL_UNSPECIFIED : disposal;
+    fx_ = gif->Image.Left;
+    fy_ = gif->Image.Top;
+    fw_ = gif->Image.Width;
+    fh_ = gif->Image.Height;
+    if (disposal_ == DISPOSE_PREVIOUS) save();
+    if (disposal_ == DISPOSE_BACKGROUND) prepareClear(fx_, fy_, fw_, fh_);
+  }
   // Reads the current frame's pixels and draws the opaque ones.
   virtual bool draw(GifFileType* gif, const ColorMapObject* map, int transparent) = 0;
-  // The frame's rectangle back to transparent.
-  virtual void clear(int fx, int fy, int fw, int fh) = 0;
-  virtual void save() = 0;
-  virtual void restore() = 0;
   // The picture of the canvas as it is; `last`: nothing is drawn on it any more.
   virtual std::shared_ptr<Image> snapshot(bool last) = 0;
+  // After the frame's picture is taken: its disposal.
+  void dispose() {
+    if (disposal_ == DISPOSE_PREVIOUS) restore();
+    if (disposal_ == DISPOSE_BACKGROUND) clear(fx_, fy_, fw_, fh_);
+  }
+
+ protected:
+  virtual void save() = 0;
+  virtual void restore() = 0;
+  virtual void prepareClear(int, int, int, int) {}
+  // The frame's rectangle back to transparent.
+  virtual void clear(int fx, int fy, int fw, int fh) = 0;
+
+ private:
+  int disposal_ = DISPOSAL_UNSPECIFIED;
+  int fx_ = 0, fy_ = 0, fw_ = 0, fh_ = 0;
 };
 
 // The screen at its stored size: every frame is read whole, then drawn.
@@ -226,15 +249,17 @@ class FullCanvas : public Canvas {
     return true;
   }
 
+  std::shared_ptr<Image> snapshot(bool last) override {
+    return Image::create(w_, h_, last ? std::move(pixels_) : pixels_, true);
+  }
+
+ protected:
   void clear(int fx, int fy, int fw, int fh) override {
     for (int y = std::max(fy, 0); y < std::min(fy + fh, h_); ++y)
       for (int x = std::max(fx, 0); x < std::min(fx + fw, w_); ++x) pixels_[static_cast<std::size_t>(y) * w_ + x] = 0;
   }
   void save() override { saved_ = pixels_; }
   void restore() override { pixels_ = saved_; }
-  std::shared_ptr<Image> snapshot(bool last) override {
-    return Image::create(w_, h_, last ? std::move(pixels_) : pixels_, true);
-  }
 
  private:
   int w_, h_;
@@ -247,7 +272,8 @@ class FullCanvas : public Canvas {
 // screen; the frame's opaque pixels replace their share of it and its
 // transparent ones keep theirs, which is taken to look like the whole
 // pixel did (exact where the frame covers the area or what it covers was
-// one colour). Memory: the smaller canvas, two rows of sums and one frame
+// one colour). Memory: the smaller canvas (twice or three times while a
+// frame's disposal needs the canvas before it), two rows of sums and one frame
 // line (an interlaced frame, whose lines come out of order, is read whole
 // as one byte a pixel).
 class ReducedCanvas : public Canvas {
@@ -295,7 +321,19 @@ class ReducedCanvas : public Canvas {
     return true;
   }
 
-  void clear(int fx, int fy, int fw, int fh) override {
+  std::shared_ptr<Image> snapshot(bool last) override {
+    return Image::create(width(), height(), last ? std::move(pixels_) : pixels_, true);
+  }
+
+ protected:
+  void save() override { saved_ = pixels_; }
+  void restore() override { pixels_ = saved_; }
+  // The canvas after the frame is cleared away is worked out from the
+  // canvas before it was drawn: an output pixel the rectangle covers in
+  // part keeps the rest of what it showed before the frame, which the
+  // frame's own pixels do not disturb.
+  void prepareClear(int fx, int fy, int fw, int fh) override {
+    cleared_ = pixels_;
     const std::vector<std::uint32_t> across = ax_.coverage(fx, fx + fw), down = ay_.coverage(fy, fy + fh);
     for (int j = 0; j < height(); ++j) {
       if (down[static_cast<std::size_t>(j)] == 0) continue;
@@ -303,16 +341,12 @@ class ReducedCanvas : public Canvas {
         const std::uint64_t covered =
             static_cast<std::uint64_t>(down[static_cast<std::size_t>(j)]) * across[static_cast<std::size_t>(i)];
         if (covered == 0) continue;
-        std::uint32_t& word = pixels_[static_cast<std::size_t>(j) * width() + i];
+        std::uint32_t& word = cleared_[static_cast<std::size_t>(j) * width() + i];
         word = blend(word, cellWeight_ - covered, nullptr);
       }
     }
   }
-  void save() override { saved_ = pixels_; }
-  void restore() override { pixels_ = saved_; }
-  std::shared_ptr<Image> snapshot(bool last) override {
-    return Image::create(width(), height(), last ? std::move(pixels_) : pixels_, true);
-  }
+  void clear(int, int, int, int) override { pixels_ = std::move(cleared_); }
 
  private:
   // The word kept at `keep` of the cell's weight, plus the sums of what covers
@@ -371,7 +405,7 @@ class ReducedCanvas : public Canvas {
 
   reduce::Axis ax_, ay_;
   std::uint64_t cellWeight_;  // the weight of one output pixel's whole area
-  Image::Pixels pixels_, saved_;
+  Image::Pixels pixels_, saved_, cleared_;
   std::vector<std::uint32_t> rowSum_;  // one frame line averaged across: 4 channels an output column
   std::vector<std::uint64_t> acc_;     // two output rows being summed
   std::vector<GifPixelType> line_, raster_;
@@ -444,7 +478,7 @@ std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, con
     const GraphicsControlBlock gcb = state.gcb;
     state.nextImage();
     const bool lastFrame = frames.size() + 1 == static_cast<std::size_t>(frameCount);
-    if (gcb.DisposalMode == DISPOSE_PREVIOUS && !lastFrame) canvas->save();
+    canvas->prepare(gif, gcb.DisposalMode, lastFrame);
     if (!map || !canvas->draw(gif, map, gcb.TransparentColor)) {
       *error = kImageErrorCorrupt;
       return nullptr;
@@ -452,12 +486,7 @@ std::shared_ptr<Image> decodeGIF(const std::uint8_t* data, std::size_t size, con
     double delay = gcb.DelayTime / 100.0;
     if (delay < kMinDelay) delay = kDefaultDelay;
     frames.push_back({canvas->snapshot(lastFrame), delay});
-    if (lastFrame) continue;
-    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      canvas->clear(gif->Image.Left, gif->Image.Top, gif->Image.Width, gif->Image.Height);
-    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-      canvas->restore();
-    }
+    canvas->dispose();
   }
   if (frames.empty()) {
     *error = kImageErrorCorrupt;
