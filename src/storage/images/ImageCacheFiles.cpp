@@ -94,6 +94,11 @@ std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, 
   return reducedToShownSide(pf::gfx::decodeImage(data, pf::gfx::shownSideLimits(side)), side);
 }
 
+std::shared_ptr<pf::gfx::Image> decodeFileForShownSide(const std::string& path, int side) {
+  if (side <= 0) return pf::gfx::decodeImageFile(path);
+  return reducedToShownSide(pf::gfx::decodeImageFile(path, pf::gfx::shownSideLimits(side)), side);
+}
+
 CachedImage loadCachedImage(const std::string& cachesFolder, std::string_view url, int size, int type) {
   CachedImage result;
   if (type == kFaceIconSmall && size != 50) return result;

@@ -3,6 +3,7 @@
 // one file per URL and type named "<digest>.png" whatever the bytes are
 // (JPEG, PNG or GIF, stored as received).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ std::shared_ptr<pf::gfx::Image> reducedToShownSide(std::shared_ptr<pf::gfx::Imag
 // by eighths towards it; a picture longer than kShownLongSideFactor to one is
 // then reduced along its length.
 std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, int side);
+// The same for a file (a GIF kept in the file cache and handed to the screen
+// by its path).
+std::shared_ptr<pf::gfx::Image> decodeFileForShownSide(const std::string& path, int side);
 
 // The cached file of a request: nothing for type 0 at a size other than 50,
 // for a type without folder, a missing file or bytes that do not decode.
