@@ -66,7 +66,7 @@ void NRImageView::loadImageFinished(const pf::core::Notification& n, const std::
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif;
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif;
   }
   // A view reused for another record ignores the earlier record's answer.
   if (!image || requestContext != context_) return;

@@ -339,6 +339,77 @@ TEST_F(ImageManagerTest, FaceIconsAndThumbnailsAreDecodedAtTheSizeTheyAreShown) 
   for (const auto& frame : gif->frames()) EXPECT_EQ(frame.image->pixelWidth(), 300);
 }
 
+// A GIF kept as a file reaches the screen by its path; decodeGifFile reads it
+// at the size the request shows, frames included, wherever the file came from.
+TEST_F(ImageManagerTest, GifFilesOfFaceIconsAndThumbnailsAreDecodedAtTheSizeTheyAreShown) {
+  struct Case {
+    const char* what;
+    double scale;
+    int type, size;
+    bool fromFile;  // already in the file cache, else downloaded
+    unsigned gifWidth, gifHeight;
+    int width, height;  // decoded
+  };
+  const Case cases[] = {
+      {"downloaded thumbnail", 1.0, 4, 150, false, 600, 300, 300, 150},
+      {"thumbnail from its file", 1.0, 4, 150, true, 300, 900, 150, 450},
+      {"very long thumbnail", 1.0, 4, 150, false, 200, 4000, 30, 600},
+      {"small face icon", 1.0, 0, 50, true, 400, 400, 50, 50},
+      {"small face icon on a high-density screen", 2.0, 0, 50, false, 400, 400, 100, 100},
+      {"large face icon", 1.0, 2, 180, false, 720, 360, 360, 180},
+      {"thumbnail already small", 1.0, 4, 150, false, 120, 90, 120, 90},
+      {"larger picture, whole", 1.0, 7, 460, false, 1000, 700, 1000, 700},
+  };
+  int n = 900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_ = makeManager(c.scale);
+    const std::string url = pic(n++);
+    const std::string gif = gifOfFrames(c.gifWidth, c.gifHeight, 3);
+    if (c.fromFile) {
+      std::ofstream(*manager_->cacheFilePath(url, c.type), std::ios::binary) << gif;
+    } else {
+      server_.enqueue(HttpReply::ok(gif));
+    }
+    Requester r;
+    ask(r, url, c.size, c.type);
+    ASSERT_TRUE(waitFor(r));
+    const auto& response = r.finishes[0];
+    ASSERT_TRUE(response->isGif());
+    ASSERT_TRUE(response->gifPath());
+    auto image = NRImagesManagerV2::decodeGifFile(*response);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), c.width);
+    EXPECT_EQ(image->pixelHeight(), c.height);
+    ASSERT_EQ(image->frames().size(), 3u);
+    for (const auto& frame : image->frames()) {
+      EXPECT_EQ(frame.image->pixelWidth(), c.width);
+      EXPECT_EQ(frame.image->pixelHeight(), c.height);
+    }
+  }
+  EXPECT_EQ(server_.requestCount(), 6u) << "two came from their files";
+
+  // Answers made by hand: without a file, with a file that is no picture, and
+  // without the request (decoded whole).
+  const std::string path = (dir_ / "answer.gif").string();
+  auto request = std::make_shared<NRGetImageRequest>();
+  request->setImageType(4);
+  request->setSize(150);
+  NRGetImageResponse response;
+  response.setIsGif(true);
+  response.setRequest(request);
+  EXPECT_FALSE(NRImagesManagerV2::decodeGifFile(response)) << "no file";
+  response.setGifPath(path);
+  std::ofstream(path, std::ios::binary) << "GIF89a, but nothing after";
+  EXPECT_FALSE(NRImagesManagerV2::decodeGifFile(response)) << "not a picture";
+  std::ofstream(path, std::ios::binary) << gifOfFrames(600, 300, 2);
+  ASSERT_TRUE(NRImagesManagerV2::decodeGifFile(response));
+  EXPECT_EQ(NRImagesManagerV2::decodeGifFile(response)->pixelWidth(), 300);
+  response.setRequest(nullptr);
+  ASSERT_TRUE(NRImagesManagerV2::decodeGifFile(response));
+  EXPECT_EQ(NRImagesManagerV2::decodeGifFile(response)->pixelWidth(), 600) << "no request: whole";
+}
+
 TEST_F(ImageManagerTest, DownloadedSmallPicturesEnterTheMemoryCache) {
   server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(image_test::pngBytes(2, 2)); });
   Requester r;

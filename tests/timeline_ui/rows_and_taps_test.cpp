@@ -32,7 +32,7 @@ using pf::gfx::Point;
 using pf::gfx::Rect;
 
 // A two-frame GIF: red, then blue.
-std::string twoFrameGif() {
+std::string twoFrameGif(int width = 40, int height = 30) {
   std::string out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* data, int size) {
@@ -42,15 +42,15 @@ std::string twoFrameGif() {
   const GifColorType palette[2] = {{255, 0, 0}, {0, 0, 255}};
   ColorMapObject* map = GifMakeMapObject(2, palette);
   EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, 40, 30, 1, 0, map);
+  EGifPutScreenDesc(gif, width, height, 1, 0, map);
   for (int frame = 0; frame < 2; ++frame) {
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 10, NO_TRANSPARENT_COLOR};
     GifByteType ext[4];
     const std::size_t n = EGifGCBToExtension(&gcb, ext);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-    EGifPutImageDesc(gif, 0, 0, 40, 30, false, nullptr);
-    std::vector<GifPixelType> line(40, static_cast<GifPixelType>(frame));
-    for (int y = 0; y < 30; ++y) EGifPutLine(gif, line.data(), 40);
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width), static_cast<GifPixelType>(frame));
+    for (int y = 0; y < height; ++y) EGifPutLine(gif, line.data(), width);
   }
   EGifCloseFile(gif, &err);
   GifFreeMapObject(map);
@@ -469,6 +469,34 @@ TEST_F(RowsTest, AGifAnswerIsShownAsItsStillPicture) {
   const pf::gfx::Color c = pf::gfx::Color::fromPremultipliedARGB(image->pixels()[5 * image->pixelWidth() + 5]);
   EXPECT_GT(c.r, 0.9) << "the first frame, red";
   EXPECT_LT(c.b, 0.1);
+}
+
+// A face kept as a GIF file reaches the row at the size a face is shown,
+// never at the size the server sent.
+TEST_F(RowsTest, AGifFaceIsShownAtTheSizeOfAFace) {
+  gif_ = twoFrameGif(400, 300);
+  homeWithKinds();
+  auto record = layoutOf(900)->dataMsgRecord()->copy();
+  auto author = std::make_shared<NRDataSimpleAccount>();
+  author->setAccountId(std::string("bob"));
+  author->setNickName(std::string("鲍勃"));
+  author->setFaceUrl(pictureUrl("/face/gif-bob"));
+  record->setAccount(author);
+  auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(record, 480, 1);
+  layout->layoutPrimaryPageCellWithWidth(480);
+  auto row = BaseTimelineCell::initWithStyle<PrimaryTimelineCell>(0, "x", layout, std::make_shared<TapPage>(0));
+  const auto defaultFace = row->content()->faceIconView()->image();
+  row->loadFaceIcon();
+  ASSERT_TRUE(pumpUntil([&] { return row->content()->faceIconView()->image() != defaultFace; }));
+  auto face = row->content()->faceIconView()->image();
+  ASSERT_TRUE(face);
+  // A face of 50 points, asked for at 100 pixels on a high-density screen.
+  const int side = NRImagesManagerV2::sharedInstance()->screenScale() > 1.0 ? 100 : 50;
+  EXPECT_EQ(face->pixelHeight(), side);
+  EXPECT_NEAR(face->pixelWidth(), side * 4.0 / 3, 1.0);
+  EXPECT_TRUE(face->frames().empty());
+  const pf::gfx::Color c = pf::gfx::Color::fromPremultipliedARGB(face->pixels()[5 * face->pixelWidth() + 5]);
+  EXPECT_GT(c.r, 0.9) << "the first frame, red";
 }
 
 TEST_F(RowsTest, TapsReachTheHostAsPayloads) {

@@ -1,5 +1,6 @@
 #include "pf/gfx/ImageCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,8 +33,14 @@ ImageFormat sniffImageFormat(const std::uint8_t* d, std::size_t n) {
 }
 
 const ImageDecodeLimits& screenPictureLimits() {
-  static const ImageDecodeLimits limits{kMaxImageSide, 2048LL * 8192, 2048, 128LL * 1024 * 1024, 64LL * 1024 * 1024,
-                                        100};
+  static const ImageDecodeLimits limits{kMaxImageSide,       2048LL * 8192, 2048, 128LL * 1024 * 1024,
+                                        64LL * 1024 * 1024, 100,           2048LL * 8192};
+  return limits;
+}
+
+ImageDecodeLimits shownSideLimits(int side) {
+  ImageDecodeLimits limits = screenPictureLimits();
+  if (side > 0) limits.maxShortSide = std::min(limits.maxShortSide, side);
   return limits;
 }
 

@@ -32,9 +32,10 @@ inline bool sizeAllowed(std::int64_t w, std::int64_t h) {
   return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
-// Within the absolute limits and the given ones.
-inline bool sizeAllowed(std::int64_t w, std::int64_t h, const ImageDecodeLimits& limits) {
-  return sizeAllowed(w, h) && w <= limits.maxSide && h <= limits.maxSide && w * h <= limits.maxPixels;
+// A stored size a PNG or GIF decoder reads in full: within the absolute
+// limits and the given ones for stored pictures.
+inline bool storedSizeAllowed(std::int64_t w, std::int64_t h, const ImageDecodeLimits& limits) {
+  return sizeAllowed(w, h) && w <= limits.maxSide && h <= limits.maxSide && w * h <= limits.maxStoredPixels;
 }
 
 }  // namespace pf::gfx::pixel

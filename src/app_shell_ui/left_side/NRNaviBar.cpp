@@ -337,7 +337,7 @@ void NRNaviBar::getUserHeadIcon() {
                                      if (!response || response->ret() != 0) return;
                                      std::shared_ptr<pf::gfx::Image> picture = response->image();
                                      if (response->isGif() && response->gifPath()) {
-                                       if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) picture = gif;
+                                       if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) picture = gif;
                                      }
                                      bar->showHeadIcon(picture);
                                    },

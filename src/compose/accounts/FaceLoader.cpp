@@ -33,7 +33,7 @@ void FaceLoader::load(const std::optional<std::string>& url, const std::string& 
         if (!response) return;
         std::shared_ptr<const pf::gfx::Image> picture = response->image();
         if (response->isGif() && response->gifPath())
-          if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) picture = gif;
+          if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) picture = gif;
         // A late answer for an account the row no longer shows is dropped.
         if (picture && current() == context) show(picture);
       },

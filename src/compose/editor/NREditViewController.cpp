@@ -419,7 +419,7 @@ void NREditViewController::getUserHeadIcon(const std::optional<std::string>& fac
         if (!response || response->ret() != 0) return;
         std::shared_ptr<const pf::gfx::Image> picture = response->image();
         if (response->isGif() && response->gifPath())
-          if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) picture = gif;
+          if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) picture = gif;
         if (picture && s->editView_) s->editView_->setOriginalText(std::nullopt, picture);
       },
       {});

@@ -153,7 +153,7 @@ void NRMapHotSpotView::thumbnailLoadFinish(const pf::core::Notification& n) {
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath() && !response->gifPath()->empty()) {
-    image = pf::gfx::decodeImageFile(*response->gifPath());
+    image = NRImagesManagerV2::decodeGifFile(*response);
   }
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   if (!request || !request->context() || !image) return;

@@ -156,7 +156,7 @@ void NRMicroGroupSimpleInfoView::groupIconLoadFinish(const pf::core::Notificatio
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath() && !response->gifPath()->empty()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif;
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif;
   }
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   if (!request || !request->context() || !image || !groupInfo_) return;

@@ -235,7 +235,7 @@ void NRMicroGroupProfileRootView::faceIconLoadFinish(const pf::core::Notificatio
   if (!response || response->ret() != 0 || !response->image()) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath() && !response->gifPath()->empty()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif;
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif;
   }
   faceIcon_ = image;
   if (profileHeadView_) profileHeadView_->setFaceView(image);

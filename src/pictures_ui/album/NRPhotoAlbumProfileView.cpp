@@ -318,7 +318,7 @@ void NRPhotoAlbumProfileView::faceIconLoadFinish(const pf::core::Notification& n
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath() && !response->gifPath()->empty())
-    image = pf::gfx::decodeImageFile(*response->gifPath());
+    image = NRImagesManagerV2::decodeGifFile(*response);
   if (image) {
     headerButton_->setImage(std::move(image), pf::ui::kControlStateNormal);
     headerButton_->layer()->setCornerRadius(5);

@@ -128,7 +128,7 @@ void NRPhotoAlbumWaterfallViewCell::imageLoadFinish(const pf::core::Notification
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath() && !response->gifPath()->empty())
-    image = pf::gfx::decodeImageFile(*response->gifPath());
+    image = NRImagesManagerV2::decodeGifFile(*response);
   showImage(std::move(image));
 }
 

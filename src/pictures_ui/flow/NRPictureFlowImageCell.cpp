@@ -106,7 +106,7 @@ void NRPictureFlowImageCell::imageLoadFinish(const pf::core::Notification& n) {
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath() && !response->gifPath()->empty())
-    image = pf::gfx::decodeImageFile(*response->gifPath());
+    image = NRImagesManagerV2::decodeGifFile(*response);
   if (!image) return;
   showImage(std::move(image));
 }

@@ -290,7 +290,7 @@ void NRRawImageContentBannerView::faceIconImageFinish(const pf::core::Notificati
   if (!simpleAcc_ || simpleAcc_->accountId() != author) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    image = pf::gfx::decodeImageFile(*response->gifPath());
+    image = NRImagesManagerV2::decodeGifFile(*response);
     if (image && !image->frames().empty()) image = image->frames().front().image;
   }
   if (image) face->setImage(image);

@@ -192,7 +192,7 @@ void NRPrivateMessageDetailView::faceIconLoadFinish(const pf::core::Notification
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath())
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif;
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif;
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   auto context = request ? std::dynamic_pointer_cast<NRContextNumber>(request->context()) : nullptr;
   const std::int64_t id = msgRecord_ && msgRecord_->messageRecord() ? msgRecord_->messageRecord()->msgId() : 0;

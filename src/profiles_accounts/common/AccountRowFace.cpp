@@ -31,7 +31,7 @@ std::shared_ptr<pf::gfx::Image> accountRowFace(const pf::core::Notification& ans
   if (!response || response->ret() != 0) return nullptr;
   std::shared_ptr<pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif->withFrames({});
   }
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   if (!image || !request) return nullptr;

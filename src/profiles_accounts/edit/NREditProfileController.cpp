@@ -162,7 +162,7 @@ void NREditProfileController::faceIconLoadFinish(const pf::core::Notification& n
   if (!response || response->ret() != 0) return;
   std::shared_ptr<pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif->withFrames({});
   }
   // A newly chosen face stays.
   if (image && editView_ && !faceImageChanged_) editView_->briefView()->setHeadImageView(image);

@@ -40,7 +40,7 @@ bool albumSameTextIgnoringCase(const std::string& a, const std::string& b) {
 std::shared_ptr<pf::gfx::Image> albumImageOf(const NRGetImageResponse& response) {
   std::shared_ptr<pf::gfx::Image> image = response.image();
   if (response.isGif() && response.gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response.gifPath())) image = gif->withFrames({});
+    if (auto gif = NRImagesManagerV2::decodeGifFile(response)) image = gif->withFrames({});
   }
   return image;
 }

@@ -145,7 +145,7 @@ void NRWrapHeadView::faceIconLoadFinish(const pf::core::Notification& n) {
   if (!response || response->ret() != 0) return;
   std::shared_ptr<pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif->withFrames({});
   }
   if (!image) return;
   if (auto delegate = delegate_.lock()) delegate->onFaceImageUpdated(image);

@@ -91,9 +91,12 @@ std::shared_ptr<pf::gfx::Image> reducedToShownSide(std::shared_ptr<pf::gfx::Imag
 
 std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, int side) {
   if (side <= 0) return pf::gfx::decodeImage(data);
-  pf::gfx::ImageDecodeLimits limits = pf::gfx::screenPictureLimits();
-  limits.maxShortSide = std::min(limits.maxShortSide, side);
-  return reducedToShownSide(pf::gfx::decodeImage(data, limits), side);
+  return reducedToShownSide(pf::gfx::decodeImage(data, pf::gfx::shownSideLimits(side)), side);
+}
+
+std::shared_ptr<pf::gfx::Image> decodeFileForShownSide(const std::string& path, int side) {
+  if (side <= 0) return pf::gfx::decodeImageFile(path);
+  return reducedToShownSide(pf::gfx::decodeImageFile(path, pf::gfx::shownSideLimits(side)), side);
 }
 
 CachedImage loadCachedImage(const std::string& cachesFolder, std::string_view url, int size, int type) {

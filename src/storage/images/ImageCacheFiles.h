@@ -3,6 +3,7 @@
 // one file per URL and type named "<digest>.png" whatever the bytes are
 // (JPEG, PNG or GIF, stored as received).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,14 @@ inline constexpr int kShownLongSideFactor = 4;
 std::shared_ptr<pf::gfx::Image> reducedToShownSide(std::shared_ptr<pf::gfx::Image> image, int side);
 
 // The bytes decoded for a picture shown at `side` (0: whole, within the
-// screen limits): a JPEG comes out of the codec already scaled down by eighths
-// towards the side, and every picture is then reduced to it.
+// screen limits): a PNG or GIF comes out of the codec with its shorter side at
+// `side` (averaged down as it is read, never held whole), a JPEG scaled down
+// by eighths towards it; a picture longer than kShownLongSideFactor to one is
+// then reduced along its length.
 std::shared_ptr<pf::gfx::Image> decodeForShownSide(const pf::core::Bytes& data, int side);
+// The same for a file (a GIF kept in the file cache and handed to the screen
+// by its path).
+std::shared_ptr<pf::gfx::Image> decodeFileForShownSide(const std::string& path, int side);
 
 // The cached file of a request: nothing for type 0 at a size other than 50,
 // for a type without folder, a missing file or bytes that do not decode.

@@ -190,6 +190,16 @@ std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::getCachedImageFromURL(const s
   return nullptr;
 }
 
+std::shared_ptr<pf::gfx::Image> NRImagesManagerV2::decodeGifFile(const NRGetImageResponse& response) {
+  const auto& path = response.gifPath();
+  if (!path || path->empty()) return nullptr;
+  // The request carries the type and size actually asked for (a face icon
+  // promoted on a high-density screen included).
+  auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response.request());
+  const int side = request ? nr_images::shownSide(request->imageType(), request->size()) : 0;
+  return nr_images::decodeFileForShownSide(*path, side);
+}
+
 std::optional<std::string> NRImagesManagerV2::getImage(std::shared_ptr<pf::gfx::Image>* image,
                                                        const std::optional<std::string>& url, int size, bool isResume,
                                                        int imageType, pf::core::ObserverOwner target, Callback finish,

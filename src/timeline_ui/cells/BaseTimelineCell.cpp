@@ -159,7 +159,7 @@ void BaseTimelineCell::loadFinish(ImageKind kind, const pf::core::Notification& 
   ImageRef image = response->image();
   if (response->isGif() && response->gifPath()) {
     // The still picture of the file: its first frame, without the animation.
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif->withFrames({});
   }
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   if (!request || !request->context() || !image) return;

@@ -441,7 +441,7 @@ void NRMsgDetailView::faceIconLoadFinish(const pf::core::Notification& n) {
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    if (auto gif = pf::gfx::decodeImageFile(*response->gifPath())) image = gif->withFrames({});
+    if (auto gif = NRImagesManagerV2::decodeGifFile(*response)) image = gif->withFrames({});
   }
   auto request = std::dynamic_pointer_cast<NRGetImageRequest>(response->request());
   auto context = request ? std::dynamic_pointer_cast<NRContextNumber>(request->context()) : nullptr;

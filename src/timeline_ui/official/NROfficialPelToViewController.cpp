@@ -223,7 +223,7 @@ void NROfficialPelToViewController::faceIconImageFinish(const pf::core::Notifica
   if (!response || response->ret() != 0) return;
   std::shared_ptr<const pf::gfx::Image> image = response->image();
   if (response->isGif() && response->gifPath()) {
-    if (auto file = pf::gfx::decodeImageFile(*response->gifPath())) image = file->withFrames({});
+    if (auto file = NRImagesManagerV2::decodeGifFile(*response)) image = file->withFrames({});
   }
   // Only the face of the account shown.
   if (!image || !officialDataAccount_ || !sameAccount(officialDataAccount_->accountId().value_or(""), requestedFor))

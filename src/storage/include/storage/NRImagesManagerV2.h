@@ -123,6 +123,12 @@ class NRImagesManagerV2 : public pf::core::Object {
   // memory or in its file; never downloads.
   std::shared_ptr<pf::gfx::Image> getCachedImageFromURL(const std::optional<std::string>& url, int size,
                                                         int imageType);
+  // The picture of an answer given as a GIF file (isGif and gifPath), decoded
+  // at the size its request shows: a face icon or thumbnail with its shorter
+  // side at the requested size, every frame reduced as it is read; other types
+  // whole, within the screen limits. Nothing without a file, or when the file
+  // does not decode.
+  static std::shared_ptr<pf::gfx::Image> decodeGifFile(const NRGetImageResponse& response);
   // Withdraws one requester of a finish name; the last one's withdrawal
   // cancels the download or takes the request off the stack.
   void cancelRequestTarget(pf::core::ObserverOwner target, const std::optional<std::string>& finishName);

@@ -33,29 +33,42 @@ enum ImageError : int {
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = 64LL * 1024 * 1024;
 
-// What one decode may cost. A JPEG is decoded smaller where its shorter side
-// is above maxShortSide or its pixels above maxPixels (by 1/8 steps, down to
-// 1/8); a PNG or GIF above maxPixels is refused.
+// What one decode may cost, and the size it is decoded at. A picture whose
+// shorter side is above maxShortSide or whose pixels are above maxPixels is
+// decoded smaller: a JPEG by libjpeg's scaling (the largest n/8 that fits,
+// down to 1/8; refused if even that is over maxPixels), a PNG or GIF to
+// exactly the size that fits (proportions kept), each pixel the average of
+// the stored pixels it covers, computed as the rows are read, so that the
+// stored picture is never held whole. A PNG or GIF reads every stored pixel
+// whatever the decoded size: stored pictures above maxStoredPixels are
+// refused, which bounds the time of one decode.
 struct ImageDecodeLimits {
   int maxSide = kMaxImageSide;                                  // pixels on a side, as the file declares them
   std::int64_t maxPixels = kMaxImagePixels;                     // pixels of the decoded picture
-  int maxShortSide = kMaxImageSide;                             // a JPEG's shorter side once decoded
+  int maxShortSide = kMaxImageSide;                             // the decoded picture's shorter side
   std::int64_t maxComposedFrameBytes = 256LL * 1024 * 1024;     // a GIF's composed frames together
-                                                                // (each counted as at least 4 KiB)
+                                                                // (each counted as at least 4 KiB), and
+                                                                // four bytes a pixel of its stored frames
   std::int64_t maxDecoderBytes = kMaxImagePixels * 7;           // the JPEG decoder's own working memory
   int maxJpegScans = 100;                                       // scans of a progressive JPEG
+  std::int64_t maxStoredPixels = kMaxImagePixels;               // a PNG's or GIF screen's pixels as stored
 };
 
 // The largest picture a screen shows: the full-size viewers ask the picture
 // server for 2000 pixels and the editor keeps at most 2048 on the longer
 // side, so nothing is shown more than 2048 pixels across; long pictures are
 // fitted to the width and scrolled, up to four screens' worth: 2048 x 8192
-// pixels (16 megapixels, 64 MiB decoded). A JPEG comes out with its shorter
-// side at most 2048; all composed frames of a GIF together get 128 MiB; the
-// JPEG decoder 64 MiB (the coefficients of a progressive file are kept
-// whole before it is scaled); at most 100 scans. For everything that comes
-// from outside: downloads and their cache files, pages, command answers.
+// pixels (16 megapixels, 64 MiB decoded). Every picture comes out with its
+// shorter side at most 2048; a PNG or GIF stored larger than 16 megapixels
+// is refused; all composed frames of a GIF together get 128 MiB; the JPEG
+// decoder 64 MiB (the coefficients of a progressive file are kept whole
+// before it is scaled); at most 100 scans. For everything that comes from
+// outside: downloads and their cache files, pages, command answers.
 const ImageDecodeLimits& screenPictureLimits();
+// The screen limits for a picture shown with its shorter side at `side`
+// pixels (face icons, thumbnails): a PNG or GIF decoded at that size, a
+// JPEG at the largest eighth that fits (so possibly smaller).
+ImageDecodeLimits shownSideLimits(int side);
 // The user's own pictures (photo library, camera, skin photos) and the
 // application bundle: the defaults above (up to kMaxImagePixels; the JPEG
 // decoder as much as a progressive file of that size needs).
