@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   }
   startup_timing::begin(start, options->timing);
   const bool windowed = !options->headless && hasDisplay();
+  if (windowed) pf::ui::WindowHost::prepareProcess();
   pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
 
   startup_timing::mark("settings");

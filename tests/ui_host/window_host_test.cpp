@@ -6,9 +6,14 @@
 
 #include <SDL.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <fstream>
 #include <string>
@@ -414,6 +419,72 @@ TEST_F(WindowHostTest, WhenAskedTheRunKeepsADescriptionOfTheScreenInAFile) {
   EXPECT_NE(d.find("{\"text\":\"第二页的标题\",\"frame\":[20,"), std::string::npos) << d;
   EXPECT_NE(d.find("\"orientation\":\"portrait\""), std::string::npos) << d;
   std::filesystem::remove(path);
+}
+
+// Restores one environment variable as it was.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) value_ = v;
+  }
+  ~SavedVariable() {
+    if (value_)
+      ::setenv(name_, value_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+// With no session bus anywhere, the bus library would fork the program to
+// start one: the start names the standard place instead, where nothing
+// listens. A bus that is named, or that listens at that place, is left alone.
+TEST(WindowHostProcess, NoSessionBusIsStartedByForkingTheProgram) {
+  SavedVariable address("DBUS_SESSION_BUS_ADDRESS"), runtime("XDG_RUNTIME_DIR");
+  const auto folder = std::filesystem::temp_directory_path() / ("nr-bus-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string bus = (folder / "bus").string();
+  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+
+  struct Case {
+    const char* what;
+    const char* named;  // DBUS_SESSION_BUS_ADDRESS before, or nothing
+    bool listening;     // a socket at <runtime>/bus
+    bool set;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"nothing anywhere", nullptr, false, true, "unix:path=" + bus},
+      {"an empty address", "", false, true, "unix:path=" + bus},
+      {"a named bus", "unix:path=/elsewhere/bus", false, false, "unix:path=/elsewhere/bus"},
+      {"a bus at the standard place", nullptr, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.named)
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", c.named, 1);
+    else
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    int fd = -1;
+    if (c.listening) {
+      fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un where{};
+      where.sun_family = AF_UNIX;
+      std::strncpy(where.sun_path, bus.c_str(), sizeof where.sun_path - 1);
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    }
+    EXPECT_EQ(WindowHost::prepareProcess(), c.set);
+    const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(now ? std::string(now) : std::string(), c.after);
+    if (fd >= 0) {
+      ::close(fd);
+      std::filesystem::remove(bus);
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

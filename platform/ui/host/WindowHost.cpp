@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pf/core/Clock.h"
@@ -276,6 +281,17 @@ struct WindowHost::Impl {
     return true;
   }
 };
+
+bool WindowHost::prepareProcess() {
+  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (named && *named) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder = runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(::getuid());
+  const std::string bus = folder + "/bus";
+  struct stat st {};
+  if (::stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return false;  // the library finds it itself
+  return ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1) == 0;
+}
 
 std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, const std::string& title,
                                              std::string* error) {

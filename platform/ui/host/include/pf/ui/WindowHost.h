@@ -29,6 +29,16 @@ class WindowHost {
   // teardown (pf::core::SharedInstances) ends SDL, after the last host.
   static std::unique_ptr<WindowHost> open(std::shared_ptr<Window> window, const std::string& title,
                                           std::string* error);
+  // To be called at the start of a windowed run, before any thread starts
+  // (it may change the environment). With no session bus named and none at
+  // the user's standard place, the D-Bus library that SDL's video start uses
+  // would start one itself: it forks this process and waits on the child,
+  // which in a process with threads can hang for ever (the child may wait on
+  // a lock another thread held at the fork). The address of the standard
+  // place is set instead: nothing listens there, the connection fails at
+  // once, and SDL goes on without the bus (as it does on any machine without
+  // one). Returns whether it set the address.
+  static bool prepareProcess();
   ~WindowHost();
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
