@@ -19,6 +19,7 @@ namespace {
 
 using pf::gfx::Color;
 using pf::gfx::Point;
+using pf::gfx::Rect;
 using pf::gfx::Size;
 
 class ControlsTest : public UiTest {};
