@@ -5,6 +5,7 @@
 // splash view's picture, frames and time-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -202,9 +203,18 @@ TEST_F(SplashAnswerTest, NewEntriesJoinTheListOnceAndTheFileAndTheLastPictureIsF
   EXPECT_EQ(fileIds(), (std::vector<std::int64_t>{4, 12}));
   EXPECT_EQ(NRConfig::getSplashScreenId(), 12);
   // One picture request at a time: the last one asked is the one fetched.
+  // The first one is withdrawn at once, but its download may already have
+  // left on its own thread (seen on a loaded machine), so the server may
+  // have heard it too.
   ASSERT_TRUE(pumpUntil([&] { return !m->pictureRequest(); }));
-  ASSERT_EQ(pictures_.requestCount(), 1u);
-  EXPECT_EQ(pictures_.requests()[0].path(), "/campaign.png");
+  std::vector<std::string> fetched;
+  for (const auto& r : pictures_.requests()) fetched.push_back(r.path());
+  std::sort(fetched.begin(), fetched.end());
+  if (fetched.size() == 2) EXPECT_EQ(fetched[1], "/renewed.png");
+  ASSERT_GE(fetched.size(), 1u);
+  ASSERT_LE(fetched.size(), 2u);
+  EXPECT_EQ(fetched[0], "/campaign.png");
+  EXPECT_TRUE(std::filesystem::exists(*m->splashImagePath(pictures_.url("/campaign.png"))));
   EXPECT_FALSE(NRConfig::isNeedToLoadSplashScreenImage());
 
   // The next request carries the greatest id; an empty answer keeps it.

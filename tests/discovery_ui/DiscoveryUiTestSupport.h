@@ -172,17 +172,21 @@ class DiscoveryUiFixture : public timeline_ui_test::TimelineUiFixture {
     return view;
   }
   // Turns the loop (and the clock, for the pull-down animation) until the
-  // page is neither refreshing nor loading more.
+  // page is neither refreshing nor loading more. The requests' time-outs run
+  // on the same clock, so it goes on by two seconds at most, well within the
+  // shortest of them; then only real time passes while the answer comes (on
+  // a loaded machine the clock had run past the time-out and the request was
+  // sent again).
   bool waitIdle(const std::shared_ptr<NRBasePageView>& page) {
-    for (int i = 0; i < 400; ++i) {
+    auto idle = [&] { return !page->isRefresh() && !page->isGetMore(); };
+    for (int i = 0; i < 20; ++i) {
       pumpFor(5);
-      if (!page->isRefresh() && !page->isGetMore()) {
-        pumpFor(20);
-        return true;
-      }
+      if (idle()) break;
       advance(0.1);
     }
-    return false;
+    if (!pumpUntil(idle)) return false;
+    pumpFor(20);
+    return true;
   }
   std::string tipText() {
     auto tips = NRTipsView::shareInstance();

@@ -30,6 +30,22 @@ Bytes limitsTestFile(const std::string& path) {
 
 Bytes limitsTestBytes(const nrtest::HostileBytes& b) { return Bytes(b.begin(), b.end()); }
 
+// ThreadSanitizer keeps shadow memory for every page the decoder touches,
+// several times the page's own size, and the resident peak counts it: the
+// ceilings are scaled by this much there (a whole-size decode of the huge
+// pictures still goes far beyond them).
+#if defined(__SANITIZE_THREAD__)
+constexpr double kShadowScale = 6;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr double kShadowScale = 6;
+#else
+constexpr double kShadowScale = 1;
+#endif
+#else
+constexpr double kShadowScale = 1;
+#endif
+
 std::shared_ptr<Image> limitsTestPicture(int w, int h) {
   // Red follows x and green y, each wrapping every 256 pixels; blue is half.
   Image::Pixels px(static_cast<std::size_t>(w) * h);
@@ -87,7 +103,7 @@ TEST(PictureLimitsTest, SmallFilesThatDeclareHugePicturesStayWithinTheScreenLimi
       EXPECT_EQ(image, nullptr);
     }
     image.reset();
-    EXPECT_LT(peak.growthMiB(), c.maxGrowthMiB);
+    EXPECT_LT(peak.growthMiB(), c.maxGrowthMiB * kShadowScale);
     EXPECT_LT(seconds, 20.0);  // the unbounded decodes take several seconds without sanitizers
     std::printf("%s: %.1f MiB, %.2f s\n", c.what, peak.growthMiB(), seconds);
   }

@@ -41,11 +41,17 @@ class UpdateCheckTest : public ManagerTest {
 
   static std::shared_ptr<NRUpdateCheckManager> checker() { return NRUpdateCheckManager::shareUpdateCheckManager(); }
 
-  // Runs one check answered by `reply`; false when no command arrived.
+  // Runs one check answered by `reply` (a usable answer, which is always
+  // reported); false when no command arrived or no report followed. The
+  // counts are taken before the check: its command may reach the server
+  // before this thread reads them.
   bool check(CommandReply reply) {
     server_.enqueue(std::move(reply));
+    const std::size_t commands = server_.commandCount();
+    const std::size_t reports = log_.count();
     checker()->checkForUpdate();
-    if (!server_.waitForCommands(server_.commandCount() + 1)) return false;
+    if (!server_.waitForCommands(commands + 1)) return false;
+    if (!protocol_test::pumpMainUntil([&] { return log_.count() > reports; })) return false;
     settle();
     return true;
   }

@@ -23,8 +23,10 @@
 
 namespace {
 
-__attribute__((noinline, no_sanitize("undefined", "address"))) void writeThroughNull() {
-  volatile int* target = nullptr;
+// The pointer itself is volatile, so no optimiser knows it is null and may
+// drop the write (g++ -O1 removes a write through a pointer known to be null).
+__attribute__((noinline, no_sanitize("undefined", "address", "thread"))) void writeThroughNull() {
+  volatile int* volatile target = nullptr;
   *target = 42;
 }
 

@@ -91,9 +91,9 @@ class DetailFixture : public TimelineUiFixture {
       }
       return CommandReply::answer(commentPage({}, false));
     }
-    if (c.functionName == "getMsgInfo" && info_) return *info_;
     {
       std::lock_guard<std::mutex> lock(scriptMutex_);
+      if (c.functionName == "getMsgInfo" && info_) return *info_;
       auto it = replies_.find(c.functionName);
       if (it != replies_.end() && !it->second.empty()) {
         CommandReply reply = it->second.front();
@@ -197,6 +197,11 @@ class DetailFixture : public TimelineUiFixture {
 
   std::deque<CommandReply> comments_;
   std::map<std::string, std::deque<CommandReply>> replies_;
+  // The answer to every "getMsgInfo"; read by the server's handler thread.
+  void setInfo(CommandReply reply) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    info_ = std::move(reply);
+  }
   std::optional<CommandReply> info_;
   int relayouts_ = 0;
 };

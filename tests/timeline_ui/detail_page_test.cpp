@@ -220,7 +220,7 @@ TEST_F(DetailPageTest, ByIdTheHeadFillsWhenTheRecordArrivesAndADeletedMessageSho
   m.id = 5100;
   m.author = "dave";
   m.content = "按编号打开的消息";
-  info_ = CommandReply::stalled();
+  setInfo(CommandReply::stalled());
   major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5100, true, false);
   settle();
   auto page = detailPage();
@@ -230,7 +230,7 @@ TEST_F(DetailPageTest, ByIdTheHeadFillsWhenTheRecordArrivesAndADeletedMessageSho
   ASSERT_TRUE(nick);
   EXPECT_EQ(nick->text(), "");
   EXPECT_FALSE(page->pageView());
-  info_ = CommandReply::answer(infoAnswer(m, 0));
+  setInfo(CommandReply::answer(infoAnswer(m, 0)));
   server_.release();
   ASSERT_TRUE(pumpUntil([&] { return page->msgRecord() != nullptr; }));
   EXPECT_EQ(nick->text(), "大卫");
@@ -240,7 +240,7 @@ TEST_F(DetailPageTest, ByIdTheHeadFillsWhenTheRecordArrivesAndADeletedMessageSho
   ASSERT_TRUE(pumpUntil([&] { return !threadRequests().empty(); }));
 
   // A deleted message: the tip names it.
-  info_ = CommandReply::answer(infoAnswer(m, 3));
+  setInfo(CommandReply::answer(infoAnswer(m, 3)));
   major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5101, true, false);
   settle();
   auto deleted = detailPage();
@@ -519,7 +519,7 @@ TEST_F(DetailPageTest, CopyAndMailCarryTheTextExactly) {
   repost.type = 2;
   repost.rootId = 5900;
   repost.content = "转发 a=b&c=d? 50%";
-  info_ = CommandReply::answer(infoAnswer(repost, 0, {original}));
+  setInfo(CommandReply::answer(infoAnswer(repost, 0, {original})));
   major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5901, true, false);
   settle();
   auto page = detailPage();

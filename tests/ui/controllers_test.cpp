@@ -255,5 +255,39 @@ TEST_F(ControllersTest, ActionSheetInAPopoverTreatsAnOutsideTapAsCancel) {
   EXPECT_FALSE(sheet->popoverController());
 }
 
+// A controller left as a root when the process ends must not be destroyed
+// among the static destructors, after the tables its destructor reaches
+// (drawing into a view, hiding a shared tip). Stood for by a table made after
+// the root was set, so destroyed before the roots would be; run in a fresh
+// process.
+bool gControllersAtExitTableGone = false;
+struct ControllersAtExitTable {
+  ~ControllersAtExitTable() { gControllersAtExitTableGone = true; }
+};
+ControllersAtExitTable& controllersAtExitTable() {
+  static ControllersAtExitTable table;
+  return table;
+}
+
+TEST(ControllersAtExitDeathTest, ARootLeftAtTheEndIsNotDestroyedAfterTheTablesItUses) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Reaching : ViewController {
+    ~Reaching() override {
+      if (gControllersAtExitTableGone) std::_Exit(7);
+      auto v = std::make_shared<View>(pf::gfx::Rect(0, 0, 10, 10));
+      v->setBackgroundColor(pf::gfx::Color::white());
+    }
+  };
+  EXPECT_EXIT(
+      {
+        auto window = std::make_shared<Window>(Application::screenBounds(kOrientationPortrait));
+        ViewController::setRootViewController(window, std::make_shared<Reaching>());
+        controllersAtExitTable();
+        window.reset();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace pf::ui::testing

@@ -35,9 +35,13 @@ struct RootEntry {
   std::shared_ptr<ViewController> controller;
 };
 
+// Never destroyed: a controller still a root when the process ends (its
+// window gone without a new root, or the program ending without taking its
+// screens down) would otherwise be destroyed among the static destructors,
+// after the tables and shared objects its destructor reaches are gone.
 std::vector<RootEntry>& roots() {
-  static std::vector<RootEntry> r;
-  return r;
+  static auto* r = new std::vector<RootEntry>;
+  return *r;
 }
 
 // The orientation a full-screen presentation of `vc` needs, from `current`.

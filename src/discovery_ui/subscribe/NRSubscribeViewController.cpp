@@ -183,9 +183,11 @@ void NRSubscribeViewController::finishGetWordList() {
   currentKeyword_ = arKeywordList_.empty() ? nullptr : arKeywordList_.front();
   if (!subscribeMainView_) return;
   if (std::exchange(isGetSubscribeWordList_, false)) {
-    subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kKeywordTab, true);
+    // The main view announces its current word, which refreshes the message
+    // list (or covers it when there is none); refreshing it here as well
+    // would cancel that request and send another.
     subscribeListView_->finishRefreshSubscribeNullListView();
-    subscribeListView_->refreshSubscribeKeyWordListView(currentKeyword_.lock());
+    subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kKeywordTab, true);
   } else {
     subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kKeywordTab, false);
   }
@@ -229,9 +231,9 @@ void NRSubscribeViewController::finishGetTopicList(bool countAsFirstLoad) {
   if (countAsFirstLoad) isFinishFirstGetTopicList_ = true;
   if (!subscribeMainView_) return;
   if (std::exchange(isGetSubscribeTopicList_, false)) {
-    subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kTopicTab, true);
+    // As for the words: the main view's announcement refreshes the list once.
     subscribeListView_->finishRefreshSubscribeNullListView();
-    subscribeListView_->refreshSubscribeTopicListView(currentTopic_.lock());
+    subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kTopicTab, true);
   } else {
     subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kTopicTab, false);
   }

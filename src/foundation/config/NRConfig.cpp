@@ -1,6 +1,7 @@
 #include "foundation/NRConfig.h"
 
-#include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "config/ConfigKeys.h"
 #include "pf/core/Bundle.h"
@@ -25,24 +26,35 @@ std::string currentKey(const std::optional<std::string>& accountId, std::string_
 
 namespace {
 
-// Read without a lock on every class operation; replaced under the lock
-// token "NRConfig_sharedInstance".
-std::atomic<std::shared_ptr<NRConfig>> gShared;
+// Read on every class operation under its own short lock (the standard
+// library's atomic shared pointer releases its internal lock after a read
+// with relaxed ordering, which leaves the read unordered with a later
+// replacement); made and replaced under the lock token
+// "NRConfig_sharedInstance" as well.
+std::mutex gSharedMutex;
+std::shared_ptr<NRConfig> gShared;
+
+std::shared_ptr<NRConfig> loadShared() {
+  std::lock_guard<std::mutex> lock(gSharedMutex);
+  return gShared;
+}
 
 }  // namespace
 
 std::shared_ptr<NRConfig> NRConfig::sharedInstance() {
-  if (auto s = gShared.load()) return s;
+  if (auto s = loadShared()) return s;
   pf::core::Synchronized guard("NRConfig_sharedInstance");
-  if (auto s = gShared.load()) return s;
+  if (auto s = loadShared()) return s;
   auto created = create();
-  gShared.store(created);
+  std::lock_guard<std::mutex> lock(gSharedMutex);
+  gShared = created;
   return created;
 }
 
 std::shared_ptr<NRConfig> NRConfig::setSharedInstance(std::shared_ptr<NRConfig> instance) {
   pf::core::Synchronized guard("NRConfig_sharedInstance");
-  return gShared.exchange(std::move(instance));
+  std::lock_guard<std::mutex> lock(gSharedMutex);
+  return std::exchange(gShared, std::move(instance));
 }
 
 std::shared_ptr<NRConfig> NRConfig::create(Options options) {

@@ -12,6 +12,7 @@
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Thread.h"
+#include "pf/core/Timer.h"
 #include "pf/media/MediaLibrary.h"
 
 namespace {
@@ -25,10 +26,16 @@ std::shared_ptr<IpodMusicManager>& sharedRef() {
 // it moves).
 void waitUntilMonotonic(double deadline) {
   auto loop = pf::core::RunLoop::current();
-  for (;;) {
-    const double left = deadline - pf::core::monotonicNow();
-    if (left <= 0) return;
-    loop->runFor(left);
+  // A timer set to the deadline itself ends each turn, not a wait for the
+  // time left from whenever it starts: a clock moved between the reading and
+  // the wait would push that end away (and a virtual clock might never move
+  // again).
+  while (pf::core::monotonicNow() < deadline) {
+    auto timer = pf::core::Timer::create(0, false, [loop](pf::core::Timer&) { loop->stop(); });
+    timer->setFireMonotonic(deadline);
+    loop->addTimer(timer);
+    loop->runFor(std::max(0.0, deadline - pf::core::monotonicNow()) + 1.0);
+    timer->invalidate();
   }
 }
 

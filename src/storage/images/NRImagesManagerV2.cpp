@@ -333,11 +333,14 @@ void NRImagesManagerV2::cancelRequestTarget(pf::core::ObserverOwner target,
 }
 
 void NRImagesManagerV2::cancelAllRequest() {
-  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
   // The queue's announcement makes the manager forget its requesters and its
   // waiting requests first; the cancelled downloads then give up their
-  // places and records, so that the next requests start at once.
+  // places and records, so that the next requests start at once. The
+  // announcement is made without the lock: every images manager hears it and
+  // takes its own lock, so holding ours meanwhile would take two managers'
+  // locks in either order.
   imagesQueue_->cancelAllOperations();
+  std::lock_guard<pf::core::RecursiveLock> guard(lock_);
   std::vector<std::shared_ptr<NRHandlerBase>> cancelled;
   for (const auto& handler : running_)
     if (handler->isCancelled()) cancelled.push_back(handler);
