@@ -400,6 +400,17 @@ std::vector<Row> pageOf(const std::vector<Row>& all, int number, int size) {
   return std::vector<Row>(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
+// A search answer's page: the rows of page "pNo" (from 1) of "pSize" into
+// `rows`, the total and whether more pages follow into `data`.
+template <class Row>
+void searchPage(const std::vector<Row>& all, const CommandAttrs& body, std::vector<Row>& rows, PageData& data) {
+  const int size = pageSize(body, "pSize");
+  const int number = std::max(1, body.int32("pNo").value_or(1));
+  rows = pageOf(all, number, size);
+  data.total = static_cast<int>(all.size());
+  data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
+}
+
 // The time of something done now: never before the newest seeded message.
 std::int32_t now() {
   return std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
@@ -695,24 +706,14 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "searchAccount") {
       // Nothing matches an empty keyword.
       const auto key = body.string("keyword").value_or("");
-      const auto all = key.empty() ? std::vector<AccountRow>{} : store_.searchAccounts(key);
-      const int size = pageSize(body, "pSize");
-      const int number = std::max(1, body.int32("pNo").value_or(1));
-      data.users = pageOf(all, number, size);
-      data.total = static_cast<int>(all.size());
-      data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
+      searchPage(key.empty() ? std::vector<AccountRow>{} : store_.searchAccounts(key), body, data.users, data);
     } else if (name == "getHotTopic") {
       data.topics = store_.named("topics");
       data.hasNext = false;
       data.total = static_cast<int>(data.topics.size());
     } else if (name == "searchTopic") {
       const auto key = body.string("keyword").value_or("");
-      const auto all = key.empty() ? std::vector<NamedRow>{} : store_.searchTopics(key);
-      const int size = pageSize(body, "pSize");
-      const int number = std::max(1, body.int32("pNo").value_or(1));
-      data.topics = pageOf(all, number, size);
-      data.total = static_cast<int>(all.size());
-      data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
+      searchPage(key.empty() ? std::vector<NamedRow>{} : store_.searchTopics(key), body, data.topics, data);
     } else if (name == "keepTopic") {
       // keepType 0 subscribes the topic (by id, else by name), 1 unsubscribes it.
       std::optional<NamedRow> topic;
