@@ -181,20 +181,22 @@ bool TextField::resignFirstResponder() {
   return true;
 }
 
-void TextField::touchesBegan(const TouchSet& touches, const Event& event) {
-  // The button's own area is a little larger than the cross it draws, as
-  // a finger is.
+// Whether the touch is on the clear button while it shows. The button's
+// area is a little larger than the cross it draws, as a finger is.
+bool TextField::touchOnClearButton(const TouchSet& touches) const {
   const Rect clear = clearButtonRect();
-  clearPressed_ = !touches.empty() && !clear.isEmpty() &&
-                  clear.insetBy(-kClearButtonGap, -kClearButtonGap).contains(touches.front()->locationInView(this));
+  return !touches.empty() && !clear.isEmpty() &&
+         clear.insetBy(-kClearButtonGap, -kClearButtonGap).contains(touches.front()->locationInView(this));
+}
+
+void TextField::touchesBegan(const TouchSet& touches, const Event& event) {
+  clearPressed_ = touchOnClearButton(touches);
   Control::touchesBegan(touches, event);
 }
 
 void TextField::touchesEnded(const TouchSet& touches, const Event& event) {
   const bool inside = !touches.empty() && bounds().contains(touches.front()->locationInView(this));
-  const Rect clearArea = clearButtonRect().insetBy(-kClearButtonGap, -kClearButtonGap);
-  const bool onClear = clearPressed_ && inside && !clearButtonRect().isEmpty() &&
-                       clearArea.contains(touches.front()->locationInView(this));
+  const bool onClear = clearPressed_ && inside && touchOnClearButton(touches);
   clearPressed_ = false;
   auto keep = shared_from_this();
   Control::touchesEnded(touches, event);

@@ -120,6 +120,7 @@ class TextField : public Control {
 
  private:
   void post(const char* name);
+  bool touchOnClearButton(const TouchSet& touches) const;
   std::string text_, placeholder_;
   pf::gfx::FontRef font_;
   pf::gfx::Color textColor_ = pf::gfx::Color::black();
