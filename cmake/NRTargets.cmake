@@ -64,7 +64,9 @@ function(nr_test name)
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
-  set(env "NR_HOME=${work}/home;NR_SOURCE_DIR=${CMAKE_SOURCE_DIR};NR_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/app/resources")
+  # Every run gets a fresh home under the work folder (tests/support/test_main.cpp):
+  # nothing one run stores, such as downloaded pictures, is found by the next.
+  set(env "NR_TEST_HOME_BASE=${work};NR_SOURCE_DIR=${CMAKE_SOURCE_DIR};NR_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/app/resources")
   if(NR_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp second_deadlock_stack=1")
   endif()

@@ -838,8 +838,21 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         others = store_.partners(user->id);
       }
       const bool oneConversation = host && !host->empty() && !sameText(*host, user->id);
+      // One conversation is paged like a message list (newest first, older
+      // pages before "refMsgId") and says whether its page reached the
+      // newest message the client already holds ("refEndId"); the partner
+      // list holds each partner's newest message, all of them at once.
+      bool reached = true;
+      bool older = false;
       for (const auto& other : others) {
-        auto rows = store_.conversation(user->id, other, {std::nullopt, std::nullopt, oneConversation ? pageSize(body) : 1});
+        SampleStore::Page page = messagePage(body);
+        if (!oneConversation) page = {std::nullopt, std::nullopt, 1};
+        auto rows = store_.conversation(user->id, other, page);
+        if (oneConversation && !rows.empty()) {
+          older = !store_.conversation(user->id, other, {rows.back().id, std::nullopt, 1}).empty();
+          const auto end = id64(body, "refEndId");
+          reached = !end || *end <= 0 || !older || rows.back().id <= *end;
+        }
         for (const auto& r : rows) {
           brisel::PrivateMsg p;
           p.message.messageId = r.id;
@@ -861,6 +874,8 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       }
       putList(answer, "privateMsgList", list);
       putList(answer, "privateUserList", partners);
+      answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
+      data.hasNext = older;
       std::vector<brisel::SimpleAccount> refs{b.simple(*user)};
       for (const auto& u : partners) refs.push_back(u.simpleAccount);
       putList(answer, "refAccountList", refs);

@@ -45,6 +45,31 @@ pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
 
 class ProfilePageTest : public MicroGroupsScreenFixture {
  protected:
+  void SetUp() override {
+    MicroGroupsScreenFixture::SetUp();
+    // Member pages are answered by page number, the same answer each time
+    // it is asked: the page starts a refresh when it shows the member tab
+    // and at once another that supersedes it, and on a slow machine the
+    // first may already be on the wire when it is cancelled.
+    server_.setHandler([this](const CommandRecord& c) {
+      if (c.functionName == "getWQUsrList" && c.body) {
+        std::lock_guard<std::mutex> lock(memberPagesMutex_);
+        auto it = memberPages_.find(c.body->int32("pNo").value_or(-1));
+        if (it != memberPages_.end()) return it->second;
+      }
+      return reply(c);
+    });
+  }
+  void memberPage(std::int32_t pageNo, CommandReply r) {
+    std::lock_guard<std::mutex> lock(memberPagesMutex_);
+    memberPages_.insert_or_assign(pageNo, std::move(r));
+  }
+  std::size_t memberPagesAsked(std::int32_t pageNo) const {
+    std::size_t n = 0;
+    for (const auto& c : commandsNamed("getWQUsrList"))
+      if (c.body && c.body->int32("pNo") == pageNo) ++n;
+    return n;
+  }
   // The group details as the server sends them.
   AnswerPacket details(std::int64_t id, const std::string& announcement, const std::string& intro,
                        std::int8_t type = 0) {
@@ -86,14 +111,17 @@ class ProfilePageTest : public MicroGroupsScreenFixture {
     return "<p>本周六早上八点在<b>香山东门</b>集合，"
            "<a href=\"" + pictureUrl("/notice") + "\">活动详情</a></p>";
   }
+
+  std::mutex memberPagesMutex_;
+  std::map<std::int32_t, CommandReply> memberPages_;
 };
 
 TEST_F(ProfilePageTest, OpensFromTheCardWithHeadBriefAndMembersPagedOnce) {
   auto screen = open(1);
   ASSERT_TRUE(screen);
   enqueue("getWQInf", CommandReply::answer(details(1, announcementPage(), "爬山  爱好者\n\n\n欢迎加入")));
-  enqueue("getWQUsrList", CommandReply::answer(members({{"alice", "爱丽丝"}, {"bob", "鲍勃"}, {"ALICE", "爱丽丝"}}, 1)));
-  enqueue("getWQUsrList", CommandReply::answer(members({{"carol", "卡萝尔"}, {"Bob", "鲍勃"}}, 0)));
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}, {"bob", "鲍勃"}, {"ALICE", "爱丽丝"}}, 1)));
+  memberPage(1, CommandReply::answer(members({{"carol", "卡萝尔"}, {"Bob", "鲍勃"}}, 0)));
   auto page = openProfile(screen);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->curListType(), NRMicroGroupProfileRootView::kMembers);
@@ -111,7 +139,8 @@ TEST_F(ProfilePageTest, OpensFromTheCardWithHeadBriefAndMembersPagedOnce) {
   EXPECT_EQ(rows(page->tableView()), 2);
   page->memberAdapter()->getMoreDataWithTableView(*page->tableView());
   ASSERT_TRUE(pumpUntil([&] { return rows(page->tableView()) == 3; }));
-  EXPECT_EQ(commandsNamed("getWQUsrList").size(), 2u);
+  EXPECT_EQ(memberPagesAsked(1), 1u);
+  const auto asked = commandsNamed("getWQUsrList").size();
   // The list lies under the head's shadow strip; its head height is the
   // brief's and the head's.
   EXPECT_EQ(page->tableView()->frame().origin.y, 97 - 17);
@@ -121,7 +150,7 @@ TEST_F(ProfilePageTest, OpensFromTheCardWithHeadBriefAndMembersPagedOnce) {
   // Tapping the member tab again asks nothing more.
   tapView(brief->memberButton());
   EXPECT_EQ(commandsNamed("getWQInf").size(), 1u);
-  EXPECT_EQ(commandsNamed("getWQUsrList").size(), 2u);
+  EXPECT_EQ(commandsNamed("getWQUsrList").size(), asked);
 }
 
 TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWhenThePageCloses) {
@@ -129,7 +158,7 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   ASSERT_TRUE(screen);
   // The first details answer holds no group: the message tab chosen
   // before the details waits for the second.
-  enqueue("getWQUsrList", CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
   auto page = openProfile(screen);
   ASSERT_TRUE(page);
   ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
@@ -176,7 +205,7 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   member->setAccountId(std::string("alice"));
   page->memberSelected(member);
   EXPECT_EQ(stack->viewStack().back(), page);
-  enqueue("getWQUsrList", CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
   tapView(page->profileBriefView()->memberButton());
   EXPECT_EQ(page->curListType(), NRMicroGroupProfileRootView::kMembers);
   ASSERT_TRUE(waitIdle(page->tableView()));
@@ -250,7 +279,7 @@ TEST_F(ProfilePageTest, TheAnnouncementRendersInertAndFetchesNothing) {
       "<link rel=stylesheet href=\"" + pictureUrl("/style.css") + "\">"
       "<a href=\"https://example.org/trip\">路线</a>";
   enqueue("getWQInf", CommandReply::answer(details(1, hostile, "介绍")));
-  enqueue("getWQUsrList", CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
   auto page = openProfile(screen);
   ASSERT_TRUE(page);
   ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
@@ -310,7 +339,7 @@ TEST_F(ProfilePageTest, AHostileAnnouncementStaysInItsBox) {
     auto screen = open(orientation);
     ASSERT_TRUE(screen);
     enqueue("getWQInf", CommandReply::answer(details(1, hostile, "介绍")));
-    enqueue("getWQUsrList", CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+    memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
     auto profile = openProfile(screen);
     ASSERT_TRUE(profile);
     ASSERT_TRUE(pumpUntil([&] { return profile->hasGotProfile(); }));
@@ -421,7 +450,7 @@ TEST_F(ProfilePageTest, PicturesInBothOrientations) {
     std::string notice;
     for (int i = 0; i < 4; ++i) notice += "第" + std::to_string(i + 1) + "条：本周六早上八点在香山东门集合，请带好午饭和水。<br>";
     enqueue("getWQInf", CommandReply::answer(details(1, notice, "热爱户外运动的朋友们的聚集地，每周组织一次登山活动。", 1)));
-    enqueue("getWQUsrList",
+    memberPage(0,
             CommandReply::answer(members({{"alice", "爱丽丝"}, {"bob", "鲍勃"}, {"carol", "卡萝尔"}, {"dave", "大卫"},
                                           {"erin", "艾琳"}, {"frank", "弗兰克"}, {"grace", "格蕾丝"}},
                                          1)));

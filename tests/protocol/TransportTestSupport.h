@@ -66,16 +66,21 @@ class TransportTest : public ::testing::Test {
     previousNetwork_ = pf::core::Reachability::currentStatus();
     pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
 
+    // The observer owns the log with the fixture: a request left over from
+    // the test may time out on a handler thread while the fixture is being
+    // torn down, and removing the observer does not wait for a report
+    // already on its way.
     pf::core::NotificationCenter::defaultCenter().addObserver(
-        static_cast<const void*>(this), kNotificationOfErrorCenter, [this](const pf::core::Notification& n) {
+        static_cast<const void*>(this), kNotificationOfErrorCenter,
+        [log = reportLog_](const pf::core::Notification& n) {
           Report r;
           r.type = static_cast<std::int32_t>(n.object[kCommonKeyForResponseErrorType].toInt64());
           r.code = static_cast<std::int32_t>(n.object[kCommonKeyForResponseReturnCode].toInt64());
           r.request = n.object[kCommonKeyForRequest].objectAs<NRBaseRequest>();
           if (r.request) r.retryCount = r.request->retryCount();
           r.thread = std::this_thread::get_id();
-          std::lock_guard<std::mutex> g(reportsMutex_);
-          reports_.push_back(std::move(r));
+          std::lock_guard<std::mutex> g(log->mutex);
+          log->reports.push_back(std::move(r));
         });
   }
 
@@ -90,16 +95,16 @@ class TransportTest : public ::testing::Test {
   void routeTo(std::uint16_t port) { config_->setIpList(commandIpData(port)); }
 
   std::vector<Report> reports() const {
-    std::lock_guard<std::mutex> g(reportsMutex_);
-    return reports_;
+    std::lock_guard<std::mutex> g(reportLog_->mutex);
+    return reportLog_->reports;
   }
   std::size_t reportCount() const {
-    std::lock_guard<std::mutex> g(reportsMutex_);
-    return reports_.size();
+    std::lock_guard<std::mutex> g(reportLog_->mutex);
+    return reportLog_->reports.size();
   }
   void clearReports() {
-    std::lock_guard<std::mutex> g(reportsMutex_);
-    reports_.clear();
+    std::lock_guard<std::mutex> g(reportLog_->mutex);
+    reportLog_->reports.clear();
   }
 
   nrtest::CommandServer server_;
@@ -107,8 +112,11 @@ class TransportTest : public ::testing::Test {
   std::shared_ptr<NRConfig> config_;
   std::shared_ptr<NRConfig> previousConfig_;
   pf::core::NetworkStatus previousNetwork_ = pf::core::NetworkStatus::ReachableViaWiFi;
-  mutable std::mutex reportsMutex_;
-  std::vector<Report> reports_;
+  struct ReportLog {
+    std::mutex mutex;
+    std::vector<Report> reports;
+  };
+  std::shared_ptr<ReportLog> reportLog_ = std::make_shared<ReportLog>();
 };
 
 // Takes the responses delivered to it, from any thread.

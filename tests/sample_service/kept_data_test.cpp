@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -378,6 +379,57 @@ TEST_F(KeptDataTest, ADeletedConversationIsGone) {
   others.set("hostId", "meimei");
   const std::string linxi = signIn("linxi");
   EXPECT_EQ(send("deletePriMsg", others, linxi).ret(), -404);
+}
+
+TEST_F(KeptDataTest, AConversationIsPagedAndSaysWhetherItsPageReachedTheHeldEnd) {
+  const std::string sid = signIn("xiaoyu");
+  struct Page {
+    std::vector<std::int64_t> ids;
+    std::int8_t hasNext = -1;
+    std::int8_t hasGapEnd = -1;
+  };
+  auto page = [&](std::int8_t navigation, std::int32_t size, std::int64_t refMsgId, std::int64_t refEndId) {
+    CommandAttrs body;
+    body.set("hostId", "chenmo").set("navigation", navigation).set("pageSize", size);
+    body.set("refMsgId", refMsgId).set("refEndId", refEndId);
+    auto answer = send("getPrivateMsgList", body, sid);
+    Page p;
+    for (const auto& m : answer.body->structList<brisel::PrivateMsg>("privateMsgList").value_or(std::vector<brisel::PrivateMsg>{}))
+      p.ids.push_back(m.message.messageId);
+    p.hasNext = answer.body->int8("hasNext").value_or(-1);
+    p.hasGapEnd = answer.body->int8("hasGapEnd").value_or(-1);
+    return p;
+  };
+  constexpr std::int64_t kNewest = std::numeric_limits<std::int64_t>::max();
+  const Page all = page(0, 50, kNewest, kNewest);
+  ASSERT_GE(all.ids.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(all.ids.rbegin(), all.ids.rend()));
+  EXPECT_EQ(all.hasNext, 0);
+  EXPECT_EQ(all.hasGapEnd, 1);
+
+  struct Case {
+    const char* what;
+    std::int8_t navigation;
+    std::int32_t size;
+    std::int64_t refMsgId, refEndId;
+    std::vector<std::int64_t> ids;
+    std::int8_t hasNext, hasGapEnd;
+  };
+  const auto& id = all.ids;
+  const std::vector<Case> cases = {
+      {"newest two, nothing held", 0, 2, kNewest, 0, {id[0], id[1]}, 1, 1},
+      {"newest two reach the held second", 0, 2, kNewest, id[1], {id[0], id[1]}, 1, 1},
+      {"newest two stop short of the held third: a gap", 0, 2, kNewest, id[2], {id[0], id[1]}, 1, 0},
+      {"the page older than the second", 1, 2, id[1], kNewest, {id[2], id[3]}, static_cast<std::int8_t>(id.size() > 4 ? 1 : 0), 1},
+      {"the oldest page has nothing older", 1, 50, id[id.size() - 2], kNewest, {id.back()}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Page p = page(c.navigation, c.size, c.refMsgId, c.refEndId);
+    EXPECT_EQ(p.ids, c.ids);
+    EXPECT_EQ(p.hasNext, c.hasNext);
+    EXPECT_EQ(p.hasGapEnd, c.hasGapEnd);
+  }
 }
 
 TEST_F(KeptDataTest, ChangesTheServiceDoesNotKeepAreRefused) {

@@ -13,15 +13,21 @@
 
 namespace {
 
-// A test binary started by hand (not by ctest, which names a home of its own)
-// must not write into the user's own data folder: it gets a fresh private
-// folder under the temporary folder as its home. Empty if none was needed.
+// A test binary must not write into the user's own data folder, nor find
+// what an earlier run stored: unless NR_HOME names a home, each run gets a
+// fresh private folder as its home, under NR_TEST_HOME_BASE (ctest names the
+// test's work folder) or else the temporary folder. Empty if none was needed.
 std::string makeScratchHome() {
   const char* given = std::getenv("NR_HOME");
   if (given && *given) return {};
   std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
+  std::filesystem::path base;
+  if (const char* named = std::getenv("NR_TEST_HOME_BASE"); named && *named) {
+    base = named;
+  } else {
+    base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+  }
   std::string pattern = (base / "nr-test-home-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
     std::perror("test main: cannot make a scratch home");
