@@ -202,6 +202,11 @@ class Screen:
     def dimmed(self):
         return bool(self.data.get("dimmed"))
 
+    @property
+    def moving(self):
+        """A list scrolls or an animation runs that will end by itself."""
+        return bool(self.data.get("moving"))
+
     def controllers(self):
         return [c["class"] for c in self.data.get("controllers", [])]
 
@@ -488,7 +493,8 @@ class Run:
         return result["v"]
 
     def settled(self, what, seconds=30):
-        """Waits until the description stops changing for a moment (animations ended)."""
+        """Waits until nothing moves (the program says no list scrolls and no
+        animation runs) and the description has stopped changing for a moment."""
         state = {"serial": -1, "since": time.monotonic()}
 
         def probe():
@@ -499,7 +505,7 @@ class Run:
             if s.serial != state["serial"]:
                 state["serial"], state["since"] = s.serial, now
                 return False
-            return now - state["since"] >= 0.8
+            return not s.moving and now - state["since"] >= 0.8
         self.poll(probe, what + " (settled)", seconds)
         return self.screen()
 
@@ -911,13 +917,20 @@ def open_message_with_comments(run, step):
         raise StepFailed("no row of the home list shows a count above 0")
     row, texts = step("find a message with comments", find_row)
     # The start of the row's first long line (the message's text begins it;
-    # the detail page breaks its lines elsewhere).
-    line = [t.strip() for t in texts if len(t.strip()) >= 6][0][:6]
+    # the detail page breaks its lines elsewhere, so the page's lines are
+    # joined, without spaces, before they are searched). Many messages
+    # begin with the same topic: the start is long enough to tell them apart.
+    line = "".join([t for t in texts if len(t.strip()) >= 6][0].split())[:12]
+
+    def detail_of_row(s):
+        if not detail_shown(s):
+            return False
+        inside_detail = [t["text"] for t in s.texts if any(
+            inside(centre(t["frame"]), visible_frame(d)) for d in s.find(cls="NRMsgDetailView"))]
+        return line in "".join("".join(inside_detail).split())
     step("open it", run.tap_view, row)
     step("the message's detail page", lambda: run.wait(
-        lambda s: detail_shown(s) and [t for t in s.texts if line in t["text"] and any(
-            inside(centre(t["frame"]), visible_frame(d)) for d in s.find(cls="NRMsgDetailView"))],
-        "the detail page of the row tapped (%s)" % line, 30))
+        detail_of_row, "the detail page of the row tapped (%s)" % line, 30))
     count = step("its head says 评论(n), n > 0", lambda: run.wait(
         lambda s: (detail_comment_count(s) or 0) > 0 and detail_comment_count(s), "评论(n) with n > 0", 30))
     return count
@@ -1214,11 +1227,13 @@ def search(run, step):
     step("the user results", lambda: run.wait(lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"),
                                               "the results with a 用户 tab", 40))
     s = step("press the 用户 tab", lambda: (run.tap_view(result_tab(run.screen(), "用户")[0]),
-                                          run.settled("the user results"))[1])
+                                          run.wait(users_listed, "users listed", 40),
+                                          run.settled("the user results"))[2])
     listed = users_listed(s)
     step("only matching users are listed", lambda: check_only(listed, SEARCH_USERS, "users"))
     step("press the 话题 tab", lambda: run.tap_view(run.wait(lambda s2: result_tab(s2, "话题"), "the 话题 tab")[0]))
-    s = step("the topic results", lambda: run.settled("the topic results"))
+    s = step("the topic results", lambda: (run.wait(topics_listed, "topics listed", 40),
+                                           run.settled("the topic results"))[1])
     topics = topics_listed(s)
     step("only matching topics are listed", lambda: check_only(topics, {"读书笔记"}, "topics", need=True))
 

@@ -8,11 +8,13 @@
 #include "UiTestSupport.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Text.h"
+#include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Inspector.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
+#include "pf/ui/ScrollView.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/ViewController.h"
 
@@ -142,6 +144,38 @@ TEST_F(InspectorTest, AlertsDimmingLayersAndTheKeyboard) {
   // Only the windows given are described: without the alert's there is no alert.
   EXPECT_NE(Inspector::describe({window_}, {}, 1).find("\"alerts\":[]"), std::string::npos);
   alert->dismissWithClickedButtonIndex(0, false);
+}
+
+// A reader that taps what it read must know the screen has come to rest.
+TEST_F(InspectorTest, MovingWhileAListScrollsOrAViewAnimatesButNotForASpinner) {
+  auto moving = [&] { return describe().find("\"moving\":true") != std::string::npos; };
+  auto spinner = std::make_shared<ActivityIndicatorView>(R(10, 10, 20, 20), ActivityIndicatorViewStyle::Gray);
+  page_->view()->addSubview(spinner);
+  spinner->startAnimating();
+  settle();
+  EXPECT_FALSE(moving()) << describe();
+
+  auto list = std::make_shared<ScrollView>(R(0, 100, 300, 400));
+  list->setContentSize({300, 2000});
+  page_->view()->addSubview(list);
+  list->setContentOffset({0, 600}, true);
+  settle();
+  EXPECT_TRUE(moving());
+  EXPECT_NE(describe().find("\"class\":\"pf::ui::ScrollView\",\"frame\":[0,100,300,400],\"moving\":true"),
+            std::string::npos)
+      << describe();
+  advance(2);
+  settle();
+  EXPECT_FALSE(moving()) << describe();
+
+  auto panel = std::make_shared<View>(R(0, 0, 100, 100));
+  page_->view()->addSubview(panel);
+  View::animateWithDuration(0.3, [panel] { panel->setFrame(R(200, 0, 100, 100)); });
+  settle();
+  EXPECT_TRUE(moving());
+  advance(1);
+  settle();
+  EXPECT_FALSE(moving()) << describe();
 }
 
 TEST_F(InspectorTest, TheFileIsRewrittenWholeOnlyWhenTheDescriptionChanges) {

@@ -78,6 +78,12 @@ void AnimationDriver::process() {
   reschedule(next);
 }
 
+bool AnimationDriver::hasEndingAnimations() const {
+  for (const auto& w : layers_)
+    if (auto layer = w.lock(); layer && LayerInternal::hasEndingAnimation(*layer)) return true;
+  return false;
+}
+
 void AnimationDriver::reschedule(double next) {
   const double now = mediaTime();
   if (std::isfinite(next)) {

@@ -25,6 +25,8 @@ class AnimationDriver {
   void defer(std::function<void()> fn);
   // Handles starts and ends due now and delivers the reports.
   void process();
+  // Whether an animation that ends by itself is still running.
+  bool hasEndingAnimations() const;
   // Ticks so far (for a window host that redraws on each).
   unsigned long long ticks() const { return ticks_; }
 

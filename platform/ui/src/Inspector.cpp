@@ -10,6 +10,7 @@
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/DrawnText.h"
+#include "AnimationDriver.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
@@ -17,6 +18,7 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
 #include "pf/ui/Renderer.h"
+#include "pf/ui/ScrollView.h"
 #include "pf/ui/Responder.h"
 #include "pf/ui/Switch.h"
 #include "pf/ui/TextField.h"
@@ -133,6 +135,7 @@ struct WalkState {
   std::shared_ptr<Responder> firstResponder;
   std::string firstResponderClass;
   int firstResponderId = -1;
+  bool scrolling = false;  // a list or other scroll view on screen is moving
 };
 
 void comma(std::string& list) {
@@ -214,6 +217,10 @@ void walk(const std::shared_ptr<View>& view, int parent, Rect clip, const Rect& 
     if (auto field = dynamic_cast<const TextField*>(view.get()); field && !hidden) {
       if (const Rect clear = field->clearButtonRect(); !clear.isEmpty())
         o.rect("clearButton", view->convertRectToView(clear, nullptr).offsetBy(windowRect.origin.x, windowRect.origin.y));
+    }
+    if (auto scroll = dynamic_cast<const ScrollView*>(view.get()); scroll && !hidden && scroll->isMoving()) {
+      o.boolean("moving", true);
+      st.scrolling = true;
     }
     if (st.firstResponder && st.firstResponder.get() == view.get()) {
       o.boolean("firstResponder", true);
@@ -368,6 +375,8 @@ std::string Inspector::describe(const std::vector<std::shared_ptr<Window>>& wind
     if (st.firstResponderId >= 0) f.number("view", st.firstResponderId);
     f.close();
   }
+  // Something still moves by itself: a scroll view, or an animation that ends.
+  top.boolean("moving", st.scrolling || AnimationDriver::shared().hasEndingAnimations());
   top.boolean("dimmed", !st.dimming.empty());
   top.key("dimming");
   out += '[' + st.dimming + ']';

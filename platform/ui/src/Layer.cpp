@@ -251,6 +251,12 @@ bool LayerInternal::hasUnfinished(const Layer& layer) {
   return false;
 }
 
+bool LayerInternal::hasEndingAnimation(const Layer& layer) {
+  for (auto& r : layer.running_)
+    if (!r->stopped && std::isfinite(r->animation->activeDuration())) return true;
+  return false;
+}
+
 std::shared_ptr<Layer::Running> LayerInternal::lastAdded(const Layer& layer) {
   return layer.running_.empty() ? nullptr : layer.running_.back();
 }

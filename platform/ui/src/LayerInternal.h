@@ -34,6 +34,9 @@ struct Layer::Access {
   static double advance(Layer& layer, double now);
   static double nextEvent(const Layer& layer, double now);
   static bool hasUnfinished(const Layer& layer);
+  // An animation that has not ended and will end by itself (not one that
+  // repeats for ever, such as a spinner's).
+  static bool hasEndingAnimation(const Layer& layer);
   // The running record most recently added (to attach stop listeners).
   static std::shared_ptr<Layer::Running> lastAdded(const Layer& layer);
 };

@@ -106,6 +106,8 @@ class ScrollView : public View {
   bool isTracking() const { return dragging_; }
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return motion_ == Motion::Decelerating; }
+  // Dragged, decelerating or scrolling by an animated offset.
+  bool isMoving() const { return dragging_ || motion_ != Motion::None; }
   bool isZooming() const { return zooming_; }
   bool isZoomBouncing() const { return false; }
 
