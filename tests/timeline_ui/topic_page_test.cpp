@@ -261,11 +261,15 @@ TEST_F(TopicPageTest, KeepingTellsTheUserAndEveryOtherPageOnTheTopic) {
       this, NRTopicView::kTopicDidSubscribeNotification,
       [&](const pf::core::Notification& n) { notices.push_back(n); });
 
-  queueKeep(CommandReply::answer(AnswerPacket()));
+  // The answer waits until the tip has been looked at: one that came before
+  // the tip went up would rightly leave only the result's tip.
+  queueKeep(CommandReply::answer(AnswerPacket()).holdBeforeHead(nrtest::HttpHold::untilReleased()));
   first->onSubscribCallBack();
   settle();
   EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), text("topic_processing"));
   EXPECT_TRUE(NRTipsView::shareInstance()->isModal());
+  ASSERT_TRUE(waitCommands("keepTopic", 1));
+  server_.release();
   ASSERT_TRUE(pumpUntil([&] { return !first->isRequesting(); }));
   const auto keep = commandsOf("keepTopic").back();
   EXPECT_EQ(keep.body->string("topicName"), "周末");
