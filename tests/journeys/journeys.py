@@ -1267,12 +1267,18 @@ def map_settings_picture(run, step):
         return None
 
     def find_picture():
+        # Found on a list at rest: a picture found while the list still
+        # scrolls is elsewhere when tapped, and the tap opens another row's
+        # detail page instead (whose own picture would pass for the viewer).
         for _ in range(10):
-            try:
-                return run.wait(picture, "a message with a picture", 3)
-            except StepFailed:
-                rows = message_rows(run.screen())
-                run.wheel(centre(visible_frame(rows[0])), 5)
+            s = run.settled("the home list")
+            found = picture(s)
+            if found:
+                return found
+            rows = message_rows(s)
+            if not rows:
+                raise StepFailed("the home list shows no rows")
+            run.wheel(centre(visible_frame(rows[0])), 5)
         raise StepFailed("no message with a picture in the home list")
     pic = step("find a message with a picture", find_picture)
     step("tap the picture", run.tap_view, pic)
