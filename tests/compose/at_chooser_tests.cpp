@@ -265,7 +265,8 @@ TEST_F(AtChooser, NetworkSearchPagesWithoutRepeatsFailsAndFindsNothing) {
   EXPECT_EQ(filter->dataSource()->cellForRowAtIndexPath(*filter, {0, rows - 1})->textLabel()->text(), "去网络搜索");
 
   queueSearch(CommandReply::answer(accountPage({"an1", "an2", "an1", "an3"}, true)));
-  queueSearch(CommandReply::answer(accountPage({"an3", "an4"}, false)));
+  // The second page waits until the load-more row has been looked at.
+  queueSearch(CommandReply::answer(accountPage({"an3", "an4"}, false)).holdBeforeHead(nrtest::HttpHold::untilReleased()));
   list->didSelectRowAtIndexPath(*filter, {0, rows - 1});
   advance(1);
   auto results = std::dynamic_pointer_cast<NRAtlistSearchResultViewController>(
@@ -279,6 +280,7 @@ TEST_F(AtChooser, NetworkSearchPagesWithoutRepeatsFailsAndFindsNothing) {
   results->tableView()->layoutIfNeeded();
   ASSERT_TRUE(pumpUntil([&] {
     results->tableView()->layoutIfNeeded();
+    server_.release();
     return results->dataArray().size() == 4;
   }));
   std::vector<std::string> ids;
@@ -322,11 +324,13 @@ TEST_F(AtChooser, NetworkSearchFailuresEndInTheFailedRowWithNothingInserted) {
     c.arrange(server_);
     const std::size_t before = server_.commandCount();
     chooser->searchFromNetwork("x");
-    advance(1);
+    // Looked at before the run loop turns: a quick answer may end the
+    // spinner at the first turn.
     auto page = std::dynamic_pointer_cast<NRAtlistSearchResultViewController>(
         chooser->innerNavigationController()->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->state(), 2);  // the spinner first
+    advance(1);
     ASSERT_TRUE(server_.waitForCommands(before + 1));
     if (c.cancelAll) NRHandlerQueue::sharedInstance()->cancelAllOperations();
     ASSERT_TRUE(pumpUntil([&] { return page->state() == 1; }));
