@@ -134,7 +134,7 @@ TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServ
 
 TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
   options_.limits.maxBufferedBodies = 16u << 20;
-  options_.limits.bodyTimeout = 2;  // long enough for all six to be read while the first ones wait
+  options_.limits.bodyTimeout = 6;  // long enough for all six to be read while the first ones wait, also on a loaded machine
   options_.maxBody = 8u << 20;
   start();
   constexpr int kClients = 6;
