@@ -1382,13 +1382,22 @@ def row_value(s, title):
 def leave_to_settings(run):
     # Whatever is shown over the home page goes first (a tap outside a
     # picture viewer closes it).
+    # A slow program may not have taken a tap yet when the screen has not
+    # changed for a moment: the next tap is sent only after a long wait for
+    # the viewer to go, or it would land on the list under the viewer.
+    def clear(s):
+        return nav_button(s, NAV_SETTINGS) and not s.has_controller("NRMidImageController") and \
+            not s.has_controller("NRLargerImageController")
     for _ in range(3):
         s = run.screen()
-        if nav_button(s, NAV_SETTINGS) and not s.has_controller("NRMidImageController") and \
-                not s.has_controller("NRLargerImageController"):
+        if clear(s):
             break
         run.tap((s.size[0] / 2, s.size[1] / 2))
-        run.settled("the viewer closing")
+        try:
+            run.wait(clear, "the viewer closing", 20)
+        except StepFailed:
+            continue
+        run.settled("the viewer closed")
     press_nav(run, NAV_SETTINGS, "settings")
 
 
