@@ -98,6 +98,7 @@ class WebPanelTest : public LoginUiFixture {
   }
   void swipe(double dx) {
     auto p = panel();
+    ASSERT_TRUE(p) << "the panel is gone";
     const auto from = p->convertPointToView({40, 500}, nullptr);
     const int id = touches_->down(from);
     advance(0.05);
