@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 #include <set>
+#include <type_traits>
 
 #include "SamplePictures.h"
 #include "SampleSeed.h"
@@ -382,8 +383,10 @@ SampleStore::Page messagePage(const CommandAttrs& body, const char* sizeName = "
   return page;
 }
 
-bool olderExist(SampleStore& store, const std::vector<MessageRow>& page,
-                const std::function<std::vector<MessageRow>(const SampleStore::Page&)>& query) {
+// Whether `query` finds anything older than the last row of `page`.
+template <class Row>
+bool olderExist(SampleStore& store, const std::vector<Row>& page,
+                const std::type_identity_t<std::function<std::vector<Row>(const SampleStore::Page&)>>& query) {
   if (page.empty()) return false;
   SampleStore::Page next;
   next.before = page.back().id;
@@ -844,12 +847,13 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // list holds each partner's newest message, all of them at once.
       bool reached = true;
       bool older = false;
+      const SampleStore::Page page =
+          oneConversation ? messagePage(body) : SampleStore::Page{std::nullopt, std::nullopt, 1};
       for (const auto& other : others) {
-        SampleStore::Page page = messagePage(body);
-        if (!oneConversation) page = {std::nullopt, std::nullopt, 1};
-        auto rows = store_.conversation(user->id, other, page);
-        if (oneConversation && !rows.empty()) {
-          older = !store_.conversation(user->id, other, {rows.back().id, std::nullopt, 1}).empty();
+        auto query = [&](const SampleStore::Page& p) { return store_.conversation(user->id, other, p); };
+        auto rows = query(page);
+        if (oneConversation) {
+          older = olderExist(store_, rows, query);
           const auto end = id64(body, "refEndId");
           reached = !end || *end <= 0 || !older || rows.back().id <= *end;
         }

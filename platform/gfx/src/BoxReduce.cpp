@@ -71,19 +71,11 @@ void RowReducer::addRow(int y, const std::uint32_t* pixels) {
     const int x = x0_ + k * dx_;
     const std::uint32_t p = pixels[k];
     const std::uint32_t ch[4] = {p >> 24, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff};
-    std::uint32_t* cell = &row_[static_cast<std::size_t>(ax_.first(x)) * 4];
-    const std::uint32_t w0 = ax_.inFirst(x), w1 = ax_.inNext(x);
-    for (int c = 0; c < 4; ++c) cell[c] += w0 * ch[c];
-    if (w1 > 0)
-      for (int c = 0; c < 4; ++c) cell[4 + c] += w1 * ch[c];
+    ax_.spread(x, ch, row_.data());
   }
   const int first = ay_.first(y);
   while (base_ < first) flushRow();
-  const std::uint64_t w0 = ay_.inFirst(y), w1 = ay_.inNext(y);
-  const std::size_t n = row_.size();
-  for (std::size_t i = 0; i < n; ++i) acc_[i] += w0 * row_[i];
-  if (w1 > 0)
-    for (std::size_t i = 0; i < n; ++i) acc_[n + i] += w1 * row_[i];
+  addRowSums(ay_, y, row_, 0, row_.size(), acc_);
 }
 
 void RowReducer::flushRow() {

@@ -36,12 +36,34 @@ class Axis {
   std::uint32_t inNext(int x) const { return static_cast<std::uint32_t>(cells_) - inFirst(x); }
   // The weight of the source span [begin, end) in every cell (cells() entries).
   std::vector<std::uint32_t> coverage(int begin, int end, int step = 1) const;
+  // Adds pixel x's four channels, weighted, to the sums of the cells it
+  // lies in (`sums` holds 4 words a cell).
+  void spread(int x, const std::uint32_t (&channels)[4], std::uint32_t* sums) const {
+    std::uint32_t* cell = sums + static_cast<std::size_t>(first(x)) * 4;
+    const std::uint32_t w0 = inFirst(x), w1 = inNext(x);
+    for (int c = 0; c < 4; ++c) cell[c] += w0 * channels[c];
+    if (w1 > 0)
+      for (int c = 0; c < 4; ++c) cell[4 + c] += w1 * channels[c];
+  }
 
  private:
   int source_, cells_;
   std::vector<int> first_;
   std::vector<std::uint32_t> inFirst_;
 };
+
+// Adds words [from, to) of a row of sums (a source row averaged across) to
+// the two output rows being summed in `acc` (row.size() words each), weighted
+// by how much source row y lies in each: the first output row with y's weight
+// in `down.first(y)`, the second with the rest.
+inline void addRowSums(const Axis& down, int y, const std::vector<std::uint32_t>& row, std::size_t from, std::size_t to,
+                       std::vector<std::uint64_t>& acc) {
+  const std::uint64_t w0 = down.inFirst(y), w1 = down.inNext(y);
+  const std::size_t n = row.size();
+  for (std::size_t i = from; i < to; ++i) acc[i] += w0 * row[i];
+  if (w1 > 0)
+    for (std::size_t i = from; i < to; ++i) acc[n + i] += w1 * row[i];
+}
 
 // Averages the premultiplied pixels of a picture, fed row by row, into a
 // smaller one. The rows may come in passes (interlaced files): a pass is a

@@ -370,19 +370,11 @@ class ReducedCanvas : public Canvas {
       if (index == transparent || index >= map->ColorCount) continue;
       const GifColorType& c = map->Colors[index];
       const std::uint32_t ch[4] = {255, c.Red, c.Green, c.Blue};
-      std::uint32_t* cell = &rowSum_[static_cast<std::size_t>(ax_.first(cx)) * 4];
-      const std::uint32_t w0 = ax_.inFirst(cx), w1 = ax_.inNext(cx);
-      for (int k = 0; k < 4; ++k) cell[k] += w0 * ch[k];
-      if (w1 > 0)
-        for (int k = 0; k < 4; ++k) cell[4 + k] += w1 * ch[k];
+      ax_.spread(cx, ch, rowSum_.data());
     }
     const int first = ay_.first(cy);
     while (base_ < first) flushRow();
-    const std::uint64_t w0 = ay_.inFirst(cy), w1 = ay_.inNext(cy);
-    const std::size_t n = rowSum_.size();
-    for (std::size_t i = from; i < to; ++i) acc_[i] += w0 * rowSum_[i];
-    if (w1 > 0)
-      for (std::size_t i = from; i < to; ++i) acc_[n + i] += w1 * rowSum_[i];
+    reduce::addRowSums(ay_, cy, rowSum_, from, to, acc_);
   }
 
   // Draws the oldest row of sums onto the canvas and moves on. The alpha
