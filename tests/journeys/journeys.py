@@ -1471,7 +1471,8 @@ def main():
     parser.add_argument("--service", required=False)
     parser.add_argument("--out", default="journeys-out")
     parser.add_argument("--jobs", type=int, default=1)
-    parser.add_argument("--shots", action="store_true", help="keep a screenshot of every step, not only failed ones")
+    parser.add_argument("--shots", action="store_true", default=os.environ.get("NR_JOURNEY_SHOTS") == "1",
+                        help="keep a screenshot of every step, not only failed ones (also NR_JOURNEY_SHOTS=1)")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--prepare", action="store_true",
                         help="make the stored login that the journeys after it copy (<out>/template)")
