@@ -313,6 +313,7 @@ class Run:
         self.app_out = None
         self.window = None
         self.step_name = "start"
+        self.syncs = 0
         self.step_count = 0
         self.log = []
         self.last_screen = None
@@ -539,9 +540,26 @@ class Run:
                 return True
         return False
 
+    def sync(self):
+        """Returns once the program has handled every input sent before. The
+        X server hands input over in order: the pointer is moved to a spot of
+        its own (alternating, in the status bar's corner, where a pointer
+        without a pressed button does nothing) and the description is awaited
+        that says the program saw it there. A screen read before that may
+        predate a tap or a wheel the loaded program has not taken yet."""
+        self.syncs += 1
+        spot = [1 + self.syncs % 2, 1]
+        x, y, _w, _h = self.origin()
+        self.xdotool("mousemove", "--sync", x + spot[0], y + spot[1])
+        def seen():
+            s = self.screen()
+            return s is not None and s.data.get("pointer") == spot
+        self.poll(seen, "the program to take the input sent", 60)
+
     def tap(self, point):
         x, y = self.to_x(point)
         self.xdotool("mousemove", "--sync", x, y, "mousedown", 1, "sleep", 0.08, "mouseup", 1)
+        self.sync()
 
     def tap_view(self, view):
         self.tap(centre(visible_frame(view)))
@@ -554,15 +572,18 @@ class Run:
             args += ["sleep", 0.02, "mousemove", int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)]
         args += ["sleep", 0.05, "mouseup", 1]
         self.xdotool(*args)
+        self.sync()
 
     def wheel(self, point, notches):
         x, y = self.to_x(point)
         button = 5 if notches > 0 else 4
         self.xdotool("mousemove", "--sync", x, y, "click", "--repeat", abs(notches), "--delay", 30, button)
+        self.sync()
 
     def key(self, name):
         x, y, w, h = self.origin()
         self.xdotool("mousemove", "--sync", x + w // 2, y + 2, "key", "--clearmodifiers", name)
+        self.sync()
 
     def type_text(self, text):
         """Types through the X server. A character the keyboard map lacks is
@@ -585,6 +606,8 @@ class Run:
             else:
                 self.xdotool("type", "--delay", 30, chunk)
             typed += chunk
+            # Handled before the spare key is bound to the next character.
+            self.sync()
             self.wait(lambda s: typed in self.responder_text(s, typed), "the typed text %r in the field" % typed, 20)
 
     @staticmethod
@@ -925,8 +948,12 @@ def open_message_with_comments(run, step):
     def detail_of_row(s):
         if not detail_shown(s):
             return False
+        # Whole lines inside the page: the list under the page draws its
+        # lines too, and a long one reaches in under the page's edge.
         inside_detail = [t["text"] for t in s.texts if any(
-            inside(centre(t["frame"]), visible_frame(d)) for d in s.find(cls="NRMsgDetailView"))]
+            inside(t["frame"][:2], visible_frame(d)) and
+            inside((t["frame"][0] + t["frame"][2], t["frame"][1] + t["frame"][3]), visible_frame(d))
+            for d in s.find(cls="NRMsgDetailView"))]
         return line in "".join("".join(inside_detail).split())
     step("open it", run.tap_view, row)
     step("the message's detail page", lambda: run.wait(
@@ -1195,10 +1222,11 @@ def open_conversation_input(run):
              "the keyboard for the conversation's input", 30)
 
 
-SEARCH_WORD = "读书"
-# What the sample service holds that the word 读书 matches: the one account
-# whose name or summary holds it, and the one topic.
-SEARCH_USERS = {"沉默的大多数", "chenmo"}
+SEARCH_WORD = "科技"
+# What the sample service holds that the word matches (accounts by id or
+# nickname, topics by name): one account and one topic.
+SEARCH_USERS = {"老张说科技"}
+SEARCH_TOPICS = {"科技新闻"}
 ALL_TOPICS = ["周末去哪儿", "今日美食", "城市摄影", "读书笔记", "跑步打卡", "科技新闻", "萌宠日常", "旅行日记"]
 ALL_NICKS = ["小雨", "沉默的大多数", "林夕", "阿强", "梅梅酱", "老张说科技", "甜甜圈", "海风", "小满", "大白", "月亮船",
              "山山而川"]
@@ -1224,18 +1252,34 @@ def search(run, step):
         return [v for v in s.find(cls="Button") if word in (v.get("title") or "")] or \
             [v for v in s.views if word == (v.get("text") or "")]
 
-    step("the user results", lambda: run.wait(lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"),
-                                              "the results with a 用户 tab", 40))
-    s = step("press the 用户 tab", lambda: (run.tap_view(result_tab(run.screen(), "用户")[0]),
-                                          run.wait(users_listed, "users listed", 40),
-                                          run.settled("the user results"))[2])
+    step("the results with their tabs", lambda: run.wait(
+        lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"), "the results with a 用户 tab", 40))
+    # Read on a screen at rest whose list has loaded: while the tabs change
+    # the old list's rows (messages, with their authors' names) still show.
+    def loaded(listed):
+        return lambda s: listed(s) and not s.shows("正在加载")
+
+    step("press the 用户 tab", run.tap_view, result_tab(run.screen(), "用户")[0])
+    s = step("the user results", settled_until, run, loaded(users_listed), "users listed", 40)
     listed = users_listed(s)
-    step("only matching users are listed", lambda: check_only(listed, SEARCH_USERS, "users"))
+    step("only matching users are listed", lambda: check_only(listed, SEARCH_USERS, "users", need=True))
     step("press the 话题 tab", lambda: run.tap_view(run.wait(lambda s2: result_tab(s2, "话题"), "the 话题 tab")[0]))
-    s = step("the topic results", lambda: (run.wait(topics_listed, "topics listed", 40),
-                                           run.settled("the topic results"))[1])
+    s = step("the topic results", settled_until, run, loaded(topics_listed), "topics listed", 40)
     topics = topics_listed(s)
-    step("only matching topics are listed", lambda: check_only(topics, {"读书笔记"}, "topics", need=True))
+    step("only matching topics are listed", lambda: check_only(topics, SEARCH_TOPICS, "topics", need=True))
+
+
+def settled_until(run, predicate, what, seconds):
+    """The first screen at rest for which `predicate` holds."""
+    until = time.monotonic() + deadline(seconds)
+    while True:
+        s = run.settled(what)
+        if predicate(s):
+            return s
+        if time.monotonic() > until:
+            raise StepFailed("%s: not seen on a screen at rest within %d s\n    last seen: %s" %
+                             (what, deadline(seconds), s.summary()))
+        time.sleep(0.2)
 
 
 def check_only(listed, allowed, what, need=False):

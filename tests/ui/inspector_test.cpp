@@ -197,6 +197,16 @@ TEST_F(InspectorTest, TheFileIsRewrittenWholeOnlyWhenTheDescriptionChanges) {
   EXPECT_NE(second.find("{\"serial\":2,"), std::string::npos);
   EXPECT_NE(second.find("{\"text\":\"二\",\"frame\":"), std::string::npos) << second;
   EXPECT_EQ(inspector.writes(), 2u);
+  // The pointer the host saw is part of the description: a move alone rewrites it.
+  EXPECT_EQ(second.find("\"pointer\""), std::string::npos) << second;
+  inspector.setPointer({12, 3});
+  EXPECT_TRUE(inspector.update({window_}, false));
+  EXPECT_NE(readInspection(file).find("\"pointer\":[12,3]"), std::string::npos) << readInspection(file);
+  EXPECT_FALSE(inspector.update({window_}, false));
+  inspector.setPointer({13, 3});
+  EXPECT_TRUE(inspector.update({window_}, false));
+  EXPECT_NE(readInspection(file).find("\"pointer\":[13,3]"), std::string::npos);
+  EXPECT_EQ(inspector.writes(), 4u);
   // Nothing but the file is left in its folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   // A folder that is not there: nothing written, and no error thrown.

@@ -179,6 +179,7 @@ struct WindowHost::Impl {
         }
         break;
       case SDL_MOUSEMOTION:
+        if (inspector) inspector->setPointer({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
         if (mouseTouch >= 0) moveTo(toWindow(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONUP:

@@ -311,7 +311,8 @@ std::vector<Inspector::DrawnText> Inspector::drawnTexts(const std::vector<std::s
 }
 
 std::string Inspector::describe(const std::vector<std::shared_ptr<Window>>& windows,
-                                 const std::vector<DrawnText>& texts, std::uint64_t serial) {
+                                 const std::vector<DrawnText>& texts, std::uint64_t serial,
+                                 std::optional<pf::gfx::Point> pointer) {
   auto& app = Application::sharedApplication();
   const int orientation = app.statusBarOrientation();
   WalkState st;
@@ -377,6 +378,14 @@ std::string Inspector::describe(const std::vector<std::shared_ptr<Window>>& wind
   }
   // Something still moves by itself: a scroll view, or an animation that ends.
   top.boolean("moving", st.scrolling || AnimationDriver::shared().hasEndingAnimations());
+  if (pointer) {
+    top.key("pointer");
+    out += '[';
+    appendNumber(out, pointer->x);
+    out += ',';
+    appendNumber(out, pointer->y);
+    out += ']';
+  }
   top.boolean("dimmed", !st.dimming.empty());
   top.key("dimming");
   out += '[' + st.dimming + ']';
@@ -420,7 +429,7 @@ bool Inspector::writeAtomically(const std::string& path, const std::string& cont
 
 bool Inspector::update(const std::vector<std::shared_ptr<Window>>& windows, bool redrawTexts) {
   if (redrawTexts) texts_ = drawnTexts(windows);
-  std::string numbered = describe(windows, texts_, writes_ + 1);
+  std::string numbered = describe(windows, texts_, writes_ + 1, pointer_);
   // The serial (the first member) is left out of the comparison.
   const auto body = numbered.find(',');
   std::string rest = body == std::string::npos ? numbered : numbered.substr(body);

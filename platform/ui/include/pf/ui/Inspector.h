@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ class Inspector {
   // collected ones are used. Returns whether it wrote; a write that fails
   // leaves the old file and is tried again on the next call.
   bool update(const std::vector<std::shared_ptr<Window>>& windows, bool redrawTexts);
+  // Where the host last saw the pointer, in the window's pixels. Written as
+  // "pointer": input reaches the program in order, so a driver that moves
+  // the pointer after what it sent knows, once the description shows the
+  // pointer there, that everything before was handled.
+  void setPointer(pf::gfx::Point p) { pointer_ = p; }
   // How many times the file was written.
   std::uint64_t writes() const { return writes_; }
 
@@ -55,7 +61,8 @@ class Inspector {
   // The description as JSON text. `serial` is written as is (the file's
   // write count, so that a reader can tell a new state from the last one).
   static std::string describe(const std::vector<std::shared_ptr<Window>>& windows,
-                              const std::vector<DrawnText>& texts, std::uint64_t serial);
+                              const std::vector<DrawnText>& texts, std::uint64_t serial,
+                              std::optional<pf::gfx::Point> pointer = std::nullopt);
   // Writes `content` to a temporary file beside `path` and renames it over
   // `path`; false (and no file changed) when that fails.
   static bool writeAtomically(const std::string& path, const std::string& content);
@@ -65,6 +72,7 @@ class Inspector {
   std::vector<DrawnText> texts_;
   std::string last_;  // the description last written, without its serial
   std::uint64_t writes_ = 0;
+  std::optional<pf::gfx::Point> pointer_;
 };
 
 }  // namespace pf::ui
