@@ -1256,8 +1256,15 @@ def search(run, step):
         lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"), "the results with a 用户 tab", 40))
     # Read on a screen at rest whose list has loaded: while the tabs change
     # the old list's rows (messages, with their authors' names) still show.
+    # The list's pull header says 正在加载 while it loads; once the list
+    # slides back over it the header is out of sight, and its lines (still
+    # told, being inside the list) may keep the text they had when last seen.
+    def loading(s):
+        pages = [visible_frame(v) for v in s.find(cls="NRBasePageView")]
+        return any(inside(centre(t["frame"]), f) for t in s.drawn("正在加载") for f in pages)
+
     def loaded(listed):
-        return lambda s: listed(s) and not s.shows("正在加载")
+        return lambda s: listed(s) and not loading(s)
 
     step("press the 用户 tab", run.tap_view, result_tab(run.screen(), "用户")[0])
     s = step("the user results", settled_until, run, loaded(users_listed), "users listed", 40)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -325,11 +326,14 @@ TEST_F(DraftsTest, PicturesAreUploadedInOrderBeforeTheirPosts) {
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
   EXPECT_TRUE(pictureFilesOf(first->idx()).empty());
   EXPECT_FALSE(first->imageUrl());
-  // The post reaches the home list on a later turn of the main run loop.
+  // The posts reach the top of the home list on a later turn of the main
+  // run loop. The two posts were in flight together, so their answers may be
+  // handled in either order: each goes on top as it is handled.
   EXPECT_TRUE(protocol_test::pumpMainUntil([] {
     const auto ids = shownIds(kHome);
-    return !ids.empty() && ids.front() == 902;
-  }));
+    const decltype(ids) posted{901, 902};
+    return ids.size() >= 2 && std::is_permutation(ids.begin(), ids.begin() + 2, posted.begin());
+  })) << ::testing::PrintToString(shownIds(kHome));
 }
 
 TEST_F(DraftsTest, AFailedPostStaysADraftUnchangedAndIsResentLater) {

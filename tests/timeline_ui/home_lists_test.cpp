@@ -180,6 +180,9 @@ TEST_F(HomeListsTest, TheBottomLoadsMoreAndTheFooterFollows) {
   EXPECT_TRUE(page()->isGetMore());
   EXPECT_EQ(footerText(), "getMore:" + text("载入中..."));
   ASSERT_TRUE(waitRows(list(), 40));
+  // The rows are in the shared list (and shown by any reload) before the
+  // page hears that its page arrived.
+  ASSERT_TRUE(pumpUntil([&] { return !page()->isGetMore(); }));
   const auto sent = listRequests()[before];
   EXPECT_EQ(sent.body->int8("navigation").value_or(-1), 1);
   EXPECT_EQ(sent.body->int64("refMsgId").value_or(0), 971);

@@ -58,6 +58,15 @@ int NRBaseUIViewController::statusBarOrientation() {
   return pf::ui::Application::sharedApplication().statusBarOrientation();
 }
 
+std::shared_ptr<NRBaseUIViewController> NRBaseUIViewController::topPage() {
+  auto window = pf::ui::Application::sharedApplication().keyWindow();
+  if (!window) return nullptr;
+  auto root = pf::ui::ViewController::rootViewController(*window);
+  if (auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(root))
+    return std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController());
+  return std::dynamic_pointer_cast<NRBaseUIViewController>(root);
+}
+
 Rect NRBaseUIViewController::fullAreaForOrientation(int orientation) {
   return pf::ui::isLandscape(orientation) ? Rect(0, 0, 1024, 748) : Rect(0, 0, 768, 1004);
 }

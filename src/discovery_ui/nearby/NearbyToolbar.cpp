@@ -8,10 +8,7 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/AlertView.h"
-#include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
-#include "pf/ui/NavigationController.h"
-#include "pf/ui/Window.h"
 #include "timeline_ui/NRBasePageView.h"
 
 namespace nearby_toolbar {
@@ -45,12 +42,7 @@ std::shared_ptr<pf::ui::Button> captionButton(const pf::gfx::Rect& frame, const 
 }
 
 std::shared_ptr<NRMajorViewController> rootPage() {
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  if (!window) return nullptr;
-  auto root = pf::ui::ViewController::rootViewController(*window);
-  if (auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(root))
-    return std::dynamic_pointer_cast<NRMajorViewController>(nav->topViewController());
-  return std::dynamic_pointer_cast<NRMajorViewController>(root);
+  return std::dynamic_pointer_cast<NRMajorViewController>(NRBaseUIViewController::topPage());
 }
 
 void endWithError(NRBasePageView& page) {

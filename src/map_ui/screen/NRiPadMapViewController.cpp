@@ -34,14 +34,12 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/AlertView.h"
-#include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
 #include "pf/ui/NavigationController.h"
-#include "pf/ui/Window.h"
 #include "pictures_ui/NRRawImageView.h"
 
 NRMapHotSpotItemDelegate::~NRMapHotSpotItemDelegate() = default;
@@ -509,11 +507,7 @@ void NRiPadMapViewController::removeUserLocationDidFinish() {
   auto nav = navigationController();
   if (nav) UINavigationControllerCustomAnimation::popViewControllerCustomAnimated(*nav);
   if (entry != 1) return;
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  if (!window) return;
-  auto root = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
-  if (!root) return;
-  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(root->topViewController()))
+  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(NRBaseUIViewController::topPage()))
     major->switchToHallHottopic();
 }
 

@@ -7,19 +7,12 @@
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "pf/core/Bundle.h"
 #include "pf/ui/Application.h"
-#include "pf/ui/NavigationController.h"
-#include "pf/ui/Window.h"
 
 namespace pictures_ui {
 
 bool isPortraitNow() { return !isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()); }
 
-std::shared_ptr<NRBaseUIViewController> currentTopViewController() {
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  if (!window) return nullptr;
-  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
-  return nav ? std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController()) : nullptr;
-}
+std::shared_ptr<NRBaseUIViewController> currentTopViewController() { return NRBaseUIViewController::topPage(); }
 
 
 void openPhotoAlbum(const std::optional<std::string>& accountId) {

@@ -2,9 +2,6 @@
 
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "pf/core/Bundle.h"
-#include "pf/ui/Application.h"
-#include "pf/ui/NavigationController.h"
-#include "pf/ui/Window.h"
 #include "richtext/PageTextCleaner.h"
 
 namespace nrprofile {
@@ -12,12 +9,7 @@ namespace nrprofile {
 pf::gfx::Color rgb(int r, int g, int b, double a) { return pf::gfx::Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }
 
 
-std::shared_ptr<NRBaseUIViewController> topPageController() {
-  auto window = pf::ui::Application::sharedApplication().keyWindow();
-  if (!window) return nullptr;
-  auto nav = std::dynamic_pointer_cast<pf::ui::NavigationController>(pf::ui::ViewController::rootViewController(*window));
-  return nav ? std::dynamic_pointer_cast<NRBaseUIViewController>(nav->topViewController()) : nullptr;
-}
+std::shared_ptr<NRBaseUIViewController> topPageController() { return NRBaseUIViewController::topPage(); }
 
 void openLinkInWebPanel(const std::string& url) {
   if (!richtext::isWebAddress(url)) return;

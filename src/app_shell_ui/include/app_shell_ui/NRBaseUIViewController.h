@@ -166,6 +166,9 @@ class NRBaseUIViewController : public pf::ui::ViewController,
 
   // The full area below the status bar for an interface orientation.
   static pf::gfx::Rect fullAreaForOrientation(int orientation);
+  // The page the user sees: the top of the key window's navigation stack,
+  // or its root page when that is no stack; none without a key window.
+  static std::shared_ptr<NRBaseUIViewController> topPage();
 
  protected:
   static int statusBarOrientation();
