@@ -219,6 +219,14 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   bool waitRows(const std::shared_ptr<NRTimelineView>& list, long n) {
     return pumpUntil([&] { return list->pageView()->timelineView()->numberOfRowsInSection(0) == n; });
   }
+  // Waits until the list shows `n` rows and its page has heard the end of
+  // its load: the rows show (a reload takes them from the shared list)
+  // before the page's own report, whose end slides the list back over its
+  // pull header; a tap on a list still sliding only stops it.
+  bool waitLoaded(const std::shared_ptr<NRTimelineView>& list, long n) {
+    return waitRows(list, n) &&
+           pumpUntil([&] { return !list->pageView()->isRefresh() && !list->pageView()->isGetMore(); });
+  }
   // Waits until the server received `n` list requests in all.
   bool waitListRequests(std::size_t n) {
     return pumpUntil([&] { return listRequests().size() >= n; });

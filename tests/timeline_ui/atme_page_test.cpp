@@ -123,7 +123,7 @@ TEST_F(AtMePageTest, EachTabAsksForItsOwnListOnceAndIsKept) {
   EXPECT_EQ(page->curAtMeType(), 1);
   auto followed = page->list(1);
   ASSERT_TRUE(followed);
-  ASSERT_TRUE(waitRows(followed, 2));
+  ASSERT_TRUE(waitLoaded(followed, 2));
   EXPECT_EQ(page->headView()->currentTab(), 1);
   advance(3);
   tapTab(0);
@@ -153,7 +153,7 @@ TEST_F(AtMePageTest, RowsOpenTheirMessageMarkedAsFromMentions) {
   pages_ = std::make_shared<RecordingPagesDelegate>();
   auto page = NRAtMeRootViewController::initWithFrame(Rect(68, 20, 480, 1004), kNRPageTypeMentions, pages_);
   window_->addSubview(page);
-  ASSERT_TRUE(waitRows(page->list(0), 2));
+  ASSERT_TRUE(waitLoaded(page->list(0), 2));
   advance(3);
   auto table = page->list(0)->pageView()->timelineView();
   auto cell = table->cellForRowAtIndexPath({0, 1});

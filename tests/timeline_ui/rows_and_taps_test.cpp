@@ -141,7 +141,7 @@ class RowsTest : public TimelineUiFixture {
     auto messages = kinds(&refs);
     script({0, 0, 0, 0}, CommandReply::answer(pageOf(messages, refs)));
     startHome(pf::ui::kOrientationPortrait);
-    ASSERT_TRUE(waitRows(home()->curTimelineView(), 8));
+    ASSERT_TRUE(waitLoaded(home()->curTimelineView(), 8));
     advance(3);
   }
   std::shared_ptr<NRTimelineView> list() { return home()->curTimelineView(); }
@@ -601,7 +601,7 @@ TEST_F(RowsTest, TheMusicListShowsTheMusicBoxAndItsTapPlays) {
   script({0, 16, 0, 0}, CommandReply::answer(pageOf(music)));
   startHome(pf::ui::kOrientationPortrait);
   home_->timelineSubClassDidSelected(0, 3);
-  ASSERT_TRUE(waitRows(home()->curTimelineView(), 1));
+  ASSERT_TRUE(waitLoaded(home()->curTimelineView(), 1));
   advance(3);
   auto cell = showRow(820);
   ASSERT_TRUE(cell);
@@ -678,13 +678,13 @@ TEST_F(RowsTest, MoreThanNinetyMessagesWithNewOnesOnTopHaveTheirRealHeights) {
   // every new row is laid out.
   script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(2000, 30))));
   startHome(pf::ui::kOrientationPortrait);
-  ASSERT_TRUE(waitRows(home()->curTimelineView(), 30));
+  ASSERT_TRUE(waitLoaded(home()->curTimelineView(), 30));
   advance(3);
   for (auto [from, count] : {std::pair<int, int>{1970, 30}, {1940, 30}, {1910, 5}}) {
     script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(from, count))));
     list()->pageView()->setIsHasMore(true);
     table()->setContentOffset(Point{0, table()->contentSize().height - table()->frame().size.height + 5}, false);
-    ASSERT_TRUE(waitRows(list(), 2000 - from + 1 + count - 1)) << table()->numberOfRowsInSection(0);
+    ASSERT_TRUE(waitLoaded(list(), 2000 - from + 1 + count - 1)) << table()->numberOfRowsInSection(0);
     table()->setContentOffset(Point{0, 0}, false);
     advance(1);
   }
