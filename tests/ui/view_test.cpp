@@ -207,6 +207,35 @@ TEST_F(ViewTest, RotationResizesTheRootViewAutoresizesAndLaysOut) {
   EXPECT_EQ(corner->frame(), R(668, 904, 100, 100));
 }
 
+// A pass asked for by a window that is gone before it ran, its timer set on a
+// clock since replaced by another (one test's clock ends, the next begins),
+// holds back no pass of a window made afterwards.
+TEST_F(ViewTest, AWindowGoneWithItsClockHoldsBackNoLaterLayoutPass) {
+  {
+    advance(100);
+    auto window = makeWindow();
+    auto root = std::make_shared<LayoutCounter>(R(0, 0, 10, 10));
+    window->setRootView(root);
+    window->layoutIfNeeded();
+    root->setNeedsLayout();  // its pass is due at the old clock's time, 100
+    Application::resetShared();
+  }
+  auto fresh = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock swapped(fresh);
+  auto window = makeWindow();
+  auto root = std::make_shared<LayoutCounter>(R(0, 0, 10, 10));
+  window->setRootView(root);
+  window->layoutIfNeeded();
+  const int before = root->layouts;
+  root->setNeedsLayout();
+  fresh->advance(0.01);
+  EXPECT_EQ(root->layouts, before + 1);
+  EXPECT_FALSE(root->needsLayout());
+  window.reset();
+  Application::resetShared();
+  fresh->advance(200);  // the old pass's timer runs out under this clock
+}
+
 TEST_F(ViewTest, HitTestingSkipsHiddenTransparentDisabledAndOutOfBoundsViews) {
   auto window = makeWindow();
   auto clipper = std::make_shared<View>(R(100, 100, 100, 100));

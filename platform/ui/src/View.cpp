@@ -307,6 +307,9 @@ void View::scheduleLayout() {
   auto w = window();
   if (!w) return;
   auto& pending = pendingLayout();
+  // Windows gone since they asked hold back no pass of the others: their
+  // timer may never come when the clock it was set on has been replaced.
+  std::erase_if(pending, [](const std::weak_ptr<Window>& p) { return p.expired(); });
   for (auto& p : pending)
     if (p.lock() == w) return;
   const bool first = pending.empty();
