@@ -314,11 +314,13 @@ TEST_F(DraftsTest, PicturesAreUploadedInOrderBeforeTheirPosts) {
   ASSERT_EQ(uploaded.size(), 2u);
   EXPECT_EQ(uploaded[0].body->bytes("picData"), *first->image());
   EXPECT_EQ(uploaded[1].body->bytes("picData"), *second->image());
-  const auto sent = posts();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].body->string("picURL"), "http://pic.example/1");
-  EXPECT_EQ(sent[0].body->string("content"), "first picture");
-  EXPECT_EQ(sent[1].body->string("picURL"), "http://pic.example/2");
+  // Each post carries the address of its own picture; the two posts are in
+  // flight together, so they may reach the server in either order.
+  std::map<std::string, std::string> pictureOfPost;
+  for (const auto& sent : posts())
+    pictureOfPost[sent.body->string("content").value_or("")] = sent.body->string("picURL").value_or("");
+  EXPECT_EQ(pictureOfPost, (std::map<std::string, std::string>{{"first picture", "http://pic.example/1"},
+                                                                {"second picture", "http://pic.example/2"}}));
   EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
   // Only the unsent draft is left, in the list and in the store; the picture
   // drafts' files are gone; the drafts handed in were not changed.
