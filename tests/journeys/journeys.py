@@ -314,6 +314,7 @@ class Run:
         self.window = None
         self.step_name = "start"
         self.syncs = 0
+        self.seen_texts = set()
         self.step_count = 0
         self.log = []
         self.last_screen = None
@@ -454,7 +455,13 @@ class Run:
         except (OSError, ValueError):
             return self.last_screen
         self.last_screen = s
+        self.seen_texts.update(t["text"] for t in s.texts)
         return s
+
+    def saw(self, word):
+        """Whether a line holding `word` was on any screen read since the last
+        input was sent (a tip may come and go while the input is handled)."""
+        return any(word in t for t in self.seen_texts)
 
     def poll(self, probe, what, seconds, screen=True):
         """Polls `probe` until it gives something true; fails at the deadline."""
@@ -513,6 +520,7 @@ class Run:
     # -- input through the X server
 
     def xdotool(self, *args, check=True):
+        self.seen_texts = set()
         p = subprocess.run(["xdotool"] + [str(a) for a in args], env={**os.environ, "DISPLAY": self.display},
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=deadline(60))
         if check and p.returncode != 0:
@@ -1029,7 +1037,7 @@ def favourite(run, step):
     step("open the first message", run.tap_view, rows[0])
     step("the detail page", lambda: run.wait(detail_shown, "the detail page", 30))
     step("press 收藏", press_titled, run, "收藏", None)
-    step("the service keeps it (收藏成功)", lambda: run.wait(lambda s2: s2.shows("收藏成功") or
+    step("the service keeps it (收藏成功)", lambda: run.wait(lambda s2: run.saw("收藏成功") or s2.shows("收藏成功") or
                                                         s2.find(cls="Button", title="已收藏") or
                                                         s2.find(cls="Button", title="取消收藏"), "收藏成功", 30))
     step("open the own profile from the left bar", open_profile, run)
