@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "HostilePages.h"
+#include "pf/gfx/BitmapContext.h"
 #include "src/Page.h"
 
 namespace {
@@ -87,5 +89,25 @@ void BM_SelectorCompound(benchmark::State& state) {
   layOut(state, html);
 }
 BENCHMARK(BM_SelectorCompound)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The hostile pages of the page-limit tests, each parsed, laid out at 480
+// points and drawn at the top as a web view does (argument: the page's
+// place in the list).
+void BM_HostilePage(benchmark::State& state) {
+  const auto page = webtest::hostilePages().at(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    pf::web::Page laidOut(page.html, "about:blank");
+    laidOut.parse();
+    laidOut.layout({480, 0}, false);
+    auto context = pf::gfx::BitmapContext::create(480, 600);
+    laidOut.draw(*context);
+    benchmark::DoNotOptimize(laidOut.contentSize());
+  }
+  state.SetLabel(page.what);
+}
+BENCHMARK(BM_HostilePage)
+    ->DenseRange(0, static_cast<int>(webtest::hostilePages().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -5,7 +5,6 @@
 // the sizes read from headers alone.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,10 +88,9 @@ TEST(PictureLimitsTest, SmallFilesThatDeclareHugePicturesStayWithinTheScreenLimi
     }
     nrtest::ResidentPeak peak;
     ASSERT_TRUE(peak.valid());
-    const auto start = std::chrono::steady_clock::now();
+    // (How long each takes is bench/robustness's pictures_media_bench, not this test's.)
     int error = -1;
     std::shared_ptr<Image> image = decodeImage(c.bytes, &error);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(error, c.error);
     if (c.error == kImageOK) {
       ASSERT_TRUE(image);
@@ -104,8 +102,7 @@ TEST(PictureLimitsTest, SmallFilesThatDeclareHugePicturesStayWithinTheScreenLimi
     }
     image.reset();
     EXPECT_LT(peak.growthMiB(), c.maxGrowthMiB * kShadowScale);
-    EXPECT_LT(seconds, 20.0);  // the unbounded decodes take several seconds without sanitizers
-    std::printf("%s: %.1f MiB, %.2f s\n", c.what, peak.growthMiB(), seconds);
+    std::printf("%s: %.1f MiB\n", c.what, peak.growthMiB());
   }
 }
 

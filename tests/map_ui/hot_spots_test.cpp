@@ -81,9 +81,11 @@ class HotSpotTest : public MapScreenTest {
     server_.enqueue(CommandReply::answer(set));
     if (!records.empty()) server_.enqueue(CommandReply::answer(infoAnswer(records)));
     const std::size_t before = server_.commandCount();
+    // A set from the server ends in a change told, with or without location banners.
+    Counter changed(kNotificationForPushBannerLbsMsgChanged);
     NRBannerSetManager::sharedInstance()->getBannerSetById(++setId_);
     ASSERT_TRUE(waitFor([&] { return server_.commandCount() >= before + (records.empty() ? 1 : 2); }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return changed.n > 0; }));
     settle();
   }
   std::shared_ptr<NRMapHotSpotController> controller_;

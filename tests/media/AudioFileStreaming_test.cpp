@@ -3,7 +3,6 @@
 // file costs its index, not its bytes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,7 +144,7 @@ TEST(AudioFileStreaming, A256MiBFileIsReadAsAStream) {
 
   nrtest::ResidentPeak peak;
   ASSERT_TRUE(peak.valid());
-  const auto start = std::chrono::steady_clock::now();
+  // (How long it takes is bench/robustness's pictures_media_bench, not this test's.)
   std::unique_ptr<AudioFile> file;
   ASSERT_EQ(AudioFile::openForReading(path, file), kAudioOK);
   const std::uint64_t count = copies * unitPackets.size();
@@ -180,12 +179,10 @@ TEST(AudioFileStreaming, A256MiBFileIsReadAsAStream) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], unitPackets[packet % 155]);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("256 MiB MP3: index %.1f MiB, resident peak %.1f MiB, %.2f s\n",
-              static_cast<double>(file->indexBytes()) / (1 << 20), peak.growthMiB(), seconds);
+  std::printf("256 MiB MP3: index %.1f MiB, resident peak %.1f MiB\n",
+              static_cast<double>(file->indexBytes()) / (1 << 20), peak.growthMiB());
   EXPECT_LT(file->indexBytes(), 6u << 20);
   EXPECT_LT(peak.growthMiB(), 24.0);
-  EXPECT_LT(seconds, 120.0);
 }
 
 }  // namespace

@@ -178,10 +178,18 @@ TEST_F(MidImageTest, ACachedPictureNeverShowsTheDefault) {
 }
 
 TEST_F(MidImageTest, AnErrorKeepsTheDefault) {
-  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::withStatus(404); });
+  // The error is held until the default picture is up: an error that came first would leave nothing to keep.
+  server_.setHandler([](const nrtest::HttpRequestRecord&) {
+    auto r = HttpReply::withStatus(404);
+    r.holdBeforeHead = HttpHold::untilReleased();
+    return r;
+  });
   start(pf::ui::kOrientationLandscapeLeft);
   auto panel = show(pic("mid-404"));
+  ASSERT_TRUE(server_.waitForRequests(1));
   settle();
+  ASSERT_TRUE(panel->imageUIView());
+  server_.release();
   ASSERT_TRUE(pumpUntil([&] { return !panel->isLoading(); }));
   advance(1);
   ASSERT_TRUE(panel->imageUIView());

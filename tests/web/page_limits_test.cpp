@@ -3,8 +3,7 @@
 // limits, ordinary pages handed on as they mean, and each limit at work on a
 // small page.
 
-#include <chrono>
-
+#include "HostilePages.h"
 #include "WebTestSupport.h"
 #include "pf/gfx/BitmapContext.h"
 #include "src/Page.h"
@@ -16,13 +15,6 @@ namespace {
 using pf::web::boundedPage;
 using pf::web::Page;
 using pf::web::PageLimits;
-
-std::string repeated(const std::string& piece, long times) {
-  std::string out;
-  out.reserve(piece.size() * static_cast<std::size_t>(times));
-  for (long i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 // Parses, lays out at 480 points and draws the top of the page, as a web
 // view does.
@@ -36,46 +28,17 @@ pf::web::PageShape laidOutShape(const std::string& html) {
 }
 
 TEST(PageLimitsTest, HostilePagesAreBoundedBeforeTheEngineTakesThem) {
-  struct Case {
-    const char* what;
-    std::string html;
-  };
-  const std::string cell = "<tr><td>格</td><td>x</td></tr>\n";
-  const Case cases[] = {
-      {"30,000 nested divs", repeated("<div>", 30000) + "深" + repeated("</div>", 30000)},
-      {"30,000 nested inline elements", repeated("<span><b>", 15000) + "深"},
-      {"80,000 b then 80,000 i", repeated("<b>", 80000) + "x" + repeated("</i>", 80000)},
-      {"10,000 nested tables", repeated("<table><tr><td>", 10000) + "x"},
-      {"tables nested by style", repeated("<div style='display:table-cell'>", 40) + "x"},
-      {"tables nested by a style sheet", "<style>div{display:table} p{display:table-row}</style>" +
-                                            repeated("<div><p>", 3000) + "x"},
-      {"colspan 10000000", "<table><tr><td colspan=\"10000000\">x</td></tr></table>"},
-      {"colspan 2147483647", "<table><tr><td colspan=\"2147483647\" rowspan=\"2147483647\">x</td></tr></table>"},
-      {"1,000 rows spanning 1,000 columns", "<table>" + repeated("<tr><td colspan=1000 rowspan=3>x</td></tr>", 1000)},
-      {"100,000 rows", "<table>" + repeated(cell, 100000) + "</table>"},
-      {"4.8 MB of text", repeated("文字 text ", 400000)},
-      {"400,000 spaces", "a" + std::string(400000, ' ') + "b"},
-      {"40,000 empty style sheets", repeated("<style></style>", 40000) + "后"},
-      {"200,000 elements", repeated("<b>x</b>", 200000)},
-      {"100,000 attributes", "<div " + repeated("a=1 ", 100000) + ">x</div>"},
-      {"widths and heights", "<table width=99999999999 cellpadding=2147483647><tr><td height=4294967296>x</td>"
-                             "</tr></table><img width=2147483647 height=2147483647>"},
-  };
   const PageLimits limits;
-  for (const Case& c : cases) {
+  for (const HostilePage& c : hostilePages()) {
     SCOPED_TRACE(c.what);
-    const auto start = std::chrono::steady_clock::now();
+    // (How long each takes is measured by bench/web, not here.)
     const pf::web::PageShape shape = laidOutShape(c.html);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The engine adds the document, its body and table sections.
     EXPECT_LE(shape.depth, limits.maxDepth + 8);
     EXPECT_LE(shape.elements, limits.maxElements + limits.maxTextNodes + 16);
     EXPECT_LE(shape.largestSpan, limits.maxSpan);
     EXPECT_LE(shape.tableCells, limits.maxTableCells);
     EXPECT_LE(shape.tableNesting, limits.maxTableNesting);
-    // Far above what a bounded page takes here, far below what these pages
-    // took unbounded.
-    EXPECT_LT(seconds, 60.0);
   }
 }
 

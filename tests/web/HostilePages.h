@@ -1,0 +1,48 @@
+// Pages that cost an unbounded HTML engine much work or memory: deep, wide,
+// long, or with sizes far beyond any screen. Shared by the page-limit tests
+// (which check the shape the engine is handed) and bench/web (which times
+// them).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace webtest {
+
+struct HostilePage {
+  const char* what;
+  std::string html;
+};
+
+inline std::string repeated(const std::string& piece, long times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (long i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+inline std::vector<HostilePage> hostilePages() {
+  const std::string cell = "<tr><td>格</td><td>x</td></tr>\n";
+  return {
+    {"30,000 nested divs", repeated("<div>", 30000) + "深" + repeated("</div>", 30000)},
+    {"30,000 nested inline elements", repeated("<span><b>", 15000) + "深"},
+    {"80,000 b then 80,000 i", repeated("<b>", 80000) + "x" + repeated("</i>", 80000)},
+    {"10,000 nested tables", repeated("<table><tr><td>", 10000) + "x"},
+    {"tables nested by style", repeated("<div style='display:table-cell'>", 40) + "x"},
+    {"tables nested by a style sheet", "<style>div{display:table} p{display:table-row}</style>" +
+                                          repeated("<div><p>", 3000) + "x"},
+    {"colspan 10000000", "<table><tr><td colspan=\"10000000\">x</td></tr></table>"},
+    {"colspan 2147483647", "<table><tr><td colspan=\"2147483647\" rowspan=\"2147483647\">x</td></tr></table>"},
+    {"1,000 rows spanning 1,000 columns", "<table>" + repeated("<tr><td colspan=1000 rowspan=3>x</td></tr>", 1000)},
+    {"100,000 rows", "<table>" + repeated(cell, 100000) + "</table>"},
+    {"4.8 MB of text", repeated("文字 text ", 400000)},
+    {"400,000 spaces", "a" + std::string(400000, ' ') + "b"},
+    {"40,000 empty style sheets", repeated("<style></style>", 40000) + "后"},
+    {"200,000 elements", repeated("<b>x</b>", 200000)},
+    {"100,000 attributes", "<div " + repeated("a=1 ", 100000) + ">x</div>"},
+    {"widths and heights", "<table width=99999999999 cellpadding=2147483647><tr><td height=4294967296>x</td>"
+                           "</tr></table><img width=2147483647 height=2147483647>"},
+  };
+}
+
+}  // namespace webtest
