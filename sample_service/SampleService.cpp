@@ -159,7 +159,13 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     if (error) *error = "cannot make the data folder " + options.dataFolder + ": " + ec.message();
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>(options.limits);
+  std::unique_ptr<Impl> impl;
+  try {
+    impl = std::make_unique<Impl>(options.limits);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
   try {

@@ -29,7 +29,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--seed-messages <n>]"
+  std::cerr << "usage: nr_sample_service --data <folder> [--port-file <file>] [--port <n>] [--seed-messages <n>]"
                " [--lbs-user <name> --lbs-password <text>] [--music <folder>]"
                " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--body-min-rate <bytes/s>]"
                " [--send-timeout <s>]"
@@ -63,6 +63,15 @@ bool count(const char* text, std::size_t& out) {
   return true;
 }
 
+// A port number (0: a free one).
+bool port(const char* text, std::uint16_t& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 0 || v > 65535) return false;
+  out = static_cast<std::uint16_t>(v);
+  return true;
+}
+
 bool writePortFile(const std::string& path, std::uint16_t port) {
   const std::string temp = path + ".tmp";
   {
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
     const char* v = nullptr;
     if (arg == "--data" && (v = value())) options.dataFolder = v;
     else if (arg == "--port-file" && (v = value())) portFile = v;
+    else if (arg == "--port" && (v = value()) && port(v, options.limits.port)) continue;
     else if (arg == "--lbs-user" && (v = value())) options.lbsUser = v;
     else if (arg == "--music" && (v = value())) options.musicSeedFolder = v;
     else if (arg == "--lbs-password" && (v = value())) options.lbsPassword = v;

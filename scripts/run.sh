@@ -23,10 +23,18 @@ run=$(cd "$run" && pwd)
 export NR_HOME="$run/home"
 port_file="$run/service.port"
 rm -f "$port_file"
+# The service keeps its port from run to run: the client's stored messages
+# hold the service's picture addresses. Taken by another program, a free one.
+last_port_file="$run/service.last-port"
+last_port=$(cat "$last_port_file" 2>/dev/null || true)
+case "$last_port" in '' | *[!0-9]*) last_port=0 ;; esac
 
-"$build/sample_service/nr_sample_service" --data "$run/service-data" --port-file "$port_file" \
-  >"$run/service.log" 2>&1 &
-service=$!
+start_service() {
+  "$build/sample_service/nr_sample_service" --data "$run/service-data" --port-file "$port_file" --port "$1" \
+    >"$run/service.log" 2>&1 &
+  service=$!
+}
+start_service "$last_port"
 stop_service() {
   if kill -0 "$service" 2>/dev/null; then
     kill -TERM "$service" 2>/dev/null || true
@@ -40,6 +48,12 @@ trap 'exit 130' INT TERM
 for _ in $(seq 1 600); do
   [ -s "$port_file" ] && break
   if ! kill -0 "$service" 2>/dev/null; then
+    if [ "$last_port" != 0 ] && grep -q "cannot listen" "$run/service.log"; then
+      echo "port $last_port is taken: the sample service takes a free one (pictures of messages stored before will not load)" >&2
+      last_port=0
+      start_service 0
+      continue
+    fi
     echo "the sample service stopped; see $run/service.log" >&2
     exit 1
   fi
@@ -50,6 +64,7 @@ if [ ! -s "$port_file" ]; then
   exit 1
 fi
 port=$(cat "$port_file")
+echo "$port" >"$last_port_file"
 echo "Sample service: http://127.0.0.1:$port (data in $run/service-data)"
 echo "Log in with the account xiaoyu and the password sample123."
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -939,10 +940,13 @@ HttpServer::HttpServer(HttpServerLimits limits) : impl_(std::make_unique<Impl>(l
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
+  addr.sin_port = htons(impl_->limits.port);
   if (::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(impl_->listenFd, 1024) != 0)
-    throw std::runtime_error("test HTTP server: cannot listen on 127.0.0.1");
+      ::listen(impl_->listenFd, 1024) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::close(impl_->listenFd);
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(impl_->limits.port) + ": " + reason);
+  }
   socklen_t len = sizeof addr;
   ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
   impl_->port = ntohs(addr.sin_port);

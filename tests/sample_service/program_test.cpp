@@ -1,6 +1,7 @@
 // The sample service as its own program: it writes its port file, serves a
-// login, and ends cleanly on SIGTERM, removing the port file; a data folder it
-// cannot use ends it with an error.
+// login, and ends cleanly on SIGTERM, removing the port file; it listens on
+// the port asked for; a data folder it cannot use, or a port taken, ends it
+// with an error.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -92,9 +93,16 @@ TEST(SampleServiceProgram, WritesItsPortServesKeepsPostsAcrossRunsAndStopsOnSigt
   EXPECT_EQ(waitExit(pid), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "port"));
 
-  // The next run has the post on top, and the session still holds.
-  port = startAndWaitForPort(dir, pid);
-  ASSERT_GT(port, 0);
+  // The next run, asked for the same port, has it (a client's stored
+  // messages hold the service's picture addresses), the post on top, and the
+  // session still holds.
+  const int firstPort = port;
+  port = startAndWaitForPort(dir, pid, {"--port", std::to_string(firstPort)});
+  ASSERT_EQ(port, firstPort);
+  // A port another program holds ends a start with an error, not a crash.
+  const auto other = dir / "other";
+  std::filesystem::create_directories(other);
+  EXPECT_EQ(waitExit(startService({"--data", (other / "data").string(), "--port", std::to_string(firstPort)})), 1);
   nrloop::CommandAttrs home;
   home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{3});
   const Answer page = readAnswer(rawPost(static_cast<std::uint16_t>(port), "/brisel_microblog/api", commandPacket("getMsgList", home, sid)).body);
@@ -114,6 +122,8 @@ TEST(SampleServiceProgram, RefusesADataFolderItCannotUseAndBadArguments) {
   EXPECT_EQ(waitExit(startService({"--data", (file / "data").string()})), 1);
   EXPECT_EQ(waitExit(startService({"--port-file", "x"})), 2);
   EXPECT_EQ(waitExit(startService({"--data"})), 2);
+  for (const char* port : {"65536", "-1", "80x", ""})
+    EXPECT_EQ(waitExit(startService({"--data", (file / "data").string(), "--port", port})), 2) << port;
   std::filesystem::remove(file);
 }
 

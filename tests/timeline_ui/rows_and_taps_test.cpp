@@ -382,6 +382,19 @@ TEST_F(RowsTest, APictureTapPrefersTheFormWithoutARectangle) {
   }
 }
 
+TEST_F(RowsTest, ARepostShowsTheRepostedPicture) {
+  homeWithKinds();
+  auto cell = showRow(870);
+  ASSERT_TRUE(cell);
+  auto view = cell->content()->refMsgBodyView()->imageThumbnailView();
+  ASSERT_TRUE(view);
+  const auto placeholder = view->image();
+  // The thumbnail arrives in place of the default picture, inset in its box.
+  ASSERT_TRUE(pumpUntil([&] { return view->image() != placeholder; }));
+  EXPECT_EQ(view->frame().size, (pf::gfx::Size{98, 73}));
+  EXPECT_EQ(pictureRequestCount("/pic/860"), 1u);
+}
+
 TEST_F(RowsTest, ImagesComeFromTheCacheAtOnceOrOnceForTwoRowsAndNeverToAReusedRow) {
   homeWithKinds();
   auto images = NRImagesManagerV2::sharedInstance();

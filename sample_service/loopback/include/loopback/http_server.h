@@ -155,6 +155,10 @@ struct HttpServerLimits {
   // own and moves the time-outs on without waiting (the server then looks at
   // that clock every few milliseconds of real time).
   std::shared_ptr<pf::core::Clock> clock;
+  // The 127.0.0.1 port to listen on; 0: a free one. A server whose clients
+  // keep its addresses (a client's stored messages hold its picture URLs)
+  // keeps its port from run to run.
+  std::uint16_t port = 0;
 };
 
 // What the server has done, for tests and measurements.
