@@ -13,6 +13,7 @@
 #include "logic/NRBannerSetManager.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCache.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "richtext/NRElementButton.h"
@@ -388,10 +389,9 @@ TEST_F(RowsTest, ARepostShowsTheRepostedPicture) {
   ASSERT_TRUE(cell);
   auto view = cell->content()->refMsgBodyView()->imageThumbnailView();
   ASSERT_TRUE(view);
-  const auto placeholder = view->image();
-  // The thumbnail arrives in place of the default picture, inset in its box.
-  ASSERT_TRUE(pumpUntil([&] { return view->image() != placeholder; }));
-  EXPECT_EQ(view->frame().size, (pf::gfx::Size{98, 73}));
+  // The thumbnail takes the default picture's place (it may have come while the row was shown), inset in its box.
+  ASSERT_TRUE(pumpUntil([&] { return view->frame().size == pf::gfx::Size{98, 73}; }));
+  EXPECT_NE(view->image(), pf::gfx::imageNamed("img_timeline_default_image.png"));
   EXPECT_EQ(pictureRequestCount("/pic/860"), 1u);
 }
 
