@@ -9,7 +9,6 @@
 #include <string>
 
 #include "HostilePages.h"
-#include "pf/gfx/BitmapContext.h"
 #include "src/Page.h"
 
 namespace {
@@ -97,10 +96,7 @@ void BM_HostilePage(benchmark::State& state) {
   const auto page = webtest::hostilePages().at(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     pf::web::Page laidOut(page.html, "about:blank");
-    laidOut.parse();
-    laidOut.layout({480, 0}, false);
-    auto context = pf::gfx::BitmapContext::create(480, 600);
-    laidOut.draw(*context);
+    webtest::layOutAndDrawTop(laidOut);
     benchmark::DoNotOptimize(laidOut.contentSize());
   }
   state.SetLabel(page.what);

@@ -1,11 +1,14 @@
 // Pages that cost an unbounded HTML engine much work or memory: deep, wide,
-// long, or with sizes far beyond any screen. Shared by the page-limit tests
-// (which check the shape the engine is handed) and bench/web (which times
-// them).
+// long, or with sizes far beyond any screen, and what a web view does with a
+// page. Shared by the page-limit tests (which check the shape the engine is
+// handed) and bench/web (which times them).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "pf/gfx/BitmapContext.h"
+#include "src/Page.h"
 
 namespace webtest {
 
@@ -19,6 +22,15 @@ inline std::string repeated(const std::string& piece, long times) {
   out.reserve(piece.size() * static_cast<std::size_t>(times));
   for (long i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// Parses the page, lays it out at 480 points and draws its top, as a web
+// view does.
+inline void layOutAndDrawTop(pf::web::Page& page) {
+  page.parse();
+  page.layout({480, 0}, false);
+  auto context = pf::gfx::BitmapContext::create(480, 600);
+  page.draw(*context);
 }
 
 inline std::vector<HostilePage> hostilePages() {

@@ -5,7 +5,6 @@
 
 #include "HostilePages.h"
 #include "WebTestSupport.h"
-#include "pf/gfx/BitmapContext.h"
 #include "src/Page.h"
 #include "src/PageBounds.h"
 
@@ -16,14 +15,9 @@ using pf::web::boundedPage;
 using pf::web::Page;
 using pf::web::PageLimits;
 
-// Parses, lays out at 480 points and draws the top of the page, as a web
-// view does.
 pf::web::PageShape laidOutShape(const std::string& html) {
   Page page(html, "about:blank");
-  page.parse();
-  page.layout({480, 0}, false);
-  auto context = pf::gfx::BitmapContext::create(480, 600);
-  page.draw(*context);
+  layOutAndDrawTop(page);
   return page.shape();
 }
 

@@ -12,12 +12,9 @@ namespace pictures_ui {
 
 bool isPortraitNow() { return !isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()); }
 
-std::shared_ptr<NRBaseUIViewController> currentTopViewController() { return NRBaseUIViewController::topPage(); }
-
-
 void openPhotoAlbum(const std::optional<std::string>& accountId) {
   if (!accountId || accountId->empty()) return;
-  if (auto page = currentTopViewController()) page->showPhotoAlbum(nullptr, accountId);
+  if (auto page = NRBaseUIViewController::topPage()) page->showPhotoAlbum(nullptr, accountId);
 }
 
 void openWebLink(const std::optional<std::string>& url) {
@@ -25,7 +22,7 @@ void openWebLink(const std::optional<std::string>& url) {
   std::string lower = url->substr(0, 8);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return;
-  if (auto page = currentTopViewController()) page->showWebViewInFullScreen(url);
+  if (auto page = NRBaseUIViewController::topPage()) page->showWebViewInFullScreen(url);
 }
 
 }  // namespace pictures_ui

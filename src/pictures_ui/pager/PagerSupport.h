@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers of the pager's views: the orientation, the page controller
-// on screen (taps in the banner open albums and links through it) and
+// Small helpers of the pager's views: the orientation, albums and links
+// opened on the page controller on screen (taps in the banner), and
 // localised texts.
 
 #include <memory>
@@ -9,14 +9,9 @@
 
 #include "pf/core/Bundle.h"
 
-class NRBaseUIViewController;
-
 namespace pictures_ui {
 
 bool isPortraitNow();
-// The top page of the key window's root navigation controller when it is a
-// base page controller; otherwise null.
-std::shared_ptr<NRBaseUIViewController> currentTopViewController();
 using pf::core::localized;
 // Opens an account's album on the top page; nothing without an account id.
 void openPhotoAlbum(const std::optional<std::string>& accountId);

@@ -8,12 +8,9 @@ namespace nrprofile {
 
 pf::gfx::Color rgb(int r, int g, int b, double a) { return pf::gfx::Color::rgba(r / 255.0, g / 255.0, b / 255.0, a); }
 
-
-std::shared_ptr<NRBaseUIViewController> topPageController() { return NRBaseUIViewController::topPage(); }
-
 void openLinkInWebPanel(const std::string& url) {
   if (!richtext::isWebAddress(url)) return;
-  if (auto page = topPageController()) page->showWebViewController(url);
+  if (auto page = NRBaseUIViewController::topPage()) page->showWebViewController(url);
 }
 
 std::string oneLine(std::string text) {

@@ -8,14 +8,10 @@
 
 #include "pf/gfx/Color.h"
 
-class NRBaseUIViewController;
-
 namespace nrprofile {
 
 pf::gfx::Color rgb(int r, int g, int b, double a = 1);
 using pf::core::localized;
-// The page controller on top of the key window's navigation stack.
-std::shared_ptr<NRBaseUIViewController> topPageController();
 // A tapped link of a profile's verification text: http and https addresses
 // open in the in-app web panel; anything else does nothing.
 void openLinkInWebPanel(const std::string& url);

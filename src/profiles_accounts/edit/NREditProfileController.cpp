@@ -131,12 +131,12 @@ void NREditProfileController::didRotateFromInterfaceOrientation(int fromOrientat
 }
 
 void NREditProfileController::show() {
-  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(nrprofile::topPageController()))
+  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(NRBaseUIViewController::topPage()))
     major->setEditProfileController(std::static_pointer_cast<pf::ui::ViewController>(shared_from_this()));
 }
 
 void NREditProfileController::close() {
-  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(nrprofile::topPageController()))
+  if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(NRBaseUIViewController::topPage()))
     major->setEditProfileController(nullptr);
 }
 

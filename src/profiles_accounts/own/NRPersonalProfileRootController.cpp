@@ -243,7 +243,7 @@ void NRPersonalProfileRootController::onStaticViewListenClicked(pf::ui::Control&
 }
 
 void NRPersonalProfileRootController::onStaticViewMicroAlbumClicked(pf::ui::Control&) {
-  if (auto page = nrprofile::topPageController()) page->showPhotoAlbum(wrapHeadView_->dataAccount(), currentUn_);
+  if (auto page = NRBaseUIViewController::topPage()) page->showPhotoAlbum(wrapHeadView_->dataAccount(), currentUn_);
 }
 
 // ---- List managers -----------------------------------------------------------

@@ -153,7 +153,7 @@ void NRProfileTopHeadView::setFaceIcon(const std::shared_ptr<pf::gfx::Image>& im
 
 void NRProfileTopHeadView::onHeadButtonClicked() {
   if (!accountInfo_ || !accountInfo_->faceUrl() || accountInfo_->faceUrl()->empty()) return;
-  if (auto page = nrprofile::topPageController())
+  if (auto page = NRBaseUIViewController::topPage())
     page->showLargeImageView(accountInfo_->faceUrl(), 0, 3, std::make_shared<NRImageObject>(faceView_->image()));
 }
 
