@@ -5,6 +5,8 @@
 
 #include "UiTestSupport.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Text.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/TextView.h"
 #include "pf/ui/TouchInjector.h"
@@ -118,6 +120,52 @@ TEST_F(TextViewTest, TypingGoesThroughTheFilterAndTheContentGrowsWithTheText) {
   EXPECT_EQ(posts[posts.size() - 2], kKeyboardWillHideNotification);
   EXPECT_EQ(posts.back(), kTextViewTextDidEndEditingNotification);
   nc.removeObserver(owner);
+}
+
+TEST_F(TextViewTest, TheCaretStandsAfterTheCharacterBeforeIt) {
+  auto window = makeWindow();
+  auto tv = std::make_shared<TextView>(R(0, 0, 240, 300));
+  window->addSubview(tv);
+  ASSERT_TRUE(tv->becomeFirstResponder());
+  const double inset = TextView::kTextInset;
+  const double avail = 240 - 2 * inset;
+  const double line = tv->font()->lineHeight();
+  const double glyph = pf::gfx::sizeWithFont("微", *tv->font()).width;
+  // One line holds `perLine` characters; two more wrap onto a second line.
+  const std::size_t perLine = static_cast<std::size_t>(avail / glyph);
+  std::string wrapped;
+  for (std::size_t i = 0; i < perLine + 2; ++i) wrapped += "微";
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += "word ";
+  words += "xy";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t caret;  // UTF-16 units; npos for the end
+    double x;           // the caret's left edge in the content; < 0: only left of the middle
+    double top;
+  };
+  const Case cases[] = {
+      {"after the last character of a wrapped line", wrapped, std::string::npos, inset + 2 * glyph, inset + line},
+      {"inside the first line", wrapped, 3, inset + 3 * glyph, inset},
+      {"on the empty line after a final line break", wrapped + "\n", std::string::npos, inset, inset + 2 * line},
+      {"after words that wrapped", words, std::string::npos, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tv->setText(c.text);
+    if (c.caret != std::string::npos) tv->setSelectedRange({c.caret, 0});
+    const pf::gfx::Rect caret = tv->caretRect();
+    if (c.x >= 0) {
+      EXPECT_NEAR(caret.minX(), c.x, 1.5);
+      EXPECT_NEAR(caret.minY(), c.top, 1.5);
+    } else {
+      EXPECT_LT(caret.minX(), inset + avail / 2);
+      EXPECT_GT(caret.minY(), inset + line / 2);
+    }
+    // The caret's line is inside the content.
+    EXPECT_LE(caret.maxY(), tv->contentSize().height - inset + 1);
+  }
 }
 
 TEST_F(TextViewTest, ANonEditableViewTakesNoTypingAndStaysOutOfTheResponderChain) {
