@@ -208,7 +208,9 @@ TEST_F(OwnPageTest, HeaderGrowthKeepsTheRowsInView) {
 
 TEST_F(OwnPageTest, FailedRecordKeepsDashesAndAFavouriteUnkeptElsewhereLeavesTheList) {
   failAccount_ = true;
-  scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  // The same page for each of the three loads: after the first notification
+  // (for the counter), on the favourites tap and after the second.
+  for (int i = 0; i < 3; ++i) scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
   auto page = openPage(pf::ui::kOrientationPortrait);
   ASSERT_TRUE(page);
   ASSERT_TRUE(pumpUntil([&] { return accountRequests() >= 1; }));
@@ -217,7 +219,7 @@ TEST_F(OwnPageTest, FailedRecordKeepsDashesAndAFavouriteUnkeptElsewhereLeavesThe
   const std::string posts = counter(1024);
   EXPECT_EQ(posts.substr(posts.size() - 2), ":-");
 
-  // While posts are shown the notification is ignored.
+  // While posts are shown the list ignores the notification.
   pf::core::NotificationCenter::defaultCenter().post(NRPersonalProfileRootController::kFavoriteMessageDidChange,
                                                      pf::core::Value(std::int64_t{101}));
   tapCounter(page->wrapHeadView()->staticView()->favoriteButton());
@@ -230,6 +232,37 @@ TEST_F(OwnPageTest, FailedRecordKeepsDashesAndAFavouriteUnkeptElsewhereLeavesThe
   for (const auto& record : kept) EXPECT_NE(record->msgId(), 101);
   // The favourites counter took the total.
   EXPECT_EQ(counter(1025), pf::core::Bundle::mainBundle()->localizedStringForKey("favorite") + ":4");
+}
+
+TEST_F(OwnPageTest, TheFavouritesCounterFollowsAMessageUnkeptElsewhere) {
+  // The total asked for when the record arrives.
+  scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("favorite");
+  ASSERT_TRUE(pumpUntil([&] { return counter(1025) == word + ":4"; })) << counter(1025);
+  auto unkept = [](std::int64_t id) {
+    pf::core::NotificationCenter::defaultCenter().post(NRPersonalProfileRootController::kFavoriteMessageDidChange,
+                                                       pf::core::Value(id));
+  };
+
+  // Un-kept while the posts are shown: the counter takes the new total.
+  scriptKept(CommandReply::answer(keptPage(101, 3, false, 3)));
+  unkept(100);
+  EXPECT_TRUE(pumpUntil([&] { return counter(1025) == word + ":3"; })) << counter(1025);
+
+  // Un-kept while the favourites are shown: the row leaves at once and the
+  // counter follows.
+  scriptKept(CommandReply::answer(keptPage(101, 3, false, 3)));
+  tapCounter(page->wrapHeadView()->staticView()->favoriteButton());
+  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh() && rows() == 3; })) << rows();
+  scriptKept(CommandReply::answer(keptPage(102, 2, false, 2)));
+  unkept(101);
+  EXPECT_EQ(rows(), 2);
+  EXPECT_TRUE(pumpUntil([&] { return counter(1025) == word + ":2"; })) << counter(1025);
+  EXPECT_EQ(rows(), 2);
+  for (const auto& record : NRLogicService::shareService()->collectManagerGetCollectsList())
+    EXPECT_NE(record->msgId(), 101);
 }
 
 TEST_F(OwnPageTest, NewFollowersShowOnTheBadgeAndFetchTheRecordAgain) {

@@ -64,6 +64,11 @@ void NRWrapHeadView::build() {
   center.addObserver(key, kPersonalProfileDidChange, [weak](const pf::core::Notification&) {
     if (auto head = weak.lock()) head->startRefresh();
   });
+  // A message kept or un-kept elsewhere: the first page again brings the new
+  // total, so the favourites counter follows the list.
+  center.addObserver(key, kFavoriteMessageDidChange, [](const pf::core::Notification&) {
+    NRLogicService::shareService()->collectManagerRequestHomePageData();
+  });
   auto facade = NRLogicService::shareService();
   facade->accountManagerAddDelegate(self, currentUn_);
   facade->collectManagerAddDelegate(self);

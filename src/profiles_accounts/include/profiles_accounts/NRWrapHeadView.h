@@ -4,7 +4,9 @@
 // the counter bar. It fetches the current account's full record through the
 // logic facade, fills the counters and loads the face; the page (delegate,
 // not retained) hears the record, the face and every height change, and the
-// counter-bar taps after the bar has marked the tapped button.
+// counter-bar taps after the bar has marked the tapped button. A message kept
+// or un-kept elsewhere has the favourites' first page (and with it their
+// total) fetched again.
 // Main thread only.
 
 #include <memory>
@@ -40,6 +42,7 @@ class NRWrapHeadView : public pf::ui::View,
   static constexpr const char* kHeadPortraitDidChangeKey = "kNotificationHeadPortraitDidChangeKey";
   static constexpr const char* kPersonalProfileDidChange = "kNotificationPersonalProfileDidChange";
   static constexpr const char* kUnreadChanged = "NotificationOfUnreadChanged";
+  static constexpr const char* kFavoriteMessageDidChange = "kNotificationFavoriteMessageDidChange";
   static constexpr int kFaceSize = 100;
 
   static std::shared_ptr<NRWrapHeadView> initWithFrame(const pf::gfx::Rect& frame,
