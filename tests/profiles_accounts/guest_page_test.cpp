@@ -383,6 +383,34 @@ TEST_F(GuestPageTest, VerifiedBriefIsLaidOutAgainAndTheRelayoutEndsWithTheBrief)
   clock_->advance(2);
 }
 
+TEST_F(GuestPageTest, AVerifiedAccountWithoutVerificationTextShowsNoVerificationBlock) {
+  start(pf::ui::kOrientationPortrait);
+  const std::optional<std::string> texts[] = {std::nullopt, std::string(), std::string(" \r\n ")};
+  for (const auto& vipSummary : texts) {
+    SCOPED_TRACE(vipSummary.value_or("<none>"));
+    auto a = std::make_shared<NRDataAccount>();
+    a->setAccountId(std::string("bob"));
+    a->setIsVIP(1);
+    a->setSummary(std::string("hi"));
+    a->setVipSummary(vipSummary);
+    auto brief = NRGuestBriefView::initWithFrame(Rect(0, 0, 480, 1004), nullptr, nullptr, false);
+    window_->addSubview(brief);
+    brief->setAccount(a);
+    // Laid out as an account without verification: no page, no heading.
+    EXPECT_TRUE(brief->summaryWebview()->isHidden());
+    const std::string shown = text("self_introduce") + "hi";
+    const double label = pf::gfx::sizeWithFont(shown, *pf::gfx::Font::systemFont(17), {450, 400},
+                                               pf::gfx::LineBreakMode::CharacterWrap)
+                             .height +
+                         4;
+    EXPECT_EQ(brief->height(), static_cast<int>(label + 4) + 102);
+    clock_->advance(NRGuestBriefView::kRelayoutDelay + 0.1);
+    pumpFor(50);
+    EXPECT_EQ(brief->loadsFinished(), 0);
+    brief->removeFromSuperview();
+  }
+}
+
 TEST_F(GuestPageTest, PicturesInBothOrientations) {
   auto& bob = other("bob", "鲍勃的摄影日记");
   bob.isVIP = 1;

@@ -92,6 +92,12 @@ std::string NRGuestBriefView::briefText(const NRDataAccount& account) {
   return text;
 }
 
+bool NRGuestBriefView::showsVerification(const NRDataAccount& account) {
+  if (account.isVIP() == 0) return false;
+  const std::string text = richtext::cleanPageText(account.vipSummary().value_or(""));
+  return text.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 std::string NRGuestBriefView::verificationPage(const NRDataAccount& account) {
   std::string page = kBriefPageHead;
   page += "<tr><td width=1></td><td align=left><div style=\"width: 440px; word-wrap: break-word\"><img "
@@ -113,7 +119,9 @@ void NRGuestBriefView::setAccount(const std::shared_ptr<NRDataAccount>& account)
   }
   const double w = frame().size.width;
   const std::string text = briefText(*account);
-  const bool vip = account->isVIP() != 0;
+  // A verified account without verification text shows no verification
+  // block at all (not its heading alone).
+  const bool vip = showsVerification(*account);
   const double labelHeight = pf::gfx::sizeWithFont(text, *genderAndArea_->font(), {w - 30, 400},
                                                    pf::gfx::LineBreakMode::CharacterWrap)
                                  .height +
@@ -142,7 +150,7 @@ void NRGuestBriefView::setAccount(const std::shared_ptr<NRDataAccount>& account)
 
 void NRGuestBriefView::relayoutWebview() {
   relayoutTimer_.reset();
-  if (!account_ || !account_->isVIP()) return;
+  if (!account_ || !showsVerification(*account_)) return;
   summaryWebview_->loadHTMLString(verificationPage(*account_), nrprofile::bundleImagesBaseUrl());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The self-introduction block of another user's profile page: gender, age,
 // province and the self-introduction as text, a verified account's cleaned
-// verification text as HTML in a web view, and the photo strip. It tells its
+// verification text as HTML in a web view (none without such a text), and
+// the photo strip. It tells its
 // delegate (the page, not retained) when it has its final height. A verified
 // brief is laid out again 1.3 seconds after it was set (the re-layout is
 // cancelled when the brief goes away). Main thread only.
@@ -47,6 +48,9 @@ class NRGuestBriefView : public pf::ui::View, public pf::web::WebViewDelegate {
   // The label's text for a record, and the verification page.
   static std::string briefText(const NRDataAccount& account);
   static std::string verificationPage(const NRDataAccount& account);
+  // Whether the brief shows the verification block: a verified account with
+  // verification text that is not blank once cleaned.
+  static bool showsVerification(const NRDataAccount& account);
 
   const std::shared_ptr<pf::ui::Label>& genderAndArea() const { return genderAndArea_; }
   const std::shared_ptr<pf::web::WebView>& summaryWebview() const { return summaryWebview_; }
