@@ -533,6 +533,10 @@ TEST_F(DetailPageTest, CopyAndMailCarryTheTextExactly) {
   EXPECT_EQ(copied, MessageRecordTool::createContentShareText(*record) + " || " +
                         MessageRecordTool::createContentShareText(*originalRecord));
   EXPECT_NE(copied.find("a=b&c=d?"), std::string::npos) << copied;
+  // The copy is confirmed by a finish tip, which goes away by itself.
+  EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->isShown() && tipText() == "已复制"; })) << tipText();
+  clock_->advance(2);
+  EXPECT_TRUE(pumpUntil([&] { return !NRTipsView::shareInstance()->isShown(); }));
 
   // Without a mail account: a mailto address whose fields decode back.
   std::vector<std::string> opened;

@@ -263,6 +263,10 @@ void NRMsgDetailView::copyFulltextButtonTouched() {
   std::string text = MessageRecordTool::createContentShareText(*msgRecord_);
   if (auto ref = msgRecord_->refMsgRecord()) text += " || " + MessageRecordTool::createContentShareText(*ref);
   pf::ui::Pasteboard::generalPasteboard()->setString(text);
+  // The copy changes nothing on screen: a short tip says it was done.
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFinishTips(localized("msg_detail_success_to_copy"), kTipDuration, false);
 }
 
 std::string NRMsgDetailView::createShareText() const {
