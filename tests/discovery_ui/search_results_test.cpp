@@ -196,10 +196,36 @@ TEST_F(SearchResultsTest, RowTapsBecomePayloadsAndEmptyResultsShowTheHint) {
   EXPECT_EQ(main_->shownList()->nrDelegate()->getCellHeightWithIndex(0), 0);
   auto placeholder = std::dynamic_pointer_cast<NRNullContentView>(main_->shownList()->timelineView()->tableFooterView());
   ASSERT_TRUE(placeholder);
-  EXPECT_EQ(placeholder->hintLabel()->text(), text("search_no_result"));
+  EXPECT_EQ(placeholder->hintLabel()->text(), text("search_no_topic_result"));
   // A tap on the empty list opens nothing.
   main_->shownList()->nrDelegate()->didSelectRowAtIndexPath(0u);
   EXPECT_EQ(pages_->items.size(), 2u);
+}
+
+TEST_F(SearchResultsTest, EachEmptyResultTypeSaysWhatWasNotFound) {
+  struct Case {
+    std::int32_t type;
+    const char* command;
+    AnswerPacket answer;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {0, "searchMessage", messagePage(500, 0, false), "没有找到相关广播"},
+      {1, "searchTopic", topicPage(1, 0, false), "没有找到相关话题"},
+      {2, "searchAccount", usersAnswer("accList", people(0)), "没有找到相关帐号"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    enqueue(c.command, CommandReply::answer(c.answer));
+    main_->switchSearchViewByViewType(c.type, "无结果");
+    ASSERT_EQ(main_->shownList(), main_->list(c.type));
+    ASSERT_TRUE(waitIdle(main_->shownList()));
+    EXPECT_EQ(rows(c.type), 0);
+    auto placeholder =
+        std::dynamic_pointer_cast<NRNullContentView>(main_->shownList()->timelineView()->tableFooterView());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->hintLabel()->text(), c.hint);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 
 namespace {
 using nrfacade::facade;
-void noResultHint(NRBasePageView& page) {
-  page.setNullContentViewHintText(pf::core::Bundle::mainBundle()->localizedStringForKey("search_no_result"));
+// Each result type says what was not found: messages, topics or accounts.
+void noResultHint(NRBasePageView& page, const char* key) {
+  page.setNullContentViewHintText(pf::core::Bundle::mainBundle()->localizedStringForKey(key));
 }
 }  // namespace
 
@@ -34,7 +35,7 @@ void NRSearchTweetAdapter::getMoreDataWithTableView(NRBasePageView&) { facade()-
 
 void NRSearchTweetAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallMsgListAdapter::willShowNullContentView(page, orientation);
-  noResultHint(page);
+  noResultHint(page, "search_no_tweet_result");
 }
 
 // ---- Topics -------------------------------------------------------------------------
@@ -66,7 +67,7 @@ void NRSearchTopicAdapter::getMoreDataWithTableView(NRBasePageView&) { facade()-
 
 void NRSearchTopicAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallRowAdapter::willShowNullContentView(page, orientation);
-  noResultHint(page);
+  noResultHint(page, "search_no_topic_result");
 }
 
 std::shared_ptr<pf::ui::TableViewCell> NRSearchTopicAdapter::cellForRowAtIndexPath(pf::ui::TableView& table,
@@ -100,5 +101,5 @@ void NRSearchUserAdapter::getMoreDataWithTableView(NRBasePageView&) {
 
 void NRSearchUserAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallUserAdapter::willShowNullContentView(page, orientation);
-  noResultHint(page);
+  noResultHint(page, "search_no_result");
 }
