@@ -4,6 +4,8 @@
 // the "more" menu; pictures of the panel in both orientations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "LoginUiTestSupport.h"
 #include "app_shell/NRCombineButton.h"
 #include "app_shell/NRGaugeView.h"
@@ -44,7 +46,7 @@ class WebPanelTest : public LoginUiFixture {
       editorTexts_.push_back(r.text.value_or(""));
       return std::make_shared<NRPlaceholderViewController>(r);
     });
-    site_.setHandler([](const nrtest::HttpRequestRecord& r) {
+    site_.setHandler([this](const nrtest::HttpRequestRecord& r) {
       const std::string path = r.path();
       if (path == "/style.css")
         return nrtest::HttpReply::ok("body{background:#f4efe2;font-size:40px;margin:0}"
@@ -61,6 +63,11 @@ class WebPanelTest : public LoginUiFixture {
                    "<img src=\"/tile.png\" width=\"300\" height=\"150\"><p>A page served on loopback.</p>"
                    "<a href=\"tel:12345\">Call</a></body></html>")
             .header("Content-Type", "text/html; charset=utf-8");
+      if (path == "/flaky.html") {
+        if (flakyFails_) return nrtest::HttpReply::withStatus(503, "busy");
+        return nrtest::HttpReply::ok("<html><head><title>Back again</title></head><body><h1>Here</h1></body></html>")
+            .header("Content-Type", "text/html; charset=utf-8");
+      }
       if (path == "/two.html")
         return nrtest::HttpReply::ok("<html><head><title>Page two</title></head><body><h1>Second</h1></body></html>")
             .header("Content-Type", "text/html; charset=utf-8");
@@ -114,6 +121,7 @@ class WebPanelTest : public LoginUiFixture {
   std::shared_ptr<NRMajorViewController> major_;
   std::vector<std::string> opened_;
   std::vector<std::string> editorTexts_;
+  std::atomic<bool> flakyFails_{false};
 };
 
 TEST_F(WebPanelTest, ALoopbackPageWithItsStyleAndPictureLinksBackAndForward) {
@@ -260,6 +268,54 @@ TEST_F(WebPanelTest, OtherSchemesAreRefusedAndFailuresShowTips) {
   EXPECT_TRUE(NRTipsView::shareInstance()->isShown());
   EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), localized("webview_page_load_fail"));
   EXPECT_EQ(p->currentUrl(), site_.url("/one.html"));
+  // The page shown stays in view.
+  EXPECT_TRUE(p->failureView()->isHidden());
+}
+
+TEST_F(WebPanelTest, AFirstPageThatFailsSaysWhatFailedAndOffersRetryAndClose) {
+  for (const bool retry : {true, false}) {
+    SCOPED_TRACE(retry ? "retry" : "close");
+    openRoot(1);
+    flakyFails_ = true;
+    major_->showWebViewController(site_.url("/flaky.html"));
+    auto p = panel();
+    ASSERT_TRUE(p);
+    advance(NRiPadWebView::kMoveDuration);
+    ASSERT_TRUE(pumpUntil([&] { return !p->failureView()->isHidden(); }));
+    // The page area says what failed, under the toolbar and the gauge.
+    EXPECT_EQ(p->gaugeView()->titleLabel()->text(), localized("webview_page_loading_fail_error"));
+    EXPECT_EQ(p->failureView()->frame(), p->webView()->frame());
+    EXPECT_EQ(p->failureTitleLabel()->text(), localized("webview_page_load_fail"));
+    EXPECT_EQ(p->failureAddressLabel()->text(), site_.url("/flaky.html"));
+    EXPECT_EQ(p->failureRetryButton()->currentTitle(), "重新加载");
+    EXPECT_EQ(p->failureCloseButton()->currentTitle(), "关闭");
+    if (retry) {
+      writeWindow("web_panel_failed_portrait.png");
+      // Turned: the view still covers the page area.
+      window_->setFrame(pf::ui::Application::screenBounds(3));
+      pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
+      p->layoutSubviewsToOrientation(3);
+      EXPECT_EQ(p->failureView()->frame(), p->webView()->frame());
+      writeWindow("web_panel_failed_landscape.png");
+      pf::ui::Application::sharedApplication().setStatusBarOrientation(1);
+      p->layoutSubviewsToOrientation(1);
+      window_->setFrame(pf::ui::Application::screenBounds(1));
+      flakyFails_ = false;
+      tapIn(p->failureRetryButton(), {60, 20});
+      EXPECT_TRUE(p->failureView()->isHidden());
+      ASSERT_TRUE(waitForTitle("Back again"));
+      EXPECT_TRUE(p->failureView()->isHidden());
+      EXPECT_EQ(p->currentUrl(), site_.url("/flaky.html"));
+    } else {
+      tapIn(p->failureCloseButton(), {60, 20});
+      advance(1);
+      EXPECT_FALSE(major_->webView());
+      EXPECT_FALSE(p->superview());
+    }
+    major_->releaseMembers();
+    major_.reset();
+    advance(5);
+  }
 }
 
 TEST_F(WebPanelTest, TheMoreMenuOpensCopiesAndShares) {

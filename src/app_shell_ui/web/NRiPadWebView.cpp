@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <initializer_list>
 
 #include "app_shell/NRCombineButton.h"
 #include "app_shell/NRGaugeView.h"
@@ -21,6 +23,7 @@
 #include "pf/net/URLRequest.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/BarItems.h"
+#include "pf/ui/Button.h"
 #include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
@@ -163,6 +166,7 @@ void NRiPadWebView::build() {
   webView_->setScalesPageToFit(true);
   webView_->setDelegate(std::weak_ptr<pf::web::WebViewDelegate>(self()));
   addSubview(webView_);
+  buildFailureView();
 
   if (!sizeFreezed_) {
     auto shadow = pf::gfx::imageNamed("navigationCtr_shadow.png");
@@ -193,6 +197,8 @@ void NRiPadWebView::build() {
 void NRiPadWebView::layoutParts(double width, double height) {
   toolBar_->setFrame(Rect(0, 0, width, kToolbarHeight));
   webView_->setFrame(Rect(0, kToolbarHeight, width, height - kToolbarHeight));
+  failureView_->setFrame(webView_->frame());
+  layoutFailureView();
   Rect g = gaugeView_->frame();
   g.size.width = std::max(0.0, gaugeWidth());
   gaugeView_->setFrame(g);
@@ -351,6 +357,71 @@ void NRiPadWebView::onRefresh() {
   }
 }
 
+void NRiPadWebView::buildFailureView() {
+  failureView_ = std::make_shared<pf::ui::View>(webView_->frame());
+  failureView_->setBackgroundColor(pf::gfx::Color::white());
+  failureView_->setHidden(true);
+  auto label = [](double size, bool bold, pf::gfx::Color color) {
+    auto l = std::make_shared<pf::ui::Label>(Rect());
+    l->setFont(bold ? pf::gfx::Font::boldSystemFont(size) : pf::gfx::Font::systemFont(size));
+    l->setTextColor(color);
+    l->setBackgroundColor(pf::gfx::Color::clear());
+    l->setTextAlignment(pf::gfx::TextAlignment::Center);
+    return l;
+  };
+  failureTitle_ = label(20, true, pf::gfx::Color::rgb255(80, 80, 80));
+  failureAddress_ = label(15, false, pf::gfx::Color::rgb255(140, 140, 140));
+  failureAddress_->setLineBreakMode(pf::gfx::LineBreakMode::TruncateMiddle);
+  auto button = [this](const std::string& title, void (NRiPadWebView::*action)()) {
+    auto b = std::make_shared<pf::ui::Button>(Rect(0, 0, 120, 40));
+    auto stretched = [](const char* name) {
+      auto image = pf::gfx::imageNamed(name);
+      return image ? image->stretchableImage(10, 10) : nullptr;
+    };
+    b->setBackgroundImage(stretched("follow_cancel_default.png"), pf::ui::kControlStateNormal);
+    b->setBackgroundImage(stretched("follow_cancel_highlight.png"), pf::ui::kControlStateHighlighted);
+    b->setTitle(title, pf::ui::kControlStateNormal);
+    b->setTitleColor(pf::gfx::Color::rgb255(51, 51, 51), pf::ui::kControlStateNormal);
+    b->titleLabel()->setFont(pf::gfx::Font::systemFont(17));
+    std::weak_ptr<NRiPadWebView> weak = self();
+    b->addTarget(weak, [weak, action](pf::ui::Control&, const pf::ui::Event*) {
+      if (auto panel = weak.lock()) ((*panel).*action)();
+    }, pf::ui::kControlEventTouchUpInside);
+    return b;
+  };
+  failureRetry_ = button(localized("webview_page_reload"), &NRiPadWebView::retryAfterFailure);
+  failureClose_ = button(localized("关闭"), &NRiPadWebView::onCloseTouched);
+  for (const auto& v : std::initializer_list<std::shared_ptr<pf::ui::View>>{failureTitle_, failureAddress_,
+                                                                            failureRetry_, failureClose_})
+    failureView_->addSubview(v);
+  addSubview(failureView_);
+  layoutFailureView();
+}
+
+void NRiPadWebView::layoutFailureView() {
+  const double w = failureView_->frame().size.width;
+  // High in the page area, clear of the failure tip in the middle of the screen.
+  const double top = std::min(100.0, std::floor(failureView_->frame().size.height / 4));
+  failureTitle_->setFrame(Rect(20, top, std::max(0.0, w - 40), 28));
+  failureAddress_->setFrame(Rect(40, top + 38, std::max(0.0, w - 80), 22));
+  failureRetry_->setFrame(Rect(std::floor(w / 2) - 130, top + 84, 120, 40));
+  failureClose_->setFrame(Rect(std::floor(w / 2) + 10, top + 84, 120, 40));
+}
+
+void NRiPadWebView::showFailure(const std::string& text) {
+  failureTitle_->setText(text);
+  failureAddress_->setText(addressForActions());
+  failureView_->setHidden(false);
+  bringSubviewToFront(failureView_);
+}
+
+void NRiPadWebView::hideFailure() { failureView_->setHidden(true); }
+
+void NRiPadWebView::retryAfterFailure() {
+  hideFailure();
+  onRefresh();
+}
+
 void NRiPadWebView::onCloseTouched() {
   closeMoreActionSheet();
   if (auto d = delegate_.lock()) d->iPadWebViewDidClose();
@@ -418,6 +489,7 @@ bool NRiPadWebView::shouldStartLoadWithRequest(pf::web::WebView&, const pf::net:
 }
 
 void NRiPadWebView::webViewDidStartLoad(pf::web::WebView& webView) {
+  hideFailure();
   const std::string title = webView.title();
   if (title.empty()) {
     gaugeView_->setTitle(localized("webview_page_loading"), true);
@@ -440,4 +512,7 @@ void NRiPadWebView::didFailLoadWithError(pf::web::WebView&, const pf::net::URLEr
   NRTipsView::shareInstance()->showFailedTips(localized(key), 1, false);
   gaugeView_->setTitle(localized("webview_page_loading_fail_error"), false);
   updateToolbar();
+  // Nothing shown (the panel's first page failed): the page area says what
+  // failed and offers a retry, instead of staying blank.
+  if (!webView_->request()) showFailure(localized(key));
 }

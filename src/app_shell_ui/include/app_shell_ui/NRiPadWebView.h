@@ -28,6 +28,8 @@
 
 namespace pf::ui {
 class BarButtonItem;
+class Button;
+class Label;
 class SwipeGestureRecognizer;
 class ImageView;
 }  // namespace pf::ui
@@ -75,6 +77,8 @@ class NRiPadWebView : public pf::ui::View,
   void onRefresh();
   void onMore();
   void onCloseTouched();
+  // The failure view's retry: the address again.
+  void retryAfterFailure();
   void closeMoreActionSheet();
   void updateToolbar();
   // Swipes (not for frozen panels).
@@ -102,6 +106,11 @@ class NRiPadWebView : public pf::ui::View,
   const std::shared_ptr<NRCombineButton>& moreButton() const { return moreButton_; }
   const std::shared_ptr<NRCombineButton>& closeButton() const { return closeButton_; }
   const std::shared_ptr<pf::ui::ActionSheet>& moreActionSheet() const { return moreActionSheet_; }
+  const std::shared_ptr<pf::ui::View>& failureView() const { return failureView_; }
+  const std::shared_ptr<pf::ui::Label>& failureTitleLabel() const { return failureTitle_; }
+  const std::shared_ptr<pf::ui::Label>& failureAddressLabel() const { return failureAddress_; }
+  const std::shared_ptr<pf::ui::Button>& failureRetryButton() const { return failureRetry_; }
+  const std::shared_ptr<pf::ui::Button>& failureCloseButton() const { return failureClose_; }
   bool isSizeFreezed() const { return sizeFreezed_; }
   bool isHidden() const { return hidden_; }
   double gaugeWidth() const;
@@ -115,6 +124,10 @@ class NRiPadWebView : public pf::ui::View,
   void layoutParts(double width, double height);
   std::shared_ptr<NRCombineButton> toolButton(const char* picture, void (NRiPadWebView::*action)(), bool glow);
   std::string addressForActions() const;
+  void buildFailureView();
+  void layoutFailureView();
+  void showFailure(const std::string& text);
+  void hideFailure();
 
   std::string url_;
   std::optional<std::string> currentUrl_;
@@ -133,4 +146,7 @@ class NRiPadWebView : public pf::ui::View,
   std::shared_ptr<pf::ui::BarButtonItem> goBackItem_, goForwardItem_, moreItem_;
   std::shared_ptr<pf::ui::ActionSheet> moreActionSheet_;
   std::shared_ptr<pf::ui::ImageView> shadowView_;
+  std::shared_ptr<pf::ui::View> failureView_;
+  std::shared_ptr<pf::ui::Label> failureTitle_, failureAddress_;
+  std::shared_ptr<pf::ui::Button> failureRetry_, failureClose_;
 };
