@@ -12,10 +12,7 @@
 
 namespace {
 using nrfacade::facade;
-// Each result type says what was not found: messages, topics or accounts.
-void noResultHint(NRBasePageView& page, const char* key) {
-  page.setNullContentViewHintText(pf::core::Bundle::mainBundle()->localizedStringForKey(key));
-}
+using pf::core::localized;
 }  // namespace
 
 // ---- Messages -----------------------------------------------------------------------
@@ -33,9 +30,10 @@ void NRSearchTweetAdapter::refreshDataWithTableView(NRBasePageView&) { facade()-
 
 void NRSearchTweetAdapter::getMoreDataWithTableView(NRBasePageView&) { facade()->msgResultManagerGetMoreData(); }
 
+// Each result type says what was not found: messages, topics or accounts.
 void NRSearchTweetAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallMsgListAdapter::willShowNullContentView(page, orientation);
-  noResultHint(page, "search_no_tweet_result");
+  page.setNullContentViewHintText(localized("search_no_tweet_result"));
 }
 
 // ---- Topics -------------------------------------------------------------------------
@@ -67,7 +65,7 @@ void NRSearchTopicAdapter::getMoreDataWithTableView(NRBasePageView&) { facade()-
 
 void NRSearchTopicAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallRowAdapter::willShowNullContentView(page, orientation);
-  noResultHint(page, "search_no_topic_result");
+  page.setNullContentViewHintText(localized("search_no_topic_result"));
 }
 
 std::shared_ptr<pf::ui::TableViewCell> NRSearchTopicAdapter::cellForRowAtIndexPath(pf::ui::TableView& table,
@@ -101,5 +99,5 @@ void NRSearchUserAdapter::getMoreDataWithTableView(NRBasePageView&) {
 
 void NRSearchUserAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallUserAdapter::willShowNullContentView(page, orientation);
-  noResultHint(page, "search_no_result");
+  page.setNullContentViewHintText(localized("search_no_result"));
 }
