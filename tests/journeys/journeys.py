@@ -1460,6 +1460,218 @@ def leave_to_settings(run):
     press_nav(run, NAV_SETTINGS, "settings")
 
 
+# The picture source: the photo library of the editor's picture button. The
+# library is the folder Pictures of the program's home (where the viewer's
+# 保存 writes too); the journey puts a picture of one flat colour there.
+LIBRARY_PICTURE = "journey-library.png"
+LIBRARY_COLOUR = (214, 38, 190)
+
+
+def put_library_picture(run):
+    folder = os.path.join(run.home, "Pictures")
+    os.makedirs(folder, exist_ok=True)
+    rows = [bytes(LIBRARY_COLOUR) * 320 for _ in range(240)]
+    with open(os.path.join(folder, LIBRARY_PICTURE), "wb") as f:
+        f.write(png_bytes(320, 240, rows))
+
+
+def window_pixels(run):
+    """The window's pixels now: width, height and RGB rows (points = pixels)."""
+    data = subprocess.run(["xwd", "-silent", "-id", str(run.window)], env={**os.environ, "DISPLAY": run.display},
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=deadline(60)).stdout
+    return xwd_to_rgb(data)
+
+
+def samples(pixels, frame):
+    """A 5 x 5 grid of colours over the middle of a frame of the window."""
+    w, h, rows = pixels
+    out = []
+    for i in range(5):
+        for j in range(5):
+            x = int(frame[0] + frame[2] * (0.2 + 0.15 * i))
+            y = int(frame[1] + frame[3] * (0.2 + 0.15 * j))
+            if 0 <= x < w and 0 <= y < h:
+                out.append(tuple(rows[y][3 * x:3 * x + 3]))
+    return out
+
+
+def shows_colour(pixels, frame, colour):
+    got = samples(pixels, frame)
+    near = [c for c in got if all(abs(a - b) <= 40 for a, b in zip(c, colour))]
+    return len(got) == 25 and len(near) >= 20
+
+
+def shows_a_picture(pixels, frame):
+    """Not one flat fill (an empty thumbnail's ground): the colours differ."""
+    got = samples(pixels, frame)
+    return len(got) == 25 and max(max(c[k] for c in got) - min(c[k] for c in got) for k in range(3)) >= 30
+
+
+def picker_views(s):
+    """The views of the picture source's page."""
+    pages = [v["id"] for v in s.views if class_matches(v.get("controller") or "", "ImagePickerController")]
+    return [v for v in s.views if not v.get("hidden") and any(v["id"] == p or s.is_inside(v, p) for p in pages)]
+
+
+def picker_thumbnails(s):
+    """The picture source's thumbnails: picture views of its page, whole
+    inside the window."""
+    w, h = s.size
+    out = []
+    for v in picker_views(s):
+        if "ImageView" not in v["class"]:
+            continue
+        f = visible_frame(v)
+        if f[2] >= 40 and f[3] >= 40 and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w and f[1] + f[3] <= h:
+            out.append(v)
+    return out
+
+
+def picker_inside_window(s):
+    w, h = s.size
+    frames = s.controller_frames("ImagePickerController")
+    return frames and all(f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w + 0.5 and f[1] + f[3] <= h + 0.5
+                          for f in frames)
+
+
+def caption_thumbnail(s, thumbs, caption):
+    """The thumbnail right above a caption of the picture source."""
+    cf = caption["frame"]
+    best = None
+    for t in thumbs:
+        f = visible_frame(t)
+        if f[0] - 2 <= centre(cf)[0] <= f[0] + f[2] + 2 and 0 <= cf[1] - (f[1] + f[3]) <= 30:
+            best = t
+    return best
+
+
+def wait_library_shown(run, orientation):
+    """Waits until the picture source, inside the window, shows the library
+    picture's thumbnail in its colour and the saved picture's thumbnail
+    (captioned IMG_…) as a picture."""
+    state = {}
+
+    def ok(s):
+        if s.orientation != orientation or not picker_inside_window(s):
+            return False
+        thumbs = picker_thumbnails(s)
+        if len(thumbs) < 2 or s.moving:
+            state["why"] = "%d thumbnails whole inside the window" % len(thumbs)
+            return False
+        captions = [v for v in picker_views(s) if class_matches(v["class"], "Label") and
+                    (v.get("text") or "").startswith("IMG_")]
+        saved = [caption_thumbnail(s, thumbs, c) for c in captions]
+        saved = [t for t in saved if t]
+        if not saved:
+            state["why"] = "no thumbnail above a caption IMG_…"
+            return False
+        pixels = window_pixels(run)
+        own = [t for t in thumbs if shows_colour(pixels, visible_frame(t), LIBRARY_COLOUR)]
+        if not own:
+            state["why"] = "no thumbnail shows the library picture's colour"
+            return False
+        if not [t for t in saved if t not in own and shows_a_picture(pixels, visible_frame(t))]:
+            state["why"] = "the saved picture's thumbnail shows no picture"
+            return False
+        return True
+    try:
+        run.wait(ok, "the picture source inside the %s window with both thumbnails" % orientation, 40)
+    except StepFailed as e:
+        raise StepFailed("%s\n    (%s)" % (e, state.get("why", "no picture source inside the window")))
+
+
+def press_toolbar_picture(run):
+    def find(s):
+        for bar in s.find(cls="NREditToolBarView"):
+            for v in s.find(cls="Button", within=bar["id"]):
+                if v.get("tag") == 16 and v.get("enabled", True):
+                    return v
+        return None
+    run.tap_view(run.wait(find, "the editor's picture button", 30))
+
+
+def open_savable_picture(run, page):
+    """Opens a picture of a message row of the page in the full-size
+    viewer and waits until it has loaded there (its 保存 answers)."""
+    def picture(s):
+        rows = [r for r in s.views if r["class"].endswith("Cell") and not r.get("hidden") and
+                any(class_matches(a.get("controller") or a["class"], page) for a in s.ancestors(r))]
+        for row in sorted(rows, key=lambda v: v["frame"][1]):
+            pics = [v for v in s.views if s.is_inside(v, row["id"]) and "Image" in v["class"] and
+                    v["frame"][2] >= 40 and v["frame"][3] >= 40 and v["frame"][0] > row["frame"][0] + 60]
+            if pics:
+                return pics[0], row
+        return None
+    found = None
+    for _ in range(10):
+        s = run.settled("the list of %s" % page)
+        found = picture(s)
+        if found:
+            break
+        pages = [v for v in s.views if class_matches(v.get("controller") or v["class"], page)]
+        if not pages:
+            raise StepFailed("no %s on the screen" % page)
+        run.wheel(centre(visible_frame(pages[0])), 5)
+    if not found:
+        raise StepFailed("no message with a picture on %s" % page)
+    run.tap_view(found[0])
+    # A row's picture opens the viewer, or the message's page first: its
+    # picture opens the viewer then.
+    def viewer_or_detail(s):
+        if s.has_controller("NRLargerImageController"):
+            return "viewer"
+        return "detail" if detail_picture(s) else None
+
+    def detail_picture(s):
+        pics = [v for v in s.views if "Image" in v["class"] and v["frame"][2] >= 150 and v["frame"][3] >= 100 and
+                any(class_matches(a["class"], "NRMsgDetailView") for a in s.ancestors(v))]
+        return pics[0] if pics else None
+    if run.wait(viewer_or_detail, "the picture viewer or the message's page", 30) == "detail":
+        run.tap_view(detail_picture(run.settled("the message's page")))
+    run.wait(lambda s: s.has_controller("NRLargerImageController") and (save_button(s) or s.shows("图片加载失败")),
+             "the picture loaded full size (保存 enabled)", 60)
+    if not save_button(run.screen()):
+        raise StepFailed("the full-size viewer says 图片加载失败")
+
+
+def save_button(s):
+    hits = [v for v in s.views if "Button" in v["class"] and v.get("title") == "保存" and v.get("enabled")]
+    return hits[0] if hits else None
+
+
+@journey
+def picture_source(run, step):
+    """The picture source shows a picture's thumbnail inside the window, and
+    a picture saved from the viewer is offered there."""
+    step("put a picture into the photo library folder", put_library_picture, run)
+    start_logged_in(run, step)
+
+    # The stored home list names its pictures at the address of the service
+    # of the prepared login; the own profile's messages come from this one.
+    step("open the own profile from the left bar", open_profile, run)
+    step("open a picture of the profile's messages full size: 保存 answers", open_savable_picture, run,
+         "NRPersonalProfileRootController")
+    step("press 保存: 图片已保存到相册", lambda: (
+        run.tap_view(save_button(run.screen())),
+        run.wait(lambda s: run.saw("图片已保存到相册") or s.shows("图片已保存到相册"), "the tip 图片已保存到相册", 30)))
+
+    # The tip is modal while it shows; then a tap closes the viewer.
+    def close_viewer():
+        run.wait(lambda s: not s.find(cls="NRTipsView"), "the tip gone", 15)
+        run.settled("the viewer")
+        run.tap((run.screen().size[0] / 2, run.screen().size[1] / 2))
+        run.wait(lambda s: home_shown(s) and not s.has_controller("NRLargerImageController") and
+                 not s.has_controller("NRMidImageController") and nav_button(s, NAV_POST), "the viewer closed", 30)
+    step("close the viewer", close_viewer)
+    step("press the compose button", press_compose, run)
+    step("the editor", lambda: run.wait(lambda s: s.has_controller("NREditViewController"), "the editor", 30))
+    step("press the editor's picture button", lambda: (run.settled("the editor"), press_toolbar_picture(run)))
+    step("the picture source shows both pictures inside the portrait window", wait_library_shown, run, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the picture source shows both pictures inside the landscape window", wait_library_shown, run,
+         "landscape")
+
+
 # ---------------------------------------------------------------- running
 
 def run_journey(name, args):

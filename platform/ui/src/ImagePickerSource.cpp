@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "pf/core/Paths.h"
+#include "pf/ui/PhotoAlbum.h"
 
 namespace pf::ui {
 
@@ -12,11 +13,15 @@ namespace {
 bool gCamera = false;
 std::optional<std::string> gCameraFile;
 
-std::string folder(const char* name) {
-  std::filesystem::path p = std::filesystem::path(pf::core::Paths::home()) / "Pictures" / name;
-  std::error_code ec;
-  std::filesystem::create_directories(p, ec);
-  return p.string() + "/";
+std::string pickerLowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext;
+}
+
+std::string pickerFolderWithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
 }
 }  // namespace
 
@@ -37,9 +42,13 @@ void ImagePickerSource::setCameraFile(std::optional<std::string> path) { gCamera
 std::optional<std::string> ImagePickerSource::cameraFile() { return gCameraFile; }
 
 bool ImagePickerSource::isVideoPath(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string ext = pickerLowerExtension(path);
   return ext == ".mov" || ext == ".mp4" || ext == ".m4v";
+}
+
+bool ImagePickerSource::isPicturePath(const std::string& path) {
+  const std::string ext = pickerLowerExtension(path);
+  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
 std::vector<std::string> ImagePickerSource::availableMediaTypesForSourceType(ImagePickerSourceType type) {
@@ -49,7 +58,27 @@ std::vector<std::string> ImagePickerSource::availableMediaTypesForSourceType(Ima
   return {kMediaTypeImage};
 }
 
-std::string ImagePickerSource::photoLibraryFolder() { return folder("PhotoLibrary"); }
-std::string ImagePickerSource::savedPhotosFolder() { return folder("SavedPhotos"); }
+std::string ImagePickerSource::photoLibraryFolder() {
+  const std::string album = PhotoAlbum::folder();
+  std::error_code ec;
+  std::filesystem::create_directories(album, ec);
+  return pickerFolderWithSlash(album);
+}
+
+std::string ImagePickerSource::savedPhotosFolder() { return photoLibraryFolder(); }
+
+std::vector<std::string> ImagePickerSource::earlierLibraryFolders() {
+  const std::filesystem::path pictures = std::filesystem::path(pf::core::Paths::home()) / "Pictures";
+  const std::string album = PhotoAlbum::folder();
+  std::vector<std::string> out;
+  for (const char* name : {"PhotoLibrary", "SavedPhotos"}) {
+    const std::filesystem::path folder = pictures / name;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) continue;
+    if (std::filesystem::equivalent(folder, album, ec) && !ec) continue;
+    out.push_back(pickerFolderWithSlash(folder.string()));
+  }
+  return out;
+}
 
 }  // namespace pf::ui

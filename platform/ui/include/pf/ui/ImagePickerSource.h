@@ -1,9 +1,13 @@
 #pragma once
 // Which picture sources a picture picker may open. The photo library and the
-// saved-photos album are folders under the home folder and always there;
-// whether a camera is a source is a setting (none by default: this machine
-// has no camera), and what the camera takes is a configured picture or video
-// file. Main thread only.
+// saved-photos album are one folder, the album of PhotoAlbum ("Pictures"
+// under the home folder unless set otherwise): what is saved to the album is
+// offered by the library. The folders an earlier version used
+// ("<home>/Pictures/PhotoLibrary/" and "<home>/Pictures/SavedPhotos/") are
+// still read where they exist, so that nothing kept there is lost. Whether
+// a camera is a source is a setting (none by default: this machine has no
+// camera), and what the camera takes is a configured picture or video file.
+// Main thread only.
 
 #include <optional>
 #include <string>
@@ -28,11 +32,17 @@ class ImagePickerSource {
   // The media types a source offers: the library both, the camera (when
   // available) the kind of its file.
   static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType type);
-  // "<home>/Pictures/PhotoLibrary/" and "<home>/Pictures/SavedPhotos/", created when missing.
+  // The album folder with a trailing "/", created when missing; both names
+  // give the same folder.
   static std::string photoLibraryFolder();
   static std::string savedPhotosFolder();
+  // The earlier folders that exist (with a trailing "/"), other than the
+  // album folder itself; none is created.
+  static std::vector<std::string> earlierLibraryFolders();
   // Whether a file name is a video by its extension (.mov, .mp4, .m4v).
   static bool isVideoPath(const std::string& path);
+  // Whether a file name is a picture by its extension (.png, .jpg, .jpeg, .gif).
+  static bool isPicturePath(const std::string& path);
 };
 
 }  // namespace pf::ui

@@ -1,6 +1,7 @@
 #pragma once
 // The saved-photos album: a folder (a setting; by default "Pictures" under
-// the home folder) into which pictures are written as PNG files with
+// the home folder, which the picture picker offers as its photo library)
+// into which pictures are written as PNG files with
 // generated unique names, each written to a temporary file and renamed into
 // place. The completion runs on the main thread on the next run-loop pass,
 // with 0 or an error code.
