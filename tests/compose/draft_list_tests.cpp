@@ -220,6 +220,19 @@ TEST_F(DraftLists, ListInBothOrientations) {
     auto list = openDraftList(editor);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->listData().size(), 3u);
+    // The table takes the popover's size: every row ends at its right edge,
+    // the text and the marks 10 points inside it.
+    const pf::gfx::Rect page = list->view()->bounds();
+    EXPECT_LT(page.size.width, 768);
+    EXPECT_EQ(list->tableView()->frame(), page);
+    for (const auto& row : list->tableView()->visibleCells()) {
+      auto draftRow = std::dynamic_pointer_cast<NRDraftViewCell>(row);
+      ASSERT_TRUE(draftRow);
+      EXPECT_EQ(row->convertRectToView(row->bounds(), list->view().get()).maxX(), page.maxX());
+      for (const auto& part : {std::static_pointer_cast<pf::ui::View>(draftRow->contentLabel()),
+                               std::static_pointer_cast<pf::ui::View>(draftRow->picMsgMarkView())})
+        if (!part->isHidden()) EXPECT_LE(part->convertRectToView(part->bounds(), list->view().get()).maxX(), page.maxX() - 10);
+    }
     const std::string path = artefact(o == 1 ? "draft_list_portrait_3.png" : "draft_list_landscape.png");
     ASSERT_EQ(pf::ui::Renderer::writePNG(*window_, path), 0);
     // The popover shows rows: sample the badge colour in the first row.

@@ -20,6 +20,8 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
+#include "pf/ui/UiTypes.h"
+#include "pf/ui/ViewController.h"
 
 namespace mgui_test {
 namespace {
@@ -116,6 +118,29 @@ TEST_F(ScreenTest, OpensFromTheRootPageWithItsGeometryInBothOrientations) {
     settle();
     EXPECT_EQ(nav_->topViewController(), major_) << c.orientation;
     EXPECT_FALSE(screen->leftSideView());
+    TearDown();
+    SetUp();
+  }
+}
+
+// The close button keeps to the top right corner through turns of the open
+// screen, whichever orientation it was opened in.
+TEST_F(ScreenTest, CloseButtonFollowsTheCornerThroughTurns) {
+  for (const int first : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(first);
+    auto screen = open(first);
+    ASSERT_TRUE(screen);
+    const int second = pf::ui::isPortrait(first) ? pf::ui::kOrientationLandscapeLeft : pf::ui::kOrientationPortrait;
+    for (const int turn : {second, first}) {
+      ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(turn));
+      advance(1);
+      settle();
+      const double width = pf::ui::isPortrait(turn) ? 768 : 1024;
+      EXPECT_EQ(screen->view()->bounds().size.width, width) << turn;
+      EXPECT_EQ(screen->closeButton()->frame(), pf::gfx::Rect(width - 53, 0, 53, 53)) << turn;
+      const auto corner = screen->closeButton()->convertRectToView(screen->closeButton()->bounds(), nullptr);
+      EXPECT_EQ(corner.maxX(), width) << turn;
+    }
     TearDown();
     SetUp();
   }

@@ -249,6 +249,40 @@ TEST_F(PhotoAlbumPanelTest, InPortraitThePanelSlidesAwayOnScrollAndAfterRotation
   EXPECT_EQ(album_->waterfallView()->frame(), Rect(0, 0, 768, 1004));
 }
 
+// The share button's title stands whole inside the button and the window, and
+// a tap on it reaches the button: in landscape above the panel, in portrait
+// beside the strip the slid-out panel keeps on screen.
+TEST_F(PhotoAlbumPanelTest, ShareTitleShowsWholeAndTakesTapsInBothOrientations) {
+  for (const int orientation : {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait}) {
+    SCOPED_TRACE(orientation);
+    openWithPictures(orientation, pics(500, 18));
+    if (pf::ui::isPortrait(orientation)) {
+      touches_->drag(Point{500, 800}, Point{500, 500});
+      advance(1);
+      settle();
+      ASSERT_EQ(panel()->frame().minX(), NRPhotoAlbumProfileView::kOutX);
+    }
+    auto share = std::dynamic_pointer_cast<pf::ui::Button>(shareButton());
+    ASSERT_TRUE(share);
+    ASSERT_FALSE(share->isHidden());
+    auto title = share->titleLabel();
+    ASSERT_EQ(title->text(), localized("str_photoAlbum_share"));
+    const Rect button = share->convertRectToView(share->bounds(), nullptr);
+    const Rect text = title->convertRectToView(title->bounds(), nullptr);
+    EXPECT_GT(text.width(), 20);
+    EXPECT_GE(text.minX(), 0);
+    EXPECT_GE(text.minX(), button.minX());
+    EXPECT_LE(text.maxX(), button.maxX());
+    EXPECT_GE(text.minY(), button.minY());
+    EXPECT_LE(text.maxY(), button.maxY());
+    auto hit = album_->view()->window()->hitTest(Point{text.midX(), text.midY()}, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOfView(share.get())) << hit->className();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(PhotoAlbumPanelTest, ShareSendsAPictureOfTheListWithTagOneAndTheOwner) {
   openWithPictures(pf::ui::kOrientationLandscapeLeft, pics(500, 9));
   ASSERT_TRUE(waitCards());

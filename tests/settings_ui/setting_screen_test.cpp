@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "../app_shell_ui/LoginUiTestSupport.h"
+#include "app_shell/NRNullContentView.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRUserGuideViewController.h"
 #include "app_shell_ui/NRAccountManagePage.h"
@@ -24,10 +26,15 @@
 #include "app_shell_ui/NRShellHooks.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "app_shell_ui/YLAccountControlProtocol.h"
+#include "compose/NRDraftManageViewController.h"
+#include "compose/NRDraftViewCell.h"
 #include "compose/NREditViewController.h"
 #include "foundation/AccountRecords.h"
+#include "foundation/DraftRecord.h"
+#include "foundation/NRConfig.h"
 #include "logic/NRPushManager.h"
 #include "logic/NRUpdateCheckManager.h"
+#include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/gfx/Image.h"
@@ -50,10 +57,12 @@
 #include "settings_ui/NRSwitchTableViewCell.h"
 #include "settings_ui/SettingsUiRegistration.h"
 #include "storage/NRImagesManagerV2.h"
+#include "storage/NRUnityCacheManager.h"
 
 using nrtest::AnswerPacket;
 using nrtest::CommandReply;
 using pf::gfx::Rect;
+using pf::gfx::Size;
 using pf::ui::IndexPath;
 
 namespace {
@@ -528,6 +537,68 @@ TEST_F(SettingScreenTest, AnEmptyDraftListDisablesTheEditButton) {
   edit->setEnabled(true);
   screen_->didDeletedDraft(nullptr);
   EXPECT_FALSE(edit->isEnabled());
+}
+
+// The drafts page pushed in the sheet takes the sheet's size: its rows keep a
+// margin on both sides and the empty-list placeholder stands in the middle,
+// also after a turn with the page open.
+TEST_F(SettingScreenTest, TheDraftsPageFitsTheSheetInBothOrientations) {
+  for (const int orientation : {kPortrait, kLandscape}) {
+    for (const bool withDraft : {true, false}) {
+      SCOPED_TRACE(std::to_string(orientation) + (withDraft ? " with a draft" : " empty"));
+      if (withDraft) {
+        NRUnityCacheManager::shareInstance()->initCacheSystemForCurAccount("Alice");
+        auto draft = std::make_shared<NRDraftType>();
+        draft->setIdx(NRConfig::sharedInstance()->serialNumber());
+        draft->setContent(std::string("周末去爬山，记得带水和相机"));
+        draft->setSaveDateDouble(1'700'000'000);
+        ASSERT_TRUE(nrfacade::facade()->draftmanagerSaveDraft(draft, false));
+      }
+      open(orientation);
+      tapSettingRow(0, 2);
+      endPush();
+      auto drafts = screen_->draftManageViewController();
+      ASSERT_TRUE(drafts);
+      ASSERT_EQ(sheet_->topViewController(), drafts);
+      for (const int turn : {orientation, orientation == kPortrait ? kLandscape : kPortrait}) {
+        if (turn != orientation) {
+          ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(turn));
+          advance(1);
+          settle();
+        }
+        const Rect page = drafts->view()->bounds();
+        const Rect sheet = sheet_->view()->bounds();
+        EXPECT_EQ(page.size.width, sheet.size.width) << turn;
+        EXPECT_LT(page.size.height, sheet.size.height) << turn;
+        if (withDraft) {
+          auto table = drafts->tableView();
+          ASSERT_EQ(table->superview(), drafts->view());
+          EXPECT_EQ(table->frame(), page) << turn;
+          auto row = table->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+          ASSERT_TRUE(row);
+          const Rect r = row->convertRectToView(row->bounds(), drafts->view().get());
+          EXPECT_GT(r.minX(), 0) << turn;
+          EXPECT_DOUBLE_EQ(page.size.width - r.maxX(), r.minX()) << turn;
+          auto text = std::dynamic_pointer_cast<NRDraftViewCell>(row)->contentLabel();
+          EXPECT_LE(text->convertRectToView(text->bounds(), drafts->view().get()).maxX(), r.maxX()) << turn;
+        } else {
+          auto placeholder = drafts->nullContentView();
+          ASSERT_EQ(placeholder->superview(), drafts->view());
+          const Size p = placeholder->frame().size;
+          EXPECT_EQ(placeholder->frame(), Rect(std::floor((page.size.width - p.width) / 2),
+                                               std::floor((page.size.height - p.height) / 2), p.width, p.height))
+              << turn;
+        }
+      }
+      if (withDraft) {
+        for (const auto& kept : nrfacade::facade()->draftManageGetAllDraftList())
+          nrfacade::facade()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(kept->idx()));
+        NRUnityCacheManager::shareInstance()->cleanupLastUserFromCache();
+      }
+      TearDown();
+      SetUp();
+    }
+  }
 }
 
 TEST_F(SettingScreenTest, ClearingTheCacheShowsTheBusyTipAndTheFinishedTipOneSecondLater) {

@@ -485,12 +485,16 @@ int main(int argc, char** argv) {
     c.fillPath();
     shareGlyph(c, 60, 12);
   });
-  draw("pelto_vphoto_xiangqing_icon_share_shu.png", 40, 56, [&](BitmapContext& c) {
+  // The tab is as wide as the title and the glyph side by side: the page
+  // draws the title 20 points left of the tab's centre, so a narrower tab
+  // would push it past the window's left edge. The left 23 points lie under
+  // the slid-out side panel's strip; the title's middle and the glyph do not.
+  draw("pelto_vphoto_xiangqing_icon_share_shu.png", 96, 56, [&](BitmapContext& c) {
     c.setFillColor(Color{0.2, 0.56, 0.8, 1});
     c.beginPath();
-    c.addRoundedRect(Rect(-8, 1, 47, 54), 8);
+    c.addRoundedRect(Rect(-8, 1, 103, 54), 8);
     c.fillPath();
-    shareGlyph(c, 11, 20);
+    shareGlyph(c, 64, 17);
   });
   // The summary's expand button: a grey chevron pointing down.
   draw("pelto_vphoto_ziliao_icon_more.png", 24, 16, [&](BitmapContext& c) {

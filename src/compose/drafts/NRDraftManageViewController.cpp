@@ -41,15 +41,25 @@ void NRDraftManageViewController::initListData() { listData_ = NRDraftOpenList::
 
 void NRDraftManageViewController::viewWillAppear(bool animated) {
   pf::ui::ViewController::viewWillAppear(animated);
+  if (nullContentView_) nullContentView_->removeFromSuperview();
+  nullContentView_ = NRNullContentView::initWithFrame(Rect(0, 0, NRNullContentView::width(), NRNullContentView::height()));
+  nullContentView_->setHintText(compose::localized("setting_draft_no_msg"));
+  placeSubviews();
+  if (listData_.empty()) view()->addSubview(nullContentView_);
+}
+
+// A page pushed on a navigation stack gets its final size only after it was
+// told it will appear: the table and the placeholder follow every new size.
+void NRDraftManageViewController::viewDidLayoutSubviews() { placeSubviews(); }
+
+void NRDraftManageViewController::placeSubviews() {
   const auto b = view()->bounds();
-  tableView_->setFrame(b);
+  if (tableView_ && !(tableView_->frame() == b)) tableView_->setFrame(b);
+  if (!nullContentView_) return;
   const double w = NRNullContentView::width();
   const double h = NRNullContentView::height();
   const Rect placeholder(std::floor((b.size.width - w) * 0.5), std::floor((b.size.height - h) * 0.5), w, h);
-  if (nullContentView_) nullContentView_->removeFromSuperview();
-  nullContentView_ = NRNullContentView::initWithFrame(placeholder);
-  nullContentView_->setHintText(compose::localized("setting_draft_no_msg"));
-  if (listData_.empty()) view()->addSubview(nullContentView_);
+  if (!(nullContentView_->frame() == placeholder)) nullContentView_->setFrame(placeholder);
 }
 
 void NRDraftManageViewController::updateViewWithListData() {

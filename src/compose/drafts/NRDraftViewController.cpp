@@ -40,6 +40,15 @@ void NRDraftViewController::viewWillAppear(bool animated) {
   tableView_->setFrame(Rect(0, 0, b.size.width, b.size.height));
 }
 
+// The popover gives the list its size only after it was told it will appear:
+// the table follows every new size, so its rows end at the popover's edge.
+void NRDraftViewController::viewDidLayoutSubviews() {
+  if (!tableView_) return;
+  const auto b = view()->bounds();
+  const Rect f(0, 0, b.size.width, b.size.height);
+  if (!(tableView_->frame() == f)) tableView_->setFrame(f);
+}
+
 long NRDraftViewController::numberOfRowsInSection(pf::ui::TableView&, long) { return long(listData_.size()); }
 
 std::shared_ptr<pf::ui::TableViewCell> NRDraftViewController::cellForRowAtIndexPath(pf::ui::TableView& table,

@@ -33,6 +33,9 @@ void NRMicroGroupRootViewController::viewDidLoad() {
 
   closeBtn_ = std::make_shared<pf::ui::Button>(Rect(b.size.width - kCloseSize, 0, kCloseSize, kCloseSize));
   closeBtn_->setTag(kCloseTag);
+  // The view takes its new size after the turn is announced: the button keeps
+  // to the right edge through that resize too.
+  closeBtn_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleLeftMargin);
   closeBtn_->setBackgroundImage(pf::gfx::imageNamed("pelto_pickd_close_default.png"), pf::ui::kControlStateNormal);
   closeBtn_->setBackgroundImage(pf::gfx::imageNamed("pelto_pickd_close_pressed.png"), pf::ui::kControlStateHighlighted);
   std::weak_ptr<NRMicroGroupRootViewController> weak =

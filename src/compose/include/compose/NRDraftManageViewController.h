@@ -37,6 +37,7 @@ class NRDraftManageViewController : public pf::ui::ViewController,
   void updateViewWithListData();
 
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
 
   long numberOfRowsInSection(pf::ui::TableView& table, long section) override;
@@ -50,6 +51,7 @@ class NRDraftManageViewController : public pf::ui::ViewController,
 
  private:
   void build();
+  void placeSubviews();
 
   std::shared_ptr<pf::ui::TableView> tableView_;
   std::shared_ptr<NRNullContentView> nullContentView_;

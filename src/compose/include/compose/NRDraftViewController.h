@@ -33,6 +33,7 @@ class NRDraftViewController : public pf::ui::ViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
 
   long numberOfRowsInSection(pf::ui::TableView& table, long section) override;
