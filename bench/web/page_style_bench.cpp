@@ -98,6 +98,8 @@ void BM_HostilePage(benchmark::State& state) {
     pf::web::Page laidOut(page.html, "about:blank");
     webtest::layOutAndDrawTop(laidOut);
     benchmark::DoNotOptimize(laidOut.contentSize());
+    // How wide the page lays out, in points.
+    state.counters["width"] = laidOut.contentSize().width;
   }
   state.SetLabel(page.what);
 }

@@ -80,6 +80,7 @@ void NRImageView::handleRealImage(std::shared_ptr<const pf::gfx::Image> image) {
     return;
   }
   setImage(std::move(image));
+  if (imageShown_) imageShown_(*this);
 }
 
 void NRImageView::extraProcessBeforeUseImage(std::shared_ptr<const pf::gfx::Image> image) {

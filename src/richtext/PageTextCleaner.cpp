@@ -376,6 +376,7 @@ class Cleaner {
   void text(std::size_t from, std::size_t to) {
     const bool inLink = open_[kA] > 0;
     for (std::size_t i = from; i < to; ++i) {
+      if (html_[i] == '\0') continue;
       // The text of a link shows where it leads: controls that reorder it
       // are left out, written or referenced.
       if (inLink) {
@@ -383,9 +384,44 @@ class Cleaner {
           i += control - 1;
           continue;
         }
+        // Text that follows something left out (a control, a NUL, a tag)
+        // must not complete a control begun before it.
+        if (out_.size() != linkTextOut_ || i != linkTextIn_) breakJoint();
       }
       if (!keepText(html_[i])) return;
+      linkTextIn_ = i + 1;
+      linkTextOut_ = out_.size();
     }
+  }
+
+  // The link text written so far ends where the text read does not go on:
+  // a character cut there is dropped, and a character reference begun there
+  // that could still become a bidirectional control has its '&' written as
+  // "&amp;" (shown as it was read: the engine would not have joined it
+  // either).
+  void breakJoint() {
+    dropPartialCharacter();
+    std::size_t start = out_.size();
+    while (start > checkedOut_ && (isAsciiLetter(out_[start - 1]) || isDigit(out_[start - 1]) || out_[start - 1] == '#'))
+      --start;
+    if (start > checkedOut_ && out_[start - 1] == '&' && mayBecomeBidiControl(std::string_view(out_).substr(start)))
+      out_.replace(start - 1, 1, "&amp;");
+    checkedOut_ = out_.size();
+  }
+
+  // Whether `tail` (what follows a '&') can be continued into a reference
+  // to a bidirectional control.
+  static bool mayBecomeBidiControl(std::string_view tail) {
+    if (!tail.empty() && tail[0] == '#') {
+      tail.remove_prefix(1);
+      const bool hex = !tail.empty() && (tail[0] == 'x' || tail[0] == 'X');
+      if (hex) tail.remove_prefix(1);
+      return std::all_of(tail.begin(), tail.end(), hex ? isHexDigit : isDigit);
+    }
+    std::string lower(tail);
+    for (char& c : lower) c = lowerCaseAscii(c);
+    return std::string_view("lrm").substr(0, lower.size()) == lower ||
+           std::string_view("rlm").substr(0, lower.size()) == lower;
   }
 
   // The length of the bidirectional control (a character, or a reference
@@ -637,6 +673,12 @@ class Cleaner {
   std::array<std::uint32_t, kKeptCount> rootSwallowed_{};
   int elements_ = 0;
   std::size_t textBytes_ = 0;
+  // Where the last byte of link text was read (one past it) and written
+  // (the size of the output then), and how far the output has been looked
+  // at for joins.
+  std::size_t linkTextIn_ = std::string_view::npos;
+  std::size_t linkTextOut_ = std::string_view::npos;
+  std::size_t checkedOut_ = 0;
   bool full_ = false;
 };
 

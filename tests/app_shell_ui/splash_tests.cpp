@@ -1,5 +1,6 @@
 // The splash and the server's latest configuration: the list file (expired
-// entries dropped, written atomically without duplicates), the choice of the
+// entries dropped with their pictures, written atomically, an answer's known
+// id replacing its entry, a repeated id in the file kept), the choice of the
 // entry valid now, the answer of "getCfgLatestInfo" from the loopback
 // command server with its picture from the loopback HTTP server, and the
 // splash view's picture, frames and time-out.
@@ -91,14 +92,29 @@ TEST_F(SplashTest, LoadingDropsExpiredEntriesWithTheirPicturesAndRewritesTheFile
   const auto expiredPicture = putPicture("http://pic.example/old");
   writeListFile({{3, "http://pic.example/old", t(-100), t(-1)},
                  {4, "http://pic.example/now", t(-10), t(0)},
-                 {5, "http://pic.example/later", t(50), t(100)},
-                 {4, "http://pic.example/again", t(-10), t(10)}});
+                 {5, "http://pic.example/later", t(50), t(100)}});
   auto m = restart();
-  // The repeated id 4 keeps its last entry, in the first one's place.
   EXPECT_EQ(ids(*m), (std::vector<std::int64_t>{4, 5}));
-  EXPECT_EQ(m->splashList()[0]->picUrl(), "http://pic.example/again");
   EXPECT_EQ(fileIds(), (std::vector<std::int64_t>{4, 5}));
   EXPECT_FALSE(std::filesystem::exists(expiredPicture));
+}
+
+TEST_F(SplashTest, AFileThatRepeatsAnIdKeepsEachEntryAndTheFirstValidOneWins) {
+  const auto first = putPicture("http://pic.example/first");
+  const auto second = putPicture("http://pic.example/second");
+  writeListFile({{4, "http://pic.example/first", t(-10), t(5)}, {4, "http://pic.example/second", t(-10), t(10)}});
+  auto m = restart();
+  EXPECT_EQ(ids(*m), (std::vector<std::int64_t>{4, 4}));
+  EXPECT_EQ(fileIds(), (std::vector<std::int64_t>{4, 4}));
+  ASSERT_TRUE(m->getSplashScreenImage());
+  EXPECT_EQ(m->validSplashScreenInfo()->picUrl(), "http://pic.example/first");
+  // Expired, the first goes with its picture and the second is chosen.
+  advance(6);
+  ASSERT_TRUE(m->getSplashScreenImage());
+  EXPECT_EQ(m->validSplashScreenInfo()->picUrl(), "http://pic.example/second");
+  m->waitForFileWork();
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(second));
 }
 
 TEST_F(SplashTest, MissingOrDamagedListFileGivesAnEmptyList) {
@@ -190,6 +206,7 @@ TEST_F(SplashAnswerTest, NewEntriesJoinTheListOnceAndTheFileAndTheLastPictureIsF
     return nrtest::HttpReply::ok(pngOf(1200, 900, pf::gfx::Color::rgba(0.8, 0.3, 0.2)));
   });
   writeListFile({{4, pictures_.url("/old.png"), t(-10), t(100)}});
+  const auto replacedPicture = putPicture(pictures_.url("/old.png"));
   auto m = restart();
   server_.enqueue(answer({{4, pictures_.url("/renewed.png"), t(-10), t(100)},
                           {12, pictures_.url("/campaign.png"), t(-10), t(100)}},
@@ -201,6 +218,8 @@ TEST_F(SplashAnswerTest, NewEntriesJoinTheListOnceAndTheFileAndTheLastPictureIsF
   EXPECT_EQ(ids(*m), (std::vector<std::int64_t>{4, 12}));
   EXPECT_EQ(m->splashList()[0]->picUrl(), pictures_.url("/renewed.png"));
   EXPECT_EQ(fileIds(), (std::vector<std::int64_t>{4, 12}));
+  // The replaced entry's picture is no one's any more.
+  EXPECT_FALSE(std::filesystem::exists(replacedPicture));
   EXPECT_EQ(NRConfig::getSplashScreenId(), 12);
   // One picture request at a time: the last one asked is the one fetched.
   // The first one is withdrawn at once, but its download may already have

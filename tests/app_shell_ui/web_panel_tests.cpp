@@ -318,6 +318,31 @@ TEST_F(WebPanelTest, AFirstPageThatFailsSaysWhatFailedAndOffersRetryAndClose) {
   }
 }
 
+// The scheme is read as an address gives it, whatever follows its ':'.
+TEST_F(WebPanelTest, TheSchemeDecidesWhatThePanelLoads) {
+  openRoot(1);
+  major_->showWebViewController(site_.url("/one.html"));
+  auto p = panel();
+  advance(NRiPadWebView::kMoveDuration);
+  ASSERT_TRUE(waitForTitle("Page one"));
+  struct Case {
+    const char* url;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"http:/x.example/a", true},   {"HTTP:x.example", true},          {"Https://x.example/", true},
+      {" http://x.example/", true},  {"httpx://x.example/", false},     {"x-http://x.example/", false},
+      {"http", false},               {"ftp://x.example/http://", false}, {"mailto:a@x.example", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(p->shouldStartLoadWithRequest(*p->webView(), pf::net::URLRequest(c.url),
+                                            pf::web::WebViewNavigationType::LinkClicked),
+              c.loaded)
+        << c.url;
+  // Of the others, what the system opens is handed to it.
+  EXPECT_EQ(opened_, std::vector<std::string>{"mailto:a@x.example"});
+}
+
 TEST_F(WebPanelTest, TheMoreMenuOpensCopiesAndShares) {
   openRoot(1);
   major_->showWebViewController(site_.url("/one.html"));

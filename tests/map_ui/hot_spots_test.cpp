@@ -16,6 +16,7 @@
 #include "map_ui/NRMapHotSpotItemDelegate.h"
 #include "map_ui/NRMapHotSpotItemView.h"
 #include "map_ui/NRMapHotSpotNavigationBar.h"
+#include "app_shell/NRImageView.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ScrollView.h"
@@ -198,6 +199,24 @@ TEST_F(HotSpotTest, BarTilesWithoutGapsSlidesAndMarksHotSpotsSeen) {
   advance(0.6);
   EXPECT_TRUE(bar->isPartialVisible());
   EXPECT_EQ(bar->frame(), Rect(0, 748 - 42, 1024, 134));
+}
+
+TEST_F(HotSpotTest, ThePlaceholderCoversTheTileUntilAThumbnailIsShown) {
+  auto banner = std::make_shared<NRDataBannerInfo>();
+  banner->setPicUrl(picUrl("photo", 3) + "/160");
+  auto tile = NRMapHotSpotItemView::initWithLbsBanner(banner);
+  const auto placeholder = tile->thumbnailView()->image();
+  ASSERT_TRUE(placeholder);
+  EXPECT_EQ(tile->thumbnailView()->frame(), Rect(0, 0, 104, 84));
+  tile->loadThumbnail();
+  ASSERT_TRUE(waitFor([&] { return tile->thumbnailView()->image() != placeholder; }));
+  EXPECT_EQ(tile->thumbnailView()->frame(), Rect(5, 5, 94, 74));
+  // A banner without a picture keeps the placeholder over the whole tile.
+  auto bare = NRMapHotSpotItemView::initWithLbsBanner(std::make_shared<NRDataBannerInfo>());
+  bare->loadThumbnail();
+  settle();
+  EXPECT_EQ(bare->thumbnailView()->image(), placeholder);
+  EXPECT_EQ(bare->thumbnailView()->frame(), Rect(0, 0, 104, 84));
 }
 
 struct Picks : NRMapHotSpotItemDelegate {

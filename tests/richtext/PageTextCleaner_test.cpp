@@ -302,6 +302,40 @@ TEST(PageTextCleanerTest, LinkTextsLoseBidirectionalControls) {
   for (const Case& c : cases) EXPECT_EQ(cleanPageText(c.in), c.out) << c.in;
 }
 
+// What is left out of a link's text (a NUL, a tag, a comment, a control)
+// joins the text on either side: a control must not be made of the pieces,
+// or the text would change when cleaned again.
+TEST(PageTextCleanerTest, CleaningAgainChangesNothing) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"<a>&rl\0m"s, "<a>&amp;rlm</a>"},
+      {"<a href='http://e.example/'>&rl<x>m</a>", "<a href=\"http://e.example/\">&amp;rlm</a>"},
+      {"<a>&r<!-- -->lm;</a>", "<a>&amp;rlm;</a>"},
+      {"<a>&#82<script>x</script>06;x</a>", "<a>&amp;#8206;x</a>"},
+      {"<a>&r&lrm;lm</a>", "<a>&amp;rlm</a>"},
+      {"<a>&#x20&#x200F;0e;</a>", "<a>&amp;#x200e;</a>"},
+      {"<a>&lr\xE2\x80\x8Fm</a>", "<a>&amp;lrm</a>"},
+      {"<a>x&#<x>8207;</a>", "<a>x&amp;#8207;</a>"},
+      // A character cut by what is left out is dropped.
+      {"<a>\xE2\x80<x>\x8F</a>", "<a>\x8F</a>"},
+      {"<a>\xE2\0\x80\x8F</a>"s, "<a>\x80\x8F</a>"},
+      // References that cannot become a control, and text outside links,
+      // stay as they are.
+      {"<a>a&b<x>c&amp;<x>rlm</a>", "<a>a&bc&amp;rlm</a>"},
+      {"<a>&RL<i></i>M;</a>", "<a>&RL<i></i>M;</a>"},
+      {"&rl\0m"s, "&rlm"},
+  };
+  for (const Case& c : cases) {
+    const std::string once = cleanPageText(c.in);
+    EXPECT_EQ(once, c.out) << c.in;
+    EXPECT_EQ(cleanPageText(once), once) << c.in;
+  }
+}
+
 TEST(PageTextCleanerTest, TextPastTheLimitIsCutAtACharacterAndEverythingClosed) {
   richtext::PageTextLimits limits;
   limits.maxTextBytes = 7;  // two three-byte characters and a third cut in half

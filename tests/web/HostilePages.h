@@ -15,6 +15,8 @@ namespace webtest {
 struct HostilePage {
   const char* what;
   std::string html;
+  // Its sizes are clamped lengths (side by side, two at most), not words.
+  bool clampedWidth = false;
 };
 
 inline std::string repeated(const std::string& piece, long times) {
@@ -53,7 +55,9 @@ inline std::vector<HostilePage> hostilePages() {
     {"200,000 elements", repeated("<b>x</b>", 200000)},
     {"100,000 attributes", "<div " + repeated("a=1 ", 100000) + ">x</div>"},
     {"widths and heights", "<table width=99999999999 cellpadding=2147483647><tr><td height=4294967296>x</td>"
-                           "</tr></table><img width=2147483647 height=2147483647>"},
+                           "</tr></table><img width=2147483647 height=2147483647>", true},
+    {"widths in style", "<table style=\"width:999999px\"><tr><td>x</td></tr></table><div style=\"width:999999px\">"
+                        "y</div><div style='margin-left:999999in'>z</div><style>p{width:999999px}</style><p>w</p>", true},
   };
 }
 

@@ -15,10 +15,15 @@ using pf::web::boundedPage;
 using pf::web::Page;
 using pf::web::PageLimits;
 
-pf::web::PageShape laidOutShape(const std::string& html) {
+struct LaidOut {
+  pf::web::PageShape shape;
+  pf::gfx::Size size;
+};
+
+LaidOut laidOut(const std::string& html) {
   Page page(html, "about:blank");
   layOutAndDrawTop(page);
-  return page.shape();
+  return {page.shape(), page.contentSize()};
 }
 
 TEST(PageLimitsTest, HostilePagesAreBoundedBeforeTheEngineTakesThem) {
@@ -26,13 +31,14 @@ TEST(PageLimitsTest, HostilePagesAreBoundedBeforeTheEngineTakesThem) {
   for (const HostilePage& c : hostilePages()) {
     SCOPED_TRACE(c.what);
     // (How long each takes is measured by bench/web, not here.)
-    const pf::web::PageShape shape = laidOutShape(c.html);
+    const auto [shape, size] = laidOut(c.html);
     // The engine adds the document, its body and table sections.
     EXPECT_LE(shape.depth, limits.maxDepth + 8);
     EXPECT_LE(shape.elements, limits.maxElements + limits.maxTextNodes + 16);
     EXPECT_LE(shape.largestSpan, limits.maxSpan);
     EXPECT_LE(shape.tableCells, limits.maxTableCells);
     EXPECT_LE(shape.tableNesting, limits.maxTableNesting);
+    if (c.clampedWidth) EXPECT_LE(size.width, 2 * limits.maxLength + 100);
   }
 }
 
@@ -144,6 +150,41 @@ TEST(PageLimitsTest, TablesStopGrowingAtTheCellBudget) {
                         limits),
             "<table><tr><td rowspan=\"2\" colspan=\"2\">a</td><td>b</td></tr><tr><td colspan=\"1\">c</td></tr>"
             "</table>");
+}
+
+// The bounds of a bounded page are its own: bounding it again, with the same
+// limits, hands the engine the same page.
+TEST(PageLimitsTest, BoundingAgainChangesNothing) {
+  using namespace std::string_literals;
+  PageLimits small;
+  small.maxStyleBytes = 32;
+  small.maxLength = 100;
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      // A sheet is counted as the engine gets it: this one grows by the
+      // string and the block it leaves open (32 bytes read, 34 handed on).
+      {"<style>p{x:\"\0\0\0\0\0\0\0\0\0</style>y"s, "y"},
+      {"<style>p{x:\"\0\0\0\0\0\0\0</style>y"s,
+       "<style>p{x:\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}</style>y"},
+      // Squeezed, a sheet of more than 32 bytes fits.
+      {"<style>p  {  color : red  }  /* a comment */</style>y", "<style>p{color:red}</style>y"},
+      // A length would be written back with a character reference.
+      {"<t width=d\">", "<t></t>"},
+      {"<img height='5\"'>", "<img>"},
+      // A style attribute is written as the engine reads it.
+      {"<p style='font-family:\"A\"'>", "<p style=\"font-family:&quot;A&quot;\"></p>"},
+      {"<p style=\"width:9&#57;9&amp;\">", "<p style=\"width:100&amp;\"></p>"},
+      {"<p style=\"content:&quot;999&quot;;width:&#43;999px\">",
+       "<p style=\"content:&quot;999&quot;;width:100px\"></p>"},
+  };
+  for (const Case& c : cases) {
+    const std::string once = boundedPage(c.in, small);
+    EXPECT_EQ(once, c.out) << c.in;
+    EXPECT_EQ(boundedPage(once, small), once) << c.in;
+  }
 }
 
 class PageLimitsViewTest : public WebTest {};

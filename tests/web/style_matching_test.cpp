@@ -212,5 +212,48 @@ TEST(StyleMatchingTest, LengthsAreClampedAsTheEngineReadsThem) {
   }
 }
 
+// Lengths in a style attribute or a sheet are clamped as the width
+// attribute is: to 16,384 points, a unit of a fixed size counted in points.
+TEST(StyleMatchingTest, StyleLengthsAreClampedAsTheEngineReadsThem) {
+  const PageLimits limits;
+  struct Case {
+    const char* style;
+    const char* bounded;  // the style as handed on
+  };
+  const Case cases[] = {
+      {"width:999999px", "width:16384px"},
+      {"WIDTH: +999999.5PX !important", "WIDTH: 16384PX !important"},
+      {"width:9&#57;9999px", "width:16384px"},
+      {"margin-left:999999in", "margin-left:170in"},
+      {"padding:0 999999pt", "padding:0 12288pt"},
+      {"margin:-999999px 1cm", "margin:-16384px 1cm"},
+      {"border:999999mm solid #999999", "border:4334mm solid #999999"},
+      {"width:16384px;height:1e9px", "width:16384px;height:1e9px"},
+      {"font-family:\"999999\";background:url(999999.png) 999999px",
+       "font-family:&quot;999999&quot;;background:url(999999.png) 16384px"},
+  };
+  for (const char* element : {"div", "table"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(element) + " " + c.style);
+      const std::string html = std::string("<") + element + " style='" + c.style + "'>x";
+      const std::string bounded = pf::web::boundedPage(html);
+      EXPECT_EQ(bounded.substr(0, bounded.find('>') + 1), std::string("<") + element + " style=\"" + c.bounded + "\">");
+      // (Padding and borders stand on both sides.)
+      EXPECT_LE(parseAndDraw(html).size.width, 2 * limits.maxLength + 100);
+    }
+  }
+  // The page's own sheets and the sheets it fetches alike.
+  EXPECT_EQ(pf::web::boundedPage("<style>div{width:999999px}@media print{p{margin:0 -999999in}}</style>"),
+            "<style>div{width:16384px}@media print{p{margin:0 -170in}}</style>");
+  EXPECT_LE(parseAndDraw("<style>div{width:999999px}</style><div>x</div>").size.width, limits.maxLength + 100);
+  Page fetching("<link rel=stylesheet href='http://e.example/a.css'><div>x</div>", "http://e.example/");
+  fetching.parse();
+  fetching.addStyleSheet("http://e.example/a.css", "div{width:999999px}");
+  fetching.parse();
+  fetching.layout({480, 0}, false);
+  EXPECT_GT(fetching.contentSize().width, 16000);
+  EXPECT_LE(fetching.contentSize().width, limits.maxLength + 100);
+}
+
 }  // namespace
 }  // namespace webtest

@@ -326,7 +326,7 @@ void HtmlContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
     return;
   }
   const PageLimits limits;
-  text = boundedStyleSheet(it->second, StyleSheetLimits{limits.maxSelectorParts, limits.maxSelectorBytes});
+  text = boundedStyleSheet(it->second, StyleSheetLimits{limits.maxSelectorParts, limits.maxSelectorBytes, limits.maxLength});
   baseurl = address;
 }
 

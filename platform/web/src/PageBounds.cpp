@@ -3,6 +3,7 @@
 #include "src/StyleSheetBounds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -71,13 +72,109 @@ void appendScrubbed(std::string& out, std::string_view text) {
 // number at all (not a number).
 std::optional<std::string> clampedLength(std::string_view value, long cap) {
   std::string text(value);
-  if (text.find('&') != std::string::npos) return std::nullopt;
+  // A '"' is written back as a character reference.
+  if (text.find_first_of("&\"") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   const double n = std::strtod(text.c_str(), &end);
   if (end == text.c_str()) return text;  // no number: read as none
   if (std::isnan(n)) return std::nullopt;
   if (n >= -static_cast<double>(cap) && n <= static_cast<double>(cap)) return text;
   return std::to_string(n < 0 ? -cap : cap) + std::string(end);
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// An attribute value with its numeric character references and the named
+// ones of ASCII characters (and nbsp) decoded; any other '&' is taken as
+// it stands.
+std::string decodedValue(std::string_view v) {
+  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"quot;", "\""},  {"apos;", "'"},   {"amp;", "&"},    {"lt;", "<"},      {"gt;", ">"},     {"nbsp;", "\xC2\xA0"},
+      {"excl;", "!"},   {"num;", "#"},    {"dollar;", "$"}, {"percnt;", "%"},  {"lpar;", "("},   {"rpar;", ")"},
+      {"ast;", "*"},    {"plus;", "+"},   {"comma;", ","},  {"period;", "."},  {"sol;", "/"},    {"colon;", ":"},
+      {"semi;", ";"},   {"equals;", "="}, {"quest;", "?"},  {"commat;", "@"},  {"lsqb;", "["},   {"lbrack;", "["},
+      {"bsol;", "\\"}, {"rsqb;", "]"},   {"rbrack;", "]"}, {"lowbar;", "_"},  {"grave;", "`"},  {"lcub;", "{"},
+      {"lbrace;", "{"}, {"verbar;", "|"}, {"vert;", "|"},   {"rcub;", "}"},    {"rbrace;", "}"}, {"Tab;", "\t"},
+      {"NewLine;", "\n"}, {"amp", "&"},  {"quot", "\""},   {"lt", "<"},       {"gt", ">"}};
+  std::string out;
+  out.reserve(v.size());
+  std::size_t i = 0;
+  while (i < v.size()) {
+    if (v[i] != '&') {
+      out += v[i++];
+      continue;
+    }
+    const std::string_view rest = v.substr(i + 1);
+    if (!rest.empty() && rest[0] == '#') {
+      const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+      std::size_t j = hex ? 2 : 1;
+      const std::size_t digits = j;
+      std::uint32_t cp = 0;
+      while (j < rest.size() && (hex ? std::isxdigit(static_cast<unsigned char>(rest[j])) : isDigit(rest[j]))) {
+        const char c = lowerAscii(rest[j]);
+        cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + (isDigit(c) ? c - '0' : c - 'a' + 10), 0x110000);
+        ++j;
+      }
+      if (j > digits) {
+        appendUtf8(out, cp);
+        if (j < rest.size() && rest[j] == ';') ++j;
+        i += 1 + j;
+        continue;
+      }
+    } else {
+      bool matched = false;
+      for (const auto& [name, text] : kNamed) {
+        if (rest.substr(0, name.size()) != name) continue;
+        // Without its ';' a reference followed by a letter, digit or '='
+        // is plain text in an attribute.
+        if (name.back() != ';' && rest.size() > name.size()) {
+          const char after = rest[name.size()];
+          if (after == '=' || isDigit(after) || isLetter(after)) continue;
+        }
+        out += text;
+        i += 1 + name.size();
+        matched = true;
+        break;
+      }
+      if (matched) continue;
+    }
+    out += '&';
+    ++i;
+  }
+  return out;
+}
+
+// A style attribute as the engine will read it, its lengths clamped,
+// written again with '&' and '"' as references: what the engine reads is
+// what was clamped, and bounding it again gives the same value.
+std::string clampedStyleAttribute(std::string_view value, int maxLength) {
+  std::string out;
+  for (char c : clampedStyleLengths(decodedValue(value), maxLength)) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
 }
 
 // A span as a number from 1 to `cap`; nothing for a value that is no number.
@@ -324,6 +421,7 @@ class PageBounder {
 
   // Clamps the attributes that size the page.
   void clampAttributes(Tag& tag) {
+    if (Attribute* style = tag.find("style")) style->value = clampedStyleAttribute(style->value, limits_.maxLength);
     std::erase_if(tag.attributes, [this](Attribute& a) {
       if (!oneOf(a.name, kLengthAttributes)) return false;
       auto clamped = clampedLength(a.value, limits_.maxLength);
@@ -406,11 +504,16 @@ class PageBounder {
     const auto [contentEnd, next] = rawTextEnd(after, tag.name);
     const std::string_view content = html_.substr(after, contentEnd - after);
     if (tag.name == "style") {
-      if (styleBytes_ + content.size() > limits_.maxStyleBytes) return next;
-      styleBytes_ += content.size();
+      // The sheet is counted as the engine gets it, so that a sheet kept
+      // once is kept again.
+      std::size_t words = styleWords_;
+      std::string sheet = boundedStyleSheet(
+          content, StyleSheetLimits{limits_.maxSelectorParts, limits_.maxSelectorBytes, limits_.maxLength}, &words);
+      if (styleBytes_ + sheet.size() > limits_.maxStyleBytes) return next;
+      styleBytes_ += sheet.size();
+      styleWords_ = words;
       writeStartTag(tag, false);
-      out_ += boundedStyleSheet(content, StyleSheetLimits{limits_.maxSelectorParts, limits_.maxSelectorBytes},
-                                &styleWords_);
+      out_ += sheet;
     } else {
       writeStartTag(tag, false);
       inWord_ = false;

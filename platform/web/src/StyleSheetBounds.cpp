@@ -1,6 +1,8 @@
 #include "src/StyleSheetBounds.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace pf::web {
@@ -125,6 +127,14 @@ class SheetBounder {
     while (depth-- > 0) text += '}';
   }
 
+  // The block starting at i ('{') squeezed, its lengths clamped; i ends
+  // past it.
+  std::string clampedBlock(std::size_t& i) const {
+    std::string text;
+    block(i, text);
+    return clampedStyleLengths(text, limits_.maxLength);
+  }
+
   // Skips the block starting at i ('{').
   void skipBlock(std::size_t& i) const {
     std::string ignored;
@@ -237,9 +247,7 @@ class SheetBounder {
           out_ += '}';
           continue;
         }
-        std::string rule = text;
-        block(i, rule);
-        if (!emit(rule)) return;
+        if (!emit(text + clampedBlock(i))) return;
         continue;
       }
       const std::string selectors = keptSelectors(text);
@@ -247,9 +255,7 @@ class SheetBounder {
         skipBlock(i);
         continue;
       }
-      std::string rule = selectors;
-      block(i, rule);
-      if (!emit(rule)) return;
+      if (!emit(selectors + clampedBlock(i))) return;
     }
   }
 
@@ -260,7 +266,90 @@ class SheetBounder {
   bool full_ = false;
 };
 
+bool isCssSeparator(char c) {
+  switch (c) {
+    case ',': case '/': case '(': case ')': case ';': case ':': case '{': case '}': case '!': case '"': case '\'':
+    case '\\': case '[': case ']': case '=':
+      return true;
+    default:
+      return isCssSpace(c);
+  }
+}
+
+bool isLengthNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'; }
+
+// A word of a declaration with its number clamped. The engine reads a
+// length as the run of digits, signs and points it starts with (a number as
+// strtod reads that run) and the rest of the word as its unit.
+std::string clampedWord(std::string_view word, int maxLength) {
+  std::size_t run = 0;
+  while (run < word.size() && isLengthNumberChar(word[run])) ++run;
+  if (run == 0) return std::string(word);
+  const std::string number(word.substr(0, run));
+  char* end = nullptr;
+  const double n = std::strtod(number.c_str(), &end);
+  if (end == number.c_str()) return std::string(word);
+  std::string unit(word.substr(run));
+  for (char& c : unit) c = lowerCssLetter(c);
+  // Points per unit of the units of a fixed size; relative units and
+  // plain numbers count as one.
+  double points = 1;
+  if (unit == "pt") points = 96.0 / 72.0;
+  else if (unit == "pc") points = 16;
+  else if (unit == "in") points = 96;
+  else if (unit == "cm") points = 96 / 2.54;
+  else if (unit == "mm") points = 96 / 25.4;
+  const double cap = std::floor(maxLength / points);
+  if (n >= -cap && n <= cap) return std::string(word);
+  return (n < 0 ? "-" : "") + std::to_string(static_cast<long>(cap)) + std::string(word.substr(run));
+}
+
 }  // namespace
+
+std::string clampedStyleLengths(std::string_view css, int maxLength) {
+  std::string out;
+  out.reserve(css.size());
+  std::size_t i = 0;
+  while (i < css.size()) {
+    const char c = css[i];
+    if (c == '"' || c == '\'') {
+      // A string, to its closing quote or the end.
+      std::size_t j = i + 1;
+      while (j < css.size() && css[j] != c) j += css[j] == '\\' ? 2 : 1;
+      j = std::min(j + 1, css.size());
+      out.append(css.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (c == '\\') {
+      // An escaped character belongs to the word it stands in.
+      const std::size_t j = std::min(i + 2, css.size());
+      out.append(css.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (isCssSeparator(c)) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < css.size() && !isCssSeparator(css[j])) ++j;
+    const std::string_view word = css.substr(i, j - i);
+    std::string lower(word);
+    for (char& l : lower) l = lowerCssLetter(l);
+    if (lower == "url" && j < css.size() && css[j] == '(') {
+      // An address, to its closing parenthesis or the end.
+      const std::size_t close = css.find(')', j);
+      j = close == std::string_view::npos ? css.size() : close + 1;
+      out.append(css.substr(i, j - i));
+    } else {
+      out += clampedWord(word, maxLength);
+    }
+    i = j;
+  }
+  return out;
+}
 
 std::string boundedStyleSheet(std::string_view css, const StyleSheetLimits& limits, std::size_t* words) {
   return SheetBounder(css, limits, words).run();

@@ -8,8 +8,9 @@
 // out; selectors of more than maxSelectorParts parts (or longer than
 // maxSelectorBytes) are dropped, with the rules left without a selector;
 // blocks nested deeper than a few levels of @media and @supports are
-// dropped; and the sheet ends before the rule that would take its words
-// (and spaces) past `words`. Linear in the sheet's length.
+// dropped; lengths in declarations are clamped (clampedStyleLengths); and
+// the sheet ends before the rule that would take its words (and spaces)
+// past `words`. Linear in the sheet's length.
 
 #include <cstddef>
 #include <string>
@@ -20,11 +21,22 @@ namespace pf::web {
 struct StyleSheetLimits {
   int maxSelectorParts = 16;
   std::size_t maxSelectorBytes = 1024;
+  // Largest length in points (see clampedStyleLengths).
+  int maxLength = 16384;
 };
 
 // `words`, when given, is what is left for this sheet and is lowered by
 // what it takes.
 std::string boundedStyleSheet(std::string_view css, const StyleSheetLimits& limits = StyleSheetLimits(),
                               std::size_t* words = nullptr);
+
+// Declarations (a style attribute's value, a block of a sheet) with every
+// number the engine reads as a length clamped to what stays within
+// `maxLength` points: the digits, signs and points at the start of a word,
+// as the engine reads them, in units of a fixed size (px, pt, pc, in, cm,
+// mm, none or unknown) at most `maxLength` points, in relative units (%,
+// em, ex, rem, vw, vh, vmin, vmax) at most `maxLength` of them. Strings and
+// url(...) are left as they are. Clamping again changes nothing.
+std::string clampedStyleLengths(std::string_view declarations, int maxLength);
 
 }  // namespace pf::web

@@ -1,7 +1,9 @@
 #include "app_shell/NRGetCfgLatestInfoManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "foundation/AppRecords.h"
 #include "foundation/NRConfig.h"
@@ -119,12 +121,13 @@ void NRGetCfgLatestInfoManager::processGetCfgLatestInfoNotification(const pf::co
   const auto& received = response->splashScreenList();
   if (!received.empty()) {
     std::vector<std::shared_ptr<NRDataSplashScreenInfo>> added;
+    std::vector<std::optional<std::string>> replacedPictures;
     for (const auto& entry : received) {
       if (!entry) continue;
       bool replaced = false;
       for (auto& known : list_) {
         if (known->id() == entry->id()) {
-          known = entry;
+          replacedPictures.push_back(std::exchange(known, entry)->picUrl());
           replaced = true;
           break;
         }
@@ -132,6 +135,9 @@ void NRGetCfgLatestInfoManager::processGetCfgLatestInfoNotification(const pf::co
       if (!replaced) list_.push_back(entry);
       added.push_back(entry);
     }
+    // A replaced entry's picture goes, unless an entry still shows it.
+    for (const auto& url : replacedPictures)
+      if (!showsPicture(url)) clearImageWithUrl(url);
     for (const auto& entry : added) loadImageWithUrl(entry->picUrl());
     NRConfig::setSplashScreenId(response->splashScreenId());
     saveSplashScreenInfoDatasToLocal();
@@ -198,16 +204,10 @@ void NRGetCfgLatestInfoManager::loadSplashScreenInfoDatasFromLocal() {
       dropped = true;
       continue;
     }
-    // A file written before duplicates were refused may repeat an id: keep the last.
-    bool replaced = false;
-    for (auto& known : list_) {
-      if (known->id() == info->id()) {
-        known = info;
-        replaced = dropped = true;
-        break;
-      }
-    }
-    if (!replaced) list_.push_back(info);
+    // Every entry stays, even one whose id the file repeats: among valid
+    // entries of one id the first is chosen, and each one's picture goes
+    // when it expires.
+    list_.push_back(std::move(info));
   }
   if (dropped) saveSplashScreenInfoDatasToLocal();
 }
@@ -220,6 +220,10 @@ void NRGetCfgLatestInfoManager::saveSplashScreenInfoDatasToLocal() {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     pf::core::writePropertyListFile(path, pf::core::Value(array), true);
   });
+}
+
+bool NRGetCfgLatestInfoManager::showsPicture(const std::optional<std::string>& url) const {
+  return std::any_of(list_.begin(), list_.end(), [&](const auto& entry) { return entry->picUrl() == url; });
 }
 
 void NRGetCfgLatestInfoManager::clearImageWithUrl(const std::optional<std::string>& url) {

@@ -42,10 +42,26 @@ double screenWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 7
 double screenHeight(int orientation) { return pf::ui::isPortrait(orientation) ? 1004 : 748; }
 double partWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 600 : 856; }
 
+// The scheme of an address (letters, then letters, digits, '+', '-' or '.',
+// up to the ':'), lower case; empty when it has none. Blanks around an
+// address are not part of it.
+std::string schemeOf(const std::string& url) {
+  std::size_t start = 0;
+  while (start < url.size() && static_cast<unsigned char>(url[start]) <= ' ') ++start;
+  std::string scheme;
+  for (std::size_t i = start; i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c == ':') return scheme;
+    const bool allowed = std::isalpha(c) || (i > start && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+    if (!allowed) break;
+    scheme += static_cast<char>(std::tolower(c));
+  }
+  return {};
+}
+
 bool isWebScheme(const std::string& url) {
-  std::string head = url.substr(0, 8);
-  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+  const std::string scheme = schemeOf(url);
+  return scheme == "http" || scheme == "https";
 }
 
 std::shared_ptr<pf::ui::BarButtonItem> fixedSpace() {

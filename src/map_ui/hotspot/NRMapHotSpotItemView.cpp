@@ -49,10 +49,12 @@ void NRMapHotSpotItemView::buildSubView() {
   auto background = std::make_shared<pf::ui::ImageView>(bounds());
   background->setImage(pf::gfx::imageNamed("pelto_map_hotbar_item_bg_default"));
   addSubview(background);
-  thumbnailView_ = NRImageView::initWithFrame(Rect(5, 5, 94, 74), pf::gfx::imageNamed("pelto_map_hotbar_thumb_default"),
+  // The placeholder covers the tile; a thumbnail sits inside its frame.
+  thumbnailView_ = NRImageView::initWithFrame(bounds(), pf::gfx::imageNamed("pelto_map_hotbar_thumb_default"),
                                               kThumbnailImageType, "hotspot");
   thumbnailView_->setContentMode(pf::ui::ContentMode::ScaleAspectFill);
   thumbnailView_->setClipsToBounds(true);
+  thumbnailView_->setImageShownHandler([](NRImageView& view) { view.setFrame(kThumbnailFrame); });
   addSubview(thumbnailView_);
   hotSpotLabel_ = std::make_shared<pf::ui::Label>(Rect(5, 62, 94, 17));
   hotSpotLabel_->setText(lbsBanner_ ? lbsBanner_->bannerName().value_or("") : "");

@@ -10,7 +10,9 @@
 // The list file is written atomically, by one serial background queue, from
 // a copy taken when the save is asked, so the newest save always wins and a
 // crash never leaves half a file. An answer's entry whose id is already
-// known replaces the known one instead of being added twice.
+// known replaces the known one instead of being added twice (the replaced
+// picture file goes unless another entry shows it); a file that repeats an
+// id keeps every entry, and among valid entries of one id the first wins.
 //
 // One shared instance, made on first use, lives for the process. Main
 // thread only, except the file write and picture deletions.
@@ -90,6 +92,8 @@ class NRGetCfgLatestInfoManager : public pf::core::Object {
   void loadSplashScreenInfoDatasFromLocal();
   void saveSplashScreenInfoDatasToLocal();
   void clearImageWithUrl(const std::optional<std::string>& url);
+  // Whether an entry of the list has this picture.
+  bool showsPicture(const std::optional<std::string>& url) const;
   void loadImageWithUrl(const std::optional<std::string>& url);
   void loadCfgLatestInfoFromLocal();
 

@@ -7,6 +7,7 @@
 // needExtraProcess the next picture is rounded (half its shorter side) on a
 // background thread before it shows. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class NRImageView : public pf::ui::ImageView {
 
   // Withdraws the running request; with a URL asks for the picture of that size.
   void loadImageWithUrl(const std::optional<std::string>& url, int size);
+  // Told each time a picture asked by URL is shown in place of what was
+  // there (the default picture, or an earlier one).
+  void setImageShownHandler(std::function<void(NRImageView&)> handler) { imageShown_ = std::move(handler); }
 
   // The picture drawn into a bitmap of its size clipped to a rounded
   // rectangle of the radius (a circle or a capsule at half the shorter side).
@@ -60,4 +64,5 @@ class NRImageView : public pf::ui::ImageView {
   std::string context_;
   std::optional<std::string> request_;
   bool needExtraProcess_ = false;
+  std::function<void(NRImageView&)> imageShown_;
 };

@@ -28,6 +28,8 @@ class NRMapHotSpotItemView : public pf::ui::View {
   static constexpr double kHeight = 84;
   static constexpr int kThumbnailSize = 150;
   static constexpr int kThumbnailImageType = 4;
+  // Where a thumbnail is shown (the placeholder before it covers the tile).
+  inline static const pf::gfx::Rect kThumbnailFrame{5, 5, 94, 74};
 
   static std::shared_ptr<NRMapHotSpotItemView> initWithLbsBanner(std::shared_ptr<NRDataBannerInfo> banner);
   explicit NRMapHotSpotItemView(std::shared_ptr<NRDataBannerInfo> banner);  // use initWithLbsBanner
