@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "LoginUiTestSupport.h"
@@ -41,6 +42,7 @@
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/Device.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/gfx/DrawnText.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Keyboard.h"
@@ -617,6 +619,29 @@ TEST_F(AppDelegateTest, AWrongPasswordTypedInTheWindowShowsTheLoginAlertOnTheScr
   host.reset();
 }
 
+// The lines of text a drawing of the view puts on screen, with their boxes.
+std::vector<std::pair<std::string, pf::gfx::Rect>> drawnLines(pf::ui::View& view) {
+  std::vector<std::pair<std::string, pf::gfx::Rect>> lines;
+  auto previous = pf::gfx::setDrawnTextObserver(
+      [&](std::string_view line, const pf::gfx::Rect& box) { lines.emplace_back(std::string(line), box); });
+  pf::ui::Renderer::renderView(view);
+  pf::gfx::setDrawnTextObserver(std::move(previous));
+  return lines;
+}
+
+// The view and those under it that are shown and whose frame on screen
+// meets `strip`, as "class frame".
+void viewsMeeting(const pf::ui::View& view, const pf::gfx::Rect& strip, std::vector<std::string>& out) {
+  if (view.isHidden() || view.alpha() <= 0.01) return;
+  const auto f = view.convertRectToView(view.bounds(), nullptr);
+  const auto meet = f.intersection(strip);
+  if (!meet.isNull() && meet.size.width > 0.5 && meet.size.height > 0.5)
+    out.push_back(std::string(typeid(view).name()) + " " + std::to_string(f.origin.x) + "," +
+                  std::to_string(f.origin.y) + " " + std::to_string(f.size.width) + "x" +
+                  std::to_string(f.size.height));
+  for (const auto& v : view.subviews()) viewsMeeting(*v, strip, out);
+}
+
 TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntilACommandGetsThrough) {
   storeAccount("alice");
   NRConfig::saveHadShownGuideCurrentVersion();
@@ -627,30 +652,64 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
   ASSERT_EQ(delegate_->loginFinishCount(), 1);
   // The stored pages show; the commands sent after the login cannot reach
   // the service, and a lasting notice says so.
+  const std::string notice = localized("str_offline_notice");
+  EXPECT_NE(notice.find("离线"), std::string::npos);
   auto overlay = NRStatusBarOverlay::sharedInstance();
   bool shown = false;
   for (int i = 0; i < 100 && !shown; ++i) {
     nrtest::spinFor(std::chrono::milliseconds(30));
-    shown = overlay->isShown() && overlay->message() == localized("str_offline_notice");
+    shown = overlay->isShown() && overlay->message() == notice;
     if (!shown) advance(0.2);
   }
   ASSERT_TRUE(shown) << overlay->isShown() << " " << overlay->message();
-  EXPECT_NE(overlay->message().find("离线"), std::string::npos);
   EXPECT_EQ(overlay->window(), window_);
-  advance(10);
-  settle();
-  EXPECT_TRUE(overlay->isShown()) << "the notice lasts";
-  writeWindow("app_offline_portrait.png");
-  // Drawn where it can be seen: its dark strip lies over the light page.
-  const auto strip = overlay->convertRectToView(overlay->bounds(), nullptr);
-  const auto picture = pf::ui::Renderer::renderView(*window_);
-  const auto c = picture->pixelColor(static_cast<int>(strip.midX()) - 250, static_cast<int>(strip.midY()));
-  EXPECT_LT(c.r + c.g + c.b, 0.9) << strip.origin.y;
 
-  // The service is back: the next command that gets an answer takes it down.
+  // In either orientation its text is drawn on it, across the window's top,
+  // and it lies over nothing of the pages (the root page and all it holds).
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    if (orientation != 1) ASSERT_TRUE(rotate(orientation));
+    writeWindow(orientation == 1 ? "app_offline_portrait.png" : "app_offline_landscape.png");
+    const auto strip = overlay->convertRectToView(overlay->bounds(), nullptr);
+    EXPECT_EQ(strip.size.width, window_->bounds().size.width);
+    EXPECT_GT(strip.size.height, 0);
+    int drawnOnIt = 0;
+    for (const auto& [line, box] : drawnLines(*window_))
+      if (line == notice && strip.contains(box)) ++drawnOnIt;
+    EXPECT_EQ(drawnOnIt, 1) << strip.origin.y;
+    std::vector<std::string> under;
+    viewsMeeting(*nav_->view(), strip, under);
+    EXPECT_TRUE(under.empty()) << "under the notice: " << ::testing::PrintToString(under);
+  }
+  ASSERT_TRUE(rotate(1));
+
+  // It lasts while the service stays out of reach. After a probe interval an
+  // unread poll is sent ahead of its own turn (the poll's first turn comes a
+  // minute after the login), and fails too.
+  auto unread = NRUnreadController::shareInstance();
+  ASSERT_TRUE(pumpUntil([&] { return !unread->netWorkRequest(); }));  // the login's own poll
+  int polls = 0;  // unread polls that came back, answered or failed
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationOfGetLatestInfo, [&polls](const pf::core::Notification&) { ++polls; });
+  advance(NRErrorCenter::kOfflineProbeInterval);
+  settle();
+  EXPECT_TRUE(pumpUntil([&] { return polls > 0 && !unread->netWorkRequest(); })) << "no probe sent";
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  settle();
+  EXPECT_TRUE(overlay->isShown() && overlay->message() == notice) << "the notice lasts";
+
+  // The service is back. The next probe reaches it (or a later one, when
+  // failures still under way have moved the address lists on past it: they
+  // come round to it again), and the first answer takes the notice down.
   routeTo(server_.port());
-  NRUnreadController::shareInstance()->queryUnread();
-  ASSERT_TRUE(pumpUntil([&] { return !overlay->isShown(); }));
+  for (int i = 0; i < 20 && overlay->isShown(); ++i) {
+    advance(NRErrorCenter::kOfflineProbeInterval);
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return !unread->netWorkRequest(); }));
+    settle();
+  }
+  EXPECT_FALSE(overlay->isShown());
+  EXPECT_FALSE(NRErrorCenter::sharedInstance()->isOffline());
 }
 
 TEST_F(AppDelegateTest, TheStartUpRegistrationsAreInPlace) {

@@ -378,6 +378,31 @@ class Run:
                   60, screen=False)
         self.port = int(open(port_file).read().strip())
 
+    def stop_service(self):
+        """Stops the sample service the way the run script does (SIGTERM);
+        its data folder and port stay for restart_service."""
+        self.service.send_signal(signal.SIGTERM)
+        try:
+            self.service.wait(timeout=deadline(30))
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the sample service did not end within %d s of SIGTERM" % deadline(30))
+
+    def restart_service(self):
+        """Starts the sample service again on the port and data folder it had,
+        where the running program still looks for it."""
+        port_file = os.path.join(self.work, "service.port")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        self.service = subprocess.Popen(
+            [self.service_path, "--data", os.path.join(self.work, "service-data"), "--port-file", port_file,
+             "--port", str(self.port)],
+            stdout=open(os.path.join(self.work, "service-%d.log" % len(self.procs)), "w"), stderr=subprocess.STDOUT)
+        self.procs.append(self.service)
+        got = self.poll(lambda: os.path.exists(port_file) and open(port_file).read().strip(),
+                        "the sample service's port after its restart", 60, screen=False)
+        if int(got) != self.port:
+            raise StepFailed("the sample service came back on port %s, not %d" % (got, self.port))
+
     def env(self):
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
@@ -1670,6 +1695,61 @@ def picture_source(run, step):
     step("Ctrl+R: landscape", run.rotate)
     step("the picture source shows both pictures inside the landscape window", wait_library_shown, run,
          "landscape")
+
+
+OFFLINE_NOTICE = "离线：无法连接服务器"
+
+
+def overlaps(a, b):
+    return min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0]) > 0.5 and \
+        min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1]) > 0.5
+
+
+def offline_notice(s):
+    """The band that carries the offline notice, once its text is drawn on it."""
+    for label in s.find(text=OFFLINE_NOTICE):
+        band = s.by_id.get(label.get("parent", -1), label)
+        if any(overlaps(t["frame"], visible_frame(band)) for t in s.drawn(exact=OFFLINE_NOTICE)):
+            return band
+    return None
+
+
+def check_notice_hides_nothing(run, orientation):
+    """The notice's text is drawn, on a band that lies over no control, no
+    picture and no text of the page."""
+    def ok(s):
+        band = offline_notice(s) if s.orientation == orientation else None
+        if not band:
+            return None
+        strip = visible_frame(band)
+        under = [v for v in s.views if not v.get("hidden") and v["id"] != band["id"] and
+                 not s.is_inside(v, band["id"]) and overlaps(visible_frame(v), strip) and
+                 ("enabled" in v or "title" in v or "text" in v or
+                  any(class_matches(v["class"], c) for c in ("Button", "ImageView", "TextField")))]
+        under += [t for t in s.texts if t["text"] != OFFLINE_NOTICE and overlaps(t["frame"], strip)]
+        if under:
+            raise StepFailed("the notice's band %s lies over %s" % (strip, ", ".join(
+                "%s %r %s" % (u.get("class", "text"), u.get("text") or u.get("title") or "", u["frame"])
+                for u in under[:6])))
+        return band
+    return run.wait(ok, "the offline notice %s drawn (%s)" % (OFFLINE_NOTICE, orientation), 60)
+
+
+@journey
+def offline(run, step):
+    """With the service down a stored login shows the offline notice's text,
+    which goes when the service is back."""
+    step("log in once (headless run)", run.stored_login)
+    step("stop the sample service", run.stop_service)
+    step("start the program", run.start_app)
+    step("the home page from what is stored", lambda: run.wait(home_shown, "the home page", 90))
+    step("the notice is drawn and hides nothing (portrait)", check_notice_hides_nothing, run, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the notice is drawn and hides nothing (landscape)", check_notice_hides_nothing, run, "landscape")
+    step("start the sample service again on its port", run.restart_service)
+    step("the notice goes once the service answers",
+         lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and
+                          not s.find(contains=OFFLINE_NOTICE), "the home page without the offline notice", 90))
 
 
 # ---------------------------------------------------------------- running

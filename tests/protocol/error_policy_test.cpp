@@ -38,6 +38,11 @@ class RecordingUI : public NRErrorCenterUI {
   void hideOverlay() override { add("hideOverlay"); }
   void verifyFailureAndReLogin() override { add("relogin"); }
   void stopUnreadPoll() override { add("stopPoll"); }
+  // The offline notice and its probes, apart from the tips and alerts.
+  void showOfflineNotice(const std::string& text) override { offline.push_back("show " + text); }
+  void hideOfflineNotice() override { offline.push_back("hide"); }
+  void probeServer() override { offline.push_back("probe"); }
+  std::vector<std::string> takeOffline() { return std::exchange(offline, {}); }
 
   void add(std::string line) {
     std::lock_guard<std::mutex> g(m);
@@ -50,6 +55,7 @@ class RecordingUI : public NRErrorCenterUI {
 
   std::mutex m;
   std::vector<std::string> lines;
+  std::vector<std::string> offline;  // main thread only
   std::function<void()> tap;
 };
 
@@ -303,4 +309,74 @@ TEST_F(ErrorPolicyTest, StatusBarMessages) {
   }
   center->sendDataCallBack({"SomethingElse", pf::core::Value("x"), pf::core::Value(2)});
   EXPECT_TRUE(ui->take().empty());
+}
+
+TEST_F(ErrorPolicyTest, OnlyAnExhaustedNoNetworkFailurePutsUpTheOfflineNotice) {
+  struct Case {
+    std::int32_t type, code;
+    Req request;
+    bool offline;
+  } cases[] = {
+      {2, -1009, Req::Final, true},       {2, -1004, Req::Final, true},     {2, -1003, Req::Final, true},
+      {2, -1, Req::Final, true},          {2, -1004, Req::None, true},
+      // A background request says so too, though it raises no tip.
+      {2, -1004, Req::Background, true},
+      // A resend is still to come.
+      {2, -1004, Req::Retrying, false},
+      // The service was reached, or the failure says nothing of it.
+      {2, -1001, Req::Final, false},      {2, -10086, Req::Final, false},   {2, 4, Req::Final, false},
+      {1, 99, Req::Final, false},         {1, -3, Req::Final, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.code));
+    TearDown();
+    SetUp();
+    center->dealWithCommomError(NRHelper::makeFailureReport(c.type, c.code, requestOf(c.request, 0)));
+    flushMain();
+    EXPECT_EQ(center->isOffline(), c.offline);
+    EXPECT_EQ(ui->takeOffline(), c.offline ? std::vector<std::string>{"show str_offline_notice"}
+                                           : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ErrorPolicyTest, TheOfflineNoticeLastsAndProbesTheServiceUntilAGoodAnswerTakesItDown) {
+  const double interval = NRErrorCenter::kOfflineProbeInterval;
+  center->dealWithCommomError(NRHelper::makeFailureReport(2, -1004, requestOf(Req::Final, 0)));
+  flushMain();
+  ASSERT_EQ(ui->takeOffline(), std::vector<std::string>{"show str_offline_notice"});
+
+  // Nothing else is asked: the centre probes every interval, and each failed
+  // probe (a background poll) puts the notice up again without a tip.
+  clock->advance(interval - 0.5);
+  flushMain();
+  EXPECT_TRUE(ui->takeOffline().empty());
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(i == 0 ? 0.5 : interval);
+    flushMain();
+    EXPECT_EQ(ui->takeOffline(), std::vector<std::string>{"probe"}) << i;
+    center->dealWithCommomError(NRHelper::makeFailureReport(2, -1004, requestOf(Req::Background, 0)));
+    flushMain();
+    EXPECT_EQ(ui->takeOffline(), std::vector<std::string>{"show str_offline_notice"});
+    EXPECT_TRUE(center->isOffline());
+  }
+  ui->take();
+
+  // A good answer takes it down; the probing stops with it.
+  NRErrorCenter::serverReached();
+  flushMain();
+  EXPECT_FALSE(center->isOffline());
+  EXPECT_EQ(ui->takeOffline(), std::vector<std::string>{"hide"});
+  clock->advance(interval * 3);
+  flushMain();
+  EXPECT_TRUE(ui->takeOffline().empty());
+  NRErrorCenter::serverReached();
+  flushMain();
+  EXPECT_TRUE(ui->takeOffline().empty());
+
+  // Out of reach again: the notice and its probe come back.
+  center->dealWithCommomError(NRHelper::makeFailureReport(2, -1009, requestOf(Req::Final, 0)));
+  flushMain();
+  clock->advance(interval);
+  flushMain();
+  EXPECT_EQ(ui->takeOffline(), (std::vector<std::string>{"show str_offline_notice", "probe"}));
 }

@@ -33,7 +33,8 @@ NRStatusBarOverlay::NRStatusBarOverlay() : pf::ui::View(pf::gfx::Rect(0, 0, 768,
   label_->setTextColor(pf::gfx::Color::white());
   label_->setBackgroundColor(pf::gfx::Color::clear());
   label_->setTextAlignment(pf::gfx::TextAlignment::Center);
-  addSubview(label_);
+  // Added when first shown: a view takes subviews only once it is shared,
+  // which it is not yet while it is being made.
 }
 
 void NRStatusBarOverlay::showWithMessage(const std::string& text) {
@@ -44,11 +45,12 @@ void NRStatusBarOverlay::showWithMessage(const std::string& text) {
   if (!window) window = app.keyWindow();
   if (!window) return;
   const double width = window->bounds().size.width;
-  // Just under the status bar, which is drawn over everything at the top.
-  const double top = pf::ui::Application::applicationFrame(app.statusBarOrientation()).origin.y;
-  setFrame(pf::gfx::Rect(0, top, width, kHeight));
+  // On the status bar's strip at the window's top, which the pages leave
+  // free (they are laid out below it): the message covers none of them.
+  setFrame(pf::gfx::Rect(0, 0, width, kHeight));
   label_->setFrame(pf::gfx::Rect(8, 0, width - 16, kHeight));
   auto self = std::static_pointer_cast<pf::ui::View>(shared_from_this());
+  if (label_->superview().get() != this) addSubview(label_);
   if (superview().get() != window.get()) {
     removeFromSuperview();
     window->addSubview(self);

@@ -77,6 +77,16 @@ void PelToErrorCenterUI::hideOfflineNotice() {
   offlineText_.reset();
 }
 
+void PelToErrorCenterUI::probeServer() {
+  // An early unread poll, while that poll runs (an account is logged in, the
+  // application is in front and no re-login alert stopped it). One still
+  // under way is left to end: a new query would cancel it, and a request
+  // cancelled each time before its time-out never tells the address lists
+  // that their current address fails, so they would never move on.
+  auto unread = NRUnreadController::shareInstance();
+  if (unread->isPolling() && !unread->netWorkRequest()) unread->queryUnread();
+}
+
 void PelToErrorCenterUI::verifyFailureAndReLogin() {
   if (reLogin_) reLogin_();
 }

@@ -7,6 +7,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/Lock.h"
 #include "pf/core/MainThread.h"
+#include "pf/core/Timer.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRErrorCenterUI.h"
 #include "protocol/NRHandlerQueue.h"
@@ -68,6 +69,7 @@ NRErrorCenter::NRErrorCenter(Options options) : options_(std::move(options)) {}
 
 NRErrorCenter::~NRErrorCenter() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (probeTimer_) probeTimer_->invalidate();
 }
 
 void NRErrorCenter::observe() {
@@ -132,8 +134,9 @@ void NRErrorCenter::goOffline() {
   std::weak_ptr<NRErrorCenter> weak = std::static_pointer_cast<NRErrorCenter>(shared_from_this());
   pf::core::performOnMainThread([weak, message = text(kStrOffline)] {
     auto c = weak.lock();
-    auto ui = c ? c->ui() : nullptr;
-    if (ui && c->isOffline()) ui->showOfflineNotice(message);
+    if (!c || !c->isOffline()) return;
+    c->startProbing();
+    if (auto ui = c->ui()) ui->showOfflineNotice(message);
   });
 }
 
@@ -142,9 +145,26 @@ void NRErrorCenter::goOnline() {
   std::weak_ptr<NRErrorCenter> weak = std::static_pointer_cast<NRErrorCenter>(shared_from_this());
   pf::core::performOnMainThread([weak] {
     auto c = weak.lock();
-    auto ui = c ? c->ui() : nullptr;
-    if (ui && !c->isOffline()) ui->hideOfflineNotice();
+    if (!c || c->isOffline()) return;
+    c->stopProbing();
+    if (auto ui = c->ui()) ui->hideOfflineNotice();
   });
+}
+
+void NRErrorCenter::startProbing() {
+  if (probeTimer_) return;
+  std::weak_ptr<NRErrorCenter> weak = std::static_pointer_cast<NRErrorCenter>(shared_from_this());
+  probeTimer_ = pf::core::Timer::scheduled(kOfflineProbeInterval, true, [weak](pf::core::Timer&) {
+    auto c = weak.lock();
+    if (!c || !c->isOffline()) return;
+    if (auto ui = c->ui()) ui->probeServer();
+  });
+}
+
+void NRErrorCenter::stopProbing() {
+  if (!probeTimer_) return;
+  probeTimer_->invalidate();
+  probeTimer_.reset();
 }
 
 void NRErrorCenter::serverReached() {

@@ -1,13 +1,15 @@
 #pragma once
-// The status-bar overlay message: one line of text on a dark strip just under
-// the 20-point status bar of the application's window (the lowest one shown),
-// shown until hidden or replaced.
+// The status-bar overlay message: one line of white text on a dark strip over
+// the 20-point status bar at the top of the application's window (the lowest
+// one shown), where it hides nothing of the pages below the bar; shown until
+// hidden or replaced, following the window's width when it turns.
 // Background senders reach it through the error centre's status-bar
 // messages; log-out and account switch hide it. Main thread only.
 
 #include <memory>
 #include <string>
 
+#include "pf/ui/UiTypes.h"
 #include "pf/ui/View.h"
 
 namespace pf::ui {
@@ -16,7 +18,7 @@ class Label;
 
 class NRStatusBarOverlay : public pf::ui::View {
  public:
-  static constexpr double kHeight = 20;
+  static constexpr double kHeight = pf::ui::kStatusBarHeight;
   static constexpr double kFontSize = 12;
 
   // The one overlay, made on first use.

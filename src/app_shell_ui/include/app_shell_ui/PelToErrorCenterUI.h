@@ -29,6 +29,8 @@ class PelToErrorCenterUI : public pf::core::Object, public NRErrorCenterUI {
   // it for a while; hiding the overlay shows it again until it is taken down.
   void showOfflineNotice(const std::string& text) override;
   void hideOfflineNotice() override;
+  // Asks for the unread counts while their poll runs and none is under way.
+  void probeServer() override;
   void verifyFailureAndReLogin() override;
   void stopUnreadPoll() override;
 

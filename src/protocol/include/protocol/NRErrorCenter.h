@@ -25,7 +25,10 @@
 // has used up its resends, whatever its tip policy and held back by no
 // interval, puts up a lasting offline notice; the next command that gets
 // through takes it down (serverReached(), called by the transport on every
-// good answer).
+// good answer). While the notice is up the centre asks its UI to probe the
+// service every kOfflineProbeInterval seconds (NRErrorCenterUI::probeServer),
+// so that the notice goes soon after the service is back even when nothing
+// else is asked meanwhile; the probing stops with the notice.
 //
 // Showing an alert stops the unread poll and cancels every handler of the
 // shared queue; while an alert is up no other alert is shown. Tapping the
@@ -44,7 +47,8 @@
 
 namespace pf::core {
 class Bundle;
-}
+class Timer;
+}  // namespace pf::core
 class NRErrorCenterUI;
 
 inline constexpr const char* kNotificationOfStatusBarMsg = "NotificationOfStatusBarMsg";
@@ -56,6 +60,9 @@ class NRErrorCenter : public pf::core::Object {
   static constexpr const char* kErrorLockName = "DEALWITHERROR";
 
   enum AlertTag : int { kAlertIllegalClient = 0, kAlertReLogin = 1, kAlertReLoginOther = 2 };
+
+  // Seconds between two probes of the service while the offline notice is up.
+  static constexpr double kOfflineProbeInterval = 10;
 
   struct Options {
     // Address feedback (request type, reached); empty: the shared settings
@@ -106,12 +113,17 @@ class NRErrorCenter : public pf::core::Object {
   void postTip(const char* key);
   void goOffline();
   void goOnline();
+  // Main thread: the repeating probe while offline.
+  void startProbing();
+  void stopProbing();
 
   Options options_;
   mutable std::mutex uiMutex_;
   std::weak_ptr<NRErrorCenterUI> ui_;
   std::atomic<bool> alertShowing_{false};
   std::atomic<bool> offline_{false};
+  // The probe timer while offline; main thread only.
+  std::shared_ptr<pf::core::Timer> probeTimer_;
   // Marks on the monotonic clock; unset until the first event of their kind.
   // Read and written only under the error lock.
   std::optional<double> noNetworkMark_;

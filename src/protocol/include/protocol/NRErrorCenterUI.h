@@ -35,6 +35,10 @@ class NRErrorCenterUI {
   // is stored), shown until a command gets through again. Main thread.
   virtual void showOfflineNotice(const std::string& text) {}
   virtual void hideOfflineNotice() {}
+  // While the offline notice is up, called every few seconds on the main
+  // thread: sends a cheap command (or nothing, when none may be sent now)
+  // whose good answer takes the notice down.
+  virtual void probeServer() {}
 
   // Logs the current account out and shows the login screen.
   virtual void verifyFailureAndReLogin() = 0;
