@@ -213,13 +213,17 @@ int main(int argc, char** argv) {
         closer = pf::core::Timer::scheduled(*options->closeWindowAfter, false,
                                             [&host](pf::core::Timer&) { host->requestClose(); });
       host->run();
+      // The display went away under the window (its X server ended): the
+      // run ends the same orderly way, with a status that says so.
+      const bool displayLost = host->displayLost();
+      if (displayLost) std::cerr << "microblog_pad: the connection to the display was lost; ending the run\n";
       if (closer) closer->invalidate();
       recorder->invalidate();
       pictures.stop();
       leave(host->closed());
       host.reset();
       delegate.reset();
-      return endProgram(0);
+      return endProgram(displayLost ? kDisplayLostExitCode : 0);
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }
