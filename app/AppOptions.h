@@ -14,7 +14,10 @@
 // text, writes each page of --pages as <out>/<page>_portrait.png and
 // <out>/<page>_landscape.png, and exits 0. SIGTERM or SIGINT end a headless
 // run early the same way out (caches saved, everything taken down, main
-// returns 0), as closing the window ends a windowed one. --inspect (or
+// returns 0), as closing the window ends a windowed one; in a windowed run
+// they close the window (once it is open, when they come before). A windowed
+// run whose display goes away (its X server ends) also ends that way, with
+// status 69 (kDisplayLostExitCode, AppShutdown.h). --inspect (or
 // NR_INSPECT) makes a windowed run keep a description of what its window
 // shows in <file> (JSON, rewritten atomically whenever it changes; see
 // pf/ui/Inspector.h): the pages and views with their frames and texts, the

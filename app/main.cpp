@@ -118,11 +118,13 @@ int endProgram(int status) {
   return status;
 }
 
-// SIGTERM and SIGINT end a headless run the ordinary way (a window's run
-// gets them from SDL as its quit event).
+// SIGTERM and SIGINT end a run the ordinary way, at any point of it: a
+// headless run at its next turn of the main loop, a windowed one by closing
+// its window (as soon as it is open). The handler only sets the stop flag;
+// with it in place SDL installs no handler of its own.
 void onStopSignal(int) { HeadlessRun::requestStop(); }
 
-void stopHeadlessOnSignals() {
+void stopOnSignals() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
       defaults->synchronize();
     }
   }
+  stopOnSignals();
   startup_timing::begin(start, options->timing);
   const bool windowed = !options->headless && hasDisplay();
   if (windowed) pf::ui::WindowHost::prepareProcess();
@@ -212,12 +215,18 @@ int main(int argc, char** argv) {
       if (options->closeWindowAfter)
         closer = pf::core::Timer::scheduled(*options->closeWindowAfter, false,
                                             [&host](pf::core::Timer&) { host->requestClose(); });
+      auto stopper = pf::core::Timer::scheduled(0.1, true, [&host](pf::core::Timer& timer) {
+        if (!HeadlessRun::stopRequested()) return;
+        timer.invalidate();
+        host->requestClose();
+      });
       host->run();
       // The display went away under the window (its X server ended): the
       // run ends the same orderly way, with a status that says so.
       const bool displayLost = host->displayLost();
       if (displayLost) std::cerr << "microblog_pad: the connection to the display was lost; ending the run\n";
       if (closer) closer->invalidate();
+      stopper->invalidate();
       recorder->invalidate();
       pictures.stop();
       leave(host->closed());
@@ -227,7 +236,6 @@ int main(int argc, char** argv) {
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }
-  stopHeadlessOnSignals();
   int status = 0;
   {
     HeadlessRun headless(*options, delegate, start);

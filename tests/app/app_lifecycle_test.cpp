@@ -3,7 +3,8 @@
 // window both return through main ("shut down" is main's last line) with
 // status 0, and under AddressSanitizer with no leak report; a windowed run
 // whose X server ends returns through main the same way, with the status of
-// a lost display and one line that says so; a crash planted
+// a lost display and one line that says so, and SIGTERM that comes before
+// the window is open closes it once it is; a crash planted
 // in the running program (on the main run loop, on a worker thread) is
 // caught by crash capture, which writes its report before the process dies
 // by the signal.
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppProcess.h"
@@ -122,6 +125,39 @@ TEST_F(AppLifecycleTest, ALostDisplayEndsTheRunInOrder) {
   EXPECT_NE(errors.find("microblog_pad: the connection to the display was lost; ending the run\n"), std::string::npos)
       << errors;
   EXPECT_EQ(errors.find("XIO"), std::string::npos) << errors;
+}
+
+// Whether the process has a handler of its own for `signal`
+// (/proc/<pid>/status, SigCgt).
+bool catches(pid_t pid, int signal) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const std::string caught = app_test::lineAfter(status, "SigCgt:\t");
+  return !caught.empty() && (std::stoull(caught, nullptr, 16) >> (signal - 1) & 1u);
+}
+
+TEST_F(AppLifecycleTest, SigtermBeforeTheWindowOpensEndsTheRunInOrder) {
+  if (!app_test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it)";
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  app_test::XServer x(root_ / "xvfb.log");
+  ASSERT_FALSE(x.display.empty()) << readFile(root_ / "xvfb.log");
+  // A stopped X server holds the program's window at its first exchange.
+  ::kill(x.pid, SIGSTOP);
+  auto e = env("early-sigterm");
+  e["DISPLAY"] = x.display;
+  const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", "127.0.0.1:" + std::to_string(port)}, e,
+                          out("early-sigterm"), err("early-sigterm"));
+  // The signal comes once the program catches it (a bounded wait: without a
+  // handler of its own it comes anyway, at the end of the wait). A handler
+  // that only queues a quit event for the window that is not open yet loses
+  // it: the run would never end.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!catches(pid, SIGTERM) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(pid, SIGTERM);
+  ::kill(x.pid, SIGCONT);
+  const Ended ended = waitForEnd(pid, 180);
+  expectOrderlyEnd(ended, "early-sigterm");
 }
 
 struct PlantedCrashCase {
