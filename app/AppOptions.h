@@ -24,6 +24,10 @@
 // alerts, dimming layers and the keyboard, for tests that drive the window
 // from outside.
 //
+// NR_DEBUG=1 prints the program's debug lines: the location library's log,
+// and the headless run's report of the home page (HeadlessRun.h). The usage
+// names every variable the program reads, but for these two:
+//
 // Two variables exist for the program's own tests only (not in the usage):
 //   NR_PLANTED_CRASH=main-loop|worker  a write through a null pointer on the
 //       main run loop's first turn after the launch, or on a worker thread,
@@ -48,6 +52,8 @@ struct AppOptions {
   double settle = 8.0;
   // Prints the seconds from start to the first home page drawn.
   bool timing = false;
+  // NR_DEBUG=1: the debug lines are printed.
+  bool debug = false;
   // A windowed run keeps a description of its screen in this file.
   std::optional<std::string> inspect;
   // --help: the usage is printed and nothing runs.

@@ -71,6 +71,7 @@ TEST_F(AppLifecycleTest, AHeadlessRunEndedBySigtermReturnsThroughMainWithoutLeak
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");
   auto e = env("sigterm");
   e["NR_PASSWORD"] = "sample123";
+  e["NR_DEBUG"] = "1";  // a run that reaches its end says "home-top"
   // Every page, each given time to settle: the run is still busy when the
   // signal comes.
   const pid_t pid = spawn(NR_APP_PROGRAM,

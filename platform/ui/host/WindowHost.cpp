@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ struct WindowHost::Impl {
   int sdlWidth = 0;  // the SDL window's size as last set
   int sdlHeight = 0;
   std::unique_ptr<Inspector> inspector;  // only when asked for
+  std::function<void()> lookObserver;  // only when asked for
 
   pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
 
@@ -388,6 +390,7 @@ void WindowHost::run() {
     const bool drew = drawIfChanged();
     if (drew) lastActivity = now;
     if (impl_->inspector) impl_->inspector->update(impl_->shownWindows(), drew);
+    if (impl_->lookObserver) impl_->lookObserver();
   }
 }
 
@@ -398,6 +401,8 @@ bool WindowHost::closed() const { return impl_->closed; }
 bool WindowHost::displayLost() const { return display_watch::lost(); }
 
 void WindowHost::inspectInto(const std::string& path) { impl_->inspector = std::make_unique<Inspector>(path); }
+
+void WindowHost::observeLooks(std::function<void()> observer) { impl_->lookObserver = std::move(observer); }
 
 void WindowHost::requestClose() {
   SDL_Event close{};

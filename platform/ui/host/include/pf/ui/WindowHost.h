@@ -10,6 +10,7 @@
 // step runs first).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,10 @@ class WindowHost {
   // tree that finds the description changed. Without a call nothing is
   // described.
   void inspectInto(const std::string& path);
+  // From now on `observer` is called after each look run() takes at the tree
+  // (the picture drawn when it changed): the window then shows the tree as
+  // it is. Empty: no more calls.
+  void observeLooks(std::function<void()> observer);
 
   // What the SDL window surface shows now (opaque 0xFFRRGGBB pixels).
   std::shared_ptr<pf::gfx::Image> surfaceImage() const;
