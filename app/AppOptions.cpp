@@ -46,10 +46,33 @@ const char* AppOptions::usage() {
          "  without a display (or with --headless) the program logs in, writes each page as\n"
          "  <out>/<page>_portrait.png and <out>/<page>_landscape.png and exits\n"
          "  pages: home, mentions, messages, profile, search, hall (default: all)\n"
+         "  --timing: once the first home page is drawn, prints the seconds to it and the marks of each step\n"
          "  --inspect: a windowed run keeps a description of what its window shows (pages, views,\n"
          "  frames, texts, alerts, keyboard) in <file> as JSON, rewritten whenever it changes\n"
-         "  environment: NR_SERVER (as --server), NR_HEADLESS=1 (as --headless), NR_PASSWORD (the account's password)\n"
-         "  NR_INSPECT (as --inspect)\n";
+         "environment:\n"
+         "  NR_HOME           the data folder (default: microblog-pad in $XDG_DATA_HOME, else\n"
+         "                    ~/.local/share/microblog-pad); it must be writable\n"
+         "  NR_SERVER         as --server\n"
+         "  NR_HEADLESS=1     as --headless\n"
+         "  NR_PASSWORD       the account's password for a headless login\n"
+         "  NR_INSPECT        as --inspect\n"
+         "  NR_DEBUG=1        prints debug lines (the location library's log, the headless run's\n"
+         "                    home-shown and home-top lines)\n"
+         "  NR_CA_FILE        a PEM file of the certificate authorities HTTPS trusts, in place of the system's\n"
+         "  NR_NETWORK        the network type: wifi (default), cellular or none\n"
+         "  NR_POSITION       the device position: <lat>,<lon>,<accuracy>[,<altitude>], or denied,\n"
+         "                    unavailable or disabled (default: unavailable)\n"
+         "  NR_POSITION_FILE  a property-list file holding the position (when NR_POSITION is not set)\n"
+         "  NR_AUDIO_SINK     where sound goes: auto (default: the sound device where one opens), null\n"
+         "                    or wav:<file>\n"
+         "  NR_AUDIO_INPUT    the voice input: tone:<Hz> (default tone:440), pcm:<file> or silence\n"
+         "  NR_MUSIC_FOLDER   the music library's folder (default: Music in the data folder)\n"
+         "  NR_PHOTO_LIBRARY  the photo library's folder (default: Pictures in the data folder)\n"
+         "  NR_BUNDLE_DIR     the folder of the program's resources (default: resources beside the\n"
+         "                    program, else the source tree's app/resources)\n"
+         "  DISPLAY, WAYLAND_DISPLAY  the desktop the window opens on (neither: headless)\n"
+         "  NR_RUN_DIR is read by scripts/run.sh, not by the program: the folder that holds the data\n"
+         "  folder, the sample service's data and the pages of a run (default: build/run)\n";
 }
 
 std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* error) {
@@ -58,6 +81,7 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string* 
   if (const char* h = std::getenv("NR_HEADLESS"); h && std::string(h) == "1") o.headless = true;
   if (const char* p = std::getenv("NR_PASSWORD"); p && *p) o.password = p;
   if (const char* f = std::getenv("NR_INSPECT"); f && *f) o.inspect = f;
+  if (const char* d = std::getenv("NR_DEBUG"); d && std::string(d) == "1") o.debug = true;
   auto fail = [&](const std::string& what) -> std::optional<AppOptions> {
     if (error) *error = what;
     return std::nullopt;

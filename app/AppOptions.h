@@ -14,12 +14,19 @@
 // text, writes each page of --pages as <out>/<page>_portrait.png and
 // <out>/<page>_landscape.png, and exits 0. SIGTERM or SIGINT end a headless
 // run early the same way out (caches saved, everything taken down, main
-// returns 0), as closing the window ends a windowed one. --inspect (or
+// returns 0), as closing the window ends a windowed one; in a windowed run
+// they close the window (once it is open, when they come before). A windowed
+// run whose display goes away (its X server ends) also ends that way, with
+// status 69 (kDisplayLostExitCode, AppShutdown.h). --inspect (or
 // NR_INSPECT) makes a windowed run keep a description of what its window
 // shows in <file> (JSON, rewritten atomically whenever it changes; see
 // pf/ui/Inspector.h): the pages and views with their frames and texts, the
 // alerts, dimming layers and the keyboard, for tests that drive the window
 // from outside.
+//
+// NR_DEBUG=1 prints the program's debug lines: the location library's log,
+// and the headless run's report of the home page (HeadlessRun.h). The usage
+// names every variable the program reads, but for these two:
 //
 // Two variables exist for the program's own tests only (not in the usage):
 //   NR_PLANTED_CRASH=main-loop|worker  a write through a null pointer on the
@@ -45,6 +52,8 @@ struct AppOptions {
   double settle = 8.0;
   // Prints the seconds from start to the first home page drawn.
   bool timing = false;
+  // NR_DEBUG=1: the debug lines are printed.
+  bool debug = false;
   // A windowed run keeps a description of its screen in this file.
   std::optional<std::string> inspect;
   // --help: the usage is printed and nothing runs.

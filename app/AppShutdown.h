@@ -13,3 +13,8 @@
 //
 // Main thread only; the set-up (PelToAppLaunch) may run again afterwards.
 void shutDownApplication();
+
+// The status of a windowed run whose display went away (its X server ended)
+// while the window was open: the run still ends in order (caches saved,
+// everything taken down, "shut down"), but it did not end as the user asked.
+inline constexpr int kDisplayLostExitCode = 69;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppOptions.h"
+#include "HomePage.h"
 #include "StartupTiming.h"
 #include "app_shell/NRContainerView.h"
 #include "app_shell_ui/NRLoginViewController.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr int kPortrait = 1;
 constexpr int kLandscape = 3;
-const MsgTypeParam kHome{0, 0, 0, 0};
 
 using startup_timing::monotonicSeconds;
 
@@ -262,17 +262,9 @@ struct HeadlessRun::Impl {
     return true;
   }
 
-  std::vector<std::shared_ptr<NRDataMsgRecord>> homeList() const {
-    return NRLogicService::shareService()->listOfMsgRecordForDataSource(kHome, std::nullopt);
-  }
+  std::vector<std::shared_ptr<NRDataMsgRecord>> homeList() const { return home_page::messages(); }
 
-  std::shared_ptr<NRTimelineView> homeView() const {
-    auto major = delegate->majorViewController();
-    auto home = std::dynamic_pointer_cast<NRTimeLineRootViewController>(
-        major && major->leftSideView() ? major->leftSideView()->msgView(kNRPageTypeHome) : nullptr);
-    auto list = home ? home->curTimelineView() : nullptr;
-    return list && list->pageView() ? list : nullptr;
-  }
+  std::shared_ptr<NRTimelineView> homeView() const { return home_page::timelineView(*delegate); }
 
   // The message of the first home row whose top edge is in sight, as the
   // home picture shows it.
@@ -326,10 +318,7 @@ struct HeadlessRun::Impl {
     startup_timing::mark("home-page");
     if (auto list = homeView(); list && !list->pageView()->isRefresh() && !list->pageView()->isFirstRefrshFinished())
       list->startRefresh();
-    pumpUntil([&] {
-      auto list = homeView();
-      return list && list->pageView()->isFirstRefrshFinished() && !list->pageView()->isRefresh();
-    }, 30);
+    pumpUntil([&] { return home_page::rowsLoaded(*delegate); }, 30);
     startup_timing::mark("home-rows");
     // Where the list stands with its newest message on top.
     const pf::gfx::Point homeTop = homeView() ? homeView()->pageView()->getContentOffset() : pf::gfx::Point{};
@@ -359,7 +348,7 @@ struct HeadlessRun::Impl {
           }
         }
         if (!write(page, orientation)) return 1;
-        if (page == "home") {
+        if (page == "home" && options.debug) {
           const auto shown = firstShownHomeMessage();
           std::cout << "home-shown " << (orientation == kPortrait ? "portrait " : "landscape ")
                     << (shown ? std::to_string(*shown) : std::string("none")) << std::endl;
@@ -367,10 +356,12 @@ struct HeadlessRun::Impl {
       }
     }
     rotate(kPortrait);
-    if (const auto list = homeList(); !list.empty())
-      std::cout << "home-top " << list.front()->msgId() << " " << list.front()->content().value_or("") << std::endl;
-    else
-      std::cout << "home-top none" << std::endl;
+    if (options.debug) {
+      if (const auto list = homeList(); !list.empty())
+        std::cout << "home-top " << list.front()->msgId() << " " << list.front()->content().value_or("") << std::endl;
+      else
+        std::cout << "home-top none" << std::endl;
+    }
     std::cout << "pages in " << std::filesystem::absolute(options.outFolder).string() << std::endl;
     return 0;
   }

@@ -3,8 +3,10 @@
 // itself behind the splash; otherwise the login form is filled with the
 // given account), optionally posts a text through the draft manager, opens
 // each asked page of the root page in portrait and in landscape and writes
-// it as a PNG once its picture has settled, prints the newest message of the
-// home timeline ("home-top <id> <text>"), and returns the exit status.
+// it as a PNG once its picture has settled, and returns the exit status.
+// With the debug setting (NR_DEBUG=1) it also prints which message each home
+// picture shows on top ("home-shown <orientation> <id>") and the newest
+// message of the home timeline ("home-top <id> <text>").
 // Runs on the main thread with the real clock. A stop request (SIGTERM or
 // SIGINT, through the program's handler) ends the run at its next turn of
 // the main loop: it prints "stopped" and returns 0, and the program leaves

@@ -11,15 +11,18 @@
 #include "AppOptions.h"
 #include "AppShutdown.h"
 #include "HeadlessRun.h"
+#include "HomePage.h"
 #include "PlantedCrash.h"
 #include "StartupPictures.h"
 #include "StartupTiming.h"
+#include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "compose/NREditViewController.h"
 #include "compose/NRFaceKeyBoardController.h"
 #include "discovery_search/NRDiscoveryServices.h"
 #include "discovery_ui/NRDiscoveryUi.h"
 #include "app_shell_ui/PelToAppMain.h"
+#include "location_sdk/SdkLog.h"
 #include "location_sdk/ZLBSSettings.h"
 #include "logic/NRLocationManager.h"
 #include "logic_facade/NRLogicService.h"
@@ -118,11 +121,62 @@ int endProgram(int status) {
   return status;
 }
 
-// SIGTERM and SIGINT end a headless run the ordinary way (a window's run
-// gets them from SDL as its quit event).
+// --timing in a windowed run: the marks of the start as the headless run
+// records them, taken at the window's looks at the tree (the screen shows
+// what the marks say), printed once the home page with its rows is on
+// screen.
+class FirstHomeMarks {
+ public:
+  FirstHomeMarks(std::weak_ptr<PelToAppDelegate> delegate, double start)
+      : delegate_(std::move(delegate)), start_(start) {}
+
+  // After a look at the tree; true once the marks are printed (later looks
+  // do nothing).
+  bool look() {
+    if (printed_) return true;
+    auto delegate = delegate_.lock();
+    if (!delegate) return false;
+    if (!loggedIn_) {
+      if (delegate->loginFinishCount() > 0) {
+        loggedIn_ = true;
+        startup_timing::mark("logged-in");
+      } else if (!loginForm_ && delegate->loginViewController() && delegate->loginViewController()->loginView()) {
+        loginForm_ = true;
+        startup_timing::mark("login-form");
+      }
+      if (!loggedIn_) return false;
+    }
+    if (!homePage_) {
+      if (!home_page::timelineView(*delegate)) return false;
+      homePage_ = true;
+      startup_timing::mark("home-page");
+    }
+    if (!home_page::rowsShown(*delegate)) return false;
+    startup_timing::mark("home-rows");
+    startup_timing::mark("first-home-drawn");
+    std::printf("first-home-drawn %.3f s (%zu messages)\n", startup_timing::monotonicSeconds() - start_,
+                home_page::messages().size());
+    startup_timing::print();
+    printed_ = true;
+    return true;
+  }
+
+ private:
+  std::weak_ptr<PelToAppDelegate> delegate_;
+  double start_;
+  bool loginForm_ = false;
+  bool loggedIn_ = false;
+  bool homePage_ = false;
+  bool printed_ = false;
+};
+
+// SIGTERM and SIGINT end a run the ordinary way, at any point of it: a
+// headless run at its next turn of the main loop, a windowed one by closing
+// its window (as soon as it is open). The handler only sets the stop flag;
+// with it in place SDL installs no handler of its own.
 void onStopSignal(int) { HeadlessRun::requestStop(); }
 
-void stopHeadlessOnSignals() {
+void stopOnSignals() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
@@ -167,6 +221,10 @@ int main(int argc, char** argv) {
       defaults->synchronize();
     }
   }
+  stopOnSignals();
+  // The location library's log (a position that is not known among it) is
+  // for debugging only.
+  if (!options->debug) zlbs::setLogSink([](std::string_view) {});
   startup_timing::begin(start, options->timing);
   const bool windowed = !options->headless && hasDisplay();
   if (windowed) pf::ui::WindowHost::prepareProcess();
@@ -208,22 +266,34 @@ int main(int argc, char** argv) {
     if (host) {
       std::cout << "window open" << std::endl;
       if (options->inspect) host->inspectInto(*options->inspect);
+      if (options->timing) {
+        host->observeLooks([marks = std::make_shared<FirstHomeMarks>(delegate, start)] { marks->look(); });
+      }
       std::shared_ptr<pf::core::Timer> closer;
       if (options->closeWindowAfter)
         closer = pf::core::Timer::scheduled(*options->closeWindowAfter, false,
                                             [&host](pf::core::Timer&) { host->requestClose(); });
+      auto stopper = pf::core::Timer::scheduled(0.1, true, [&host](pf::core::Timer& timer) {
+        if (!HeadlessRun::stopRequested()) return;
+        timer.invalidate();
+        host->requestClose();
+      });
       host->run();
+      // The display went away under the window (its X server ended): the
+      // run ends the same orderly way, with a status that says so.
+      const bool displayLost = host->displayLost();
+      if (displayLost) std::cerr << "microblog_pad: the connection to the display was lost; ending the run\n";
       if (closer) closer->invalidate();
+      stopper->invalidate();
       recorder->invalidate();
       pictures.stop();
       leave(host->closed());
       host.reset();
       delegate.reset();
-      return endProgram(0);
+      return endProgram(displayLost ? kDisplayLostExitCode : 0);
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }
-  stopHeadlessOnSignals();
   int status = 0;
   {
     HeadlessRun headless(*options, delegate, start);

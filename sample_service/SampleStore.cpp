@@ -354,8 +354,9 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
     if (!t.step()) return std::nullopt;
     return t.number(0);
   };
-  const std::optional<std::int64_t> beforeTime = page.before ? timeOf(*page.before) : std::nullopt;
-  const std::optional<std::int64_t> afterTime = page.after ? timeOf(*page.after) : std::nullopt;
+  std::optional<std::int64_t> beforeTime, afterTime;
+  if (page.before) beforeTime = timeOf(*page.before);
+  if (page.after) afterTime = timeOf(*page.after);
   std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages INDEXED BY " + index + " WHERE (" + where + ")";
   if (page.before) sql += beforeTime ? " AND time <= ? AND (time < ? OR id < ?)" : " AND id < ?";
   if (page.after) sql += afterTime ? " AND time >= ? AND (time > ? OR id > ?)" : " AND id > ?";

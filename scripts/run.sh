@@ -8,18 +8,30 @@
 #   ./scripts/run.sh [--headless]
 #
 # NR_RUN_DIR (default build/run) holds the client's home, the service's data
-# and the pictures; NR_BUILD_DIR (default build/release) the build.
+# and the pictures; NR_BUILD_DIR (default build/release) the build. A run
+# folder that cannot be written ends the script at once with one message and
+# status 73, as the client does with a data folder it cannot write.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+run=${NR_RUN_DIR:-$root/build/run}
+# Made if missing, then a file made in it and removed: the sure test (a
+# read-only file system does not show in the folder's mode). On failure the
+# output is the tool's message, whose last part is the reason.
+if ! probe=$(mkdir -p "$run" 2>&1 && mktemp "$run/.write-test.XXXXXX" 2>&1); then
+  reason=${probe##*: }
+  echo "run.sh: cannot write the run folder $run${reason:+ ($reason)}. Set NR_RUN_DIR to a folder this user can write." >&2
+  exit 73
+fi
+rm -f "$probe"
+run=$(cd "$run" && pwd)
+
 "$root/scripts/deps.sh"
 build=${NR_BUILD_DIR:-$root/build/release}
 jobs=${NR_JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNR_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target microblog_pad nr_sample_service
 
-run=${NR_RUN_DIR:-$root/build/run}
-mkdir -p "$run"
-run=$(cd "$run" && pwd)
 export NR_HOME="$run/home"
 port_file="$run/service.port"
 rm -f "$port_file"
@@ -72,7 +84,11 @@ app="$build/app/microblog_pad"
 if [ "${1:-}" != "--headless" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$app" --server "127.0.0.1:$port"
 else
-  echo "No display: running headless."
+  if [ "${1:-}" = "--headless" ]; then
+    echo "Running headless (--headless)."
+  else
+    echo "No display: running headless."
+  fi
   NR_PASSWORD=sample123 "$app" --server "127.0.0.1:$port" --headless --account xiaoyu --out "$run/pages"
   echo "The pages are in $run/pages"
 fi

@@ -11,7 +11,7 @@ using pf::gfx::Rect;
 
 std::shared_ptr<pf::gfx::AttributedString> UIImageText::captionString(const ImageInfo& info) {
   std::string text = info.text;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, "\n");
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);  // "\r\n" -> "\n"
   pf::gfx::TextAttributes attributes;
   attributes.font = info.textFont;
   attributes.foregroundColor = info.textColor;

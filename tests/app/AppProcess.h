@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,57 @@ inline std::string lineAfter(const std::string& text, const std::string& prefix)
     if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   return {};
 }
+
+// Whether `program` is found on the PATH.
+inline bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':'))
+    if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// An X server of the test's own (Xvfb), on a display number it picks itself;
+// `display` (":<n>") is empty when it did not start. Ended by stop() or at
+// the end of the scope.
+struct XServer {
+  explicit XServer(const fs::path& log) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      FILE* l = std::freopen(log.c_str(), "w", stderr);
+      if (!l) ::_exit(126);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    // Xvfb writes the number and a new line once it accepts clients (the
+    // read ends early when it fails to start).
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display = ":" + number;
+  }
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  void stop() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    waitFor(pid, 30);
+    pid = -1;
+  }
+
+  pid_t pid = -1;
+  std::string display;
+};
 
 // A fixture with a folder of its own and the sample service on demand.
 class AppProcessTest : public ::testing::Test {

@@ -2,8 +2,9 @@
 // its own process: a login with a seeded account draws the home page, a post
 // comes out on top of the home timeline, and after both programs restart the
 // stored account logs in by itself and the post is still on top. A wrong
-// password ends the program with an error. The pictures are kept as
-// artefacts under artefacts/.
+// password ends the program with an error. An ordinary run prints no debug
+// lines; --timing in a windowed run prints the start's marks once the home
+// page is on screen. The pictures are kept as artefacts under artefacts/.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -41,12 +42,13 @@ class AppEndToEndTest : public app_test::AppProcessTest {
  protected:
   AppEndToEndTest() : AppProcessTest("app-e2e") {}
 
-  // Runs the program headless with its home under the test's folder.
+  // Runs the program headless with its home under the test's folder, its
+  // debug lines on (they report the home page's messages).
   Exit runApp(int port, const std::string& run, std::vector<std::string> args, const std::string& password = "") {
     std::vector<std::string> all = {"--server", "127.0.0.1:" + std::to_string(port), "--headless", "--out",
                                     (artefacts() / run).string(), "--settle", "6"};
     all.insert(all.end(), args.begin(), args.end());
-    std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()}};
+    std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()}, {"NR_DEBUG", "1"}};
     if (!password.empty()) env["NR_PASSWORD"] = password;
     ::unsetenv("NR_PASSWORD");
     const pid_t pid = spawn(NR_APP_PROGRAM, all, env, root_ / (run + ".out"), root_ / (run + ".err"));
@@ -171,7 +173,7 @@ TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_NE(readFile(root_ / "window.out").find("window open"), std::string::npos) << readFile(root_ / "window.err");
-  // SIGTERM reaches the window as SDL's quit event.
+  // SIGTERM closes the window.
   ::kill(pid, SIGTERM);
   EXPECT_EQ(waitFor(pid, 60), 0) << readFile(root_ / "window.err");
   EXPECT_EQ(readFile(root_ / "window.err").find("running headless"), std::string::npos);
@@ -180,6 +182,69 @@ TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
   for (const auto& f : fs::recursive_directory_iterator(root_ / "client-home"))
     if (f.path().extension() == ".plist" && readFile(f.path()).find(server) != std::string::npos) stored = true;
   EXPECT_TRUE(stored);
+}
+
+// Without the debug setting a run prints what it did and nothing else: each
+// line of its output is one of the run's own reports.
+TEST_F(AppEndToEndTest, AnOrdinaryRunPrintsNoDebugLines) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  const pid_t pid = spawn(NR_APP_PROGRAM,
+                          {"--server", "127.0.0.1:" + std::to_string(port), "--headless", "--account", "xiaoyu",
+                           "--pages", "home", "--out", (artefacts() / "ordinary").string(), "--settle", "1"},
+                          {{"NR_HOME", (root_ / "ordinary-home").string()}, {"NR_PASSWORD", "sample123"}},
+                          root_ / "ordinary.out", root_ / "ordinary.err");
+  ASSERT_EQ(waitFor(pid, 400), 0) << readFile(root_ / "ordinary.err");
+  const std::string out = readFile(root_ / "ordinary.out");
+  std::istringstream lines(out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    bool known = false;
+    for (const char* report : {"wrote ", "logged in as xiaoyu", "pages in ", "shut down"})
+      known = known || line.rfind(report, 0) == 0;
+    EXPECT_TRUE(known) << line;
+  }
+  EXPECT_GE(count, 5) << out;
+  EXPECT_EQ(readFile(root_ / "ordinary.err").find("home-"), std::string::npos);
+}
+
+// --timing in a windowed run: once the window shows the home page with its
+// rows, the seconds to it and the start's marks, as a headless run prints
+// them; once only.
+TEST_F(AppEndToEndTest, TimingInAWindowedRunPrintsTheMarksOnceTheHomePageIsShown) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  // A stored login: the window starts on the home page.
+  Exit login = runApp(port, "timing-login", {"--account", "xiaoyu", "--pages", "home", "--settle", "0"}, "sample123");
+  ASSERT_EQ(login.status, 0) << login.out << login.err;
+  const std::map<std::string, std::string> env = {{"NR_HOME", (root_ / "client-home").string()},
+                                                  {"DISPLAY", ":nr-test"},
+                                                  {"SDL_VIDEODRIVER", "offscreen"}};
+  const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", "127.0.0.1:" + std::to_string(port), "--timing"}, env,
+                          root_ / "timing.out", root_ / "timing.err");
+  const bool marked = app_test::waitForText(root_ / "timing.out", "timing first-home-drawn ", 180);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitFor(pid, 60), 0) << readFile(root_ / "timing.err");
+  const std::string out = readFile(root_ / "timing.out");
+  ASSERT_TRUE(marked) << out << readFile(root_ / "timing.err");
+  const std::string drawn = lineAfter(out, "first-home-drawn ");
+  std::istringstream fields(drawn);
+  double seconds = -1;
+  std::string unit, messages;
+  fields >> seconds >> unit >> messages;
+  EXPECT_GT(seconds, 0) << drawn;
+  EXPECT_EQ(unit, "s") << drawn;
+  EXPECT_GT(std::stoi(messages.substr(1)), 0) << drawn;
+  // The marks in the order reached, each once, after the process's figures.
+  std::size_t at = 0;
+  for (const char* mark : {"timing main-at ", "timing cpu ", "timing main-cpu ", "timing settings ", "timing launched ",
+                           "timing screens-registered ", "timing logged-in ", "timing home-page ",
+                           "timing home-rows ", "timing first-home-drawn "}) {
+    const auto found = out.find(mark, at);
+    ASSERT_NE(found, std::string::npos) << mark << " after " << at << " in\n" << out;
+    EXPECT_EQ(out.find(mark, found + 1), std::string::npos) << mark << " twice in\n" << out;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The program's way out and its crashes, each run as a separate process:
 // a headless run ended by SIGTERM and a windowed run ended by closing its
 // window both return through main ("shut down" is main's last line) with
-// status 0, and under AddressSanitizer with no leak report; a crash planted
+// status 0, and under AddressSanitizer with no leak report; a windowed run
+// whose X server ends returns through main the same way, with the status of
+// a lost display and one line that says so, and SIGTERM that comes before
+// the window is open closes it once it is; a crash planted
 // in the running program (on the main run loop, on a worker thread) is
 // caught by crash capture, which writes its report before the process dies
 // by the signal.
@@ -9,13 +12,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppProcess.h"
+#include "AppShutdown.h"
 
 namespace {
 
@@ -43,13 +49,14 @@ class AppLifecycleTest : public app_test::AppProcessTest {
   fs::path out(const std::string& run) const { return root_ / (run + ".out"); }
   fs::path err(const std::string& run) const { return root_ / (run + ".err"); }
 
-  // The program returned from main with status 0 after taking everything
+  // The program returned from main with `status` after taking everything
   // down, and no leak was reported.
-  void expectOrderlyEnd(const Ended& ended, const std::string& run) {
+  void expectOrderlyEnd(const Ended& ended, const std::string& run, int status = 0) {
     const std::string output = readFile(out(run));
     const std::string errors = readFile(err(run));
     EXPECT_TRUE(ended.exited) << "signal " << ended.signal << "\n" << errors;
-    EXPECT_EQ(ended.status, 0) << errors;
+    EXPECT_EQ(ended.status, status) << errors;
+    EXPECT_EQ(errors.find("thread still running"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("pure virtual"), std::string::npos) << errors;
@@ -64,6 +71,7 @@ TEST_F(AppLifecycleTest, AHeadlessRunEndedBySigtermReturnsThroughMainWithoutLeak
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");
   auto e = env("sigterm");
   e["NR_PASSWORD"] = "sample123";
+  e["NR_DEBUG"] = "1";  // a run that reaches its end says "home-top"
   // Every page, each given time to settle: the run is still busy when the
   // signal comes.
   const pid_t pid = spawn(NR_APP_PROGRAM,
@@ -95,6 +103,62 @@ TEST_F(AppLifecycleTest, ClosingTheWindowReturnsThroughMainWithoutLeaks) {
   EXPECT_NE(output.find("window open\n"), std::string::npos) << output << readFile(err("window"));
   EXPECT_EQ(readFile(err("window")).find("running headless"), std::string::npos);
   expectOrderlyEnd(ended, "window");
+}
+
+TEST_F(AppLifecycleTest, ALostDisplayEndsTheRunInOrder) {
+  if (!app_test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it)";
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  app_test::XServer x(root_ / "xvfb.log");
+  ASSERT_FALSE(x.display.empty()) << readFile(root_ / "xvfb.log");
+  auto e = env("lost-display");
+  e["DISPLAY"] = x.display;
+  const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", "127.0.0.1:" + std::to_string(port)}, e,
+                          out("lost-display"), err("lost-display"));
+  ASSERT_TRUE(waitForText(out("lost-display"), "window open\n", 180)) << readFile(err("lost-display"));
+  // The X server ends under the open window, as a session's end or a test
+  // harness's teardown ends it.
+  x.stop();
+  const Ended ended = waitForEnd(pid, 120);
+  expectOrderlyEnd(ended, "lost-display", kDisplayLostExitCode);
+  const std::string errors = readFile(err("lost-display"));
+  // One line of the program's own, none of Xlib's.
+  EXPECT_NE(errors.find("microblog_pad: the connection to the display was lost; ending the run\n"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("XIO"), std::string::npos) << errors;
+}
+
+// Whether the process has a handler of its own for `signal`
+// (/proc/<pid>/status, SigCgt).
+bool catches(pid_t pid, int signal) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const std::string caught = app_test::lineAfter(status, "SigCgt:\t");
+  return !caught.empty() && (std::stoull(caught, nullptr, 16) >> (signal - 1) & 1u);
+}
+
+TEST_F(AppLifecycleTest, SigtermBeforeTheWindowOpensEndsTheRunInOrder) {
+  if (!app_test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it)";
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  app_test::XServer x(root_ / "xvfb.log");
+  ASSERT_FALSE(x.display.empty()) << readFile(root_ / "xvfb.log");
+  // A stopped X server holds the program's window at its first exchange.
+  ::kill(x.pid, SIGSTOP);
+  auto e = env("early-sigterm");
+  e["DISPLAY"] = x.display;
+  const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", "127.0.0.1:" + std::to_string(port)}, e,
+                          out("early-sigterm"), err("early-sigterm"));
+  // The signal comes once the program catches it (a bounded wait: without a
+  // handler of its own it comes anyway, at the end of the wait). A handler
+  // that only queues a quit event for the window that is not open yet loses
+  // it: the run would never end.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!catches(pid, SIGTERM) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(pid, SIGTERM);
+  ::kill(x.pid, SIGCONT);
+  const Ended ended = waitForEnd(pid, 180);
+  expectOrderlyEnd(ended, "early-sigterm");
 }
 
 struct PlantedCrashCase {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppOptions.h"
@@ -28,6 +29,7 @@ class AppOptionsTest : public ::testing::Test {
     ::unsetenv("NR_PLANTED_CRASH");
     ::unsetenv("NR_CLOSE_WINDOW_AFTER");
     ::unsetenv("NR_INSPECT");
+    ::unsetenv("NR_DEBUG");
   }
   void TearDown() override { SetUp(); }
 };
@@ -77,6 +79,37 @@ TEST_F(AppOptionsTest, TheEnvironmentGivesServerHeadlessAndPasswordAndTheCommand
   o = parse({"--server", "localhost:9001"}, &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->server, "localhost:9001");
+}
+
+TEST_F(AppOptionsTest, TheDebugLinesAreOnOnlyWithNrDebugSetTo1) {
+  const std::vector<std::pair<const char*, bool>> cases = {{nullptr, false}, {"1", true}, {"0", false},
+                                                           {"", false}, {"yes", false}};
+  for (const auto& [value, on] : cases) {
+    if (value)
+      ::setenv("NR_DEBUG", value, 1);
+    else
+      ::unsetenv("NR_DEBUG");
+    std::string error;
+    auto o = parse({}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->debug, on) << (value ? value : "(unset)");
+  }
+}
+
+// --help names every variable the program reads (the two of its own tests
+// apart), and the run script's folder as the script's.
+TEST_F(AppOptionsTest, TheUsageNamesTheEnvironment) {
+  const std::string usage = AppOptions::usage();
+  for (const char* name : {"NR_HOME", "XDG_DATA_HOME", "NR_SERVER", "NR_HEADLESS", "NR_PASSWORD", "NR_INSPECT",
+                           "NR_DEBUG", "NR_CA_FILE", "NR_NETWORK", "NR_POSITION ", "NR_POSITION_FILE",
+                           "NR_AUDIO_SINK", "NR_AUDIO_INPUT", "NR_MUSIC_FOLDER", "NR_PHOTO_LIBRARY", "NR_BUNDLE_DIR",
+                           "DISPLAY", "WAYLAND_DISPLAY"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  const auto runDir = usage.find("NR_RUN_DIR");
+  ASSERT_NE(runDir, std::string::npos);
+  EXPECT_NE(usage.find("scripts/run.sh", runDir), std::string::npos);
+  EXPECT_EQ(usage.find("NR_PLANTED_CRASH"), std::string::npos);
+  EXPECT_EQ(usage.find("NR_CLOSE_WINDOW_AFTER"), std::string::npos);
 }
 
 TEST_F(AppOptionsTest, ThePasswordComesFromTheFirstLineOfTheFile) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppShutdown.h"
+#include "app_shell/NRGetCfgLatestInfoManager.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "app_shell_ui/PelToAppMain.h"
 #include "command_server.h"
@@ -47,6 +48,9 @@ TEST(AppShutdown, SetUpAndShutDownTwiceInOneProcess) {
     // The micro-group poll and the unread counter that listens to it.
     std::weak_ptr<NRWQNewMsgController> poll = NRWQNewMsgController::shareInstance();
     std::weak_ptr<NRUnreadController> unread = NRUnreadController::shareInstance();
+    // The splash configuration's manager, whose release cancels its pending
+    // request on the shared request queue.
+    std::weak_ptr<NRGetCfgLatestInfoManager> splash = NRGetCfgLatestInfoManager::shareManager();
     // Views laid over the root page (as the program's runs do).
     const std::vector<std::shared_ptr<pf::ui::View>> overlays{std::make_shared<pf::ui::View>(pf::gfx::Rect(0, 0, 100, 100)),
                                                              std::make_shared<pf::ui::View>(pf::gfx::Rect(0, 100, 100, 100)),
@@ -74,6 +78,7 @@ TEST(AppShutdown, SetUpAndShutDownTwiceInOneProcess) {
     EXPECT_FALSE(weakDelegate.lock());
     EXPECT_FALSE(poll.lock());
     EXPECT_FALSE(unread.lock());
+    EXPECT_FALSE(splash.lock());
     EXPECT_FALSE(pf::ui::Application::sharedApplication().delegate());
   }
 }

@@ -453,6 +453,10 @@ class Run:
         return True
 
     def stop(self):
+        """Stops everything started, the program first, while its X server is
+        still there (as a desktop ends its programs before the server): what is
+        wrong with the program's end, or None (see stop_app)."""
+        problem = self.stop_app()
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
@@ -463,6 +467,50 @@ class Run:
                 p.kill()
                 p.wait()
         self.procs = []
+        return problem
+
+    def stop_app(self):
+        """Ends the program still running from this journey the way a user
+        does: its window closed like a desktop closes it (SIGTERM while it has
+        none). Whether it ended in order is checked however it ended (by then
+        or during the journey): status 0 and "shut down" in its output.
+        Returns what went wrong, with the end of its log, or None."""
+        app = self.app
+        if app is None or app not in self.procs:
+            return None
+        self.procs.remove(app)
+        how = "during the journey"
+        if app.poll() is None:
+            closed = False
+            if self.window is not None and self.xvfb and self.xvfb.poll() is None:
+                try:
+                    self.close_window()
+                    closed = True
+                except Exception:  # the display is gone or refuses: the signal then
+                    pass
+            if not closed:
+                app.send_signal(signal.SIGTERM)
+            how = "after its window was closed" if closed else "after SIGTERM"
+            try:
+                app.wait(timeout=deadline(60))
+            except subprocess.TimeoutExpired:
+                app.kill()
+                app.wait()
+                return "the program did not end within %d s %s%s" % (deadline(60), how, self.app_log_tail())
+        out = open(self.app_out, encoding="utf-8", errors="replace").read() if self.app_out else ""
+        if app.returncode == 0 and "shut down" in out:
+            return None
+        status = ("status %d" % app.returncode if app.returncode >= 0 else "signal %d" % -app.returncode)
+        return "the program ended %s with %s, 'shut down' %s printed%s" % (
+            how, status, "was" if "shut down" in out else "was not", self.app_log_tail())
+
+    def app_log_tail(self, lines=20):
+        """The last lines of the program's output, for a report."""
+        if not self.app_out or not os.path.exists(self.app_out):
+            return ""
+        tail = open(self.app_out, encoding="utf-8", errors="replace").read().splitlines()[-lines:]
+        kept = os.path.join(self.out, os.path.basename(self.app_out))  # where cleanup keeps it
+        return " (%s, last lines:)\n" % kept + "\n".join("      | " + line for line in tail)
 
     def cleanup(self, keep):
         if keep:
@@ -1775,7 +1823,12 @@ def run_journey(name, args):
         message = "step '%s' broke the harness:\n%s    screenshot: %s.png" % (run.step_name, traceback.format_exc(),
                                                                            base)
     finally:
-        run.stop()
+        # The program's end is checked at every end of a journey: one that
+        # passed and then ends badly fails with the program's log.
+        problem = run.stop()
+        if problem:
+            message = (message + "\n  " if message else "") + "at the end: " + problem
+            ok = False
         run.cleanup(keep=not ok)
     lines = ["journey %s: %s (%.0f s)" % (name, "passed" if ok else "FAILED", time.monotonic() - started)]
     lines += run.log

@@ -94,7 +94,7 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
   if (name.empty()) return std::nullopt;
   if (!type.empty() && type.front() == '.') type.remove_prefix(1);
   std::string file(name);
-  if (!type.empty()) file += "." + std::string(type);
+  if (!type.empty()) file.append(".").append(type);
   const std::string rel = joined(subdirectory, file);
   if (!isContained(rel) || type.find('/') != std::string_view::npos) return std::nullopt;
 

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include "DisplayWatch.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,7 @@ struct WindowHost::Impl {
   int sdlWidth = 0;  // the SDL window's size as last set
   int sdlHeight = 0;
   std::unique_ptr<Inspector> inspector;  // only when asked for
+  std::function<void()> lookObserver;  // only when asked for
 
   pf::gfx::Point toWindow(int x, int y) const { return {static_cast<double>(x), static_cast<double>(y)}; }
 
@@ -237,6 +241,7 @@ struct WindowHost::Impl {
     const auto bounds = Application::screenBounds(orientation);
     const int w = static_cast<int>(bounds.size.width), h = static_cast<int>(bounds.size.height);
     if (w == sdlWidth && h == sdlHeight) return;
+    if (display_watch::lost()) return;
     sdlWidth = w;
     sdlHeight = h;
     sdlVideo().SDL_SetWindowSize(sdl, w, h);
@@ -261,6 +266,7 @@ struct WindowHost::Impl {
   }
 
   bool draw() {
+    if (display_watch::lost()) return false;
     auto picture = compose();
     if (!picture) return false;
     const auto& pixels = picture->pixels();
@@ -301,6 +307,10 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
     return nullptr;
   }
   if (!loadSdl(error)) return nullptr;
+  if (display_watch::lost()) {
+    if (error) *error = "the connection to the display was lost";
+    return nullptr;
+  }
   // The window surface is filled by the renderer in memory: no GL context
   // (and no GL library loaded) behind it.
   sdlVideo().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -310,7 +320,10 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   }
   // At the program's end, after every window is gone: SDL lets go of what
   // it holds for the process (its desktop connections among them).
-  pf::core::SharedInstances::add("SDL video", pf::core::SharedInstances::kPlatform, [] { sdlVideo().SDL_Quit(); });
+  // Not after the display was lost: that would write to the lost connection.
+  pf::core::SharedInstances::add("SDL video", pf::core::SharedInstances::kPlatform, [] {
+    if (!display_watch::lost()) sdlVideo().SDL_Quit();
+  });
   auto impl = std::make_unique<Impl>();
   impl->window = std::move(window);
   const int orientation = Application::sharedApplication().statusBarOrientation();
@@ -323,6 +336,8 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
     sdlVideo().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // A display that goes away (its X server ends) ends the run in order.
+  display_watch::watch(impl->sdl);
   impl->sdlWidth = static_cast<int>(bounds.size.width);
   impl->sdlHeight = static_cast<int>(bounds.size.height);
   impl->touched = impl->window;
@@ -342,6 +357,8 @@ WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(impl_.get()));
+  // A lost display's window is left as it is: nothing more goes to it.
+  if (display_watch::lost()) return;
   sdlVideo().SDL_StopTextInput();
   sdlVideo().SDL_DestroyWindow(impl_->sdl);
   // The video subsystem stays up for the process: shutting it down unloads
@@ -350,8 +367,8 @@ WindowHost::~WindowHost() {
 
 bool WindowHost::processEvents() {
   SDL_Event e;
-  while (!impl_->closed && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);
-  return !impl_->closed;
+  while (!impl_->closed && !display_watch::lost() && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);
+  return !impl_->closed && !display_watch::lost();
 }
 
 bool WindowHost::drawIfChanged() { return impl_->draw(); }
@@ -373,6 +390,7 @@ void WindowHost::run() {
     const bool drew = drawIfChanged();
     if (drew) lastActivity = now;
     if (impl_->inspector) impl_->inspector->update(impl_->shownWindows(), drew);
+    if (impl_->lookObserver) impl_->lookObserver();
   }
 }
 
@@ -380,7 +398,11 @@ void WindowHost::rotate() { impl_->rotate(); }
 
 bool WindowHost::closed() const { return impl_->closed; }
 
+bool WindowHost::displayLost() const { return display_watch::lost(); }
+
 void WindowHost::inspectInto(const std::string& path) { impl_->inspector = std::make_unique<Inspector>(path); }
+
+void WindowHost::observeLooks(std::function<void()> observer) { impl_->lookObserver = std::move(observer); }
 
 void WindowHost::requestClose() {
   SDL_Event close{};
@@ -393,6 +415,7 @@ void WindowHost::requestClose() {
 std::shared_ptr<pf::gfx::Image> WindowHost::composedImage() const { return impl_->compose(); }
 
 std::shared_ptr<pf::gfx::Image> WindowHost::surfaceImage() const {
+  if (display_watch::lost()) return nullptr;
   SDL_Surface* target = sdlVideo().SDL_GetWindowSurface(impl_->sdl);
   if (!target) return nullptr;
   SDL_Surface* copy = sdlVideo().SDL_ConvertSurfaceFormat(target, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -27,7 +27,7 @@ std::string stringFromRect(const Rect& r) {
          number(r.size.height) + "}}";
 }
 
-std::string stringFromPoint(Point p) { return "{" + number(p.x) + ", " + number(p.y) + "}"; }
+std::string stringFromPoint(Point p) { return std::string("{").append(number(p.x)).append(", ").append(number(p.y)).append("}"); }
 
 bool rectFromString(const std::string& text, Rect* out) {
   double x, y, w, h;

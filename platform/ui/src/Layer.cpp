@@ -139,7 +139,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, std::strin
   auto r = std::make_shared<Running>();
   r->animation = animation->copy();
   if (key.empty()) {
-    key = "\x01" + std::to_string(++nextKey_);
+    key = std::string("\x01").append(std::to_string(++nextKey_));
     r->internalKey = true;
   }
   r->key = key;

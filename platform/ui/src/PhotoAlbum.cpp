@@ -61,7 +61,7 @@ int PhotoAlbum::saveImageNow(const pf::gfx::Image& image, std::string* path) {
   if (written) {
     // A name nobody has taken: link() refuses an existing one.
     for (int i = 0; i < 100; ++i) {
-      target = dir / (name + (i ? "_" + std::to_string(i) : std::string()) + ".png");
+      target = dir / (name + (i ? std::string("_").append(std::to_string(i)) : std::string()) + ".png");
       if (::link(temp.c_str(), target.c_str()) == 0) break;
       target.clear();
       if (errno != EEXIST) break;

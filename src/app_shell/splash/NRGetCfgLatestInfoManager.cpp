@@ -12,6 +12,7 @@
 #include "pf/core/OperationQueue.h"
 #include "pf/core/Paths.h"
 #include "pf/core/PropertyList.h"
+#include "pf/core/SharedInstances.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "protocol/NRHandlerBase.h"
@@ -47,7 +48,14 @@ pf::core::Value entryValue(const NRDataSplashScreenInfo& info) {
 std::shared_ptr<NRGetCfgLatestInfoManager> NRGetCfgLatestInfoManager::shareManager() {
   std::lock_guard<std::mutex> g(sharedGetCfgLatestInfoManagerMutex);
   auto& slot = sharedGetCfgLatestInfoManagerSlot();
-  if (!slot) slot = create();
+  if (!slot) {
+    slot = create();
+    // Let go at the program's end with the managers, not among the statics
+    // at exit: its release cancels a request still pending on the shared
+    // request queue, which may be gone by then.
+    pf::core::SharedInstances::add("NRGetCfgLatestInfoManager", pf::core::SharedInstances::kManagers,
+                                   [] { setSharedManager(nullptr); });
+  }
   return slot;
 }
 

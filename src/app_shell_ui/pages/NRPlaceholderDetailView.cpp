@@ -43,8 +43,8 @@ std::string NRPlaceholderDetailView::subject() const {
     case NRDetailKind::Topic:
       return r.topic && r.topic->text() ? "#" + *r.topic->text() + "#" : "topic";
     case NRDetailKind::GuestProfile:
-      if (r.account) return "@" + r.account->nickName().value_or(r.account->accountId().value_or(""));
-      return "@" + r.nickName.value_or(r.accountId.value_or(""));
+      if (r.account) return std::string("@").append(r.account->nickName().value_or(r.account->accountId().value_or("")));
+      return std::string("@").append(r.nickName.value_or(r.accountId.value_or("")));
     case NRDetailKind::PrivateMessage:
       return r.replyFlag ? "conversation (reply)" : "conversation";
     case NRDetailKind::MicroGroupProfile:

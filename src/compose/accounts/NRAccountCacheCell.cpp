@@ -55,7 +55,7 @@ void NRAccountCacheCell::initViewsWithAccount(std::shared_ptr<NRDataSimpleAccoun
   nickName_->setBackgroundColor(pf::gfx::Color::clear());
   addSubview(nickName_);
   accountId_ = std::make_shared<pf::ui::Label>(Rect(60, 35, 160, 12));
-  accountId_->setText("@" + (simpleAccount_ ? simpleAccount_->accountId().value_or("") : std::string()));
+  accountId_->setText(std::string("@").append(simpleAccount_ ? simpleAccount_->accountId().value_or("") : std::string()));
   accountId_->setFont(pf::gfx::Font::systemFont(12));
   accountId_->setTextColor(compose::rgb(0xA4BACA));
   accountId_->setBackgroundColor(pf::gfx::Color::clear());

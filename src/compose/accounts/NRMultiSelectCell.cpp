@@ -90,7 +90,7 @@ void NRMultiSelectCell::layoutByStyle(int) {
 
 void NRMultiSelectCell::showRecord() {
   nickName_->setText(simpleAccount_ ? simpleAccount_->nickName().value_or("") : std::string());
-  accountId_->setText("@" + (simpleAccount_ ? simpleAccount_->accountId().value_or("") : std::string()));
+  accountId_->setText(std::string("@").append(simpleAccount_ ? simpleAccount_->accountId().value_or("") : std::string()));
 }
 
 void NRMultiSelectCell::resetData(std::shared_ptr<NRDataSimpleAccount> account, int style) {

@@ -125,7 +125,7 @@ void NRAtListSelectedShowView::layoutSubviews() {
 
 void NRAtListSelectedShowView::setOkButtonNumber(long n) {
   std::string title = compose::localized("setting_finish");
-  if (n != 0) title += "(" + std::to_string(n) + ")";
+  if (n != 0) title.append("(").append(std::to_string(n)).append(")");
   okButton_->setTitle(title, pf::ui::kControlStateNormal);
 }
 

@@ -64,7 +64,7 @@ void NRHotTopicCell::resetData(const std::shared_ptr<NRDataTopic>& topic) {
   labelTopicName_->setFont(pf::gfx::Font::fontWithName("Heiti SC", size));
   labelRefCount_->setFont(pf::gfx::Font::systemFont(size));
   const double h = std::trunc(size + 30);
-  labelTopicName_->setText("#" + topic->text().value_or("") + "#");
+  labelTopicName_->setText(std::string("#").append(topic->text().value_or("")).append("#"));
   const double w = pf::gfx::sizeWithFont(labelTopicName_->text(), *labelTopicName_->font(), {250, h},
                                          pf::gfx::LineBreakMode::TruncateTail)
                        .width;

@@ -19,7 +19,7 @@ NRRecordItemSelectorDelegage::~NRRecordItemSelectorDelegage() = default;
 
 std::optional<std::string> NRRecordItem::titleOf(const pf::core::ObjectRef& record) {
   if (auto kept = std::dynamic_pointer_cast<NRDataKeptRecordInf>(record)) return kept->keyword().value_or("");
-  if (auto topic = std::dynamic_pointer_cast<NRDataTopic>(record)) return "#" + topic->text().value_or("") + "#";
+  if (auto topic = std::dynamic_pointer_cast<NRDataTopic>(record)) return std::string("#").append(topic->text().value_or("")).append("#");
   return std::nullopt;
 }
 

@@ -325,7 +325,7 @@ void NRSubscribeMainView::publicOpinionOnTopic() {
   if (!topic) return;
   NRScreenRequest request;
   request.kind = NRScreenKind::Editor;
-  request.text = "#" + topic->text().value_or("") + "#";
+  request.text = std::string("#").append(topic->text().value_or("")).append("#");
   auto editor = NRPageFactory::makeScreen(request);
   if (!editor) return;
   // The page controller under the search page hosts the editor.

@@ -129,7 +129,9 @@ NRRequestHandle NRPersonalFollowUserListManager::followManagerRequestFollowUser(
   if (!account) return nullptr;
   auto request = std::make_shared<NRFollowUserRequest>();
   request->setFollowType(static_cast<std::int8_t>(followType));
-  request->setAccountId(account->accountId() ? NROptString(upper(*account->accountId())) : std::nullopt);
+  NROptString accountId;
+  if (account->accountId()) accountId = upper(*account->accountId());
+  request->setAccountId(accountId);
   request->setContext(account);
   request->setPriority(kFollowPriority);
   request->setNotificationName(std::string(kNotificationOfFollowUser));

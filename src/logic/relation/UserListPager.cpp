@@ -73,7 +73,9 @@ NRRequestHandle UserListPager::request(const NROptString& accountId, bool refres
   if (!refresh && accountId)
     if (auto e = entry(upper(*accountId))) page = e->currentPage();
   auto request = std::make_shared<NRGetUserListRequest>();
-  request->setHostId(accountId ? NROptString(upper(*accountId)) : std::nullopt);
+  NROptString hostId;
+  if (accountId) hostId = upper(*accountId);
+  request->setHostId(hostId);
   request->setUserType(userType_);
   request->setPageNo(page);
   request->setPageSize(kPageSize);

@@ -49,8 +49,8 @@ std::shared_ptr<NRMessageManager> NRMessageManager::setSharedManager(std::shared
 std::string NRMessageManager::notificationNameFor(const MsgTypeParam& param, const NROptString& hostId) {
   std::string name = std::string(kNotificationOfGetMsgList) + "_" + std::to_string(param.timeLineType) + "_" +
                      std::to_string(param.msgContentType) + "_" + std::to_string(param.msgSubType);
-  if (param.timeLineType == kGroupTimeline) name += "_" + std::to_string(static_cast<std::uint64_t>(param.msgGroupId));
-  name += "_" + hostId.value_or(std::string());
+  if (param.timeLineType == kGroupTimeline) name.append("_").append(std::to_string(static_cast<std::uint64_t>(param.msgGroupId)));
+  name.append("_").append(hostId.value_or(std::string()));
   return name;
 }
 

@@ -45,7 +45,7 @@ std::string CActionNormalList::requestBody() const {
   const char* cid = iCmdType == 12 ? "119" : "102";
   std::string text = commandXmlStart(cid);
   auto child = [&](const char* name, const std::string& value) {
-    text += "<" + std::string(name) + ">" + MiniXml::escape(value) + "</" + name + ">";
+    text.append("<").append(name).append(">").append(MiniXml::escape(value)).append("</").append(name).append(">");
   };
   switch (iCmdType) {
     case 11:

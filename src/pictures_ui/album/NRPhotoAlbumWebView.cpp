@@ -88,8 +88,8 @@ std::string NRPhotoAlbumWebView::summaryHTML(const NRDataAccount& account) {
     html += escapeHTML(localized("male"));
   else if (account.gender() == 2)
     html += escapeHTML(localized("female"));
-  if (account.age() >= 1) html += " " + std::to_string(account.age()) + escapeHTML(localized("years"));
-  if (account.province()) html += " " + escapeHTML(*account.province());
+  if (account.age() >= 1) html.append(" ").append(std::to_string(account.age())).append(escapeHTML(localized("years")));
+  if (account.province()) html.append(" ").append(escapeHTML(*account.province()));
   html += "<br>";
   html += escapeHTML(localized("self_introduce"));
   html += escapeHTML(account.summary() ? *account.summary() : localized("no_introduce"));

@@ -64,7 +64,7 @@ void NRFriendInfoCell::initViewsWithAccount(const std::shared_ptr<NRDataSimpleAc
   nickName_->setFont(pf::gfx::Font::boldSystemFont(18));
   nickName_->setBackgroundColor(Color::clear());
   accountId_ = std::make_shared<pf::ui::Label>();
-  accountId_->setText("@" + account->accountId().value_or(""));
+  accountId_->setText(std::string("@").append(account->accountId().value_or("")));
   accountId_->setTextColor(rgb(195, 195, 195));
   accountId_->setFont(pf::gfx::Font::systemFont(18));
   accountId_->setBackgroundColor(Color::clear());

@@ -16,7 +16,7 @@ void openLinkInWebPanel(const std::string& url) {
 std::string oneLine(std::string text) {
   for (const char* from : {"\r\n", "\r", "\n"}) {
     const std::string f(from);
-    for (std::size_t at = text.find(f); at != std::string::npos; at = text.find(f, at + 1)) text.replace(at, f.size(), " ");
+    for (std::size_t at = text.find(f); at != std::string::npos; at = text.find(f, at + 1)) text.replace(at, f.size(), 1, ' ');
   }
   return text;
 }

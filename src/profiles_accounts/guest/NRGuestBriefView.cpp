@@ -84,7 +84,7 @@ std::string NRGuestBriefView::briefText(const NRDataAccount& account) {
   std::string text;
   if (account.gender() == 1) text += localized("male");
   if (account.gender() == 2) text += localized("female");
-  if (account.age() > 0) text += " " + std::to_string(account.age()) + localized("years");
+  if (account.age() > 0) text.append(" ").append(std::to_string(account.age())).append(localized("years"));
   if (account.province()) text += " " + *account.province();
   if (!text.empty()) text += "\r\n";
   text += localized("self_introduce");

@@ -390,7 +390,7 @@ void NRGuestProfileRootView::showMoreMenu() {
 
 void NRGuestProfileRootView::clickedButtonAtIndex(pf::ui::ActionSheet& sheet, long index) {
   if (index == 0) {
-    pf::ui::Pasteboard::generalPasteboard()->setString("@" + accountId_.value_or("") + " ");
+    pf::ui::Pasteboard::generalPasteboard()->setString(std::string("@").append(accountId_.value_or("")).append(" "));
   } else if (index == 1) {
     informAlert_ = std::make_shared<pf::ui::AlertView>("", localized("str_confirm_inform_person"),
                                                        std::static_pointer_cast<NRGuestProfileRootView>(shared_from_this()),

@@ -108,5 +108,5 @@ void NRGuestStaticView::setStaticNum(long tag, int number) {
     label->setText("");
     return;
   }
-  label->setText(nrprofile::localized(word) + (number < 0 ? std::string(":-") : ":" + std::to_string(number)));
+  label->setText(nrprofile::localized(word) + (number < 0 ? std::string(":-") : std::string(":").append(std::to_string(number))));
 }

@@ -150,7 +150,7 @@ void NRPageHeadView::initTopHead() {
 
 void NRPageHeadView::setAccountId(const std::optional<std::string>& accountId,
                                   const std::optional<std::string>& nickName) {
-  accountLabel_->setText("@" + lowerText(accountId.value_or("")));
+  accountLabel_->setText(std::string("@").append(lowerText(accountId.value_or(""))));
   nameLabel_->setText(nickName.value_or(""));
 }
 

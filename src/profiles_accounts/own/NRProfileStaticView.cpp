@@ -156,7 +156,7 @@ void NRProfileStaticView::setStaticNum(long tag, int number) {
     label->setText("");
     return;
   }
-  label->setText(localized(word) + (number < 0 ? std::string(":-") : ":" + std::to_string(number)));
+  label->setText(localized(word) + (number < 0 ? std::string(":-") : std::string(":").append(std::to_string(number))));
 }
 
 void NRProfileStaticView::setNewFollower(int count) {

@@ -134,7 +134,7 @@ std::string NRProfileTopHeadView::genderAgeText(const NRDataAccount& account) {
   std::string text = " ";
   if (account.gender() == 1) text = localized("male");
   if (account.gender() == 2) text = localized("female");
-  if (account.age() > 0) text += " " + std::to_string(account.age()) + localized("years");
+  if (account.age() > 0) text.append(" ").append(std::to_string(account.age())).append(localized("years"));
   if (account.province()) text += "  " + *account.province();
   return text;
 }
@@ -143,7 +143,7 @@ void NRProfileTopHeadView::setAccount(const std::shared_ptr<NRDataAccount>& acco
   accountInfo_ = account;
   if (!account) return;
   nickLabel_->setText(account->nickName().value_or(""));
-  accountIdLabel_->setText("@" + account->accountId().value_or(""));
+  accountIdLabel_->setText(std::string("@").append(account->accountId().value_or("")));
   genderAgeLabel_->setText(genderAgeText(*account));
 }
 

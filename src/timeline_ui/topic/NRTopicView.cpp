@@ -600,7 +600,7 @@ void NRTopicView::refItemSelected(const Record& record, const std::shared_ptr<pf
 void NRTopicView::onReplyButtonCallBack() {
   NRScreenRequest request;
   request.kind = NRScreenKind::Editor;
-  request.text = "#" + topicName_.value_or("") + "#";
+  request.text = std::string("#").append(topicName_.value_or("")).append("#");
   auto editor = NRPageFactory::makeScreen(request);
   if (!editor) return;
   // The page controller under the panel hosts the editor.

@@ -10,6 +10,7 @@
 // step runs first).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,14 +49,20 @@ class WindowHost {
   // Draws the tree when its picture differs from the one on screen; returns
   // whether it drew.
   bool drawIfChanged();
-  // Until the window is closed: events, the main run loop in slices of a
-  // frame, drawing (every frame for a second after input or a change on
-  // screen, otherwise four times a second).
+  // Until the window is closed or the display lost: events, the main run
+  // loop in slices of a frame, drawing (every frame for a second after input
+  // or a change on screen, otherwise four times a second).
   void run();
   // Portrait <-> landscape: asks the window's root controllers (a bare
   // window turns at once). The SDL window follows every orientation change.
   void rotate();
   bool closed() const;
+  // Whether the connection to the display was lost (its X server ended).
+  // Where libX11 allows it (1.7.1 on), that no longer ends the process from
+  // inside Xlib: run() returns, and from then on nothing goes to the display
+  // (no drawing, no events, the window and SDL's video are not taken down),
+  // and no window opens again in this process.
+  bool displayLost() const;
   // Queues the event the desktop sends when the user closes the window; the
   // next processEvents() handles it like the user's close.
   void requestClose();
@@ -65,6 +72,10 @@ class WindowHost {
   // tree that finds the description changed. Without a call nothing is
   // described.
   void inspectInto(const std::string& path);
+  // From now on `observer` is called after each look run() takes at the tree
+  // (the picture drawn when it changed): the window then shows the tree as
+  // it is. Empty: no more calls.
+  void observeLooks(std::function<void()> observer);
 
   // What the SDL window surface shows now (opaque 0xFFRRGGBB pixels).
   std::shared_ptr<pf::gfx::Image> surfaceImage() const;

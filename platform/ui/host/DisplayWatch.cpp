@@ -1,0 +1,78 @@
+#include "DisplayWatch.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+
+#include "pf/core/SharedLibrary.h"
+
+namespace pf::ui::display_watch {
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+std::atomic<bool> gLost{false};
+// SDL keeps one connection for every window of its video driver.
+std::atomic<Display*> gWatched{nullptr};
+XIOErrorHandler gPreviousHandler = nullptr;
+
+// Called by Xlib when a connection fails. For the watched one it only takes
+// note (Xlib's own handler would print its "fatal IO error" lines): the exit
+// handler below then returns into the failing call. Another connection of
+// the process keeps the handler it had.
+int onIoError(Display* display) {
+  if (display == gWatched.load()) {
+    gLost = true;
+    return 0;
+  }
+  return gPreviousHandler ? gPreviousHandler(display) : 0;
+}
+
+// Called after the handler above in place of exit(1): the failing call
+// returns, and the connection is not used by Xlib again.
+void onIoErrorExit(Display*, void*) { gLost = true; }
+
+#endif
+
+}  // namespace
+
+bool watch(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!window) return false;
+  // Both libraries are loaded already (SDL by the host, libX11 by SDL's X
+  // driver): these only find them again.
+  static pf::core::SharedLibrary sdl("libSDL2-2.0.so.0");
+  static pf::core::SharedLibrary x11("libX11.so.6");
+  decltype(&::SDL_GetWindowWMInfo) windowInfo = nullptr;
+  if (!sdl.load() || !sdl.resolve(windowInfo, "SDL_GetWindowWMInfo")) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!windowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+  decltype(&::XSetIOErrorHandler) setHandler = nullptr;
+  decltype(&::XSetIOErrorExitHandler) setExitHandler = nullptr;
+  if (!x11.load() || !x11.resolve(setHandler, "XSetIOErrorHandler") ||
+      !x11.resolve(setExitHandler, "XSetIOErrorExitHandler"))
+    return false;
+  Display* display = info.info.x11.display;
+  if (gWatched.load() == display) return true;
+  gWatched = display;
+  setExitHandler(display, onIoErrorExit, nullptr);
+  if (const XIOErrorHandler previous = setHandler(onIoError); previous != onIoError) gPreviousHandler = previous;
+  return true;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+bool lost() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return gLost.load();
+#else
+  return false;
+#endif
+}
+
+}  // namespace pf::ui::display_watch

@@ -1,0 +1,25 @@
+#pragma once
+// The X connection under the SDL window, watched for its loss. Xlib treats a
+// connection that fails (the X server ended, the link dropped) as fatal: it
+// calls the I/O error handler and then ends the process with exit(1), so the
+// program would leave without saving its caches or joining its threads.
+// Where libX11 lets a program leave the failing call instead
+// (XSetIOErrorExitHandler, libX11 1.7.1 on), the watch marks the display lost
+// and returns; Xlib does nothing more on that connection afterwards, and the
+// host stops calling into SDL's video so that the run can end in order.
+// Main thread only (the thread that drives SDL's video).
+
+struct SDL_Window;
+
+namespace pf::ui::display_watch {
+
+// Watches the X connection of `window` (SDL's video driver for X; other
+// drivers have none). False when there is nothing to watch or libX11 cannot
+// be told to return (then a lost connection still ends the process).
+bool watch(SDL_Window* window);
+
+// Whether the watched connection was lost. Once lost it stays lost for the
+// process: SDL's video is not used again, SDL_Quit included.
+bool lost();
+
+}  // namespace pf::ui::display_watch
