@@ -141,11 +141,39 @@ void seedRelations(SampleStore& store) {
   });
 }
 
+// With the ring above nobody follows the sample account back, and a user
+// who writes a private message chooses its receiver among the accounts that
+// follow each other with them. Two of the accounts it follows (and talks
+// with) follow it back, and it follows back one of its followers whom it has
+// not written to yet. A store seeded before gets these once, next to what
+// its users did since: nothing is taken away.
+struct SeedFollow {
+  const char* follower;
+  const char* followed;
+};
+constexpr std::array<SeedFollow, 3> kMutualFollows = {{
+    {"chenmo", "xiaoyu"},
+    {"linxi", "xiaoyu"},
+    {"xiaoyu", "haifeng"},
+}};
+constexpr const char* kMutualFollowsAddition = "mutual-follows";
+
+void seedMutualFollows(SampleStore& store) {
+  if (store.seedAdditionMade(kMutualFollowsAddition)) return;
+  store.transaction([&] {
+    // After the ring's follows (its times end 60 seconds after its start).
+    std::int32_t time = kSeedNewestTime - 86400 * 30 + 3600;
+    for (const auto& f : kMutualFollows) store.follow(f.follower, f.followed, time++);
+    store.markSeedAdditionMade(kMutualFollowsAddition);
+  });
+}
+
 }  // namespace
 
 void seedStore(SampleStore& store, int messageCount) {
   if (store.seeded()) {
     seedRelations(store);
+    seedMutualFollows(store);
     return;
   }
   store.transaction([&] {
@@ -254,6 +282,7 @@ void seedStore(SampleStore& store, int messageCount) {
     store.markSeeded();
   });
   seedRelations(store);
+  seedMutualFollows(store);
 }
 
 }  // namespace sample

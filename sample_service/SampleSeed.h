@@ -21,8 +21,10 @@ inline constexpr std::int32_t kSeedNewestTime = 1765500000;
 
 // Seeds an empty store with `messageCount` messages (originals, reposts and
 // comments together) and the accounts' relations (each follows the next
-// five), and marks it seeded; a seeded store is left alone (one seeded before
-// relations were kept gets them once).
+// five; and the sample account follows each other with chenmo, linxi and
+// haifeng), and marks it seeded; a seeded store is left alone, but for what
+// the seed gained since it was seeded, which it gets once: the relations,
+// then the sample account's mutual follows.
 void seedStore(SampleStore& store, int messageCount = 400);
 
 // Upper-case hex MD5 of a text.

@@ -727,4 +727,17 @@ void SampleStore::markRelationsSeeded() {
   s.bind(std::string("relations-seeded")).bind(std::string("1")).step();
 }
 
+bool SampleStore::seedAdditionMade(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT value FROM meta WHERE key = ?");
+  s.bind("seed-addition:" + name);
+  return s.step() && s.text(0) == "1";
+}
+
+void SampleStore::markSeedAdditionMade(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?, ?)");
+  s.bind("seed-addition:" + name).bind(std::string("1")).step();
+}
+
 }  // namespace sample

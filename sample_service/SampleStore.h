@@ -177,6 +177,10 @@ class SampleStore {
   // kept gets them once); marks them seeded.
   bool relationsSeeded();
   void markRelationsSeeded();
+  // Later additions to the seed, each named: whether one was made in this
+  // store (a store seeded before it was added gets it once); marks it made.
+  bool seedAdditionMade(const std::string& name);
+  void markSeedAdditionMade(const std::string& name);
 
  private:
   explicit SampleStore(sqlite3* db);

@@ -1303,6 +1303,121 @@ def open_conversation_input(run):
              "the keyboard for the conversation's input", 30)
 
 
+# The receiver picker of 写私信 lists the accounts that follow each other
+# with the user; the sample service seeds a few for the sample account, one
+# of them (海风, id haifeng) without a conversation yet.
+NEW_RECEIVER_ID = "haifeng"
+NEW_RECEIVER_NICK = "海风"
+
+
+def picker_frame(s):
+    """The receiver picker's popover on screen (its box), or None."""
+    if not s.has_controller("NRPrivateMsgSelectedViewController"):
+        return None
+    boxes = s.find(cls="PopoverBox")
+    return boxes[-1]["frame"] if boxes else None
+
+
+def picker_placement_fault(s):
+    """What is wrong with where the picker stands: outside the window, or
+    (while the keyboard is up) under the keyboard; None when nothing is."""
+    box = picker_frame(s)
+    if box is None:
+        return "no picker on screen"
+    w, h = s.size
+    pages = s.controller_frames("NRPrivateMsgSelectedViewController")
+    for what, f in [("its box", box)] + [("its page", p) for p in pages]:
+        if f[0] < -1 or f[1] < -1 or f[0] + f[2] > w + 1 or f[1] + f[3] > h + 1:
+            return "%s %s reaches past the %dx%d window" % (what, f, w, h)
+        kb = s.keyboard.get("frame") if s.keyboard.get("visible") else None
+        if kb and f[1] + f[3] > kb[1] + 1:
+            return "%s %s reaches under the keyboard %s" % (what, f, kb)
+    return None
+
+
+def picker_rows(s):
+    """Receiver rows of the picker that show where the keyboard leaves them
+    in sight."""
+    pages = [c["view"] for c in s.data.get("controllers", [])
+             if class_matches(c["class"], "NRPrivateMsgSelectedViewController")]
+    return [v for page in pages for v in s.find(cls="NRAccountCacheCell", within=page)
+            if in_sight(s, centre(visible_frame(v)))]
+
+
+def wait_picker_in_place(run, what, keyboard):
+    """Waits for the picker with receiver rows in sight, placed right, with
+    the keyboard up or down (None: either)."""
+    def ok(s):
+        return picker_frame(s) and (keyboard is None or bool(s.keyboard.get("visible")) == keyboard) and \
+            picker_placement_fault(s) is None and picker_rows(s)
+    try:
+        return run.wait(ok, what, 30)
+    except StepFailed as e:
+        s = run.screen()
+        fault = picker_placement_fault(s) if s else None
+        raise StepFailed("%s%s" % (e, "\n    the picker: " + fault if fault else ""))
+
+
+def open_picker(run):
+    run.settled("the conversation list")
+    press_titled(run, "写私信", "NRPrivateMessageViewController")
+    run.wait(lambda s: s.has_controller("NRPrivateMsgSelectedViewController") and s.shows("好友列表"),
+             "the picker 好友列表", 30)
+
+
+def picker_search(run):
+    def fields(s):
+        pages = [c["view"] for c in s.data.get("controllers", [])
+                 if class_matches(c["class"], "NRPrivateMsgSelectedViewController")]
+        return [v for page in pages for v in s.find(cls="TextField", within=page) if v.get("interactive", True)]
+    run.tap_view(run.wait(fields, "the picker's search field", 30)[0])
+    run.wait(lambda s: s.keyboard.get("visible") and [v for v in fields(s) if v.get("firstResponder")],
+             "the keyboard for the picker's search field", 30)
+
+
+@journey
+def new_private_message(run, step):
+    """私信 -> 写私信 lists receivers clear of the keyboard (both orientations);
+    one is chosen and a message sent to it."""
+    start_logged_in(run, step)
+    words = "旅途新私信%d" % (os.getpid() % 1000)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    step("the conversation list", lambda: run.wait(lambda s: s.has_controller("NRPrivateMessageViewController"),
+                                                   "the conversation list", 30))
+    step("press 写私信: the picker 好友列表", open_picker, run)
+    step("the picker lists receivers, inside the window", wait_picker_in_place, run,
+         "receiver rows in the picker, inside the window", False)
+    step("tap the picker's search field", picker_search, run)
+    step("the picker stands above the keyboard, rows in sight", wait_picker_in_place, run,
+         "the picker above the keyboard with receiver rows in sight", True)
+    step("type %s" % NEW_RECEIVER_ID[:3], run.type_text, NEW_RECEIVER_ID[:3])
+    # The search's results lie over the picker's list, which keeps its rows
+    # below them: the row on top is the one drawn last.
+    hit = step("%s is found, in sight" % NEW_RECEIVER_NICK, lambda: run.wait(
+        lambda s: [v for v in picker_rows(s) if NEW_RECEIVER_NICK in " ".join(row_texts(s, v))],
+        "a row of %s in sight" % NEW_RECEIVER_NICK, 30))[-1]
+    step("choose %s" % NEW_RECEIVER_NICK, run.tap_view, hit)
+    step("the picker goes, the conversation with %s opens" % NEW_RECEIVER_NICK, lambda: run.wait(
+        lambda s: not s.has_controller("NRPrivateMsgSelectedViewController") and
+        s.has_controller("NRPrivateMessageDetailView") and s.shows(NEW_RECEIVER_NICK),
+        "the conversation with %s" % NEW_RECEIVER_NICK, 30))
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("type the message", run.type_text, words)
+    step("press 发送", press_titled, run, "发送", None)
+    step("the message shows in the conversation", lambda: run.wait(
+        lambda s: in_bubble(s, words) and not [v for v in text_inputs(s) if words in v["text"]],
+        "the sent message in a bubble in sight", 40))
+    step("Ctrl+R: landscape", run.rotate)
+    # The conversation's input may keep the keyboard up: the picker comes
+    # with it up or down, and stands clear of it either way.
+    step("press 写私信 in landscape", open_picker, run)
+    step("the picker lists receivers inside the landscape window", wait_picker_in_place, run,
+         "receiver rows in the picker, inside the landscape window (clear of the keyboard if up)", None)
+    step("tap the picker's search field in landscape", picker_search, run)
+    step("the picker stands above the landscape keyboard, rows in sight", wait_picker_in_place, run,
+         "the picker above the landscape keyboard with receiver rows in sight", True)
+
+
 SEARCH_WORD = "科技"
 # What the sample service holds that the word matches (accounts by id or
 # nickname, topics by name): one account and one topic.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -190,11 +192,12 @@ TEST_F(KeptDataTest, KeptMessagesArePagedWithoutOverlap) {
 
 TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   const std::string sid = signIn("xiaoyu");
-  // Seeded: each account follows the next five; xiaoyu does not follow tiantian.
+  // Seeded: each account follows the next five, and xiaoyu follows haifeng
+  // back; xiaoyu does not follow tiantian.
   const Users following = users(sid, "xiaoyu", 1);
-  EXPECT_EQ(following.total, 5);
+  EXPECT_EQ(following.total, 6);
   // Most recently followed first.
-  EXPECT_EQ(following.ids, (std::vector<std::string>{"laozhang", "meimei", "aqiang", "linxi", "chenmo"}));
+  EXPECT_EQ(following.ids, (std::vector<std::string>{"haifeng", "laozhang", "meimei", "aqiang", "linxi", "chenmo"}));
   EXPECT_FALSE(listHolds(following.ids, "tiantian"));
   const Users fans = users(sid, "tiantian", 0);
   EXPECT_FALSE(listHolds(fans.ids, "xiaoyu"));
@@ -204,7 +207,7 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
 
   ASSERT_EQ(follow(sid, "tiantian", 0), 0);
   const Users followingAfter = users(sid, "xiaoyu", 1);
-  EXPECT_EQ(followingAfter.total, 6);
+  EXPECT_EQ(followingAfter.total, 7);
   ASSERT_FALSE(followingAfter.ids.empty());
   EXPECT_EQ(followingAfter.ids.front(), "tiantian");
   const Users fansAfter = users(sid, "tiantian", 0);
@@ -213,7 +216,7 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   const brisel::Account after = account(sid, "tiantian");
   EXPECT_EQ(after.isFollowing, 1);
   EXPECT_EQ(after.followerAmount, before.followerAmount + 1);
-  EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 6);
+  EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 7);
   // Seen from tiantian, xiaoyu now follows it.
   const std::string tiantian = signIn("tiantian");
   EXPECT_EQ(account(tiantian, "xiaoyu").isFollower, 1);
@@ -222,12 +225,72 @@ TEST_F(KeptDataTest, FollowingChangesTheListsAndCountsOfBothAccounts) {
   EXPECT_EQ(users(sid, "xiaoyu", 1).ids, following.ids);
   EXPECT_FALSE(listHolds(users(sid, "tiantian", 0).ids, "xiaoyu"));
   EXPECT_EQ(account(sid, "tiantian").followerAmount, before.followerAmount);
-  EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 5);
+  EXPECT_EQ(account(sid, "xiaoyu").followingAmount, 6);
 
   EXPECT_EQ(follow(sid, "tiantian", 1), -404) << "not followed";
   EXPECT_EQ(follow(sid, "nobody", 0), -404);
   EXPECT_EQ(follow(sid, "XIAOYU", 0), -403) << "not oneself";
   EXPECT_EQ(send("followUser", CommandAttrs{}, sid).ret(), -1);
+}
+
+// The accounts that follow each other with xiaoyu, as the private-message
+// receiver picker asks for them; seen from both sides.
+const std::vector<std::string> kMutuals = {"haifeng", "linxi", "chenmo"};  // most recently followed first
+
+TEST_F(KeptDataTest, TheSampleAccountFollowsEachOtherWithAFewAccounts) {
+  const std::string sid = signIn("xiaoyu");
+  const Users both = users(sid, "xiaoyu", 2);
+  EXPECT_EQ(both.total, 3);
+  EXPECT_EQ(both.ids, kMutuals);
+  for (const auto& id : kMutuals) {
+    SCOPED_TRACE(id);
+    const brisel::Account a = account(sid, id);
+    EXPECT_EQ(a.isFollowing, 1);
+    EXPECT_EQ(a.isFollower, 1);
+    EXPECT_TRUE(listHolds(users(sid, id, 2).ids, "xiaoyu"));
+  }
+  // One of them has no conversation with xiaoyu yet.
+  auto conversation = [&](const std::string& partner) {
+    CommandAttrs body;
+    body.set("hostId", partner);
+    return send("getPrivateMsgList", body, sid)
+        .body->structList<brisel::PrivateMsg>("privateMsgList")
+        .value_or(std::vector<brisel::PrivateMsg>{});
+  };
+  EXPECT_TRUE(conversation("haifeng").empty());
+  EXPECT_FALSE(conversation("linxi").empty());
+  EXPECT_FALSE(conversation("chenmo").empty());
+}
+
+// A data folder seeded before the mutual follows were seeded gets them once,
+// next to what was done in it since; what its users undo afterwards stays
+// undone.
+TEST_F(KeptDataTest, AStoreSeededBeforeTheMutualFollowsGetsThemOnceAndKeepsItsData) {
+  std::string sid = signIn("xiaoyu");
+  ASSERT_EQ(follow(sid, "tiantian", 0), 0);
+  service_.reset();
+  {
+    // The folder as the seed of before left it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_ / "sample.sqlite").string().c_str(), &db), SQLITE_OK);
+    const char* undo =
+        "DELETE FROM meta WHERE key = 'seed-addition:mutual-follows';"
+        "DELETE FROM follows WHERE (follower = 'chenmo' AND followed = 'xiaoyu') OR"
+        " (follower = 'linxi' AND followed = 'xiaoyu') OR (follower = 'xiaoyu' AND followed = 'haifeng');";
+    ASSERT_EQ(sqlite3_exec(db, undo, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  startService();
+  sid = signIn("xiaoyu");
+  EXPECT_EQ(users(sid, "xiaoyu", 2).ids, kMutuals);
+  EXPECT_TRUE(listHolds(users(sid, "xiaoyu", 1).ids, "tiantian")) << "a follow made before is kept";
+
+  ASSERT_EQ(follow(sid, "haifeng", 1), 0);
+  service_.reset();
+  startService();
+  sid = signIn("xiaoyu");
+  EXPECT_EQ(users(sid, "xiaoyu", 2).ids, (std::vector<std::string>{"linxi", "chenmo"}));
+  EXPECT_FALSE(listHolds(users(sid, "xiaoyu", 1).ids, "haifeng"));
 }
 
 TEST_F(KeptDataTest, CommentCountsAreTheCommentsTheThreadLists) {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/RunLoop.h"
+#include "pf/core/Timer.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/BarItems.h"
@@ -141,6 +143,8 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, const std::shar
   const bool wasVisible = visible_;
   if (wasVisible) removeViews();
   anchor_ = inView->convertRectToView(rect, nullptr);
+  anchorView_ = inView;
+  anchorRect_ = rect;
   permitted_ = directions & kPopoverArrowDirectionAny;
   auto self = std::static_pointer_cast<PopoverController>(shared_from_this());
   std::weak_ptr<PopoverController> weak = self;
@@ -163,13 +167,21 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, const std::shar
   window->addSubview(box_);
   visible_ = true;
   // The keyboard's window lies above every other: the box moves out of its
-  // way when it comes or goes.
+  // way when it comes or goes. After a turn the box is placed again once the
+  // turn's layout has run (on the next pass of the main run loop), in the
+  // new window's bounds, by where the anchor went.
   auto& center = pf::core::NotificationCenter::defaultCenter();
   center.removeObserver(this);
   for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
     center.addObserver(this, name, [weak](const pf::core::Notification&) {
       if (auto p = weak.lock(); p && p->visible_) p->place();
     });
+  center.addObserver(this, kApplicationDidChangeStatusBarOrientationNotification,
+                     [weak](const pf::core::Notification&) {
+                       pf::core::RunLoop::main()->addTimer(pf::core::Timer::create(0, false, [weak](pf::core::Timer&) {
+                         if (auto p = weak.lock(); p && p->visible_) p->place();
+                       }));
+                     });
   if (!wasVisible) content_->beginAppearanceTransition(true, false);
   box_->addSubview(content_->view());
   place();
@@ -177,9 +189,19 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, const std::shar
   return true;
 }
 
+namespace {
+
+// `value` kept between `lo` and `hi`; `lo` wins when the two cross.
+double within(double value, double lo, double hi) { return std::max(lo, std::min(value, hi)); }
+
+}  // namespace
+
 void PopoverController::place() {
   auto window = overlay_ ? overlay_->window() : nullptr;
   if (!window) return;
+  overlay_->setFrame(window->bounds());
+  // The anchor follows its view (a turn or a layout may have moved it).
+  if (auto v = anchorView_.lock(); v && v->window() == window) anchor_ = v->convertRectToView(anchorRect_, nullptr);
   const int orientation = Application::sharedApplication().statusBarOrientation();
   Rect screen =
       window->convertRectFromView(Application::applicationFrame(orientation), nullptr).insetBy(kScreenMargin, kScreenMargin);
@@ -193,15 +215,19 @@ void PopoverController::place() {
   const Size content = popoverContentSize();
   const double bw = content.width + 2 * kBorder, bh = content.height + 2 * kBorder;
   const Rect a = anchor_;
+  // The room on each side of the anchor inside the free area; an anchor that
+  // lies beyond the free area's edge (under the keyboard, say) counts from
+  // that edge.
   struct Choice {
     unsigned dir;
     double room;
     double need;
   };
-  const Choice choices[] = {{kPopoverArrowDirectionUp, screen.maxY() - a.maxY(), bh + kArrowLength},
-                            {kPopoverArrowDirectionDown, a.minY() - screen.minY(), bh + kArrowLength},
-                            {kPopoverArrowDirectionLeft, screen.maxX() - a.maxX(), bw + kArrowLength},
-                            {kPopoverArrowDirectionRight, a.minX() - screen.minX(), bw + kArrowLength}};
+  const Choice choices[] = {
+      {kPopoverArrowDirectionUp, screen.maxY() - std::max(a.maxY(), screen.minY()), bh + kArrowLength},
+      {kPopoverArrowDirectionDown, std::min(a.minY(), screen.maxY()) - screen.minY(), bh + kArrowLength},
+      {kPopoverArrowDirectionLeft, screen.maxX() - std::max(a.maxX(), screen.minX()), bw + kArrowLength},
+      {kPopoverArrowDirectionRight, std::min(a.minX(), screen.maxX()) - screen.minX(), bw + kArrowLength}};
   const Choice* pick = nullptr;
   for (auto& c : choices)
     if ((permitted_ & c.dir) && c.room >= c.need) {
@@ -214,24 +240,39 @@ void PopoverController::place() {
   direction_ = pick->dir;
   auto box = std::static_pointer_cast<PopoverBox>(box_);
   box->direction = direction_;
+  // The box keeps to the free area: it points at the anchor from the chosen
+  // side and is shortened to the room there; across, it is as wide (or
+  // high) as the area allows and slides along to stay inside. An anchor the
+  // free area has no room beside on the permitted side (one under the
+  // keyboard with the arrow pointing up) has the box at the area's near edge.
   Rect frame, contentRect;
   const bool vertical = direction_ == kPopoverArrowDirectionUp || direction_ == kPopoverArrowDirectionDown;
   if (vertical) {
-    const double h = std::min(bh, std::max(0.0, pick->room - kArrowLength)) + kArrowLength;
-    double x = std::clamp(a.midX() - bw / 2, screen.minX(), std::max(screen.minX(), screen.maxX() - bw));
-    double y = direction_ == kPopoverArrowDirectionUp ? a.maxY() : a.minY() - h;
-    frame = Rect(x, y, bw, h);
-    box->arrowAt = std::clamp(a.midX() - x, 2 * kArrowLength, bw - 2 * kArrowLength);
+    const double w = std::min(bw, screen.size.width);
+    const double room = pick->room >= kArrowLength ? pick->room : screen.size.height;
+    const double h = std::max(kArrowLength, std::min(bh + kArrowLength, room));
+    const double x = within(a.midX() - w / 2, screen.minX(), screen.maxX() - w);
+    double y = direction_ == kPopoverArrowDirectionUp ? std::max(a.maxY(), screen.minY())
+                                                       : std::min(a.minY(), screen.maxY()) - h;
+    y = within(y, screen.minY(), screen.maxY() - h);
+    frame = Rect(x, y, w, h);
+    box->arrowAt = within(a.midX() - x, 2 * kArrowLength, w - 2 * kArrowLength);
     const double top = direction_ == kPopoverArrowDirectionUp ? kArrowLength : 0;
-    contentRect = Rect(kBorder, top + kBorder, content.width, h - kArrowLength - 2 * kBorder);
+    contentRect = Rect(kBorder, top + kBorder, std::max(0.0, w - 2 * kBorder),
+                       std::max(0.0, h - kArrowLength - 2 * kBorder));
   } else {
-    const double w = std::min(bw, std::max(0.0, pick->room - kArrowLength)) + kArrowLength;
-    double y = std::clamp(a.midY() - bh / 2, screen.minY(), std::max(screen.minY(), screen.maxY() - bh));
-    double x = direction_ == kPopoverArrowDirectionLeft ? a.maxX() : a.minX() - w;
-    frame = Rect(x, y, w, bh);
-    box->arrowAt = std::clamp(a.midY() - y, 2 * kArrowLength, bh - 2 * kArrowLength);
+    const double h = std::min(bh, screen.size.height);
+    const double room = pick->room >= kArrowLength ? pick->room : screen.size.width;
+    const double w = std::max(kArrowLength, std::min(bw + kArrowLength, room));
+    const double y = within(a.midY() - h / 2, screen.minY(), screen.maxY() - h);
+    double x = direction_ == kPopoverArrowDirectionLeft ? std::max(a.maxX(), screen.minX())
+                                                         : std::min(a.minX(), screen.maxX()) - w;
+    x = within(x, screen.minX(), screen.maxX() - w);
+    frame = Rect(x, y, w, h);
+    box->arrowAt = within(a.midY() - y, 2 * kArrowLength, h - 2 * kArrowLength);
     const double left = direction_ == kPopoverArrowDirectionLeft ? kArrowLength : 0;
-    contentRect = Rect(left + kBorder, kBorder, w - kArrowLength - 2 * kBorder, content.height);
+    contentRect = Rect(left + kBorder, kBorder, std::max(0.0, w - kArrowLength - 2 * kBorder),
+                       std::max(0.0, h - 2 * kBorder));
   }
   box_->setFrame(window->convertRectFromView(frame, nullptr));
   if (content_) {

@@ -3,12 +3,17 @@
 // that points at a rectangle of a view (or a bar item), above everything
 // else in that view's window. The arrow direction is the first permitted
 // one, in the order up, down, left, right, where the content fits on the
-// screen (else the one with the most room); while the keyboard is up, the
-// screen ends above it (its window lies above every other), and the box is
-// placed again when the keyboard comes or goes. A tap outside the popover (and
-// outside its passthrough views) asks the delegate whether to dismiss; on
-// yes it dismisses and tells the delegate it did. Dismissing in code tells
-// no one.
+// screen (else the one with the most room). The box stays inside the free
+// area: the screen below the status bar, less a margin, and while the
+// keyboard is up only the part above it (the keyboard's window lies above
+// every other). Where the content does not fit, the box is shortened (or
+// narrowed) to the room there; where the anchor lies beyond the free area
+// (under the keyboard), the box moves up to the area's edge, its arrow still
+// on the permitted side. The box is placed again when the keyboard comes or
+// goes and after a turn, by where its anchor view is then. A tap outside the
+// popover (and outside its passthrough views) asks the delegate whether to
+// dismiss; on yes it dismisses and tells the delegate it did. Dismissing in
+// code tells no one.
 
 #include <memory>
 #include <vector>
@@ -86,7 +91,9 @@ class PopoverController : public pf::core::Object {
   bool visible_ = false;
   unsigned direction_ = kPopoverArrowDirectionUnknown;
   unsigned permitted_ = kPopoverArrowDirectionAny;
-  pf::gfx::Rect anchor_;  // window coordinates
+  pf::gfx::Rect anchor_;  // window coordinates, as last placed
+  std::weak_ptr<View> anchorView_;
+  pf::gfx::Rect anchorRect_;  // in the anchor view's coordinates
   std::shared_ptr<View> overlay_;
   std::shared_ptr<View> box_;
 };
