@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "pf/ui/PickerView.h"
 #include "pf/ui/ScrollView.h"
 #include "pf/ui/TableView.h"
 #include "pf/ui/TableViewCell.h"
@@ -291,6 +292,32 @@ TEST_F(WheelTest, APagingViewTurnsAPagePerWholeNotch) {
   EXPECT_TRUE(scroll->scrollByWheel(Point{-0.6, 0}));
   advance(1);
   EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 600);
+}
+
+struct Hours : PickerViewDataSource, PickerViewDelegate {
+  std::vector<long> selected;
+  long numberOfComponentsInPickerView(PickerView&) override { return 1; }
+  long numberOfRowsInComponent(PickerView&, long) override { return 24; }
+  void didSelectRow(PickerView&, long row, long) override { selected.push_back(row); }
+};
+
+TEST_F(WheelTest, APickersWheelSettlesOnTheRowANotchTurnsTo) {
+  // The picker's wheel moves the target of a drag's end to a row: the
+  // wheel's step ends there too, and the row is selected.
+  auto picker = std::make_shared<PickerView>(R(0, 500, 768, 300));
+  auto hours = std::make_shared<Hours>();
+  picker->setDataSource(hours);
+  picker->setDelegate(hours);
+  window->addSubview(picker);
+  settle();
+  const auto rect = picker->rectForComponent(0);
+  const Point at = picker->convertPointToView(Point{rect.midX(), rect.midY()}, nullptr);
+  for (double notches : {1.0, 1.0, -1.0}) {
+    EXPECT_TRUE(ScrollView::scrollWheel(*window, at, Point{0, notches}));
+    advance(1);
+  }
+  EXPECT_EQ(hours->selected, (std::vector<long>{1, 2, 1}));
+  EXPECT_EQ(picker->selectedRowInComponent(0), 1);
 }
 
 }  // namespace

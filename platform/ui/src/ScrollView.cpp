@@ -364,9 +364,6 @@ bool ScrollView::scrollByWheel(Point notches) {
   if (motion_ != Motion::None) finishMotion(false);
   const Point from = clampOffset(contentOffset());
   dragging_ = true;
-  dragStartOffset_ = from;
-  dragH_ = h;
-  dragV_ = v;
   if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
   if (!paging_) {
     const double step = kWheelLinePoints * kWheelNotchLines;
