@@ -238,6 +238,22 @@ TEST_F(WheelTest, ThePartsOfAStepGoToTheInnermostViewUnderThePointThatScrollsThe
   EXPECT_EQ(scroll->contentOffset(), (Point{0, kNotch}));
 }
 
+TEST_F(WheelTest, ContentLeftBeyondAnEdgeAfterTheViewGrewComesBackInsideOnTheNextNotch) {
+  // A step scrolled the content; then the view grew (a panel above it
+  // folded away) and the content fits, still scrolled by the step.
+  scroll->setContentSize(Size{300, 450});
+  scroll->setContentOffset(Point{0, 50});
+  scroll->setFrame(R(0, 0, 300, 500));
+  for (double notches : {-1.0, 1.0}) {
+    SCOPED_TRACE(notches);
+    scroll->setContentOffset(Point{0, 50});
+    EXPECT_TRUE(ScrollView::scrollWheel(*window, Point{150, 300}, Point{0, notches}));
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+  }
+  // Inside the edges, such a view leaves the wheel to others.
+  EXPECT_FALSE(ScrollView::scrollWheel(*window, Point{150, 300}, Point{0, 1}));
+}
+
 TEST_F(WheelTest, AHiddenViewTakesNoWheelAndADraggedOneIgnoresIt) {
   scroll->setHidden(true);
   EXPECT_FALSE(ScrollView::scrollWheel(*window, Point{150, 300}, Point{0, 1}));

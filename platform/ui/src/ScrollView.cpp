@@ -327,8 +327,10 @@ void ScrollView::releaseDrag(Point velocity, Point target) {
 
 bool ScrollView::scrollsByWheel(bool horizontally) const {
   if (!scrollEnabled_) return false;
-  const Point lo = minimumContentOffset(), hi = maximumContentOffset();
-  return horizontally ? hi.x > lo.x : hi.y > lo.y;
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset(), at = contentOffset();
+  // Content that fits but was left beyond an edge (the view grew after a
+  // step) is brought back inside by the next one, as a drag's end would.
+  return horizontally ? hi.x > lo.x || at.x < lo.x || at.x > hi.x : hi.y > lo.y || at.y < lo.y || at.y > hi.y;
 }
 
 // A page for each whole notch turned so far along an axis (fractions add up

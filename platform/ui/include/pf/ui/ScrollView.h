@@ -141,7 +141,8 @@ class ScrollView : public View {
   // fits the view along every axis of the step, or a finger drags it.
   bool scrollByWheel(pf::gfx::Point notches);
   // Whether the wheel scrolls this view along an axis: scrolling is on and
-  // the content is larger than the view along it.
+  // the content is larger than the view along it (or stands beyond an edge,
+  // where a step brings it back inside).
   bool scrollsByWheel(bool horizontally) const;
   // A step of the wheel at a point of the window (window coordinates): each
   // axis of it goes to the innermost scroll view under the point that
