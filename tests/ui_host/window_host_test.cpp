@@ -31,6 +31,7 @@
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Renderer.h"
+#include "pf/ui/ScrollView.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/Touch.h"
 #include "pf/ui/View.h"
@@ -179,18 +180,48 @@ TEST_F(WindowHostTest, MouseEventsReachTheTreeAsTouchesAndATapOnATabSwitchesTheP
   EXPECT_TRUE(tabs_->seen.empty());
 }
 
-TEST_F(WindowHostTest, TheWheelDrags) {
+TEST_F(WindowHostTest, TheWheelScrollsTheScrollViewUnderThePointerAndTouchesNothing) {
   const double top = root_->frame().origin.y;
-  SDL_Event e{};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = -1;  // one notch down: the finger moves up
-  e.wheel.mouseX = 400;
-  e.wheel.mouseY = static_cast<int>(top) + 960;
-  push(e);
-  host_->processEvents();
-  ASSERT_GE(tabs_->seen.size(), 3u);
-  EXPECT_EQ(tabs_->seen.front(), "began 400,60");
-  EXPECT_EQ(tabs_->seen.back(), "ended 400,20");
+  auto list = std::make_shared<ScrollView>(Rect(0, 0, 768, 900));
+  list->setContentSize(pf::gfx::Size{768, 5000});
+  pages_[0]->addSubview(list);
+  const double notch = ScrollView::kWheelLinePoints * ScrollView::kWheelNotchLines;
+  auto wheel = [&](int x, int y, float preciseY, Uint32 direction, int overY) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.x = x;
+    e.wheel.preciseY = preciseY;
+    e.wheel.direction = direction;
+    e.wheel.mouseX = 400;
+    e.wheel.mouseY = static_cast<int>(top) + overY;
+    push(e);
+    host_->processEvents();
+  };
+  struct Case {
+    int y;
+    float preciseY;
+    Uint32 direction;
+    double by;  // the content offset's change
+  } cases[] = {
+      {-1, -1, SDL_MOUSEWHEEL_NORMAL, notch},             // a notch toward the user: down the content
+      {1, 1, SDL_MOUSEWHEEL_NORMAL, -notch},              // away from the user: back up
+      {0, -0.5f, SDL_MOUSEWHEEL_NORMAL, notch / 2},       // a touchpad's half notch
+      {-2, 0, SDL_MOUSEWHEEL_NORMAL, 2 * notch},          // no precise amount: the whole notches
+      {1, 1, SDL_MOUSEWHEEL_FLIPPED, notch},              // natural scrolling: the sign turned back
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "y " << c.y << " precise " << c.preciseY << " direction " << c.direction);
+    list->setContentOffset(pf::gfx::Point{0, 1000});
+    wheel(0, c.y, c.preciseY, c.direction, 400);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 1000 + c.by);
+    EXPECT_FALSE(list->isMoving());
+  }
+  // Over the tab bar nothing scrolls, and the wheel is no touch.
+  list->setContentOffset(pf::gfx::Point{0, 1000});
+  wheel(0, -1, -1, SDL_MOUSEWHEEL_NORMAL, 960);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, 1000);
+  EXPECT_TRUE(tabs_->seen.empty());
 }
 
 TEST_F(WindowHostTest, TheSurfaceShowsTheHeadlessRenderAndIsDrawnWhenTheTreeChanges) {

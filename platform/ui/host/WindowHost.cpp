@@ -25,6 +25,7 @@
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Renderer.h"
 #include "pf/ui/Responder.h"
+#include "pf/ui/ScrollView.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/TextView.h"
 #include "pf/ui/TouchInjector.h"
@@ -35,8 +36,6 @@ namespace pf::ui {
 
 namespace {
 
-// Points the wheel moves per notch.
-constexpr double kWheelStep = 40;
 constexpr double kFrame = 1.0 / 60;
 // After input or a change on screen the tree is drawn every frame for this
 // long (animations); otherwise it is looked at this often (pictures arriving).
@@ -196,10 +195,13 @@ struct WindowHost::Impl {
       case SDL_MOUSEWHEEL: {
         if (mouseTouch >= 0) break;
         aimTouches();
-        const pf::gfx::Point from = toWindow(e.wheel.mouseX, e.wheel.mouseY);
-        const double dy = e.wheel.y * kWheelStep * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
-        const double dx = -e.wheel.x * kWheelStep;
-        touches->drag(from, {from.x + dx, from.y + dy}, 4, 0.05);
+        // Notches, in fractions where the device has them (touchpads, fine
+        // wheels); SDL counts up and right as positive, the scroll view
+        // counts toward the end of the content (down, right).
+        double x = e.wheel.preciseX, y = e.wheel.preciseY;
+        if (x == 0 && y == 0) x = e.wheel.x, y = e.wheel.y;
+        const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        ScrollView::scrollWheel(*touched, toWindow(e.wheel.mouseX, e.wheel.mouseY), {x * flip, -y * flip});
         break;
       }
       case SDL_TEXTINPUT:

@@ -1,5 +1,5 @@
 // Scroll views: offsets and insets, dragging with bounce, deceleration,
-// paging and animated moves on the clock, and zooming.
+// paging and animated moves on the clock, the wheel, and zooming.
 #include "pf/ui/ScrollView.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
 #include "pf/ui/GestureRecognizers.h"
+#include "pf/ui/Window.h"
 
 namespace pf::ui {
 
@@ -288,30 +289,116 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
         target = fast ? Point{now.x + velocity.x * travel, now.y + velocity.y * travel} : now;
         target = clampOffset(target);
       }
-      if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, &target);
-      const bool move = !(target == now);
-      if (auto d = delegate()) d->scrollViewDidEndDragging(*this, move);
-      if (!move) break;
-      if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
-      const Point c = clampOffset(now);
-      double duration;
-      if (!(c == now)) {
-        duration = kBounceBackDuration;  // springs back inside the edges
-      } else if (paging_) {
-        duration = kScrollAnimationDuration;
-      } else {
-        // An ease-out cubic starts at three times its mean speed: match the release speed.
-        const double distance = std::hypot(target.x - now.x, target.y - now.y);
-        const double speed = std::hypot(velocity.x, velocity.y);
-        duration = speed > 0 ? 3 * distance / speed : kBounceBackDuration;
-        duration = std::clamp(duration, kBounceBackDuration, kMaximumDecelerationTime);
-      }
-      startMotion(Motion::Decelerating, target, duration, true);
+      releaseDrag(velocity, target);
       break;
     }
     default:
       break;
   }
+}
+
+// The end of a drag (the finger's or the wheel's): the delegate may change
+// where the content goes; it decelerates there, springs back inside the
+// edges or settles on a page.
+void ScrollView::releaseDrag(Point velocity, Point target) {
+  const Point now = contentOffset();
+  if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, &target);
+  const bool move = !(target == now);
+  if (auto d = delegate()) d->scrollViewDidEndDragging(*this, move);
+  if (!move) return;
+  if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+  const Point c = clampOffset(now);
+  double duration;
+  if (!(c == now)) {
+    duration = kBounceBackDuration;  // springs back inside the edges
+  } else if (paging_) {
+    duration = kScrollAnimationDuration;
+  } else {
+    // An ease-out cubic starts at three times its mean speed: match the release speed.
+    const double distance = std::hypot(target.x - now.x, target.y - now.y);
+    const double speed = std::hypot(velocity.x, velocity.y);
+    duration = speed > 0 ? 3 * distance / speed : kBounceBackDuration;
+    duration = std::clamp(duration, kBounceBackDuration, kMaximumDecelerationTime);
+  }
+  startMotion(Motion::Decelerating, target, duration, true);
+}
+
+// --- The wheel ---
+
+bool ScrollView::scrollsByWheel(bool horizontally) const {
+  if (!scrollEnabled_) return false;
+  const Point lo = minimumContentOffset(), hi = maximumContentOffset(), at = contentOffset();
+  // Content that fits but was left beyond an edge (the view grew after a
+  // step) is brought back inside by the next one, as a drag's end would.
+  return horizontally ? hi.x > lo.x || at.x < lo.x || at.x > hi.x : hi.y > lo.y || at.y < lo.y || at.y > hi.y;
+}
+
+// A page for each whole notch turned so far along an axis (fractions add up
+// until they make one; a turn the other way starts over), counted from the
+// page shown or, while the view moves to a page, from that page.
+Point ScrollView::wheelPageTarget(Point notches) {
+  const Size page = bounds().size;
+  const Point at = motion_ != Motion::None ? to_ : contentOffset();
+  auto axis = [](double& turned, double n, double offset, double length) {
+    if (n == 0 || length <= 0) return offset;
+    if ((turned < 0) != (n < 0)) turned = 0;
+    turned += n;
+    const double pages = std::trunc(turned + std::copysign(1e-9, turned));
+    turned -= pages;
+    return (std::round(offset / length) + pages) * length;
+  };
+  return clampOffset(Point{axis(wheelPages_.x, notches.x, at.x, page.width),
+                           axis(wheelPages_.y, notches.y, at.y, page.height)});
+}
+
+bool ScrollView::scrollByWheel(Point notches) {
+  const bool h = notches.x != 0 && scrollsByWheel(true);
+  const bool v = notches.y != 0 && scrollsByWheel(false);
+  if ((!h && !v) || dragging_ || zooming_) return false;
+  notches = Point{h ? notches.x : 0, v ? notches.y : 0};
+  auto keep = shared_from_this();
+  Point target;
+  if (paging_) {
+    target = wheelPageTarget(notches);
+    const Point heading = motion_ != Motion::None ? to_ : contentOffset();
+    if (target == heading) return true;  // less than a page turned so far
+  }
+  if (motion_ != Motion::None) finishMotion(false);
+  const Point from = clampOffset(contentOffset());
+  dragging_ = true;
+  if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+  if (!paging_) {
+    const double step = kWheelLinePoints * kWheelNotchLines;
+    const Point wanted{from.x + notches.x * step, from.y + notches.y * step};
+    // Past an edge by a line at most, moved as a drag pulls there (half as
+    // far): enough to show the edge reached, never a pull that a list takes
+    // for a request (such as refreshing it).
+    const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    const Point pulled{std::clamp(wanted.x, lo.x - kWheelLinePoints, hi.x + kWheelLinePoints),
+                       std::clamp(wanted.y, lo.y - kWheelLinePoints, hi.y + kWheelLinePoints)};
+    applyOffset(rubberBand(pulled));
+    applyOffset(clampOffset(wanted));
+    target = contentOffset();
+  }
+  dragging_ = false;
+  releaseDrag(Point{}, target);
+  return true;
+}
+
+bool ScrollView::scrollWheel(Window& window, Point point, Point notches) {
+  const auto hit = window.hitTest(window.convertPointFromView(point, nullptr), nullptr);
+  auto scrollerAlong = [&hit](bool horizontally) -> std::shared_ptr<ScrollView> {
+    for (auto view = hit; view; view = view->superview())
+      if (auto sv = std::dynamic_pointer_cast<ScrollView>(view); sv && sv->scrollsByWheel(horizontally)) return sv;
+    return nullptr;
+  };
+  const auto across = notches.x != 0 ? scrollerAlong(true) : nullptr;
+  const auto down = notches.y != 0 ? scrollerAlong(false) : nullptr;
+  if (across && across == down) return across->scrollByWheel(notches);
+  bool took = false;
+  if (down) took = down->scrollByWheel(Point{0, notches.y});
+  if (across) took = across->scrollByWheel(Point{notches.x, 0}) || took;
+  return took;
 }
 
 // --- Zooming ---

@@ -9,7 +9,8 @@
 // will begin dragging, did scroll..., will end dragging (with the velocity and
 // a target it may change), did end dragging (will decelerate), will begin
 // decelerating, did scroll..., did end decelerating. Zooming scales the view
-// the delegate names between the minimum and maximum scales.
+// the delegate names between the minimum and maximum scales. A mouse wheel or
+// a touchpad scrolls the view under the pointer by lines (scrollWheel).
 
 #include <memory>
 
@@ -24,6 +25,7 @@ namespace pf::ui {
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
 class ScrollView;
+class Window;
 
 // Every operation has a default. Not retained by the scroll view.
 class ScrollViewDelegate {
@@ -118,6 +120,36 @@ class ScrollView : public View {
   // Stops an animated move or a deceleration where it is.
   void stopScrolling();
 
+  // The wheel, as desktop programs scroll by it: a notch moves the content
+  // kWheelNotchLines lines of kWheelLinePoints, at once and inside the edges,
+  // with no deceleration after it; a precise wheel or a touchpad sends
+  // fractions of a notch and moves in proportion. A paging view turns a page
+  // per whole notch instead (fractions add up), animated as a drag released
+  // toward that page. The delegate hears each step as a short drag: will
+  // begin dragging, did scroll, will end dragging (no velocity; a target it
+  // changes is moved to as after a drag), did end dragging. A step that
+  // pushes against an edge of a view that bounces pulls the content past it
+  // (half a line at most, as a drag pulls there) for one did-scroll, and puts
+  // it back at the edge for the next, before anything is drawn: what a
+  // delegate does when a drag pulls the end of its content into sight
+  // (loading more) the wheel does too.
+  static constexpr double kWheelLinePoints = 20;
+  static constexpr double kWheelNotchLines = 3;
+  // One step of `notches` (positive toward the end of the content: down,
+  // right) on this view, along the axes it scrolls on. False, and nothing
+  // done, when it takes no part of the step: scrolling is off, the content
+  // fits the view along every axis of the step, or a finger drags it.
+  bool scrollByWheel(pf::gfx::Point notches);
+  // Whether the wheel scrolls this view along an axis: scrolling is on and
+  // the content is larger than the view along it (or stands beyond an edge,
+  // where a step brings it back inside).
+  bool scrollsByWheel(bool horizontally) const;
+  // A step of the wheel at a point of the window (window coordinates): each
+  // axis of it goes to the innermost scroll view under the point that
+  // scrolls along that axis, the view a touch there would reach or one of
+  // its ancestors. Whether a view took a part of it.
+  static bool scrollWheel(Window& window, pf::gfx::Point point, pf::gfx::Point notches);
+
   // Zooming: the delegate's view is scaled about its top-left corner and the
   // content size follows it. Scales outside the limits are clamped. Two
   // touches pinch the zoom (when the delegate names a view and the limits
@@ -154,6 +186,8 @@ class ScrollView : public View {
   struct PanDelegate;
   void ensurePan() const;
   void handlePan(PanGestureRecognizer& pan);
+  void releaseDrag(pf::gfx::Point velocity, pf::gfx::Point target);
+  pf::gfx::Point wheelPageTarget(pf::gfx::Point notches);
   void handlePinch(PinchGestureRecognizer& pinch);
   void scaleZoomView(View& view, double scale);
   void applyOffset(pf::gfx::Point offset);
@@ -185,6 +219,7 @@ class ScrollView : public View {
   bool dragging_ = false;
   bool zooming_ = false;
   pf::gfx::Point dragStartOffset_;
+  pf::gfx::Point wheelPages_;  // the part of a page the wheel has turned (paging)
   bool dragH_ = true, dragV_ = true;
   double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
   pf::gfx::Size zoomBaseSize_;

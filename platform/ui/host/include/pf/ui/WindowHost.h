@@ -2,7 +2,8 @@
 // Shows a pf::ui window on the desktop through SDL2: one SDL window of the
 // pad's screen size in the current orientation. The view tree is drawn with
 // the renderer whenever the drawn picture changes; mouse presses and drags
-// reach the tree as touches, the wheel as a drag, typed text goes into the
+// reach the tree as touches, the wheel scrolls the scroll view under the
+// pointer (ScrollView::scrollWheel), typed text goes into the
 // focused text input while the simulated keyboard is shown (Backspace
 // deletes, Return ends a line), Ctrl+R rotates between portrait and
 // landscape, the SDL window keeps the size of the interface's orientation,
