@@ -434,6 +434,22 @@ TEST_F(HomeListsTest, AnEmptyListShowsThePlaceholderAfterItsFirstRefreshAFailedO
   EXPECT_DOUBLE_EQ(placeholder->frame().size.height, 1004 - 52);
   writeWindow("home_empty_portrait.png");
 
+  // A message that arrives without a refresh (the user's own post) takes the
+  // placeholder away.
+  auto posted = std::make_shared<NRDataMsgRecord>();
+  posted->setMsgId(7000);
+  posted->setType(1);
+  posted->setTime(1'800'000'000);
+  posted->setIsForged(1);
+  posted->setContent("刚发的微博");
+  auto account = std::make_shared<NRDataSimpleAccount>();
+  account->setAccountId(std::string("alice"));
+  account->setNickName(std::string("爱丽丝"));
+  posted->setAccount(account);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(posted));
+  ASSERT_EQ(table()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(footerText(), "<none>");
+
   // A list whose first refresh failed shows the failure footer instead.
   for (int i = 0; i < 4; ++i) script({0, 4, 0, 0}, CommandReply::httpError(500));
   home_->timelineSubClassDidSelected(0, 2);

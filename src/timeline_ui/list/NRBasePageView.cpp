@@ -330,7 +330,14 @@ void NRBasePageView::showLoadingResultView(const std::string& text, int state) {
   }
 }
 
-void NRBasePageView::reloadData() { timelineView_->reloadData(); }
+void NRBasePageView::reloadData() {
+  timelineView_->reloadData();
+  // The empty-list view belongs to an empty list: rows that arrive other than
+  // through a refresh (a message sent or posted here) take it away.
+  if (nullContentView_ && timelineView_->tableFooterView() == nullContentView_ && dataCount() > 0) {
+    timelineView_->setTableFooterView(nullptr);
+  }
+}
 
 // ---- Table access -------------------------------------------------------------
 
