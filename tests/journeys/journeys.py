@@ -1913,6 +1913,8 @@ def offline(run, step):
     step("the notice goes once the service answers",
          lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and
                           not s.find(contains=OFFLINE_NOTICE), "the home page without the offline notice", 90))
+
+
 # ---------------------------------------------------------------- the wheel
 
 # A notch moves a list by a few lines; a fling carries it thousands of points.
