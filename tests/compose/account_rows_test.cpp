@@ -58,7 +58,7 @@ TEST_F(AccountRows, LoadMoreStates) {
   struct {
     int style;
     const char* text;
-  } cases[] = {{0, "已全部加载"}, {1, "加载失败"}, {3, "没有找到相关帐号"}};
+  } cases[] = {{0, "已全部加载"}, {1, "加载失败"}, {3, "没有找到相关结果"}};
   for (auto& c : cases) {
     cell->setStyle(c.style);
     cell->layoutIfNeeded();

@@ -308,7 +308,7 @@ TEST_F(AtChooser, NetworkSearchPagesWithoutRepeatsFailsAndFindsNothing) {
   ASSERT_TRUE(last);
   last->setFrame({0, 0, 320, 60});
   last->layoutIfNeeded();
-  EXPECT_EQ(last->label()->text(), "没有找到相关帐号");
+  EXPECT_EQ(last->label()->text(), "没有找到相关结果");
   EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "");
 }
 

@@ -196,13 +196,14 @@ TEST_F(SearchResultsTest, RowTapsBecomePayloadsAndEmptyResultsShowTheHint) {
   EXPECT_EQ(main_->shownList()->nrDelegate()->getCellHeightWithIndex(0), 0);
   auto placeholder = std::dynamic_pointer_cast<NRNullContentView>(main_->shownList()->timelineView()->tableFooterView());
   ASSERT_TRUE(placeholder);
-  EXPECT_EQ(placeholder->hintLabel()->text(), text("search_no_topic_result"));
+  EXPECT_EQ(placeholder->hintLabel()->text(), text("search_no_result"));
   // A tap on the empty list opens nothing.
   main_->shownList()->nrDelegate()->didSelectRowAtIndexPath(0u);
   EXPECT_EQ(pages_->items.size(), 2u);
 }
 
-TEST_F(SearchResultsTest, EachEmptyResultTypeSaysWhatWasNotFound) {
+// One text serves every result type: none of them may speak of accounts alone.
+TEST_F(SearchResultsTest, EveryEmptyResultTypeSaysNothingWasFound) {
   struct Case {
     std::int32_t type;
     const char* command;
@@ -210,9 +211,9 @@ TEST_F(SearchResultsTest, EachEmptyResultTypeSaysWhatWasNotFound) {
     const char* hint;
   };
   const Case cases[] = {
-      {0, "searchMessage", messagePage(500, 0, false), "没有找到相关广播"},
-      {1, "searchTopic", topicPage(1, 0, false), "没有找到相关话题"},
-      {2, "searchAccount", usersAnswer("accList", people(0)), "没有找到相关帐号"},
+      {0, "searchMessage", messagePage(500, 0, false), "没有找到相关结果"},
+      {1, "searchTopic", topicPage(1, 0, false), "没有找到相关结果"},
+      {2, "searchAccount", usersAnswer("accList", people(0)), "没有找到相关结果"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

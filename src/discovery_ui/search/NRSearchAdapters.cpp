@@ -12,7 +12,9 @@
 
 namespace {
 using nrfacade::facade;
-using pf::core::localized;
+void noResultHint(NRBasePageView& page) {
+  page.setNullContentViewHintText(pf::core::Bundle::mainBundle()->localizedStringForKey("search_no_result"));
+}
 }  // namespace
 
 // ---- Messages -----------------------------------------------------------------------
@@ -30,10 +32,9 @@ void NRSearchTweetAdapter::refreshDataWithTableView(NRBasePageView&) { facade()-
 
 void NRSearchTweetAdapter::getMoreDataWithTableView(NRBasePageView&) { facade()->msgResultManagerGetMoreData(); }
 
-// Each result type says what was not found: messages, topics or accounts.
 void NRSearchTweetAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallMsgListAdapter::willShowNullContentView(page, orientation);
-  page.setNullContentViewHintText(localized("search_no_tweet_result"));
+  noResultHint(page);
 }
 
 // ---- Topics -------------------------------------------------------------------------
@@ -65,7 +66,7 @@ void NRSearchTopicAdapter::getMoreDataWithTableView(NRBasePageView&) { facade()-
 
 void NRSearchTopicAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallRowAdapter::willShowNullContentView(page, orientation);
-  page.setNullContentViewHintText(localized("search_no_topic_result"));
+  noResultHint(page);
 }
 
 std::shared_ptr<pf::ui::TableViewCell> NRSearchTopicAdapter::cellForRowAtIndexPath(pf::ui::TableView& table,
@@ -99,5 +100,5 @@ void NRSearchUserAdapter::getMoreDataWithTableView(NRBasePageView&) {
 
 void NRSearchUserAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {
   NRHallUserAdapter::willShowNullContentView(page, orientation);
-  page.setNullContentViewHintText(localized("search_no_result"));
+  noResultHint(page);
 }
