@@ -301,7 +301,8 @@ std::string clampedWord(std::string_view word, int maxLength) {
   else if (unit == "mm") points = 96 / 25.4;
   const double cap = std::floor(maxLength / points);
   if (n >= -cap && n <= cap) return std::string(word);
-  return (n < 0 ? "-" : "") + std::to_string(static_cast<long>(cap)) + std::string(word.substr(run));
+  std::string clamped(n < 0 ? "-" : "");
+  return clamped.append(std::to_string(static_cast<long>(cap))).append(word.substr(run));
 }
 
 }  // namespace
