@@ -137,7 +137,7 @@ class AccountCommandsTest : public ::testing::Test {
   }
   std::int64_t flagWord(const std::string& sid, std::optional<std::pair<std::int64_t, std::int64_t>> change = {}) {
     CommandAttrs body;
-    body.set("opType", std::int8_t{change ? 1 : 0});
+    body.set("opType", static_cast<std::int8_t>(change ? 1 : 0));
     if (change) body.set("userFlag", change->first).set("userFlagMask", change->second);
     Answer a = send("updateUserFlag", body, sid);
     EXPECT_EQ(a.ret(), 0);
