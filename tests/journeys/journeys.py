@@ -2127,7 +2127,7 @@ def kept_preferences(run, step):
         run.tap_view(run.wait(find, "the 身边的人 tool row's 清除位置 button", 30))
     step("open the hall", lambda: (run.settled("the home page"), press_nav(run, NAV_HALL, "hall")))
     step("open 身边的人", lambda: (run.wait(lambda s: s.shows("身边的人"), "the hall's 身边的人", 30),
-                                 run.settled("the hall"), press_titled(run, "身边的人", None),
+                                 run.settled("the hall"), press_labelled(run, "身边的人"),
                                  run.wait(lambda s: s.find(cls="NRHallAroundUserView"), "the 身边的人 section", 30)))
     step("press 清除位置", press_clear_position)
     step("confirm 清除我的位置", press_titled, run, "清除我的位置", None)
