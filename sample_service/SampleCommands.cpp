@@ -448,7 +448,12 @@ std::optional<nrloop::CommandReply> SampleCommands::refusedChange(const std::str
 
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   try {
-    return answerUnguarded(command);
+    nrloop::CommandReply reply = answerUnguarded(command);
+    // The service asks for the user log ("switch"): the client reads the
+    // request from every answer and sends the log after a sign-in, at most
+    // once a minute.
+    if (auto* packet = reply.packet()) packet->envelope().set("switch", std::int16_t{1});
+    return reply;
   } catch (const std::exception&) {
     return CommandReply::answer(envelopeError(kServiceFailure));
   }
@@ -502,9 +507,6 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
   AnswerPacket answer;
   const std::string sid = randomToken();
   store_.putSession(sid, account->id);
-  // The service asks for the user log at each sign-in ("switch"); the
-  // client sends it at most once a minute.
-  answer.envelope().set("switch", std::int16_t{1});
   answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", randomToken());
   putStruct(answer, "account", b.simple(*account));
   return CommandReply::answer(answer);
