@@ -2136,6 +2136,41 @@ def kept_preferences(run, step):
         None if run.saw("已清除你的位置") and not run.saw("清除位置失败") else
         (_ for _ in ()).throw(StepFailed("清除位置 ended in 清除位置失败"))))
 
+    # The map's own 清除我的位置 (its first-use guide goes first).
+    step("press 我的周边", lambda: (run.settled("the hall"), press_labelled(run, "我的周边")))
+    step("the map page, past its guide", pass_map_guide, run)
+    step("press the map's clear button", press_map_clear, run)
+    step("confirm 清除我的位置 on the map", press_titled, run, "清除我的位置", None)
+    step("the map's tip 已清除你的位置, never 清除位置失败", lambda: (
+        run.wait(lambda s: run.saw("已清除你的位置") or run.saw("清除位置失败"), "a tip of 清除位置", 30),
+        None if run.saw("已清除你的位置") and not run.saw("清除位置失败") else
+        (_ for _ in ()).throw(StepFailed("the map's 清除我的位置 ended in 清除位置失败"))))
+
+
+def pass_map_guide(run):
+    run.wait(lambda s: s.has_controller("NRiPadMapViewController") or s.has_controller("NRMapUserGuideController"),
+             "the map page or its guide", 40)
+    if run.settled("the map page or its guide").has_controller("NRMapUserGuideController"):
+        # Its 马上试试 is drawn in its picture: the button's place on the guide.
+        f = run.screen().controller_frames("NRMapUserGuideController")[0]
+        run.tap((f[0] + 645 + 287 / 2, f[1] + 313 + 62 / 2))
+        run.wait(lambda s: not s.has_controller("NRMapUserGuideController") and
+                 s.has_controller("NRiPadMapViewController"), "the map page after its guide", 40)
+    run.settled("the map page")
+
+
+def press_map_clear(run):
+    """The map's tool column: refresh, locate, clear (top to bottom)."""
+    def find(s):
+        for bar in s.find(cls="NRMapToolbarExt"):
+            buttons = sorted([v for v in s.views if v.get("parent") == bar["id"] and
+                              class_matches(v["class"], "Button") and not v.get("hidden")],
+                             key=lambda v: v["frame"][1])
+            if len(buttons) == 3:
+                return buttons[2]
+        return None
+    run.tap_view(run.wait(find, "the map's clear button", 30))
+
 
 # ---------------------------------------------------------------- running
 
