@@ -3,8 +3,10 @@
 // is bound; the file holds the accounts, their sessions, messages (originals,
 // reposts and comments), private messages, topics, channels, micro-groups,
 // banners and uploaded pictures, and what the accounts keep: favourite
-// messages, who follows whom and subscribed topics; so what is posted or kept
-// survives a restart.
+// messages, who follows whom and subscribed topics, their preferences, flag
+// words, black lists, praise, muted reminders, chat-room forbids, reported
+// content, and the registrations by mobile number with their verification
+// codes (kept as salted digests); so what is posted or kept survives a restart.
 
 #include <cstdint>
 #include <functional>
