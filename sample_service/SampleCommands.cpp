@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <set>
 #include <type_traits>
 
+#include "SampleAccountCommands.h"
 #include "SamplePictures.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
@@ -173,6 +175,7 @@ struct Builder {
     s.lastLocatedLatitude = a.lat;
     s.lastLocatedLongitude = a.lon;
     s.lastLocatedTime = kSeedNewestTime;
+    s.praiseNum = store.countMarkedBy("praises", a.id);
     return s;
   }
 
@@ -192,6 +195,8 @@ struct Builder {
     s.followerAmount = r.followers;
     s.followingAmount = r.following;
     s.postAmount = store.countMessages(a.id);
+    s.praiseNum = store.countMarkedBy("praises", a.id);
+    if (!viewer.empty()) s.isBlack = store.marked("black_list", viewer, a.id) ? 1 : 0;
     return s;
   }
 
@@ -370,7 +375,13 @@ struct Builder {
 };
 
 SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl, SampleCommandSettings settings)
-    : store_(store), baseUrl_(std::move(baseUrl)), settings_(settings), logins_(settings.logins) {}
+    : store_(store), baseUrl_(std::move(baseUrl)), settings_(settings), logins_(settings.logins) {
+  SampleAccountSettings accounts;
+  accounts.dataFolder = settings.dataFolder;
+  accounts.log = settings.log ? settings.log : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  accounts.baseUrl = baseUrl_;
+  accounts_ = std::make_shared<SampleAccountCommands>(store_, std::move(accounts));
+}
 
 namespace {
 
@@ -419,24 +430,13 @@ std::int32_t now() {
   return std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
 }
 
-// Commands that change what the service does not keep (registration and
-// verification, profile and head pictures, black lists and praise, chat
-// rooms, push and feed settings, server-side preferences, shielding, reports,
-// logs and statistics, position removal, audio uploads, kept search words).
-// They are refused, never answered as done. The preference commands that
-// also fetch are refused only when they change.
+// Commands that change what the service does not keep (profile and head
+// pictures, push and feed settings, kept search words). They are refused,
+// never answered as done.
 const std::set<std::string, std::less<>> kChangesNotKept = {
-    "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword", "updateUserInfo", "setHeadUrl",
-    "delHeadUrl", "setBlackList", "praiseSomeone", "deleteChatMsg", "forbidChat", "setPushMsg", "setFeedStatus",
-    "shieldNullRefer", "shieldRemind", "informSomething", "uploadAudio", "uploadUserLog", "uploadCrashLog",
-    "vylStatReport2", "removeLocation", "keepSearchRecord"};
+    "updateUserInfo", "setHeadUrl", "delHeadUrl", "setPushMsg", "setFeedStatus", "keepSearchRecord"};
 
-bool changesWhatIsNotKept(const std::string& name, const CommandAttrs& body) {
-  if (kChangesNotKept.count(name)) return true;
-  if (name == "updateUserSetting") return body.int8("type").value_or(0) != 0;  // 0 fetches, 1 uploads
-  if (name == "updateUserFlag") return body.int8("opType").value_or(0) != 0;   // 0 fetches, 1 changes
-  return false;
-}
+bool changesWhatIsNotKept(const std::string& name, const CommandAttrs&) { return kChangesNotKept.count(name) > 0; }
 
 }  // namespace
 
@@ -448,7 +448,12 @@ std::optional<nrloop::CommandReply> SampleCommands::refusedChange(const std::str
 
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   try {
-    return answerUnguarded(command);
+    nrloop::CommandReply reply = answerUnguarded(command);
+    // The service asks for the user log ("switch"): the client reads the
+    // request from every answer and sends the log after a sign-in, at most
+    // once a minute.
+    if (auto* packet = reply.packet()) packet->envelope().set("switch", std::int16_t{1});
+    return reply;
   } catch (const std::exception&) {
     return CommandReply::answer(envelopeError(kServiceFailure));
   }
@@ -464,6 +469,7 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
     for (const auto& a : store_.accounts())
       if (a.uin == *uin) account = a;
   }
+  if (!account) account = accounts_->accountForSignIn(body);  // by a registered mobile number
   if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))
     return CommandReply::answer(failure(kMissingParameter, "缺少参数 un"));
   // Failures count against the account asked for (by any of its names), or
@@ -539,6 +545,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       if (auto refused = refusedContent(*content)) return *refused;
 
   if (auto refused = refusedChange(name, body)) return *refused;
+  if (auto kept = accounts_->answer(command, user)) return *kept;
 
   Builder b{store_, baseUrl_(), user ? user->id : std::string()};
   AnswerPacket answer;

@@ -10,6 +10,7 @@
 // the protocol's error answers.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "LoginThrottle.h"
@@ -19,6 +20,7 @@
 namespace sample {
 
 class SampleStore;
+class SampleAccountCommands;
 
 // Envelope results of the error answers.
 inline constexpr std::int32_t kBadPacket = -3;        // the packet does not decode
@@ -33,8 +35,8 @@ inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this
 inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
 inline constexpr std::int32_t kNotFound = -404;
 inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does not allow (following oneself)
-// A change of something the service does not keep (a profile, a black list,
-// push settings, reports, ...): refused, nothing was done.
+// A change of something the service does not keep (a profile, push
+// settings, ...): refused, nothing was done.
 inline constexpr std::int32_t kNotKept = -501;
 
 struct SampleCommandSettings {
@@ -44,6 +46,10 @@ struct SampleCommandSettings {
   // far above what the client lets a user write, low enough that a page of
   // a hundred messages stays small.
   std::size_t maxContentBytes = 8 * 1024;
+  // The service's data folder (kept reports) and where its log lines go
+  // (nothing: standard error).
+  std::string dataFolder;
+  std::function<void(const std::string&)> log;
 };
 
 class SampleCommands {
@@ -68,6 +74,8 @@ class SampleCommands {
   std::function<std::string()> baseUrl_;
   SampleCommandSettings settings_;
   LoginThrottle logins_;
+  // An account's own settings, marks, reports and registration.
+  std::shared_ptr<SampleAccountCommands> accounts_;
 };
 
 }  // namespace sample

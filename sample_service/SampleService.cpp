@@ -129,6 +129,18 @@ struct SampleService::Impl {
     return reply;
   }
 
+  // "/audio/<md5>": an uploaded voice clip.
+  nrloop::HttpReply audio(const std::string& path) {
+    const std::string name = path.substr(7);
+    if (name.size() != 32 || name.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+      return nrloop::HttpReply::withStatus(404, "no such audio");
+    auto stored = store->upload("audio/" + name);
+    if (!stored) return nrloop::HttpReply::withStatus(404, "no such audio");
+    nrloop::HttpReply reply = nrloop::HttpReply::ok(std::string(stored->begin(), stored->end()));
+    reply.header("Content-Type", "application/octet-stream");
+    return reply;
+  }
+
   std::optional<nrloop::HttpReply> other(const nrloop::HttpRequestRecord& request) {
     try {
       return otherUnguarded(request);
@@ -147,6 +159,7 @@ struct SampleService::Impl {
       if (!name) return nrloop::HttpReply::withStatus(404, "no such picture");
       return picture(name->kind, name->name, name->size);
     }
+    if (path.rfind("/audio/", 0) == 0 && (request.method == "GET" || request.method == "HEAD")) return audio(path);
     if (request.method != "POST") return nrloop::HttpReply::withStatus(404, "not here");
     return std::nullopt;  // a command
   }
@@ -189,6 +202,8 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   settings.logins.maxUnknown = options.maxLoginUnknownNames;
   settings.maxContentBytes = options.maxContentBytes;
   settings.uploads.maxBytes = std::min(settings.uploads.maxBytes, options.maxBody);
+  settings.dataFolder = options.dataFolder;
+  settings.log = options.log;
   impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); }, settings);
   impl->location = std::make_unique<nrloop::LocationResponder>(options.lbsUser, options.lbsPassword);
   impl->location->setRecording(false);

@@ -58,6 +58,30 @@ CREATE INDEX IF NOT EXISTS messages_group_time ON messages(grp, time);
 CREATE INDEX IF NOT EXISTS messages_type_forwards ON messages(type, forwards);
 )SQL";
 
+// What an account changes of its own settings and marks, and registrations
+// by mobile number (added later: a folder of an earlier run gets the tables
+// on its next start, and nothing of it changes).
+const char* const kAccountChangesSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS user_settings(account TEXT PRIMARY KEY, timestamp INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS user_setting_values(account TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY(account, key));
+CREATE TABLE IF NOT EXISTS user_flags(account TEXT PRIMARY KEY, flag INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS black_list(account TEXT NOT NULL, other TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, other));
+CREATE TABLE IF NOT EXISTS praises(account TEXT NOT NULL, other TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, other));
+CREATE INDEX IF NOT EXISTS praises_other ON praises(other);
+CREATE TABLE IF NOT EXISTS muted_reminders(account TEXT NOT NULL, message_id INTEGER NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, message_id));
+CREATE TABLE IF NOT EXISTS chat_forbids(account TEXT NOT NULL, target TEXT NOT NULL, room INTEGER NOT NULL,
+  time INTEGER NOT NULL, PRIMARY KEY(account, target, room));
+CREATE TABLE IF NOT EXISTS informs(id INTEGER PRIMARY KEY, account TEXT NOT NULL, type INTEGER NOT NULL,
+  text BLOB NOT NULL, time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS mobiles(mobile TEXT PRIMARY KEY, account TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS verifications(mobile TEXT PRIMARY KEY, code TEXT NOT NULL, sent INTEGER NOT NULL,
+  wrong_tries INTEGER NOT NULL, checked INTEGER NOT NULL);
+)SQL";
+
 // A prepared statement with bound values, finalised on scope exit.
 class Statement {
  public:
@@ -198,6 +222,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kSchema);
     exec(db, kKeptSchema);
     exec(db, kMessageIndexes);
+    exec(db, kAccountChangesSchema);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
@@ -738,6 +763,191 @@ void SampleStore::markSeedAdditionMade(const std::string& name) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES (?, ?)");
   s.bind("seed-addition:" + name).bind(std::string("1")).step();
+}
+
+// ---- What an account changes of its own settings and marks ----
+
+namespace {
+bool markTable(const std::string& kind) { return kind == "black_list" || kind == "praises"; }
+}  // namespace
+
+SampleStore::UserSettings SampleStore::userSettings(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  UserSettings out;
+  Statement t(db_, "SELECT timestamp FROM user_settings WHERE account = ?");
+  t.bind(lowered(account));
+  if (t.step()) out.timestamp = t.number(0);
+  Statement v(db_, "SELECT key, value FROM user_setting_values WHERE account = ? ORDER BY key");
+  v.bind(lowered(account));
+  while (v.step()) out.values[v.text(0)] = v.text(1);
+  return out;
+}
+
+void SampleStore::setUserSettings(const std::string& account, const UserSettings& settings) {
+  transaction([&] {
+    const std::string id = lowered(account);
+    Statement t(db_, "INSERT OR REPLACE INTO user_settings(account, timestamp) VALUES (?, ?)");
+    t.bind(id).bind(settings.timestamp).step();
+    Statement clear(db_, "DELETE FROM user_setting_values WHERE account = ?");
+    clear.bind(id).step();
+    for (const auto& [key, value] : settings.values) {
+      Statement put(db_, "INSERT INTO user_setting_values(account, key, value) VALUES (?, ?, ?)");
+      put.bind(id).bind(key).bind(value).step();
+    }
+  });
+}
+
+std::int64_t SampleStore::userFlag(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT flag FROM user_flags WHERE account = ?");
+  s.bind(lowered(account));
+  return s.step() ? s.number(0) : 0;
+}
+
+void SampleStore::setUserFlag(const std::string& account, std::int64_t flag) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO user_flags(account, flag) VALUES (?, ?)");
+  s.bind(lowered(account)).bind(flag).step();
+}
+
+bool SampleStore::mark(const std::string& kind, const std::string& account, const std::string& other,
+                       std::int32_t time) {
+  if (!markTable(kind)) throw std::invalid_argument("sample store: no marks " + kind);
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO " + kind + "(account, other, time) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(lowered(other)).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::unmark(const std::string& kind, const std::string& account, const std::string& other) {
+  if (!markTable(kind)) throw std::invalid_argument("sample store: no marks " + kind);
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM " + kind + " WHERE account = ? AND other = ?");
+  s.bind(lowered(account)).bind(lowered(other)).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::marked(const std::string& kind, const std::string& account, const std::string& other) {
+  if (!markTable(kind)) throw std::invalid_argument("sample store: no marks " + kind);
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM " + kind + " WHERE account = ? AND other = ?");
+  s.bind(lowered(account)).bind(lowered(other));
+  return s.step();
+}
+
+int SampleStore::countMarkedBy(const std::string& kind, const std::string& other) {
+  if (!markTable(kind)) throw std::invalid_argument("sample store: no marks " + kind);
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM " + kind + " WHERE other = ?");
+  s.bind(lowered(other)).step();
+  return static_cast<int>(s.number(0));
+}
+
+bool SampleStore::muteReminders(const std::string& account, std::int64_t messageId, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO muted_reminders(account, message_id, time) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(messageId).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::unmuteReminders(const std::string& account, std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM muted_reminders WHERE account = ? AND message_id = ?");
+  s.bind(lowered(account)).bind(messageId).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::remindersMuted(const std::string& account, std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM muted_reminders WHERE account = ? AND message_id = ?");
+  s.bind(lowered(account)).bind(messageId);
+  return s.step();
+}
+
+bool SampleStore::forbidChat(const std::string& account, const std::string& target, std::int64_t room,
+                             std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO chat_forbids(account, target, room, time) VALUES (?, ?, ?, ?)");
+  s.bind(lowered(account)).bind(lowered(target)).bind(room).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::allowChat(const std::string& account, const std::string& target, std::int64_t room) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM chat_forbids WHERE account = ? AND target = ? AND room = ?");
+  s.bind(lowered(account)).bind(lowered(target)).bind(room).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::chatForbidden(const std::string& account, const std::string& target, std::int64_t room) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM chat_forbids WHERE account = ? AND target = ? AND (room = ? OR room = 0)");
+  s.bind(lowered(account)).bind(lowered(target)).bind(room);
+  return s.step();
+}
+
+std::int64_t SampleStore::putInform(const std::string& account, int type, const std::vector<std::uint8_t>& text,
+                                    std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT INTO informs(account, type, text, time) VALUES (?, ?, ?, ?)");
+  s.bind(lowered(account)).bind(std::int64_t{type}).bindBlob(text).bind(std::int64_t{time}).step();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int SampleStore::countInforms(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM informs WHERE account = ?");
+  s.bind(lowered(account)).step();
+  return static_cast<int>(s.number(0));
+}
+
+bool SampleStore::clearPosition(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "UPDATE accounts SET lat = 0, lon = 0 WHERE id = ? COLLATE NOCASE");
+  s.bind(account).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+std::int64_t SampleStore::nextUin() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COALESCE(MAX(uin), 10000) + 1 FROM accounts");
+  s.step();
+  return s.number(0);
+}
+
+std::optional<std::string> SampleStore::accountOfMobile(const std::string& mobile) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT account FROM mobiles WHERE mobile = ?");
+  s.bind(mobile);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
+}
+
+void SampleStore::putMobile(const std::string& mobile, const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT INTO mobiles(mobile, account) VALUES (?, ?)");
+  s.bind(mobile).bind(account).step();
+}
+
+std::optional<SampleStore::Verification> SampleStore::verification(const std::string& mobile) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT code, sent, wrong_tries, checked FROM verifications WHERE mobile = ?");
+  s.bind(mobile);
+  if (!s.step()) return std::nullopt;
+  return Verification{s.text(0), s.number(1), static_cast<int>(s.number(2)), s.number(3)};
+}
+
+void SampleStore::putVerification(const std::string& mobile, const Verification& v) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "INSERT OR REPLACE INTO verifications(mobile, code, sent, wrong_tries, checked) VALUES (?, ?, ?, ?, ?)");
+  s.bind(mobile).bind(v.codeDigest).bind(v.sent).bind(std::int64_t{v.wrongTries}).bind(v.checked).step();
+}
+
+void SampleStore::dropVerification(const std::string& mobile) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM verifications WHERE mobile = ?");
+  s.bind(mobile).step();
 }
 
 }  // namespace sample

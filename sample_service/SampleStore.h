@@ -3,11 +3,14 @@
 // is bound; the file holds the accounts, their sessions, messages (originals,
 // reposts and comments), private messages, topics, channels, micro-groups,
 // banners and uploaded pictures, and what the accounts keep: favourite
-// messages, who follows whom and subscribed topics; so what is posted or kept
-// survives a restart.
+// messages, who follows whom and subscribed topics, their preferences, flag
+// words, black lists, praise, muted reminders, chat-room forbids, reported
+// content, and the registrations by mobile number with their verification
+// codes (kept as salted digests); so what is posted or kept survives a restart.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -181,6 +184,66 @@ class SampleStore {
   // store (a store seeded before it was added gets it once); marks it made.
   bool seedAdditionMade(const std::string& name);
   void markSeedAdditionMade(const std::string& name);
+
+  // ---- What an account changes of its own settings and marks, and the
+  // registrations by mobile number. Account ids are stored in lower case. ----
+
+  // The server-side preferences of an account: a dictionary of texts and the
+  // version (timestamp) of its last change; version 0 and no entries when the
+  // account never changed them.
+  struct UserSettings {
+    std::int64_t timestamp = 0;
+    std::map<std::string, std::string> values;
+  };
+  UserSettings userSettings(const std::string& account);
+  // Replaces the dictionary (all of it) with a new version.
+  void setUserSettings(const std::string& account, const UserSettings& settings);
+  // The 64-bit flag word of an account (0 until changed).
+  std::int64_t userFlag(const std::string& account);
+  void setUserFlag(const std::string& account, std::int64_t flag);
+
+  // Marks one account sets on another: "black_list" (accounts it blocks) and
+  // "praises" (accounts it praised). Whether the mark changed.
+  bool mark(const std::string& kind, const std::string& account, const std::string& other, std::int32_t time);
+  bool unmark(const std::string& kind, const std::string& account, const std::string& other);
+  bool marked(const std::string& kind, const std::string& account, const std::string& other);
+  // How many accounts set the mark on `other`.
+  int countMarkedBy(const std::string& kind, const std::string& other);
+
+  // Messages whose reminders an account muted.
+  bool muteReminders(const std::string& account, std::int64_t messageId, std::int32_t time);
+  bool unmuteReminders(const std::string& account, std::int64_t messageId);
+  bool remindersMuted(const std::string& account, std::int64_t messageId);
+
+  // Chat accounts an account forbade to write to it (room 0: every room).
+  bool forbidChat(const std::string& account, const std::string& target, std::int64_t room, std::int32_t time);
+  bool allowChat(const std::string& account, const std::string& target, std::int64_t room);
+  bool chatForbidden(const std::string& account, const std::string& target, std::int64_t room);
+
+  // Content an account reported; the id of the report.
+  std::int64_t putInform(const std::string& account, int type, const std::vector<std::uint8_t>& text, std::int32_t time);
+  int countInforms(const std::string& account);
+
+  // Takes the account's published position away.
+  bool clearPosition(const std::string& account);
+  // The account number a new account gets.
+  std::int64_t nextUin();
+
+  // Registrations by mobile number (the number's digits).
+  std::optional<std::string> accountOfMobile(const std::string& mobile);
+  void putMobile(const std::string& mobile, const std::string& account);
+  // The verification code last sent to a mobile number: what the store keeps
+  // of it (storedVerification()), when it was sent, the wrong tries since,
+  // and when it was checked right (0: not yet).
+  struct Verification {
+    std::string codeDigest;
+    std::int64_t sent = 0;
+    int wrongTries = 0;
+    std::int64_t checked = 0;
+  };
+  std::optional<Verification> verification(const std::string& mobile);
+  void putVerification(const std::string& mobile, const Verification& v);
+  void dropVerification(const std::string& mobile);
 
  private:
   explicit SampleStore(sqlite3* db);

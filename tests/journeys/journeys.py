@@ -2028,6 +2028,150 @@ def wheel(run, step):
     step("one notch up moves it back a few lines (landscape)", one_notch_moves_a_few_lines, run, -1)
 
 
+# ---------------------------------------------------------------- preferences the service keeps
+
+def switch_of(s, title):
+    """The switch on the line of a row titled so, and whether it is on."""
+    for t in s.drawn(exact=title):
+        y = centre(t["frame"])[1]
+        for v in s.views:
+            if class_matches(v["class"], "Switch") and not v.get("hidden") and \
+                    abs(centre(visible_frame(v))[1] - y) < 20:
+                return v
+    return None
+
+
+def switch_turns_on(run, title):
+    """Turns the row's switch on; it stays on once the service answered."""
+    sw = run.wait(lambda s: switch_of(s, title), "the switch of %s" % title, 30)
+    if sw.get("on"):
+        raise StepFailed("the switch of %s is on before it was touched" % title)
+    run.tap_view(sw)
+    run.settled("the answer of the change")
+    run.wait(lambda s: (switch_of(s, title) or {}).get("on"), "the switch of %s staying on" % title, 30)
+
+
+def open_settings_page(run, row, controller):
+    press_titled(run, row, None)
+    run.wait(lambda s: s.has_controller(controller), "the page %s" % row, 30)
+    run.settled("the page %s" % row)
+
+
+def back_to_settings(run, title_of_back):
+    run.settled("the page")
+    press_titled(run, title_of_back, None)
+    run.wait(lambda s: s.find(cls="Button", title="完成"), "the settings page with 完成", 30)
+
+
+@journey
+def kept_preferences(run, step):
+    """The picture watermark and the hiding of reposts without text are turned
+    on, stay on, and are on again after the program and the service restart;
+    the hall's 清除位置 clears the position."""
+    start_logged_in(run, step)
+    step("press the left bar's settings button", leave_to_settings, run)
+    step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
+                                               "the settings page", 30))
+    step("open 字号和图片", open_settings_page, run, "字号和图片", "NRSettingFontAndPicViewController")
+    step("turn 图片加水印 on: it stays on", switch_turns_on, run, "图片加水印")
+    step("back to 设置", back_to_settings, run, "设置")
+    step("open 提醒和推送", open_settings_page, run, "提醒和推送", "NRSettingRemindAndPushViewController")
+    step("turn @我的列表中隐藏无内容的转发 on: it stays on", switch_turns_on, run, "@我的列表中隐藏无内容的转发")
+    step("back to 设置 (2)", back_to_settings, run, "设置")
+    step("press 完成: the settings go", lambda: (
+        run.settled("the settings page"), press_titled(run, "完成", None),
+        run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed,
+                 "the settings gone", 30)))
+
+    def restart_both():
+        problem = run.stop_app()
+        if problem:
+            raise StepFailed(problem)
+        run.stop_service()
+        run.restart_service()
+        run.start_app()
+        run.wait(home_shown, "the home page", 90)
+    step("the program and the service restart", restart_both)
+    step("the home list shows messages (after the restart)", lambda: (
+        run.wait(lambda s: len(message_rows(s)) >= 2, "rows of the home list", 60), run.settled("the home page")))
+    step("press the left bar's settings button (after the restart)", leave_to_settings, run)
+    step("the settings page (after the restart)", lambda: run.wait(
+        lambda s: s.has_controller("NRSettingViewController"), "the settings page", 30))
+    step("open 字号和图片 (after the restart)", open_settings_page, run, "字号和图片",
+         "NRSettingFontAndPicViewController")
+    step("图片加水印 is on", lambda: run.wait(lambda s: (switch_of(s, "图片加水印") or {}).get("on"),
+                                          "the switch of 图片加水印 on", 30))
+    step("back to 设置 (3)", back_to_settings, run, "设置")
+    step("open 提醒和推送 (after the restart)", open_settings_page, run, "提醒和推送",
+         "NRSettingRemindAndPushViewController")
+    step("@我的列表中隐藏无内容的转发 is on", lambda: run.wait(
+        lambda s: (switch_of(s, "@我的列表中隐藏无内容的转发") or {}).get("on"),
+        "the switch of @我的列表中隐藏无内容的转发 on", 30))
+    step("back to 设置 (4)", back_to_settings, run, "设置")
+    step("press 完成 (after the restart)", lambda: (
+        run.settled("the settings page"), press_titled(run, "完成", None),
+        run.wait(lambda s: not s.has_controller("NRSettingViewController") and not s.dimmed,
+                 "the settings gone", 30)))
+
+    def press_clear_position():
+        def find(s):
+            for section in s.find(cls="NRHallAroundUserView"):
+                for row in [v for v in s.views if v.get("parent") == section["id"] and
+                            class_matches(v["class"], "View")]:
+                    buttons = sorted([v for v in s.views if v.get("parent") == row["id"] and
+                                      class_matches(v["class"], "Button") and not v.get("hidden")],
+                                     key=lambda v: v["frame"][0])
+                    if len(buttons) == 3:
+                        return buttons[1]
+            return None
+        run.tap_view(run.wait(find, "the 身边的人 tool row's 清除位置 button", 30))
+    step("open the hall", lambda: (run.settled("the home page"), press_nav(run, NAV_HALL, "hall")))
+    step("open 身边的人", lambda: (run.wait(lambda s: s.shows("身边的人"), "the hall's 身边的人", 30),
+                                 run.settled("the hall"), press_labelled(run, "身边的人"),
+                                 run.wait(lambda s: s.find(cls="NRHallAroundUserView"), "the 身边的人 section", 30)))
+    step("press 清除位置", press_clear_position)
+    step("confirm 清除我的位置", press_titled, run, "清除我的位置", None)
+    step("the tip 已清除你的位置, never 清除位置失败", lambda: (
+        run.wait(lambda s: run.saw("已清除你的位置") or run.saw("清除位置失败"), "a tip of 清除位置", 30),
+        None if run.saw("已清除你的位置") and not run.saw("清除位置失败") else
+        (_ for _ in ()).throw(StepFailed("清除位置 ended in 清除位置失败"))))
+
+    # The map's own 清除我的位置 (its first-use guide goes first).
+    step("press 我的周边", lambda: (run.settled("the hall"), press_labelled(run, "我的周边")))
+    step("the map page, past its guide", pass_map_guide, run)
+    step("press the map's clear button", press_map_clear, run)
+    step("confirm 清除我的位置 on the map", press_titled, run, "清除我的位置", None)
+    step("the map's tip 已清除你的位置, never 清除位置失败", lambda: (
+        run.wait(lambda s: run.saw("已清除你的位置") or run.saw("清除位置失败"), "a tip of 清除位置", 30),
+        None if run.saw("已清除你的位置") and not run.saw("清除位置失败") else
+        (_ for _ in ()).throw(StepFailed("the map's 清除我的位置 ended in 清除位置失败"))))
+
+
+def pass_map_guide(run):
+    run.wait(lambda s: s.has_controller("NRiPadMapViewController") or s.has_controller("NRMapUserGuideController"),
+             "the map page or its guide", 40)
+    if run.settled("the map page or its guide").has_controller("NRMapUserGuideController"):
+        # Its 马上试试 is drawn in its picture: the button's place on the guide.
+        f = run.screen().controller_frames("NRMapUserGuideController")[0]
+        run.tap((f[0] + 645 + 287 / 2, f[1] + 313 + 62 / 2))
+        run.wait(lambda s: not s.has_controller("NRMapUserGuideController") and
+                 s.has_controller("NRiPadMapViewController"), "the map page after its guide", 40)
+    run.settled("the map page")
+
+
+def press_map_clear(run):
+    """The map's tool column: refresh, locate, clear (top to bottom)."""
+    def find(s):
+        for bar in s.find(cls="NRMapToolbarExt"):
+            buttons = sorted([v for v in s.views if v.get("parent") == bar["id"] and
+                              class_matches(v["class"], "Button") and not v.get("hidden")],
+                             key=lambda v: v["frame"][1])
+            if len(buttons) == 3:
+                return buttons[2]
+        return None
+    run.tap_view(run.wait(find, "the map's clear button", 30))
+
+
 # ---------------------------------------------------------------- running
 
 def run_journey(name, args):

@@ -286,11 +286,8 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
 TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
   ASSERT_EQ(registerProtocolRecords(), 0);
   const std::string sid = login();
-  const std::set<std::string> notKept = {
-      "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword", "updateUserInfo", "setHeadUrl",
-      "delHeadUrl", "setBlackList", "praiseSomeone", "deleteChatMsg", "forbidChat", "setPushMsg", "setFeedStatus",
-      "shieldNullRefer", "shieldRemind", "informSomething", "uploadAudio", "uploadUserLog", "uploadCrashLog",
-      "vylStatReport2", "removeLocation", "keepSearchRecord"};
+  const std::set<std::string> notKept = {"updateUserInfo", "setHeadUrl",    "delHeadUrl",
+                                         "setPushMsg",     "setFeedStatus", "keepSearchRecord"};
   for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
     SCOPED_TRACE(entry.functionName);
     int status = 0;

@@ -11,6 +11,7 @@
 // and "/music/album/<id>150.jpg".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,9 @@ struct SampleServiceOptions {
   std::size_t maxLoginUnknownNames = 10000;
   // The longest text of a post, comment or private message (bytes).
   std::size_t maxContentBytes = 8 * 1024;
+  // Where the service's log lines go (the verification codes of
+  // registration among them: no SMS is sent); nothing: standard error.
+  std::function<void(const std::string&)> log;
 };
 
 class SampleService {

@@ -185,6 +185,8 @@ class CommandReply {
   CommandReply& paced(std::size_t chunkSize, double interval);
 
   HttpReply toHttp(const CommandRecord& request) const;
+  // The answer packet, when the reply is one (not a raw HTTP reply).
+  AnswerPacket* packet() { return packet_ ? &*packet_ : nullptr; }
 
  private:
   enum class Kind { Answer, Raw };

@@ -1,0 +1,553 @@
+#include "SampleAccountCommands.h"
+
+#include <openssl/rand.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "SampleSeed.h"
+#include "loopback/StructWriter.h"
+#include "pf/core/Clock.h"
+#include "wire/AccountStructs.h"
+#include "wire/BixInputStream.h"
+#include "wire/ReportStructs.h"
+
+namespace sample {
+
+// File-local helpers live in a namespace of their own: the files of the
+// service share translation units.
+namespace account_commands {
+namespace {
+
+using nrloop::AnswerPacket;
+using nrloop::CommandAttrs;
+using nrloop::CommandReply;
+
+// Command results shared with the other commands of the service.
+constexpr std::int32_t kMissing = -1;
+constexpr std::int32_t kTooFrequent = -102;
+constexpr std::int32_t kNotAllowedHere = -403;
+constexpr std::int32_t kNoSuch = -404;
+constexpr std::int32_t kTooLarge = -413;
+
+// Keys of the preferences dictionary the client keeps in step with it.
+constexpr const char* kShieldBlankRelayKey = "kYLKD_PAD_KEY_ShieldBlankRelay";
+// Bounds of a kept preferences dictionary.
+constexpr std::size_t kMaxSettingEntries = 64;
+constexpr std::size_t kMaxSettingKey = 128;
+constexpr std::size_t kMaxSettingValue = 1024;
+constexpr std::size_t kMaxNickName = 64;
+
+CommandReply refusal(std::int32_t ret, const std::string& text) {
+  AnswerPacket answer;
+  answer.ret(ret).errorstring(text);
+  return CommandReply::answer(answer);
+}
+
+CommandReply accepted(AnswerPacket answer = {}) { return CommandReply::answer(std::move(answer)); }
+
+double secondsNow() { return pf::core::now().secondsSince1970; }
+
+std::int32_t timeNow() { return static_cast<std::int32_t>(secondsNow()); }
+
+bool sameId(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string randomDigits(std::size_t count) {
+  std::string out;
+  while (out.size() < count) {
+    unsigned char b = 0;
+    if (RAND_bytes(&b, 1) != 1) throw std::runtime_error("no random bytes");
+    if (b < 250) out += static_cast<char>('0' + b % 10);  // no bias towards low digits
+  }
+  return out;
+}
+
+std::string randomText(std::size_t count) {
+  static const std::string letters = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::string out;
+  while (out.size() < count) {
+    unsigned char b = 0;
+    if (RAND_bytes(&b, 1) != 1) throw std::runtime_error("no random bytes");
+    if (b < 224) out += letters[b % letters.size()];  // 224 = 4 * 56: no bias
+  }
+  return out;
+}
+
+// A mobile number as the service keys it: its digits (an optional "+" in
+// front), 5 to 20 of them; nothing for any other text.
+std::optional<std::string> mobileDigits(const std::string& text) {
+  std::string digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
+  if (digits.size() < 5 || digits.size() > 20) return std::nullopt;
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+  return digits;
+}
+
+// What the store keeps of a verification code.
+std::string storedVerification(const std::string& mobile, const std::string& code) {
+  return sha256Hex("nr-sample-verify:" + mobile + ":" + code);
+}
+
+// A password digest as the client's sign-in sends it: 32 hexadecimal digits
+// (upper case as kept).
+std::optional<std::string> passwordDigest(const std::string& text) {
+  if (text.size() != 32 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    return std::nullopt;
+  std::string out = text;
+  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// "list<int64>" ids; the 64-bit writer uses the 32-bit form for ids that fit.
+std::optional<std::vector<std::int64_t>> messageIds(const CommandAttrs& body, const std::string& name) {
+  auto it = body.map().find(name);
+  if (it == body.map().end()) return std::nullopt;
+  auto bytes = it->second.find("list<int64>");
+  if (bytes == it->second.end()) return std::nullopt;
+  try {
+    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
+    std::vector<std::int32_t> ids;
+    in.readList(ids, 0, true);
+    return std::vector<std::int64_t>(ids.begin(), ids.end());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+template <class T>
+void putStructure(AnswerPacket& answer, const std::string& name, const T& value) {
+  qor::AttrMap map = answer.body().map();
+  map[name][T::className()] = nrloop::StructWriter().structure(T::info(), &value, 0).bytes();
+  answer.body() = CommandAttrs(std::move(map));
+}
+
+template <class T>
+void putStructures(AnswerPacket& answer, const std::string& name, const std::vector<T>& list) {
+  qor::AttrMap map = answer.body().map();
+  map[name]["list<" + T::className() + ">"] = nrloop::StructWriter().list(T::info(), &list, 0).bytes();
+  answer.body() = CommandAttrs(std::move(map));
+}
+
+// "20261214-204800" (UTC) of a time.
+std::string fileTime(double seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+  return text;
+}
+
+// Writes `bytes` to a new file only the service's user can read.
+bool writePrivateFile(const std::filesystem::path& path, const std::string& bytes) {
+  const std::filesystem::path temp = path.string() + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  return !ec;
+}
+
+}  // namespace
+}  // namespace account_commands
+
+SampleAccountCommands::SampleAccountCommands(SampleStore& store, SampleAccountSettings settings)
+    : store_(store), settings_(std::move(settings)) {}
+
+void SampleAccountCommands::log(const std::string& line) const {
+  using namespace account_commands;
+  if (settings_.log) settings_.log(line);
+}
+
+std::optional<AccountRow> SampleAccountCommands::accountForSignIn(const nrloop::CommandAttrs& body) {
+  using namespace account_commands;
+  std::optional<std::string> mobile;
+  if (auto phone = body.string("phone"); phone && !phone->empty()) {
+    mobile = mobileDigits(*phone);
+    // A number written with a leading 0 (a trunk prefix) is the same number.
+    if (mobile && mobile->front() == '0' && (*phone)[0] != '+') mobile = mobileDigits(phone->substr(1));
+  } else if (auto uin = body.int64("uin"); uin && *uin > 0 && *uin != std::numeric_limits<std::int64_t>::max()) {
+    mobile = mobileDigits(std::to_string(*uin));
+  }
+  if (!mobile) return std::nullopt;
+  auto id = store_.accountOfMobile(*mobile);
+  if (!id) return std::nullopt;
+  return store_.account(*id);
+}
+
+std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::CommandRecord& command,
+                                                                  const std::optional<AccountRow>& user) {
+  using namespace account_commands;
+  const std::string& name = command.functionName;
+  const CommandAttrs& body = *command.body;
+
+  // Commands that need no session.
+  if (name == "HMTMobileVerify") return mobileVerify(body);
+  if (name == "HMTMobileCheckVerify") return mobileCheckVerify(body);
+  if (name == "HMTRegister") return registerAccount(body);
+  if (name == "HMTResetPassword") return resetPassword(body);
+  if (name == "getVylCfgInfo") {
+    // The service asks for crash reports (type 3) over any network.
+    brisel::VylCfgInfo crash;
+    crash.type = 3;
+    crash.fileSize = 20480;
+    crash.tryNum = 1;
+    crash.netSwitch = 0;
+    crash.callInter = 3600;
+    crash.reportSwitch = 1;
+    AnswerPacket answer;
+    putStructures(answer, "vylcfgList", std::vector<brisel::VylCfgInfo>{crash});
+    return accepted(answer);
+  }
+  if (name == "uploadUserLog" || name == "uploadCrashLog") {
+    auto data = body.string("data");
+    if (!data) return refusal(kMissing, "缺少参数 data");
+    return keepReport(name == "uploadUserLog" ? "userlog" : "crashlog", *data, user);
+  }
+  if (name == "vylStatReport2") {
+    auto info = body.structure<brisel::VylStatInfo>("vylData");
+    if (!info) return refusal(kMissing, "缺少参数 vylData");
+    const int type = body.int8("type").value_or(0);
+    std::string text = "type: " + std::to_string(type) + "\nuuid: " + info->uuid + "\nproductId: " + info->productId +
+                       "\nosVer: " + info->osVer + "\nexceptionType: " + info->exceptionType +
+                       "\nexceptionAddress: " + info->exceptionAddress + "\ncrashTime: " +
+                       std::to_string(info->crashTime) + "\nthreadName: " + info->threadName + "\ncauseBy: " +
+                       info->causeBy + "\ncallStack:\n" + info->callStack + "\neventList:\n";
+    text.append(info->eventList.begin(), info->eventList.end());
+    return keepReport("stat" + std::to_string(type), text, user);
+  }
+  if (!user) return std::nullopt;
+  const std::string& me = user->id;
+
+  if (name == "updateUserSetting") {
+    // type 0 fetches the dictionary, 1 replaces it with "mapData".
+    const auto type = body.int8("type").value_or(0);
+    SampleStore::UserSettings settings = store_.userSettings(me);
+    if (type == 1) {
+      auto map = body.stringMap("mapData");
+      if (!map) return refusal(kMissing, "缺少参数 mapData");
+      if (map->size() > kMaxSettingEntries) return refusal(kTooLarge, "设置项过多");
+      for (const auto& [key, value] : *map)
+        if (key.empty() || key.size() > kMaxSettingKey || value.size() > kMaxSettingValue)
+          return refusal(kTooLarge, "设置项过长");
+      settings.values = *map;
+      settings.timestamp = std::max<std::int64_t>(settings.timestamp + 1, timeNow());
+      store_.setUserSettings(me, settings);
+    } else if (type != 0) {
+      return refusal(kMissing, "type 无效");
+    }
+    AnswerPacket answer;
+    answer.body().set("timeStamp", settings.timestamp).set("mapData", qor::StringMap(settings.values));
+    return accepted(answer);
+  }
+  if (name == "shieldNullRefer") {
+    // type 1 hides reposts without text, 2 shows them; kept in the
+    // preferences dictionary, whose version it raises.
+    const auto type = body.int8("type");
+    if (!type) return refusal(kMissing, "缺少参数 type");
+    if (*type != 1 && *type != 2) return refusal(kMissing, "type 无效");
+    SampleStore::UserSettings settings = store_.userSettings(me);
+    settings.values[kShieldBlankRelayKey] = *type == 1 ? "1" : "0";
+    settings.timestamp = std::max<std::int64_t>(settings.timestamp + 1, timeNow());
+    store_.setUserSettings(me, settings);
+    AnswerPacket answer;
+    answer.body().set("status", static_cast<std::int8_t>(*type == 1 ? 1 : 0));
+    return accepted(answer);
+  }
+  if (name == "updateUserFlag") {
+    // opType 0 fetches the word; 1 sets the bits of "userFlagMask" as
+    // "userFlag" has them and leaves the others.
+    const auto opType = body.int8("opType").value_or(0);
+    std::int64_t word = store_.userFlag(me);
+    if (opType == 1) {
+      const auto flag = body.int64("userFlag");
+      const auto mask = body.int64("userFlagMask");
+      if (!flag || !mask) return refusal(kMissing, flag ? "缺少参数 userFlagMask" : "缺少参数 userFlag");
+      word = (word & ~*mask) | (*flag & *mask);
+      store_.setUserFlag(me, word);
+    } else if (opType != 0) {
+      return refusal(kMissing, "opType 无效");
+    }
+    AnswerPacket answer;
+    answer.body().set("userFlag", word);
+    return accepted(answer);
+  }
+  if (name == "shieldRemind") {
+    // type 1 mutes the reminders of the listed messages, 2 lets them come again.
+    const auto type = body.int8("type");
+    const auto ids = messageIds(body, "msgIdList");
+    if (!type || !ids || ids->empty()) return refusal(kMissing, type ? "缺少参数 msgIdList" : "缺少参数 type");
+    if (*type != 1 && *type != 2) return refusal(kMissing, "type 无效");
+    for (auto id : *ids)
+      if (!store_.message(id)) return refusal(kNoSuch, "消息不存在");
+    store_.transaction([&] {
+      for (auto id : *ids) {
+        if (*type == 1)
+          store_.muteReminders(me, id, timeNow());
+        else
+          store_.unmuteReminders(me, id);
+      }
+    });
+    return accepted();
+  }
+  if (name == "setBlackList" || name == "praiseSomeone") {
+    // setBlackList: oprType 0 blocks the account, 1 takes it off the list;
+    // praiseSomeone: opType 0 praises it, 1 takes the praise back.
+    const bool black = name == "setBlackList";
+    const auto target = body.string("accountId");
+    if (!target || target->empty()) return refusal(kMissing, "缺少参数 accountId");
+    const auto account = store_.account(*target);
+    if (!account) return refusal(kNoSuch, "用户不存在");
+    if (sameId(account->id, me)) return refusal(kNotAllowedHere, black ? "不能把自己加入黑名单" : "不能赞自己");
+    const auto op = body.int8(black ? "oprType" : "opType").value_or(0);
+    const std::string kind = black ? "black_list" : "praises";
+    if (op == 0) {
+      store_.mark(kind, me, account->id, timeNow());
+    } else if (op == 1) {
+      if (!store_.unmark(kind, me, account->id)) return refusal(kNoSuch, black ? "该用户不在黑名单中" : "尚未赞过该用户");
+    } else {
+      return refusal(kMissing, black ? "oprType 无效" : "opType 无效");
+    }
+    AnswerPacket answer;
+    if (!black) answer.body().set("praiseCount", static_cast<std::int64_t>(store_.countMarkedBy(kind, account->id)));
+    return accepted(answer);
+  }
+  if (name == "forbidChat") {
+    // opType 0 forbids the account to write to the signed-in one in the room
+    // (room 0: in every room), 1 allows it again.
+    const auto target = body.string("accountId");
+    if (!target || target->empty()) return refusal(kMissing, "缺少参数 accountId");
+    const auto account = store_.account(*target);
+    if (!account) return refusal(kNoSuch, "用户不存在");
+    if (sameId(account->id, me)) return refusal(kNotAllowedHere, "不能对自己执行此操作");
+    const std::int64_t room = std::max<std::int64_t>(0, body.int64("roomId").value_or(0));
+    const auto op = body.int8("opType").value_or(0);
+    if (op == 0) {
+      store_.forbidChat(me, account->id, room, timeNow());
+    } else if (op == 1) {
+      if (!store_.allowChat(me, account->id, room)) return refusal(kNoSuch, "该用户未被禁言");
+    } else {
+      return refusal(kMissing, "opType 无效");
+    }
+    return accepted();
+  }
+  if (name == "postChatMsg") {
+    // An account the receiver forbade cannot write to it; the post itself is
+    // answered by the message commands.
+    const auto to = body.string("relAccountId");
+    const std::int64_t room = std::max<std::int64_t>(0, body.int64("roomId").value_or(0));
+    if (to && !to->empty() && store_.chatForbidden(*to, me, room)) return refusal(kNotAllowedHere, "对方已禁止你发言");
+    return std::nullopt;
+  }
+  if (name == "deleteChatMsg") {
+    // The listed messages of the signed-in account's chat with "accountId".
+    const auto partner = body.string("accountId");
+    const auto ids = messageIds(body, "msgIdList");
+    if (!partner || partner->empty()) return refusal(kMissing, "缺少参数 accountId");
+    if (!ids || ids->empty()) return refusal(kMissing, "缺少参数 msgIdList");
+    if (store_.deletePrivate(me, *partner, *ids) == 0) return refusal(kNoSuch, "消息不存在");
+    return accepted();
+  }
+  if (name == "informSomething") {
+    const auto text = body.bytes("informText");
+    if (!text || text->empty()) return refusal(kMissing, "缺少参数 informText");
+    if (text->size() > settings_.maxInformBytes)
+      return refusal(kTooLarge, "举报内容过长：最多 " + std::to_string(settings_.maxInformBytes) + " 字节");
+    const auto id = store_.putInform(me, body.int8("type").value_or(0), *text, timeNow());
+    log("report " + std::to_string(id) + " of content from " + me + " kept");
+    return accepted();
+  }
+  if (name == "removeLocation") {
+    // Only the signed-in account's own position.
+    const auto id = body.string("accountId");
+    if (!id || id->empty()) return refusal(kMissing, "缺少参数 accountId");
+    if (!sameId(*id, me)) return refusal(kNotAllowedHere, "不能清除其他用户的位置");
+    store_.clearPosition(me);
+    return accepted();
+  }
+  if (name == "uploadAudio") {
+    const auto audio = body.bytes("audioData");
+    if (!audio || audio->empty()) return refusal(kMissing, "缺少参数 audioData");
+    if (audio->size() > settings_.maxAudioBytes)
+      return refusal(kTooLarge, "语音过大：最多 " + std::to_string(settings_.maxAudioBytes) + " 字节");
+    const std::string digest = md5Hex(std::string(audio->begin(), audio->end()));
+    store_.putUpload("audio/" + digest, *audio);
+    AnswerPacket answer;
+    answer.body().set("audioURL", (settings_.baseUrl ? settings_.baseUrl() : std::string()) + "/audio/" + digest);
+    return accepted(answer);
+  }
+  return std::nullopt;
+}
+
+nrloop::CommandReply SampleAccountCommands::keepReport(const std::string& kind, const std::string& text,
+                                                       const std::optional<AccountRow>& user) {
+  using namespace account_commands;
+  if (text.size() > settings_.maxReportBytes)
+    return refusal(kTooLarge, "报告过大：最多 " + std::to_string(settings_.maxReportBytes) + " 字节");
+  // An empty log holds nothing to keep.
+  if (text.empty()) return accepted();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(settings_.dataFolder) / "reports";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  // Names of the service's choosing: the kind, the time, a random tail.
+  const std::string file = kind + "-" + fileTime(secondsNow()) + "-" + randomText(8) + ".txt";
+  const std::string from = user ? user->id : std::string("(no session)");
+  if (ec || !writePrivateFile(folder / file, "from: " + from + "\n" + text))
+    throw std::runtime_error("sample service: cannot keep a report");
+  // The oldest of the kind go once there are more than the service keeps.
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string n = entry.path().filename().string();
+    if (n.rfind(kind + "-", 0) == 0 && entry.path().extension() == ".txt") kept.push_back(entry.path());
+  }
+  std::sort(kept.begin(), kept.end());
+  for (std::size_t i = 0; i + settings_.keptReports < kept.size(); ++i) fs::remove(kept[i], ec);
+  log("report kept: reports/" + file + " (" + std::to_string(text.size()) + " bytes, from " + from + ")");
+  return accepted();
+}
+
+bool SampleAccountCommands::recentlyChecked(const std::string& mobile) {
+  using namespace account_commands;
+  const auto v = store_.verification(mobile);
+  return v && v->checked > 0 && secondsNow() - static_cast<double>(v->checked) <= settings_.checkedLifetime;
+}
+
+nrloop::CommandReply SampleAccountCommands::mobileVerify(const nrloop::CommandAttrs& body) {
+  using namespace account_commands;
+  const auto number = body.string("mobileNumber");
+  if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");
+  const auto mobile = mobileDigits(*number);
+  if (!mobile) return refusal(kMissing, "mobileNumber 无效");
+  const double now = secondsNow();
+  if (auto last = store_.verification(*mobile); last && last->checked == 0) {
+    const double wait = settings_.resendInterval - (now - static_cast<double>(last->sent));
+    if (wait > 0)
+      return refusal(kTooFrequent,
+                     "验证码已发送，请 " + std::to_string(static_cast<long>(std::ceil(wait))) + " 秒后再获取");
+  }
+  const std::string code = randomDigits(6);
+  store_.putVerification(*mobile, {storedVerification(*mobile, code), static_cast<std::int64_t>(now), 0, 0});
+  // No SMS leaves this service: its log stands in for the message.
+  log("verification code for mobile " + *mobile + ": " + code + " (no SMS is sent; valid " +
+      std::to_string(static_cast<long>(settings_.codeLifetime / 60)) + " minutes)");
+  return accepted();
+}
+
+nrloop::CommandReply SampleAccountCommands::mobileCheckVerify(const nrloop::CommandAttrs& body) {
+  using namespace account_commands;
+  const auto number = body.string("mobileNumber");
+  const auto code = body.string("verifyCode");
+  if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");
+  if (!code || code->empty()) return refusal(kMissing, "缺少参数 verifyCode");
+  const auto mobile = mobileDigits(*number);
+  if (!mobile) return refusal(kMissing, "mobileNumber 无效");
+  auto v = store_.verification(*mobile);
+  if (!v) return refusal(kNoSuch, "请先获取验证码");
+  if (v->checked > 0) return refusal(kVerifyCodeExpired, "验证码已使用，请重新获取");
+  if (v->wrongTries >= settings_.codeTries || secondsNow() - static_cast<double>(v->sent) > settings_.codeLifetime)
+    return refusal(kVerifyCodeExpired, "验证码已失效，请重新获取");
+  if (storedVerification(*mobile, *code) != v->codeDigest) {
+    ++v->wrongTries;
+    store_.putVerification(*mobile, *v);
+    return refusal(kWrongVerifyCode, "验证码错误");
+  }
+  v->checked = static_cast<std::int64_t>(secondsNow());
+  store_.putVerification(*mobile, *v);
+  return accepted();
+}
+
+nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::CommandAttrs& body) {
+  using namespace account_commands;
+  const auto number = body.string("mobileNumber");
+  const auto nick = body.string("nickName");
+  const auto password = body.string("password");
+  if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");
+  if (!nick || nick->empty()) return refusal(kMissing, "缺少参数 nickName");
+  if (!password || password->empty()) return refusal(kMissing, "缺少参数 password");
+  const auto mobile = mobileDigits(*number);
+  if (!mobile) return refusal(kMissing, "mobileNumber 无效");
+  if (nick->size() > kMaxNickName) return refusal(kTooLarge, "昵称过长");
+  // The password comes as the client's sign-in sends it (its MD5 digest),
+  // never as itself.
+  const auto digest = passwordDigest(*password);
+  if (!digest) return refusal(kMissing, "password 无效：应为密码的 MD5 摘要");
+  if (store_.accountOfMobile(*mobile) || store_.account(*mobile)) return refusal(kNotAllowedHere, "该手机号码已注册");
+  if (!recentlyChecked(*mobile)) return refusal(kNotAllowedHere, "手机号码尚未验证");
+
+  AccountRow account;
+  account.id = *mobile;
+  account.nick = *nick;
+  account.pwdDigest = storedPassword(account.id, *digest);
+  store_.transaction([&] {
+    account.uin = store_.nextUin();
+    store_.putAccount(account);
+    store_.putMobile(*mobile, account.id);
+    store_.dropVerification(*mobile);
+  });
+  log("account " + account.id + " registered by mobile number");
+
+  AnswerPacket answer;
+  brisel::SimpleAccount simple;
+  simple.accountId = account.id;
+  simple.nickName = account.nick;
+  simple.faceUrl = (settings_.baseUrl ? settings_.baseUrl() : std::string()) + "/pic/head/" + account.id;
+  answer.body().set("accountId", account.id).set("uin", account.uin);
+  putStructure(answer, "account", simple);
+  if (body.int8("noAutoLogin").value_or(0) != 1) {
+    const std::string sid = randomText(32);
+    store_.putSession(sid, account.id);
+    answer.body().set("sid", sid).set("ksid", randomText(32));
+  }
+  return accepted(answer);
+}
+
+nrloop::CommandReply SampleAccountCommands::resetPassword(const nrloop::CommandAttrs& body) {
+  using namespace account_commands;
+  const auto number = body.string("mobileNumber");
+  if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");
+  const auto mobile = mobileDigits(*number);
+  if (!mobile) return refusal(kMissing, "mobileNumber 无效");
+  const auto id = store_.accountOfMobile(*mobile);
+  auto account = id ? store_.account(*id) : std::nullopt;
+  if (!account) return refusal(kNoSuch, "该手机号码未注册");
+  if (!recentlyChecked(*mobile)) return refusal(kNotAllowedHere, "手机号码尚未验证");
+  // The new password goes out as the SMS would carry it: into the number's
+  // file of the SMS folder, which only the service's user reads; the log
+  // says where, never what.
+  const std::string password = randomText(10);
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(settings_.dataFolder) / "sms";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  const fs::path file = folder / (*mobile + ".txt");
+  if (!writePrivateFile(file, "您的新密码是 " + password + "\n")) throw std::runtime_error("sample service: no SMS file");
+  account->pwdDigest = storedPassword(account->id, md5Hex(password));
+  store_.transaction([&] {
+    store_.putAccount(*account);
+    store_.dropVerification(*mobile);
+  });
+  log("password of account " + account->id + " reset; its SMS is in sms/" + *mobile + ".txt (no SMS is sent)");
+  return accepted();
+}
+
+}  // namespace sample
