@@ -155,7 +155,7 @@ TEST_F(DraftLists, RowsByKind) {
   }
 }
 
-TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenTheEditorCloses) {
+TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenKeptAnewOrSent) {
   start(1);
   keep(NREditViewController::shareShowNewEditViewController(), "今天天气很好，出去走走");
   keep(NREditViewController::shareShowCommentEditViewController(quoted(77, "被评论的话带图", true)), "说得好");

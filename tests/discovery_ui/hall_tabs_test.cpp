@@ -19,6 +19,8 @@
 #include "pf/ui/IndexPath.h"
 #include "pf/ui/Label.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRGetMoreTableViewCell.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
 
 namespace discovery_ui_test {
 namespace {
