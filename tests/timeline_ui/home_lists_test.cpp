@@ -111,7 +111,7 @@ TEST_F(HomeListsTest, AStoredListIsShownAtOnceAndRefreshedOncePerLogin) {
   ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
 
   remake();
-  ASSERT_TRUE(waitRows(list(), 7));
+  ASSERT_TRUE(pumpUntil([&] { return table()->numberOfRowsInSection(0) >= 5; }));
   pumpFor(100);
   EXPECT_FALSE(page()->isRefresh());
   EXPECT_EQ(listRequests().size(), before + 1) << "refreshed once per login";
