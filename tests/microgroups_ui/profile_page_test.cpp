@@ -180,14 +180,6 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   // The group's records: the timeline's six and the three new ones, no banner row.
   EXPECT_EQ(rows(page->tableView()), 9);
   EXPECT_EQ(page->broadcastAdapter()->getDataCountWithTableView(*page->tableView()), 9);
-  // A message the user posts to the group is on top of the tab at once.
-  postedToGroup(1, 950);
-  EXPECT_EQ(rows(page->tableView()), 10);
-  ASSERT_TRUE(page->broadcastAdapter()->getDataMsgRecordByIndex(0));
-  EXPECT_EQ(page->broadcastAdapter()->getDataMsgRecordByIndex(0)->msgId(), 950);
-  // Another group's post is not this group's.
-  postedToGroup(2, 951);
-  EXPECT_EQ(rows(page->tableView()), 10);
 
   // A row pushes the message's detail page; a name pushes a guest profile.
   page->broadcastAdapter()->didSelectRowAtIndexPath(0u);
@@ -227,6 +219,15 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   stack->popViewWithAnimation(false);
   tapView(page->profileBriefView()->broadcastButton());
   ASSERT_TRUE(waitIdle(page->tableView()));
+
+  // A message the user posts to the group is on top of the tab at once.
+  postedToGroup(1, 950);
+  EXPECT_EQ(rows(page->tableView()), 10);
+  ASSERT_TRUE(page->broadcastAdapter()->getDataMsgRecordByIndex(0));
+  EXPECT_EQ(page->broadcastAdapter()->getDataMsgRecordByIndex(0)->msgId(), 950);
+  // Another group's post is not this group's.
+  postedToGroup(2, 951);
+  EXPECT_EQ(rows(page->tableView()), 10);
 
   // Close: the page goes, and a pull on the group timeline still updates.
   std::weak_ptr<NRMicroGroupProfileRootView> gone = page;
