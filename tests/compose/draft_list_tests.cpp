@@ -1,7 +1,9 @@
 // The draft lists on the real editor and store: rows per kind, choosing a
-// draft in the editor (it leaves the list at once and the store only when the
-// editor closes), the settings page with swipe deletion and its placeholder.
+// draft in the editor (it leaves the list at once and the store only when what
+// the editor holds is sent or kept), the settings page with swipe deletion and its placeholder.
 #include "EditorTestSupport.h"
+
+#include <algorithm>
 
 #include "app_shell/NRNullContentView.h"
 #include "compose/NRDraftManageViewController.h"
@@ -75,6 +77,16 @@ class DraftLists : public EditorTest {
   }
 };
 
+class Reopener : public NRDraftManageSelectorDelegate {
+ public:
+  void didSelectedDraft(const std::shared_ptr<NRDraftType>& d) override {
+    chosen.push_back(d);
+    NREditViewController::shareShowEditViewController(d);
+  }
+  void didDeletedDraft(const std::shared_ptr<NRDraftType>& d) override { deleted.push_back(d); }
+  std::vector<std::shared_ptr<NRDraftType>> chosen, deleted;
+};
+
 struct CellCase {
   const char* name;
   std::uint8_t postType;
@@ -143,7 +155,7 @@ TEST_F(DraftLists, RowsByKind) {
   }
 }
 
-TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenTheEditorCloses) {
+TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenKeptAnewOrSent) {
   start(1);
   keep(NREditViewController::shareShowNewEditViewController(), "今天天气很好，出去走走");
   keep(NREditViewController::shareShowCommentEditViewController(quoted(77, "被评论的话带图", true)), "说得好");
@@ -189,23 +201,92 @@ TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenTheEd
   auto reload = NRDraftManager::create();
   EXPECT_EQ(reload->allDrafts().size(), 3u);
 
-  // The group draft reopens with its checkbox; the comment draft leaves the store.
+  // The group draft reopens with its checkbox; the comment draft, neither
+  // sent nor kept, goes back to the lists as it was stored.
   list = openDraftList(editor);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->listData().size(), 2u);
   long groupRow = list->listData()[0]->wqId() == 31 ? 0 : 1;
+  const auto groupIdx = list->listData()[std::size_t(groupRow)]->idx();
   list->didSelectRowAtIndexPath(*list->tableView(), {0, groupRow});
   advance(1);
   EXPECT_EQ(editor->type(), 8);
   EXPECT_FALSE(editor->editView()->toolBarView()->checkbox()->isHidden());
-  EXPECT_EQ(storedIdx().size(), 2u);
-  for (auto idx : storedIdx()) EXPECT_NE(idx, chosenIdx);
+  EXPECT_EQ(storedIdx().size(), 3u);
+  EXPECT_FALSE(NRDraftOpenList::isOpen(chosenIdx));
+  EXPECT_EQ(NRDraftOpenList::listedDrafts().size(), 2u);
 
-  // Sending it deletes it; the list keeps the last one.
+  // Kept anew: the new draft replaces the reopened one in the store.
+  editor->saveToDraftWithSend(false);
   editor->close();
   advance(1);
-  EXPECT_EQ(storedIdx().size(), 1u);
-  EXPECT_EQ(NRDraftOpenList::listedDrafts().size(), 1u);
+  const auto stored = storedIdx();
+  EXPECT_EQ(stored.size(), 3u);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), groupIdx), 0);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), chosenIdx), 1);
+  EXPECT_EQ(NRDraftOpenList::listedDrafts().size(), 3u);
+}
+
+// A reopened draft closed with 放弃 (or closed without the question) is the
+// stored draft still: same number, text and kind, listed again, also after a
+// new start; sending it replaces it.
+TEST_F(DraftLists, ThrownAwayReopenedDraftStaysAsStored) {
+  start(1);
+  keep(NREditViewController::shareShowCommentEditViewController(quoted(77, "被评论的话", false)), "留着以后再发");
+  ASSERT_EQ(storedIdx().size(), 1u);
+  const auto idx = storedIdx()[0];
+  for (const char* how : {"editor list", "settings page"}) {
+    SCOPED_TRACE(how);
+    std::shared_ptr<NREditViewController> editor;
+    auto reopener = std::make_shared<Reopener>();
+    std::shared_ptr<NRDraftManageViewController> page;
+    if (std::string(how) == "editor list") {
+      editor = NREditViewController::shareShowNewEditViewController();
+      advance(1);
+      auto list = openDraftList(editor);
+      ASSERT_TRUE(list);
+      ASSERT_EQ(list->listData().size(), 1u);
+      list->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    } else {
+      page = NRDraftManageViewController::draftManageViewController();
+      page->setSelectorDelegate(reopener);
+      page->view()->setFrame({0, 0, 600, 700});
+      page->viewWillAppear(false);
+      page->didSelectRowAtIndexPath(*page->tableView(), {0, 0});
+      editor = currentEditor();
+    }
+    advance(1);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->openDraftIdx(), std::optional<std::uint32_t>(idx));
+    EXPECT_TRUE(NRDraftOpenList::listedDrafts().empty());
+    // Unchanged, closed: the question, then 放弃.
+    tapView(editor->editView()->titleView()->closeButton());
+    ASSERT_TRUE(editor->actionSheet());
+    ASSERT_EQ(editor->actionSheet()->tag(), NREditViewController::kSheetClose);
+    editor->clickedButtonAtIndex(*editor->actionSheet(), 0);
+    advance(2);
+    EXPECT_FALSE(currentEditor());
+    ASSERT_EQ(storedIdx(), std::vector<std::uint32_t>{idx});
+    auto listed = NRDraftOpenList::listedDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->content(), std::optional<std::string>("留着以后再发"));
+    EXPECT_EQ(listed[0]->postType(), 4);
+    EXPECT_EQ(listed[0]->relMessageId(), 77);
+  }
+  auto reload = NRDraftManager::create();
+  ASSERT_EQ(reload->allDrafts().size(), 1u);
+  EXPECT_EQ(reload->allDrafts()[0]->idx(), idx);
+
+  // Reopened and kept again: one draft, under a new number.
+  auto draft = NRDraftOpenList::listedDrafts()[0];
+  NRDraftOpenList::markOpen(draft->idx());
+  auto editor = NREditViewController::shareShowEditViewController(draft);
+  advance(1);
+  editor->saveToDraftWithSend(false);
+  editor->close();
+  advance(1);
+  ASSERT_EQ(storedIdx().size(), 1u);
+  EXPECT_NE(storedIdx()[0], idx);
 }
 
 TEST_F(DraftLists, ListInBothOrientations) {
@@ -247,15 +328,6 @@ TEST_F(DraftLists, ListInBothOrientations) {
   }
 }
 
-class Reopener : public NRDraftManageSelectorDelegate {
- public:
-  void didSelectedDraft(const std::shared_ptr<NRDraftType>& d) override {
-    chosen.push_back(d);
-    NREditViewController::shareShowEditViewController(d);
-  }
-  void didDeletedDraft(const std::shared_ptr<NRDraftType>& d) override { deleted.push_back(d); }
-  std::vector<std::shared_ptr<NRDraftType>> chosen, deleted;
-};
 
 TEST_F(DraftLists, SettingsPageReopensSwipeDeletesAndShowsThePlaceholder) {
   start(3);
@@ -291,6 +363,10 @@ TEST_F(DraftLists, SettingsPageReopensSwipeDeletesAndShowsThePlaceholder) {
   EXPECT_EQ(storedIdx().size(), 1u);  // the open one stays until its editor closes
   editor->close();
   advance(1);
+  EXPECT_EQ(storedIdx().size(), 1u);  // closed without sending or keeping: still stored
+  EXPECT_EQ(NRDraftOpenList::listedDrafts().size(), 1u);
+  ASSERT_TRUE(NRDraftManager::shareDraftManager()->allDrafts().size() == 1u);
+  NRLogicService::shareService()->draftManageDeleteDraftAtIndex(std::int32_t(storedIdx()[0]));
   EXPECT_TRUE(storedIdx().empty());
 
   // Without a selector delegate a tap changes nothing.

@@ -19,6 +19,8 @@
 #include "pf/ui/IndexPath.h"
 #include "pf/ui/Label.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRGetMoreTableViewCell.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
 
 namespace discovery_ui_test {
 namespace {
@@ -77,6 +79,48 @@ TEST_F(HallTabsTest, HotTopicRowsFollowTheTextSize) {
     hosted_.clear();
   }
   NRConfig::sharedInstance()->setTextFontSizeLevel(before);
+}
+
+// The footer says "获取更多" only while the service has more topics: the
+// end of a full page then loads the next one, and the last page ends the
+// list with the list-end text.
+TEST_F(HallTabsTest, HotTopicsOfferMoreOnlyWhileTheServiceHasMore) {
+  auto footerIsGetMore = [](const std::shared_ptr<NRHallListTab>& tab) {
+    return tab->pageView()->timelineView()->tableFooterView() == tab->pageView()->getMoreCell();
+  };
+  auto footerIsEnd = [](const std::shared_ptr<NRHallListTab>& tab) {
+    return tab->pageView()->timelineView()->tableFooterView() == tab->pageView()->loadFinishCell();
+  };
+  {
+    NRGetHotTopicViewManager::setSharedManager(nullptr);
+    enqueue("getHotTopic", CommandReply::answer(topicsAnswer({{"abc", 12}, {"春节回家", 34567}}, false)));
+    auto tab = makeTab<NRHallHotTopicView>();
+    ASSERT_TRUE(waitIdle(tab->pageView()));
+    ASSERT_EQ(rows(tab), 2);
+    EXPECT_FALSE(tab->pageView()->isHasMore());
+    EXPECT_FALSE(footerIsGetMore(tab));
+    EXPECT_TRUE(footerIsEnd(tab));
+    tab->removeFromSuperview();
+    hosted_.clear();
+  }
+  NRGetHotTopicViewManager::setSharedManager(nullptr);
+  std::vector<std::pair<std::string, std::int32_t>> page1, page2;
+  for (int i = 0; i < 30; ++i) page1.emplace_back("话题" + std::to_string(i), 100 - i);
+  for (int i = 30; i < 33; ++i) page2.emplace_back("话题" + std::to_string(i), 100 - i);
+  const auto asked = commandsNamed("getHotTopic").size();
+  enqueue("getHotTopic", CommandReply::answer(topicsAnswer(page1, true)));
+  auto tab = makeTab<NRHallHotTopicView>();
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  ASSERT_EQ(rows(tab), 30);
+  EXPECT_TRUE(footerIsGetMore(tab));
+  enqueue("getHotTopic", CommandReply::answer(topicsAnswer(page2, false, 31)));
+  auto table = tab->pageView()->timelineView();
+  table->setContentOffset(pf::gfx::Point{0, table->contentSize().height - table->frame().size.height + 5}, false);
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  EXPECT_EQ(rows(tab), 33);
+  EXPECT_EQ(commandsNamed("getHotTopic").size(), asked + 2);
+  EXPECT_FALSE(tab->pageView()->isHasMore());
+  EXPECT_TRUE(footerIsEnd(tab));
 }
 
 TEST_F(HallTabsTest, ListFailuresEndTheRefreshWithATip) {

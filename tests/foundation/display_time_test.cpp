@@ -87,6 +87,14 @@ TEST_F(DisplayTimeTest, MessageTimesFollowTheRulesInOrder) {
       {"4 days old, detail", noon, noon - 4 * 86400, true, "11月11日 12:00"},
       {"new year", atUtc8(2024, 1, 1, 0, 0, 5), atUtc8(2023, 12, 31, 23, 59, 58), false, "刚刚"},
       {"new year, hours", atUtc8(2024, 1, 1, 9, 0, 0), atUtc8(2023, 12, 31, 23, 0, 0), false, "昨天 23:00"},
+      // A month and a day of another year name the year.
+      {"last year's month and day", noon, atUtc8(2022, 11, 11, 9, 5, 0), false, "2022年11月11日"},
+      {"last year's, detail", noon, atUtc8(2022, 11, 11, 9, 5, 0), true, "2022年11月11日 09:05"},
+      {"new year, three days back", atUtc8(2024, 1, 2, 10, 0, 0), atUtc8(2023, 12, 30, 10, 0, 0), false,
+       "2023年12月30日"},
+      {"new year, the day before yesterday", atUtc8(2024, 1, 2, 10, 0, 0), atUtc8(2023, 12, 31, 10, 0, 0), false,
+       "前天 10:00"},
+      {"early in this year", atUtc8(2024, 12, 31, 10, 0, 0), atUtc8(2024, 1, 1, 0, 0, 0), false, "1月1日"},
   };
   for (const auto& c : cases) {
     setNow(c.now);

@@ -2170,6 +2170,122 @@ def press_map_clear(run):
                 return buttons[2]
         return None
     run.tap_view(run.wait(find, "the map's clear button", 30))
+# ---------------------------------------------------------------- writing: comments, drafts, the home list after a restart
+
+def editor_open(s):
+    return s.has_controller("NREditViewController") and s.keyboard.get("visible") and s.find(cls="TextView")
+
+
+def editor_gone(s):
+    return not s.has_controller("NREditViewController") and not s.dimmed and not s.keyboard.get("visible")
+
+
+def wait_editor(run, what):
+    run.wait(editor_open, what, 30)
+    run.settled(what)
+
+
+def editor_draft_button(s):
+    """The drafts button of the editor's toolbar (tag 18), when it shows."""
+    bars = s.find(cls="NREditToolBarView")
+    for v in s.find(cls="Button"):
+        if v.get("tag") == 18 and bars and s.is_inside(v, bars[0]["id"]):
+            return v
+    return None
+
+
+def draft_rows_with(s, words):
+    return [r for r in s.find(cls="NRDraftViewCell")
+            if any(words in (v.get("text") or "") for v in s.views if s.is_inside(v, r["id"]))]
+
+
+def comment_row_with(s, words):
+    return [r for r in comment_rows(s) if any(words in t for t in row_texts(s, r))]
+
+
+def top_home_row_says(s, words):
+    rows = [r for r in message_rows(s) if not any("NRMsgDetail" in (a.get("controller") or a["class"])
+                                                  for a in s.ancestors(r))]
+    if not rows:
+        return False
+    return words in " ".join(row_texts(s, sorted(rows, key=lambda v: v["frame"][1])[0]))
+
+
+def close_editor_with(run, answer):
+    """关闭 in the editor's title bar, then the answer of its question sheet."""
+    press_titled(run, "关闭", "NREdit")
+    run.wait(lambda s: s.find(cls="Button", title=answer), "the close question with %s" % answer, 20)
+    press_titled(run, answer, None)
+    run.wait(editor_gone, "the editor gone after %s" % answer, 40)
+    run.settled("after %s" % answer)
+
+
+def open_editor_draft_list(run):
+    # A tip (消息已保存到草稿箱, 发送成功) may be modal: it goes first.
+    run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip over the window", 20)
+    press_compose(run)
+    wait_editor(run, "a new post's editor")
+    button = run.wait(editor_draft_button, "the editor's drafts button", 20)
+    run.tap_view(button)
+    run.wait(lambda s: s.find(cls="NRDraftViewCell"), "the editor's draft list", 20)
+    return run.settled("the editor's draft list")
+
+
+def draft_list_holds(run, words):
+    if not draft_rows_with(open_editor_draft_list(run), words):
+        raise StepFailed("no row of the editor's draft list says %s" % words)
+
+
+def choose_draft(run, words):
+    run.tap_view(run.wait(lambda s: draft_rows_with(s, words), "the draft's row", 20)[0])
+    run.wait(lambda s: s.find(cls="TextView", contains=words) and not s.find(cls="NRDraftViewCell"),
+             "the draft's words in the editor", 20)
+    run.settled("the reopened draft")
+
+
+@journey
+def kept_words(run, step):
+    """What a user writes is kept: a comment sent with 同时转播 is listed under
+    the message (portrait and landscape); a comment kept as a draft, reopened
+    and closed with 放弃 is still in the draft list; after quitting and
+    starting again the home list shows the repost of the last run on top
+    without a pull, in both orientations."""
+    start_logged_in(run, step)
+    count = open_message_with_comments(run, step)
+    note = "同时转播%d" % (os.getpid() % 1000)
+    step("press 评论 on the detail page", press_titled, run, "评论", "NRMsgDetail")
+    step("the comment editor", wait_editor, run, "the comment editor")
+    step("tick 同时转播", press_titled, run, "同时转播", None)
+    step("type the comment", run.type_text, note)
+    step("press 发送", press_titled, run, "发送", "NREdit")
+    step("the editor goes", lambda: run.wait(editor_gone, "the editor gone", 40))
+    step("the comment is listed under the message", lambda: run.wait(
+        lambda s: comment_row_with(s, note), "a comment row saying %s under 评论(%d)" % (note, count), 40))
+    step("the 发送成功 tip goes", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the comment is still listed in landscape", lambda: run.wait(
+        lambda s: comment_row_with(s, note), "the comment row in landscape", 30))
+
+    kept = "草稿留着%d" % (os.getpid() % 1000)
+    step("press 评论 again", press_titled, run, "评论", "NRMsgDetail")
+    step("the comment editor again", wait_editor, run, "the comment editor")
+    step("type words to keep", run.type_text, kept)
+    step("关闭, then 保存草稿", close_editor_with, run, "保存草稿")
+    step("the editor's draft list holds the draft", draft_list_holds, run, kept)
+    step("choose it: the editor shows its words", choose_draft, run, kept)
+    step("关闭, then 放弃 without a change", close_editor_with, run, "放弃")
+    step("the draft is still in the draft list", draft_list_holds, run, kept)
+    step("choose it again, leave with 放弃", lambda: (choose_draft(run, kept), close_editor_with(run, "放弃")))
+
+    step("close the window", run.close_window)
+    step("the program ends with 'shut down' and status 0", wait_shut_down, run)
+    step("start again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    for orientation in ("now", "turned"):
+        if orientation == "turned":
+            step("Ctrl+R", run.rotate)
+        step("the last run's repost is the top row without a pull (%s)" % orientation, lambda: run.wait(
+            lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))
 
 
 # ---------------------------------------------------------------- running

@@ -218,6 +218,21 @@ class MicroGroupsUiFixture : public timeline_ui_test::TimelineUiFixture {
   static long rows(const std::shared_ptr<NRBasePageView>& page) {
     return page->timelineView()->numberOfRowsInSection(0);
   }
+  // What the draft manager announces after the user's post to a group succeeded.
+  static void postedToGroup(std::int64_t wqId, std::int64_t msgId) {
+    auto author = std::make_shared<NRDataSimpleAccount>();
+    author->setAccountId(std::string("alice"));
+    author->setNickName(std::string("爱丽丝"));
+    auto r = std::make_shared<NRDataMsgRecord>();
+    r->setMsgId(msgId);
+    r->setType(1);
+    r->setTime(1'800'000'000);
+    r->setWqId(wqId);
+    r->setContent(std::string("刚发到群里的一条"));
+    r->setAccount(author);
+    pf::core::NotificationCenter::defaultCenter().post("NotificationForAddForgedWQMsg",
+                                                       pf::core::Value(std::static_pointer_cast<pf::core::Object>(r)));
+  }
 
   std::map<ListId, std::deque<CommandReply>> lists_;
   std::map<std::string, std::deque<CommandReply>> others_;

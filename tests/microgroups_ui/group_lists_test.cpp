@@ -212,10 +212,16 @@ TEST_F(GroupListsTest, WhenABorrowingPageGivesTheEngineBackTheTimelineHearsItAga
   scriptList(5, 0, CommandReply::answer(groupPage(groupMessages(140, 2), 0)));
   facade->refreshFirstPage(timelineKey(5), nullptr);
   ASSERT_TRUE(pumpUntil([&] { return profile->events.size() == 1; }));
-  // It leaves: clears its own registration and says so.
+  // The user posts to the group meanwhile: the engine holds the post on top.
+  postedToGroup(5, 900);
+  // It leaves: clears its own registration and says so; the timeline's rows
+  // follow the engine at once, the post on top.
   facade->removeWQMessageEngine(timelineKey(5), profile);
   pf::core::NotificationCenter::defaultCenter().post(NRMicroGroupTimelineViewController::kEngineReleasedNotification,
                                                      pf::core::Value(std::int64_t{5}));
+  EXPECT_EQ(rows(timeline->timelineView()), 5 + 2 + 1);
+  ASSERT_TRUE(timeline->timelineAdapter()->getDataMsgRecordByIndex(0));
+  EXPECT_EQ(timeline->timelineAdapter()->getDataMsgRecordByIndex(0)->msgId(), 900);
   // A pull on the timeline updates it.
   scriptList(5, 0, CommandReply::answer(groupPage(groupMessages(150, 3), 0)));
   timeline->timelineView()->startRefresh();

@@ -220,6 +220,15 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   tapView(page->profileBriefView()->broadcastButton());
   ASSERT_TRUE(waitIdle(page->tableView()));
 
+  // A message the user posts to the group is on top of the tab at once.
+  postedToGroup(1, 950);
+  EXPECT_EQ(rows(page->tableView()), 10);
+  ASSERT_TRUE(page->broadcastAdapter()->getDataMsgRecordByIndex(0));
+  EXPECT_EQ(page->broadcastAdapter()->getDataMsgRecordByIndex(0)->msgId(), 950);
+  // Another group's post is not this group's.
+  postedToGroup(2, 951);
+  EXPECT_EQ(rows(page->tableView()), 10);
+
   // Close: the page goes, and a pull on the group timeline still updates.
   std::weak_ptr<NRMicroGroupProfileRootView> gone = page;
   Posts released(NRMicroGroupProfileRootView::kEngineReleasedNotification);
@@ -233,12 +242,14 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   ASSERT_EQ(released.count(), 1u);
   EXPECT_EQ(released.objects[0].toInt64(), 1);
   auto list = timeline(screen)->timelineView();
-  // The engine holds the records the profile page added too.
+  // The engine holds the records the profile page added too, the post among them.
   const long shown = timeline(screen)->timelineAdapter()->getDataCountFromCore();
-  EXPECT_EQ(shown, 9);
+  EXPECT_EQ(shown, 10);
+  EXPECT_EQ(rows(list), shown);
   scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(300, 2), 0)));
   list->startRefresh();
-  ASSERT_TRUE(pumpUntil([&] { return rows(list) == shown + 2; }));
+  // The refresh that brings messages takes the stand-in of the post out.
+  ASSERT_TRUE(pumpUntil([&] { return rows(list) == shown - 1 + 2; }));
   EXPECT_FALSE(list->isRefresh());
 }
 

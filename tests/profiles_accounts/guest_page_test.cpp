@@ -257,6 +257,7 @@ TEST_F(GuestPageTest, PrivateMessageButtonByRelationAndTheOwnPageWithoutActions)
 
 TEST_F(GuestPageTest, FollowThenALateSuccessLeavesTheState) {
   other("bob", "鲍勃").isFollower = 1;
+  other("bob", "鲍勃").followerAmount = 10;
   auto page = open("bob", "鲍勃");
   ASSERT_TRUE(pumpUntil([&] { return loaded(page); }));
   auto head = page->pageHeadView();
@@ -267,16 +268,22 @@ TEST_F(GuestPageTest, FollowThenALateSuccessLeavesTheState) {
   EXPECT_EQ(commandCount("followUser"), 1u);
   EXPECT_TRUE(page->dataAccount()->isFollowing());
   EXPECT_EQ(head->relationImage()->image(), pf::gfx::imageNamed("relation_both.png"));
+  // The user is one more listener, counted at once.
+  const auto listeners = [&] { return page->staticView()->labelWithTag(1026)->text(); };
+  EXPECT_EQ(listeners(), text("follower") + ":11");
   // A repeated success of the follow no longer matches the state.
-  head->followFinish(true, 0);
+  page->followManagerDidFollowUser("BOB", 0, true);
   EXPECT_TRUE(page->dataAccount()->isFollowing());
-  // A failure leaves the relation; the next tap unfollows.
-  head->followFinish(false, 1);
+  EXPECT_EQ(listeners(), text("follower") + ":11");
+  // A failure leaves the relation and the count; the next tap unfollows.
+  page->followManagerFailedFollowUser("BOB", -1);
   EXPECT_TRUE(page->dataAccount()->isFollowing());
+  EXPECT_EQ(listeners(), text("follower") + ":11");
   head->followButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
   ASSERT_TRUE(pumpUntil([&] { return head->followButton()->isEnabled(); }));
   EXPECT_FALSE(page->dataAccount()->isFollowing());
   EXPECT_EQ(head->relationImage()->image(), pf::gfx::imageNamed("relation_none.png"));
+  EXPECT_EQ(listeners(), text("follower") + ":10");
 }
 
 TEST_F(GuestPageTest, CopyReportAndSeparateEnginesForTwoPagesOfOneAccount) {

@@ -239,32 +239,48 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   EXPECT_EQ(top.front().type, 4);
   EXPECT_EQ(top.front().parentId, target);
 
+  CommandAttrs thread;
+  thread.set("messageId", target).set("pageSize", std::int32_t{100});
+  auto threadOf = [&] { return command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value(); };
+  const auto before = threadOf().size();
+
+  // A rebroadcast that says something (a comment sent with 同时转播 comes so)
+  // is in the timeline, and its words are the newest comment of the message
+  // it passes on; one without words adds no comment.
   const auto repost = post(2, "转发一下");
   top = newest();
   EXPECT_EQ(top.front().messageId, repost);
   EXPECT_EQ(top.front().type, 2);
+  auto comments = threadOf();
+  ASSERT_EQ(comments.size(), before + 1);
+  EXPECT_EQ(comments.front().content, "转发一下");
+  EXPECT_EQ(comments.front().type, 3);
+  EXPECT_EQ(comments.front().parentId, target);
+  EXPECT_EQ(post(2, " "), newest().front().messageId);
+  EXPECT_EQ(threadOf().size(), before + 1);
+  const auto repostWords = repost;
+  const auto silent = newest().front().messageId;
 
   // A comment stays out of the timeline, whatever its sync flag (the
   // client sends 0 for every comment outside a micro-group; a comment that
   // is also rebroadcast comes as a rebroadcast).
   const auto comment = post(4, "评论一下", std::int8_t{1});
-  EXPECT_EQ(newest().front().messageId, repost);
-  CommandAttrs thread;
-  thread.set("messageId", target);
-  auto comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
+  EXPECT_EQ(newest().front().messageId, silent);
+  EXPECT_NE(silent, repostWords);
+  comments = threadOf();
   ASSERT_FALSE(comments.empty());
   EXPECT_EQ(comments.front().messageId, comment);
   const auto plain = post(4, "只是评论", std::int8_t{0});
-  EXPECT_EQ(newest().front().messageId, repost);
+  EXPECT_EQ(newest().front().messageId, silent);
   comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
   ASSERT_FALSE(comments.empty());
   EXPECT_EQ(comments.front().messageId, plain);
   EXPECT_EQ(comments.front().type, 3);
 
   // A private message goes into the conversation, not the timeline.
-  const auto before = newest().front().messageId;
+  const auto newestBefore = newest().front().messageId;
   post(3, "悄悄话", std::nullopt, "linxi");
-  EXPECT_EQ(newest().front().messageId, before);
+  EXPECT_EQ(newest().front().messageId, newestBefore);
   CommandAttrs chat;
   chat.set("hostId", "linxi");
   auto conversation = command("getPrivateMsgList", chat, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value();

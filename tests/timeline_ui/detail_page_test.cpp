@@ -137,7 +137,7 @@ RichDetail richDetail(DetailFixture& f) {
   repost.content = "转发理由：太好看了，下次一起去！";
   repost.type = 2;
   repost.rootId = 4200;
-  repost.forwardTimes = 5;
+  repost.forwardTimes = 0;  // its own count: the five comments listed are the original's
   d.home.push_back(repost);
   return d;
 }
@@ -361,6 +361,25 @@ TEST_F(DetailPageTest, ACommentPostedOnTheMessageIsListedAtOnceAndTheCountFollow
   pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
   pumpFor(100);
   EXPECT_EQ(threadRequests().size(), asked + 1);
+
+  // A comment sent with 同时转播 goes out as a rebroadcast of the message:
+  // its words are listed as well; a new post or a private message asks nothing.
+  answered->setRet(0);
+  for (std::uint8_t type : {0, 3}) {
+    post->setPostType(type);
+    pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
+  }
+  pumpFor(100);
+  EXPECT_EQ(threadRequests().size(), asked + 1);
+  std::vector<WireMessage> withRepost = comments(5501, 1);
+  for (const auto& c : after) withRepost.push_back(c);
+  scriptComments(CommandReply::answer(commentPage(withRepost, false)));
+  post->setPostType(2);
+  pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 5; })) << rows(page);
+  EXPECT_EQ(threadRequests().size(), asked + 2);
+  settle();
+  EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(4)");
 }
 
 TEST_F(DetailPageTest, TheMoreSheetEntriesByCase) {

@@ -6,6 +6,7 @@
 #include "app_shell/NRLoadingDialog.h"
 #include "app_shell/NRNullContentView.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRLoginManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "pf/core/Reachability.h"
 #include "pf/ui/Button.h"
@@ -76,6 +77,44 @@ TEST_F(HomeListsTest, StoredListShowsWithoutRequestAndARefreshPutsNewRowsOnTop) 
   auto adapter = list()->pageAdapter();
   EXPECT_EQ(adapter->getDataMsgRecordByIndex(0)->msgId(), 510);
   EXPECT_EQ(adapter->getDataMsgRecordByIndex(2)->msgId(), 500);
+}
+
+// A new run (or a new login) finds the stored list, which may lack the
+// user's own posts of the last run: it is shown at once and refreshed once,
+// so the new messages and those posts come on top; a list made again in the
+// same login is not refreshed again.
+TEST_F(HomeListsTest, AStoredListIsShownAtOnceAndRefreshedOncePerLogin) {
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(500, 5))));
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(waitRows(list(), 5));
+  ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+  caches_->saveMsgToLocalSync();
+  auto remake = [&] {
+    home_->removeFromSuperview();
+    home_.reset();
+    NRMessageManager::setSharedManager(std::make_shared<NRMessageManager>());
+    home_ = NRTimeLineRootViewController::initWithFrame(Rect(68, 20, 480, 1004), 2, pages_);
+    window_->addSubview(home_);
+  };
+
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForLogout);
+  const std::size_t before = listRequests().size();
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(510, 2))));
+  remake();
+  // The stored rows before any answer, the refresh under way.
+  EXPECT_EQ(table()->numberOfRowsInSection(0), 5);
+  EXPECT_TRUE(page()->isRefresh());
+  ASSERT_TRUE(waitRows(list(), 7));
+  ASSERT_EQ(listRequests().size(), before + 1);
+  EXPECT_EQ(listRequests().back().body->int8("navigation").value_or(-1), 0);
+  EXPECT_EQ(list()->pageAdapter()->getDataMsgRecordByIndex(0)->msgId(), 510);
+  ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+
+  remake();
+  ASSERT_TRUE(pumpUntil([&] { return table()->numberOfRowsInSection(0) >= 5; }));
+  pumpFor(100);
+  EXPECT_FALSE(page()->isRefresh());
+  EXPECT_EQ(listRequests().size(), before + 1) << "refreshed once per login";
 }
 
 TEST_F(HomeListsTest, TheUsersNewPostComesOutOnTopAtTheTopOfTheListAndKeepsAReaderInPlaceBelow) {

@@ -298,8 +298,9 @@ void NREditViewController::restoreLocationSetting() {
 void NREditViewController::close() {
   if (closed_) return;
   closed_ = true;
-  // The draft this editor reopened was sent, kept anew or thrown away.
-  if (openDraftIdx_) NRDraftOpenList::finish(*openDraftIdx_);
+  // Closed without sending or keeping (放弃, or nothing changed): the draft
+  // this editor reopened stays in the store as it was and is listed again.
+  if (openDraftIdx_) NRDraftOpenList::release(*openDraftIdx_);
   openDraftIdx_.reset();
   restoreLocationSetting();
   NRLogicService::shareService()->LBSCancel();

@@ -205,6 +205,10 @@ void NREditViewController::saveToDraftWithSend(bool send) {
       break;
   }
   service->draftmanagerSaveDraft(draft, send);
+  // What the editor holds is now a draft of its own (kept or on its way):
+  // the draft it was reopened from is replaced.
+  if (openDraftIdx_) NRDraftOpenList::finish(*openDraftIdx_);
+  openDraftIdx_.reset();
 }
 
 void NREditViewController::setEditEvent(bool enabled) {
@@ -333,8 +337,9 @@ std::shared_ptr<NRDataMsgRecord> NREditViewController::draftTypeToDataMsgRecord(
 
 void NREditViewController::didSelectedDraft(const std::shared_ptr<NRDraftType>& d) {
   if (!d) return;
-  // A draft opened before is replaced: it leaves the store as it did the list.
-  if (openDraftIdx_ && *openDraftIdx_ != d->idx()) NRDraftOpenList::finish(*openDraftIdx_);
+  // A draft opened before goes back to the lists as it was stored: only
+  // sending or keeping what the editor holds replaces it.
+  if (openDraftIdx_ && *openDraftIdx_ != d->idx()) NRDraftOpenList::release(*openDraftIdx_);
   openDraftIdx_.reset();
   if (NRDraftOpenList::isOpen(d->idx())) openDraftIdx_ = d->idx();
   dismissPopover(true);

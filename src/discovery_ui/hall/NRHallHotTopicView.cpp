@@ -28,6 +28,10 @@ void NRHallHotTopicView::getHotTopicViewManagerDidLoadDataSucceedButNoData() {
 
 void NRHallHotTopicView::getHotTopicViewManagerDidLoadDataSucceed() { page_->refreshDataFinish(true, 0, 0, nullptr); }
 
-void NRHallHotTopicView::getHotTopicViewManagerDidLoadDataHasMore(bool hasMore) { page_->onGetMoreFinish(hasMore); }
+// The footer follows the answer: "获取更多" only while the service has more
+// topics, the list-end text once it has none.
+void NRHallHotTopicView::getHotTopicViewManagerDidLoadDataHasMore(bool hasMore) {
+  page_->getMoreDataFinish(hasMore, 0, 0, nullptr);
+}
 
 void NRHallHotTopicView::getHotTopicViewManagerDidLoadDataResponseError() { failWith(localized("str_net_error_retry")); }

@@ -45,6 +45,13 @@ std::string NRUtils::buildMsgTime(std::int32_t time, bool isDetail) {
   const int month = tm.tm_mon + 1;
 
   if (diff > 3 * kDay || days >= 3) {
+    // A month and a day alone would read as this year's: a post of another
+    // year says its year.
+    if (const int year = tm.tm_year + 1900; tm.tm_year != localTime(now).tm_year) {
+      if (isDetail)
+        return pf::core::format(localized("str_year_month_day1"), year, month, tm.tm_mday, tm.tm_hour, tm.tm_min);
+      return pf::core::format(localized("str_year_month_day2"), year, month, tm.tm_mday);
+    }
     if (isDetail) return pf::core::format(localized("str_month_day1"), month, tm.tm_mday, tm.tm_hour, tm.tm_min);
     return pf::core::format(localized("str_month_day2"), month, tm.tm_mday);
   }

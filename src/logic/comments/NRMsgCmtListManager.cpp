@@ -20,6 +20,9 @@ constexpr std::int32_t kListPriorityInMsgCmtListManager = 500;
 // The reply of every post, and the post type of a comment.
 constexpr const char* kPostReplyNotification = "NotificationOfPostMsg";
 constexpr std::uint8_t kCommentPostType = 4;
+// A comment sent with 同时转播 goes out as a rebroadcast of the message; its
+// words stand among that message's comments too.
+constexpr std::uint8_t kRebroadcastPostType = 2;
 // The first page asked for after the user's own comment (the detail page's
 // refresh size).
 constexpr std::int32_t kPageAfterComment = 10;
@@ -108,7 +111,8 @@ void NRMsgCmtListManager::postAnswered(const std::shared_ptr<NRBaseResponse>& re
   if (!response || response->commomErrorType() != 0 || response->iRet() != 0 || response->ret() != 0) return;
   const auto request = std::dynamic_pointer_cast<NRPostMsgRequest>(response->request());
   const auto thread = threadRecord();
-  if (!request || !thread || request->postType() != kCommentPostType) return;
+  if (!request || !thread) return;
+  if (request->postType() != kCommentPostType && request->postType() != kRebroadcastPostType) return;
   if (request->relMsgId() != thread->msgId()) return;
   fetch(true, std::max<std::int32_t>(kPageAfterComment, msgCmtListManagerListCount() - 1));
 }

@@ -275,6 +275,15 @@ void NRMicroGroupProfileRootView::systemError(std::int32_t) {
   if (curListType_ == kBroadcasts) failed();
 }
 
+// A message the user just posted to the group was put on top of the engine's
+// list: the messages tab shows it at once; a reader scrolled down keeps his rows.
+void NRMicroGroupProfileRootView::dataSourceNeedReload(std::int32_t cellHeight) {
+  if (curListType_ != kBroadcasts || !tableView_) return;
+  const bool atTop = tableView_->getContentOffset().y <= 0;
+  tableView_->reloadData();
+  if (cellHeight != 0 && !atTop) tableView_->scrollWithOffset(cellHeight, false);
+}
+
 void NRMicroGroupProfileRootView::failed() {
   if (tableView_) {
     tableView_->refreshDataFinish(true, -1, 0, nullptr);

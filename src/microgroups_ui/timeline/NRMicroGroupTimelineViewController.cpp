@@ -91,6 +91,9 @@ void NRMicroGroupTimelineViewController::engineReleased(const pf::core::Notifica
   const auto& key = timelineAdapter_->wqReqParam();
   if (key.wqId == 0 || notification.object.toInt64() != key.wqId) return;
   facade()->setWQMessageEngine(key, self());
+  // The engine's list may have changed while the group's profile held it (a
+  // message the user posted there): the rows follow it now.
+  timelineView_->reloadData();
 }
 
 void NRMicroGroupTimelineViewController::onDeleteMgTimelineNotification(const pf::core::Notification&) {

@@ -1,5 +1,6 @@
 #include "profiles_accounts/NRGuestProfileRootView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "../common/ProfileUiSupport.h"
@@ -324,7 +325,14 @@ void NRGuestProfileRootView::onFollowClicked(pf::ui::Control&) {
 void NRGuestProfileRootView::followManagerDidFollowUser(const std::string& accountId, std::int8_t followType,
                                                         bool isSuccess) {
   if (!guestSameId(accountId, accountId_) || !pageHeadView_) return;
+  const bool wasFollowing = dataAccount_ && dataAccount_->isFollowing();
   pageHeadView_->followFinish(isSuccess, followType);
+  // The head flipped the shared record: the user joined or left the
+  // account's listeners, and 听众 counts him at once.
+  if (!dataAccount_ || dataAccount_->isFollowing() == wasFollowing) return;
+  const std::int32_t listeners = std::max(0, dataAccount_->followerAmount() + (wasFollowing ? -1 : 1));
+  dataAccount_->setFollowerAmount(listeners);
+  if (staticView_) staticView_->setStaticNum(NRGuestStaticView::kFollowersTag, listeners);
 }
 
 void NRGuestProfileRootView::followManagerFailedFollowUser(const std::string& key, std::int32_t) {

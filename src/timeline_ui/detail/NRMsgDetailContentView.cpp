@@ -368,8 +368,12 @@ void NRMsgDetailContentView::setDetailedPostOriginFrame() {
 
 std::string NRMsgDetailContentView::refCountText(const NRDataMsgRecord& record) {
   const bool groupMessage = record.wqId() > 0 && record.wqType() == 1;
+  // A repost lists the comments of the message it passes on (comments made
+  // here go there too): the count is that thread's.
+  const auto thread = record.refMsgRecord();
+  const std::int32_t count = thread ? thread->forwardTimes() : record.forwardTimes();
   return localized(groupMessage ? "msg_detail_comment" : "msg_detail_comment_count") + "(" +
-         std::to_string(record.forwardTimes()) + ")";
+         std::to_string(count) + ")";
 }
 
 void NRMsgDetailContentView::updateRefCount() {

@@ -1,11 +1,14 @@
 #include "timeline_ui/NRTimelineView.h"
 
+#include <set>
+
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRLoginManager.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -22,6 +25,23 @@ namespace {
 using nrfacade::facade;
 using pf::core::localized;
 constexpr std::int32_t kNoNetwork = -10001;
+
+// Accounts whose home list was refreshed from the service since their login.
+// Until then the list shows what was stored in an earlier run or before an
+// account change: the user's own posts of that time may be missing from it,
+// and a new post would be put on top of it with a gap below.
+std::set<std::string>& homeListsFreshSinceLogin() {
+  static std::set<std::string> fresh;
+  return fresh;
+}
+
+void forgetFreshHomeListsAtLogin() {
+  auto& centre = pf::core::NotificationCenter::defaultCenter();
+  auto* owner = &homeListsFreshSinceLogin();
+  centre.removeObserver(static_cast<const void*>(owner), kNotificationForLogout);
+  centre.addObserver(static_cast<const void*>(owner), kNotificationForLogout,
+                     [](const pf::core::Notification&) { homeListsFreshSinceLogin().clear(); });
+}
 }  // namespace
 
 NRTimelineView::NRTimelineView(const Rect& frame, int pageType, const std::shared_ptr<NRContainerViewDelegate>& delegate)
@@ -95,9 +115,18 @@ void NRTimelineView::initBase(int pageType, std::uint8_t msgType, std::uint8_t c
   pageView_->setIsCaptureScrollForTimeline(true);
   pageView_->setTableViewDataSource(pageAdapter_);
   pageView_->initLocalData();
+  // A stored home list (an empty one refreshes by itself) is shown at once
+  // and brought up to date once per login.
+  if (isPlainHomeList()) {
+    forgetFreshHomeListsAtLogin();
+    if (pageAdapter_->getDataCountFromCore() > 0 && !homeListsFreshSinceLogin().count(hostId_.value_or(std::string())))
+      pageView_->startRefresh();
+  }
   addSubview(pageView_);
   observe();
 }
+
+bool NRTimelineView::isPlainHomeList() const { return pagetype_ == 2 && groupID_ == 0 && msgContentType_ == 0; }
 
 void NRTimelineView::observe() {
   auto& center = pf::core::NotificationCenter::defaultCenter();
@@ -181,7 +210,8 @@ void NRTimelineView::refreshDataFinish(bool hasMore, std::int32_t errCode, std::
     reloadGroupPage();
     return;
   }
-  if (pagetype_ == 2 && groupID_ == 0 && msgContentType_ == 0) {
+  if (isPlainHomeList()) {
+    homeListsFreshSinceLogin().insert(hostId_.value_or(std::string()));
     facade()->setUnReadHome(0, -1, -1, -1);
   } else if (pagetype_ == 3 && msgType_ == 2) {
     facade()->setUnReadHome(-1, 0, -1, -1);

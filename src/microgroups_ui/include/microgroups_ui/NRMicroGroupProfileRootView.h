@@ -82,6 +82,8 @@ class NRMicroGroupProfileRootView : public YLView,
   void getMoreDataFinish(std::int8_t hasMore, std::int32_t errCode, std::int32_t retCount, std::int32_t total,
                          const pf::core::ObjectRef& context) override;
   void systemError(std::int32_t errCode) override;
+  void dataSourceNeedReload(std::int32_t cellHeight) override;
+  bool respondsToDataSourceNeedReload() const override { return true; }
   void onDeleteMgMsgNotification(const pf::core::Notification& notification);
 
   // ---- Taps in the list ----

@@ -92,6 +92,7 @@ class NRTimelineView : public NRContainerView, public NRMessageEngineDelegate, p
   void nickClicked(const Record& record, const OptText& pelToId, const OptText& nickName) override;
 
  private:
+  bool isPlainHomeList() const;
   void initBase(int pageType, std::uint8_t msgType, std::uint8_t contentType, std::uint8_t subType,
                 std::int64_t groupID);
   void makeAdapter();
