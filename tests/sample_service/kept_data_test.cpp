@@ -503,13 +503,10 @@ TEST_F(KeptDataTest, ChangesTheServiceDoesNotKeepAreRefused) {
     std::int32_t ret;
   };
   const std::vector<Case> cases = {
-      {"updateUserInfo", [](CommandAttrs& b) { b.set("nickName", "新名字"); }, -501},
       {"setBlackList", [](CommandAttrs& b) { b.set("accountId", "linxi").set("oprType", std::int8_t{0}); }, -501},
-      {"setPushMsg", [](CommandAttrs&) {}, -501},
       {"informSomething", [](CommandAttrs&) {}, -501},
       {"shieldRemind", [](CommandAttrs&) {}, -501},
       {"shieldNullRefer", [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, -501},
-      {"keepSearchRecord", [](CommandAttrs& b) { b.set("keyword", "读书").set("oprType", std::int8_t{0}); }, -501},
       {"HMTRegister", [](CommandAttrs&) {}, -501},
       {"uploadCrashLog", [](CommandAttrs&) {}, -501},
       {"updateUserSetting", [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, -501},

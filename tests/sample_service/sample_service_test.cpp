@@ -287,12 +287,13 @@ TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
   ASSERT_EQ(registerProtocolRecords(), 0);
   const std::string sid = login();
   const std::set<std::string> notKept = {
-      "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword", "updateUserInfo", "setHeadUrl",
-      "delHeadUrl", "setBlackList", "praiseSomeone", "deleteChatMsg", "forbidChat", "setPushMsg", "setFeedStatus",
-      "shieldNullRefer", "shieldRemind", "informSomething", "uploadAudio", "uploadUserLog", "uploadCrashLog",
-      "vylStatReport2", "removeLocation", "keepSearchRecord"};
+      "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword", "setBlackList", "praiseSomeone",
+      "deleteChatMsg", "forbidChat", "shieldNullRefer", "shieldRemind", "informSomething", "uploadAudio",
+      "uploadUserLog", "uploadCrashLog", "vylStatReport2", "removeLocation"};
   for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
     SCOPED_TRACE(entry.functionName);
+    // Pictures are fetched by their addresses, never through the command server.
+    if (std::string(entry.functionName) == "getImage") continue;
     int status = 0;
     RawReply reply = rawPost(service_->port(), "/brisel_microblog/api", commandPacket(entry.functionName, {}, sid));
     status = reply.status;
