@@ -296,6 +296,12 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       }
       m.id = store_.putMessage(m);
       answer.body().set("msgId", m.id);
+      // A post that shares an account's photo album counts among its shares.
+      if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
+        if (auto owner = store_.account(share->shareAccId)) {
+          const auto shares = std::atoi(store_.value(owner->id, kPhotoSharesKey).value_or("0").c_str());
+          store_.setValue(owner->id, kPhotoSharesKey, std::to_string(shares + 1));
+        }
       // A comment stays out of the timelines (synFlag tells whether a
       // micro-group post is also published outside, not a repost: a comment
       // that is also rebroadcast comes as a rebroadcast).

@@ -234,6 +234,18 @@ std::vector<TableRow> commandTable(const std::string& base) {
       {"postMsg", [](CommandAttrs& b) { b.set("content", "表格里的新消息"); }, 0,
        [](const CommandAttrs& b) { EXPECT_GT(b.int64("msgId").value_or(0), 0); }},
       {"postMsg", noParameters, -1},
+      {"postMsg",
+       [](CommandAttrs& b) {
+         brisel::ShareInfo album;
+         album.tagNo = 1;
+         album.shareAccId = "linxi";
+         b.set("content", "分享林夕的相册").set("shareInfo", album);
+       },
+       0},
+      {"getAccount", [](CommandAttrs& b) { b.set("accountId", "linxi"); }, 0,
+       [](const CommandAttrs& b) {
+         EXPECT_EQ(b.structure<brisel::Account>("account")->photoSharedNum, 1) << "the album shared once";
+       }},
       {"postMsg2", [](CommandAttrs& b) { b.set("content", "再来一条"); }, 0,
        [](const CommandAttrs& b) { EXPECT_GT(b.int64("msgId").value_or(0), 0); }},
       {"comment", [](CommandAttrs& b) { b.set("content", "评论一下").set("messageId", std::int64_t{1}); }, 0},
