@@ -420,7 +420,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::optional<SampleStore::KeptCursor> after;
       if (body.int8("navigation").value_or(0) != 0)
         after = SampleStore::KeptCursor{body.int32("refTime").value_or(0), id64(body, "refTopicId").value_or(0)};
-      for (auto& k : store_.keptTopics(user->id, after, pageSize(body))) data.topics.push_back(k.topic);
+      for (auto& k : store_.keptTopics(user->id, after, pageSize(body))) {
+        data.topics.push_back(k.topic);
+        data.topics.back().time = k.keptTime;
+      }
       data.total = store_.countKeptTopics(user->id);
     } else if (name == "keepMsg") {
       // keepType 0 keeps the message among the favourites, 1 takes it out.

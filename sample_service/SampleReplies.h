@@ -333,7 +333,8 @@ struct Builder {
     w.description = t.summary;
     w.totalMessage = static_cast<std::int32_t>(store.withText("#" + t.name + "#", {std::nullopt, std::nullopt, 200}).size());
     w.totalUser = 12;
-    w.time = kSeedNewestTime;
+    // A kept topic carries the time it was kept: the cursor of the next page.
+    w.time = t.time != 0 ? t.time : kSeedNewestTime;
     return w;
   }
 

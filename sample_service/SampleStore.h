@@ -64,6 +64,7 @@ struct NamedRow {  // topics, channels, micro-groups, banners
   std::string name;
   std::string summary;
   std::string picture;
+  std::int32_t time = 0;  // of a kept topic: when it was kept
 };
 
 // A wall: a named place whose messages (those posted there) are listed together.

@@ -353,7 +353,11 @@ std::vector<TableRow> commandTable(const std::string& base) {
       {"keepTopic", [](CommandAttrs& b) { b.set("topicName", "读书笔记"); }, 0},
       {"keepTopic", [](CommandAttrs& b) { b.set("topicName", "没有这个话题"); }, -404},
       {"getKeptTopicList", noParameters, 0,
-       [](const CommandAttrs& b) { EXPECT_EQ(tableList<brisel::Topic>(b, "topicList").size(), 1u); }},
+       [](const CommandAttrs& b) {
+         const auto kept = tableList<brisel::Topic>(b, "topicList");
+         ASSERT_EQ(kept.size(), 1u);
+         EXPECT_GT(kept[0].time, 1765500000) << "the time it was kept (the next page's cursor)";
+       }},
       {"getTopicPics", [](CommandAttrs& b) { b.set("hostId", "xiaoyu"); }, 0,
        [](const CommandAttrs& b) {
          const auto topics = tableList<brisel::SmpTopic>(b, "topicList");
