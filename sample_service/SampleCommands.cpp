@@ -14,6 +14,7 @@
 
 #include "SampleAccountCommands.h"
 #include "SamplePictures.h"
+#include "SampleReplies.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
 #include "loopback/StructWriter.h"
@@ -26,60 +27,11 @@ namespace sample {
 
 namespace {
 
-using nrloop::AnswerPacket;
-using nrloop::CommandAttrs;
-using nrloop::CommandRecord;
-using nrloop::CommandReply;
-
 // Commands that need no session: signing in, and what a client asks before it.
 const std::set<std::string, std::less<>> kOpenCommands = {
     "login", "verifyCode", "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword",
     "checkForUpDate", "getInitInfo", "getCfgLatestInfo", "getVylCfgInfo", "vylStatReport2", "uploadCrashLog",
     "uploadUserLog", "getBannerSetInfoById"};
-
-template <class T>
-void putList(AnswerPacket& answer, const std::string& name, const std::vector<T>& list) {
-  qor::AttrMap map = answer.body().map();
-  map[name]["list<" + T::className() + ">"] = nrloop::StructWriter().list(T::info(), &list, 0).bytes();
-  answer.body() = CommandAttrs(std::move(map));
-}
-
-template <class T>
-void putStruct(AnswerPacket& answer, const std::string& name, const T& value) {
-  qor::AttrMap map = answer.body().map();
-  map[name][T::className()] = nrloop::StructWriter().structure(T::info(), &value, 0).bytes();
-  answer.body() = CommandAttrs(std::move(map));
-}
-
-// "list<int64>" parameters; ids of this service fit 32 bits, whose form the
-// 64-bit writer uses for them.
-std::optional<std::vector<std::int64_t>> idList(const CommandAttrs& body, const std::string& name) {
-  auto it = body.map().find(name);
-  if (it == body.map().end()) return std::nullopt;
-  auto bytes = it->second.find("list<int64>");
-  if (bytes == it->second.end()) return std::nullopt;
-  try {
-    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
-    std::vector<std::int32_t> ids;
-    in.readList(ids, 0, true);
-    return std::vector<std::int64_t>(ids.begin(), ids.end());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-// A 64-bit parameter, absent when the client left it unset.
-std::optional<std::int64_t> id64(const CommandAttrs& body, const std::string& name) {
-  auto v = body.int64(name);
-  if (!v || *v == std::numeric_limits<std::int64_t>::max() || *v == 0) return std::nullopt;
-  return v;
-}
-
-int pageSize(const CommandAttrs& body, const char* name = "pageSize") {
-  auto v = body.int32(name);
-  if (!v || *v <= 0 || *v > 100) return 20;
-  return *v;
-}
 
 std::string randomToken() {
   unsigned char bytes[16];
@@ -93,286 +45,7 @@ std::string randomToken() {
   return out;
 }
 
-bool sameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-// Account ids mentioned in a text ("@id").
-std::vector<std::string> mentions(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
-    std::size_t end = at + 1;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
-    if (end > at + 1) out.push_back(text.substr(at + 1, end - at - 1));
-  }
-  return out;
-}
-
-AnswerPacket failure(std::int32_t ret, const std::string& text) {
-  AnswerPacket answer;
-  answer.ret(ret).errorstring(text);
-  return answer;
-}
-
-AnswerPacket envelopeError(std::int32_t iRet) {
-  AnswerPacket answer;
-  answer.iRet(iRet).withoutBody();
-  return answer;
-}
-
-// What a page answer carries; the parameters of the command's answer are
-// filled from it by their types.
-struct PageData {
-  std::vector<MessageRow> messages;
-  std::vector<AccountRow> users;
-  std::vector<NamedRow> topics, channels, groups, banners;
-  std::optional<bool> hasNext;
-  std::optional<int> total;
-};
-
 }  // namespace
-
-struct Builder {
-  SampleStore& store;
-  std::string base;
-  std::string viewer;  // the signed-in account; relation flags are seen from it
-
-  // Relation flags and counts of an account, seen from the viewer.
-  struct Relation {
-    std::int8_t isFollower = 0;   // it follows the viewer
-    std::int8_t isFollowing = 0;  // the viewer follows it
-    std::int32_t followers = 0, following = 0;
-  };
-  Relation relation(const AccountRow& a) const {
-    Relation r;
-    if (!viewer.empty() && !sameText(viewer, a.id)) {
-      r.isFollower = store.follows(a.id, viewer) ? 1 : 0;
-      r.isFollowing = store.follows(viewer, a.id) ? 1 : 0;
-    }
-    r.followers = store.countFollowers(a.id);
-    r.following = store.countFollowing(a.id);
-    return r;
-  }
-
-  std::string pictureUrl(const std::string& name) const {
-    if (name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0) return name;
-    return base + "/pic/" + name;
-  }
-
-  brisel::SimpleAccount simple(const AccountRow& a) const {
-    brisel::SimpleAccount s;
-    s.accountId = a.id;
-    s.nickName = a.nick;
-    s.isVIP = static_cast<std::int8_t>(a.vip);
-    s.gender = static_cast<std::int8_t>(a.gender);
-    s.faceUrl = pictureUrl("head/" + a.id);
-    const Relation r = relation(a);
-    s.isFollower = r.isFollower;
-    s.isFollowing = r.isFollowing;
-    s.followerAmount = r.followers;
-    s.followingAmount = r.following;
-    s.lastLocatedLatitude = a.lat;
-    s.lastLocatedLongitude = a.lon;
-    s.lastLocatedTime = kSeedNewestTime;
-    s.praiseNum = store.countMarkedBy("praises", a.id);
-    return s;
-  }
-
-  brisel::Account full(const AccountRow& a) const {
-    brisel::Account s;
-    s.accountId = a.id;
-    s.nickName = a.nick;
-    s.isVIP = static_cast<std::int8_t>(a.vip);
-    s.gender = a.gender;
-    s.country = "中国";
-    s.city = a.city;
-    s.summary = a.summary;
-    s.faceUrl = pictureUrl("head/" + a.id);
-    const Relation r = relation(a);
-    s.isFollower = r.isFollower;
-    s.isFollowing = r.isFollowing;
-    s.followerAmount = r.followers;
-    s.followingAmount = r.following;
-    s.postAmount = store.countMessages(a.id);
-    s.praiseNum = store.countMarkedBy("praises", a.id);
-    if (!viewer.empty()) s.isBlack = store.marked("black_list", viewer, a.id) ? 1 : 0;
-    return s;
-  }
-
-  brisel::Msg msg(const MessageRow& m) const {
-    brisel::Msg w;
-    w.messageId = m.id;
-    w.time = m.time;
-    w.author = m.author;
-    w.type = static_cast<std::int8_t>(m.type);
-    w.content = m.content;
-    w.rootId = m.rootId;
-    w.rootAuthor = m.rootAuthor;
-    w.parentId = m.parentId;
-    w.parentAuthor = m.parentAuthor;
-    // The count the client shows as the message's comments, and sets from
-    // the thread's total when it loads the comments: so the comments the
-    // thread lists, not the reposts.
-    w.forwardTimes = store.countComments(m.id);
-    for (const auto& p : m.pictures) {
-      w.imageUrls.push_back(pictureUrl(p));
-      brisel::PicInf info;
-      info.picUrl = pictureUrl(p);
-      if (p.rfind("msg/", 0) == 0) {
-        const auto [width, height] = messagePictureSize(static_cast<std::uint32_t>(std::atoi(p.c_str() + 4)));
-        info.picWidth = width;
-        info.picHeight = height;
-      }
-      info.picXDPI = 72;
-      info.picYDPI = 72;
-      w.picInfList.push_back(info);
-    }
-    if (m.lat != 0 || m.lon != 0) {
-      w.gpsInfo.latitude = m.lat;
-      w.gpsInfo.longitude = m.lon;
-      w.gpsInfo.address = m.address;
-    }
-    w.wqId = m.group;
-    return w;
-  }
-
-  // The messages quoted by reposts and comments of the list.
-  std::vector<MessageRow> quoted(const std::vector<MessageRow>& list) const {
-    std::vector<MessageRow> out;
-    std::set<std::int64_t> seen;
-    for (const auto& m : list) {
-      const std::int64_t ref = m.type == 2 ? m.rootId : (m.type == 3 || m.type == 4) ? m.parentId : 0;
-      if (ref == 0 || !seen.insert(ref).second) continue;
-      if (auto q = store.message(ref)) out.push_back(*q);
-    }
-    return out;
-  }
-
-  // Every account the messages name: authors, quoted authors and mentions.
-  std::vector<brisel::SimpleAccount> referenced(const std::vector<MessageRow>& list) const {
-    std::set<std::string> ids;
-    for (const auto& m : list) {
-      for (const auto* id : {&m.author, &m.rootAuthor, &m.parentAuthor})
-        if (!id->empty()) ids.insert(*id);
-      for (const auto& id : mentions(m.content)) ids.insert(id);
-    }
-    std::vector<brisel::SimpleAccount> out;
-    for (const auto& id : ids)
-      if (auto a = store.account(id)) out.push_back(simple(*a));
-    return out;
-  }
-
-  template <class Row, class F>
-  static auto wireList(const std::vector<Row>& rows, F convert) {
-    std::vector<decltype(convert(rows.front()))> out;
-    for (const auto& r : rows) out.push_back(convert(r));
-    return out;
-  }
-
-  brisel::Topic topic(const NamedRow& t) const {
-    brisel::Topic w;
-    w.topicId = t.id;
-    w.text = t.name;
-    w.description = t.summary;
-    w.totalMessage = static_cast<std::int32_t>(store.withText("#" + t.name + "#", {std::nullopt, std::nullopt, 200}).size());
-    w.totalUser = 12;
-    w.time = kSeedNewestTime;
-    return w;
-  }
-
-  // Fills each parameter of the command's answer that the answer does not
-  // hold yet, by its type, from `data`.
-  void fill(AnswerPacket& answer, const NRCommandEntry& entry, const PageData& data) const {
-    const auto quotedMessages = quoted(data.messages);
-    std::vector<MessageRow> all = data.messages;
-    all.insert(all.end(), quotedMessages.begin(), quotedMessages.end());
-    for (const NRParamDesc& p : entry.responseParas()) {
-      const std::string name = p.paraName;
-      if (answer.body().has(name)) continue;
-      const bool isRef = name.rfind("ref", 0) == 0;
-      switch (p.type) {
-        case NRParamType::Int:
-          if (name == "total" || name == "tNum" || name == "totalMessage" || name == "totalCount")
-            answer.body().set(name, static_cast<std::int32_t>(data.total.value_or(static_cast<int>(data.messages.size() + data.users.size()))));
-          else
-            answer.body().set(name, std::int32_t{0});
-          break;
-        case NRParamType::Short: answer.body().set(name, std::int16_t{0}); break;
-        case NRParamType::Byte:
-          if (name == "hasNext" || name == "hasMore")
-            answer.body().set(name, static_cast<std::int8_t>(data.hasNext.value_or(false) ? 1 : 0));
-          else
-            answer.body().set(name, std::int8_t{0});
-          break;
-        case NRParamType::Int64:
-        case NRParamType::Long: answer.body().set(name, std::int64_t{0}); break;
-        case NRParamType::MsgList:
-          putList(answer, name, wireList(isRef ? quotedMessages : data.messages, [&](const MessageRow& m) { return msg(m); }));
-          break;
-        case NRParamType::SimpleAccountList:
-          if (isRef)
-            putList(answer, name, referenced(all));
-          else
-            putList(answer, name, wireList(data.users, [&](const AccountRow& a) { return simple(a); }));
-          break;
-        case NRParamType::TopicList:
-          putList(answer, name, wireList(data.topics, [&](const NamedRow& t) { return topic(t); }));
-          break;
-        case NRParamType::ChannelList:
-          putList(answer, name, wireList(data.channels, [&](const NamedRow& c) {
-                    brisel::Channel w;
-                    w.channelId = static_cast<std::int32_t>(c.id);
-                    w.channelName = c.name;
-                    w.summary = c.summary;
-                    w.iconUrl = {pictureUrl(c.picture)};
-                    return w;
-                  }));
-          break;
-        case NRParamType::BannerInfoList:
-          putList(answer, name, wireList(data.banners, [&](const NamedRow& b) {
-                    brisel::BannerInfo w;
-                    w.bannerId = b.id;
-                    w.linkType = 1;
-                    w.picUrl = pictureUrl(b.picture);
-                    w.linkUrl = b.summary;
-                    w.startTime = kSeedNewestTime - 86400 * 30;
-                    w.endTime = kSeedNewestTime + 86400 * 365;
-                    w.playTime = 5;
-                    w.secPlayInterTime = 5;
-                    w.showNum = 100;
-                    w.bannerName = b.name;
-                    return w;
-                  }));
-          break;
-        case NRParamType::WQSmpInfList:
-          putList(answer, name, wireList(data.groups, [&](const NamedRow& g) {
-                    brisel::WQSmpInf w;
-                    w.wqId = g.id;
-                    w.wqName = g.name;
-                    w.wqIconUrl = pictureUrl(g.picture);
-                    w.wqType = 1;
-                    return w;
-                  }));
-          break;
-        case NRParamType::PrivateMsgList: putList(answer, name, std::vector<brisel::PrivateMsg>{}); break;
-        case NRParamType::PrivateUserList: putList(answer, name, std::vector<brisel::PrivateUser>{}); break;
-        case NRParamType::GpsInfoList: putList(answer, name, std::vector<brisel::GpsInf>{}); break;
-        case NRParamType::GroupInfList: putList(answer, name, std::vector<brisel::GroupInf>{}); break;
-        case NRParamType::KeptRecordInfList: putList(answer, name, std::vector<brisel::KeptRecordInf>{}); break;
-        case NRParamType::WallList: putList(answer, name, std::vector<brisel::Wall>{}); break;
-        case NRParamType::PoiInfoList: putList(answer, name, std::vector<brisel::PoiInfo>{}); break;
-        case NRParamType::SplashScreenInfoList: putList(answer, name, std::vector<brisel::SplashScreenInfo>{}); break;
-        case NRParamType::VylCfgInfoList: putList(answer, name, std::vector<brisel::VylCfgInfo>{}); break;
-        case NRParamType::WQDtlList: putList(answer, name, std::vector<brisel::WQDtl>{}); break;
-        case NRParamType::SmpMsgList: putList(answer, name, std::vector<brisel::SmpMsg>{}); break;
-        case NRParamType::SmpAccList: putList(answer, name, std::vector<brisel::SmpAcc>{}); break;
-        case NRParamType::SmpTopicList: putList(answer, name, std::vector<brisel::SmpTopic>{}); break;
-        default: break;  // texts, buffers, maps and single structures stay absent when there is nothing to say
-      }
-    }
-  }
-};
 
 SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl, SampleCommandSettings settings)
     : store_(store), baseUrl_(std::move(baseUrl)), settings_(settings), logins_(settings.logins) {
@@ -381,69 +54,6 @@ SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> 
   accounts.log = settings.log ? settings.log : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   accounts.baseUrl = baseUrl_;
   accounts_ = std::make_shared<SampleAccountCommands>(store_, std::move(accounts));
-}
-
-namespace {
-
-// Pages of messages: navigation 0 the newest page, 1 the page older than refMsgId.
-SampleStore::Page messagePage(const CommandAttrs& body, const char* sizeName = "pageSize") {
-  SampleStore::Page page;
-  page.limit = pageSize(body, sizeName);
-  const auto navigation = body.int8("navigation").value_or(0);
-  if (navigation == 1) page.before = id64(body, "refMsgId");
-  return page;
-}
-
-// Whether `query` finds anything older than the last row of `page`.
-template <class Row>
-bool olderExist(SampleStore& store, const std::vector<Row>& page,
-                const std::type_identity_t<std::function<std::vector<Row>(const SampleStore::Page&)>>& query) {
-  if (page.empty()) return false;
-  SampleStore::Page next;
-  next.before = page.back().id;
-  next.limit = 1;
-  return !query(next).empty();
-}
-
-// Page `number` (from 1) of `size` entries.
-template <class Row>
-std::vector<Row> pageOf(const std::vector<Row>& all, int number, int size) {
-  const std::size_t from = static_cast<std::size_t>(std::max(1, number) - 1) * static_cast<std::size_t>(size);
-  if (from >= all.size()) return {};
-  const std::size_t to = std::min(all.size(), from + static_cast<std::size_t>(size));
-  return std::vector<Row>(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
-// A search answer's page: the rows of page "pNo" (from 1) of "pSize" into
-// `rows`, the total and whether more pages follow into `data`.
-template <class Row>
-void searchPage(const std::vector<Row>& all, const CommandAttrs& body, std::vector<Row>& rows, PageData& data) {
-  const int size = pageSize(body, "pSize");
-  const int number = std::max(1, body.int32("pNo").value_or(1));
-  rows = pageOf(all, number, size);
-  data.total = static_cast<int>(all.size());
-  data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
-}
-
-// The time of something done now: never before the newest seeded message.
-std::int32_t now() {
-  return std::max<std::int32_t>(kSeedNewestTime + 60, static_cast<std::int32_t>(std::time(nullptr)));
-}
-
-// Commands that change what the service does not keep (profile and head
-// pictures, push and feed settings, kept search words). They are refused,
-// never answered as done.
-const std::set<std::string, std::less<>> kChangesNotKept = {
-    "updateUserInfo", "setHeadUrl", "delHeadUrl", "setPushMsg", "setFeedStatus", "keepSearchRecord"};
-
-bool changesWhatIsNotKept(const std::string& name, const CommandAttrs&) { return kChangesNotKept.count(name) > 0; }
-
-}  // namespace
-
-std::optional<nrloop::CommandReply> SampleCommands::refusedChange(const std::string& name,
-                                                                  const CommandAttrs& body) const {
-  if (!changesWhatIsNotKept(name, body)) return std::nullopt;
-  return CommandReply::answer(failure(kNotKept, "示例服务不保存此项（" + name + "），请求未执行"));
 }
 
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
@@ -544,12 +154,22 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     if (auto content = body.string("content"))
       if (auto refused = refusedContent(*content)) return *refused;
 
-  if (auto refused = refusedChange(name, body)) return *refused;
   if (auto kept = accounts_->answer(command, user)) return *kept;
 
   Builder b{store_, baseUrl_(), user ? user->id : std::string()};
   AnswerPacket answer;
   PageData data;
+  if (user) {
+    Handling h{name, body, *user, store_, b, answer, data};
+    for (auto group : {&answerAccountCommand, &answerGroupCommand, &answerPlaceCommand}) {
+      Handled handled = group(h);
+      if (!handled) continue;
+      if (*handled) return **handled;
+      b.fill(answer, *entry, data);
+      return CommandReply::answer(answer);
+    }
+  }
+  bool handled = true;
   {
     if (name == "login") return login(command);
     if (name == "getMsgList") {
@@ -561,14 +181,35 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // the pictures of the host (the signed-in account when none is named);
       // 0 (home), 11 (timeline groups) and the rest: the home timeline.
       const std::string owner = host && !host->empty() ? *host : user->id;
+      const auto contentType = body.int8("contentType").value_or(0);
+      const auto group = id64(body, "groupid");
+      std::vector<std::string> members;
+      if (group) members = store_.timelineGroupMembers(user->id, *group);
+      const bool first = body.int8("navigation").value_or(0) == 0;
       if (msgType == 2 || msgType == 9 || msgType == 10) {
-        query = [&](const SampleStore::Page& p) { return store_.mentioning(user->id, p); };
+        // 2 every mention, 9 those by accounts the user follows, 10 those by verified accounts.
+        const auto by = msgType == 9    ? SampleStore::MentionsBy::Followed
+                        : msgType == 10 ? SampleStore::MentionsBy::Verified
+                                        : SampleStore::MentionsBy::Anyone;
+        query = [&, by](const SampleStore::Page& p) { return store_.mentioning(user->id, by, p); };
+        if (first) markSeen(store_, user->id, kSeenMentionsKey);
+      } else if (msgType == 0 && group) {
+        // One of the user's groups of the accounts it follows.
+        query = [&](const SampleStore::Page& p) { return store_.byAuthors(members, p); };
+      } else if (msgType == 0 && contentType == 4) {
+        query = [&](const SampleStore::Page& p) { return store_.timelinePictures(p); };
+      } else if (msgType == 0 && contentType == 16) {
+        query = [&](const SampleStore::Page& p) { return store_.withAudio(p); };
+      } else if (msgType == 0 && body.int8("subType").value_or(0) == 1) {
+        // The user's own posts.
+        query = [&](const SampleStore::Page& p) { return store_.byAuthor(user->id, p); };
       } else if (msgType == 1) {
         query = [&](const SampleStore::Page& p) { return store_.byAuthor(owner, p); };
       } else if (msgType == 6) {
         query = [&](const SampleStore::Page& p) { return store_.picturesBy(owner, p); };
       } else {
         query = [&](const SampleStore::Page& p) { return store_.timeline(p); };
+        if (first && msgType == 0) markSeen(store_, user->id, kSeenTimelineKey);
       }
       data.messages = query(page);
       data.hasNext = olderExist(store_, data.messages, query);
@@ -641,22 +282,16 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       }
       m.id = store_.putMessage(m);
       answer.body().set("msgId", m.id);
+      // A post that shares an account's photo album counts among its shares.
+      if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
+        if (auto owner = store_.account(share->shareAccId)) {
+          const auto shares = std::atoi(store_.value(owner->id, kPhotoSharesKey).value_or("0").c_str());
+          store_.setValue(owner->id, kPhotoSharesKey, std::to_string(shares + 1));
+        }
       // A comment stays out of the timelines (synFlag tells whether a
       // micro-group post is also published outside, not a repost: a comment
       // that is also rebroadcast comes as a rebroadcast).
       if (m.type != 3) data.messages.push_back(m);
-      // A rebroadcast that says something is also a comment of the message it
-      // passes on: its words stand among that message's comments.
-      if (postType == 2 && content->find_first_not_of(" \t\r\n") != std::string::npos) {
-        MessageRow said;
-        said.time = postTime;
-        said.author = user->id;
-        said.type = 3;
-        said.content = *content;
-        said.parentId = said.rootId = related->id;
-        said.parentAuthor = said.rootAuthor = related->author;
-        store_.putMessage(said);
-      }
     } else if (name == "comment") {
       auto content = body.string("content");
       auto id = id64(body, "messageId");
@@ -692,11 +327,24 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         putStruct(answer, "lastMsg", b.msg(last.front()));
         data.messages = last;
       }
-    } else if (name == "getHotUser" || name == "getFamousUser" || name == "getSurroundingUserList") {
+    } else if (name == "getHotUser" || name == "getFamousUser") {
+      // Hot users: the most followed first; famous users: the verified
+      // accounts. Pages from 1.
+      std::vector<AccountRow> all;
       for (auto& a : store_.accounts())
-        if (!sameText(a.id, user->id)) data.users.push_back(a);
-      data.hasNext = false;
-      data.total = static_cast<int>(data.users.size());
+        if (!sameText(a.id, user->id) && (name == "getHotUser" || a.vip != 0)) all.push_back(a);
+      if (name == "getHotUser") {
+        std::vector<std::pair<int, AccountRow>> counted;
+        for (auto& a : all) counted.emplace_back(store_.countFollowers(a.id), a);
+        std::stable_sort(counted.begin(), counted.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        all.clear();
+        for (auto& [n, a] : counted) all.push_back(a);
+      }
+      const int number = std::max(1, body.int32("pageNo").value_or(1));
+      const int size = pageSize(body);
+      data.users = pageOf(all, number, size);
+      data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
+      data.total = static_cast<int>(all.size());
     } else if (name == "getUserList") {
       // userType 0: followers of the host, 1: whom it follows, 2: both ways;
       // pages numbered from 1.
@@ -706,6 +354,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto userType = body.int8("userType").value_or(0);
       if (userType < 0 || userType > 2) return CommandReply::answer(failure(kMissingParameter, "userType 无效"));
       std::vector<AccountRow> all = userType == 0 ? store_.followers(owner, 0, 200) : store_.following(owner, 0, 200);
+      if (userType == 0 && sameText(owner, user->id)) markSeen(store_, user->id, kSeenFollowersKey);
       if (userType == 2)
         std::erase_if(all, [&](const AccountRow& a) { return !store_.follows(a.id, owner); });
       data.users = pageOf(all, body.int32("pageNo").value_or(1), pageSize(body));
@@ -757,7 +406,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::optional<SampleStore::KeptCursor> after;
       if (body.int8("navigation").value_or(0) != 0)
         after = SampleStore::KeptCursor{body.int32("refTime").value_or(0), id64(body, "refTopicId").value_or(0)};
-      for (auto& k : store_.keptTopics(user->id, after, pageSize(body))) data.topics.push_back(k.topic);
+      for (auto& k : store_.keptTopics(user->id, after, pageSize(body))) {
+        data.topics.push_back(k.topic);
+        data.topics.back().time = k.keptTime;
+      }
       data.total = store_.countKeptTopics(user->id);
     } else if (name == "keepMsg") {
       // keepType 0 keeps the message among the favourites, 1 takes it out.
@@ -824,20 +476,23 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.groups = store_.named("groups");
       data.hasNext = false;
     } else if (name == "getWQMsgList") {
+      // A group's messages, or (message type 2 without a group) the
+      // messages of every group that mention the user.
       const auto group = id64(body, "wqId");
-      if (!group) return CommandReply::answer(failure(kMissingParameter, "缺少参数 wqId"));
-      auto query = [&](const SampleStore::Page& p) { return store_.inGroup(*group, p); };
+      const bool mentionsOfMe = !group && body.int8("msgType").value_or(0) == 2;
+      if (!group && !mentionsOfMe) return CommandReply::answer(failure(kMissingParameter, "缺少参数 wqId"));
+      std::function<std::vector<MessageRow>(const SampleStore::Page&)> query;
+      if (mentionsOfMe) {
+        query = [&](const SampleStore::Page& p) { return store_.groupMentions(user->id, p); };
+        if (body.int8("navigation").value_or(0) == 0) markSeen(store_, user->id, kSeenGroupMentionsKey);
+      } else {
+        query = [&](const SampleStore::Page& p) { return store_.inGroup(*group, p); };
+        if (body.int8("navigation").value_or(0) == 0) markSeen(store_, user->id, groupSeenKey(*group));
+      }
       data.messages = query(messagePage(body));
       data.hasNext = olderExist(store_, data.messages, query);
       data.groups = store_.named("groups");
       answer.body().set("hasGapEnd", std::int8_t{1});
-    } else if (name == "getAroundMsgList") {
-      SampleStore::Page page;
-      page.limit = pageSize(body);
-      page.before = id64(body, "lastMsgId");
-      auto query = [&](const SampleStore::Page& p) { return store_.located(p); };
-      data.messages = query(page);
-      data.hasNext = olderExist(store_, data.messages, query);
     } else if (name == "getHotMsg" || name == "getHotDirectMsg") {
       data.messages = store_.hottest(pageSize(body));
       data.hasNext = false;
@@ -858,6 +513,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         others.push_back(*host);
       } else {
         others = store_.partners(user->id);
+        markSeen(store_, user->id, kSeenPrivateKey);
       }
       const bool oneConversation = host && !host->empty() && !sameText(*host, user->id);
       // One conversation is paged like a message list (newest first, older
@@ -884,6 +540,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
           p.message.parentAuthor = r.to;
           p.message.type = 1;
           p.message.content = r.content;
+          if (auto clip = store_.privateAudio(r.id)) p.message.audioArray.push_back(b.audioRecord(*clip));
           p.msgBox = sameText(r.from, user->id) ? 2 : 1;
           p.readFlag = 1;
           list.push_back(p);
@@ -924,9 +581,46 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       p.from = user->id;
       p.to = *to;
       p.content = *content;
-      answer.body().set("msgId", store_.putPrivate(p));
+      p.id = store_.putPrivate(p);
+      answer.body().set("msgId", static_cast<std::int32_t>(p.id));
+      brisel::Msg sent;
+      sent.messageId = p.id;
+      sent.time = p.time;
+      sent.author = p.from;
+      sent.parentAuthor = p.to;
+      sent.type = 1;
+      sent.content = p.content;
+      putStruct(answer, "msg", sent);
+    } else if (name == "verifyCode") {
+      // Sign-in never asks for a verification code here, so no code given
+      // is one this service handed out.
+      if (!body.has("verifyCode")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 verifyCode"));
+      return CommandReply::answer(failure(kNotFound, "验证码错误或已过期"));
+    } else if (name == "checkForUpDate") {
+      // The client is the newest version there is: its own version, no package.
+      answer.body().set("ver", body.string("ver").value_or(""));
+    } else if (name == "getInitInfo") {
+      if (user) {
+        answer.body()
+            .set("accountId", user->id)
+            .set("followerAmount", static_cast<std::int32_t>(store_.countFollowers(user->id)))
+            .set("followingAmount", static_cast<std::int32_t>(store_.countFollowing(user->id)))
+            .set("postAmount", static_cast<std::int32_t>(store_.countMessages(user->id)));
+      }
+    } else if (name == "getCfgLatestInfo") {
+      // No start-up screens; the location and hall refresh intervals (seconds).
+      answer.body()
+          .set("splashScreenId", body.int64("splashScreenId").value_or(0))
+          .set("lbsCachedTime", std::int32_t{600})
+          .set("lbsUpdateInterval", std::int32_t{300})
+          .set("plazaUpdateInterval", std::int32_t{300});
+    } else {
+      handled = false;
     }
   }
+  // Every command of the table has its answer above; one that has none (an
+  // image download, which never comes to the command server) is not known here.
+  if (!handled) return CommandReply::answer(envelopeError(kUnknownCommand));
   b.fill(answer, *entry, data);
   return CommandReply::answer(answer);
 }

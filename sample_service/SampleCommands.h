@@ -1,13 +1,11 @@
 #pragma once
 // The command side of the sample service: answers every decoded command
-// packet. Commands with seeded or kept data get it (favourites, relations,
-// subscribed topics, comments and searches are kept and answered from the
-// store); a command that would change something the service does not keep is
-// refused with kNotKept; every other query of the command table gets a
-// well-formed empty page; an unknown command, a packet
-// that does not decode, a body that does not decipher, a command without a
-// valid session where one is needed and a command missing a parameter get
-// the protocol's error answers.
+// packet. Every command of the table has its own answer: what users change is
+// kept in the store and answered from it, seeded data is listed, filtered and
+// counted. An unknown command (or one no handler answers), a packet that does
+// not decode, a body that does not decipher, a command without a valid
+// session where one is needed and a command missing a parameter get the
+// protocol's error answers.
 
 #include <functional>
 #include <memory>
@@ -35,9 +33,6 @@ inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this
 inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
 inline constexpr std::int32_t kNotFound = -404;
 inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does not allow (following oneself)
-// A change of something the service does not keep (a profile, push
-// settings, ...): refused, nothing was done.
-inline constexpr std::int32_t kNotKept = -501;
 
 struct SampleCommandSettings {
   LoginThrottleSettings logins;
@@ -67,8 +62,6 @@ class SampleCommands {
   // Why the picture is refused, or nothing.
   std::optional<std::string> refusedPicture(const qor::Bytes& bytes) const;
   std::optional<nrloop::CommandReply> refusedContent(const std::string& content) const;
-  // The refusal of a change of something the service does not keep, or nothing.
-  std::optional<nrloop::CommandReply> refusedChange(const std::string& name, const nrloop::CommandAttrs& body) const;
 
   SampleStore& store_;
   std::function<std::string()> baseUrl_;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "SampleStore.h"
 
@@ -168,12 +170,166 @@ void seedMutualFollows(SampleStore& store) {
   });
 }
 
+
+// What the seed gained with the accounts' own data: the official account and
+// its posts; the micro-groups' members and posts in them that mention the
+// sample account; mentions of it by an account it follows, a verified account
+// and an account that is neither, newest of all (so the mention lists'
+// filters tell them apart); the sample account's groups of the accounts it
+// follows; walls at the seeded places; music links the music service plays;
+// voice clips in its private conversations; and the head pictures it used.
+// A store seeded before gets them once, next to what its users did since.
+constexpr const char* kCommunityAddition = "community";
+
+struct SeedPlace {
+  const char* name;
+  std::int64_t lat, lon;
+};
+// Near the sample city centre (the location service's position).
+constexpr std::array<SeedPlace, 8> kPlaceSpots = {{
+    {"天安门广场", 39915000, 116404000}, {"王府井大街", 39915900, 116403300}, {"景山公园", 39916800, 116402600},
+    {"北海公园", 39917700, 116401900}, {"南锣鼓巷", 39918600, 116401200}, {"什刹海", 39913000, 116399000},
+    {"故宫博物院", 39914000, 116409000}, {"东单公园", 39912000, 116411000}}};
+
+void seedCommunity(SampleStore& store) {
+  if (store.seedAdditionMade(kCommunityAddition)) return;
+  store.transaction([&] {
+    const std::int32_t base = kSeedNewestTime - 3600;
+    // The official account the client's help page shows.
+    if (!store.account(kOfficialAccount)) {
+      AccountRow official;
+      official.id = kOfficialAccount;
+      official.nick = "微博官方";
+      official.pwdDigest = storedPassword(kOfficialAccount, md5Hex(kSamplePassword));
+      official.gender = 1;
+      official.vip = 1;
+      official.summary = "官方帐号：新功能、活动与使用帮助";
+      official.city = "北京";
+      official.uin = 10001 + static_cast<std::int64_t>(kAccounts.size());
+      official.lat = 39915000;
+      official.lon = 116404000;
+      store.putAccount(official);
+      static constexpr std::array<const char*, 4> kOfficialPosts = {
+          "欢迎使用平板客户端！点击右上角可以切换横竖屏浏览", "小技巧：在消息上长按可以收藏或转发",
+          "#城市摄影# 春日摄影大赛开始啦，欢迎投稿", "新版本支持微群和音乐播放，快来试试吧"};
+      for (std::size_t i = 0; i < kOfficialPosts.size(); ++i) {
+        MessageRow m;
+        m.time = base - 86400 * static_cast<std::int32_t>(i + 1);
+        m.author = kOfficialAccount;
+        m.content = kOfficialPosts[i];
+        if (i == 2) m.pictures.push_back("msg/9001");
+        store.putMessage(m);
+      }
+    }
+
+    // Micro-group members: the founder (role 2) and five members, the sample
+    // account among them.
+    for (std::int64_t g = 1; g <= 4; ++g) {
+      store.addGroupMember(g, kAccounts[static_cast<std::size_t>(g)].id, 2, base - 86400 * 60);
+      store.addGroupMember(g, kSampleAccount, 0, base - 86400 * 50);
+      for (std::size_t k = 1; k <= 4; ++k)
+        store.addGroupMember(g, kAccounts[(static_cast<std::size_t>(g) + k * 2) % kAccounts.size()].id, 0,
+                             base - 86400 * 50 + static_cast<std::int32_t>(k));
+    }
+    static constexpr std::array<const char*, 4> kGroupMentions = {
+        "@xiaoyu 这周六的活动你来吗？", "@xiaoyu 上次推荐的书读完了，很好看", "@xiaoyu 照片已经上传到群相册了",
+        "@xiaoyu 下次探店一起去吧"};
+    for (std::size_t i = 0; i < kGroupMentions.size(); ++i) {
+      MessageRow m;
+      m.time = base + 600 + static_cast<std::int32_t>(i) * 60;
+      m.author = kAccounts[i + 1].id;
+      m.content = kGroupMentions[i];
+      m.group = static_cast<std::int64_t>(i + 1);
+      store.putMessage(m);
+    }
+
+    // Mentions by an account it follows (aqiang), a verified one it does not
+    // follow (shanshan) and one that is neither (tiantian).
+    const std::array<std::pair<const char*, const char*>, 3> kMentions = {{
+        {"aqiang", "@xiaoyu 周末一起去喝早茶吗？"},
+        {"shanshan", "@xiaoyu 你拍的山景照片能借我用在游记里吗"},
+        {"tiantian", "@xiaoyu 新烤的面包，下次带给你尝尝"},
+    }};
+    // Each with a comment of the account it asks.
+    auto commentOn = [&](const MessageRow& parent, const char* author, const char* text) {
+      MessageRow c;
+      c.time = parent.time + 30;
+      c.author = author;
+      c.type = 3;
+      c.content = text;
+      c.parentId = c.rootId = parent.id;
+      c.parentAuthor = c.rootAuthor = parent.author;
+      store.putMessage(c);
+    };
+    for (std::size_t i = 0; i < kMentions.size(); ++i) {
+      MessageRow m;
+      m.time = base + 1200 + static_cast<std::int32_t>(i) * 60;
+      m.author = kMentions[i].first;
+      m.content = kMentions[i].second;
+      m.id = store.putMessage(m);
+      commentOn(m, kSampleAccount, "好呀/微笑");
+    }
+
+    // The sample account's groups of whom it follows.
+    store.putTimelineGroup(kSampleAccount, 1, "好朋友", {"chenmo", "linxi", "haifeng"});
+    store.putTimelineGroup(kSampleAccount, 2, "美食", {"aqiang", "meimei"});
+    store.putTimelineGroup(kSampleAccount, 3, "科技", {"laozhang"});
+
+    // Walls at the places, each with its topic.
+    for (std::size_t i = 0; i < kPlaceSpots.size(); ++i) {
+      WallRow w;
+      w.id = static_cast<std::int64_t>(i + 1);
+      w.name = std::string(kPlaceSpots[i].name) + "留言墙";
+      w.summary = std::string("在") + kPlaceSpots[i].name + "附近发的消息都会出现在这里";
+      w.place = kPlaceSpots[i].name;
+      w.lat = kPlaceSpots[i].lat;
+      w.lon = kPlaceSpots[i].lon;
+      w.radius = 500;
+      w.topicId = static_cast<std::int64_t>(i % kTopics.size() + 1);
+      store.putWall(w);
+    }
+
+    // Music links, one for each song of the music service.
+    static constexpr std::array<std::array<const char*, 4>, 3> kMusic = {{
+        {"linxi", "1001", "夏日晚风", "林小雨"}, {"haifeng", "1002", "城市之光", "陈一凡"},
+        {"meimei", "1003", "片刻", "周小北"}}};
+    static constexpr std::array<int, 3> kSeconds = {4, 5, 1};
+    for (std::size_t i = 0; i < kMusic.size(); ++i) {
+      MessageRow m;
+      m.time = base + 1800 + static_cast<std::int32_t>(i) * 60;
+      m.author = kMusic[i][0];
+      m.content = std::string("分享音乐：") + kMusic[i][2] + " - " + kMusic[i][3];
+      m.id = store.putMessage(m);
+      store.putMessageAudio(m.id, {std::atoll(kMusic[i][1]), kMusic[i][2], kMusic[i][3], kSeconds[i]});
+      commentOn(m, "xiaoman", "单曲循环中");
+    }
+
+    // Voice clips from two partners.
+    for (const char* partner : {"chenmo", "linxi"}) {
+      PrivateRow p;
+      p.time = kSeedNewestTime - 300;
+      p.from = partner;
+      p.to = kSampleAccount;
+      p.content = "[语音]";
+      const std::int64_t id = store.putPrivate(p);
+      store.putPrivateAudio(id, std::string(partner) == "chenmo" ? 1001 : 1003, std::string(partner) == "chenmo" ? 4 : 1);
+    }
+
+    // The head pictures the sample account used (the current one first).
+    store.addHead(kSampleAccount, "head/xiaoyu-2", base - 86400 * 90);
+    store.addHead(kSampleAccount, "head/xiaoyu", base - 86400 * 30);
+
+    store.markSeedAdditionMade(kCommunityAddition);
+  });
+}
+
 }  // namespace
 
 void seedStore(SampleStore& store, int messageCount) {
   if (store.seeded()) {
     seedRelations(store);
     seedMutualFollows(store);
+    seedCommunity(store);
     return;
   }
   store.transaction([&] {
@@ -283,6 +439,7 @@ void seedStore(SampleStore& store, int messageCount) {
   });
   seedRelations(store);
   seedMutualFollows(store);
+  seedCommunity(store);
 }
 
 }  // namespace sample

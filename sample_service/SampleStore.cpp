@@ -43,6 +43,32 @@ CREATE TABLE IF NOT EXISTS kept_topics(account TEXT NOT NULL, topic_id INTEGER N
   PRIMARY KEY(account, topic_id));
 )SQL";
 
+// What the accounts set and the service keeps for them: profile values and
+// settings (by key), the head pictures used, kept search words, the members
+// of the micro-groups, the accounts' own groups of followed accounts (the
+// home timeline's groups), walls, and the music and voice clips of messages.
+// Added after the first folders were made: only new tables, so an older
+// folder opens unchanged and gets them empty (the seed adds their rows once).
+const char* const kAccountValuesSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS account_values(account TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY(account, key));
+CREATE TABLE IF NOT EXISTS head_history(account TEXT NOT NULL, url TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, url));
+CREATE TABLE IF NOT EXISTS search_records(account TEXT NOT NULL, keyword TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(account, keyword));
+CREATE TABLE IF NOT EXISTS group_members(wq_id INTEGER NOT NULL, account TEXT NOT NULL, role INTEGER NOT NULL,
+  time INTEGER NOT NULL, PRIMARY KEY(wq_id, account));
+CREATE TABLE IF NOT EXISTS timeline_groups(owner TEXT NOT NULL, id INTEGER NOT NULL, name TEXT NOT NULL,
+  PRIMARY KEY(owner, id));
+CREATE TABLE IF NOT EXISTS timeline_group_members(owner TEXT NOT NULL, group_id INTEGER NOT NULL,
+  account TEXT NOT NULL, PRIMARY KEY(owner, group_id, account));
+CREATE TABLE IF NOT EXISTS walls(id INTEGER PRIMARY KEY, name TEXT NOT NULL, summary TEXT NOT NULL,
+  place TEXT NOT NULL, lat INTEGER NOT NULL, lon INTEGER NOT NULL, radius INTEGER NOT NULL, topic_id INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS message_audio(message_id INTEGER PRIMARY KEY, song INTEGER NOT NULL, name TEXT NOT NULL,
+  singer TEXT NOT NULL, seconds INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS private_audio(private_id INTEGER PRIMARY KEY, song INTEGER NOT NULL, seconds INTEGER NOT NULL);
+)SQL";
+
 // ---- indexes of the message listings ----------------------------------------
 // Every listing is newest first (time, then id) under a filter; each has an
 // index that gives its rows in that order (the id rides along in every index),
@@ -223,6 +249,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kKeptSchema);
     exec(db, kMessageIndexes);
     exec(db, kAccountChangesSchema);
+    exec(db, kAccountValuesSchema);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
@@ -948,6 +975,289 @@ void SampleStore::dropVerification(const std::string& mobile) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "DELETE FROM verifications WHERE mobile = ?");
   s.bind(mobile).step();
+}
+
+// ---- Listings added with the account values ---------------------------------
+
+std::vector<MessageRow> SampleStore::mentioning(const std::string& account, MentionsBy by, const Page& page) {
+  switch (by) {
+    case MentionsBy::Anyone: return mentioning(account, page);
+    case MentionsBy::Followed:
+      return messages("messages_time",
+                      "instr(lower(content), lower(?)) > 0 AND lower(author) IN "
+                      "(SELECT followed FROM follows WHERE follower = ?)",
+                      {"@" + account, lowered(account)}, {}, page);
+    case MentionsBy::Verified:
+      return messages("messages_time",
+                      "instr(lower(content), lower(?)) > 0 AND author COLLATE NOCASE IN "
+                      "(SELECT id FROM accounts WHERE vip = 1)",
+                      {"@" + account}, {}, page);
+  }
+  return {};
+}
+
+std::vector<MessageRow> SampleStore::groupMentions(const std::string& account, const Page& page) {
+  return messages("messages_group_time", "grp > 0 AND instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
+}
+
+int SampleStore::countGroupMentions(const std::string& account, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE grp > 0 AND time > ? AND instr(lower(content), lower(?)) > 0");
+  s.bind(std::int64_t{since}).bind("@" + account).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countInGroup(std::int64_t group, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ?");
+  s.bind(group).bind(std::int64_t{since}).step();
+  return static_cast<int>(s.number(0));
+}
+
+std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& authors, const Page& page) {
+  if (authors.empty()) return {};
+  std::string marks;
+  for (std::size_t i = 0; i < authors.size(); ++i) marks += i ? ", ?" : "?";
+  std::vector<std::string> lower;
+  for (const auto& a : authors) lower.push_back(lowered(a));
+  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")", lower, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
+                                          const Page& page) {
+  return messages("messages_time",
+                  std::string("type IN (1, 2, 4) AND (lat != 0 OR lon != 0) AND lat BETWEEN ? AND ? AND lon BETWEEN ? "
+                              "AND ?") + (picturesOnly ? " AND pictures != ''" : ""),
+                  {}, {lat - radius, lat + radius, lon - radius, lon + radius}, page);
+}
+
+int SampleStore::countMentions(const std::string& account, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE time > ? AND instr(lower(content), lower(?)) > 0");
+  s.bind(std::int64_t{since}).bind("@" + account).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) AND "
+              "author != ? COLLATE NOCASE");
+  s.bind(std::int64_t{since}).bind(viewer).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countPrivateTo(const std::string& account, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM private_messages WHERE receiver = ? COLLATE NOCASE AND time > ?");
+  s.bind(account).bind(std::int64_t{since}).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countFollowersSince(const std::string& account, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM follows WHERE followed = ? AND time > ?");
+  s.bind(lowered(account)).bind(std::int64_t{since}).step();
+  return static_cast<int>(s.number(0));
+}
+
+// ---- Account values -----------------------------------------------------------
+
+std::optional<std::string> SampleStore::value(const std::string& account, const std::string& key) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT value FROM account_values WHERE account = ? AND key = ?");
+  s.bind(lowered(account)).bind(key);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
+}
+
+void SampleStore::setValue(const std::string& account, const std::string& key, const std::string& value) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO account_values(account, key, value) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(key).bind(value).step();
+}
+
+void SampleStore::updateProfile(const std::string& account, int gender, const std::string& summary) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "UPDATE accounts SET gender = ?, summary = ? WHERE id = ? COLLATE NOCASE");
+  s.bind(std::int64_t{gender}).bind(summary).bind(account).step();
+}
+
+bool SampleStore::addHead(const std::string& account, const std::string& url, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO head_history(account, url, time) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(url).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::removeHead(const std::string& account, const std::string& url) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM head_history WHERE account = ? AND url = ?");
+  s.bind(lowered(account)).bind(url).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+std::vector<std::string> SampleStore::heads(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT url FROM head_history WHERE account = ? ORDER BY time DESC, url");
+  s.bind(lowered(account));
+  std::vector<std::string> out;
+  while (s.step()) out.push_back(s.text(0));
+  return out;
+}
+
+bool SampleStore::keepSearchWord(const std::string& account, const std::string& keyword, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO search_records(account, keyword, time) VALUES (?, ?, ?)");
+  s.bind(lowered(account)).bind(keyword).bind(std::int64_t{time}).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SampleStore::dropSearchWord(const std::string& account, const std::string& keyword) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM search_records WHERE account = ? AND keyword = ?");
+  s.bind(lowered(account)).bind(keyword).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> SampleStore::searchWords(const std::string& account, int offset,
+                                                                          int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT keyword, time FROM search_records WHERE account = ? ORDER BY time DESC, keyword LIMIT ? OFFSET ?");
+  s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
+  std::vector<std::pair<std::string, std::int32_t>> out;
+  while (s.step()) out.emplace_back(s.text(0), static_cast<std::int32_t>(s.number(1)));
+  return out;
+}
+
+int SampleStore::countSearchWords(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM search_records WHERE account = ?");
+  s.bind(lowered(account)).step();
+  return static_cast<int>(s.number(0));
+}
+
+void SampleStore::addGroupMember(std::int64_t group, const std::string& account, int role, std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO group_members(wq_id, account, role, time) VALUES (?, ?, ?, ?)");
+  s.bind(group).bind(lowered(account)).bind(std::int64_t{role}).bind(std::int64_t{time}).step();
+}
+
+std::vector<SampleStore::Member> SampleStore::groupMembers(std::int64_t group) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT m.role, m.time, " + prefixedColumns(kAccountColumns, "a") +
+                       " FROM group_members m JOIN accounts a ON a.id = m.account COLLATE NOCASE WHERE m.wq_id = ? "
+                       "ORDER BY m.role DESC, m.time, a.uin");
+  s.bind(group);
+  std::vector<Member> out;
+  while (s.step()) {
+    Member m;
+    m.role = static_cast<int>(s.number(0));
+    m.time = static_cast<std::int32_t>(s.number(1));
+    // readAccount reads from column 0: read the account columns by hand.
+    m.account.id = s.text(2);
+    m.account.nick = s.text(3);
+    m.account.gender = static_cast<int>(s.number(5));
+    m.account.vip = static_cast<int>(s.number(6));
+    m.account.summary = s.text(7);
+    m.account.city = s.text(8);
+    m.account.uin = s.number(9);
+    m.account.lat = s.number(10);
+    m.account.lon = s.number(11);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+void SampleStore::putTimelineGroup(const std::string& owner, std::int64_t id, const std::string& name,
+                                   const std::vector<std::string>& members) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO timeline_groups(owner, id, name) VALUES (?, ?, ?)");
+  s.bind(lowered(owner)).bind(id).bind(name).step();
+  for (const auto& m : members) {
+    Statement add(db_, "INSERT OR IGNORE INTO timeline_group_members(owner, group_id, account) VALUES (?, ?, ?)");
+    add.bind(lowered(owner)).bind(id).bind(lowered(m)).step();
+  }
+}
+
+std::vector<NamedRow> SampleStore::timelineGroups(const std::string& owner) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name FROM timeline_groups WHERE owner = ? ORDER BY id");
+  s.bind(lowered(owner));
+  std::vector<NamedRow> out;
+  while (s.step()) out.push_back({s.number(0), s.text(1), "", ""});
+  return out;
+}
+
+std::vector<std::string> SampleStore::timelineGroupMembers(const std::string& owner, std::int64_t group) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT account FROM timeline_group_members WHERE owner = ? AND group_id = ? ORDER BY account");
+  s.bind(lowered(owner)).bind(group);
+  std::vector<std::string> out;
+  while (s.step()) out.push_back(s.text(0));
+  return out;
+}
+
+void SampleStore::putWall(const WallRow& w) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO walls(id, name, summary, place, lat, lon, radius, topic_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  s.bind(w.id).bind(w.name).bind(w.summary).bind(w.place).bind(w.lat).bind(w.lon).bind(w.radius).bind(w.topicId).step();
+}
+
+std::vector<WallRow> SampleStore::walls() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name, summary, place, lat, lon, radius, topic_id FROM walls ORDER BY id");
+  std::vector<WallRow> out;
+  while (s.step())
+    out.push_back({s.number(0), s.text(1), s.text(2), s.text(3), s.number(4), s.number(5), s.number(6), s.number(7)});
+  return out;
+}
+
+std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND instr(address, ?) > 0", {place}, {}, page);
+}
+
+int SampleStore::countAtPlace(const std::string& place) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(address, ?) > 0");
+  s.bind(place).step();
+  return static_cast<int>(s.number(0));
+}
+
+void SampleStore::putMessageAudio(std::int64_t messageId, const AudioRow& a) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO message_audio(message_id, song, name, singer, seconds) VALUES (?, ?, ?, ?, ?)");
+  s.bind(messageId).bind(a.song).bind(a.name).bind(a.singer).bind(std::int64_t{a.seconds}).step();
+}
+
+std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT song, name, singer, seconds FROM message_audio WHERE message_id = ?");
+  s.bind(messageId);
+  if (!s.step()) return std::nullopt;
+  return AudioRow{s.number(0), s.text(1), s.text(2), static_cast<int>(s.number(3))};
+}
+
+void SampleStore::putPrivateAudio(std::int64_t privateId, std::int64_t song, int seconds) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO private_audio(private_id, song, seconds) VALUES (?, ?, ?)");
+  s.bind(privateId).bind(song).bind(std::int64_t{seconds}).step();
+}
+
+std::optional<AudioRow> SampleStore::privateAudio(std::int64_t privateId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT song, seconds FROM private_audio WHERE private_id = ?");
+  s.bind(privateId);
+  if (!s.step()) return std::nullopt;
+  return AudioRow{s.number(0), "", "", static_cast<int>(s.number(1))};
+}
+
+std::vector<MessageRow> SampleStore::timelinePictures(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND pictures != ''", {}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::withAudio(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio)", {}, {}, page);
 }
 
 }  // namespace sample

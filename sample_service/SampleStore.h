@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -66,6 +67,26 @@ struct NamedRow {  // topics, channels, micro-groups, banners
   std::string name;
   std::string summary;
   std::string picture;
+  std::int32_t time = 0;  // of a kept topic: when it was kept
+};
+
+// A wall: a named place whose messages (those posted there) are listed together.
+struct WallRow {
+  std::int64_t id = 0;
+  std::string name;
+  std::string summary;
+  std::string place;  // the address part its messages carry
+  std::int64_t lat = 0, lon = 0, radius = 0;  // millionths of a degree; radius in metres
+  std::int64_t topicId = 0;
+};
+
+// A music link of a message (a song of the music service) or a voice clip of
+// a private message (a song played as the clip).
+struct AudioRow {
+  std::int64_t song = 0;
+  std::string name;
+  std::string singer;
+  int seconds = 0;
 };
 
 class SampleStore {
@@ -175,6 +196,63 @@ class SampleStore {
   // case), topics whose name holds it; in seed order.
   std::vector<AccountRow> searchAccounts(const std::string& keyword);
   std::vector<NamedRow> searchTopics(const std::string& keyword);
+
+  // Mentions of the account by anyone, by the accounts it follows, by verified accounts.
+  enum class MentionsBy { Anyone, Followed, Verified };
+  std::vector<MessageRow> mentioning(const std::string& account, MentionsBy by, const Page& page);
+  // Micro-group messages that mention the account; their number after `since`.
+  std::vector<MessageRow> groupMentions(const std::string& account, const Page& page);
+  int countGroupMentions(const std::string& account, std::int32_t since);
+  int countInGroup(std::int64_t group, std::int32_t since);
+  // Timeline messages by any of the authors.
+  std::vector<MessageRow> byAuthors(const std::vector<std::string>& authors, const Page& page);
+  // Located timeline messages within `radius` millionths of a degree of a position.
+  std::vector<MessageRow> near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
+                               const Page& page);
+  // What is new after `since` for the unread poll.
+  int countMentions(const std::string& account, std::int32_t since);
+  int countTimelineSince(const std::string& viewer, std::int32_t since);  // posts of others
+  int countPrivateTo(const std::string& account, std::int32_t since);
+  int countFollowersSince(const std::string& account, std::int32_t since);
+
+  // Values an account sets (profile values, settings, marks), by key.
+  std::optional<std::string> value(const std::string& account, const std::string& key);
+  void setValue(const std::string& account, const std::string& key, const std::string& value);
+  void updateProfile(const std::string& account, int gender, const std::string& summary);
+  // Head pictures an account has used, most recent first.
+  bool addHead(const std::string& account, const std::string& url, std::int32_t time);
+  bool removeHead(const std::string& account, const std::string& url);
+  std::vector<std::string> heads(const std::string& account);
+  // Kept search words, most recent first (word, time kept).
+  bool keepSearchWord(const std::string& account, const std::string& keyword, std::int32_t time);
+  bool dropSearchWord(const std::string& account, const std::string& keyword);
+  std::vector<std::pair<std::string, std::int32_t>> searchWords(const std::string& account, int offset, int limit);
+  int countSearchWords(const std::string& account);
+  // Micro-group members: role 2 founder, 1 manager, 0 member; founder first.
+  struct Member {
+    AccountRow account;
+    int role = 0;
+    std::int32_t time = 0;
+  };
+  void addGroupMember(std::int64_t group, const std::string& account, int role, std::int32_t time);
+  std::vector<Member> groupMembers(std::int64_t group);
+  // An account's own groups of the accounts it follows (the home timeline's groups).
+  void putTimelineGroup(const std::string& owner, std::int64_t id, const std::string& name,
+                        const std::vector<std::string>& members);
+  std::vector<NamedRow> timelineGroups(const std::string& owner);
+  std::vector<std::string> timelineGroupMembers(const std::string& owner, std::int64_t group);
+  // Walls and the messages posted at their place.
+  void putWall(const WallRow& w);
+  std::vector<WallRow> walls();
+  std::vector<MessageRow> atPlace(const std::string& place, const Page& page);
+  int countAtPlace(const std::string& place);
+  // Music links of messages and voice clips of private messages.
+  void putMessageAudio(std::int64_t messageId, const AudioRow& audio);
+  std::optional<AudioRow> messageAudio(std::int64_t messageId);
+  void putPrivateAudio(std::int64_t privateId, std::int64_t song, int seconds);
+  std::optional<AudioRow> privateAudio(std::int64_t privateId);
+  std::vector<MessageRow> withAudio(const Page& page);
+  std::vector<MessageRow> timelinePictures(const Page& page);
 
   // Whether the relations were seeded (a store seeded before relations were
   // kept gets them once); marks them seeded.

@@ -2286,6 +2286,121 @@ def kept_words(run, step):
             step("Ctrl+R", run.rotate)
         step("the last run's repost is the top row without a pull (%s)" % orientation, lambda: run.wait(
             lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))
+# ---------------------------------------------------------------- the sample service answers as the servers do
+
+# The mentions the sample service seeds for the sample account, each by one
+# kind of account: 阿强 (followed), 山山而川 (verified, not followed) and
+# 甜甜圈 (neither); and the newest mention of it in a micro-group.
+MENTION_BY_FOLLOWED = "周末一起去喝早茶"
+MENTION_BY_VERIFIED = "山景照片"
+MENTION_BY_OTHER = "新烤的面包"
+GROUP_MENTION = "下次探店一起去吧"
+NAV_MENTIONS = 2
+
+
+def shows_text(s, words):
+    """Whether the words are on screen: a view's text or text drawn by a row."""
+    return bool(s.find(contains=words) or [t for t in s.texts if words in t["text"]])
+
+
+def edit_introduction(run, words):
+    """编辑资料: empties the introduction, types the words, presses 保存."""
+    press_titled(run, "编辑资料", None)
+    editor = run.wait(lambda s: s.has_controller("NREditProfileController") and s.find(cls="TextView"),
+                      "the profile editor with its introduction", 30)[0]
+    run.tap_view(editor)
+    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the introduction", 20)
+    run.key("ctrl+End")
+    for _ in range(40):
+        run.xdotool("key", "BackSpace")
+    run.sync()
+    run.wait(lambda s: [v for v in s.find(cls="TextView") if not v.get("text")], "the introduction emptied", 20)
+    run.type_text(words)
+    press_titled(run, "保存", "NREditProfile")
+
+
+def press_group_mentions(run):
+    """The micro-group page's side bar: its second button (tag 1), 提及 drawn in its picture."""
+    def find(s):
+        bars = s.find(cls="NRMicroGroupNaviBar")
+        return bars and [v for v in s.find(cls="NRNavigationButton") if v.get("tag") == 1 and
+                         s.is_inside(v, bars[0]["id"])]
+    run.tap_view(run.wait(find, "the side bar's 提及 button", 30)[0])
+
+
+def close_micro_groups(run):
+    button = run.wait(lambda s: [v for v in s.find(cls="Button") if v.get("tag") == 800 and
+                                 any("NRMicroGroupRootViewController" in (a.get("controller") or a["class"])
+                                     for a in s.ancestors(v))] or
+                      [v for v in s.find(cls="Button") if v.get("tag") == 800], "the micro-group page's ✕", 30)
+    run.tap_view(button[0])
+    run.wait(lambda s: not s.has_controller("NRMicroGroupRootViewController") and nav_button(s, NAV_MENTIONS),
+             "the micro-group page gone", 30)
+
+
+def at_me_tab(run, title, shown, hidden, orientation):
+    """Presses a tab of the @我 page; the list shows the one mention and none of the others."""
+    press_titled(run, title, None)
+    run.wait(lambda s: shows_text(s, shown) and not any(shows_text(s, h) for h in hidden),
+             "%s (%s): %r listed, none of %r" % (title, orientation, shown, hidden), 40)
+
+
+@journey
+def service_answers(run, step):
+    """The sample service answers past the main road: the own introduction
+    edited, saved and shown again after the service and the program restart;
+    微群 -> 提及 lists a mention of the user; the @我 tabs 收听的人 and 认证用户
+    list only the mentions by followed and by verified accounts."""
+    start_logged_in(run, step)
+    words = "旅途简介%d" % (os.getpid() % 1000)
+    step("open the own profile from the left bar", open_profile, run)
+    step("编辑资料: type a new introduction and press 保存", edit_introduction, run, words)
+    step("the service keeps it: 保存成功, the editor goes", lambda: run.wait(
+        lambda s: (run.saw("保存成功") or s.shows("保存成功")) and not s.has_controller("NREditProfileController"),
+        "保存成功 and the editor gone", 40))
+    step("the profile shows the new introduction", lambda: run.wait(
+        lambda s: shows_text(s, words), "the introduction %r on the profile" % words, 30))
+
+    step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
+    step("press 微群", press_titled, run, "微群", None)
+    step("press 提及", press_group_mentions, run)
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("提及 lists the mention in a micro-group (%s)" % orientation, lambda: run.wait(
+            lambda s: shows_text(s, GROUP_MENTION) and not shows_text(s, "加载失败"),
+            "the micro-group mention %r" % GROUP_MENTION, 40))
+    step("Ctrl+R: portrait", run.rotate)
+    step("close the micro-group page (its ✕)", close_micro_groups, run)
+
+    step("press the left bar's @我 tab", press_nav, run, NAV_MENTIONS, "mentions")
+    step("全部 lists every mention", lambda: run.wait(
+        lambda s: shows_text(s, MENTION_BY_OTHER) and shows_text(s, MENTION_BY_FOLLOWED),
+        "the mentions by %r and %r" % (MENTION_BY_OTHER, MENTION_BY_FOLLOWED), 40))
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("收听的人: only mentions by followed accounts (%s)" % orientation, at_me_tab, run, "收听的人",
+             MENTION_BY_FOLLOWED, (MENTION_BY_OTHER, MENTION_BY_VERIFIED), orientation)
+        step("认证用户: only mentions by verified accounts (%s)" % orientation, at_me_tab, run, "认证用户",
+             MENTION_BY_VERIFIED, (MENTION_BY_OTHER, MENTION_BY_FOLLOWED), orientation)
+        step("全部 again (%s)" % orientation, press_titled, run, "全部", None)
+
+    step("close the window", run.close_window)
+    step("the program ends with 'shut down'", wait_shut_down, run)
+    step("stop the sample service", run.stop_service)
+    step("start the sample service again", run.restart_service)
+    step("start the program again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("the home list shows messages", lambda: run.wait(lambda s: len(message_rows(s)) >= 2,
+                                                          "rows of the home list", 60))
+    step("open the own profile", lambda: (run.settled("the home page"), open_profile(run)))
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("the introduction is still the new one (%s)" % orientation, lambda: run.wait(
+            lambda s: s.orientation == orientation and shows_text(s, words),
+            "the introduction %r after the restarts" % words, 40))
 
 
 # ---------------------------------------------------------------- running

@@ -495,7 +495,7 @@ TEST_F(KeptDataTest, AConversationIsPagedAndSaysWhetherItsPageReachedTheHeldEnd)
   }
 }
 
-TEST_F(KeptDataTest, ChangesTheServiceDoesNotKeepAreRefused) {
+TEST_F(KeptDataTest, PreferenceFetchesAreAnswered) {
   const std::string sid = signIn("xiaoyu");
   struct Case {
     const char* command;
@@ -503,9 +503,6 @@ TEST_F(KeptDataTest, ChangesTheServiceDoesNotKeepAreRefused) {
     std::int32_t ret;
   };
   const std::vector<Case> cases = {
-      {"updateUserInfo", [](CommandAttrs& b) { b.set("nickName", "新名字"); }, -501},
-      {"setPushMsg", [](CommandAttrs&) {}, -501},
-      {"keepSearchRecord", [](CommandAttrs& b) { b.set("keyword", "读书").set("oprType", std::int8_t{0}); }, -501},
       {"updateUserSetting", [](CommandAttrs& b) { b.set("type", std::int8_t{0}); }, 0},
       {"updateUserFlag", [](CommandAttrs& b) { b.set("opType", std::int8_t{0}); }, 0},
   };

@@ -302,10 +302,10 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
 TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
   ASSERT_EQ(registerProtocolRecords(), 0);
   const std::string sid = login();
-  const std::set<std::string> notKept = {"updateUserInfo", "setHeadUrl",    "delHeadUrl",
-                                         "setPushMsg",     "setFeedStatus", "keepSearchRecord"};
   for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
     SCOPED_TRACE(entry.functionName);
+    // Pictures are fetched by their addresses, never through the command server.
+    if (std::string(entry.functionName) == "getImage") continue;
     int status = 0;
     RawReply reply = rawPost(service_->port(), "/brisel_microblog/api", commandPacket(entry.functionName, {}, sid));
     status = reply.status;
@@ -319,10 +319,8 @@ TEST_F(SampleServiceTest, EveryCommandOfTheTableGetsAWellFormedAnswer) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.body.data());
     auto response = NRProtocolManager::sharedInstance()->responseFromRequest(request, bytes, reply.body.size());
     ASSERT_TRUE(response);
-    // Changes of what the service does not keep are refused; every other
-    // command answers.
-    const bool refused = notKept.count(entry.functionName) > 0;
-    const std::int32_t expectedOk = refused ? -501 : 0;
+    // Every command answers; an empty body may miss a parameter.
+    const std::int32_t expectedOk = 0;
     EXPECT_EQ(response->iRet(), 0);
     EXPECT_TRUE(response->ret() == expectedOk || response->ret() == -1) << response->ret();
     ASSERT_TRUE(a.decoded);

@@ -1,0 +1,364 @@
+// The accounts' own data: the profile and head pictures, push and feed
+// settings, kept search words, relations as ids and nicknames, accounts the
+// user may know, the unread poll, the topics of an account's pictures, and
+// the video service's key. What an account sets is kept in the store and
+// answered again, also after a restart.
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SampleReplies.h"
+
+namespace sample {
+
+namespace {
+
+// A picture address of this service as the store keeps it (its name under
+// /pic/), or the address itself when it is another's.
+std::string storedPictureName(const Builder& b, const std::string& url) {
+  const std::string prefix = b.base + "/pic/";
+  return url.rfind(prefix, 0) == 0 ? url.substr(prefix.size()) : url;
+}
+
+std::vector<std::string> headUrls(const Handling& h) {
+  std::vector<std::string> out;
+  for (const auto& name : h.store.heads(h.user.id)) out.push_back(h.b.pictureUrl(name));
+  return out;
+}
+
+std::string accountKeyToken() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Push settings: the flag, the quiet hours and how long they hold.
+constexpr const char* kPushFlagKey = "push-flag";
+constexpr const char* kPushBeginKey = "push-begin";
+constexpr const char* kPushEndKey = "push-end";
+constexpr const char* kPushValidKey = "push-valid";
+
+std::int32_t storedNumber(Handling& h, const std::string& key, std::int32_t fallback = 0) {
+  auto v = h.store.value(h.user.id, key);
+  return v ? static_cast<std::int32_t>(std::atoll(v->c_str())) : fallback;
+}
+
+Handled updateUserInfo(Handling& h) {
+  // opType 0 changes the introduction, birthday and gender; 1 the head picture.
+  const auto opType = h.body.int8("opType").value_or(0);
+  if (opType == 0) {
+    if (!h.body.has("summary")) return refused(kMissingParameter, "缺少参数 summary");
+    const auto gender = h.body.int8("gender").value_or(static_cast<std::int8_t>(h.user.gender));
+    if (gender < 0 || gender > 2) return refused(kMissingParameter, "gender 无效");
+    const auto year = h.body.int32("year").value_or(0);
+    const auto month = h.body.int8("month").value_or(0);
+    const auto day = h.body.int8("day").value_or(0);
+    if (year < 0 || year > 9999 || month < 0 || month > 12 || day < 0 || day > 31)
+      return refused(kMissingParameter, "生日无效");
+    h.store.transaction([&] {
+      h.store.updateProfile(h.user.id, gender, h.body.string("summary").value_or(""));
+      h.store.setValue(h.user.id, kBirthYearKey, std::to_string(year));
+      h.store.setValue(h.user.id, kBirthMonthKey, std::to_string(month));
+      h.store.setValue(h.user.id, kBirthDayKey, std::to_string(day));
+    });
+  } else if (opType == 1) {
+    const auto url = h.body.string("headUrl").value_or("");
+    if (url.empty()) return refused(kMissingParameter, "缺少参数 headUrl");
+    const std::string name = storedPictureName(h.b, url);
+    h.store.transaction([&] {
+      h.store.setValue(h.user.id, kHeadKey, name);
+      h.store.addHead(h.user.id, name, now());
+    });
+  } else {
+    return refused(kMissingParameter, "opType 无效");
+  }
+  putStruct(h.answer, "account", h.b.full(*h.store.account(h.user.id)));
+  return answered();
+}
+
+Handled setHeadUrl(Handling& h) {
+  // Makes one of the head pictures used before the current one again.
+  const auto url = h.body.string("headUrl").value_or("");
+  if (url.empty()) return refused(kMissingParameter, "缺少参数 headUrl");
+  const std::string name = storedPictureName(h.b, url);
+  const auto used = h.store.heads(h.user.id);
+  if (std::find(used.begin(), used.end(), name) == used.end()) return refused(kNotFound, "头像不存在");
+  h.store.transaction([&] {
+    h.store.setValue(h.user.id, kHeadKey, name);
+    h.store.addHead(h.user.id, name, now());
+  });
+  putTexts(h.answer, "headUrlList", headUrls(h));
+  return answered();
+}
+
+Handled delHeadUrl(Handling& h) {
+  const auto url = h.body.string("headUrl").value_or("");
+  if (url.empty()) return refused(kMissingParameter, "缺少参数 headUrl");
+  const std::string name = storedPictureName(h.b, url);
+  const auto current = h.store.value(h.user.id, kHeadKey).value_or("head/" + h.user.id);
+  if (name == current) return refused(kNotAllowed, "不能删除正在使用的头像");
+  if (!h.store.removeHead(h.user.id, name)) return refused(kNotFound, "头像不存在");
+  putTexts(h.answer, "headUrlList", headUrls(h));
+  return answered();
+}
+
+Handled getHistoryHeadUrl(Handling& h) {
+  const auto id = h.body.string("accountId").value_or("");
+  const auto account = id.empty() ? std::optional<AccountRow>(h.user) : h.store.account(id);
+  if (!account) return refused(kNotFound, "用户不存在");
+  std::vector<std::string> urls;
+  for (const auto& name : h.store.heads(account->id)) urls.push_back(h.b.pictureUrl(name));
+  putTexts(h.answer, "headUrlList", urls);
+  return answered();
+}
+
+Handled setPushMsg(Handling& h) {
+  const auto begin = h.body.int8("beginHour").value_or(0);
+  const auto end = h.body.int8("endHour").value_or(0);
+  if (begin < 0 || begin > 24 || end < 0 || end > 24) return refused(kMissingParameter, "推送时段无效");
+  // The device token and the like are not kept: only what the settings page shows.
+  h.store.transaction([&] {
+    h.store.setValue(h.user.id, kPushFlagKey, std::to_string(static_cast<std::uint8_t>(h.body.int8("pushMsgFlag").value_or(0))));
+    h.store.setValue(h.user.id, kPushBeginKey, std::to_string(begin));
+    h.store.setValue(h.user.id, kPushEndKey, std::to_string(end));
+    h.store.setValue(h.user.id, kPushValidKey, std::to_string(h.body.int32("validTime").value_or(0)));
+  });
+  return answered();
+}
+
+Handled getPushMsg(Handling& h) {
+  h.answer.body()
+      .set("pushMsgFlag", static_cast<std::int8_t>(storedNumber(h, kPushFlagKey)))
+      .set("beginHour", static_cast<std::int8_t>(storedNumber(h, kPushBeginKey)))
+      .set("endHour", static_cast<std::int8_t>(storedNumber(h, kPushEndKey)))
+      .set("validTime", storedNumber(h, kPushValidKey));
+  return answered();
+}
+
+std::string feedKey(std::int8_t type) { return "feed-" + std::to_string(type); }
+
+Handled keepSearchRecord(Handling& h) {
+  // oprType 0 keeps the word, 1 drops it.
+  auto word = h.body.string("keyword").value_or("");
+  while (!word.empty() && std::isspace(static_cast<unsigned char>(word.back()))) word.pop_back();
+  while (!word.empty() && std::isspace(static_cast<unsigned char>(word.front()))) word.erase(word.begin());
+  if (word.empty()) return refused(kMissingParameter, "缺少参数 keyword");
+  const auto opr = h.body.int8("oprType").value_or(0);
+  if (opr == 0) {
+    h.store.keepSearchWord(h.user.id, word, now());
+  } else if (opr == 1) {
+    if (!h.store.dropSearchWord(h.user.id, word)) return refused(kNotFound, "尚未订阅该关键词");
+  } else {
+    return refused(kMissingParameter, "oprType 无效");
+  }
+  return answered();
+}
+
+Handled getSearchRecord(Handling& h) {
+  // lastPos: how many words the pages before held.
+  const int from = std::max(0, h.body.int32("lastPos").value_or(0));
+  const int size = pageSize(h.body);
+  const auto words = h.store.searchWords(h.user.id, from, size);
+  const int total = h.store.countSearchWords(h.user.id);
+  std::vector<brisel::KeptRecordInf> list;
+  for (const auto& [word, time] : words) {
+    brisel::KeptRecordInf r;
+    r.keyword = word;
+    r.updtime = time;
+    list.push_back(r);
+  }
+  putList(h.answer, "keptRecordList", list);
+  std::vector<std::string> hot;
+  for (const auto& t : h.store.named("topics")) hot.push_back(t.name);
+  if (hot.size() > 5) hot.resize(5);
+  putTexts(h.answer, "hotKeyList", hot);
+  h.answer.body()
+      .set("lastPos", static_cast<std::int32_t>(from + static_cast<int>(words.size())))
+      .set("tNum", static_cast<std::int32_t>(total))
+      .set("hasNext", static_cast<std::int8_t>(from + static_cast<int>(words.size()) < total ? 1 : 0));
+  return answered();
+}
+
+Handled userRelations(Handling& h) {
+  // type 0: followers of the account, 1: whom it follows; pages of 20 from 1.
+  const auto id = h.body.string("accId").value_or("");
+  const auto account = id.empty() ? std::optional<AccountRow>(h.user) : h.store.account(id);
+  if (!account) return refused(kNotFound, "用户不存在");
+  const auto type = h.body.int8("type").value_or(0);
+  if (type != 0 && type != 1) return refused(kMissingParameter, "type 无效");
+  const int page = std::max(1, h.body.int32("pNo").value_or(1));
+  constexpr int kSize = 20;
+  const int total = type == 0 ? h.store.countFollowers(account->id) : h.store.countFollowing(account->id);
+  const auto rows = type == 0 ? h.store.followers(account->id, (page - 1) * kSize, kSize)
+                              : h.store.following(account->id, (page - 1) * kSize, kSize);
+  std::vector<std::string> ids, nicks;
+  for (const auto& a : rows) {
+    ids.push_back(a.id);
+    nicks.push_back(a.nick);
+  }
+  putTexts(h.answer, "accIds", ids);
+  putTexts(h.answer, "nicks", nicks);
+  h.answer.body()
+      .set("tNum", static_cast<std::int32_t>(total))
+      .set("hasNext", static_cast<std::int8_t>(page * kSize < total ? 1 : 0))
+      .set("hasPrev", static_cast<std::int8_t>(page > 1 ? 1 : 0));
+  return answered();
+}
+
+Handled knownUser(Handling& h) {
+  // Accounts followed by those the user follows, not followed by the user,
+  // most shared first; one type byte each (1: followed by whom you follow).
+  std::map<std::string, int> shared;
+  for (const auto& f : h.store.following(h.user.id, 0, 200))
+    for (const auto& g : h.store.following(f.id, 0, 200))
+      if (!sameText(g.id, h.user.id) && !h.store.follows(h.user.id, g.id)) ++shared[g.id];
+  std::vector<std::pair<int, std::string>> order;
+  for (const auto& [id, n] : shared) order.emplace_back(-n, id);
+  std::sort(order.begin(), order.end());
+  const int size = pageSize(h.body, "pSize");
+  for (const auto& [n, id] : order) {
+    if (static_cast<int>(h.data.users.size()) >= size) break;
+    if (auto a = h.store.account(id)) h.data.users.push_back(*a);
+  }
+  h.answer.body().set("types", qor::Bytes(h.data.users.size(), 1));
+  return answered();
+}
+
+Handled getLatestInfo(Handling& h) {
+  // What came since the user last looked at each list: timeline posts of
+  // others, mentions, private messages to it and new followers.
+  const std::string& me = h.user.id;
+  h.answer.body()
+      .set("newMsgAmount", static_cast<std::int32_t>(h.store.countTimelineSince(me, seenSince(h.store, me, kSeenTimelineKey))))
+      .set("newMentionedAmount", static_cast<std::int32_t>(h.store.countMentions(me, seenSince(h.store, me, kSeenMentionsKey))))
+      .set("newDirectAmount", static_cast<std::int32_t>(h.store.countPrivateTo(me, seenSince(h.store, me, kSeenPrivateKey))))
+      .set("newFollowerAmount",
+           static_cast<std::int32_t>(h.store.countFollowersSince(me, seenSince(h.store, me, kSeenFollowersKey))))
+      .set("helloVersion", h.body.int8("helloVersion").value_or(0));
+  return answered();
+}
+
+// The topics under which an account posted pictures, with their pictures.
+Handled getTopicPics(Handling& h) {
+  const auto id = h.body.string("hostId").value_or("");
+  const auto account = id.empty() ? std::optional<AccountRow>(h.user) : h.store.account(id);
+  if (!account) return refused(kNotFound, "用户不存在");
+  std::vector<brisel::SmpTopic> all;
+  const auto pictures = h.store.picturesBy(account->id, {std::nullopt, std::nullopt, 200});
+  for (const auto& t : h.store.named("topics")) {
+    brisel::SmpTopic w;
+    w.topicId = t.id;
+    w.text = t.name;
+    const std::string tag = "#" + t.name + "#";
+    for (const auto& m : pictures) {
+      if (m.content.find(tag) == std::string::npos) continue;
+      for (const auto& p : m.pictures) {
+        brisel::PicInf info;
+        info.picUrl = h.b.pictureUrl(p);
+        w.picList.push_back(info);
+      }
+    }
+    w.totalMessage = static_cast<std::int32_t>(w.picList.size());
+    if (!w.picList.empty()) all.push_back(w);
+  }
+  const auto page = pageOf(all, h.body.int32("pNo").value_or(1), pageSize(h.body, "pSize"));
+  putList(h.answer, "topicList", page);
+  h.answer.body().set("totolNum", static_cast<std::int32_t>(all.size()));
+  return answered();
+}
+
+// An account's picture messages under one topic.
+Handled getTopicPicList(Handling& h) {
+  const auto topicId = id64(h.body, "topicId");
+  if (!topicId) return refused(kMissingParameter, "缺少参数 topicId");
+  std::optional<NamedRow> topic;
+  for (const auto& t : h.store.named("topics"))
+    if (t.id == *topicId) topic = t;
+  if (!topic) return refused(kNotFound, "话题不存在");
+  const auto id = h.body.string("hostId").value_or("");
+  const auto account = id.empty() ? std::optional<AccountRow>(h.user) : h.store.account(id);
+  if (!account) return refused(kNotFound, "用户不存在");
+  std::vector<MessageRow> all;
+  for (const auto& m : h.store.picturesBy(account->id, {std::nullopt, std::nullopt, 200}))
+    if (m.content.find("#" + topic->name + "#") != std::string::npos) all.push_back(m);
+  const auto page = pageOf(all, h.body.int32("pNo").value_or(1), pageSize(h.body, "pSize"));
+  auto smp = [&](const MessageRow& m) {
+    brisel::SmpMsg w;
+    w.msgId = m.id;
+    w.time = m.time;
+    w.author = m.author;
+    w.type = static_cast<std::int8_t>(m.type);
+    w.content = m.content;
+    w.forwards = h.store.countComments(m.id);
+    w.rootId = m.rootId;
+    w.parentId = m.parentId;
+    for (const auto& p : m.pictures) {
+      brisel::PicInf info;
+      info.picUrl = h.b.pictureUrl(p);
+      w.picUrls.push_back(info);
+    }
+    return w;
+  };
+  std::vector<brisel::SmpMsg> list;
+  for (const auto& m : page) list.push_back(smp(m));
+  putList(h.answer, "msgList", list);
+  std::vector<brisel::SmpMsg> refs;
+  for (const auto& q : h.b.quoted(page)) refs.push_back(smp(q));
+  putList(h.answer, "refMsgList", refs);
+  brisel::SmpAcc acc;
+  acc.accId = account->id;
+  acc.nickName = account->nick;
+  acc.isVip = static_cast<std::int8_t>(account->vip);
+  acc.faceUrl = h.b.headOf(*account);
+  putList(h.answer, "accList", std::vector<brisel::SmpAcc>{acc});
+  h.answer.body().set("totolNum", static_cast<std::int32_t>(all.size()));
+  return answered();
+}
+
+}  // namespace
+
+Handled answerAccountCommand(Handling& h) {
+  const std::string& n = h.name;
+  if (n == "updateUserInfo") return updateUserInfo(h);
+  if (n == "setHeadUrl") return setHeadUrl(h);
+  if (n == "delHeadUrl") return delHeadUrl(h);
+  if (n == "getHistoryHeadUrl") return getHistoryHeadUrl(h);
+  if (n == "setPushMsg") return setPushMsg(h);
+  if (n == "getPushMsg") return getPushMsg(h);
+  if (n == "getFeedStatus") {
+    h.answer.body().set("feedStatus", storedNumber(h, feedKey(h.body.int8("type").value_or(0))));
+    return answered();
+  }
+  if (n == "setFeedStatus") {
+    if (!h.body.has("feedStatus")) return refused(kMissingParameter, "缺少参数 feedStatus");
+    h.store.setValue(h.user.id, feedKey(h.body.int8("type").value_or(0)),
+                     std::to_string(h.body.int32("feedStatus").value_or(0)));
+    return answered();
+  }
+  if (n == "keepSearchRecord") return keepSearchRecord(h);
+  if (n == "getSearchRecord") return getSearchRecord(h);
+  if (n == "userRelations") return userRelations(h);
+  if (n == "knownUser") return knownUser(h);
+  if (n == "getLatestInfo") return getLatestInfo(h);
+  if (n == "getTopicPics") return getTopicPics(h);
+  if (n == "getTopicPicList") return getTopicPicList(h);
+  if (n == "getJoloLiveKey") {
+    // A fresh key for each upload the video service is asked to take.
+    h.answer.body().set("key", accountKeyToken());
+    return answered();
+  }
+  return std::nullopt;
+}
+
+}  // namespace sample
