@@ -292,6 +292,18 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // micro-group post is also published outside, not a repost: a comment
       // that is also rebroadcast comes as a rebroadcast).
       if (m.type != 3) data.messages.push_back(m);
+      // A rebroadcast that says something is also a comment of the message it
+      // passes on: its words stand among that message's comments.
+      if (postType == 2 && content->find_first_not_of(" \t\r\n") != std::string::npos) {
+        MessageRow said;
+        said.time = postTime;
+        said.author = user->id;
+        said.type = 3;
+        said.content = *content;
+        said.parentId = said.rootId = related->id;
+        said.parentAuthor = said.rootAuthor = related->author;
+        store_.putMessage(said);
+      }
     } else if (name == "comment") {
       auto content = body.string("content");
       auto id = id64(body, "messageId");

@@ -253,7 +253,7 @@ TEST_F(AccountCommandsTest, ChatRoomsRemindersReportsAndPositionsAreKept) {
   chat.set("relAccountId", "linxi").set("content", "你好").set("roomId", std::int64_t{7});
   Answer posted = send("postChatMsg", chat, sid);
   ASSERT_EQ(posted.ret(), 0);
-  const std::int64_t chatId = posted.body->int64("msgId").value_or(0);
+  const std::int64_t chatId = posted.body->int32("msgId").value_or(0);
   CommandAttrs forbid;
   forbid.set("accountId", "xiaoyu").set("roomId", std::int64_t{7}).set("opType", std::int8_t{0}).set("type", std::int8_t{0});
   EXPECT_EQ(send("forbidChat", forbid, linxi).ret(), 0);
@@ -267,21 +267,22 @@ TEST_F(AccountCommandsTest, ChatRoomsRemindersReportsAndPositionsAreKept) {
   inform.set("informText", qor::Bytes{'s', 'p', 'a', 'm'}).set("type", std::int8_t{2});
   EXPECT_EQ(send("informSomething", inform, sid).ret(), 0);
 
-  // The position: published before, gone after its removal.
+  // The position: published before; after its removal the account is listed
+  // near nobody.
   auto positionOf = [&](const std::string& viewer, const std::string& id) -> std::int64_t {
     CommandAttrs body;
-    body.set("pageNo", std::int32_t{1}).set("pageSize", std::int32_t{50});
+    body.set("pageNo", std::int32_t{0}).set("pageSize", std::int32_t{50});
     for (const auto& a : send("getSurroundingUserList", body, viewer)
                              .body->structList<brisel::SimpleAccount>("surroundingUserList")
                              .value_or(std::vector<brisel::SimpleAccount>{}))
       if (a.accountId == id) return a.lastLocatedLatitude;
-    return -1;
+    return -1;  // not listed
   };
   EXPECT_GT(positionOf(linxi, "xiaoyu"), 0);
   CommandAttrs remove;
   remove.set("accountId", "XiaoYu");
   EXPECT_EQ(send("removeLocation", remove, sid).ret(), 0);
-  EXPECT_EQ(positionOf(linxi, "xiaoyu"), 0);
+  EXPECT_EQ(positionOf(linxi, "xiaoyu"), -1);
 
   // An audio clip is served back from the address the answer gives.
   const qor::Bytes clip = {'#', '!', 'A', 'M', 'R', '\n', 1, 2, 3, 4};
@@ -298,7 +299,7 @@ TEST_F(AccountCommandsTest, ChatRoomsRemindersReportsAndPositionsAreKept) {
   sid = signIn("xiaoyu");
   linxi = signIn("linxi");
   EXPECT_EQ(send("postChatMsg", chat, sid).ret(), -403);
-  EXPECT_EQ(positionOf(linxi, "xiaoyu"), 0);
+  EXPECT_EQ(positionOf(linxi, "xiaoyu"), -1);
   EXPECT_EQ(rawGet(service_->port(), path).body, std::string(clip.begin(), clip.end()));
   forbid.set("opType", std::int8_t{1});
   EXPECT_EQ(send("forbidChat", forbid, linxi).ret(), 0);
@@ -372,7 +373,7 @@ TEST_F(AccountCommandsTest, RefusalsCarryTheCommandsError) {
   // A chat message between two other accounts.
   CommandAttrs chat;
   chat.set("relAccountId", "chenmo").set("content", "只给你看");
-  const std::int64_t theirs = send("postChatMsg", chat, signIn("linxi")).body->int64("msgId").value_or(0);
+  const std::int64_t theirs = send("postChatMsg", chat, signIn("linxi")).body->int32("msgId").value_or(0);
   ASSERT_GT(theirs, 0);
   struct Case {
     const char* what;

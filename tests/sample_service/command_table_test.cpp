@@ -27,6 +27,7 @@
 #include "wire/MessageStructs.h"
 #include "wire/MicroGroupStructs.h"
 #include "wire/PlaceStructs.h"
+#include "wire/ReportStructs.h"
 
 namespace sample_test {
 namespace {
@@ -512,20 +513,26 @@ std::vector<TableRow> commandTable(const std::string& base) {
       // for a wrong code or another user's data.
       {"praiseSomeone", [](CommandAttrs& b) { b.set("accountId", "linxi").set("opType", std::int8_t{0}); }, 0},
       {"setBlackList", [](CommandAttrs& b) { b.set("accountId", "dabai").set("oprType", std::int8_t{0}); }, 0},
-      {"shieldRemind", [](CommandAttrs& b) { b.set("type", std::int8_t{0}).set("msgIdList", std::vector<std::int64_t>{2}); }, 0},
+      {"shieldRemind", [](CommandAttrs& b) { b.set("type", std::int8_t{1}).set("msgIdList", std::vector<std::int64_t>{2}); }, 0},
       {"shieldNullRefer", [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, 0},
       {"updateUserSetting", [](CommandAttrs& b) { b.set("type", std::int8_t{1}).set("mapData", qor::StringMap{{"watermark", "1"}}); }, 0},
       {"updateUserSetting", [](CommandAttrs& b) { b.set("type", std::int8_t{0}); }, 0,
        [](const CommandAttrs& b) { EXPECT_FALSE(b.stringMap("mapData").value_or(qor::StringMap{}).empty()); }},
       {"updateUserFlag",
-       [](CommandAttrs& b) { b.set("opType", std::int8_t{1}).set("userFlag", std::int32_t{1}).set("userFlagMask", std::int32_t{1}); },
-       0, [](const CommandAttrs& b) { EXPECT_EQ(b.int32("userFlag").value_or(0) & 1, 1); }},
+       [](CommandAttrs& b) { b.set("opType", std::int8_t{1}).set("userFlag", std::int64_t{1}).set("userFlagMask", std::int64_t{1}); },
+       0, [](const CommandAttrs& b) { EXPECT_EQ(b.int64("userFlag").value_or(0) & 1, 1); }},
       {"informSomething", [](CommandAttrs& b) { b.set("type", std::int8_t{1}).set("informText", qor::Bytes{'x'}); }, 0},
       {"removeLocation", [](CommandAttrs& b) { b.set("accountId", "xiaoyu"); }, 0},
       {"removeLocation", [](CommandAttrs& b) { b.set("accountId", "linxi"); }, -403},  // another user's
       {"uploadCrashLog", [](CommandAttrs& b) { b.set("data", "crash"); }, 0},
       {"uploadUserLog", [](CommandAttrs& b) { b.set("data", "log"); }, 0},
-      {"vylStatReport2", [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, 0},
+      {"vylStatReport2",
+       [](CommandAttrs& b) {
+         brisel::VylStatInfo info;
+         info.exceptionType = "SIGSEGV,SEGV_MAPERR";
+         b.set("type", std::int8_t{3}).set("vylData", info);
+       },
+       0},
       {"uploadAudio", noParameters, -1},
       {"deleteChatMsg", noParameters, -1},
       {"forbidChat", noParameters, -1},
