@@ -19,6 +19,7 @@ using pf::gfx::Size;
 NavigationBarDelegate::~NavigationBarDelegate() = default;
 
 namespace {
+constexpr double kDisabledBarItemAlpha = 0.5;
 const Color kBarTop = Color::rgb255(176, 188, 205);
 const Color kBarBottom = Color::rgb255(109, 132, 162);
 
@@ -63,6 +64,8 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
     b->layer()->setBorderColor(Color::rgb255(50, 60, 80));
   }
   b->setEnabled(item->isEnabled());
+  // A disabled item is drawn faded, its frame and fill as well as its title.
+  b->setAlpha(item->isEnabled() ? 1.0 : kDisabledBarItemAlpha);
   Size s = b->sizeThatFits(Size{});
   double w = item->width() > 0 ? item->width() : std::max(s.width, 30.0);
   b->setFrame(Rect(0, 0, w, 30));
@@ -72,6 +75,35 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
   }, kControlEventTouchUpInside);
   item->setView(b);
   return b;
+}
+
+void BarButtonItem::setTitle(std::optional<std::string> t) {
+  title_ = std::move(t);
+  syncView();
+}
+
+void BarButtonItem::setEnabled(bool e) {
+  enabled_ = e;
+  syncView();
+}
+
+void BarButtonItem::syncView() {
+  if (customView_) return;
+  auto b = std::dynamic_pointer_cast<Button>(view_.lock());
+  if (!b) return;
+  b->setTitle(title_, kControlStateNormal);
+  b->setEnabled(enabled_);
+  b->setAlpha(enabled_ ? 1.0 : kDisabledBarItemAlpha);
+  const Size s = b->sizeThatFits(Size{});
+  const double w = width_ > 0 ? width_ : std::max(s.width, 30.0);
+  Rect f = b->frame();
+  if (f.size.width != w) {
+    // Keeps its right edge (the bar lays it out again anyway).
+    f.origin.x += f.size.width - w;
+    f.size.width = w;
+    b->setFrame(f);
+    if (auto bar = b->superview()) bar->setNeedsLayout();
+  }
 }
 
 // --- Navigation bar ---

@@ -34,7 +34,9 @@ class BarButtonItem : public pf::core::Object {
   ~BarButtonItem() override;
 
   const std::optional<std::string>& title() const { return title_; }
-  void setTitle(std::optional<std::string> t) { title_ = std::move(t); }
+  // A title or enabled state changed while the item is in a bar shows at
+  // once on the bar's button.
+  void setTitle(std::optional<std::string> t);
   const std::shared_ptr<const pf::gfx::Image>& image() const { return image_; }
   void setImage(std::shared_ptr<const pf::gfx::Image> i) { image_ = std::move(i); }
   BarButtonItemStyle style() const { return style_; }
@@ -45,7 +47,7 @@ class BarButtonItem : public pf::core::Object {
   double width() const { return width_; }
   void setWidth(double w) { width_ = w; }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
+  void setEnabled(bool e);
   long tag() const { return tag_; }
   void setTag(long t) { tag_ = t; }
   const std::shared_ptr<View>& customView() const { return customView_; }
@@ -61,6 +63,7 @@ class BarButtonItem : public pf::core::Object {
   void setView(std::weak_ptr<View> v) { view_ = std::move(v); }
 
  private:
+  void syncView();
   std::optional<std::string> title_;
   std::shared_ptr<const pf::gfx::Image> image_;
   BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
