@@ -173,6 +173,38 @@ TEST_F(NavigationToolbarTest, ToolbarSharesTheRoomLeftAmongFlexibleSpacesAndKeep
   EXPECT_LT(forward->customView()->frame().maxX(), 300);
 }
 
+// A page that titles itself when its view loads, and gets its right button
+// after the push, shows both on the bar.
+TEST_F(NavigationToolbarTest, ATitleAndButtonsGivenAfterThePushShowOnTheBar) {
+  struct SelfTitled : ViewController {
+    void viewDidLoad() override { setTitle("提醒和推送"); }
+  };
+  Log log;
+  auto window = makeWindow();
+  auto root = std::make_shared<Page>("设置", &log);
+  auto nav = NavigationController::create(root);
+  ViewController::setRootViewController(window, nav);
+  auto page = std::make_shared<SelfTitled>();
+  nav->pushViewController(page, true);
+  advance(1);
+  auto bar = nav->navigationBar();
+  bar->layoutIfNeeded();
+  auto title = std::dynamic_pointer_cast<Label>(bar->titleView());
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "提醒和推送");
+  auto edit = std::make_shared<BarButtonItem>("编辑", BarButtonItemStyle::Done);
+  page->navigationItem()->setRightBarButtonItem(edit);
+  ASSERT_TRUE(edit->view());
+  EXPECT_EQ(edit->view()->superview(), bar);
+  // An item no bar shows any longer changes nothing on the bar.
+  nav->popViewControllerAnimated(false);
+  advance(1);
+  page->navigationItem()->setTitle("别的");
+  auto rootTitle = std::dynamic_pointer_cast<Label>(bar->titleView());
+  ASSERT_TRUE(rootTitle);
+  EXPECT_EQ(rootTitle->text(), "设置");
+}
+
 // A page that switches its table into editing retitles its right item and
 // disables it when there is nothing to edit: the bar's button follows.
 TEST_F(NavigationToolbarTest, ABarItemRetitledOrDisabledInTheBarShowsItAtOnce) {

@@ -78,25 +78,33 @@ class BarButtonItem : public pf::core::Object {
   std::weak_ptr<View> view_;
 };
 
+class NavigationBar;
+
 class NavigationItem : public pf::core::Object {
  public:
   explicit NavigationItem(std::string title = {});
   ~NavigationItem() override;
+  // A change made while a bar shows the item (a page titled or given its
+  // buttons after it was pushed) shows on the bar at once.
   const std::string& title() const { return title_; }
-  void setTitle(std::string t) { title_ = std::move(t); }
+  void setTitle(std::string t);
   std::shared_ptr<View> titleView() const { return titleView_; }
-  void setTitleView(std::shared_ptr<View> v) { titleView_ = std::move(v); }
+  void setTitleView(std::shared_ptr<View> v);
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
-  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) { left_ = std::move(i); }
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i);
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
-  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) { right_ = std::move(i); }
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i);
   // The item shown on the next item's back button (null: the title).
   std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
   void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i) { back_ = std::move(i); }
   bool hidesBackButton() const { return hidesBack_; }
-  void setHidesBackButton(bool v) { hidesBack_ = v; }
+  void setHidesBackButton(bool v);
+  // Set by the bar that shows the item.
+  void setBar(std::weak_ptr<NavigationBar> bar) { bar_ = std::move(bar); }
 
  private:
+  void changed();
+  std::weak_ptr<NavigationBar> bar_;
   std::string title_;
   std::shared_ptr<View> titleView_;
   std::shared_ptr<BarButtonItem> left_, right_, back_;
