@@ -7,6 +7,7 @@
 #include "pf/ui/BarItems.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
+#include "pf/ui/Layer.h"
 #include "pf/ui/NavigationBar.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/ViewController.h"
@@ -196,6 +197,14 @@ TEST_F(NavigationToolbarTest, ATitleAndButtonsGivenAfterThePushShowOnTheBar) {
   page->navigationItem()->setRightBarButtonItem(edit);
   ASSERT_TRUE(edit->view());
   EXPECT_EQ(edit->view()->superview(), bar);
+  // A plain item in a navigation bar is framed like the others (in a toolbar it is not).
+  auto save = std::make_shared<BarButtonItem>("保存", BarButtonItemStyle::Plain);
+  page->navigationItem()->setRightBarButtonItem(save);
+  ASSERT_TRUE(save->view());
+  EXPECT_GT(save->view()->layer()->borderWidth(), 0);
+  EXPECT_TRUE(save->view()->backgroundColor().has_value());
+  auto inToolbar = makeBarItemView(std::make_shared<BarButtonItem>("保存", BarButtonItemStyle::Plain), false);
+  EXPECT_EQ(inToolbar->layer()->borderWidth(), 0);
   // An item no bar shows any longer changes nothing on the bar.
   nav->popViewControllerAnimated(false);
   advance(1);

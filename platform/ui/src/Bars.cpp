@@ -42,7 +42,7 @@ void drawBar(pf::gfx::BitmapContext& ctx, const Rect& b, BarStyle style, const s
 }
 }  // namespace
 
-std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item, bool dark) {
+std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item, bool dark, bool framePlain) {
   if (!item) return nullptr;
   if (item->customView()) {
     item->setView(item->customView());
@@ -55,7 +55,7 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
   b->setTitleColor(Color::white().withAlpha(0.5), kControlStateDisabled);
   b->titleLabel()->setFont(pf::gfx::Font::boldSystemFont(12));
   b->setContentEdgeInsets({0, 10, 0, 10});
-  if (item->style() != BarButtonItemStyle::Plain) {
+  if (item->style() != BarButtonItemStyle::Plain || framePlain) {
     b->setBackgroundColor(item->style() == BarButtonItemStyle::Done ? Color::rgb255(38, 92, 196)
                                                                     : (dark ? Color::rgb255(40, 40, 40)
                                                                             : Color::rgb255(91, 114, 148)));
@@ -202,7 +202,7 @@ void NavigationBar::refresh() {
   if (!top || weak_from_this().expired()) return;
   const bool dark = barStyle_ != BarStyle::Default;
   if (top->leftBarButtonItem()) {
-    leftView_ = makeBarItemView(top->leftBarButtonItem(), dark);
+    leftView_ = makeBarItemView(top->leftBarButtonItem(), dark, true);
   } else if (auto back = backItem(); back && !top->hidesBackButton()) {
     auto item = back->backBarButtonItem();
     std::string title = item && item->title() ? *item->title() : (back->title().empty() ? "Back" : back->title());
@@ -211,10 +211,10 @@ void NavigationBar::refresh() {
     backItemButton->setAction([weak](BarButtonItem&) {
       if (auto bar = weak.lock()) bar->backTapped();
     });
-    backButton_ = makeBarItemView(backItemButton, dark);
+    backButton_ = makeBarItemView(backItemButton, dark, true);
     keepBackItem_ = backItemButton;
   }
-  if (top->rightBarButtonItem()) rightView_ = makeBarItemView(top->rightBarButtonItem(), dark);
+  if (top->rightBarButtonItem()) rightView_ = makeBarItemView(top->rightBarButtonItem(), dark, true);
   if (top->titleView()) {
     titleView_ = top->titleView();
   } else {
