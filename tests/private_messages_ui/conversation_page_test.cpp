@@ -321,6 +321,18 @@ TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
   // Own bubbles move aside by 32 points; the partner's stay.
   EXPECT_EQ(cellAt(3)->conversationContent()->frame().minX(), 80 - 32);
   EXPECT_EQ(cellAt(4)->conversationContent()->frame().minX(), 0);
+  // The selection circle lies at the row's left, clear of the partner's bubble
+  // (the row's content steps aside while the table edits).
+  for (long r : {3L, 4L}) {
+    auto cell = cellAt(r);
+    ASSERT_TRUE(cell->checkView());
+    auto bubble = cell->conversationContent()->bubbleView();
+    ASSERT_TRUE(bubble);
+    const auto circle = cell->checkView()->convertRectToView(cell->checkView()->bounds(), cell.get());
+    const auto shape = bubble->convertRectToView(bubble->bounds(), cell.get());
+    EXPECT_FALSE(circle.intersects(shape)) << "row " << r;
+    EXPECT_GE(circle.minX(), 0) << "row " << r;
+  }
   auto table = page_->tableView()->timelineView();
   auto tapRow = [&](long r) {
     table->scrollToRowAtIndexPath({0, r}, pf::ui::TableViewScrollPosition::Middle, false);

@@ -295,6 +295,10 @@ void TableViewCell::layoutSubviews() {
   if (editingControl_) {
     editingControl_->setFrame(Rect(left, b.midY() - 15, kEditingControlWidth, 30));
     left += kEditingControlWidth;
+  } else if (editing_) {
+    // A row without an editing control still steps aside while the table
+    // edits, leaving the room at its left to marks of the cell's own.
+    left += kEditingControlWidth;
   }
   if (reorderControl_) {
     reorderControl_->setFrame(Rect(right - kReorderControlWidth, b.midY() - 15, kReorderControlWidth, 30));
