@@ -27,6 +27,7 @@
 #include "private_messages_ui/NRPrivateMessageDeleteBtnView.h"
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 #include "private_messages_ui/NRPrivateMsgBodyView.h"
+#include "private_messages_ui/NRPrivateMessageDetailHeadView.h"
 #include "private_messages_ui/NRPrivateMsgConversationCell.h"
 #include "private_messages_ui/NRPrivateMsgConversationContent.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
@@ -306,6 +307,48 @@ TEST_F(ConversationPage, TimerRefreshesEveryTenSecondsUnlessEditingOrClosed) {
   pumpFor(150);
   EXPECT_EQ(sessionRequests(), first + 1);
   EXPECT_FALSE(page_->refreshTimer());
+}
+
+// Earlier messages go in above the ones the reader looks at: the view stays on
+// them, also when no earlier message comes (it never jumps to the newest).
+TEST_F(ConversationPage, EarlierMessagesKeepTheReadersPlace) {
+  std::vector<Line> many;
+  for (int i = 0; i < 14; ++i) many.push_back({700 - i, "第" + std::to_string(14 - i) + "条消息，内容稍微长一点好占满一行", static_cast<std::int8_t>(i % 2 + 1)});
+  std::vector<Line> earlier;
+  for (int i = 0; i < 5; ++i) earlier.push_back({600 - i, "更早的消息" + std::to_string(i), 1});
+  struct Case {
+    const char* name;
+    std::vector<Line> answer;
+    long rowsAfter;
+  } cases[] = {{"five earlier", earlier, 19}, {"none earlier", {}, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.enqueue(CommandReply::answer(conversationPage(many)));
+    open(1);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 14; }));
+    advance(1);
+    auto table = page_->tableView()->timelineView();
+    ASSERT_GT(table->contentSize().height, table->bounds().size.height);
+    // The reader goes up to the oldest message shown and asks for earlier ones.
+    table->setContentOffset({0, 0}, false);
+    settle();
+    const double oldestTop = table->rectForRowAtIndexPath({0, 0}).minY();
+    server_.enqueue(CommandReply::answer(conversationPage(c.answer, 1'690'000'000)));
+    tapView(page_->headBar());
+    ASSERT_TRUE(pumpUntil([&] { return !page_->headBar()->isActivity(); }));
+    advance(1);
+    ASSERT_EQ(rows(), c.rowsAfter);
+    // The message that was at the top is where it was on the screen.
+    const long was = c.rowsAfter - 14;
+    const double top = table->rectForRowAtIndexPath({0, was}).minY() - table->contentOffset().y;
+    EXPECT_NEAR(top, oldestTop, 40) << "offset " << table->contentOffset().y;
+    EXPECT_LT(table->contentOffset().y + table->bounds().size.height, table->contentSize().height - 100)
+        << "not at the newest message";
+    page_.reset();
+    stack_->removeFromSuperview();
+    stack_.reset();
+    advance(1);
+  }
 }
 
 TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
