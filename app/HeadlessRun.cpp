@@ -21,6 +21,7 @@
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
 #include "app_shell_ui/NRLeftSideView.h"
+#include "app_shell/NRNavigationButton.h"
 #include "app_shell_ui/NRNaviBar.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "timeline_ui/NRBasePageView.h"
