@@ -326,13 +326,15 @@ TEST_F(EditorKinds, TheFactoryEditorKeepsAHandedPictureAndSendsIt) {
     EXPECT_EQ(static_cast<bool>(draft->image()), c.withPicture);
     if (c.withPicture) {
       EXPECT_EQ(*draft->image(), *pf::gfx::encodeJPEG(*photo, 1.0));
-      std::optional<nrtest::CommandAttrs> body;
-      ASSERT_TRUE(pumpUntil([&] {
+      // The picture goes up to the server before the post.
+      EXPECT_TRUE(pumpUntil([&] { return !commandsNamed("uploadPic").empty(); }));
+    } else {
+      EXPECT_TRUE(pumpUntil([&] {
         for (const auto& command : commandsNamed("postMsg"))
-          if (command.body && command.body->string("content") == std::optional<std::string>("我换了新背景"))
-            body = *command.body;
-        return body.has_value();
+          if (command.body && command.body->string("content") == std::optional<std::string>("我换了新背景")) return true;
+        return false;
       }));
+      EXPECT_TRUE(commandsNamed("uploadPic").empty());
     }
     advance(1);
     EXPECT_FALSE(currentEditor());
