@@ -313,41 +313,40 @@ TEST_F(ConversationPage, TimerRefreshesEveryTenSecondsUnlessEditingOrClosed) {
 // them, also when no earlier message comes (it never jumps to the newest).
 TEST_F(ConversationPage, EarlierMessagesKeepTheReadersPlace) {
   std::vector<Line> many;
-  for (int i = 0; i < 14; ++i) many.push_back({700 - i, "第" + std::to_string(14 - i) + "条消息，内容稍微长一点好占满一行", static_cast<std::int8_t>(i % 2 + 1)});
+  for (int i = 0; i < 14; ++i)
+    many.push_back({700 - i, "第" + std::to_string(14 - i) + "条消息，内容稍微长一点好占满一行", static_cast<std::int8_t>(i % 2 + 1)});
   std::vector<Line> earlier;
   for (int i = 0; i < 5; ++i) earlier.push_back({600 - i, "更早的消息" + std::to_string(i), 1});
-  struct Case {
+  server_.enqueue(CommandReply::answer(conversationPage(many)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 14; }));
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  ASSERT_GT(table->contentSize().height, table->bounds().size.height);
+  struct Step {
     const char* name;
     std::vector<Line> answer;
     long rowsAfter;
-  } cases[] = {{"five earlier", earlier, 19}, {"none earlier", {}, 14}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.enqueue(CommandReply::answer(conversationPage(many)));
-    open(1);
-    ASSERT_TRUE(pumpUntil([&] { return rows() == 14; }));
-    advance(1);
-    auto table = page_->tableView()->timelineView();
-    ASSERT_GT(table->contentSize().height, table->bounds().size.height);
+  } steps[] = {{"none earlier", {}, 14}, {"five earlier", earlier, 19}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
     // The reader goes up to the oldest message shown and asks for earlier ones.
     table->setContentOffset({0, 0}, false);
     settle();
+    const long rowsBefore = rows();
     const double oldestTop = table->rectForRowAtIndexPath({0, 0}).minY();
-    server_.enqueue(CommandReply::answer(conversationPage(c.answer, 1'690'000'000)));
+    server_.enqueue(CommandReply::answer(conversationPage(step.answer, 1'690'000'000)));
     tapView(page_->headBar());
     ASSERT_TRUE(pumpUntil([&] { return !page_->headBar()->isActivity(); }));
     advance(1);
-    ASSERT_EQ(rows(), c.rowsAfter);
-    // The message that was at the top is where it was on the screen.
-    const long was = c.rowsAfter - 14;
+    ASSERT_EQ(rows(), step.rowsAfter);
+    // The message that was at the top stays about where it was (its time line
+    // may change); the view is not at the newest message.
+    const long was = step.rowsAfter - rowsBefore;
     const double top = table->rectForRowAtIndexPath({0, was}).minY() - table->contentOffset().y;
-    EXPECT_NEAR(top, oldestTop, 40) << "offset " << table->contentOffset().y;
+    EXPECT_NEAR(top, oldestTop, 60) << "offset " << table->contentOffset().y;
     EXPECT_LT(table->contentOffset().y + table->bounds().size.height, table->contentSize().height - 100)
         << "not at the newest message";
-    page_.reset();
-    stack_->removeFromSuperview();
-    stack_.reset();
-    advance(1);
   }
 }
 
