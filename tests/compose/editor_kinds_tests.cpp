@@ -309,7 +309,6 @@ TEST_F(EditorKinds, TheFactoryEditorKeepsAHandedPictureAndSendsIt) {
     SCOPED_TRACE(c.name);
     server_.enqueue(CommandReply::answer());
     recorder_->handed.clear();
-    const std::size_t uploadsBefore = commandsNamed("uploadPic").size();
     NRScreenRequest request;
     request.kind = NRScreenKind::Editor;
     request.text = std::string("我换了新背景");
@@ -326,9 +325,10 @@ TEST_F(EditorKinds, TheFactoryEditorKeepsAHandedPictureAndSendsIt) {
     const auto& draft = recorder_->handed[0].draft;
     EXPECT_EQ(static_cast<bool>(draft->image()), c.withPicture);
     if (c.withPicture) {
+      // The post is handed over to be sent with the picture itself (the draft
+      // manager uploads it before the post).
       EXPECT_EQ(*draft->image(), *pf::gfx::encodeJPEG(*photo, 1.0));
-      // The picture goes up to the server before the post.
-      EXPECT_TRUE(pumpUntil([&] { return commandsNamed("uploadPic").size() > uploadsBefore; }));
+      EXPECT_TRUE(recorder_->handed[0].send);
     } else {
       EXPECT_TRUE(pumpUntil([&] {
         for (const auto& command : commandsNamed("postMsg"))
