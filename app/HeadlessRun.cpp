@@ -21,6 +21,8 @@
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
 #include "app_shell_ui/NRLeftSideView.h"
+#include "app_shell/NRNavigationButton.h"
+#include "app_shell_ui/NRNaviBar.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRTimeLineRootViewController.h"
@@ -65,6 +67,19 @@ int pageType(const std::string& name) {
   if (name == "messages") return kNRPageTypePrivateMessages;
   if (name == "search") return kNRPageTypeSearch;
   return kNRPageTypeDiscoveryHall;
+}
+
+// Opens a page as the user does. The own profile has no tab: it is opened
+// by the head button of the left bar, which selects that button (a page
+// switched to by its type alone leaves the previous tab lit).
+void showPage(NRMajorViewController& major, int type) {
+  auto left = major.leftSideView();
+  auto bar = left ? left->navigationBar() : nullptr;
+  if (type == kNRPageTypeOwnProfile && bar && bar->tabBtns()[0]) {
+    if (bar->currentSelect() != 0) bar->tabBtns()[0]->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+    return;
+  }
+  major.switchToPage(type, 0);
 }
 
 }  // namespace
@@ -335,7 +350,7 @@ struct HeadlessRun::Impl {
     for (int orientation : {kPortrait, kLandscape}) {
       rotate(orientation);
       for (const auto& page : options.pages) {
-        major->switchToPage(pageType(page), 0);
+        showPage(*major, pageType(page));
         settle();
         if (HeadlessRun::stopRequested()) return 0;
         // A list keeps the rows in sight when newer ones come in above them

@@ -208,6 +208,38 @@ TEST_F(AppEndToEndTest, AnOrdinaryRunPrintsNoDebugLines) {
   EXPECT_EQ(readFile(root_ / "ordinary.err").find("home-"), std::string::npos);
 }
 
+// The own profile is opened as a user opens it, by the left bar's head
+// button: the tab of the page shown before it is not left lit. The private
+// messages tab looks the same on the profile picture as on the home picture.
+TEST_F(AppEndToEndTest, TheProfilePictureLeavesNoOtherTabLit) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  const fs::path out = artefacts() / "tabs";
+  const pid_t pid = spawn(NR_APP_PROGRAM,
+                          {"--server", "127.0.0.1:" + std::to_string(port), "--headless", "--account", "xiaoyu",
+                           "--pages", "messages,profile,home", "--out", out.string(), "--settle", "2"},
+                          {{"NR_HOME", (root_ / "tabs-home").string()}, {"NR_PASSWORD", "sample123"}},
+                          root_ / "tabs.out", root_ / "tabs.err");
+  ASSERT_EQ(waitFor(pid, 400), 0) << readFile(root_ / "tabs.err");
+  auto load = [](const fs::path& path) {
+    const std::string bytes = readFile(path);
+    return pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  };
+  auto profile = load(out / "profile_portrait.png");
+  auto home = load(out / "home_portrait.png");
+  auto messages = load(out / "messages_portrait.png");
+  ASSERT_TRUE(profile && home && messages);
+  // The private messages tab of the left bar (below the status bar).
+  std::size_t differentFromHome = 0, differentFromMessages = 0;
+  for (int y = 20 + 228; y < 20 + 280; ++y)
+    for (int x = 4; x < 60; ++x) {
+      differentFromHome += !(profile->pixelColor(x, y) == home->pixelColor(x, y));
+      differentFromMessages += !(profile->pixelColor(x, y) == messages->pixelColor(x, y));
+    }
+  EXPECT_EQ(differentFromHome, 0u) << "the private messages tab differs from its unlit look";
+  EXPECT_GT(differentFromMessages, 0u) << "the region is the tab (lit on the messages page)";
+}
+
 // --timing in a windowed run: once the window shows the home page with its
 // rows, the seconds to it and the start's marks, as a headless run prints
 // them; once only.

@@ -287,6 +287,9 @@ TEST_F(WebPanelTest, AFirstPageThatFailsSaysWhatFailedAndOffersRetryAndClose) {
     EXPECT_EQ(p->failureView()->frame(), p->webView()->frame());
     EXPECT_EQ(p->failureTitleLabel()->text(), localized("webview_page_load_fail"));
     EXPECT_EQ(p->failureAddressLabel()->text(), site_.url("/flaky.html"));
+    // And why: the server's refusal with its status.
+    EXPECT_EQ(p->failureReasonLabel()->text(), "服务器拒绝了请求（503）");
+    EXPECT_FALSE(p->failureReasonLabel()->frame().intersects(p->failureRetryButton()->frame()));
     EXPECT_EQ(p->failureRetryButton()->currentTitle(), "重新加载");
     EXPECT_EQ(p->failureCloseButton()->currentTitle(), "关闭");
     if (retry) {

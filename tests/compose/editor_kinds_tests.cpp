@@ -26,6 +26,7 @@
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/TableView.h"
+#include "app_shell_ui/NRScreenRequest.h"
 
 namespace compose_test {
 namespace {
@@ -290,6 +291,53 @@ TEST_F(EditorKinds, SendHandsTheDraftOverAndThePostReachesTheServer) {
     EXPECT_EQ(*recorder_->handed[0].draft->image(), *pf::gfx::encodeJPEG(*big, type == 1 ? 0.6 : 1.0));
     editor->close();
     advance(1);
+  }
+}
+
+// Screens of other subsystems open the editor through the page factory; a
+// picture handed along (the skin chooser's share) must reach the post.
+TEST_F(EditorKinds, TheFactoryEditorKeepsAHandedPictureAndSendsIt) {
+  start(1);
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWWAN);
+  auto photo = pf::gfx::Image::filled(48, 32, pf::gfx::Color::rgba(0.7, 0.2, 0.4, 1));
+  struct Case {
+    const char* name;
+    bool withPicture;
+    int type;
+  } cases[] = {{"text and picture", true, 10}, {"text only", false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.enqueue(CommandReply::answer());
+    recorder_->handed.clear();
+    NRScreenRequest request;
+    request.kind = NRScreenKind::Editor;
+    request.text = std::string("我换了新背景");
+    if (c.withPicture) request.defaultImage = photo;
+    auto made = std::dynamic_pointer_cast<NREditViewController>(NRPageFactory::makeScreen(request));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(currentEditor(), made);
+    advance(1);
+    EXPECT_EQ(made->type(), c.type);
+    EXPECT_EQ(made->editView()->hasPicImage(), c.withPicture);
+    EXPECT_EQ(made->editView()->getTextViewOfEditContent()->text(), "我换了新背景");
+    tapView(made->editView()->titleView()->sendButton());
+    ASSERT_EQ(recorder_->handed.size(), 1u);
+    const auto& draft = recorder_->handed[0].draft;
+    EXPECT_EQ(static_cast<bool>(draft->image()), c.withPicture);
+    if (c.withPicture) {
+      // The post is handed over to be sent with the picture itself (the draft
+      // manager uploads it before the post).
+      EXPECT_EQ(*draft->image(), *pf::gfx::encodeJPEG(*photo, 1.0));
+      EXPECT_TRUE(recorder_->handed[0].send);
+    } else {
+      EXPECT_TRUE(pumpUntil([&] {
+        for (const auto& command : commandsNamed("postMsg"))
+          if (command.body && command.body->string("content") == std::optional<std::string>("我换了新背景")) return true;
+        return false;
+      }));
+    }
+    advance(1);
+    EXPECT_FALSE(currentEditor());
   }
 }
 

@@ -18,6 +18,7 @@
 #include "discovery_ui/NRSurroundUserCell.h"
 #include "discovery_ui/NRSurroundUserViewForHall.h"
 #include "discovery_ui/NRSurroundUserViewForMap.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
 #include "foundation/NRUtils.h"
 #include "location_sdk/ZLBSService.h"
 #include "location_sdk/ZLBSSettings.h"
@@ -92,6 +93,13 @@ class NearbyTest : public DiscoveryUiFixture {
     auto table = tab->pageView()->timelineView();
     return std::dynamic_pointer_cast<NRSurroundUserCell>(
         tab->pageAdapter()->cellForRowAtIndexPath(*table, pf::ui::IndexPath{0, row}));
+  }
+
+  // The text of the list's footer when it is the load-finish row.
+  static std::string failureRow(const std::shared_ptr<NRBasePageView>& page) {
+    auto footer = page->timelineView()->tableFooterView();
+    if (!footer || footer != page->loadFinishCell()) return "<no failure row>";
+    return page->loadFinishCell()->label()->text();
   }
 
   pf::geo::PositionSource::Scoped position_{pf::geo::PositionSetting::fix(39.906217, 116.3912757, 30)};
@@ -177,7 +185,18 @@ TEST_F(NearbyTest, EachLocatingFailureEndsTheRefreshAsItShould) {
       alert->dismissWithClickedButtonIndex(0, false);
     }
     if (c.tip) EXPECT_EQ(tipText(), text(c.tip));
+    // The list's failure row names the cause, as the map does.
+    EXPECT_EQ(failureRow(tab->pageView()), text("str_location_error"));
     tab->removeFromSuperview();
+    hosted_.clear();
+    // The messages tab alike.
+    NRTipsView::releaseSharedInstance();
+    auto msgs = host(NRHallAroundMsgView::initWithFrame(Rect(72, 20, 480, 748), 6, pages_));
+    ASSERT_TRUE(waitIdle(msgs->pageView()));
+    EXPECT_EQ(commandCount("getAroundMsgList"), 0u);
+    if (auto shown = pf::ui::AlertView::visibleAlert()) shown->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(failureRow(msgs->pageView()), text("str_location_error"));
+    msgs->removeFromSuperview();
     hosted_.clear();
   }
 
@@ -216,6 +235,8 @@ TEST_F(NearbyTest, EachLocatingFailureEndsTheRefreshAsItShould) {
     ASSERT_TRUE(waitIdle(tab->pageView()));
     EXPECT_EQ(tipText(), text(f.tip));
     EXPECT_EQ(tab->pageView()->timelineView()->numberOfRowsInSection(0), 1) << "rows kept";
+    // Located this time: the list's own failure, not the locating one.
+    EXPECT_EQ(failureRow(tab->pageView()), text("Load fail"));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/Reachability.h"
 #include "pf/net/URLConnection.h"
+#include "pf/net/URLError.h"
 
 using namespace nettest;
 using nrtest::HttpHold;
@@ -67,11 +68,13 @@ TEST(URLConnectionFailure, TransportFailuresMapToPlatformCodes) {
     const char* name;
     std::string url;
     int code;
+    const char* reason;  // what a user is told
   };
   const Case cases[] = {
-      {"refused port", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/", pf::net::kURLErrorCannotConnectToHost},
-      {"unknown host", "http://no-such-host.invalid/", pf::net::kURLErrorCannotFindHost},
-      {"dropped connection", server.url("/drop"), pf::net::kURLErrorNetworkConnectionLost},
+      {"refused port", "http://127.0.0.1:" + std::to_string(refusing.port()) + "/", pf::net::kURLErrorCannotConnectToHost,
+       "服务器拒绝连接"},
+      {"unknown host", "http://no-such-host.invalid/", pf::net::kURLErrorCannotFindHost, "找不到服务器"},
+      {"dropped connection", server.url("/drop"), pf::net::kURLErrorNetworkConnectionLost, "网络连接中断"},
   };
   for (auto& c : cases) {
     auto rec = runToEnd(URLRequest(c.url));
@@ -79,7 +82,29 @@ TEST(URLConnectionFailure, TransportFailuresMapToPlatformCodes) {
     ASSERT_TRUE(rec->error) << c.name;
     EXPECT_EQ(rec->error->code, c.code) << c.name << ": " << rec->error->description;
     EXPECT_EQ(rec->error->domain, pf::net::kURLErrorDomain);
+    EXPECT_EQ(pf::net::localizedFailureReason(*rec->error), c.reason) << c.name;
   }
+}
+
+TEST(URLConnectionFailure, EachCauseHasTheUsersWordsAndACancelNone) {
+  using pf::net::URLError;
+  struct Case {
+    URLError error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorTimedOut, "idle"}, "连接超时"},
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorNotConnectedToInternet, "off"}, "网络未连接"},
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorBadServerResponse, "HTTP status 404", 404}, "页面不存在（404）"},
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorBadServerResponse, "HTTP status 500", 500},
+       "服务器拒绝了请求（500）"},
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorServerCertificateUntrusted, "tls"}, "服务器证书不可信"},
+      // No words: a cancel, an unknown code, another domain.
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorCancelled, "stopped"}, ""},
+      {URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorUnknown, "?"}, ""},
+      {URLError{"other.domain", pf::net::kURLErrorTimedOut, "?"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pf::net::localizedFailureReason(c.error), c.reason) << c.error.description;
 }
 
 TEST(URLConnectionFailure, BodyCutShortWithoutAnnouncedLengthIsAConnectionLoss) {

@@ -27,6 +27,7 @@
 #include "private_messages_ui/NRPrivateMessageDeleteBtnView.h"
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 #include "private_messages_ui/NRPrivateMsgBodyView.h"
+#include "private_messages_ui/NRPrivateMessageDetailHeadView.h"
 #include "private_messages_ui/NRPrivateMsgConversationCell.h"
 #include "private_messages_ui/NRPrivateMsgConversationContent.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
@@ -308,6 +309,47 @@ TEST_F(ConversationPage, TimerRefreshesEveryTenSecondsUnlessEditingOrClosed) {
   EXPECT_FALSE(page_->refreshTimer());
 }
 
+// Earlier messages go in above the ones the reader looks at: the view stays on
+// them, also when no earlier message comes (it never jumps to the newest).
+TEST_F(ConversationPage, EarlierMessagesKeepTheReadersPlace) {
+  std::vector<Line> many;
+  for (int i = 0; i < 14; ++i)
+    many.push_back({700 - i, "第" + std::to_string(14 - i) + "条消息，内容稍微长一点好占满一行", static_cast<std::int8_t>(i % 2 + 1)});
+  std::vector<Line> earlier;
+  for (int i = 0; i < 5; ++i) earlier.push_back({600 - i, "更早的消息" + std::to_string(i), 1});
+  server_.enqueue(CommandReply::answer(conversationPage(many)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 14; }));
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  ASSERT_GT(table->contentSize().height, table->bounds().size.height);
+  struct Step {
+    const char* name;
+    std::vector<Line> answer;
+    long rowsAfter;
+  } steps[] = {{"none earlier", {}, 14}, {"five earlier", earlier, 19}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    // The reader goes up to the oldest message shown and asks for earlier ones.
+    table->setContentOffset({0, 0}, false);
+    settle();
+    const long rowsBefore = rows();
+    const double oldestTop = table->rectForRowAtIndexPath({0, 0}).minY();
+    server_.enqueue(CommandReply::answer(conversationPage(step.answer, 1'690'000'000)));
+    tapView(page_->headBar());
+    ASSERT_TRUE(pumpUntil([&] { return !page_->headBar()->isActivity(); }));
+    advance(1);
+    ASSERT_EQ(rows(), step.rowsAfter);
+    // The message that was at the top stays about where it was (its time line
+    // may change); the view is not at the newest message.
+    const long was = step.rowsAfter - rowsBefore;
+    const double top = table->rectForRowAtIndexPath({0, was}).minY() - table->contentOffset().y;
+    EXPECT_NEAR(top, oldestTop, 60) << "offset " << table->contentOffset().y;
+    EXPECT_LT(table->contentOffset().y + table->bounds().size.height, table->contentSize().height - 100)
+        << "not at the newest message";
+  }
+}
+
 TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);
@@ -321,6 +363,18 @@ TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
   // Own bubbles move aside by 32 points; the partner's stay.
   EXPECT_EQ(cellAt(3)->conversationContent()->frame().minX(), 80 - 32);
   EXPECT_EQ(cellAt(4)->conversationContent()->frame().minX(), 0);
+  // The selection circle lies at the row's left, clear of the partner's bubble
+  // (the row's content steps aside while the table edits).
+  for (long r : {3L, 4L}) {
+    auto cell = cellAt(r);
+    ASSERT_TRUE(cell->checkView());
+    auto bubble = cell->conversationContent()->bubbleView();
+    ASSERT_TRUE(bubble);
+    const auto circle = cell->checkView()->convertRectToView(cell->checkView()->bounds(), cell.get());
+    const auto shape = bubble->convertRectToView(bubble->bounds(), cell.get());
+    EXPECT_FALSE(circle.intersects(shape)) << "row " << r;
+    EXPECT_GE(circle.minX(), 0) << "row " << r;
+  }
   auto table = page_->tableView()->timelineView();
   auto tapRow = [&](long r) {
     table->scrollToRowAtIndexPath({0, r}, pf::ui::TableViewScrollPosition::Middle, false);

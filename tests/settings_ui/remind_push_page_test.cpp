@@ -273,6 +273,40 @@ TEST_F(RemindPushPageTest, HourPickerSlidesUpAppliesTheWheelRuleAndStoresOnDone)
   EXPECT_TRUE(table.isScrollEnabled());
 }
 
+// The wheels open on the stored hours, so that Done without a touch keeps the
+// period shown; an end stored as 0 is midnight, the end wheel's 24:00.
+TEST_F(RemindPushPageTest, TheWheelsOpenOnTheStoredPeriodAndAnUntouchedDoneKeepsIt) {
+  open(1, CommandReply::httpError(500));
+  struct Case {
+    std::int32_t start, end;      // stored
+    long startRow, endRow;        // wheels when the picker opens
+    std::int32_t startAfter, endAfter;  // stored after Done
+  } cases[] = {
+      {9, 21, 9, 20, 9, 21},
+      {22, 0, 22, 23, 22, 24},
+      {0, 24, 0, 23, 0, 24},
+      {23, 1, 23, 0, 23, 1},
+  };
+  auto logic = NRLogicService::shareService();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "~" + std::to_string(c.end));
+    logic->setPushConfigValueWithKey("pushStrtTime", c.start);
+    logic->setPushConfigValueWithKey("pushEndTime", c.end);
+    page_->didSelectRowAtIndexPath(*page_->tableView(), pf::ui::IndexPath::indexPathForRow(0, 2));
+    auto sheet = page_->timeSettingView();
+    ASSERT_TRUE(sheet);
+    advance(0.6);
+    auto picker = sheet->startEndTimePicker();
+    EXPECT_EQ(picker->selectedRowInComponent(0), c.startRow);
+    EXPECT_EQ(picker->selectedRowInComponent(1), c.endRow);
+    sheet->toolbar()->items().at(1)->perform();
+    EXPECT_EQ(push("pushStrtTime"), c.startAfter);
+    EXPECT_EQ(push("pushEndTime"), c.endAfter);
+    advance(0.6);
+    EXPECT_FALSE(page_->timeSettingView());
+  }
+}
+
 TEST_F(RemindPushPageTest, LeavingThePageAsksForASaveEvenWithoutChanges) {
   open(3, CommandReply::httpError(500));
   page_->didSelectRowAtIndexPath(*page_->tableView(), pf::ui::IndexPath::indexPathForRow(0, 2));

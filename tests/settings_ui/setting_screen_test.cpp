@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "../app_shell_ui/LoginUiTestSupport.h"
 #include "app_shell/NRNullContentView.h"
@@ -390,6 +391,20 @@ TEST_F(SettingScreenTest, TheAboutPageHandsTappedLinksToTheSystemByScheme) {
     EXPECT_EQ(about->shouldStartLoadWithRequest(web, pf::net::URLRequest(c.url), c.type), c.loads);
     EXPECT_EQ(opened_.size(), c.opened ? 1u : 0u);
   }
+}
+
+// One version everywhere the client names it: the about page, the program's
+// own information (which the feedback text quotes) and the update check.
+TEST_F(SettingScreenTest, TheAboutPageTheFeedbackTextAndTheUpdateCheckNameOneVersion) {
+  auto path = pf::core::Bundle::mainBundle()->pathForResource("about.html", "");
+  ASSERT_TRUE(path);
+  std::ifstream in(*path, std::ios::binary);
+  std::ostringstream html;
+  html << in.rdbuf();
+  const std::string version = pf::core::Bundle::mainBundle()->shortVersionString();
+  ASSERT_FALSE(version.empty());
+  EXPECT_EQ(version, NRUpdateCheckManager::kClientVersion);
+  EXPECT_NE(html.str().find("<p class=\"version\">版本 " + version + "</p>"), std::string::npos) << html.str();
 }
 
 TEST_F(SettingScreenTest, TheQuitAlertFollowsTheAccountCountAndOnlyConfirmLogsOut) {

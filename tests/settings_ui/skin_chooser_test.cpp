@@ -19,6 +19,8 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/ImagePickerSource.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
@@ -328,6 +330,28 @@ TEST_F(SkinChooserTest, ATouchOutsideThePanelClosesTheChooser) {
   EXPECT_DOUBLE_EQ(p->alpha(), 0);
   EXPECT_FALSE(p->superview());
   EXPECT_FALSE(p->delegate());
+}
+
+// An empty library is not a blank box: the picker says where photos come
+// from and how they get there, as the editor's picture source does.
+TEST_F(SkinChooserTest, AnEmptyLibrarySaysWhatToDo) {
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "three photos");
+    const fs::path folder = empty ? dir_ / "no-photos" : photos_;
+    fs::create_directories(folder);
+    setenv("NR_PHOTO_LIBRARY", folder.c_str(), 1);
+    auto picker = NRSkinPhotoPicker::create();
+    auto title = std::dynamic_pointer_cast<pf::ui::Label>(picker->view()->viewWithTag(NRSkinPhotoPicker::kEmptyTitleTag));
+    auto hint = std::dynamic_pointer_cast<pf::ui::Label>(picker->view()->viewWithTag(NRSkinPhotoPicker::kEmptyHintTag));
+    EXPECT_EQ(static_cast<bool>(title), empty);
+    EXPECT_EQ(static_cast<bool>(hint), empty);
+    EXPECT_EQ(static_cast<bool>(picker->view()->viewWithTag(NRSkinPhotoPicker::kFirstPhotoTag)), !empty);
+    if (title && hint) {
+      EXPECT_EQ(title->text(), pf::ui::ImagePickerSource::emptyLibraryTitle());
+      EXPECT_NE(hint->text().find(folder.string()), std::string::npos) << hint->text();
+      EXPECT_GT(hint->frame().size.height, 40);
+    }
+  }
 }
 
 TEST_F(SkinChooserTest, RotationAndForegroundReachTheOpenChooser) {

@@ -107,6 +107,9 @@ TEST_F(ControllersTest, NavigationPushPopAndModalCallAppearanceInOrder) {
   EXPECT_TRUE(done);
   EXPECT_EQ(m->view()->frame(), R(114, 20 + 192, 540, 620));
   EXPECT_EQ(log, (Log{"M load", "M willAppear", "M didAppear"}));
+  // The sheet is opaque though its page draws no background: the screen under it does not show through.
+  ASSERT_TRUE(m->view()->backgroundColor());
+  EXPECT_DOUBLE_EQ(m->view()->backgroundColor()->a, 1.0);
   log.clear();
   m->dismissViewControllerAnimated(false);
   EXPECT_EQ(log, (Log{"M willDisappear", "M didDisappear"}));

@@ -5,6 +5,9 @@
 
 #include "UiTestSupport.h"
 #include "pf/ui/BarItems.h"
+#include "pf/ui/Button.h"
+#include "pf/ui/Label.h"
+#include "pf/ui/Layer.h"
 #include "pf/ui/NavigationBar.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/ViewController.h"
@@ -169,6 +172,84 @@ TEST_F(NavigationToolbarTest, ToolbarSharesTheRoomLeftAmongFlexibleSpacesAndKeep
   EXPECT_DOUBLE_EQ(x(back), left);
   EXPECT_DOUBLE_EQ(x(forward) - back->customView()->frame().maxX(), 30 + gap);
   EXPECT_LT(forward->customView()->frame().maxX(), 300);
+}
+
+// A page that titles itself when its view loads, and gets its right button
+// after the push, shows both on the bar.
+TEST_F(NavigationToolbarTest, ATitleAndButtonsGivenAfterThePushShowOnTheBar) {
+  struct SelfTitled : ViewController {
+    void viewDidLoad() override { setTitle("提醒和推送"); }
+  };
+  Log log;
+  auto window = makeWindow();
+  auto root = std::make_shared<Page>("设置", &log);
+  auto nav = NavigationController::create(root);
+  ViewController::setRootViewController(window, nav);
+  auto page = std::make_shared<SelfTitled>();
+  nav->pushViewController(page, true);
+  advance(1);
+  auto bar = nav->navigationBar();
+  bar->layoutIfNeeded();
+  auto title = std::dynamic_pointer_cast<Label>(bar->titleView());
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "提醒和推送");
+  auto edit = std::make_shared<BarButtonItem>("编辑", BarButtonItemStyle::Done);
+  page->navigationItem()->setRightBarButtonItem(edit);
+  ASSERT_TRUE(edit->view());
+  EXPECT_EQ(edit->view()->superview(), bar);
+  // A plain item in a navigation bar is framed like the others (in a toolbar it is not).
+  auto save = std::make_shared<BarButtonItem>("保存", BarButtonItemStyle::Plain);
+  page->navigationItem()->setRightBarButtonItem(save);
+  ASSERT_TRUE(save->view());
+  EXPECT_GT(save->view()->layer()->borderWidth(), 0);
+  EXPECT_TRUE(save->view()->backgroundColor().has_value());
+  auto inToolbar = makeBarItemView(std::make_shared<BarButtonItem>("保存", BarButtonItemStyle::Plain), false);
+  EXPECT_EQ(inToolbar->layer()->borderWidth(), 0);
+  // An item no bar shows any longer changes nothing on the bar.
+  nav->popViewControllerAnimated(false);
+  advance(1);
+  page->navigationItem()->setTitle("别的");
+  auto rootTitle = std::dynamic_pointer_cast<Label>(bar->titleView());
+  ASSERT_TRUE(rootTitle);
+  EXPECT_EQ(rootTitle->text(), "设置");
+}
+
+// A page that switches its table into editing retitles its right item and
+// disables it when there is nothing to edit: the bar's button follows.
+TEST_F(NavigationToolbarTest, ABarItemRetitledOrDisabledInTheBarShowsItAtOnce) {
+  auto bar = std::make_shared<NavigationBar>(R(0, 0, 540, NavigationBar::kHeight));
+  auto item = std::make_shared<NavigationItem>("草稿箱");
+  auto edit = std::make_shared<BarButtonItem>("编辑", BarButtonItemStyle::Done);
+  item->setRightBarButtonItem(edit);
+  bar->pushNavigationItem(item, false);
+  bar->layoutIfNeeded();
+  auto button = std::dynamic_pointer_cast<Button>(edit->view());
+  ASSERT_TRUE(button);
+  const double narrow = button->frame().size.width;
+  EXPECT_DOUBLE_EQ(button->alpha(), 1.0);
+
+  edit->setTitle(std::string("完成编辑草稿"));
+  bar->layoutIfNeeded();
+  EXPECT_EQ(button->titleForState(kControlStateNormal), std::optional<std::string>("完成编辑草稿"));
+  EXPECT_EQ(button->titleLabel()->text(), "完成编辑草稿");
+  EXPECT_GT(button->frame().size.width, narrow);
+  EXPECT_DOUBLE_EQ(button->frame().maxX(), 540 - 5) << "still at the bar's right edge";
+
+  edit->setEnabled(false);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_LT(button->alpha(), 1.0) << "a disabled item looks disabled";
+  edit->setEnabled(true);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_DOUBLE_EQ(button->alpha(), 1.0);
+
+  // Made disabled, it is drawn faded from the start.
+  auto off = std::make_shared<BarButtonItem>("编辑", BarButtonItemStyle::Done);
+  off->setEnabled(false);
+  auto second = std::make_shared<NavigationItem>("帐号管理");
+  second->setRightBarButtonItem(off);
+  bar->pushNavigationItem(second, false);
+  ASSERT_TRUE(off->view());
+  EXPECT_LT(off->view()->alpha(), 1.0);
 }
 
 }  // namespace

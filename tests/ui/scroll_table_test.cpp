@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "pf/ui/BarItems.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/ScrollView.h"
@@ -247,6 +248,10 @@ TEST_F(TableTest, TapsSelectThroughTheDelegateAndDeletionGoesThroughTheDataSourc
   EXPECT_EQ(table->rowShowingDeleteConfirmation(), (IndexPath{0, 4}));
   auto del = cell->deleteConfirmationButton();
   ASSERT_TRUE(del);
+  // Its word comes from the program's string table, as every bar item's.
+  EXPECT_EQ(del->titleForState(kControlStateNormal), std::optional<std::string>("删除"));
+  EXPECT_EQ(BarButtonItem(BarButtonSystemItem::Done).title(), std::optional<std::string>("完成"));
+  EXPECT_EQ(BarButtonItem(BarButtonSystemItem::Edit).title(), std::optional<std::string>("编辑"));
   touch->tap(del->convertPointToView(Point{del->bounds().midX(), del->bounds().midY()}, nullptr));
   EXPECT_EQ(rows->events, (std::vector<std::string>{"delete {0, 4}"}));
   EXPECT_EQ(table->numberOfRowsInSection(0), 99);

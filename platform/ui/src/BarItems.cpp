@@ -1,6 +1,7 @@
 // Bar-button and navigation items.
 #include "pf/ui/BarItems.h"
 
+#include "pf/core/Bundle.h"
 #include "pf/ui/View.h"
 
 namespace pf::ui {
@@ -24,7 +25,9 @@ BarButtonItem::BarButtonItem(std::string title, BarButtonItemStyle style) : titl
 BarButtonItem::BarButtonItem(std::shared_ptr<const pf::gfx::Image> image, BarButtonItemStyle style)
     : image_(std::move(image)), style_(style) {}
 BarButtonItem::BarButtonItem(BarButtonSystemItem system) : style_(BarButtonItemStyle::Bordered), system_(system) {
-  if (auto t = systemTitle(system)) title_ = t;
+  // The toolkit's own words come from the program's string table under their
+  // English text, which stays where the table has no entry.
+  if (auto t = systemTitle(system)) title_ = pf::core::Bundle::mainBundle()->localizedStringForKey(t, t);
   if (system == BarButtonSystemItem::Done) style_ = BarButtonItemStyle::Done;
 }
 BarButtonItem::BarButtonItem(std::shared_ptr<View> customView) : customView_(std::move(customView)) {}

@@ -19,6 +19,7 @@ using pf::gfx::Size;
 NavigationBarDelegate::~NavigationBarDelegate() = default;
 
 namespace {
+constexpr double kDisabledBarItemAlpha = 0.5;
 const Color kBarTop = Color::rgb255(176, 188, 205);
 const Color kBarBottom = Color::rgb255(109, 132, 162);
 
@@ -41,7 +42,7 @@ void drawBar(pf::gfx::BitmapContext& ctx, const Rect& b, BarStyle style, const s
 }
 }  // namespace
 
-std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item, bool dark) {
+std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item, bool dark, bool framePlain) {
   if (!item) return nullptr;
   if (item->customView()) {
     item->setView(item->customView());
@@ -54,7 +55,7 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
   b->setTitleColor(Color::white().withAlpha(0.5), kControlStateDisabled);
   b->titleLabel()->setFont(pf::gfx::Font::boldSystemFont(12));
   b->setContentEdgeInsets({0, 10, 0, 10});
-  if (item->style() != BarButtonItemStyle::Plain) {
+  if (item->style() != BarButtonItemStyle::Plain || framePlain) {
     b->setBackgroundColor(item->style() == BarButtonItemStyle::Done ? Color::rgb255(38, 92, 196)
                                                                     : (dark ? Color::rgb255(40, 40, 40)
                                                                             : Color::rgb255(91, 114, 148)));
@@ -63,6 +64,8 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
     b->layer()->setBorderColor(Color::rgb255(50, 60, 80));
   }
   b->setEnabled(item->isEnabled());
+  // A disabled item is drawn faded, its frame and fill as well as its title.
+  b->setAlpha(item->isEnabled() ? 1.0 : kDisabledBarItemAlpha);
   Size s = b->sizeThatFits(Size{});
   double w = item->width() > 0 ? item->width() : std::max(s.width, 30.0);
   b->setFrame(Rect(0, 0, w, 30));
@@ -72,6 +75,68 @@ std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item
   }, kControlEventTouchUpInside);
   item->setView(b);
   return b;
+}
+
+void BarButtonItem::setTitle(std::optional<std::string> t) {
+  title_ = std::move(t);
+  syncView();
+}
+
+void BarButtonItem::setEnabled(bool e) {
+  enabled_ = e;
+  syncView();
+}
+
+void BarButtonItem::syncView() {
+  if (customView_) return;
+  auto b = std::dynamic_pointer_cast<Button>(view_.lock());
+  if (!b) return;
+  b->setTitle(title_, kControlStateNormal);
+  b->setEnabled(enabled_);
+  b->setAlpha(enabled_ ? 1.0 : kDisabledBarItemAlpha);
+  const Size s = b->sizeThatFits(Size{});
+  const double w = width_ > 0 ? width_ : std::max(s.width, 30.0);
+  Rect f = b->frame();
+  if (f.size.width != w) {
+    // Keeps its right edge (the bar lays it out again anyway).
+    f.origin.x += f.size.width - w;
+    f.size.width = w;
+    b->setFrame(f);
+    if (auto bar = b->superview()) bar->setNeedsLayout();
+  }
+}
+
+void NavigationItem::setTitle(std::string t) {
+  title_ = std::move(t);
+  changed();
+}
+void NavigationItem::setTitleView(std::shared_ptr<View> v) {
+  titleView_ = std::move(v);
+  changed();
+}
+void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+  left_ = std::move(i);
+  changed();
+}
+void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+  right_ = std::move(i);
+  changed();
+}
+void NavigationItem::setHidesBackButton(bool v) {
+  hidesBack_ = v;
+  changed();
+}
+void NavigationItem::changed() {
+  auto bar = bar_.lock();
+  if (!bar) return;
+  // The top item and the one under it (its title is the back button's).
+  const auto& items = bar->items();
+  const std::size_t n = items.size();
+  for (std::size_t i = n >= 2 ? n - 2 : 0; i < n; ++i)
+    if (items[i].get() == this) {
+      bar->refresh();
+      return;
+    }
 }
 
 // --- Navigation bar ---
@@ -124,6 +189,11 @@ void NavigationBar::backTapped() {
 }
 
 void NavigationBar::refresh() {
+  if (!weak_from_this().expired()) {
+    auto self = std::static_pointer_cast<NavigationBar>(shared_from_this());
+    for (auto& item : items_)
+      if (item) item->setBar(self);
+  }
   for (auto* v : {&backButton_, &leftView_, &rightView_, &titleView_}) {
     if (*v) (*v)->removeFromSuperview();
     v->reset();
@@ -132,7 +202,7 @@ void NavigationBar::refresh() {
   if (!top || weak_from_this().expired()) return;
   const bool dark = barStyle_ != BarStyle::Default;
   if (top->leftBarButtonItem()) {
-    leftView_ = makeBarItemView(top->leftBarButtonItem(), dark);
+    leftView_ = makeBarItemView(top->leftBarButtonItem(), dark, true);
   } else if (auto back = backItem(); back && !top->hidesBackButton()) {
     auto item = back->backBarButtonItem();
     std::string title = item && item->title() ? *item->title() : (back->title().empty() ? "Back" : back->title());
@@ -141,10 +211,10 @@ void NavigationBar::refresh() {
     backItemButton->setAction([weak](BarButtonItem&) {
       if (auto bar = weak.lock()) bar->backTapped();
     });
-    backButton_ = makeBarItemView(backItemButton, dark);
+    backButton_ = makeBarItemView(backItemButton, dark, true);
     keepBackItem_ = backItemButton;
   }
-  if (top->rightBarButtonItem()) rightView_ = makeBarItemView(top->rightBarButtonItem(), dark);
+  if (top->rightBarButtonItem()) rightView_ = makeBarItemView(top->rightBarButtonItem(), dark, true);
   if (top->titleView()) {
     titleView_ = top->titleView();
   } else {

@@ -260,7 +260,7 @@ void ImagePickerController::viewDidLoad() {
   empty_->setFont(pf::gfx::Font::boldSystemFont(17));
   empty_->setTextAlignment(pf::gfx::TextAlignment::Center);
   empty_->setBackgroundColor(std::nullopt);
-  empty_->setText("相册里还没有照片");
+  empty_->setText(ImagePickerSource::emptyLibraryTitle());
   emptyDetail_ = std::make_shared<Label>(Rect());
   emptyDetail_->setFont(pf::gfx::Font::systemFont(14));
   emptyDetail_->setTextColor(kPickerText);
@@ -268,8 +268,7 @@ void ImagePickerController::viewDidLoad() {
   emptyDetail_->setNumberOfLines(0);
   emptyDetail_->setLineBreakMode(pf::gfx::LineBreakMode::WordWrap);
   emptyDetail_->setBackgroundColor(std::nullopt);
-  emptyDetail_->setText("照片来自这个文件夹：\n" + ImagePickerSource::photoLibraryFolder() +
-                        "\n\n把图片（PNG、JPEG、GIF）放进这个文件夹，或在看大图时点“保存”，图片就会出现在这里。");
+  emptyDetail_->setText(ImagePickerSource::emptyLibraryHint(ImagePickerSource::photoLibraryFolder()));
   root->addSubview(empty_);
   root->addSubview(emptyDetail_);
   showEmptyState();

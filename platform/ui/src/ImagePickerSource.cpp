@@ -67,6 +67,13 @@ std::string ImagePickerSource::photoLibraryFolder() {
 
 std::string ImagePickerSource::savedPhotosFolder() { return photoLibraryFolder(); }
 
+std::string ImagePickerSource::emptyLibraryTitle() { return "相册里还没有照片"; }
+
+std::string ImagePickerSource::emptyLibraryHint(const std::string& folder) {
+  return "照片来自这个文件夹：\n" + folder +
+         "\n\n把图片（PNG、JPEG、GIF）放进这个文件夹，或在看大图时点“保存”，图片就会出现在这里。";
+}
+
 std::vector<std::string> ImagePickerSource::earlierLibraryFolders() {
   const std::filesystem::path pictures = std::filesystem::path(pf::core::Paths::home()) / "Pictures";
   const std::string album = PhotoAlbum::folder();

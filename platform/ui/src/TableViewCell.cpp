@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pf/core/Bundle.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
@@ -271,7 +272,8 @@ void TableViewCell::syncControls() {
   }
   if (showingDeleteConfirmation_ && !deleteButton_) {
     deleteButton_ = std::make_shared<Button>(Rect(0, 0, 64, 30));
-    deleteButton_->setTitle("Delete", kControlStateNormal);
+    deleteButton_->setTitle(pf::core::Bundle::mainBundle()->localizedStringForKey("Delete", "Delete"),
+                            kControlStateNormal);
     deleteButton_->setTitleColor(Color::white(), kControlStateNormal);
     deleteButton_->setBackgroundColor(Color::rgb255(204, 34, 34));
     deleteButton_->layer()->setCornerRadius(5);
@@ -292,6 +294,10 @@ void TableViewCell::layoutSubviews() {
   double left = b.minX(), right = b.maxX();
   if (editingControl_) {
     editingControl_->setFrame(Rect(left, b.midY() - 15, kEditingControlWidth, 30));
+    left += kEditingControlWidth;
+  } else if (editing_) {
+    // A row without an editing control still steps aside while the table
+    // edits, leaving the room at its left to marks of the cell's own.
     left += kEditingControlWidth;
   }
   if (reorderControl_) {

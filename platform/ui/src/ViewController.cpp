@@ -14,6 +14,11 @@
 
 namespace pf::ui {
 
+namespace {
+// The colour of a sheet under pages that draw no background (the grouped tables' grey).
+const pf::gfx::Color kSheetBackground = pf::gfx::Color::rgb255(215, 217, 223);
+}  // namespace
+
 using pf::gfx::Rect;
 
 namespace {
@@ -204,6 +209,10 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     dimmingView_ = std::make_shared<View>(window->bounds());
     dimmingView_->setBackgroundColor(pf::gfx::Color::black().withAlpha(0.4));
     window->addSubview(dimmingView_);
+    // A sheet is a card of its own: a page without a background (an empty
+    // list that shows only a placeholder) does not let the screen under the
+    // sheet show through.
+    if (!v->backgroundColor()) v->setBackgroundColor(kSheetBackground);
   }
   if (covers) beginAppearanceTransition(false, animated);
   vc->beginAppearanceTransition(true, animated);

@@ -281,7 +281,7 @@ void WebView::documentArrived(FetchResult result) {
   const pf::net::URLResponse& response = *result.response;
   if (response.statusCode >= 400) {
     fail(URLError{pf::net::kURLErrorDomain, pf::net::kURLErrorBadServerResponse,
-                  "HTTP status " + std::to_string(response.statusCode)});
+                  "HTTP status " + std::to_string(response.statusCode), response.statusCode});
     return;
   }
   std::string contentType = response.valueForHTTPHeaderField("Content-Type").value_or("");

@@ -388,6 +388,7 @@ void NRiPadWebView::buildFailureView() {
   failureTitle_ = label(20, true, pf::gfx::Color::rgb255(80, 80, 80));
   failureAddress_ = label(15, false, pf::gfx::Color::rgb255(140, 140, 140));
   failureAddress_->setLineBreakMode(pf::gfx::LineBreakMode::TruncateMiddle);
+  failureReason_ = label(15, false, pf::gfx::Color::rgb255(110, 110, 110));
   auto button = [this](const std::string& title, void (NRiPadWebView::*action)()) {
     auto b = std::make_shared<pf::ui::Button>(Rect(0, 0, 120, 40));
     auto stretched = [](const char* name) {
@@ -407,7 +408,7 @@ void NRiPadWebView::buildFailureView() {
   };
   failureRetry_ = button(localized("webview_page_reload"), &NRiPadWebView::retryAfterFailure);
   failureClose_ = button(localized("关闭"), &NRiPadWebView::onCloseTouched);
-  for (const auto& v : std::initializer_list<std::shared_ptr<pf::ui::View>>{failureTitle_, failureAddress_,
+  for (const auto& v : std::initializer_list<std::shared_ptr<pf::ui::View>>{failureTitle_, failureAddress_, failureReason_,
                                                                             failureRetry_, failureClose_})
     failureView_->addSubview(v);
   addSubview(failureView_);
@@ -420,13 +421,15 @@ void NRiPadWebView::layoutFailureView() {
   const double top = std::min(100.0, std::floor(failureView_->frame().size.height / 4));
   failureTitle_->setFrame(Rect(20, top, std::max(0.0, w - 40), 28));
   failureAddress_->setFrame(Rect(40, top + 38, std::max(0.0, w - 80), 22));
-  failureRetry_->setFrame(Rect(std::floor(w / 2) - 130, top + 84, 120, 40));
-  failureClose_->setFrame(Rect(std::floor(w / 2) + 10, top + 84, 120, 40));
+  failureReason_->setFrame(Rect(40, top + 62, std::max(0.0, w - 80), 22));
+  failureRetry_->setFrame(Rect(std::floor(w / 2) - 130, top + 100, 120, 40));
+  failureClose_->setFrame(Rect(std::floor(w / 2) + 10, top + 100, 120, 40));
 }
 
-void NRiPadWebView::showFailure(const std::string& text) {
+void NRiPadWebView::showFailure(const std::string& text, const std::string& reason) {
   failureTitle_->setText(text);
   failureAddress_->setText(addressForActions());
+  failureReason_->setText(reason);
   failureView_->setHidden(false);
   bringSubviewToFront(failureView_);
 }
@@ -530,5 +533,5 @@ void NRiPadWebView::didFailLoadWithError(pf::web::WebView&, const pf::net::URLEr
   updateToolbar();
   // Nothing shown (the panel's first page failed): the page area says what
   // failed and offers a retry, instead of staying blank.
-  if (!webView_->request()) showFailure(localized(key));
+  if (!webView_->request()) showFailure(localized(key), pf::net::localizedFailureReason(error));
 }

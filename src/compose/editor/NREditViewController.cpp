@@ -23,6 +23,7 @@
 #include "pf/core/Bundle.h"
 #include "pf/core/Format.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/ImageView.h"
@@ -237,8 +238,13 @@ void NREditViewController::registerWithPageFactory() {
   NRPreviewView::registerWithPicPreview();
   NRPageFactory::registerScreen(static_cast<int>(NRScreenKind::Editor), [](const NRScreenRequest& request) {
     std::shared_ptr<NREditViewController> editor;
+    // A picture handed along (a skin photo shared from the chooser) opens the
+    // background share, which posts the picture with the text.
+    auto picture = std::dynamic_pointer_cast<pf::gfx::Image>(request.defaultImage);
     if (request.openLbs)
       editor = shareShowTalkForPushBannerViewController(request.text, true, request.cancelable);
+    else if (picture)
+      editor = shareShowBgImageEditViewController(request.text, picture);
     else if (request.text)
       editor = shareShowNewEditViewController(*request.text);
     else

@@ -19,7 +19,19 @@ std::vector<std::shared_ptr<NRDataMsgRecord>> NRHallAroundMsgAdapter::messages()
   return NRLogicService::shareService()->aroundMsgGetMsgList();
 }
 
-void NRHallAroundMsgAdapter::refreshDataWithTableView(NRBasePageView&) { LBSGettingEncryptDataStart(); }
+void NRHallAroundMsgAdapter::refreshDataWithTableView(NRBasePageView&) {
+  locatingFailed_ = false;
+  LBSGettingEncryptDataStart();
+}
+
+std::uint64_t NRHallAroundMsgAdapter::answeredOperations() const {
+  return NRHallMsgListAdapter::answeredOperations() | kGetRefreshFailText;
+}
+
+std::optional<std::string> NRHallAroundMsgAdapter::getRefreshFailTextWithTableView(NRBasePageView&) {
+  if (!locatingFailed_) return std::nullopt;
+  return pf::core::Bundle::mainBundle()->localizedStringForKey("str_location_error");
+}
 
 void NRHallAroundMsgAdapter::getMoreDataWithTableView(NRBasePageView&) {
   NRLogicService::shareService()->aroundMsgGetMore();

@@ -81,6 +81,7 @@ void NRHallAroundMsgView::btnActionMap() {
 
 void NRHallAroundMsgView::LBSGettingFailed(std::int32_t code) {
   reLoadFlag_ = false;
+  if (auto a = adapter(); a && code != kLBSErrorObserverReplaced) a->setLocatingFailed(true);
   nearby_toolbar::endWithError(*page_);
   page_->reloadData();
   auto self = std::static_pointer_cast<NRHallAroundMsgView>(shared_from_this());
@@ -92,7 +93,10 @@ void NRHallAroundMsgView::LBSGettingEncryptDataSucceed() {
   reLoadFlag_ = false;
   auto self = std::static_pointer_cast<NRHallAroundMsgView>(shared_from_this());
   facade()->LBSRemoveObserver(self);
-  if (auto a = adapter(); a && !a->LBSGettingEncryptDataSucceed()) nearby_toolbar::locatedWithoutData(*page_);
+  if (auto a = adapter(); a && !a->LBSGettingEncryptDataSucceed()) {
+    a->setLocatingFailed(true);
+    nearby_toolbar::locatedWithoutData(*page_);
+  }
 }
 
 void NRHallAroundMsgView::dataSourceNeedReload(std::int32_t height) {

@@ -23,7 +23,13 @@ NRHallAroundUserAdapter::~NRHallAroundUserAdapter() {
 
 std::uint64_t NRHallAroundUserAdapter::answeredOperations() const {
   return kLoadCacheData | kLoadCacheDataInitIsMore | kRefreshData | kGetMoreData | kWillShowNullContentView |
-         kLoadImageWithTable | kClearSelectedItemId | kDidSelectRow | kDidDeselectRow | kCanResponseSeclected;
+         kLoadImageWithTable | kClearSelectedItemId | kDidSelectRow | kDidDeselectRow | kCanResponseSeclected |
+         kGetRefreshFailText;
+}
+
+std::optional<std::string> NRHallAroundUserAdapter::getRefreshFailTextWithTableView(NRBasePageView&) {
+  if (!locatingFailed_) return std::nullopt;
+  return pf::core::Bundle::mainBundle()->localizedStringForKey("str_location_error");
 }
 
 int NRHallAroundUserAdapter::getDataCountFromCore() {
@@ -37,7 +43,10 @@ long NRHallAroundUserAdapter::numberOfRowsInSection(pf::ui::TableView&, long) { 
 
 double NRHallAroundUserAdapter::getCellHeightWithIndex(unsigned) { return NRSurroundUserCell::cellHeight(0, 1); }
 
-void NRHallAroundUserAdapter::refreshDataWithTableView(NRBasePageView&) { LBSGettingEncryptDataStart(); }
+void NRHallAroundUserAdapter::refreshDataWithTableView(NRBasePageView&) {
+  locatingFailed_ = false;
+  LBSGettingEncryptDataStart();
+}
 
 void NRHallAroundUserAdapter::getMoreDataWithTableView(NRBasePageView&) {
   NRLogicService::shareService()->SurroundingUserLoadNextPage();

@@ -213,6 +213,7 @@ void NRHallAroundUserView::rightViewClosed() {
 // ---- Location -----------------------------------------------------------------------
 
 void NRHallAroundUserView::LBSGettingFailed(std::int32_t code) {
+  if (auto a = adapter(); a && code != kLBSErrorObserverReplaced) a->setLocatingFailed(true);
   nearby_toolbar::endWithError(*page_);
   page_->reloadData();
   auto self = std::static_pointer_cast<NRHallAroundUserView>(shared_from_this());
@@ -223,7 +224,10 @@ void NRHallAroundUserView::LBSGettingFailed(std::int32_t code) {
 void NRHallAroundUserView::LBSGettingEncryptDataSucceed() {
   auto self = std::static_pointer_cast<NRHallAroundUserView>(shared_from_this());
   facade()->LBSRemoveObserver(self);
-  if (auto a = adapter(); a && !a->LBSGettingEncryptDataSucceed()) nearby_toolbar::locatedWithoutData(*page_);
+  if (auto a = adapter(); a && !a->LBSGettingEncryptDataSucceed()) {
+    a->setLocatingFailed(true);
+    nearby_toolbar::locatedWithoutData(*page_);
+  }
 }
 
 // ---- Nearby users -------------------------------------------------------------------

@@ -59,7 +59,7 @@ void NRPrivateMsgConversationCell::buildSubView() {
   // Only the bubble shows on the page's ground.
   if (!checked_) setBackgroundColor(pf::gfx::Color::clear());
   contentView()->setBackgroundColor(pf::gfx::Color::clear());
-  if (checkView_) contentView()->bringSubviewToFront(checkView_);
+  if (checkView_) bringSubviewToFront(checkView_);
 }
 
 void NRPrivateMsgConversationCell::setChecked(bool checked) {
@@ -68,7 +68,7 @@ void NRPrivateMsgConversationCell::setChecked(bool checked) {
     if (!checked) return;
     checkView_ = std::make_shared<pf::ui::ImageView>(pmui::image(kCheckDefault));
     checkView_->setAlpha(0);
-    contentView()->addSubview(checkView_);
+    addSubview(checkView_);  // the cell's own: the content steps aside while editing
   }
   checkView_->setImage(pmui::image(checked ? kCheckPressed : kCheckDefault));
   setBackgroundColor(checked ? pf::gfx::Color::rgba(0, 0, 0, 0.06) : pf::gfx::Color::clear());
@@ -88,7 +88,7 @@ void NRPrivateMsgConversationCell::setEditing(bool editing, bool animated) {
   if (!checkView_) {
     checkView_ = std::make_shared<pf::ui::ImageView>(pmui::image(kCheckDefault));
     checkView_->setAlpha(0);
-    contentView()->addSubview(checkView_);
+    addSubview(checkView_);  // the cell's own: the content steps aside while editing
   }
   const double w = checkView_->frame().size.width;
   auto check = checkView_;

@@ -405,6 +405,7 @@ void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int
 
 void NRPrivateMessageDetailView::getMoreDataFinish(std::int8_t hasMore, std::int32_t, std::int32_t, std::uint8_t,
                                                    const pf::core::ObjectRef&) {
+  loadingEarlier_ = false;
   privateMessageDetailView_->setViewIsRuning(false);
   tableView_->setTableViewHeader(hasMore == 1 ? std::static_pointer_cast<pf::ui::View>(privateMessageDetailView_) : nullptr);
   enableEditButton();
@@ -412,6 +413,14 @@ void NRPrivateMessageDetailView::getMoreDataFinish(std::int8_t hasMore, std::int
 
 void NRPrivateMessageDetailView::dataSourceNeedReload(std::int32_t offset) {
   if (adapter_->rowCount() < 2) adapter_->refreshDataWithTableView(*tableView_);
+  if (loadingEarlier_ && offset != NRPrivateMsgEngineDelegate::kNewestEndChanged) {
+    // The earlier messages went in above the ones in view (their height is
+    // the offset, 0 when none came): the same messages stay in view.
+    const pf::gfx::Point before = tableView_->getContentOffset();
+    tableView_->reloadData();
+    if (offset > 0) tableView_->setContentOffset(pf::gfx::Point{before.x, before.y + offset}, false);
+    return;
+  }
   tableView_->reloadData();
   if (offset == 0 || offset == NRPrivateMsgEngineDelegate::kNewestEndChanged) scrollViewToButtom();
 }
@@ -422,6 +431,7 @@ void NRPrivateMessageDetailView::sendMessageFinished(std::int32_t code) {
 }
 
 void NRPrivateMessageDetailView::systemError(std::int32_t code) {
+  loadingEarlier_ = false;
   if (!isSystemError_) {
     isSystemError_ = true;
     auto tips = NRTipsView::shareInstance();
@@ -448,6 +458,7 @@ void NRPrivateMessageDetailView::deleteMessageFinish(std::int32_t code) {
 // ---- Earlier messages, edit mode, deletion --------------------------------------------------------
 
 void NRPrivateMessageDetailView::getMoreData() {
+  loadingEarlier_ = true;
   privateMessageDetailView_->setViewIsRuning(true);
   switchModeButton_->setTitle(pmui::localized("PrivateMessage_editMode"), pf::ui::kControlStateNormal);
   switchModeButton_->setEnabled(false);

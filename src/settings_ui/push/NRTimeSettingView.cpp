@@ -69,6 +69,15 @@ void NRTimeSettingView::didSelectRow(pf::ui::PickerView& picker, long row, long 
 
 // ---- the push pages' picker ----
 
+// The wheels hold the hours 00:00 to 23:00 (start) and 01:00 to 24:00 (end).
+// A stored hour outside them is read on the clock: an end of 0 is midnight,
+// the end wheel's 24:00, so that Done without a touch stores what was shown.
+long NRTimeSettingView::startRowForHour(std::int32_t hour) { return ((hour % kHours) + kHours) % kHours; }
+
+long NRTimeSettingView::endRowForHour(std::int32_t hour) {
+  return (((hour - 1) % kHours) + kHours) % kHours;
+}
+
 namespace {
 std::int32_t pushValue(const char* key) {
   return NRLogicService::shareService()->getPushConfigValueWithKey(std::string(key));
@@ -80,8 +89,8 @@ std::shared_ptr<NRTimeSettingView> NRTimeSettingView::slideUpOver(const std::sha
                                                                   double height, double duration) {
   const Rect bounds = host->bounds();
   auto picker = initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, height));
-  picker->startEndTimePicker()->selectRow(pushValue("pushStrtTime"), 0, false);
-  picker->startEndTimePicker()->selectRow(pushValue("pushEndTime") - 1, 1, false);
+  picker->startEndTimePicker()->selectRow(startRowForHour(pushValue("pushStrtTime")), 0, false);
+  picker->startEndTimePicker()->selectRow(endRowForHour(pushValue("pushEndTime")), 1, false);
   host->addSubview(picker);
   table->setScrollEnabled(false);
   pf::ui::View::animateWithDuration(duration, [table, picker, bounds, height] {

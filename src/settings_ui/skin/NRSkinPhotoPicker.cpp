@@ -8,7 +8,10 @@
 #include "pf/core/Paths.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/gfx/Font.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/ImagePickerSource.h"
+#include "pf/ui/Label.h"
 #include "pf/ui/ScrollView.h"
 
 namespace {
@@ -55,6 +58,26 @@ void NRSkinPhotoPicker::loadView() {
     button->addTarget(std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this()), &NRSkinPhotoPicker::photoTapped,
                       pf::ui::kControlEventTouchUpInside);
     scroll->addSubview(button);
+  }
+  if (paths_.empty()) {
+    // An empty library says what to do, as the editor's picture source does.
+    auto title = std::make_shared<pf::ui::Label>(pf::gfx::Rect(kGap, 40, size.width - 2 * kGap, 24));
+    title->setFont(pf::gfx::Font::boldSystemFont(17));
+    title->setTextAlignment(pf::gfx::TextAlignment::Center);
+    title->setBackgroundColor(std::nullopt);
+    title->setText(pf::ui::ImagePickerSource::emptyLibraryTitle());
+    title->setTag(kEmptyTitleTag);
+    auto hint = std::make_shared<pf::ui::Label>(pf::gfx::Rect(kGap, 74, size.width - 2 * kGap, size.height - 84));
+    hint->setFont(pf::gfx::Font::systemFont(14));
+    hint->setTextColor(pf::gfx::Color::rgb255(110, 110, 110));
+    hint->setTextAlignment(pf::gfx::TextAlignment::Center);
+    hint->setNumberOfLines(0);
+    hint->setLineBreakMode(pf::gfx::LineBreakMode::WordWrap);
+    hint->setBackgroundColor(std::nullopt);
+    hint->setText(pf::ui::ImagePickerSource::emptyLibraryHint(photoFolder()));
+    hint->setTag(kEmptyHintTag);
+    scroll->addSubview(title);
+    scroll->addSubview(hint);
   }
   const std::size_t rows = (paths_.size() + kColumns - 1) / kColumns;
   scroll->setContentSize({size.width, std::max(size.height, kGap + static_cast<double>(rows) * (kThumbHeight + kGap))});

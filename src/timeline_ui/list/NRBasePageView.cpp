@@ -40,6 +40,18 @@ constexpr const char* kLoadFinishKey = "Load finish";
 constexpr const char* kLoadFailKey = "Load fail";
 constexpr const char* kNoNewDataKey = "没有新数据";
 
+// The failure row of a failed refresh: the data source's words for it when it
+// has them (a nearby list that could not locate), else the generic ones.
+void showRefreshFailureRow(NRBasePageView& page, const std::shared_ptr<NRBasePageViewDelegate>& delegate,
+                           const std::shared_ptr<NRLoadFinishTableViewCell>& cell,
+                           const std::shared_ptr<pf::ui::TableView>& table) {
+  if (!cell) return;
+  std::optional<std::string> text;
+  if (delegate && delegate->answers(Op::kGetRefreshFailText)) text = delegate->getRefreshFailTextWithTableView(page);
+  cell->setText(text ? *text : localized(kLoadFailKey));
+  if (table->tableFooterView() != cell) table->setTableFooterView(cell);
+}
+
 }  // namespace
 
 double NRBasePageView::dragStartOffset() { return dragStart(); }
@@ -263,17 +275,15 @@ void NRBasePageView::updateFooterView() {
     if (timelineView_->tableFooterView() != getMoreCell_) timelineView_->setTableFooterView(getMoreCell_);
     return;
   }
-  showLoadFinish(isRefreshFail_ ? kLoadFailKey : kLoadFinishKey);
+  if (isRefreshFail_)
+    showRefreshFailureRow(*this, nrDelegate_.lock(), loadFinishCell_, timelineView_);
+  else
+    showLoadFinish(kLoadFinishKey);
 }
 
 void NRBasePageView::updateFooterViewWithError(int) {
   isGetMore_ = false;
-  if (!loadFinishCell_) return;
-  auto delegate = nrDelegate_.lock();
-  std::optional<std::string> text;
-  if (delegate && delegate->answers(Op::kGetRefreshFailText)) text = delegate->getRefreshFailTextWithTableView(*this);
-  loadFinishCell_->setText(text ? *text : localized(kLoadFailKey));
-  timelineView_->setTableFooterView(loadFinishCell_);
+  showRefreshFailureRow(*this, nrDelegate_.lock(), loadFinishCell_, timelineView_);
 }
 
 void NRBasePageView::resetHeaderStatus() {
@@ -612,7 +622,7 @@ void NRBasePageView::bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll
   const double V = scrollView.frame().size.height;
   if (V > H) {
     if (isRefreshFail_) {
-      showLoadFinish(kLoadFailKey);
+      showRefreshFailureRow(*this, nrDelegate_.lock(), loadFinishCell_, timelineView_);
     } else if (dataCount() < 1) {
       if (isFirstRefrshFinished_) showPlaceholderFooter(statusBarOrientation());
     } else {

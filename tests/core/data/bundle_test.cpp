@@ -22,7 +22,7 @@ TEST(Bundle, MainBundleInfoAndStrings) {
   auto main = Bundle::mainBundle();
   EXPECT_EQ(main, Bundle::mainBundle());
   EXPECT_EQ(main->bundleIdentifier(), "local.microblog.pad");
-  EXPECT_EQ(main->shortVersionString(), "1.0");
+  EXPECT_EQ(main->shortVersionString(), "2.8.0");
   EXPECT_EQ(*main->objectForInfoDictionaryKey("CFBundleVersion").string(), "1.0");
   EXPECT_TRUE(main->objectForInfoDictionaryKey("NoSuchKey").isNull());
   EXPECT_EQ(main->localizedStringForKey("str_data_load_error"), "数据加载失败");

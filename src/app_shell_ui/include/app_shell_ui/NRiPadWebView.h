@@ -109,6 +109,8 @@ class NRiPadWebView : public pf::ui::View,
   const std::shared_ptr<pf::ui::View>& failureView() const { return failureView_; }
   const std::shared_ptr<pf::ui::Label>& failureTitleLabel() const { return failureTitle_; }
   const std::shared_ptr<pf::ui::Label>& failureAddressLabel() const { return failureAddress_; }
+  // Why the load failed (timed out, host not found, refused, ...); empty when unknown.
+  const std::shared_ptr<pf::ui::Label>& failureReasonLabel() const { return failureReason_; }
   const std::shared_ptr<pf::ui::Button>& failureRetryButton() const { return failureRetry_; }
   const std::shared_ptr<pf::ui::Button>& failureCloseButton() const { return failureClose_; }
   bool isSizeFreezed() const { return sizeFreezed_; }
@@ -126,7 +128,7 @@ class NRiPadWebView : public pf::ui::View,
   std::string addressForActions() const;
   void buildFailureView();
   void layoutFailureView();
-  void showFailure(const std::string& text);
+  void showFailure(const std::string& text, const std::string& reason);
   void hideFailure();
 
   std::string url_;
@@ -147,6 +149,6 @@ class NRiPadWebView : public pf::ui::View,
   std::shared_ptr<pf::ui::ActionSheet> moreActionSheet_;
   std::shared_ptr<pf::ui::ImageView> shadowView_;
   std::shared_ptr<pf::ui::View> failureView_;
-  std::shared_ptr<pf::ui::Label> failureTitle_, failureAddress_;
+  std::shared_ptr<pf::ui::Label> failureTitle_, failureAddress_, failureReason_;
   std::shared_ptr<pf::ui::Button> failureRetry_, failureClose_;
 };

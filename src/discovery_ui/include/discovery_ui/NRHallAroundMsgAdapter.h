@@ -3,6 +3,9 @@
 // device first and hands the location manager's device-data block to the
 // nearby-messages request; message rows as the hot-message tab's.
 
+#include <optional>
+#include <string>
+
 #include "discovery_ui/NRHallMsgListAdapter.h"
 #include "logic/NRLocationManagerProtocol.h"
 
@@ -17,6 +20,11 @@ class NRHallAroundMsgAdapter : public NRHallMsgListAdapter {
   void refreshDataWithTableView(NRBasePageView& page) override;
   void getMoreDataWithTableView(NRBasePageView& page) override;
   void willShowNullContentView(NRBasePageView& page, int orientation) override;
+  std::uint64_t answeredOperations() const override;
+  // After a refresh that could not locate the device the list's failure row
+  // says so ("无法定位") in place of the generic load failure.
+  std::optional<std::string> getRefreshFailTextWithTableView(NRBasePageView& page) override;
+  void setLocatingFailed(bool failed) { locatingFailed_ = failed; }
 
   void LBSGettingEncryptDataStart();
   // Sends the request with the block; false when the location manager holds none.
@@ -24,4 +32,5 @@ class NRHallAroundMsgAdapter : public NRHallMsgListAdapter {
 
  private:
   std::weak_ptr<NRLocationManagerDelegate> lbsDelegate_;
+  bool locatingFailed_ = false;
 };

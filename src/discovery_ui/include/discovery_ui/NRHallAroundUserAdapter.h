@@ -35,6 +35,10 @@ class NRHallAroundUserAdapter : public NRBasePageViewAdapter {
   void refreshDataWithTableView(NRBasePageView& page) override;
   void getMoreDataWithTableView(NRBasePageView& page) override;
   void willShowNullContentView(NRBasePageView& page, int orientation) override;
+  // After a refresh that could not locate the device the list's failure row
+  // says so ("无法定位") in place of the generic load failure.
+  std::optional<std::string> getRefreshFailTextWithTableView(NRBasePageView& page) override;
+  void setLocatingFailed(bool failed) { locatingFailed_ = failed; }
   void loadImageByDisplayCell(pf::ui::TableView& table, pf::ui::TableViewCell& cell,
                               const pf::ui::IndexPath& indexPath) override;
   void clearSelectedItemId() override { finalFocusUser_.reset(); }
@@ -51,4 +55,5 @@ class NRHallAroundUserAdapter : public NRBasePageViewAdapter {
   std::weak_ptr<NRLocationManagerDelegate> lbsDelegate_;
   std::weak_ptr<NRSurroundUserViewDelegate> cellDelegate_;
   std::optional<std::string> finalFocusUser_;
+  bool locatingFailed_ = false;
 };

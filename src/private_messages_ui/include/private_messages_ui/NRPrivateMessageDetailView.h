@@ -209,6 +209,9 @@ class NRPrivateMessageDetailView : public YLView,
   bool loaded_ = false;
   bool isFirshRefresh_ = false;
   bool isSystemError_ = false;
+  // Earlier messages asked for and not answered yet: the reload of their
+  // answer keeps the reader's place (it never jumps to the newest message).
+  bool loadingEarlier_ = false;
   bool isEditingNewMsg_ = false;
   bool isFaceKeyBoardShowing_ = false;
   bool isToShowKeyboard_ = false;

@@ -32,6 +32,9 @@ class NRSkinPhotoPicker : public pf::ui::ViewController {
   static constexpr double kThumbHeight = 72;
   static constexpr double kGap = 8;
   static constexpr int kColumns = 3;
+  // The two labels of an empty library.
+  static constexpr long kEmptyTitleTag = 90;
+  static constexpr long kEmptyHintTag = 91;
   static constexpr long kFirstPhotoTag = 1000;
 
   static std::shared_ptr<NRSkinPhotoPicker> create();

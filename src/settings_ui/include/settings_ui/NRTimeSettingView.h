@@ -5,6 +5,7 @@
 // hour moves the other wheel by one hour (start after end is allowed: a
 // period across midnight).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,9 @@ class NRTimeSettingView : public pf::ui::View,
                                                         double duration);
   // Stores the wheels' hours as the push period.
   void storeHours() const;
+  // The wheel rows that show a stored start or end hour.
+  static long startRowForHour(std::int32_t hour);
+  static long endRowForHour(std::int32_t hour);
   // Slides down out of `host`, the table back in place; at the end the
   // completion runs (the page drops the picker and lets its table scroll).
   void slideDownOutOf(const std::shared_ptr<pf::ui::View>& host, const std::shared_ptr<pf::ui::TableView>& table,

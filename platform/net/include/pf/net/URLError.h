@@ -33,6 +33,13 @@ struct URLError {
   int code = kURLErrorUnknown;
   // A text for logs; never shown to users as it stands.
   std::string description;
+  // The HTTP status of a page refused by its server (400 and above), else 0.
+  int statusCode = 0;
 };
+
+// Why a load failed, in the user's words from the program's string table
+// ("连接超时", "找不到服务器", "服务器拒绝连接", "页面不存在 (404)", ...);
+// empty for a cancelled load and for a failure without a known cause.
+std::string localizedFailureReason(const URLError& error);
 
 }  // namespace pf::net

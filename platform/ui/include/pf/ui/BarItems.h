@@ -34,7 +34,9 @@ class BarButtonItem : public pf::core::Object {
   ~BarButtonItem() override;
 
   const std::optional<std::string>& title() const { return title_; }
-  void setTitle(std::optional<std::string> t) { title_ = std::move(t); }
+  // A title or enabled state changed while the item is in a bar shows at
+  // once on the bar's button.
+  void setTitle(std::optional<std::string> t);
   const std::shared_ptr<const pf::gfx::Image>& image() const { return image_; }
   void setImage(std::shared_ptr<const pf::gfx::Image> i) { image_ = std::move(i); }
   BarButtonItemStyle style() const { return style_; }
@@ -45,7 +47,7 @@ class BarButtonItem : public pf::core::Object {
   double width() const { return width_; }
   void setWidth(double w) { width_ = w; }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
+  void setEnabled(bool e);
   long tag() const { return tag_; }
   void setTag(long t) { tag_ = t; }
   const std::shared_ptr<View>& customView() const { return customView_; }
@@ -61,6 +63,7 @@ class BarButtonItem : public pf::core::Object {
   void setView(std::weak_ptr<View> v) { view_ = std::move(v); }
 
  private:
+  void syncView();
   std::optional<std::string> title_;
   std::shared_ptr<const pf::gfx::Image> image_;
   BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
@@ -75,25 +78,33 @@ class BarButtonItem : public pf::core::Object {
   std::weak_ptr<View> view_;
 };
 
+class NavigationBar;
+
 class NavigationItem : public pf::core::Object {
  public:
   explicit NavigationItem(std::string title = {});
   ~NavigationItem() override;
+  // A change made while a bar shows the item (a page titled or given its
+  // buttons after it was pushed) shows on the bar at once.
   const std::string& title() const { return title_; }
-  void setTitle(std::string t) { title_ = std::move(t); }
+  void setTitle(std::string t);
   std::shared_ptr<View> titleView() const { return titleView_; }
-  void setTitleView(std::shared_ptr<View> v) { titleView_ = std::move(v); }
+  void setTitleView(std::shared_ptr<View> v);
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
-  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) { left_ = std::move(i); }
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i);
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
-  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) { right_ = std::move(i); }
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i);
   // The item shown on the next item's back button (null: the title).
   std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
   void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i) { back_ = std::move(i); }
   bool hidesBackButton() const { return hidesBack_; }
-  void setHidesBackButton(bool v) { hidesBack_ = v; }
+  void setHidesBackButton(bool v);
+  // Set by the bar that shows the item.
+  void setBar(std::weak_ptr<NavigationBar> bar) { bar_ = std::move(bar); }
 
  private:
+  void changed();
+  std::weak_ptr<NavigationBar> bar_;
   std::string title_;
   std::shared_ptr<View> titleView_;
   std::shared_ptr<BarButtonItem> left_, right_, back_;

@@ -36,6 +36,10 @@ class ImagePickerSource {
   // give the same folder.
   static std::string photoLibraryFolder();
   static std::string savedPhotosFolder();
+  // What a picker of the library says while the library is empty: a title
+  // and what to do (the folder, and how pictures get there).
+  static std::string emptyLibraryTitle();
+  static std::string emptyLibraryHint(const std::string& folder);
   // The earlier folders that exist (with a trailing "/"), other than the
   // album folder itself; none is created.
   static std::vector<std::string> earlierLibraryFolders();

@@ -31,7 +31,10 @@ class NavigationBarDelegate {
 };
 
 // Builds the button a bar shows for an item (a custom view is used as it is).
-std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item, bool dark);
+// A navigation bar frames every button, plain ones too; a toolbar draws a
+// plain item without a frame.
+std::shared_ptr<View> makeBarItemView(const std::shared_ptr<BarButtonItem>& item, bool dark,
+                                      bool framePlain = false);
 
 class NavigationBar : public View {
  public:
