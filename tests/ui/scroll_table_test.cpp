@@ -175,7 +175,7 @@ TEST_F(ScrollTest, AViewThatGrowsBringsContentPastItsFarEdgesBackAndKeepsAPull) 
       {"in the middle, taller", {0, 1000}, R(0, 0, 300, 800), {0, 1000}},
       {"scrolled to the end, shorter", {0, 1600}, R(0, 0, 300, 300), {0, 1600}},
       {"pulled past the top", {0, -50}, R(0, 0, 300, 800), {0, -50}},
-      {"taller than the content", {0, 900}, R(0, 0, 300, 2400), {0, 0}},
+      {"taller than the content, placed by its owner", {0, 15}, pf::gfx::Rect(0, 0, 300, 2400), {0, 15}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -95,15 +95,16 @@ void ScrollView::setFrame(const Rect& frame) {
   View::setFrame(frame);
   contentOffsetDidChange();
   // A view that grew (a turn, a panel folded away) shows no blank room past
-  // the end of its content: content scrolled further than now needed comes
-  // back to the far edge. A pull past the near edge is left as it is.
+  // the end of content larger than itself: content scrolled further than now
+  // needed comes back to the far edge. A pull past the near edge, and content
+  // that fits the view (placed by its owner), are left as they are.
   if (!(bounds().size == before)) keepInsideFarEdges();
 }
 
 void ScrollView::keepInsideFarEdges() {
   if (dragging_ || zooming_ || motion_ != Motion::None) return;
-  const Point at = contentOffset(), hi = maximumContentOffset();
-  const Point inside{at.x > hi.x ? hi.x : at.x, at.y > hi.y ? hi.y : at.y};
+  const Point at = contentOffset(), lo = minimumContentOffset(), hi = maximumContentOffset();
+  const Point inside{hi.x > lo.x && at.x > hi.x ? hi.x : at.x, hi.y > lo.y && at.y > hi.y ? hi.y : at.y};
   if (!(inside == at)) applyOffset(inside);
 }
 

@@ -173,8 +173,9 @@ class ScrollView : public View {
   std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
 
   std::shared_ptr<View> hitTest(pf::gfx::Point point, const Event* event) override;
-  // A view that grows while nothing moves it brings content scrolled past
-  // its new far edges (right, bottom) back to them; the near edges keep a pull.
+  // A view that grows while nothing moves it brings content larger than
+  // itself, scrolled past its new far edges (right, bottom), back to them;
+  // the near edges keep a pull, and content that fits is left where it was put.
   void setFrame(const pf::gfx::Rect& frame) override;
 
   // For subclasses: whether the pan may take this touch (default: yes).
