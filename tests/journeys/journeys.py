@@ -2401,6 +2401,222 @@ def service_answers(run, step):
         step("the introduction is still the new one (%s)" % orientation, lambda: run.wait(
             lambda s: s.orientation == orientation and shows_text(s, words),
             "the introduction %r after the restarts" % words, 40))
+# ---------------------------------------------------------------- pictures: the original-picture pager
+
+def png_pixels(data):
+    """Width, height and RGB rows of an 8-bit PNG (grey, RGB, grey with
+    alpha or RGBA; not interlaced), as the program writes them."""
+    import struct
+    import zlib
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise StepFailed("the saved file is no PNG")
+    pos, idat, head = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    width, height, depth, colour, _c, _f, interlace = head
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
+    if depth != 8 or not channels or interlace:
+        raise StepFailed("a PNG this journey does not read (depth %d, colour %d)" % (depth, colour))
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        if channels >= 3:
+            rows.append(bytes(v for x in range(width) for v in line[x * channels:x * channels + 3]))
+        else:
+            rows.append(bytes(line[x * channels] for x in range(width) for _k in range(3)))
+    return width, height, rows
+
+
+def grid(pixels, frame, n=6):
+    """An n x n grid of colours over a frame (of the window, or of a whole
+    picture when the frame is its size)."""
+    w, h, rows = pixels
+    out = []
+    for i in range(n):
+        for j in range(n):
+            x = min(w - 1, max(0, int(frame[0] + frame[2] * (i + 0.5) / n)))
+            y = min(h - 1, max(0, int(frame[1] + frame[3] * (j + 0.5) / n)))
+            out.append(tuple(rows[y][3 * x:3 * x + 3]))
+    return out
+
+
+def same_picture(a, b, slack=40):
+    """Two grids of one picture: nearly every sample agrees."""
+    alike = [1 for p, q in zip(a, b) if all(abs(x - y) <= slack for x, y in zip(p, q))]
+    return len(a) == len(b) and len(alike) >= len(a) * 0.9
+
+
+def pager_shown(s):
+    """The pager's page that fills the window, its picture (the largest
+    image view in it, whole on screen) and the caption: the lines drawn on
+    the banner, without its buttons."""
+    pagers = s.find(cls="NRRawImageView")
+    if not pagers:
+        return None
+    w, h = s.size
+    pages = [v for v in s.find(cls="NRScrollImageView", within=pagers[0]["id"])
+             if abs(visible_frame(v)[0]) <= 1 and visible_frame(v)[2] >= w - 1]
+    if len(pages) != 1:
+        return None
+    pics = [v for v in s.find(cls="ImageView", within=pages[0]["id"]) if visible_frame(v)[2] >= 100]
+    if not pics:
+        return None
+    pic = max(pics, key=lambda v: visible_frame(v)[2] * visible_frame(v)[3])
+    banners = s.find(cls="NRRawImageContentBannerView", within=pagers[0]["id"])
+    caption = []
+    if banners:
+        bf = visible_frame(banners[0])
+        caption = [t["text"] for t in s.texts if inside(centre(t["frame"]), bf) and t["text"] not in
+                   ("转播", "评论", "收藏", "保存")]
+    return {"picture": visible_frame(pic), "caption": " ".join(caption)}
+
+
+def open_own_album_pager(run):
+    """From the own profile: the album, then its first picture in the pager,
+    loaded (保存 answers)."""
+    def album_button(s):
+        for album in s.find(cls="NRProfileMicroAlbum"):
+            for b in s.find(cls="Button", within=album["id"]):
+                return b
+        return None
+    run.tap_view(run.wait(album_button, "the profile's album button", 30))
+
+    def cards(s):
+        if not s.has_controller("NRPhotoAlbumViewController"):
+            return None
+        w, h = s.size
+        out = []
+        for cell in s.find(cls="NRPhotoAlbumWaterfallViewCell"):
+            for v in s.find(cls="ImageView", within=cell["id"]):
+                f = visible_frame(v)
+                if f[2] >= 60 and f[3] >= 60 and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w and f[1] + f[3] <= h:
+                    out.append(v)
+                    break
+        return out if len(out) >= 3 else None
+    found = run.wait(cards, "the album with three pictures or more", 60)
+    run.settled("the album")
+    run.tap_view(sorted(found, key=lambda v: (v["frame"][1], v["frame"][0]))[0])
+    wait_pager_loaded(run)
+
+
+def wait_pager_loaded(run):
+    def ok(s):
+        shown = pager_shown(s)
+        return shown if shown and shown["caption"] and save_button(s) and not s.moving else None
+    return run.wait(ok, "the pager's picture loaded (保存 enabled) with its caption", 60)
+
+
+def short_drag(run, towards):
+    """A short quick drag across the pager's middle: 90 points in 0.6 s,
+    let go at once (a finger that flicks). The moves are spaced so that the
+    program, slow under the sanitizers, takes them one by one (its pan
+    measures the speed over the moves it has taken)."""
+    w, h = run.screen().size
+    x, y = w / 2.0, h / 2.0 - 100
+    x0, y0 = run.to_x((x - towards * 45, y))
+    x1, _y1 = run.to_x((x + towards * 45, y))
+    args = ["mousemove", "--sync", x0, y0, "mousedown", 1]
+    steps = 6
+    for i in range(1, steps + 1):
+        args += ["sleep", 0.1, "mousemove", int(x0 + (x1 - x0) * i / steps), y0]
+    args += ["mouseup", 1]
+    run.xdotool(*args)
+    run.sync()
+
+
+def check_page_turned(run, before, before_pixels, orientation):
+    """After the drag the pager rests on another picture (its colours differ
+    from the one before), and the caption is that picture's: no longer the
+    caption of the picture left behind."""
+    run.settled("the pager after the drag")
+    shown = wait_pager_loaded(run)
+    if run.screen().orientation != orientation:
+        raise StepFailed("the window is no longer %s" % orientation)
+    if same_picture(grid(window_pixels(run), shown["picture"]), before_pixels):
+        raise StepFailed("the short drag left the picture where it was")
+    if shown["caption"] == before["caption"]:
+        raise StepFailed("the picture turned but the caption stayed on the old message: %r" % shown["caption"])
+    return shown
+
+
+def newest_saved(run, known):
+    folder = os.path.join(run.home, "Pictures")
+    names = [n for n in os.listdir(folder) if n.startswith("IMG_") and n not in known] if os.path.isdir(folder) else []
+    return names
+
+
+def save_shown_picture(run, shown, left_behind, orientation):
+    """保存 saves the picture shown: the new file's picture is the one on the
+    page, not the one left behind."""
+    folder = os.path.join(run.home, "Pictures")
+    known = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    pixels = window_pixels(run)
+    on_screen = grid(pixels, shown["picture"])
+    run.tap_view(save_button(run.screen()))
+    run.wait(lambda s: run.saw("图片已保存到相册") or s.shows("图片已保存到相册"), "the tip 图片已保存到相册", 30)
+    names = run.poll(lambda: newest_saved(run, known), "a new picture in the Pictures folder", 30)
+    with open(os.path.join(folder, names[0]), "rb") as f:
+        saved = png_pixels(f.read())
+    got = grid(saved, (0, 0, saved[0], saved[1]))
+    run.screenshot(os.path.join(run.out, "pager-saved-%s.png" % orientation))
+    if not same_picture(got, on_screen):
+        if same_picture(got, left_behind):
+            raise StepFailed("保存 saved the picture left behind, not the one shown")
+        raise StepFailed("保存 saved a picture other than the one shown")
+    run.wait(lambda s: not s.find(cls="NRTipsView"), "the tip gone", 15)
+
+
+@journey
+def pager_short_drag(run, step):
+    """In the original-picture pager a short quick drag turns the picture,
+    and the caption and 保存 follow the picture shown, in both orientations
+    (to the second picture in landscape, on to the third in portrait)."""
+    start_logged_in(run, step)
+    # In landscape the album's profile panel stands beside the pictures
+    # (in portrait it lies over them until it slides away).
+    step("Ctrl+R: landscape", run.rotate)
+    step("open the own profile from the left bar", open_profile, run)
+    step("open the album, then its first picture in the pager", open_own_album_pager, run)
+    for orientation, towards in (("landscape", -1), ("portrait", -1)):
+        if orientation == "portrait":
+            step("Ctrl+R: portrait", run.rotate)
+        state = {}
+
+        def remember():
+            state["before"] = wait_pager_loaded(run)
+            state["pixels"] = grid(window_pixels(run), state["before"]["picture"])
+        step("the picture and its caption (%s)" % orientation, remember)
+        step("a short quick drag of 90 points (%s)" % orientation, short_drag, run, towards)
+        step("the next picture shows with its own caption (%s)" % orientation,
+             lambda: state.update(after=check_page_turned(run, state["before"], state["pixels"], orientation)))
+        step("保存 saves the picture shown (%s)" % orientation,
+             lambda: save_shown_picture(run, state["after"], state["pixels"], orientation))
 
 
 # ---------------------------------------------------------------- running

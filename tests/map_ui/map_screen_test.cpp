@@ -166,6 +166,46 @@ TEST_F(MapScreenTest, SuppliedListsAreCappedAtAHundredAndAskNothing) {
   EXPECT_EQ(userMap->gender(), 2);
 }
 
+TEST_F(MapScreenTest, ASuppliedListWithoutAPlaceOpensWhereItsPeopleAre) {
+  NRiPadMapViewController::registerWithPageFactory();
+  // Users spread around the test place; the list came with no place, or with
+  // the null island of an unknown one.
+  auto users = std::make_shared<NRMapNeighbourList>();
+  for (int i = 0; i < 6; ++i) {
+    auto a = std::make_shared<NRDataSimpleAccount>();
+    a->setAccountId("near" + std::to_string(i));
+    a->setLastLocatedLatitude(static_cast<std::int64_t>((kLat - 0.002 + 0.0008 * i) * 1e6));
+    a->setLastLocatedLongitude(static_cast<std::int64_t>((kLon + 0.003 - 0.0012 * i) * 1e6));
+    users->accounts.push_back(a);
+  }
+  auto nowhere = std::make_shared<NRDataGpsInfo>();
+  struct Case {
+    const char* name;
+    std::shared_ptr<NRDataGpsInfo> location;
+  };
+  for (const Case& c : {Case{"no place", nullptr}, Case{"0, 0", nowhere}}) {
+    SCOPED_TRACE(c.name);
+    NRScreenRequest request;
+    request.kind = NRScreenKind::Map;
+    request.dataType = 2;
+    request.neighbours = users;
+    request.location = c.location;
+    auto map = std::dynamic_pointer_cast<NRiPadMapViewController>(NRPageFactory::makeScreen(request));
+    ASSERT_TRUE(map);
+    EXPECT_NEAR(map->centerLatitude(), kLat, 0.0005);
+    EXPECT_NEAR(map->centerLongitude(), kLon, 0.0005);
+    open(map);
+    advance(3.2);
+    settle();
+    EXPECT_EQ(server_.commandCount(), 0u);
+    // Every user's pin is on the map as it opens.
+    const auto shown = map->mapView()->annotationsInMapRect(map->mapView()->visibleMapRect());
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const auto& a) { return bool(std::dynamic_pointer_cast<NRMapUserAnnotation>(a)); }),
+              6);
+  }
+}
+
 TEST_F(MapScreenTest, SinglePositionPinAndASecondLinkReplacingIt) {
   server_.enqueue(CommandReply::answer(usersAround(3)));
   auto map = NRiPadMapViewController::initWithLatitude(30.2741, 120.1551);
@@ -504,6 +544,18 @@ TEST_F(MapScreenTest, TripPressReleaseFlickLandAndRefreshAtTheDestination) {
   EXPECT_EQ(map->view()->layer()->sublayers()[1], plane->layer());
   EXPECT_EQ(map->toolbar()->alpha(), 1);
   writeWindow("map_screen_trip_landscape.png");
+  // Without a pan: the map shows the destination's ground and every view
+  // stands on its annotation's point.
+  EXPECT_NEAR(map->mapView()->region().center.latitude, 30.259, 1e-6);
+  EXPECT_NEAR(map->mapView()->region().center.longitude, 120.149, 1e-6);
+  EXPECT_EQ(map->mapView()->bounds().size, (pf::gfx::Size{1024, 748}));
+  for (const auto& a : map->mapView()->annotations()) {
+    auto v = map->mapView()->viewForAnnotation(a);
+    ASSERT_TRUE(v);
+    const Point p = map->mapView()->convertCoordinateToPoint(a->coordinate());
+    EXPECT_NEAR(v->center().x, p.x + v->centerOffset().x, 0.5);
+    EXPECT_NEAR(v->center().y, p.y + v->centerOffset().y, 0.5);
+  }
 
   // A failed trip lands the plane and says so; the map stays empty.
   server_.enqueue(CommandReply::answer(AnswerPacket().ret(4)));

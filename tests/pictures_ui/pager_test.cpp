@@ -5,6 +5,9 @@
 #include "PagerTestSupport.h"
 
 #include <atomic>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <fstream>
 
 #include "../pictures/GifWriter.h"
@@ -12,7 +15,9 @@
 #include "compose/NREditViewController.h"
 #include "app_shell_ui/NRPlaceholderViewController.h"
 #include "app_shell_ui/NRScreenRequest.h"
+#include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/PhotoAlbum.h"
 
@@ -379,6 +384,140 @@ TEST_F(PagerBehaviourTest, SaveButtonFollowsThePageAndSaves) {
     EXPECT_DOUBLE_EQ(save()->alpha(), 0.4);
   }
   pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
+TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndCommentFollowIt) {
+  // One colour per picture, so that a saved file tells which page it came from.
+  const std::map<std::string, Color> tones{{"tone-red", Color{0.9, 0.1, 0.1, 1}},
+                                           {"tone-blue", Color{0.1, 0.2, 0.9, 1}},
+                                           {"tone-green", Color{0.1, 0.8, 0.2, 1}}};
+  pictures_.setHandler([this, tones](const nrtest::HttpRequestRecord& r) {
+    for (const auto& [name, colour] : tones)
+      if (r.path().find("/pics/" + name) != std::string::npos)
+        return nrtest::HttpReply::ok(timeline_ui_test::pngBytes(800, 500, colour));
+    return rawPicture(r);
+  });
+  const auto album = std::filesystem::current_path() / ("pager-flick-album-" + runTag_);
+  pf::ui::PhotoAlbum::setFolder(album.string());
+  auto savedColour = [&]() -> std::optional<Color> {
+    std::optional<std::filesystem::path> newest;
+    for (const auto& e : std::filesystem::directory_iterator(album))
+      if (e.is_regular_file() && (!newest || e.last_write_time() >= std::filesystem::last_write_time(*newest)))
+        newest = e.path();
+    if (!newest) return std::nullopt;
+    auto image = pf::gfx::decodeImageFile(newest->string());
+    if (!image) return std::nullopt;
+    std::filesystem::remove(*newest);
+    return image->pixelColor(image->pixelWidth() / 2, image->pixelHeight() / 2);
+  };
+  struct Step {
+    double by;      // the finger's way across (negative: toward the next picture)
+    double seconds; // how long it takes
+    int shown;      // the page shown afterwards
+    const char* tone;
+  };
+  // Short drags of 80 to 100 points: quick ones turn the page either way, a
+  // slow one puts the picture back where it was.
+  const Step steps[] = {{-90, 0.06, 1, "tone-blue"}, {-80, 0.05, 2, "tone-green"}, {100, 0.06, 1, "tone-blue"},
+                        {85, 3.0, 1, "tone-blue"}};
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    startRoot(orientation);
+    owner_->elements = {item(1000, "tone-red", "红色的那张"), item(1001, "tone-blue", "蓝色的那张"),
+                        item(1002, "tone-green", "绿色的那张")};
+    open(0);
+    settleOpen();
+    const Size s = pagerSize();
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.shown);
+      const Point from{s.width / 2 - step.by / 2, s.height / 2 + 20};
+      touches_->drag(from, Point{from.x + step.by, from.y}, 4, step.seconds);
+      advance(1);
+      settle();
+      // The picture shown is the one the pager counts as current.
+      EXPECT_DOUBLE_EQ(pager_->pictureScroller()->contentOffset().x, s.width * step.shown);
+      ASSERT_EQ(pager_->curDisplayIndex(), step.shown);
+      ASSERT_TRUE(pager_->banner()->msgRecord());
+      EXPECT_EQ(pager_->banner()->msgRecord()->msgId(), 1000 + step.shown) << "the caption follows the picture";
+      auto page = pager_->pageAt(step.shown);
+      ASSERT_TRUE(page);
+      ASSERT_TRUE(pumpUntil([&] { return page->loadFinish(); }));
+      settle();
+      // Saving saves the picture shown.
+      auto save = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave);
+      ASSERT_TRUE(save->isEnabled());
+      touches_->tap(save->convertPointToView({25, 25}, nullptr));
+      ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+      const auto colour = savedColour();
+      ASSERT_TRUE(colour);
+      const Color want = tones.at(step.tone);
+      EXPECT_NEAR(colour->r, want.r, 0.05);
+      EXPECT_NEAR(colour->g, want.g, 0.05);
+      EXPECT_NEAR(colour->b, want.b, 0.05);
+      advance(2);
+      settle();
+      // Commenting comments on the message shown.
+      auto comment = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kComment);
+      touches_->tap(comment->convertPointToView({25, 25}, nullptr));
+      settle();
+      auto editor = std::dynamic_pointer_cast<NREditViewController>(major_->postViewController());
+      ASSERT_TRUE(editor);
+      ASSERT_TRUE(editor->msgData());
+      EXPECT_EQ(editor->msgData()->msgId(), 1000 + step.shown);
+      major_->setPostViewController(nullptr);
+      advance(1);
+      settle();
+    }
+    pager_->removeFromSuperview();
+    pager_.reset();
+  }
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
+TEST_F(PagerBehaviourTest, TheCountLineFollowsTheThreadWhenItIsFetchedAgainAfterAComment) {
+  // Another page may hold the same message (its own record) in the thread's list first.
+  struct OtherPage : NRMessageDetailCommentListDelegate {};
+  for (bool heldElsewhere : {false, true}) {
+    SCOPED_TRACE(heldElsewhere);
+    startRoot(pf::ui::kOrientationPortrait);
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      commentCount_[0] = 1;
+    }
+    fill(1);
+    auto other = std::make_shared<OtherPage>();
+    const auto shown = std::static_pointer_cast<NRPictureFlowData>(owner_->elements[0])->msgRecord;
+    if (heldElsewhere) nrfacade::facade()->msgCmtListManagerAddDelegate(other, shown->copy());
+    open(0);
+    settleOpen();
+    auto banner = pager_->banner();
+    touches_->tap(Point{300, 20 + 1004 - 40});
+    advance(1);
+    settle();
+    ASSERT_FALSE(banner->isFolded());
+    auto list = banner->commentListView();
+    ASSERT_TRUE(pumpUntil([&] { return banner->isLoadCommentListFinish() && list->getTotalCellCount() == 1; }));
+    auto countText = [&] {
+      auto label = std::dynamic_pointer_cast<pf::ui::Label>(list->viewWithTag(NRRawImageCommentListView::kCountLabelTag));
+      return label ? label->text() : std::string("no count line");
+    };
+    EXPECT_EQ(countText(), "转播和评论（1）");
+    // A comment was sent: the thread, fetched again, holds two entries and says so.
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      commentCount_[0] = 2;
+    }
+    nrfacade::facade()->msgCmtListManagerRefreshData(10, list->msgRecord());
+    ASSERT_TRUE(pumpUntil([&] { return list->getTotalCellCount() == 2; }));
+    settle();
+    EXPECT_EQ(countText(), "转播和评论（2）");
+    EXPECT_EQ(list->msgRecord()->forwardTimes(), 2);
+    pager_->removeFromSuperview();
+    pager_.reset();
+    if (heldElsewhere) nrfacade::facade()->msgCmtListManagerRemoveDelegate(other, shown);
+    advance(1);
+    settle();
+  }
 }
 
 TEST_F(PagerBehaviourTest, ATapHidesTheFoldedBannerWhichStaysHiddenAcrossPages) {

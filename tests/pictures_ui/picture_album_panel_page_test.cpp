@@ -249,6 +249,26 @@ TEST_F(PhotoAlbumPanelTest, InPortraitThePanelSlidesAwayOnScrollAndAfterRotation
   EXPECT_EQ(album_->waterfallView()->frame(), Rect(0, 0, 768, 1004));
 }
 
+TEST_F(PhotoAlbumPanelTest, ScrolledToItsEndTheListTurnedToPortraitShowsNoBlankRoomBelow) {
+  openWithPictures(pf::ui::kOrientationLandscapeLeft, pics(500, 18));
+  auto list = album_->waterfallView()->waterfallView();
+  ASSERT_GT(list->contentSize().height, 1004);
+  // At the end of the pictures in landscape.
+  list->setContentOffset(list->maximumContentOffset());
+  settle();
+  const double end = list->contentSize().height + list->contentInset().bottom;
+  EXPECT_DOUBLE_EQ(list->contentOffset().y + list->bounds().height(), end);
+  // Turned, the taller list still ends at the bottom of the window, its top
+  // rows above in sight as far as they go.
+  pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait);
+  advance(1);
+  settle();
+  ASSERT_EQ(album_->waterfallView()->frame(), Rect(0, 0, 768, 1004));
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, list->maximumContentOffset().y);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y + list->bounds().height(),
+                   list->contentSize().height + list->contentInset().bottom);
+}
+
 // The share button's title stands whole inside the button and the window, and
 // a tap on it reaches the button: in landscape above the panel, in portrait
 // beside the strip the slid-out panel keeps on screen.

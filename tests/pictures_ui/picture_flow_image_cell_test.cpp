@@ -5,11 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <vector>
+
 #include "ViewerTestSupport.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
+#include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/ImageView.h"
+#include "pf/ui/Renderer.h"
+#include "pictures_ui/NRPhotoAlbumWaterfallViewCell.h"
 #include "pictures_ui/NRPictureFlowImageCell.h"
 
 using pf::gfx::Rect;
@@ -181,6 +189,68 @@ TEST_F(PictureFlowImageCellLoadTest, ReusedCellNeverShowsItsOldPicture) {
   cell->setImageUrl(pic("new"));
   EXPECT_FALSE(cell->imageRequestContext());
   EXPECT_TRUE(cell->imageView()->image());
+}
+
+TEST_F(PictureFlowImageCellLoadTest, BothWaterfallCardsShowTheWholePictureAcrossTheirWidth) {
+  // A picture larger than the card, in four coloured quarters, as a picture
+  // server that sends its own size whatever size is asked for.
+  const pf::gfx::Color red{0.9, 0.1, 0.1, 1}, blue{0.1, 0.1, 0.9, 1}, green{0.1, 0.8, 0.1, 1},
+      yellow{0.9, 0.9, 0.1, 1};
+  auto quarters = pf::gfx::BitmapContext::create(640, 480);
+  const std::pair<pf::gfx::Rect, pf::gfx::Color> parts[] = {{Rect(0, 0, 320, 240), red},
+                                                            {Rect(320, 0, 320, 240), blue},
+                                                            {Rect(0, 240, 320, 240), green},
+                                                            {Rect(320, 240, 320, 240), yellow}};
+  for (const auto& [rect, colour] : parts) {
+    quarters->setFillColor(colour);
+    quarters->fillRect(rect);
+  }
+  const auto png = pf::gfx::encodePNG(*quarters->snapshot());
+  ASSERT_TRUE(png);
+  const std::string bytes(png->begin(), png->end());
+  server_.setHandler([bytes](const nrtest::HttpRequestRecord&) { return nrtest::HttpReply::ok(bytes); });
+  // The picture's size as the message states it, fitted to the card.
+  const Size shown{216, 162};
+  std::vector<std::shared_ptr<pf::ui::View>> cells;  // alive while their pictures load
+  struct Card {
+    const char* name;
+    std::function<std::shared_ptr<pf::ui::ImageView>(const std::string& url)> show;
+  };
+  const Card cards[] = {
+      {"blog",
+       [&](const std::string& url) {
+         auto cell = NRPictureFlowImageCell::create("image");
+         cells.push_back(cell);
+         cell->layoutSubviewsOfCell(shown, {216, 40});
+         cell->setImageUrl(url);
+         return cell->imageView();
+       }},
+      {"album",
+       [&](const std::string& url) {
+         auto cell = NRPhotoAlbumWaterfallViewCell::create("imageCell");
+         cells.push_back(cell);
+         cell->setImageUrl(url);
+         cell->layoutWithImageSize(shown);
+         return cell->imageView();
+       }},
+  };
+  auto near = [](pf::gfx::Color a, pf::gfx::Color b) {
+    return std::fabs(a.r - b.r) < 0.1 && std::fabs(a.g - b.g) < 0.1 && std::fabs(a.b - b.b) < 0.1;
+  };
+  for (const auto& card : cards) {
+    SCOPED_TRACE(card.name);
+    auto view = card.show(pic(std::string("quarters-") + card.name));
+    ASSERT_TRUE(pumpUntil([&] { return view->image() != nullptr; }));
+    EXPECT_EQ(view->frame().size, shown);
+    EXPECT_EQ(view->image()->size(), shown) << "scaled to the card's width";
+    auto drawn = pf::ui::Renderer::renderView(*view);
+    ASSERT_TRUE(drawn);
+    // Each quarter in its corner of the card.
+    EXPECT_TRUE(near(drawn->pixelColor(10, 10), red));
+    EXPECT_TRUE(near(drawn->pixelColor(205, 10), blue));
+    EXPECT_TRUE(near(drawn->pixelColor(10, 150), green));
+    EXPECT_TRUE(near(drawn->pixelColor(205, 150), yellow));
+  }
 }
 
 }  // namespace

@@ -266,6 +266,51 @@ TEST_F(ScrollImageViewTest, DoubleTapsPinchesAndTwoFingerTap) {
   EXPECT_EQ(recorder_->touched, 0);
 }
 
+TEST_F(ScrollImageViewTest, DoubleTappedInAndOutThePictureComesBackWholeWhereItWas) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) {
+    return HttpReply::ok(image_test::pngBytes(1536, 1000, Color{0.3, 0.3, 0.8, 1}));
+  });
+  struct Case {
+    int orientation;
+    Point tap;  // in the page, where both taps of each double tap land
+  };
+  // Near each corner of the picture and at its middle, in both orientations.
+  const Case cases[] = {
+      {pf::ui::kOrientationPortrait, {384, 502}},  {pf::ui::kOrientationPortrait, {40, 280}},
+      {pf::ui::kOrientationPortrait, {730, 720}},  {pf::ui::kOrientationLandscapeLeft, {512, 374}},
+      {pf::ui::kOrientationLandscapeLeft, {200, 60}}, {pf::ui::kOrientationLandscapeLeft, {820, 700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.orientation << " " << c.tap.x << "," << c.tap.y);
+    start(c.orientation);
+    auto p = page(pic("zoom-corners"));
+    p->loadRawImage();
+    ASSERT_TRUE(pumpUntil([&] { return p->loadFinish(); }));
+    advance(1);
+    settle();
+    const double fit = p->zoomScale();
+    const Rect whole = p->getImageRect();
+    ASSERT_EQ(p->contentOffset(), Point(0, 0));
+    touches_->tap(inWindow(c.tap), 2);
+    advance(1);
+    settle();
+    ASSERT_DOUBLE_EQ(p->zoomScale(), fit * 2);
+    touches_->tap(inWindow(c.tap), 2);
+    advance(1);
+    settle();
+    EXPECT_DOUBLE_EQ(p->zoomScale(), fit);
+    // The whole picture, centred on the page as before, nothing off screen.
+    EXPECT_EQ(p->contentOffset(), Point(0, 0));
+    EXPECT_EQ(p->getImageRect(), whole);
+    const Rect shown = p->getImageRect().offsetBy(-p->contentOffset().x, -p->contentOffset().y);
+    EXPECT_TRUE(p->bounds().size.width >= shown.maxX() && shown.minX() >= 0 && shown.minY() >= 0 &&
+                p->bounds().size.height >= shown.maxY());
+    p->removeFromSuperview();
+    advance(1);
+    settle();
+  }
+}
+
 TEST_F(ScrollImageViewTest, AnAnimatedGifPlaysAndIsNotZoomable) {
   picturestest::GifSpec spec{200, 120, picturestest::testPalette(), {}};
   spec.frames.push_back(picturestest::solidFrame(0, 0, 200, 120, 3, 1, 10));

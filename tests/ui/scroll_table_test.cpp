@@ -131,6 +131,62 @@ TEST_F(ScrollTest, PagingAnimatedOffsetsAndZoom) {
   EXPECT_EQ(log->calls.back(), "zoom 20");
 }
 
+TEST_F(ScrollTest, AZoomSetByTheProgramKeepsTheMiddleAndZoomedOutComesBackInside) {
+  log->zoomed = std::make_shared<View>(R(0, 0, 300, 400));
+  scroll->addSubview(log->zoomed);
+  scroll->setContentSize(Size{300, 400});
+  scroll->setMinimumZoomScale(1);
+  scroll->setMaximumZoomScale(3);
+  struct Case {
+    double scale;
+    Point before, after;
+  };
+  const Case cases[] = {
+      {2, {0, 0}, {150, 200}},        // the middle of the content stays in the middle
+      {3, {300, 400}, {525, 700}},    // zoomed in further about the middle shown
+      {1, {600, 800}, {0, 0}},        // zoomed out from a corner: back inside the edges
+      {2, {0, 0}, {150, 200}},
+      {1, {300, 0}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    scroll->setContentOffset(c.before);
+    scroll->setZoomScale(c.scale);
+    EXPECT_EQ(scroll->contentOffset(), c.after);
+    EXPECT_EQ(log->zoomed->frame(), R(0, 0, 300 * c.scale, 400 * c.scale));
+  }
+  // A running move of the offset stops: it would carry the content off again.
+  scroll->setZoomScale(2);
+  scroll->setContentOffset(Point{300, 400}, true);
+  advance(ScrollView::kScrollAnimationDuration / 3);
+  scroll->setZoomScale(1);
+  advance(1);
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 0));
+}
+
+TEST_F(ScrollTest, AViewThatGrowsBringsContentPastItsFarEdgesBackAndKeepsAPull) {
+  struct Case {
+    const char* name;
+    Point offset;
+    pf::gfx::Rect grown;
+    Point after;
+  };
+  const Case cases[] = {
+      {"scrolled to the end, taller", {0, 1600}, R(0, 0, 300, 800), {0, 1200}},
+      {"in the middle, taller", {0, 1000}, R(0, 0, 300, 800), {0, 1000}},
+      {"scrolled to the end, shorter", {0, 1600}, R(0, 0, 300, 300), {0, 1600}},
+      {"pulled past the top", {0, -50}, R(0, 0, 300, 800), {0, -50}},
+      {"taller than the content, placed by its owner", {0, 15}, pf::gfx::Rect(0, 0, 300, 2400), {0, 15}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scroll->setFrame(R(0, 0, 300, 400));
+    scroll->setContentOffset(c.offset);
+    scroll->setFrame(c.grown);
+    EXPECT_EQ(scroll->contentOffset(), c.after);
+  }
+}
+
 // A data source over a list of sections of row names.
 struct Rows : TableViewDataSource, TableViewDelegate {
   std::vector<std::vector<std::string>> data;

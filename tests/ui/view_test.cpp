@@ -207,6 +207,31 @@ TEST_F(ViewTest, RotationResizesTheRootViewAutoresizesAndLaysOut) {
   EXPECT_EQ(corner->frame(), R(668, 904, 100, 100));
 }
 
+TEST_F(ViewTest, ALayerGivenAnotherSizeLaysItsViewOutAgain) {
+  auto window = makeWindow();
+  auto map = std::make_shared<LayoutCounter>(R(0, 0, 300, 200));
+  window->addSubview(map);
+  window->layoutIfNeeded();
+  struct Case {
+    const char* name;
+    Rect bounds;
+    bool laysOut;
+  };
+  // Set straight on the layer, as an animation that shrinks a view to
+  // nothing and opens it again does.
+  const Case cases[] = {{"to nothing", R(0, 0, 0, 0), true},
+                        {"open again", R(0, 0, 300, 200), true},
+                        {"moved, same size", R(40, 10, 300, 200), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = map->layouts;
+    map->layer()->setBounds(c.bounds);
+    EXPECT_EQ(map->needsLayout(), c.laysOut);
+    window->layoutIfNeeded();
+    EXPECT_EQ(map->layouts, before + (c.laysOut ? 1 : 0));
+  }
+}
+
 // A pass asked for by a window that is gone before it ran, its timer set on a
 // clock since replaced by another (one test's clock ends, the next begins),
 // holds back no pass of a window made afterwards.

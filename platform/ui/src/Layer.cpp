@@ -11,6 +11,7 @@
 #include "pf/ui/LayerAnimation.h"
 #include "pf/ui/MediaTimingFunction.h"
 #include "pf/ui/Transaction.h"
+#include "pf/ui/View.h"
 
 namespace pf::ui {
 
@@ -110,6 +111,18 @@ bool Layer::set(std::string_view keyPath, const LayerValue& value) {
   // What is on screen before the change (animations may read the model).
   LayerValue oldPresentation = running_.empty() ? oldModel : presentationValueForKeyPath(keyPath);
   if (!writeKeyPath(model_, keyPath, value)) return false;
+  // A view whose layer is given another size lays its subviews out again
+  // (and draws anew) before the next frame, whoever changed the size: its
+  // own setters, or an animation that works on the layer itself.
+  if (viewBacked_ && keyPath == "bounds") {
+    const auto* before = std::get_if<pf::gfx::Rect>(&oldModel);
+    const auto* after = std::get_if<pf::gfx::Rect>(&value);
+    if (before && after && !(before->size == after->size))
+      if (auto owner = view()) {
+        owner->setNeedsLayout();
+        owner->setNeedsDisplay();
+      }
+  }
   if (viewBacked_) {
     addViewAnimationAction(*this, keyPath, oldModel, oldPresentation, value);
   } else if (!Transaction::disableActions() && oldModel != value) {

@@ -91,8 +91,21 @@ std::shared_ptr<View> ScrollView::hitTest(Point point, const Event* event) {
 }
 
 void ScrollView::setFrame(const Rect& frame) {
+  const Size before = bounds().size;
   View::setFrame(frame);
   contentOffsetDidChange();
+  // A view that grew (a turn, a panel folded away) shows no blank room past
+  // the end of content larger than itself: content scrolled further than now
+  // needed comes back to the far edge. A pull past the near edge, and content
+  // that fits the view (placed by its owner), are left as they are.
+  if (!(bounds().size == before)) keepInsideFarEdges();
+}
+
+void ScrollView::keepInsideFarEdges() {
+  if (dragging_ || zooming_ || motion_ != Motion::None) return;
+  const Point at = contentOffset(), lo = minimumContentOffset(), hi = maximumContentOffset();
+  const Point inside{hi.x > lo.x && at.x > hi.x ? hi.x : at.x, hi.y > lo.y && at.y > hi.y ? hi.y : at.y};
+  if (!(inside == at)) applyOffset(inside);
 }
 
 void ScrollView::setContentSize(Size size) {
@@ -415,9 +428,21 @@ void ScrollView::applyZoom(double scale, bool notifyEnd) {
     return;
   }
   auto keep = shared_from_this();
+  // A move still running (the scroll of an earlier zoom to a rectangle)
+  // would carry the content on to where that zoom wanted it.
+  if (!dragging_ && motion_ != Motion::None) finishMotion(false);
   zooming_ = true;
   d->scrollViewWillBeginZooming(*this, view.get());
+  const Size b = bounds().size;
+  const Point at = contentOffset();
+  const double before = zoomScale_ > 0 ? zoomScale_ : 1;
+  // The point at the middle of the view stays there, as far as the edges
+  // allow: zoomed out again, the content comes back inside them rather than
+  // standing off the view at the offset of the closer zoom.
+  const Point middle{(at.x + b.width / 2) / before, (at.y + b.height / 2) / before};
   scaleZoomView(*view, scale);
+  if (!dragging_)
+    applyOffset(clampOffset(Point{middle.x * scale - b.width / 2, middle.y * scale - b.height / 2}));
   d->scrollViewDidZoom(*this);
   zooming_ = false;
   if (notifyEnd) d->scrollViewDidEndZooming(*this, view.get(), scale);
@@ -478,6 +503,8 @@ void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {
         d->scrollViewDidZoom(*this);
       }
       zooming_ = false;
+      // Released, the content comes back inside the edges of its new size.
+      if (!dragging_ && motion_ == Motion::None) applyOffset(clampOffset(contentOffset()));
       d->scrollViewDidEndZooming(*this, view.get(), settled);
       return;
     }

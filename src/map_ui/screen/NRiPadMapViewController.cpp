@@ -2,6 +2,9 @@
 // adapters, the toolbar commands, rotation, background and closing.
 #include "map_ui/NRiPadMapViewController.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app_shell/NRTipsView.h"
 #include "app_shell/UINavigationControllerCustomAnimation.h"
 #include "app_shell_ui/NRMajorViewController.h"
@@ -12,6 +15,7 @@
 #include "foundation/MessageRecords.h"
 #include "discovery_ui/NRHallNearbyList.h"
 #include "foundation/NRConfig.h"
+#include "map/NRMapAnnotation.h"
 #include "map/NRMapGridUtil.h"
 #include "map/NRMapHotSpotController.h"
 #include "map/NRMapTweetAnnotation.h"
@@ -51,6 +55,26 @@ using pf::gfx::Rect;
 bool portrait(int orientation) { return orientation == 1 || orientation == 2; }
 
 using pf::core::localized;
+
+// The place a supplied list is shown around: the position it came with;
+// without one (none, or the null island of an unknown place) the middle of
+// the supplied annotations, so that the map opens where they are.
+std::optional<pf::map::Coordinate> suppliedListCentre(const std::shared_ptr<NRDataGpsInfo>& location,
+                                                     const std::vector<std::shared_ptr<NRMapAnnotation>>& docked) {
+  if (location && (location->latitude() != 0 || location->longitude() != 0))
+    return pf::map::Coordinate{NRMapAnnotation::degreesFromMillionths(location->latitude()),
+                               NRMapAnnotation::degreesFromMillionths(location->longitude())};
+  if (docked.empty()) return std::nullopt;
+  double south = 90, north = -90, west = 180, east = -180;
+  for (const auto& a : docked) {
+    const auto c = a->coordinate();
+    south = std::min(south, c.latitude);
+    north = std::max(north, c.latitude);
+    west = std::min(west, c.longitude);
+    east = std::max(east, c.longitude);
+  }
+  return pf::map::Coordinate{(south + north) / 2, (west + east) / 2};
+}
 
 }  // namespace
 
@@ -106,15 +130,15 @@ std::shared_ptr<NRiPadMapViewController> NRiPadMapViewController::initWithNeighb
     const Records& records, const std::shared_ptr<NRDataGpsInfo>& location) {
   auto c = initWithDataType(1, 1);
   c->tweetType_ = 0;
-  if (location) {
-    c->centerLatitude_ = NRMapAnnotation::degreesFromMillionths(location->latitude());
-    c->centerLongitude_ = NRMapAnnotation::degreesFromMillionths(location->longitude());
-  }
   std::vector<std::shared_ptr<NRMapAnnotation>> docked;
   for (const auto& record : records) {
     if (docked.size() >= kMaxSuppliedAnnotations) break;
     if (!record || !record->getisSelfHaveGps()) continue;
     docked.push_back(NRMapTweetAnnotation::initWithTweet(record));
+  }
+  if (const auto centre = suppliedListCentre(location, docked)) {
+    c->centerLatitude_ = centre->latitude;
+    c->centerLongitude_ = centre->longitude;
   }
   c->annotationArray_.assign(docked.begin(), docked.end());
   c->layoutAnnotations(docked);
@@ -125,14 +149,14 @@ std::shared_ptr<NRiPadMapViewController> NRiPadMapViewController::initWithNeighb
     const Accounts& accounts, const std::shared_ptr<NRDataGpsInfo>& location, int gender) {
   auto c = initWithDataType(2, 1);
   c->gender_ = gender;
-  if (location) {
-    c->centerLatitude_ = NRMapAnnotation::degreesFromMillionths(location->latitude());
-    c->centerLongitude_ = NRMapAnnotation::degreesFromMillionths(location->longitude());
-  }
   std::vector<std::shared_ptr<NRMapAnnotation>> docked;
   for (const auto& account : accounts) {
     if (docked.size() >= kMaxSuppliedAnnotations) break;
     if (account) docked.push_back(NRMapUserAnnotation::initWithAccount(account));
+  }
+  if (const auto centre = suppliedListCentre(location, docked)) {
+    c->centerLatitude_ = centre->latitude;
+    c->centerLongitude_ = centre->longitude;
   }
   c->annotationArray_.assign(docked.begin(), docked.end());
   c->layoutAnnotations(docked);

@@ -1,5 +1,7 @@
 #include "pictures_ui/NRPhotoAlbumWaterfallViewCell.h"
 
+#include "../common/TilePicture.h"
+
 #include "foundation/NRUtils.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
@@ -133,6 +135,9 @@ void NRPhotoAlbumWaterfallViewCell::imageLoadFinish(const pf::core::Notification
 }
 
 void NRPhotoAlbumWaterfallViewCell::showImage(std::shared_ptr<const pf::gfx::Image> image) {
+  // The card shows the whole picture across its width (the picture view
+  // draws it unscaled from its top, so a larger one would show a corner).
+  image = pictures_ui::tilePictureOfWidth(std::move(image), kPictureWidth);
   if (!image) return;
   if (isProductNeed_)
     setImageToImageView(std::move(image));

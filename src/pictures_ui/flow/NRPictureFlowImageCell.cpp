@@ -1,5 +1,7 @@
 #include "pictures_ui/NRPictureFlowImageCell.h"
 
+#include "../common/TilePicture.h"
+
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
@@ -77,6 +79,9 @@ void NRPictureFlowImageCell::cancelRequest() {
 }
 
 void NRPictureFlowImageCell::showImage(std::shared_ptr<const pf::gfx::Image> image) {
+  // The card shows the whole picture across its width (the picture view
+  // draws it unscaled from its top, so a larger one would show a corner).
+  image = pictures_ui::tilePictureOfWidth(std::move(image), kPictureWidth);
   if (isProductNeed_)
     setImageToImageView(std::move(image));
   else if (image)

@@ -247,8 +247,22 @@ void NRRawImageCommentListView::detach() {
   registered_ = false;
 }
 
+void NRRawImageCommentListView::refreshCount() {
+  if (!msgRecord_) return;
+  // A first page states the thread's total, which the list keeps on the
+  // message heading it (the same message, perhaps held by another page): the
+  // message shown here takes it, so a comment just sent is counted.
+  const auto list = facade()->msgCmtListManagerGetListWithMsgRecord(msgRecord_);
+  if (!list.empty() && list.front() && list.front() != msgRecord_ && list.front()->msgId() == msgRecord_->msgId())
+    msgRecord_->setForwardTimes(list.front()->forwardTimes());
+  if (totalLine_)
+    if (auto label = std::dynamic_pointer_cast<pf::ui::Label>(totalLine_->viewWithTag(kCountLabelTag)))
+      label->setText(countText(msgRecord_));
+}
+
 void NRRawImageCommentListView::messageDetailManagerDidRefreshReplyList(bool hasMore) {
   auto keep = me();
+  refreshCount();
   if (table_) table_->refreshDataFinish(hasMore, 0, 0, nullptr);
   clearFooter(table_);
   removeWaitingView();

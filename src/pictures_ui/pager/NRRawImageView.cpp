@@ -316,7 +316,16 @@ void NRRawImageView::updateToolBarStatus(int index) {
 // ---- Paging -------------------------------------------------------------------------
 
 void NRRawImageView::scrollViewDidScroll(pf::ui::ScrollView& scrollView) {
-  if (!scrollView.isDragging()) return;
+  // A short quick drag is released before the middle of the next page comes
+  // under the centre, and the scroller carries it there afterwards: the page
+  // shown is followed through that motion as well, so the banner, the save
+  // button and the actions never stay with the page left behind.
+  if (!scrollView.isDragging() && !scrollView.isDecelerating()) return;
+  followPageUnderCentre(scrollView);
+}
+
+void NRRawImageView::followPageUnderCentre(pf::ui::ScrollView& scrollView) {
+  if (width() <= 0) return;
   auto keep = me();
   const int p = int(std::floor((scrollView.contentOffset().x - width() / 2) / width())) + 1;
   if (p == curDisplayIndex_) return;
@@ -338,7 +347,10 @@ void NRRawImageView::scrollViewWillBeginDragging(pf::ui::ScrollView&) {
   if (!imageContentBannerView_->isFolded()) imageContentBannerView_->layoutSubviewsWhenIsFolded();
 }
 
-void NRRawImageView::scrollViewDidEndDecelerating(pf::ui::ScrollView&) {
+void NRRawImageView::scrollViewDidEndDecelerating(pf::ui::ScrollView& scrollView) {
+  // The last step of the motion lands on the page after the scroller has
+  // stopped counting it as moving.
+  followPageUnderCentre(scrollView);
   if (curDisplayIndex_ != picTotalCount_) return;
   if (auto d = rawImageDelegate_.lock()) d->getMoreData();
 }

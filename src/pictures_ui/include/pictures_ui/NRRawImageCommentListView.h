@@ -79,6 +79,8 @@ class NRRawImageCommentListView : public pf::ui::View,
   void removeNoDataView();
   void creatReLoadCommentListView();
   void removeReLoadView();
+  // The count line after a first page: the thread's total as stated.
+  void refreshCount();
   std::shared_ptr<NRRawImageCommentListView> me();
 
   std::shared_ptr<NRDataMsgRecord> msgRecord_;

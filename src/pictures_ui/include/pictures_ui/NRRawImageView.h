@@ -126,6 +126,9 @@ class NRRawImageView : public pf::ui::View,
   void creatSubview();
   void setCurdisplayImageIndex(int index, std::shared_ptr<const pf::gfx::Image> defaultImage);
   void calculateBeginAndEndIndex();
+  // Makes the page under the scroller's centre the current one (banner,
+  // save button, preloaded window) when it changed.
+  void followPageUnderCentre(pf::ui::ScrollView& scrollView);
   void createAndReusePreloadRawImage(const std::shared_ptr<const pf::gfx::Image>& defaultImage);
   void startDoAnimate(const std::shared_ptr<const pf::gfx::Image>& image);
   void resetContentViewData();

@@ -151,10 +151,13 @@ class ScrollView : public View {
   static bool scrollWheel(Window& window, pf::gfx::Point point, pf::gfx::Point notches);
 
   // Zooming: the delegate's view is scaled about its top-left corner and the
-  // content size follows it. Scales outside the limits are clamped. Two
+  // content size follows it. Scales outside the limits are clamped. A zoom
+  // set by the program keeps the point at the middle of the view there, as
+  // far as the edges allow (zoomed out, the content comes back inside them). Two
   // touches pinch the zoom (when the delegate names a view and the limits
   // differ): beyond the limits at half the pace while bouncing, back inside
-  // them on release; the delegate hears will-begin, did-zoom... and did-end.
+  // them on release, the offset back inside the edges of the new size; the
+  // delegate hears will-begin, did-zoom... and did-end.
   double zoomScale() const { return zoomScale_; }
   void setZoomScale(double scale, bool animated = false);
   double minimumZoomScale() const { return minZoom_; }
@@ -170,6 +173,9 @@ class ScrollView : public View {
   std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
 
   std::shared_ptr<View> hitTest(pf::gfx::Point point, const Event* event) override;
+  // A view that grows while nothing moves it brings content larger than
+  // itself, scrolled past its new far edges (right, bottom), back to them;
+  // the near edges keep a pull, and content that fits is left where it was put.
   void setFrame(const pf::gfx::Rect& frame) override;
 
   // For subclasses: whether the pan may take this touch (default: yes).
@@ -191,6 +197,7 @@ class ScrollView : public View {
   void handlePinch(PinchGestureRecognizer& pinch);
   void scaleZoomView(View& view, double scale);
   void applyOffset(pf::gfx::Point offset);
+  void keepInsideFarEdges();
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
   pf::gfx::Point clampOffset(pf::gfx::Point p) const;
