@@ -1,6 +1,8 @@
 // A style sheet the page imports comes from outside: handed to the page as
 // fetched (at most the sheet cap), it is parsed with a small page, laid out
-// and drawn without a fault.
+// and drawn without a fault. Every sheet it imports is the same text again,
+// for as many rounds as a web view follows, so that it imports itself, its
+// imports import each other and one sheet comes in many times.
 //
 // Input: the sheet's text.
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "pf/gfx/BitmapContext.h"
+#include "pf/web/PageLimits.h"
 #include "pf/web/WebView.h"
 #include "src/Page.h"
 
@@ -28,11 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto context = pf::gfx::BitmapContext::create(480, 200);
   pf::web::Page page(kPage, "http://example.invalid/page.html");
   page.parse();
-  page.addStyleSheet("http://example.invalid/a.css", std::string(reinterpret_cast<const char*>(data), size));
-  const auto missing = page.parse();
-  // A sheet importing others: each is handed in empty, as a failed fetch is.
-  for (const std::string& url : missing) page.addStyleSheet(url, "");
-  if (!missing.empty()) page.parse();
+  const std::string sheet(reinterpret_cast<const char*>(data), size);
+  page.addStyleSheet("http://example.invalid/a.css", sheet);
+  auto missing = page.parse();
+  for (int round = 1; !missing.empty() && round < pf::web::PageLimits().maxStyleSheetDepth; ++round) {
+    for (const std::string& url : missing) page.addStyleSheet(url, sheet);
+    missing = page.parse();
+  }
   page.layout({480, 0}, false);
   page.draw(*context);
   page.layout({1024, 768}, true);

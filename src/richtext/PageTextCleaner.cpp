@@ -306,14 +306,66 @@ struct Tag {
   std::vector<std::pair<Attribute, std::string_view>> attributes;
 };
 
+// The text with every byte sequence that is no character (a stray or
+// missing continuation byte, a sequence cut off, an overlong form, a
+// surrogate, past U+10FFFF) replaced by U+FFFD, one per maximal part of a
+// sequence, as the page engine reads it. Done before markup and references
+// are read: what is left out later (a tag, a NUL, a control) then joins
+// whole characters only, so a second cleaning reads the same characters.
+std::string withValidCharacters(std::string_view in) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(in.size());
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const unsigned char lead = static_cast<unsigned char>(in[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    std::size_t need = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+    }
+    std::size_t j = i + 1;
+    std::size_t got = 0;
+    while (got < need && j < in.size()) {
+      const unsigned char next = static_cast<unsigned char>(in[j]);
+      if (next < low || next > high) break;
+      low = 0x80;
+      high = 0xBF;
+      ++j;
+      ++got;
+    }
+    if (need > 0 && got == need)
+      out.append(in.substr(i, j - i));
+    else
+      out.append(kReplacement);
+    i = j;
+  }
+  return out;
+}
+
 class Cleaner {
  public:
   Cleaner(std::string_view html, const PageTextLimits& limits) : limits_(limits) {
-    html_ = html.substr(0, std::min(html.size(), limits.maxInputBytes));
+    std::string_view read = html.substr(0, std::min(html.size(), limits.maxInputBytes));
     // Cut at a character boundary.
-    if (html_.size() < html.size())
-      while (!html_.empty() && (static_cast<unsigned char>(html[html_.size()]) & 0xC0) == 0x80)
-        html_.remove_suffix(1);
+    if (read.size() < html.size())
+      while (!read.empty() && (static_cast<unsigned char>(html[read.size()]) & 0xC0) == 0x80) read.remove_suffix(1);
+    valid_ = withValidCharacters(read);
+    html_ = valid_;
     // Lower-cased once, for names and for finding closing tags.
     lower_.resize(html_.size());
     std::transform(html_.begin(), html_.end(), lower_.begin(), lowerCaseAscii);
@@ -665,6 +717,7 @@ class Cleaner {
   }
 
   const PageTextLimits& limits_;
+  std::string valid_;  // the text read, as characters
   std::string_view html_;
   std::string lower_;
   std::string out_;

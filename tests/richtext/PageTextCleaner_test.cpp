@@ -320,14 +320,41 @@ TEST(PageTextCleanerTest, CleaningAgainChangesNothing) {
       {"<a>&#x20&#x200F;0e;</a>", "<a>&amp;#x200e;</a>"},
       {"<a>&lr\xE2\x80\x8Fm</a>", "<a>&amp;lrm</a>"},
       {"<a>x&#<x>8207;</a>", "<a>x&amp;#8207;</a>"},
-      // A character cut by what is left out is dropped.
-      {"<a>\xE2\x80<x>\x8F</a>", "<a>\x8F</a>"},
-      {"<a>\xE2\0\x80\x8F</a>"s, "<a>\x80\x8F</a>"},
+      // Bytes that are no character are read as U+FFFD before anything is
+      // left out, so what is left out cannot join them into one.
+      {"<a>\xE2\x80<x>\x8F</a>", "<a>\uFFFD\uFFFD</a>"},
+      {"<a>\xE2\0\x80\x8F</a>"s, "<a>\uFFFD\uFFFD\uFFFD</a>"},
+      {"<\x8C<a href=tt\0,'>\xE7\0\0\0"s + std::string(65, '\xE2') + "\0\0\x80\x8E\x9A\0" "0`\0\0;`\0\0a<t\xE6"s,
+       "&lt;\uFFFD<a>" + repeated("\uFFFD", 69) + "0`;`a</a>"},
       // References that cannot become a control, and text outside links,
       // stay as they are.
       {"<a>a&b<x>c&amp;<x>rlm</a>", "<a>a&bc&amp;rlm</a>"},
       {"<a>&RL<i></i>M;</a>", "<a>&RL<i></i>M;</a>"},
       {"&rl\0m"s, "&rlm"},
+  };
+  for (const Case& c : cases) {
+    const std::string once = cleanPageText(c.in);
+    EXPECT_EQ(once, c.out) << c.in;
+    EXPECT_EQ(cleanPageText(once), once) << c.in;
+  }
+}
+
+// Bytes that are no character show as U+FFFD, one for each longest part of
+// a sequence that could have begun one, as the page engine shows them, in
+// text and in attribute values alike; characters stay as they are.
+TEST(PageTextCleanerTest, BytesThatAreNoCharacterAreReadAsReplacementCharacters) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"a\x80\xBF" "b\xFF", "a\uFFFD\uFFFD" "b\uFFFD"},                    // stray bytes
+      {"\xC0\xAF|\xE0\x80\xAF", "\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD"},        // overlong forms
+      {"\xED\xA0\x80|\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD"},  // surrogate, past U+10FFFF
+      {"\xF0\x9F\x98\x80\xE5\x90\x8E\xC3\xA9", "\xF0\x9F\x98\x80\xE5\x90\x8E\xC3\xA9"},  // characters
+      {"\xE5\x90<b>\xF0\x9F\x98</b>\xE5", "\uFFFD<b>\uFFFD</b>\uFFFD"},   // cut off by markup and the end
+      {"<a href=\"http://e.example/\xE5\x90\">\xE5\x90</a>", "<a href=\"http://e.example/\uFFFD\">\uFFFD</a>"},
+      {"<b title=\"\xC3\">x</b>", "<b title=\"\uFFFD\">x</b>"},
   };
   for (const Case& c : cases) {
     const std::string once = cleanPageText(c.in);

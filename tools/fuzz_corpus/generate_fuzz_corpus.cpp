@@ -452,6 +452,11 @@ void pageTexts() {
         richtext::cleanPageText(text) + "</div></td><td width=1></td></tr></table></body></html>";
     write("web_page_fuzz", name, bytesOf(page));
   }
+  // Bytes that are no character, NULs and controls around markup in a link.
+  static const char kBroken[] =
+      "<a href=\"http://example.com/\">\xE2\x80<i>\x8F</i>&rl\0m\xE5\x90\0\x8E</a>\xC0\xAF\xED\xA0"
+      "\x80<b title='\xF4\x90'>\xF0\x9F\x98\x80</b>\xE6";
+  write("page_text_fuzz", "broken_characters", Bytes(kBroken, kBroken + sizeof(kBroken) - 1));
   write("web_page_fuzz", "document",
         bytesOf("<!DOCTYPE html><html><head><title>T</title><style>p{display:table-cell}</style></head><body>"
                 "<p>a<p>b<dl><dt>t<dd>d</dl><pre>  x\n  y</pre><textarea><b></textarea><svg><circle r=\"1\"/>"
@@ -975,6 +980,11 @@ void outsideTexts() {
                 "div div div span { width: 50%; display: inline-block }\nul li:first-child { list-style: square }\n"
                 "td[colspan] { border: 1px solid red; padding: 2px 3px }\na:hover { text-decoration: underline }\n"
                 "@media screen and (max-width: 600px) { p { font-size: 200% } }\n"));
+  // Every sheet the fuzz target is asked for is the input again: imports of
+  // itself, of each other and of one sheet twice.
+  write("web_style_sheet_fuzz", "imports_itself", bytesOf("@import url(\"a.css\");"));
+  write("web_style_sheet_fuzz", "imports_each_other",
+        bytesOf("@import url(b.css);@import url('c.css') screen;@import url(b.css);\n#d .x{color:#080}"));
   write("web_style_sheet_fuzz", "sizes",
         bytesOf("p { width: 999999px; height: 1e9px; line-height: -3; font-size: 10000pt }\n"
                 "table { border-spacing: 999px; } td { white-space: pre; max-width: 0 }"));

@@ -39,6 +39,9 @@ std::string firstFamily(const char* faceName) {
   return first.empty() ? std::string("Helvetica") : first;
 }
 
+// A sheet is the same whatever fragment its address names.
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
 }  // namespace
 
 HtmlContainer::HtmlContainer()
@@ -317,17 +320,44 @@ void HtmlContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
   }
 }
 
+void HtmlContainer::addStyleSheet(const std::string& url, std::string_view text) {
+  const PageLimits limits;
+  styleSheets_[withoutFragment(url)] =
+      boundedStyleSheet(text, StyleSheetLimits{limits.maxSelectorParts, limits.maxSelectorBytes, limits.maxLength});
+}
+
+void HtmlContainer::beginStyleSheets() {
+  missingSheets_.clear();
+  handedSheets_.clear();
+  importedBytes_ = 0;
+}
+
+// Called for a <link> (with an empty base) and for each @import, with the
+// base the importing sheet was handed with (empty in a page's own sheets).
+// The engine parses the text handed back at once, imports included.
 void HtmlContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) {
-  std::string address = resolve(url, baseurl);
-  auto it = styleSheets_.find(address);
+  text.clear();
+  const PageLimits limits;
+  const std::string address = withoutFragment(resolve(url, baseurl));
+  std::vector<std::string> chain;
+  if (auto from = handedSheets_.find(baseurl); from != handedSheets_.end()) chain = from->second;
+  // Itself or a sheet above it, too deep, or past the bytes: left out, as
+  // a sheet that failed (and not fetched for it).
+  if (static_cast<int>(chain.size()) >= limits.maxStyleSheetDepth ||
+      std::find(chain.begin(), chain.end(), address) != chain.end() ||
+      importedBytes_ >= limits.maxImportedStyleBytes)
+    return;
+  const auto it = styleSheets_.find(address);
   if (it == styleSheets_.end()) {
     missingSheets_.insert(address);
-    text.clear();
     return;
   }
-  const PageLimits limits;
-  text = boundedStyleSheet(it->second, StyleSheetLimits{limits.maxSelectorParts, limits.maxSelectorBytes, limits.maxLength});
-  baseurl = address;
+  if (it->second.size() > limits.maxImportedStyleBytes - importedBytes_) return;
+  importedBytes_ += it->second.size();
+  text = it->second;
+  baseurl = address + "#sheet-" + std::to_string(++sheetsHanded_);
+  chain.push_back(address);
+  handedSheets_[baseurl] = std::move(chain);
 }
 
 void HtmlContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool valid_x,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <litehtml/litehtml.h>
@@ -40,11 +41,13 @@ class HtmlContainer final : public litehtml::document_container {
   // The viewport the page is laid out in (CSS pixels).
   void setViewport(int width, int height);
 
-  // Style sheets fetched so far by address; imports of others are recorded
-  // in missingStyleSheets() and read as empty.
-  std::map<std::string, std::string>& styleSheets() { return styleSheets_; }
+  // A style sheet fetched (empty when it failed), by its address; kept
+  // bounded as the engine gets it. Links and imports of sheets not handed
+  // in yet are recorded in missingStyleSheets() and read as empty.
+  void addStyleSheet(const std::string& url, std::string_view text);
   const std::set<std::string>& missingStyleSheets() const { return missingSheets_; }
-  void clearMissingStyleSheets() { missingSheets_.clear(); }
+  // Before each parse: nothing missing, nothing imported yet.
+  void beginStyleSheets();
 
   // Pictures: `onImageWanted` hears each address the page asks for once.
   std::function<void(const std::string& url)> onImageWanted;
@@ -110,8 +113,16 @@ class HtmlContainer final : public litehtml::document_container {
   int viewportWidth_ = 0;
   int viewportHeight_ = 0;
   std::vector<FontEntry> fonts_;  // handle = index + 1; freed slots hold no font
-  std::map<std::string, std::string> styleSheets_;
+  std::map<std::string, std::string> styleSheets_;  // bounded
   std::set<std::string> missingSheets_;
+  // The sheets handed to the engine in this parse, by the base address each
+  // was handed with (its own address with a fragment of its own): the
+  // addresses of the sheets from the outermost one down to it. The engine
+  // parses a sheet's imports with that base, so an import names the sheets
+  // it is made from.
+  std::map<std::string, std::vector<std::string>> handedSheets_;
+  std::size_t importedBytes_ = 0;
+  unsigned long sheetsHanded_ = 0;
   std::set<std::string> wantedImages_;
   std::map<std::string, std::shared_ptr<const pf::gfx::Image>> images_;
   // The context being drawn into (clips are pushed onto it).

@@ -108,7 +108,7 @@ void Page::setImageWanted(std::function<void(const std::string&)> wanted) {
 std::set<std::string> Page::parse() {
   for (int round = 0;; ++round) {
     document_.reset();
-    container_->clearMissingStyleSheets();
+    container_->beginStyleSheets();
     container_->resetTitle();
     container_->setDocumentUrl(url_);
     container_->selectorWork().reset();
@@ -141,7 +141,7 @@ int Page::tooDeepTable() const {
 }
 
 void Page::addStyleSheet(const std::string& url, std::string text) {
-  container_->styleSheets()[url] = std::move(text);
+  container_->addStyleSheet(url, text);
   dirty_ = true;
 }
 

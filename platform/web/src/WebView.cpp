@@ -10,6 +10,7 @@
 #include "pf/core/RunLoop.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/web/PageLimits.h"
 #include "pf/ui/ScrollView.h"
 #include "src/Charset.h"
 #include "src/DocumentView.h"
@@ -27,8 +28,9 @@ WebViewDelegate::~WebViewDelegate() = default;
 
 namespace {
 
-// Rounds of style sheets importing further sheets followed for one page.
-constexpr int kMaxStyleSheetRounds = 8;
+// Rounds of style sheets importing further sheets followed for one page:
+// each round fetches the sheets one level further down.
+const int kMaxStyleSheetRounds = PageLimits().maxStyleSheetDepth;
 
 std::string trim(std::string s) {
   auto notSpace = [](unsigned char c) { return !std::isspace(c); };

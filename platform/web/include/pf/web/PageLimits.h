@@ -42,6 +42,14 @@ struct PageLimits {
   // selector tried on an element, or a sibling looked at. The rules left
   // when they are spent are dropped.
   long maxSelectorSteps = 4000000;
+  // Style sheets a page links or imports: one sheet imported by another
+  // (itself included) at most maxStyleSheetDepth deep from the page, and the
+  // bytes of all of them, counted each time one is handed to the engine (a
+  // sheet imported twice counts twice), at most maxImportedStyleBytes. A
+  // sheet already being imported on the way down imports nothing; what is
+  // past a limit is left out as a sheet that failed to load.
+  int maxStyleSheetDepth = 8;
+  std::size_t maxImportedStyleBytes = 1u << 20;
   // Attributes of one element (the parser compares each with the others).
   int maxAttributes = 64;
   // Tables inside tables, however the page makes them.
