@@ -130,6 +130,10 @@ void NavigationBar::refresh() {
   }
   auto top = topItem();
   if (!top || weak_from_this().expired()) return;
+  // The items shown tell the bar when they change.
+  const std::weak_ptr<View> me = std::static_pointer_cast<View>(shared_from_this());
+  top->addShowingBar(me);
+  if (auto below = backItem()) below->addShowingBar(me);
   const bool dark = barStyle_ != BarStyle::Default;
   if (top->leftBarButtonItem()) {
     leftView_ = makeBarItemView(top->leftBarButtonItem(), dark);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pf/core/Object.h"
 
@@ -75,29 +76,37 @@ class BarButtonItem : public pf::core::Object {
   std::weak_ptr<View> view_;
 };
 
+// A navigation item changed while a bar shows it (as its top item, or as the
+// item below, which titles the back button) has the bar rebuilt at once: a
+// button set after the item was pushed is the one shown and the one pressed.
 class NavigationItem : public pf::core::Object {
  public:
   explicit NavigationItem(std::string title = {});
   ~NavigationItem() override;
   const std::string& title() const { return title_; }
-  void setTitle(std::string t) { title_ = std::move(t); }
+  void setTitle(std::string t);
   std::shared_ptr<View> titleView() const { return titleView_; }
-  void setTitleView(std::shared_ptr<View> v) { titleView_ = std::move(v); }
+  void setTitleView(std::shared_ptr<View> v);
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
-  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) { left_ = std::move(i); }
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i);
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
-  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) { right_ = std::move(i); }
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i);
   // The item shown on the next item's back button (null: the title).
   std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
-  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i) { back_ = std::move(i); }
+  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i);
   bool hidesBackButton() const { return hidesBack_; }
-  void setHidesBackButton(bool v) { hidesBack_ = v; }
+  void setHidesBackButton(bool v);
+
+  // The bars that show this item (kept by the bars themselves).
+  void addShowingBar(const std::weak_ptr<View>& bar);
 
  private:
+  void changed();
   std::string title_;
   std::shared_ptr<View> titleView_;
   std::shared_ptr<BarButtonItem> left_, right_, back_;
   bool hidesBack_ = false;
+  std::vector<std::weak_ptr<View>> bars_;
 };
 
 }  // namespace pf::ui
