@@ -2182,7 +2182,8 @@ def settings_sheet_turns(run, step):
         press_titled(run, "完成", None),
         run.wait(lambda s: home_shown(s) and not s.has_controller("NRSettingViewController") and
                  not s.has_controller("NRLoginForSettingViewController") and not s.dimmed and
-                 keyboard_gone(s) and not s.alerts, "the home page, no settings, no keyboard", 90)))
+                 keyboard_gone(s) and not s.alerts and not s.shows("正在登录"),
+                 "the home page, no settings, no keyboard, the modal 正在登录 tip gone", 90)))
     step("the left bar's settings button answers: the settings again", lambda: (
         run.settled("the new account's home page"), leave_to_settings(run),
         run.wait(lambda s: s.has_controller("NRSettingViewController") and keyboard_gone(s),
