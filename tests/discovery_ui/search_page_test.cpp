@@ -6,16 +6,21 @@
 // artefacts and sampled.
 #include "DiscoveryUiTestSupport.h"
 
+#include <algorithm>
+
 #include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/NRMajorViewController.h"
+#include "discovery_ui/NRSearchHistoryDetailCell.h"
 #include "discovery_ui/NRSearchHistoryDetailView.h"
 #include "discovery_ui/NRSearchMainController.h"
 #include "discovery_ui/NRSubscribeViewController.h"
 #include "discovery_ui/NRSearchViewController.h"
+#include "foundation/PlaceTopicListRecords.h"
 #include "logic/NRAccountResultManager.h"
 #include "logic/NRKeepSearchRecordManager.h"
 #include "logic/NRMsgResultManager.h"
 #include "logic/NRTopicResultManager.h"
+#include "logic_facade/NRLogicService.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
@@ -162,6 +167,48 @@ TEST_F(SearchPageTest, AFieldBackgroundTapStartsEditingAndAHistoryScrollHidesThe
   // Without editing the notification changes nothing.
   pf::core::NotificationCenter::defaultCenter().post(NRSearchHistoryDetailView::kDidScrollNotification);
   EXPECT_TRUE(p->isSearching());
+}
+
+// The history as the search page shows it: the × of a row takes that row
+// off the screen (the page reloads the list when told of the deletion), and
+// 清空历史记录 stands centred under the rows, inside the list.
+TEST_F(SearchPageTest, TheHistoryShowsWhatADeletionLeft) {
+  open(pf::ui::kOrientationPortrait);
+  for (const char* word : {"one", "two", "three"}) {
+    advance(1);
+    auto info = std::make_shared<NRSearchHistoryInfo>();
+    info->setWord(word);
+    NRLogicService::shareService()->searchHistoryManagerAddRecent(info);
+  }
+  beginEditing();
+  auto main = page()->mainController();
+  ASSERT_TRUE(main);
+  auto history = main->historyView();
+  auto table = history->searchHistoryDetailTableView();
+  auto shown = [&] {
+    table->window()->layoutIfNeeded();
+    std::vector<std::string> words;
+    auto cells = table->visibleCells();
+    std::sort(cells.begin(), cells.end(), [](auto& a, auto& b) { return a->frame().minY() < b->frame().minY(); });
+    for (auto& c : cells)
+      if (auto row = std::dynamic_pointer_cast<NRSearchHistoryDetailCell>(c)) words.push_back(row->searchHistoryTextLabel()->text());
+    return words;
+  };
+  ASSERT_EQ(shown(), (std::vector<std::string>{"three", "two", "one"}));
+
+  auto footer = history->footerView();
+  auto clearAll = history->deleteAllBtn();
+  ASSERT_EQ(table->tableFooterView(), footer);
+  EXPECT_NEAR(clearAll->frame().midX(), footer->bounds().midX(), 1);
+  EXPECT_TRUE(table->bounds().contains(clearAll->convertRectToView(clearAll->bounds(), table.get())));
+
+  std::shared_ptr<NRSearchHistoryDetailCell> two;
+  for (auto& c : table->visibleCells())
+    if (auto row = std::dynamic_pointer_cast<NRSearchHistoryDetailCell>(c); row && row->searchHistoryTextLabel()->text() == "two")
+      two = row;
+  ASSERT_TRUE(two);
+  press(two->deleteBtn());
+  EXPECT_EQ(shown(), (std::vector<std::string>{"three", "one"}));
 }
 
 TEST_F(SearchPageTest, TheTabBarSlidesItsHighlightAndTellsTheDelegate) {

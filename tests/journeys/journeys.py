@@ -2621,6 +2621,176 @@ def pager_short_drag(run, step):
 
 # ---------------------------------------------------------------- running
 
+# ---------------------------------------------------------------- the keyboard, the settings sheet and turns
+
+# One of the accounts the sample service seeds besides the sample account
+# (same password).
+ADDED_ACCOUNT = "chenmo"
+ADDED_NICK = "沉默的大多数"
+
+
+def keyboard_gone(s):
+    """The keyboard down and nothing taking typed text."""
+    return not s.keyboard.get("visible") and not s.data.get("firstResponder")
+
+
+def settings_sheet(s):
+    """The frame of the settings sheet: the presented navigation controller
+    that holds the settings pages."""
+    for c in s.data.get("controllers", []):
+        if c.get("presented") and class_matches(c["class"], "NavigationController"):
+            return c["frame"]
+    return None
+
+
+def within_frame(inner, outer, slack=1):
+    return inner[0] >= outer[0] - slack and inner[1] >= outer[1] - slack and \
+        inner[0] + inner[2] <= outer[0] + outer[2] + slack and inner[1] + inner[3] <= outer[1] + outer[3] + slack
+
+
+def sheet_fault(s):
+    """What is wrong with the settings sheet in the window as it is now:
+    placed for another orientation (past the window's edge, off centre), its
+    bar's buttons cut off, or the window not dimmed all over; None when
+    nothing is."""
+    sheet = settings_sheet(s)
+    if sheet is None:
+        return "no settings sheet on screen"
+    w, h = s.size
+    if not within_frame(sheet, (0, 0, w, h)):
+        return "the sheet %s reaches past the %dx%d window" % (sheet, w, h)
+    cx, cy = centre(sheet)
+    if abs(cx - w / 2.0) > 2 or abs(cy - (20 + (h - 20) / 2.0)) > 2:
+        return "the sheet %s is not centred in the %dx%d window" % (sheet, w, h)
+    for b in s.find(cls="Button"):
+        if b.get("title") and inside(centre(b["frame"]), sheet[:2] + [sheet[2], 44]):
+            if visible_frame(b) != b["frame"] or not within_frame(b["frame"], sheet):
+                return "the bar's button %s %s is cut off (shown: %s)" % (b["title"], b["frame"], visible_frame(b))
+    if not s.dimmed:
+        return "the window is not dimmed all over around the sheet (dimming: %s)" % s.data.get("dimming")
+    return None
+
+
+def sheet_in_place(run, orientation, page):
+    """The settings sheet with a page open, laid out for the window after a turn."""
+    def ok(s):
+        return s.orientation == orientation and s.has_controller(page) and sheet_fault(s) is None
+    try:
+        s = run.wait(ok, "the settings sheet with %s in place in the %s window" % (page, orientation), 30)
+    except StepFailed as e:
+        s = run.screen()
+        raise StepFailed("%s\n    the sheet: %s" % (e, sheet_fault(s) if s else "no screen"))
+    run.keep_evidence("settings-sheet-" + orientation)
+    return s
+
+
+def form_table(s):
+    tables = [v for v in s.find(cls="TableView") if class_matches(v.get("controller", ""), "NRLoginForSettingViewController")]
+    return tables[0] if tables else None
+
+
+def form_field(s, tag):
+    table = form_table(s)
+    if table is None:
+        return None
+    hits = [v for v in s.find(cls="TextField", within=table["id"]) if v.get("tag") == tag]
+    return hits[0] if hits else None
+
+
+def form_fault(s):
+    """What is wrong with the add-account form's rows: a label off its
+    field's line (the lines of text they draw), a field or its clear button
+    past its row or the sheet; None when nothing is."""
+    sheet = settings_sheet(s)
+    table = form_table(s)
+    if sheet is None or table is None:
+        return "no add-account form in a sheet"
+    for tag, label_text in ((889, "帐号"), (888, "密码")):
+        field = form_field(s, tag)
+        if field is None:
+            return "no field %s" % label_text
+        row = s.by_id.get(field["parent"])
+        if not within_frame(field["frame"], row["frame"]) or not within_frame(field["frame"], sheet):
+            return "the %s field %s reaches past its row %s or the sheet %s" % (label_text, field["frame"],
+                                                                             row["frame"], sheet)
+        if "clearButton" in field and not within_frame(field["clearButton"], sheet):
+            return "the %s field's clear button %s lies outside the sheet %s" % (label_text, field["clearButton"],
+                                                                               sheet)
+        labels = [t for t in s.drawn(exact=label_text) if inside(centre(t["frame"]), row["frame"])]
+        inner = [t for t in s.texts if inside(centre(t["frame"]), field["frame"])]
+        if not labels or not inner:
+            return "the %s row draws no label or no text in its field" % label_text
+        dy = centre(labels[0]["frame"])[1] - centre(inner[0]["frame"])[1]
+        if abs(dy) > 1.5:
+            return "the label %s stands %.1f points off its field's line" % (label_text, dy)
+        if labels[0]["frame"][0] + labels[0]["frame"][2] > inner[0]["frame"][0] - 4:
+            return "the label %s runs into its field's text" % label_text
+    return None
+
+
+def open_add_account(run):
+    press_titled(run, "添加帐号", None)
+    run.wait(lambda s: s.has_controller("NRLoginForSettingViewController") and s.keyboard.get("visible") and
+             (form_field(s, 889) or {}).get("firstResponder"), "the form 添加帐号 with the account field typing", 30)
+    return run.settled("the form 添加帐号")
+
+
+def check_form(run, what):
+    try:
+        return run.wait(lambda s: form_fault(s) is None, what, 20)
+    except StepFailed as e:
+        s = run.screen()
+        raise StepFailed("%s\n    the form: %s" % (e, form_fault(s) if s else "no screen"))
+
+
+@journey
+def settings_sheet_turns(run, step):
+    """设置 → 帐号管理 → 添加帐号: the form's rows in line; back: the keyboard
+    goes; an account added by 完成: the keyboard gone, the left bar answers;
+    the settings sheet with 帐号管理 open turned both ways."""
+    start_logged_in(run, step)
+    step("press the left bar's settings button", leave_to_settings, run)
+    step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
+                                               "the settings page", 30))
+    step("open 帐号管理", lambda: (run.settled("the settings page"), press_titled(run, "帐号管理", None),
+                               run.wait(lambda s: s.has_controller("NRAccountManageViewController"),
+                                        "the page 帐号管理", 30)))
+    step("open 添加帐号: the account field takes the keyboard", open_add_account, run)
+    step("the form's labels on their fields' lines, the fields inside the sheet", check_form, run,
+         "the add-account form's rows in line and inside the sheet")
+    step("back to 帐号管理: the keyboard goes with the form", lambda: (
+        press_titled(run, "帐号管理", None),
+        run.wait(lambda s: s.has_controller("NRAccountManageViewController") and
+                 not s.has_controller("NRLoginForSettingViewController") and keyboard_gone(s),
+                 "帐号管理 with the keyboard down and nothing typing", 30)))
+    step("open 添加帐号 again", lambda: (run.settled("帐号管理"), open_add_account(run)))
+    step("type the account %s" % ADDED_ACCOUNT, fill_field, run, lambda s: form_field(s, 889), ADDED_ACCOUNT,
+         "the account field")
+    step("type the password", fill_field, run, lambda s: form_field(s, 888), PASSWORD, "the password field")
+    step("the password's clear button inside the sheet, the rows in line", check_form, run,
+         "the password field's clear button inside the sheet, the rows in line")
+    step("press 完成: the account logs in, the settings go, the keyboard with them", lambda: (
+        press_titled(run, "完成", None),
+        run.wait(lambda s: home_shown(s) and not s.has_controller("NRSettingViewController") and
+                 not s.has_controller("NRLoginForSettingViewController") and not s.dimmed and
+                 keyboard_gone(s) and not s.alerts and not s.shows("正在登录"),
+                 "the home page, no settings, no keyboard, the modal 正在登录 tip gone", 90)))
+    step("the left bar's settings button answers: the settings again", lambda: (
+        run.settled("the new account's home page"), leave_to_settings(run),
+        run.wait(lambda s: s.has_controller("NRSettingViewController") and keyboard_gone(s),
+                 "the settings page over the new account's home page", 30)))
+    step("帐号管理 lists the added account", lambda: (
+        run.settled("the settings page"), press_titled(run, "帐号管理", None),
+        run.wait(lambda s: s.has_controller("NRAccountManageViewController") and
+                 (s.shows(ADDED_NICK) or s.shows(ADDED_ACCOUNT)), "帐号管理 with %s" % ADDED_NICK, 30)))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the sheet in the landscape window, 帐号管理 open", sheet_in_place, run, "landscape",
+         "NRAccountManageViewController")
+    step("Ctrl+R: portrait", run.rotate)
+    step("the sheet in the portrait window, 帐号管理 open", sheet_in_place, run, "portrait",
+         "NRAccountManageViewController")
+
+
 def run_journey(name, args):
     run = Run(name, args.app, args.service, args.out)
     step = Steps(run, args.shots)

@@ -23,9 +23,13 @@
 #include "pf/core/Bundle.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/Application.h"
 #include "pf/ui/BarItems.h"
+#include "pf/ui/Control.h"
 #include "pf/ui/ImageView.h"
+#include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
+#include "pf/ui/NavigationBar.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/TableViewCell.h"
 #include "profiles_accounts/NRAccountManageViewController.h"
@@ -340,7 +344,25 @@ TEST_F(AccountManageTest, TheAddRowOpensTheLoginForm) {
   auto account = form->fieldOfRow(0, NRLoginForSettingViewController::kAccountFieldTag);
   auto password = form->fieldOfRow(1, NRLoginForSettingViewController::kPasswordFieldTag);
   ASSERT_TRUE(account && password);
-  expectRect(account->frame(), Rect(120, 10, 380, 30));
+  // Each field stands on its label's line, right of it, and ends inside its
+  // row, so inside the sheet; so does the clear button of the field typed in.
+  window_->layoutIfNeeded();
+  account->setText("dave@example.com");
+  ASSERT_FALSE(account->clearButtonRect().isEmpty());
+  const Rect sheet = sheet_->view()->bounds();
+  for (const auto& field : {account, password}) {
+    SCOPED_TRACE(field->tag());
+    auto content = field->superview();
+    auto rowLabel = NRLoginForSettingViewController::getViewFormSubviewArray(content->subviews(),
+                                                                            NRLoginForSettingViewController::kLabelTag);
+    ASSERT_TRUE(rowLabel);
+    EXPECT_NEAR(field->frame().midY(), rowLabel->frame().midY(), 0.5);
+    EXPECT_GT(field->frame().minX(), rowLabel->frame().maxX());
+    EXPECT_LE(field->frame().maxX(), content->bounds().maxX());
+    EXPECT_TRUE(sheet.contains(field->convertRectToView(field->bounds(), sheet_->view().get())));
+  }
+  EXPECT_TRUE(sheet.contains(account->convertRectToView(account->clearButtonRect(), sheet_->view().get())));
+  account->setText("");
   EXPECT_EQ(account->placeholder(), text("Login_account_placeholder"));
   EXPECT_EQ(password->placeholder(), text("Login_passwod_placeholder"));
   EXPECT_TRUE(password->isSecureTextEntry());
@@ -471,9 +493,16 @@ TEST_F(AccountManageTest, ALoginAddsTheAccountAndClosesTheSettings) {
   form->fieldOfRow(0, NRLoginForSettingViewController::kAccountFieldTag)->setText("dave");
   form->fieldOfRow(1, NRLoginForSettingViewController::kPasswordFieldTag)->setText("s3cret-pw");
   server_.enqueue(CommandReply::answer(logic_test::grantAnswer("dave", 4004)));
-  form->editBtnAction();
+  ASSERT_TRUE(pf::ui::Application::sharedApplication().keyboard().isVisible());
+  // 完成 as the bar shows it: the button a mouse presses.
+  auto finish = std::dynamic_pointer_cast<pf::ui::Control>(sheet_->navigationBar()->rightView());
+  ASSERT_TRUE(finish);
+  finish->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
   ASSERT_TRUE(pumpUntil([&] { return !sheetShown(); }));
   settle();
+  advance(1);
+  // The form's fields went with the sheet, and the keyboard with them.
+  EXPECT_FALSE(pf::ui::Application::sharedApplication().keyboard().isVisible());
   EXPECT_FALSE(NRTipsView::shareInstance()->isShown());
   EXPECT_EQ(NRConfig::unOfCurrentUser(), "dave");
   EXPECT_EQ(storedIds().size(), 4u);

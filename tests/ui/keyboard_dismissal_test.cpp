@@ -98,5 +98,65 @@ TEST_F(KeyboardDismissalTest, InputOutsideAnyPresentedControllerLetsItGo) {
   EXPECT_FALSE(keyboardUp());
 }
 
+// A page that gives its field the focus once it has appeared.
+struct FocusingPage : ViewController {
+  std::shared_ptr<TextField> field = std::make_shared<TextField>(R(20, 20, 200, 30));
+  void viewDidLoad() override { view()->addSubview(field); }
+  void viewDidAppear(bool) override { field->becomeFirstResponder(); }
+};
+
+// In a form sheet that keeps the keyboard up when its input gives up the
+// focus (the platform's answer), the keyboard still goes when nothing is
+// left to type into: the input leaves the window, or the page or sheet it
+// was kept up for goes. A page that comes with an input that types keeps it.
+TEST_F(KeyboardDismissalTest, KeyboardGoesWhenNothingIsLeftToTypeInto) {
+  enum class Move { PopPage, DismissSheet, RemoveField, ResignThenDismiss, ResignThenPush, ResignThenPushTyping };
+  struct Case {
+    const char* name;
+    Move move;
+    bool staysUp;
+  };
+  const Case cases[] = {
+      {"the field's page popped", Move::PopPage, false},
+      {"the sheet dismissed", Move::DismissSheet, false},
+      {"the field taken out of its page", Move::RemoveField, false},
+      {"resigned in the sheet, then the sheet dismissed", Move::ResignThenDismiss, false},
+      {"resigned in the sheet, then another page shown", Move::ResignThenPush, false},
+      {"resigned in the sheet, then a page whose field types", Move::ResignThenPushTyping, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bottom = std::make_shared<ViewController>();
+    auto page = std::make_shared<ViewController>();
+    auto nav = NavigationController::create(bottom);
+    auto field = std::make_shared<TextField>(R(20, 20, 200, 30));
+    present(nav, page, field, ModalPresentationStyle::FormSheet);
+    nav->pushViewController(page, false);
+    ASSERT_TRUE(nav->disablesAutomaticKeyboardDismissal());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.5);
+    ASSERT_TRUE(keyboardUp());
+    if (c.move == Move::ResignThenDismiss || c.move == Move::ResignThenPush || c.move == Move::ResignThenPushTyping) {
+      ASSERT_TRUE(field->resignFirstResponder());
+      advance(0.5);
+      ASSERT_TRUE(keyboardUp());  // the sheet keeps it while it shows
+    }
+    switch (c.move) {
+      case Move::PopPage: nav->popViewControllerAnimated(true); break;
+      case Move::DismissSheet:
+      case Move::ResignThenDismiss: root_->dismissViewControllerAnimated(true); break;
+      case Move::RemoveField: field->removeFromSuperview(); break;
+      case Move::ResignThenPush: nav->pushViewController(std::make_shared<ViewController>(), true); break;
+      case Move::ResignThenPushTyping: nav->pushViewController(std::make_shared<FocusingPage>(), true); break;
+    }
+    advance(1);
+    EXPECT_EQ(keyboardUp(), c.staysUp);
+    EXPECT_FALSE(field->isFirstResponder());
+
+    Application::sharedApplication().keyboard().hide(false);
+    if (root_->presentedViewController()) root_->dismissViewControllerAnimated(false);
+  }
+}
+
 }  // namespace
 }  // namespace pf::ui::testing

@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 #include "pf/ui/BarItems.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/Control.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
 #include "pf/ui/NavigationBar.h"
@@ -250,6 +251,78 @@ TEST_F(NavigationToolbarTest, ABarItemRetitledOrDisabledInTheBarShowsItAtOnce) {
   bar->pushNavigationItem(second, false);
   ASSERT_TRUE(off->view());
   EXPECT_LT(off->view()->alpha(), 1.0);
+}
+
+}  // namespace
+}  // namespace pf::ui::testing
+
+namespace pf::ui::testing {
+namespace {
+
+// A page that puts a new right button on its item as it appears, after the
+// bar has taken the item (as a form that builds its buttons in its appearance
+// hook does).
+struct ButtonOnAppear : ViewController {
+  std::vector<std::string>* log;
+  int made = 0;
+  explicit ButtonOnAppear(std::vector<std::string>* l) : log(l) { setTitle("form"); }
+  void viewWillAppear(bool) override {
+    auto item = std::make_shared<BarButtonItem>("finish " + std::to_string(++made), BarButtonItemStyle::Done);
+    auto* l = log;
+    const int n = made;
+    item->setTarget(weak_from_this(), [l, n](BarButtonItem&) { l->push_back("finish " + std::to_string(n)); });
+    navigationItem()->setRightBarButtonItem(item);
+  }
+};
+
+void pressBarView(const std::shared_ptr<View>& view) {
+  auto control = std::dynamic_pointer_cast<Control>(view);
+  ASSERT_TRUE(control);
+  control->sendActionsForControlEvents(kControlEventTouchUpInside);
+}
+
+std::string barTitle(const NavigationBar& bar) {
+  auto label = std::dynamic_pointer_cast<Label>(bar.titleView());
+  return label ? label->text() : "";
+}
+
+// What the bar shows and what its buttons do follow the items it shows,
+// also when they change after the bar took them; an item the bar no longer
+// shows leaves the bar alone.
+TEST_F(NavigationToolbarTest, ABarFollowsItsItemsAfterItTookThem) {
+  std::vector<std::string> log;
+  auto window = makeWindow();
+  auto below = std::make_shared<ViewController>();
+  below->setTitle("list");
+  auto nav = NavigationController::create(below);
+  ViewController::setRootViewController(window, nav);
+  auto form = std::make_shared<ButtonOnAppear>(&log);
+  nav->pushViewController(form, false);
+  auto bar = nav->navigationBar();
+
+  ASSERT_TRUE(bar->rightView());
+  pressBarView(bar->rightView());
+  EXPECT_EQ(log, (std::vector<std::string>{"finish 1"}));  // the button set on appearing, not one gone before
+
+  form->setTitle("form, renamed");
+  EXPECT_EQ(barTitle(*bar), "form, renamed");
+  below->setTitle("list, renamed");  // the item below titles the back button
+  auto back = std::dynamic_pointer_cast<Button>(bar->backButton());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->titleForState(kControlStateNormal).value_or(""), "list, renamed");
+  auto left = std::make_shared<BarButtonItem>("cancel", BarButtonItemStyle::Bordered);
+  left->setAction([&log](BarButtonItem&) { log.push_back("cancel"); });
+  form->navigationItem()->setLeftBarButtonItem(left);
+  ASSERT_TRUE(bar->leftView());
+  EXPECT_FALSE(bar->backButton());
+  pressBarView(bar->leftView());
+  EXPECT_EQ(log.back(), "cancel");
+
+  nav->popViewControllerAnimated(false);
+  form->navigationItem()->setRightBarButtonItem(nullptr);
+  form->setTitle("gone");
+  EXPECT_EQ(barTitle(*bar), "list, renamed");
+  EXPECT_FALSE(bar->rightView());
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // (moved up or shortened into the room above it, and back when it goes),
 // kept inside when its content is larger than the window, and placed again
 // by its anchor after a turn; in portrait and in landscape.
+#include <algorithm>
 #include <string>
 
 #include "UiTestSupport.h"
 #include "pf/ui/Keyboard.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/ui/PopoverController.h"
+#include "pf/ui/TextField.h"
 #include "pf/ui/ViewController.h"
 
 namespace pf::ui::testing {
@@ -195,6 +198,45 @@ TEST_P(PopoverPlacementTest, AfterATurnTheBoxFollowsItsAnchorInsideTheWindow) {
     if (keys) keyboard().hide(false);
     EXPECT_EQ(pop->popoverFrame(), before);
   }
+}
+
+// A page that presents its popover again when the keyboard comes (to place
+// it by its anchor) leaves an input of the popover typing: the box moves,
+// its content stays in the window with the focus and the keyboard.
+TEST_P(PopoverPlacementTest, PresentedAgainWhileShownItKeepsItsInputTyping) {
+  auto field = std::make_shared<TextField>(Rect(10, 10, 200, 30));
+  content_->view()->addSubview(field);
+  auto pop = std::make_shared<PopoverController>(content_);
+  pop->setPopoverContentSize({320, 300});
+  auto anchor = std::make_shared<View>(Rect(300, 600, 40, 40));
+  root_->addSubview(anchor);
+  ASSERT_TRUE(pop->presentPopoverFromRect(anchor->bounds(), anchor, kPopoverArrowDirectionDown, false));
+  std::weak_ptr<PopoverController> weak = pop;
+  std::weak_ptr<View> weakAnchor = anchor;
+  pf::core::NotificationCenter::defaultCenter().addObserver(this, kKeyboardWillShowNotification,
+                                                            [weak, weakAnchor](const pf::core::Notification&) {
+    auto p = weak.lock();
+    auto a = weakAnchor.lock();
+    if (p && a) p->presentPopoverFromRect(a->bounds(), a, kPopoverArrowDirectionDown, true);
+  });
+  ASSERT_TRUE(field->becomeFirstResponder());
+  advance(0.5);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  EXPECT_TRUE(pop->isPopoverVisible());
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(keyboard().isVisible());
+  EXPECT_TRUE(field->insertText("hai"));
+  EXPECT_EQ(field->text(), "hai");
+  EXPECT_TRUE(liesWithin(pop->popoverFrame(), freeArea(true)));
+
+  // Presented again from elsewhere: the box follows the new anchor.
+  const Rect before = pop->popoverFrame();
+  anchor->setFrame(anchor->frame().offsetBy(-200, 0));
+  ASSERT_TRUE(pop->presentPopoverFromRect(anchor->bounds(), anchor, kPopoverArrowDirectionDown, false));
+  EXPECT_DOUBLE_EQ(pop->popoverFrame().midX(), std::max(before.midX() - 200, kMargin + before.size.width / 2));
+  EXPECT_TRUE(field->isFirstResponder());
+  keyboard().hide(false);
+  pop->dismissPopoverAnimated(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, PopoverPlacementTest,

@@ -3,7 +3,9 @@
 // first and turns it back when it goes; pages without a preferred
 // orientation, sheets and pages that accept the current orientation turn
 // nothing.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -135,6 +137,60 @@ TEST_F(PresentationOrientationTest, WhatTurnsAndWhatDoesNot) {
     EXPECT_EQ(shown->view()->frame(), ViewController::frameForPresentationStyle(r.style, r.shownIn)) << r.name;
     page_->dismissViewControllerAnimated(false);
     EXPECT_EQ(orientation(), r.from) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace pf::ui::testing
+
+namespace pf::ui::testing {
+namespace {
+
+// Sheets presented by a page below the root (a child of the root's
+// navigation controller, as the home page is) follow every turn as the root
+// views do: each is placed where its style puts it in the new orientation,
+// and the dimming view of a sheet covers the whole turned window.
+TEST_F(PresentationOrientationTest, SheetsPresentedBelowTheRootFollowEveryTurn) {
+  struct Case {
+    const char* name;
+    ModalPresentationStyle first;
+    std::optional<ModalPresentationStyle> second;  // presented by the first
+  };
+  const Case cases[] = {
+      {"form sheet", ModalPresentationStyle::FormSheet, std::nullopt},
+      {"page sheet", ModalPresentationStyle::PageSheet, std::nullopt},
+      {"full screen", ModalPresentationStyle::FullScreen, std::nullopt},
+      {"a form sheet over a page sheet", ModalPresentationStyle::PageSheet, ModalPresentationStyle::FormSheet},
+  };
+  auto dimmingViews = [this] {
+    std::vector<std::shared_ptr<View>> out;
+    for (auto& v : window_->subviews())
+      if (auto c = v->backgroundColor(); c && c->a > 0.3 && c->a < 0.5 && c->r == 0) out.push_back(v);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::shared_ptr<ViewController>, ModalPresentationStyle>> shown;
+    auto first = NavigationController::create(make("S", {1, 2, 3, 4}, kOrientationUnknown));
+    first->setModalPresentationStyle(c.first);
+    ASSERT_TRUE(page_->presentViewController(first, false));
+    shown.emplace_back(first, c.first);
+    if (c.second) {
+      auto second = make("T", {1, 2, 3, 4}, kOrientationUnknown);
+      second->setModalPresentationStyle(*c.second);
+      ASSERT_TRUE(first->presentViewController(second, false));
+      shown.emplace_back(second, *c.second);
+    }
+    for (int o : {kOrientationLandscapeRight, kOrientationPortrait, kOrientationLandscapeLeft}) {
+      ASSERT_TRUE(ViewController::rotateToInterfaceOrientation(o, 0));
+      for (auto& [vc, style] : shown) EXPECT_EQ(vc->view()->frame(), ViewController::frameForPresentationStyle(style, o)) << o;
+      for (auto& dim : dimmingViews()) EXPECT_EQ(dim->frame(), window_->bounds()) << o;
+    }
+    EXPECT_EQ(dimmingViews().size(), static_cast<std::size_t>((c.first != ModalPresentationStyle::FullScreen) +
+                                                             (c.second ? 1 : 0)));
+    ASSERT_TRUE(ViewController::rotateToInterfaceOrientation(kOrientationPortrait, 0));
+    page_->dismissViewControllerAnimated(false);
+    EXPECT_TRUE(dimmingViews().empty());
   }
 }
 

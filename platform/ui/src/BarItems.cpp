@@ -2,6 +2,7 @@
 #include "pf/ui/BarItems.h"
 
 #include "pf/core/Bundle.h"
+#include "pf/ui/NavigationBar.h"
 #include "pf/ui/View.h"
 
 namespace pf::ui {
@@ -61,5 +62,63 @@ void BarButtonItem::perform() {
 
 NavigationItem::NavigationItem(std::string title) : title_(std::move(title)) {}
 NavigationItem::~NavigationItem() = default;
+
+void NavigationItem::setTitle(std::string t) {
+  if (t == title_) return;
+  title_ = std::move(t);
+  changed();
+}
+
+void NavigationItem::setTitleView(std::shared_ptr<View> v) {
+  if (v == titleView_) return;
+  titleView_ = std::move(v);
+  changed();
+}
+
+void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+  if (i == left_) return;
+  left_ = std::move(i);
+  changed();
+}
+
+void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+  if (i == right_) return;
+  right_ = std::move(i);
+  changed();
+}
+
+void NavigationItem::setBackBarButtonItem(std::shared_ptr<BarButtonItem> i) {
+  if (i == back_) return;
+  back_ = std::move(i);
+  changed();
+}
+
+void NavigationItem::setHidesBackButton(bool v) {
+  if (v == hidesBack_) return;
+  hidesBack_ = v;
+  changed();
+}
+
+void NavigationItem::addShowingBar(const std::weak_ptr<View>& bar) {
+  std::erase_if(bars_, [](const std::weak_ptr<View>& b) { return b.expired(); });
+  auto shown = bar.lock();
+  for (auto& b : bars_)
+    if (b.lock() == shown) return;
+  if (shown) bars_.push_back(bar);
+}
+
+// Each bar that still shows the item on top or below the top rebuilds its
+// views (a bar that has moved on forgets the item).
+void NavigationItem::changed() {
+  auto keep = weak_from_this().expired() ? nullptr : shared_from_this();
+  for (auto& b : std::vector<std::weak_ptr<View>>(bars_)) {
+    auto bar = std::dynamic_pointer_cast<NavigationBar>(b.lock());
+    if (bar && (bar->topItem().get() == this || bar->backItem().get() == this)) bar->refresh();
+  }
+  std::erase_if(bars_, [this](const std::weak_ptr<View>& b) {
+    auto bar = std::dynamic_pointer_cast<NavigationBar>(b.lock());
+    return !bar || (bar->topItem().get() != this && bar->backItem().get() != this);
+  });
+}
 
 }  // namespace pf::ui

@@ -106,39 +106,6 @@ void BarButtonItem::syncView() {
   }
 }
 
-void NavigationItem::setTitle(std::string t) {
-  title_ = std::move(t);
-  changed();
-}
-void NavigationItem::setTitleView(std::shared_ptr<View> v) {
-  titleView_ = std::move(v);
-  changed();
-}
-void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> i) {
-  left_ = std::move(i);
-  changed();
-}
-void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> i) {
-  right_ = std::move(i);
-  changed();
-}
-void NavigationItem::setHidesBackButton(bool v) {
-  hidesBack_ = v;
-  changed();
-}
-void NavigationItem::changed() {
-  auto bar = bar_.lock();
-  if (!bar) return;
-  // The top item and the one under it (its title is the back button's).
-  const auto& items = bar->items();
-  const std::size_t n = items.size();
-  for (std::size_t i = n >= 2 ? n - 2 : 0; i < n; ++i)
-    if (items[i].get() == this) {
-      bar->refresh();
-      return;
-    }
-}
-
 // --- Navigation bar ---
 
 NavigationBar::NavigationBar() : NavigationBar(Rect(0, 0, 768, kHeight)) {}
@@ -189,17 +156,16 @@ void NavigationBar::backTapped() {
 }
 
 void NavigationBar::refresh() {
-  if (!weak_from_this().expired()) {
-    auto self = std::static_pointer_cast<NavigationBar>(shared_from_this());
-    for (auto& item : items_)
-      if (item) item->setBar(self);
-  }
   for (auto* v : {&backButton_, &leftView_, &rightView_, &titleView_}) {
     if (*v) (*v)->removeFromSuperview();
     v->reset();
   }
   auto top = topItem();
   if (!top || weak_from_this().expired()) return;
+  // The items shown tell the bar when they change.
+  const std::weak_ptr<View> me = std::static_pointer_cast<View>(shared_from_this());
+  top->addShowingBar(me);
+  if (auto below = backItem()) below->addShowingBar(me);
   const bool dark = barStyle_ != BarStyle::Default;
   if (top->leftBarButtonItem()) {
     leftView_ = makeBarItemView(top->leftBarButtonItem(), dark, true);

@@ -7,6 +7,8 @@
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
 #include "pf/ui/Application.h"
+#include "pf/ui/Responder.h"
+#include "pf/ui/View.h"
 #include "pf/ui/Window.h"
 
 namespace pf::ui {
@@ -140,6 +142,13 @@ void Keyboard::hide(bool animated) {
     view_->setFrame(end);
     done(true);
   }
+}
+
+void Keyboard::hideIfNothingTypes(bool animated) {
+  if (!visible_) return;
+  auto view = std::dynamic_pointer_cast<View>(Responder::currentFirstResponder());
+  if (view && view->window()) return;
+  hide(animated);
 }
 
 // A turn takes the keyboard down and brings it up again in the new

@@ -7,6 +7,7 @@
 
 #include "pf/ui/Application.h"
 #include "pf/ui/BarItems.h"
+#include "pf/ui/Keyboard.h"
 #include "pf/ui/NavigationBar.h"
 #include "pf/ui/View.h"
 
@@ -50,6 +51,9 @@ struct NavigationController::Transition : NavigationTransitionContext {
     if (n->transition_.get() == this) n->transition_.reset();
     if (to)
       if (auto d = n->delegate()) d->didShowViewController(*n, *to, animated);
+    // Another page shown: a keyboard left up for an input of the page that
+    // went goes, unless the new page has an input that types.
+    if (from != to) Application::sharedApplication().keyboard().hideIfNothingTypes(true);
   }
 };
 

@@ -141,11 +141,19 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, const std::shar
   auto window = inView->window();
   if (!window) return false;
   const bool wasVisible = visible_;
-  if (wasVisible) removeViews();
   anchor_ = inView->convertRectToView(rect, nullptr);
   anchorView_ = inView;
   anchorRect_ = rect;
   permitted_ = directions & kPopoverArrowDirectionAny;
+  // Presented again while it shows in the same window (the page moved its
+  // anchor): the box only moves. Its content stays in the window, so an
+  // input in it keeps the focus and the keyboard.
+  if (wasVisible && overlay_ && box_ && overlay_->window() == window && content_ && content_->isViewLoaded() &&
+      content_->view()->superview() == box_) {
+    place();
+    return true;
+  }
+  if (wasVisible) removeViews();
   auto self = std::static_pointer_cast<PopoverController>(shared_from_this());
   std::weak_ptr<PopoverController> weak = self;
   auto overlay = std::make_shared<PopoverOverlay>(window->bounds());

@@ -72,6 +72,9 @@ std::optional<TextRange16> backwardDeletion(const std::string& text, TextRange16
 }
 
 bool keyboardStaysUpAfterResign(const View& input) {
+  // An input that has left the window (its page popped, dismissed or
+  // replaced) takes the keyboard with it, wherever it was.
+  if (!input.window()) return false;
   std::shared_ptr<const View> held;
   for (const View* v = &input; v; held = v->superview(), v = held.get()) {
     auto controller = std::dynamic_pointer_cast<ViewController>(v->viewController());

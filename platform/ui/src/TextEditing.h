@@ -26,7 +26,8 @@ TextRange16 replace(std::string& text, TextRange16 range, const std::string& rep
 std::optional<TextRange16> backwardDeletion(const std::string& text, TextRange16 selection);
 
 // Whether the keyboard stays up when `input` gives up the focus: asked of the
-// modally presented controller that holds it (none: the keyboard goes).
+// modally presented controller that holds it (none: the keyboard goes). An
+// input no longer in a window never keeps it up.
 bool keyboardStaysUpAfterResign(const View& input);
 
 }  // namespace pf::ui::editing

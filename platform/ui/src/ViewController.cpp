@@ -7,6 +7,7 @@
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
 #include "pf/ui/Application.h"
+#include "pf/ui/Keyboard.h"
 #include "pf/ui/BarItems.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/View.h"
@@ -207,6 +208,7 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
   auto v = vc->view();
   if (!covers) {
     dimmingView_ = std::make_shared<View>(window->bounds());
+    dimmingView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
     dimmingView_->setBackgroundColor(pf::gfx::Color::black().withAlpha(0.4));
     window->addSubview(dimmingView_);
     // A sheet is a card of its own: a page without a background (an empty
@@ -269,6 +271,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     }
     vc->endAppearanceTransition();
     if (me && covers) me->endAppearanceTransition();
+    // A keyboard the sheet kept up goes with it, unless a page below has
+    // an input that types.
+    Application::sharedApplication().keyboard().hideIfNothingTypes(true);
     if (completion) completion();
   };
   if (animated && v->window()) {
@@ -356,9 +361,7 @@ void ViewController::turnInterfaceToOrientation(int orientation, double duration
   for (auto& c : controllers) c->forwardRotationSkipping(0, orientation, duration, leaving);
   app.setStatusBarOrientation(orientation, duration > 0);
   for (auto& c : controllers) {
-    if (c->presented_ && c->presented_->isViewLoaded() && c->presented_.get() != leaving)
-      if (c->presented_->presentationStyle_ != ModalPresentationStyle::FullScreen)
-        c->presented_->view()->setFrame(frameForPresentationStyle(c->presented_->presentationStyle_, orientation));
+    c->placePresentedForOrientation(orientation, leaving);
     c->forwardRotationSkipping(1, orientation, duration, leaving);
   }
   if (duration > 0) {
@@ -369,6 +372,22 @@ void ViewController::turnInterfaceToOrientation(int orientation, double duration
   } else {
     for (auto& c : controllers) c->forwardRotationSkipping(2, old, 0, leaving);
   }
+}
+
+// Whatever this controller or one below it (a child, at any depth)
+// presents is placed again for the new orientation, as the root views are:
+// the sheet where its style puts it, the dimming view over the whole window;
+// and so on for what the presented controllers present in turn.
+void ViewController::placePresentedForOrientation(int orientation, const ViewController* leaving) {
+  for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_))
+    c->placePresentedForOrientation(orientation, leaving);
+  auto p = presented_;
+  if (!p || p.get() == leaving) return;
+  if (dimmingView_)
+    if (auto window = dimmingView_->window()) dimmingView_->setFrame(window->bounds());
+  if (p->isViewLoaded() && p->view()->window())
+    p->view()->setFrame(frameForPresentationStyle(p->presentationStyle_, orientation));
+  p->placePresentedForOrientation(orientation, leaving);
 }
 
 bool ViewController::rotateToInterfaceOrientation(int orientation, double duration) {

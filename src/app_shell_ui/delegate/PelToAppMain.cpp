@@ -1,5 +1,6 @@
 #include "app_shell_ui/PelToAppMain.h"
 
+#include "app_shell/UINavigationControllerKeyboardDismiss.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/MainThread.h"
@@ -12,6 +13,9 @@ std::shared_ptr<PelToAppDelegate> PelToAppLaunch() {
   pf::core::markMainThread();
   CrashLogManager::shareInstance()->install();
   PeltoCrashDebug::hijack();
+  // The settings sheet and the other sheets wrapped in a navigation
+  // controller let the keyboard go when their input gives up the focus.
+  UINavigationControllerKeyboardDismiss::install();
   PelToAppDelegate::registerStartupServices();
   auto& app = pf::ui::Application::sharedApplication();
   auto delegate = PelToAppDelegate::create();

@@ -16,6 +16,7 @@ using pf::gfx::Rect;
 namespace {
 using nrfacade::facade;
 constexpr const char* kCellId = "detail cell id";
+constexpr double kDeleteAllInset = 80;
 }  // namespace
 
 std::shared_ptr<NRSearchHistoryDetailView> NRSearchHistoryDetailView::initWithFrame(const Rect& frame) {
@@ -38,11 +39,16 @@ void NRSearchHistoryDetailView::build() {
   table_->setDataSource(std::weak_ptr<pf::ui::TableViewDataSource>(self));
   addSubview(table_);
   footer_ = std::make_shared<pf::ui::TableViewCell>(pf::ui::TableViewCellStyle::Default, "NRSearchHistoryDetailCell");
+  // The button stands 80 points in from either side of the footer (in the
+  // 480-point list: the new cell's 320 x 44 from x 80), so that its title is
+  // centred under the rows whatever the list's width.
+  const Rect fb = footer_->bounds();
   footer_->setFrame(Rect(0, 0, b.size.width, 50));
   footer_->setBackgroundColor(pf::gfx::Color::clear());
   deleteAllBtn_ = pf::ui::Button::buttonWithType(pf::ui::ButtonType::Custom);
-  const Rect fb = footer_->bounds();
-  deleteAllBtn_->setFrame(Rect(80, fb.origin.y, fb.size.width, fb.size.height));
+  deleteAllBtn_->setFrame(Rect(kDeleteAllInset, fb.origin.y, std::max(0.0, b.size.width - 2 * kDeleteAllInset),
+                               fb.size.height));
+  deleteAllBtn_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
   deleteAllBtn_->setShowsTouchWhenHighlighted(true);
   deleteAllBtn_->setTitle(std::string("清空历史记录"), pf::ui::kControlStateNormal);
   deleteAllBtn_->setTitleColor(pf::gfx::Color::rgba(62 / 255.0, 62 / 255.0, 62 / 255.0, 1), pf::ui::kControlStateNormal);

@@ -8,6 +8,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
 #include "logic_facade/NRLogicService.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Color.h"
 #include "pf/ui/UiTypes.h"
 #include "richtext/NRElement.h"
@@ -37,6 +38,7 @@ NRSearchMainController::NRSearchMainController(const Rect& frame,
     : NRHallListTab(frame, 5, delegate) {}
 
 NRSearchMainController::~NRSearchMainController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   auto service = facade();
   service->msgResultManagerSetDelegate(nullptr);
   service->topicResultManagerSetDelegate(nullptr);
@@ -57,6 +59,15 @@ void NRSearchMainController::build() {
   service->accountResultManagerSetDelegate(self, NRSearchUserAdapter::kListKey);
   historyView_ = NRSearchHistoryDetailView::initWithFrame(bounds());
   historyView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
+  std::weak_ptr<NRSearchMainController> weak = self;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, NRSearchHistoryDetailView::kCleanNotification, [weak](const pf::core::Notification&) {
+        if (auto me = weak.lock()) me->reloadAfterHistoryClean();
+      });
+}
+
+void NRSearchMainController::reloadAfterHistoryClean() {
+  if (historyView_) historyView_->searchHistoryDetailTableView()->reloadData();
 }
 
 std::shared_ptr<NRBasePageView> NRSearchMainController::list(std::int32_t type) const {

@@ -1,5 +1,8 @@
 #include "profiles_accounts/NRLoginForSettingViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app_shell/NRTipsView.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
@@ -9,6 +12,7 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/TableViewCell.h"
+#include "pf/ui/UiTypes.h"
 
 using pf::gfx::Color;
 using pf::gfx::Rect;
@@ -19,6 +23,11 @@ namespace {
 std::string localizedInLoginForSetting(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 Color formTextColor() { return Color::rgba(51 / 255.0, 51 / 255.0, 51 / 255.0, 1); }
+
+// The label takes the row's first 120 points; the field follows after a gap.
+constexpr double kAddAccountFieldLeft = 130;
+constexpr double kAddAccountFieldRightMargin = 10;
+constexpr double kAddAccountFieldHeight = 30;
 
 }  // namespace
 
@@ -81,7 +90,15 @@ std::shared_ptr<pf::ui::TableViewCell> NRLoginForSettingViewController::cellForR
     label->setFont(pf::gfx::Font::systemFont(18));
     label->setTextColor(formTextColor());
     label->setTag(kLabelTag);
-    auto field = std::make_shared<pf::ui::TextField>(Rect(120, 10, 380, 30));
+    // The field stands on the label's line (both centred on the row), a
+    // little apart from it, and ends inside the row: the grouped row is
+    // narrower than the sheet, and the field (its clear button with it)
+    // keeps within the row as the row takes its width.
+    const double contentWidth = cell->contentView()->bounds().size.width;
+    const double fieldWidth = std::max(0.0, contentWidth - kAddAccountFieldLeft - kAddAccountFieldRightMargin);
+    auto field = std::make_shared<pf::ui::TextField>(
+        Rect(kAddAccountFieldLeft, std::round((height - kAddAccountFieldHeight) / 2), fieldWidth, kAddAccountFieldHeight));
+    field->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
     field->setBackgroundColor(Color::clear());
     field->setFont(pf::gfx::Font::systemFont(18));
     field->setTextColor(formTextColor());

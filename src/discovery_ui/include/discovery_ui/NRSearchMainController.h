@@ -48,6 +48,9 @@ class NRSearchMainController : public NRHallListTab,
   std::shared_ptr<NRBasePageView> list(std::int32_t type) const;
   std::shared_ptr<NRBasePageView> shownList() const { return pageView(); }
   const std::shared_ptr<NRSearchHistoryDetailView>& historyView() const { return historyView_; }
+  // A history word deleted (or all of them): the history table shows the
+  // words as they are now.
+  void reloadAfterHistoryClean();
 
   // ---- Messages ----
   void msgResultManagerDidFailRefreshData(std::int32_t ret) override;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pf/core/Object.h"
 
@@ -78,8 +79,9 @@ class BarButtonItem : public pf::core::Object {
   std::weak_ptr<View> view_;
 };
 
-class NavigationBar;
-
+// A navigation item changed while a bar shows it (as its top item, or as the
+// item below, which titles the back button) has the bar rebuilt at once: a
+// button set after the item was pushed is the one shown and the one pressed.
 class NavigationItem : public pf::core::Object {
  public:
   explicit NavigationItem(std::string title = {});
@@ -96,19 +98,20 @@ class NavigationItem : public pf::core::Object {
   void setRightBarButtonItem(std::shared_ptr<BarButtonItem> i);
   // The item shown on the next item's back button (null: the title).
   std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
-  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i) { back_ = std::move(i); }
+  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> i);
   bool hidesBackButton() const { return hidesBack_; }
   void setHidesBackButton(bool v);
-  // Set by the bar that shows the item.
-  void setBar(std::weak_ptr<NavigationBar> bar) { bar_ = std::move(bar); }
+
+  // The bars that show this item (kept by the bars themselves).
+  void addShowingBar(const std::weak_ptr<View>& bar);
 
  private:
   void changed();
-  std::weak_ptr<NavigationBar> bar_;
   std::string title_;
   std::shared_ptr<View> titleView_;
   std::shared_ptr<BarButtonItem> left_, right_, back_;
   bool hidesBack_ = false;
+  std::vector<std::weak_ptr<View>> bars_;
 };
 
 }  // namespace pf::ui

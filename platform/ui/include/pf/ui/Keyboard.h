@@ -48,6 +48,11 @@ class Keyboard {
   // Showing when shown (or hiding when hidden) does nothing.
   void show(bool animated = true);
   void hide(bool animated = true);
+  // Hides the keyboard when nothing takes typed text: no first responder,
+  // or one that is no longer in a window. Called when a page goes (a
+  // presented controller dismissed, a navigation transition ended), so
+  // that a keyboard a form sheet kept up does not outlive what it was for.
+  void hideIfNothingTypes(bool animated = true);
   // Shown from show() until hide(), also while sliding.
   bool isVisible() const { return visible_; }
   // The keyboard's frame when fully shown, for the current orientation.

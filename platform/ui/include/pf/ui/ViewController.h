@@ -162,6 +162,9 @@ class ViewController : public Responder {
 
   // forwardRotation leaving out one controller (and what it presents).
   void forwardRotationSkipping(int phase, int orientation, double duration, const ViewController* skip);
+  // Places what this controller and those below it present for a new
+  // orientation (`leaving` and what it presents are left alone).
+  void placePresentedForOrientation(int orientation, const ViewController* leaving);
   // Turns the interface without asking the controllers to agree; `leaving`
   // (a controller on its way out) gets no rotation calls.
   static void turnInterfaceToOrientation(int orientation, double duration, const ViewController* leaving);
