@@ -1,14 +1,36 @@
 #include "settings_ui/SettingsUiRegistration.h"
 
+#include <cstdint>
+#include <optional>
+#include <random>
+
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/NRShellHooks.h"
 #include "app_shell_ui/PelToAppDelegate.h"
+#include "pf/core/Value.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
 #include "settings_diagnostics/NRSkinBgImageMan.h"
 #include "settings_ui/NRSettingViewController.h"
 #include "settings_ui/NRSkinMainView.h"
+
+namespace {
+
+// This process's device token for push registrations: 32 random bytes made
+// once. Nothing delivers pushes here, but the token lets the push settings
+// the user changed reach the service, which keeps them for the account.
+const pf::core::Bytes& processDeviceToken() {
+  static const pf::core::Bytes token = [] {
+    std::random_device source;
+    pf::core::Bytes bytes(32);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(source() & 0xFF);
+    return bytes;
+  }();
+  return token;
+}
+
+}  // namespace
 
 void registerSettingsUi() {
   NRShellHooks::setMainBackgroundProvider(
@@ -26,5 +48,9 @@ void registerSettingsUi() {
   });
   PelToAppDelegate::Hooks hooks = PelToAppDelegate::hooks();
   hooks.skinBgImageRelease = [] { NRSkinBgImageMan::releaseSharedInstance(); };
+  // The push registration answers with this process's token unless a token
+  // source is installed already.
+  if (!hooks.pushDeviceToken)
+    hooks.pushDeviceToken = [] { return std::optional<pf::core::Bytes>(processDeviceToken()); };
   PelToAppDelegate::setHooks(std::move(hooks));
 }

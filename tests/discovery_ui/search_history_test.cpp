@@ -8,6 +8,7 @@
 #include "foundation/PlaceTopicListRecords.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/IndexPath.h"
+#include "pf/ui/TouchInjector.h"
 #include "storage/NRUnityCacheManager.h"
 
 namespace discovery_ui_test {
@@ -125,6 +126,26 @@ TEST_F(SearchHistoryTest, DeletingByButtonSwipeAndClearAll) {
   EXPECT_EQ(table->tableFooterView(), nullptr);
   view_->updateWithWord(std::nullopt);
   EXPECT_TRUE(rows().empty()) << "gone from the store";
+}
+
+TEST_F(SearchHistoryTest, ATouchOnTheClearAllFooterClearsTheHistory) {
+  store({"x", "y"});
+  view_->updateWithWord(std::nullopt);
+  auto table = view_->searchHistoryDetailTableView();
+  table->reloadData();
+  settle();
+  ASSERT_EQ(table->tableFooterView(), view_->footerView());
+  // A touch on the middle of the button's title, as a finger gives it.
+  auto button = view_->deleteAllBtn();
+  const auto label = button->titleLabel();
+  const Rect b = label->bounds();
+  const auto point = label->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr);
+  pf::ui::TouchInjector touches(window_, clock_);
+  touches.tap(point);
+  settle();
+  EXPECT_EQ(cleans_, 1);
+  EXPECT_EQ(table->tableFooterView(), nullptr);
+  EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(SearchHistoryTest, PicksAndDragsAreAnnounced) {

@@ -2,11 +2,15 @@
 // delegate behind the root page, on the loopback command server with the
 // virtual clock. Quitting the only account from the screen ends at the login
 // screen; leaving the push page sends the push settings with the device
-// token of the push registration.
+// token of the push registration, and without a token source of its own the
+// program's registration answers with one, so that a switch turned on and a
+// period set are on the server and there again after a restart.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <mutex>
 
 #include "../app_shell_ui/LoginUiTestSupport.h"
 #include "app_shell_ui/NRLeftSideView.h"
@@ -31,6 +35,7 @@
 #include "settings_ui/NRSettingRemindAndPushViewController.h"
 #include "settings_ui/NRSettingViewController.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
+#include "settings_ui/NRTimeSettingView.h"
 #include "settings_ui/SettingsUiRegistration.h"
 
 using nrtest::CommandReply;
@@ -232,6 +237,125 @@ TEST_F(SettingAppTest, LeavingThePushPageSendsThePushSettingsWithTheDeviceToken)
   EXPECT_TRUE(report.on);
   EXPECT_EQ(report.beginHour, 9);
   EXPECT_EQ(report.endHour, 21);
+}
+
+// The server keeping the account's push settings: "setPushMsg" stores what
+// "getPushMsg" answers (the handlers run on the server's thread).
+struct KeptPushSettings {
+  std::mutex m;
+  std::int8_t flag = 0, begin = 9, end = 21;
+  std::int32_t valid = 168;
+  int sets = 0;
+  std::size_t tokenLength = 0;
+};
+
+TEST_F(SettingAppTest, PushSwitchesAndPeriodReachTheServerAndComeBackAfterARestart) {
+  auto kept = std::make_shared<KeptPushSettings>();
+  server_.setCommandHandler("getPushMsg", [kept](const nrtest::CommandRecord&) {
+    std::lock_guard<std::mutex> g(kept->m);
+    logic_test::AnswerPacket answer;
+    answer.body().set("pushMsgFlag", kept->flag).set("beginHour", kept->begin).set("endHour", kept->end);
+    answer.body().set("validTime", kept->valid);
+    return CommandReply::answer(answer);
+  });
+  server_.setCommandHandler("setPushMsg", [kept](const nrtest::CommandRecord& r) {
+    std::lock_guard<std::mutex> g(kept->m);
+    if (r.body) {
+      kept->flag = r.body->int8("pushMsgFlag").value_or(0);
+      kept->begin = r.body->int8("beginHour").value_or(0);
+      kept->end = r.body->int8("endHour").value_or(0);
+      kept->valid = r.body->int32("validTime").value_or(0);
+      kept->tokenLength = r.body->bytes("deviceToken").value_or(qor::Bytes()).size();
+      ++kept->sets;
+    }
+    return CommandReply::answer(logic_test::AnswerPacket());
+  });
+  // The program's own hooks: no token source but the one the settings bring.
+  PelToAppDelegate::setHooks({});
+  launchLoggedIn();
+  ASSERT_TRUE(PelToAppDelegate::hooks().pushDeviceToken);
+
+  auto openPushPage = [&]() -> std::shared_ptr<NRSettingRemindAndPushViewController> {
+    tapRow(screen_->tableSettingView(), 1, 1);
+    advance(1);
+    settle();
+    auto page = std::dynamic_pointer_cast<NRSettingRemindAndPushViewController>(sheet_->topViewController());
+    if (!page) return nullptr;
+    pumpUntil([] { return NRPushManager::shareManager()->pushDic().has_value(); });
+    page->tableView()->reloadData();
+    settle();
+    return page;
+  };
+  auto privateSwitch = [](const std::shared_ptr<NRSettingRemindAndPushViewController>& page) {
+    auto cell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
+        page->tableView()->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 1)));
+    return cell ? cell->switcher() : nullptr;
+  };
+  auto periodText = [](const std::shared_ptr<NRSettingRemindAndPushViewController>& page) {
+    return page->tableView()->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 2))->textLabel()->text();
+  };
+  auto leavePage = [&] {
+    tap(sheet_->navigationBar()->backButton());
+    advance(1);
+    settle();
+  };
+
+  openSettings();
+  auto page = openPushPage();
+  ASSERT_TRUE(page);
+  auto privateOn = privateSwitch(page);
+  ASSERT_TRUE(privateOn);
+  ASSERT_EQ(privateOn->tag(), 1);
+  ASSERT_FALSE(privateOn->isOn());
+  tap(privateOn);
+  advance(0.5);
+  ASSERT_TRUE(privateOn->isOn());
+  // The period 07:00~23:00 through the hour picker.
+  page->didSelectRowAtIndexPath(*page->tableView(), IndexPath::indexPathForRow(0, 2));
+  ASSERT_TRUE(page->timeSettingView());
+  page->timeSettingView()->startEndTimePicker()->selectRow(7, 0, false);
+  page->timeSettingView()->startEndTimePicker()->selectRow(22, 1, false);
+  advance(0.6);
+  page->onDoneButton();
+  advance(0.6);
+  EXPECT_EQ(periodText(page), "07:00~23:00");
+  const int setsBefore = [&] {
+    std::lock_guard<std::mutex> g(kept->m);
+    return kept->sets;
+  }();
+  leavePage();
+  ASSERT_EQ(sheet_->topViewController(), screen_);
+
+  // Leaving sent them with a 32-byte token; the server took them.
+  ASSERT_TRUE(pumpUntil([&] {
+    std::lock_guard<std::mutex> g(kept->m);
+    return kept->sets > setsBefore && kept->flag == 1;
+  }));
+  {
+    std::lock_guard<std::mutex> g(kept->m);
+    EXPECT_EQ(kept->begin, 7);
+    EXPECT_EQ(kept->end, 23);
+    EXPECT_EQ(kept->tokenLength, 32u);
+  }
+  ASSERT_TRUE(pumpUntil([] { return !NRConfig::pushParameterOfCurrent().isNull(); }));
+
+  // The page opened again shows them.
+  page = openPushPage();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(privateSwitch(page)->isOn());
+  EXPECT_EQ(periodText(page), "07:00~23:00");
+  leavePage();
+
+  // A restart: a new push manager and nothing kept on the device; the
+  // settings come back from the server.
+  NRPushManager::setSharedManager(std::make_shared<PushRecorder>());
+  NRConfig::setPushParameter(pf::core::Value(), "alice");
+  ASSERT_TRUE(NRConfig::pushParameterOfCurrent().isNull());
+  page = openPushPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(NRPushManager::shareManager()->pushDic().has_value());
+  EXPECT_TRUE(privateSwitch(page)->isOn());
+  EXPECT_EQ(periodText(page), "07:00~23:00");
 }
 
 }  // namespace

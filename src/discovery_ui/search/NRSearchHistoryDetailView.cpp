@@ -61,7 +61,9 @@ void NRSearchHistoryDetailView::build() {
         if (auto v = weak.lock()) v->deleteAllHistory();
       },
       pf::ui::kControlEventTouchUpInside);
-  footer_->addSubview(deleteAllBtn_);
+  // Inside the content view: the cell lays its content view over anything
+  // put on the cell itself, which would take the button's touches.
+  footer_->contentView()->addSubview(deleteAllBtn_);
   updateFooter();
 }
 
