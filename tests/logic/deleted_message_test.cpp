@@ -17,11 +17,13 @@ class DeletedMessageTest : public ListsTest {
   // list showing 902 and 901.
   void showLists() {
     server_.enqueue(CommandReply::answer(commentsAnswer({901, 899}, false)));
+    const std::size_t commentEvents = commentScreen_->events.size();
     service()->msgCmtListManagerRefreshData(10, message_);
-    ASSERT_TRUE(waitForEvents(commentScreen_->events, commentScreen_->events.size() + 1));
+    ASSERT_TRUE(waitForEvents(commentScreen_->events, commentEvents + 1));
     server_.enqueue(CommandReply::answer(topicAnswer({902, 901}, false, "r")));
+    const std::size_t topicEvents = topicScreen_->events.size();
     service()->topicMsgListViewManagerRefreshData(30, topic_, topicScreen_->context());
-    ASSERT_TRUE(waitForEvents(topicScreen_->events, topicScreen_->events.size() + 1));
+    ASSERT_TRUE(waitForEvents(topicScreen_->events, topicEvents + 1));
     ASSERT_EQ(comments(), (std::vector<std::int64_t>{800, 901, 899}));
     ASSERT_EQ(topicList(), (std::vector<std::int64_t>{902, 901}));
   }

@@ -168,10 +168,17 @@ TEST_F(ImageDownloadPlacesTest, WithdrawnDownloadsNeverKeepPlacesFromLaterReques
   // waiting, some before their handler even began.
   for (int round = 0; round < 4; ++round) {
     std::vector<Asker> askers(9);
-    std::vector<std::string> tokens;
-    for (int i = 0; i < 9; ++i) tokens.push_back(ask(askers[i], "w" + std::to_string(round) + "-" + std::to_string(i)));
+    std::vector<std::string> names, tokens;
+    for (int i = 0; i < 9; ++i) names.push_back("w" + std::to_string(round) + "-" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) tokens.push_back(ask(askers[i], names[i]));
     if (round % 2) {
-      ASSERT_TRUE(server_.waitForRequests(server_.requestCount() + 1));
+      // One download of this round has reached the server (a request of an
+      // earlier, withdrawn round may arrive late: it does not count).
+      ASSERT_TRUE(pumpMainUntil([&] {
+        for (const auto& name : names)
+          if (serverGot(name)) return true;
+        return false;
+      })) << round;
     }
     for (int i = 0; i < 9; ++i) manager_->cancelRequestTarget(askers[i].target, tokens[i]);
     EXPECT_EQ(manager_->runningDownloadCount(), 0u) << round;

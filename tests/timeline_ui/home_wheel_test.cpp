@@ -3,7 +3,10 @@
 // end, not past it; notches up stop at the top and refresh nothing.
 #include "TimelineUiTestSupport.h"
 
+#include "pf/core/Bundle.h"
+#include "pf/ui/Label.h"
 #include "pf/ui/ScrollView.h"
+#include "pf/ui/TableView.h"
 #include "timeline_ui/NRGetMoreTableViewCell.h"
 
 namespace timeline_ui_test {

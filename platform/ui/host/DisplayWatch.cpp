@@ -7,6 +7,14 @@
 
 #include "pf/core/SharedLibrary.h"
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The display's own lock (LockDisplay), for the exit handler below. Last: the
+// header defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+#endif
+
 namespace pf::ui::display_watch {
 
 namespace {
@@ -31,8 +39,16 @@ int onIoError(Display* display) {
 }
 
 // Called after the handler above in place of exit(1): the failing call
-// returns, and the connection is not used by Xlib again.
-void onIoErrorExit(Display*, void*) { gLost = true; }
+// returns, and Xlib sends and reads nothing more on the connection (its later
+// calls return at once). Xlib lets go of the display's lock before the
+// handlers, as exit(1) would follow, and the failing call still lets go of it
+// on its way out: the lock is taken back here so that the call leaves it as
+// it found it. (Without this, a mutex that nobody holds is unlocked, which
+// the thread sanitizer reports in whatever call met the loss.)
+void onIoErrorExit(Display* display, void*) {
+  gLost = true;
+  if (display && display->lock_fns) display->lock_fns->lock_display(display);
+}
 
 #endif
 

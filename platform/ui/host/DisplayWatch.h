@@ -5,8 +5,10 @@
 // program would leave without saving its caches or joining its threads.
 // Where libX11 lets a program leave the failing call instead
 // (XSetIOErrorExitHandler, libX11 1.7.1 on), the watch marks the display lost
-// and returns; Xlib does nothing more on that connection afterwards, and the
-// host stops calling into SDL's video so that the run can end in order.
+// and returns (with the display's lock held again, as the failing call expects
+// it); Xlib does nothing more on that connection afterwards, and the host
+// makes no further call into SDL's video (nor through it into Xlib), so that
+// the run can end in order.
 // Main thread only (the thread that drives SDL's video).
 
 struct SDL_Window;

@@ -274,8 +274,11 @@ struct WindowHost::Impl {
     const auto& pixels = picture->pixels();
     if (shown && shownWidth == picture->pixelWidth() && shownHeight == picture->pixelHeight() && *shown == pixels)
       return false;
+    // The display can be lost inside any call that reaches it (the surface
+    // is made anew after a resize, with a round trip to the X server):
+    // after such a call nothing more goes to it.
     SDL_Surface* target = sdlVideo().SDL_GetWindowSurface(sdl);
-    if (!target) return false;
+    if (!target || display_watch::lost()) return false;
     SDL_Surface* source = sdlVideo().SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(pixels.data()), picture->pixelWidth(), picture->pixelHeight(), 32,
         picture->pixelWidth() * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -284,6 +287,7 @@ struct WindowHost::Impl {
     sdlVideo().SDL_UpperBlit(source, nullptr, target, nullptr);
     sdlVideo().SDL_FreeSurface(source);
     sdlVideo().SDL_UpdateWindowSurface(sdl);
+    if (display_watch::lost()) return false;
     shown = std::make_shared<const pf::gfx::Image::Pixels>(pixels);
     shownWidth = picture->pixelWidth();
     shownHeight = picture->pixelHeight();
@@ -349,9 +353,12 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
       followed, kApplicationDidChangeStatusBarOrientationNotification,
       [followed](const pf::core::Notification&) { followed->followOrientation(); });
   sdlVideo().SDL_StartTextInput();
-  // Whatever is still queued was meant for an earlier window.
-  sdlVideo().SDL_PumpEvents();
-  sdlVideo().SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // Whatever is still queued was meant for an earlier window. (A display
+  // lost already is left alone: the host's loop ends at once.)
+  if (!display_watch::lost()) {
+    sdlVideo().SDL_PumpEvents();
+    sdlVideo().SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
   return std::unique_ptr<WindowHost>(new WindowHost(std::move(impl)));
 }
 
@@ -407,6 +414,8 @@ void WindowHost::inspectInto(const std::string& path) { impl_->inspector = std::
 void WindowHost::observeLooks(std::function<void()> observer) { impl_->lookObserver = std::move(observer); }
 
 void WindowHost::requestClose() {
+  // A lost display ends the loop by itself; its window is not asked again.
+  if (display_watch::lost()) return;
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;

@@ -92,7 +92,7 @@ void NREditToolBarView::relayoutViewsWithType(std::int32_t type) {
   draftButton_->setFrame(Rect(editControlView_->frame().maxX() + 5, kButtonY, d.width, d.height));
   draftButton_->setHidden(type == 6);
 
-  auto row = [this](double x, std::initializer_list<std::shared_ptr<pf::ui::Button>> buttons) {
+  auto row = [](double x, std::initializer_list<std::shared_ptr<pf::ui::Button>> buttons) {
     for (const auto& b : buttons) {
       const auto s = b->frame().size;
       b->setFrame(Rect(x, kButtonY, s.width, s.height));

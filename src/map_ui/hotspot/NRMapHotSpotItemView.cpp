@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "app_shell/NRImageView.h"
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
@@ -21,13 +23,18 @@ namespace {
 
 using pf::gfx::Rect;
 
-// A decimal number in degrees, the whole text and nothing else, finite.
-std::optional<double> parseDegrees(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+// The parameter `key` as a decimal number in degrees, the whole text and
+// nothing else, finite and at most `limit` from zero; false (and `degrees`
+// left as it was) otherwise.
+bool degreesParam(const std::map<std::string, std::string>& params, const char* key, double limit, double& degrees) {
+  const auto found = params.find(key);
+  if (found == params.end() || found->second.empty()) return false;
+  const std::string& text = found->second;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
+  if (end != text.c_str() + text.size() || !std::isfinite(v) || std::fabs(v) > limit) return false;
+  degrees = v;
+  return true;
 }
 
 }  // namespace
@@ -117,12 +124,11 @@ void NRMapHotSpotItemView::buttonClicked() {
   const auto link = NRPushBannerInsideJumpViewController::sharedInstance()->parsePushBannerUrl(lbsBanner_->linkUrl());
   if (!link || link->module != "passthrough" || !link->params) return;
   const auto& params = *link->params;
-  const auto lat = params.count("latitude") ? parseDegrees(params.at("latitude")) : std::nullopt;
-  const auto lon = params.count("longitude") ? parseDegrees(params.at("longitude")) : std::nullopt;
-  if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return;
+  double lat = 0, lon = 0;
+  if (!degreesParam(params, "latitude", 90, lat) || !degreesParam(params, "longitude", 180, lon)) return;
   auto gps = std::make_shared<NRDataGpsInfo>();
-  gps->setLatitude(static_cast<std::int64_t>(*lat * 1000000));
-  gps->setLongitude(static_cast<std::int64_t>(*lon * 1000000));
+  gps->setLatitude(static_cast<std::int64_t>(lat * 1000000));
+  gps->setLongitude(static_cast<std::int64_t>(lon * 1000000));
   gps->setMchtName(lbsBanner_->bannerName());
   // A copy: the message-info list the record came from stays as it was.
   auto record = hotSpotRecord_->copy();

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace pf::core {
-class Notification;
+struct Notification;
 class Object;
 }  // namespace pf::core
 namespace pf::gfx {

@@ -118,6 +118,8 @@ class NRGuestProfileRootView : public YLView,
   void onStaticViewListenClicked(pf::ui::Control& sender) override;
 
   // ---- More menu ----
+  // The alerts are answered as they are dismissed; their press is the delegate's own.
+  using pf::ui::AlertViewDelegate::clickedButtonAtIndex;
   void clickedButtonAtIndex(pf::ui::ActionSheet& sheet, long index) override;
   void didDismissWithButtonIndex(pf::ui::ActionSheet& sheet, long index) override;
   void didDismissWithButtonIndex(pf::ui::AlertView& alert, long index) override;

@@ -160,6 +160,8 @@ class NRMsgDetailView : public YLView,
   std::pair<std::string, std::uint8_t> informText() const;
   const std::shared_ptr<pf::ui::AlertView>& informAlert() const { return informAlert_; }
 
+  // The alerts are answered as they are dismissed; their press is the delegate's own.
+  using pf::ui::AlertViewDelegate::clickedButtonAtIndex;
   void clickedButtonAtIndex(pf::ui::ActionSheet& sheet, long index) override;
   void didDismissWithButtonIndex(pf::ui::ActionSheet& sheet, long index) override;
   void didDismissWithButtonIndex(pf::ui::AlertView& alert, long index) override;
