@@ -248,9 +248,11 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   EXPECT_EQ(rows(list), shown);
   scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(300, 2), 0)));
   list->startRefresh();
-  // The refresh that brings messages takes the stand-in of the post out.
-  ASSERT_TRUE(pumpUntil([&] { return rows(list) == shown - 1 + 2; }));
-  EXPECT_FALSE(list->isRefresh());
+  ASSERT_TRUE(list->isRefresh());
+  // The refresh that brings messages takes the stand-in of the post out (the
+  // rows are counted once it has ended, not while its answer is merged).
+  ASSERT_TRUE(pumpUntil([&] { return !list->isRefresh(); }));
+  EXPECT_EQ(rows(list), shown - 1 + 2);
 }
 
 TEST_F(ProfilePageTest, FailuresShowTheRetryTipAndARefusedPageNone) {
