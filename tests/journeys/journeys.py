@@ -948,6 +948,17 @@ def start_logged_in(run, step):
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
     step("the home list shows messages", lambda: run.wait(lambda s: len(message_rows(s)) >= 2,
                                                           "rows of the home list", 60))
+    # The stored list shows at once and is refreshed once per login: rows are
+    # read once that refresh has brought its answer and the list is at rest.
+    step("the home list's refresh at start is over", settled_until, run,
+         lambda s: len(message_rows(s)) >= 2 and not list_loading(s), "the home list at rest, loaded", 60)
+
+
+def list_loading(s):
+    """A list's pull header says 正在加载 while it loads; once the list slides
+    back over it the header is out of sight (its lines may keep their text)."""
+    pages = [visible_frame(v) for v in s.find(cls="NRBasePageView")]
+    return any(inside(centre(t["frame"]), f) for t in s.drawn("正在加载") for f in pages)
 
 
 def message_rows(s):
@@ -1452,15 +1463,8 @@ def search(run, step):
         lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"), "the results with a 用户 tab", 40))
     # Read on a screen at rest whose list has loaded: while the tabs change
     # the old list's rows (messages, with their authors' names) still show.
-    # The list's pull header says 正在加载 while it loads; once the list
-    # slides back over it the header is out of sight, and its lines (still
-    # told, being inside the list) may keep the text they had when last seen.
-    def loading(s):
-        pages = [visible_frame(v) for v in s.find(cls="NRBasePageView")]
-        return any(inside(centre(t["frame"]), f) for t in s.drawn("正在加载") for f in pages)
-
     def loaded(listed):
-        return lambda s: listed(s) and not loading(s)
+        return lambda s: listed(s) and not list_loading(s)
 
     step("press the 用户 tab", run.tap_view, result_tab(run.screen(), "用户")[0])
     s = step("the user results", settled_until, run, loaded(users_listed), "users listed", 40)
