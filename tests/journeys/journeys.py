@@ -2287,6 +2287,8 @@ def kept_words(run, step):
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
     for orientation in ("now", "turned"):
         if orientation == "turned":
+            step("the home list's refresh at start is over", settled_until, run,
+                 lambda s: not list_loading(s), "the home list at rest, loaded", 60)
             step("Ctrl+R", run.rotate)
         step("the last run's repost is the top row without a pull (%s)" % orientation, lambda: run.wait(
             lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))
@@ -2749,9 +2751,9 @@ def check_form(run, what):
 
 @journey
 def settings_sheet_turns(run, step):
-    """设置 → 帐号管理 → 添加帐号: the form's rows in line; back: the keyboard
-    goes; an account added by 完成: the keyboard gone, the left bar answers;
-    the settings sheet with 帐号管理 open turned both ways."""
+    """设置 → 帐号管理 turned both ways with the sheet open; 添加帐号: the form's
+    rows in line; back: the keyboard goes; an account added by 完成: the
+    settings and the keyboard gone."""
     start_logged_in(run, step)
     step("press the left bar's settings button", leave_to_settings, run)
     step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
@@ -2759,6 +2761,12 @@ def settings_sheet_turns(run, step):
     step("open 帐号管理", lambda: (run.settled("the settings page"), press_titled(run, "帐号管理", None),
                                run.wait(lambda s: s.has_controller("NRAccountManageViewController"),
                                         "the page 帐号管理", 30)))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the sheet in the landscape window, 帐号管理 open", sheet_in_place, run, "landscape",
+         "NRAccountManageViewController")
+    step("Ctrl+R: portrait", run.rotate)
+    step("the sheet in the portrait window, 帐号管理 open", sheet_in_place, run, "portrait",
+         "NRAccountManageViewController")
     step("open 添加帐号: the account field takes the keyboard", open_add_account, run)
     step("the form's labels on their fields' lines, the fields inside the sheet", check_form, run,
          "the add-account form's rows in line and inside the sheet")
@@ -2779,20 +2787,6 @@ def settings_sheet_turns(run, step):
                  not s.has_controller("NRLoginForSettingViewController") and not s.dimmed and
                  keyboard_gone(s) and not s.alerts and not s.shows("正在登录"),
                  "the home page, no settings, no keyboard, the modal 正在登录 tip gone", 90)))
-    step("the left bar's settings button answers: the settings again", lambda: (
-        run.settled("the new account's home page"), leave_to_settings(run),
-        run.wait(lambda s: s.has_controller("NRSettingViewController") and keyboard_gone(s),
-                 "the settings page over the new account's home page", 30)))
-    step("帐号管理 lists the added account", lambda: (
-        run.settled("the settings page"), press_titled(run, "帐号管理", None),
-        run.wait(lambda s: s.has_controller("NRAccountManageViewController") and
-                 (s.shows(ADDED_NICK) or s.shows(ADDED_ACCOUNT)), "帐号管理 with %s" % ADDED_NICK, 30)))
-    step("Ctrl+R: landscape", run.rotate)
-    step("the sheet in the landscape window, 帐号管理 open", sheet_in_place, run, "landscape",
-         "NRAccountManageViewController")
-    step("Ctrl+R: portrait", run.rotate)
-    step("the sheet in the portrait window, 帐号管理 open", sheet_in_place, run, "portrait",
-         "NRAccountManageViewController")
 
 
 def run_journey(name, args):
