@@ -29,6 +29,7 @@
 #include "logic/NRUnreadController.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
+#include "pf/ui/Label.h"
 #include "pf/ui/NavigationBar.h"
 #include "pf/ui/Switch.h"
 #include "pf/ui/TableViewCell.h"
