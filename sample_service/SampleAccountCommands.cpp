@@ -1,5 +1,7 @@
 #include "SampleAccountCommands.h"
 
+#include "SampleReplies.h"
+
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
@@ -108,22 +110,6 @@ std::optional<std::string> passwordDigest(const std::string& text) {
   std::string out = text;
   for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-// "list<int64>" ids; the 64-bit writer uses the 32-bit form for ids that fit.
-std::optional<std::vector<std::int64_t>> messageIds(const CommandAttrs& body, const std::string& name) {
-  auto it = body.map().find(name);
-  if (it == body.map().end()) return std::nullopt;
-  auto bytes = it->second.find("list<int64>");
-  if (bytes == it->second.end()) return std::nullopt;
-  try {
-    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
-    std::vector<std::int32_t> ids;
-    in.readList(ids, 0, true);
-    return std::vector<std::int64_t>(ids.begin(), ids.end());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 template <class T>
@@ -293,7 +279,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
   if (name == "shieldRemind") {
     // type 1 mutes the reminders of the listed messages, 2 lets them come again.
     const auto type = body.int8("type");
-    const auto ids = messageIds(body, "msgIdList");
+    const auto ids = idList(body, "msgIdList");
     if (!type || !ids || ids->empty()) return refusal(kMissing, type ? "缺少参数 msgIdList" : "缺少参数 type");
     if (*type != 1 && *type != 2) return refusal(kMissing, "type 无效");
     for (auto id : *ids)
@@ -360,7 +346,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
   if (name == "deleteChatMsg") {
     // The listed messages of the signed-in account's chat with "accountId".
     const auto partner = body.string("accountId");
-    const auto ids = messageIds(body, "msgIdList");
+    const auto ids = idList(body, "msgIdList");
     if (!partner || partner->empty()) return refusal(kMissing, "缺少参数 accountId");
     if (!ids || ids->empty()) return refusal(kMissing, "缺少参数 msgIdList");
     if (store_.deletePrivate(me, *partner, *ids) == 0) return refusal(kNoSuch, "消息不存在");
