@@ -8,6 +8,7 @@
 // content, and the registrations by mobile number with their verification
 // codes (kept as salted digests); so what is posted or kept survives a restart.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,6 +108,8 @@ class SampleStore {
   // Sessions are kept as storedSession() of their ticket.
   void putSession(const std::string& sid, const std::string& account);
   std::optional<std::string> sessionAccount(const std::string& sid);
+  // Ends every session of the account; how many there were.
+  int endSessions(const std::string& account);
 
   // Returns the id given, or a new one when it is 0.
   std::int64_t putMessage(MessageRow m);
@@ -148,9 +151,16 @@ class SampleStore {
 
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
+  // An upload an account makes under a bound of what it keeps: the same name
+  // again counts once; a new one is kept only while the account's uploads
+  // stay within `maxCount` and `maxBytes` (all of them together).
+  enum class UploadKept { Kept, TooMany, TooLarge };
+  UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                            std::size_t maxCount, std::size_t maxBytes, std::int32_t time);
 
   // Private messages the account takes part in: the listed ones, or (with no
-  // ids) its whole conversation with `partner`. The number deleted.
+  // ids) its whole conversation with `partner`, hidden from that account only
+  // (the partner still sees them). The number hidden now.
   int deletePrivate(const std::string& account, const std::string& partner, const std::vector<std::int64_t>& ids);
 
   // What an account keeps. Account ids are compared without case; every
@@ -222,6 +232,8 @@ class SampleStore {
   // Head pictures an account has used, most recent first.
   bool addHead(const std::string& account, const std::string& url, std::int32_t time);
   bool removeHead(const std::string& account, const std::string& url);
+  // Keeps only the `count` most recent head pictures of the account.
+  void keepNewestHeads(const std::string& account, std::size_t count);
   std::vector<std::string> heads(const std::string& account);
   // Kept search words, most recent first (word, time kept).
   bool keepSearchWord(const std::string& account, const std::string& keyword, std::int32_t time);
@@ -322,6 +334,9 @@ class SampleStore {
   std::optional<Verification> verification(const std::string& mobile);
   void putVerification(const std::string& mobile, const Verification& v);
   void dropVerification(const std::string& mobile);
+  // Drops the codes sent before `sentBefore` and not checked, and those
+  // checked before `checkedBefore`.
+  void dropStaleVerifications(std::int64_t sentBefore, std::int64_t checkedBefore);
 
  private:
   explicit SampleStore(sqlite3* db);
