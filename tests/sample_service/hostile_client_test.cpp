@@ -23,6 +23,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -210,22 +211,46 @@ TEST_F(HostileClientTest, ADeletedConversationIsHiddenForTheDeletingAccountOnly)
 }
 
 TEST_F(HostileClientTest, FiveWrongTriesHoldUnderThirtyTwoParallelGuessers) {
-  // Three rounds, each a fresh number: 200 wrong guesses from 32 threads.
-  for (const std::string mobile : {"13700000001", "13700000002", "13700000003"}) {
+  // Rounds of a fresh number each (asked from a client of its own): 200 wrong
+  // guesses from 32 threads, whose first 32 arrive together (each holds its
+  // request back by one byte until all are ready).
+  for (int round = 0; round < 6; ++round) {
+    const std::string mobile = "1370000000" + std::to_string(round);
     SCOPED_TRACE(mobile);
-    ASSERT_EQ(askCode(mobile), 0);
+    CommandAttrs ask;
+    ask.set("mobileNumber", mobile).set("uuid", "tablet-1");
+    const std::string from = "127.0.1." + std::to_string(round + 1);
+    ASSERT_EQ(sendFrom(from.c_str(), "HMTMobileVerify", ask).ret(), 0);
     const std::string code = codeFromLog(mobile);
     ASSERT_EQ(code.size(), 6u);
     const std::string wrong = code == "000000" ? "111111" : "000000";
-    std::atomic<int> next{0}, wrongAnswers{0}, voidAnswers{0}, others{0};
+    CommandAttrs guess;
+    guess.set("mobileNumber", mobile).set("verifyCode", wrong);
+    const std::string packet = commandPacket("HMTMobileCheckVerify", guess);
+    const std::string request = commandHead(packet.size()) + packet;
+    std::atomic<int> next{32}, ready{0}, wrongAnswers{0}, voidAnswers{0}, others{0};
+    std::atomic<bool> go{false};
+    auto count = [&](std::int32_t ret) { (ret == -103 ? wrongAnswers : ret == -104 ? voidAnswers : others).fetch_add(1); };
     std::vector<std::thread> guessers;
     for (int t = 0; t < 32; ++t)
       guessers.emplace_back([&] {
-        while (next.fetch_add(1) < 200) {
-          const auto ret = checkCode(mobile, wrong);
-          (ret == -103 ? wrongAnswers : ret == -104 ? voidAnswers : others).fetch_add(1);
+        {
+          RawClient client(port());
+          const bool held = client.connected() && client.send(std::string_view(request).substr(0, request.size() - 1));
+          ready.fetch_add(1);
+          while (!go.load()) std::this_thread::yield();
+          if (held && client.send(std::string_view(request).substr(request.size() - 1))) {
+            client.closedWithin(std::chrono::seconds(20));
+            const auto at = client.received().find("\r\n\r\n");
+            count(at == std::string::npos ? -99999 : readAnswer(client.received().substr(at + 4)).ret());
+          } else {
+            count(-99999);
+          }
         }
+        while (next.fetch_add(1) < 200) count(checkCode(mobile, wrong));
       });
+    while (ready.load() < 32) std::this_thread::yield();
+    go = true;
     for (auto& g : guessers) g.join();
     EXPECT_EQ(wrongAnswers.load(), 5);
     EXPECT_EQ(voidAnswers.load(), 195);
