@@ -281,6 +281,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.address = gps->address;
       }
       m.id = store_.putMessage(m);
+      // synFlag 0 also publishes a group post outside its group; any other
+      // keeps it inside (the group's list, its mentions).
+      if (m.group != 0 && body.int8("synFlag").value_or(1) != 0) store_.keepInsideGroup(m.id);
       answer.body().set("msgId", m.id);
       // A post that shares an account's photo album counts among its shares.
       if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
@@ -402,11 +405,22 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::optional<NamedRow> topic;
       const auto id = id64(body, "topicId");
       const auto topicName = body.string("topicName").value_or("");
-      for (const auto& t : store_.named("topics"))
-        if ((id && t.id == *id) || (!id && !topicName.empty() && t.name == topicName)) topic = t;
+      const auto topics = store_.named("topics");
+      for (const auto& t : topics)
+        if (id && t.id == *id) topic = t;
+      for (const auto& t : topics)
+        if (!topic && !topicName.empty() && t.name == topicName) topic = t;
       if (!id && topicName.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 topicName"));
-      if (!topic) return CommandReply::answer(failure(kNotFound, "话题不存在"));
       const auto keepType = body.int8("keepType").value_or(0);
+      // A topic is there as soon as a message uses it: the first subscription
+      // to one not listed yet lists it.
+      if (!topic && keepType == 0 && !topicName.empty() && store_.countWithText("#" + topicName + "#") > 0) {
+        std::int64_t next = 1;
+        for (const auto& t : topics) next = std::max(next, t.id + 1);
+        topic = NamedRow{next, topicName, std::string(), std::string()};
+        store_.putNamed("topics", *topic);
+      }
+      if (!topic) return CommandReply::answer(failure(kNotFound, "话题不存在"));
       if (keepType == 0) {
         store_.keepTopic(user->id, topic->id, now());
       } else if (keepType == 1) {

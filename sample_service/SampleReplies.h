@@ -414,7 +414,7 @@ struct Builder {
                     w.wqName = g.name;
                     w.wqIconUrl = pictureUrl(g.picture);
                     w.wqType = 1;
-                    w.wqNewMsgNo = store.countInGroup(g.id, seenSince(store, viewer, groupSeenKey(g.id)));
+                    w.wqNewMsgNo = store.countInGroup(g.id, seenSince(store, viewer, groupSeenKey(g.id)), viewer);
                     return w;
                   }));
           break;

@@ -28,6 +28,8 @@ CREATE TABLE IF NOT EXISTS private_messages(id INTEGER PRIMARY KEY, time INTEGER
 CREATE TABLE IF NOT EXISTS topics(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS channels(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
+-- Micro-group posts kept inside their group (not also published outside it).
+CREATE TABLE IF NOT EXISTS group_only(message_id INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS banners(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS uploads(name TEXT PRIMARY KEY, bytes BLOB);
 )SQL";

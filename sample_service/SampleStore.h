@@ -113,6 +113,9 @@ class SampleStore {
 
   // Returns the id given, or a new one when it is 0.
   std::int64_t putMessage(MessageRow m);
+  // A micro-group post kept inside its group: the home timelines and the
+  // mentions outside the group do not list it.
+  void keepInsideGroup(std::int64_t messageId);
   std::optional<MessageRow> message(std::int64_t id);
   bool deleteMessage(std::int64_t id, const std::string& author);
   // Newest first (by time, then id). `before` (id) pages backwards from that
@@ -213,7 +216,8 @@ class SampleStore {
   // Micro-group messages that mention the account; their number after `since`.
   std::vector<MessageRow> groupMentions(const std::string& account, const Page& page);
   int countGroupMentions(const std::string& account, std::int32_t since);
-  int countInGroup(std::int64_t group, std::int32_t since);
+  // The group's messages after `since`, those by `except` left out (one's own are not new to one).
+  int countInGroup(std::int64_t group, std::int32_t since, const std::string& except = std::string());
   // Timeline messages by any of the authors.
   std::vector<MessageRow> byAuthors(const std::vector<std::string>& authors, const Page& page);
   // Located timeline messages within `radius` millionths of a degree of a position.

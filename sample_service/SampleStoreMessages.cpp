@@ -102,8 +102,19 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   return out;
 }
 
+namespace {
+// Lists outside a micro-group leave out the posts kept inside their group.
+constexpr const char* kOutsideGroups = " AND id NOT IN (SELECT message_id FROM group_only)";
+}  // namespace
+
+void SampleStore::keepInsideGroup(std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO group_only(message_id) VALUES (?)");
+  s.bind(messageId).step();
+}
+
 std::vector<MessageRow> SampleStore::timeline(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4)", {}, {}, page);
+  return messages("messages_time", std::string("type IN (1, 2, 4)") + kOutsideGroups, {}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
@@ -118,7 +129,8 @@ std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const
 // Mentions and texts have no index of their own: newest first through the
 // time index, the listing stops as soon as its page is full.
 std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
-  return messages("messages_time", "instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
+  return messages("messages_time", std::string("instr(lower(content), lower(?)) > 0") + kOutsideGroups, {"@" + account},
+                  {}, page);
 }
 
 std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page& page) {
@@ -186,13 +198,13 @@ std::vector<MessageRow> SampleStore::mentioning(const std::string& account, Ment
     case MentionsBy::Anyone: return mentioning(account, page);
     case MentionsBy::Followed:
       return messages("messages_time",
-                      "instr(lower(content), lower(?)) > 0 AND lower(author) IN "
-                      "(SELECT followed FROM follows WHERE follower = ?)",
+                      std::string("instr(lower(content), lower(?)) > 0 AND lower(author) IN "
+                                  "(SELECT followed FROM follows WHERE follower = ?)") + kOutsideGroups,
                       {"@" + account, lowered(account)}, {}, page);
     case MentionsBy::Verified:
       return messages("messages_time",
-                      "instr(lower(content), lower(?)) > 0 AND author COLLATE NOCASE IN "
-                      "(SELECT id FROM accounts WHERE vip = 1)",
+                      std::string("instr(lower(content), lower(?)) > 0 AND author COLLATE NOCASE IN "
+                                  "(SELECT id FROM accounts WHERE vip = 1)") + kOutsideGroups,
                       {"@" + account}, {}, page);
   }
   return {};
@@ -209,10 +221,12 @@ int SampleStore::countGroupMentions(const std::string& account, std::int32_t sin
   return static_cast<int>(s.number(0));
 }
 
-int SampleStore::countInGroup(std::int64_t group, std::int32_t since) {
+int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std::string& except) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ?");
-  s.bind(group).bind(std::int64_t{since}).step();
+  Statement s(db_,
+              "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ? AND "
+              "lower(author) != lower(?)");
+  s.bind(group).bind(std::int64_t{since}).bind(except).step();
   return static_cast<int>(s.number(0));
 }
 
@@ -222,7 +236,8 @@ std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& a
   for (std::size_t i = 0; i < authors.size(); ++i) marks += i ? ", ?" : "?";
   std::vector<std::string> lower;
   for (const auto& a : authors) lower.push_back(lowered(a));
-  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")", lower, {}, page);
+  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")" + kOutsideGroups, lower, {},
+                  page);
 }
 
 std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
@@ -290,7 +305,7 @@ std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
 }
 
 std::vector<MessageRow> SampleStore::timelinePictures(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND pictures != ''", {}, {}, page);
+  return messages("messages_time", std::string("type IN (1, 2, 4) AND pictures != ''") + kOutsideGroups, {}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::withAudio(const Page& page) {

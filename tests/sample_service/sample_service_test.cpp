@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "pf/core/PropertyTable.h"
 #include "pf/core/Value.h"
 #include "pf/gfx/BitmapContext.h"
+#include "wire/BixInputStream.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Image.h"
@@ -499,6 +501,70 @@ TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find(sid), std::string::npos) << file.path();
     EXPECT_EQ(bytes.find(passwordDigest()), std::string::npos) << file.path();
+  }
+}
+
+TEST_F(SampleServiceTest, AGroupPostStaysInsideItsGroupUnlessAlsoPublishedAndIsNotNewToItsAuthor) {
+  const std::string sid = login();
+  const std::string other = login("chenmo");
+  auto ids = [&](const char* function, const CommandAttrs& body, const std::string& who) {
+    std::vector<std::int64_t> out;
+    Answer a = command(function, body, who);
+    const auto list = a.body->structList<brisel::Msg>("msgList");
+    if (list)
+      for (const auto& m : *list) out.push_back(m.messageId);
+    return out;
+  };
+  auto has = [](const std::vector<std::int64_t>& list, std::int64_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+  };
+  CommandAttrs amount;
+  amount.set("wqIdList", std::vector<std::int64_t>{1});
+  auto newIn = [&](const std::string& who) {
+    Answer a = command("getWQMsgAmount", amount, who);
+    std::vector<std::int32_t> out;
+    if (!a.body) return -1;
+    auto it = a.body->map().find("wqAmtList");
+    if (it == a.body->map().end()) return -1;
+    auto bytes = it->second.find("list<int32>");
+    if (bytes == it->second.end()) return -1;
+    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
+    in.readList(out, 0, true);
+    return out.empty() ? -1 : out[0];
+  };
+  const auto ownBefore = newIn(sid), otherBefore = newIn(other);
+
+  auto post = [&](const std::string& text, std::int8_t synFlag) {
+    CommandAttrs body;
+    body.set("postType", std::int8_t{0}).set("content", text).set("wqId", std::int64_t{1}).set("wqType", std::int8_t{1});
+    body.set("synFlag", synFlag);
+    Answer a = command("postMsg", body, sid);
+    EXPECT_EQ(a.ret(), 0) << text;
+    return a.body ? a.body->int64("msgId").value_or(0) : 0;
+  };
+  const auto inside = post("只在群里说 @chenmo", 1);
+  const auto outside = post("群里也发到外面 @chenmo", 0);
+  // One's own posts are not new to one; to the others they are (read before
+  // the group's list marks it read).
+  EXPECT_EQ(newIn(sid), ownBefore);
+  EXPECT_EQ(newIn(other), otherBefore + 2);
+
+  CommandAttrs groupList;
+  groupList.set("wqId", std::int64_t{1}).set("pageSize", std::int32_t{10});
+  const auto group = ids("getWQMsgList", groupList, other);
+  EXPECT_TRUE(has(group, inside));
+  EXPECT_TRUE(has(group, outside));
+  CommandAttrs groupMentions;
+  groupMentions.set("msgType", std::int8_t{2}).set("pageSize", std::int32_t{10});
+  EXPECT_TRUE(has(ids("getWQMsgList", groupMentions, other), inside));
+  // Outside the group: the home list and every @ list, only the one also published.
+  for (std::int8_t msgType : {0, 2, 9}) {
+    SCOPED_TRACE(msgType);
+    CommandAttrs body;
+    body.set("msgType", msgType).set("pageSize", std::int32_t{10});
+    const auto listed = ids("getMsgList", body, other);
+    EXPECT_FALSE(has(listed, inside));
+    if (msgType != 9) EXPECT_TRUE(has(listed, outside));
   }
 }
 
