@@ -57,7 +57,7 @@ def mentions_arrive(run, step):
     """While the program runs, linxi (a second client over HTTP) mentions the
     user, reposts a message with words that mention it and sends a private
     message: the @我 badge says 2 and the 私信 badge shows, also after the home
-    list's ♪ filter was read; @我, pressed again as its badge asks, lists the
+    list's ♪ filter was read (which says 已全部加载 under its few rows); @我, pressed again as its badge asks, lists the
     mention and the repost, the repost once (both orientations); its badge
     goes, the 私信 badge stays."""
     start_logged_in(run, step)
@@ -78,6 +78,9 @@ def mentions_arrive(run, step):
         lambda s: badge(s, NAV_MENTIONS) == "2" and badge(s, NAV_MESSAGES), "the @我 badge 2 and a 私信 badge", 100))
     step("the home list's ♪ filter", press_home_filter, run, FILTER_MUSIC)
     step("the badges stay after the ♪ list was read", badges_stay, run, "the ♪ list", "2")
+    step("the ♪ list, whose rows all show, says 已全部加载", lambda: run.wait(
+        lambda s: s.find(cls="NRLoadFinishTableViewCell") and s.shows("已全部加载") and not s.shows("获取更多"),
+        "已全部加载 under the ♪ list", 30))
     step("press @我", press_nav, run, NAV_MENTIONS, "mentions")
     step("press @我 again, as its badge asks", press_nav, run, NAV_MENTIONS, "mentions")
     step("@我 lists the mention and the repost once (portrait)", listed_once, run, said, repost, "portrait")
