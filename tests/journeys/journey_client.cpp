@@ -14,6 +14,7 @@
 // 0; a refused command prints the service's answer codes and exits 1; bad
 // arguments exit 2.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
