@@ -192,7 +192,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
                         : msgType == 10 ? SampleStore::MentionsBy::Verified
                                         : SampleStore::MentionsBy::Anyone;
         query = [&, by](const SampleStore::Page& p) { return store_.mentioning(user->id, by, p); };
-        if (first) markSeen(store_, user->id, kSeenMentionsKey);
+        // Only the list of every mention reads them all (the client clears
+        // its unread mentions after that list alone).
+        if (first && msgType == 2) markSeen(store_, user->id, kSeenMentionsKey);
       } else if (msgType == 0 && group) {
         // One of the user's groups of the accounts it follows.
         query = [&](const SampleStore::Page& p) { return store_.byAuthors(members, p); };
@@ -219,6 +221,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto end = id64(body, "refEndId");
       const bool reached = !end || !*data.hasNext || (!data.messages.empty() && data.messages.back().id <= *end);
       answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
+      // The client sets its unread counters from a list's answer as from the
+      // unread poll: what is unread now, after this list was read.
+      putUnreadAmounts(store_, user->id, answer.body());
     } else if (name == "getMsgInfo") {
       auto ids = idList(body, "msgIdList");
       if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
@@ -293,20 +298,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         }
       // A comment stays out of the timelines (synFlag tells whether a
       // micro-group post is also published outside, not a repost: a comment
-      // that is also rebroadcast comes as a rebroadcast).
+      // that is also rebroadcast comes as a rebroadcast). A rebroadcast stands
+      // in the thread of the message it passes on, with its words, once.
       if (m.type != 3) data.messages.push_back(m);
-      // A rebroadcast that says something is also a comment of the message it
-      // passes on: its words stand among that message's comments.
-      if (postType == 2 && content->find_first_not_of(" \t\r\n") != std::string::npos) {
-        MessageRow said;
-        said.time = postTime;
-        said.author = user->id;
-        said.type = 3;
-        said.content = *content;
-        said.parentId = said.rootId = related->id;
-        said.parentAuthor = said.rootAuthor = related->author;
-        store_.putMessage(said);
-      }
     } else if (name == "comment") {
       auto content = body.string("content");
       auto id = id64(body, "messageId");

@@ -273,14 +273,8 @@ Handled knownUser(Handling& h) {
 Handled getLatestInfo(Handling& h) {
   // What came since the user last looked at each list: timeline posts of
   // others, mentions, private messages to it and new followers.
-  const std::string& me = h.user.id;
-  h.answer.body()
-      .set("newMsgAmount", static_cast<std::int32_t>(h.store.countTimelineSince(me, seenSince(h.store, me, kSeenTimelineKey))))
-      .set("newMentionedAmount", static_cast<std::int32_t>(h.store.countMentions(me, seenSince(h.store, me, kSeenMentionsKey))))
-      .set("newDirectAmount", static_cast<std::int32_t>(h.store.countPrivateTo(me, seenSince(h.store, me, kSeenPrivateKey))))
-      .set("newFollowerAmount",
-           static_cast<std::int32_t>(h.store.countFollowersSince(me, seenSince(h.store, me, kSeenFollowersKey))))
-      .set("helloVersion", h.body.int8("helloVersion").value_or(0));
+  putUnreadAmounts(h.store, h.user.id, h.answer.body());
+  h.answer.body().set("helloVersion", h.body.int8("helloVersion").value_or(0));
   return answered();
 }
 

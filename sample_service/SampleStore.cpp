@@ -149,7 +149,14 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     sqlite3_close(db);
     return nullptr;
   }
-  return std::unique_ptr<SampleStore>(new SampleStore(db));
+  std::unique_ptr<SampleStore> store(new SampleStore(db));
+  try {
+    store->dropRepostWordCopies();
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  return store;
 }
 
 SampleStore::SampleStore(sqlite3* db) : db_(db) {}

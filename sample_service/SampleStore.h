@@ -131,15 +131,19 @@ class SampleStore {
   std::vector<MessageRow> byAuthor(const std::string& author, const Page& page);
   std::vector<MessageRow> picturesBy(const std::string& author, const Page& page);
   std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
+  // A message's thread: its comments and the reposts that pass it on.
   std::vector<MessageRow> comments(std::int64_t parentId, const Page& page);
   std::vector<MessageRow> withText(const std::string& text, const Page& page);
   std::vector<MessageRow> inChannel(std::int32_t channel, const Page& page);
   std::vector<MessageRow> inGroup(std::int64_t group, const Page& page);
   std::vector<MessageRow> located(const Page& page);
   std::vector<MessageRow> hottest(int limit);
-  int countComments(std::int64_t parentId);
+  int countComments(std::int64_t parentId);  // the thread's messages
   int countWithText(const std::string& text);
-  int countMessages(const std::string& author);
+  int countMessages(const std::string& author);  // what byAuthor lists
+  // Folders of earlier runs kept the words of a repost a second time, as a
+  // comment of the same author, time and parent: those copies go (once).
+  void dropRepostWordCopies();
   // Hands the plan (EXPLAIN QUERY PLAN, one step a line) of each listing and
   // count above to `observer` as it runs, with its SQL; nothing: none (tests).
   void setPlanObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);

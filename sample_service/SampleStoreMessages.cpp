@@ -52,6 +52,17 @@ bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
   return sqlite3_changes(db_) > 0;
 }
 
+void SampleStore::dropRepostWordCopies() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string done = "repost-word-copies-dropped";
+  if (seedAdditionMade(done)) return;
+  exec(db_,
+       "DELETE FROM messages WHERE type = 3 AND EXISTS (SELECT 1 FROM messages AS r WHERE r.type = 2 AND "
+       "r.parent_id = messages.parent_id AND r.time = messages.time AND r.author = messages.author AND "
+       "r.content = messages.content)");
+  markSeedAdditionMade(done);
+}
+
 // ---- message listings (each through its index; see kMessageIndexes) --------
 
 void SampleStore::setPlanObserver(std::function<void(const std::string&, const std::string&)> observer) {
@@ -126,15 +137,27 @@ std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const
                   {}, page);
 }
 
+namespace {
+// A message mentions an account when its text names it ("@id", without
+// case). The mention list and the unread count read this one condition, so
+// the count says how many of the list's messages are new. A message kept
+// inside its micro-group is in neither.
+constexpr const char* kMentionsCondition =
+    "instr(lower(content), lower(?)) > 0 AND id NOT IN (SELECT message_id FROM group_only)";
+
+// A message's thread: its comments and the reposts passing it on, the words
+// of a repost standing there once, as the repost itself.
+constexpr const char* kThreadCondition = "type IN (2, 3) AND parent_id = ?";
+}  // namespace
+
 // Mentions and texts have no index of their own: newest first through the
 // time index, the listing stops as soon as its page is full.
 std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
-  return messages("messages_time", std::string("instr(lower(content), lower(?)) > 0") + kOutsideGroups, {"@" + account},
-                  {}, page);
+  return messages("messages_time", kMentionsCondition, {"@" + account}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page& page) {
-  return messages("messages_parent_time", "type = 3 AND parent_id = ?", {}, {parentId}, page);
+  return messages("messages_parent_time", kThreadCondition, {}, {parentId}, page);
 }
 
 std::vector<MessageRow> SampleStore::withText(const std::string& text, const Page& page) {
@@ -168,7 +191,8 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
 
 int SampleStore::countComments(std::int64_t parentId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE type = 3 AND parent_id = ?";
+  const std::string sql =
+      std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE ") + kThreadCondition;
   observePlan(sql);
   Statement s(db_, sql);
   s.bind(parentId).step();
@@ -182,9 +206,12 @@ int SampleStore::countWithText(const std::string& text) {
   return static_cast<int>(s.number(0));
 }
 
+// What the account's broadcast list holds (byAuthor): its originals, reposts
+// and converses, each once; comments stand under the messages they answer.
 int SampleStore::countMessages(const std::string& author) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE author = ? COLLATE NOCASE";
+  const std::string sql =
+      "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE type IN (1, 2, 4) AND author = ? COLLATE NOCASE";
   observePlan(sql);
   Statement s(db_, sql);
   s.bind(author).step();
@@ -198,13 +225,13 @@ std::vector<MessageRow> SampleStore::mentioning(const std::string& account, Ment
     case MentionsBy::Anyone: return mentioning(account, page);
     case MentionsBy::Followed:
       return messages("messages_time",
-                      std::string("instr(lower(content), lower(?)) > 0 AND lower(author) IN "
-                                  "(SELECT followed FROM follows WHERE follower = ?)") + kOutsideGroups,
+                      std::string(kMentionsCondition) + " AND lower(author) IN "
+                      "(SELECT followed FROM follows WHERE follower = ?)",
                       {"@" + account, lowered(account)}, {}, page);
     case MentionsBy::Verified:
       return messages("messages_time",
-                      std::string("instr(lower(content), lower(?)) > 0 AND author COLLATE NOCASE IN "
-                                  "(SELECT id FROM accounts WHERE vip = 1)") + kOutsideGroups,
+                      std::string(kMentionsCondition) + " AND author COLLATE NOCASE IN "
+                      "(SELECT id FROM accounts WHERE vip = 1)",
                       {"@" + account}, {}, page);
   }
   return {};
@@ -250,8 +277,8 @@ std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, st
 
 int SampleStore::countMentions(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE time > ? AND instr(lower(content), lower(?)) > 0");
-  s.bind(std::int64_t{since}).bind("@" + account).step();
+  Statement s(db_, std::string("SELECT COUNT(*) FROM messages WHERE (") + kMentionsCondition + ") AND time > ?");
+  s.bind("@" + account).bind(std::int64_t{since}).step();
   return static_cast<int>(s.number(0));
 }
 

@@ -246,20 +246,21 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   auto threadOf = [&] { return command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value(); };
   const auto before = threadOf().size();
 
-  // A rebroadcast that says something (a comment sent with 同时转播 comes so)
-  // is in the timeline, and its words are the newest comment of the message
-  // it passes on; one without words adds no comment.
+  // A rebroadcast (a comment sent with 同时转播 comes so) is in the timeline
+  // and, with its words, the newest of the thread of the message it passes
+  // on, once; one without words stands there too.
   const auto repost = post(2, "转发一下");
   top = newest();
   EXPECT_EQ(top.front().messageId, repost);
   EXPECT_EQ(top.front().type, 2);
   auto comments = threadOf();
   ASSERT_EQ(comments.size(), before + 1);
+  EXPECT_EQ(comments.front().messageId, repost);
   EXPECT_EQ(comments.front().content, "转发一下");
-  EXPECT_EQ(comments.front().type, 3);
+  EXPECT_EQ(comments.front().type, 2);
   EXPECT_EQ(comments.front().parentId, target);
   EXPECT_EQ(post(2, " "), newest().front().messageId);
-  EXPECT_EQ(threadOf().size(), before + 1);
+  EXPECT_EQ(threadOf().size(), before + 2);
   const auto repostWords = repost;
   const auto silent = newest().front().messageId;
 
