@@ -149,6 +149,12 @@ class SampleStore {
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
 
+  // The code of the service's short link to `url` ("u" and a number): the
+  // same address always gets the same code. The address behind a code, or
+  // none for a code never handed out.
+  std::string shortLinkCode(const std::string& url);
+  std::optional<std::string> shortLinkTarget(const std::string& code);
+
   // Private messages the account takes part in: the listed ones, or (with no
   // ids) its whole conversation with `partner`. The number deleted.
   int deletePrivate(const std::string& account, const std::string& partner, const std::vector<std::int64_t>& ids);
