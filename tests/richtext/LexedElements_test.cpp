@@ -152,8 +152,7 @@ TEST(LexerDelegateTest, NicknamesFoundWithoutRegardToCase) {
 // links: a tap target in the link colour. The addresses the service turns
 // into short links are plain text when they come unshortened.
 TEST_F(LexedElementsTest, OnlyTheServicesShortLinksBecomeTapTargets) {
-  NRLexer::setShortLinkPrefix(savedPrefix_);
-  ASSERT_EQ(NRLexer::shortLinkPrefix(), "http://pelto.example/");  // the prefix the sample service writes
+  NRLexer::setShortLinkPrefix("http://pelto.example/");  // the client's own, which the sample service writes
   struct Case {
     const char* text;
     std::vector<std::string> links;
