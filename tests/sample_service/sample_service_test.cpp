@@ -10,6 +10,9 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleServiceTestSupport.h"
 #include "pf/core/ClassRegistry.h"
