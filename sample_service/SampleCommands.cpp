@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "SampleAccountCommands.h"
+#include "SampleLinks.h"
 #include "SamplePictures.h"
 #include "SampleReplies.h"
 #include "SampleSeed.h"
@@ -124,6 +125,10 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
 
 std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& bytes) const {
   return checkUploadedPicture(bytes, settings_.uploads);
+}
+
+std::string SampleCommands::withShortLinks(const std::string& text) {
+  return shortenAddresses(text, [this](const std::string& url) { return store_.shortLinkCode(url); });
 }
 
 std::optional<nrloop::CommandReply> SampleCommands::refusedContent(const std::string& content) const {
@@ -244,6 +249,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // rebroadcast, 3 private message to relAccountId, 4 comment.
       auto content = body.string("content");
       if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
+      content = withShortLinks(*content);
       const auto postType = body.int8("postType").value_or(0);
       const std::int32_t postTime = now();
       if (postType == 3) {
@@ -305,6 +311,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto content = body.string("content");
       auto id = id64(body, "messageId");
       if (!content || !id) return CommandReply::answer(failure(kMissingParameter, content ? "缺少参数 messageId" : "缺少参数 content"));
+      content = withShortLinks(*content);
       auto parent = store_.message(*id);
       if (!parent) return CommandReply::answer(failure(kNotFound, "消息不存在"));
       MessageRow m;
@@ -595,6 +602,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto to = body.string("relAccountId");
       auto content = body.string("content");
       if (!to || !content) return CommandReply::answer(failure(kMissingParameter, to ? "缺少参数 content" : "缺少参数 relAccountId"));
+      content = withShortLinks(*content);
       if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
       PrivateRow p;
       p.time = now();

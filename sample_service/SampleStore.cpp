@@ -32,6 +32,7 @@ CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY, name TEXT, summary TEX
 CREATE TABLE IF NOT EXISTS group_only(message_id INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS banners(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS uploads(name TEXT PRIMARY KEY, bytes BLOB);
+CREATE TABLE IF NOT EXISTS short_links(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE);
 )SQL";
 
 // What the accounts keep: favourites, relations, subscribed topics. Account
@@ -289,6 +290,26 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
     putUpload(name, bytes);
   });
   return result;
+}
+
+std::string SampleStore::shortLinkCode(const std::string& url) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement(db_, "INSERT OR IGNORE INTO short_links(url) VALUES (?)").bind(url).step();
+  Statement s(db_, "SELECT id FROM short_links WHERE url = ?");
+  s.bind(url);
+  if (!s.step()) throw std::runtime_error("short link not stored");
+  return "u" + std::to_string(s.number(0));
+}
+
+std::optional<std::string> SampleStore::shortLinkTarget(const std::string& code) {
+  if (code.size() < 2 || code[0] != 'u' || code.size() > 19 ||
+      code.find_first_not_of("0123456789", 1) != std::string::npos)
+    return std::nullopt;
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT url FROM short_links WHERE id = ?");
+  s.bind(static_cast<std::int64_t>(std::stoll(code.substr(1))));
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
 }
 
 std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword) {

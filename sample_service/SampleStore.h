@@ -165,6 +165,12 @@ class SampleStore {
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
                             std::size_t maxCount, std::size_t maxBytes, std::int32_t time);
 
+  // The code of the service's short link to `url` ("u" and a number): the
+  // same address always gets the same code. The address behind a code, or
+  // none for a code never handed out.
+  std::string shortLinkCode(const std::string& url);
+  std::optional<std::string> shortLinkTarget(const std::string& code);
+
   // Private messages the account takes part in: the listed ones, or (with no
   // ids) its whole conversation with `partner`, hidden from that account only
   // (the partner still sees them). The number hidden now.

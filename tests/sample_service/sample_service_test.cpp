@@ -11,6 +11,9 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleServiceTestSupport.h"
 #include "pf/core/ClassRegistry.h"
@@ -642,6 +645,70 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   CommandAttrs notAPicture;
   notAPicture.set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'});
   EXPECT_EQ(command("uploadPic", notAPicture, sid).ret(), -1);
+}
+
+// Web addresses in what users write reach readers as the service's short
+// links (the client shows only those as links), and each short link leads
+// back to the address it stands for.
+TEST_F(SampleServiceTest, AddressesInPostsBecomeShortLinksThatLeadBack) {
+  const std::string sid = login();
+  CommandAttrs homeBody;
+  homeBody.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{3});
+  auto newest = [&] { return command("getMsgList", homeBody, sid).body->structList<brisel::Msg>("msgList").value(); };
+  const std::string link = "http://pelto.example/u";
+  struct Case {
+    const char* text;
+    std::string shown;
+  };
+  // Codes are handed out in order; the same address keeps its code.
+  const std::vector<Case> cases = {
+      {"看 http://127.0.0.1:8765/a.html 这个", "看 " + link + "1 这个"},
+      {"http://localhost:8765/a.html", link + "2"},
+      {"链接http://www.example.com/x。", "链接" + link + "3。"},
+      {"HTTPS://www.example.com/a?b=1&c=%20, 然后", link + "4, 然后"},
+      {"再看 http://127.0.0.1:8765/a.html.", "再看 " + link + "1."},
+      {"两个 http://a.example/1 http://b.example/(2)", "两个 " + link + "5 " + link + "6"},
+      {"已是短链 http://pelto.example/s1001 和 HTTP://PELTO.EXAMPLE/Ab12", "已是短链 http://pelto.example/s1001 和 HTTP://PELTO.EXAMPLE/Ab12"},
+      {"没有地址 www.example.com http:// ftp://x.example/a", "没有地址 www.example.com http:// ftp://x.example/a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CommandAttrs body;
+    body.set("postType", std::int8_t{0}).set("content", std::string(c.text));
+    ASSERT_EQ(command("postMsg", body, sid).ret(), 0);
+    EXPECT_EQ(newest().front().content, c.shown);
+  }
+
+  // Comments and private messages are written the same way.
+  const std::int64_t target = newest().front().messageId;
+  CommandAttrs comment;
+  comment.set("content", "评论 http://localhost:8765/b.html").set("messageId", target);
+  ASSERT_EQ(command("comment", comment, sid).ret(), 0);
+  CommandAttrs thread;
+  thread.set("messageId", target).set("pageSize", std::int32_t{10});
+  auto comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.front().content, "评论 " + link + "7");
+  CommandAttrs secret;
+  secret.set("postType", std::int8_t{3}).set("content", "私信 http://localhost:8765/a.html").set("relAccountId", "linxi");
+  ASSERT_EQ(command("postMsg", secret, sid).ret(), 0);
+  CommandAttrs chat;
+  chat.set("hostId", "linxi");
+  auto conversation = command("getPrivateMsgList", chat, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value();
+  ASSERT_FALSE(conversation.empty());
+  EXPECT_EQ(conversation.front().message.content, "私信 " + link + "2");
+
+  // The service answers its short links with the address behind them.
+  const std::vector<std::pair<std::string, std::string>> targets = {
+      {"/u1", "http://127.0.0.1:8765/a.html"}, {"/u4", "HTTPS://www.example.com/a?b=1&c=%20"},
+      {"/u6", "http://b.example/(2)"}, {"/u7", "http://localhost:8765/b.html"}};
+  for (const auto& [path, address] : targets) {
+    SCOPED_TRACE(path);
+    std::string location;
+    EXPECT_EQ(rawGet(service_->port(), path, nullptr, &location).status, 302);
+    EXPECT_EQ(location, address);
+  }
+  for (const char* unknown : {"/u99", "/uabc", "/u", "/u1/x"}) EXPECT_EQ(rawGet(service_->port(), unknown).status, 404) << unknown;
 }
 
 }  // namespace
