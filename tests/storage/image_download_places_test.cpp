@@ -270,7 +270,13 @@ TEST_F(ImageDownloadPlacesTest, SharedDownloadEndsOnlyWhenItsLastRequesterLeaves
   Asker c;
   EXPECT_EQ(ask(c, "shared"), shared);
   EXPECT_EQ(manager_->requesterCount(shared), 1u);
-  ASSERT_TRUE(pumpMainUntil([&] { return sentCount("shared") == 2; }));
+  // A release lets go only of what the server holds at that moment: every
+  // other download must have reached it first, or it would stay held.
+  ASSERT_TRUE(pumpMainUntil([&] {
+    for (int i = 0; i < 5; ++i)
+      if (!serverGot("other-" + std::to_string(i))) return false;
+    return sentCount("shared") == 2;
+  }));
   server_.release();
   ASSERT_TRUE(pumpMainUntil([&] { return !c.finishes.empty(); }));
   // The other downloads end in their own time (a loaded machine may take a while).
