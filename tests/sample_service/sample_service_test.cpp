@@ -256,7 +256,10 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   EXPECT_EQ(comments.front().content, "转发一下");
   EXPECT_EQ(comments.front().type, 3);
   EXPECT_EQ(comments.front().parentId, target);
-  EXPECT_EQ(post(2, " "), newest().front().messageId);
+  // The post is sent before the timeline is read (two calls in one
+  // expression would run in an order the compiler picks).
+  const auto wordless = post(2, " ");
+  EXPECT_EQ(newest().front().messageId, wordless);
   EXPECT_EQ(threadOf().size(), before + 1);
   const auto repostWords = repost;
   const auto silent = newest().front().messageId;
