@@ -12,11 +12,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <vector>
 
 #include "SampleSeed.h"
+#include "SampleTextChecks.h"
 #include "loopback/StructWriter.h"
 #include "pf/core/Clock.h"
 #include "wire/AccountStructs.h"
@@ -87,13 +90,17 @@ std::string randomText(std::size_t count) {
   return out;
 }
 
-// A mobile number as the service keys it: its digits (an optional "+" in
-// front), 5 to 20 of them; nothing for any other text.
+// A mobile number as the service keys it, the one reading of it everywhere
+// (registration, checks, sign-in, reset): its digits without an optional "+"
+// in front and without leading zeros (a trunk "0" or an international "00"
+// writes the same number), 5 to 20 of them; nothing for any other text.
 std::optional<std::string> mobileDigits(const std::string& text) {
   std::string digits = text;
   if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
-  if (digits.size() < 5 || digits.size() > 20) return std::nullopt;
+  if (digits.empty() || digits.size() > 24) return std::nullopt;
   if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+  digits.erase(0, digits.find_first_not_of('0') == std::string::npos ? digits.size() : digits.find_first_not_of('0'));
+  if (digits.size() < 5 || digits.size() > 20) return std::nullopt;
   return digits;
 }
 
@@ -168,10 +175,10 @@ std::optional<AccountRow> SampleAccountCommands::accountForSignIn(const nrloop::
   std::optional<std::string> mobile;
   if (auto phone = body.string("phone"); phone && !phone->empty()) {
     mobile = mobileDigits(*phone);
-    // A number written with a leading 0 (a trunk prefix) is the same number.
-    if (mobile && mobile->front() == '0' && (*phone)[0] != '+') mobile = mobileDigits(phone->substr(1));
   } else if (auto uin = body.int64("uin"); uin && *uin > 0 && *uin != std::numeric_limits<std::int64_t>::max()) {
     mobile = mobileDigits(std::to_string(*uin));
+  } else if (auto un = body.string("un"); un && !un->empty()) {
+    mobile = mobileDigits(*un);  // a number typed as the account, in any of its writings
   }
   if (!mobile) return std::nullopt;
   auto id = store_.accountOfMobile(*mobile);
@@ -186,7 +193,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
   const CommandAttrs& body = *command.body;
 
   // Commands that need no session.
-  if (name == "HMTMobileVerify") return mobileVerify(body);
+  if (name == "HMTMobileVerify") return mobileVerify(body, command.http.peer);
   if (name == "HMTMobileCheckVerify") return mobileCheckVerify(body);
   if (name == "HMTRegister") return registerAccount(body);
   if (name == "HMTResetPassword") return resetPassword(body);
@@ -218,7 +225,8 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
                        std::to_string(info->crashTime) + "\nthreadName: " + info->threadName + "\ncauseBy: " +
                        info->causeBy + "\ncallStack:\n" + info->callStack + "\neventList:\n";
     text.append(info->eventList.begin(), info->eventList.end());
-    return keepReport("stat" + std::to_string(type), text, user);
+    // One kind for every type: the client's byte names no file of the service.
+    return keepReport("stat", text, user);
   }
   if (!user) return std::nullopt;
   const std::string& me = user->id;
@@ -231,9 +239,11 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
       auto map = body.stringMap("mapData");
       if (!map) return refusal(kMissing, "缺少参数 mapData");
       if (map->size() > kMaxSettingEntries) return refusal(kTooLarge, "设置项过多");
-      for (const auto& [key, value] : *map)
+      for (const auto& [key, value] : *map) {
         if (key.empty() || key.size() > kMaxSettingKey || value.size() > kMaxSettingValue)
           return refusal(kTooLarge, "设置项过长");
+        if (!plainText(key) || !textWithoutNul(value)) return refusal(kMissing, "设置项无效");
+      }
       settings.values = *map;
       settings.timestamp = std::max<std::int64_t>(settings.timestamp + 1, timeNow());
       store_.setUserSettings(me, settings);
@@ -375,7 +385,15 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     if (audio->size() > settings_.maxAudioBytes)
       return refusal(kTooLarge, "语音过大：最多 " + std::to_string(settings_.maxAudioBytes) + " 字节");
     const std::string digest = md5Hex(std::string(audio->begin(), audio->end()));
-    store_.putUpload("audio/" + digest, *audio);
+    switch (store_.putOwnedUpload(me, "audio/" + digest, *audio, settings_.maxAudioClipsPerAccount,
+                                  settings_.maxAudioBytesPerAccount, timeNow())) {
+      case SampleStore::UploadKept::Kept: break;
+      case SampleStore::UploadKept::TooMany:
+        return refusal(kTooLarge, "语音过多：每个帐号最多 " + std::to_string(settings_.maxAudioClipsPerAccount) + " 段");
+      case SampleStore::UploadKept::TooLarge:
+        return refusal(kTooLarge,
+                       "语音总量过大：每个帐号最多 " + std::to_string(settings_.maxAudioBytesPerAccount) + " 字节");
+    }
     AnswerPacket answer;
     answer.body().set("audioURL", (settings_.baseUrl ? settings_.baseUrl() : std::string()) + "/audio/" + digest);
     return accepted(answer);
@@ -397,16 +415,40 @@ nrloop::CommandReply SampleAccountCommands::keepReport(const std::string& kind, 
   // Names of the service's choosing: the kind, the time, a random tail.
   const std::string file = kind + "-" + fileTime(secondsNow()) + "-" + randomText(8) + ".txt";
   const std::string from = user ? user->id : std::string("(no session)");
+  // One report is written and the folder trimmed at a time.
+  std::lock_guard<std::mutex> g(reportsMutex_);
   if (ec || !writePrivateFile(folder / file, "from: " + from + "\n" + text))
     throw std::runtime_error("sample service: cannot keep a report");
-  // The oldest of the kind go once there are more than the service keeps.
-  std::vector<fs::path> kept;
+  // The oldest go first once a kind holds more than the service keeps of it,
+  // or the folder more bytes than it keeps of all of them.
+  struct Kept {
+    fs::file_time_type time;
+    std::string name;
+    std::uintmax_t size = 0;
+    fs::path path;
+  };
+  std::vector<Kept> kept;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string n = entry.path().filename().string();
-    if (n.rfind(kind + "-", 0) == 0 && entry.path().extension() == ".txt") kept.push_back(entry.path());
+    if (!entry.is_regular_file(ec) || entry.path().extension() != ".txt") continue;
+    kept.push_back({entry.last_write_time(ec), entry.path().filename().string(), entry.file_size(ec), entry.path()});
   }
-  std::sort(kept.begin(), kept.end());
-  for (std::size_t i = 0; i + settings_.keptReports < kept.size(); ++i) fs::remove(kept[i], ec);
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    return a.time != b.time ? a.time < b.time : a.name < b.name;
+  });
+  std::uintmax_t total = 0;
+  std::size_t ofKind = 0;
+  for (const auto& k : kept) {
+    total += k.size;
+    if (k.name.rfind(kind + "-", 0) == 0) ++ofKind;
+  }
+  for (const auto& k : kept) {
+    const bool sameKind = k.name.rfind(kind + "-", 0) == 0;
+    if (total <= settings_.maxReportFolderBytes && (!sameKind || ofKind <= settings_.keptReports)) continue;
+    if (k.name == file) break;  // the newest report stays
+    if (!fs::remove(k.path, ec)) continue;
+    total -= k.size;
+    if (sameKind) --ofKind;
+  }
   log("report kept: reports/" + file + " (" + std::to_string(text.size()) + " bytes, from " + from + ")");
   return accepted();
 }
@@ -417,21 +459,62 @@ bool SampleAccountCommands::recentlyChecked(const std::string& mobile) {
   return v && v->checked > 0 && secondsNow() - static_cast<double>(v->checked) <= settings_.checkedLifetime;
 }
 
-nrloop::CommandReply SampleAccountCommands::mobileVerify(const nrloop::CommandAttrs& body) {
+bool SampleAccountCommands::takeNewNumberCode(const std::string& client, double now) {
+  std::lock_guard<std::mutex> g(codeClientsMutex_);
+  auto recent = [&](std::deque<double>& times) {
+    while (!times.empty() && now - times.front() >= settings_.newNumberWindow) times.pop_front();
+  };
+  auto it = codeClients_.find(client);
+  if (it == codeClients_.end() && codeClients_.size() >= settings_.maxCodeClients) {
+    // Clients with nothing in the window make room; when every one has, a
+    // newcomer waits rather than go uncounted.
+    for (auto at = codeClients_.begin(); at != codeClients_.end();) {
+      recent(at->second);
+      at = at->second.empty() ? codeClients_.erase(at) : std::next(at);
+    }
+    if (codeClients_.size() >= settings_.maxCodeClients) return false;
+  }
+  auto& times = codeClients_[client];
+  recent(times);
+  if (static_cast<int>(times.size()) >= settings_.newNumberCodes) return false;
+  times.push_back(now);
+  return true;
+}
+
+nrloop::CommandReply SampleAccountCommands::mobileVerify(const nrloop::CommandAttrs& body, const std::string& client) {
   using namespace account_commands;
   const auto number = body.string("mobileNumber");
   if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");
   const auto mobile = mobileDigits(*number);
   if (!mobile) return refusal(kMissing, "mobileNumber 无效");
   const double now = secondsNow();
-  if (auto last = store_.verification(*mobile); last && last->checked == 0) {
-    const double wait = settings_.resendInterval - (now - static_cast<double>(last->sent));
-    if (wait > 0)
-      return refusal(kTooFrequent,
-                     "验证码已发送，请 " + std::to_string(static_cast<long>(std::ceil(wait))) + " 秒后再获取");
-  }
-  const std::string code = randomDigits(6);
-  store_.putVerification(*mobile, {storedVerification(*mobile, code), static_cast<std::int64_t>(now), 0, 0});
+  std::optional<CommandReply> refused;
+  std::string code;
+  // Looking at the number's last code and sending a new one are one step.
+  store_.transaction([&] {
+    store_.dropStaleVerifications(static_cast<std::int64_t>(now - settings_.codeLifetime),
+                                  static_cast<std::int64_t>(now - settings_.checkedLifetime));
+    if (auto last = store_.verification(*mobile)) {
+      // A checked number stays the checker's until it is used or expires.
+      if (last->checked > 0 && now - static_cast<double>(last->checked) <= settings_.checkedLifetime) {
+        refused = refusal(kNotAllowedHere, "该手机号码已验证，请完成注册或稍后再试");
+        return;
+      }
+      const double wait = settings_.resendInterval - (now - static_cast<double>(last->sent));
+      if (wait > 0) {
+        refused = refusal(kTooFrequent,
+                          "验证码已发送，请 " + std::to_string(static_cast<long>(std::ceil(wait))) + " 秒后再获取");
+        return;
+      }
+    }
+    if (!store_.accountOfMobile(*mobile) && !takeNewNumberCode(client, now)) {
+      refused = refusal(kTooFrequent, "获取验证码过于频繁，请稍后再试");
+      return;
+    }
+    code = randomDigits(6);
+    store_.putVerification(*mobile, {storedVerification(*mobile, code), static_cast<std::int64_t>(now), 0, 0});
+  });
+  if (refused) return *refused;
   // No SMS leaves this service: its log stands in for the message.
   log("verification code for mobile " + *mobile + ": " + code + " (no SMS is sent; valid " +
       std::to_string(static_cast<long>(settings_.codeLifetime / 60)) + " minutes)");
@@ -446,19 +529,28 @@ nrloop::CommandReply SampleAccountCommands::mobileCheckVerify(const nrloop::Comm
   if (!code || code->empty()) return refusal(kMissing, "缺少参数 verifyCode");
   const auto mobile = mobileDigits(*number);
   if (!mobile) return refusal(kMissing, "mobileNumber 无效");
-  auto v = store_.verification(*mobile);
-  if (!v) return refusal(kNoSuch, "请先获取验证码");
-  if (v->checked > 0) return refusal(kVerifyCodeExpired, "验证码已使用，请重新获取");
-  if (v->wrongTries >= settings_.codeTries || secondsNow() - static_cast<double>(v->sent) > settings_.codeLifetime)
-    return refusal(kVerifyCodeExpired, "验证码已失效，请重新获取");
-  if (storedVerification(*mobile, *code) != v->codeDigest) {
-    ++v->wrongTries;
-    store_.putVerification(*mobile, *v);
-    return refusal(kWrongVerifyCode, "验证码错误");
-  }
-  v->checked = static_cast<std::int64_t>(secondsNow());
-  store_.putVerification(*mobile, *v);
-  return accepted();
+  // Counting a try and checking the code are one step, however many
+  // handlers check codes at once.
+  CommandReply reply = accepted();
+  store_.transaction([&] {
+    auto v = store_.verification(*mobile);
+    if (!v) {
+      reply = refusal(kNoSuch, "请先获取验证码");
+    } else if (v->checked > 0) {
+      reply = refusal(kVerifyCodeExpired, "验证码已使用，请重新获取");
+    } else if (v->wrongTries >= settings_.codeTries ||
+               secondsNow() - static_cast<double>(v->sent) > settings_.codeLifetime) {
+      reply = refusal(kVerifyCodeExpired, "验证码已失效，请重新获取");
+    } else if (storedVerification(*mobile, *code) != v->codeDigest) {
+      ++v->wrongTries;
+      store_.putVerification(*mobile, *v);
+      reply = refusal(kWrongVerifyCode, "验证码错误");
+    } else {
+      v->checked = static_cast<std::int64_t>(secondsNow());
+      store_.putVerification(*mobile, *v);
+    }
+  });
+  return reply;
 }
 
 nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::CommandAttrs& body) {
@@ -472,23 +564,33 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::Comman
   const auto mobile = mobileDigits(*number);
   if (!mobile) return refusal(kMissing, "mobileNumber 无效");
   if (nick->size() > kMaxNickName) return refusal(kTooLarge, "昵称过长");
+  if (!plainText(*nick)) return refusal(kMissing, "nickName 无效：含有控制字符或不是 UTF-8 文字");
   // The password comes as the client's sign-in sends it (its MD5 digest),
   // never as itself.
   const auto digest = passwordDigest(*password);
   if (!digest) return refusal(kMissing, "password 无效：应为密码的 MD5 摘要");
-  if (store_.accountOfMobile(*mobile) || store_.account(*mobile)) return refusal(kNotAllowedHere, "该手机号码已注册");
-  if (!recentlyChecked(*mobile)) return refusal(kNotAllowedHere, "手机号码尚未验证");
 
   AccountRow account;
   account.id = *mobile;
   account.nick = *nick;
   account.pwdDigest = storedPassword(account.id, *digest);
+  std::optional<CommandReply> refused;
+  // The checks and the new account are one step: a number makes one account.
   store_.transaction([&] {
+    if (store_.accountOfMobile(*mobile) || store_.account(*mobile)) {
+      refused = refusal(kNotAllowedHere, "该手机号码已注册");
+      return;
+    }
+    if (!recentlyChecked(*mobile)) {
+      refused = refusal(kNotAllowedHere, "手机号码尚未验证");
+      return;
+    }
     account.uin = store_.nextUin();
     store_.putAccount(account);
     store_.putMobile(*mobile, account.id);
     store_.dropVerification(*mobile);
   });
+  if (refused) return *refused;
   log("account " + account.id + " registered by mobile number");
 
   AnswerPacket answer;
@@ -528,11 +630,15 @@ nrloop::CommandReply SampleAccountCommands::resetPassword(const nrloop::CommandA
   const fs::path file = folder / (*mobile + ".txt");
   if (!writePrivateFile(file, "您的新密码是 " + password + "\n")) throw std::runtime_error("sample service: no SMS file");
   account->pwdDigest = storedPassword(account->id, md5Hex(password));
+  int ended = 0;
+  // The new password ends every session of the old one.
   store_.transaction([&] {
     store_.putAccount(*account);
     store_.dropVerification(*mobile);
+    ended = store_.endSessions(account->id);
   });
-  log("password of account " + account->id + " reset; its SMS is in sms/" + *mobile + ".txt (no SMS is sent)");
+  log("password of account " + account->id + " reset, " + std::to_string(ended) + " sessions ended; its SMS is in sms/" +
+      *mobile + ".txt (no SMS is sent)");
   return accepted();
 }
 

@@ -7,20 +7,30 @@
 //   ("setBlackList"), praise ("praiseSomeone"), chat rooms ("deleteChatMsg",
 //   "forbidChat", and the check of "postChatMsg" against it), reported content
 //   ("informSomething"), the removal of the published position
-//   ("removeLocation") and audio uploads ("uploadAudio") are kept in the store;
+//   ("removeLocation") and audio uploads ("uploadAudio", within a bound of
+//   clips and bytes for each account) are kept in the store;
 // - crash, statistics and log reports ("vylStatReport2", "uploadCrashLog",
 //   "uploadUserLog") are kept as files of the service's choosing under
-//   "<data folder>/reports", each bounded in size; "getVylCfgInfo" asks for
-//   crash reports;
+//   "<data folder>/reports", of three kinds of its own, each bounded in size,
+//   the folder as a whole in bytes (the oldest go first); "getVylCfgInfo"
+//   asks for crash reports;
 // - registration by mobile number: "HMTMobileVerify" sends a verification
-//   code (there is no SMS: the code goes to the service's log),
-//   "HMTMobileCheckVerify" checks it, "HMTRegister" makes the account of a
+//   code (there is no SMS: the code goes to the service's log; one a minute
+//   for a number, none while it is checked, a few an hour from one client
+//   for numbers of no account), "HMTMobileCheckVerify" checks it (a try is
+//   counted and checked in one step), "HMTRegister" makes the account of a
 //   checked number, "HMTResetPassword" gives the account of a checked number
-//   a new password (its SMS text goes to a file of "<data folder>/sms" that
-//   only the service's user can read, never to the log).
+//   a new password and ends its sessions (its SMS text goes to a file of
+//   "<data folder>/sms" that only the service's user can read, never to the
+//   log). A number is read one way by all of them and by the sign-in: its
+//   digits without "+" or leading zeros.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,12 +48,16 @@ struct SampleAccountSettings {
   // Where the service's log lines go (the verification codes among them).
   std::function<void(const std::string&)> log;
   std::function<std::string()> baseUrl;
-  // The largest report, audio clip and reported text kept (bytes), and the
-  // reports kept of each kind (the oldest go first).
+  // The largest report, audio clip and reported text kept (bytes), the
+  // reports kept of each kind and in all (bytes; the oldest go first), and
+  // the voice clips kept of one account (clips, bytes together).
   std::size_t maxReportBytes = 4 * 1024 * 1024;
   std::size_t maxAudioBytes = 4 * 1024 * 1024;
   std::size_t maxInformBytes = 64 * 1024;
   std::size_t keptReports = 200;
+  std::size_t maxReportFolderBytes = 32 * 1024 * 1024;
+  std::size_t maxAudioClipsPerAccount = 100;
+  std::size_t maxAudioBytesPerAccount = 16 * 1024 * 1024;
   // A verification code: how long it holds (seconds), the wrong tries it
   // takes, how long a number stays checked for registering or resetting, and
   // the wait before another code is sent to the same number.
@@ -51,6 +65,11 @@ struct SampleAccountSettings {
   int codeTries = 5;
   double checkedLifetime = 1800;
   double resendInterval = 60;
+  // Codes one client (address) has sent to numbers of no account within
+  // `newNumberWindow` seconds, and the clients followed at once.
+  int newNumberCodes = 10;
+  double newNumberWindow = 3600;
+  std::size_t maxCodeClients = 4096;
 };
 
 class SampleAccountCommands {
@@ -69,7 +88,10 @@ class SampleAccountCommands {
   std::optional<AccountRow> accountForSignIn(const nrloop::CommandAttrs& body);
 
  private:
-  nrloop::CommandReply mobileVerify(const nrloop::CommandAttrs& body);
+  nrloop::CommandReply mobileVerify(const nrloop::CommandAttrs& body, const std::string& client);
+  // Whether `client` may have a code sent to a number of no account now;
+  // counts it when so.
+  bool takeNewNumberCode(const std::string& client, double now);
   nrloop::CommandReply mobileCheckVerify(const nrloop::CommandAttrs& body);
   nrloop::CommandReply registerAccount(const nrloop::CommandAttrs& body);
   nrloop::CommandReply resetPassword(const nrloop::CommandAttrs& body);
@@ -81,6 +103,9 @@ class SampleAccountCommands {
 
   SampleStore& store_;
   SampleAccountSettings settings_;
+  std::mutex reportsMutex_;
+  std::mutex codeClientsMutex_;
+  std::map<std::string, std::deque<double>> codeClients_;  // times of codes for new numbers, by client
 };
 
 }  // namespace sample

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "SampleAccountCommands.h"
+#include "SampleLinks.h"
 #include "SamplePictures.h"
 #include "SampleReplies.h"
 #include "SampleSeed.h"
@@ -126,6 +127,10 @@ std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& byte
   return checkUploadedPicture(bytes, settings_.uploads);
 }
 
+std::string SampleCommands::withShortLinks(const std::string& text) {
+  return shortenAddresses(text, [this](const std::string& url) { return store_.shortLinkCode(url); });
+}
+
 std::optional<nrloop::CommandReply> SampleCommands::refusedContent(const std::string& content) const {
   if (content.size() <= settings_.maxContentBytes) return std::nullopt;
   return CommandReply::answer(failure(kTooLong, "内容过长：最多 " + std::to_string(settings_.maxContentBytes) + " 字节"));
@@ -192,7 +197,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
                         : msgType == 10 ? SampleStore::MentionsBy::Verified
                                         : SampleStore::MentionsBy::Anyone;
         query = [&, by](const SampleStore::Page& p) { return store_.mentioning(user->id, by, p); };
-        if (first) markSeen(store_, user->id, kSeenMentionsKey);
+        // Only the list of every mention reads them all (the client clears
+        // its unread mentions after that list alone).
+        if (first && msgType == 2) markSeen(store_, user->id, kSeenMentionsKey);
       } else if (msgType == 0 && group) {
         // One of the user's groups of the accounts it follows.
         query = [&](const SampleStore::Page& p) { return store_.byAuthors(members, p); };
@@ -219,6 +226,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto end = id64(body, "refEndId");
       const bool reached = !end || !*data.hasNext || (!data.messages.empty() && data.messages.back().id <= *end);
       answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
+      // The client sets its unread counters from a list's answer as from the
+      // unread poll: what is unread now, after this list was read.
+      putUnreadAmounts(store_, user->id, answer.body());
     } else if (name == "getMsgInfo") {
       auto ids = idList(body, "msgIdList");
       if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
@@ -239,6 +249,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // rebroadcast, 3 private message to relAccountId, 4 comment.
       auto content = body.string("content");
       if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
+      content = withShortLinks(*content);
       const auto postType = body.int8("postType").value_or(0);
       const std::int32_t postTime = now();
       if (postType == 3) {
@@ -281,6 +292,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.address = gps->address;
       }
       m.id = store_.putMessage(m);
+      // synFlag 0 also publishes a group post outside its group; any other
+      // keeps it inside (the group's list, its mentions).
+      if (m.group != 0 && body.int8("synFlag").value_or(1) != 0) store_.keepInsideGroup(m.id);
       answer.body().set("msgId", m.id);
       // A post that shares an account's photo album counts among its shares.
       if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
@@ -290,24 +304,14 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         }
       // A comment stays out of the timelines (synFlag tells whether a
       // micro-group post is also published outside, not a repost: a comment
-      // that is also rebroadcast comes as a rebroadcast).
+      // that is also rebroadcast comes as a rebroadcast). A rebroadcast stands
+      // in the thread of the message it passes on, with its words, once.
       if (m.type != 3) data.messages.push_back(m);
-      // A rebroadcast that says something is also a comment of the message it
-      // passes on: its words stand among that message's comments.
-      if (postType == 2 && content->find_first_not_of(" \t\r\n") != std::string::npos) {
-        MessageRow said;
-        said.time = postTime;
-        said.author = user->id;
-        said.type = 3;
-        said.content = *content;
-        said.parentId = said.rootId = related->id;
-        said.parentAuthor = said.rootAuthor = related->author;
-        store_.putMessage(said);
-      }
     } else if (name == "comment") {
       auto content = body.string("content");
       auto id = id64(body, "messageId");
       if (!content || !id) return CommandReply::answer(failure(kMissingParameter, content ? "缺少参数 messageId" : "缺少参数 content"));
+      content = withShortLinks(*content);
       auto parent = store_.message(*id);
       if (!parent) return CommandReply::answer(failure(kNotFound, "消息不存在"));
       MessageRow m;
@@ -402,11 +406,22 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::optional<NamedRow> topic;
       const auto id = id64(body, "topicId");
       const auto topicName = body.string("topicName").value_or("");
-      for (const auto& t : store_.named("topics"))
-        if ((id && t.id == *id) || (!id && !topicName.empty() && t.name == topicName)) topic = t;
+      const auto topics = store_.named("topics");
+      for (const auto& t : topics)
+        if (id && t.id == *id) topic = t;
+      for (const auto& t : topics)
+        if (!topic && !topicName.empty() && t.name == topicName) topic = t;
       if (!id && topicName.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 topicName"));
-      if (!topic) return CommandReply::answer(failure(kNotFound, "话题不存在"));
       const auto keepType = body.int8("keepType").value_or(0);
+      // A topic is there as soon as a message uses it: the first subscription
+      // to one not listed yet lists it.
+      if (!topic && keepType == 0 && !topicName.empty() && store_.countWithText("#" + topicName + "#") > 0) {
+        std::int64_t next = 1;
+        for (const auto& t : topics) next = std::max(next, t.id + 1);
+        topic = NamedRow{next, topicName, std::string(), std::string()};
+        store_.putNamed("topics", *topic);
+      }
+      if (!topic) return CommandReply::answer(failure(kNotFound, "话题不存在"));
       if (keepType == 0) {
         store_.keepTopic(user->id, topic->id, now());
       } else if (keepType == 1) {
@@ -587,6 +602,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto to = body.string("relAccountId");
       auto content = body.string("content");
       if (!to || !content) return CommandReply::answer(failure(kMissingParameter, to ? "缺少参数 content" : "缺少参数 relAccountId"));
+      content = withShortLinks(*content);
       if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
       PrivateRow p;
       p.time = now();

@@ -61,6 +61,8 @@ class SampleCommands {
   nrloop::CommandReply login(const nrloop::CommandRecord& command);
   // Why the picture is refused, or nothing.
   std::optional<std::string> refusedPicture(const qor::Bytes& bytes) const;
+  // A posted text with its web addresses turned into the service's short links.
+  std::string withShortLinks(const std::string& text);
   std::optional<nrloop::CommandReply> refusedContent(const std::string& content) const;
 
   SampleStore& store_;

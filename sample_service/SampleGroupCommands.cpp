@@ -71,7 +71,7 @@ Handled getWQMsgAmount(Handling& h) {
   std::vector<std::int32_t> amounts;
   for (const auto id : *ids)
     amounts.push_back(microGroup(h.store, id)
-                          ? h.store.countInGroup(id, seenSince(h.store, h.user.id, groupSeenKey(id)))
+                          ? h.store.countInGroup(id, seenSince(h.store, h.user.id, groupSeenKey(id)), h.user.id)
                           : 0);
   putNumbers(h.answer, "wqAmtList", amounts);
   return answered();

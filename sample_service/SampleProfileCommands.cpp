@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "SampleReplies.h"
+#include "SampleTextChecks.h"
 
 namespace sample {
 
@@ -23,6 +25,33 @@ namespace {
 std::string storedPictureName(const Builder& b, const std::string& url) {
   const std::string prefix = b.base + "/pic/";
   return url.rfind(prefix, 0) == 0 ? url.substr(prefix.size()) : url;
+}
+
+// The head pictures an account's history keeps (the newest), and the
+// weight of an introduction the client's editor lets a user write.
+constexpr std::size_t kKeptHeads = 10;
+constexpr std::size_t kMaxSummaryWeight = 280;
+
+// Whether a head-picture name is one of a picture this service serves: an
+// upload it holds ("up/<md5>") or the drawn head of one of its accounts.
+bool servedHead(const Handling& h, const std::string& name) {
+  const auto slash = name.find('/');
+  if (slash == std::string::npos) return false;
+  const std::string kind = name.substr(0, slash);
+  const std::string rest = name.substr(slash + 1);
+  if (rest.empty() || rest.size() > 64 ||
+      rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
+    return false;
+  if (kind == "up") return h.store.upload(name).has_value();
+  if (kind == "head") return h.store.account(rest).has_value();
+  return false;
+}
+
+std::int64_t thisYear() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return tm.tm_year + 1900;
 }
 
 std::vector<std::string> headUrls(const Handling& h) {
@@ -64,10 +93,13 @@ Handled updateUserInfo(Handling& h) {
     const auto year = h.body.int32("year").value_or(0);
     const auto month = h.body.int8("month").value_or(0);
     const auto day = h.body.int8("day").value_or(0);
-    if (year < 0 || year > 9999 || month < 0 || month > 12 || day < 0 || day > 31)
-      return refused(kMissingParameter, "生日无效");
+    if (!validBirthday(year, month, day, thisYear())) return refused(kMissingParameter, "生日无效");
+    const std::string summary = h.body.string("summary").value_or("");
+    if (!textWithoutNul(summary)) return refused(kMissingParameter, "summary 无效：不是 UTF-8 文字");
+    if (editorWeight(summary) > kMaxSummaryWeight)
+      return refused(kTooLong, "简介过长：最多 " + std::to_string(kMaxSummaryWeight / 2) + " 个汉字");
     h.store.transaction([&] {
-      h.store.updateProfile(h.user.id, gender, h.body.string("summary").value_or(""));
+      h.store.updateProfile(h.user.id, gender, summary);
       h.store.setValue(h.user.id, kBirthYearKey, std::to_string(year));
       h.store.setValue(h.user.id, kBirthMonthKey, std::to_string(month));
       h.store.setValue(h.user.id, kBirthDayKey, std::to_string(day));
@@ -76,9 +108,12 @@ Handled updateUserInfo(Handling& h) {
     const auto url = h.body.string("headUrl").value_or("");
     if (url.empty()) return refused(kMissingParameter, "缺少参数 headUrl");
     const std::string name = storedPictureName(h.b, url);
+    // Only pictures this service serves: other clients load the address.
+    if (name == url || !servedHead(h, name)) return refused(kMissingParameter, "headUrl 无效：不是本服务的图片");
     h.store.transaction([&] {
       h.store.setValue(h.user.id, kHeadKey, name);
       h.store.addHead(h.user.id, name, now());
+      h.store.keepNewestHeads(h.user.id, kKeptHeads);
     });
   } else {
     return refused(kMissingParameter, "opType 无效");
@@ -238,14 +273,8 @@ Handled knownUser(Handling& h) {
 Handled getLatestInfo(Handling& h) {
   // What came since the user last looked at each list: timeline posts of
   // others, mentions, private messages to it and new followers.
-  const std::string& me = h.user.id;
-  h.answer.body()
-      .set("newMsgAmount", static_cast<std::int32_t>(h.store.countTimelineSince(me, seenSince(h.store, me, kSeenTimelineKey))))
-      .set("newMentionedAmount", static_cast<std::int32_t>(h.store.countMentions(me, seenSince(h.store, me, kSeenMentionsKey))))
-      .set("newDirectAmount", static_cast<std::int32_t>(h.store.countPrivateTo(me, seenSince(h.store, me, kSeenPrivateKey))))
-      .set("newFollowerAmount",
-           static_cast<std::int32_t>(h.store.countFollowersSince(me, seenSince(h.store, me, kSeenFollowersKey))))
-      .set("helloVersion", h.body.int8("helloVersion").value_or(0));
+  putUnreadAmounts(h.store, h.user.id, h.answer.body());
+  h.answer.body().set("helloVersion", h.body.int8("helloVersion").value_or(0));
   return answered();
 }
 

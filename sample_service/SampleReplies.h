@@ -150,7 +150,8 @@ inline constexpr const char* kPhotoSharesKey = "photo-shares";
 
 // Marks of what an account has seen, for the unread counts: the time of its
 // last look at a list. Before the first look, what came in the last hour of
-// the seed counts as new.
+// the seed counts as new; for the mentions, every one (the client's mention
+// list is empty then, and its first refresh brings them all as new).
 inline std::string groupSeenKey(std::int64_t group) { return "seen-wq-" + std::to_string(group); }
 inline constexpr const char* kSeenTimelineKey = "seen-timeline";
 inline constexpr const char* kSeenMentionsKey = "seen-mentions";
@@ -160,10 +161,21 @@ inline constexpr const char* kSeenFollowersKey = "seen-followers";
 inline std::int32_t seenSince(SampleStore& store, const std::string& account, const std::string& key) {
   if (account.empty()) return now();
   if (auto v = store.value(account, key)) return static_cast<std::int32_t>(std::atoll(v->c_str()));
-  return kSeedNewestTime - 3600;
+  return key == kSeenMentionsKey ? 0 : kSeedNewestTime - 3600;
 }
 inline void markSeen(SampleStore& store, const std::string& account, const std::string& key) {
   store.setValue(account, key, std::to_string(now()));
+}
+// The unread amounts of an account, as the unread poll and every message
+// list's answer carry them (the client takes them from both): timeline posts
+// of others, mentions, private messages to it and new followers since it last
+// read the home list, the mention list, its conversations and its followers.
+inline void putUnreadAmounts(SampleStore& store, const std::string& account, CommandAttrs& body) {
+  body.set("newMsgAmount", static_cast<std::int32_t>(store.countTimelineSince(account, seenSince(store, account, kSeenTimelineKey))))
+      .set("newMentionedAmount", static_cast<std::int32_t>(store.countMentions(account, seenSince(store, account, kSeenMentionsKey))))
+      .set("newDirectAmount", static_cast<std::int32_t>(store.countPrivateTo(account, seenSince(store, account, kSeenPrivateKey))))
+      .set("newFollowerAmount",
+           static_cast<std::int32_t>(store.countFollowersSince(account, seenSince(store, account, kSeenFollowersKey))));
 }
 
 struct Builder {
@@ -414,7 +426,7 @@ struct Builder {
                     w.wqName = g.name;
                     w.wqIconUrl = pictureUrl(g.picture);
                     w.wqType = 1;
-                    w.wqNewMsgNo = store.countInGroup(g.id, seenSince(store, viewer, groupSeenKey(g.id)));
+                    w.wqNewMsgNo = store.countInGroup(g.id, seenSince(store, viewer, groupSeenKey(g.id)), viewer);
                     return w;
                   }));
           break;

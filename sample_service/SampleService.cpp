@@ -160,6 +160,14 @@ struct SampleService::Impl {
       return picture(name->kind, name->name, name->size);
     }
     if (path.rfind("/audio/", 0) == 0 && (request.method == "GET" || request.method == "HEAD")) return audio(path);
+    // "/u<n>": one of the service's short links, sent on to the address it stands for.
+    if (path.rfind("/u", 0) == 0 && (request.method == "GET" || request.method == "HEAD")) {
+      auto target = store->shortLinkTarget(path.substr(1));
+      if (!target) return nrloop::HttpReply::withStatus(404, "no such link");
+      nrloop::HttpReply reply = nrloop::HttpReply::withStatus(302);
+      reply.header("Location", *target);
+      return reply;
+    }
     if (request.method != "POST") return nrloop::HttpReply::withStatus(404, "not here");
     return std::nullopt;  // a command
   }

@@ -28,8 +28,11 @@ CREATE TABLE IF NOT EXISTS private_messages(id INTEGER PRIMARY KEY, time INTEGER
 CREATE TABLE IF NOT EXISTS topics(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS channels(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS groups(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
+-- Micro-group posts kept inside their group (not also published outside it).
+CREATE TABLE IF NOT EXISTS group_only(message_id INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS banners(id INTEGER PRIMARY KEY, name TEXT, summary TEXT, picture TEXT);
 CREATE TABLE IF NOT EXISTS uploads(name TEXT PRIMARY KEY, bytes BLOB);
+CREATE TABLE IF NOT EXISTS short_links(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE);
 )SQL";
 
 // What the accounts keep: favourites, relations, subscribed topics. Account
@@ -109,6 +112,16 @@ CREATE TABLE IF NOT EXISTS verifications(mobile TEXT PRIMARY KEY, code TEXT NOT 
   wrong_tries INTEGER NOT NULL, checked INTEGER NOT NULL);
 )SQL";
 
+// What one account hid of its private messages (the other party still sees
+// them), and who uploaded which voice clip with its size (the bound of what
+// an account keeps). Added later, as the tables above.
+const char* const kOwnedSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS private_hidden(account TEXT NOT NULL, private_id INTEGER NOT NULL,
+  PRIMARY KEY(account, private_id));
+CREATE TABLE IF NOT EXISTS upload_owners(account TEXT NOT NULL, name TEXT NOT NULL, bytes INTEGER NOT NULL,
+  time INTEGER NOT NULL, PRIMARY KEY(account, name));
+)SQL";
+
 bool knownTable(const std::string& table) {
   return table == "topics" || table == "channels" || table == "groups" || table == "banners";
 }
@@ -131,12 +144,20 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kMessageIndexes);
     exec(db, kAccountChangesSchema);
     exec(db, kAccountValuesSchema);
+    exec(db, kOwnedSchema);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
     return nullptr;
   }
-  return std::unique_ptr<SampleStore>(new SampleStore(db));
+  std::unique_ptr<SampleStore> store(new SampleStore(db));
+  try {
+    store->dropRepostWordCopies();
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  return store;
 }
 
 SampleStore::SampleStore(sqlite3* db) : db_(db) {}
@@ -207,6 +228,13 @@ std::optional<std::string> SampleStore::sessionAccount(const std::string& sid) {
   return s.text(0);
 }
 
+int SampleStore::endSessions(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM sessions WHERE account = ? COLLATE NOCASE");
+  s.bind(account).step();
+  return sqlite3_changes(db_);
+}
+
 void SampleStore::putNamed(const std::string& table, const NamedRow& row) {
   if (!knownTable(table)) throw std::invalid_argument("sample store: no table " + table);
   std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -235,6 +263,53 @@ std::optional<std::vector<std::uint8_t>> SampleStore::upload(const std::string& 
   s.bind(name);
   if (!s.step()) return std::nullopt;
   return s.blob(0);
+}
+
+SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, const std::string& name,
+                                                    const std::vector<std::uint8_t>& bytes, std::size_t maxCount,
+                                                    std::size_t maxBytes, std::int32_t time) {
+  UploadKept result = UploadKept::Kept;
+  transaction([&] {
+    const std::string owner = lowered(account);
+    Statement had(db_, "SELECT 1 FROM upload_owners WHERE account = ? AND name = ?");
+    had.bind(owner).bind(name);
+    if (!had.step()) {
+      Statement sum(db_, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners WHERE account = ?");
+      sum.bind(owner).step();
+      if (static_cast<std::size_t>(sum.number(0)) + 1 > maxCount) {
+        result = UploadKept::TooMany;
+        return;
+      }
+      if (static_cast<std::size_t>(sum.number(1)) + bytes.size() > maxBytes) {
+        result = UploadKept::TooLarge;
+        return;
+      }
+      Statement own(db_, "INSERT INTO upload_owners(account, name, bytes, time) VALUES (?, ?, ?, ?)");
+      own.bind(owner).bind(name).bind(static_cast<std::int64_t>(bytes.size())).bind(std::int64_t{time}).step();
+    }
+    putUpload(name, bytes);
+  });
+  return result;
+}
+
+std::string SampleStore::shortLinkCode(const std::string& url) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement(db_, "INSERT OR IGNORE INTO short_links(url) VALUES (?)").bind(url).step();
+  Statement s(db_, "SELECT id FROM short_links WHERE url = ?");
+  s.bind(url);
+  if (!s.step()) throw std::runtime_error("short link not stored");
+  return "u" + std::to_string(s.number(0));
+}
+
+std::optional<std::string> SampleStore::shortLinkTarget(const std::string& code) {
+  if (code.size() < 2 || code[0] != 'u' || code.size() > 19 ||
+      code.find_first_not_of("0123456789", 1) != std::string::npos)
+    return std::nullopt;
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT url FROM short_links WHERE id = ?");
+  s.bind(static_cast<std::int64_t>(std::stoll(code.substr(1))));
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
 }
 
 std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword) {
@@ -329,6 +404,12 @@ void SampleStore::dropVerification(const std::string& mobile) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "DELETE FROM verifications WHERE mobile = ?");
   s.bind(mobile).step();
+}
+
+void SampleStore::dropStaleVerifications(std::int64_t sentBefore, std::int64_t checkedBefore) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM verifications WHERE (checked = 0 AND sent < ?) OR (checked > 0 AND checked < ?)");
+  s.bind(sentBefore).bind(checkedBefore).step();
 }
 
 }  // namespace sample

@@ -8,6 +8,7 @@
 // content, and the registrations by mobile number with their verification
 // codes (kept as salted digests); so what is posted or kept survives a restart.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,9 +108,14 @@ class SampleStore {
   // Sessions are kept as storedSession() of their ticket.
   void putSession(const std::string& sid, const std::string& account);
   std::optional<std::string> sessionAccount(const std::string& sid);
+  // Ends every session of the account; how many there were.
+  int endSessions(const std::string& account);
 
   // Returns the id given, or a new one when it is 0.
   std::int64_t putMessage(MessageRow m);
+  // A micro-group post kept inside its group: the home timelines and the
+  // mentions outside the group do not list it.
+  void keepInsideGroup(std::int64_t messageId);
   std::optional<MessageRow> message(std::int64_t id);
   bool deleteMessage(std::int64_t id, const std::string& author);
   // Newest first (by time, then id). `before` (id) pages backwards from that
@@ -125,15 +131,19 @@ class SampleStore {
   std::vector<MessageRow> byAuthor(const std::string& author, const Page& page);
   std::vector<MessageRow> picturesBy(const std::string& author, const Page& page);
   std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
+  // A message's thread: its comments and the reposts that pass it on.
   std::vector<MessageRow> comments(std::int64_t parentId, const Page& page);
   std::vector<MessageRow> withText(const std::string& text, const Page& page);
   std::vector<MessageRow> inChannel(std::int32_t channel, const Page& page);
   std::vector<MessageRow> inGroup(std::int64_t group, const Page& page);
   std::vector<MessageRow> located(const Page& page);
   std::vector<MessageRow> hottest(int limit);
-  int countComments(std::int64_t parentId);
+  int countComments(std::int64_t parentId);  // the thread's messages
   int countWithText(const std::string& text);
-  int countMessages(const std::string& author);
+  int countMessages(const std::string& author);  // what byAuthor lists
+  // Folders of earlier runs kept the words of a repost a second time, as a
+  // comment of the same author, time and parent: those copies go (once).
+  void dropRepostWordCopies();
   // Hands the plan (EXPLAIN QUERY PLAN, one step a line) of each listing and
   // count above to `observer` as it runs, with its SQL; nothing: none (tests).
   void setPlanObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);
@@ -148,9 +158,22 @@ class SampleStore {
 
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
+  // An upload an account makes under a bound of what it keeps: the same name
+  // again counts once; a new one is kept only while the account's uploads
+  // stay within `maxCount` and `maxBytes` (all of them together).
+  enum class UploadKept { Kept, TooMany, TooLarge };
+  UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                            std::size_t maxCount, std::size_t maxBytes, std::int32_t time);
+
+  // The code of the service's short link to `url` ("u" and a number): the
+  // same address always gets the same code. The address behind a code, or
+  // none for a code never handed out.
+  std::string shortLinkCode(const std::string& url);
+  std::optional<std::string> shortLinkTarget(const std::string& code);
 
   // Private messages the account takes part in: the listed ones, or (with no
-  // ids) its whole conversation with `partner`. The number deleted.
+  // ids) its whole conversation with `partner`, hidden from that account only
+  // (the partner still sees them). The number hidden now.
   int deletePrivate(const std::string& account, const std::string& partner, const std::vector<std::int64_t>& ids);
 
   // What an account keeps. Account ids are compared without case; every
@@ -203,7 +226,8 @@ class SampleStore {
   // Micro-group messages that mention the account; their number after `since`.
   std::vector<MessageRow> groupMentions(const std::string& account, const Page& page);
   int countGroupMentions(const std::string& account, std::int32_t since);
-  int countInGroup(std::int64_t group, std::int32_t since);
+  // The group's messages after `since`, those by `except` left out (one's own are not new to one).
+  int countInGroup(std::int64_t group, std::int32_t since, const std::string& except = std::string());
   // Timeline messages by any of the authors.
   std::vector<MessageRow> byAuthors(const std::vector<std::string>& authors, const Page& page);
   // Located timeline messages within `radius` millionths of a degree of a position.
@@ -222,6 +246,8 @@ class SampleStore {
   // Head pictures an account has used, most recent first.
   bool addHead(const std::string& account, const std::string& url, std::int32_t time);
   bool removeHead(const std::string& account, const std::string& url);
+  // Keeps only the `count` most recent head pictures of the account.
+  void keepNewestHeads(const std::string& account, std::size_t count);
   std::vector<std::string> heads(const std::string& account);
   // Kept search words, most recent first (word, time kept).
   bool keepSearchWord(const std::string& account, const std::string& keyword, std::int32_t time);
@@ -322,6 +348,9 @@ class SampleStore {
   std::optional<Verification> verification(const std::string& mobile);
   void putVerification(const std::string& mobile, const Verification& v);
   void dropVerification(const std::string& mobile);
+  // Drops the codes sent before `sentBefore` and not checked, and those
+  // checked before `checkedBefore`.
+  void dropStaleVerifications(std::int64_t sentBefore, std::int64_t checkedBefore);
 
  private:
   explicit SampleStore(sqlite3* db);

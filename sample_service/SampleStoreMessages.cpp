@@ -52,6 +52,17 @@ bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
   return sqlite3_changes(db_) > 0;
 }
 
+void SampleStore::dropRepostWordCopies() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string done = "repost-word-copies-dropped";
+  if (seedAdditionMade(done)) return;
+  exec(db_,
+       "DELETE FROM messages WHERE type = 3 AND EXISTS (SELECT 1 FROM messages AS r WHERE r.type = 2 AND "
+       "r.parent_id = messages.parent_id AND r.time = messages.time AND r.author = messages.author AND "
+       "r.content = messages.content)");
+  markSeedAdditionMade(done);
+}
+
 // ---- message listings (each through its index; see kMessageIndexes) --------
 
 void SampleStore::setPlanObserver(std::function<void(const std::string&, const std::string&)> observer) {
@@ -102,8 +113,19 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   return out;
 }
 
+namespace {
+// Lists outside a micro-group leave out the posts kept inside their group.
+constexpr const char* kOutsideGroups = " AND id NOT IN (SELECT message_id FROM group_only)";
+}  // namespace
+
+void SampleStore::keepInsideGroup(std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR IGNORE INTO group_only(message_id) VALUES (?)");
+  s.bind(messageId).step();
+}
+
 std::vector<MessageRow> SampleStore::timeline(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4)", {}, {}, page);
+  return messages("messages_time", std::string("type IN (1, 2, 4)") + kOutsideGroups, {}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
@@ -115,14 +137,27 @@ std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const
                   {}, page);
 }
 
+namespace {
+// A message mentions an account when its text names it ("@id", without
+// case). The mention list and the unread count read this one condition, so
+// the count says how many of the list's messages are new. A message kept
+// inside its micro-group is in neither.
+constexpr const char* kMentionsCondition =
+    "instr(lower(content), lower(?)) > 0 AND id NOT IN (SELECT message_id FROM group_only)";
+
+// A message's thread: its comments and the reposts passing it on, the words
+// of a repost standing there once, as the repost itself.
+constexpr const char* kThreadCondition = "type IN (2, 3) AND parent_id = ?";
+}  // namespace
+
 // Mentions and texts have no index of their own: newest first through the
 // time index, the listing stops as soon as its page is full.
 std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
-  return messages("messages_time", "instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
+  return messages("messages_time", kMentionsCondition, {"@" + account}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page& page) {
-  return messages("messages_parent_time", "type = 3 AND parent_id = ?", {}, {parentId}, page);
+  return messages("messages_parent_time", kThreadCondition, {}, {parentId}, page);
 }
 
 std::vector<MessageRow> SampleStore::withText(const std::string& text, const Page& page) {
@@ -156,7 +191,8 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
 
 int SampleStore::countComments(std::int64_t parentId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE type = 3 AND parent_id = ?";
+  const std::string sql =
+      std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE ") + kThreadCondition;
   observePlan(sql);
   Statement s(db_, sql);
   s.bind(parentId).step();
@@ -170,9 +206,12 @@ int SampleStore::countWithText(const std::string& text) {
   return static_cast<int>(s.number(0));
 }
 
+// What the account's broadcast list holds (byAuthor): its originals, reposts
+// and converses, each once; comments stand under the messages they answer.
 int SampleStore::countMessages(const std::string& author) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE author = ? COLLATE NOCASE";
+  const std::string sql =
+      "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE type IN (1, 2, 4) AND author = ? COLLATE NOCASE";
   observePlan(sql);
   Statement s(db_, sql);
   s.bind(author).step();
@@ -186,12 +225,12 @@ std::vector<MessageRow> SampleStore::mentioning(const std::string& account, Ment
     case MentionsBy::Anyone: return mentioning(account, page);
     case MentionsBy::Followed:
       return messages("messages_time",
-                      "instr(lower(content), lower(?)) > 0 AND lower(author) IN "
+                      std::string(kMentionsCondition) + " AND lower(author) IN "
                       "(SELECT followed FROM follows WHERE follower = ?)",
                       {"@" + account, lowered(account)}, {}, page);
     case MentionsBy::Verified:
       return messages("messages_time",
-                      "instr(lower(content), lower(?)) > 0 AND author COLLATE NOCASE IN "
+                      std::string(kMentionsCondition) + " AND author COLLATE NOCASE IN "
                       "(SELECT id FROM accounts WHERE vip = 1)",
                       {"@" + account}, {}, page);
   }
@@ -209,10 +248,12 @@ int SampleStore::countGroupMentions(const std::string& account, std::int32_t sin
   return static_cast<int>(s.number(0));
 }
 
-int SampleStore::countInGroup(std::int64_t group, std::int32_t since) {
+int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std::string& except) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ?");
-  s.bind(group).bind(std::int64_t{since}).step();
+  Statement s(db_,
+              "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ? AND "
+              "lower(author) != lower(?)");
+  s.bind(group).bind(std::int64_t{since}).bind(except).step();
   return static_cast<int>(s.number(0));
 }
 
@@ -222,7 +263,8 @@ std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& a
   for (std::size_t i = 0; i < authors.size(); ++i) marks += i ? ", ?" : "?";
   std::vector<std::string> lower;
   for (const auto& a : authors) lower.push_back(lowered(a));
-  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")", lower, {}, page);
+  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")" + kOutsideGroups, lower, {},
+                  page);
 }
 
 std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
@@ -235,8 +277,8 @@ std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, st
 
 int SampleStore::countMentions(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE time > ? AND instr(lower(content), lower(?)) > 0");
-  s.bind(std::int64_t{since}).bind("@" + account).step();
+  Statement s(db_, std::string("SELECT COUNT(*) FROM messages WHERE (") + kMentionsCondition + ") AND time > ?");
+  s.bind("@" + account).bind(std::int64_t{since}).step();
   return static_cast<int>(s.number(0));
 }
 
@@ -290,7 +332,7 @@ std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
 }
 
 std::vector<MessageRow> SampleStore::timelinePictures(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND pictures != ''", {}, {}, page);
+  return messages("messages_time", std::string("type IN (1, 2, 4) AND pictures != ''") + kOutsideGroups, {}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::withAudio(const Page& page) {

@@ -29,11 +29,12 @@ std::vector<PrivateRow> SampleStore::conversation(const std::string& a, const st
   std::lock_guard<std::recursive_mutex> g(mutex_);
   std::string sql =
       "SELECT id, time, sender, receiver, content FROM private_messages WHERE ((sender = ? COLLATE NOCASE AND "
-      "receiver = ? COLLATE NOCASE) OR (sender = ? COLLATE NOCASE AND receiver = ? COLLATE NOCASE))";
+      "receiver = ? COLLATE NOCASE) OR (sender = ? COLLATE NOCASE AND receiver = ? COLLATE NOCASE)) AND id NOT IN "
+      "(SELECT private_id FROM private_hidden WHERE account = ?)";
   if (page.before) sql += " AND id < ?";
   sql += " ORDER BY id DESC LIMIT ?";
   Statement s(db_, sql);
-  s.bind(a).bind(b).bind(b).bind(a);
+  s.bind(a).bind(b).bind(b).bind(a).bind(lowered(a));
   if (page.before) s.bind(*page.before);
   s.bind(std::int64_t{std::max(1, std::min(page.limit, 200))});
   std::vector<PrivateRow> out;
@@ -45,9 +46,10 @@ std::vector<std::string> SampleStore::partners(const std::string& account) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
               "SELECT partner FROM (SELECT CASE WHEN sender = ?1 COLLATE NOCASE THEN receiver ELSE sender END AS "
-              "partner, MAX(id) AS last FROM private_messages WHERE sender = ?1 COLLATE NOCASE OR receiver = ?1 "
-              "COLLATE NOCASE GROUP BY partner) ORDER BY last DESC");
-  s.bind(account);
+              "partner, MAX(id) AS last FROM private_messages WHERE (sender = ?1 COLLATE NOCASE OR receiver = ?1 "
+              "COLLATE NOCASE) AND id NOT IN (SELECT private_id FROM private_hidden WHERE account = ?2) GROUP BY "
+              "partner) ORDER BY last DESC");
+  s.bind(account).bind(lowered(account));
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));
   return out;
@@ -59,24 +61,30 @@ int SampleStore::deletePrivate(const std::string& account, const std::string& pa
   const std::string party =
       "((sender = ?1 COLLATE NOCASE AND receiver = ?2 COLLATE NOCASE) OR "
       "(sender = ?2 COLLATE NOCASE AND receiver = ?1 COLLATE NOCASE))";
+  // The messages stay for the partner: the account's deletion hides them
+  // from the account's own views only.
+  const std::string hide = "INSERT OR IGNORE INTO private_hidden(account, private_id) SELECT ?3, id FROM private_messages "
+                           "WHERE " + party;
   if (ids.empty()) {
-    Statement s(db_, "DELETE FROM private_messages WHERE " + party);
-    s.bind(account).bind(partner).step();
+    Statement s(db_, hide);
+    s.bind(account).bind(partner).bind(lowered(account)).step();
     return sqlite3_changes(db_);
   }
-  int deleted = 0;
+  int hidden = 0;
   for (auto id : ids) {
-    Statement s(db_, "DELETE FROM private_messages WHERE " + party + " AND id = ?3");
-    s.bind(account).bind(partner).bind(id).step();
-    deleted += sqlite3_changes(db_);
+    Statement s(db_, hide + " AND id = ?4");
+    s.bind(account).bind(partner).bind(lowered(account)).bind(id).step();
+    hidden += sqlite3_changes(db_);
   }
-  return deleted;
+  return hidden;
 }
 
 int SampleStore::countPrivateTo(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM private_messages WHERE receiver = ? COLLATE NOCASE AND time > ?");
-  s.bind(account).bind(std::int64_t{since}).step();
+  Statement s(db_,
+              "SELECT COUNT(*) FROM private_messages WHERE receiver = ? COLLATE NOCASE AND time > ? AND id NOT IN "
+              "(SELECT private_id FROM private_hidden WHERE account = ?)");
+  s.bind(account).bind(std::int64_t{since}).bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
 

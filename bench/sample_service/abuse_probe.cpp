@@ -5,8 +5,9 @@
 //   nr_sample_abuse_probe <path of nr_sample_service> [case...]
 //
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
-// spread, madeup, barelf, timeline (all by default). Each case starts the
-// program on a fresh data folder and stops it after.
+// spread, madeup, barelf, timeline, reports, clips, newcodes (all by
+// default). Each case starts the program on a fresh data folder and stops it
+// after.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <algorithm>
 #include <atomic>
 #include <sstream>
@@ -36,6 +38,7 @@
 #include "loopback/command_server.h"
 #include "protocol/CCrypt.h"
 #include "wire/BundlePacket.h"
+#include "wire/ReportStructs.h"
 
 namespace {
 
@@ -506,22 +509,91 @@ void timeline() {
   }
 }
 
+// Reports without a session: 40 statistics reports of 1 MiB, one type each,
+// then 40 crash logs of 1 MiB: the kinds and the bytes the reports folder holds.
+void reports() {
+  Service s;
+  const std::filesystem::path folder = s.dir / "data" / "reports";
+  auto held = [&] {
+    std::uintmax_t bytes = 0;
+    std::set<std::string> kinds;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+      bytes += e.file_size(ec);
+      const std::string name = e.path().filename().string();
+      kinds.insert(name.substr(0, name.find('-')));
+    }
+    return std::to_string(kinds.size()) + " kinds, " + std::to_string(bytes / (1024.0 * 1024.0)) + " MiB";
+  };
+  const std::string mib(1024 * 1024, 'x');
+  const auto start = Clock::now();
+  int taken = 0;
+  for (int type = 0; type < 40; ++type) {
+    brisel::VylStatInfo info;
+    info.callStack = mib;
+    CommandAttrs body;
+    body.set("type", static_cast<std::int8_t>(type)).set("vylData", info);
+    taken += retOf(command(s.port, "vylStatReport2", body)) == 0 ? 1 : 0;
+  }
+  report("40 statistics reports of 1 MiB, types 0-39: " + std::to_string(taken) + " taken in " +
+         std::to_string(since(start)) + " s; the folder holds " + held());
+  taken = 0;
+  for (int i = 0; i < 40; ++i) {
+    CommandAttrs body;
+    body.set("data", std::to_string(i) + mib);
+    taken += retOf(command(s.port, "uploadCrashLog", body)) == 0 ? 1 : 0;
+  }
+  report("then 40 crash logs of 1 MiB: " + std::to_string(taken) + " taken; the folder holds " + held());
+}
+
+// One account uploads 40 distinct voice clips of 4 MiB.
+void clips() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  const auto start = Clock::now();
+  std::map<std::int32_t, int> rets;
+  for (int i = 0; i < 40; ++i) {
+    CommandAttrs body;
+    body.set("audioData", qor::Bytes(4 * 1024 * 1024, static_cast<std::uint8_t>(i))).set("cAudioType", std::int8_t{1});
+    ++rets[retOf(command(s.port, "uploadAudio", body, sid))];
+  }
+  report("40 voice clips of 4 MiB from one account in " + std::to_string(since(start)) + " s: " +
+         std::to_string(rets[0]) + " kept, " + std::to_string(rets[-413]) + " refused; resident " +
+         std::to_string(s.memory("VmRSS")) + " MiB");
+}
+
+// 3,000 code requests for numbers of no account from one client.
+void newCodes() {
+  Service s;
+  const auto start = Clock::now();
+  std::map<std::int32_t, int> rets;
+  for (int i = 0; i < 3000; ++i) {
+    CommandAttrs body;
+    body.set("mobileNumber", std::to_string(13100000000LL + i)).set("uuid", "probe");
+    ++rets[retOf(command(s.port, "HMTMobileVerify", body))];
+  }
+  report("3,000 code requests for new numbers from one client in " + std::to_string(since(start)) + " s: " +
+         std::to_string(rets[0]) + " sent, " + std::to_string(rets[-102]) + " refused");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes...]\n";
     return 2;
   }
   gProgram = argv[1];
   const std::map<std::string, std::function<void()>> cases = {
       {"heads", heads},         {"bodies", bodies},  {"handles", handles},   {"pages", pages},
       {"passwords", passwords}, {"upload", upload},  {"stalledbodies", stalledBodies}, {"spread", spread},
-      {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline}};
+      {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline},         {"reports", reports},
+      {"clips", clips},         {"newcodes", newCodes}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
-    chosen = {"heads", "bodies", "handles", "pages", "passwords", "upload", "stalledbodies", "spread", "madeup", "barelf", "timeline"};
+    chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
+              "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

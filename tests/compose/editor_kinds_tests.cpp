@@ -399,6 +399,65 @@ TEST_F(EditorKinds, ShareIsSentButNeverKept) {
   EXPECT_EQ(recorder_->handed[0].draft->shareInfo(), share);
 }
 
+TEST_F(EditorKinds, ShareAsksBeforeItsWordsGoAndKeepsThemAsADraft) {
+  start(1);
+  auto share = std::make_shared<NRDataShareInfo>();
+  share->setShareAccId(std::string("owner"));
+  const auto picture = pf::gfx::Image::filled(40, 40, pf::gfx::Color::white());
+  // Nothing typed: the label and the picture came with the editor, it closes at once.
+  auto editor = NREditViewController::shareShowShareInfoViewController(std::nullopt, picture, share);
+  advance(1);
+  tapView(editor->editView()->titleView()->closeButton());
+  EXPECT_FALSE(editor->actionSheet());
+  advance(1);
+  EXPECT_FALSE(currentEditor());
+  // Words typed: closing asks, 放弃 drops them, 保存草稿 keeps them in the store.
+  for (long button : {0L, 1L}) {
+    SCOPED_TRACE(button);
+    editor = NREditViewController::shareShowShareInfoViewController(std::nullopt, picture, share);
+    advance(1);
+    editor->editView()->getTextViewOfEditContent()->insertText("好看");
+    EXPECT_TRUE(editor->isEditTextChanged());
+    tapView(editor->editView()->titleView()->closeButton());
+    ASSERT_TRUE(editor->actionSheet());
+    EXPECT_EQ(editor->actionSheet()->tag(), NREditViewController::kSheetClose);
+    EXPECT_EQ(editor->actionSheet()->buttonTitleAtIndex(1), "保存草稿");
+    editor->actionSheet()->pressButtonAtIndex(button);
+    advance(3);
+    EXPECT_FALSE(currentEditor());
+  }
+  ASSERT_EQ(recorder_->handed.size(), 1u);
+  auto kept = recorder_->handed[0].draft;
+  EXPECT_FALSE(recorder_->handed[0].send);
+  EXPECT_TRUE(kept->isSaveDraft());
+  EXPECT_EQ(kept->content(), std::optional<std::string>("分享了相册图片 @owner :好看"));
+  ASSERT_EQ(NRLogicService::shareService()->draftManageGetAllDraftList().size(), 1u);
+  // Reopened from the drafts, the share is whole again: label, words, picture, record.
+  editor = NREditViewController::shareShowEditViewController(kept);
+  advance(1);
+  EXPECT_EQ(editor->type(), 9);
+  EXPECT_EQ(editor->editView()->contentView()->shareContentLable()->text(), "分享了相册图片 @owner ");
+  EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "好看");
+  EXPECT_TRUE(editor->editView()->hasPicImage());
+  EXPECT_TRUE(editor->isEditTextChanged());
+  editor->saveToDraftWithSend(true);
+  ASSERT_EQ(recorder_->handed.size(), 2u);
+  EXPECT_FALSE(recorder_->handed[1].draft->isSaveDraft());
+  EXPECT_EQ(recorder_->handed[1].draft->shareInfo(), share);
+  EXPECT_EQ(recorder_->handed[1].draft->content(), kept->content());
+  editor->close();
+  advance(1);
+  // A kept share without its record (the store keeps none) goes out as a post with every word.
+  auto bare = std::make_shared<NRDraftType>();
+  bare->setPostType(5);
+  bare->setRealType(9);
+  bare->setContent(kept->content());
+  editor = NREditViewController::shareShowEditViewController(bare);
+  advance(1);
+  EXPECT_EQ(editor->type(), 1);
+  EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "分享了相册图片 @owner :好看");
+}
+
 TEST_F(EditorKinds, OverTheLimitTheSheetCutsOrSendsTheCutText) {
   start(1);
   const std::string han = "字";

@@ -4,6 +4,7 @@
 // the faces through the picture library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/RunLoop.h"
+#include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/TouchInjector.h"
@@ -125,6 +127,37 @@ TEST_F(FaceKeyboardTest, TapsOverAGridOnAllThreePages) {
   for (int column : {6, 7, 8}) touches_->tap(at(column * w / 9 + 20, 3 * h / 4 + 20));
   advance(0.5);
   EXPECT_TRUE(posted_.empty());
+}
+
+TEST_F(FaceKeyboardTest, EveryRowOfThePagePicturesDrawsItsFacesAtOneSize) {
+  // The faces' vertical extent in the first column of each row: the same for
+  // the four rows, inside the row a tap maps to, and clear of the dot strip.
+  for (const char* name : {"iPadJolo_Face_Page1.png", "iPadJolo_Face_Page2.png", "iPadJolo_Face_Page1_L.png"}) {
+    SCOPED_TRACE(name);
+    auto page = pf::gfx::decodeImageFile(pf::core::Bundle::mainBundle()->bundlePath() + "/images/" + name);
+    ASSERT_TRUE(page);
+    const int w = page->pixelWidth(), h = page->pixelHeight();
+    const double cw = w / 9.0, ch = h / 4.0;
+    std::vector<int> heights;
+    for (int row = 0; row < 4; ++row) {
+      int top = -1, bottom = -1;
+      for (int y = int(std::ceil(row * ch)) + 2; y < int((row + 1) * ch) - 1; ++y) {
+        for (int x = 2; x < int(cw) - 2; ++x) {
+          // Away from the keyboard's ground by more than its grid lines are.
+          const auto c = page->pixelColor(x, y);
+          const double off = std::max({std::abs(c.r - 0.921875), std::abs(c.g - 0.9453125), std::abs(c.b - 0.96484375)});
+          if (off < 0.15) continue;
+          if (top < 0) top = y;
+          bottom = y;
+        }
+      }
+      ASSERT_GE(top, 0) << "row " << row;
+      heights.push_back(bottom - top + 1);
+      EXPECT_GE(top, row * ch);
+      EXPECT_LT(bottom, row == 3 ? h - 18 : (row + 1) * ch);
+    }
+    for (int row = 1; row < 4; ++row) EXPECT_NEAR(heights[row], heights[0], 1) << "row " << row;
+  }
 }
 
 TEST_F(FaceKeyboardTest, LiftedFaceDroppedAboveOrInsideOrMovedEarly) {

@@ -21,6 +21,9 @@ from driver_base import (LANDSCAPE, PORTRAIT, SCREEN, SLOWNESS, StepFailed, clos
 
 ACCOUNT = "xiaoyu"
 PASSWORD = "sample123"
+# The second client of the sample service (nr_journey_client, journeys.py
+# --client): another device of another user, sending while the program runs.
+CLIENT = {"path": None}
 
 
 def class_matches(name, wanted):
@@ -243,6 +246,20 @@ class Run:
         self.poll(lambda: os.path.exists(port_file) and open(port_file).read().strip(), "the sample service's port",
                   60, screen=False)
         self.port = int(open(port_file).read().strip())
+
+    def as_other(self, account, *args):
+        """Sends one command to the sample service as `account` from a second
+        client (signed in over HTTP): "post" text, "repost" id text, "comment"
+        id text, "private" account text, "newest". Answers what it printed
+        (the new message's id)."""
+        if not CLIENT["path"]:
+            raise StepFailed("no second client (journeys.py --client)")
+        r = subprocess.run([CLIENT["path"], "--port", str(self.port), "--account", account, "--password", PASSWORD] +
+                           [str(a) for a in args], capture_output=True, text=True, timeout=deadline(60))
+        if r.returncode != 0:
+            raise StepFailed("the second client (%s) %s: status %d %s" % (account, " ".join(map(str, args)),
+                                                                        r.returncode, r.stderr.strip()))
+        return r.stdout.strip()
 
     def stop_service(self):
         """Stops the sample service the way the run script does (SIGTERM);

@@ -99,6 +99,33 @@ def edit_introduction(run, words):
     press_titled(run, "保存", "NREditProfile")
 
 
+def post_in_group(run, words):
+    """The micro-group page's 发言: the group post's editor, the words typed, 发送."""
+    press_titled(run, "发言", None)
+    run.wait(lambda s: s.keyboard.get("visible") and s.find(cls="TextView") and s.shows("发微群话题"),
+             "the group post's editor (发微群话题)", 30)
+    run.type_text(words)
+    run.wait(lambda s: s.find(cls="TextView", contains=words), "the typed group post", 20)
+    press_titled(run, "发送", None)
+    run.wait(lambda s: not s.keyboard.get("visible") and not s.has_controller("NREditViewController"),
+             "the editor gone", 40)
+
+
+def group_list_shows_in_sight(s, words):
+    """The words drawn by a row of the group's list, inside the list's sight
+    (a row scrolled above it is drawn too, but outside)."""
+    if not s.has_controller("NRMicroGroupRootViewController"):
+        return False
+    for page in s.find(cls="NRBasePageView"):
+        sight = visible_frame(page)
+        for t in s.texts:
+            f = t["frame"]
+            if words in t["text"] and f[1] >= sight[1] - 1 and f[1] + f[3] <= sight[1] + sight[3] + 1 and \
+                    f[0] >= sight[0] - 1 and f[0] + f[2] <= sight[0] + sight[2] + 1:
+                return True
+    return False
+
+
 def press_group_mentions(run):
     """The micro-group page's side bar: its second button (tag 1), 提及 drawn in its picture."""
     def find(s):
@@ -129,7 +156,8 @@ def at_me_tab(run, title, shown, hidden, orientation):
 def service_answers(run, step):
     """The sample service answers past the main road: the own introduction
     edited, saved and shown again after the service and the program restart;
-    微群 -> 提及 lists a mention of the user; the @我 tabs 收听的人 and 认证用户
+    a post written with 微群's 发言 shows at once in the group's list (both
+    orientations); 微群 -> 提及 lists a mention of the user; the @我 tabs 收听的人 and 认证用户
     list only the mentions by followed and by verified accounts."""
     start_logged_in(run, step)
     words = "旅途简介%d" % (os.getpid() % 1000)
@@ -143,6 +171,16 @@ def service_answers(run, step):
 
     step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
     step("press 微群", press_titled, run, "微群", None)
+    group_words = "群里发言%d" % (os.getpid() % 1000)
+    step("the group's list at rest", lambda: run.settled("the micro-group page"))
+    step("发言: type a group post and press 发送", post_in_group, run, group_words)
+    step("the post shows at once in the group's list, in sight (portrait)", lambda: run.wait(
+        lambda s: group_list_shows_in_sight(s, group_words), "the group post %r in the list's sight" % group_words, 30))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the post still in the group's list's sight (landscape)", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and group_list_shows_in_sight(s, group_words),
+        "the group post %r in sight in landscape" % group_words, 30))
+    step("Ctrl+R: portrait", run.rotate)
     step("press 提及", press_group_mentions, run)
     for orientation in ("portrait", "landscape"):
         if orientation == "landscape":

@@ -17,7 +17,7 @@ The driver is driver.py (with driver_base.py), the moves the journeys share
 moves.py, the journeys the *_journeys.py files, by the screens they drive.
 This file runs them.
 
-    journeys.py --app <microblog_pad> --service <nr_sample_service> --out <folder>
+    journeys.py --app <microblog_pad> --service <nr_sample_service> [--client <nr_journey_client>] --out <folder>
                 [--jobs N] [--list] [journey ...]
 """
 
@@ -29,6 +29,7 @@ import sys
 import time
 import traceback
 
+import driver
 from driver import JOURNEYS, Run, StepFailed, Steps
 # The journey files register their journeys (@journey) as they are imported,
 # in this order.
@@ -39,6 +40,7 @@ import private_message_journeys  # noqa: F401,E402
 import hall_journeys  # noqa: F401,E402
 import settings_journeys  # noqa: F401,E402
 import picture_journeys  # noqa: F401,E402
+import mention_journeys  # noqa: F401,E402
 
 
 # Journeys whose subject is the login itself: they never start from the
@@ -112,6 +114,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--app", required=False)
     parser.add_argument("--service", required=False)
+    parser.add_argument("--client", required=False,
+                        help="the second client of the sample service (nr_journey_client), for journeys that need one")
     parser.add_argument("--out", default="journeys-out")
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--shots", action="store_true", default=os.environ.get("NR_JOURNEY_SHOTS") == "1",
@@ -121,6 +125,7 @@ def main():
                         help="make the stored login that the journeys after it copy (<out>/template)")
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
+    driver.CLIENT["path"] = args.client
     if args.list:
         for name, fn in JOURNEYS.items():
             print("%-16s %s" % (name, " ".join(fn.__doc__.split())))

@@ -384,3 +384,81 @@ def pager_short_drag(run, step):
              lambda: state.update(after=check_page_turned(run, state["before"], state["pixels"], orientation)))
         step("保存 saves the picture shown (%s)" % orientation,
              lambda: save_shown_picture(run, state["after"], state["pixels"], orientation))
+
+
+def album_panel_handle(s):
+    """The album's profile panel's handle: the narrow tall button on its edge."""
+    for panel in s.find(cls="NRPhotoAlbumProfileView"):
+        for b in s.find(cls="Button", within=panel["id"]):
+            if b["frame"][2] < 40 and b["frame"][3] > 60:
+                return b
+    return None
+
+
+def album_share_button(s):
+    """The album's 分享 button, when no panel lies over its centre."""
+    panels = [visible_frame(p) for p in s.find(cls="NRPhotoAlbumProfileView")]
+    for b in s.find(cls="Button"):
+        if b.get("title") == "分享" and b.get("interactive", True):
+            x, y = centre(b["frame"])
+            if not any(p[0] <= x <= p[0] + p[2] and p[1] <= y <= p[1] + p[3] for p in panels):
+                return b
+    return None
+
+
+def open_album_share_editor(run):
+    """From the own profile: the album, its panel folded with its handle, 分享:
+    the share editor with its label and the keyboard."""
+    def album_button(s):
+        for album in s.find(cls="NRProfileMicroAlbum"):
+            for b in s.find(cls="Button", within=album["id"]):
+                return b
+        return None
+    run.tap_view(run.wait(album_button, "the profile's album button", 30))
+    run.wait(lambda s: s.has_controller("NRPhotoAlbumViewController"), "the album", 30)
+    run.settled("the album")
+    run.tap_view(run.wait(album_panel_handle, "the album panel's handle", 30))
+    share = run.wait(album_share_button, "the album's 分享 uncovered", 30)
+    run.settled("the folded panel")
+    run.tap_view(share)
+    run.wait(lambda s: s.keyboard.get("visible") and s.find(cls="TextView") and s.shows("分享了相册图片"),
+             "the share editor with its label", 30)
+
+
+def close_question(s):
+    """The editor's close question (放弃 / 保存草稿) over the open editor."""
+    if not s.has_controller("NREditViewController"):
+        return None
+    titles = {b.get("title"): b for b in s.find(cls="Button")}
+    return titles.get("保存草稿") if "放弃" in titles and "保存草稿" in titles else None
+
+
+@journey
+def album_share_kept(run, step):
+    """Words typed into the album's share editor are not lost: 关闭 asks
+    放弃 / 保存草稿 (still after a turn), and 保存草稿 keeps them in 草稿箱."""
+    start_logged_in(run, step)
+    words = "相册分享%d" % (os.getpid() % 1000)
+    step("open the own profile from the left bar", open_profile, run)
+    step("the album, its panel folded, 分享: the share editor", open_album_share_editor, run)
+    step("type words", run.type_text, words)
+    step("the words are in the editor", lambda: run.wait(lambda s: s.find(cls="TextView", contains=words),
+                                                         "the typed words", 20))
+    step("press 关闭", press_titled, run, "关闭", None)
+    step("the editor asks 放弃 / 保存草稿 (portrait)", lambda: run.wait(
+        close_question, "the close question over the share editor", 20))
+    step("Ctrl+R: landscape", run.rotate)
+    keep = step("the question is still asked (landscape)", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and close_question(s), "the close question in landscape", 30))
+    step("press 保存草稿", lambda: run.tap_view(keep))
+    step("the editor goes", lambda: run.wait(
+        lambda s: not s.has_controller("NREditViewController") and not s.dimmed, "the editor gone", 30))
+    step("close the album", lambda: run.tap_view(run.wait(
+        lambda s: [b for b in s.find(cls="Button") if not b.get("title") and b.get("tag") == 8880],
+        "the album's ✕", 30)[0]))
+    step("the left bar's settings, then 草稿箱", lambda: (
+        run.wait(lambda s: not s.has_controller("NRPhotoAlbumViewController"), "the album gone", 30),
+        press_nav(run, NAV_SETTINGS, "settings"), run.settled("the settings"), press_titled(run, "草稿箱", None)))
+    step("草稿箱 lists the kept words (landscape)", lambda: run.wait(
+        lambda s: s.has_controller("NRDraftManageViewController") and
+        [t for t in s.texts if words in t["text"]], "the draft with %r in 草稿箱" % words, 30))

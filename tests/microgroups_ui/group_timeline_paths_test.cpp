@@ -53,6 +53,18 @@ TEST_F(GroupTimelinePathsTest, AJustPostedGroupMessageGoesOnTopKeepingTheRowsInV
   pf::core::NotificationCenter::defaultCenter().post("NotificationForAddForgedWQMsg", pf::core::Value(other));
   settle();
   EXPECT_EQ(rows(list), 21);
+  // At the top of the list the next one shows as the first row in sight.
+  list->setContentOffset({0, 0}, false);
+  auto next = std::make_shared<NRDataMsgRecord>();
+  next->setMsgId(1001);
+  next->setWqId(1);
+  next->setTime(timeline_ui_test::timeOf(1001));
+  next->setContent(std::string("又发一条"));
+  pf::core::NotificationCenter::defaultCenter().post("NotificationForAddForgedWQMsg", pf::core::Value(next));
+  settle();
+  EXPECT_EQ(rows(list), 22);
+  EXPECT_EQ(controller->timelineAdapter()->getDataMsgRecordByIndex(0)->msgId(), 1001);
+  EXPECT_EQ(list->getContentOffset().y, 0);
 }
 
 TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheTimeline) {

@@ -220,14 +220,18 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   tapView(page->profileBriefView()->broadcastButton());
   ASSERT_TRUE(waitIdle(page->tableView()));
 
-  // A message the user posts to the group is on top of the tab at once.
+  // A message the user posts to the group is on top of the tab at once, and
+  // counts among the group's messages.
+  EXPECT_EQ(page->profileBriefView()->broadcastCountLabel()->text(), "3456");
   postedToGroup(1, 950);
   EXPECT_EQ(rows(page->tableView()), 10);
   ASSERT_TRUE(page->broadcastAdapter()->getDataMsgRecordByIndex(0));
   EXPECT_EQ(page->broadcastAdapter()->getDataMsgRecordByIndex(0)->msgId(), 950);
+  EXPECT_EQ(page->profileBriefView()->broadcastCountLabel()->text(), "3457");
   // Another group's post is not this group's.
   postedToGroup(2, 951);
   EXPECT_EQ(rows(page->tableView()), 10);
+  EXPECT_EQ(page->profileBriefView()->broadcastCountLabel()->text(), "3457");
 
   // Close: the page goes, and a pull on the group timeline still updates.
   std::weak_ptr<NRMicroGroupProfileRootView> gone = page;

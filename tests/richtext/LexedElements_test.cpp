@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "LexerFixture.h"
+#include "richtext/NRAttributedElement.h"
+#include "richtext/NRAttributedString.h"
 #include "richtext/NRFaceIconManager.h"
 #include "richtext/NRLexer.h"
 
@@ -144,6 +146,47 @@ TEST(LexerDelegateTest, NicknamesFoundWithoutRegardToCase) {
   } cases[] = {{"abc", "小明"}, {"ABC", "小明"}, {"aBd", "小红"}, {"AB", "短"},          {"a", std::nullopt},
                {"abcd", std::nullopt}, {"", std::nullopt}, {"X_1-\xe4\xb8\xad", "中"}, {"x_1-\xe4\xb8\xa0", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(d->getNikeNameByPelToId(c.id), c.nick) << c.id;
+}
+
+// Only the service's short links (its prefix, then letters and digits) are
+// links: a tap target in the link colour. The addresses the service turns
+// into short links are plain text when they come unshortened.
+TEST_F(LexedElementsTest, OnlyTheServicesShortLinksBecomeTapTargets) {
+  NRLexer::setShortLinkPrefix("http://pelto.example/");  // the client's own, which the sample service writes
+  struct Case {
+    const char* text;
+    std::vector<std::string> links;
+  };
+  const std::vector<Case> cases = {
+      {"看 http://pelto.example/u1 这个", {"http://pelto.example/u1"}},
+      {"链接http://pelto.example/u3。", {"http://pelto.example/u3"}},
+      {"HTTP://PELTO.EXAMPLE/Ab12.", {"HTTP://PELTO.EXAMPLE/Ab12"}},
+      {"两个 http://pelto.example/u5 http://pelto.example/s1001", {"http://pelto.example/u5", "http://pelto.example/s1001"}},
+      {"@abc http://pelto.example/u7/x", {"http://pelto.example/u7"}},
+      {"http://127.0.0.1:8765/a.html", {}},
+      {"http://localhost:8765/a.html", {}},
+      {"看 http://www.example.com/x", {}},
+      {"https://pelto.example/u1", {}},
+      {"http://pelto.example.evil.example/u1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto list = NRLexer::DoParseMsgText(c.text, delegate_);
+    ASSERT_TRUE(list);
+    for (int type : {1, 3, 9}) {
+      SCOPED_TRACE(type);
+      auto styled = NRTag::initWithElementArray(&*list, type);
+      ASSERT_TRUE(styled);
+      std::vector<std::string> links;
+      for (const auto& run : styled->runs()) {
+        const auto link = run.attributes->value(kNRLinkAttribute).string();
+        if (!link) continue;
+        links.push_back(*link);
+        EXPECT_EQ(styled->text(run.range), *link);
+      }
+      EXPECT_EQ(links, c.links);
+    }
+  }
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::
   return reply;
 }
 
-// A GET of a path; the reply's content type goes to `type`.
-inline RawReply rawGet(std::uint16_t port, const std::string& path, std::string* type = nullptr) {
+// A GET of a path; the reply's content type goes to `type`, its Location
+// field to `location`.
+inline RawReply rawGet(std::uint16_t port, const std::string& path, std::string* type = nullptr,
+                       std::string* location = nullptr) {
   RawReply reply;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -86,10 +88,13 @@ inline RawReply rawGet(std::uint16_t port, const std::string& path, std::string*
   if (in.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return reply;
   reply.status = std::stoi(in.substr(9, 3));
   reply.body = in.substr(headEnd + 4);
-  if (type) {
-    const auto at = in.find("Content-Type: ");
-    *type = at == std::string::npos || at > headEnd ? "" : in.substr(at + 14, in.find("\r\n", at) - at - 14);
-  }
+  auto field = [&](const std::string& name) {
+    const auto at = in.find("\r\n" + name + ": ");
+    const auto from = at + name.size() + 4;
+    return at == std::string::npos || at > headEnd ? std::string() : in.substr(from, in.find("\r\n", from) - from);
+  };
+  if (type) *type = field("Content-Type");
+  if (location) *location = field("Location");
   return reply;
 }
 

@@ -420,6 +420,20 @@ TEST_F(KeptDataTest, SubscribedTopicsAreListedAndMarked) {
   CommandAttrs unknown;
   unknown.set("keepType", std::int8_t{0}).set("topicName", "没有这个话题");
   EXPECT_EQ(send("keepTopic", unknown, sid).ret(), -404);
+  // A topic only the user's own post uses is a topic too: it is subscribed
+  // (as its page asks, by name and the id 0 it knows) and listed.
+  CommandAttrs post;
+  post.set("content", "傍晚的 #城市# 很美");
+  ASSERT_EQ(send("postMsg", post, sid).ret(), 0);
+  CommandAttrs keepNew;
+  keepNew.set("keepType", std::int8_t{0}).set("topicName", "城市").set("topicId", std::int64_t{0});
+  ASSERT_EQ(send("keepTopic", keepNew, sid).ret(), 0);
+  const auto kept = list().body->structList<brisel::Topic>("topicList").value();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.front().text, "城市");
+  CommandAttrs page;
+  page.set("topicName", "城市").set("pageSize", std::int32_t{5});
+  EXPECT_EQ(send("getTopicMsgList", page, sid).body->int8("isTopicKept").value_or(-1), 1);
 }
 
 TEST_F(KeptDataTest, ADeletedConversationIsGone) {

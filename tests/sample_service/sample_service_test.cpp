@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -10,6 +11,9 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleServiceTestSupport.h"
 #include "pf/core/ClassRegistry.h"
@@ -17,6 +21,7 @@
 #include "pf/core/PropertyTable.h"
 #include "pf/core/Value.h"
 #include "pf/gfx/BitmapContext.h"
+#include "wire/BixInputStream.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/gfx/Image.h"
@@ -245,23 +250,24 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   auto threadOf = [&] { return command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value(); };
   const auto before = threadOf().size();
 
-  // A rebroadcast that says something (a comment sent with 同时转播 comes so)
-  // is in the timeline, and its words are the newest comment of the message
-  // it passes on; one without words adds no comment.
+  // A rebroadcast (a comment sent with 同时转播 comes so) is in the timeline
+  // and, with its words, the newest of the thread of the message it passes
+  // on, once; one without words stands there too.
   const auto repost = post(2, "转发一下");
   top = newest();
   EXPECT_EQ(top.front().messageId, repost);
   EXPECT_EQ(top.front().type, 2);
   auto comments = threadOf();
   ASSERT_EQ(comments.size(), before + 1);
+  EXPECT_EQ(comments.front().messageId, repost);
   EXPECT_EQ(comments.front().content, "转发一下");
-  EXPECT_EQ(comments.front().type, 3);
+  EXPECT_EQ(comments.front().type, 2);
   EXPECT_EQ(comments.front().parentId, target);
   // The post is sent before the timeline is read (two calls in one
   // expression would run in an order the compiler picks).
   const auto wordless = post(2, " ");
   EXPECT_EQ(newest().front().messageId, wordless);
-  EXPECT_EQ(threadOf().size(), before + 1);
+  EXPECT_EQ(threadOf().size(), before + 2);
   const auto repostWords = repost;
   const auto silent = newest().front().messageId;
 
@@ -506,6 +512,70 @@ TEST_F(SampleServiceTest, APostIsOnTopAndSurvivesARestart) {
   }
 }
 
+TEST_F(SampleServiceTest, AGroupPostStaysInsideItsGroupUnlessAlsoPublishedAndIsNotNewToItsAuthor) {
+  const std::string sid = login();
+  const std::string other = login("chenmo");
+  auto ids = [&](const char* function, const CommandAttrs& body, const std::string& who) {
+    std::vector<std::int64_t> out;
+    Answer a = command(function, body, who);
+    const auto list = a.body->structList<brisel::Msg>("msgList");
+    if (list)
+      for (const auto& m : *list) out.push_back(m.messageId);
+    return out;
+  };
+  auto has = [](const std::vector<std::int64_t>& list, std::int64_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+  };
+  CommandAttrs amount;
+  amount.set("wqIdList", std::vector<std::int64_t>{1});
+  auto newIn = [&](const std::string& who) {
+    Answer a = command("getWQMsgAmount", amount, who);
+    std::vector<std::int32_t> out;
+    if (!a.body) return -1;
+    auto it = a.body->map().find("wqAmtList");
+    if (it == a.body->map().end()) return -1;
+    auto bytes = it->second.find("list<int32>");
+    if (bytes == it->second.end()) return -1;
+    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
+    in.readList(out, 0, true);
+    return out.empty() ? -1 : out[0];
+  };
+  const auto ownBefore = newIn(sid), otherBefore = newIn(other);
+
+  auto post = [&](const std::string& text, std::int8_t synFlag) {
+    CommandAttrs body;
+    body.set("postType", std::int8_t{0}).set("content", text).set("wqId", std::int64_t{1}).set("wqType", std::int8_t{1});
+    body.set("synFlag", synFlag);
+    Answer a = command("postMsg", body, sid);
+    EXPECT_EQ(a.ret(), 0) << text;
+    return a.body ? a.body->int64("msgId").value_or(0) : 0;
+  };
+  const auto inside = post("只在群里说 @chenmo", 1);
+  const auto outside = post("群里也发到外面 @chenmo", 0);
+  // One's own posts are not new to one; to the others they are (read before
+  // the group's list marks it read).
+  EXPECT_EQ(newIn(sid), ownBefore);
+  EXPECT_EQ(newIn(other), otherBefore + 2);
+
+  CommandAttrs groupList;
+  groupList.set("wqId", std::int64_t{1}).set("pageSize", std::int32_t{10});
+  const auto group = ids("getWQMsgList", groupList, other);
+  EXPECT_TRUE(has(group, inside));
+  EXPECT_TRUE(has(group, outside));
+  CommandAttrs groupMentions;
+  groupMentions.set("msgType", std::int8_t{2}).set("pageSize", std::int32_t{10});
+  EXPECT_TRUE(has(ids("getWQMsgList", groupMentions, other), inside));
+  // Outside the group: the home list and every @ list, only the one also published.
+  for (std::int8_t msgType : {0, 2, 9}) {
+    SCOPED_TRACE(msgType);
+    CommandAttrs body;
+    body.set("msgType", msgType).set("pageSize", std::int32_t{10});
+    const auto listed = ids("getMsgList", body, other);
+    EXPECT_FALSE(has(listed, inside));
+    if (msgType != 9) EXPECT_TRUE(has(listed, outside));
+  }
+}
+
 TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   const std::string sid = login();
   // A picture upload, then the picture at the address the answer gives.
@@ -580,6 +650,70 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   CommandAttrs notAPicture;
   notAPicture.set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'});
   EXPECT_EQ(command("uploadPic", notAPicture, sid).ret(), -1);
+}
+
+// Web addresses in what users write reach readers as the service's short
+// links (the client shows only those as links), and each short link leads
+// back to the address it stands for.
+TEST_F(SampleServiceTest, AddressesInPostsBecomeShortLinksThatLeadBack) {
+  const std::string sid = login();
+  CommandAttrs homeBody;
+  homeBody.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{3});
+  auto newest = [&] { return command("getMsgList", homeBody, sid).body->structList<brisel::Msg>("msgList").value(); };
+  const std::string link = "http://pelto.example/u";
+  struct Case {
+    const char* text;
+    std::string shown;
+  };
+  // Codes are handed out in order; the same address keeps its code.
+  const std::vector<Case> cases = {
+      {"看 http://127.0.0.1:8765/a.html 这个", "看 " + link + "1 这个"},
+      {"http://localhost:8765/a.html", link + "2"},
+      {"链接http://www.example.com/x。", "链接" + link + "3。"},
+      {"HTTPS://www.example.com/a?b=1&c=%20, 然后", link + "4, 然后"},
+      {"再看 http://127.0.0.1:8765/a.html.", "再看 " + link + "1."},
+      {"两个 http://a.example/1 http://b.example/(2)", "两个 " + link + "5 " + link + "6"},
+      {"已是短链 http://pelto.example/s1001 和 HTTP://PELTO.EXAMPLE/Ab12", "已是短链 http://pelto.example/s1001 和 HTTP://PELTO.EXAMPLE/Ab12"},
+      {"没有地址 www.example.com http:// ftp://x.example/a", "没有地址 www.example.com http:// ftp://x.example/a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CommandAttrs body;
+    body.set("postType", std::int8_t{0}).set("content", std::string(c.text));
+    ASSERT_EQ(command("postMsg", body, sid).ret(), 0);
+    EXPECT_EQ(newest().front().content, c.shown);
+  }
+
+  // Comments and private messages are written the same way.
+  const std::int64_t target = newest().front().messageId;
+  CommandAttrs comment;
+  comment.set("content", "评论 http://localhost:8765/b.html").set("messageId", target);
+  ASSERT_EQ(command("comment", comment, sid).ret(), 0);
+  CommandAttrs thread;
+  thread.set("messageId", target).set("pageSize", std::int32_t{10});
+  auto comments = command("getMsgsByThread", thread, sid).body->structList<brisel::Msg>("msgList").value();
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments.front().content, "评论 " + link + "7");
+  CommandAttrs secret;
+  secret.set("postType", std::int8_t{3}).set("content", "私信 http://localhost:8765/a.html").set("relAccountId", "linxi");
+  ASSERT_EQ(command("postMsg", secret, sid).ret(), 0);
+  CommandAttrs chat;
+  chat.set("hostId", "linxi");
+  auto conversation = command("getPrivateMsgList", chat, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value();
+  ASSERT_FALSE(conversation.empty());
+  EXPECT_EQ(conversation.front().message.content, "私信 " + link + "2");
+
+  // The service answers its short links with the address behind them.
+  const std::vector<std::pair<std::string, std::string>> targets = {
+      {"/u1", "http://127.0.0.1:8765/a.html"}, {"/u4", "HTTPS://www.example.com/a?b=1&c=%20"},
+      {"/u6", "http://b.example/(2)"}, {"/u7", "http://localhost:8765/b.html"}};
+  for (const auto& [path, address] : targets) {
+    SCOPED_TRACE(path);
+    std::string location;
+    EXPECT_EQ(rawGet(service_->port(), path, nullptr, &location).status, 302);
+    EXPECT_EQ(location, address);
+  }
+  for (const char* unknown : {"/u99", "/uabc", "/u", "/u1/x"}) EXPECT_EQ(rawGet(service_->port(), unknown).status, 404) << unknown;
 }
 
 }  // namespace

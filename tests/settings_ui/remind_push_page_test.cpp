@@ -218,7 +218,10 @@ TEST_F(RemindPushPageTest, HourPickerSlidesUpAppliesTheWheelRuleAndStoresOnDone)
   EXPECT_DOUBLE_EQ(sheet->layer()->presentation().position.y, 620 + 130);
   EXPECT_FALSE(table.isScrollEnabled());
   auto picker = sheet->startEndTimePicker();
-  EXPECT_EQ(picker->frame(), Rect(0, 44, 540, 300));
+  // The picker takes the platform's 216 points under the toolbar: all of it
+  // shows in the 260-point sheet.
+  EXPECT_EQ(picker->frame(), Rect(0, 44, 540, 216));
+  EXPECT_EQ(picker->frame().maxY(), sheet->bounds().maxY());
   EXPECT_TRUE(picker->showsSelectionIndicator());
   EXPECT_EQ(picker->selectedRowInComponent(0), 9);
   EXPECT_EQ(picker->selectedRowInComponent(1), 20);
@@ -274,24 +277,29 @@ TEST_F(RemindPushPageTest, HourPickerSlidesUpAppliesTheWheelRuleAndStoresOnDone)
 }
 
 // The wheels open on the stored hours, so that Done without a touch keeps the
-// period shown; an end stored as 0 is midnight, the end wheel's 24:00.
+// period shown; an end stored as 0 is midnight, the end wheel's 24:00, and
+// the row writes it so too (the whole day is 00:00~24:00 in both).
 TEST_F(RemindPushPageTest, TheWheelsOpenOnTheStoredPeriodAndAnUntouchedDoneKeepsIt) {
   open(1, CommandReply::httpError(500));
   struct Case {
     std::int32_t start, end;      // stored
+    const char* row;              // the hours row
     long startRow, endRow;        // wheels when the picker opens
     std::int32_t startAfter, endAfter;  // stored after Done
   } cases[] = {
-      {9, 21, 9, 20, 9, 21},
-      {22, 0, 22, 23, 22, 24},
-      {0, 24, 0, 23, 0, 24},
-      {23, 1, 23, 0, 23, 1},
+      {9, 21, "09:00~21:00", 9, 20, 9, 21},
+      {22, 0, "22:00~24:00", 22, 23, 22, 24},
+      {0, 0, "00:00~24:00", 0, 23, 0, 24},
+      {0, 24, "00:00~24:00", 0, 23, 0, 24},
+      {23, 1, "23:00~01:00", 23, 0, 23, 1},
   };
   auto logic = NRLogicService::shareService();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + "~" + std::to_string(c.end));
     logic->setPushConfigValueWithKey("pushStrtTime", c.start);
     logic->setPushConfigValueWithKey("pushEndTime", c.end);
+    page_->tableView()->reloadData();
+    EXPECT_EQ(cell(0, 2)->textLabel()->text(), c.row);
     page_->didSelectRowAtIndexPath(*page_->tableView(), pf::ui::IndexPath::indexPathForRow(0, 2));
     auto sheet = page_->timeSettingView();
     ASSERT_TRUE(sheet);
@@ -359,6 +367,11 @@ TEST_F(RemindPushPageTest, OlderPushScreensRules) {
   EXPECT_EQ(push("pushEndTime"), 23);
   EXPECT_FALSE(screen->timeSettingView());
   EXPECT_EQ(table.cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 1))->textLabel()->text(), "07:00~23:00");
+  // The whole day stored as 0 to 0 reads as the wheels show it.
+  NRLogicService::shareService()->setPushConfigValueWithKey("pushStrtTime", 0);
+  NRLogicService::shareService()->setPushConfigValueWithKey("pushEndTime", 0);
+  EXPECT_EQ(screen->cellForRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(0, 1))->textLabel()->text(),
+            "00:00~24:00");
 
   // The mention screen: bit 16 on brings 4 and 8 with it; off clears only 16.
   screen->didSelectRowAtIndexPath(table, pf::ui::IndexPath::indexPathForRow(1, 0));

@@ -230,6 +230,18 @@ TEST_F(HomeListsTest, TheBottomLoadsMoreAndTheFooterFollows) {
   EXPECT_EQ(footerText(), text("Load finish"));
 }
 
+TEST_F(HomeListsTest, AListWhoseRowsAllFitSaysItIsAllLoadedAfterItsRefresh) {
+  // No scroll comes to such a list: its footer says so when the refresh ends
+  // (a refresh always reports that more may come).
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(4000, 3))));
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(waitRows(list(), 3));
+  ASSERT_TRUE(pumpUntil([&] { return !page()->isRefresh(); }));
+  advance(2);
+  EXPECT_LT(table()->contentSize().height, table()->frame().size.height);
+  EXPECT_EQ(footerText(), text("Load finish"));
+}
+
 TEST_F(HomeListsTest, TheResultHintSlidesInAndOut) {
   script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(3000, 3))));
   startHome(pf::ui::kOrientationPortrait);

@@ -9,6 +9,7 @@
 #include "pf/ui/Control.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
+#include "pf/ui/MenuController.h"
 #include "pf/ui/NavigationBar.h"
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/ViewController.h"
@@ -323,6 +324,24 @@ TEST_F(NavigationToolbarTest, ABarFollowsItsItemsAfterItTookThem) {
   form->setTitle("gone");
   EXPECT_EQ(barTitle(*bar), "list, renamed");
   EXPECT_FALSE(bar->rightView());
+}
+
+// The back button of a page over an untitled one, and the edit menu's
+// words, are the toolkit's own words: from the program's string table, as
+// the bar items' and the table's.
+TEST_F(NavigationToolbarTest, ToolkitWordsOfTheBackButtonAndTheEditMenuComeFromTheStringTable) {
+  auto window = makeWindow();
+  auto below = std::make_shared<ViewController>();
+  auto nav = NavigationController::create(below);
+  ViewController::setRootViewController(window, nav);
+  auto results = std::make_shared<ViewController>();
+  results->setTitle("results");
+  nav->pushViewController(results, false);
+  auto back = std::dynamic_pointer_cast<Button>(nav->navigationBar()->backButton());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->titleForState(kControlStateNormal).value_or(""), "返回");
+  EXPECT_EQ(MenuController::titleForStandardAction(kActionCopy), "拷贝");
+  EXPECT_EQ(MenuController::titleForStandardAction(kActionSelectAll), "全选");
 }
 
 }  // namespace

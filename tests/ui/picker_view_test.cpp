@@ -34,7 +34,7 @@ class PickerViewTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     window_ = makeWindow();
-    picker_ = std::make_shared<PickerView>(R(0, 400, 768, 300));
+    picker_ = std::make_shared<PickerView>(R(0, 400, 768, 216));
     hours_ = std::make_shared<Hours>();
     picker_->setDataSource(hours_);
     picker_->setDelegate(hours_);
@@ -48,7 +48,7 @@ class PickerViewTest : public UiTest {
     UiTest::TearDown();
   }
   // The offset that puts a row in the band.
-  double offsetFor(long row) const { return row * PickerView::kRowHeight - (300 - PickerView::kRowHeight) / 2; }
+  double offsetFor(long row) const { return row * PickerView::kRowHeight - (216 - PickerView::kRowHeight) / 2; }
 
   std::shared_ptr<Window> window_;
   std::shared_ptr<PickerView> picker_;
@@ -70,11 +70,43 @@ TEST_F(PickerViewTest, WheelsOfTitledRows) {
   EXPECT_DOUBLE_EQ(right.maxX(), 768 - PickerView::kSideMargin);
   EXPECT_DOUBLE_EQ(right.origin.x - left.maxX(), PickerView::kWheelGap);
   // The band is in the middle and above the wheels.
-  EXPECT_EQ(picker_->selectionIndicatorFrame(), R(6, 128, 756, 44));
+  EXPECT_EQ(picker_->selectionIndicatorFrame(), R(6, 86, 756, 44));
   EXPECT_FALSE(picker_->selectionIndicator()->isHidden());
   EXPECT_EQ(picker_->subviews().back(), picker_->selectionIndicator());
   picker_->setShowsSelectionIndicator(false);
   EXPECT_TRUE(picker_->selectionIndicator()->isHidden());
+}
+
+TEST_F(PickerViewTest, TakesTheNearestOfThePlatformHeights) {
+  // A page asks for 300 points under its 44-point toolbar in a 260-point
+  // view: the picker is 216 high, so all of it shows and the band lies in
+  // the middle of what shows.
+  auto host = std::make_shared<View>(R(0, 0, 768, 260));
+  host->setClipsToBounds(true);
+  auto asked = std::make_shared<PickerView>(R(0, 44, 768, 300));
+  asked->setDataSource(hours_);
+  asked->setDelegate(hours_);
+  asked->setShowsSelectionIndicator(true);
+  host->addSubview(asked);
+  window_->addSubview(host);
+  settle();
+  EXPECT_EQ(asked->frame(), R(0, 44, 768, 216));
+  EXPECT_EQ(asked->frame().maxY(), host->bounds().maxY());
+  const auto band = asked->selectionIndicatorFrame();
+  EXPECT_DOUBLE_EQ(band.midY(), asked->bounds().midY());
+  asked->selectRow(8, 0, false);
+  settle();
+  EXPECT_DOUBLE_EQ(asked->wheelForComponent(0)->contentOffset().y, 8 * PickerView::kRowHeight - band.origin.y);
+
+  // Frames and bounds set later take a platform height too, keeping the top.
+  const std::pair<double, double> cases[] = {{300, 216}, {216, 216}, {200, 216}, {180, 180},
+                                             {175, 180}, {162, 162}, {100, 162}, {0, 162}};
+  for (const auto& [height, taken] : cases) {
+    asked->setFrame(R(10, 50, 700, height));
+    EXPECT_EQ(asked->frame(), R(10, 50, 700, taken)) << "asked " << height;
+    asked->setBounds(R(0, 0, 700, height));
+    EXPECT_EQ(asked->bounds().size.height, taken) << "asked " << height;
+  }
 }
 
 TEST_F(PickerViewTest, SelectWithAndWithoutAnimation) {
@@ -121,7 +153,7 @@ TEST_F(PickerViewTest, ADragComesToRestOnARowAndIsReported) {
   EXPECT_EQ(picker_->selectedRowInComponent(1), 0);  // the other wheel did not move
 
   // A fling past the end stops on the last row.
-  touches.swipe({x, 400 + 280}, {x, 400 + 10});
+  touches.swipe({x, 400 + 200}, {x, 400 + 10});
   advance(5);
   EXPECT_EQ(picker_->selectedRowInComponent(0), 23);
   EXPECT_EQ(hours_->selections.back(), std::make_pair(23L, 0L));

@@ -308,7 +308,9 @@ void facePages() {
           for (int col = 0; col < 9; ++col) {
             const int id = row * 9 + col + page * 36;
             if (id > 104 || !faces[id]) continue;
-            const double side = row == 3 ? f.side * 0.85 : f.side;
+            // Every face the same size; the last row's sit higher in their
+            // cells, clear of the dot strip.
+            const double side = f.side;
             const double x = col * cw + (cw - side) / 2;
             const double y = row * ch + (row == 3 ? (ch - 18 - side) / 2 : (ch - side) / 2);
             c.drawImage(*faces[id], Rect(x, y, side, side));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pf/core/Bundle.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
@@ -171,7 +172,11 @@ void NavigationBar::refresh() {
     leftView_ = makeBarItemView(top->leftBarButtonItem(), dark, true);
   } else if (auto back = backItem(); back && !top->hidesBackButton()) {
     auto item = back->backBarButtonItem();
-    std::string title = item && item->title() ? *item->title() : (back->title().empty() ? "Back" : back->title());
+    // An untitled item below gets the toolkit's own word, from the program's
+    // string table as every toolkit word.
+    std::string title = item && item->title() ? *item->title()
+                        : back->title().empty() ? pf::core::Bundle::mainBundle()->localizedStringForKey("Back", "Back")
+                                                : back->title();
     auto backItemButton = std::make_shared<BarButtonItem>(title, BarButtonItemStyle::Bordered);
     std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
     backItemButton->setAction([weak](BarButtonItem&) {

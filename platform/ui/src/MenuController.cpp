@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
@@ -129,7 +130,7 @@ std::string MenuController::titleForStandardAction(const std::string& action) {
       {kActionSelect, "Select"}, {kActionSelectAll, "Select All"}, {kActionDelete, "Delete"},
   };
   for (auto& [a, t] : kTitles)
-    if (action == a) return t;
+    if (action == a) return pf::core::Bundle::mainBundle()->localizedStringForKey(t, t);
   return {};
 }
 

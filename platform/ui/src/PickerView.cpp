@@ -61,7 +61,21 @@ struct PickerView::Wheel : public ScrollViewDelegate {
 
 PickerView::PickerView() : PickerView(Rect(0, 0, 320, 216)) {}
 
-PickerView::PickerView(const Rect& frame) : View(frame) {
+namespace {
+Rect withHeight(Rect r, double height) {
+  r.size.height = height;
+  return r;
+}
+}  // namespace
+
+double PickerView::fittedHeight(double height) {
+  double best = kHeights[0];
+  for (double h : kHeights)
+    if (std::abs(h - height) < std::abs(best - height)) best = h;
+  return best;
+}
+
+PickerView::PickerView(const Rect& frame) : View(withHeight(frame, fittedHeight(frame.size.height))) {
   setBackgroundColor(Color::rgb255(40, 42, 54));
   setClipsToBounds(true);
 }
@@ -84,6 +98,10 @@ void PickerView::setShowsSelectionIndicator(bool v) {
   showsIndicator_ = v;
   if (indicator_) indicator_->setHidden(!v);
 }
+
+void PickerView::setFrame(const Rect& frame) { View::setFrame(withHeight(frame, fittedHeight(frame.size.height))); }
+
+void PickerView::setBounds(const Rect& b) { View::setBounds(withHeight(b, fittedHeight(b.size.height))); }
 
 double PickerView::insetForHeight() const { return std::max(0.0, (bounds().size.height - kRowHeight) / 2); }
 

@@ -194,9 +194,7 @@ std::shared_ptr<NREditViewController> NREditViewController::shareShowShareInfoVi
     const std::optional<std::string>&, std::shared_ptr<const pf::gfx::Image> image,
     std::shared_ptr<NRDataShareInfo> shareInfo) {
   return showWith(9, [&](NREditViewController& e) {
-    const std::string account = shareInfo ? shareInfo->shareAccId().value_or("") : std::string();
-    e.setContentLableText(pf::core::formatString(
-        "%@@%@ ", {pf::core::Value(compose::localized("str_photoAlbum_shareText")), pf::core::Value(account)}));
+    e.setContentLableText(shareLabelText(shareInfo));
     e.setPicView(image);
     e.setShareInfo(shareInfo);
   });
@@ -210,11 +208,37 @@ std::shared_ptr<NREditViewController> NREditViewController::shareShowBgImageEdit
   });
 }
 
+std::string NREditViewController::shareLabelText(const std::shared_ptr<NRDataShareInfo>& shareInfo) {
+  const std::string account = shareInfo ? shareInfo->shareAccId().value_or("") : std::string();
+  return pf::core::formatString(
+      "%@@%@ ", {pf::core::Value(compose::localized("str_photoAlbum_shareText")), pf::core::Value(account)});
+}
+
+std::string NREditViewController::typedAfterShareLabel(std::string content, const std::string& label) {
+  // A share's content is its label, then ":" and the words typed after it.
+  if (content.compare(0, label.size(), label) == 0) {
+    content.erase(0, label.size());
+    if (!content.empty() && content.front() == ':') content.erase(0, 1);
+  }
+  return content;
+}
+
 std::shared_ptr<NREditViewController> NREditViewController::shareShowEditViewController(
     std::shared_ptr<NRDraftType> draft) {
   auto editor = shareEditViewController();
   if (draft) {
     editor->setType(draft->realType() == 10 ? 10 : editor->toEditType(draft->postType()));
+    if (editor->type() == 9) {
+      // A kept share: its label goes back above the words typed after it.
+      // Without its share record (not kept past a restart) it goes out as
+      // a post with the picture and the whole text.
+      if (draft->shareInfo()) {
+        editor->setShareInfo(draft->shareInfo());
+        editor->setContentLableText(shareLabelText(draft->shareInfo()));
+      } else {
+        editor->setType(1);
+      }
+    }
     editor->setDraftType(draft);
     if (NRDraftOpenList::isOpen(draft->idx())) editor->openDraftIdx_ = draft->idx();
     auto record = editor->draftTypeToDataMsgRecord(draft);
@@ -442,8 +466,8 @@ void NREditViewController::initEditviewText() {
     }
     if (type_ == 9) {
       if (contentLabelText_) editView_->setTextToShareContentLable(*contentLabelText_);
-      editView_->setTextToEditContent(presetText_.value_or(""));
-      tempSavedEditText_ = presetText_.value_or("");
+      editView_->setTextToEditContent(
+          typedAfterShareLabel(draftType_->content().value_or(""), contentLabelText_.value_or("")));
     } else {
       editView_->setTextToEditContent(draftType_->content().value_or(""));
     }

@@ -141,7 +141,9 @@ void NREditViewController::saveToDraftWithSend(bool send) {
   if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
 
   auto draft = std::make_shared<NRDraftType>();
-  if (type_ == 9) draft->setIsSaveDraft(false);
+  // A share goes out without a copy in the draft store; one the user keeps
+  // from the close question is stored like any other draft.
+  if (type_ == 9 && send) draft->setIsSaveDraft(false);
   if (picImage_) {
     const bool best = NRUtils::isCurrentNetWorkWiFi() || type_ == 10 ||
                       NRConfig::valueForSettingKey("KeyForPictureQualityOfSetting", true).toInt64() == 1;
@@ -223,7 +225,13 @@ void NREditViewController::setEditEvent(bool enabled) {
 }
 
 bool NREditViewController::isEditTextChanged() const {
-  if (type_ == 6 || type_ == 9) return false;
+  if (type_ == 6) return false;
+  if (type_ == 9) {
+    // Only the words typed after the share label count: the label and the
+    // shared picture come with the editor.
+    const std::string& typed = editView_->getTextViewOfEditContent()->text();
+    return !typed.empty() && (!tempSavedEditText_ || typed != *tempSavedEditText_);
+  }
   const bool textDiffers = editView_->leftCount() <= 139 &&
                            (!tempSavedEditText_ || editView_->getContentViewText() != *tempSavedEditText_);
   if (type_ == 10) return textDiffers;
@@ -375,6 +383,11 @@ void NREditViewController::didSelectedDraft(const std::shared_ptr<NRDraftType>& 
   if (type_ == 9) {
     shareInfo_ = d->shareInfo();
     toAccount_.reset();
+    // Without its share record the kept share goes out as a post.
+    if (shareInfo_)
+      contentLabelText_ = shareLabelText(shareInfo_);
+    else
+      type_ = 1;
   }
   if (editView_->picView()) editView_->removePicView();
   if (type_ == 2 || type_ == 4 || type_ == 5) {
@@ -400,7 +413,9 @@ void NREditViewController::didSelectedDraft(const std::shared_ptr<NRDraftType>& 
     editView_->toolBarView()->showCheckBox(false, false);
   }
   auto text = editView_->getTextViewOfEditContent();
-  text->setText(d->content().value_or(""));
+  editView_->setTextToShareContentLable(contentLabelText_.value_or(""));
+  text->setText(type_ == 9 ? typedAfterShareLabel(d->content().value_or(""), contentLabelText_.value_or(""))
+                           : d->content().value_or(""));
   editView_->updateCharacterCounter(*text, *editView_->contentView()->shareContentLable());
   updateDraftButtonDisplayStatus();
   updateEditViewSize();

@@ -278,6 +278,12 @@ void NRMicroGroupProfileRootView::systemError(std::int32_t) {
 // A message the user just posted to the group was put on top of the engine's
 // list: the messages tab shows it at once; a reader scrolled down keeps his rows.
 void NRMicroGroupProfileRootView::dataSourceNeedReload(std::int32_t cellHeight) {
+  // A non-zero height is a message just posted to the group: it counts among
+  // the group's messages from now on, whichever tab shows.
+  if (cellHeight != 0 && groupData_) {
+    groupData_->setWqMsgTotal(groupData_->wqMsgTotal() + 1);
+    if (profileBriefView_) profileBriefView_->setBroadcastCount(groupData_->wqMsgTotal());
+  }
   if (curListType_ != kBroadcasts || !tableView_) return;
   const bool atTop = tableView_->getContentOffset().y <= 0;
   tableView_->reloadData();

@@ -139,7 +139,10 @@ void NRMicroGroupTimelineViewController::systemError(std::int32_t errCode) {
   timelineView_->reloadData();
 }
 
+// A message the user just posted was put on top: a reader scrolled down keeps
+// his rows in place; at the top of the list the new row shows.
 void NRMicroGroupTimelineViewController::dataSourceNeedReload(std::int32_t cellHeight) {
+  const bool atTop = timelineView_->getContentOffset().y <= 0;
   timelineView_->reloadData();
-  if (cellHeight != 0) timelineView_->scrollWithOffset(cellHeight, false);
+  if (cellHeight != 0 && !atTop) timelineView_->scrollWithOffset(cellHeight, false);
 }

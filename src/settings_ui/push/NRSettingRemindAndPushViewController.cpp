@@ -3,7 +3,6 @@
 #include "app_shell/NRTipsView.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
-#include "pf/core/Format.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/Label.h"
@@ -86,8 +85,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingRemindAndPushViewController::cel
   if (indexPath.section == 2) {
     auto cell = tableView.dequeueReusableCellWithIdentifier(kNormalCellId);
     if (!cell) cell = std::make_shared<pf::ui::TableViewCell>(pf::ui::TableViewCellStyle::Default, kNormalCellId);
-    cell->textLabel()->setText(
-        pf::core::format("%02i:00~%02i:00", pushValue("pushStrtTime"), pushValue("pushEndTime")));
+    cell->textLabel()->setText(NRTimeSettingView::periodText(pushValue("pushStrtTime"), pushValue("pushEndTime")));
     return cell;
   }
   if (indexPath.section == 0)

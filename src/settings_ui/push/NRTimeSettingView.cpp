@@ -78,6 +78,10 @@ long NRTimeSettingView::endRowForHour(std::int32_t hour) {
   return (((hour - 1) % kHours) + kHours) % kHours;
 }
 
+std::string NRTimeSettingView::periodText(std::int32_t startHour, std::int32_t endHour) {
+  return pf::core::format("%02li:00~%02li:00", startRowForHour(startHour), endRowForHour(endHour) + 1);
+}
+
 namespace {
 std::int32_t pushValue(const char* key) {
   return NRLogicService::shareService()->getPushConfigValueWithKey(std::string(key));

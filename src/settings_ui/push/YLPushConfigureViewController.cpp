@@ -2,7 +2,6 @@
 
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
-#include "pf/core/Format.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/NavigationController.h"
@@ -96,7 +95,7 @@ std::shared_ptr<pf::ui::TableViewCell> YLPushConfigureViewController::cellForRow
     cell->setAccessoryType(pf::ui::TableViewCellAccessoryType::DisclosureIndicator);
   } else if (indexPath.section == 1) {
     cell->textLabel()->setText(
-        pf::core::format("%02d:00~%02d:00", configuredPushValue("pushStrtTime"), configuredPushValue("pushEndTime")));
+        NRTimeSettingView::periodText(configuredPushValue("pushStrtTime"), configuredPushValue("pushEndTime")));
   } else {
     cell->textLabel()->setText(indexPath.row < 3 ? localized(kValidityTitles[indexPath.row]) : std::string());
     if (configuredPushValue("pushValidateTime") == indexPath.row)
@@ -134,7 +133,7 @@ void YLPushConfigureViewController::onDoneButton() {
   timeSettingView_->storeHours();
   if (auto cell = tableView_->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 1)))
     cell->textLabel()->setText(
-        pf::core::format("%02i:00~%02i:00", configuredPushValue("pushStrtTime"), configuredPushValue("pushEndTime")));
+        NRTimeSettingView::periodText(configuredPushValue("pushStrtTime"), configuredPushValue("pushEndTime")));
   auto sheet = timeSettingView_;
   std::weak_ptr<YLPushConfigureViewController> weak =
       std::static_pointer_cast<YLPushConfigureViewController>(shared_from_this());

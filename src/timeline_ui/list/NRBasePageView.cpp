@@ -259,6 +259,16 @@ void NRBasePageView::showPlaceholderFooter(int orientation) {
 }
 
 void NRBasePageView::updateFooterView() {
+  updateFooterViewForRows();
+  // Rows that all fit in the view: what the bottom check says for such a
+  // list, at once (no scroll comes to run it): nothing more to load.
+  if (dataCount() > 0 && !isRefreshFail_ && !isGetMore_ &&
+      timelineView_->frame().size.height > timelineView_->contentSize().height) {
+    showLoadFinish(kLoadFinishKey);
+  }
+}
+
+void NRBasePageView::updateFooterViewForRows() {
   if (dataCount() < 1) {
     if (isFirstRefrshFinished_) return;
     auto delegate = nrDelegate_.lock();

@@ -140,6 +140,9 @@ class NREditViewController : public pf::ui::ViewController,
   void setPresetText(std::optional<std::string> text) { presetText_ = std::move(text); }
   void setPicView(std::shared_ptr<const pf::gfx::Image> image) { picImage_ = std::move(image); }
   void setContentLableText(std::optional<std::string> text) { contentLabelText_ = std::move(text); }
+  // The label a share of an album picture starts with.
+  static std::string shareLabelText(const std::shared_ptr<NRDataShareInfo>& shareInfo);
+  static std::string typedAfterShareLabel(std::string content, const std::string& label);
   std::int32_t backupOfUserLBS() const { return backupOfUserLBS_; }
   void setBackupOfUserLBS(std::int32_t v) { backupOfUserLBS_ = v; }
   bool isLockLBS() const { return isLockLBS_; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "pf/ui/PickerView.h"
 #include "pf/ui/View.h"
@@ -46,6 +47,9 @@ class NRTimeSettingView : public pf::ui::View,
   // The wheel rows that show a stored start or end hour.
   static long startRowForHour(std::int32_t hour);
   static long endRowForHour(std::int32_t hour);
+  // The push pages' row for a stored period, "HH:00~HH:00", each hour as its
+  // wheel shows it: an end of 0 is midnight at the end of the day, 24:00.
+  static std::string periodText(std::int32_t startHour, std::int32_t endHour);
   // Slides down out of `host`, the table back in place; at the end the
   // completion runs (the page drops the picker and lets its table scroll).
   void slideDownOutOf(const std::shared_ptr<pf::ui::View>& host, const std::shared_ptr<pf::ui::TableView>& table,

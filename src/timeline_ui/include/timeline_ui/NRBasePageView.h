@@ -171,6 +171,7 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   int dataCount();
   void bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll);
   void showLoadFinish(const char* key);
+  void updateFooterViewForRows();
   void showPlaceholderFooter(int orientation);
   void animationDidStop();
   void settingSoundFinished();

@@ -5,6 +5,9 @@
 // without animation. A selection the user makes is reported to the delegate
 // (didSelectRow); selectRow does not report. The data source and the
 // delegate are not retained.
+// Like the platform's picker, it comes in three heights, 162, 180 and 216
+// points: a frame or bounds of another height takes the nearest of them (the
+// top edge of a frame stays), so the band stays in the middle of what shows.
 
 #include <memory>
 #include <optional>
@@ -37,6 +40,9 @@ class PickerView : public View {
   static constexpr double kRowHeight = 44;
   static constexpr double kSideMargin = 12;
   static constexpr double kWheelGap = 6;
+  static constexpr double kHeights[] = {162, 180, 216};
+  // The height a picker takes when it is given this one.
+  static double fittedHeight(double height);
 
   PickerView();
   explicit PickerView(const pf::gfx::Rect& frame);
@@ -67,6 +73,8 @@ class PickerView : public View {
   pf::gfx::Rect selectionIndicatorFrame() const;
   const std::shared_ptr<View>& selectionIndicator() const { return indicator_; }
 
+  void setFrame(const pf::gfx::Rect& frame) override;
+  void setBounds(const pf::gfx::Rect& bounds) override;
   void layoutSubviews() override;
   void drawRect(pf::gfx::BitmapContext& context, const pf::gfx::Rect& rect) override;
 

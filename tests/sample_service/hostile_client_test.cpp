@@ -1,0 +1,543 @@
+// The sample service, run as its own program, against a client that tries
+// what a real client never sends: a deletion that reaches the partner's view,
+// verification codes guessed from many threads at once, sessions kept past a
+// password reset, a checked number taken over by another client, a number
+// written two ways, odd bytes in names, settings and dates, reports, profile
+// fields, head pictures and voice clips without end, and code requests for
+// number after number.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "SampleSeed.h"
+#include "SampleServiceTestSupport.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Color.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+#include "wire/AccountStructs.h"
+#include "wire/MessageStructs.h"
+#include "wire/ReportStructs.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+namespace fs = std::filesystem;
+
+const char* const kSampleDigest = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // MD5 of "sample123"
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A picture the service takes as an upload: a small PNG of one colour.
+qor::Bytes pngOf(double red) {
+  auto cx = pf::gfx::BitmapContext::create(24, 24);
+  cx->setFillColor(pf::gfx::Color::rgba(red, 0.4, 0.1));
+  cx->fillRect(pf::gfx::Rect(0, 0, 24, 24));
+  auto bytes = pf::gfx::encodePNG(*cx->snapshot());
+  return bytes ? qor::Bytes(bytes->begin(), bytes->end()) : qor::Bytes();
+}
+
+class HostileClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::current_path() / ("hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    start();
+  }
+  void TearDown() override {
+    stop();
+    fs::remove_all(dir_);
+  }
+  // Starts the program on the test's data folder (again after stop()).
+  void start() {
+    fs::remove(dir_ / "port");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      ::dup2(err, 2);
+      ::execl(NR_SAMPLE_SERVICE, NR_SAMPLE_SERVICE, "--data", (dir_ / "data").c_str(), "--port-file",
+              (dir_ / "port").c_str(), "--seed-messages", "40", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Real time: the program is another process (a bound, not a wait for an effect).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    port_ = 0;
+    std::ifstream(dir_ / "port") >> port_;
+    ASSERT_GT(port_, 0);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  Answer send(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) {
+    return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
+  }
+  // A command from another loopback address (another client).
+  Answer sendFrom(const char* address, const std::string& function, const CommandAttrs& body) {
+    const std::string packet = commandPacket(function, body);
+    RawClient client(port(), address);
+    if (!client.connected() || !client.send(commandHead(packet.size()) + packet)) return {};
+    client.closedWithin(std::chrono::seconds(20));
+    const auto at = client.received().find("\r\n\r\n");
+    return at == std::string::npos ? Answer{} : readAnswer(client.received().substr(at + 4));
+  }
+  std::string signIn(const std::string& account, const std::string& digest = kSampleDigest) {
+    CommandAttrs body;
+    body.set("un", account).set("pwd", digest);
+    Answer a = send("login", body);
+    return a.ret() == 0 && a.body ? a.body->string("sid").value_or("") : "";
+  }
+  // The last code the program's log gives for the number (a bounded wait for
+  // another process's output).
+  std::string codeFromLog(const std::string& mobile) {
+    const std::regex line("verification code for mobile " + mobile + ": ([0-9]{6})");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string code;
+    do {
+      const std::string log = readFile(dir_ / "service.log");
+      for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        code = (*it)[1];
+      if (code != lastCode_[mobile]) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    lastCode_[mobile] = code;
+    return code;
+  }
+  std::int32_t askCode(const std::string& number) {
+    CommandAttrs body;
+    body.set("mobileNumber", number).set("uuid", "tablet-1");
+    return send("HMTMobileVerify", body).ret();
+  }
+  std::int32_t checkCode(const std::string& number, const std::string& code) {
+    CommandAttrs body;
+    body.set("mobileNumber", number).set("verifyCode", code);
+    return send("HMTMobileCheckVerify", body).ret();
+  }
+  // Asks for a code of `asked` and checks it as `checked`; the digits the log gives.
+  void askAndCheck(const std::string& asked, const std::string& checked, const std::string& logged) {
+    ASSERT_EQ(askCode(asked), 0);
+    const std::string code = codeFromLog(logged);
+    ASSERT_EQ(code.size(), 6u) << readFile(dir_ / "service.log");
+    ASSERT_EQ(checkCode(checked, code), 0);
+  }
+  Answer registerNumber(const std::string& number, const std::string& nick, bool signIn = false) {
+    CommandAttrs body;
+    body.set("mobileNumber", number).set("nickName", nick).set("password", kSampleDigest)
+        .set("noAutoLogin", static_cast<std::int8_t>(signIn ? 0 : 1));
+    return send("HMTRegister", body);
+  }
+  std::vector<brisel::PrivateMsg> conversation(const std::string& sid, const std::string& with) {
+    CommandAttrs body;
+    body.set("hostId", with).set("pageSize", std::int32_t{100});
+    return send("getPrivateMsgList", body, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value_or(
+        std::vector<brisel::PrivateMsg>{});
+  }
+  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
+
+  fs::path dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::map<std::string, std::string> lastCode_;
+};
+
+TEST_F(HostileClientTest, ADeletedConversationIsHiddenForTheDeletingAccountOnly) {
+  const std::string xiaoyu = signIn("xiaoyu");
+  const std::string chenmo = signIn("chenmo");
+  ASSERT_FALSE(xiaoyu.empty());
+  ASSERT_FALSE(chenmo.empty());
+  const auto before = conversation(chenmo, "xiaoyu");
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(conversation(xiaoyu, "chenmo").size(), before.size());
+
+  // One message by its id, then the rest of the conversation.
+  CommandAttrs one;
+  one.set("hostId", "chenmo").set("msgIdList", std::vector<std::int64_t>{before.front().message.messageId});
+  ASSERT_EQ(send("deletePriMsg", one, xiaoyu).ret(), 0);
+  EXPECT_EQ(conversation(xiaoyu, "chenmo").size(), before.size() - 1);
+  EXPECT_EQ(conversation(chenmo, "xiaoyu").size(), before.size());
+  CommandAttrs all;
+  all.set("hostId", "chenmo");
+  ASSERT_EQ(send("deletePriMsg", all, xiaoyu).ret(), 0);
+  EXPECT_TRUE(conversation(xiaoyu, "chenmo").empty());
+  EXPECT_EQ(send("deletePriMsg", all, xiaoyu).ret(), -404);  // nothing left to delete for it
+
+  // The partner keeps every message, and the conversation in its list.
+  EXPECT_EQ(conversation(chenmo, "xiaoyu").size(), before.size());
+  const auto partners = send("getPrivateMsgList", {}, chenmo).body->structList<brisel::PrivateUser>("privateUserList");
+  ASSERT_TRUE(partners);
+  bool listed = false;
+  for (const auto& p : *partners) listed = listed || p.simpleAccount.accountId == "xiaoyu";
+  EXPECT_TRUE(listed);
+  // The deleting account's list no longer has it; a new message brings it back.
+  const auto mine = send("getPrivateMsgList", {}, xiaoyu).body->structList<brisel::PrivateUser>("privateUserList");
+  ASSERT_TRUE(mine);
+  for (const auto& p : *mine) EXPECT_NE(p.simpleAccount.accountId, "chenmo");
+  CommandAttrs post;
+  post.set("postType", std::int8_t{3}).set("relAccountId", "xiaoyu").set("content", "还在吗");
+  ASSERT_EQ(send("postMsg", post, chenmo).ret(), 0);
+  ASSERT_EQ(conversation(xiaoyu, "chenmo").size(), 1u);
+  EXPECT_EQ(conversation(xiaoyu, "chenmo").front().message.content, "还在吗");
+}
+
+TEST_F(HostileClientTest, FiveWrongTriesHoldUnderThirtyTwoParallelGuessers) {
+  // Rounds of a fresh number each (asked from a client of its own): 200 wrong
+  // guesses from 32 threads, whose first 32 arrive together (each holds its
+  // request back by one byte until all are ready).
+  for (int round = 0; round < 6; ++round) {
+    const std::string mobile = "1370000000" + std::to_string(round);
+    SCOPED_TRACE(mobile);
+    CommandAttrs ask;
+    ask.set("mobileNumber", mobile).set("uuid", "tablet-1");
+    const std::string from = "127.0.1." + std::to_string(round + 1);
+    ASSERT_EQ(sendFrom(from.c_str(), "HMTMobileVerify", ask).ret(), 0);
+    const std::string code = codeFromLog(mobile);
+    ASSERT_EQ(code.size(), 6u);
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    CommandAttrs guess;
+    guess.set("mobileNumber", mobile).set("verifyCode", wrong);
+    const std::string packet = commandPacket("HMTMobileCheckVerify", guess);
+    const std::string request = commandHead(packet.size()) + packet;
+    std::atomic<int> next{32}, ready{0}, wrongAnswers{0}, voidAnswers{0}, others{0};
+    std::atomic<bool> go{false};
+    auto count = [&](std::int32_t ret) { (ret == -103 ? wrongAnswers : ret == -104 ? voidAnswers : others).fetch_add(1); };
+    std::vector<std::thread> guessers;
+    for (int t = 0; t < 32; ++t)
+      guessers.emplace_back([&] {
+        {
+          RawClient client(port());
+          const bool held = client.connected() && client.send(std::string_view(request).substr(0, request.size() - 1));
+          ready.fetch_add(1);
+          while (!go.load()) std::this_thread::yield();
+          if (held && client.send(std::string_view(request).substr(request.size() - 1))) {
+            client.closedWithin(std::chrono::seconds(20));
+            const auto at = client.received().find("\r\n\r\n");
+            count(at == std::string::npos ? -99999 : readAnswer(client.received().substr(at + 4)).ret());
+          } else {
+            count(-99999);
+          }
+        }
+        while (next.fetch_add(1) < 200) count(checkCode(mobile, wrong));
+      });
+    while (ready.load() < 32) std::this_thread::yield();
+    go = true;
+    for (auto& g : guessers) g.join();
+    EXPECT_EQ(wrongAnswers.load(), 5);
+    EXPECT_EQ(voidAnswers.load(), 195);
+    EXPECT_EQ(others.load(), 0);
+    // The right code comes too late.
+    EXPECT_EQ(checkCode(mobile, code), -104);
+  }
+}
+
+TEST_F(HostileClientTest, APasswordResetEndsEverySessionOfTheAccount) {
+  const std::string mobile = "13600000001";
+  askAndCheck(mobile, mobile, mobile);
+  Answer registered = registerNumber(mobile, "重置者", true);
+  ASSERT_EQ(registered.ret(), 0);
+  const std::string first = registered.body->string("sid").value_or("");
+  const std::string second = signIn(mobile);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  const std::string bystander = signIn("chenmo");
+  CommandAttrs home;
+  home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
+  for (const auto& sid : {first, second}) ASSERT_EQ(send("getMsgList", home, sid).ret(), 0);
+
+  askAndCheck(mobile, mobile, mobile);
+  CommandAttrs reset;
+  reset.set("mobileNumber", mobile).set("uuid", "tablet-1");
+  ASSERT_EQ(send("HMTResetPassword", reset).ret(), 0);
+  for (const auto& sid : {first, second}) {
+    const Answer a = send("getMsgList", home, sid);
+    EXPECT_EQ(a.iRet(), 1) << "a session of the old password still works";
+  }
+  // Other accounts keep theirs.
+  EXPECT_EQ(send("getMsgList", home, bystander).ret(), 0);
+}
+
+TEST_F(HostileClientTest, ACheckedNumberStaysCheckedForItsOwnerUntilUsed) {
+  const std::string mobile = "13500000001";
+  askAndCheck(mobile, mobile, mobile);
+  // Another client asks for a code for the same number at once: refused,
+  // and the owner's check still stands.
+  CommandAttrs ask;
+  ask.set("mobileNumber", mobile).set("uuid", "stranger");
+  const Answer stranger = sendFrom("127.0.0.2", "HMTMobileVerify", ask);
+  ASSERT_TRUE(stranger.body);
+  EXPECT_NE(stranger.ret(), 0);
+  EXPECT_FALSE(stranger.body->string("errorstring").value_or("").empty());
+  // Nor may the owner's own client ask again within the minute.
+  EXPECT_NE(askCode(mobile), 0);
+  EXPECT_EQ(registerNumber(mobile, "先来的").ret(), 0);
+  EXPECT_FALSE(signIn(mobile).empty());
+}
+
+TEST_F(HostileClientTest, ANumberIsReadOneWayEverywhere) {
+  // Asked with a trunk 0, checked without, registered with "+": one number.
+  askAndCheck("013400000002", "13400000002", "13400000002");
+  Answer first = registerNumber("+13400000002", "一号");
+  ASSERT_EQ(first.ret(), 0);
+  EXPECT_EQ(first.body->string("accountId").value_or(""), "13400000002");
+  // The same number written with the 0 makes no second account.
+  askAndCheck("13400000002", "013400000002", "13400000002");
+  EXPECT_EQ(registerNumber("013400000002", "二号").ret(), -403);
+  // Every writing signs in to the one account, as a phone or as the account.
+  for (const auto& fill : std::vector<std::function<void(CommandAttrs&)>>{
+           [](CommandAttrs& b) { b.set("phone", "013400000002"); },
+           [](CommandAttrs& b) { b.set("phone", "+13400000002"); },
+           [](CommandAttrs& b) { b.set("un", "013400000002"); },
+           [](CommandAttrs& b) { b.set("un", "13400000002"); }}) {
+    CommandAttrs login;
+    fill(login);
+    login.set("pwd", kSampleDigest);
+    const Answer a = send("login", login);
+    EXPECT_EQ(a.ret(), 0);
+    EXPECT_EQ(a.body->structure<brisel::SimpleAccount>("account").value_or(brisel::SimpleAccount{}).accountId,
+              "13400000002");
+  }
+  // A reset reads it the same way.
+  CommandAttrs reset;
+  reset.set("mobileNumber", "013400000002").set("uuid", "tablet-1");
+  EXPECT_EQ(send("HMTResetPassword", reset).ret(), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "sms" / "13400000002.txt"));
+}
+
+TEST_F(HostileClientTest, OddValuesAreRefusedAsBadParameters) {
+  const std::string mobile = "13300000001";
+  askAndCheck(mobile, mobile, mobile);
+  for (const std::string& nick : {std::string("坏\x01名字"), std::string("\x1b[31m红色"), std::string("a\0b", 3),
+                                 std::string("\xff\xfe")}) {
+    EXPECT_EQ(registerNumber(mobile, nick).ret(), -1) << nick;
+  }
+  ASSERT_EQ(registerNumber(mobile, "正常的名字").ret(), 0);
+
+  const std::string sid = signIn("xiaoyu");
+  struct Case {
+    const char* what;
+    const char* command;
+    std::function<void(CommandAttrs&)> fill;
+    std::int32_t ret;
+  };
+  auto setting = [](std::string key, std::string value) {
+    return [key, value](CommandAttrs& b) { b.set("type", std::int8_t{1}).set("mapData", qor::StringMap{{key, value}}); };
+  };
+  auto profile = [](std::string summary, std::int32_t year, std::int8_t month, std::int8_t day) {
+    return [=](CommandAttrs& b) {
+      b.set("opType", std::int8_t{0}).set("summary", summary).set("year", year).set("month", month).set("day", day);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a setting key with NUL", "updateUserSetting", setting(std::string("ke\0y", 4), "1"), -1},
+      {"a setting key with 0xFF", "updateUserSetting", setting("key\xff", "1"), -1},
+      {"a setting value with NUL", "updateUserSetting", setting("key", std::string("1\0", 2)), -1},
+      {"a setting value with 0xFF", "updateUserSetting", setting("key", "\xff"), -1},
+      {"a summary that is not UTF-8", "updateUserInfo", profile("\xc3\x28 \xff", 1990, 5, 4), -1},
+      {"a summary with NUL", "updateUserInfo", profile(std::string("介\0绍", 7), 1990, 5, 4), -1},
+      {"the 31st of February", "updateUserInfo", profile("简介", 2000, 2, 31), -1},
+      {"the 29th of February of a common year", "updateUserInfo", profile("简介", 2001, 2, 29), -1},
+      {"a month without a day", "updateUserInfo", profile("简介", 2000, 2, 0), -1},
+      {"a year to come", "updateUserInfo", profile("简介", 3000, 1, 1), -1},
+      // What the client sends: plain settings, a birthday or none (0-0-0).
+      {"a plain setting", "updateUserSetting", setting("kYLKD_PAD_KEY_ShieldBlankRelay", "1"), 0},
+      {"a leap day", "updateUserInfo", profile("简介\n第二行", 2000, 2, 29), 0},
+      {"no birthday", "updateUserInfo", profile("简介", 0, 0, 0), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandAttrs body;
+    c.fill(body);
+    const Answer a = send(c.command, body, sid);
+    EXPECT_EQ(a.ret(), c.ret);
+    if (c.ret != 0) EXPECT_FALSE(a.body->string("errorstring").value_or("").empty());
+  }
+  CommandAttrs me;
+  const auto account = send("getAccount", me, sid).body->structure<brisel::Account>("account");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->summary, "简介");
+  EXPECT_EQ(account->birthYear, 0);
+}
+
+TEST_F(HostileClientTest, ReportsShareOneBoundInBytesAndKindsOfTheServicesOwn) {
+  // Forty types of statistics report without a session: one kind.
+  for (int type = 0; type < 40; ++type) {
+    brisel::VylStatInfo info;
+    info.uuid = "report-" + std::to_string(type);
+    CommandAttrs stat;
+    stat.set("type", static_cast<std::int8_t>(type)).set("vylData", info);
+    ASSERT_EQ(send("vylStatReport2", stat).ret(), 0);
+  }
+  const fs::path folder = dir_ / "data" / "reports";
+  std::set<std::string> kinds;
+  for (const auto& e : fs::directory_iterator(folder)) kinds.insert(e.path().filename().string().substr(0, e.path().filename().string().find('-')));
+  EXPECT_EQ(kinds, (std::set<std::string>{"stat"}));
+
+  // Reports an earlier run kept, 30 MiB of them; then three of 3.5 MiB of
+  // the three kinds: the folder stays within its 32 MiB, the oldest gone
+  // first, whatever their kind; the newest kept.
+  stop();
+  const std::string big(3584 * 1024, 'x');
+  for (int i = 0; i < 10; ++i) {
+    const fs::path old = folder / ("userlog-20260101-00000" + std::to_string(i) + "-earlier" + std::to_string(i) + ".txt");
+    std::ofstream(old, std::ios::binary) << "from: (no session)\nearlier " << i << "\n" << std::string(3 * 1024 * 1024, 'o');
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30 - i));
+  }
+  start();
+  for (int i = 0; i < 3; ++i) {
+    CommandAttrs body;
+    if (i == 2) {
+      brisel::VylStatInfo info;
+      info.uuid = "big-" + std::to_string(i);
+      info.callStack = "report " + std::to_string(i) + "\n" + big;
+      body.set("type", std::int8_t{3}).set("vylData", info);
+      ASSERT_EQ(send("vylStatReport2", body).ret(), 0);
+    } else {
+      body.set("data", "report " + std::to_string(i) + "\n" + big);
+      ASSERT_EQ(send(i == 0 ? "uploadCrashLog" : "uploadUserLog", body).ret(), 0);
+    }
+  }
+  std::uintmax_t total = 0;
+  std::string all;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    total += e.file_size();
+    const std::string text = readFile(e.path());
+    all += text.substr(0, std::min<std::size_t>(text.size(), 200)) + "\n";
+  }
+  EXPECT_LE(total, std::uintmax_t{32} * 1024 * 1024);
+  EXPECT_GT(total, std::uintmax_t{24} * 1024 * 1024);
+  // The earlier run's oldest went, as many as the bound asks; the newer stay.
+  for (const char* gone : {"earlier 0\n", "earlier 1\n", "earlier 2\n"}) EXPECT_EQ(all.find(gone), std::string::npos) << gone;
+  for (const char* kept : {"earlier 3\n", "earlier 9\n", "uuid: report-0\n", "uuid: report-39\n"})
+    EXPECT_NE(all.find(kept), std::string::npos) << kept;
+  for (const char* kept : {"report 0\n", "report 1\n", "report 2\n"}) EXPECT_NE(all.find(kept), std::string::npos) << kept;
+}
+
+TEST_F(HostileClientTest, ProfileFieldsAreBoundedAsTheClientsEditorCountsAndHeadsToTheNewestFew) {
+  const std::string sid = signIn("xiaoyu");
+  auto summary = [&](const std::string& text) {
+    CommandAttrs body;
+    body.set("opType", std::int8_t{0}).set("summary", text);
+    return send("updateUserInfo", body, sid).ret();
+  };
+  std::string han;
+  for (int i = 0; i < 140; ++i) han += "字";
+  EXPECT_EQ(summary(han), 0);               // the editor's 280: 140 characters of Chinese
+  EXPECT_EQ(summary(han + "字"), -413);
+  EXPECT_EQ(summary(std::string(280, 'a')), 0);
+  EXPECT_EQ(summary(std::string(281, 'a')), -413);
+  EXPECT_EQ(summary(std::string(7 * 1024 * 1024, 'a')), -413);
+
+  // Twelve head pictures set one after another: the history keeps the newest ten.
+  std::vector<std::string> urls;
+  for (int i = 0; i < 12; ++i) {
+    const Answer up = send("uploadPic", CommandAttrs().set("picData", pngOf(i / 12.0)), sid);
+    ASSERT_EQ(up.ret(), 0);
+    urls.push_back(up.body->string("picURL").value_or(""));
+    CommandAttrs head;
+    head.set("opType", std::int8_t{1}).set("headUrl", urls.back());
+    ASSERT_EQ(send("updateUserInfo", head, sid).ret(), 0);
+  }
+  // As every other account sees it.
+  const auto account = send("getAccount", CommandAttrs().set("accountId", "xiaoyu"), signIn("chenmo"))
+                           .body->structure<brisel::Account>("account");
+  ASSERT_TRUE(account);
+  const auto& history = account->historyHeadUrlList;
+  ASSERT_EQ(history.size(), 10u);
+  EXPECT_EQ(history.front(), urls.back());
+  EXPECT_EQ(std::find(history.begin(), history.end(), urls.front()), history.end());
+  EXPECT_EQ(account->faceUrl, urls.back());
+}
+
+TEST_F(HostileClientTest, OnlyAddressesOfPicturesTheServiceServesAreTakenAsHeads) {
+  const std::string sid = signIn("xiaoyu");
+  const Answer up = send("uploadPic", CommandAttrs().set("picData", pngOf(0.3)), sid);
+  ASSERT_EQ(up.ret(), 0);
+  const std::string served = up.body->string("picURL").value_or("");
+  const std::string base = served.substr(0, served.find("/pic/"));
+  ASSERT_FALSE(base.empty());
+  auto setHead = [&](const std::string& url) {
+    CommandAttrs body;
+    body.set("opType", std::int8_t{1}).set("headUrl", url);
+    return send("updateUserInfo", body, sid).ret();
+  };
+  for (const std::string& url :
+       {std::string("../../../../etc/passwd"), std::string("javascript:alert(1)"), std::string("\x00\xff", 2),
+        std::string("http://elsewhere.example/pic/up/0123"), base + "/pic/../../etc/passwd",
+        base + "/pic/up/0123456789ABCDEF0123456789ABCDEF", base + "/pic/head/nobody-here",
+        base + "/pic/" + std::string(6 * 1024 * 1024, 'a')}) {
+    EXPECT_EQ(setHead(url), -1) << url.substr(0, 80);
+  }
+  EXPECT_EQ(setHead(served), 0);
+  const auto seen = send("getAccount", CommandAttrs().set("accountId", "xiaoyu"), signIn("chenmo"))
+                        .body->structure<brisel::Account>("account");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->faceUrl, served);
+  EXPECT_EQ(setHead(base + "/pic/head/xiaoyu"), 0);  // its drawn head again
+}
+
+TEST_F(HostileClientTest, WhatOneAccountOrOneClientCanMakeTheServiceKeepIsBounded) {
+  // Voice clips: 16 MiB for one account, however they are cut; the same
+  // clip again counts once; another account has its own.
+  const std::string sid = signIn("xiaoyu");
+  auto upload = [&](const std::string& session, char fill, std::size_t size) {
+    qor::Bytes clip(size, static_cast<std::uint8_t>(fill));
+    CommandAttrs body;
+    body.set("audioData", clip).set("cAudioType", std::int8_t{1});
+    return send("uploadAudio", body, session).ret();
+  };
+  const std::size_t clip = 4 * 1024 * 1024;
+  for (char c = 'a'; c < 'a' + 4; ++c) ASSERT_EQ(upload(sid, c, clip), 0) << c;
+  EXPECT_EQ(upload(sid, 'z', clip), -413);
+  EXPECT_EQ(upload(sid, 'z', 16), -413);
+  EXPECT_EQ(upload(sid, 'a', clip), 0);
+  const std::string other = signIn("chenmo");
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(upload(other, static_cast<char>(i), 8 + i), 0) << i;
+  EXPECT_EQ(upload(other, 'x', 500), -413);  // a hundred clips at most
+
+  // Codes for numbers of no account: ten an hour from one client; another
+  // client is not held up.
+  int sent = 0, refused = 0;
+  for (int i = 0; i < 11; ++i) {
+    const auto ret = askCode("1320000" + std::to_string(1000 + i));
+    (ret == 0 ? sent : refused) += 1;
+    if (ret != 0) EXPECT_EQ(ret, -102);
+  }
+  EXPECT_EQ(sent, 10);
+  EXPECT_EQ(refused, 1);
+  CommandAttrs ask;
+  ask.set("mobileNumber", "13200009999").set("uuid", "other-tablet");
+  EXPECT_EQ(sendFrom("127.0.0.3", "HMTMobileVerify", ask).ret(), 0);
+}
+
+}  // namespace
+}  // namespace sample_test
