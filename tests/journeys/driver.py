@@ -315,6 +315,11 @@ class Run:
     def start_app(self):
         if os.path.exists(self.inspect_path):
             os.remove(self.inspect_path)
+        # What an earlier run of the program showed is no description of
+        # this one: until the new program writes its own there is none (a
+        # restarted program starts in portrait, whatever the last one showed).
+        self.last_screen = None
+        self.seen_texts = set()
         self.app_out = os.path.join(self.work, "app-%d.log" % len(self.procs))
         self.app = subprocess.Popen([self.app_path, "--server", "127.0.0.1:%d" % self.port, "--inspect",
                                      self.inspect_path], env=self.env(), stdout=open(self.app_out, "w"),
@@ -432,8 +437,10 @@ class Run:
                 raise StepFailed("%s: not seen within %d s" % (what, deadline(seconds)))
             time.sleep(0.1)
 
-    def wait(self, predicate, what, seconds=30):
-        """Waits for a screen description for which `predicate` is true; its value."""
+    def wait(self, predicate, what, seconds=30, answer_prompt=True):
+        """Waits for a screen description for which `predicate` is true; its
+        value. The update prompt is answered on the way unless answer_prompt
+        is False (a journey that waits for the prompt itself)."""
         result = {}
 
         def probe():
@@ -446,7 +453,8 @@ class Run:
                 return True
             # The service offers a newer version some time after a login; a
             # user answers the prompt and goes on.
-            self.answer_update_prompt(s)
+            if answer_prompt:
+                self.answer_update_prompt(s)
             return False
 
         try:
@@ -500,9 +508,20 @@ class Run:
         for b in a.get("buttons", []):
             if b.get("title") == "忽略" and b.get("frame"):
                 fx, fy, fw, fh = b["frame"]
-                self.tap((fx + fw / 2, fy + fh / 2))
+                self.press((fx + fw / 2, fy + fh / 2))
                 return True
         return False
+
+    def clear_update_prompt(self):
+        """Answers the update prompt when it shows and waits until it has
+        gone, as a user does before touching the page: while the alert shows
+        it takes every touch, so a tap meant for the page under it (a screen
+        at rest read just before it came) would be lost."""
+        s = self.screen()
+        if not self.answer_update_prompt(s):
+            return
+        self.poll(lambda: not [a for a in (self.screen() or s).alerts if a.get("title") == "升级提示"],
+                  "the update prompt gone after 忽略", 30)
 
     def sync(self):
         """Returns once the program has handled every input sent before. The
@@ -521,6 +540,11 @@ class Run:
         self.poll(seen, "the program to take the input sent", 60)
 
     def tap(self, point):
+        self.clear_update_prompt()
+        self.press(point)
+
+    def press(self, point):
+        """A tap where the point is, whatever shows there."""
         x, y = self.to_x(point)
         self.xdotool("mousemove", "--sync", x, y, "mousedown", 1, "sleep", 0.08, "mouseup", 1)
         self.sync()
@@ -529,6 +553,7 @@ class Run:
         self.tap(centre(visible_frame(view)))
 
     def drag(self, start, end, steps=8):
+        self.clear_update_prompt()
         x0, y0 = self.to_x(start)
         x1, y1 = self.to_x(end)
         args = ["mousemove", "--sync", x0, y0, "mousedown", 1]
@@ -539,6 +564,7 @@ class Run:
         self.sync()
 
     def wheel(self, point, notches):
+        self.clear_update_prompt()
         x, y = self.to_x(point)
         button = 5 if notches > 0 else 4
         self.xdotool("mousemove", "--sync", x, y, "click", "--repeat", abs(notches), "--delay", 30, button)

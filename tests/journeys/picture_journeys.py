@@ -303,6 +303,7 @@ def short_drag(run, towards):
     let go at once (a finger that flicks). The moves are spaced so that the
     program, slow under the sanitizers, takes them one by one (its pan
     measures the speed over the moves it has taken)."""
+    run.clear_update_prompt()
     w, h = run.screen().size
     x, y = w / 2.0, h / 2.0 - 100
     x0, y0 = run.to_x((x - towards * 45, y))

@@ -337,6 +337,20 @@ def sheet_fault(s):
     return None
 
 
+def update_prompt(s):
+    return [a for a in s.alerts if a.get("title") == "升级提示"]
+
+
+def other_alerts(s):
+    return [a for a in s.alerts if a.get("title") != "升级提示"]
+
+
+def main_window_dimmed(s):
+    """A dimming layer over the program's main window (an alert's window
+    dims itself)."""
+    return [d for d in s.data.get("dimming", []) if s.by_id.get(d.get("view"), {}).get("window") == 0]
+
+
 def sheet_in_place(run, orientation, page):
     """The settings sheet with a page open, laid out for the window after a turn."""
     def ok(s):
@@ -411,9 +425,11 @@ def check_form(run, what):
 
 @journey
 def settings_sheet_turns(run, step):
-    """设置 → 帐号管理 turned both ways with the sheet open; 添加帐号: the form's
-    rows in line; back: the keyboard goes; an account added by 完成: the
-    settings and the keyboard gone."""
+    """设置 → 帐号管理 → 添加帐号: the form's rows in line; back: the keyboard
+    goes; an account added by 完成: the settings and the keyboard gone; with
+    the update prompt the service then offers over the page, the left bar's
+    settings button answers; the settings sheet with 帐号管理 open turned both
+    ways."""
     start_logged_in(run, step)
     step("press the left bar's settings button", leave_to_settings, run)
     step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
@@ -421,12 +437,6 @@ def settings_sheet_turns(run, step):
     step("open 帐号管理", lambda: (run.settled("the settings page"), press_titled(run, "帐号管理", None),
                                run.wait(lambda s: s.has_controller("NRAccountManageViewController"),
                                         "the page 帐号管理", 30)))
-    step("Ctrl+R: landscape", run.rotate)
-    step("the sheet in the landscape window, 帐号管理 open", sheet_in_place, run, "landscape",
-         "NRAccountManageViewController")
-    step("Ctrl+R: portrait", run.rotate)
-    step("the sheet in the portrait window, 帐号管理 open", sheet_in_place, run, "portrait",
-         "NRAccountManageViewController")
     step("open 添加帐号: the account field takes the keyboard", open_add_account, run)
     step("the form's labels on their fields' lines, the fields inside the sheet", check_form, run,
          "the add-account form's rows in line and inside the sheet")
@@ -441,9 +451,29 @@ def settings_sheet_turns(run, step):
     step("type the password", fill_field, run, lambda s: form_field(s, 888), PASSWORD, "the password field")
     step("the password's clear button inside the sheet, the rows in line", check_form, run,
          "the password field's clear button inside the sheet, the rows in line")
+    # The service offers the new account a newer version once, some time
+    # after its login: the prompt is left up here, and the settings button
+    # is pressed with it over the page, as a user who answers it first.
     step("press 完成: the account logs in, the settings go, the keyboard with them", lambda: (
         press_titled(run, "完成", None),
         run.wait(lambda s: home_shown(s) and not s.has_controller("NRSettingViewController") and
-                 not s.has_controller("NRLoginForSettingViewController") and not s.dimmed and
-                 keyboard_gone(s) and not s.alerts and not s.shows("正在登录"),
-                 "the home page, no settings, no keyboard, the modal 正在登录 tip gone", 90)))
+                 not s.has_controller("NRLoginForSettingViewController") and not main_window_dimmed(s) and
+                 keyboard_gone(s) and not other_alerts(s) and not s.shows("正在登录"),
+                 "the home page, no settings, no keyboard, the modal 正在登录 tip gone", 90, answer_prompt=False)))
+    step("the update prompt over the new account's home page", lambda: run.wait(
+        lambda s: home_shown(s) and update_prompt(s), "the prompt 升级提示 for the new account", 60,
+        answer_prompt=False))
+    step("the left bar's settings button answers: the settings again", lambda: (
+        run.settled("the new account's home page"), leave_to_settings(run),
+        run.wait(lambda s: s.has_controller("NRSettingViewController") and keyboard_gone(s) and
+                 not update_prompt(s), "the settings page over the new account's home page", 30)))
+    step("帐号管理 lists the added account", lambda: (
+        run.settled("the settings page"), press_titled(run, "帐号管理", None),
+        run.wait(lambda s: s.has_controller("NRAccountManageViewController") and
+                 (s.shows(ADDED_NICK) or s.shows(ADDED_ACCOUNT)), "帐号管理 with %s" % ADDED_NICK, 30)))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the sheet in the landscape window, 帐号管理 open", sheet_in_place, run, "landscape",
+         "NRAccountManageViewController")
+    step("Ctrl+R: portrait", run.rotate)
+    step("the sheet in the portrait window, 帐号管理 open", sheet_in_place, run, "portrait",
+         "NRAccountManageViewController")

@@ -243,7 +243,8 @@ def kept_words(run, step):
     the message (portrait and landscape); a comment kept as a draft, reopened
     and closed with 放弃 is still in the draft list; after quitting and
     starting again the home list shows the repost of the last run on top
-    without a pull, in both orientations."""
+    without a pull, in both orientations (turned while its refresh at start
+    is under way)."""
     start_logged_in(run, step)
     count = open_message_with_comments(run, step)
     note = "同时转播%d" % (os.getpid() % 1000)
@@ -275,7 +276,13 @@ def kept_words(run, step):
     step("the program ends with 'shut down' and status 0", wait_shut_down, run)
     step("start again", run.start_app)
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
-    # No turn here: a Ctrl+R right after this start was not taken under load
-    # (see docs/architecture/journeys.md, "Known gaps").
-    step("the last run's repost is the top row without a pull", lambda: run.wait(
+    # Turned at once, while the home list's refresh at start is under way,
+    # and back once it is over.
+    step("Ctrl+R while the refresh at start is under way", run.rotate)
+    step("the last run's repost is the top row without a pull (turned)", lambda: run.wait(
+        lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))
+    step("the home list's refresh at start is over", settled_until, run,
+         lambda s: not list_loading(s), "the home list at rest, loaded", 60)
+    step("Ctrl+R back", run.rotate)
+    step("the last run's repost is still the top row (turned back)", lambda: run.wait(
         lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))

@@ -17,6 +17,7 @@
 
 #include "SampleServiceTestSupport.h"
 #include "pf/core/ClassRegistry.h"
+#include "pf/core/Paths.h"
 #include "pf/core/PropertyTable.h"
 #include "pf/core/Value.h"
 #include "pf/gfx/BitmapContext.h"
@@ -262,7 +263,10 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   EXPECT_EQ(comments.front().content, "转发一下");
   EXPECT_EQ(comments.front().type, 2);
   EXPECT_EQ(comments.front().parentId, target);
-  EXPECT_EQ(post(2, " "), newest().front().messageId);
+  // The post is sent before the timeline is read (two calls in one
+  // expression would run in an order the compiler picks).
+  const auto wordless = post(2, " ");
+  EXPECT_EQ(newest().front().messageId, wordless);
   EXPECT_EQ(threadOf().size(), before + 2);
   const auto repostWords = repost;
   const auto silent = newest().front().messageId;
@@ -617,12 +621,13 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
       EXPECT_EQ(got, c.type);
       auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size());
       ASSERT_TRUE(image);
-      // Kept as test artefacts.
+      // Kept as test artefacts in the test's scratch home (kept when a test
+      // fails), never in the folder the test was started from.
       std::string name = std::string(c.path).substr(5);
       for (auto& ch : name)
         if (ch == '/') ch = '-';
       if (auto png = pf::gfx::encodePNG(*image)) {
-        std::ofstream out("picture-" + name + ".png", std::ios::binary);
+        std::ofstream out(pf::core::Paths::tmp() + "/picture-" + name + ".png", std::ios::binary);
         out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
       }
     }

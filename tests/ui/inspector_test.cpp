@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "UiTestSupport.h"
+#include "pf/core/Paths.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Text.h"
 #include "pf/ui/ActivityIndicatorView.h"
@@ -179,7 +180,8 @@ TEST_F(InspectorTest, MovingWhileAListScrollsOrAViewAnimatesButNotForASpinner) {
 }
 
 TEST_F(InspectorTest, TheFileIsRewrittenWholeOnlyWhenTheDescriptionChanges) {
-  const fs::path dir = fs::current_path() / "inspector-file";
+  // In the test's scratch home, never in the folder the test was started from.
+  const fs::path dir = fs::path(pf::core::Paths::tmp()) / "inspector-file";
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path file = dir / "screen.json";

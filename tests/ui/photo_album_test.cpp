@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "UiTestSupport.h"
+#include "pf/core/Paths.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/PhotoAlbum.h"
@@ -22,7 +23,9 @@ class PhotoAlbumTest : public pf::ui::testing::UiTest {
 };
 
 TEST_F(PhotoAlbumTest, WritesUniqueFilesAndReportsFailure) {
-  const auto dir = std::filesystem::current_path() / "album";
+  // In the test's scratch home, never in the folder the test was started from.
+  const std::filesystem::path scratch = pf::core::Paths::tmp();
+  const auto dir = scratch / "album";
   std::filesystem::remove_all(dir);
   pf::ui::PhotoAlbum::setFolder(dir.string());
   auto picture = pf::gfx::Image::filled(6, 4, pf::gfx::Color{0, 0, 1});
@@ -49,7 +52,7 @@ TEST_F(PhotoAlbumTest, WritesUniqueFilesAndReportsFailure) {
   EXPECT_EQ(back->pixelColor(2, 2), (pf::gfx::Color{0, 0, 1}));
 
   // A folder that cannot be made (a file stands in its way) and no picture.
-  const auto blocked = std::filesystem::current_path() / "album-file";
+  const auto blocked = scratch / "album-file";
   { std::ofstream(blocked) << "x"; }
   pf::ui::PhotoAlbum::setFolder((blocked / "inner").string());
   int failure = -1;

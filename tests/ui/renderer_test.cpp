@@ -1,7 +1,9 @@
 // Rendering view trees to pictures and PNG files.
 #include <cmath>
+#include <string>
 
 #include "UiTestSupport.h"
+#include "pf/core/Paths.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -79,9 +81,11 @@ TEST_F(RendererTest, SmallTreeToPNGWithPixelSamples) {
   hidden->setHidden(true);
   root->addSubview(hidden);
 
-  ASSERT_EQ(Renderer::writePNG(*root, "tree.png"), kRenderOK);
+  // Written into the test's scratch home, never the folder it was started from.
+  const std::string file = pf::core::Paths::tmp() + "/tree.png";
+  ASSERT_EQ(Renderer::writePNG(*root, file), kRenderOK);
   int error = 0;
-  auto img = pf::gfx::decodeImageFile("tree.png", &error);
+  auto img = pf::gfx::decodeImageFile(file, &error);
   ASSERT_TRUE(img) << error;
   ASSERT_EQ(img->pixelWidth(), 200);
 

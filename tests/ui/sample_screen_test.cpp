@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UiTestSupport.h"
+#include "pf/core/Paths.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/BarItems.h"
 #include "pf/ui/Button.h"
@@ -107,7 +108,8 @@ TEST_F(SampleScreenTest, NavigationTableButtonAndPopoverDrivenByTouchesRenderToP
   const auto pop = screen->popover->popoverFrame();
   EXPECT_EQ(screen->popover->popoverArrowDirection(), kPopoverArrowDirectionUp);
 
-  ASSERT_EQ(Renderer::writePNG(*window, "sample_screen.png"), kRenderOK);
+  // Into the test's scratch home, never the folder it was started from.
+  ASSERT_EQ(Renderer::writePNG(*window, pf::core::Paths::tmp() + "/sample_screen.png"), kRenderOK);
   auto img = Renderer::renderView(*window);
   ASSERT_TRUE(img);
   // The bar's blue-grey, the red button, the selected row's blue, a white
