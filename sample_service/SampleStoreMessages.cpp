@@ -1,0 +1,300 @@
+// The store's messages: originals, reposts, comments and micro-group
+// messages, their listings (each through its index) and counts, the walls
+// listing the messages of a place, and the music links of messages.
+#include "SampleStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SampleStoreSql.h"
+
+namespace sample {
+
+using namespace storesql;
+
+std::int64_t SampleStore::putMessage(MessageRow m) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (m.id == 0) {
+    Statement next(db_, "SELECT COALESCE(MAX(id), 0) + 1 FROM messages");
+    next.step();
+    m.id = next.number(0);
+  }
+  Statement s(db_, std::string("INSERT OR REPLACE INTO messages(") + kMessageColumns +
+                       ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  s.bind(m.id).bind(std::int64_t{m.time}).bind(m.author).bind(std::int64_t{m.type}).bind(m.content).bind(m.rootId)
+      .bind(m.rootAuthor).bind(m.parentId).bind(m.parentAuthor).bind(joinLines(m.pictures)).bind(m.lat).bind(m.lon)
+      .bind(m.address).bind(std::int64_t{m.channel}).bind(m.group).bind(std::int64_t{m.forwards}).step();
+  if (m.type == 2 && m.rootId != 0) {
+    Statement f(db_, "UPDATE messages SET forwards = forwards + 1 WHERE id = ?");
+    f.bind(m.rootId).step();
+  }
+  return m.id;
+}
+
+std::optional<MessageRow> SampleStore::message(std::int64_t id) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?");
+  s.bind(id);
+  if (!s.step()) return std::nullopt;
+  return readMessage(s);
+}
+
+bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "DELETE FROM messages WHERE id = ? AND author = ? COLLATE NOCASE");
+  s.bind(id).bind(author).step();
+  return sqlite3_changes(db_) > 0;
+}
+
+// ---- message listings (each through its index; see kMessageIndexes) --------
+
+void SampleStore::setPlanObserver(std::function<void(const std::string&, const std::string&)> observer) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  planObserver_ = std::move(observer);
+}
+
+void SampleStore::observePlan(const std::string& sql) {
+  if (!planObserver_) return;
+  Statement explain(db_, "EXPLAIN QUERY PLAN " + sql);
+  std::string plan;
+  while (explain.step()) plan += explain.text(3) + "\n";
+  planObserver_(sql, plan);
+}
+
+std::vector<MessageRow> SampleStore::messages(const char* index, const std::string& where,
+                                              const std::vector<std::string>& texts,
+                                              const std::vector<std::int64_t>& numbers, const Page& page) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  // Pages follow the listing's order (time, then id): older than the message
+  // `before`, newer than `after`, as a range of the index. A message no
+  // longer there pages by its id alone.
+  auto timeOf = [&](std::int64_t id) -> std::optional<std::int64_t> {
+    Statement t(db_, "SELECT time FROM messages WHERE id = ?");
+    t.bind(id);
+    if (!t.step()) return std::nullopt;
+    return t.number(0);
+  };
+  std::optional<std::int64_t> beforeTime, afterTime;
+  if (page.before) beforeTime = timeOf(*page.before);
+  if (page.after) afterTime = timeOf(*page.after);
+  std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages INDEXED BY " + index + " WHERE (" + where + ")";
+  if (page.before) sql += beforeTime ? " AND time <= ? AND (time < ? OR id < ?)" : " AND id < ?";
+  if (page.after) sql += afterTime ? " AND time >= ? AND (time > ? OR id > ?)" : " AND id > ?";
+  sql += " ORDER BY time DESC, id DESC LIMIT ? OFFSET ?";
+  observePlan(sql);
+  Statement s(db_, sql);
+  for (const auto& t : texts) s.bind(t);
+  for (auto n : numbers) s.bind(n);
+  if (beforeTime) s.bind(*beforeTime).bind(*beforeTime);
+  if (page.before) s.bind(*page.before);
+  if (afterTime) s.bind(*afterTime).bind(*afterTime);
+  if (page.after) s.bind(*page.after);
+  s.bind(std::int64_t{std::max(1, std::min(page.limit, 200))});
+  s.bind(std::int64_t{std::max(0, page.offset)});
+  std::vector<MessageRow> out;
+  while (s.step()) out.push_back(readMessage(s));
+  return out;
+}
+
+std::vector<MessageRow> SampleStore::timeline(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4)", {}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
+  return messages("messages_author_time", "type IN (1, 2, 4) AND author = ? COLLATE NOCASE", {author}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const Page& page) {
+  return messages("messages_author_time", "type IN (1, 2, 4) AND pictures != '' AND author = ? COLLATE NOCASE", {author},
+                  {}, page);
+}
+
+// Mentions and texts have no index of their own: newest first through the
+// time index, the listing stops as soon as its page is full.
+std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
+  return messages("messages_time", "instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page& page) {
+  return messages("messages_parent_time", "type = 3 AND parent_id = ?", {}, {parentId}, page);
+}
+
+std::vector<MessageRow> SampleStore::withText(const std::string& text, const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND instr(content, ?) > 0", {text}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::inChannel(std::int32_t channel, const Page& page) {
+  return messages("messages_channel_time", "type IN (1, 2, 4) AND channel = ?", {}, {channel}, page);
+}
+
+std::vector<MessageRow> SampleStore::inGroup(std::int64_t group, const Page& page) {
+  return messages("messages_group_time", "grp = ?", {}, {group}, page);
+}
+
+std::vector<MessageRow> SampleStore::located(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND (lat != 0 OR lon != 0)", {}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::hottest(int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string sql = std::string("SELECT ") + kMessageColumns +
+                          " FROM messages INDEXED BY messages_type_forwards WHERE type = 1 ORDER BY forwards DESC, id DESC "
+                          "LIMIT ?";
+  observePlan(sql);
+  Statement s(db_, sql);
+  s.bind(std::int64_t{limit});
+  std::vector<MessageRow> out;
+  while (s.step()) out.push_back(readMessage(s));
+  return out;
+}
+
+int SampleStore::countComments(std::int64_t parentId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE type = 3 AND parent_id = ?";
+  observePlan(sql);
+  Statement s(db_, sql);
+  s.bind(parentId).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countWithText(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(content, ?) > 0");
+  s.bind(text).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countMessages(const std::string& author) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string sql = "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE author = ? COLLATE NOCASE";
+  observePlan(sql);
+  Statement s(db_, sql);
+  s.bind(author).step();
+  return static_cast<int>(s.number(0));
+}
+
+// ---- Listings added with the account values ---------------------------------
+
+std::vector<MessageRow> SampleStore::mentioning(const std::string& account, MentionsBy by, const Page& page) {
+  switch (by) {
+    case MentionsBy::Anyone: return mentioning(account, page);
+    case MentionsBy::Followed:
+      return messages("messages_time",
+                      "instr(lower(content), lower(?)) > 0 AND lower(author) IN "
+                      "(SELECT followed FROM follows WHERE follower = ?)",
+                      {"@" + account, lowered(account)}, {}, page);
+    case MentionsBy::Verified:
+      return messages("messages_time",
+                      "instr(lower(content), lower(?)) > 0 AND author COLLATE NOCASE IN "
+                      "(SELECT id FROM accounts WHERE vip = 1)",
+                      {"@" + account}, {}, page);
+  }
+  return {};
+}
+
+std::vector<MessageRow> SampleStore::groupMentions(const std::string& account, const Page& page) {
+  return messages("messages_group_time", "grp > 0 AND instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
+}
+
+int SampleStore::countGroupMentions(const std::string& account, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE grp > 0 AND time > ? AND instr(lower(content), lower(?)) > 0");
+  s.bind(std::int64_t{since}).bind("@" + account).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countInGroup(std::int64_t group, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ?");
+  s.bind(group).bind(std::int64_t{since}).step();
+  return static_cast<int>(s.number(0));
+}
+
+std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& authors, const Page& page) {
+  if (authors.empty()) return {};
+  std::string marks;
+  for (std::size_t i = 0; i < authors.size(); ++i) marks += i ? ", ?" : "?";
+  std::vector<std::string> lower;
+  for (const auto& a : authors) lower.push_back(lowered(a));
+  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")", lower, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
+                                          const Page& page) {
+  return messages("messages_time",
+                  std::string("type IN (1, 2, 4) AND (lat != 0 OR lon != 0) AND lat BETWEEN ? AND ? AND lon BETWEEN ? "
+                              "AND ?") + (picturesOnly ? " AND pictures != ''" : ""),
+                  {}, {lat - radius, lat + radius, lon - radius, lon + radius}, page);
+}
+
+int SampleStore::countMentions(const std::string& account, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE time > ? AND instr(lower(content), lower(?)) > 0");
+  s.bind(std::int64_t{since}).bind("@" + account).step();
+  return static_cast<int>(s.number(0));
+}
+
+int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) AND "
+              "author != ? COLLATE NOCASE");
+  s.bind(std::int64_t{since}).bind(viewer).step();
+  return static_cast<int>(s.number(0));
+}
+
+void SampleStore::putWall(const WallRow& w) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO walls(id, name, summary, place, lat, lon, radius, topic_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  s.bind(w.id).bind(w.name).bind(w.summary).bind(w.place).bind(w.lat).bind(w.lon).bind(w.radius).bind(w.topicId).step();
+}
+
+std::vector<WallRow> SampleStore::walls() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name, summary, place, lat, lon, radius, topic_id FROM walls ORDER BY id");
+  std::vector<WallRow> out;
+  while (s.step())
+    out.push_back({s.number(0), s.text(1), s.text(2), s.text(3), s.number(4), s.number(5), s.number(6), s.number(7)});
+  return out;
+}
+
+std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND instr(address, ?) > 0", {place}, {}, page);
+}
+
+int SampleStore::countAtPlace(const std::string& place) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(address, ?) > 0");
+  s.bind(place).step();
+  return static_cast<int>(s.number(0));
+}
+
+void SampleStore::putMessageAudio(std::int64_t messageId, const AudioRow& a) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO message_audio(message_id, song, name, singer, seconds) VALUES (?, ?, ?, ?, ?)");
+  s.bind(messageId).bind(a.song).bind(a.name).bind(a.singer).bind(std::int64_t{a.seconds}).step();
+}
+
+std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT song, name, singer, seconds FROM message_audio WHERE message_id = ?");
+  s.bind(messageId);
+  if (!s.step()) return std::nullopt;
+  return AudioRow{s.number(0), s.text(1), s.text(2), static_cast<int>(s.number(3))};
+}
+
+std::vector<MessageRow> SampleStore::timelinePictures(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND pictures != ''", {}, {}, page);
+}
+
+std::vector<MessageRow> SampleStore::withAudio(const Page& page) {
+  return messages("messages_time", "type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio)", {}, {}, page);
+}
+
+}  // namespace sample

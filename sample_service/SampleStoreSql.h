@@ -1,0 +1,154 @@
+#pragma once
+// What the store's files share: a prepared statement with bound values, the
+// message and account columns and how a row of them is read. Only the
+// store's own files include this.
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SampleStore.h"
+
+namespace sample::storesql {
+
+// A prepared statement with bound values, finalised on scope exit.
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("sample store: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement& bind(const std::string& text) {
+    sqlite3_bind_text(stmt_, ++index_, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bind(std::int64_t value) {
+    sqlite3_bind_int64(stmt_, ++index_, value);
+    return *this;
+  }
+  Statement& bindBlob(const std::vector<std::uint8_t>& bytes) {
+    sqlite3_bind_blob(stmt_, ++index_, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("sample store: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  }
+  std::string text(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+  }
+  std::int64_t number(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::vector<std::uint8_t> blob(int column) const {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    return p ? std::vector<std::uint8_t>(p, p + sqlite3_column_bytes(stmt_, column)) : std::vector<std::uint8_t>();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int index_ = 0;
+};
+
+inline void exec(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "error";
+    sqlite3_free(message);
+    throw std::runtime_error("sample store: " + text);
+  }
+}
+
+inline std::string joinLines(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += '\n';
+    out += p;
+  }
+  return out;
+}
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto end = text.find('\n', at);
+    out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+inline constexpr const char* kMessageColumns =
+    "id, time, author, type, content, root_id, root_author, parent_id, parent_author, pictures, lat, lon, address, "
+    "channel, grp, forwards";
+
+// Reads the message columns from column `at` on.
+inline MessageRow readMessage(const Statement& s, int at = 0) {
+  MessageRow m;
+  m.id = s.number(at + 0);
+  m.time = static_cast<std::int32_t>(s.number(at + 1));
+  m.author = s.text(at + 2);
+  m.type = static_cast<int>(s.number(at + 3));
+  m.content = s.text(at + 4);
+  m.rootId = s.number(at + 5);
+  m.rootAuthor = s.text(at + 6);
+  m.parentId = s.number(at + 7);
+  m.parentAuthor = s.text(at + 8);
+  m.pictures = splitLines(s.text(at + 9));
+  m.lat = s.number(at + 10);
+  m.lon = s.number(at + 11);
+  m.address = s.text(at + 12);
+  m.channel = static_cast<std::int32_t>(s.number(at + 13));
+  m.group = s.number(at + 14);
+  m.forwards = static_cast<std::int32_t>(s.number(at + 15));
+  return m;
+}
+
+// "a, b" with table "t": "t.a, t.b".
+inline std::string prefixedColumns(const char* columns, const char* table) {
+  std::string out;
+  std::string column;
+  auto flush = [&] {
+    if (!out.empty()) out += ", ";
+    out += std::string(table) + "." + column;
+    column.clear();
+  };
+  for (const char* c = columns; *c; ++c) {
+    if (*c == ',') flush();
+    else if (*c != ' ') column += *c;
+  }
+  flush();
+  return out;
+}
+
+inline std::string lowered(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+inline AccountRow readAccount(const Statement& s) {
+  AccountRow a;
+  a.id = s.text(0);
+  a.nick = s.text(1);
+  a.pwdDigest = s.text(2);
+  a.gender = static_cast<int>(s.number(3));
+  a.vip = static_cast<int>(s.number(4));
+  a.summary = s.text(5);
+  a.city = s.text(6);
+  a.uin = s.number(7);
+  a.lat = s.number(8);
+  a.lon = s.number(9);
+  return a;
+}
+inline constexpr const char* kAccountColumns = "id, nick, pwd, gender, vip, summary, city, uin, lat, lon";
+
+}  // namespace sample::storesql
