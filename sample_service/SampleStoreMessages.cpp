@@ -102,8 +102,16 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   return out;
 }
 
-std::vector<MessageRow> SampleStore::timeline(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4)", {}, {}, page);
+namespace {
+// The authors of an account's home timeline, as a real server's: the account
+// itself and the accounts it follows (two bindings: the account, lowered).
+constexpr const char* kHomeAuthors =
+    "(lower(author) = ? OR lower(author) IN (SELECT followed FROM follows WHERE follower = ?))";
+}  // namespace
+
+std::vector<MessageRow> SampleStore::timeline(const std::string& viewer, const Page& page) {
+  return messages("messages_time", std::string("type IN (1, 2, 4) AND ") + kHomeAuthors,
+                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
@@ -243,9 +251,9 @@ int SampleStore::countMentions(const std::string& account, std::int32_t since) {
 int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
-              "SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) AND "
-              "author != ? COLLATE NOCASE");
-  s.bind(std::int64_t{since}).bind(viewer).step();
+              std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) "
+                          "AND author != ? COLLATE NOCASE AND ") + kHomeAuthors);
+  s.bind(std::int64_t{since}).bind(viewer).bind(lowered(viewer)).bind(lowered(viewer)).step();
   return static_cast<int>(s.number(0));
 }
 
@@ -289,12 +297,15 @@ std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
   return AudioRow{s.number(0), s.text(1), s.text(2), static_cast<int>(s.number(3))};
 }
 
-std::vector<MessageRow> SampleStore::timelinePictures(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND pictures != ''", {}, {}, page);
+std::vector<MessageRow> SampleStore::timelinePictures(const std::string& viewer, const Page& page) {
+  return messages("messages_time", std::string("type IN (1, 2, 4) AND pictures != '' AND ") + kHomeAuthors,
+                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
-std::vector<MessageRow> SampleStore::withAudio(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio)", {}, {}, page);
+std::vector<MessageRow> SampleStore::withAudio(const std::string& viewer, const Page& page) {
+  return messages("messages_time",
+                  std::string("type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio) AND ") + kHomeAuthors,
+                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
 }  // namespace sample
