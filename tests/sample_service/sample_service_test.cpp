@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <set>
 
 #include "SampleServiceTestSupport.h"
+#include "app_shell/NRShellSettings.h"
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/PropertyTable.h"
 #include "pf/core/Value.h"
@@ -556,6 +559,28 @@ TEST_F(SampleServiceTest, TheHomeListIsTheAccountsOwnPostsAndThoseOfTheAccountsI
   // Once chenmo follows xiaoyu, xiaoyu's posts are in its list.
   ASSERT_EQ(follow(chenmo, "xiaoyu", 0), 0);
   EXPECT_TRUE(home(chenmo).count(byXiaoyu));
+}
+
+// The official account the client names by default is seeded under that id,
+// written in lower case: its profile page writes an id in lower case and the
+// account rows (推荐名人) write it as it is, so both show one handle.
+TEST_F(SampleServiceTest, TheOfficialAccountHasOneHandleInTheFamousUsersAndOnItsProfile) {
+  const std::string sid = login();
+  const std::string official = NRShellSettings::kDefaultOfficialAccount;
+  std::string lower = official;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(official, lower);
+
+  CommandAttrs who;
+  who.set("accountId", official);
+  const auto account = command("getAccount", who, sid).body->structure<brisel::Account>("account");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->accountId, official);
+  std::vector<std::string> famous;
+  for (const auto& a : command("getFamousUser", CommandAttrs(), sid).body->structList<brisel::SimpleAccount>("userList").value_or(
+           std::vector<brisel::SimpleAccount>{}))
+    famous.push_back(a.accountId);
+  EXPECT_NE(std::find(famous.begin(), famous.end(), official), famous.end()) << "the famous users list it as " << official;
 }
 
 TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
