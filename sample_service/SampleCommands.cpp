@@ -184,7 +184,8 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::function<std::vector<MessageRow>(const SampleStore::Page&)> query;
       // 2, 9, 10: mentions of the signed-in account; 1: the broadcasts and 6
       // the pictures of the host (the signed-in account when none is named);
-      // 0 (home), 11 (timeline groups) and the rest: the home timeline.
+      // 0 (home), 11 (timeline groups) and the rest: the home timeline (the
+      // user's own posts and those of the accounts it follows).
       const std::string owner = host && !host->empty() ? *host : user->id;
       const auto contentType = body.int8("contentType").value_or(0);
       const auto group = id64(body, "groupid");
@@ -204,9 +205,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         // One of the user's groups of the accounts it follows.
         query = [&](const SampleStore::Page& p) { return store_.byAuthors(members, p); };
       } else if (msgType == 0 && contentType == 4) {
-        query = [&](const SampleStore::Page& p) { return store_.timelinePictures(p); };
+        query = [&](const SampleStore::Page& p) { return store_.timelinePictures(user->id, p); };
       } else if (msgType == 0 && contentType == 16) {
-        query = [&](const SampleStore::Page& p) { return store_.withAudio(p); };
+        query = [&](const SampleStore::Page& p) { return store_.withAudio(user->id, p); };
       } else if (msgType == 0 && body.int8("subType").value_or(0) == 1) {
         // The user's own posts.
         query = [&](const SampleStore::Page& p) { return store_.byAuthor(user->id, p); };
@@ -215,7 +216,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       } else if (msgType == 6) {
         query = [&](const SampleStore::Page& p) { return store_.picturesBy(owner, p); };
       } else {
-        query = [&](const SampleStore::Page& p) { return store_.timeline(p); };
+        query = [&](const SampleStore::Page& p) { return store_.timeline(user->id, p); };
         if (first && msgType == 0) markSeen(store_, user->id, kSeenTimelineKey);
       }
       data.messages = query(page);

@@ -17,7 +17,7 @@ class SampleStore;
 inline constexpr const char* kSampleAccount = "xiaoyu";
 inline constexpr const char* kSamplePassword = "sample123";
 // The service's official account (the client's help page shows it).
-inline constexpr const char* kOfficialAccount = "Pelto_iPad";
+inline constexpr const char* kOfficialAccount = "pelto_ipad";
 // The time of the newest seeded message (seconds since 1970).
 inline constexpr std::int32_t kSeedNewestTime = 1765500000;
 

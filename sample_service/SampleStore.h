@@ -127,7 +127,9 @@ class SampleStore {
     int limit = 20;
     int offset = 0;  // rows skipped (pages by number)
   };
-  std::vector<MessageRow> timeline(const Page& page);                      // originals and reposts
+  // The home timeline of `viewer`: originals and reposts of the account and of
+  // the accounts it follows; the two below are its picture and music filters.
+  std::vector<MessageRow> timeline(const std::string& viewer, const Page& page);
   std::vector<MessageRow> byAuthor(const std::string& author, const Page& page);
   std::vector<MessageRow> picturesBy(const std::string& author, const Page& page);
   std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
@@ -235,7 +237,7 @@ class SampleStore {
                                const Page& page);
   // What is new after `since` for the unread poll.
   int countMentions(const std::string& account, std::int32_t since);
-  int countTimelineSince(const std::string& viewer, std::int32_t since);  // posts of others
+  int countTimelineSince(const std::string& viewer, std::int32_t since);  // home posts of others
   int countPrivateTo(const std::string& account, std::int32_t since);
   int countFollowersSince(const std::string& account, std::int32_t since);
 
@@ -277,8 +279,8 @@ class SampleStore {
   std::optional<AudioRow> messageAudio(std::int64_t messageId);
   void putPrivateAudio(std::int64_t privateId, std::int64_t song, int seconds);
   std::optional<AudioRow> privateAudio(std::int64_t privateId);
-  std::vector<MessageRow> withAudio(const Page& page);
-  std::vector<MessageRow> timelinePictures(const Page& page);
+  std::vector<MessageRow> withAudio(const std::string& viewer, const Page& page);
+  std::vector<MessageRow> timelinePictures(const std::string& viewer, const Page& page);
 
   // Whether the relations were seeded (a store seeded before relations were
   // kept gets them once); marks them seeded.

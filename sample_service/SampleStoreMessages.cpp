@@ -116,6 +116,10 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
 namespace {
 // Lists outside a micro-group leave out the posts kept inside their group.
 constexpr const char* kOutsideGroups = " AND id NOT IN (SELECT message_id FROM group_only)";
+// The authors of an account's home timeline, as a real server's: the account
+// itself and the accounts it follows (two bindings: the account, lowered).
+constexpr const char* kHomeAuthors =
+    "(lower(author) = ? OR lower(author) IN (SELECT followed FROM follows WHERE follower = ?))";
 }  // namespace
 
 void SampleStore::keepInsideGroup(std::int64_t messageId) {
@@ -124,8 +128,9 @@ void SampleStore::keepInsideGroup(std::int64_t messageId) {
   s.bind(messageId).step();
 }
 
-std::vector<MessageRow> SampleStore::timeline(const Page& page) {
-  return messages("messages_time", std::string("type IN (1, 2, 4)") + kOutsideGroups, {}, {}, page);
+std::vector<MessageRow> SampleStore::timeline(const std::string& viewer, const Page& page) {
+  return messages("messages_time", std::string("type IN (1, 2, 4) AND ") + kHomeAuthors + kOutsideGroups,
+                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
@@ -285,9 +290,9 @@ int SampleStore::countMentions(const std::string& account, std::int32_t since) {
 int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
-              "SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) AND "
-              "author != ? COLLATE NOCASE");
-  s.bind(std::int64_t{since}).bind(viewer).step();
+              std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) "
+                          "AND author != ? COLLATE NOCASE AND ") + kHomeAuthors);
+  s.bind(std::int64_t{since}).bind(viewer).bind(lowered(viewer)).bind(lowered(viewer)).step();
   return static_cast<int>(s.number(0));
 }
 
@@ -331,12 +336,16 @@ std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
   return AudioRow{s.number(0), s.text(1), s.text(2), static_cast<int>(s.number(3))};
 }
 
-std::vector<MessageRow> SampleStore::timelinePictures(const Page& page) {
-  return messages("messages_time", std::string("type IN (1, 2, 4) AND pictures != ''") + kOutsideGroups, {}, {}, page);
+std::vector<MessageRow> SampleStore::timelinePictures(const std::string& viewer, const Page& page) {
+  return messages("messages_time",
+                  std::string("type IN (1, 2, 4) AND pictures != '' AND ") + kHomeAuthors + kOutsideGroups,
+                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
-std::vector<MessageRow> SampleStore::withAudio(const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio)", {}, {}, page);
+std::vector<MessageRow> SampleStore::withAudio(const std::string& viewer, const Page& page) {
+  return messages("messages_time",
+                  std::string("type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio) AND ") + kHomeAuthors,
+                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
 }  // namespace sample

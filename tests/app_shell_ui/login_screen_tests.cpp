@@ -368,6 +368,7 @@ TEST_F(LoginScreenTest, TheRegisterPageOpensTheConfiguredAddressAndGivesTheFocus
   ASSERT_TRUE(pumpUntil([&] { return login_->registerWebView()->request().has_value(); }));
   EXPECT_EQ(login_->registerWebView()->request()->url(), site.url("/register"));
   EXPECT_EQ(login_->registerWebView()->title(), "Join");
+  EXPECT_TRUE(login_->registerFailure()->isHidden());
   EXPECT_FALSE(login_->passwordField()->isFirstResponder());
   advance(NRLoginViewController::kFormSlideDuration);
   EXPECT_DOUBLE_EQ(login_->mainView()->alpha(), 0.0);
@@ -376,6 +377,35 @@ TEST_F(LoginScreenTest, TheRegisterPageOpensTheConfiguredAddressAndGivesTheFocus
   EXPECT_FALSE(login_->isRegist());
   EXPECT_DOUBLE_EQ(login_->mainView()->alpha(), 1.0);
   EXPECT_TRUE(login_->passwordField()->isFirstResponder());
+}
+
+// A register page that cannot load is not a blank page: what failed, the
+// address and the reason stand in its place, in both orientations.
+TEST_F(LoginScreenTest, ARegisterPageThatCannotLoadSaysWhatFailedAndWhy) {
+  const std::string address = "http://127.0.0.1:1/register";
+  config_->defaults()->setObject(pf::core::Value(address), NRShellSettings::kRegisterUrlKey);
+  open(1);
+  advance(1.2);
+  tap(login_->registerButton());
+  ASSERT_TRUE(login_->registerPage());
+  ASSERT_TRUE(login_->registerFailure());
+  EXPECT_TRUE(login_->registerFailure()->isHidden()) << "nothing failed yet";
+  ASSERT_TRUE(pumpUntil([&] { return !login_->registerFailure()->isHidden(); }));
+  std::vector<std::string> texts;
+  for (const auto& v : login_->registerFailure()->subviews())
+    if (auto l = std::dynamic_pointer_cast<pf::ui::Label>(v)) texts.push_back(l->text());
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], localized("webview_page_load_fail"));
+  EXPECT_EQ(texts[1], address);
+  EXPECT_FALSE(texts[2].empty());
+  EXPECT_EQ(login_->registerFailure()->superview(), login_->registerPage());
+  EXPECT_EQ(login_->registerPage()->subviews().back(), login_->registerFailure());
+  EXPECT_EQ(login_->registerFailure()->frame(), Rect(0, 44, 768, 960));
+
+  pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
+  login_->willAnimateRotationToInterfaceOrientation(3, 0.4);
+  EXPECT_EQ(login_->registerFailure()->frame(), Rect(0, 44, 1024, 704));
+  EXPECT_FALSE(login_->registerFailure()->isHidden());
 }
 
 }  // namespace

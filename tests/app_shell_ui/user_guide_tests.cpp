@@ -30,7 +30,7 @@ class UserGuideTest : public LoginUiFixture {
       if (c.functionName == function) return c;
     return std::nullopt;
   }
-  void present(bool answerAccount, const std::string& official = "Pelto_iPad") {
+  void present(bool answerAccount, const std::string& official = "pelto_ipad") {
     if (answerAccount) {
       logic_test::AnswerPacket a;
       brisel::Account account;

@@ -39,6 +39,7 @@ import home_journeys  # noqa: F401,E402
 import private_message_journeys  # noqa: F401,E402
 import hall_journeys  # noqa: F401,E402
 import settings_journeys  # noqa: F401,E402
+import account_journeys  # noqa: F401,E402
 import picture_journeys  # noqa: F401,E402
 import mention_journeys  # noqa: F401,E402
 

@@ -46,11 +46,14 @@ pf::core::Bytes routes(std::uint16_t commandPort, std::uint16_t uploadPort, std:
           0, 32, 1, 127, 0, 0, 1, 0, 0, hi(videoPort),  lo(videoPort)};
 }
 
+// The service's answer to a post: the new message, by the signed-in account.
 AnswerPacket postAnswer(std::int64_t newId) {
   AnswerPacket answer;
   answer.body().set("msgId", newId);
-  handler_test::putList(answer, "msgList", wireMsgs({newId}));
-  handler_test::putList(answer, "refAccountList", std::vector{handler_test::wireAccount("author", "Author")});
+  handler_test::putList(answer, "msgList",
+                        std::vector{handler_test::wireMsg(newId, "alice", "text " + std::to_string(newId),
+                                                          1'700'000'000 + static_cast<std::int32_t>(newId))});
+  handler_test::putList(answer, "refAccountList", std::vector{handler_test::wireAccount("alice", "Alice")});
   return answer;
 }
 

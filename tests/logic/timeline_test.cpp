@@ -2,10 +2,14 @@
 // the message-list handler into the real page caches, the just-posted
 // message, failures and accounts.
 
+#include <filesystem>
+#include <future>
+
 #include "TimelineTestSupport.h"
 #include "logic/NRMessageEngineV2.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "logic/NRUnreadController.h"
+#include "pf/core/Paths.h"
 
 namespace timeline_test {
 namespace {
@@ -220,6 +224,69 @@ TEST_F(TimelineRegistryTest, EnginesOfTwoAccountsNeitherShareRepliesNorPages) {
   EXPECT_EQ(shownIds(kHomeParam), (Ids{77, 30, 29, 28}));  // inserted once, by Alice's engine
   EXPECT_EQ(server_.commandCount(), 1u);
   EXPECT_TRUE(bob->events.empty());
+}
+
+// A post sent by one account whose answer arrives after a switch to another
+// (the old account's post still being sent) is not the new account's own
+// post: it does not go on top of the new account's home list.
+TEST_F(TimelineRegistryTest, AJustPostedMessageGoesOnlyIntoTheListOfTheAccountThatPostedIt) {
+  auto alice = std::make_shared<EngineRecorder>();
+  service()->setEngineDelegateV2(alice, kHomeParam, std::nullopt);
+  server_.enqueue(CommandReply::answer(pageAnswer({30, 29})));
+  ASSERT_TRUE(service()->refreshDataV2(30, kHomeParam, std::nullopt, nullptr));
+  ASSERT_TRUE(waitForEvents(alice->events, 1));
+  alice->events.clear();
+
+  auto postedBy = [](std::int64_t id, std::optional<std::string> author) {
+    auto posted = std::make_shared<NRDataMsgRecord>();
+    posted->setMsgId(id);
+    posted->setIsForged(1);
+    if (author) {
+      auto account = std::make_shared<NRDataSimpleAccount>();
+      account->setAccountId(*author);
+      posted->setAccount(account);
+    }
+    return posted;
+  };
+  auto& centre = pf::core::NotificationCenter::defaultCenter();
+  centre.post(kNotificationForAddForgedMsg, pf::core::Value(postedBy(81, std::string("bob"))));
+  EXPECT_EQ(shownIds(kHomeParam), (Ids{30, 29}));
+  EXPECT_TRUE(alice->events.empty());
+
+  centre.post(kNotificationForAddForgedMsg, pf::core::Value(postedBy(82, std::string("Alice"))));
+  EXPECT_EQ(shownIds(kHomeParam), (Ids{82, 30, 29}));
+  ASSERT_EQ(alice->events.size(), 1u);
+  EXPECT_EQ(alice->events.front().rfind("reload ", 0), 0u);
+}
+
+// A refresh sent by one account and answered after a switch to another: the
+// page caches now hold the new account's lists, and the answer of the account
+// left is not spliced into them.
+TEST_F(TimelineRegistryTest, ARefreshAnsweredAfterASwitchOfAccountLeavesTheNewAccountsListAlone) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(pf::core::Paths::documents(), ec))
+    if (entry.path().filename().string().rfind("carl_new.sqlite", 0) == 0) std::filesystem::remove(entry.path(), ec);
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  server_.setCommandHandler("getMsgList", [released](const CommandRecord&) {
+    released.wait();
+    return CommandReply::answer(pageAnswer({40, 39}));
+  });
+  auto alice = std::make_shared<EngineRecorder>();
+  service()->setEngineDelegateV2(alice, kHomeParam, std::nullopt);
+  ASSERT_TRUE(service()->refreshDataV2(30, kHomeParam, std::nullopt, nullptr));
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() >= 1; }));
+
+  signIn("carl");
+  caches_->initCacheSystemForCurAccount(std::string("carl"));
+  caches_->loadLocalMsgToCache();
+  const Ids carls = shownIds(kHomeParam);
+  release->set_value();
+  ASSERT_TRUE(waitForEvents(alice->events, 1));
+  EXPECT_EQ(alice->events.front().rfind("refresh 1 0 ", 0), 0u) << alice->events.front();
+  EXPECT_EQ(shownIds(kHomeParam), carls);
+  EXPECT_TRUE(carls.empty());
+
 }
 
 class TimelineFailureTest : public LogicCacheTest {

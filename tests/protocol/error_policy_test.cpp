@@ -8,6 +8,8 @@
 
 #include "HandlerTestSupport.h"
 #include "MainLoopPump.h"
+#include "foundation/AccountRecords.h"
+#include "foundation/NRConfig.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Clock.h"
 #include "pf/core/NotificationCenter.h"
@@ -81,6 +83,11 @@ std::shared_ptr<NRBaseRequest> requestOf(Req kind, std::int32_t requestType) {
 class ErrorPolicyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An account is signed in: its session is what a re-login renews.
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId(std::string("alice"));
+    NRConfig::addNewLoginUser(account);
+    NRConfig::loadConfigByUn("alice");
     ui = std::make_shared<RecordingUI>();
     clock = std::make_shared<pf::core::VirtualClock>();
     scoped = std::make_unique<pf::core::ScopedClock>(clock);
@@ -261,6 +268,30 @@ TEST_F(ErrorPolicyTest, ReactionsAndMinimumIntervals) {
       }
     }
   }
+}
+
+// After the last account logged out, its push switch-off goes out without a
+// session and is refused as unauthenticated: no account is there to log in
+// again, so nothing is asked (the address is still confirmed).
+TEST_F(ErrorPolicyTest, AnAuthenticationFailureWithNoAccountSignedInAsksNothing) {
+  NRConfig::removeUserByUn("alice");
+  for (const std::int32_t code : {1, 3, 20}) {
+    SCOPED_TRACE(code);
+    clock->advance(30);
+    center->dealWithCommomError(NRHelper::makeFailureReport(1, code, requestOf(Req::Final, 0)));
+    flushMain();
+    const auto shown = ui->take();
+    EXPECT_EQ(shown, code == 20 ? std::vector<std::string>{} : std::vector<std::string>{"feedback 0 ok"});
+    EXPECT_FALSE(center->isAlertViewShowing());
+  }
+  // Signed in again, the same failure asks for a new login.
+  auto account = std::make_shared<NRDataSimpleAccount>();
+  account->setAccountId(std::string("alice"));
+  NRConfig::addNewLoginUser(account);
+  NRConfig::loadConfigByUn("alice");
+  center->dealWithCommomError(NRHelper::makeFailureReport(1, 1, requestOf(Req::Final, 0)));
+  flushMain();
+  EXPECT_EQ(ui->take(), join({{"feedback 0 ok"}, kReLoginAlert1}));
 }
 
 TEST_F(ErrorPolicyTest, ReLoginButtonLogsOutButTheIllegalClientButtonDoesNot) {

@@ -166,7 +166,7 @@ std::vector<TableRow> commandTable(const std::string& base) {
          const auto list = tableList<brisel::Msg>(b, "msgList");
          ASSERT_FALSE(list.empty());
          EXPECT_TRUE(std::all_of(list.begin(), list.end(), mentionsMe));
-         const std::set<std::string> verified = {"chenmo", "meimei", "laozhang", "shanshan", "Pelto_iPad"};
+         const std::set<std::string> verified = {"chenmo", "meimei", "laozhang", "shanshan", "pelto_ipad"};
          for (const auto& a : authorsOf(list)) EXPECT_TRUE(verified.count(a)) << a << " is not verified";
          EXPECT_TRUE(authorsOf(list).count("shanshan"));
        }},
@@ -630,7 +630,7 @@ TEST_F(CommandTableTest, AFolderFromBeforeGetsTheNewSeedOnceAndKeepsItsData) {
     const char* undo =
         "DELETE FROM meta WHERE key = 'seed-addition:community';"
         "DELETE FROM messages WHERE grp > 0 AND content LIKE '@xiaoyu%';"
-        "DELETE FROM messages WHERE author = 'Pelto_iPad'; DELETE FROM accounts WHERE id = 'Pelto_iPad';"
+        "DELETE FROM messages WHERE author = 'pelto_ipad'; DELETE FROM accounts WHERE id = 'pelto_ipad';"
         "DELETE FROM messages WHERE type = 3 AND content IN ('好呀/微笑', '单曲循环中');"
         "DELETE FROM messages WHERE id IN (SELECT message_id FROM message_audio);"
         "DELETE FROM messages WHERE content IN ('@xiaoyu 周末一起去喝早茶吗？', '@xiaoyu 你拍的山景照片能借我用在游记里吗',"
@@ -645,7 +645,7 @@ TEST_F(CommandTableTest, AFolderFromBeforeGetsTheNewSeedOnceAndKeepsItsData) {
   startService();
   sid = signIn();
   EXPECT_EQ(tableList<brisel::Msg>(*send("getWQMsgList", mentions, sid).body, "msgList").size(), groupMentions);
-  EXPECT_EQ(send("getAccount", [] { CommandAttrs b; b.set("accountId", "Pelto_iPad"); return b; }(), sid).ret(), 0);
+  EXPECT_EQ(send("getAccount", [] { CommandAttrs b; b.set("accountId", "pelto_ipad"); return b; }(), sid).ret(), 0);
   EXPECT_EQ(tableList<brisel::Wall>(*send("getWallList", {}, sid).body, "wallList").size(), 8u);
   CommandAttrs info;
   info.set("msgIdList", std::vector<std::int64_t>{posted});

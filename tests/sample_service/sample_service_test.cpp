@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "app_shell/NRShellSettings.h"
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/Paths.h"
 #include "pf/core/PropertyTable.h"
@@ -210,14 +213,15 @@ TEST_F(SampleServiceTest, MessageListsOfEachKind) {
     EXPECT_FALSE(msgs->empty());
     for (const auto& m : *msgs) EXPECT_TRUE(c.holds(m)) << m.messageId << " " << m.author << " " << m.content;
   }
-  // The home timeline has many authors.
+  // The home timeline has several authors: the account and the six it follows.
   CommandAttrs home;
   home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{50});
   std::set<std::string> authors;
   const auto homeMsgs = command("getMsgList", home, sid).body->structList<brisel::Msg>("msgList");
   ASSERT_TRUE(homeMsgs);
   for (const auto& m : *homeMsgs) authors.insert(m.author);
-  EXPECT_GE(authors.size(), 8u);
+  EXPECT_GE(authors.size(), 5u);
+  EXPECT_LE(authors.size(), 7u);
 }
 
 TEST_F(SampleServiceTest, PostsOfEachKind) {
@@ -574,6 +578,81 @@ TEST_F(SampleServiceTest, AGroupPostStaysInsideItsGroupUnlessAlsoPublishedAndIsN
     EXPECT_FALSE(has(listed, inside));
     if (msgType != 9) EXPECT_TRUE(has(listed, outside));
   }
+
+// As a real server's: an account's home list holds its own posts and those
+// of the accounts it follows, and no one else's.
+TEST_F(SampleServiceTest, TheHomeListIsTheAccountsOwnPostsAndThoseOfTheAccountsItFollows) {
+  const std::string xiaoyu = login("xiaoyu");
+  const std::string chenmo = login("chenmo");
+  auto follow = [&](const std::string& sid, const char* whom, std::int8_t type) {
+    CommandAttrs body;
+    body.set("accountId", whom).set("followType", type);
+    return command("followUser", body, sid).ret();
+  };
+  auto post = [&](const std::string& sid, const std::string& text) {
+    CommandAttrs body;
+    body.set("content", text);
+    return command("postMsg", body, sid).body->int64("msgId").value_or(0);
+  };
+  auto home = [&](const std::string& sid) {
+    CommandAttrs body;
+    body.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{50});
+    std::map<std::int64_t, std::string> authors;
+    for (const auto& m : command("getMsgList", body, sid).body->structList<brisel::Msg>("msgList").value_or(
+             std::vector<brisel::Msg>{}))
+      authors[m.messageId] = m.author;
+    return authors;
+  };
+  // chenmo does not follow xiaoyu; xiaoyu follows chenmo.
+  follow(chenmo, "xiaoyu", 1);
+  ASSERT_EQ(follow(xiaoyu, "chenmo", 0), 0);
+  const auto byXiaoyu = post(xiaoyu, "小雨的新广播");
+  const auto byChenmo = post(chenmo, "沉默的新广播");
+  ASSERT_NE(byXiaoyu, 0);
+  ASSERT_NE(byChenmo, 0);
+
+  const auto xiaoyus = home(xiaoyu);
+  EXPECT_TRUE(xiaoyus.count(byXiaoyu));
+  EXPECT_TRUE(xiaoyus.count(byChenmo));
+  const auto chenmos = home(chenmo);
+  EXPECT_TRUE(chenmos.count(byChenmo)) << "an account's own post";
+  EXPECT_FALSE(chenmos.count(byXiaoyu)) << "a post of an account not followed";
+
+  // Every row of chenmo's list is its own or by an account it follows.
+  CommandAttrs following;
+  following.set("userType", std::int8_t{1}).set("pageSize", std::int32_t{100});
+  std::set<std::string> allowed = {"chenmo"};
+  for (const auto& a : command("getUserList", following, chenmo).body->structList<brisel::SimpleAccount>("accountList").value_or(
+           std::vector<brisel::SimpleAccount>{}))
+    allowed.insert(a.accountId);
+  ASSERT_GT(allowed.size(), 1u);
+  for (const auto& [id, author] : chenmos) EXPECT_TRUE(allowed.count(author)) << id << " by " << author;
+
+  // Once chenmo follows xiaoyu, xiaoyu's posts are in its list.
+  ASSERT_EQ(follow(chenmo, "xiaoyu", 0), 0);
+  EXPECT_TRUE(home(chenmo).count(byXiaoyu));
+}
+
+// The official account the client names by default is seeded under that id,
+// written in lower case: its profile page writes an id in lower case and the
+// account rows (推荐名人) write it as it is, so both show one handle.
+TEST_F(SampleServiceTest, TheOfficialAccountHasOneHandleInTheFamousUsersAndOnItsProfile) {
+  const std::string sid = login();
+  const std::string official = NRShellSettings::kDefaultOfficialAccount;
+  std::string lower = official;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(official, lower);
+
+  CommandAttrs who;
+  who.set("accountId", official);
+  const auto account = command("getAccount", who, sid).body->structure<brisel::Account>("account");
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->accountId, official);
+  std::vector<std::string> famous;
+  for (const auto& a : command("getFamousUser", CommandAttrs(), sid).body->structList<brisel::SimpleAccount>("userList").value_or(
+           std::vector<brisel::SimpleAccount>{}))
+    famous.push_back(a.accountId);
+  EXPECT_NE(std::find(famous.begin(), famous.end(), official), famous.end()) << "the famous users list it as " << official;
 }
 
 TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {

@@ -44,7 +44,7 @@ class StoreListingsTest : public ::testing::Test {
 TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable) {
   std::vector<std::pair<std::string, std::string>> plans;  // SQL, plan
   store_->setPlanObserver([&](const std::string& sql, const std::string& plan) { plans.emplace_back(sql, plan); });
-  const auto newest = store_->timeline({});
+  const auto newest = store_->timeline("xiaoyu", {});
   ASSERT_FALSE(newest.empty());
   const std::int64_t middle = newest[newest.size() / 2].id;
   struct Case {
@@ -52,7 +52,7 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
     const char* index;  // the index the plan must read through
     std::function<void(const SampleStore::Page&)> run;
   } cases[] = {
-      {"home timeline", "messages_time", [&](const auto& p) { store_->timeline(p); }},
+      {"home timeline", "messages_time", [&](const auto& p) { store_->timeline("XiaoYu", p); }},
       {"an author's messages", "messages_author_time", [&](const auto& p) { store_->byAuthor("XiaoYu", p); }},
       {"an author's pictures", "messages_author_time", [&](const auto& p) { store_->picturesBy("xiaoyu", p); }},
       {"mentions", "messages_time", [&](const auto& p) { store_->mentioning("xiaoyu", p); }},
@@ -87,24 +87,24 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
 }
 
 TEST_F(StoreListingsTest, PagesFollowTheListingOrderBackToTheOldest) {
-  // Every message of the home timeline, newest first, in one listing.
+  // Every message of an account's home timeline, newest first, in one listing.
   std::vector<MessageRow> all;
   for (;;) {
     SampleStore::Page p;
     p.limit = 200;
     if (!all.empty()) p.before = all.back().id;
-    const auto page = store_->timeline(p);
+    const auto page = store_->timeline("xiaoyu", p);
     if (page.empty()) break;
     all.insert(all.end(), page.begin(), page.end());
   }
-  ASSERT_GT(all.size(), 250u);
+  ASSERT_GT(all.size(), 120u);
   // Pages of seven, back to the end, give the same messages in the same order.
   std::vector<MessageRow> paged;
   for (;;) {
     SampleStore::Page p;
     p.limit = 7;
     if (!paged.empty()) p.before = paged.back().id;
-    const auto page = store_->timeline(p);
+    const auto page = store_->timeline("xiaoyu", p);
     if (page.empty()) break;
     paged.insert(paged.end(), page.begin(), page.end());
   }
@@ -122,7 +122,7 @@ TEST_F(StoreListingsTest, PagesFollowTheListingOrderBackToTheOldest) {
   SampleStore::Page newer;
   newer.after = all[30].id;
   newer.limit = 200;
-  const auto above = store_->timeline(newer);
+  const auto above = store_->timeline("xiaoyu", newer);
   ASSERT_EQ(above.size(), 30u);
   for (std::size_t i = 0; i < above.size(); ++i) EXPECT_EQ(above[i].id, all[i].id);
   // Messages posted in the same second page by id (the newest posted first).
@@ -135,11 +135,11 @@ TEST_F(StoreListingsTest, PagesFollowTheListingOrderBackToTheOldest) {
   const auto second = store_->putMessage(a);
   SampleStore::Page top;
   top.limit = 1;
-  ASSERT_EQ(store_->timeline(top).at(0).id, second);
+  ASSERT_EQ(store_->timeline("xiaoyu", top).at(0).id, second);
   top.before = second;
-  ASSERT_EQ(store_->timeline(top).at(0).id, first);
+  ASSERT_EQ(store_->timeline("xiaoyu", top).at(0).id, first);
   top.before = first;
-  EXPECT_EQ(store_->timeline(top).at(0).id, all.front().id);
+  EXPECT_EQ(store_->timeline("xiaoyu", top).at(0).id, all.front().id);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class HomeListsTest : public TimelineUiFixture {
 TEST_F(HomeListsTest, StoredListShowsWithoutRequestAndARefreshPutsNewRowsOnTop) {
   script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(500, 5))));
   startHome(pf::ui::kOrientationPortrait);
-  ASSERT_TRUE(waitRows(list(), 5));
+  ASSERT_TRUE(waitLoaded(list(), 5));
   caches_->saveMsgToLocalSync();
   home_->removeFromSuperview();
   home_.reset();
@@ -115,6 +115,47 @@ TEST_F(HomeListsTest, AStoredListIsShownAtOnceAndRefreshedOncePerLogin) {
   pumpFor(100);
   EXPECT_FALSE(page()->isRefresh());
   EXPECT_EQ(listRequests().size(), before + 1) << "refreshed once per login";
+}
+
+// A switch of account through the account list sends no login: the page
+// caches are loaded again from what was stored when the account was left, so
+// its home list is refreshed as after a login, each time the account comes
+// back (here alice, then bob, then alice again).
+TEST_F(HomeListsTest, EachSwitchOfAccountRefreshesTheHomeListOfTheAccountSwitchedTo) {
+  for (const auto& entry : std::filesystem::directory_iterator(pf::core::Paths::documents(), ec_))
+    if (entry.path().filename().string().rfind("bob_new.sqlite", 0) == 0) std::filesystem::remove(entry.path(), ec_);
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(500, 5))));
+  startHome(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(waitLoaded(list(), 5));
+  // As the account list does: the lists are saved, the account changes, the
+  // page caches are loaded from what is stored for it, the engines go.
+  auto switchTo = [&](const std::string& id) {
+    caches_->saveMsgToLocalSync();
+    home_->removeFromSuperview();
+    home_.reset();
+    signIn(id);
+    caches_->initCacheSystemForCurAccount(id);
+    caches_->loadLocalMsgToCache();
+    NRMessageManager::setSharedManager(std::make_shared<NRMessageManager>());
+    home_ = NRTimeLineRootViewController::initWithFrame(Rect(68, 20, 480, 1004), 2, pages_);
+    window_->addSubview(home_);
+  };
+
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(800, 3))));
+  switchTo("bob");
+  ASSERT_TRUE(waitLoaded(list(), 3));
+  EXPECT_EQ(list()->pageAdapter()->getDataMsgRecordByIndex(0)->msgId(), 800);
+
+  const std::size_t before = listRequests().size();
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(510, 2))));
+  switchTo("alice");
+  // alice's stored rows at once, the refresh under way.
+  EXPECT_EQ(table()->numberOfRowsInSection(0), 5);
+  EXPECT_TRUE(page()->isRefresh());
+  ASSERT_TRUE(waitLoaded(list(), 7));
+  EXPECT_EQ(listRequests().size(), before + 1);
+  EXPECT_EQ(list()->pageAdapter()->getDataMsgRecordByIndex(0)->msgId(), 510);
+  EXPECT_EQ(list()->pageAdapter()->getDataMsgRecordByIndex(2)->msgId(), 500);
 }
 
 TEST_F(HomeListsTest, TheUsersNewPostComesOutOnTopAtTheTopOfTheListAndKeepsAReaderInPlaceBelow) {

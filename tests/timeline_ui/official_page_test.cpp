@@ -112,7 +112,7 @@ TEST_F(OfficialPageTest, BeforeTheAccountArrivesThePageShowsItsFixedTextsOnly) {
     EXPECT_EQ(number->text(), "-");
   EXPECT_EQ(followTitle(), text("setting_official_shouting"));
   EXPECT_FALSE(page_->followButton()->isEnabled()) << "nothing to follow before the account arrives";
-  EXPECT_EQ(page_->accountIdLabel()->text(), "@Pelto_iPad");
+  EXPECT_EQ(page_->accountIdLabel()->text(), "@pelto_ipad");
   EXPECT_EQ(page_->faceIcon()->frame(), Rect(21, 21, 80, 80));
   EXPECT_EQ(page_->followButton()->frame(), Rect(427, 20, 93, 37));
   EXPECT_EQ(page_->broadCastButton()->frame(), Rect(23, 263, 166, 63));
@@ -122,7 +122,7 @@ TEST_F(OfficialPageTest, BeforeTheAccountArrivesThePageShowsItsFixedTextsOnly) {
 
   ASSERT_TRUE(arrived());
   ASSERT_EQ(commandsOf("getAccount").size(), 1u);
-  EXPECT_EQ(commandsOf("getAccount")[0].body->string("accountId"), "Pelto_iPad");
+  EXPECT_EQ(commandsOf("getAccount")[0].body->string("accountId"), "pelto_ipad");
   EXPECT_TRUE(commandsOf("followUser").empty());
   EXPECT_EQ(page_->broadCastNumLabel()->text(), "1203");
   EXPECT_EQ(page_->followerNumLabel()->text(), "23456");

@@ -1,5 +1,7 @@
 #include "app_shell_ui/NRLoginViewController.h"
 
+#include <algorithm>
+
 #include "app_shell/NRShellSettings.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRSplashView.h"
@@ -12,6 +14,7 @@
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/net/URLError.h"
 #include "pf/net/URLRequest.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
@@ -347,6 +350,7 @@ void NRLoginViewController::actionlogin() {
     registView_.reset();
     webView_.reset();
     naviBar_.reset();
+    registFailure_.reset();
   }
   showedTip_ = true;
   NRTipsView::shareInstance()->showTips(localizedInLoginViewController("Login_Logining"), true);
@@ -446,7 +450,25 @@ void NRLoginViewController::actionRegister() {
     naviBar_->pushNavigationItem(item);
     registView_->addSubview(naviBar_);
     webView_ = std::make_shared<pf::web::WebView>(Rect(0, 44, 768, 1004));
+    webView_->setDelegate(std::static_pointer_cast<pf::web::WebViewDelegate>(self()));
     registView_->addSubview(webView_);
+    registFailure_ = std::make_shared<pf::ui::View>(webView_->frame());
+    registFailure_->setBackgroundColor(Color::white());
+    registFailure_->setHidden(true);
+    auto label = [&](double size, bool bold, Color color) {
+      auto l = std::make_shared<pf::ui::Label>(Rect());
+      l->setFont(bold ? pf::gfx::Font::boldSystemFont(size) : pf::gfx::Font::systemFont(size));
+      l->setTextColor(color);
+      l->setBackgroundColor(Color::clear());
+      l->setTextAlignment(pf::gfx::TextAlignment::Center);
+      registFailure_->addSubview(l);
+      return l;
+    };
+    registFailureTitle_ = label(20, true, Color::rgb255(80, 80, 80));
+    registFailureAddress_ = label(15, false, Color::rgb255(140, 140, 140));
+    registFailureAddress_->setLineBreakMode(pf::gfx::LineBreakMode::TruncateMiddle);
+    registFailureReason_ = label(15, false, Color::rgb255(110, 110, 110));
+    registView_->addSubview(registFailure_);
     webView_->loadRequest(pf::net::URLRequest(NRShellSettings::registerUrl()));
     view()->addSubview(registView_);
   } else {
@@ -458,9 +480,33 @@ void NRLoginViewController::actionRegister() {
   page->setAlpha(1);
   const int orientation = statusBarOrientationInLoginViewController();
   const Rect frame = backgroundFrame(orientation);
+  layoutRegisterPage(frame);
+}
+
+void NRLoginViewController::layoutRegisterPage(const Rect& frame) {
   registView_->setFrame(frame);
   webView_->setFrame(Rect(0, 44, frame.size.width, frame.size.height));
   naviBar_->setFrame(Rect(0, 0, frame.size.width, 44));
+  const double w = frame.size.width;
+  registFailure_->setFrame(Rect(0, 44, w, frame.size.height - 44));
+  registFailureTitle_->setFrame(Rect(20, 100, std::max(0.0, w - 40), 28));
+  registFailureAddress_->setFrame(Rect(40, 138, std::max(0.0, w - 80), 22));
+  registFailureReason_->setFrame(Rect(40, 162, std::max(0.0, w - 80), 22));
+}
+
+void NRLoginViewController::webViewDidStartLoad(pf::web::WebView&) {
+  if (registFailure_) registFailure_->setHidden(true);
+}
+
+void NRLoginViewController::didFailLoadWithError(pf::web::WebView&, const pf::net::URLError& error) {
+  if (!registFailure_ || error.code == pf::net::kURLErrorCancelled) return;
+  registFailureTitle_->setText(localizedInLoginViewController(error.code == pf::net::kURLErrorNotConnectedToInternet
+                                                                  ? "webview_network_error_notConnectedToInternet"
+                                                                  : "webview_page_load_fail"));
+  registFailureAddress_->setText(NRShellSettings::registerUrl());
+  registFailureReason_->setText(pf::net::localizedFailureReason(error));
+  registFailure_->setHidden(false);
+  registView_->bringSubviewToFront(registFailure_);
 }
 
 void NRLoginViewController::backButtonAction() {
@@ -484,11 +530,7 @@ void NRLoginViewController::backButtonAction() {
 void NRLoginViewController::willAnimateRotationToInterfaceOrientation(int orientation, double) {
   if (!pf::ui::isPortrait(orientation) && !landscape(orientation)) return;
   const Rect full = backgroundFrame(orientation);
-  if (registView_ && isRegist_) {
-    registView_->setFrame(full);
-    webView_->setFrame(Rect(0, 44, full.size.width, full.size.height));
-    naviBar_->setFrame(Rect(0, 0, full.size.width, 44));
-  }
+  if (registView_ && isRegist_) layoutRegisterPage(full);
   mainView_->setFrame(fullScreen(orientation));
   if (isLogin_) {
     layoutForOrientation(orientation);

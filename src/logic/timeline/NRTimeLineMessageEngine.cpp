@@ -1,5 +1,8 @@
 #include "logic/NRTimeLineMessageEngine.h"
 
+#include <strings.h>
+
+#include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "pf/core/NotificationCenter.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
@@ -33,6 +36,11 @@ void NRTimeLineMessageEngine::startObserving() {
 void NRTimeLineMessageEngine::forgedMsgNotification(const pf::core::Notification& notification) {
   auto record = notification.object.objectAs<NRDataMsgRecord>();
   if (!record || !servesCurrentAccount()) return;
+  // A post of another account (sent before a switch, answered after it) is
+  // not this account's own: it comes into this list, if at all, with a refresh.
+  if (const auto& author = record->account(); author && author->accountId() && hostId() &&
+                                               strcasecmp(author->accountId()->c_str(), hostId()->c_str()) != 0)
+    return;
   NRUnityCacheManager::shareInstance()->insertForgedMsgRecordV2(pageTypeParam(), record, 0);
   auto d = delegate();
   if (!d || !d->respondsToDataSourceNeedReload()) return;

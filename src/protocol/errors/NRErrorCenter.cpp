@@ -1,5 +1,7 @@
 #include "protocol/NRErrorCenter.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/NRConfig.h"
@@ -192,18 +194,24 @@ void NRErrorCenter::dealWithCommomError(const pf::core::Value& report) {
   if (!type || !code) return;
   const std::int32_t requestType = request ? request->requestType() : 0;
 
+  // With no account signed in (after a log-out: the push switch-off of the
+  // last account goes out without a session) there is no session to renew and
+  // the login form is already up: an authentication failure asks nothing.
+  const std::optional<std::string> account = NRConfig::unOfCurrentUser();
+  const bool signedIn = account && !account->empty();
+
   if (*type == kNRFailureTypeServer) {
     switch (*code) {
       case 1:
       case 3:
-        if (elapsedSince(reLoginMark_, now) > kReLoginInterval) {
+        if (signedIn && elapsedSince(reLoginMark_, now) > kReLoginInterval) {
           reLoginMark_ = now;
           postAlert(kStrAuthFailed, kAlertReLogin);
         }
         feedback(requestType, true);
         return;
       case 20:
-        if (elapsedSince(reLoginMark_, now) > kReLoginInterval) {
+        if (signedIn && elapsedSince(reLoginMark_, now) > kReLoginInterval) {
           reLoginMark_ = now;
           postAlert(kStrAuthFailed, kAlertReLoginOther);
         }

@@ -1,6 +1,8 @@
 // Timeline pages: next pages from the page cache first, answered pages
 // merged into it; lists without a page cache get their display records.
 
+#include <strings.h>
+
 #include "HandlerLists.h"
 #include "protocol/NRHandlerServices.h"
 #include "protocol/NRSpecialisedHandlers.h"
@@ -29,6 +31,10 @@ std::shared_ptr<NRHandlerCacheServices> pageCacheFor(const NRGetMsgListRequest& 
   return handlerCacheServices();
 }
 
+bool sameAccount(const NROptString& a, const NROptString& b) {
+  return a && b && a->size() == b->size() && strcasecmp(a->c_str(), b->c_str()) == 0;
+}
+
 }  // namespace
 
 bool NRGetMsgListHandler::msgIsNeedCacheForCurPage(std::uint8_t msgType) {
@@ -49,6 +55,7 @@ bool NRGetMsgListHandler::msgIsNeedCacheForCurPage(std::uint8_t msgType) {
 
 void NRGetMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
   auto request = std::dynamic_pointer_cast<NRGetMsgListRequest>(base);
+  if (auto caches = request ? pageCacheFor(*request) : nullptr) sentForAccount_ = caches->pageCacheAccount();
   auto caches = request && request->navigation() == 1 ? pageCacheFor(*request) : nullptr;
   if (!caches) {
     NRSpecialisedNetworkHandler::prepare(base);
@@ -88,6 +95,9 @@ void NRGetMsgListHandler::processUsableResponse(const std::shared_ptr<NRBaseResp
     response->setMsgRecordList(recordsOf(response->msgList(), response->refMsgList(), response->refAccountList()));
     return;
   }
+  // The caches moved to another account while the request ran: its answer
+  // belongs to the account left, whose lists were saved as they were.
+  if (sentForAccount_ && !sameAccount(sentForAccount_, caches->pageCacheAccount())) return;
   const auto msgs = listOf(response->msgList());
   const auto refs = listOf(response->refMsgList());
   const auto accounts = listOf(response->refAccountList());

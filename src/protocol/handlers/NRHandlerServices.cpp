@@ -4,6 +4,9 @@
 #include <utility>
 
 NRHandlerCacheServices::~NRHandlerCacheServices() = default;
+
+NROptString NRHandlerCacheServices::pageCacheAccount() { return std::nullopt; }
+
 NRRichMediaServices::~NRRichMediaServices() = default;
 NRGroupMsgServices::~NRGroupMsgServices() = default;
 

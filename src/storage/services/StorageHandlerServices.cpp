@@ -3,12 +3,18 @@
 #include "storage/NRGetAudioHandler.h"
 #include "storage/NRMsgMemoryCacher.h"
 #include "storage/NRPageCacheDirectory.h"
+#include "storage/NRPersistentStore.h"
 #include "storage/NRPrivateMsgCacher.h"
 
 NRStorageHandlerServices::NRStorageHandlerServices(std::shared_ptr<NRPageCacheDirectory> directory)
     : directory_(directory ? std::move(directory) : std::make_shared<NRPageCacheDirectory>()) {}
 
 NRStorageHandlerServices::~NRStorageHandlerServices() = default;
+
+NROptString NRStorageHandlerServices::pageCacheAccount() {
+  auto store = directory_->persistentStore();
+  return store ? store->curAccount() : std::nullopt;
+}
 
 // ---- Timeline pages -------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "timeline_ui/NRTimelineView.h"
 
-#include <set>
+#include <optional>
+#include <string>
+#include <strings.h>
 
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
@@ -26,21 +28,28 @@ using nrfacade::facade;
 using pf::core::localized;
 constexpr std::int32_t kNoNetwork = -10001;
 
-// Accounts whose home list was refreshed from the service since their login.
-// Until then the list shows what was stored in an earlier run or before an
-// account change: the user's own posts of that time may be missing from it,
-// and a new post would be put on top of it with a gap below.
-std::set<std::string>& homeListsFreshSinceLogin() {
-  static std::set<std::string> fresh;
+// The account whose home list the page caches hold as the service last
+// answered it. Until a refresh the list shows what was stored in an earlier
+// run or when the account was left: the user's own posts of that time may be
+// missing from it, and a new post would be put on top of it with a gap below.
+// Every login forgets it, and so does a home list made for another account:
+// an account change (also one through the account list, which sends no
+// login) loads the page caches again from what was stored.
+std::optional<std::string>& freshHomeListAccount() {
+  static std::optional<std::string> fresh;
   return fresh;
 }
 
-void forgetFreshHomeListsAtLogin() {
+bool sameAccount(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  return a && b && a->size() == b->size() && strcasecmp(a->c_str(), b->c_str()) == 0;
+}
+
+void forgetFreshHomeListAtLogin() {
   auto& centre = pf::core::NotificationCenter::defaultCenter();
-  auto* owner = &homeListsFreshSinceLogin();
+  auto* owner = &freshHomeListAccount();
   centre.removeObserver(static_cast<const void*>(owner), kNotificationForLogout);
   centre.addObserver(static_cast<const void*>(owner), kNotificationForLogout,
-                     [](const pf::core::Notification&) { homeListsFreshSinceLogin().clear(); });
+                     [](const pf::core::Notification&) { freshHomeListAccount().reset(); });
 }
 }  // namespace
 
@@ -116,11 +125,13 @@ void NRTimelineView::initBase(int pageType, std::uint8_t msgType, std::uint8_t c
   pageView_->setTableViewDataSource(pageAdapter_);
   pageView_->initLocalData();
   // A stored home list (an empty one refreshes by itself) is shown at once
-  // and brought up to date once per login.
+  // and brought up to date once per login or change of account.
   if (isPlainHomeList()) {
-    forgetFreshHomeListsAtLogin();
-    if (pageAdapter_->getDataCountFromCore() > 0 && !homeListsFreshSinceLogin().count(hostId_.value_or(std::string())))
-      pageView_->startRefresh();
+    forgetFreshHomeListAtLogin();
+    if (!sameAccount(freshHomeListAccount(), hostId_)) {
+      freshHomeListAccount().reset();
+      if (pageAdapter_->getDataCountFromCore() > 0) pageView_->startRefresh();
+    }
   }
   addSubview(pageView_);
   observe();
@@ -211,7 +222,7 @@ void NRTimelineView::refreshDataFinish(bool hasMore, std::int32_t errCode, std::
     return;
   }
   if (isPlainHomeList()) {
-    homeListsFreshSinceLogin().insert(hostId_.value_or(std::string()));
+    if (sameAccount(hostId_, NRConfig::unOfCurrentUser())) freshHomeListAccount() = hostId_;
     facade()->setUnReadHome(0, -1, -1, -1);
   } else if (pagetype_ == 3 && msgType_ == 2) {
     facade()->setUnReadHome(-1, 0, -1, -1);

@@ -15,7 +15,7 @@ class NRShellSettings {
   static constexpr const char* kOfficialAccountKey = "KeyForOfficialAccountName";
   static constexpr const char* kSessionIdHostsKey = "KeyForSessionIdHosts";
   static constexpr const char* kDefaultRegisterUrl = "https://reg.pelto.example/pad/register";
-  static constexpr const char* kDefaultOfficialAccount = "Pelto_iPad";
+  static constexpr const char* kDefaultOfficialAccount = "pelto_ipad";
   static constexpr const char* kDefaultSessionIdHost = "pelto.example";
 
   static std::string registerUrl();

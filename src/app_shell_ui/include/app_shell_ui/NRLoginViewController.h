@@ -25,6 +25,7 @@
 #include "logic/NRLoginManagerProtocol.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/ViewController.h"
+#include "pf/web/WebViewDelegate.h"
 
 namespace pf::core {
 class Timer;
@@ -43,7 +44,8 @@ class NRSplashView;
 class NRLoginViewController : public pf::ui::ViewController,
                               public NRLoginManagerDelegate,
                               public NRVerifyViewDelegate,
-                              public pf::ui::TextFieldDelegate {
+                              public pf::ui::TextFieldDelegate,
+                              public pf::web::WebViewDelegate {
  public:
   static constexpr double kFormSlideDuration = 1.0;
   static constexpr double kKeyboardShiftDuration = 0.3;
@@ -85,6 +87,11 @@ class NRLoginViewController : public pf::ui::ViewController,
                                      const std::string& replacement) override;
   bool textFieldShouldReturn(pf::ui::TextField& field) override;
 
+  // The register page: a page that cannot load leaves what failed and why in
+  // its place (the address and the reason), as the web panel does.
+  void webViewDidStartLoad(pf::web::WebView& webView) override;
+  void didFailLoadWithError(pf::web::WebView& webView, const pf::net::URLError& error) override;
+
   // The message key of a refused login's result code.
   static const char* failureMessageKey(std::int32_t ret);
   static pf::gfx::Rect panelFrame(int orientation);
@@ -103,6 +110,7 @@ class NRLoginViewController : public pf::ui::ViewController,
   const std::shared_ptr<pf::ui::Button>& registerButton() const { return registBtn_; }
   const std::shared_ptr<pf::ui::View>& registerPage() const { return registView_; }
   const std::shared_ptr<pf::web::WebView>& registerWebView() const { return webView_; }
+  const std::shared_ptr<pf::ui::View>& registerFailure() const { return registFailure_; }
   const std::shared_ptr<NRVerifyView>& verifyView() const { return verifyView_; }
 
  private:
@@ -115,6 +123,7 @@ class NRLoginViewController : public pf::ui::ViewController,
   void keyboardWillShow();
   void keyboardWillHide();
   void fallBackToForm();
+  void layoutRegisterPage(const pf::gfx::Rect& frame);
   void closeVerifyView();
   void after(double seconds, std::function<void(NRLoginViewController&)> step);
   std::shared_ptr<pf::ui::Button> formButton(const pf::gfx::Rect& frame, const char* background, const char* titleKey,
@@ -146,6 +155,10 @@ class NRLoginViewController : public pf::ui::ViewController,
   std::shared_ptr<pf::ui::View> registView_;
   std::shared_ptr<pf::ui::NavigationBar> naviBar_;
   std::shared_ptr<pf::web::WebView> webView_;
+  std::shared_ptr<pf::ui::View> registFailure_;
+  std::shared_ptr<pf::ui::Label> registFailureTitle_;
+  std::shared_ptr<pf::ui::Label> registFailureAddress_;
+  std::shared_ptr<pf::ui::Label> registFailureReason_;
   std::shared_ptr<NRVerifyView> verifyView_;
   std::vector<std::shared_ptr<pf::core::Timer>> timers_;
 };

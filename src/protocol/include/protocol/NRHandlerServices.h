@@ -48,6 +48,10 @@ class NRHandlerCacheServices {
 
   // ---- Timeline pages (one page cache per page parameter) -------------------
 
+  // The account whose lists the page caches hold now; none when unknown (a
+  // handler then takes every answer as the current account's).
+  virtual NROptString pageCacheAccount();
+
   // The next page below `refMsgId` from the page's cache; see
   // NRMsgMemoryCacher::getNextPageMsgFromCache.
   virtual bool getNextPageMsgFromCache(const MsgTypeParam& page, std::int32_t requestPageSize, std::int64_t refMsgId,

@@ -168,7 +168,9 @@ class NRGetPrivateMsgListHandler final : public NRSpecialisedNetworkHandler {
 //     refEndId, pageSize, refEndTime from the cache) and sent;
 //   first page answered: merged into the cache (gap flag = !hasGapEnd) and
 //     refreshMsgCnt set to the number of new messages;
-//   next page answered: merged below the request's refMsgId.
+//   next page answered: merged below the request's refMsgId;
+//   an answer that arrives when the page caches hold another account's lists
+//     than when it was sent (a switch of account) is merged nowhere.
 // Other kinds, and every kind without cache services, get their display
 // records in msgRecordList.
 class NRGetMsgListHandler final : public NRSpecialisedNetworkHandler {
@@ -179,4 +181,8 @@ class NRGetMsgListHandler final : public NRSpecialisedNetworkHandler {
 
  protected:
   void processUsableResponse(const std::shared_ptr<NRBaseResponse>& response) override;
+
+ private:
+  // The account whose lists the page caches held when the request was sent.
+  NROptString sentForAccount_;
 };

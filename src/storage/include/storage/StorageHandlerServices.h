@@ -22,6 +22,8 @@ class NRStorageHandlerServices final : public NRHandlerCacheServices {
   explicit NRStorageHandlerServices(std::shared_ptr<NRPageCacheDirectory> directory);
   ~NRStorageHandlerServices() override;
 
+  NROptString pageCacheAccount() override;
+
   const std::shared_ptr<NRPageCacheDirectory>& directory() const { return directory_; }
 
   bool getNextPageMsgFromCache(const MsgTypeParam& page, std::int32_t requestPageSize, std::int64_t refMsgId,
