@@ -1,0 +1,114 @@
+// A second client for the journeys: it signs in to the sample service as
+// another account and sends one command over HTTP, as another device of that
+// user would, while the program under test runs. It speaks the service's own
+// packets (the project's wire code and cipher) and prints what the journey
+// needs of the answer.
+//
+//   nr_journey_client --port <n> --account <id> [--password <text>] post <text>
+//   nr_journey_client ... repost <message id> <text>      (a rebroadcast with words)
+//   nr_journey_client ... comment <message id> <text>
+//   nr_journey_client ... private <account> <text>
+//   nr_journey_client ... newest                          (the id of the newest home message)
+//
+// It prints the new message's id (or the newest one's) on one line and exits
+// 0; a refused command prints the service's answer codes and exits 1; bad
+// arguments exit 2.
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SampleServiceTestSupport.h"
+#include "pf/core/Digest.h"
+#include "wire/MessageStructs.h"
+
+namespace {
+
+using nrloop::CommandAttrs;
+
+int usage() {
+  std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
+               "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | newest)\n";
+  return 2;
+}
+
+std::string upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct Session {
+  std::uint16_t port = 0;
+  std::string sid;
+
+  sample_test::Answer send(const std::string& function, const CommandAttrs& body) const {
+    const auto reply = sample_test::rawPost(port, "/brisel_microblog/api", sample_test::commandPacket(function, body, sid));
+    return sample_test::readAnswer(reply.body);
+  }
+};
+
+bool refused(const std::string& what, const sample_test::Answer& a) {
+  if (a.decoded && a.iRet() == 0 && a.ret() == 0) return false;
+  std::cerr << what << ": iRet " << a.iRet() << " ret " << a.ret() << "\n";
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<int> port;
+  std::string account, password = "sample123";
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--port" && hasValue) port = std::atoi(args[++i].c_str());
+    else if (args[i] == "--account" && hasValue) account = args[++i];
+    else if (args[i] == "--password" && hasValue) password = args[++i];
+    else rest.push_back(args[i]);
+  }
+  if (!port || *port <= 0 || *port > 65535 || account.empty() || rest.empty()) return usage();
+
+  Session session;
+  session.port = static_cast<std::uint16_t>(*port);
+  CommandAttrs login;
+  // The client signs in with the upper-case MD5 of the password.
+  login.set("un", account).set("pwd", upper(pf::core::md5LowerHex(password)));
+  const auto signedIn = session.send("login", login);
+  if (refused("login", signedIn)) return 1;
+  session.sid = signedIn.body->string("sid").value_or("");
+
+  const std::string& verb = rest[0];
+  auto post = [&](std::int8_t postType, const std::string& text, std::optional<std::int64_t> related,
+                  const std::string& to) {
+    CommandAttrs body;
+    body.set("postType", postType).set("content", text);
+    if (related) body.set("relMsgId", *related);
+    if (!to.empty()) body.set("relAccountId", to);
+    const auto a = session.send("postMsg", body);
+    if (refused("postMsg", a)) return 1;
+    std::cout << a.body->int64("msgId").value_or(0) << "\n";
+    return 0;
+  };
+  if (verb == "post" && rest.size() == 2) return post(0, rest[1], std::nullopt, {});
+  if ((verb == "repost" || verb == "comment") && rest.size() == 3) {
+    const std::int64_t id = std::atoll(rest[1].c_str());
+    if (id <= 0) return usage();
+    return post(verb == "repost" ? 2 : 4, rest[2], id, {});
+  }
+  if (verb == "private" && rest.size() == 3) return post(3, rest[2], std::nullopt, rest[1]);
+  if (verb == "newest" && rest.size() == 1) {
+    CommandAttrs body;
+    body.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{1});
+    const auto a = session.send("getMsgList", body);
+    if (refused("getMsgList", a)) return 1;
+    const auto list = a.body->structList<brisel::Msg>("msgList");
+    if (!list || list->empty()) return 1;
+    std::cout << list->front().messageId << "\n";
+    return 0;
+  }
+  return usage();
+}
