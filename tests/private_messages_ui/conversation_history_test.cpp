@@ -95,17 +95,27 @@ TEST_F(ConversationPage, ConversationBehindItsListRowIsFetchedWhenOpened) {
 
 TEST_F(ConversationPage, TheWordsOfAFailedMessageSendItAgain) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
-  open(3);
+  open(1);
   ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
   auto s = index_->getSessionManageWithHostId(std::string("dave"));
   AnswerPacket refused;
   refused.body().set("ret", std::int32_t{3});
   server_.enqueue(CommandReply::answer(refused));
+  page_->inputView()->openKeyboard();
+  advance(1);
   page_->sendButtonAction("这条发不出去");
   ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 6 && s->getPrivateMessageByIndex(5)->msgState() == 2; }));
   advance(1);
   page_->tableView()->reloadData();
   settle();
+  {
+    // A tap on the list while writing closes the keyboard.
+    auto table = page_->tableView()->timelineView();
+    const auto rect = table->rectForRowAtIndexPath({0, 2});
+    touches_->tap(inWindow(*table, {40, rect.origin.y + rect.size.height / 2}));
+    advance(1);
+    ASSERT_FALSE(pf::ui::Application::sharedApplication().keyboard().isVisible());
+  }
   auto failed = cellAt(5)->conversationContent();
   ASSERT_EQ(failed->timeLabel()->text(), "重新发送");
   writeWindow("conversation_failed_landscape.png");
