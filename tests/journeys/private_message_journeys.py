@@ -283,6 +283,16 @@ def scroll_conversation_down(run):
     run.wheel(centre(middle), 15)
 
 
+def close_conversation(run):
+    def close(s):
+        # The × at the title area's right end.
+        w = s.size[0]
+        return [v for v in s.find(cls="Button") if v.get("enabled", True) and v["frame"][1] < 40 and
+                v["frame"][0] > w - 100 and abs(v["frame"][0] + v["frame"][2] - w) <= 1]
+    run.tap_view(run.wait(close, "the conversation's close button", 30)[0])
+    run.wait(lambda s: not s.find(cls="NRPrivateMsgConversationCell"), "the conversation closed", 30)
+
+
 def close_keyboard_by_list_tap(run):
     if not run.screen().keyboard.get("visible"):
         return
@@ -326,13 +336,16 @@ def private_message_failed_and_arrived(run, step):
         lambda s: partner_row(s, words) and list_fault(s, names) is None, "%s's row with the message" % PARTNER_NICK,
         30))
 
-    # The partner writes from another device; the list is refreshed.
+    # The conversation is closed (its own refresh would set the list right);
+    # the partner writes from another device; the list is refreshed.
+    step("close the conversation", close_conversation, run)
     arrived = "另一台设备%d" % (os.getpid() % 1000)
     step("%s sends a message from another device" % PARTNER_NICK, second_client, run, "private", "xiaoyu", arrived)
     step("press the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
     step("the refreshed list shows it on %s's row" % PARTNER_NICK, lambda: run.wait(
         lambda s: partner_row(s, arrived) and list_fault(s, names) is None,
-        "%s's row with the new message" % PARTNER_NICK, 40))
+        "%s's row with the new message" % PARTNER_NICK, 20))
+    step("open %s's conversation" % PARTNER_NICK, lambda: run.tap_view(partner_row(run.screen(), arrived)))
     step("the conversation shows it", lambda: run.wait(lambda s: in_bubble(s, arrived),
                                                        "the new message in a bubble", 30))
     step("Ctrl+R: landscape", run.rotate)
