@@ -1,6 +1,8 @@
-"""Journeys of the private messages: a conversation, a message to a new receiver."""
+"""Journeys of the private messages: a conversation, a message to a new receiver, a failed message and one
+from another device."""
 
 import os
+import subprocess
 
 from moves import *  # noqa: F401,F403
 
@@ -188,3 +190,168 @@ def new_private_message(run, step):
     step("tap the picker's search field in landscape", picker_search, run)
     step("the picker stands above the landscape keyboard, rows in sight", wait_picker_in_place, run,
          "the picker above the landscape keyboard with receiver rows in sight", True)
+
+
+# -- A failed message, and one from another device ------------------------
+
+PARTNER_ID = "linxi"
+PARTNER_NICK = "林夕"
+RESEND = "重新发送"
+
+
+def conversation_rows(s):
+    """The conversation list's rows on screen, top first, each with the
+    lines drawn in it."""
+    rows = sorted(s.find(cls="NRPrivateMsgContactsCell"), key=lambda v: v["frame"][1])
+    return [(v, row_texts(s, v)) for v in rows]
+
+
+def row_names(s):
+    """The partner's name of every conversation row (its first line)."""
+    return [texts[0] for _v, texts in conversation_rows(s) if texts]
+
+
+def partner_row(s, words=None):
+    """The row of the partner's conversation, drawn with the words if given."""
+    for v, texts in conversation_rows(s):
+        if PARTNER_NICK in texts and (words is None or any(words in t for t in texts)):
+            return v
+    return None
+
+
+def list_fault(s, names_before):
+    """What is wrong with the conversation list: a conversation twice, or
+    one of those listed before missing; None when nothing is."""
+    names = row_names(s)
+    twice = sorted({n for n in names if names.count(n) > 1})
+    if twice:
+        return "listed twice: %s (rows %s)" % (", ".join(twice), names)
+    missing = [n for n in names_before if n not in names]
+    if missing:
+        return "missing: %s (rows %s)" % (", ".join(missing), names)
+    return None
+
+
+def wait_list_whole(run, names_before, what):
+    def ok(s):
+        return row_names(s) and list_fault(s, names_before) is None
+    try:
+        return run.wait(ok, what, 30)
+    except StepFailed as e:
+        s = run.screen()
+        raise StepFailed("%s\n    the list: %s" % (e, list_fault(s, names_before) if s else "no screen"))
+
+
+def failed_words(s):
+    """The 重新发送 words drawn in a conversation row, where a tap reaches."""
+    rows = [visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")]
+    return [t for t in s.drawn(exact=RESEND)
+            if in_sight(s, centre(t["frame"])) and any(inside(centre(t["frame"]), f) for f in rows)]
+
+
+def second_client(run, *args):
+    """Sends one command as the partner from another device (the journeys'
+    own client of the sample service, built next to this folder's output)."""
+    client = os.path.join(os.path.dirname(os.path.dirname(run.out)), "nr_journey_client")
+    p = subprocess.run([client, "--port", str(run.port), "--account", PARTNER_ID] + list(args),
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=deadline(60))
+    if p.returncode != 0:
+        raise StepFailed("the second client (%s) ended with %d: %s" %
+                         (" ".join(args), p.returncode, p.stdout.decode("utf-8", "replace")))
+
+
+def tap_resend_words(run):
+    """Taps the words where they are drawn now (the list may still move under
+    a screen read a moment before: then the tap is made again where they
+    went) until the bubble leaves its failed state."""
+    for _attempt in range(3):
+        s = settled_until(run, failed_words, "%s in sight on a list at rest" % RESEND, 30)
+        run.tap(centre(failed_words(s)[0]["frame"]))
+        try:
+            run.wait(lambda s2: not failed_words(s2), "the bubble leaving its failed state", 10)
+            return
+        except StepFailed:
+            continue
+    raise StepFailed("three taps on the words %s did not send the message again" % RESEND)
+
+
+def scroll_conversation_down(run):
+    rows = [visible_frame(v) for v in run.settled("the conversation").find(cls="NRPrivateMsgConversationCell")]
+    if not rows:
+        raise StepFailed("no conversation row to scroll")
+    middle = sorted(rows, key=lambda f: f[1])[len(rows) // 2]
+    run.wheel(centre(middle), 15)
+
+
+def close_conversation(run):
+    def close(s):
+        # The × at the title area's right end.
+        w = s.size[0]
+        return [v for v in s.find(cls="Button") if v.get("enabled", True) and v["frame"][1] < 40 and
+                v["frame"][0] > w - 100 and abs(v["frame"][0] + v["frame"][2] - w) <= 1]
+    run.tap_view(run.wait(close, "the conversation's close button", 30)[0])
+    run.wait(lambda s: not s.find(cls="NRPrivateMsgConversationCell"), "the conversation closed", 30)
+
+
+def close_keyboard_by_list_tap(run):
+    if not run.screen().keyboard.get("visible"):
+        return
+    lists = [visible_frame(v) for v in run.screen().find(cls="NRPrivateMsgConversationCell")]
+    if not lists:
+        raise StepFailed("no conversation row to tap")
+    middle = sorted(lists, key=lambda f: f[1])[len(lists) // 2]
+    run.tap((middle[0] + 20, middle[1] + middle[3] / 2))
+    run.wait(lambda s: not s.keyboard.get("visible"), "the keyboard gone", 30)
+
+
+@journey
+def private_message_failed_and_arrived(run, step):
+    """A message sent while the service is stopped fails in its own row only
+    and its words 重新发送 send it again; a message from the partner's other
+    device reaches the refreshed list and the conversation, in both
+    orientations."""
+    start_logged_in(run, step)
+    words = "服务停了%d" % (os.getpid() % 1000)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    row = step("the conversation list with %s" % PARTNER_NICK, lambda: run.wait(
+        lambda s: s.has_controller("NRPrivateMessageViewController") and partner_row(s), "%s's row" % PARTNER_NICK,
+        30))
+    names = row_names(run.settled("the conversation list"))
+    step("open %s's conversation" % PARTNER_NICK, run.tap_view, row)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("type the message", run.type_text, words)
+    step("stop the sample service", run.stop_service)
+    step("press 发送", press_titled, run, "发送", None)
+    step("the bubble fails: %s" % RESEND, lambda: run.wait(failed_words, "%s in a bubble" % RESEND, 60))
+    step("the list keeps every conversation once, %s's too" % PARTNER_NICK, wait_list_whole, run, names,
+         "each conversation listed once, none missing, after the failure")
+    step("start the sample service again", run.restart_service)
+    step("the list is still whole with the service back", wait_list_whole, run, names,
+         "each conversation listed once, none missing, with the service back")
+    step("the keyboard goes (a tap on the list while writing only closes it)", close_keyboard_by_list_tap, run)
+    step("tap the words %s: the message is being sent" % RESEND, tap_resend_words, run)
+    step("the message is sent", lambda: run.wait(
+        lambda s: in_bubble(s, words) and not failed_words(s), "the message sent, no %s left" % RESEND, 60))
+    step("the list shows it on %s's row, every conversation once" % PARTNER_NICK, lambda: run.wait(
+        lambda s: partner_row(s, words) and list_fault(s, names) is None, "%s's row with the message" % PARTNER_NICK,
+        30))
+
+    # The conversation is closed (its own refresh would set the list right);
+    # the partner writes from another device; the list is refreshed.
+    step("close the conversation", close_conversation, run)
+    arrived = "另一台设备%d" % (os.getpid() % 1000)
+    step("%s sends a message from another device" % PARTNER_NICK, second_client, run, "private", "xiaoyu", arrived)
+    step("press the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the refreshed list shows it on %s's row" % PARTNER_NICK, lambda: run.wait(
+        lambda s: partner_row(s, arrived) and list_fault(s, names) is None,
+        "%s's row with the new message" % PARTNER_NICK, 20))
+    step("open %s's conversation" % PARTNER_NICK, lambda: run.tap_view(partner_row(run.screen(), arrived)))
+    step("the conversation shows it", lambda: run.wait(lambda s: in_bubble(s, arrived),
+                                                       "the new message in a bubble", 30))
+    step("Ctrl+R: landscape", run.rotate)
+    step("in landscape the row shows it", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and partner_row(s, arrived), "the new message on the row", 30))
+    # The turned conversation may stand at its top: the reader scrolls down.
+    step("scroll the conversation to its end", scroll_conversation_down, run)
+    step("in landscape the conversation shows it", lambda: run.wait(
+        lambda s: in_bubble(s, arrived), "the new message in a bubble in landscape", 30))

@@ -8,6 +8,7 @@
 #include "app_shell/NRNullContentView.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
@@ -101,6 +102,63 @@ TEST_F(ConversationList, EmptyCacheRefreshesAndShowsRowsWithMarks) {
   // The write bar at the bottom with its button.
   EXPECT_EQ(page->writeBar()->frame(), pf::gfx::Rect(0, page->bounds().size.height - 68, 480, 68));
   EXPECT_EQ(page->writeButton()->frame(), pf::gfx::Rect(17, 15, 446, 39));
+}
+
+// Each row shows its own conversation: a message that failed in one (its id
+// a serial number, here the id of another conversation's newest message)
+// changes no other row; a refresh shows what the server holds; the times
+// follow the clock.
+TEST_F(ConversationList, RowsShowTheirOwnConversationAsTheServerHoldsIt) {
+  const auto now = static_cast<std::int32_t>(pf::core::now().secondsSince1970);
+  server_.enqueue(CommandReply::answer(conversations(kPartners, now - 5)));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 3));
+  advance(2);
+  auto texts = [&] {
+    page->tableView()->reloadData();
+    settle();
+    std::vector<std::string> out;
+    for (long r = 0; r < page->tableView()->timelineView()->numberOfRowsInSection(0); ++r) {
+      auto cell = row(page, r);
+      out.push_back(cell ? cell->contactsContent()->nickNameLabel()->text() + "|" +
+                               cell->contactsContent()->timeLabel()->text()
+                         : "");
+    }
+    return out;
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"大卫|刚刚", "Bob|1小时前", "卡萝尔|2小时前"}));
+
+  // carol's send fails; its serial number is dave's newest message id (900).
+  auto config = NRConfig::sharedInstance();
+  const auto serial = config->serialNumber();
+  if (serial < 900) config->reserveSerialNumbers(900 - serial - 1);
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{3});
+  server_.enqueue(CommandReply::answer(refused));
+  auto carol = index_->getSessionManageWithHostId(std::string("carol"));
+  carol->sendPrivateMessage("发不出去的一条");
+  ASSERT_TRUE(pumpUntil([&] { return carol->getCount() == 1 && carol->getPrivateMessageByIndex(0)->msgState() == 2; }));
+  ASSERT_EQ(carol->getPrivateMessageByIndex(0)->messageRecord()->msgId(), 900);
+  advance(1);
+  const auto rows = texts();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "卡萝尔|刚刚");
+  EXPECT_EQ(rows[1], "大卫|刚刚");
+  EXPECT_EQ(rows[2], "Bob|1小时前");
+  EXPECT_FALSE(row(page, 0)->contactsContent()->warningMark()->isHidden());
+
+  // Twelve minutes on, the server holds a newer message from dave and no
+  // longer lists bob's conversation (emptied elsewhere).
+  advance(12 * 60);
+  server_.enqueue(CommandReply::answer(conversations({{"dave", "大卫", "刚收到的新消息", 1, 1}}, now)));
+  page->startRefresh();
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 2 && index_->getCount() == 2; }));
+  advance(2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"卡萝尔|12分钟前", "大卫|12分钟前"}));
+  auto dave = index_->getMsgRecordByIndex(1);
+  ASSERT_TRUE(dave && dave->messageRecord());
+  EXPECT_EQ(dave->messageRecord()->msgId(), 900);
+  EXPECT_EQ(dave->messageRecord()->content(), "刚收到的新消息");
 }
 
 TEST_F(ConversationList, LandscapePicture) {

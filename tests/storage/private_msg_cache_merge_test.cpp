@@ -49,6 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"OverlapNoGapEnd", {30, 20, 10}, {40, 30}, false, 20, {40, 30, 20, 10}, {40}, {40}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Earlier messages the reader loaded stay in view through the refreshes
+// that follow (the server answers a refresh with its newest page again).
+TEST_F(PrivateMsgCacheTest, RefreshKeepsEarlierMessagesInView) {
+  auto cache = sessionCache();
+  refresh(*cache, conversation(down(130, 20)), true, 20);
+  ASSERT_EQ(cache->numbersOfMsgRecordForDataSource(), 20);
+  getMore(*cache, conversation(down(110, 10)), true, 20, 111, kOpen);
+  ASSERT_EQ(cache->numbersOfMsgRecordForDataSource(), 30);
+
+  EXPECT_EQ(refresh(*cache, conversation(down(130, 20)), true, 20), 0);
+  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 30);
+  EXPECT_EQ(refresh(*cache, conversation(down(131, 20)), true, 20), 1);
+  EXPECT_EQ(visibleIds(*cache), down(131, 31));
+}
+
 TEST_F(PrivateMsgCacheTest, RefreshWithNothingChangesNothing) {
   auto cache = sessionCache();
   for (const auto& list : {NRPrivateMessageList{}, conversation({})}) {
@@ -304,36 +319,44 @@ class ConversationListTest : public PrivateMsgCacheTest {
   }
 };
 
-TEST_F(ConversationListTest, ShortAnswerReplacesOnlyTheConversationsItNames) {
+// A refreshed list is the server's: each conversation shows the newest
+// message the server holds, and a conversation the server no longer names
+// (emptied or deleted elsewhere) goes, whether the answer is short or full.
+TEST_F(ConversationListTest, RefreshedListIsTheServers) {
   auto cache = listWithThree();
-  // bob's newest message 40: the entry keeps its cached message and shows the server's time.
   EXPECT_EQ(refresh(*cache, pmsgs({{.id = 40, .partner = "Bob"}, {.id = 35, .partner = "erin"}}), true, 20,
                     users({"Bob", "erin"})),
             2);
-  // The raw list is in answer order (by the messages' own times); the
-  // records by the times shown.
-  EXPECT_EQ(msgIds(*cache), (Ids{35, 20, 30, 10}));
-  EXPECT_EQ(recordIds(*cache), (Ids{20, 35, 30, 10}));
-  EXPECT_EQ(cache->allMsgRecords()->front()->messageRecord()->time(), 40);
-  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 4);
-  EXPECT_EQ(cache->accoutIdSetForMainPage(), (std::set<std::string>{"Bob", "erin", "carol", "dave"}));
-}
+  EXPECT_EQ(msgIds(*cache), (Ids{40, 35}));
+  EXPECT_EQ(recordIds(*cache), (Ids{40, 35}));
+  const auto bob = cache->allMsgRecords()->front()->messageRecord();
+  EXPECT_EQ(bob->time(), 40);
+  EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 2);
+  EXPECT_EQ(cache->accoutIdSetForMainPage(), (std::set<std::string>{"Bob", "erin"}));
 
-TEST_F(ConversationListTest, FullAnswerEmptiesTheList) {
-  auto cache = listWithThree();
   refresh(*cache, pmsgs({{.id = 50, .partner = "erin"}, {.id = 45, .partner = "frank"}}), true, 2,
           users({"erin", "frank"}));
   EXPECT_EQ(msgIds(*cache), (Ids{50, 45}));
   EXPECT_EQ(recordIds(*cache), (Ids{50, 45}));
 }
 
-TEST_F(ConversationListTest, FailedEntryKeepsItsOwnTime) {
-  auto cache = mainCache();
-  auto failed = pmsg({.id = -5, .partner = "bob", .box = 2, .state = 2, .time = 7});
-  cache->updateMsgRecordAndDataForMainPage(record(-5, 7, 2, user("bob")), failed, "bob");
-  refresh(*cache, pmsgs({{.id = 40, .partner = "bob"}}), true, 20, users({"bob"}));
-  EXPECT_EQ(msgIds(*cache), (Ids{-5}));
-  EXPECT_EQ(cache->allMsgRecords()->front()->messageRecord()->time(), 7);
+// A message of this device that failed stays on its conversation's row until
+// the server holds something newer there.
+TEST_F(ConversationListTest, FailedEntryStaysUntilSomethingNewerArrives) {
+  const struct {
+    const char* name;
+    std::int32_t failedTime;
+    Ids expect;
+  } cases[] = {{"failed after the server's newest", 50, {-5}}, {"failed before it", 7, {40}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cache = mainCache();
+    auto failed = pmsg({.id = -5, .partner = "bob", .box = 2, .state = 2, .time = c.failedTime});
+    cache->updateMsgRecordAndDataForMainPage(record(-5, c.failedTime, 2, user("bob")), failed, "bob");
+    refresh(*cache, pmsgs({{.id = 40, .partner = "bob"}}), true, 20, users({"bob"}));
+    EXPECT_EQ(msgIds(*cache), c.expect);
+    EXPECT_EQ(recordIds(*cache), c.expect);
+  }
 }
 
 TEST_F(ConversationListTest, ConversationStartedHereSurvivesFullAnswer) {

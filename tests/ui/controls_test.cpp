@@ -266,6 +266,30 @@ struct ClearCounter : TextFieldDelegate {
   }
 };
 
+// A disabled button shows its background dimmed unless it has a background
+// of its own for the disabled state.
+TEST_F(ControlsTest, DisabledButtonDimsItsBackgroundUnlessItHasOneForThatState) {
+  auto root = std::make_shared<View>(R(0, 0, 100, 40));
+  root->setBackgroundColor(Color::white());
+  auto b = Button::buttonWithType(ButtonType::Custom);
+  b->setFrame(R(0, 0, 100, 40));
+  b->setBackgroundImage(pf::gfx::Image::filled(100, 40, Color::rgb255(200, 0, 0)), kControlStateNormal);
+  root->addSubview(b);
+  auto red = [&] { return Renderer::renderView(*root)->pixelColor(50, 20); };
+  const Color enabled = red();
+  EXPECT_NEAR(enabled.g, 0, 0.02);
+  b->setEnabled(false);
+  const Color disabled = red();
+  EXPECT_GT(disabled.g, 0.4) << "mixed with the white behind";
+  EXPECT_NEAR(disabled.r, enabled.r, 0.2);
+  b->setBackgroundImage(pf::gfx::Image::filled(100, 40, Color::rgb255(0, 0, 200)), kControlStateDisabled);
+  const Color own = red();
+  EXPECT_NEAR(own.b, 200 / 255.0, 0.02);
+  EXPECT_NEAR(own.g, 0, 0.02);
+  b->setEnabled(true);
+  EXPECT_NEAR(red().g, 0, 0.02);
+}
+
 TEST_F(ControlsTest, TextFieldClearButtonShowsByModeAndEmptiesTheTextWhenTapped) {
   auto window = makeWindow();
   auto field = std::make_shared<TextField>(R(10, 10, 200, 31));

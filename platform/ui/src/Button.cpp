@@ -21,6 +21,7 @@ namespace {
 const Color kSystemTitleBlue = Color::rgb255(50, 79, 133);
 const Color kSystemHighlight = Color::rgb255(5, 140, 245);
 constexpr double kInfoSide = 18;
+constexpr double kDisabledImageAlpha = 0.45;
 }  // namespace
 
 template <class T>
@@ -264,7 +265,15 @@ void Button::drawRect(pf::gfx::BitmapContext& ctx, const Rect&) {
   const Rect b = bounds();
   const Rect bgRect = backgroundRectForBounds(b);
   if (auto bg = currentBackgroundImage()) {
+    // A disabled button without a background of its own for that state shows
+    // its background dimmed, so that it reads as not to be tapped.
+    const bool dim = !isEnabled() && !backgrounds_.count(kControlStateDisabled);
+    if (dim) {
+      ctx.saveGState();
+      ctx.setAlpha(kDisabledImageAlpha);
+    }
     ctx.drawImage(*bg, bgRect);
+    if (dim) ctx.restoreGState();
   } else if (type_ == ButtonType::RoundedRect) {
     ctx.setFillColor(isHighlighted() ? kSystemHighlight : Color::white());
     ctx.beginPath();

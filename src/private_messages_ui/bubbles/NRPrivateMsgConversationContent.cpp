@@ -106,6 +106,15 @@ void NRPrivateMsgConversationContent::setTimeFrame() {
         },
         pf::ui::kControlEventTouchUpInside);
     addSubview(resendButton_);
+    // The words say what a tap does: they send again as the arrow does.
+    resendWordsButton_ = pf::ui::Button::buttonWithType(pf::ui::ButtonType::Custom);
+    resendWordsButton_->setFrame(timeLabel_->frame().insetBy(0, -6));
+    resendWordsButton_->addTarget(
+        weak, [weak](pf::ui::Control&, const pf::ui::Event*) {
+          if (auto view = weak.lock()) view->reSendBtnClicked();
+        },
+        pf::ui::kControlEventTouchUpInside);
+    addSubview(resendWordsButton_);
     resendIndicator_ = std::make_shared<pf::ui::ActivityIndicatorView>(pf::ui::ActivityIndicatorViewStyle::Gray);
     resendIndicator_->setFrame(iconRect);
   } else {
@@ -255,6 +264,7 @@ void NRPrivateMsgConversationContent::setPrivateMsgBgFrame() {
 
 void NRPrivateMsgConversationContent::setEditing(bool editing, bool) {
   if (resendButton_) resendButton_->setEnabled(!editing);
+  if (resendWordsButton_) resendWordsButton_->setEnabled(!editing);
 }
 
 void NRPrivateMsgConversationContent::reSendBtnClicked() {
@@ -263,6 +273,7 @@ void NRPrivateMsgConversationContent::reSendBtnClicked() {
   fixPrivateMsgMediaType(*record);
   if (resendIcon_) resendIcon_->removeFromSuperview();
   if (resendButton_) resendButton_->removeFromSuperview();
+  if (resendWordsButton_) resendWordsButton_->removeFromSuperview();
   if (resendIndicator_) {
     addSubview(resendIndicator_);
     resendIndicator_->startAnimating();

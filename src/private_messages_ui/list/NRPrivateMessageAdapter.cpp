@@ -3,6 +3,7 @@
 #include "PmUiSupport.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
+#include "foundation/NRUtils.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "pf/core/Format.h"
 #include "pf/ui/TableViewCell.h"
@@ -49,7 +50,21 @@ std::shared_ptr<NRMsgDetailedCellLayout> NRPrivateMessageAdapter::layoutForRecor
     const std::shared_ptr<NRDataPrivateMsgRecord>& record) {
   if (!record) return nullptr;
   const std::int64_t id = newestIdOf(*record);
-  if (auto layout = layoutCache_->cellLayoutForMsgId(id)) return layout;
+  // The time a row shows goes with the clock ("刚刚" turns into minutes).
+  bool timeChanged = false;
+  if (const auto& message = record->messageRecord()) {
+    std::string shown = NRUtils::buildMsgTime(message->time(), false);
+    if (message->showTime() != shown) {
+      message->setShowTime(std::move(shown));
+      timeChanged = true;
+    }
+  }
+  // A layout is taken again only for the same conversation's same record: a
+  // message being sent carries a serial number as its id, which may be the id
+  // of another conversation's newest message.
+  if (auto layout = layoutCache_->cellLayoutForMsgId(id);
+      layout && !timeChanged && layout->dataPrivateMsg() == record && layout->dataMsgRecord() == record->messageRecord())
+    return layout;
   auto layout = NRMsgDetailedCellLayout::initWithDataPrivateMsg(record, 5);
   layout->layoutPrivateMsgCellWithWidth(NRPrivateMsgContactsCell::kWidth);
   layoutCache_->setCellLayout(layout, id);

@@ -110,11 +110,8 @@ void NRPrivateMsgCacher::postDeleteNotification(const std::set<std::int64_t>& id
 
 // ---- Merges ----------------------------------------------------------------------
 
-void NRPrivateMsgCacher::mergeForMainPage(Messages& newList, Users& users, std::int32_t pageSize,
-                                          std::map<std::string, std::int32_t>& timeDict) {
+void NRPrivateMsgCacher::mergeForMainPage(Messages& newList, Users& users) {
   // 1. The cached entries of the partners the answer names.
-  std::set<std::size_t> notedMsgs;
-  std::set<std::size_t> notedRecords;
   std::vector<std::int32_t> cachedMsgIndex(newList.size(), -1);
   std::set<std::string> answeredPartners;
   for (std::size_t i = 0; i < newList.size(); ++i) {
@@ -122,18 +119,14 @@ void NRPrivateMsgCacher::mergeForMainPage(Messages& newList, Users& users, std::
     if (!partner) continue;
     answeredPartners.insert(upperKey(*partner));
     cachedMsgIndex[i] = msgIndexForPartner(*partner);
-    if (cachedMsgIndex[i] >= 0) notedMsgs.insert(static_cast<std::size_t>(cachedMsgIndex[i]));
-    const auto r = recordIndexForPartner(*partner);
-    if (r >= 0) notedRecords.insert(static_cast<std::size_t>(r));
   }
-  // 2. A known conversation keeps its cached message and takes the server's
-  // time, unless its message is still being sent or failed.
+  // 2. A conversation shows the server's newest message. Only a message of
+  // this device the server does not list yet (being sent or failed) stays in
+  // its place, as long as the server holds nothing newer.
   for (std::size_t i = 0; i < newList.size(); ++i) {
     if (cachedMsgIndex[i] < 0) continue;
     const auto& cached = arrPrivateMsg_[static_cast<std::size_t>(cachedMsgIndex[i])];
-    const auto partner = partnerOf(*cached);
-    if (!isLocalOnly(*cached) && partner) timeDict[upperKey(*partner)] = timeOf(*newList[i]);
-    newList[i] = cached;
+    if (isLocalOnly(*cached) && timeOf(*cached) >= timeOf(*newList[i])) newList[i] = cached;
   }
   // 3. Conversations started on this device that the server does not list yet.
   for (const auto& cached : arrPrivateMsg_) {
@@ -148,23 +141,21 @@ void NRPrivateMsgCacher::mergeForMainPage(Messages& newList, Users& users, std::
   }
   // 4.
   std::stable_sort(newList.begin(), newList.end(), newerFirst<NRDataPrivateMessage>);
-  // 5. A full page replaces the whole list; a shorter one only what it names.
-  if (static_cast<std::int64_t>(newList.size()) < pageSize) {
-    for (auto it = notedMsgs.rbegin(); it != notedMsgs.rend(); ++it) {
-      arrPrivateMsg_.erase(arrPrivateMsg_.begin() + static_cast<std::ptrdiff_t>(*it));
-    }
-    for (auto it = notedRecords.rbegin(); it != notedRecords.rend(); ++it) {
-      arrPrivateMsgRecord_.erase(arrPrivateMsgRecord_.begin() + static_cast<std::ptrdiff_t>(*it));
-    }
-  } else {
-    arrPrivateMsg_.clear();
-    arrPrivateMsgRecord_.clear();
-  }
+  // 5. The answer to a refresh is the whole list as the server holds it: a
+  // conversation it no longer names (emptied or deleted elsewhere) goes, and
+  // those of this device that it does not know yet came over in step 3.
+  arrPrivateMsg_.clear();
+  arrPrivateMsgRecord_.clear();
 }
 
-void NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
+std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
   // 1. Confirmed sends leave: the server's copies take their place.
   std::set<std::int64_t> removedIds;
+  std::int32_t removedVisible = 0;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(arrPrivateMsgRecord_.size()); ++i) {
+    if (arrPrivateMsgRecord_[static_cast<std::size_t>(i)]->msgState() == kMsgStateSent && i < curDataSourceMsgCnt_)
+      ++removedVisible;
+  }
   std::erase_if(arrPrivateMsgRecord_, [&removedIds](const auto& r) {
     if (r->msgState() != kMsgStateSent) return false;
     removedIds.insert(msgIdOf(*r));
@@ -199,6 +190,7 @@ void NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
     if (found->second.videos) pm->message()->setLocalVideoArray(found->second.videos);
     if (found->second.audios) pm->message()->setLocalAudioArray(found->second.audios);
   }
+  return removedVisible;
 }
 
 void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& msgList,
@@ -222,11 +214,13 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
     std::erase_if(copy, [](const auto& pm) { return pm->type() > kMaxSessionMsgType; });
   }
 
-  std::map<std::string, std::int32_t> timeDict;
+  // Earlier messages the reader loaded stay in view: the next refresh does
+  // not hide them again.
+  std::int32_t keptVisible = 0;
   if (isSessionPage()) {
-    mergeForSessionPage(copy);
+    keptVisible = curDataSourceMsgCnt_ - mergeForSessionPage(copy);
   } else if (isMainPage()) {
-    mergeForMainPage(copy, users, requestPageSize, timeDict);
+    mergeForMainPage(copy, users);
   }
 
   const auto groupId = NRConfig::sharedInstance()->serialNumber();
@@ -239,14 +233,6 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
   arrPrivateMsg_.insert(arrPrivateMsg_.begin(), copy.begin(), copy.end());
 
   const Records records = buildRecords(copy, users, simpleAcctList);
-  if (isMainPage()) {
-    for (const auto& r : records) {
-      const auto partner = partnerOf(*r);
-      if (!partner || !r->messageRecord()) continue;
-      const auto time = timeDict.find(upperKey(*partner));
-      if (time != timeDict.end()) r->messageRecord()->setTime(time->second);
-    }
-  }
   arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.begin(), records.begin(), records.end());
   if (isMainPage()) {
     removeDuplicateRecords();
@@ -268,7 +254,10 @@ void NRPrivateMsgCacher::saveDataToCacheForRefresh(const NRPrivateMessageList& m
     curDataSourceMsgCnt_ = static_cast<std::int32_t>(records.size());
     gapInfo_.insert(markedId);
   } else {
-    curDataSourceMsgCnt_ = std::min(requestPageSize, static_cast<std::int32_t>(arrPrivateMsgRecord_.size()));
+    const auto total = static_cast<std::int32_t>(arrPrivateMsgRecord_.size());
+    // More than a page in view means the reader loaded earlier messages.
+    const auto shown = keptVisible > requestPageSize ? keptVisible + static_cast<std::int32_t>(records.size()) : 0;
+    curDataSourceMsgCnt_ = std::min(total, std::max(requestPageSize, shown));
   }
   sortMsgRecordsList();
   if (markGap) {

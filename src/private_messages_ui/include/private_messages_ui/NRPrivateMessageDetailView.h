@@ -164,6 +164,7 @@ class NRPrivateMessageDetailView : public YLView,
   void showPreview(const std::shared_ptr<const pf::gfx::Image>& picture);
   void reLayoutPopover();
   // The partner's face picture (step 9 of building the page).
+  bool listIsNewerThanCache() const;
   void requestFaceIcon();
   void faceIconLoadFinish(const pf::core::Notification& n);
   const std::shared_ptr<pf::ui::ImageView>& faceView() const { return faceView_; }

@@ -55,6 +55,7 @@ class NRPrivateMsgConversationContent : public NRMsgDetailContentView {
   const std::shared_ptr<pf::ui::Label>& timeLabel() const { return timeLabel_; }
   const std::shared_ptr<pf::ui::ImageView>& resendIcon() const { return resendIcon_; }
   const std::shared_ptr<pf::ui::Button>& resendButton() const { return resendButton_; }
+  const std::shared_ptr<pf::ui::Button>& resendWordsButton() const { return resendWordsButton_; }
   const std::shared_ptr<pf::ui::ActivityIndicatorView>& resendIndicator() const { return resendIndicator_; }
   const std::shared_ptr<pf::ui::ProgressView>& progressView() const { return progressView_; }
   const std::shared_ptr<pf::ui::View>& progressCover() const { return progressCover_; }
@@ -71,6 +72,7 @@ class NRPrivateMsgConversationContent : public NRMsgDetailContentView {
   std::shared_ptr<pf::ui::Label> timeLabel_;
   std::shared_ptr<pf::ui::ImageView> resendIcon_;
   std::shared_ptr<pf::ui::Button> resendButton_;
+  std::shared_ptr<pf::ui::Button> resendWordsButton_;
   std::shared_ptr<pf::ui::ActivityIndicatorView> resendIndicator_;
   std::shared_ptr<pf::ui::ImageView> thumbnailBg_;
   std::shared_ptr<pf::ui::ProgressView> progressView_;

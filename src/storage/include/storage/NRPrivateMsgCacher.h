@@ -194,9 +194,9 @@ class NRPrivateMsgCacher : public pf::core::Object {
   std::int32_t recordIndexForPartner(const std::string& accountId) const;
   std::int32_t msgIndexForPartner(const std::string& accountId) const;
 
-  void mergeForMainPage(Messages& newList, Users& users, std::int32_t pageSize,
-                        std::map<std::string, std::int32_t>& timeDict);
-  void mergeForSessionPage(Messages& newList);
+  void mergeForMainPage(Messages& newList, Users& users);
+  // Returns how many of the visible records left (confirmed sends).
+  std::int32_t mergeForSessionPage(Messages& newList);
   void removeDuplicateRecords();
   void removeDuplicateMsgs();
   void trimMsgRecords();

@@ -1,0 +1,131 @@
+// The conversation page's history against the loopback command server:
+// earlier messages the reader loaded stay through the periodic refresh and a
+// deletion, a conversation whose list row is newer than its cache is fetched
+// when opened, and the words of a failed message send it again.
+#include "ConversationPageFixture.h"
+
+namespace pmui_test {
+namespace {
+
+std::vector<Line> linesFrom(std::int64_t newestId, int count) {
+  std::vector<Line> lines;
+  for (int i = 0; i < count; ++i)
+    lines.push_back({newestId - i, "第" + std::to_string(newestId - i) + "条", static_cast<std::int8_t>(i % 2 + 1)});
+  return lines;
+}
+
+TEST_F(ConversationPage, EarlierMessagesStayThroughRefreshesAndDeletion) {
+  const auto newest = linesFrom(730, 20);
+  server_.enqueue(CommandReply::answer(conversationPage(newest)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 20; }));
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  ASSERT_EQ(table->tableHeaderView(), page_->headBar());
+
+  server_.enqueue(CommandReply::answer(conversationPage(linesFrom(710, 10), 1'699'980'000)));
+  table->setContentOffset({0, 0}, false);
+  settle();
+  tapView(page_->headBar());
+  ASSERT_TRUE(pumpUntil([&] { return !page_->headBar()->isActivity(); }));
+  advance(1);
+  ASSERT_EQ(rows(), 30);
+
+  // The 10-second refresh: the server answers with its newest page again.
+  const std::size_t before = sessionRequests();
+  server_.enqueue(CommandReply::answer(conversationPage(newest)));
+  advance(10);
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == before + 1; }));
+  pumpFor(150);
+  advance(1);
+  EXPECT_EQ(rows(), 30);
+  EXPECT_EQ(table->tableHeaderView(), page_->headBar()) << "older messages are still offered";
+  EXPECT_EQ(page_->adapter()->recordAtRow(0)->messageRecord()->msgId(), 701);
+
+  // Two messages deleted: the rest stay, older ones are still offered.
+  tapView(page_->switchModeButton());
+  for (long r : {28L, 29L}) page_->adapter()->didSelectRowAtIndexPath({0, r}, *table);
+  server_.enqueue(CommandReply::answer());
+  page_->onPrivateMessageDeleteCallBack();
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 28; }));
+  advance(1);
+  EXPECT_EQ(table->tableHeaderView(), page_->headBar());
+  server_.enqueue(CommandReply::answer(conversationPage(linesFrom(728, 20))));
+  advance(10);
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == before + 2; }));
+  pumpFor(150);
+  advance(1);
+  EXPECT_EQ(rows(), 28);
+  EXPECT_EQ(table->tableHeaderView(), page_->headBar());
+}
+
+// The cache kept from an earlier run ends before the message the list row
+// shows: the page asks the server at once instead of at its next tick.
+TEST_F(ConversationPage, ConversationBehindItsListRowIsFetchedWhenOpened) {
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  s->refreshData(20, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 5; }));
+  pumpFor(100);
+  const struct {
+    const char* name;
+    std::int64_t listNewest;
+    std::size_t asked;
+  } cases[] = {{"row shows the cached newest", 505, 0}, {"row shows a newer one", 506, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = sessionRequests();
+    if (c.asked) {
+      auto answer = conversationPage({{506, "刚发出的一条", 2}, kLines[0]}, 1'700'000'600);
+      answer.body().set("hasGapEnd", static_cast<std::int8_t>(1));
+      server_.enqueue(CommandReply::answer(answer));
+    }
+    open(1, 0, std::nullopt, c.listNewest);
+    pumpFor(300);
+    advance(1);
+    pumpFor(100);
+    EXPECT_EQ(sessionRequests(), before + c.asked);
+    if (c.asked) EXPECT_EQ(rows(), 6);
+    page_.reset();
+    stack_->removeFromSuperview();
+    stack_.reset();
+    window_.reset();
+  }
+}
+
+TEST_F(ConversationPage, TheWordsOfAFailedMessageSendItAgain) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  AnswerPacket refused;
+  refused.body().set("ret", std::int32_t{3});
+  server_.enqueue(CommandReply::answer(refused));
+  page_->inputView()->openKeyboard();
+  advance(1);
+  page_->sendButtonAction("这条发不出去");
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 6 && s->getPrivateMessageByIndex(5)->msgState() == 2; }));
+  advance(1);
+  page_->tableView()->reloadData();
+  settle();
+  {
+    // A tap on the list while writing closes the keyboard.
+    auto table = page_->tableView()->timelineView();
+    const auto rect = table->rectForRowAtIndexPath({0, 2});
+    touches_->tap(inWindow(*table, {40, rect.origin.y + rect.size.height / 2}));
+    advance(1);
+    ASSERT_FALSE(pf::ui::Application::sharedApplication().keyboard().isVisible());
+  }
+  auto failed = cellAt(5)->conversationContent();
+  ASSERT_EQ(failed->timeLabel()->text(), "重新发送");
+  writeWindow("conversation_failed_landscape.png");
+  server_.enqueue(CommandReply::stalled());
+  const auto words = failed->timeLabel();
+  touches_->tap(inWindow(*words, {words->bounds().size.width / 2, words->bounds().size.height / 2}));
+  advance(0.1);
+  EXPECT_TRUE(failed->resendIndicator()->superview());
+  EXPECT_TRUE(pumpUntil([&] { return s->getPrivateMessageByIndex(5)->msgState() == 1; }));
+}
+
+}  // namespace
+}  // namespace pmui_test
