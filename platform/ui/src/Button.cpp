@@ -21,6 +21,7 @@ namespace {
 const Color kSystemTitleBlue = Color::rgb255(50, 79, 133);
 const Color kSystemHighlight = Color::rgb255(5, 140, 245);
 constexpr double kInfoSide = 18;
+constexpr double kDisabledImageAlpha = 0.4;
 }  // namespace
 
 template <class T>
@@ -93,6 +94,9 @@ void Button::refresh() {
   titleLabel_->setTextColor(currentTitleColor());
   titleLabel_->setShadowColor(titleShadowColorForState(state()));
   imageView_->setImage(currentImage());
+  // A disabled button with no picture of its own for that state shows its
+  // picture faded, so that it does not look as if it answered a tap.
+  imageView_->setAlpha(!isEnabled() && !images_.count(kControlStateDisabled) ? kDisabledImageAlpha : 1.0);
   setNeedsLayout();
   setNeedsDisplay();
 }
