@@ -235,6 +235,8 @@ Handled knownUser(Handling& h) {
   return answered();
 }
 
+constexpr std::int64_t kBannerSetVersion = 2;
+
 Handled getLatestInfo(Handling& h) {
   // What came since the user last looked at each list: timeline posts of
   // others, mentions, private messages to it and new followers.
@@ -245,7 +247,10 @@ Handled getLatestInfo(Handling& h) {
       .set("newDirectAmount", static_cast<std::int32_t>(h.store.countPrivateTo(me, seenSince(h.store, me, kSeenPrivateKey))))
       .set("newFollowerAmount",
            static_cast<std::int32_t>(h.store.countFollowersSince(me, seenSince(h.store, me, kSeenFollowersKey))))
-      .set("helloVersion", h.body.int8("helloVersion").value_or(0));
+      .set("helloVersion", h.body.int8("helloVersion").value_or(0))
+      // The version of the banner set: a client that holds another one asks
+      // for the set again (2: the set with hot spots).
+      .set("bannerSetId", kBannerSetVersion);
   return answered();
 }
 
