@@ -1,0 +1,183 @@
+"""Journeys of the search, the hall, the micro-groups, @我 and the own
+profile's editor: the sample service answering past the main road."""
+
+import os
+
+from moves import *  # noqa: F401,F403
+
+
+SEARCH_WORD = "科技"
+# What the sample service holds that the word matches (accounts by id or
+# nickname, topics by name): one account and one topic.
+SEARCH_USERS = {"老张说科技"}
+SEARCH_TOPICS = {"科技新闻"}
+ALL_TOPICS = ["周末去哪儿", "今日美食", "城市摄影", "读书笔记", "跑步打卡", "科技新闻", "萌宠日常", "旅行日记"]
+ALL_NICKS = ["小雨", "沉默的大多数", "林夕", "阿强", "梅梅酱", "老张说科技", "甜甜圈", "海风", "小满", "大白", "月亮船",
+             "山山而川"]
+
+
+@journey
+def search(run, step):
+    """Search a keyword: only matching users and topics are listed."""
+    start_logged_in(run, step)
+    step("press the left bar's search tab", press_nav, run, NAV_SEARCH, "search")
+    step("the search page", lambda: run.wait(lambda s: s.has_controller("NRSearchViewController"),
+                                             "the search page", 30))
+    step("the search field takes the keyboard", search_field, run)
+    step("type %s and Return" % SEARCH_WORD, lambda: (run.type_text(SEARCH_WORD), run.key("Return")))
+
+    def users_listed(s):
+        return [n for n in ALL_NICKS if s.drawn(exact=n)]
+
+    def topics_listed(s):
+        return [t for t in ALL_TOPICS if s.drawn(t)]
+
+    def result_tab(s, word):
+        return [v for v in s.find(cls="Button") if word in (v.get("title") or "")] or \
+            [v for v in s.views if word == (v.get("text") or "")]
+
+    step("the results with their tabs", lambda: run.wait(
+        lambda s: result_tab(s, "用户") and not s.keyboard.get("visible"), "the results with a 用户 tab", 40))
+    # Read on a screen at rest whose list has loaded: while the tabs change
+    # the old list's rows (messages, with their authors' names) still show.
+    def loaded(listed):
+        return lambda s: listed(s) and not list_loading(s)
+
+    step("press the 用户 tab", run.tap_view, result_tab(run.screen(), "用户")[0])
+    s = step("the user results", settled_until, run, loaded(users_listed), "users listed", 40)
+    listed = users_listed(s)
+    step("only matching users are listed", lambda: check_only(listed, SEARCH_USERS, "users", need=True))
+    step("press the 话题 tab", lambda: run.tap_view(run.wait(lambda s2: result_tab(s2, "话题"), "the 话题 tab")[0]))
+    s = step("the topic results", settled_until, run, loaded(topics_listed), "topics listed", 40)
+    topics = topics_listed(s)
+    step("only matching topics are listed", lambda: check_only(topics, SEARCH_TOPICS, "topics", need=True))
+
+
+def check_only(listed, allowed, what, need=False):
+    wrong = [x for x in listed if x not in allowed]
+    if wrong:
+        raise StepFailed("%d %s listed that do not match %s: %s" % (len(wrong), what, SEARCH_WORD, ", ".join(wrong)))
+    if need and not listed:
+        raise StepFailed("no %s listed for %s" % (what, SEARCH_WORD))
+
+
+def search_field(run):
+    field = run.wait(lambda s: [v for v in s.find(cls="TextField") if v.get("interactive", True)],
+                     "the search field", 30)[0]
+    run.tap_view(field)
+    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the search field", 30)
+
+
+# The mentions the sample service seeds for the sample account, each by one
+# kind of account: 阿强 (followed), 山山而川 (verified, not followed) and
+# 甜甜圈 (neither); and the newest mention of it in a micro-group.
+MENTION_BY_FOLLOWED = "周末一起去喝早茶"
+MENTION_BY_VERIFIED = "山景照片"
+MENTION_BY_OTHER = "新烤的面包"
+GROUP_MENTION = "下次探店一起去吧"
+NAV_MENTIONS = 2
+
+
+def shows_text(s, words):
+    """Whether the words are on screen: a view's text or text drawn by a row."""
+    return bool(s.find(contains=words) or [t for t in s.texts if words in t["text"]])
+
+
+def edit_introduction(run, words):
+    """编辑资料: empties the introduction, types the words, presses 保存."""
+    press_titled(run, "编辑资料", None)
+    editor = run.wait(lambda s: s.has_controller("NREditProfileController") and s.find(cls="TextView"),
+                      "the profile editor with its introduction", 30)[0]
+    run.tap_view(editor)
+    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the introduction", 20)
+    run.key("ctrl+End")
+    for _ in range(40):
+        run.xdotool("key", "BackSpace")
+    run.sync()
+    run.wait(lambda s: [v for v in s.find(cls="TextView") if not v.get("text")], "the introduction emptied", 20)
+    run.type_text(words)
+    press_titled(run, "保存", "NREditProfile")
+
+
+def press_group_mentions(run):
+    """The micro-group page's side bar: its second button (tag 1), 提及 drawn in its picture."""
+    def find(s):
+        bars = s.find(cls="NRMicroGroupNaviBar")
+        return bars and [v for v in s.find(cls="NRNavigationButton") if v.get("tag") == 1 and
+                         s.is_inside(v, bars[0]["id"])]
+    run.tap_view(run.wait(find, "the side bar's 提及 button", 30)[0])
+
+
+def close_micro_groups(run):
+    button = run.wait(lambda s: [v for v in s.find(cls="Button") if v.get("tag") == 800 and
+                                 any("NRMicroGroupRootViewController" in (a.get("controller") or a["class"])
+                                     for a in s.ancestors(v))] or
+                      [v for v in s.find(cls="Button") if v.get("tag") == 800], "the micro-group page's ✕", 30)
+    run.tap_view(button[0])
+    run.wait(lambda s: not s.has_controller("NRMicroGroupRootViewController") and nav_button(s, NAV_MENTIONS),
+             "the micro-group page gone", 30)
+
+
+def at_me_tab(run, title, shown, hidden, orientation):
+    """Presses a tab of the @我 page; the list shows the one mention and none of the others."""
+    press_titled(run, title, None)
+    run.wait(lambda s: shows_text(s, shown) and not any(shows_text(s, h) for h in hidden),
+             "%s (%s): %r listed, none of %r" % (title, orientation, shown, hidden), 40)
+
+
+@journey
+def service_answers(run, step):
+    """The sample service answers past the main road: the own introduction
+    edited, saved and shown again after the service and the program restart;
+    微群 -> 提及 lists a mention of the user; the @我 tabs 收听的人 and 认证用户
+    list only the mentions by followed and by verified accounts."""
+    start_logged_in(run, step)
+    words = "旅途简介%d" % (os.getpid() % 1000)
+    step("open the own profile from the left bar", open_profile, run)
+    step("编辑资料: type a new introduction and press 保存", edit_introduction, run, words)
+    step("the service keeps it: 保存成功, the editor goes", lambda: run.wait(
+        lambda s: (run.saw("保存成功") or s.shows("保存成功")) and not s.has_controller("NREditProfileController"),
+        "保存成功 and the editor gone", 40))
+    step("the profile shows the new introduction", lambda: run.wait(
+        lambda s: shows_text(s, words), "the introduction %r on the profile" % words, 30))
+
+    step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
+    step("press 微群", press_titled, run, "微群", None)
+    step("press 提及", press_group_mentions, run)
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("提及 lists the mention in a micro-group (%s)" % orientation, lambda: run.wait(
+            lambda s: shows_text(s, GROUP_MENTION) and not shows_text(s, "加载失败"),
+            "the micro-group mention %r" % GROUP_MENTION, 40))
+    step("Ctrl+R: portrait", run.rotate)
+    step("close the micro-group page (its ✕)", close_micro_groups, run)
+
+    step("press the left bar's @我 tab", press_nav, run, NAV_MENTIONS, "mentions")
+    step("全部 lists every mention", lambda: run.wait(
+        lambda s: shows_text(s, MENTION_BY_OTHER) and shows_text(s, MENTION_BY_FOLLOWED),
+        "the mentions by %r and %r" % (MENTION_BY_OTHER, MENTION_BY_FOLLOWED), 40))
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("收听的人: only mentions by followed accounts (%s)" % orientation, at_me_tab, run, "收听的人",
+             MENTION_BY_FOLLOWED, (MENTION_BY_OTHER, MENTION_BY_VERIFIED), orientation)
+        step("认证用户: only mentions by verified accounts (%s)" % orientation, at_me_tab, run, "认证用户",
+             MENTION_BY_VERIFIED, (MENTION_BY_OTHER, MENTION_BY_FOLLOWED), orientation)
+        step("全部 again (%s)" % orientation, press_titled, run, "全部", None)
+
+    step("close the window", run.close_window)
+    step("the program ends with 'shut down'", wait_shut_down, run)
+    step("stop the sample service", run.stop_service)
+    step("start the sample service again", run.restart_service)
+    step("start the program again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("the home list shows messages", lambda: run.wait(lambda s: len(message_rows(s)) >= 2,
+                                                          "rows of the home list", 60))
+    step("open the own profile", lambda: (run.settled("the home page"), open_profile(run)))
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("the introduction is still the new one (%s)" % orientation, lambda: run.wait(
+            lambda s: s.orientation == orientation and shows_text(s, words),
+            "the introduction %r after the restarts" % words, 40))

@@ -1,0 +1,198 @@
+"""Journeys of the home list: a message starred, the offline notice, the wheel."""
+
+from moves import *  # noqa: F401,F403
+
+
+@journey
+def favourite(run, step):
+    """Star a message: the own profile counts it and lists it among the
+    favourites, in both orientations."""
+    start_logged_in(run, step)
+    s = run.screen()
+    rows = sorted(message_rows(s), key=lambda v: v["frame"][1])
+    text = " ".join(row_texts(s, rows[0]))
+    step("open the first message", run.tap_view, rows[0])
+    step("the detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("press 收藏", press_titled, run, "收藏", None)
+    step("the service keeps it (收藏成功)", lambda: run.wait(lambda s2: run.saw("收藏成功") or s2.shows("收藏成功") or
+                                                        s2.find(cls="Button", title="已收藏") or
+                                                        s2.find(cls="Button", title="取消收藏"), "收藏成功", 30))
+    step("open the own profile from the left bar", open_profile, run)
+    counts = step("the profile says 收藏:1 or more", lambda: run.wait(
+        lambda s2: [t for t in s2.texts if t["text"].startswith("收藏") and any(c.isdigit() and c != "0" for c in
+                                                                              t["text"])], "收藏:n with n > 0", 30))
+    # The starred message is known by the first words of its text (the
+    # line after the author's name; emoticons are drawn as pictures).
+    lines = row_texts(s, rows[0])
+    words = lines[1].replace("\ufffc", "").strip()[:6] if len(lines) > 1 else ""
+    if not words:
+        raise StepFailed("the first home row shows no text to know it by: %r" % (text,))
+    step("press 收藏:n: the favourites list", run.tap, centre(counts[0]["frame"]))
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("the starred message is a row of the favourites (%s)" % orientation, lambda: run.wait(
+            lambda s2: [r for r in message_rows(s2) if words in " ".join(row_texts(s2, r)) and
+                        any("NRPersonalProfileRootController" in a["class"] for a in s2.ancestors(r))],
+            "a favourites row with %r" % words, 30))
+
+
+OFFLINE_NOTICE = "离线：无法连接服务器"
+
+
+def offline_notice(s):
+    """The band that carries the offline notice, once its text is drawn on it."""
+    for label in s.find(text=OFFLINE_NOTICE):
+        band = s.by_id.get(label.get("parent", -1), label)
+        if any(overlaps(t["frame"], visible_frame(band)) for t in s.drawn(exact=OFFLINE_NOTICE)):
+            return band
+    return None
+
+
+def check_notice_hides_nothing(run, orientation):
+    """The notice's text is drawn, on a band that lies over no control, no
+    picture and no text of the page."""
+    def ok(s):
+        band = offline_notice(s) if s.orientation == orientation else None
+        if not band:
+            return None
+        strip = visible_frame(band)
+        under = [v for v in s.views if not v.get("hidden") and v["id"] != band["id"] and
+                 not s.is_inside(v, band["id"]) and overlaps(visible_frame(v), strip) and
+                 ("enabled" in v or "title" in v or "text" in v or
+                  any(class_matches(v["class"], c) for c in ("Button", "ImageView", "TextField")))]
+        under += [t for t in s.texts if t["text"] != OFFLINE_NOTICE and overlaps(t["frame"], strip)]
+        if under:
+            raise StepFailed("the notice's band %s lies over %s" % (strip, ", ".join(
+                "%s %r %s" % (u.get("class", "text"), u.get("text") or u.get("title") or "", u["frame"])
+                for u in under[:6])))
+        return band
+    return run.wait(ok, "the offline notice %s drawn (%s)" % (OFFLINE_NOTICE, orientation), 60)
+
+
+@journey
+def offline(run, step):
+    """With the service down a stored login shows the offline notice's text,
+    which goes when the service is back."""
+    step("log in once (headless run)", run.stored_login)
+    step("stop the sample service", run.stop_service)
+    step("start the program", run.start_app)
+    step("the home page from what is stored", lambda: run.wait(home_shown, "the home page", 90))
+    step("the notice is drawn and hides nothing (portrait)", check_notice_hides_nothing, run, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the notice is drawn and hides nothing (landscape)", check_notice_hides_nothing, run, "landscape")
+    step("start the sample service again on its port", run.restart_service)
+    step("the notice goes once the service answers",
+         lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and
+                          not s.find(contains=OFFLINE_NOTICE), "the home page without the offline notice", 90))
+
+
+# A notch moves a list by a few lines; a fling carries it thousands of points.
+NOTCH_LEAST, NOTCH_MOST = 20, 150
+
+
+def home_list(s):
+    """The frame of the list that holds the home rows."""
+    for row in message_rows(s):
+        for a in s.ancestors(row):
+            if class_matches(a["class"], "NRBasePageView"):
+                return a["frame"]
+    return None
+
+
+def list_rows(s):
+    """The home list's frame and its rows wholly in sight: their texts, each
+    with the row's top measured from the list's top (the list's own frame
+    changes as the page's top bar hides and shows)."""
+    frame = home_list(s)
+    if not frame:
+        raise StepFailed("no home list on screen")
+    rows = {}
+    for row in message_rows(s):
+        f = row["frame"]
+        if visible_frame(row) == f and f[3] >= 40 and f[1] >= frame[1] and f[1] + f[3] <= frame[1] + frame[3]:
+            texts = tuple(row_texts(s, row))
+            if texts:
+                rows[texts] = f[1] - frame[1]
+    return frame, rows
+
+
+def footer_shown(s, frame):
+    """Whether the list's footer (获取更多, or 载入中 while it loads) is drawn inside it."""
+    return any(word in t["text"] and inside(centre(t["frame"]), frame)
+               for t in s.texts for word in ("获取更多", "载入中"))
+
+
+def wheel_moves(run, notches):
+    """Turns the wheel at the home list's centre; how far its rows moved, the
+    way the wheel turned, once at rest (None: no row stayed in sight), and
+    the screen then."""
+    s = run.settled("the home list before the wheel")
+    frame, before = list_rows(s)
+    if not before:
+        raise StepFailed("no whole row in the home list")
+    run.wheel(centre(frame), notches)
+    s = run.settled("the home list after the wheel")
+    _frame, after = list_rows(s)
+    shifts = sorted((y - after[texts]) * (1 if notches > 0 else -1) for texts, y in before.items() if texts in after)
+    return (shifts[len(shifts) // 2] if shifts else None), s
+
+
+def one_notch_moves_a_few_lines(run, notches):
+    """One notch moves the list by a few lines, the way the wheel turned; the
+    points it moved."""
+    moved, _s = wheel_moves(run, notches)
+    if moved is None:
+        raise StepFailed("no row seen before the notch is in sight after it: the list went far")
+    if not NOTCH_LEAST <= moved <= NOTCH_MOST:
+        raise StepFailed("one notch %s moved the list by %d points, not a few lines (%d-%d)"
+                         % ("down" if notches > 0 else "up", moved, NOTCH_LEAST, NOTCH_MOST))
+    run.log.append("         (one notch: %d points)" % moved)
+    return moved
+
+
+def notches_reach_the_end(run, notch, batch=10):
+    """Notches down the list, a batch at a time, until a batch moves it less
+    than its notches do (it stands at the end of what is loaded) or its
+    footer shows (获取更多, or 载入中 once the end reached asks for more)."""
+    for _ in range(40):
+        moved, s = wheel_moves(run, batch)
+        frame, _rows = list_rows(s)
+        seen = [w for w in ("获取更多", "载入中") if run.saw(w)]
+        if footer_shown(s, frame) or seen or (moved is not None and moved < batch * notch - 2):
+            run.log.append("         (the end: moved %s points; seen %s)" % (moved, " ".join(seen) or "no footer"))
+            return
+    raise StepFailed("%d notches down did not reach the end of the home list" % (40 * batch))
+
+
+def more_rows_load(run, notch):
+    """At the end, the wheel's push loads the next page: the footer leaves the
+    sight as new rows come under the old ones, and the list goes on by whole
+    notches past its old end."""
+    s = run.settled("the home list at its end")
+    frame, _rows = list_rows(s)
+    if footer_shown(s, frame):
+        run.wheel(centre(frame), 1)  # the end pushed
+    settled_until(run, lambda s: not footer_shown(s, list_rows(s)[0]) and len(list_rows(s)[1]) >= 2,
+                  "new rows below the old end, the footer out of sight", 60)
+    for _ in range(3):
+        moved, _s = wheel_moves(run, 1)
+        if moved is None or moved < notch - 2:
+            raise StepFailed("a notch past the old end moved the list by %s points, not %d: nothing more loaded"
+                             % (moved, notch))
+
+
+@journey
+def wheel(run, step):
+    """The wheel scrolls the home list as desktop programs do: a notch moves it
+    a few lines, down and up, in portrait and landscape; enough notches reach
+    the end of what is loaded, where the list loads more."""
+    start_logged_in(run, step)
+    notch = step("one notch down moves the list a few lines (portrait)", one_notch_moves_a_few_lines, run, 1)
+    step("one notch up moves it back a few lines (portrait)", one_notch_moves_a_few_lines, run, -1)
+    step("notches down reach the end (获取更多/载入中)", notches_reach_the_end, run, notch)
+    step("the end pushed by the wheel loads more rows", more_rows_load, run, notch)
+    step("one notch up from there moves a few lines", one_notch_moves_a_few_lines, run, -1)
+    step("Ctrl+R: landscape", run.rotate)
+    step("one notch down moves the list a few lines (landscape)", one_notch_moves_a_few_lines, run, 1)
+    step("one notch up moves it back a few lines (landscape)", one_notch_moves_a_few_lines, run, -1)

@@ -1,0 +1,385 @@
+"""Journeys of pictures: the picture source of the editor, the full-size
+viewer's 保存, the original-picture pager."""
+
+import os
+import subprocess
+
+from moves import *  # noqa: F401,F403
+
+
+# The picture source: the photo library of the editor's picture button. The
+# library is the folder Pictures of the program's home (where the viewer's
+# 保存 writes too); the journey puts a picture of one flat colour there.
+LIBRARY_PICTURE = "journey-library.png"
+LIBRARY_COLOUR = (214, 38, 190)
+
+
+def put_library_picture(run):
+    folder = os.path.join(run.home, "Pictures")
+    os.makedirs(folder, exist_ok=True)
+    rows = [bytes(LIBRARY_COLOUR) * 320 for _ in range(240)]
+    with open(os.path.join(folder, LIBRARY_PICTURE), "wb") as f:
+        f.write(png_bytes(320, 240, rows))
+
+
+def window_pixels(run):
+    """The window's pixels now: width, height and RGB rows (points = pixels)."""
+    data = subprocess.run(["xwd", "-silent", "-id", str(run.window)], env={**os.environ, "DISPLAY": run.display},
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=deadline(60)).stdout
+    return xwd_to_rgb(data)
+
+
+def samples(pixels, frame):
+    """A 5 x 5 grid of colours over the middle of a frame of the window."""
+    w, h, rows = pixels
+    out = []
+    for i in range(5):
+        for j in range(5):
+            x = int(frame[0] + frame[2] * (0.2 + 0.15 * i))
+            y = int(frame[1] + frame[3] * (0.2 + 0.15 * j))
+            if 0 <= x < w and 0 <= y < h:
+                out.append(tuple(rows[y][3 * x:3 * x + 3]))
+    return out
+
+
+def shows_colour(pixels, frame, colour):
+    got = samples(pixels, frame)
+    near = [c for c in got if all(abs(a - b) <= 40 for a, b in zip(c, colour))]
+    return len(got) == 25 and len(near) >= 20
+
+
+def shows_a_picture(pixels, frame):
+    """Not one flat fill (an empty thumbnail's ground): the colours differ."""
+    got = samples(pixels, frame)
+    return len(got) == 25 and max(max(c[k] for c in got) - min(c[k] for c in got) for k in range(3)) >= 30
+
+
+def picker_views(s):
+    """The views of the picture source's page."""
+    pages = [v["id"] for v in s.views if class_matches(v.get("controller") or "", "ImagePickerController")]
+    return [v for v in s.views if not v.get("hidden") and any(v["id"] == p or s.is_inside(v, p) for p in pages)]
+
+
+def picker_thumbnails(s):
+    """The picture source's thumbnails: picture views of its page, whole
+    inside the window."""
+    w, h = s.size
+    out = []
+    for v in picker_views(s):
+        if "ImageView" not in v["class"]:
+            continue
+        f = visible_frame(v)
+        if f[2] >= 40 and f[3] >= 40 and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w and f[1] + f[3] <= h:
+            out.append(v)
+    return out
+
+
+def picker_inside_window(s):
+    w, h = s.size
+    frames = s.controller_frames("ImagePickerController")
+    return frames and all(f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w + 0.5 and f[1] + f[3] <= h + 0.5
+                          for f in frames)
+
+
+def caption_thumbnail(s, thumbs, caption):
+    """The thumbnail right above a caption of the picture source."""
+    cf = caption["frame"]
+    best = None
+    for t in thumbs:
+        f = visible_frame(t)
+        if f[0] - 2 <= centre(cf)[0] <= f[0] + f[2] + 2 and 0 <= cf[1] - (f[1] + f[3]) <= 30:
+            best = t
+    return best
+
+
+def wait_library_shown(run, orientation):
+    """Waits until the picture source, inside the window, shows the library
+    picture's thumbnail in its colour and the saved picture's thumbnail
+    (captioned IMG_…) as a picture."""
+    state = {}
+
+    def ok(s):
+        if s.orientation != orientation or not picker_inside_window(s):
+            return False
+        thumbs = picker_thumbnails(s)
+        if len(thumbs) < 2 or s.moving:
+            state["why"] = "%d thumbnails whole inside the window" % len(thumbs)
+            return False
+        captions = [v for v in picker_views(s) if class_matches(v["class"], "Label") and
+                    (v.get("text") or "").startswith("IMG_")]
+        saved = [caption_thumbnail(s, thumbs, c) for c in captions]
+        saved = [t for t in saved if t]
+        if not saved:
+            state["why"] = "no thumbnail above a caption IMG_…"
+            return False
+        pixels = window_pixels(run)
+        own = [t for t in thumbs if shows_colour(pixels, visible_frame(t), LIBRARY_COLOUR)]
+        if not own:
+            state["why"] = "no thumbnail shows the library picture's colour"
+            return False
+        if not [t for t in saved if t not in own and shows_a_picture(pixels, visible_frame(t))]:
+            state["why"] = "the saved picture's thumbnail shows no picture"
+            return False
+        return True
+    try:
+        run.wait(ok, "the picture source inside the %s window with both thumbnails" % orientation, 40)
+    except StepFailed as e:
+        raise StepFailed("%s\n    (%s)" % (e, state.get("why", "no picture source inside the window")))
+
+
+def press_toolbar_picture(run):
+    def find(s):
+        for bar in s.find(cls="NREditToolBarView"):
+            for v in s.find(cls="Button", within=bar["id"]):
+                if v.get("tag") == 16 and v.get("enabled", True):
+                    return v
+        return None
+    run.tap_view(run.wait(find, "the editor's picture button", 30))
+
+
+def open_savable_picture(run, page):
+    """Opens a picture of a message row of the page in the full-size
+    viewer and waits until it has loaded there (its 保存 answers)."""
+    def picture(s):
+        rows = [r for r in s.views if r["class"].endswith("Cell") and not r.get("hidden") and
+                any(class_matches(a.get("controller") or a["class"], page) for a in s.ancestors(r))]
+        for row in sorted(rows, key=lambda v: v["frame"][1]):
+            pics = [v for v in s.views if s.is_inside(v, row["id"]) and "Image" in v["class"] and
+                    v["frame"][2] >= 40 and v["frame"][3] >= 40 and v["frame"][0] > row["frame"][0] + 60]
+            if pics:
+                return pics[0], row
+        return None
+    found = None
+    for _ in range(10):
+        s = run.settled("the list of %s" % page)
+        found = picture(s)
+        if found:
+            break
+        pages = [v for v in s.views if class_matches(v.get("controller") or v["class"], page)]
+        if not pages:
+            raise StepFailed("no %s on the screen" % page)
+        run.wheel(centre(visible_frame(pages[0])), 5)
+    if not found:
+        raise StepFailed("no message with a picture on %s" % page)
+    run.tap_view(found[0])
+    # A row's picture opens the viewer, or the message's page first: its
+    # picture opens the viewer then.
+    def viewer_or_detail(s):
+        if s.has_controller("NRLargerImageController"):
+            return "viewer"
+        return "detail" if detail_picture(s) else None
+
+    def detail_picture(s):
+        pics = [v for v in s.views if "Image" in v["class"] and v["frame"][2] >= 150 and v["frame"][3] >= 100 and
+                any(class_matches(a["class"], "NRMsgDetailView") for a in s.ancestors(v))]
+        return pics[0] if pics else None
+    if run.wait(viewer_or_detail, "the picture viewer or the message's page", 30) == "detail":
+        run.tap_view(detail_picture(run.settled("the message's page")))
+    run.wait(lambda s: s.has_controller("NRLargerImageController") and (save_button(s) or s.shows("图片加载失败")),
+             "the picture loaded full size (保存 enabled)", 60)
+    if not save_button(run.screen()):
+        raise StepFailed("the full-size viewer says 图片加载失败")
+
+
+def save_button(s):
+    hits = [v for v in s.views if "Button" in v["class"] and v.get("title") == "保存" and v.get("enabled")]
+    return hits[0] if hits else None
+
+
+@journey
+def picture_source(run, step):
+    """The picture source shows a picture's thumbnail inside the window, and
+    a picture saved from the viewer is offered there."""
+    step("put a picture into the photo library folder", put_library_picture, run)
+    start_logged_in(run, step)
+
+    # The stored home list names its pictures at the address of the service
+    # of the prepared login; the own profile's messages come from this one.
+    step("open the own profile from the left bar", open_profile, run)
+    step("open a picture of the profile's messages full size: 保存 answers", open_savable_picture, run,
+         "NRPersonalProfileRootController")
+    step("press 保存: 图片已保存到相册", lambda: (
+        run.tap_view(save_button(run.screen())),
+        run.wait(lambda s: run.saw("图片已保存到相册") or s.shows("图片已保存到相册"), "the tip 图片已保存到相册", 30)))
+
+    # The tip is modal while it shows; then a tap closes the viewer.
+    def close_viewer():
+        run.wait(lambda s: not s.find(cls="NRTipsView"), "the tip gone", 15)
+        run.settled("the viewer")
+        run.tap((run.screen().size[0] / 2, run.screen().size[1] / 2))
+        run.wait(lambda s: home_shown(s) and not s.has_controller("NRLargerImageController") and
+                 not s.has_controller("NRMidImageController") and nav_button(s, NAV_POST), "the viewer closed", 30)
+    step("close the viewer", close_viewer)
+    step("press the compose button", press_compose, run)
+    step("the editor", lambda: run.wait(lambda s: s.has_controller("NREditViewController"), "the editor", 30))
+    step("press the editor's picture button", lambda: (run.settled("the editor"), press_toolbar_picture(run)))
+    step("the picture source shows both pictures inside the portrait window", wait_library_shown, run, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the picture source shows both pictures inside the landscape window", wait_library_shown, run,
+         "landscape")
+
+
+def grid(pixels, frame, n=6):
+    """An n x n grid of colours over a frame (of the window, or of a whole
+    picture when the frame is its size)."""
+    w, h, rows = pixels
+    out = []
+    for i in range(n):
+        for j in range(n):
+            x = min(w - 1, max(0, int(frame[0] + frame[2] * (i + 0.5) / n)))
+            y = min(h - 1, max(0, int(frame[1] + frame[3] * (j + 0.5) / n)))
+            out.append(tuple(rows[y][3 * x:3 * x + 3]))
+    return out
+
+
+def same_picture(a, b, slack=40):
+    """Two grids of one picture: nearly every sample agrees."""
+    alike = [1 for p, q in zip(a, b) if all(abs(x - y) <= slack for x, y in zip(p, q))]
+    return len(a) == len(b) and len(alike) >= len(a) * 0.9
+
+
+def pager_shown(s):
+    """The pager's page that fills the window, its picture (the largest
+    image view in it, whole on screen) and the caption: the lines drawn on
+    the banner, without its buttons."""
+    pagers = s.find(cls="NRRawImageView")
+    if not pagers:
+        return None
+    w, h = s.size
+    pages = [v for v in s.find(cls="NRScrollImageView", within=pagers[0]["id"])
+             if abs(visible_frame(v)[0]) <= 1 and visible_frame(v)[2] >= w - 1]
+    if len(pages) != 1:
+        return None
+    pics = [v for v in s.find(cls="ImageView", within=pages[0]["id"]) if visible_frame(v)[2] >= 100]
+    if not pics:
+        return None
+    pic = max(pics, key=lambda v: visible_frame(v)[2] * visible_frame(v)[3])
+    banners = s.find(cls="NRRawImageContentBannerView", within=pagers[0]["id"])
+    caption = []
+    if banners:
+        bf = visible_frame(banners[0])
+        caption = [t["text"] for t in s.texts if inside(centre(t["frame"]), bf) and t["text"] not in
+                   ("转播", "评论", "收藏", "保存")]
+    return {"picture": visible_frame(pic), "caption": " ".join(caption)}
+
+
+def open_own_album_pager(run):
+    """From the own profile: the album, then its first picture in the pager,
+    loaded (保存 answers)."""
+    def album_button(s):
+        for album in s.find(cls="NRProfileMicroAlbum"):
+            for b in s.find(cls="Button", within=album["id"]):
+                return b
+        return None
+    run.tap_view(run.wait(album_button, "the profile's album button", 30))
+
+    def cards(s):
+        if not s.has_controller("NRPhotoAlbumViewController"):
+            return None
+        w, h = s.size
+        out = []
+        for cell in s.find(cls="NRPhotoAlbumWaterfallViewCell"):
+            for v in s.find(cls="ImageView", within=cell["id"]):
+                f = visible_frame(v)
+                if f[2] >= 60 and f[3] >= 60 and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w and f[1] + f[3] <= h:
+                    out.append(v)
+                    break
+        return out if len(out) >= 3 else None
+    found = run.wait(cards, "the album with three pictures or more", 60)
+    run.settled("the album")
+    run.tap_view(sorted(found, key=lambda v: (v["frame"][1], v["frame"][0]))[0])
+    wait_pager_loaded(run)
+
+
+def wait_pager_loaded(run):
+    def ok(s):
+        shown = pager_shown(s)
+        return shown if shown and shown["caption"] and save_button(s) and not s.moving else None
+    return run.wait(ok, "the pager's picture loaded (保存 enabled) with its caption", 60)
+
+
+def short_drag(run, towards):
+    """A short quick drag across the pager's middle: 90 points in 0.6 s,
+    let go at once (a finger that flicks). The moves are spaced so that the
+    program, slow under the sanitizers, takes them one by one (its pan
+    measures the speed over the moves it has taken)."""
+    w, h = run.screen().size
+    x, y = w / 2.0, h / 2.0 - 100
+    x0, y0 = run.to_x((x - towards * 45, y))
+    x1, _y1 = run.to_x((x + towards * 45, y))
+    args = ["mousemove", "--sync", x0, y0, "mousedown", 1]
+    steps = 6
+    for i in range(1, steps + 1):
+        args += ["sleep", 0.1, "mousemove", int(x0 + (x1 - x0) * i / steps), y0]
+    args += ["mouseup", 1]
+    run.xdotool(*args)
+    run.sync()
+
+
+def check_page_turned(run, before, before_pixels, orientation):
+    """After the drag the pager rests on another picture (its colours differ
+    from the one before), and the caption is that picture's: no longer the
+    caption of the picture left behind."""
+    run.settled("the pager after the drag")
+    shown = wait_pager_loaded(run)
+    if run.screen().orientation != orientation:
+        raise StepFailed("the window is no longer %s" % orientation)
+    if same_picture(grid(window_pixels(run), shown["picture"]), before_pixels):
+        raise StepFailed("the short drag left the picture where it was")
+    if shown["caption"] == before["caption"]:
+        raise StepFailed("the picture turned but the caption stayed on the old message: %r" % shown["caption"])
+    return shown
+
+
+def newest_saved(run, known):
+    folder = os.path.join(run.home, "Pictures")
+    names = [n for n in os.listdir(folder) if n.startswith("IMG_") and n not in known] if os.path.isdir(folder) else []
+    return names
+
+
+def save_shown_picture(run, shown, left_behind, orientation):
+    """保存 saves the picture shown: the new file's picture is the one on the
+    page, not the one left behind."""
+    folder = os.path.join(run.home, "Pictures")
+    known = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    pixels = window_pixels(run)
+    on_screen = grid(pixels, shown["picture"])
+    run.tap_view(save_button(run.screen()))
+    run.wait(lambda s: run.saw("图片已保存到相册") or s.shows("图片已保存到相册"), "the tip 图片已保存到相册", 30)
+    names = run.poll(lambda: newest_saved(run, known), "a new picture in the Pictures folder", 30)
+    with open(os.path.join(folder, names[0]), "rb") as f:
+        saved = png_pixels(f.read())
+    got = grid(saved, (0, 0, saved[0], saved[1]))
+    run.screenshot(os.path.join(run.out, "pager-saved-%s.png" % orientation))
+    if not same_picture(got, on_screen):
+        if same_picture(got, left_behind):
+            raise StepFailed("保存 saved the picture left behind, not the one shown")
+        raise StepFailed("保存 saved a picture other than the one shown")
+    run.wait(lambda s: not s.find(cls="NRTipsView"), "the tip gone", 15)
+
+
+@journey
+def pager_short_drag(run, step):
+    """In the original-picture pager a short quick drag turns the picture,
+    and the caption and 保存 follow the picture shown, in both orientations
+    (to the second picture in landscape, on to the third in portrait)."""
+    start_logged_in(run, step)
+    # In landscape the album's profile panel stands beside the pictures
+    # (in portrait it lies over them until it slides away).
+    step("Ctrl+R: landscape", run.rotate)
+    step("open the own profile from the left bar", open_profile, run)
+    step("open the album, then its first picture in the pager", open_own_album_pager, run)
+    for orientation, towards in (("landscape", -1), ("portrait", -1)):
+        if orientation == "portrait":
+            step("Ctrl+R: portrait", run.rotate)
+        state = {}
+
+        def remember():
+            state["before"] = wait_pager_loaded(run)
+            state["pixels"] = grid(window_pixels(run), state["before"]["picture"])
+        step("the picture and its caption (%s)" % orientation, remember)
+        step("a short quick drag of 90 points (%s)" % orientation, short_drag, run, towards)
+        step("the next picture shows with its own caption (%s)" % orientation,
+             lambda: state.update(after=check_page_turned(run, state["before"], state["pixels"], orientation)))
+        step("保存 saves the picture shown (%s)" % orientation,
+             lambda: save_shown_picture(run, state["after"], state["pixels"], orientation))
