@@ -28,6 +28,11 @@ namespace sample {
 
 namespace {
 
+// Location banners in a banner set: at most this many, within this many
+// millionths of a degree (about 20 km) of the city's first wall.
+constexpr int kPlaceBannerCount = 3;
+constexpr std::int64_t kPlaceBannerRadius = 180000;
+
 // Commands that need no session: signing in, and what a client asks before it.
 const std::set<std::string, std::less<>> kOpenCommands = {
     "login", "verifyCode", "HMTRegister", "HMTMobileVerify", "HMTMobileCheckVerify", "HMTResetPassword",
@@ -500,6 +505,15 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.hasNext = olderExist(store_, data.messages, query);
     } else if (name == "getBannerSetInfoById") {
       data.banners = store_.named("banners");
+      // Hot spots: the newest located picture messages around the city's
+      // first wall, each with a location banner.
+      const auto walls = store_.walls();
+      if (!walls.empty()) {
+        SampleStore::Page page;
+        page.limit = kPlaceBannerCount;
+        for (auto& m : store_.near(walls.front().lat, walls.front().lon, kPlaceBannerRadius, true, page))
+          if (!m.address.empty()) data.placeBanners.push_back(std::move(m));
+      }
     } else if (name == "getWQList") {
       data.groups = store_.named("groups");
       data.hasNext = false;

@@ -270,11 +270,17 @@ Handled knownUser(Handling& h) {
   return answered();
 }
 
+constexpr std::int64_t kBannerSetVersion = 2;
+
 Handled getLatestInfo(Handling& h) {
   // What came since the user last looked at each list: timeline posts of
   // others, mentions, private messages to it and new followers.
   putUnreadAmounts(h.store, h.user.id, h.answer.body());
-  h.answer.body().set("helloVersion", h.body.int8("helloVersion").value_or(0));
+  h.answer.body()
+      .set("helloVersion", h.body.int8("helloVersion").value_or(0))
+      // The version of the banner set: a client that holds another one asks
+      // for the set again (2: the set with hot spots).
+      .set("bannerSetId", kBannerSetVersion);
   return answered();
 }
 

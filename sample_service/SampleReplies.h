@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -131,6 +132,9 @@ struct PageData {
   std::vector<MessageRow> messages;
   std::vector<AccountRow> users;
   std::vector<NamedRow> topics, channels, groups, banners;
+  // Located picture messages a banner set points at as hot spots, one
+  // location banner each.
+  std::vector<MessageRow> placeBanners;
   std::optional<bool> hasNext;
   std::optional<int> total;
 };
@@ -334,6 +338,36 @@ struct Builder {
     return out;
   }
 
+  // A banner running from before the service started to a year after any
+  // day it runs: it shows whenever it is asked.
+  static brisel::BannerInfo runningBanner() {
+    brisel::BannerInfo w;
+    w.startTime = now() - 86400 * 30;
+    w.endTime = now() + 86400 * 365;
+    w.playTime = 5;
+    w.secPlayInterTime = 5;
+    w.showNum = 100;
+    return w;
+  }
+
+  // A location banner (a hot spot): the message about the place is its
+  // message id, and its in-app link moves the map to the message's position.
+  brisel::BannerInfo placeBanner(const MessageRow& m) const {
+    brisel::BannerInfo w = runningBanner();
+    w.bannerId = kPlaceBannerIdBase + m.id;
+    w.linkType = 3;
+    w.lbsAcceId = m.id;
+    if (!m.pictures.empty()) w.picUrl = pictureUrl(m.pictures.front());
+    char position[64];
+    std::snprintf(position, sizeof position, "latitude=%.6f&longitude=%.6f", static_cast<double>(m.lat) / 1e6,
+                  static_cast<double>(m.lon) / 1e6);
+    w.linkUrl = std::string("CorvanePelto://passthrough?") + position;
+    const std::string district = "北京市东城区";
+    w.bannerName = m.address.rfind(district, 0) == 0 ? m.address.substr(district.size()) : m.address;
+    return w;
+  }
+  static constexpr std::int64_t kPlaceBannerIdBase = 100000;
+
   template <class Row, class F>
   static auto wireList(const std::vector<Row>& rows, F convert) {
     std::vector<decltype(convert(rows.front()))> out;
@@ -401,24 +435,20 @@ struct Builder {
                     return w;
                   }));
           break;
-        case NRParamType::BannerInfoList:
-          putList(answer, name, wireList(data.banners, [&](const NamedRow& b) {
-                    brisel::BannerInfo w;
-                    w.bannerId = b.id;
-                    w.linkType = 1;
-                    w.picUrl = pictureUrl(b.picture);
-                    w.linkUrl = b.summary;
-                    // Running from before the service started to a year after
-                    // any day it runs: a banner shows whenever it is asked.
-                    w.startTime = now() - 86400 * 30;
-                    w.endTime = now() + 86400 * 365;
-                    w.playTime = 5;
-                    w.secPlayInterTime = 5;
-                    w.showNum = 100;
-                    w.bannerName = b.name;
-                    return w;
-                  }));
+        case NRParamType::BannerInfoList: {
+          auto banners = wireList(data.banners, [&](const NamedRow& b) {
+            brisel::BannerInfo w = runningBanner();
+            w.bannerId = b.id;
+            w.linkType = 1;
+            w.picUrl = pictureUrl(b.picture);
+            w.linkUrl = b.summary;
+            w.bannerName = b.name;
+            return w;
+          });
+          for (const auto& m : data.placeBanners) banners.push_back(placeBanner(m));
+          putList(answer, name, banners);
           break;
+        }
         case NRParamType::WQSmpInfList:
           putList(answer, name, wireList(data.groups, [&](const NamedRow& g) {
                     brisel::WQSmpInf w;

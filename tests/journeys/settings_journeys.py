@@ -396,8 +396,10 @@ def form_fault(s):
         if "clearButton" in field and not within_frame(field["clearButton"], sheet):
             return "the %s field's clear button %s lies outside the sheet %s" % (label_text, field["clearButton"],
                                                                                sheet)
-        labels = [t for t in s.drawn(exact=label_text) if inside(centre(t["frame"]), row["frame"])]
-        inner = [t for t in s.texts if inside(centre(t["frame"]), field["frame"])]
+        # The texts come in drawing order: the last in the field is the
+        # field's own (a line of the page under the sheet can fall there too).
+        labels = [t for t in s.drawn(exact=label_text) if inside(centre(t["frame"]), row["frame"])][-1:]
+        inner = [t for t in s.texts if inside(centre(t["frame"]), field["frame"])][-1:]
         if not labels or not inner:
             return "the %s row draws no label or no text in its field" % label_text
         dy = centre(labels[0]["frame"])[1] - centre(inner[0]["frame"])[1]

@@ -131,14 +131,31 @@ TEST_F(BannerSetTest, TheStoredVersionLoadsFromTheStore) {
   EXPECT_FALSE(service()->commonBannerIsNeedShow());
   EXPECT_TRUE(server_.commands().empty());
 
-  // A stored version whose banners are gone leaves the lists as they are.
-  ASSERT_EQ(cache()->deleteAllPushBannerFromLocal(), 0);
-  NRConfig::savePushBannerVersionId(10);
-  banners()->getBannerSetById(10);
-  EXPECT_FALSE(banners()->isLoading());
-  EXPECT_EQ(idsOf(service()->getOperationBannerArray()), (std::vector<std::int64_t>{2}));
-  EXPECT_EQ(arrays.count(), 1u);
-  EXPECT_TRUE(server_.commands().empty());
+}
+
+// A stored version whose banners the store does not hold (an account that
+// never stored a set has version 0, and the service may announce set 0; a
+// store that was emptied keeps its version) is asked of the server.
+TEST_F(BannerSetTest, AStoredVersionWithoutStoredBannersIsAskedOfTheServer) {
+  for (const std::int64_t id : {std::int64_t{0}, std::int64_t{10}}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(cache()->deleteAllPushBannerFromLocal(), 0);
+    banners()->bannerSetReset();
+    const std::size_t before = commandsNamed("getBannerSetInfoById").size();
+    if (id != 0) NRConfig::savePushBannerVersionId(id);
+    ASSERT_EQ(NRConfig::getPushBannerVersionId(), id);
+    NotificationLog arrays(kNotificationOfBannerArrayReady);
+    loadFromServer(id, bannerSetAnswer(fullSet()));
+    const auto sent = commandsNamed("getBannerSetInfoById");
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().body->int64("bannerSetId"), id);
+    EXPECT_EQ(idsOf(service()->getOperationBannerArray()), (std::vector<std::int64_t>{20}));
+    ASSERT_EQ(arrays.count(), 1u);
+    EXPECT_TRUE(arrays.infos[0][kNotificationBannerSetFromNetWork].toBool());
+    const auto stored = cache()->loadPushBannerDataFromLocal();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 6u);
+  }
 }
 
 TEST_F(BannerSetTest, ANegativeIdClearsTheSetTheStoreAndTheVersion) {

@@ -309,8 +309,9 @@ TEST_F(PagerBehaviourTest, KeepStateIsPerMessage) {
   outcome = Outcome::Held;
   advance(2);
   const std::size_t before = keeps().size();
+  const std::size_t commandsBefore = server_.commands().size();
   keepButton();
-  ASSERT_TRUE(server_.waitForCommands(server_.commands().size()));
+  ASSERT_TRUE(server_.waitForCommands(commandsBefore + 1));
   keepButton();
   pumpFor(100);
   EXPECT_EQ(keeps().size(), before + 1);

@@ -206,6 +206,20 @@ TEST_F(PictureFlowToolBarTest, HandleGestures) {
   EXPECT_EQ(recorder_->ends.size(), 1u);
 }
 
+// The page opens the strip (with its handle) before the channels arrive: the
+// handle stays inside the strip, and a tap on it reaches the strip.
+TEST_F(PictureFlowToolBarTest, AHandleMadeBeforeTheChannelsTakesTaps) {
+  bar_->setStyle(0);
+  bar_->setChannelArray(three_);
+  ASSERT_TRUE(bar_->handleView());
+  EXPECT_EQ(bar_->handleView()->frame().minX(), 143);
+  EXPECT_LE(bar_->handleView()->frame().maxX(), bar_->bounds().width());
+  EXPECT_EQ(bar_->backgroundView()->frame().width(), 146);
+  touches_->tap(centre(*bar_->handleView()));
+  ASSERT_EQ(recorder_->taps.size(), 1u);
+  EXPECT_EQ(recorder_->taps[0], bar_->handleView()->center());
+}
+
 TEST_F(PictureFlowToolBarTest, RenderedStrip) {
   bar_->setChannelArray({channel(147, "电影"), channel(148, "旅游"), channel(150, "创意"), channel(162, "娱乐"),
                          channel(170, "美食"), channel(320, "平板"), channel(7, "新鲜")});

@@ -99,6 +99,27 @@ TEST_F(OwnHeadsTest, IntroductionTextAndHeights) {
   }
 }
 
+// A verified account without a verification text loads no page: the block
+// holds its whole label (the photo strip below starts under the last line).
+TEST_F(OwnHeadsTest, AVerifiedAccountWithoutVerificationTextHoldsItsLabel) {
+  for (const std::optional<std::string>& summary :
+       {std::optional<std::string>(), std::optional<std::string>("读书，写字，偶尔跑步"),
+        std::optional<std::string>(std::string(160, 'y'))}) {
+    SCOPED_TRACE(summary.value_or("(none)"));
+    auto delegate = std::make_shared<RecordingHead>();
+    auto block = NRProfileHeadView::initWithFrame(Rect(0, 0, 480, 0), delegate);
+    window_->addSubview(block);
+    block->setAccount(record(summary, true));
+    const auto label = block->summaryLabel()->frame();
+    EXPECT_DOUBLE_EQ(block->frame().size.height, std::floor(label.maxY()));
+    EXPECT_GE(delegate->sizeChanges, 1);
+    pumpFor(50);
+    EXPECT_DOUBLE_EQ(block->frame().size.height, std::floor(label.maxY()));
+    EXPECT_FALSE(block->summaryWebview()->superview());
+    block->removeFromSuperview();
+  }
+}
+
 TEST_F(OwnHeadsTest, VerificationTextIsCleanedBeforeLayout) {
   struct Case {
     std::string summary;

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -132,6 +133,8 @@ std::vector<TableRow> commandTable(const std::string& base) {
          EXPECT_GE(b.int32("newMentionedAmount").value_or(0), 3) << "the seeded mentions of the last hour";
          EXPECT_GE(b.int32("newDirectAmount").value_or(0), 2) << "the voice clips sent to the user";
          EXPECT_GT(b.int32("newMsgAmount").value_or(0), 0);
+         // The banner set's version, above the 0 of an account that never stored one.
+         EXPECT_GT(b.int64("bannerSetId").value_or(0), 0);
        }},
       {"getWQCount", [](CommandAttrs& b) { b.set("hostId", "xiaoyu"); }, 0,
        [](const CommandAttrs& b) { EXPECT_EQ(b.int32("newMentionedAmount").value_or(0), 4); }},
@@ -611,6 +614,39 @@ TEST_F(CommandTableTest, WhatAUserSetsIsKeptAcrossARestart) {
   const std::string other = signIn("linxi");
   EXPECT_TRUE(tableList<brisel::KeptRecordInf>(*send("getSearchRecord", {}, other).body, "keptRecordList").empty());
   EXPECT_EQ(send("getPushMsg", {}, other).body->int8("pushMsgFlag"), std::int8_t{0});
+}
+
+// The banner set carries hot spots: location banners whose message (asked
+// for by its id) is a located picture message, and whose in-app link moves
+// the map to that message's position.
+TEST_F(CommandTableTest, TheBannerSetCarriesHotSpots) {
+  const std::string sid = signIn();
+  const auto banners = tableList<brisel::BannerInfo>(*send("getBannerSetInfoById", {}, sid).body, "bannerInfoSet");
+  std::vector<brisel::BannerInfo> places;
+  for (const auto& b : banners)
+    if (b.lbsAcceId > 0) places.push_back(b);
+  ASSERT_FALSE(places.empty());
+  std::vector<std::int64_t> ids;
+  for (const auto& b : places) ids.push_back(b.lbsAcceId);
+  CommandAttrs info;
+  info.set("msgIdList", ids);
+  const auto messages = tableList<brisel::Msg>(*send("getMsgInfo", info, sid).body, "msgList");
+  ASSERT_EQ(messages.size(), places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(places[i].bannerName);
+    const auto& b = places[i];
+    EXPECT_EQ(b.linkType, 3);
+    EXPECT_FALSE(b.bannerName.empty());
+    EXPECT_EQ(b.picUrl.rfind(base() + "/pic/", 0), 0u) << b.picUrl;
+    const auto& m = messages[i];
+    EXPECT_EQ(m.messageId, b.lbsAcceId);
+    EXPECT_FALSE(m.imageUrls.empty());
+    char position[64];
+    std::snprintf(position, sizeof position, "latitude=%.6f&longitude=%.6f",
+                  static_cast<double>(m.gpsInfo.latitude) / 1e6, static_cast<double>(m.gpsInfo.longitude) / 1e6);
+    EXPECT_EQ(b.linkUrl, std::string("CorvanePelto://passthrough?") + position);
+    EXPECT_NE(m.gpsInfo.latitude, 0);
+  }
 }
 
 TEST_F(CommandTableTest, AFolderFromBeforeGetsTheNewSeedOnceAndKeepsItsData) {

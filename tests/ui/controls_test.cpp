@@ -113,6 +113,29 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormalAndPlaceContentByInsets) {
   EXPECT_EQ(b->currentTitle(), "Send");
 }
 
+// A disabled button shows its picture faded unless it has a picture of its
+// own for the disabled state; enabled again, it is drawn as before.
+TEST_F(ControlsTest, ADisabledButtonShowsItsPictureFaded) {
+  auto root = std::make_shared<View>(R(0, 0, 40, 40));
+  root->setBackgroundColor(Color::white());
+  auto b = std::make_shared<Button>(R(0, 0, 40, 40));
+  b->setImage(pf::gfx::Image::filled(20, 20, Color::black()), kControlStateNormal);
+  root->addSubview(b);
+  auto centre = [&] { return Renderer::renderView(*root)->pixelColor(20, 20).r; };
+  EXPECT_LT(centre(), 0.05);
+  b->setEnabled(false);
+  EXPECT_GT(centre(), 0.4);
+  EXPECT_LT(centre(), 0.9);
+  b->setEnabled(true);
+  EXPECT_LT(centre(), 0.05);
+  // A picture of the disabled state is shown as it is.
+  b->setImage(pf::gfx::Image::filled(20, 20, Color::blue()), kControlStateDisabled);
+  b->setEnabled(false);
+  const auto own = Renderer::renderView(*root)->pixelColor(20, 20);
+  EXPECT_LT(own.r, 0.05);
+  EXPECT_GT(own.b, 0.95);
+}
+
 TEST_F(ControlsTest, LabelSizesLinesShrinkingAndTruncation) {
   auto label = std::make_shared<Label>(R(0, 0, 100, 30));
   label->setFont(pf::gfx::Font::systemFont(17));

@@ -94,6 +94,9 @@ void Button::refresh() {
   titleLabel_->setTextColor(currentTitleColor());
   titleLabel_->setShadowColor(titleShadowColorForState(state()));
   imageView_->setImage(currentImage());
+  // A disabled button with no picture of its own for that state shows its
+  // picture faded, so that it does not look as if it answered a tap.
+  imageView_->setAlpha(!isEnabled() && !images_.count(kControlStateDisabled) ? kDisabledImageAlpha : 1.0);
   setNeedsLayout();
   setNeedsDisplay();
 }

@@ -149,12 +149,18 @@ void NRBannerSetManager::bannerSetReset() {
 
 void NRBannerSetManager::loadBannerSetFromDB() {
   const auto stored = NRUnityCacheManager::shareInstance()->loadPushBannerDataFromLocal();
-  if (stored && !stored->empty()) {
-    clearLists();
-    sortIntoLists(*stored, pf::core::now().secondsSince1970);
-    postBannerArrayReady(false, kAllBanners);
-    prepareCommonBanner(false);
+  if (!stored || stored->empty()) {
+    // The account's version names a set its store does not hold (an account
+    // that never stored one has version 0, which a service may announce; a
+    // store that was emptied keeps the version): the set comes from the
+    // server, or the account would never see a banner of it.
+    loadBannerSetFromNetwork();
+    return;
   }
+  clearLists();
+  sortIntoLists(*stored, pf::core::now().secondsSince1970);
+  postBannerArrayReady(false, kAllBanners);
+  prepareCommonBanner(false);
   heldBannerSetId_ = currentBannerSetId_;
   isLoading_ = false;
 }

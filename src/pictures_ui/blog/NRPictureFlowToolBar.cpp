@@ -112,7 +112,9 @@ void NRPictureFlowToolBar::setChannelArray(std::vector<std::shared_ptr<NRDataCha
   const Rect f = frame();
   setFrame(Rect(f.origin.x, f.origin.y, f.width(),
                 kFirstChannelY + kChannelStep * static_cast<double>(channelArray_.size()) + kBottomMargin));
-  backgroundView_->setFrame(bounds());
+  // The background is the strip without its handle: the handle stands at its
+  // right edge, inside the strip, where a tap reaches the strip.
+  backgroundView_->setFrame(Rect(0, 0, kWidth, bounds().height()));
   placeHandle();
 }
 

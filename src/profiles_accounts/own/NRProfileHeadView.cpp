@@ -126,18 +126,30 @@ void NRProfileHeadView::setAccount(const std::shared_ptr<NRDataAccount>& account
     if (delegate) delegate->onSizeChanged(false);
   }
   if (vip) {
-    if (account->vipSummary() != previousVipSummary) {
+    const bool newPage = account->vipSummary() != previousVipSummary;
+    if (newPage) {
       if (summaryWebview_->superview()) summaryWebview_->removeFromSuperview();
       addSubview(summaryWebview_);
       summaryWebview_->setFrame(Rect(0, b + 4, kWidth, 10));
       summaryWebview_->loadHTMLString(verificationPage(*account), nrprofile::bundleImagesBaseUrl());
     }
+    // Until a verification page has loaded (or when there is none to load)
+    // the block holds the label alone: grown by the label's change from the
+    // first height of 4, it would end above the label's last line, and the
+    // photo strip below would cover the introduction.
+    if (newPage || !summaryWebview_->superview()) fitLabelOnly(b);
     return;
   }
   summaryWebview_->setFrame(Rect(0, b + 4, kWidth, 0));
+  fitLabelOnly(b);
+}
+
+void NRProfileHeadView::fitLabelOnly(double labelHeight) {
   const double before = whole(frame().size.height);
-  setHeightTo(whole(b + 4));
-  if (whole(frame().size.height) != before && delegate) delegate->onSizeChanged(false);
+  setHeightTo(whole(labelHeight + 4));
+  if (whole(frame().size.height) != before) {
+    if (auto delegate = delegate_.lock()) delegate->onSizeChanged(false);
+  }
 }
 
 bool NRProfileHeadView::shouldStartLoadWithRequest(pf::web::WebView&, const pf::net::URLRequest& request,

@@ -49,6 +49,8 @@ class NRProfileHeadView : public pf::ui::View, public pf::web::WebViewDelegate {
  private:
   void build();
   void setHeightTo(double height);
+  // The block's height for the label alone (the label's height given).
+  void fitLabelOnly(double labelHeight);
 
   std::weak_ptr<NRProfileHeadViewProtocol> delegate_;
   std::shared_ptr<NRDataAccount> accountData_;
