@@ -442,6 +442,16 @@ void NRWQGroupMessageEngine::deleteMsg(std::int64_t msgId) {
   wqMsgList_.erase(wqMsgList_.begin() + i);
 }
 
+void NRWQGroupMessageEngine::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const auto& record : wqMsgList_) {
+    if (!record) continue;
+    if (record->msgId() == msgId) record->setForwardTimes(forwardTimes);
+    if (const auto& quoted = record->refMsgRecord(); quoted && quoted->msgId() == msgId)
+      quoted->setForwardTimes(forwardTimes);
+  }
+}
+
 void NRWQGroupMessageEngine::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index) {
   if (!record) return;
   {

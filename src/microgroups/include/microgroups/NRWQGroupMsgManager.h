@@ -60,6 +60,9 @@ class NRWQGroupMsgManager : public pf::core::Object, public NRWQGroupMsgManagerP
 
   // Every engine forgets the message (the delete handler's thread).
   void deleteMsg(std::int64_t msgId);
+  // Every engine's records of the message take the comment count (any
+  // thread; the change is made on the main thread, where screens read).
+  void updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
   void forgeWQMsgNotification(const pf::core::Notification& notification);
 
   // The key text of a list.
