@@ -231,12 +231,13 @@ Handled getPOIList(Handling& h) {
   for (std::size_t i = static_cast<std::size_t>(from); i < near.size() && static_cast<int>(list.size()) < wanted; ++i)
     list.push_back(poiOf(near[i]));
   putList(h.answer, "poiList", list);
-  brisel::GpsInf at = gpsOf(spot, "");
+  // The position's address is its district; the client writes a post's
+  // place as that address followed by the place's name.
+  brisel::GpsInf at = gpsOf(spot, near.empty() ? "" : "北京市东城区");
   if (!near.empty()) {
     const auto nearest = poiOf(near.front());
     at.poiId = nearest.poiId;
     at.mchtName = nearest.name;
-    at.address = nearest.address;
   }
   putStruct(h.answer, "gpsinf", at);
   h.answer.body()

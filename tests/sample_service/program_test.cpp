@@ -190,7 +190,7 @@ TEST(SampleServiceProgram, PlacesForAPostAreThoseAroundThePositionTheClientSends
     ASSERT_FALSE(places.empty());
     EXPECT_EQ(places.front().name, c.name);
     EXPECT_EQ(at->poiId, places.front().poiId);
-    EXPECT_EQ(at->address, places.front().address);
+    EXPECT_EQ(at->address + at->mchtName, places.front().address);
     for (std::size_t i = 1; i < places.size(); ++i) {
       EXPECT_LE(places[i - 1].distance, places[i].distance);
       EXPECT_LE(places[i].distance, 3000);
