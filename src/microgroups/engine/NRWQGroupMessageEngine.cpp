@@ -442,14 +442,20 @@ void NRWQGroupMessageEngine::deleteMsg(std::int64_t msgId) {
   wqMsgList_.erase(wqMsgList_.begin() + i);
 }
 
-void NRWQGroupMessageEngine::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+bool NRWQGroupMessageEngine::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
   std::lock_guard<std::mutex> g(mutex_);
+  bool changed = false;
+  auto update = [&](const std::shared_ptr<NRDataMsgRecord>& record) {
+    if (!record || record->msgId() != msgId || record->forwardTimes() == forwardTimes) return;
+    record->setForwardTimes(forwardTimes);
+    changed = true;
+  };
   for (const auto& record : wqMsgList_) {
     if (!record) continue;
-    if (record->msgId() == msgId) record->setForwardTimes(forwardTimes);
-    if (const auto& quoted = record->refMsgRecord(); quoted && quoted->msgId() == msgId)
-      quoted->setForwardTimes(forwardTimes);
+    update(record);
+    update(record->refMsgRecord());
   }
+  return changed;
 }
 
 void NRWQGroupMessageEngine::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index) {

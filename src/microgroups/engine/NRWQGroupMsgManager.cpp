@@ -192,8 +192,14 @@ void NRWQGroupMsgManager::updateForwardTimes(std::int64_t msgId, std::int32_t fo
     pf::core::performOnMainThreadAndWait([&] { updateForwardTimes(msgId, forwardTimes); });
     return;
   }
-  std::lock_guard<std::mutex> g(mutex_);
-  for (auto& [key, engine] : engineDict_) engine->updateForwardTimes(msgId, forwardTimes);
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto& [key, engine] : engineDict_) changed = engine->updateForwardTimes(msgId, forwardTimes) || changed;
+  }
+  // The screens lay the rows of the message out again.
+  if (changed)
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForWQMsgCountChanged, pf::core::Value(msgId));
 }
 
 void NRWQGroupMsgManager::forgeWQMsgNotification(const pf::core::Notification& notification) {
