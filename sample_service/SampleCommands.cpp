@@ -170,7 +170,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
   AnswerPacket answer;
   PageData data;
   if (user) {
-    Handling h{name, body, *user, store_, b, answer, data};
+    Handling h{name, body, *user, store_, b, answer, data, settings_};
     for (auto group : {&answerAccountCommand, &answerGroupCommand, &answerPlaceCommand}) {
       Handled handled = group(h);
       if (!handled) continue;

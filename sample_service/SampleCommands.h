@@ -45,6 +45,10 @@ struct SampleCommandSettings {
   // (nothing: standard error).
   std::string dataFolder;
   std::function<void(const std::string&)> log;
+  // The location protocol's account: the client's position blocks (its
+  // "lbsData") are deciphered with it.
+  std::string lbsUser;
+  std::string lbsPassword;
 };
 
 class SampleCommands {

@@ -2,15 +2,20 @@
 // messages, places for a post, and the paper-aircraft trip. A request names
 // its position by coordinates; one that carries only the location service's
 // block is at the position that service gives (the sample city centre), and
-// a later page is at the position of the first (carried in its cursor).
+// a later page is at the position of the first (carried in its cursor). The
+// places for a post are looked up around the position in the client's own
+// location block.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SampleReplies.h"
+#include "loopback/location_server.h"
 
 namespace sample {
 
@@ -19,6 +24,8 @@ namespace {
 constexpr std::int64_t kCentreLat = 39915000;  // what the location service answers
 constexpr std::int64_t kCentreLon = 116404000;
 constexpr std::int64_t kMicroDegreesPerKm = 9000;
+// How far a place may lie from a position and still be offered for a post.
+constexpr std::int32_t kPlaceRangeMetres = 3000;
 
 struct Spot {
   std::int64_t lat = kCentreLat;
@@ -180,34 +187,61 @@ Handled getMsgListOfWall(Handling& h) {
   return answered();
 }
 
+// Where a place list is asked from: the position in the client's location
+// block ("lbsData", deciphered with the location protocol's account), or,
+// when the block is missing or does not decipher, the position the location
+// service gives (the sample city centre).
+Spot blockSpot(Handling& h) {
+  const auto block = h.body.bytes("lbsData");
+  if (!block || block->empty()) return {};
+  const auto data = nrloop::decodeDeviceData(*block, h.settings.lbsUser, h.settings.lbsPassword);
+  if (!data || !data->innerUnderstood || (data->lat == 0 && data->log == 0)) return {};
+  if (std::llabs(data->lat) > 90000000 || std::llabs(data->log) > 180000000) return {};
+  return {data->lat, data->log};
+}
+
 Handled getPOIList(Handling& h) {
-  // The places around the position, nearest first, from lastPos on.
-  const Spot spot;
-  auto walls = h.store.walls();
-  std::stable_sort(walls.begin(), walls.end(), [&](const WallRow& a, const WallRow& b) {
-    return metresBetween(spot, a.lat, a.lon) < metresBetween(spot, b.lat, b.lon);
-  });
+  // The places within the radius (metres, at least three km) of the
+  // client's position, nearest first, from lastPos on. The position comes
+  // back named by the nearest of them; with none near, it has no name.
+  const Spot spot = blockSpot(h);
+  const std::int32_t radius = std::max(kPlaceRangeMetres, h.body.int32("radius").value_or(0));
+  std::vector<std::pair<std::int32_t, WallRow>> near;
+  for (const auto& w : h.store.walls())
+    if (const auto d = metresBetween(spot, w.lat, w.lon); d <= radius) near.emplace_back(d, w);
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto poiOf = [&](const std::pair<std::int32_t, WallRow>& n) {
+    const WallRow& w = n.second;
+    brisel::PoiInfo p;
+    p.poiId = 1000 + w.id;
+    p.name = w.place;
+    p.type = 1;
+    p.typeName = "景点";
+    p.address = "北京市东城区" + w.place;
+    p.districtCode = 110101;
+    p.lat = static_cast<std::int32_t>(w.lat);
+    p.lon = static_cast<std::int32_t>(w.lon);
+    p.distance = n.first;
+    p.hotValue = h.store.countAtPlace(w.place);
+    return p;
+  };
   const int from = std::max(0, h.body.int32("lastPos").value_or(0));
   const int wanted = std::clamp(h.body.int32("reqNum").value_or(20), 1, 100);
   std::vector<brisel::PoiInfo> list;
-  for (std::size_t i = static_cast<std::size_t>(from); i < walls.size() && static_cast<int>(list.size()) < wanted; ++i) {
-    brisel::PoiInfo p;
-    p.poiId = 1000 + walls[i].id;
-    p.name = walls[i].place;
-    p.type = 1;
-    p.typeName = "景点";
-    p.address = "北京市东城区" + walls[i].place;
-    p.districtCode = 110101;
-    p.lat = static_cast<std::int32_t>(walls[i].lat);
-    p.lon = static_cast<std::int32_t>(walls[i].lon);
-    p.distance = metresBetween(spot, walls[i].lat, walls[i].lon);
-    p.hotValue = h.store.countAtPlace(walls[i].place);
-    list.push_back(p);
-  }
+  for (std::size_t i = static_cast<std::size_t>(from); i < near.size() && static_cast<int>(list.size()) < wanted; ++i)
+    list.push_back(poiOf(near[i]));
   putList(h.answer, "poiList", list);
-  putStruct(h.answer, "gpsinf", gpsOf(spot));
+  // The position's address is its district; the client writes a post's
+  // place as that address followed by the place's name.
+  brisel::GpsInf at = gpsOf(spot, near.empty() ? "" : "北京市东城区");
+  if (!near.empty()) {
+    const auto nearest = poiOf(near.front());
+    at.poiId = nearest.poiId;
+    at.mchtName = nearest.name;
+  }
+  putStruct(h.answer, "gpsinf", at);
   h.answer.body()
-      .set("regionId", std::string("110101"))
+      .set("regionId", std::string(near.empty() ? "" : "110101"))
       .set("lastPos", static_cast<std::int32_t>(from + static_cast<int>(list.size())));
   return answered();
 }

@@ -532,6 +532,7 @@ struct Handling {
   Builder& b;
   AnswerPacket& answer;
   PageData& data;
+  const SampleCommandSettings& settings;
 };
 // What a handler group made of a command: nothing (not one of its commands),
 // an empty reply (answered: fill the rest of the answer from the page data)

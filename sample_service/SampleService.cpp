@@ -212,6 +212,8 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   settings.uploads.maxBytes = std::min(settings.uploads.maxBytes, options.maxBody);
   settings.dataFolder = options.dataFolder;
   settings.log = options.log;
+  settings.lbsUser = options.lbsUser;
+  settings.lbsPassword = options.lbsPassword;
   impl->commands = std::make_unique<SampleCommands>(*impl->store, [raw] { return raw->server.url(""); }, settings);
   impl->location = std::make_unique<nrloop::LocationResponder>(options.lbsUser, options.lbsPassword);
   impl->location->setRecording(false);

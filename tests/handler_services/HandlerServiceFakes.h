@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,14 @@ class FakeGroups : public NRGroupMsgServices {
     std::lock_guard<std::mutex> g(mutex_);
     deleted_.push_back(msgId);
   }
+  void updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    forwardTimes_.emplace_back(msgId, forwardTimes);
+  }
+  std::vector<std::pair<std::int64_t, std::int32_t>> forwardTimes() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return forwardTimes_;
+  }
   std::vector<std::int64_t> deleted() const {
     std::lock_guard<std::mutex> g(mutex_);
     return deleted_;
@@ -206,6 +215,7 @@ class FakeGroups : public NRGroupMsgServices {
  private:
   mutable std::mutex mutex_;
   std::vector<std::int64_t> deleted_;
+  std::vector<std::pair<std::int64_t, std::int32_t>> forwardTimes_;
 };
 
 }  // namespace handler_test

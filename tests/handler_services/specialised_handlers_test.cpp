@@ -214,6 +214,7 @@ TEST_F(SpecialisedHandlerTest, AThreadPageRefreshesTheForwardCountOfItsMessage) 
   EXPECT_EQ(updates[0].msgId, 555);
   EXPECT_EQ(updates[0].msgType, 2);
   EXPECT_EQ(updates[0].forwardTimes, 42);
+  EXPECT_EQ(groups_->forwardTimes(), (std::vector<std::pair<std::int64_t, std::int32_t>>{{555, 42}}));
 }
 
 // ---- Timeline pages ("getMsgList") --------------------------------------------------

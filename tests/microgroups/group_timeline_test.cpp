@@ -5,6 +5,7 @@
 #include "MicroGroupTestSupport.h"
 #include "foundation/DraftRecord.h"
 #include "logic/NRDraftManager.h"
+#include "protocol/ProtocolRecords.h"
 
 namespace mg_test {
 namespace {
@@ -288,6 +289,36 @@ TEST_F(GroupTimelineTest, AConfirmedDeletionLeavesEveryListThatHeldTheMessage) {
   ASSERT_TRUE(server_.waitForCommands(server_.commandCount()));
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(shownIds(key_).size(), 9u);
+}
+
+TEST_F(GroupTimelineTest, AnAnsweredCommentPageGivesItsTotalToEveryGroupListHoldingTheMessage) {
+  refreshWith(pageAnswer(range(10, 1)));
+  auto mentions = std::make_shared<EngineRecorder>();
+  service()->setWQMessageEngine(mentionKey(), mentions);
+  server_.enqueue(CommandReply::answer(pageAnswer({8, 3})));
+  ASSERT_TRUE(service()->refreshFirstPage(mentionKey(), nullptr));
+  ASSERT_TRUE(waitFor(mentions->events, 1));
+
+  // The detail asks for the message's comments; the thread holds 3.
+  auto thread = pageAnswer({31, 30, 29});
+  thread.body().set("tNum", std::int32_t{3});
+  server_.enqueue(CommandReply::answer(std::move(thread)));
+  NotificationLog answered("TestThreadPageAnswered");
+  auto request = std::make_shared<NRGetMsgsByThreadRequest>();
+  request->setMessageId(8);
+  request->setNotificationName(std::string("TestThreadPageAnswered"));
+  ASSERT_TRUE(NRHandlerQueue::sharedInstance()->addRequest(request));
+  ASSERT_TRUE(waitFor(answered.objects, 1));
+
+  auto countOf = [](const _STWQReqParam& key, std::int64_t msgId) {
+    const auto n = service()->numbersOfMsgRecordForDataSource(key);
+    for (std::int32_t i = 0; i < n; ++i)
+      if (auto r = service()->msgRecordForCurIndex(key, i); r && r->msgId() == msgId) return r->forwardTimes();
+    return -1;
+  };
+  EXPECT_EQ(countOf(key_, 8), 3);
+  EXPECT_EQ(countOf(mentionKey(), 8), 3);
+  EXPECT_EQ(countOf(key_, 7), 0);  // the other messages keep theirs
 }
 
 TEST_F(GroupTimelineTest, AnAccountChangeStartsEveryListAgain) {

@@ -1,13 +1,19 @@
 // The group timeline on the my-groups page fed by the system's own paths: a
 // just-posted group message announced by "NotificationForAddForgedWQMsg", a
-// message deleted through the message detail manager, and a tap on a quoted
-// message of a row.
+// message deleted through the message detail manager, a comment count the
+// detail's comment page brings, and a tap on a quoted message of a row.
 #include "MicroGroupsScreenFixture.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "foundation/MessageRecords.h"
 #include "logic_facade/NRLogicService.h"
 #include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
+#include "pf/ui/IndexPath.h"
+#include "pf/ui/Label.h"
+#include "protocol/NRHandlerQueue.h"
+#include "protocol/ProtocolRecords.h"
+#include "richtext/NRMsgCellLayoutCache.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
 #include "richtext/NRElement.h"
 #include "timeline_ui/NRMsgDetailView.h"
 #include "timeline_ui/PrimaryTimelineCell.h"
@@ -86,6 +92,37 @@ TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheTi
   ASSERT_TRUE(pumpUntil([&] { return commandsNamed("deleteMsg").size() == 2; }));
   pumpFor(100);
   EXPECT_EQ(rows(list), 5);
+}
+
+// Whether a label inside the view (at any depth) shows the text.
+bool showsLabel(const std::shared_ptr<pf::ui::View>& view, const std::string& text) {
+  if (!view) return false;
+  if (auto label = std::dynamic_pointer_cast<pf::ui::Label>(view); label && label->text() == text) return true;
+  for (const auto& sub : view->subviews())
+    if (showsLabel(sub, text)) return true;
+  return false;
+}
+
+TEST_F(GroupTimelinePathsTest, ARowShowsTheCommentCountTheDetailsCommentPageBrings) {
+  auto screen = open(3);
+  ASSERT_TRUE(screen);
+  auto controller = timeline(screen);
+  auto list = controller->timelineView();
+  ASSERT_EQ(rows(list), 6);
+  auto rowOf128 = [&] { return list->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(2, 0)); };
+  ASSERT_TRUE(rowOf128());
+  EXPECT_FALSE(showsLabel(rowOf128(), "3"));
+  // The detail's comment page of message 128: the thread holds 3 comments.
+  AnswerPacket thread;
+  thread.body().set("tNum", std::int32_t{3}).set("hasNext", std::int8_t{0});
+  enqueue("getMsgsByThread", CommandReply::answer(thread));
+  auto request = std::make_shared<NRGetMsgsByThreadRequest>();
+  request->setMessageId(128);
+  ASSERT_TRUE(NRHandlerQueue::sharedInstance()->addRequest(request));
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getMsgsByThread").size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return showsLabel(rowOf128(), "3"); }));
+  EXPECT_FALSE(controller->timelineAdapter()->layoutCache()->cellLayoutForMsgId(128)->refTimesRect().isEmpty());
+  EXPECT_TRUE(controller->timelineAdapter()->layoutCache()->cellLayoutForMsgId(127)->refTimesRect().isEmpty());
 }
 
 TEST_F(GroupTimelinePathsTest, AQuotedMessageTappedOnTheMyGroupsPageOpensWithoutItsAuthorPrefix) {

@@ -1,7 +1,8 @@
 // The sample service as its own program: it writes its port file, serves a
 // login, and ends cleanly on SIGTERM, removing the port file; it listens on
 // the port asked for; a data folder it cannot use, or a port taken, ends it
-// with an error.
+// with an error. The places for a post are found around the position in the
+// client's location block.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +18,10 @@
 #include <thread>
 
 #include "SampleServiceTestSupport.h"
+#include "location_sdk/NetManager.h"
+#include "location_sdk/ZLBSService.h"
 #include "wire/MessageStructs.h"
+#include "wire/PlaceStructs.h"
 
 namespace sample_test {
 namespace {
@@ -125,6 +129,76 @@ TEST(SampleServiceProgram, RefusesADataFolderItCannotUseAndBadArguments) {
   for (const char* port : {"65536", "-1", "80x", ""})
     EXPECT_EQ(waitExit(startService({"--data", (file / "data").string(), "--port", port})), 2) << port;
   std::filesystem::remove(file);
+}
+
+TEST(SampleServiceProgram, PlacesForAPostAreThoseAroundThePositionTheClientSends) {
+  const auto dir = std::filesystem::current_path() / "program-places";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  constexpr const char* kUser = "nr-places-lbs";
+  constexpr const char* kPassword = "places-lbs-pw";
+  pid_t pid = 0;
+  const int port = startAndWaitForPort(dir, pid, {"--lbs-user", kUser, "--lbs-password", kPassword});
+  ASSERT_GT(port, 0);
+  nrloop::CommandAttrs login;
+  login.set("un", "xiaoyu").set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");
+  const std::string sid =
+      readAnswer(rawPost(static_cast<std::uint16_t>(port), "/brisel_microblog/api", commandPacket("login", login)).body)
+          .body->string("sid")
+          .value_or("");
+
+  // The client's location block, made by its own location library.
+  auto blockAt = [&](double lat, double lon, const char* password) {
+    auto lbs = ZLBSService::create(NetManager::create());
+    lbs->setSettings({kUser, password, "http://127.0.0.1:" + std::to_string(port) + "/drunbin"});
+    return lbs->exportPlatformDeviceData(lat, lon, 1'700'000'000).value_or(qor::Bytes{});
+  };
+  struct Case {
+    const char* label;
+    double lat, lon;
+    const char* password;
+    std::int64_t answeredLat, answeredLon;
+    std::string name;  // the position's name and the nearest place; empty: none near
+  } cases[] = {
+      {"by a park", 39.9178, 116.4020, kPassword, 39917800, 116402000, "北海公园"},
+      {"a kilometre off", 39.904211, 116.407395, kPassword, 39904211, 116407395, "东单公园"},
+      {"another city", 30.25, 120.17, kPassword, 30250000, 120170000, ""},
+      // A block that does not decipher: where the location service puts the user.
+      {"another account's block", 39.9178, 116.4020, "wrong", 39915000, 116404000, "天安门广场"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto block = blockAt(c.lat, c.lon, c.password);
+    ASSERT_FALSE(block.empty());
+    nrloop::CommandAttrs body;
+    body.set("lbsData", block).set("radius", std::int32_t{200}).set("lastPos", std::int32_t{0}).set("reqNum", std::int32_t{20});
+    const Answer a = readAnswer(
+        rawPost(static_cast<std::uint16_t>(port), "/brisel_microblog/api", commandPacket("getPOIList", body, sid)).body);
+    ASSERT_EQ(a.iRet(), 0);
+    ASSERT_EQ(a.ret(), 0);
+    const auto at = a.body->structure<brisel::GpsInf>("gpsinf");
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->latitude, c.answeredLat);
+    EXPECT_EQ(at->longitude, c.answeredLon);
+    EXPECT_EQ(at->mchtName, c.name);
+    const auto places = a.body->structList<brisel::PoiInfo>("poiList").value_or(std::vector<brisel::PoiInfo>{});
+    if (c.name.empty()) {
+      EXPECT_TRUE(places.empty());
+      EXPECT_TRUE(at->address.empty());
+      continue;
+    }
+    ASSERT_FALSE(places.empty());
+    EXPECT_EQ(places.front().name, c.name);
+    EXPECT_EQ(at->poiId, places.front().poiId);
+    EXPECT_EQ(at->address + at->mchtName, places.front().address);
+    for (std::size_t i = 1; i < places.size(); ++i) {
+      EXPECT_LE(places[i - 1].distance, places[i].distance);
+      EXPECT_LE(places[i].distance, 3000);
+    }
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitExit(pid), 0);
+  std::filesystem::remove_all(dir);
 }
 
 // The processor time the process has used, in seconds.

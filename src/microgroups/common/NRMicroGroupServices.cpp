@@ -19,6 +19,9 @@ namespace {
 class GroupMsgServices final : public NRGroupMsgServices {
  public:
   void deleteMsg(std::int64_t msgId) override { NRWQGroupMsgManager::shareInstance()->deleteMsg(msgId); }
+  void updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) override {
+    NRWQGroupMsgManager::shareInstance()->updateForwardTimes(msgId, forwardTimes);
+  }
 };
 
 class MentionSource final : public NRUnreadMentionSource {

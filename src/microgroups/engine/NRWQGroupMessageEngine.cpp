@@ -442,6 +442,22 @@ void NRWQGroupMessageEngine::deleteMsg(std::int64_t msgId) {
   wqMsgList_.erase(wqMsgList_.begin() + i);
 }
 
+bool NRWQGroupMessageEngine::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+  std::lock_guard<std::mutex> g(mutex_);
+  bool changed = false;
+  auto update = [&](const std::shared_ptr<NRDataMsgRecord>& record) {
+    if (!record || record->msgId() != msgId || record->forwardTimes() == forwardTimes) return;
+    record->setForwardTimes(forwardTimes);
+    changed = true;
+  };
+  for (const auto& record : wqMsgList_) {
+    if (!record) continue;
+    update(record);
+    update(record->refMsgRecord());
+  }
+  return changed;
+}
+
 void NRWQGroupMessageEngine::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index) {
   if (!record) return;
   {

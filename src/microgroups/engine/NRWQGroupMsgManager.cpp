@@ -7,6 +7,7 @@
 #include "../common/MicroGroupHooks.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 
 namespace {
@@ -182,6 +183,23 @@ bool NRWQGroupMsgManager::engineAnswersTo(_STWQReqParam param, const std::string
 void NRWQGroupMsgManager::deleteMsg(std::int64_t msgId) {
   std::lock_guard<std::mutex> g(mutex_);
   for (auto& [key, engine] : engineDict_) engine->deleteMsg(msgId);
+}
+
+void NRWQGroupMsgManager::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+  // The records are shared with the screens, which read them on the main
+  // thread: a handler thread waits for that turn, holding no lock.
+  if (!pf::core::isMainThread()) {
+    pf::core::performOnMainThreadAndWait([&] { updateForwardTimes(msgId, forwardTimes); });
+    return;
+  }
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto& [key, engine] : engineDict_) changed = engine->updateForwardTimes(msgId, forwardTimes) || changed;
+  }
+  // The screens lay the rows of the message out again.
+  if (changed)
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForWQMsgCountChanged, pf::core::Value(msgId));
 }
 
 void NRWQGroupMsgManager::forgeWQMsgNotification(const pf::core::Notification& notification) {

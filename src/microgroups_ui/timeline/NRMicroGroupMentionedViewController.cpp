@@ -1,6 +1,7 @@
 #include "microgroups_ui/NRMicroGroupMentionedViewController.h"
 
 #include "logic_facade/NRLogicService.h"
+#include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
 #include "microgroups_ui/NRMicroGroupTimelineViewController.h"
 #include "pf/core/NotificationCenter.h"
@@ -16,6 +17,7 @@ using nrfacade::facade;
 NRMicroGroupMentionedViewController::NRMicroGroupMentionedViewController() = default;
 
 NRMicroGroupMentionedViewController::~NRMicroGroupMentionedViewController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   // Clears the registration only if it is still ours (now expired).
   if (mentionedAdapter_) facade()->removeWQMessageEngine(mentionedAdapter_->wqReqParam(), nullptr);
   if (mentionedView_) mentionedView_->setNrDelegate(nullptr);
@@ -33,6 +35,14 @@ void NRMicroGroupMentionedViewController::setupViewAndModel() {
   mentionedView_->setTableViewDataSource(mentionedAdapter_);
   mentionedView_->setCaptureScrollFlag(true);
   setView(mentionedView_);
+  // A row's comment count changed: its row shows the new count.
+  std::weak_ptr<NRMicroGroupMentionedViewController> weak =
+      std::static_pointer_cast<NRMicroGroupMentionedViewController>(shared_from_this());
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForWQMsgCountChanged, [weak](const pf::core::Notification& n) {
+        auto c = weak.lock();
+        if (c && c->mentionedAdapter_->relayoutMsgId(n.object.toInt64())) c->mentionedView_->reloadData();
+      });
 }
 
 void NRMicroGroupMentionedViewController::startRefresh() { mentionedView_->startRefresh(); }

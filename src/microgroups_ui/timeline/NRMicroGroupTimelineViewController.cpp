@@ -3,6 +3,7 @@
 #include "app_shell/NRTipsView.h"
 #include "foundation/GroupRecords.h"
 #include "logic_facade/NRLogicService.h"
+#include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -45,6 +46,12 @@ void NRMicroGroupTimelineViewController::setupViewAndModel() {
   });
   center.addObserver(owner, kEngineReleasedNotification, [weak](const pf::core::Notification& n) {
     if (auto c = weak.lock()) c->engineReleased(n);
+  });
+  // A row's comment count changed (an answered comment page): its row
+  // shows the new count.
+  center.addObserver(owner, kNotificationForWQMsgCountChanged, [weak](const pf::core::Notification& n) {
+    auto c = weak.lock();
+    if (c && c->timelineAdapter_->relayoutMsgId(n.object.toInt64())) c->timelineView_->reloadData();
   });
 
   timelineAdapter_ = NRMicroGroupTimelineAdapter::initWithMsgType(0, delegate());

@@ -146,6 +146,8 @@ void NRGetMsgsByThreadHandler::processUsableResponse(const std::shared_ptr<NRBas
   if (!request) return;
   if (auto caches = handlerCacheServices())
     caches->updateForwardTimes(request->messageId(), request->pageType(), page->tNum(), std::nullopt);
+  // A group message is listed by the group engines, not the page caches.
+  if (auto groups = groupMsgServices()) groups->updateForwardTimes(request->messageId(), page->tNum());
 }
 
 // ---- Upload progress ----------------------------------------------------------------------

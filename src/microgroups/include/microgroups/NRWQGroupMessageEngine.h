@@ -94,6 +94,10 @@ class NRWQGroupMessageEngine : public pf::core::Object {
 
   // Changes from elsewhere.
   void deleteMsg(std::int64_t msgId);
+  // The held records of the message (also as the quoted message of a
+  // repost) take the comment count.
+  // Whether a held record's count changed.
+  bool updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
   void insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index);
   void processNotification(const pf::core::Notification& notification);
 

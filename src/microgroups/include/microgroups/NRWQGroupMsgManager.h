@@ -26,6 +26,9 @@ struct Notification;
 }
 
 inline constexpr const char* kNotificationForAddForgedWQMsgName = "NotificationForAddForgedWQMsg";
+// Posted (main thread, the message id as object) when a held record's
+// comment count changed.
+inline constexpr const char* kNotificationForWQMsgCountChanged = "NotificationForWQMsgCountChanged";
 
 class NRWQGroupMsgManager : public pf::core::Object, public NRWQGroupMsgManagerProtocol {
  public:
@@ -60,6 +63,10 @@ class NRWQGroupMsgManager : public pf::core::Object, public NRWQGroupMsgManagerP
 
   // Every engine forgets the message (the delete handler's thread).
   void deleteMsg(std::int64_t msgId);
+  // Every engine's records of the message take the comment count (any
+  // thread; the change is made on the main thread, where screens read);
+  // a change is told with kNotificationForWQMsgCountChanged.
+  void updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
   void forgeWQMsgNotification(const pf::core::Notification& notification);
 
   // The key text of a list.

@@ -137,6 +137,9 @@ class NRGroupMsgServices {
   virtual ~NRGroupMsgServices();
   // Every micro-group message engine forgets the message.
   virtual void deleteMsg(std::int64_t msgId) = 0;
+  // Every micro-group list that holds the message shows its new comment
+  // count (a comment page's total). Any thread.
+  virtual void updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) = 0;
 };
 
 std::shared_ptr<NRHandlerCacheServices> handlerCacheServices();
