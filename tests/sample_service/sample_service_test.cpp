@@ -578,6 +578,7 @@ TEST_F(SampleServiceTest, AGroupPostStaysInsideItsGroupUnlessAlsoPublishedAndIsN
     EXPECT_FALSE(has(listed, inside));
     if (msgType != 9) EXPECT_TRUE(has(listed, outside));
   }
+}
 
 // As a real server's: an account's home list holds its own posts and those
 // of the accounts it follows, and no one else's.
