@@ -76,13 +76,12 @@ def send_post(run, words):
              home_lists(s, words), "the editor gone, the post in the home list, the tip gone", 60)
 
 
-@journey
 def account_switch(run, step):
     """chenmo added with 完成; back to xiaoyu through 帐号管理's list; xiaoyu
     posts; to chenmo through the list: xiaoyu's post (chenmo follows it) is in
     chenmo's home list; back to xiaoyu: its post is in its own list; both
-    without the refresh button, in both orientations."""
-    start_logged_in(run, step)
+    without the refresh button, in both orientations. Starts and ends on
+    xiaoyu's home page in portrait."""
     step("帐号管理 → 添加帐号", lambda: (open_account_list(run), open_add_account(run)))
     step("type the account %s" % ADDED_ACCOUNT, fill_field, run, lambda s: form_field(s, 889), ADDED_ACCOUNT,
          "the account field")
@@ -128,12 +127,10 @@ def register_fault(s):
     return None
 
 
-@journey
 def logout_register(run, step):
     """退出当前帐号 → 确定: the login form, no alert; 注册: the register page
     shows its page or what failed and why, in portrait and in landscape;
     返回登录: the form again."""
-    start_logged_in(run, step)
     step("settings → 退出当前帐号", lambda: (
         open_settings(run),
         run.settled("the settings page"),
@@ -170,3 +167,33 @@ def logout_register(run, step):
         press_titled(run, "返回登录", None),
         run.wait(lambda s: login_page(s) and not s.alerts, "the login form again", 30)))
     step("Ctrl+R: portrait", run.rotate)
+
+
+def log_out_to_other(run):
+    """退出当前帐号 → 确定 while another account is kept: its home page."""
+    open_settings(run)
+    run.settled("the settings page")
+    press_titled(run, "退出当前帐号", None)
+    run.wait(lambda s: s.alerts, "the question 退出帐号", 30)
+    buttons = [b for b in run.screen().alert()["buttons"] if b["title"] == "确定"]
+    if not buttons:
+        raise StepFailed("the question has no 确定: %s" % (run.screen().alert(),))
+    run.tap(centre(buttons[0]["frame"]))
+    return home_at_rest(run, "the home page of %s, the settings gone" % ADDED_ACCOUNT)
+
+
+@journey
+def accounts_and_logout(run, step):
+    """Several accounts, then the log-out (one start for both, the log-out
+    last): chenmo added with 完成; switched through 帐号管理's list, each
+    account's home list its own and current in both orientations; then
+    xiaoyu logs out (chenmo, still kept, takes over) and chenmo:
+    退出当前帐号 → 确定: the login form, no alert; 注册: the register page
+    shows its page or what failed and why, in portrait and in landscape;
+    返回登录: the form again."""
+    start_logged_in(run, step)
+    account_switch(run, step)
+    # With a second account kept, a log-out goes over to it: the first
+    # log-out leaves chenmo alone, whose log-out brings the login form.
+    step("%s logs out: the home page of %s" % (ACCOUNT, ADDED_ACCOUNT), log_out_to_other, run)
+    logout_register(run, step)

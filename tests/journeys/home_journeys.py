@@ -1,13 +1,13 @@
-"""Journeys of the home list: a message starred, the offline notice, the wheel."""
+"""Journeys of the home list: a message starred (run by writing_journeys.star_and_comment), the offline notice,
+the wheel."""
 
 from moves import *  # noqa: F401,F403
 
 
-@journey
 def favourite(run, step):
     """Star a message: the own profile counts it and lists it among the
-    favourites, in both orientations."""
-    start_logged_in(run, step)
+    favourites, in both orientations. Starts on the home list at rest, ends
+    on the favourites in landscape."""
     s = run.screen()
     rows = sorted(message_rows(s), key=lambda v: v["frame"][1])
     text = " ".join(row_texts(s, rows[0]))

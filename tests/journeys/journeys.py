@@ -46,7 +46,7 @@ import mention_journeys  # noqa: F401,E402
 
 # Journeys whose subject is the login itself: they never start from the
 # prepared one.
-OWN_LOGIN = {"first_login", "wrong_password", "stored_login"}
+OWN_LOGIN = {"login_by_hand", "stored_login"}
 
 
 def run_journey(name, args):

@@ -1,13 +1,12 @@
-"""Journeys of the login page: the first login, a wrong password, a stored login."""
+"""Journeys of the login page: a login by hand (a wrong password first, then the first login), a stored
+login."""
 
 from moves import *  # noqa: F401,F403
 
 
-@journey
 def first_login(run, step):
     """First login typed in a portrait window, the guide swiped through, the
     home page filling the portrait window, Ctrl+R and back."""
-    step("start the program on a fresh home", run.start_app)
     step("the login page in portrait", lambda: run.wait(lambda s: login_page(s) and s.orientation == "portrait",
                                                          "the login page in portrait", 90))
     step("type the account and password, press 登录", type_login, run, PASSWORD)
@@ -19,10 +18,9 @@ def first_login(run, step):
     step("the home page fills the portrait window again", check_fills, run, "portrait")
 
 
-@journey
 def wrong_password(run, step):
-    """A wrong password shows the login page's alert, in both orientations."""
-    step("start the program on a fresh home", run.start_app)
+    """A wrong password shows the login page's alert, in both orientations.
+    Ends on the login page in landscape."""
     for orientation in ("portrait", "landscape"):
         if orientation == "landscape":
             step("Ctrl+R: landscape", run.rotate)
@@ -36,6 +34,18 @@ def wrong_password(run, step):
         step("press its button 确定 (%s)" % orientation, lambda: run.tap(centre(alert["buttons"][0]["frame"])))
         step("the alert goes, the login page answers (%s)" % orientation,
              lambda: run.wait(lambda s: not s.alerts and login_page(s), "the login page without the alert", 30))
+
+
+@journey
+def login_by_hand(run, step):
+    """The login typed on a fresh home: a wrong password shows the alert
+    登录失败 / 密码错误 in portrait and in landscape; back in portrait the
+    right one logs in, the guide is swiped through and the home page fills
+    the window both ways."""
+    step("start the program on a fresh home", run.start_app)
+    wrong_password(run, step)
+    step("Ctrl+R: portrait, for the right password", run.rotate)
+    first_login(run, step)
 
 
 @journey

@@ -7,10 +7,9 @@ import subprocess
 from moves import *  # noqa: F401,F403
 
 
-@journey
 def private_message(run, step):
-    """Send a private message: it shows in the conversation."""
-    start_logged_in(run, step)
+    """Send a private message: it shows in the conversation. Ends in the
+    conversation in landscape."""
     words = "旅途私信%d" % (os.getpid() % 1000)
     step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
     step("the conversation list", lambda: run.wait(lambda s: s.has_controller("NRPrivateMessageViewController"),
@@ -149,11 +148,10 @@ def picker_search(run):
              "the keyboard for the picker's search field", 30)
 
 
-@journey
 def new_private_message(run, step):
     """私信 -> 写私信 lists receivers clear of the keyboard (both orientations);
-    one is chosen and a message sent to it."""
-    start_logged_in(run, step)
+    one is chosen and a message sent to it. Ends with the picker open over
+    the conversation in landscape."""
     words = "旅途新私信%d" % (os.getpid() % 1000)
     step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
     step("the conversation list", lambda: run.wait(lambda s: s.has_controller("NRPrivateMessageViewController"),
@@ -293,6 +291,20 @@ def close_conversation(run):
     run.wait(lambda s: not s.find(cls="NRPrivateMsgConversationCell"), "the conversation closed", 30)
 
 
+def close_picker(run):
+    """A tap outside the picker's box (and above the keyboard) dismisses it."""
+    box = run.wait(picker_frame, "the picker", 30)
+    s = run.screen()
+    w, _h = s.size
+    # Beside its top, on the list's top row (the conversation open now).
+    x = box[0] + box[2] + 30 if box[0] + box[2] + 40 < w else box[0] - 30
+    point = (x, box[1] + 40)
+    if inside(point, box) or not in_sight(s, point):
+        raise StepFailed("no place outside the picker %s and the keyboard to tap" % (box,))
+    run.tap(point)
+    run.wait(lambda s2: not picker_frame(s2), "the picker gone", 30)
+
+
 def close_keyboard_by_list_tap(run):
     if not run.screen().keyboard.get("visible"):
         return
@@ -304,20 +316,20 @@ def close_keyboard_by_list_tap(run):
     run.wait(lambda s: not s.keyboard.get("visible"), "the keyboard gone", 30)
 
 
-@journey
 def private_message_failed_and_arrived(run, step):
     """A message sent while the service is stopped fails in its own row only
     and its words 重新发送 send it again; a message from the partner's other
     device reaches the refreshed list and the conversation, in both
-    orientations."""
-    start_logged_in(run, step)
+    orientations. Stops and starts the service: it comes last."""
     words = "服务停了%d" % (os.getpid() % 1000)
     step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
-    row = step("the conversation list with %s" % PARTNER_NICK, lambda: run.wait(
-        lambda s: s.has_controller("NRPrivateMessageViewController") and partner_row(s), "%s's row" % PARTNER_NICK,
-        30))
-    names = row_names(run.settled("the conversation list"))
-    step("open %s's conversation" % PARTNER_NICK, run.tap_view, row)
+    # Read on the list at rest and loaded: a row found while the list still
+    # loads (the tab pressed again refreshes it) moves before it is tapped.
+    listed = step("the conversation list with %s" % PARTNER_NICK, settled_until, run,
+                  lambda s: s.has_controller("NRPrivateMessageViewController") and partner_row(s) and
+                  not list_loading(s), "%s's row on the list at rest" % PARTNER_NICK, 30)
+    names = row_names(listed)
+    step("open %s's conversation" % PARTNER_NICK, run.tap_view, partner_row(listed))
     step("the conversation's input takes the keyboard", open_conversation_input, run)
     step("type the message", run.type_text, words)
     step("stop the sample service", run.stop_service)
@@ -355,3 +367,22 @@ def private_message_failed_and_arrived(run, step):
     step("scroll the conversation to its end", scroll_conversation_down, run)
     step("in landscape the conversation shows it", lambda: run.wait(
         lambda s: in_bubble(s, arrived), "the new message in a bubble in landscape", 30))
+
+
+@journey
+def private_messages(run, step):
+    """One start on the 私信 tab: a message sent in a conversation shows in a
+    bubble, also in landscape; 写私信's picker lists receivers clear of the
+    keyboard in both orientations, one is chosen and a message sent to it;
+    then, last as it stops the service, a message that fails keeps the other
+    rows and is sent again with 重新发送, and one from the partner's other
+    device reaches the refreshed list and the conversation."""
+    start_logged_in(run, step)
+    private_message(run, step)
+    step("Ctrl+R: portrait, for 写私信", run.rotate)
+    step("close the conversation, for 写私信", close_conversation, run)
+    new_private_message(run, step)
+    step("tap beside the picker: it goes", close_picker, run)
+    step("close the conversation with %s" % NEW_RECEIVER_NICK, close_conversation, run)
+    step("Ctrl+R: portrait, for the failed message", run.rotate)
+    private_message_failed_and_arrived(run, step)

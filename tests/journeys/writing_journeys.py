@@ -3,6 +3,7 @@ what is written kept over a restart."""
 
 import os
 
+from home_journeys import favourite
 from moves import *  # noqa: F401,F403
 
 
@@ -82,11 +83,9 @@ def comment_rows(s):
     return s.find(cls="NRCommentCell")
 
 
-@journey
 def comments(run, step):
     """Open a message with comments: the rows appear; write one: it appears
-    and the count grows."""
-    start_logged_in(run, step)
+    and the count grows. Starts on the home list at rest."""
     count = open_message_with_comments(run, step)
     step("its comment rows appear", lambda: run.wait(lambda s: len(comment_rows(s)) >= 1,
                                                      "comment rows under 评论(%d)" % count, 30))
@@ -109,6 +108,22 @@ def comments(run, step):
     step("the new comment is still shown in landscape", lambda: run.wait(
         lambda s: [r for r in comment_rows(s) if any(note in t for t in row_texts(s, r))],
         "the new comment's row in landscape", 30))
+
+
+@journey
+def star_and_comment(run, step):
+    """A message's page, twice from one start: a message starred, the own
+    profile counts it and lists it among the favourites, in both
+    orientations; back on the home list in portrait, a message with comments
+    opened: its rows appear; one written: it appears and the count grows."""
+    start_logged_in(run, step)
+    favourite(run, step)
+    step("Ctrl+R: portrait, for the comments", run.rotate)
+    step("back to 首页", press_nav, run, NAV_HOME, "home")
+    step("the home list at rest", settled_until, run,
+         lambda s: home_shown(s) and not s.has_controller("NRPersonalProfileRootController") and
+         len(message_rows(s)) >= 2 and not list_loading(s), "the home list at rest, the profile gone", 60)
+    comments(run, step)
 
 
 @journey
