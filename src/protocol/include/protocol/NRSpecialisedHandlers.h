@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/DataModel.h"
 #include "pf/core/Value.h"
 #include "protocol/NRNetworkHandlerBase.h"
 
