@@ -2,7 +2,6 @@
 from another device."""
 
 import os
-import subprocess
 
 from moves import *  # noqa: F401,F403
 
@@ -249,13 +248,8 @@ def failed_words(s):
 
 def second_client(run, *args):
     """Sends one command as the partner from another device (the journeys'
-    own client of the sample service, built next to this folder's output)."""
-    client = os.path.join(os.path.dirname(os.path.dirname(run.out)), "nr_journey_client")
-    p = subprocess.run([client, "--port", str(run.port), "--account", PARTNER_ID] + list(args),
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=deadline(60))
-    if p.returncode != 0:
-        raise StepFailed("the second client (%s) ended with %d: %s" %
-                         (" ".join(args), p.returncode, p.stdout.decode("utf-8", "replace")))
+    own second client of the sample service)."""
+    run.as_other(PARTNER_ID, *args)
 
 
 def tap_resend_words(run):
