@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LexerFixture.h"
+#include "pf/gfx/AttributedString.h"
 #include "richtext/NRAttributedElement.h"
 #include "richtext/NRAttributedString.h"
 #include "richtext/NRFaceIconManager.h"
