@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
-#include <strings.h>
 
+#include "foundation/AccountIds.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic/NRMsgDeleteNotification.h"
@@ -66,7 +66,7 @@ void NRMessageEngineV2::startObserving() {
 bool NRMessageEngineV2::servesCurrentAccount() const {
   const auto current = NRConfig::unOfCurrentUser();
   if (!current || !hostId_) return !current && !hostId_;
-  return current->size() == hostId_->size() && strcasecmp(current->c_str(), hostId_->c_str()) == 0;
+  return nrids::sameAccountId(current, hostId_);
 }
 
 // ---- Requests -------------------------------------------------------------------

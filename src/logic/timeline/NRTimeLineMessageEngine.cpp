@@ -1,7 +1,6 @@
 #include "logic/NRTimeLineMessageEngine.h"
 
-#include <strings.h>
-
+#include "foundation/AccountIds.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "pf/core/NotificationCenter.h"
@@ -38,8 +37,8 @@ void NRTimeLineMessageEngine::forgedMsgNotification(const pf::core::Notification
   if (!record || !servesCurrentAccount()) return;
   // A post of another account (sent before a switch, answered after it) is
   // not this account's own: it comes into this list, if at all, with a refresh.
-  if (const auto& author = record->account(); author && author->accountId() && hostId() &&
-                                               strcasecmp(author->accountId()->c_str(), hostId()->c_str()) != 0)
+  if (const auto& author = record->account();
+      author && author->accountId() && hostId() && !nrids::sameAccountId(author->accountId(), hostId()))
     return;
   NRUnityCacheManager::shareInstance()->insertForgedMsgRecordV2(pageTypeParam(), record, 0);
   auto d = delegate();

@@ -1,9 +1,8 @@
 // Timeline pages: next pages from the page cache first, answered pages
 // merged into it; lists without a page cache get their display records.
 
-#include <strings.h>
-
 #include "HandlerLists.h"
+#include "foundation/AccountIds.h"
 #include "protocol/NRHandlerServices.h"
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
@@ -29,10 +28,6 @@ MsgTypeParam pageOf(const NRGetMsgListRequest& request) {
 std::shared_ptr<NRHandlerCacheServices> pageCacheFor(const NRGetMsgListRequest& request) {
   if (!NRGetMsgListHandler::msgIsNeedCacheForCurPage(request.msgType())) return nullptr;
   return handlerCacheServices();
-}
-
-bool sameAccount(const NROptString& a, const NROptString& b) {
-  return a && b && a->size() == b->size() && strcasecmp(a->c_str(), b->c_str()) == 0;
 }
 
 }  // namespace
@@ -97,7 +92,7 @@ void NRGetMsgListHandler::processUsableResponse(const std::shared_ptr<NRBaseResp
   }
   // The caches moved to another account while the request ran: its answer
   // belongs to the account left, whose lists were saved as they were.
-  if (sentForAccount_ && !sameAccount(sentForAccount_, caches->pageCacheAccount())) return;
+  if (sentForAccount_ && !nrids::sameAccountId(sentForAccount_, caches->pageCacheAccount())) return;
   const auto msgs = listOf(response->msgList());
   const auto refs = listOf(response->refMsgList());
   const auto accounts = listOf(response->refAccountList());

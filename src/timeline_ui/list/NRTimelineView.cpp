@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <string>
-#include <strings.h>
 
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
+#include "foundation/AccountIds.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
@@ -38,10 +38,6 @@ constexpr std::int32_t kNoNetwork = -10001;
 std::optional<std::string>& freshHomeListAccount() {
   static std::optional<std::string> fresh;
   return fresh;
-}
-
-bool sameAccount(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  return a && b && a->size() == b->size() && strcasecmp(a->c_str(), b->c_str()) == 0;
 }
 
 void forgetFreshHomeListAtLogin() {
@@ -128,7 +124,7 @@ void NRTimelineView::initBase(int pageType, std::uint8_t msgType, std::uint8_t c
   // and brought up to date once per login or change of account.
   if (isPlainHomeList()) {
     forgetFreshHomeListAtLogin();
-    if (!sameAccount(freshHomeListAccount(), hostId_)) {
+    if (!nrids::sameAccountId(freshHomeListAccount(), hostId_)) {
       freshHomeListAccount().reset();
       if (pageAdapter_->getDataCountFromCore() > 0) pageView_->startRefresh();
     }
@@ -222,7 +218,7 @@ void NRTimelineView::refreshDataFinish(bool hasMore, std::int32_t errCode, std::
     return;
   }
   if (isPlainHomeList()) {
-    if (sameAccount(hostId_, NRConfig::unOfCurrentUser())) freshHomeListAccount() = hostId_;
+    if (nrids::sameAccountId(hostId_, NRConfig::unOfCurrentUser())) freshHomeListAccount() = hostId_;
     facade()->setUnReadHome(0, -1, -1, -1);
   } else if (pagetype_ == 3 && msgType_ == 2) {
     facade()->setUnReadHome(-1, 0, -1, -1);
