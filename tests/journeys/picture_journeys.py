@@ -300,9 +300,9 @@ def wait_pager_loaded(run):
 
 def short_drag(run, towards):
     """A short quick drag across the pager's middle: 90 points in 0.6 s,
-    let go at once (a finger that flicks). The moves are spaced so that the
-    program, slow under the sanitizers, takes them one by one (its pan
-    measures the speed over the moves it has taken)."""
+    let go at once (a finger that flicks). The X server stamps each move as
+    it is sent; the program measures the stroke's speed on those stamps, so
+    a program slowed by the sanitizers or a loaded machine still sees it."""
     run.clear_update_prompt()
     w, h = run.screen().size
     x, y = w / 2.0, h / 2.0 - 100

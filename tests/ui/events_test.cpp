@@ -290,6 +290,28 @@ TEST_F(GestureTest, SwipeDirections) {
   EXPECT_EQ(calls, 0);
 }
 
+// A stroke's speed is its own: the times its touches carry, not when they
+// are handled (all at one moment here, as by a program that was busy).
+TEST_F(GestureTest, PanSpeedFollowsTheTimesTheTouchesCarry) {
+  auto pan = std::make_shared<PanGestureRecognizer>();
+  view->addGestureRecognizer(pan);
+  const double t0 = 100;
+  int id = inject->down({100, 100}, t0);
+  for (int i = 1; i <= 6; ++i) inject->move(id, {100.0 + 15 * i, 100}, t0 + 0.1 * i);
+  Point v = pan->velocityInView(view.get());
+  EXPECT_NEAR(v.x, 150, 1e-6);  // 15 points in each 0.1 s
+  EXPECT_NEAR(v.y, 0, 1e-6);
+  // Handled late, one by one: the spacing of handling is not the stroke's.
+  inject->up(id, t0 + 0.6);
+  id = inject->down({100, 300}, t0 + 1);
+  inject->wait(0.5);
+  inject->move(id, {130, 300}, t0 + 1.05);
+  inject->wait(0.5);
+  inject->move(id, {160, 300}, t0 + 1.1);
+  EXPECT_NEAR(pan->velocityInView(view.get()).x, 600, 1e-6);
+  inject->up(id, t0 + 1.1);
+}
+
 TEST_F(GestureTest, PanGoesThroughItsStatesWithTranslationAndVelocity) {
   auto pan = std::make_shared<PanGestureRecognizer>();
   Actions actions;

@@ -38,6 +38,7 @@
 #include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
 #include "pf/ui/WindowHost.h"
+#include "x11_stamps.h"
 
 namespace {
 
@@ -323,6 +324,72 @@ TEST_F(WindowHostTest, AnAlertIsDrawnOverTheWindowAndTakesTheClicksUntilItsButto
   host_->processEvents();
   EXPECT_EQ(tabs_->seen.size(), 2u);
   EXPECT_FALSE(pages_[1]->isHidden());
+}
+
+// Where a paging drag lets go, and how fast the content went.
+class ReleaseNotes : public ScrollViewDelegate {
+ public:
+  std::optional<pf::gfx::Point> velocity, target;
+  void scrollViewWillEndDragging(ScrollView&, pf::gfx::Point v, pf::gfx::Point* t) override {
+    velocity = v;
+    target = *t;
+  }
+};
+
+// The X server stamps a stroke's events as the finger makes them; a program
+// that takes them all at once (it was busy) still measures the stroke's own
+// speed, so a short quick drag turns the page.
+TEST_F(WindowHostTest, AQuickStrokeTakenAllAtOnceIsMeasuredByTheWindowSystemsOwnTimes) {
+  const double top = root_->frame().origin.y;
+  auto pager = std::make_shared<ScrollView>(Rect(0, 0, 768, 900));
+  pager->setContentSize(pf::gfx::Size{768 * 3, 900});
+  pager->setPagingEnabled(true);
+  auto notesKept = std::make_shared<ReleaseNotes>();
+  auto& notes = *notesKept;
+  pager->setDelegate(notesKept);
+  pages_[0]->addSubview(pager);
+  auto stamped = [](x11_stamps::Kind kind, Uint32 milliseconds) {
+    ASSERT_TRUE(x11_stamps::push(kind, milliseconds)) << SDL_GetError();
+  };
+  using x11_stamps::Kind;
+  const int y = static_cast<int>(top) + 400;
+  // 90 points to the left over 0.6 s: 150 points a second, 15 in each 0.1 s.
+  stamped(Kind::Press, 50000);
+  mouse(SDL_MOUSEBUTTONDOWN, 430, y);
+  for (int i = 1; i <= 6; ++i) {
+    stamped(Kind::Motion, 50000 + 100 * i);
+    mouse(SDL_MOUSEMOTION, 430 - 15 * i, y);
+  }
+  stamped(Kind::Release, 50600);
+  mouse(SDL_MOUSEBUTTONUP, 340, y);
+  host_->processEvents();
+  ASSERT_TRUE(notes.velocity);
+  EXPECT_NEAR(notes.velocity->x, 150, 1e-6);
+  EXPECT_DOUBLE_EQ(notes.target->x, 768) << "the page turns to the next";
+  pager->setDelegate({});
+
+  // A tap taken all at once, 2 s of the program's clock later: its press and
+  // its release keep the 80 ms between them.
+  clock_->advance(2);
+  notes.velocity.reset();
+  auto seen = std::make_shared<std::vector<double>>();
+  class Times : public View {
+   public:
+    std::shared_ptr<std::vector<double>> times;
+    void touchesBegan(const TouchSet& t, const Event&) override { times->push_back(t.front()->timestamp()); }
+    void touchesEnded(const TouchSet& t, const Event&) override { times->push_back(t.front()->timestamp()); }
+  };
+  auto times = std::make_shared<Times>();
+  times->times = seen;
+  times->setFrame(Rect(0, 0, 768, 900));
+  pages_[0]->addSubview(times);
+  stamped(Kind::Press, 52100);
+  mouse(SDL_MOUSEBUTTONDOWN, 100, y);
+  stamped(Kind::Release, 52180);
+  mouse(SDL_MOUSEBUTTONUP, 100, y);
+  host_->processEvents();
+  ASSERT_EQ(seen->size(), 2u);
+  EXPECT_NEAR((*seen)[1] - (*seen)[0], 0.08, 1e-9);
 }
 
 TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "DisplayWatch.h"
+#include "InputTimes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +69,8 @@ constexpr double kIdleInterval = 0.25;
   X(SDL_PushEvent) \
   X(SDL_ConvertSurfaceFormat) \
   X(SDL_LockSurface) \
-  X(SDL_UnlockSurface)
+  X(SDL_UnlockSurface) \
+  X(SDL_EventState)
 
 struct SdlFunctions {
 #define PF_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -103,6 +105,7 @@ struct WindowHost::Impl {
   std::shared_ptr<Window> touched;  // the window the touches go to
   int mouseTouch = -1;
   pf::gfx::Point mouseAt;
+  InputTimes inputTimes;
   bool closed = false;
   std::size_t handled = 0;  // SDL events handled so far
   std::shared_ptr<const pf::gfx::Image::Pixels> shown;  // what the surface shows
@@ -145,10 +148,10 @@ struct WindowHost::Impl {
     touches = std::make_unique<TouchInjector>(target);
   }
 
-  void moveTo(pf::gfx::Point p) {
+  void moveTo(pf::gfx::Point p, double at) {
     if (p.x == mouseAt.x && p.y == mouseAt.y) return;
     mouseAt = p;
-    touches->move(mouseTouch, p);
+    touches->move(mouseTouch, p, at);
   }
 
   void typeText(const std::string& text) {
@@ -174,24 +177,33 @@ struct WindowHost::Impl {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown.reset();
         break;
-      case SDL_MOUSEBUTTONDOWN:
+      case SDL_SYSWMEVENT:
+        if (auto stamp = windowSystemStamp(e.syswm.msg)) inputTimes.stamped(*stamp);
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        const double at = inputTimes.take(pf::core::monotonicNow(), mouseTouch < 0);
         if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0) {
           aimTouches();
           mouseAt = toWindow(e.button.x, e.button.y);
-          mouseTouch = touches->down(mouseAt);
+          mouseTouch = touches->down(mouseAt, at);
         }
         break;
-      case SDL_MOUSEMOTION:
+      }
+      case SDL_MOUSEMOTION: {
+        const double at = inputTimes.take(pf::core::monotonicNow(), false);
         if (inspector) inspector->setPointer({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
-        if (mouseTouch >= 0) moveTo(toWindow(e.motion.x, e.motion.y));
+        if (mouseTouch >= 0) moveTo(toWindow(e.motion.x, e.motion.y), at);
         break;
-      case SDL_MOUSEBUTTONUP:
+      }
+      case SDL_MOUSEBUTTONUP: {
+        const double at = inputTimes.take(pf::core::monotonicNow(), false);
         if (e.button.button == SDL_BUTTON_LEFT && mouseTouch >= 0) {
-          moveTo(toWindow(e.button.x, e.button.y));
-          touches->up(mouseTouch);
+          moveTo(toWindow(e.button.x, e.button.y), at);
+          touches->up(mouseTouch, at);
           mouseTouch = -1;
         }
         break;
+      }
       case SDL_MOUSEWHEEL: {
         if (mouseTouch >= 0) break;
         aimTouches();
@@ -353,6 +365,8 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
       followed, kApplicationDidChangeStatusBarOrientationNotification,
       [followed](const pf::core::Notification&) { followed->followOrientation(); });
   sdlVideo().SDL_StartTextInput();
+  // The window system's own events come along, for the times of its input.
+  sdlVideo().SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Whatever is still queued was meant for an earlier window. (A display
   // lost already is left alone: the host's loop ends at once.)
   if (!display_watch::lost()) {

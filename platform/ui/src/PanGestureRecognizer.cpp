@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "GestureInternal.h"
-#include "pf/core/Clock.h"
 #include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/View.h"
 
@@ -14,13 +13,15 @@ namespace {
 constexpr double kVelocityWindow = 0.1;
 }
 
-void PanGestureRecognizer::sample() {
-  const double now = pf::core::monotonicNow();
+// Speed is measured on the times the touches carry (when the finger moved),
+// not on when they are handled: a program that takes a quick stroke's moves
+// late, or several at once, still sees the stroke's own speed.
+void PanGestureRecognizer::sample(double now) {
   samples_.push_back({now, centroid()});
   while (samples_.size() > 2 && now - samples_[1].time >= kVelocityWindow) samples_.erase(samples_.begin());
 }
 
-void PanGestureRecognizer::touchesBegan(const std::vector<std::shared_ptr<Touch>>&, const Event&) {
+void PanGestureRecognizer::touchesBegan(const std::vector<std::shared_ptr<Touch>>&, const Event& event) {
   if (trackedTouches().size() > maxTouches_) {
     if (state() == GestureState::Possible) setState(GestureState::Failed);
     return;
@@ -32,11 +33,11 @@ void PanGestureRecognizer::touchesBegan(const std::vector<std::shared_ptr<Touch>
     origin_ = c;
   }
   samples_.clear();
-  sample();
+  sample(event.timestamp());
 }
 
-void PanGestureRecognizer::touchesMoved(const std::vector<std::shared_ptr<Touch>>&, const Event&) {
-  sample();
+void PanGestureRecognizer::touchesMoved(const std::vector<std::shared_ptr<Touch>>&, const Event& event) {
+  sample(event.timestamp());
   if (state() == GestureState::Possible) {
     if (isWaiting() || trackedTouches().size() < minTouches_) return;
     Point c = centroid();

@@ -32,9 +32,10 @@ std::shared_ptr<Touch> TouchInjector::touch(int id) const {
   return it == s_->all.end() ? nullptr : it->second;
 }
 
-void TouchInjector::send(const std::vector<int>& ids, const std::vector<Point>* points, int phaseValue) {
+void TouchInjector::send(const std::vector<int>& ids, const std::vector<Point>* points, int phaseValue,
+                         std::optional<double> at) {
   const auto phase = static_cast<TouchPhase>(phaseValue);
-  const double now = pf::core::monotonicNow();
+  const double now = at ? *at : pf::core::monotonicNow();
   TouchSet changed;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     std::shared_ptr<Touch> t;
@@ -65,7 +66,13 @@ void TouchInjector::send(const std::vector<int>& ids, const std::vector<Point>* 
     for (int id : ids) s_->down.erase(id);
 }
 
-int TouchInjector::down(Point p) { return down(std::vector<Point>{p}).front(); }
+int TouchInjector::down(Point p, std::optional<double> at) {
+  if (s_->down.empty()) s_->all.clear();
+  const int id = s_->next++;
+  const std::vector<Point> points{p};
+  send({id}, &points, static_cast<int>(TouchPhase::Began), at);
+  return id;
+}
 
 std::vector<int> TouchInjector::down(const std::vector<Point>& points) {
   if (s_->down.empty()) s_->all.clear();
@@ -75,13 +82,16 @@ std::vector<int> TouchInjector::down(const std::vector<Point>& points) {
   return ids;
 }
 
-void TouchInjector::move(int id, Point p) { move(std::vector<int>{id}, std::vector<Point>{p}); }
+void TouchInjector::move(int id, Point p, std::optional<double> at) {
+  const std::vector<Point> points{p};
+  send({id}, &points, static_cast<int>(TouchPhase::Moved), at);
+}
 
 void TouchInjector::move(const std::vector<int>& ids, const std::vector<Point>& points) {
   send(ids, &points, static_cast<int>(TouchPhase::Moved));
 }
 
-void TouchInjector::up(int id) { up(std::vector<int>{id}); }
+void TouchInjector::up(int id, std::optional<double> at) { send({id}, nullptr, static_cast<int>(TouchPhase::Ended), at); }
 
 void TouchInjector::up(const std::vector<int>& ids) { send(ids, nullptr, static_cast<int>(TouchPhase::Ended)); }
 

@@ -93,7 +93,7 @@ class PanGestureRecognizer : public GestureRecognizer {
   // in the view's coordinate system (null: window).
   pf::gfx::Point translationInView(const View* view) const;
   void setTranslation(pf::gfx::Point translation, const View* view);
-  // Points per second over the last 0.1 seconds of the clock.
+  // Points per second over the last 0.1 seconds of the touches' own times.
   pf::gfx::Point velocityInView(const View* view) const;
 
   void touchesBegan(const std::vector<std::shared_ptr<Touch>>& touches, const Event& event) override;
@@ -103,7 +103,7 @@ class PanGestureRecognizer : public GestureRecognizer {
   void reset() override;
 
  private:
-  void sample();
+  void sample(double time);
   std::size_t minTouches_ = 1;
   std::size_t maxTouches_ = static_cast<std::size_t>(-1);
   pf::gfx::Point origin_;  // window coordinates where the translation is zero

@@ -5,6 +5,7 @@
 // as a long press fire); without one, time does not move.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pf/gfx/Geometry.h"
@@ -23,10 +24,12 @@ class TouchInjector {
   explicit TouchInjector(std::shared_ptr<Window> window, std::shared_ptr<pf::core::VirtualClock> clock = nullptr);
   ~TouchInjector();
 
-  // One touch at a window point; returns its id.
-  int down(pf::gfx::Point p);
-  void move(int id, pf::gfx::Point p);
-  void up(int id);
+  // One touch at a window point; returns its id. `at` is when the finger
+  // did it, in seconds of the installed clock (a window system stamps its
+  // input events as they happen); without it the touch is stamped now.
+  int down(pf::gfx::Point p, std::optional<double> at = std::nullopt);
+  void move(int id, pf::gfx::Point p, std::optional<double> at = std::nullopt);
+  void up(int id, std::optional<double> at = std::nullopt);
   void cancel(int id);
   // Several touches in one event.
   std::vector<int> down(const std::vector<pf::gfx::Point>& points);
@@ -53,7 +56,8 @@ class TouchInjector {
   void wait(double seconds);
 
  private:
-  void send(const std::vector<int>& ids, const std::vector<pf::gfx::Point>* points, int phase);
+  void send(const std::vector<int>& ids, const std::vector<pf::gfx::Point>* points, int phase,
+            std::optional<double> at = std::nullopt);
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -1,0 +1,33 @@
+#include "InputTimes.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace pf::ui {
+
+double InputTimes::take(double now, bool strokeStarts) {
+  if (!pending_) return now;
+  const double at = *pending_ / 1000.0;
+  pending_.reset();
+  // The server's clock wrapped (after 49 days) or the server restarted:
+  // the delay is measured again.
+  if (last_ && at < *last_ - 60) delay_.reset();
+  last_ = at;
+  if (strokeStarts && (!delay_ || now - at < *delay_)) delay_ = now - at;
+  return delay_ ? at + *delay_ : now;
+}
+
+std::optional<std::uint32_t> windowSystemStamp(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (msg && msg->subsystem == SDL_SYSWM_X11) {
+    const XEvent& x = msg->msg.x11.event;
+    if (x.type == ButtonPress || x.type == ButtonRelease) return static_cast<std::uint32_t>(x.xbutton.time);
+    if (x.type == MotionNotify) return static_cast<std::uint32_t>(x.xmotion.time);
+  }
+#else
+  (void)msg;
+#endif
+  return std::nullopt;
+}
+
+}  // namespace pf::ui

@@ -1,0 +1,39 @@
+#pragma once
+// When the finger did it. The window system stamps each input event with the
+// milliseconds of its own clock as it happens; SDL stamps them only when the
+// program fetches them, so a program busy for a moment would see a quick
+// stroke's moves arrive together, or spread out, and measure its speed
+// wrong. The host keeps the window system's stamps and turns them into times
+// of the installed clock.
+
+#include <cstdint>
+#include <optional>
+
+struct SDL_SysWMmsg;
+
+namespace pf::ui {
+
+// A stamp becomes a time of the installed clock through the least delay seen
+// so far between stamping and handling, taken at the start of a stroke so
+// that the times within one stroke keep their own spacing.
+class InputTimes {
+ public:
+  // The stamp of the window-system event behind the next mouse event.
+  void stamped(std::uint32_t milliseconds) { pending_ = milliseconds; }
+
+  // The time for a mouse event handled `now` (the installed clock's seconds);
+  // `strokeStarts` for a press that puts a finger down. Without a stamp (a
+  // window system that passes none on), the time is `now`.
+  double take(double now, bool strokeStarts);
+
+ private:
+  std::optional<std::uint32_t> pending_;
+  std::optional<double> last_;   // the last stamp taken, in seconds
+  std::optional<double> delay_;  // handling time minus stamp, the least seen
+};
+
+// The stamp of a window-system event SDL passes on (SDL_SYSWMEVENT), when it
+// is a press, release or motion of the pointer.
+std::optional<std::uint32_t> windowSystemStamp(const SDL_SysWMmsg* msg);
+
+}  // namespace pf::ui
