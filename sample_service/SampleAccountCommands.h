@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 
+#include "sample_service/SampleKeptBounds.h"
 #include "SampleStore.h"
 #include "loopback/command_server.h"
 
@@ -43,21 +44,12 @@ namespace sample {
 inline constexpr std::int32_t kWrongVerifyCode = -103;    // the code is not the one sent
 inline constexpr std::int32_t kVerifyCodeExpired = -104;  // too old, or too many wrong tries: ask again
 
-struct SampleAccountSettings {
+// With the bounds of what is kept of reports and voice clips.
+struct SampleAccountSettings : SampleKeptBounds {
   std::string dataFolder;
   // Where the service's log lines go (the verification codes among them).
   std::function<void(const std::string&)> log;
   std::function<std::string()> baseUrl;
-  // The largest report, audio clip and reported text kept (bytes), the
-  // reports kept of each kind and in all (bytes; the oldest go first), and
-  // the voice clips kept of one account (clips, bytes together).
-  std::size_t maxReportBytes = 4 * 1024 * 1024;
-  std::size_t maxAudioBytes = 4 * 1024 * 1024;
-  std::size_t maxInformBytes = 64 * 1024;
-  std::size_t keptReports = 200;
-  std::size_t maxReportFolderBytes = 32 * 1024 * 1024;
-  std::size_t maxAudioClipsPerAccount = 100;
-  std::size_t maxAudioBytesPerAccount = 16 * 1024 * 1024;
   // A verification code: how long it holds (seconds), the wrong tries it
   // takes, how long a number stays checked for registering or resetting, and
   // the wait before another code is sent to the same number.

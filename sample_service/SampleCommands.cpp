@@ -56,6 +56,7 @@ std::string randomToken() {
 SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl, SampleCommandSettings settings)
     : store_(store), baseUrl_(std::move(baseUrl)), settings_(settings), logins_(settings.logins) {
   SampleAccountSettings accounts;
+  static_cast<SampleKeptBounds&>(accounts) = settings.kept;
   accounts.dataFolder = settings.dataFolder;
   accounts.log = settings.log ? settings.log : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   accounts.baseUrl = baseUrl_;

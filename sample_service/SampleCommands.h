@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "sample_service/SampleKeptBounds.h"
 #include "LoginThrottle.h"
 #include "SampleUploads.h"
 #include "loopback/command_server.h"
@@ -41,6 +42,8 @@ struct SampleCommandSettings {
   // far above what the client lets a user write, low enough that a page of
   // a hundred messages stays small.
   std::size_t maxContentBytes = 8 * 1024;
+  // Reports and voice clips kept.
+  SampleKeptBounds kept;
   // The service's data folder (kept reports) and where its log lines go
   // (nothing: standard error).
   std::string dataFolder;

@@ -209,6 +209,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   settings.logins.maxAccounts = options.maxLoginAccounts;
   settings.logins.maxUnknown = options.maxLoginUnknownNames;
   settings.maxContentBytes = options.maxContentBytes;
+  settings.kept = options.kept;
   settings.uploads.maxBytes = std::min(settings.uploads.maxBytes, options.maxBody);
   settings.dataFolder = options.dataFolder;
   settings.log = options.log;

@@ -6,6 +6,8 @@
 //                     [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>]
 //                     [--body-min-rate <bytes/s>] [--send-timeout <s>] [--max-connections <n>]
 //                     [--reserved-handles <n>]
+//                     [--report-bytes <n>] [--report-folder-bytes <n>]
+//                     [--audio-bytes <n>] [--account-audio-bytes <n>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -33,7 +35,8 @@ int usage() {
                " [--lbs-user <name> --lbs-password <text>] [--music <folder>]"
                " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--body-min-rate <bytes/s>]"
                " [--send-timeout <s>]"
-               " [--max-connections <n>] [--reserved-handles <n>]\n";
+               " [--max-connections <n>] [--reserved-handles <n>]"
+               " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]\n";
   return 2;
 }
 
@@ -59,6 +62,15 @@ bool count(const char* text, std::size_t& out) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || v < 0 || v > 1'000'000) return false;
+  out = static_cast<std::size_t>(v);
+  return true;
+}
+
+// A size in bytes, from 1 byte to 1 GiB.
+bool bytes(const char* text, std::size_t& out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1 || v > (1LL << 30)) return false;
   out = static_cast<std::size_t>(v);
   return true;
 }
@@ -110,6 +122,10 @@ int main(int argc, char** argv) {
     else if (arg == "--send-timeout" && (v = value()) && seconds(v, options.limits.sendTimeout)) continue;
     else if (arg == "--max-connections" && (v = value()) && count(v, options.limits.maxConnections)) continue;
     else if (arg == "--reserved-handles" && (v = value()) && count(v, options.limits.reservedHandles)) continue;
+    else if (arg == "--report-bytes" && (v = value()) && bytes(v, options.kept.maxReportBytes)) continue;
+    else if (arg == "--report-folder-bytes" && (v = value()) && bytes(v, options.kept.maxReportFolderBytes)) continue;
+    else if (arg == "--audio-bytes" && (v = value()) && bytes(v, options.kept.maxAudioBytes)) continue;
+    else if (arg == "--account-audio-bytes" && (v = value()) && bytes(v, options.kept.maxAudioBytesPerAccount)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();

@@ -238,6 +238,29 @@ TEST(BitmapContextTest, DrawBitmapGivesThePixelsOfDrawingItsSnapshot) {
   EXPECT_NE(source->pixelColor(10, 8), Color::clear());
 }
 
+// The pixels read in place are the snapshot's, and two bitmaps compare equal
+// only with the same size and every pixel alike.
+TEST(BitmapContextTest, PixelsReadInPlaceAndComparedWithoutACopy) {
+  for (const auto& [w, h] : {std::pair{30, 20}, std::pair{1024, 768}}) {  // small, and screen-sized on its own mapping
+    auto a = BitmapContext::create(w, h);
+    auto b = BitmapContext::create(w, h);
+    drawSampleContent(*a);
+    drawSampleContent(*b);
+    ASSERT_GE(a->bytesPerRow(), w * 4);
+    const auto snap = a->snapshot();
+    const auto* rows = reinterpret_cast<const unsigned char*>(a->pixelData());
+    for (int y : {0, 8, h - 1})
+      for (int x : {0, 10, w - 1})
+        EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(rows + y * a->bytesPerRow() + x * 4),
+                  snap->pixels()[static_cast<std::size_t>(y) * w + x]) << x << "," << y;
+    EXPECT_TRUE(a->samePixels(*b));
+    b->setFillColor(Color::rgba(0, 0, 1));
+    b->fillRect(Rect(w - 1, h - 1, 1, 1));  // the last pixel only
+    EXPECT_FALSE(a->samePixels(*b));
+    EXPECT_FALSE(a->samePixels(*BitmapContext::create(w, h + 1)));
+  }
+}
+
 TEST(BitmapContextTest, ResetGivesANewContext) {
   auto used = BitmapContext::create(30, 20);
   drawSampleContent(*used);

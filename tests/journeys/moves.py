@@ -171,12 +171,15 @@ def detail_shown(s):
 
 
 def settled_until(run, predicate, what, seconds):
-    """The first screen at rest for which `predicate` holds."""
+    """The first screen at rest for which `predicate` holds. The update
+    prompt a login may bring is answered on the way, as run.wait does: a
+    screen at rest under it would otherwise be waited on until the deadline."""
     until = time.monotonic() + deadline(seconds)
     while True:
         s = run.settled(what)
         if predicate(s):
             return s
+        run.answer_update_prompt(s)
         if time.monotonic() > until:
             raise StepFailed("%s: not seen on a screen at rest within %d s\n    last seen: %s" %
                              (what, deadline(seconds), s.summary()))

@@ -80,8 +80,13 @@ class HostileClientTest : public ::testing::Test {
     if (pid_ == 0) {
       const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       ::dup2(err, 2);
-      ::execl(NR_SAMPLE_SERVICE, NR_SAMPLE_SERVICE, "--data", (dir_ / "data").c_str(), "--port-file",
-              (dir_ / "port").c_str(), "--seed-messages", "40", static_cast<char*>(nullptr));
+      std::vector<std::string> args{NR_SAMPLE_SERVICE, "--data", (dir_ / "data").string(), "--port-file",
+                                    (dir_ / "port").string(), "--seed-messages", "40"};
+      args.insert(args.end(), options_.begin(), options_.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(NR_SAMPLE_SERVICE, argv.data());
       ::_exit(127);
     }
     // Real time: the program is another process (a bound, not a wait for an effect).
@@ -91,6 +96,12 @@ class HostileClientTest : public ::testing::Test {
     port_ = 0;
     std::ifstream(dir_ / "port") >> port_;
     ASSERT_GT(port_, 0);
+  }
+  // Runs the program again with these options besides its data folder.
+  void restartWith(std::vector<std::string> options) {
+    stop();
+    options_ = std::move(options);
+    start();
   }
   void stop() {
     if (pid_ <= 0) return;
@@ -166,6 +177,7 @@ class HostileClientTest : public ::testing::Test {
   std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
 
   fs::path dir_;
+  std::vector<std::string> options_;  // the program's options besides its folders
   pid_t pid_ = -1;
   int port_ = 0;
   std::map<std::string, std::string> lastCode_;
@@ -388,7 +400,11 @@ TEST_F(HostileClientTest, OddValuesAreRefusedAsBadParameters) {
   EXPECT_EQ(account->birthYear, 0);
 }
 
+// The bounds here are an eighth of the service's own (4 MiB a report, 32 MiB
+// in all): the same rules, at a size the sanitizer build moves quickly.
 TEST_F(HostileClientTest, ReportsShareOneBoundInBytesAndKindsOfTheServicesOwn) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  restartWith({"--report-bytes", std::to_string(kMiB / 2), "--report-folder-bytes", std::to_string(4 * kMiB)});
   // Forty types of statistics report without a session: one kind.
   for (int type = 0; type < 40; ++type) {
     brisel::VylStatInfo info;
@@ -402,14 +418,14 @@ TEST_F(HostileClientTest, ReportsShareOneBoundInBytesAndKindsOfTheServicesOwn) {
   for (const auto& e : fs::directory_iterator(folder)) kinds.insert(e.path().filename().string().substr(0, e.path().filename().string().find('-')));
   EXPECT_EQ(kinds, (std::set<std::string>{"stat"}));
 
-  // Reports an earlier run kept, 30 MiB of them; then three of 3.5 MiB of
-  // the three kinds: the folder stays within its 32 MiB, the oldest gone
+  // Reports an earlier run kept, 3.75 MiB of them; then three of 448 KiB of
+  // the three kinds: the folder stays within its 4 MiB, the oldest gone
   // first, whatever their kind; the newest kept.
   stop();
-  const std::string big(3584 * 1024, 'x');
+  const std::string big(448 * 1024, 'x');
   for (int i = 0; i < 10; ++i) {
     const fs::path old = folder / ("userlog-20260101-00000" + std::to_string(i) + "-earlier" + std::to_string(i) + ".txt");
-    std::ofstream(old, std::ios::binary) << "from: (no session)\nearlier " << i << "\n" << std::string(3 * 1024 * 1024, 'o');
+    std::ofstream(old, std::ios::binary) << "from: (no session)\nearlier " << i << "\n" << std::string(384 * 1024, 'o');
     fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30 - i));
   }
   start();
@@ -433,8 +449,8 @@ TEST_F(HostileClientTest, ReportsShareOneBoundInBytesAndKindsOfTheServicesOwn) {
     const std::string text = readFile(e.path());
     all += text.substr(0, std::min<std::size_t>(text.size(), 200)) + "\n";
   }
-  EXPECT_LE(total, std::uintmax_t{32} * 1024 * 1024);
-  EXPECT_GT(total, std::uintmax_t{24} * 1024 * 1024);
+  EXPECT_LE(total, 4 * kMiB);
+  EXPECT_GT(total, 3 * kMiB);
   // The earlier run's oldest went, as many as the bound asks; the newer stay.
   for (const char* gone : {"earlier 0\n", "earlier 1\n", "earlier 2\n"}) EXPECT_EQ(all.find(gone), std::string::npos) << gone;
   for (const char* kept : {"earlier 3\n", "earlier 9\n", "uuid: report-0\n", "uuid: report-39\n"})
@@ -506,8 +522,10 @@ TEST_F(HostileClientTest, OnlyAddressesOfPicturesTheServiceServesAreTakenAsHeads
 }
 
 TEST_F(HostileClientTest, WhatOneAccountOrOneClientCanMakeTheServiceKeepIsBounded) {
-  // Voice clips: 16 MiB for one account, however they are cut; the same
-  // clip again counts once; another account has its own.
+  // Voice clips: 2 MiB for one account here (an eighth of the service's
+  // own), however they are cut; the same clip again counts once; another
+  // account has its own.
+  restartWith({"--audio-bytes", std::to_string(512 * 1024), "--account-audio-bytes", std::to_string(2 * 1024 * 1024)});
   const std::string sid = signIn("xiaoyu");
   auto upload = [&](const std::string& session, char fill, std::size_t size) {
     qor::Bytes clip(size, static_cast<std::uint8_t>(fill));
@@ -515,7 +533,7 @@ TEST_F(HostileClientTest, WhatOneAccountOrOneClientCanMakeTheServiceKeepIsBounde
     body.set("audioData", clip).set("cAudioType", std::int8_t{1});
     return send("uploadAudio", body, session).ret();
   };
-  const std::size_t clip = 4 * 1024 * 1024;
+  const std::size_t clip = 512 * 1024;
   for (char c = 'a'; c < 'a' + 4; ++c) ASSERT_EQ(upload(sid, c, clip), 0) << c;
   EXPECT_EQ(upload(sid, 'z', clip), -413);
   EXPECT_EQ(upload(sid, 'z', 16), -413);

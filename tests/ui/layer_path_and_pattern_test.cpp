@@ -64,6 +64,33 @@ TEST_F(PathRotationTest, TheLayerTurnsWithThePathOrAgainstIt) {
   EXPECT_EQ(std::static_pointer_cast<KeyframeAnimation>(k->copy())->rotationMode(), kRotateAutoReverse);
 }
 
+// A context kept from frame to frame gets the same picture as a new one,
+// whatever was drawn in it before; another size is refused.
+TEST(RenderInto, AKeptContextGetsWhatRenderViewGives) {
+  auto view = std::make_shared<View>(pf::gfx::Rect(0, 0, 60, 40));
+  view->setBackgroundColor(pf::gfx::Color::rgb255(240, 240, 240));
+  auto child = std::make_shared<View>(pf::gfx::Rect(10, 5, 30, 20));
+  child->setBackgroundColor(pf::gfx::Color::rgb255(20, 120, 200));
+  child->layer()->setCornerRadius(6);
+  child->setAlpha(0.5);
+  view->addSubview(child);
+  view->setBounds(pf::gfx::Rect(4, 2, 60, 40));  // drawn from its bounds' origin
+  auto kept = pf::gfx::BitmapContext::create(60, 40);
+  kept->setFillColor(pf::gfx::Color::rgb255(255, 0, 0));
+  kept->translate(7, 3);
+  kept->fillRect({0, 0, 30, 30});  // an earlier frame, and a state left behind
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(Renderer::renderViewInto(*view, *kept));
+    const auto fresh = Renderer::renderView(*view);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(kept->snapshot()->pixels(), fresh->pixels()) << "frame " << frame;
+    child->setFrame(pf::gfx::Rect(20, 10, 30, 20));
+  }
+  EXPECT_EQ(Renderer::renderSize(*view), (pf::gfx::Size{60, 40}));
+  auto other = pf::gfx::BitmapContext::create(61, 40);
+  EXPECT_FALSE(Renderer::renderViewInto(*view, *other));
+}
+
 }  // namespace
 }  // namespace pf::ui::testing
 

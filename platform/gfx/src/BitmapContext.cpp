@@ -416,6 +416,26 @@ void BitmapContext::drawImage(const Image& image, Point topLeft) {
   drawImage(image, Rect(topLeft, image.size()));
 }
 
+const std::uint32_t* BitmapContext::pixelData() const {
+  cairo_surface_flush(surface_);
+  return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_));
+}
+
+int BitmapContext::bytesPerRow() const { return cairo_image_surface_get_stride(surface_); }
+
+bool BitmapContext::samePixels(const BitmapContext& other) const {
+  if (width_ != other.width_ || height_ != other.height_) return false;
+  const auto* a = reinterpret_cast<const unsigned char*>(pixelData());
+  const auto* b = reinterpret_cast<const unsigned char*>(other.pixelData());
+  if (!a || !b) return a == b;
+  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+  const std::size_t strideA = static_cast<std::size_t>(bytesPerRow()), strideB = static_cast<std::size_t>(other.bytesPerRow());
+  if (strideA == rowBytes && strideB == rowBytes) return std::memcmp(a, b, rowBytes * height_) == 0;
+  for (int y = 0; y < height_; ++y)
+    if (std::memcmp(a + y * strideA, b + y * strideB, rowBytes) != 0) return false;
+  return true;
+}
+
 std::shared_ptr<Image> BitmapContext::snapshot() const {
   cairo_surface_flush(surface_);
   const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_));

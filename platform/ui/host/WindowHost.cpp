@@ -108,9 +108,12 @@ struct WindowHost::Impl {
   InputTimes inputTimes;
   bool closed = false;
   std::size_t handled = 0;  // SDL events handled so far
-  std::shared_ptr<const pf::gfx::Image::Pixels> shown;  // what the surface shows
-  int shownWidth = 0;
-  int shownHeight = 0;
+  // Bitmaps kept from frame to frame (a screen-sized bitmap made anew for
+  // every frame costs more than drawing it): the window's own picture, the
+  // frame composed from the windows, and the frame the surface shows.
+  std::unique_ptr<pf::gfx::BitmapContext> windowPicture;
+  std::unique_ptr<pf::gfx::BitmapContext> composed;
+  std::unique_ptr<pf::gfx::BitmapContext> shown;
   int sdlWidth = 0;  // the SDL window's size as last set
   int sdlHeight = 0;
   std::unique_ptr<Inspector> inspector;  // only when asked for
@@ -262,47 +265,57 @@ struct WindowHost::Impl {
     shown.reset();
   }
 
-  std::shared_ptr<pf::gfx::Image> compose() const {
+  // A kept bitmap of that size: the one there when it has it, else a new one.
+  static bool fit(std::unique_ptr<pf::gfx::BitmapContext>& bitmap, int w, int h) {
+    if (!bitmap || bitmap->width() != w || bitmap->height() != h) bitmap = pf::gfx::BitmapContext::create(w, h);
+    return bitmap != nullptr;
+  }
+
+  // Composes the windows shown into `composed`: the window, the keyboard's,
+  // the alerts, over black.
+  bool composeFrame() {
     const auto bounds = window->bounds();
     const int w = static_cast<int>(bounds.size.width), h = static_cast<int>(bounds.size.height);
-    if (w <= 0 || h <= 0) return nullptr;
-    auto cx = pf::gfx::BitmapContext::create(w, h);
-    cx->setFillColor(pf::gfx::Color::black());
-    cx->fillRect(pf::gfx::Rect(0, 0, w, h));
-    if (auto picture = Renderer::renderView(*window)) cx->drawImage(*picture, pf::gfx::Rect(0, 0, w, h));
+    if (w <= 0 || h <= 0 || !fit(composed, w, h)) return false;
+    composed->reset();
+    composed->setFillColor(pf::gfx::Color::black());
+    composed->fillRect(pf::gfx::Rect(0, 0, w, h));
+    const auto size = Renderer::renderSize(*window);
+    if (size.width > 0 && size.height > 0 &&
+        fit(windowPicture, static_cast<int>(size.width), static_cast<int>(size.height)) &&
+        Renderer::renderViewInto(*window, *windowPicture))
+      composed->drawBitmap(*windowPicture, pf::gfx::Point{0, 0});
     auto& keyboard = Application::sharedApplication().keyboard();
     if (auto kw = keyboard.window(); kw && kw.get() != window.get()) {
-      if (auto picture = Renderer::renderView(*kw)) cx->drawImage(*picture, kw->frame());
+      if (auto picture = Renderer::renderView(*kw)) composed->drawImage(*picture, kw->frame());
     }
     for (const auto& above : windowsAbove())
-      if (auto picture = Renderer::renderView(*above)) cx->drawImage(*picture, above->frame());
-    return cx->snapshot();
+      if (auto picture = Renderer::renderView(*above)) composed->drawImage(*picture, above->frame());
+    return true;
   }
+
+  std::shared_ptr<pf::gfx::Image> compose() { return composeFrame() ? composed->snapshot() : nullptr; }
 
   bool draw() {
     if (display_watch::lost()) return false;
-    auto picture = compose();
-    if (!picture) return false;
-    const auto& pixels = picture->pixels();
-    if (shown && shownWidth == picture->pixelWidth() && shownHeight == picture->pixelHeight() && *shown == pixels)
-      return false;
+    if (!composeFrame()) return false;
+    if (shown && shown->samePixels(*composed)) return false;
     // The display can be lost inside any call that reaches it (the surface
     // is made anew after a resize, with a round trip to the X server):
     // after such a call nothing more goes to it.
     SDL_Surface* target = sdlVideo().SDL_GetWindowSurface(sdl);
     if (!target || display_watch::lost()) return false;
     SDL_Surface* source = sdlVideo().SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(pixels.data()), picture->pixelWidth(), picture->pixelHeight(), 32,
-        picture->pixelWidth() * 4, SDL_PIXELFORMAT_ARGB8888);
+        const_cast<std::uint32_t*>(composed->pixelData()), composed->width(), composed->height(), 32,
+        composed->bytesPerRow(), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return false;
     sdlVideo().SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     sdlVideo().SDL_UpperBlit(source, nullptr, target, nullptr);
     sdlVideo().SDL_FreeSurface(source);
     sdlVideo().SDL_UpdateWindowSurface(sdl);
     if (display_watch::lost()) return false;
-    shown = std::make_shared<const pf::gfx::Image::Pixels>(pixels);
-    shownWidth = picture->pixelWidth();
-    shownHeight = picture->pixelHeight();
+    // What was shown before is the next frame's bitmap.
+    std::swap(shown, composed);
     return true;
   }
 };

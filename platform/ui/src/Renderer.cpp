@@ -238,6 +238,24 @@ std::shared_ptr<const pf::gfx::Image> snapshotLayerContent(const Layer& layer) {
   return ctx->snapshot();
 }
 
+namespace {
+void drawViewLayer(BitmapContext& ctx, const LayerProperties& p, const Layer& layer) {
+  ctx.translate(-p.bounds.origin.x, -p.bounds.origin.y);
+  if (!p.hidden && p.opacity > 0) {
+    if (p.opacity < 1)
+      withGroupAlpha(ctx, p.opacity, [&](BitmapContext& c) { drawContent(c, layer, p, true); });
+    else
+      drawContent(ctx, layer, p, true);
+  }
+}
+}  // namespace
+
+pf::gfx::Size Renderer::renderSize(View& view) {
+  view.layoutIfNeeded();
+  const LayerProperties p = view.layer()->presentation();
+  return {std::ceil(p.bounds.size.width), std::ceil(p.bounds.size.height)};
+}
+
 std::shared_ptr<pf::gfx::Image> Renderer::renderView(View& view, int* error) {
   view.layoutIfNeeded();
   const auto& layer = view.layer();
@@ -248,15 +266,21 @@ std::shared_ptr<pf::gfx::Image> Renderer::renderView(View& view, int* error) {
     if (error) *error = kRenderErrorEmpty;
     return nullptr;
   }
-  ctx->translate(-p.bounds.origin.x, -p.bounds.origin.y);
-  if (!p.hidden && p.opacity > 0) {
-    if (p.opacity < 1)
-      withGroupAlpha(*ctx, p.opacity, [&](BitmapContext& c) { drawContent(c, *layer, p, true); });
-    else
-      drawContent(*ctx, *layer, p, true);
-  }
+  drawViewLayer(*ctx, p, *layer);
   if (error) *error = kRenderOK;
   return ctx->snapshot();
+}
+
+bool Renderer::renderViewInto(View& view, BitmapContext& context) {
+  view.layoutIfNeeded();
+  const auto& layer = view.layer();
+  const LayerProperties p = layer->presentation();
+  if (context.width() != static_cast<int>(std::ceil(p.bounds.size.width)) ||
+      context.height() != static_cast<int>(std::ceil(p.bounds.size.height)))
+    return false;
+  context.reset();
+  drawViewLayer(context, p, *layer);
+  return true;
 }
 
 int Renderer::writePNG(View& view, const std::string& path) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "loopback/http_server.h"
+#include "sample_service/SampleKeptBounds.h"
 
 namespace sample {
 
@@ -48,6 +49,8 @@ struct SampleServiceOptions {
   std::size_t maxLoginUnknownNames = 10000;
   // The longest text of a post, comment or private message (bytes).
   std::size_t maxContentBytes = 8 * 1024;
+  // Reports and voice clips kept.
+  SampleKeptBounds kept;
   // Where the service's log lines go (the verification codes of
   // registration among them: no SMS is sent); nothing: standard error.
   std::function<void(const std::string&)> log;

@@ -114,6 +114,13 @@ class BitmapContext {
 
   // A picture of the bitmap as it is now.
   std::shared_ptr<Image> snapshot() const;
+  // The pixels as they are now, without a copy: premultiplied ARGB in the
+  // machine's byte order, rows bytesPerRow() apart. Valid until the next
+  // drawing into this context.
+  const std::uint32_t* pixelData() const;
+  int bytesPerRow() const;
+  // Whether the other bitmap has the same size and the same pixels.
+  bool samePixels(const BitmapContext& other) const;
 
   // Makes every pixel transparent and the state a new context's (transform,
   // clip, path, colours, alpha, shadow, line settings): the context is then

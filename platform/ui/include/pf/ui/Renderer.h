@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "pf/gfx/Geometry.h"
+
 namespace pf::gfx {
 class BitmapContext;
 class Image;
@@ -29,6 +31,12 @@ class Renderer {
  public:
   // A picture of the view's bounds; nullptr for an empty view.
   static std::shared_ptr<pf::gfx::Image> renderView(View& view, int* error = nullptr);
+  // Draws the same picture into a context of the view's bounds size, cleared
+  // first (a context kept from frame to frame); false, with nothing drawn,
+  // when the sizes differ.
+  static bool renderViewInto(View& view, pf::gfx::BitmapContext& context);
+  // The size of renderView's picture of the view, in pixels.
+  static pf::gfx::Size renderSize(View& view);
   // Writes the picture as a PNG file; returns a RenderError.
   static int writePNG(View& view, const std::string& path);
   // Draws a layer's content (not its own position, transform or opacity)
