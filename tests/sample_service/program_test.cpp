@@ -128,6 +128,13 @@ TEST(SampleServiceProgram, RefusesADataFolderItCannotUseAndBadArguments) {
   EXPECT_EQ(waitExit(startService({"--data"})), 2);
   for (const char* port : {"65536", "-1", "80x", ""})
     EXPECT_EQ(waitExit(startService({"--data", (file / "data").string(), "--port", port})), 2) << port;
+  // Sizes of what is kept: from one byte to 1 GiB, in whole bytes.
+  // (Accepted, the run would end with 1 on the folder.)
+  for (const char* option : {"--report-bytes", "--report-folder-bytes", "--audio-bytes", "--account-audio-bytes"})
+    EXPECT_EQ(waitExit(startService({"--data", (file / "data").string(), option, "0"})), 2) << option;
+  for (const char* size : {"-5", "1073741825", "4k", ""})
+    EXPECT_EQ(waitExit(startService({"--data", (file / "data").string(), "--report-bytes", size})), 2) << size;
+  EXPECT_EQ(waitExit(startService({"--data", (file / "data").string(), "--report-bytes", "1073741824"})), 1);
   std::filesystem::remove(file);
 }
 
