@@ -23,6 +23,8 @@ std::optional<std::uint32_t> windowSystemStamp(const SDL_SysWMmsg* msg) {
     const XEvent& x = msg->msg.x11.event;
     if (x.type == ButtonPress || x.type == ButtonRelease) return static_cast<std::uint32_t>(x.xbutton.time);
     if (x.type == MotionNotify) return static_cast<std::uint32_t>(x.xmotion.time);
+    // SDL turns a pointer entering or leaving into a motion too.
+    if (x.type == EnterNotify || x.type == LeaveNotify) return static_cast<std::uint32_t>(x.xcrossing.time);
   }
 #else
   (void)msg;

@@ -33,7 +33,7 @@ class InputTimes {
 };
 
 // The stamp of a window-system event SDL passes on (SDL_SYSWMEVENT), when it
-// is a press, release or motion of the pointer.
+// is a press, release, motion, entry or exit of the pointer.
 std::optional<std::uint32_t> windowSystemStamp(const SDL_SysWMmsg* msg);
 
 }  // namespace pf::ui
