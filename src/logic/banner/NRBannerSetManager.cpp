@@ -82,8 +82,11 @@ NRBannerSetManager::~NRBannerSetManager() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (networkHandler_) networkHandler_->cancel();
   // The picture's observer was registered under this manager, watched
-  // weakly; only the download itself is left to withdraw.
-  if (bannerImageHandler_) NRImagesManagerV2::sharedInstance()->cancelRequestTarget(this, bannerImageHandler_);
+  // weakly; only the download itself is left to withdraw. At the program's
+  // end the picture manager may have gone first (shared instances end in
+  // the reverse order of their making): its downloads went with it.
+  if (bannerImageHandler_)
+    if (auto images = bannerImageManager_.lock()) images->cancelRequestTarget(this, bannerImageHandler_);
 }
 
 // ---- the protocol --------------------------------------------------------------
@@ -254,7 +257,9 @@ void NRBannerSetManager::requestImageFromURL(const std::optional<std::string>& u
   auto self = std::static_pointer_cast<NRBannerSetManager>(shared_from_this());
   std::weak_ptr<NRBannerSetManager> weak = self;
   std::shared_ptr<pf::gfx::Image> image;
-  bannerImageHandler_ = NRImagesManagerV2::sharedInstance()->getImage(
+  const auto images = NRImagesManagerV2::sharedInstance();
+  bannerImageManager_ = images;
+  bannerImageHandler_ = images->getImage(
       &image, url, 0, false, kBannerImageType, pf::core::ObserverOwner(self),
       [weak](const pf::core::Notification& n) {
         if (auto manager = weak.lock()) manager->imageLoadFinish(n);
@@ -276,7 +281,7 @@ void NRBannerSetManager::imageLoadFinish(const pf::core::Notification& notificat
 void NRBannerSetManager::cancelImageRequest() {
   if (!bannerImageHandler_) return;
   const auto token = std::exchange(bannerImageHandler_, std::nullopt);
-  NRImagesManagerV2::sharedInstance()->cancelRequestTarget(this, token);
+  if (auto images = bannerImageManager_.lock()) images->cancelRequestTarget(this, token);
 }
 
 void NRBannerSetManager::makeCommonBannerReady() {
