@@ -239,6 +239,11 @@ std::shared_ptr<const pf::gfx::Image> snapshotLayerContent(const Layer& layer) {
 }
 
 namespace {
+// The pixels of a view's picture: its bounds, rounded up.
+pf::gfx::Size pictureSize(const LayerProperties& p) {
+  return {std::ceil(p.bounds.size.width), std::ceil(p.bounds.size.height)};
+}
+
 void drawViewLayer(BitmapContext& ctx, const LayerProperties& p, const Layer& layer) {
   ctx.translate(-p.bounds.origin.x, -p.bounds.origin.y);
   if (!p.hidden && p.opacity > 0) {
@@ -252,16 +257,15 @@ void drawViewLayer(BitmapContext& ctx, const LayerProperties& p, const Layer& la
 
 pf::gfx::Size Renderer::renderSize(View& view) {
   view.layoutIfNeeded();
-  const LayerProperties p = view.layer()->presentation();
-  return {std::ceil(p.bounds.size.width), std::ceil(p.bounds.size.height)};
+  return pictureSize(view.layer()->presentation());
 }
 
 std::shared_ptr<pf::gfx::Image> Renderer::renderView(View& view, int* error) {
   view.layoutIfNeeded();
   const auto& layer = view.layer();
   const LayerProperties p = layer->presentation();
-  auto ctx = BitmapContext::create(static_cast<int>(std::ceil(p.bounds.size.width)),
-                                   static_cast<int>(std::ceil(p.bounds.size.height)));
+  const auto size = pictureSize(p);
+  auto ctx = BitmapContext::create(static_cast<int>(size.width), static_cast<int>(size.height));
   if (!ctx) {
     if (error) *error = kRenderErrorEmpty;
     return nullptr;
@@ -275,9 +279,7 @@ bool Renderer::renderViewInto(View& view, BitmapContext& context) {
   view.layoutIfNeeded();
   const auto& layer = view.layer();
   const LayerProperties p = layer->presentation();
-  if (context.width() != static_cast<int>(std::ceil(p.bounds.size.width)) ||
-      context.height() != static_cast<int>(std::ceil(p.bounds.size.height)))
-    return false;
+  if (context.size() != pictureSize(p)) return false;
   context.reset();
   drawViewLayer(context, p, *layer);
   return true;

@@ -66,34 +66,29 @@ void TouchInjector::send(const std::vector<int>& ids, const std::vector<Point>* 
     for (int id : ids) s_->down.erase(id);
 }
 
-int TouchInjector::down(Point p, std::optional<double> at) {
-  if (s_->down.empty()) s_->all.clear();
-  const int id = s_->next++;
-  const std::vector<Point> points{p};
-  send({id}, &points, static_cast<int>(TouchPhase::Began), at);
-  return id;
-}
+int TouchInjector::down(Point p, std::optional<double> at) { return down(std::vector<Point>{p}, at).front(); }
 
-std::vector<int> TouchInjector::down(const std::vector<Point>& points) {
+std::vector<int> TouchInjector::down(const std::vector<Point>& points, std::optional<double> at) {
   if (s_->down.empty()) s_->all.clear();
   std::vector<int> ids;
   for (std::size_t i = 0; i < points.size(); ++i) ids.push_back(s_->next++);
-  send(ids, &points, static_cast<int>(TouchPhase::Began));
+  send(ids, &points, static_cast<int>(TouchPhase::Began), at);
   return ids;
 }
 
 void TouchInjector::move(int id, Point p, std::optional<double> at) {
-  const std::vector<Point> points{p};
-  send({id}, &points, static_cast<int>(TouchPhase::Moved), at);
+  move(std::vector<int>{id}, std::vector<Point>{p}, at);
 }
 
-void TouchInjector::move(const std::vector<int>& ids, const std::vector<Point>& points) {
-  send(ids, &points, static_cast<int>(TouchPhase::Moved));
+void TouchInjector::move(const std::vector<int>& ids, const std::vector<Point>& points, std::optional<double> at) {
+  send(ids, &points, static_cast<int>(TouchPhase::Moved), at);
 }
 
-void TouchInjector::up(int id, std::optional<double> at) { send({id}, nullptr, static_cast<int>(TouchPhase::Ended), at); }
+void TouchInjector::up(int id, std::optional<double> at) { up(std::vector<int>{id}, at); }
 
-void TouchInjector::up(const std::vector<int>& ids) { send(ids, nullptr, static_cast<int>(TouchPhase::Ended)); }
+void TouchInjector::up(const std::vector<int>& ids, std::optional<double> at) {
+  send(ids, nullptr, static_cast<int>(TouchPhase::Ended), at);
+}
 
 void TouchInjector::cancel(int id) { send({id}, nullptr, static_cast<int>(TouchPhase::Cancelled)); }
 

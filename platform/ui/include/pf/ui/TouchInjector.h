@@ -32,9 +32,10 @@ class TouchInjector {
   void up(int id, std::optional<double> at = std::nullopt);
   void cancel(int id);
   // Several touches in one event.
-  std::vector<int> down(const std::vector<pf::gfx::Point>& points);
-  void move(const std::vector<int>& ids, const std::vector<pf::gfx::Point>& points);
-  void up(const std::vector<int>& ids);
+  std::vector<int> down(const std::vector<pf::gfx::Point>& points, std::optional<double> at = std::nullopt);
+  void move(const std::vector<int>& ids, const std::vector<pf::gfx::Point>& points,
+            std::optional<double> at = std::nullopt);
+  void up(const std::vector<int>& ids, std::optional<double> at = std::nullopt);
 
   // The touch behind an id (while it is down, and after until the next gesture).
   std::shared_ptr<Touch> touch(int id) const;
