@@ -3,10 +3,13 @@
 // id, the user closing the common banner, and failed loads that leave the
 // lists alone and are tried again.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ManagerTestSupport.h"
 #include "http_server.h"
+#include "pf/core/SharedInstances.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 
@@ -279,6 +282,17 @@ TEST_F(BannerSetTest, ResetForgetsTheSetAndStopsItsLoad) {
   EXPECT_FALSE(service()->getCurrentCommonBannerImage());
   // The stored set stays for the account.
   EXPECT_EQ(NRConfig::getPushBannerVersionId(), 5);
+}
+
+// The shared manager, once made, is let go in the program's orderly end with
+// the logic managers (while the picture manager its download went to is
+// still there), not among the statics at exit.
+TEST_F(BannerSetTest, TheSharedManagerIsLetGoInTheOrderlyEndWithTheLogicManagers) {
+  NRBannerSetManager::setSharedInstance(nullptr);
+  const auto made = NRBannerSetManager::sharedInstance();
+  ASSERT_TRUE(made);
+  const auto steps = pf::core::SharedInstances::pending();
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "NRBannerSetManager"), steps.end());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/PlaceTopicListRecords.h"
 #include "pf/core/Clock.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/SharedInstances.h"
 #include "pf/core/Unicode.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -58,7 +59,14 @@ bool isValidAt(const NRDataBannerInfo& banner, double now) { return now < static
 std::shared_ptr<NRBannerSetManager> NRBannerSetManager::sharedInstance() {
   std::lock_guard<std::mutex> g(sharedBannerSetManagerMutex);
   auto& slot = sharedBannerSetManagerSlot();
-  if (!slot) slot = std::make_shared<NRBannerSetManager>();
+  if (!slot) {
+    slot = std::make_shared<NRBannerSetManager>();
+    // Let go at the program's end with the logic managers, while the picture
+    // manager its download went to is still there (not among the statics at
+    // exit, where the picture manager may already be gone).
+    pf::core::SharedInstances::add("NRBannerSetManager", pf::core::SharedInstances::kManagers,
+                                   [] { NRBannerSetManager::setSharedInstance(nullptr); });
+  }
   return slot;
 }
 
@@ -82,11 +90,8 @@ NRBannerSetManager::~NRBannerSetManager() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (networkHandler_) networkHandler_->cancel();
   // The picture's observer was registered under this manager, watched
-  // weakly; only the download itself is left to withdraw. At the program's
-  // end the picture manager may have gone first (shared instances end in
-  // the reverse order of their making): its downloads went with it.
-  if (bannerImageHandler_)
-    if (auto images = bannerImageManager_.lock()) images->cancelRequestTarget(this, bannerImageHandler_);
+  // weakly; only the download itself is left to withdraw.
+  if (bannerImageHandler_) NRImagesManagerV2::sharedInstance()->cancelRequestTarget(this, bannerImageHandler_);
 }
 
 // ---- the protocol --------------------------------------------------------------
@@ -257,9 +262,7 @@ void NRBannerSetManager::requestImageFromURL(const std::optional<std::string>& u
   auto self = std::static_pointer_cast<NRBannerSetManager>(shared_from_this());
   std::weak_ptr<NRBannerSetManager> weak = self;
   std::shared_ptr<pf::gfx::Image> image;
-  const auto images = NRImagesManagerV2::sharedInstance();
-  bannerImageManager_ = images;
-  bannerImageHandler_ = images->getImage(
+  bannerImageHandler_ = NRImagesManagerV2::sharedInstance()->getImage(
       &image, url, 0, false, kBannerImageType, pf::core::ObserverOwner(self),
       [weak](const pf::core::Notification& n) {
         if (auto manager = weak.lock()) manager->imageLoadFinish(n);
@@ -281,7 +284,7 @@ void NRBannerSetManager::imageLoadFinish(const pf::core::Notification& notificat
 void NRBannerSetManager::cancelImageRequest() {
   if (!bannerImageHandler_) return;
   const auto token = std::exchange(bannerImageHandler_, std::nullopt);
-  if (auto images = bannerImageManager_.lock()) images->cancelRequestTarget(this, token);
+  NRImagesManagerV2::sharedInstance()->cancelRequestTarget(this, token);
 }
 
 void NRBannerSetManager::makeCommonBannerReady() {

@@ -35,8 +35,6 @@
 #include "logic/NRBannerSetManagerProtocol.h"
 #include "pf/core/Object.h"
 
-class NRImagesManagerV2;
-
 namespace pf::core {
 struct Notification;
 }
@@ -116,7 +114,4 @@ class NRBannerSetManager : public pf::core::Object, public NRBannerSetManagerPro
   std::shared_ptr<pf::gfx::Image> showingCommonBannerImage_;
   std::shared_ptr<NRHandlerBase> networkHandler_;
   std::optional<std::string> bannerImageHandler_;
-  // The picture manager the request went to, watched: at the program's end
-  // it may be gone before this manager.
-  std::weak_ptr<NRImagesManagerV2> bannerImageManager_;
 };
