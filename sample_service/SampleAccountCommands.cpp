@@ -50,7 +50,6 @@ constexpr const char* kShieldBlankRelayKey = "kYLKD_PAD_KEY_ShieldBlankRelay";
 constexpr std::size_t kMaxSettingEntries = 64;
 constexpr std::size_t kMaxSettingKey = 128;
 constexpr std::size_t kMaxSettingValue = 1024;
-constexpr std::size_t kMaxNickName = 64;
 
 CommandReply refusal(std::int32_t ret, const std::string& text) {
   AnswerPacket answer;
@@ -412,6 +411,7 @@ nrloop::CommandReply SampleAccountCommands::keepReport(const std::string& kind, 
   const fs::path folder = fs::path(settings_.dataFolder) / "reports";
   std::error_code ec;
   fs::create_directories(folder, ec);
+  if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   // Names of the service's choosing: the kind, the time, a random tail.
   const std::string file = kind + "-" + fileTime(secondsNow()) + "-" + randomText(8) + ".txt";
   const std::string from = user ? user->id : std::string("(no session)");
@@ -563,7 +563,7 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::Comman
   if (!password || password->empty()) return refusal(kMissing, "缺少参数 password");
   const auto mobile = mobileDigits(*number);
   if (!mobile) return refusal(kMissing, "mobileNumber 无效");
-  if (nick->size() > kMaxNickName) return refusal(kTooLarge, "昵称过长");
+  // Its length is bounded with every text a client sends (SampleTextBounds).
   if (!plainText(*nick)) return refusal(kMissing, "nickName 无效：含有控制字符或不是 UTF-8 文字");
   // The password comes as the client's sign-in sends it (its MD5 digest),
   // never as itself.

@@ -18,6 +18,7 @@
 #include "SampleReplies.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
+#include "SampleTextBounds.h"
 #include "loopback/StructWriter.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
@@ -133,13 +134,21 @@ std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& byte
   return checkUploadedPicture(bytes, settings_.uploads);
 }
 
-std::string SampleCommands::withShortLinks(const std::string& text) {
-  return shortenAddresses(text, [this](const std::string& url) { return store_.shortLinkCode(url); });
-}
-
-std::optional<nrloop::CommandReply> SampleCommands::refusedContent(const std::string& content) const {
-  if (content.size() <= settings_.maxContentBytes) return std::nullopt;
-  return CommandReply::answer(failure(kTooLong, "内容过长：最多 " + std::to_string(settings_.maxContentBytes) + " 字节"));
+std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std::string& text,
+                                                                       const std::function<void(const std::string&)>& keep) {
+  struct TooLongWithLinks {};
+  try {
+    store_.transaction([&] {
+      const std::string shortened =
+          shortenAddresses(text, [this](const std::string& url) { return store_.shortLinkCode(url); });
+      if (shortened.size() > settings_.maxContentBytes) throw TooLongWithLinks{};
+      keep(shortened);
+    });
+  } catch (const TooLongWithLinks&) {
+    return CommandReply::answer(failure(
+        kTooLong, "内容过长：网址换成短链接后超过 " + std::to_string(settings_.maxContentBytes) + " 字节"));
+  }
+  return std::nullopt;
 }
 
 nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& command) {
@@ -161,9 +170,8 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     if (auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
   }
   if (!user && !kOpenCommands.count(name)) return CommandReply::answer(envelopeError(kNotSignedIn));
-  if (name == "postMsg" || name == "postMsg2" || name == "comment" || name == "postChatMsg")
-    if (auto content = body.string("content"))
-      if (auto refused = refusedContent(*content)) return *refused;
+  if (auto refused = refusedField(*entry, body, settings_.maxContentBytes))
+    return CommandReply::answer(failure(refused->ret, refused->text));
 
   if (auto kept = accounts_->answer(command, user)) return *kept;
 
@@ -256,21 +264,26 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // rebroadcast, 3 private message to relAccountId, 4 comment.
       auto content = body.string("content");
       if (!content) return CommandReply::answer(failure(kMissingParameter, "缺少参数 content"));
-      content = withShortLinks(*content);
       const auto postType = body.int8("postType").value_or(0);
       const std::int32_t postTime = now();
+      // The text's addresses become short links only once every check has
+      // passed, in one step with what is kept: a refused post keeps nothing.
       if (postType == 3) {
         auto to = body.string("relAccountId");
         if (!to || to->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relAccountId"));
         if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
-        answer.body().set("msgId", store_.putPrivate({0, postTime, user->id, *to, *content}));
+        std::int64_t id = 0;
+        if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+              id = store_.putPrivate({0, postTime, user->id, *to, text});
+            }))
+          return *refused;
+        answer.body().set("msgId", id);
         b.fill(answer, *entry, data);
         return CommandReply::answer(answer);
       }
       MessageRow m;
       m.time = postTime;
       m.author = user->id;
-      m.content = *content;
       m.type = 1;
       std::optional<MessageRow> related;
       if (postType == 1 || postType == 2 || postType == 4) {
@@ -287,10 +300,11 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       if (auto group = id64(body, "wqId")) m.group = *group;
       const std::string prefix = b.base + "/pic/";
       if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
-      if (auto pic = body.bytes("picData"); pic && !pic->empty()) {
+      const auto pic = body.bytes("picData");
+      std::string up;
+      if (pic && !pic->empty()) {
         if (auto refused = refusedPicture(*pic)) return CommandReply::answer(failure(kMissingParameter, *refused));
-        const std::string up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
-        store_.putUpload(up, *pic);
+        up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
         m.pictures.push_back(up);
       }
       if (auto gps = body.structure<brisel::GpsInf>("gpsinf"); gps && (gps->latitude != 0 || gps->longitude != 0)) {
@@ -298,17 +312,22 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.lon = gps->longitude;
         m.address = gps->address;
       }
-      m.id = store_.putMessage(m);
-      // synFlag 0 also publishes a group post outside its group; any other
-      // keeps it inside (the group's list, its mentions).
-      if (m.group != 0 && body.int8("synFlag").value_or(1) != 0) store_.keepInsideGroup(m.id);
+      if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+            m.content = text;
+            if (!up.empty()) store_.putUpload(up, *pic);
+            m.id = store_.putMessage(m);
+            // synFlag 0 also publishes a group post outside its group; any
+            // other keeps it inside (the group's list, its mentions).
+            if (m.group != 0 && body.int8("synFlag").value_or(1) != 0) store_.keepInsideGroup(m.id);
+            // A post that shares an account's photo album counts among its shares.
+            if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
+              if (auto owner = store_.account(share->shareAccId)) {
+                const auto shares = std::atoi(store_.value(owner->id, kPhotoSharesKey).value_or("0").c_str());
+                store_.setValue(owner->id, kPhotoSharesKey, std::to_string(shares + 1));
+              }
+          }))
+        return *refused;
       answer.body().set("msgId", m.id);
-      // A post that shares an account's photo album counts among its shares.
-      if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
-        if (auto owner = store_.account(share->shareAccId)) {
-          const auto shares = std::atoi(store_.value(owner->id, kPhotoSharesKey).value_or("0").c_str());
-          store_.setValue(owner->id, kPhotoSharesKey, std::to_string(shares + 1));
-        }
       // A comment stays out of the timelines (synFlag tells whether a
       // micro-group post is also published outside, not a repost: a comment
       // that is also rebroadcast comes as a rebroadcast). A rebroadcast stands
@@ -318,17 +337,20 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto content = body.string("content");
       auto id = id64(body, "messageId");
       if (!content || !id) return CommandReply::answer(failure(kMissingParameter, content ? "缺少参数 messageId" : "缺少参数 content"));
-      content = withShortLinks(*content);
       auto parent = store_.message(*id);
       if (!parent) return CommandReply::answer(failure(kNotFound, "消息不存在"));
       MessageRow m;
       m.time = now();
       m.author = user->id;
       m.type = 3;
-      m.content = *content;
       m.parentId = m.rootId = parent->id;
       m.parentAuthor = m.rootAuthor = parent->author;
-      answer.body().set("msgId", store_.putMessage(m));
+      if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+            m.content = text;
+            m.id = store_.putMessage(m);
+          }))
+        return *refused;
+      answer.body().set("msgId", m.id);
     } else if (name == "deleteMsg") {
       auto id = id64(body, "msgId");
       if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgId"));
@@ -543,10 +565,12 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto key = body.string("keyword").value_or("");
       SampleStore::Page page;
       page.limit = pageSize(body, "pSize");
-      page.offset = (std::max(1, body.int32("pNo").value_or(1)) - 1) * page.limit;
+      // Counted in a width no page number overflows; past every row the page is empty.
+      const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * page.limit;
+      page.offset = static_cast<int>(std::min<std::int64_t>(offset, std::numeric_limits<int>::max()));
       if (!key.empty()) data.messages = store_.withText(key, page);
       data.total = key.empty() ? 0 : store_.countWithText(key);
-      data.hasNext = page.offset + static_cast<int>(data.messages.size()) < *data.total;
+      data.hasNext = offset + static_cast<std::int64_t>(data.messages.size()) < *data.total;
     } else if (name == "getPrivateMsgList") {
       auto host = body.string("hostId");
       std::vector<brisel::PrivateMsg> list;
@@ -618,14 +642,16 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       auto to = body.string("relAccountId");
       auto content = body.string("content");
       if (!to || !content) return CommandReply::answer(failure(kMissingParameter, to ? "缺少参数 content" : "缺少参数 relAccountId"));
-      content = withShortLinks(*content);
       if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
       PrivateRow p;
       p.time = now();
       p.from = user->id;
       p.to = *to;
-      p.content = *content;
-      p.id = store_.putPrivate(p);
+      if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+            p.content = text;
+            p.id = store_.putPrivate(p);
+          }))
+        return *refused;
       answer.body().set("msgId", static_cast<std::int32_t>(p.id));
       brisel::Msg sent;
       sent.messageId = p.id;

@@ -68,9 +68,12 @@ class SampleCommands {
   nrloop::CommandReply login(const nrloop::CommandRecord& command);
   // Why the picture is refused, or nothing.
   std::optional<std::string> refusedPicture(const qor::Bytes& bytes) const;
-  // A posted text with its web addresses turned into the service's short links.
-  std::string withShortLinks(const std::string& text);
-  std::optional<nrloop::CommandReply> refusedContent(const std::string& content) const;
+  // Calls `keep` with the posted text's web addresses turned into the
+  // service's short links, in one transaction with the links: the refusal
+  // when the text so grows past the bound of a post, and then nothing is
+  // stored (nor when `keep` throws).
+  std::optional<nrloop::CommandReply> keepWithShortLinks(const std::string& text,
+                                                         const std::function<void(const std::string&)>& keep);
 
   SampleStore& store_;
   std::function<std::string()> baseUrl_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "SampleReplies.h"
+#include "SampleTextBounds.h"
 #include "loopback/location_server.h"
 
 namespace sample {
@@ -37,14 +38,14 @@ std::int64_t packSpot(const Spot& s) { return (s.lat + 90000000) * 1000000000LL 
 std::optional<Spot> unpackSpot(std::int64_t v) {
   if (v <= 0) return std::nullopt;
   Spot s{v / 1000000000LL - 90000000, v % 1000000000LL - 180000000};
-  if (s.lat < -90000000 || s.lat > 90000000 || s.lon < -180000000 || s.lon > 180000000) return std::nullopt;
+  if (!onGlobe(s.lat, s.lon)) return std::nullopt;
   return s;
 }
 
 Spot requestSpot(const CommandAttrs& body, const char* cursor) {
   const auto lat = body.int64("latitude").value_or(0);
   const auto lon = body.int64("longitude").value_or(0);
-  if ((lat != 0 || lon != 0) && std::llabs(lat) <= 90000000 && std::llabs(lon) <= 180000000) return {lat, lon};
+  if ((lat != 0 || lon != 0) && onGlobe(lat, lon)) return {lat, lon};
   if (auto packed = body.int64(cursor))
     if (auto s = unpackSpot(*packed)) return *s;
   if (auto bytes = body.bytes(cursor); bytes && !bytes->empty()) {
@@ -104,15 +105,16 @@ Handled getSurroundingUserList(Handling& h) {
     near.emplace_back(metresBetween(spot, a.lat, a.lon), a);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  const int size = pageSize(h.body);
-  const int number = std::max(0, h.body.int32("pageNo").value_or(0));
+  // The page's first row in a width no page number overflows.
+  const auto size = static_cast<std::size_t>(pageSize(h.body));
+  const auto number = static_cast<std::size_t>(std::max(0, h.body.int32("pageNo").value_or(0)));
   std::vector<std::string> distances;
-  for (std::size_t i = static_cast<std::size_t>(number * size); i < near.size() && h.data.users.size() < static_cast<std::size_t>(size); ++i) {
+  for (std::size_t i = number * size; i < near.size() && h.data.users.size() < size; ++i) {
     h.data.users.push_back(near[i].second);
     distances.push_back(std::to_string(near[i].first) + "米");
   }
   h.data.total = static_cast<int>(near.size());
-  h.data.hasNext = static_cast<std::size_t>((number + 1) * size) < near.size();
+  h.data.hasNext = (number + 1) * size < near.size();
   const std::string cursor = std::to_string(packSpot(spot));
   putTexts(h.answer, "extraInfoList", distances);
   h.answer.body().set("contextData", qor::Bytes(cursor.begin(), cursor.end()));
@@ -196,7 +198,7 @@ Spot blockSpot(Handling& h) {
   if (!block || block->empty()) return {};
   const auto data = nrloop::decodeDeviceData(*block, h.settings.lbsUser, h.settings.lbsPassword);
   if (!data || !data->innerUnderstood || (data->lat == 0 && data->log == 0)) return {};
-  if (std::llabs(data->lat) > 90000000 || std::llabs(data->log) > 180000000) return {};
+  if (!onGlobe(data->lat, data->log)) return {};
   return {data->lat, data->log};
 }
 
@@ -265,7 +267,7 @@ Handled blowMsg(Handling& h) {
   };
   const auto lat = number("lat"), lon = number("lon");
   if (!lat || !lon) return refused(kMissingParameter, "缺少参数 lat/lon");
-  if (std::llabs(*lat) > 90000000 || std::llabs(*lon) > 180000000) return refused(kMissingParameter, "起点无效");
+  if (!onGlobe(*lat, *lon)) return refused(kMissingParameter, "起点无效");
   const auto time = std::clamp<std::int64_t>(number("time").value_or(1), 1, 60);
   const auto strength = std::clamp<std::int64_t>(number("strength").value_or(1), 1, 100);
   const double distance = static_cast<double>(time * strength) * 300.0;  // millionths of a degree

@@ -27,10 +27,8 @@ std::string storedPictureName(const Builder& b, const std::string& url) {
   return url.rfind(prefix, 0) == 0 ? url.substr(prefix.size()) : url;
 }
 
-// The head pictures an account's history keeps (the newest), and the
-// weight of an introduction the client's editor lets a user write.
+// The head pictures an account's history keeps (the newest).
 constexpr std::size_t kKeptHeads = 10;
-constexpr std::size_t kMaxSummaryWeight = 280;
 
 // Whether a head-picture name is one of a picture this service serves: an
 // upload it holds ("up/<md5>") or the drawn head of one of its accounts.
@@ -95,9 +93,8 @@ Handled updateUserInfo(Handling& h) {
     const auto day = h.body.int8("day").value_or(0);
     if (!validBirthday(year, month, day, thisYear())) return refused(kMissingParameter, "生日无效");
     const std::string summary = h.body.string("summary").value_or("");
+    // Its weight is bounded as the client's editor counts it (SampleTextBounds).
     if (!textWithoutNul(summary)) return refused(kMissingParameter, "summary 无效：不是 UTF-8 文字");
-    if (editorWeight(summary) > kMaxSummaryWeight)
-      return refused(kTooLong, "简介过长：最多 " + std::to_string(kMaxSummaryWeight / 2) + " 个汉字");
     h.store.transaction([&] {
       h.store.updateProfile(h.user.id, gender, summary);
       h.store.setValue(h.user.id, kBirthYearKey, std::to_string(year));

@@ -175,7 +175,14 @@ struct SampleService::Impl {
 
 std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& options, std::string* error) {
   std::error_code ec;
-  std::filesystem::create_directories(options.dataFolder, ec);
+  const bool made = std::filesystem::create_directories(options.dataFolder, ec);
+  // The folder holds sessions, password digests and what users sent: only
+  // the service's user reaches it. A folder given that the service neither
+  // made nor used before (one holding other things) keeps its mode; the
+  // store in it is owner-only all the same.
+  if (!ec && (made || std::filesystem::exists(std::filesystem::path(options.dataFolder) / "sample.sqlite", ec)))
+    std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
   if (ec) {
     if (error) *error = "cannot make the data folder " + options.dataFolder + ": " + ec.message();
     return nullptr;

@@ -1,6 +1,13 @@
 #include "SampleStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "SampleSeed.h"
 #include "SampleStoreSql.h"
@@ -131,6 +138,23 @@ bool knownTable(const std::string& table) {
 std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::string* error) {
   sqlite3* db = nullptr;
   const std::string path = folder + "/sample.sqlite";
+  // The store holds sessions and password digests: only the service's user
+  // reads it. SQLite gives its -wal and -shm files the mode of the store, so
+  // the store is made (or set) owner-only before SQLite opens it; those of an
+  // earlier run are set too.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  ::close(fd);
+  for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(path + companion, ec))
+      std::filesystem::permissions(path + companion, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, ec);
+  }
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
     if (error) *error = db ? sqlite3_errmsg(db) : "cannot open " + path;

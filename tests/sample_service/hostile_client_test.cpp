@@ -509,10 +509,11 @@ TEST_F(HostileClientTest, OnlyAddressesOfPicturesTheServiceServesAreTakenAsHeads
   for (const std::string& url :
        {std::string("../../../../etc/passwd"), std::string("javascript:alert(1)"), std::string("\x00\xff", 2),
         std::string("http://elsewhere.example/pic/up/0123"), base + "/pic/../../etc/passwd",
-        base + "/pic/up/0123456789ABCDEF0123456789ABCDEF", base + "/pic/head/nobody-here",
-        base + "/pic/" + std::string(6 * 1024 * 1024, 'a')}) {
+        base + "/pic/up/0123456789ABCDEF0123456789ABCDEF", base + "/pic/head/nobody-here"}) {
     EXPECT_EQ(setHead(url), -1) << url.substr(0, 80);
   }
+  // An address longer than any the service hands out is refused as too long.
+  EXPECT_EQ(setHead(base + "/pic/" + std::string(6 * 1024 * 1024, 'a')), -413);
   EXPECT_EQ(setHead(served), 0);
   const auto seen = send("getAccount", CommandAttrs().set("accountId", "xiaoyu"), signIn("chenmo"))
                         .body->structure<brisel::Account>("account");

@@ -1,0 +1,188 @@
+#include "SampleTextBounds.h"
+
+#include <algorithm>
+#include <string>
+
+#include "SampleCommands.h"
+#include "SampleTextChecks.h"
+#include "protocol/NRCommandSchema.h"
+#include "protocol/NRParamType.h"
+#include "wire/MessageStructs.h"
+
+namespace sample {
+
+namespace {
+
+// The bound of a post's words in the client's editors (140 words, a
+// character outside ASCII one word, one of ASCII half a word), as a weight.
+constexpr std::size_t kPostWords = 280;
+
+// What the client lets a user write, or sends of its own, with room to spare;
+// low enough that nothing a page lists grows with what a client sends.
+// Account ids are the seeded names and mobile numbers' digits; a sign-in name
+// may be a mail address (254 bytes at most). The client sends the password as
+// its MD5 digest (32 hexadecimal digits). A topic and a search word are pieces
+// of a post: the post's 140 words. A post's place is the position's address
+// and its place name (one text, as the client sends it) from the location
+// service or the map's reverse lookup. Picture and audio addresses are the
+// service's own.
+constexpr TextBound kTextBounds[] = {
+    {"content", "内容", 0, TextMeasure::Own},  // the service's bound of a post (maxContentBytes)
+    {"accountId", "帐号", 64, TextMeasure::Bytes},
+    {"relAccountId", "帐号", 64, TextMeasure::Bytes},
+    {"hostId", "帐号", 64, TextMeasure::Bytes},
+    {"accId", "帐号", 64, TextMeasure::Bytes},
+    {"un", "帐号", 254, TextMeasure::Bytes},
+    {"email", "邮箱", 254, TextMeasure::Bytes},
+    {"phone", "手机号码", 32, TextMeasure::Bytes},
+    {"mobileNumber", "手机号码", 32, TextMeasure::Bytes},
+    {"pwd", "密码", 64, TextMeasure::Bytes},
+    {"password", "密码", 64, TextMeasure::Bytes},
+    {"verifyKey", "验证码", 64, TextMeasure::Bytes},
+    {"verifyCode", "验证码", 16, TextMeasure::Bytes},
+    {"imei", "设备号", 128, TextMeasure::Bytes},
+    {"uuid", "设备号", 128, TextMeasure::Bytes},
+    {"nickName", "昵称", 64, TextMeasure::Bytes},
+    {"summary", "简介", 280, TextMeasure::EditorWeight},
+    {"topicName", "话题", kPostWords, TextMeasure::EditorWeight},
+    {"keyword", "关键词", kPostWords, TextMeasure::EditorWeight},
+    {"picURL", "图片地址", 1024, TextMeasure::Bytes},
+    {"headUrl", "头像地址", 1024, TextMeasure::Bytes},
+    {"audioUrl", "音频地址", 1024, TextMeasure::Bytes},
+    {"md5", "图片摘要", 64, TextMeasure::Bytes},
+    {"videoKey", "视频", 256, TextMeasure::Bytes},
+    {"filter", "滤镜", 64, TextMeasure::Bytes},
+    {"regionId", "地区", 32, TextMeasure::Bytes},
+    {"terminalInfo", "终端信息", 512, TextMeasure::Bytes},
+    {"shortQUA", "版本信息", 256, TextMeasure::Bytes},
+    {"lc", "版本信息", 256, TextMeasure::Bytes},
+    {"ver", "版本", 64, TextMeasure::Bytes},
+    {"updateInfo", "版本信息", 1024, TextMeasure::Bytes},  // the whole record
+    // Cursors the service handed out, and the client's own blocks.
+    {"pageRef", "翻页位置", 64, TextMeasure::Bytes},
+    {"contextData", "翻页位置", 64, TextMeasure::Bytes},
+    {"lbsData", "位置数据", 64 * 1024, TextMeasure::Bytes},
+    {"deviceToken", "设备标识", 256, TextMeasure::Bytes},
+    // Maps: the preferences (64 entries, keys 128 and values 1024 bytes,
+    // each checked by its command) and the paper aircraft's numbers.
+    {"mapData", "设置", 64 * (128 + 1024), TextMeasure::Entries},
+    {"params", "参数", 1024, TextMeasure::Entries},
+    // Fields of the records a client sends.
+    {"GpsInf.address", "地点", 512, TextMeasure::Bytes},
+    {"GpsInf.mchtName", "地点名称", 256, TextMeasure::Bytes},
+    {"ShareInfo.shareAccId", "帐号", 64, TextMeasure::Bytes},
+    {"ShareInfo.text", "分享信息", 256, TextMeasure::Bytes},
+    // Bounded by their commands against the service's settings.
+    {"data", "日志", 0, TextMeasure::Own},
+    {"vylData", "统计报告", 0, TextMeasure::Own},
+    {"informText", "举报内容", 0, TextMeasure::Own},
+    {"picData", "图片", 0, TextMeasure::Own},
+    {"audioData", "音频", 0, TextMeasure::Own},
+};
+
+std::size_t measured(const std::string& text, TextMeasure measure) {
+  if (measure != TextMeasure::EditorWeight) return text.size();
+  const std::size_t weight = editorWeight(text);
+  return weight == SIZE_MAX ? text.size() : weight;
+}
+
+std::string tooLongText(const TextBound& bound, std::size_t limit) {
+  switch (bound.measure) {
+    case TextMeasure::EditorWeight:
+      return std::string(bound.label) + "过长：最多 " + std::to_string(limit / 2) + " 个汉字（" +
+             std::to_string(limit) + " 个字母）";
+    case TextMeasure::Entries:
+      return std::string(bound.label) + "过大：最多 " + std::to_string(limit) + " 字节";
+    default:
+      return std::string(bound.label) + "过长：最多 " + std::to_string(limit) + " 字节";
+  }
+}
+
+// The refusal of a parameter over its bound, by the bound's name; `size`
+// measures it as the bound counts.
+template <class Size>
+std::optional<FieldRefusal> overBound(std::string_view name, std::size_t contentLimit, Size size) {
+  const TextBound* bound = textBoundOf(name);
+  if (!bound) return FieldRefusal{kTooLong, std::string(name) + " 不是本服务接受的参数"};
+  std::size_t limit = bound->limit;
+  if (bound->measure == TextMeasure::Own) {
+    if (name != "content") return std::nullopt;
+    limit = contentLimit;
+  }
+  if (size(bound->measure) <= limit) return std::nullopt;
+  return FieldRefusal{kTooLong, tooLongText(*bound, limit)};
+}
+
+std::optional<FieldRefusal> textOverBound(std::string_view name, const std::string& text, std::size_t contentLimit) {
+  return overBound(name, contentLimit, [&](TextMeasure m) { return measured(text, m); });
+}
+
+std::size_t rawSize(const nrloop::CommandAttrs& body, const std::string& name) {
+  std::size_t size = 0;
+  if (auto it = body.map().find(name); it != body.map().end())
+    for (const auto& [type, bytes] : it->second) size += bytes.size();
+  return size;
+}
+
+}  // namespace
+
+std::span<const TextBound> textBounds() { return kTextBounds; }
+
+const TextBound* textBoundOf(std::string_view name) {
+  for (const auto& b : kTextBounds)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+
+std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrloop::CommandAttrs& body,
+                                         std::size_t maxContentBytes) {
+  for (const NRParamDesc& param : entry.requestParas()) {
+    const std::string name = param.paraName;
+    if (!body.has(name)) continue;
+    std::optional<FieldRefusal> refused;
+    switch (param.type) {
+      case NRParamType::String:
+        if (auto text = body.string(name)) refused = textOverBound(name, *text, maxContentBytes);
+        break;
+      case NRParamType::Buffer:
+        if (auto bytes = body.bytes(name))
+          refused = overBound(name, maxContentBytes, [&](TextMeasure) { return bytes->size(); });
+        break;
+      case NRParamType::Map:
+        if (auto map = body.stringMap(name)) {
+          std::size_t size = 0;
+          for (const auto& [key, value] : *map) size += key.size() + value.size();
+          refused = overBound(name, maxContentBytes, [&](TextMeasure) { return size; });
+        }
+        break;
+      case NRParamType::GpsInf:
+        if (auto gps = body.structure<brisel::GpsInf>(name)) {
+          if (!onGlobe(gps->latitude, gps->longitude))
+            return FieldRefusal{kMissingParameter, "位置无效：纬度应在 ±90 度以内，经度在 ±180 度以内"};
+          refused = textOverBound("GpsInf.address", gps->address, maxContentBytes);
+          if (!refused) refused = textOverBound("GpsInf.mchtName", gps->mchtName, maxContentBytes);
+        }
+        break;
+      case NRParamType::ShareInfo:
+        if (auto share = body.structure<brisel::ShareInfo>(name)) {
+          refused = textOverBound("ShareInfo.shareAccId", share->shareAccId, maxContentBytes);
+          for (const std::string* text : {&share->textTag9, &share->textTag10, &share->textTag13, &share->textTag14})
+            if (!refused) refused = textOverBound("ShareInfo.text", *text, maxContentBytes);
+        }
+        break;
+      case NRParamType::UpdateInfo:
+        // Written by the client, never read back: bounded as it comes.
+        refused = overBound(name, maxContentBytes, [&](TextMeasure) { return rawSize(body, name); });
+        break;
+      case NRParamType::VylStatInfo:
+        refused = overBound(name, maxContentBytes, [](TextMeasure) { return std::size_t{0}; });
+        break;
+      default:
+        break;  // numbers and lists of numbers
+    }
+    if (refused) return refused;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sample

@@ -1,0 +1,58 @@
+#pragma once
+// The bounds of what a client sends: one table gives every text parameter of
+// every command its bound (by parameter name, the same in every command), and
+// one check applies it to a command before any handler sees it. Positions are
+// checked here too: a latitude within ±90 and a longitude within ±180 degrees
+// (in millionths, as the client's position records carry them).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "loopback/command_server.h"
+
+struct NRCommandEntry;
+
+namespace sample {
+
+// How a bound is counted.
+enum class TextMeasure : std::uint8_t {
+  Bytes,         // bytes of the text, or of the buffer
+  EditorWeight,  // as the client's editors count: ASCII 1, the basic plane 2, beyond 4 (bytes when not UTF-8)
+  Entries,       // a map: bytes of its keys and values together
+  Own,           // bounded by its command against a setting (reports, uploads, reported texts)
+};
+
+struct TextBound {
+  std::string_view name;   // the parameter ("GpsInf.address": a field of every such record)
+  std::string_view label;  // what the refusal calls it
+  std::size_t limit;
+  TextMeasure measure;
+};
+
+// Every bound, by parameter name.
+std::span<const TextBound> textBounds();
+// The bound of a parameter, or null for a name the table does not hold.
+const TextBound* textBoundOf(std::string_view name);
+
+// Whether a position (millionths of a degree) lies on the globe.
+inline bool onGlobe(std::int64_t latitude, std::int64_t longitude) {
+  return latitude >= -90000000 && latitude <= 90000000 && longitude >= -180000000 && longitude <= 180000000;
+}
+
+struct FieldRefusal {
+  std::int32_t ret;
+  std::string text;
+};
+
+// The first parameter of the command's request that passes its bound (a
+// text, a field of a position or share record, a map), or a position off the
+// globe; nothing when every parameter fits. The texts of posts, comments and
+// private messages ("content") are bounded by `maxContentBytes`.
+std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrloop::CommandAttrs& body,
+                                         std::size_t maxContentBytes);
+
+}  // namespace sample

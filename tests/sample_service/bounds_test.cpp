@@ -1,0 +1,448 @@
+// The sample service, run as its own program, against a client that sends
+// more than any user could write: texts past every bound (the place of a
+// post, search words, account names, cursors), positions off the globe,
+// posts that grow past the bound of a post as their addresses become short
+// links, refused posts whose links would stay, page numbers whose product
+// overflows; and the modes of what the service writes.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SampleServiceTestSupport.h"
+#include "SampleTextBounds.h"
+#include "protocol/NRCommandSchema.h"
+#include "protocol/NRParamType.h"
+#include "wire/AccountStructs.h"
+#include "wire/DiscoveryStructs.h"
+#include "wire/MessageStructs.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+namespace fs = std::filesystem;
+
+const char* const kBoundsDigest = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // MD5 of "sample123"
+
+std::string boundsReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// `n` characters of Chinese (three bytes, weight two each).
+std::string han(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += "字";
+  return out;
+}
+
+class ServiceBoundsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::current_path() / ("bounds-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    start();
+  }
+  void TearDown() override {
+    stop();
+    fs::remove_all(dir_);
+  }
+  void start() {
+    fs::remove(dir_ / "port");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      ::dup2(err, 2);
+      std::vector<std::string> args{NR_SAMPLE_SERVICE, "--data", (dir_ / "data").string(), "--port-file",
+                                    (dir_ / "port").string(), "--seed-messages", "40"};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(NR_SAMPLE_SERVICE, argv.data());
+      ::_exit(127);
+    }
+    // Real time: the program is another process (a bound, not a wait for an effect).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    port_ = 0;
+    std::ifstream(dir_ / "port") >> port_;
+    ASSERT_GT(port_, 0);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
+  Answer send(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) {
+    return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
+  }
+  std::string signIn(const std::string& account) {
+    CommandAttrs body;
+    body.set("un", account).set("pwd", kBoundsDigest);
+    Answer a = send("login", body);
+    return a.ret() == 0 && a.body ? a.body->string("sid").value_or("") : "";
+  }
+  // A post of `text` at a position; its answer.
+  Answer post(const std::string& sid, const std::string& text, std::int64_t lat, std::int64_t lon,
+              const std::string& address = "北京市东城区", const std::string& place = "") {
+    brisel::GpsInf gps;
+    gps.latitude = lat;
+    gps.longitude = lon;
+    gps.address = address;
+    gps.mchtName = place;
+    CommandAttrs body;
+    body.set("postType", std::int8_t{0}).set("content", text).set("gpsinf", gps);
+    return send("postMsg", body, sid);
+  }
+  std::optional<brisel::Msg> message(const std::string& sid, std::int64_t id) {
+    CommandAttrs body;
+    body.set("msgIdList", std::vector<std::int64_t>{id});
+    const auto list = send("getMsgInfo", body, sid).body->structList<brisel::Msg>("msgList");
+    if (!list || list->empty()) return std::nullopt;
+    return list->front();
+  }
+  std::string log() const { return boundsReadFile(dir_ / "service.log"); }
+
+  fs::path dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Every text a command takes (texts, buffers, maps, the fields of the
+// records a client sends) has its bound in the one table.
+TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
+  for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
+    for (const NRParamDesc& param : entry.requestParas()) {
+      SCOPED_TRACE(std::string(entry.functionName) + "." + param.paraName);
+      switch (param.type) {
+        case NRParamType::String:
+        case NRParamType::Buffer:
+        case NRParamType::Map:
+        case NRParamType::UpdateInfo:
+        case NRParamType::VylStatInfo:
+          EXPECT_NE(sample::textBoundOf(param.paraName), nullptr);
+          break;
+        case NRParamType::GpsInf:
+          EXPECT_NE(sample::textBoundOf("GpsInf.address"), nullptr);
+          EXPECT_NE(sample::textBoundOf("GpsInf.mchtName"), nullptr);
+          break;
+        case NRParamType::ShareInfo:
+          EXPECT_NE(sample::textBoundOf("ShareInfo.shareAccId"), nullptr);
+          EXPECT_NE(sample::textBoundOf("ShareInfo.text"), nullptr);
+          break;
+        case NRParamType::Int:
+        case NRParamType::Short:
+        case NRParamType::Byte:
+        case NRParamType::Int64:
+        case NRParamType::Long:
+        case NRParamType::LongList:
+        case NRParamType::IntList:
+          break;
+        default:
+          ADD_FAILURE() << "a request parameter of a kind the bounds do not read: " << param.paraType;
+      }
+    }
+  }
+  for (const auto& bound : sample::textBounds())
+    if (bound.measure != sample::TextMeasure::Own) EXPECT_GT(bound.limit, 0u) << bound.name;
+}
+
+// The place of a post is bounded (512 bytes, the address and the place name
+// as the client sends them together; a place name alone 256); a post at the
+// bound is kept with its place, one byte past it is refused and nothing of
+// it is listed, anonymous banner answers included.
+TEST_F(ServiceBoundsTest, ThePlaceOfAPostIsBoundedAtItsEdge) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  const std::string atBound = "北京市东城区" + std::string(512 - 18, 'a');
+  ASSERT_EQ(atBound.size(), 512u);
+  const Answer kept = post(sid, "在这里", 39915000, 116404000, atBound);
+  ASSERT_EQ(kept.ret(), 0);
+  const auto m = message(sid, kept.body->int64("msgId").value_or(0));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->gpsInfo.address, atBound);
+
+  EXPECT_EQ(post(sid, "太远了", 39915000, 116404000, atBound + "b").ret(), -413);
+  EXPECT_EQ(post(sid, "太远了", 39915000, 116404000, std::string(7 << 20, 'x')).ret(), -413);
+  EXPECT_EQ(post(sid, "名字", 39915000, 116404000, "北京市", std::string(256, 'p')).ret(), 0);
+  EXPECT_EQ(post(sid, "名字", 39915000, 116404000, "北京市", std::string(257, 'p')).ret(), -413);
+
+  // What anyone may fetch without a session stays small.
+  const RawReply banners = rawPost(port(), "/brisel_microblog/api", commandPacket("getBannerSetInfoById", CommandAttrs{}));
+  EXPECT_EQ(banners.status, 200);
+  EXPECT_LT(banners.body.size(), 64u * 1024u);
+}
+
+// Positions off the globe are refused, the poles and the date line taken.
+TEST_F(ServiceBoundsTest, PostsOffTheGlobeAreRefused) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  struct Case {
+    std::int64_t lat;
+    std::int64_t lon;
+    std::int32_t ret;
+  };
+  const Case cases[] = {
+      {90000000, 180000000, 0},   {-90000000, -180000000, 0}, {90000001, 0, -1},
+      {-90000001, 1, -1},         {1, 180000001, -1},         {1, -180000001, -1},
+      {1000000000000, 0, -1},     {std::numeric_limits<std::int64_t>::min(), 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    EXPECT_EQ(post(sid, "位置", c.lat, c.lon).ret(), c.ret);
+  }
+  // The same check holds for the positions of the other commands.
+  brisel::GpsInf off;
+  off.latitude = 90000001;
+  CommandAttrs follow;
+  follow.set("accountId", "chenmo").set("followType", std::int8_t{0}).set("ownGpsInf", off);
+  EXPECT_EQ(send("followUser", follow, sid).ret(), -1);
+}
+
+// Every text a client sends has a bound that fits what its user may write:
+// at the bound the command goes on (whatever it answers then), one past it
+// is refused as too long (-413) before anything is done with it.
+TEST_F(ServiceBoundsTest, EveryTextAClientSendsIsBoundedAtItsEdge) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  struct Case {
+    const char* label;
+    const char* function;
+    bool signedIn;
+    std::function<void(CommandAttrs&, const std::string&)> fill;  // with the text under test
+    std::string atBound;
+    std::string past;
+  };
+  auto text = [](const char* name) {
+    return [name](CommandAttrs& b, const std::string& t) { b.set(name, t); };
+  };
+  const std::vector<Case> cases = {
+      {"a kept search word (140 words)", "keepSearchRecord", true,
+       [](CommandAttrs& b, const std::string& t) { b.set("keyword", t).set("oprType", std::int8_t{0}); }, han(140),
+       han(141)},
+      {"a search word in letters", "searchMessage", true, text("keyword"), std::string(280, 'k'), std::string(281, 'k')},
+      {"a topic name", "getTopicMsgList", true, text("topicName"), han(140), han(140) + "a"},
+      {"an account asked for", "getAccount", true, text("accountId"), std::string(64, 'a'), std::string(65, 'a')},
+      {"a private message's receiver", "postMsg", true,
+       [](CommandAttrs& b, const std::string& t) {
+         b.set("postType", std::int8_t{3}).set("content", "你好").set("relAccountId", t);
+       },
+       std::string(64, 'r'), std::string(65, 'r')},
+      {"a picture address", "postMsg", true,
+       [](CommandAttrs& b, const std::string& t) { b.set("content", "图").set("picURL", t); },
+       "http://127.0.0.1/pic/" + std::string(1024 - 21, 'p'), "http://127.0.0.1/pic/" + std::string(1025 - 21, 'p')},
+      {"a sign-in name", "login", false,
+       [](CommandAttrs& b, const std::string& t) { b.set("un", t).set("pwd", kBoundsDigest); },
+       std::string(254, 'u'), std::string(255, 'u')},
+      {"a client version, answered back", "checkForUpDate", false, text("ver"), std::string(64, '1'),
+       std::string(65, '1')},
+      {"a mobile number", "HMTMobileVerify", false, text("mobileNumber"), std::string(32, '1'), std::string(33, '1')},
+      {"a page cursor", "getTopicMsgList", true,
+       [](CommandAttrs& b, const std::string& t) {
+         b.set("topicName", "读书笔记").set("navigation", std::int8_t{1}).set("pageRef", qor::Bytes(t.begin(), t.end()));
+       },
+       std::string(64, '9'), std::string(65, '9')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CommandAttrs at, past;
+    c.fill(at, c.atBound);
+    c.fill(past, c.past);
+    const Answer atAnswer = send(c.function, at, c.signedIn ? sid : std::string());
+    ASSERT_TRUE(atAnswer.decoded);
+    EXPECT_EQ(atAnswer.iRet(), 0);
+    EXPECT_NE(atAnswer.ret(), -413);
+    const Answer pastAnswer = send(c.function, past, c.signedIn ? sid : std::string());
+    EXPECT_EQ(pastAnswer.ret(), -413);
+  }
+  // The kept search word at the bound is kept, the one past it is not.
+  const auto words = send("getSearchRecord", CommandAttrs{}, sid).body->structList<brisel::KeptRecordInf>("keptRecordList");
+  ASSERT_TRUE(words);
+  EXPECT_TRUE(std::any_of(words->begin(), words->end(), [](const brisel::KeptRecordInf& k) { return k.keyword == han(140); }));
+}
+
+// The bound of a post holds for what is stored: addresses count as the short
+// links they become. A post whose short form is at the bound is kept as it
+// is, one byte longer is refused though its own text is shorter.
+TEST_F(ServiceBoundsTest, ThePostBoundHoldsForTheShortLinksStored) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  const std::string address = "http://a.cn/1";             // 13 bytes
+  const std::string shortLink = "http://pelto.example/u1";  // 23 bytes: the first code of a new store
+  auto textOf = [&](std::size_t shortSize) { return address + " " + std::string(shortSize - shortLink.size() - 1, 'x'); };
+  const Answer kept = post(sid, textOf(8192), 39915000, 116404000);
+  ASSERT_EQ(kept.ret(), 0);
+  const auto m = message(sid, kept.body->int64("msgId").value_or(0));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->content.size(), 8192u);
+  EXPECT_EQ(m->content.rfind(shortLink + " ", 0), 0u);
+
+  ASSERT_LT(textOf(8193).size(), 8192u);
+  EXPECT_EQ(post(sid, textOf(8193), 39915000, 116404000).ret(), -413);
+  // Many short addresses: each grows by ten bytes and more.
+  std::string many;
+  while (many.size() + 16 < 8192) many += "http://a.cn/" + std::to_string(many.size() % 1000) + " ";
+  EXPECT_EQ(post(sid, many, 39915000, 116404000).ret(), -413);
+  CommandAttrs comment;
+  comment.set("messageId", kept.body->int64("msgId").value_or(0)).set("content", textOf(8193));
+  EXPECT_EQ(send("comment", comment, sid).ret(), -413);
+  CommandAttrs chat;
+  chat.set("relAccountId", "chenmo").set("content", textOf(8193));
+  EXPECT_EQ(send("postChatMsg", chat, sid).ret(), -413);
+  // None of the refused ones left a link: the next address gets the next code.
+  EXPECT_EQ(rawGet(port(), "/u2").status, 404);
+}
+
+// A refused command stores nothing: no short link of its addresses is kept
+// (a code handed out later is the next in line).
+TEST_F(ServiceBoundsTest, RefusedPostsKeepNoShortLinks) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  const std::string text = "看 http://refused.example/a";
+  std::vector<std::pair<const char*, std::function<void(CommandAttrs&)>>> refused = {
+      {"a private post to a missing account",
+       [&](CommandAttrs& b) { b.set("postType", std::int8_t{3}).set("content", text).set("relAccountId", "nobody-here"); }},
+      {"a repost of a missing message",
+       [&](CommandAttrs& b) { b.set("postType", std::int8_t{2}).set("content", text).set("relMsgId", std::int64_t{999999}); }},
+      {"a post with a bad picture",
+       [&](CommandAttrs& b) { b.set("content", text).set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'}); }},
+  };
+  for (const auto& [label, fill] : refused) {
+    SCOPED_TRACE(label);
+    CommandAttrs body;
+    fill(body);
+    const Answer a = send("postMsg", body, sid);
+    ASSERT_TRUE(a.decoded);
+    EXPECT_NE(a.ret(), 0);
+  }
+  CommandAttrs comment;
+  comment.set("messageId", std::int64_t{999999}).set("content", text);
+  EXPECT_EQ(send("comment", comment, sid).ret(), -404);
+  CommandAttrs chat;
+  chat.set("relAccountId", "nobody-here").set("content", text);
+  EXPECT_EQ(send("postChatMsg", chat, sid).ret(), -404);
+  EXPECT_EQ(rawGet(port(), "/u1").status, 404);
+
+  // An accepted post takes the first code.
+  CommandAttrs ok;
+  ok.set("content", "好的 http://kept.example/b");
+  const Answer a = send("postMsg", ok, sid);
+  ASSERT_EQ(a.ret(), 0);
+  EXPECT_EQ(message(sid, a.body->int64("msgId").value_or(0))->content, "好的 http://pelto.example/u1");
+  std::string location;
+  EXPECT_EQ(rawGet(port(), "/u1", nullptr, &location).status, 302);
+  EXPECT_EQ(location, "http://kept.example/b");
+}
+
+// Page numbers far past the last page answer an empty page, computed
+// without overflow (the service's log holds no runtime error).
+TEST_F(ServiceBoundsTest, PageNumbersPastTheEndAnswerEmptyPages) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  CommandAttrs first;
+  first.set("pageNo", std::int32_t{0}).set("pageSize", std::int32_t{20});
+  const Answer page0 = send("getSurroundingUserList", first, sid);
+  ASSERT_EQ(page0.ret(), 0);
+  const auto near =
+      page0.body->structList<brisel::SimpleAccount>("surroundingUserList").value_or(std::vector<brisel::SimpleAccount>{});
+  ASSERT_FALSE(near.empty());
+  const std::int32_t total = page0.body->int32("total").value_or(-1);
+  for (const std::int32_t number : {107374183, std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(number);
+    CommandAttrs far;
+    far.set("pageNo", number).set("pageSize", std::int32_t{20});
+    const Answer a = send("getSurroundingUserList", far, sid);
+    ASSERT_TRUE(a.decoded);
+    ASSERT_EQ(a.ret(), 0);
+    EXPECT_TRUE(a.body->structList<brisel::SimpleAccount>("surroundingUserList")
+                    .value_or(std::vector<brisel::SimpleAccount>{})
+                    .empty());
+    EXPECT_EQ(a.body->int32("total").value_or(-1), total);
+    EXPECT_EQ(a.body->int8("hasMore").value_or(-1), 0);
+
+    CommandAttrs search;
+    search.set("keyword", "的").set("pNo", number).set("pSize", std::int32_t{100});
+    const Answer s = send("searchMessage", search, sid);
+    ASSERT_EQ(s.ret(), 0);
+    EXPECT_TRUE(s.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{}).empty());
+  }
+  EXPECT_EQ(log().find("runtime error"), std::string::npos) << log();
+}
+
+// What the service writes that holds sessions, password digests or what
+// users sent (the store with its -wal and -shm, reports) is its owner's
+// alone, the data folder too; files of an earlier run are set so on start.
+TEST_F(ServiceBoundsTest, TheStoreAndReportsAreTheOwnersAlone) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  ASSERT_EQ(post(sid, "写一条", 39915000, 116404000).ret(), 0);
+  CommandAttrs crash;
+  crash.set("data", "crash report text");
+  ASSERT_EQ(send("uploadCrashLog", crash, sid).ret(), 0);
+
+  const fs::path data = dir_ / "data";
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  auto checkOwnerOnly = [&] {
+    EXPECT_EQ(modeOf(data), 0700u);
+    for (const char* name : {"sample.sqlite", "sample.sqlite-wal", "sample.sqlite-shm"}) {
+      ASSERT_TRUE(fs::exists(data / name)) << name;
+      EXPECT_EQ(modeOf(data / name), 0600u) << name;
+    }
+    EXPECT_EQ(modeOf(data / "reports"), 0700u);
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator(data / "reports")) {
+      EXPECT_EQ(modeOf(entry.path()) & 077, 0u) << entry.path();
+      ++reports;
+    }
+    EXPECT_GT(reports, 0);
+  };
+  checkOwnerOnly();
+
+  // A folder of an earlier run, as the service made it before (the folders
+  // 0755, the store 0644): set right on start.
+  stop();
+  fs::permissions(data, fs::perms(0755), fs::perm_options::replace);
+  fs::permissions(data / "reports", fs::perms(0755), fs::perm_options::replace);
+  fs::permissions(data / "sample.sqlite", fs::perms(0644), fs::perm_options::replace);
+  // The -wal and -shm of a run that did not end cleanly stay beside the store.
+  std::ofstream(data / "sample.sqlite-wal", std::ios::app).flush();
+  std::ofstream(data / "sample.sqlite-shm", std::ios::app).flush();
+  fs::permissions(data / "sample.sqlite-wal", fs::perms(0644), fs::perm_options::replace);
+  fs::permissions(data / "sample.sqlite-shm", fs::perms(0644), fs::perm_options::replace);
+  start();
+  const std::string again = signIn("xiaoyu");
+  ASSERT_FALSE(again.empty());
+  ASSERT_EQ(post(again, "又一条", 39915000, 116404000).ret(), 0);
+  ASSERT_EQ(send("uploadCrashLog", crash, again).ret(), 0);
+  checkOwnerOnly();
+}
+
+}  // namespace
+}  // namespace sample_test
