@@ -5,8 +5,8 @@
 //   nr_sample_abuse_probe <path of nr_sample_service> [case...]
 //
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
-// spread, madeup, barelf, timeline, reports, clips, newcodes (all by
-// default). Each case starts the program on a fresh data folder and stops it
+// spread, madeup, barelf, timeline, reports, clips, newcodes, places,
+// longlinks, refusedlinks (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -38,6 +38,7 @@
 #include "loopback/command_server.h"
 #include "protocol/CCrypt.h"
 #include "wire/BundlePacket.h"
+#include "wire/MessageStructs.h"
 #include "wire/ReportStructs.h"
 
 namespace {
@@ -576,12 +577,118 @@ void newCodes() {
          std::to_string(rets[0]) + " sent, " + std::to_string(rets[-102]) + " refused");
 }
 
+// The message `id` as the service keeps it (its text and place).
+std::optional<brisel::Msg> storedMessage(int port, const std::string& sid, std::int64_t id) {
+  CommandAttrs body;
+  body.set("msgIdList", std::vector<std::int64_t>{id});
+  auto a = command(port, "getMsgInfo", body, sid);
+  if (!a) return std::nullopt;
+  auto list = a->structList<brisel::Msg>("msgList");
+  if (!list || list->empty()) return std::nullopt;
+  return list->front();
+}
+
+std::optional<std::int64_t> postAt(int port, const std::string& sid, const std::string& text, std::int64_t lat,
+                                   std::int64_t lon, const std::string& address, std::int32_t* ret = nullptr) {
+  brisel::GpsInf gps;
+  gps.latitude = lat;
+  gps.longitude = lon;
+  gps.address = address;
+  CommandAttrs body;
+  body.set("postType", std::int8_t{0}).set("content", text).set("gpsinf", gps);
+  // With a picture: the banners' hot spots are located picture posts.
+  body.set("picURL", "http://127.0.0.1:" + std::to_string(port) + "/pic/msg/1");
+  auto a = command(port, "postMsg", body, sid);
+  if (ret) *ret = retOf(a);
+  if (retOf(a) != 0) return std::nullopt;
+  return a->int64("msgId");
+}
+
+// Two posts at the first wall with places of 7 MiB, then ten clients without
+// a session fetching the banners five times each (the hot spots carry the
+// places); and a post at a latitude of 1,000,000 degrees.
+void places() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  int kept = 0;
+  for (int i = 0; i < 2; ++i)
+    kept += postAt(s.port, sid, "这里", 39915000 + i, 116404000, std::string(7 * 1024 * 1024, 'a' + i)) ? 1 : 0;
+  const double before = s.memory("VmRSS");
+  std::atomic<std::size_t> bytes{0};
+  const std::string p = packet("getBannerSetInfoById", CommandAttrs{});
+  const auto start = Clock::now();
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 10; ++c)
+    clients.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        const int fd = connectTo(s.port);
+        sendAll(fd, head(p.size()) + p);
+        bytes += readUntilClosed(fd).size();
+      }
+    });
+  for (auto& c : clients) c.join();
+  report("2 posts with places of 7 MiB: " + std::to_string(kept) + " kept; 10 clients x 5 banner answers without a session: " +
+         std::to_string(bytes / (1024.0 * 1024.0)) + " MiB sent in " + std::to_string(since(start)) +
+         " s; resident " + std::to_string(before) + " -> peak " + std::to_string(s.memory("VmHWM")) + " MiB, after " +
+         std::to_string(s.memory("VmRSS")) + " MiB");
+  std::int32_t ret = 0;
+  postAt(s.port, sid, "很远", 1000000LL * 1000000LL, 116404000, "远方", &ret);
+  report("a post at a latitude of 1,000,000 degrees: ret " + std::to_string(ret));
+}
+
+// A post of 8,182 bytes that is mostly short addresses: what is kept of it.
+void longLinks() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  std::string text;
+  for (int i = 0; text.size() + 14 <= 8182; ++i) text += "http://a.cn/" + std::to_string(i % 10) + " ";
+  text.resize(8182, 'x');
+  std::int32_t ret = 0;
+  const auto id = postAt(s.port, sid, text, 39915000, 116404000, "北京市东城区", &ret);
+  const auto m = id ? storedMessage(s.port, sid, *id) : std::nullopt;
+  report("a post of " + std::to_string(text.size()) + " bytes of short addresses: ret " + std::to_string(ret) +
+         (m ? ", kept and served as " + std::to_string(m->content.size()) + " bytes" : ", nothing kept"));
+}
+
+// Four clients send posts the service refuses (a private post to a missing
+// account, a comment on a missing message, a post with a bad picture), each
+// with a new address, for 5 s; the short links kept are counted by the code
+// a post with a new address gets after.
+void refusedLinks() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 4; ++c)
+    clients.emplace_back([&, c] {
+      for (int i = 0; !stop; ++i) {
+        const std::string text = "看 http://refused.example/" + std::to_string(c) + "/" + std::to_string(i);
+        CommandAttrs body;
+        std::string function = "postMsg";
+        if (i % 3 == 0) body.set("postType", std::int8_t{3}).set("content", text).set("relAccountId", "nobody-here");
+        if (i % 3 == 1) function = "comment", body.set("messageId", std::int64_t{99999999}).set("content", text);
+        if (i % 3 == 2) body.set("content", text).set("picData", qor::Bytes{'n', 'o', 'p', 'e'});
+        command(s.port, function, body, sid);
+        ++sent;
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  stop = true;
+  for (auto& c : clients) c.join();
+  const auto id = postAt(s.port, sid, "好的 http://kept.example/after", 39915000, 116404000, "北京市东城区");
+  const auto m = id ? storedMessage(s.port, sid, *id) : std::nullopt;
+  const std::string code = m && m->content.find("/u") != std::string::npos ? m->content.substr(m->content.rfind("/u") + 2) : "?";
+  report(std::to_string(sent.load()) + " refused posts in 5 s from 4 clients; the next post's address got code u" + code +
+         " (" + (code == "?" ? std::string("?") : std::to_string(std::stoll(code) - 1)) + " links kept before it)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -589,11 +696,13 @@ int main(int argc, char** argv) {
       {"heads", heads},         {"bodies", bodies},  {"handles", handles},   {"pages", pages},
       {"passwords", passwords}, {"upload", upload},  {"stalledbodies", stalledBodies}, {"spread", spread},
       {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline},         {"reports", reports},
-      {"clips", clips},         {"newcodes", newCodes}};
+      {"clips", clips},         {"newcodes", newCodes},  {"places", places},           {"longlinks", longLinks},
+      {"refusedlinks", refusedLinks}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
-              "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes"};
+              "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
+              "refusedlinks"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

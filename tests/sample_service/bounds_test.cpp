@@ -116,6 +116,8 @@ class ServiceBoundsTest : public ::testing::Test {
     gps.mchtName = place;
     CommandAttrs body;
     body.set("postType", std::int8_t{0}).set("content", text).set("gpsinf", gps);
+    // With a picture: located picture posts are the banners' hot spots.
+    body.set("picURL", "http://127.0.0.1:" + std::to_string(port_) + "/pic/msg/1");
     return send("postMsg", body, sid);
   }
   std::optional<brisel::Msg> message(const std::string& sid, std::int64_t id) {
@@ -191,10 +193,16 @@ TEST_F(ServiceBoundsTest, ThePlaceOfAPostIsBoundedAtItsEdge) {
   EXPECT_EQ(post(sid, "名字", 39915000, 116404000, "北京市", std::string(256, 'p')).ret(), 0);
   EXPECT_EQ(post(sid, "名字", 39915000, 116404000, "北京市", std::string(257, 'p')).ret(), -413);
 
-  // What anyone may fetch without a session stays small.
+  // What anyone may fetch without a session stays small: the hot spots
+  // hold the newest located picture posts, the one at the bound among them.
   const RawReply banners = rawPost(port(), "/brisel_microblog/api", commandPacket("getBannerSetInfoById", CommandAttrs{}));
   EXPECT_EQ(banners.status, 200);
   EXPECT_LT(banners.body.size(), 64u * 1024u);
+  const Answer hot = readAnswer(banners.body);
+  ASSERT_TRUE(hot.body);
+  const auto spots = hot.body->structList<brisel::BannerInfo>("bannerInfoSet").value_or(std::vector<brisel::BannerInfo>{});
+  EXPECT_TRUE(std::any_of(spots.begin(), spots.end(),
+                          [&](const brisel::BannerInfo& b) { return b.bannerName == atBound.substr(18); }));
 }
 
 // Positions off the globe are refused, the poles and the date line taken.
