@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,9 +232,13 @@ Handled userRelations(Handling& h) {
   if (type != 0 && type != 1) return refused(kMissingParameter, "type 无效");
   const int page = std::max(1, h.body.int32("pNo").value_or(1));
   constexpr int kSize = 20;
+  // The rows before the page, counted in a width no page number overflows
+  // (past every row the page is empty).
+  const int skipped = static_cast<int>(
+      std::min<std::int64_t>((std::int64_t{page} - 1) * kSize, std::numeric_limits<int>::max()));
   const int total = type == 0 ? h.store.countFollowers(account->id) : h.store.countFollowing(account->id);
-  const auto rows = type == 0 ? h.store.followers(account->id, (page - 1) * kSize, kSize)
-                              : h.store.following(account->id, (page - 1) * kSize, kSize);
+  const auto rows = type == 0 ? h.store.followers(account->id, skipped, kSize)
+                              : h.store.following(account->id, skipped, kSize);
   std::vector<std::string> ids, nicks;
   for (const auto& a : rows) {
     ids.push_back(a.id);
@@ -243,7 +248,7 @@ Handled userRelations(Handling& h) {
   putTexts(h.answer, "nicks", nicks);
   h.answer.body()
       .set("tNum", static_cast<std::int32_t>(total))
-      .set("hasNext", static_cast<std::int8_t>(page * kSize < total ? 1 : 0))
+      .set("hasNext", static_cast<std::int8_t>(std::int64_t{page} * kSize < total ? 1 : 0))
       .set("hasPrev", static_cast<std::int8_t>(page > 1 ? 1 : 0));
   return answered();
 }

@@ -367,7 +367,8 @@ TEST_F(ServiceBoundsTest, RefusedPostsKeepNoShortLinks) {
 }
 
 // Page numbers far past the last page answer an empty page, computed
-// without overflow (the service's log holds no runtime error).
+// without overflow (the service's log holds no runtime error): the
+// surrounding users, the message search, an account's relations.
 TEST_F(ServiceBoundsTest, PageNumbersPastTheEndAnswerEmptyPages) {
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
@@ -397,6 +398,13 @@ TEST_F(ServiceBoundsTest, PageNumbersPastTheEndAnswerEmptyPages) {
     const Answer s = send("searchMessage", search, sid);
     ASSERT_EQ(s.ret(), 0);
     EXPECT_TRUE(s.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{}).empty());
+
+    CommandAttrs relations;
+    relations.set("type", std::int8_t{0}).set("pNo", number);
+    const Answer r = send("userRelations", relations, sid);
+    ASSERT_EQ(r.ret(), 0);
+    EXPECT_GT(r.body->int32("tNum").value_or(0), 0);
+    EXPECT_EQ(r.body->int8("hasNext").value_or(-1), 0);
   }
   EXPECT_EQ(log().find("runtime error"), std::string::npos) << log();
 }
