@@ -137,8 +137,8 @@ class CrowdingClientTest : public ::testing::Test {
     }
     return all;
   }
-  // Sends `request` from `threads` connections at once (each holds its last
-  // byte back until all are connected); the answers.
+  // Sends each request on a connection of its own, all at once (each holds
+  // its last byte back until all are connected); the answers, in order.
   std::vector<Answer> together(const std::vector<std::string>& requests) const {
     std::vector<Answer> answers(requests.size());
     std::atomic<int> ready{0};
