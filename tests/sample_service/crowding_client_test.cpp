@@ -28,6 +28,7 @@
 #include "SampleServiceTestSupport.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
+#include "wire/PlaceStructs.h"
 
 namespace sample_test {
 namespace crowding {
