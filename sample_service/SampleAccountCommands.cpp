@@ -358,6 +358,8 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     const auto ids = idList(body, "msgIdList");
     if (!partner || partner->empty()) return refusal(kMissing, "缺少参数 accountId");
     if (!ids || ids->empty()) return refusal(kMissing, "缺少参数 msgIdList");
+    if (ids->size() > kMaxDeletedIds)
+      return refusal(kTooLarge, "一次最多删除 " + std::to_string(kMaxDeletedIds) + " 条消息");
     if (store_.deletePrivate(me, *partner, *ids) == 0) return refusal(kNoSuch, "消息不存在");
     return accepted();
   }
@@ -575,6 +577,9 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::Comman
   account.nick = *nick;
   account.pwdDigest = storedPassword(account.id, *digest);
   std::optional<CommandReply> refused;
+  // Signed in unless asked not to: the session is stored with the account.
+  const bool signIn = body.int8("noAutoLogin").value_or(0) != 1;
+  const std::string sid = signIn ? randomText(32) : std::string();
   // The checks and the new account are one step: a number makes one account.
   store_.transaction([&] {
     if (store_.accountOfMobile(*mobile) || store_.account(*mobile)) {
@@ -589,6 +594,7 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::Comman
     store_.putAccount(account);
     store_.putMobile(*mobile, account.id);
     store_.dropVerification(*mobile);
+    if (signIn) store_.putSession(sid, account.id);
   });
   if (refused) return *refused;
   log("account " + account.id + " registered by mobile number");
@@ -600,11 +606,7 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::Comman
   simple.faceUrl = (settings_.baseUrl ? settings_.baseUrl() : std::string()) + "/pic/head/" + account.id;
   answer.body().set("accountId", account.id).set("uin", account.uin);
   putStructure(answer, "account", simple);
-  if (body.int8("noAutoLogin").value_or(0) != 1) {
-    const std::string sid = randomText(32);
-    store_.putSession(sid, account.id);
-    answer.body().set("sid", sid).set("ksid", randomText(32));
-  }
+  if (signIn) answer.body().set("sid", sid).set("ksid", randomText(32));
   return accepted(answer);
 }
 

@@ -114,7 +114,11 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
     }
   } attempt{logins_, asked, known};
   const auto pwd = body.string("pwd").value_or("");
-  if (!account || storedPassword(account->id, pwd) != account->pwdDigest) {
+  // The password is checked again as the session is stored, in one step: a
+  // reset between the first check and the session leaves none.
+  const std::string sid = randomToken();
+  if (!account || storedPassword(account->id, pwd) != account->pwdDigest ||
+      !store_.startSession(sid, account->id, account->pwdDigest)) {
     attempt.ended = true;
     logins_.failed(asked, known);
     return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
@@ -123,8 +127,6 @@ nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
   logins_.succeeded(asked, known);
   Builder b{store_, baseUrl_(), account->id};
   AnswerPacket answer;
-  const std::string sid = randomToken();
-  store_.putSession(sid, account->id);
   answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", randomToken());
   putStruct(answer, "account", b.simple(*account));
   return CommandReply::answer(answer);
@@ -424,9 +426,14 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto key = body.string("keyword").value_or("");
       searchPage(key.empty() ? std::vector<AccountRow>{} : store_.searchAccounts(key), body, data.users, data);
     } else if (name == "getHotTopic") {
-      data.topics = store_.named("topics");
-      data.hasNext = false;
-      data.total = static_cast<int>(data.topics.size());
+      // A page of the topics (pages from 1): a call costs its page, however
+      // many topics there are.
+      const std::int64_t number = std::max(1, body.int32("pageNo").value_or(1));
+      const int size = pageSize(body);
+      const std::int64_t offset = (number - 1) * size;
+      data.topics = store_.topicPage(offset, size);
+      data.total = store_.countTopics();
+      data.hasNext = offset + static_cast<std::int64_t>(data.topics.size()) < *data.total;
     } else if (name == "searchTopic") {
       const auto key = body.string("keyword").value_or("");
       searchPage(key.empty() ? std::vector<NamedRow>{} : store_.searchTopics(key), body, data.topics, data);
@@ -435,20 +442,18 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       std::optional<NamedRow> topic;
       const auto id = id64(body, "topicId");
       const auto topicName = body.string("topicName").value_or("");
-      const auto topics = store_.named("topics");
-      for (const auto& t : topics)
-        if (id && t.id == *id) topic = t;
-      for (const auto& t : topics)
-        if (!topic && !topicName.empty() && t.name == topicName) topic = t;
+      if (id) topic = store_.topic(*id);
+      if (!topic && !topicName.empty()) topic = store_.topicNamed(topicName);
       if (!id && topicName.empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 topicName"));
       const auto keepType = body.int8("keepType").value_or(0);
       // A topic is there as soon as a message uses it: the first subscription
-      // to one not listed yet lists it.
-      if (!topic && keepType == 0 && !topicName.empty() && store_.countWithText("#" + topicName + "#") > 0) {
-        std::int64_t next = 1;
-        for (const auto& t : topics) next = std::max(next, t.id + 1);
-        topic = NamedRow{next, topicName, std::string(), std::string()};
-        store_.putNamed("topics", *topic);
+      // to one not listed yet lists it (one account lists a bounded number).
+      if (!topic && keepType == 0 && !topicName.empty()) {
+        auto [found, row] = store_.topicOrMade(topicName, user->id, kMaxTopicsMadePerAccount, now());
+        if (found == SampleStore::TopicFound::TooMany)
+          return CommandReply::answer(failure(
+              kTooLong, "话题过多：每个帐号最多创建 " + std::to_string(kMaxTopicsMadePerAccount) + " 个话题"));
+        topic = row;
       }
       if (!topic) return CommandReply::answer(failure(kNotFound, "话题不存在"));
       if (keepType == 0) {
@@ -513,10 +518,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const std::string last = data.messages.empty() ? std::string() : std::to_string(data.messages.back().id);
       answer.body().set("pageRef", qor::Bytes(last.begin(), last.end()));
       answer.body().set("isTopicExist", std::int8_t{1});
-      for (const auto& t : store_.named("topics")) {
-        if (t.name != *topicName) continue;
-        putStruct(answer, "topic", b.topic(t));
-        answer.body().set("isTopicKept", static_cast<std::int8_t>(store_.isTopicKept(user->id, t.id) ? 1 : 0));
+      if (auto t = store_.topicNamed(*topicName)) {
+        putStruct(answer, "topic", b.topic(*t));
+        answer.body().set("isTopicKept", static_cast<std::int8_t>(store_.isTopicKept(user->id, t->id) ? 1 : 0));
       }
     } else if (name == "getChannelList") {
       data.channels = store_.named("channels");
@@ -634,6 +638,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       if (body.has("msgIdList")) {
         auto list = idList(body, "msgIdList");
         if (!list) return CommandReply::answer(failure(kMissingParameter, "msgIdList 无效"));
+        if (list->size() > kMaxDeletedIds)
+          return CommandReply::answer(
+              failure(kTooLong, "一次最多删除 " + std::to_string(kMaxDeletedIds) + " 条私信"));
         ids = *list;
       }
       if (store_.deletePrivate(user->id, *host, ids) == 0)

@@ -7,6 +7,7 @@
 // session where one is needed and a command missing a parameter get the
 // protocol's error answers.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,15 @@ struct SampleCommandSettings {
   std::string lbsUser;
   std::string lbsPassword;
 };
+
+// The most ids one deletion of private or chat messages takes ("ret" -413
+// beyond): the client deletes the rows a user ticks in one conversation,
+// which holds 200 messages after a refresh and a page more for each page
+// scrolled back; the whole list goes to the store as one statement.
+inline constexpr std::size_t kMaxDeletedIds = 1000;
+// The most topics one account makes (by first subscriptions to names its
+// posts use; "ret" -413 beyond); subscribing to topics that are there makes none.
+inline constexpr std::size_t kMaxTopicsMadePerAccount = 100;
 
 class SampleCommands {
  public:

@@ -12,7 +12,10 @@
 #include "SampleSeed.h"
 #include "SampleStoreSql.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 namespace sample {
 
@@ -129,6 +132,15 @@ CREATE TABLE IF NOT EXISTS upload_owners(account TEXT NOT NULL, name TEXT NOT NU
   time INTEGER NOT NULL, PRIMARY KEY(account, name));
 )SQL";
 
+// Topics are found by name, and who made which (the bound of what one
+// account makes; topics of the seed and of earlier runs have no maker).
+// Added later, as the tables above.
+const char* const kTopicSchema = R"SQL(
+CREATE INDEX IF NOT EXISTS topics_name ON topics(name);
+CREATE TABLE IF NOT EXISTS topic_makers(topic_id INTEGER PRIMARY KEY, account TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS topic_makers_account ON topic_makers(account);
+)SQL";
+
 bool knownTable(const std::string& table) {
   return table == "topics" || table == "channels" || table == "groups" || table == "banners";
 }
@@ -169,6 +181,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kAccountChangesSchema);
     exec(db, kAccountValuesSchema);
     exec(db, kOwnedSchema);
+    exec(db, kTopicSchema);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
@@ -244,6 +257,15 @@ void SampleStore::putSession(const std::string& sid, const std::string& account)
   s.bind(storedSession(sid)).bind(account).step();
 }
 
+bool SampleStore::startSession(const std::string& sid, const std::string& account, const std::string& pwdDigest) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "INSERT OR REPLACE INTO sessions(sid, account) SELECT ?, ? WHERE EXISTS (SELECT 1 FROM accounts WHERE "
+              "id = ? COLLATE NOCASE AND pwd = ?)");
+  s.bind(storedSession(sid)).bind(account).bind(account).bind(pwdDigest).step();
+  return sqlite3_changes(db_) > 0;
+}
+
 std::optional<std::string> SampleStore::sessionAccount(const std::string& sid) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "SELECT account FROM sessions WHERE sid = ?");
@@ -273,6 +295,65 @@ std::vector<NamedRow> SampleStore::named(const std::string& table) {
   std::vector<NamedRow> out;
   while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
   return out;
+}
+
+std::optional<NamedRow> SampleStore::topic(std::int64_t id) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name, summary, picture FROM topics WHERE id = ?");
+  s.bind(id);
+  if (!s.step()) return std::nullopt;
+  return NamedRow{s.number(0), s.text(1), s.text(2), s.text(3)};
+}
+
+std::optional<NamedRow> SampleStore::topicNamed(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name, summary, picture FROM topics INDEXED BY topics_name WHERE name = ? ORDER BY id LIMIT 1");
+  s.bind(name);
+  if (!s.step()) return std::nullopt;
+  return NamedRow{s.number(0), s.text(1), s.text(2), s.text(3)};
+}
+
+std::vector<NamedRow> SampleStore::topicPage(std::int64_t offset, int limit) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT id, name, summary, picture FROM topics ORDER BY id LIMIT ? OFFSET ?");
+  s.bind(std::int64_t{std::max(1, limit)}).bind(std::max<std::int64_t>(0, offset));
+  std::vector<NamedRow> out;
+  while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
+  return out;
+}
+
+int SampleStore::countTopics() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM topics");
+  s.step();
+  return static_cast<int>(s.number(0));
+}
+
+std::pair<SampleStore::TopicFound, std::optional<NamedRow>> SampleStore::topicOrMade(const std::string& name,
+                                                                                    const std::string& account,
+                                                                                    std::size_t maxMade,
+                                                                                    std::int32_t time) {
+  std::pair<TopicFound, std::optional<NamedRow>> result{TopicFound::Unused, std::nullopt};
+  transaction([&] {
+    if (auto there = topicNamed(name)) {
+      result = {TopicFound::There, there};
+      return;
+    }
+    if (countWithText("#" + name + "#") == 0) return;
+    Statement made(db_, "SELECT COUNT(*) FROM topic_makers WHERE account = ?");
+    made.bind(lowered(account)).step();
+    if (static_cast<std::size_t>(made.number(0)) >= maxMade) {
+      result = {TopicFound::TooMany, std::nullopt};
+      return;
+    }
+    Statement put(db_, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')");
+    put.bind(name).step();
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    Statement maker(db_, "INSERT INTO topic_makers(topic_id, account, time) VALUES (?, ?, ?)");
+    maker.bind(id).bind(lowered(account)).bind(std::int64_t{time}).step();
+    result = {TopicFound::Made, NamedRow{id, name, std::string(), std::string()}};
+  });
+  return result;
 }
 
 void SampleStore::putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes) {

@@ -107,6 +107,11 @@ class SampleStore {
 
   // Sessions are kept as storedSession() of their ticket.
   void putSession(const std::string& sid, const std::string& account);
+  // Stores the session only while the account's password is still
+  // `pwdDigest` (storedPassword()): the check and the session are one step,
+  // so no sign-in checked before a password change keeps a session after it.
+  // Whether it was stored.
+  bool startSession(const std::string& sid, const std::string& account, const std::string& pwdDigest);
   std::optional<std::string> sessionAccount(const std::string& sid);
   // Ends every session of the account; how many there were.
   int endSessions(const std::string& account);
@@ -158,6 +163,20 @@ class SampleStore {
   void putNamed(const std::string& table, const NamedRow& row);
   std::vector<NamedRow> named(const std::string& table);
 
+  // Topics, found by id or name through their own keys (never by reading them all).
+  std::optional<NamedRow> topic(std::int64_t id);
+  std::optional<NamedRow> topicNamed(const std::string& name);
+  // A page of the topics in the order they were made, and their number.
+  std::vector<NamedRow> topicPage(std::int64_t offset, int limit);
+  int countTopics();
+  // The topic of the name; made (under a new id, with `account` as its
+  // maker) when none has it yet, a message uses it as "#name#" and the
+  // account has made fewer than `maxMade` topics. The finding, the checks
+  // and the making are one step: names made at once each get their own id.
+  enum class TopicFound { There, Made, Unused, TooMany };
+  std::pair<TopicFound, std::optional<NamedRow>> topicOrMade(const std::string& name, const std::string& account,
+                                                             std::size_t maxMade, std::int32_t time);
+
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
   // An upload an account makes under a bound of what it keeps: the same name
@@ -175,7 +194,8 @@ class SampleStore {
 
   // Private messages the account takes part in: the listed ones, or (with no
   // ids) its whole conversation with `partner`, hidden from that account only
-  // (the partner still sees them). The number hidden now.
+  // (the partner still sees them), in one statement however many are listed.
+  // The number hidden now.
   int deletePrivate(const std::string& account, const std::string& partner, const std::vector<std::int64_t>& ids);
 
   // What an account keeps. Account ids are compared without case; every

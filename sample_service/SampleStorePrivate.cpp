@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,13 +71,14 @@ int SampleStore::deletePrivate(const std::string& account, const std::string& pa
     s.bind(account).bind(partner).bind(lowered(account)).step();
     return sqlite3_changes(db_);
   }
-  int hidden = 0;
-  for (auto id : ids) {
-    Statement s(db_, hide + " AND id = ?4");
-    s.bind(account).bind(partner).bind(lowered(account)).bind(id).step();
-    hidden += sqlite3_changes(db_);
-  }
-  return hidden;
+  // The listed ids go in as one array: one statement, each listed message
+  // found by its key, however long the list.
+  std::string list = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+  list += "]";
+  Statement s(db_, hide + " AND id IN (SELECT value FROM json_each(?4))");
+  s.bind(account).bind(partner).bind(lowered(account)).bind(list).step();
+  return sqlite3_changes(db_);
 }
 
 int SampleStore::countPrivateTo(const std::string& account, std::int32_t since) {

@@ -6,7 +6,7 @@
 //
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
-// longlinks, refusedlinks (all by default). Each case starts the program on a fresh data folder and stops it
+// longlinks, refusedlinks, deletions, topics (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -27,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "loopback/command_server.h"
 #include "protocol/CCrypt.h"
@@ -56,12 +59,29 @@ struct Service {
   std::filesystem::path dir;
 
   // Starts the program; `files` limits its file handles (0: as inherited);
-  // `seed` messages are seeded on its first start (0: its default).
-  Service(rlim_t files = 0, int seed = 0) {
+  // `seed` messages are seeded on its first start (0: its default). With
+  // `prepare`, the program is started once to seed its folder, stopped, the
+  // folder handed to `prepare` (the data file changed as a long run would
+  // have), and then started again.
+  Service(rlim_t files = 0, int seed = 0, const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     dir = std::filesystem::temp_directory_path() / ("nr-abuse-probe-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    if (prepare) {
+      launch(files, seed);
+      stop();
+      prepare(dir / "data");
+    }
+    launch(files, seed);
+  }
+  void stop() {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  void launch(rlim_t files, int seed) {
     const std::string data = (dir / "data").string(), portFile = (dir / "port").string();
+    std::filesystem::remove(portFile);
     pid = ::fork();
     if (pid == 0) {
       if (files) {
@@ -84,9 +104,7 @@ struct Service {
     std::ifstream(portFile) >> port;
   }
   ~Service() {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    stop();
     std::filesystem::remove_all(dir);
   }
   // "VmRSS" or "VmHWM" in MiB.
@@ -577,6 +595,219 @@ void newCodes() {
          std::to_string(rets[0]) + " sent, " + std::to_string(rets[-102]) + " refused");
 }
 
+std::string signInAs(int port, const std::string& account) {
+  CommandAttrs body;
+  body.set("un", account).set("pwd", "4E91B1CBE42B5C884DE47D4C7FDA0555");
+  auto a = command(port, "login", body);
+  return a ? a->string("sid").value_or("") : "";
+}
+
+// Another client that reads its home list every 50 ms while an attack runs:
+// the longest it waited for an answer.
+class Bystander {
+ public:
+  Bystander(int port, const std::string& sid) {
+    CommandAttrs home;
+    home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
+    const std::string p = packet("getMsgList", home, sid);
+    thread_ = std::thread([this, port, p] {
+      while (!stop_) {
+        const auto one = Clock::now();
+        const int fd = connectTo(port);
+        if (fd >= 0) {
+          sendAll(fd, head(p.size()) + p);
+          if (readUntilClosed(fd).rfind("HTTP/1.1 200", 0) != 0) ++failed_;
+        } else {
+          ++failed_;
+        }
+        const double waited = since(one);
+        longest_ = std::max(longest_, waited);
+        waits_.push_back(waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~Bystander() { finish(); }
+  std::string finish() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    std::vector<double> sorted = waits_;
+    std::sort(sorted.begin(), sorted.end());
+    return "a home list read every 50 ms: " + std::to_string(sorted.size()) + " reads, median " +
+           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
+           std::to_string(longest_) + " s" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  double longest_ = 0;
+  int failed_ = 0;
+  std::vector<double> waits_;
+};
+
+// A picture fetched by address: how long it took (negative: no picture came).
+double pictureTime(int port) {
+  const auto start = Clock::now();
+  const int fd = connectTo(port);
+  if (fd < 0) return -1;
+  timeval tv{120, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sendAll(fd, "GET /pic/head/xiaoyu HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const bool ok = readUntilClosed(fd).rfind("HTTP/1.1 200", 0) == 0;
+  return ok ? since(start) : -since(start);
+}
+
+// Four clients each ask at once to delete 900,000 private messages by id
+// while a bystander reads its home list every 50 ms and a picture is fetched
+// a second in; then the four send deletions of 1,000 ids back to back for 5 s.
+void deletions() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::int64_t> ids(900000);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::int64_t>(1000000 + i);
+  CommandAttrs body;
+  body.set("hostId", "chenmo").set("msgIdList", ids);
+  const auto start = Clock::now();
+  std::vector<std::string> answers(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const auto one = Clock::now();
+      const auto a = command(s.port, "deletePriMsg", body, sid, 120);
+      answers[t] = a ? "ret " + std::to_string(retOf(a)) + " after " + std::to_string(since(one)) + " s"
+                     : "no answer within " + std::to_string(since(one)) + " s";
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double picture = pictureTime(s.port);
+  for (auto& t : threads) t.join();
+  const double attack = since(start);
+  report("four deletions of 900,000 ids at once, all answered (or given up) after " + std::to_string(attack) + " s:");
+  for (const auto& a : answers) report("  " + a);
+  report("a picture asked for a second in: " + (picture >= 0 ? "came after " + std::to_string(picture) + " s"
+                                                              : "none after " + std::to_string(-picture) + " s"));
+  report(bystander.finish());
+
+  Bystander second(s.port, signInAs(s.port, "linxi"));
+  std::vector<std::int64_t> some(1000);
+  for (std::size_t i = 0; i < some.size(); ++i) some[i] = static_cast<std::int64_t>(2000000 + i);
+  CommandAttrs bounded;
+  bounded.set("hostId", "chenmo").set("msgIdList", some);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::map<std::int32_t, int> rets;
+  std::mutex retsMutex;
+  threads.clear();
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      while (!stop) {
+        const auto ret = retOf(command(s.port, "deletePriMsg", bounded, sid, 120));
+        ++sent;
+        std::lock_guard<std::mutex> g(retsMutex);
+        ++rets[ret];
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  stop = true;
+  for (auto& t : threads) t.join();
+  std::string counts;
+  for (const auto& [ret, n] : rets) counts += " " + std::to_string(n) + " × ret " + std::to_string(ret);
+  report("then 5 s of deletions of 1,000 ids from four clients back to back: " + std::to_string(sent.load()) +
+         " answered (" + counts + " )");
+  report(second.finish());
+}
+
+// Topics: how many one account makes from four posts of 1,549 names each
+// (8 KiB, "#k1#k2#...#") and a first subscription to each; then the hot
+// list (the client's first page, 30) and a subscription by name at the 8
+// seeded topics and at 6,200 more written into the data file: one call,
+// eight at once, and a bystander's reads meanwhile.
+void topics() {
+  {
+    Service s;
+    const std::string sid = signIn(s.port);
+    const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::vector<std::string> names;
+    for (int post = 0; post < 4; ++post) {
+      std::string text = "#";
+      for (int i = 0; i < 1549; ++i) {
+        std::string name(1, static_cast<char>('a' + post));
+        name += digits[i / 1296];
+        name += digits[i / 36 % 36];
+        name += digits[i % 36];
+        names.push_back(name);
+        text += name + "#";
+      }
+      CommandAttrs body;
+      body.set("content", text);
+      retOf(command(s.port, "postMsg", body, sid));
+    }
+    const auto start = Clock::now();
+    std::map<std::int32_t, int> rets;
+    for (const auto& name : names) {
+      CommandAttrs body;
+      body.set("topicName", name).set("keepType", std::int8_t{0});
+      ++rets[retOf(command(s.port, "keepTopic", body, sid))];
+    }
+    CommandAttrs first;
+    first.set("pageNo", std::int32_t{1}).set("pageSize", std::int32_t{30}).set("classId", std::int32_t{2147483647});
+    const auto list = command(s.port, "getHotTopic", first, sid);
+    report("one account, 6,196 first subscriptions to names of its 4 posts in " + std::to_string(since(start)) + " s: " +
+           std::to_string(rets[0]) + " made, " + std::to_string(rets[-413]) + " refused; topics in all: " +
+           std::to_string(list ? list->int32("total").value_or(-1) : -1));
+  }
+  for (int extra : {0, 6200}) {
+    Service s(0, 0, [extra](const std::filesystem::path& data) {
+      if (extra == 0) return;
+      sqlite3* db = nullptr;
+      if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      sqlite3_stmt* put = nullptr;
+      sqlite3_prepare_v2(db, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')", -1, &put, nullptr);
+      for (int i = 0; i < extra; ++i) {
+        const std::string name = "made" + std::to_string(i);
+        sqlite3_bind_text(put, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(put);
+        sqlite3_reset(put);
+      }
+      sqlite3_finalize(put);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    });
+    const std::string sid = signIn(s.port);
+    CommandAttrs first;
+    first.set("pageNo", std::int32_t{1}).set("pageSize", std::int32_t{30}).set("classId", std::int32_t{2147483647});
+    auto median = [&](const std::string& function, const CommandAttrs& body) {
+      std::vector<double> times;
+      for (int i = 0; i < 5; ++i) {
+        const auto one = Clock::now();
+        command(s.port, function, body, sid, 120);
+        times.push_back(since(one));
+      }
+      std::sort(times.begin(), times.end());
+      return times[2];
+    };
+    CommandAttrs keep;
+    keep.set("topicName", "读书笔记").set("keepType", std::int8_t{0});
+    const auto list = command(s.port, "getHotTopic", first, sid);
+    report(std::to_string(list ? list->int32("total").value_or(-1) : -1) + " topics: the hot list's first page " +
+           std::to_string(median("getHotTopic", first) * 1000) + " ms, a subscription by name " +
+           std::to_string(median("keepTopic", keep) * 1000) + " ms (medians of 5)");
+    Bystander bystander(s.port, signInAs(s.port, "linxi"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) threads.emplace_back([&] { command(s.port, "getHotTopic", first, sid, 120); });
+    for (auto& t : threads) t.join();
+    report("  eight hot lists at once: all answered after " + std::to_string(since(start)) + " s");
+    report("  " + bystander.finish());
+  }
+}
+
 // The message `id` as the service keeps it (its text and place).
 std::optional<brisel::Msg> storedMessage(int port, const std::string& sid, std::int64_t id) {
   CommandAttrs body;
@@ -688,7 +919,7 @@ void refusedLinks() {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -696,13 +927,13 @@ int main(int argc, char** argv) {
       {"heads", heads},         {"bodies", bodies},  {"handles", handles},   {"pages", pages},
       {"passwords", passwords}, {"upload", upload},  {"stalledbodies", stalledBodies}, {"spread", spread},
       {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline},         {"reports", reports},
-      {"clips", clips},         {"newcodes", newCodes},  {"places", places},           {"longlinks", longLinks},
-      {"refusedlinks", refusedLinks}};
+      {"clips", clips},         {"newcodes", newCodes}, {"places", places},           {"longlinks", longLinks},
+      {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
-              "refusedlinks"};
+              "refusedlinks", "deletions", "topics"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;
