@@ -130,7 +130,8 @@ def star_and_comment(run, step):
 def post(run, step):
     """Write and send a post: it is on top of the home list and the screen
     answers input afterwards; then close the window: "shut down" and nothing
-    lost on the next start."""
+    lost on the next start; there, a post sent over the own profile's 广播
+    heads that list after a tap on the shown 广播 counter (both orientations)."""
     start_logged_in(run, step)
     words = "旅途新帖%d" % (os.getpid() % 1000)
     step("press the compose button", press_compose, run)
