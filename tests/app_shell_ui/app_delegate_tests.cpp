@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -42,6 +43,8 @@
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/Device.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/Paths.h"
+#include "pf/core/Reachability.h"
 #include "pf/gfx/DrawnText.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
@@ -51,6 +54,7 @@
 #include "pf/ui/Touch.h"
 #include "protocol/NRErrorCenter.h"
 #include "settings_diagnostics/CrashLogManager.h"
+#include "settings_diagnostics/NRUpdatingLog.h"
 
 namespace {
 
@@ -449,6 +453,69 @@ TEST_F(AppDelegateTest, BackgroundForegroundLogOutAndSwitchCallTheManagerStepsIn
   EXPECT_EQ(takeSteps(), expected);
   ASSERT_TRUE(login());
   EXPECT_FALSE(login()->isSplashNeedAnimated());
+}
+
+// The user log is one file of the device: the lines one account wrote (a
+// post's "6") never go out under the session of the account signed in next,
+// over Wi-Fi with the server asking for the log and no upload made yet.
+TEST_F(AppDelegateTest, AnAccountSwitchSendsNoUserLogUnderTheNextAccount) {
+  // Every answer asks for the user log (an answer without the switch takes
+  // the request back).
+  auto askingForTheLog = [](std::int32_t ret) {
+    logic_test::AnswerPacket answer;
+    answer.ret(ret);
+    answer.envelope().set("switch", static_cast<std::int16_t>(1));
+    return CommandReply::answer(answer);
+  };
+  server_.setHandler([askingForTheLog](const nrtest::CommandRecord&) { return askingForTheLog(0); });
+  server_.setCommandHandler("checkForUpDate",
+                            [askingForTheLog](const nrtest::CommandRecord&) { return askingForTheLog(1); });
+  const auto network = pf::core::Reachability::currentStatus();
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+  struct NetworkBack {
+    pf::core::NetworkStatus status;
+    ~NetworkBack() { pf::core::Reachability::setStatus(status); }
+  } back{network};
+  storeAccount("chenmo");
+  storeAccount("xiaoyu");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 1);
+  ASSERT_EQ(NRConfig::unOfCurrentUser(), std::optional<std::string>("xiaoyu"));
+  // The answers of her session asked for the user log.
+  ASSERT_TRUE(pumpUntil([] { return NRConfig::canUploadUserLogNow(); }));
+  NRUpdatingLog::closeLogFile();
+  writeUpdatingLog("6");
+  writeUpdatingLog("5");
+
+  const auto users = NRConfig::createAllLoginUsers();
+  const auto chenmo = std::find_if(users.begin(), users.end(),
+                                   [](const auto& u) { return u->accountId() == std::optional<std::string>("chenmo"); });
+  ASSERT_NE(chenmo, users.end());
+  const std::size_t polls = commandsNamed("getLatestInfo").size();
+  int uploadsAnswered = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNRNotificationForUpdateLogFinish, [&](const pf::core::Notification&) { ++uploadsAnswered; });
+  delegate_->accountControlShouldChangeToAccount(static_cast<int>(chenmo - users.begin()));
+  ASSERT_EQ(NRConfig::unOfCurrentUser(), std::optional<std::string>("chenmo"));
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 2);
+  // His session's first answers have arrived; nothing of hers went with them.
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getLatestInfo").size() > polls; }));
+  nrtest::spinUntil([] { return false; }, std::chrono::milliseconds(200));
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  EXPECT_TRUE(commandsNamed("uploadUserLog").empty());
+  EXPECT_EQ(uploadsAnswered, 0);
+  EXPECT_FALSE(NRUpdatingLog::shareInstance()->isUploading());
+  // Her lines stay in the file, as written.
+  std::ifstream in(pf::core::Paths::caches() + "/" + kNRUpdatingLogFile);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("|6\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("|5\n"), std::string::npos) << text;
+  NRUpdatingLog::closeLogFile();
 }
 
 TEST_F(AppDelegateTest, ARejectedLoginTicketLogsTheAccountOutAndShowsTheLoginAgain) {

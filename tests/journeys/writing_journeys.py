@@ -130,7 +130,8 @@ def star_and_comment(run, step):
 def post(run, step):
     """Write and send a post: it is on top of the home list and the screen
     answers input afterwards; then close the window: "shut down" and nothing
-    lost on the next start."""
+    lost on the next start; there, a post sent over the own profile's 广播
+    heads that list after a tap on the shown 广播 counter (both orientations)."""
     start_logged_in(run, step)
     words = "旅途新帖%d" % (os.getpid() % 1000)
     step("press the compose button", press_compose, run)
@@ -177,8 +178,53 @@ def post(run, step):
         lambda s: message_rows(s) and words in " ".join(row_texts(s, sorted(message_rows(s),
                                                                           key=lambda v: v["frame"][1])[0])),
         "the post on top after the new start and a refresh", 60))
+    post_from_profile(run, step)
     step("close the window again", run.close_window)
     step("the program ends again with 'shut down'", wait_shut_down, run)
+
+
+def posts_count(s):
+    """The number the own profile's 广播 counter shows, or None."""
+    for t in s.texts:
+        text = t["text"].replace("\uff1a", ":")
+        if text.startswith("广播:") and text[3:].isdigit():
+            return int(text[3:])
+    return None
+
+
+def profile_post_rows(s, words):
+    return [r for r in s.find(cls="GuestBroadcastCell") if words in " ".join(row_texts(s, r)) and
+            any("NRPersonalProfileRootController" in a["class"] for a in s.ancestors(r))]
+
+
+def post_from_profile(run, step):
+    """A post sent from the left bar's compose button while the own profile
+    shows its 广播: a tap on the shown 广播 counter raises the count and the
+    post is the list's top row, in both orientations."""
+    words = "资料页新帖%d" % (os.getpid() % 1000)
+    step("open the own profile (its 广播)", open_profile, run)
+    before = step("the profile's 广播 count", lambda: run.wait(
+        lambda s: [posts_count(s)] if posts_count(s) is not None else None, "广播:n on the profile", 30)[0])
+    step("compose from the profile", press_compose, run)
+    step("the editor takes the keyboard (profile)", lambda: run.wait(
+        lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the editor", 30))
+    step("type the profile's post", run.type_text, words)
+    step("press 发送 (profile)", press_titled, run, "发送", None)
+    step("the editor goes and the 发送成功 tip after it", lambda: run.wait(
+        lambda s: not s.has_controller("NREditViewController") and not s.find(cls="NRTipsView") and
+        s.has_controller("NRPersonalProfileRootController"), "the editor and the tip gone, the profile", 60))
+    counter = step("the 广播 counter", lambda: run.wait(
+        lambda s: [t for t in s.texts if t["text"].replace("\uff1a", ":").startswith("广播:")], "广播:n", 30))
+    step("press the shown 广播 counter", run.tap, centre(counter[0]["frame"]))
+    for turn in (False, True):
+        if turn:
+            step("Ctrl+R (profile)", run.rotate)
+        orientation = run.screen().orientation
+        step("the count grew by one and the post heads the 广播 list (%s)" % orientation, lambda: run.wait(
+            lambda s: posts_count(s) == before + 1 and profile_post_rows(s, words) and
+            profile_post_rows(s, words)[0]["frame"][1] == min(r["frame"][1]
+                                                             for r in s.find(cls="GuestBroadcastCell")),
+            "广播:%d and a 广播 row with %r on top" % (before + 1, words), 60))
 
 
 def editor_open(s):

@@ -14,6 +14,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
+#include "pf/ui/IndexPath.h"
 #include "pf/ui/Label.h"
 #include "profiles_accounts/NRFriendsAdapter.h"
 #include "profiles_accounts/NRPersonalBroadcastAdapter.h"
@@ -163,6 +164,72 @@ TEST_F(OwnPageTest, TappingTheShownListRefreshesOnlyTheHead) {
   std::size_t postLists = 0;
   for (const auto& c : listRequests()) postLists += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
   EXPECT_EQ(postLists, 1u) << lists;
+}
+
+// A post made elsewhere (or from this page) raises the record's count; a
+// head refreshed alone then fetches the posts too, so the list does not lack
+// the post the count has. The page's own refresh asks for the posts once.
+TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
+  auto postLists = [this] {
+    std::size_t n = 0;
+    for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
+    return n;
+  };
+  auto setPostAmount = [this](std::int32_t amount) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.postAmount = amount;
+  };
+  setPostAmount(28);
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
+  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":28" && rows() == 3; })) << rows();
+  ASSERT_EQ(postLists(), 1u);
+
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const std::vector<Case> cases = {
+      {"the shown posts button tapped again",
+       [&] { tapCounter(page->wrapHeadView()->staticView()->broadcastButton()); }},
+      {"the page shown again", [&] { page->viewWillLoad(); }},
+  };
+  std::int32_t amount = 28;
+  std::int64_t newest = 500;
+  int count = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The service now has one post more.
+    setPostAmount(++amount);
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(++newest, ++count), {}, 0)));
+    const std::size_t before = postLists();
+    c.act();
+    ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":" + std::to_string(amount); })) << counter(1024);
+    EXPECT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh() && rows() == count; })) << rows();
+    EXPECT_EQ(postLists(), before + 1);
+    auto first = page->broadcastAdapter()->itemAtIndexPath(pf::ui::IndexPath{0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->msgId(), newest);
+
+    // The same count again: the head alone, as before.
+    const int records = accountRequests();
+    c.act();
+    ASSERT_TRUE(pumpUntil([&] { return accountRequests() > records; }));
+    pumpFor(100);
+    EXPECT_EQ(postLists(), before + 1);
+  }
+
+  // The page's own refresh fetches record and posts together: once.
+  setPostAmount(++amount);
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(++newest, ++count), {}, 0)));
+  const std::size_t before = postLists();
+  page->startRefresh();
+  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":" + std::to_string(amount) && rows() == count; }))
+      << rows();
+  pumpFor(100);
+  EXPECT_EQ(postLists(), before + 1);
 }
 
 TEST_F(OwnPageTest, SwitchingKeepsTheCounterBarAtTheTopOnlyWhenTheHeaderIsOutOfSight) {

@@ -177,8 +177,11 @@ void PelToAppDelegate::loginDidFinish() {
   s->serviceDidChangeAccount();
   s->initInfoManagerGetInitInfo(description);
   NRLogManager::shareManager();
-  // Sends the user log when the server asked for it, then runs the log-report check.
-  NRUpdatingLog::tryUploadLog();
+  // The log-report check only. The user log is one file of the device that
+  // holds lines of whichever account was signed in when they were written;
+  // sending it here would send them under the session of the account that
+  // has just signed in, so it is not sent at login.
+  NRUpdatingLog::shareInstance()->uploadingCrashLog();
   registerForAPNs();
   majorViewController_->releaseMembers();
   majorViewController_->initMembers();

@@ -1,6 +1,7 @@
 #include "profiles_accounts/NRPersonalProfileRootController.h"
 
 #include <cmath>
+#include <utility>
 
 #include "../common/ProfileUiSupport.h"
 #include "app_shell/NRTipsView.h"
@@ -158,6 +159,7 @@ void NRPersonalProfileRootController::startRefresh() {
   wrapHeadHeight_ = wrapHeadView_->frame().size.height;
   wrapHeadView_->startRefresh();
   tableView_->startRefresh();
+  if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
   keepCounterBarAtTop();
 }
 
@@ -188,6 +190,7 @@ void NRPersonalProfileRootController::refreshList() {
   tableView_->setNrDelegate(adapter);
   tableView_->setTableViewDataSource(adapter);
   tableView_->startRefresh();
+  if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
   bringSubviewToFront(topHeadView_);
 }
 
@@ -197,6 +200,15 @@ void NRPersonalProfileRootController::onAccountInfoReached(const std::shared_ptr
   topHeadView_->setAccount(account);
   tableView_->setTableViewHeader(wrapHeadView_);
   tableView_->reloadData();
+  // A head refreshed alone (a tap on the shown posts button, the page shown
+  // again) whose post count moved: a post was made or deleted elsewhere, and
+  // the posts shown are fetched again so that the list matches the count.
+  const bool asked = std::exchange(postsAskedWithRecord_, false);
+  if (!account) return;
+  const std::int32_t amount = account->postAmount();
+  const bool moved = lastPostAmount_ && *lastPostAmount_ != amount;
+  lastPostAmount_ = amount;
+  if (moved && !asked && curShowType_ == kPosts) tableView_->startRefresh();
 }
 
 void NRPersonalProfileRootController::onFaceImageUpdated(const std::shared_ptr<pf::gfx::Image>& image) {

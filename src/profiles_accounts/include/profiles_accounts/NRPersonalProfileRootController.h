@@ -138,4 +138,10 @@ class NRPersonalProfileRootController : public NRContainerView,
   std::int32_t curShowType_ = kNone;
   pf::gfx::Point curOffset_{0, 0};
   double wrapHeadHeight_ = 0;
+  // The post count of the last record that arrived, and whether the posts
+  // were asked for together with the record now awaited: a record whose
+  // count differs from the one before fetches the posts again unless they
+  // were asked for with it, so that the list holds what the count says.
+  std::optional<std::int32_t> lastPostAmount_;
+  bool postsAskedWithRecord_ = false;
 };

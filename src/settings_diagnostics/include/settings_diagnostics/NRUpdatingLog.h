@@ -2,8 +2,10 @@
 // The user log: "UpdatingLog.dat" in the Caches folder, one line per event,
 // "<seconds since 1970>|<text>\n", appended and flushed line by line through
 // one file handle opened (mode "a+") by the first line of the process.
-// NRUpdatingLog is also where login has the log-report check run, and it
-// uploads the user log when the server asks for it ("uploadUserLog").
+// NRUpdatingLog is also where login has the log-report check run. It can
+// upload the user log when the server asks for it ("uploadUserLog",
+// tryUploadLog), but login does not: the file is the device's, and its lines
+// are of whichever account was signed in when they were written.
 //
 // The log holds what the user did: its text never goes to a diagnostic
 // output, only to the server that asked for it.
