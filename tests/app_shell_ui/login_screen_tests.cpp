@@ -287,6 +287,13 @@ TEST_F(LoginScreenTest, APictureCodeIsAskedRefreshedRefusedAndAccepted) {
   EXPECT_EQ(overlay->codeField()->text(), "");
   EXPECT_EQ(differences(before, snapshot()), "");
 
+  // No answer in time, or one broken off: the alert says it was the
+  // connection, and the overlay stays for another try.
+  overlay->verifyManagerVerifyDidCommonError(-10003);
+  EXPECT_EQ(alertMessage(), localized("str_net_error_retry"));
+  dismissAlerts();
+  EXPECT_EQ(login_->verifyView(), overlay);
+
   // The right code finishes the login for the listeners and closes the overlay.
   server_.enqueue(CommandReply::answer(grantAnswer("alice", 77)));
   overlay->codeField()->setText("5678");
