@@ -201,15 +201,20 @@ TEST_F(LoginScreenTest, WithTheServerOutOfReachTheTipSaysItCannotBeReachedAndNot
   EXPECT_FALSE(NRConfig::unOfCurrentUser());
 }
 
+// No network and a time-out are two-second failed tips; another failure of
+// the network (no answer in time from a server that took the request, an
+// answer broken off) an alert that says it was the connection; any other
+// classified failure the generic alert.
 TEST_F(LoginScreenTest, ClassifiedTransportErrorsAreTwoSecondFailedTips) {
   struct Case {
     std::int32_t type;
     const char* tipKey;  // null: the alert
+    const char* alertKey = "Login_Login failed, please try again";
   };
   open(1);
   advance(1.2);
   for (const Case& c : {Case{-10001, "str_net_error_retry"}, Case{-10002, "str_data_load_error"},
-                        Case{-10005, nullptr}}) {
+                        Case{-10003, nullptr, "str_net_error_retry"}, Case{-10005, nullptr}}) {
     SCOPED_TRACE(c.type);
     login_->loginManagerLoginDidCommonError(c.type);
     settle();
@@ -227,7 +232,7 @@ TEST_F(LoginScreenTest, ClassifiedTransportErrorsAreTwoSecondFailedTips) {
       EXPECT_FALSE(tips->isShown());
     } else {
       EXPECT_FALSE(tips->isShown());
-      EXPECT_EQ(alertMessage(), localized("Login_Login failed, please try again"));
+      EXPECT_EQ(alertMessage(), localized(c.alertKey));
       dismissAlerts();
     }
   }
@@ -281,6 +286,13 @@ TEST_F(LoginScreenTest, APictureCodeIsAskedRefreshedRefusedAndAccepted) {
   EXPECT_EQ(overlay->codePictureView()->image()->pixelWidth(), 11);
   EXPECT_EQ(overlay->codeField()->text(), "");
   EXPECT_EQ(differences(before, snapshot()), "");
+
+  // No answer in time, or one broken off: the alert says it was the
+  // connection, and the overlay stays for another try.
+  overlay->verifyManagerVerifyDidCommonError(-10003);
+  EXPECT_EQ(alertMessage(), localized("str_net_error_retry"));
+  dismissAlerts();
+  EXPECT_EQ(login_->verifyView(), overlay);
 
   // The right code finishes the login for the listeners and closes the overlay.
   server_.enqueue(CommandReply::answer(grantAnswer("alice", 77)));

@@ -177,6 +177,7 @@ class Run:
         self.xvfb = None
         self.display = None
         self.service = None
+        self.service_paused = False
         self.port = None
         self.app = None
         self.app_out = None
@@ -270,6 +271,17 @@ class Run:
         except subprocess.TimeoutExpired:
             raise StepFailed("the sample service did not end within %d s of SIGTERM" % deadline(30))
 
+    def pause_service(self):
+        """Stops the sample service in its tracks (SIGSTOP): connections are
+        still taken by the system but nothing answers them, as a service that
+        hangs; resume_service lets it go on."""
+        self.service.send_signal(signal.SIGSTOP)
+        self.service_paused = True
+
+    def resume_service(self):
+        self.service.send_signal(signal.SIGCONT)
+        self.service_paused = False
+
     def restart_service(self):
         """Starts the sample service again on the port and data folder it had,
         where the running program still looks for it."""
@@ -345,6 +357,8 @@ class Run:
         still there (as a desktop ends its programs before the server): what is
         wrong with the program's end, or None (see stop_app)."""
         problem = self.stop_app()
+        if self.service_paused and self.service.poll() is None:
+            self.resume_service()  # a stopped process would not take SIGTERM
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)

@@ -7,6 +7,8 @@ from moves import *  # noqa: F401,F403
 
 
 SEARCH_WORD = "科技"
+# A word searched while the service hangs.
+HANG_WORD = "樱花"
 # What the sample service holds that the word matches (accounts by id or
 # nickname, topics by name): one account and one topic.
 SEARCH_USERS = {"老张说科技"}
@@ -18,7 +20,8 @@ ALL_NICKS = ["小雨", "沉默的大多数", "林夕", "阿强", "梅梅酱", "�
 
 @journey
 def search(run, step):
-    """Search a keyword: only matching users and topics are listed."""
+    """Search a keyword: only matching users and topics are listed; then, with
+    the service hanging, a search for another word fails without them."""
     start_logged_in(run, step)
     step("press the left bar's search tab", press_nav, run, NAV_SEARCH, "search")
     step("the search page", lambda: run.wait(lambda s: s.has_controller("NRSearchViewController"),
@@ -51,6 +54,32 @@ def search(run, step):
     s = step("the topic results", settled_until, run, loaded(topics_listed), "topics listed", 40)
     topics = topics_listed(s)
     step("only matching topics are listed", lambda: check_only(topics, SEARCH_TOPICS, "topics", need=True))
+    search_while_the_service_hangs(run, step, topics_listed)
+
+
+def search_while_the_service_hangs(run, step, topics_listed):
+    """Last, as it stops the service: with the service hanging a search for
+    another word ends in the list's 加载失败 (after the transport's time-outs
+    and its one resend) and shows none of the last word's topics under the
+    new word, in portrait and in landscape."""
+    step("pause the sample service (it takes the request and never answers)", run.pause_service)
+    step("search %s" % HANG_WORD, search_again, run, HANG_WORD)
+
+    def failed_without_old_rows(orientation):
+        def probe(s):
+            if s.orientation != orientation or not s.drawn(exact="加载失败"):
+                return None
+            if topics_listed(s):
+                raise StepFailed("under %s the list shows %s of the last search" % (HANG_WORD, topics_listed(s)))
+            return True
+        return probe
+
+    step("加载失败 and no topic of %s (portrait)" % SEARCH_WORD, lambda: run.wait(
+        failed_without_old_rows("portrait"), "the list's 加载失败 under %s" % HANG_WORD, 150))
+    step("Ctrl+R: landscape", run.rotate)
+    step("加载失败 and no topic of %s (landscape)" % SEARCH_WORD, lambda: run.wait(
+        failed_without_old_rows("landscape"), "the list's 加载失败 in landscape", 30))
+    step("let the sample service go on", run.resume_service)
 
 
 def check_only(listed, allowed, what, need=False):
@@ -59,6 +88,22 @@ def check_only(listed, allowed, what, need=False):
         raise StepFailed("%d %s listed that do not match %s: %s" % (len(wrong), what, SEARCH_WORD, ", ".join(wrong)))
     if need and not listed:
         raise StepFailed("no %s listed for %s" % (what, SEARCH_WORD))
+
+
+def search_again(run, word):
+    """The search field emptied (its clear button, else erased), the word typed
+    and searched with Return."""
+    search_field(run)
+    editing = [v for v in run.screen().find(cls="TextField") if v.get("clearButton")]
+    if editing:
+        run.tap(centre(editing[0]["clearButton"]))
+    else:
+        for _ in range(len(SEARCH_WORD)):
+            run.key("BackSpace")
+    run.wait(lambda s: not [v for v in s.find(cls="TextField") if SEARCH_WORD in (v.get("text") or "")],
+             "the search field emptied")
+    run.type_text(word)
+    run.key("Return")
 
 
 def search_field(run):

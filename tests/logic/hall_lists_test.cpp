@@ -218,6 +218,21 @@ TEST_F(HallListsTest, HotTopicsKeepTheListOnAnEmptyFirstPage) {
   EXPECT_EQ(service()->getHotTopicViewManagerGetDataSource().size(), 2u);
 }
 
+// A hot-topic page is sent four times in all before its failure is told
+// (the manager allows three resends): against a service that takes the
+// request and never answers, each try ends on the transport's clock, so the
+// tab's spinner turns about four times as long as a single try.
+TEST_F(HallListsTest, AHotTopicPageThatNeverGetsThroughIsSentFourTimes) {
+  auto screen = std::make_shared<TopicEvents>();
+  service()->getHotTopicViewManagerSetDelegate(screen);
+  server_.setHandler([](const CommandRecord&) { return CommandReply::dropped(); });
+  service()->getHotTopicViewManagerRefreshData(30);
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  EXPECT_EQ(screen->events, (Events{"begin", "error"}));
+  EXPECT_EQ(server_.commandCount(), 4u);
+  for (std::size_t i = 0; i < server_.commandCount(); ++i) EXPECT_EQ(commandName(i), "getHotTopic");
+}
+
 TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
   // Famous users: pages are appended; a failed page is asked again.
   auto famous = std::make_shared<FamousEvents>();

@@ -82,11 +82,17 @@ TEST_F(LoginReplyTest, RepliesAreJudgedInOrder) {
   };
   const std::vector<Case> cases = {
       {"no reply", [] { return nullptr; }, "invalid"},
-      // A server out of reach is told as such, before the envelope result.
+      // A failure of the network is told as such, before the envelope
+      // result: the server out of reach, no answer in time, an answer
+      // broken off.
       {"no network before the envelope result", [&] { return login(-10086, -10001, 0, account("a")); },
        "common -10001"},
       {"envelope failure without a cause", [&] { return login(-4, 0, 0, account("a")); }, "invalid"},
-      {"time-out after the envelope result", [&] { return login(-10086, -10002, 0, account("a")); }, "invalid"},
+      {"time-out before the envelope result", [&] { return login(-10086, -10002, 0, account("a")); },
+       "common -10002"},
+      {"other network failure before the envelope result", [&] { return login(-10086, -10003, 0, account("a")); },
+       "common -10003"},
+      {"server failure after the envelope result", [&] { return login(-3, -10005, 0, account("a")); }, "invalid"},
       {"common error", [&] { return login(0, -10002, 101, account("a")); }, "common -10002"},
       {"picture code", [&] { return login(0, 0, 101, nullptr); }, "verify"},
       {"refused", [&] { return login(0, 0, -100, account("a")); }, "failed -100 3"},

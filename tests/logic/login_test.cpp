@@ -158,7 +158,8 @@ TEST_F(LoginTest, FailuresReachOnlyTheMainDelegateAndChangeNoSetting) {
       {"success without an account id", CommandReply::answer(withoutId), "invalid"},
       {"server error in the envelope", CommandReply::answer(envelopeError), "invalid"},
       {"HTTP error", CommandReply::httpError(500), "invalid"},
-      {"connection dropped", CommandReply::dropped(), "invalid"},
+      // The network failed, not the server: the screens say so.
+      {"connection dropped", CommandReply::dropped(), "common -10003"},
   };
   const Snapshot before = snapshot();
   for (const auto& c : cases) {

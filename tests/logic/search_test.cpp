@@ -4,6 +4,7 @@
 // codes, and keywords with quotes and percent signs kept as plain text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,7 @@ TEST_F(SearchTest, AFailedNextPageIsReportedWithItsCodeAndAskedAgainFromTheSameP
 
 // ---- topic search ----------------------------------------------------------------
 
-TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageKeepsTheRowsOnScreen) {
+TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageKeepsOnlyItsOwnSearchsRows) {
   auto screen = std::make_shared<TopicEvents>();
   service()->topicResultManagerSetDelegate(screen);
   server_.enqueue(CommandReply::answer(topicPage({1, 2}, true)));
@@ -240,23 +241,24 @@ TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageKeepsTheRowsOnScreen) {
   EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(screen->events, (Events{"refresh 1", "next page", "load 0"}));
 
-  // A network failure of a new search.
+  // A network failure of a refresh of the same search keeps its rows.
   screen->events.clear();
   server_.setHandler([](const CommandRecord&) { return CommandReply::dropped(); });
-  service()->topicResultManagerRefreshData("dogs");
+  service()->topicResultManagerRefreshData("cats");
   ASSERT_TRUE(waitForEvents(screen->events, 1));
   EXPECT_EQ(screen->events, (Events{"no response -10003"}));
   EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(NRTopicResultManager::shareManager()->pageNo(), 2);
 
-  // A refusal of it.
+  // A refusal of a new search leaves no row of the last one.
   answerFromQueue();
   screen->events.clear();
   server_.enqueue(CommandReply::answer(AnswerPacket().ret(-3)));
   service()->topicResultManagerRefreshData("dogs");
   ASSERT_TRUE(waitForEvents(screen->events, 1));
   EXPECT_EQ(screen->events, (Events{"refresh failed -3"}));
-  EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_TRUE(service()->topicResultManagerGetDataSource().empty());
+  EXPECT_EQ(NRTopicResultManager::shareManager()->pageNo(), 0);
 
   // A first page that arrives replaces them.
   screen->events.clear();
@@ -265,6 +267,65 @@ TEST_F(SearchTest, TopicSearchPagesAndAFailedFirstPageKeepsTheRowsOnScreen) {
   ASSERT_TRUE(waitForEvents(screen->events, 1));
   EXPECT_EQ(topicIds(service()->topicResultManagerGetDataSource()), (std::vector<std::int64_t>{9}));
   EXPECT_EQ(NRTopicResultManager::shareManager()->pageNo(), 1);
+}
+
+// A search for another word that fails in any way (refused, a broken
+// envelope, the network, a cancel-all) leaves the list without the rows of
+// the word searched before: they answered another question. A later
+// refresh of the same word that fails keeps the rows it had.
+TEST_F(SearchTest, AFailedSearchForAnotherWordShowsNoRowOfTheLastWord) {
+  struct Kind {
+    const char* name;
+    std::function<void()> setDelegate;
+    std::function<void(const std::string&)> refresh;
+    std::function<std::size_t()> rows;
+    std::function<const Events&()> events;
+    std::function<AnswerPacket()> page;
+  };
+  auto msgs = std::make_shared<MsgEvents>();
+  auto topics = std::make_shared<TopicEvents>();
+  auto users = std::make_shared<AccountEvents>();
+  const Kind kinds[] = {
+      {"messages", [&] { service()->msgResultManagerSetDelegate(msgs); },
+       [](const std::string& w) { service()->msgResultManagerRefreshData(w); },
+       [] { return service()->msgResultManagerGetDataSource().size(); }, [&]() -> const Events& { return msgs->events; },
+       [] { return msgPage({30, 29}, true); }},
+      {"topics", [&] { service()->topicResultManagerSetDelegate(topics); },
+       [](const std::string& w) { service()->topicResultManagerRefreshData(w); },
+       [] { return service()->topicResultManagerGetDataSource().size(); },
+       [&]() -> const Events& { return topics->events; }, [] { return topicPage({1, 2}, true); }},
+      {"users", [&] { service()->accountResultManagerSetDelegate(users, "k"); },
+       [](const std::string& w) { service()->accountResultManagerRefreshData(w, "k"); },
+       [] { return service()->accountResultManagerGetDataSource("k").size(); },
+       [&]() -> const Events& { return users->events; }, [] { return accountPage({"ann", "amy"}, true); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const auto& c : failureCases(-10005, -10003)) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+      reset();
+      msgs->events.clear();
+      topics->events.clear();
+      users->events.clear();
+      kind.setDelegate();
+      answerFromQueue();
+      server_.enqueue(CommandReply::answer(kind.page()));
+      kind.refresh("linxi");
+      ASSERT_TRUE(waitForEvents(kind.events(), 1));
+      ASSERT_EQ(kind.rows(), 2u);
+
+      // The same word again, failing: its rows stay.
+      failNext(c, [&] { kind.refresh("linxi"); });
+      ASSERT_TRUE(waitForEvents(kind.events(), 2));
+      EXPECT_EQ(kind.rows(), 2u);
+
+      // Another word, failing: none of them is left under it.
+      answerFromQueue();
+      failNext(c, [&] { kind.refresh("sakura"); });
+      ASSERT_TRUE(waitForEvents(kind.events(), 3));
+      EXPECT_EQ(kind.rows(), 0u);
+      answerFromQueue();
+    }
+  }
 }
 
 // ---- account search --------------------------------------------------------------

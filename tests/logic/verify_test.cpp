@@ -165,7 +165,8 @@ TEST_F(VerifyTest, FailuresReachOnlyTheDelegateAndChangeNoSetting) {
       {"wrong password", CommandReply::answer(refused), "failed -100"},
       {"success without an account", CommandReply::answer(withoutAccount), "invalid"},
       {"server error in the envelope", CommandReply::answer(envelopeError), "invalid"},
-      {"connection dropped", CommandReply::dropped(), "invalid"},
+      // The network failed, not the server: the overlay says so.
+      {"connection dropped", CommandReply::dropped(), "common -10003"},
   };
   const Snapshot before = snapshot();
   for (const auto& c : cases) {

@@ -481,6 +481,11 @@ TEST_F(AccountManageTest, EachRefusalShowsItsMessageAndTheFormStays) {
   settle();
   EXPECT_FALSE(NRTipsView::shareInstance()->isShown());
   EXPECT_EQ(alertMessage(), "<none>");
+  // Another failure of the network: an alert that says it was the connection.
+  form->loginManagerLoginDidCommonError(-10003);
+  EXPECT_EQ(alertMessage(), text("str_net_error_retry"));
+  pf::ui::AlertView::visibleAlert()->dismissWithClickedButtonIndex(0, false);
+  settle();
   form->loginManagerLoginDidCommonError(-5);
   EXPECT_EQ(alertMessage(), text("Login_Login failed, please try again"));
 }

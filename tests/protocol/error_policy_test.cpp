@@ -370,6 +370,24 @@ TEST_F(ErrorPolicyTest, OnlyAnExhaustedNoNetworkFailurePutsUpTheOfflineNotice) {
   }
 }
 
+// The probes come every three seconds: each failed one also moves the
+// address lists on, and after a long outage they reach the service's own
+// address again only after a few of them, so at ten seconds apart the
+// notice outlived the outage by ten to twenty seconds.
+TEST_F(ErrorPolicyTest, WhileOfflineTheServiceIsProbedEveryThreeSeconds) {
+  center->dealWithCommomError(NRHelper::makeFailureReport(2, -1004, requestOf(Req::Final, 0)));
+  flushMain();
+  ASSERT_EQ(ui->takeOffline(), std::vector<std::string>{"show str_offline_notice"});
+  clock->advance(2.9);
+  flushMain();
+  EXPECT_TRUE(ui->takeOffline().empty());
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(i == 0 ? 0.1 : 3.0);
+    flushMain();
+    EXPECT_EQ(ui->takeOffline(), std::vector<std::string>{"probe"}) << i;
+  }
+}
+
 TEST_F(ErrorPolicyTest, TheOfflineNoticeLastsAndProbesTheServiceUntilAGoodAnswerTakesItDown) {
   const double interval = NRErrorCenter::kOfflineProbeInterval;
   center->dealWithCommomError(NRHelper::makeFailureReport(2, -1004, requestOf(Req::Final, 0)));

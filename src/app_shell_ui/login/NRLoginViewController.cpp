@@ -393,6 +393,11 @@ void NRLoginViewController::loginManagerLoginDidCommonError(std::int32_t type) {
     NRTipsView::shareInstance()->showFailedTips(localizedInLoginViewController("str_data_load_error"), 2, false);
   } else if (type == -10001) {
     NRTipsView::shareInstance()->showFailedTips(localizedInLoginViewController("str_net_error_retry"), 2, false);
+  } else if (type == -10003) {
+    // The server took no part in the failure (no answer in time, or one
+    // broken off): the alert says it was the connection.
+    loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController("str_net_error_retry"),
+                              localizedInLoginViewController("Login_OK"));
   } else {
     loginManagerShowAlertView(localizedInLoginViewController("Login_error"), localizedInLoginViewController("Login_Login failed, please try again"),
                               localizedInLoginViewController("Login_OK"));

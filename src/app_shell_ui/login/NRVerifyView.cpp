@@ -244,6 +244,8 @@ void NRVerifyView::verifyManagerVerifyDidCommonError(std::int32_t type) {
     showFailedTip("str_data_load_error");
   } else if (type == -10001) {
     showFailedTip("str_net_error_retry");
+  } else if (type == -10003) {
+    showAlert("str_net_error_retry");  // no answer in time, or one broken off
   } else {
     showAlert("Login_Login failed, please try again");
   }

@@ -138,9 +138,12 @@ void NRLoginManager::sendLogin(const std::string& account, bool phoneKind, const
 void NRLoginManager::loginNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
   // A failed attempt carries its classified cause next to a non-zero
-  // envelope result: a server out of reach (no network) is told as such,
-  // not as a broken reply.
-  if (response && response->commomErrorType() == kNRCommonErrorNoNetwork) {
+  // envelope result: a failure of the network (the server out of reach, no
+  // answer in time, an answer broken off) is told as such, not as a broken
+  // reply, so that the screen can say why the login failed.
+  if (response && (response->commomErrorType() == kNRCommonErrorNoNetwork ||
+                   response->commomErrorType() == kNRCommonErrorTimeout ||
+                   response->commomErrorType() == kNRCommonErrorNetwork)) {
     if (main) main->loginManagerLoginDidCommonError(response->commomErrorType());
     return;
   }

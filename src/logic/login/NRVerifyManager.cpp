@@ -74,8 +74,10 @@ void NRVerifyManager::verifyManagerSendVerifyCode(const std::string& code) {
 
 void NRVerifyManager::verifyNotify(const std::shared_ptr<NRBaseResponse>& response) {
   const auto main = delegate();
-  // A server out of reach is told as such, as for the login.
-  if (response && response->commomErrorType() == kNRCommonErrorNoNetwork) {
+  // A failure of the network is told as such, as for the login.
+  if (response && (response->commomErrorType() == kNRCommonErrorNoNetwork ||
+                   response->commomErrorType() == kNRCommonErrorTimeout ||
+                   response->commomErrorType() == kNRCommonErrorNetwork)) {
     if (main) main->verifyManagerVerifyDidCommonError(response->commomErrorType());
     return;
   }

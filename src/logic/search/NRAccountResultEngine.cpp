@@ -56,9 +56,13 @@ void NRAccountResultEngine::setDelegate(const NRAccountResultDelegateRef& delega
 }
 
 void NRAccountResultEngine::refreshData(const std::string& keyword) {
+  const bool newSearch = keyword != word_;
   word_ = keyword;
   pager_->cancel();
-  pager_->request(1);
+  if (newSearch)
+    pager_->requestFirstPageOfNewSearch();
+  else
+    pager_->request(1);
 }
 
 void NRAccountResultEngine::getMoreData() { pager_->request(pager_->pageNo + 1); }

@@ -89,7 +89,11 @@ void NRMsgResultManager::msgResultManagerSetDelegate(const NRMsgResultDelegateRe
 void NRMsgResultManager::msgResultManagerGetMoreData() { pager_->request(pager_->pageNo + 1); }
 
 void NRMsgResultManager::msgResultManagerRefreshData(const std::string& keyword) {
+  const bool newSearch = keyword != word_;
   word_ = keyword;
   pager_->cancel();
-  pager_->request(1);
+  if (newSearch)
+    pager_->requestFirstPageOfNewSearch();
+  else
+    pager_->request(1);
 }

@@ -75,7 +75,11 @@ void NRTopicResultManager::topicResultManagerSetDelegate(const NRTopicResultDele
 void NRTopicResultManager::topicResultManagerGetMoreData() { pager_->request(pager_->pageNo + 1); }
 
 void NRTopicResultManager::topicResultManagerRefreshData(const std::string& keyword) {
+  const bool newSearch = keyword != word_;
   word_ = keyword;
   pager_->cancel();
-  pager_->request(1);
+  if (newSearch)
+    pager_->requestFirstPageOfNewSearch();
+  else
+    pager_->request(1);
 }

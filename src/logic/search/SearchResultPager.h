@@ -77,6 +77,7 @@ class SearchResultPager {
     token_ = NRHandlerQueue::sharedInstance()->addRequest(request);
     if (!token_) {
       sent_.reset();
+      dropRowsOfOldSearch();
       if (reports_.noResponse) reports_.noResponse(nr_lists::kUnknownFailure);
     }
   }
@@ -84,6 +85,13 @@ class SearchResultPager {
     if (token_) NRHandlerQueue::sharedInstance()->cancelRequest(token_);
     token_.reset();
     sent_.reset();
+  }
+  // The first page of another search (a new keyword): the rows of the last
+  // one answer it no more, so they go when this page's reply comes, whatever
+  // it says (a failed refresh of the same search keeps its rows).
+  void requestFirstPageOfNewSearch() {
+    rowsOfOldSearch_ = !dataSource.empty();
+    request(1);
   }
 
   List dataSource;
@@ -103,6 +111,7 @@ class SearchResultPager {
     sent_.reset();
     if (reports_.willBeginLoading) reports_.willBeginLoading();
     const std::int32_t p = requestedPage_;
+    if (p == 1) dropRowsOfOldSearch();
     if (response->commomErrorType() != 0 || response->iRet() != 0) {
       const auto code = nr_lists::failureCode({response->commomErrorType(), response->iRet()});
       if (reports_.responseError)
@@ -146,8 +155,17 @@ class SearchResultPager {
       if (!*alive || token_ != token) return;
       token_.reset();
       sent_.reset();
+      if (requestedPage_ == 1) dropRowsOfOldSearch();
       if (reports_.noResponse) reports_.noResponse(nr_lists::kUnknownFailure);
     });
+  }
+
+  void dropRowsOfOldSearch() {
+    if (!rowsOfOldSearch_) return;
+    rowsOfOldSearch_ = false;
+    dataSource.clear();
+    pageNo = 0;
+    hasMore = true;
   }
 
   std::string notificationName_;
@@ -159,6 +177,7 @@ class SearchResultPager {
   std::shared_ptr<NRHandlerBase> token_;
   std::shared_ptr<NRBaseRequest> sent_;
   std::int32_t requestedPage_ = 0;
+  bool rowsOfOldSearch_ = false;
 };
 
 }  // namespace nr_search

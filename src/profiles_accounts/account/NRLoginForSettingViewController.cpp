@@ -244,6 +244,10 @@ void NRLoginForSettingViewController::loginManagerLoginDidCommonError(std::int32
   NRTipsView::shareInstance()->hide();
   if (commonErrorType == -10002) loginManagerShowTipsView(localizedInLoginForSetting("str_data_load_error"));
   else if (commonErrorType == -10001) loginManagerShowTipsView(localizedInLoginForSetting("str_net_error_retry"));
+  // No answer in time, or one broken off: the alert says it was the connection.
+  else if (commonErrorType == -10003)
+    loginManagerShowAlertView(localizedInLoginForSetting("Login_error"), localizedInLoginForSetting("str_net_error_retry"),
+                              localizedInLoginForSetting("Login_OK"));
   else showGenericFailure();
 }
 

@@ -62,7 +62,11 @@ class NRErrorCenter : public pf::core::Object {
   enum AlertTag : int { kAlertIllegalClient = 0, kAlertReLogin = 1, kAlertReLoginOther = 2 };
 
   // Seconds between two probes of the service while the offline notice is up.
-  static constexpr double kOfflineProbeInterval = 10;
+  // Short, because a probe that fails also moves the address lists on: after
+  // a long outage the current address may be a fall-back one where nothing
+  // serves, and the lists come back round to the service only after a few
+  // failed probes (at 10 s apart the notice outlived the outage by 10-20 s).
+  static constexpr double kOfflineProbeInterval = 3;
 
   struct Options {
     // Address feedback (request type, reached); empty: the shared settings
