@@ -443,10 +443,11 @@ def bubble_pictures(s):
     """The picture views of the conversation's rows wholly in sight (not
     clipped away, clear of the keyboard), each with the side it stands on:
     "own" (right half of the conversation) or "partner" (left half)."""
-    pages = s.controller_frames("NRPrivateMessageDetailView")
+    # The conversation is a page that is a view (of the right panel).
+    pages = s.find(cls="NRPrivateMessageDetailView")
     if not pages:
         return []
-    page = pages[-1]
+    page = visible_frame(pages[-1])
     out = []
     for row in s.find(cls="NRPrivateMsgConversationCell"):
         for v in s.views:
@@ -521,9 +522,8 @@ def open_bubble_picture(run, colour):
         if not s.has_controller("NRLargerImageController"):
             state["why"] = "no viewer"
             return False
-        pictures = [v for v in s.find(cls="ImageView") if class_matches(v.get("controller") or "",
-                                                                        "NRLargerImageController")
-                    and visible_frame(v)[2] >= 150 and visible_frame(v)[3] >= 100]
+        # The viewer covers the window: its picture is the large one.
+        pictures = [v for v in s.find(cls="ImageView") if visible_frame(v)[2] >= 150 and visible_frame(v)[3] >= 100]
         if not pictures:
             state["why"] = "no picture of 150 x 100 points or more in the viewer"
             return False
