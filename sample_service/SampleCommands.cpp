@@ -274,9 +274,21 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         auto to = body.string("relAccountId");
         if (!to || to->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relAccountId"));
         if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
+        // A picture message carries the address of a picture uploaded here
+        // (the upload answer's "picURL"); the store keeps its name, and both
+        // partners' lists give its address.
+        std::optional<std::string> picture;
+        if (auto url = body.string("picURL"); url && !url->empty()) {
+          const std::string prefix = b.base + "/pic/";
+          const std::string name = url->rfind(prefix, 0) == 0 ? url->substr(prefix.size()) : std::string();
+          if (name.rfind("up/", 0) != 0 || !store_.upload(name))
+            return CommandReply::answer(failure(kMissingParameter, "picURL 无效：不是上传到本服务的图片"));
+          picture = name;
+        }
         std::int64_t id = 0;
         if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
               id = store_.putPrivate({0, postTime, user->id, *to, text});
+              if (picture) store_.putPrivatePicture(id, *picture);
             }))
           return *refused;
         answer.body().set("msgId", id);
@@ -612,6 +624,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
           p.message.type = 1;
           p.message.content = r.content;
           if (auto clip = store_.privateAudio(r.id)) p.message.audioArray.push_back(b.audioRecord(*clip));
+          if (auto picture = store_.privatePicture(r.id)) b.putPicture(p.message, *picture);
           p.msgBox = sameText(r.from, user->id) ? 2 : 1;
           p.readFlag = 1;
           list.push_back(p);

@@ -274,6 +274,22 @@ struct Builder {
     return s;
   }
 
+  // A picture a message carries (a name served under /pic/): its address
+  // and its information.
+  void putPicture(brisel::Msg& w, const std::string& p) const {
+    w.imageUrls.push_back(pictureUrl(p));
+    brisel::PicInf info;
+    info.picUrl = pictureUrl(p);
+    if (p.rfind("msg/", 0) == 0) {
+      const auto [width, height] = messagePictureSize(static_cast<std::uint32_t>(std::atoi(p.c_str() + 4)));
+      info.picWidth = width;
+      info.picHeight = height;
+    }
+    info.picXDPI = 72;
+    info.picYDPI = 72;
+    w.picInfList.push_back(info);
+  }
+
   brisel::Msg msg(const MessageRow& m) const {
     brisel::Msg w;
     w.messageId = m.id;
@@ -289,19 +305,7 @@ struct Builder {
     // the thread's total when it loads the comments: so the comments the
     // thread lists, not the reposts.
     w.forwardTimes = store.countComments(m.id);
-    for (const auto& p : m.pictures) {
-      w.imageUrls.push_back(pictureUrl(p));
-      brisel::PicInf info;
-      info.picUrl = pictureUrl(p);
-      if (p.rfind("msg/", 0) == 0) {
-        const auto [width, height] = messagePictureSize(static_cast<std::uint32_t>(std::atoi(p.c_str() + 4)));
-        info.picWidth = width;
-        info.picHeight = height;
-      }
-      info.picXDPI = 72;
-      info.picYDPI = 72;
-      w.picInfList.push_back(info);
-    }
+    for (const auto& p : m.pictures) putPicture(w, p);
     if (m.lat != 0 || m.lon != 0) {
       w.gpsInfo.latitude = m.lat;
       w.gpsInfo.longitude = m.lon;

@@ -123,11 +123,13 @@ CREATE TABLE IF NOT EXISTS verifications(mobile TEXT PRIMARY KEY, code TEXT NOT 
 )SQL";
 
 // What one account hid of its private messages (the other party still sees
-// them), and who uploaded which voice clip with its size (the bound of what
-// an account keeps). Added later, as the tables above.
+// them), the pictures private messages carry, and who uploaded which voice
+// clip with its size (the bound of what an account keeps). Added later, as
+// the tables above.
 const char* const kOwnedSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS private_hidden(account TEXT NOT NULL, private_id INTEGER NOT NULL,
   PRIMARY KEY(account, private_id));
+CREATE TABLE IF NOT EXISTS private_pictures(private_id INTEGER PRIMARY KEY, picture TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS upload_owners(account TEXT NOT NULL, name TEXT NOT NULL, bytes INTEGER NOT NULL,
   time INTEGER NOT NULL, PRIMARY KEY(account, name));
 )SQL";

@@ -299,6 +299,9 @@ class SampleStore {
   std::optional<AudioRow> messageAudio(std::int64_t messageId);
   void putPrivateAudio(std::int64_t privateId, std::int64_t song, int seconds);
   std::optional<AudioRow> privateAudio(std::int64_t privateId);
+  // The picture a private message carries: a name served under /pic/.
+  void putPrivatePicture(std::int64_t privateId, const std::string& picture);
+  std::optional<std::string> privatePicture(std::int64_t privateId);
   std::vector<MessageRow> withAudio(const std::string& viewer, const Page& page);
   std::vector<MessageRow> timelinePictures(const std::string& viewer, const Page& page);
 

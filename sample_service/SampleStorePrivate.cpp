@@ -1,5 +1,5 @@
 // The store's private messages: conversations, their partners, what an
-// account deletes of them, and the voice clips they carry.
+// account deletes of them, and the pictures and voice clips they carry.
 #include "SampleStore.h"
 
 #include <sqlite3.h>
@@ -102,6 +102,20 @@ std::optional<AudioRow> SampleStore::privateAudio(std::int64_t privateId) {
   s.bind(privateId);
   if (!s.step()) return std::nullopt;
   return AudioRow{s.number(0), "", "", static_cast<int>(s.number(1))};
+}
+
+void SampleStore::putPrivatePicture(std::int64_t privateId, const std::string& picture) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO private_pictures(private_id, picture) VALUES (?, ?)");
+  s.bind(privateId).bind(picture).step();
+}
+
+std::optional<std::string> SampleStore::privatePicture(std::int64_t privateId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT picture FROM private_pictures WHERE private_id = ?");
+  s.bind(privateId);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
 }
 
 }  // namespace sample

@@ -8,6 +8,9 @@
 //   nr_journey_client ... repost <message id> <text>      (a rebroadcast with words)
 //   nr_journey_client ... comment <message id> <text>
 //   nr_journey_client ... private <account> <text>
+//   nr_journey_client ... private-picture <account> <picture file>
+//                         (uploaded on the upload path first, then sent as the
+//                         program sends one: "图片信息" with the picture's address)
 //   nr_journey_client ... newest                          (the id of the newest home message)
 //
 // It prints the new message's id (or the newest one's) on one line and exits
@@ -17,7 +20,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +37,8 @@ using nrloop::CommandAttrs;
 
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
-               "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | newest)\n";
+               "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
+               "private-picture <account> <file> | newest)\n";
   return 2;
 }
 
@@ -45,8 +51,9 @@ struct Session {
   std::uint16_t port = 0;
   std::string sid;
 
-  sample_test::Answer send(const std::string& function, const CommandAttrs& body) const {
-    const auto reply = sample_test::rawPost(port, "/brisel_microblog/api", sample_test::commandPacket(function, body, sid));
+  sample_test::Answer send(const std::string& function, const CommandAttrs& body,
+                           const std::string& path = "/brisel_microblog/api") const {
+    const auto reply = sample_test::rawPost(port, path, sample_test::commandPacket(function, body, sid));
     return sample_test::readAnswer(reply.body);
   }
 };
@@ -84,11 +91,12 @@ int main(int argc, char** argv) {
 
   const std::string& verb = rest[0];
   auto post = [&](std::int8_t postType, const std::string& text, std::optional<std::int64_t> related,
-                  const std::string& to) {
+                  const std::string& to, const std::string& picture = {}) {
     CommandAttrs body;
     body.set("postType", postType).set("content", text);
     if (related) body.set("relMsgId", *related);
     if (!to.empty()) body.set("relAccountId", to);
+    if (!picture.empty()) body.set("picURL", picture);
     const auto a = session.send("postMsg", body);
     if (refused("postMsg", a)) return 1;
     std::cout << a.body->int64("msgId").value_or(0) << "\n";
@@ -101,6 +109,22 @@ int main(int argc, char** argv) {
     return post(verb == "repost" ? 2 : 4, rest[2], id, {});
   }
   if (verb == "private" && rest.size() == 3) return post(3, rest[2], std::nullopt, rest[1]);
+  if (verb == "private-picture" && rest.size() == 3) {
+    std::ifstream in(rest[2], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return usage();
+    if (bytes.empty()) return usage();
+    CommandAttrs upload;
+    upload.set("picData", qor::Bytes(bytes.begin(), bytes.end()));
+    const auto up = session.send("uploadPic", upload, "/fileupload_brisel/api");
+    if (refused("uploadPic", up)) return 1;
+    const std::string url = up.body->string("picURL").value_or("");
+    if (url.empty()) {
+      std::cerr << "uploadPic: no picURL\n";
+      return 1;
+    }
+    return post(3, "图片信息", std::nullopt, rest[1], url);
+  }
   if (verb == "newest" && rest.size() == 1) {
     CommandAttrs body;
     body.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{1});

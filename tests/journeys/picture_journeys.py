@@ -2,7 +2,6 @@
 viewer's 保存, the original-picture pager."""
 
 import os
-import subprocess
 
 from moves import *  # noqa: F401,F403
 
@@ -22,56 +21,10 @@ def put_library_picture(run):
         f.write(png_bytes(320, 240, rows))
 
 
-def window_pixels(run):
-    """The window's pixels now: width, height and RGB rows (points = pixels)."""
-    data = subprocess.run(["xwd", "-silent", "-id", str(run.window)], env={**os.environ, "DISPLAY": run.display},
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=deadline(60)).stdout
-    return xwd_to_rgb(data)
-
-
-def samples(pixels, frame):
-    """A 5 x 5 grid of colours over the middle of a frame of the window."""
-    w, h, rows = pixels
-    out = []
-    for i in range(5):
-        for j in range(5):
-            x = int(frame[0] + frame[2] * (0.2 + 0.15 * i))
-            y = int(frame[1] + frame[3] * (0.2 + 0.15 * j))
-            if 0 <= x < w and 0 <= y < h:
-                out.append(tuple(rows[y][3 * x:3 * x + 3]))
-    return out
-
-
-def shows_colour(pixels, frame, colour):
-    got = samples(pixels, frame)
-    near = [c for c in got if all(abs(a - b) <= 40 for a, b in zip(c, colour))]
-    return len(got) == 25 and len(near) >= 20
-
-
 def shows_a_picture(pixels, frame):
     """Not one flat fill (an empty thumbnail's ground): the colours differ."""
     got = samples(pixels, frame)
     return len(got) == 25 and max(max(c[k] for c in got) - min(c[k] for c in got) for k in range(3)) >= 30
-
-
-def picker_views(s):
-    """The views of the picture source's page."""
-    pages = [v["id"] for v in s.views if class_matches(v.get("controller") or "", "ImagePickerController")]
-    return [v for v in s.views if not v.get("hidden") and any(v["id"] == p or s.is_inside(v, p) for p in pages)]
-
-
-def picker_thumbnails(s):
-    """The picture source's thumbnails: picture views of its page, whole
-    inside the window."""
-    w, h = s.size
-    out = []
-    for v in picker_views(s):
-        if "ImageView" not in v["class"]:
-            continue
-        f = visible_frame(v)
-        if f[2] >= 40 and f[3] >= 40 and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w and f[1] + f[3] <= h:
-            out.append(v)
-    return out
 
 
 def picker_inside_window(s):

@@ -1,5 +1,5 @@
 """Journeys of the private messages: a conversation, a message to a new receiver, a failed message and one
-from another device."""
+from another device; a picture both ways, also after a restart."""
 
 import os
 
@@ -380,3 +380,214 @@ def private_messages(run, step):
     step("close the conversation with %s" % NEW_RECEIVER_NICK, close_conversation, run)
     step("Ctrl+R: portrait, for the failed message", run.rotate)
     private_message_failed_and_arrived(run, step)
+
+
+# -- A picture, both ways ---------------------------------------------------
+
+# The picture the user sends from the photo library (the folder Pictures of
+# the program's home), and the one the partner sends from another device:
+# flat colours that a thumbnail shows as they are.
+SENT_PICTURE = "journey-private.png"
+SENT_COLOUR = (236, 122, 24)
+ARRIVED_COLOUR = (28, 96, 226)
+
+
+def flat_png(colour, width=300, height=200):
+    return png_bytes(width, height, [bytes(colour) * width for _ in range(height)])
+
+
+def put_sent_picture(run):
+    folder = os.path.join(run.home, "Pictures")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, SENT_PICTURE), "wb") as f:
+        f.write(flat_png(SENT_COLOUR))
+
+
+def partner_sends_picture(run):
+    path = os.path.join(run.work, "arrived.png")
+    with open(path, "wb") as f:
+        f.write(flat_png(ARRIVED_COLOUR))
+    second_client(run, "private-picture", "xiaoyu", path)
+
+
+def press_picture_button(run):
+    """The input bar's picture button: the right-most of its row of picture
+    buttons (42 points square, no title), shown while the keyboard is up."""
+    def find(s):
+        bars = s.find(cls="YLPrivateMessageInputView")
+        if not bars:
+            return None
+        row = [v for v in s.find(cls="Button", within=bars[-1]["id"]) if not v.get("title") and
+               abs(v["frame"][2] - 42) <= 1 and abs(v["frame"][3] - 42) <= 1 and v.get("interactive", True)]
+        return max(row, key=lambda v: v["frame"][0]) if row else None
+    run.settled("the conversation with the keyboard up")
+    run.tap_view(run.wait(find, "the conversation's picture button", 30))
+
+
+def choose_library_picture(run, colour):
+    """Taps the picture source's thumbnail that shows the picture."""
+    def thumbnail(s):
+        if s.moving:
+            return None
+        thumbs = picker_thumbnails(s)
+        if not thumbs:
+            return None
+        pixels = window_pixels(run)
+        own = [t for t in thumbs if shows_colour(pixels, visible_frame(t), colour)]
+        return own[0] if own else None
+    run.tap_view(run.wait(thumbnail, "the picture source with the picture's thumbnail", 40))
+    run.wait(lambda s: not s.has_controller("ImagePickerController"), "the picture source gone", 30)
+
+
+def bubble_pictures(s):
+    """The picture views of the conversation's rows wholly in sight (not
+    clipped away, clear of the keyboard), each with the side it stands on:
+    "own" (right half of the conversation) or "partner" (left half)."""
+    # The conversation is a page that is a view (of the right panel).
+    pages = s.find(cls="NRPrivateMessageDetailView")
+    if not pages:
+        return []
+    page = visible_frame(pages[-1])
+    out = []
+    for row in s.find(cls="NRPrivateMsgConversationCell"):
+        for v in s.views:
+            if "ImageView" not in v["class"] or v.get("hidden") or not s.is_inside(v, row["id"]):
+                continue
+            f = visible_frame(v)
+            if f[2] < 30 or f[3] < 30 or f[2] > 200 or f[3] > 200:
+                continue
+            corners = [(f[0] + 1, f[1] + 1), (f[0] + f[2] - 1, f[1] + f[3] - 1)]
+            if not all(in_sight(s, c) for c in corners):
+                continue
+            out.append(("own" if centre(f)[0] > page[0] + page[2] / 2 else "partner", f))
+    return out
+
+
+def bubble_picture_shown(run, s, side, colour, state):
+    if s.moving:
+        state["why"] = "the screen still moves"
+        return False
+    found = [f for sd, f in bubble_pictures(s) if sd == side]
+    if not found:
+        state["why"] = "no picture in a bubble on the %s side in sight" % side
+        return False
+    pixels = window_pixels(run)
+    hits = [f for f in found if shows_colour(pixels, f, colour)]
+    if not hits:
+        state["why"] = "%d pictures in bubbles on the %s side, none showing the picture's colour %s" % (
+            len(found), side, colour)
+        return False
+    return hits[0]
+
+
+def wait_bubble_pictures(run, what, wanted, seconds=40, also=None):
+    """Waits until each (side, colour) of `wanted` shows as a picture in a
+    bubble on that side (and `also` holds for the screen)."""
+    state = {}
+
+    def ok(s):
+        if also and not also(s):
+            state["why"] = "not yet: %s" % also.__doc__
+            return False
+        got = [bubble_picture_shown(run, s, side, colour, state) for side, colour in wanted]
+        return got if all(got) else False
+    try:
+        return run.wait(ok, what, seconds)
+    except StepFailed as e:
+        raise StepFailed("%s\n    (%s)" % (e, state.get("why", "")))
+
+
+def not_sending(s):
+    """nothing in the conversation says 正在发送…"""
+    return not s.shows("正在发送")
+
+
+def open_partner_conversation(run):
+    listed = settled_until(run, lambda s: s.has_controller("NRPrivateMessageViewController") and partner_row(s) and
+                           not list_loading(s), "%s's row on the list at rest" % PARTNER_NICK, 30)
+    run.tap_view(partner_row(listed))
+    run.wait(lambda s: s.has_controller("NRPrivateMessageDetailView") and s.shows(PARTNER_NICK),
+             "the conversation with %s" % PARTNER_NICK, 30)
+
+
+def open_bubble_picture(run, colour):
+    """Taps the partner's picture (the keyboard down: a tap while writing only
+    closes it): the viewer opens and shows it full size."""
+    close_keyboard_by_list_tap(run)
+    state = {}
+    hit = wait_bubble_pictures(run, "the partner's picture in sight, the list at rest", [("partner", colour)])[0]
+    run.tap(centre(hit))
+
+    def shown(s):
+        if not s.has_controller("NRLargerImageController"):
+            state["why"] = "no viewer"
+            return False
+        # The viewer covers the window: its picture is the large one.
+        pictures = [v for v in s.find(cls="ImageView") if visible_frame(v)[2] >= 150 and visible_frame(v)[3] >= 100]
+        if not pictures:
+            state["why"] = "no picture of 150 x 100 points or more in the viewer"
+            return False
+        pixels = window_pixels(run)
+        if not [v for v in pictures if shows_colour(pixels, visible_frame(v), colour)]:
+            state["why"] = "the viewer's picture does not show the picture's colour"
+            return False
+        return True
+    try:
+        run.wait(shown, "the viewer showing the picture full size", 40)
+    except StepFailed as e:
+        raise StepFailed("%s\n    (%s)" % (e, state.get("why", "")))
+
+
+def close_viewer(run):
+    run.settled("the viewer")
+    run.tap((run.screen().size[0] / 2, run.screen().size[1] / 2))
+    run.wait(lambda s: not s.has_controller("NRLargerImageController") and
+             s.has_controller("NRPrivateMessageDetailView"), "the viewer closed, the conversation back", 30)
+
+
+@journey
+def private_picture(run, step):
+    """A picture sent in 林夕's conversation (the picture button, a photo,
+    确定) shows in the user's bubble, sent and after the conversation's
+    refresh; one 林夕 sends from another device shows in its bubble and a tap
+    opens it full size; both in landscape, and both again after the program
+    is started anew and the conversation refreshed."""
+    both = [("own", SENT_COLOUR), ("partner", ARRIVED_COLOUR)]
+    step("put a picture into the photo library folder", put_sent_picture, run)
+    start_logged_in(run, step)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    step("open %s's conversation" % PARTNER_NICK, open_partner_conversation, run)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("press the picture button", press_picture_button, run)
+    step("choose the picture in the picture source", choose_library_picture, run, SENT_COLOUR)
+    step("press 确定 on the preview", press_titled, run, "确定", None)
+    step("the picture shows in the user's bubble", wait_bubble_pictures, run,
+         "the sent picture in a bubble of the user", [("own", SENT_COLOUR)])
+    step("the picture is sent and still shows", wait_bubble_pictures, run,
+         "the sent picture in a bubble of the user, nothing being sent", [("own", SENT_COLOUR)], 60, not_sending)
+    step("%s sends a picture from another device" % PARTNER_NICK, partner_sends_picture, run)
+    # The conversation refreshes itself every 10 s: the refresh that brings
+    # the partner's picture also puts the service's copy of the user's in
+    # place of the one sent here.
+    step("the refresh brings it as a picture; the user's is still a picture", wait_bubble_pictures, run,
+         "both pictures in their bubbles", both, 90)
+    step("tap %s's picture: the viewer shows it" % PARTNER_NICK, open_bubble_picture, run, ARRIVED_COLOUR)
+    step("close the viewer", close_viewer, run)
+    step("Ctrl+R: landscape", run.rotate)
+    step("scroll the conversation to its end", scroll_conversation_down, run)
+    step("both pictures in landscape", wait_bubble_pictures, run, "both pictures in landscape", both)
+
+    step("close the window", run.close_window)
+    step("the program ends in order", wait_shut_down, run)
+    step("start the program again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("press the left bar's private-message tab again", press_nav, run, NAV_MESSAGES, "private messages")
+    step("open %s's conversation again" % PARTNER_NICK, open_partner_conversation, run)
+    step("both pictures after the restart", wait_bubble_pictures, run, "both pictures after the restart", both)
+    words = "图片之后%d" % (os.getpid() % 1000)
+    step("%s writes from another device" % PARTNER_NICK, second_client, run, "private", "xiaoyu", words)
+    step("the refresh brings the words", lambda: run.wait(lambda s: in_bubble(s, words), "the words in a bubble", 90))
+    step("scroll the conversation to its end", scroll_conversation_down, run)
+    step("both pictures after that refresh too", wait_bubble_pictures, run, "both pictures after the refresh", both)
+    step("tap %s's picture after the restart: the viewer shows it" % PARTNER_NICK, open_bubble_picture, run,
+         ARRIVED_COLOUR)

@@ -732,6 +732,93 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
   EXPECT_EQ(command("uploadPic", notAPicture, sid).ret(), -1);
 }
 
+// A picture private message: the picture uploaded on the upload path, then
+// the post with its address. Both partners' conversations and conversation
+// lists give the picture's address (at the service's current port), also
+// after a restart; an address that is no picture uploaded here is refused
+// and nothing is kept.
+TEST_F(SampleServiceTest, APicturePrivateMessageKeepsItsPictureForBothPartners) {
+  const std::string sid = login();
+  auto cx = pf::gfx::BitmapContext::create(30, 20);
+  cx->setFillColor(pf::gfx::Color::rgba(0.9, 0.45, 0.1));
+  cx->fillRect(pf::gfx::Rect(0, 0, 30, 20));
+  const auto encoded = pf::gfx::encodeJPEG(*cx->snapshot(), 0.6);
+  ASSERT_TRUE(encoded);
+  const std::string jpeg(encoded->begin(), encoded->end());
+  CommandAttrs upload;
+  upload.set("picData", qor::Bytes(jpeg.begin(), jpeg.end()));
+  const Answer up = readAnswer(rawPost(service_->port(), "/fileupload_brisel/api", commandPacket("uploadPic", upload, sid)).body);
+  ASSERT_EQ(up.ret(), 0);
+  const std::string url = up.body->string("picURL").value_or("");
+  const std::string prefix = service_->url("/pic/up/");
+  ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+  const std::string name = url.substr(service_->url("").size());  // "/pic/up/<md5>"
+
+  auto send = [&](const std::string& picture) {
+    CommandAttrs body;
+    body.set("postType", std::int8_t{3}).set("content", "图片信息").set("relAccountId", "linxi").set("picURL", picture);
+    return command("postMsg", body, sid);
+  };
+  const Answer posted = send(url);
+  ASSERT_EQ(posted.ret(), 0);
+  const std::int64_t id = posted.body->int64("msgId").value_or(0);
+  ASSERT_NE(id, 0);
+
+  // The message in a list (one conversation, or the partner list) as a
+  // session's account sees it.
+  auto listed = [&](const std::string& session, const std::optional<std::string>& host) {
+    CommandAttrs body;
+    if (host) body.set("hostId", *host);
+    auto list = command("getPrivateMsgList", body, session).body->structList<brisel::PrivateMsg>("privateMsgList").value();
+    for (const auto& p : list)
+      if (p.message.messageId == id) return std::optional<brisel::PrivateMsg>(p);
+    return std::optional<brisel::PrivateMsg>();
+  };
+  auto expectPicture = [&](const std::string& who, const std::string& session, const std::optional<std::string>& host,
+                           std::int8_t box) {
+    SCOPED_TRACE(who + (host ? " with " + *host : std::string(" (partner list)")));
+    const auto p = listed(session, host);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->msgBox, box);
+    EXPECT_EQ(p->message.content, "图片信息");
+    ASSERT_EQ(p->message.imageUrls.size(), 1u);
+    EXPECT_EQ(p->message.imageUrls.front(), service_->url(name));
+    ASSERT_EQ(p->message.picInfList.size(), 1u);
+    EXPECT_EQ(p->message.picInfList.front().picUrl, service_->url(name));
+    const RawReply back = rawGet(service_->port(), name);
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.body, jpeg);
+  };
+  auto expectBoth = [&] {
+    const std::string sender = login("xiaoyu");
+    const std::string receiver = login("linxi");
+    expectPicture("xiaoyu", sender, "linxi", 2);
+    expectPicture("xiaoyu", sender, std::nullopt, 2);
+    expectPicture("linxi", receiver, "xiaoyu", 1);
+    expectPicture("linxi", receiver, std::nullopt, 1);
+  };
+  expectBoth();
+  service_.reset();
+  start();  // the same data folder, most likely another port
+  expectBoth();
+
+  // Addresses that are no picture uploaded here: refused, nothing kept.
+  const std::string again = login();
+  CommandAttrs chat;
+  chat.set("hostId", "linxi");
+  const auto before = command("getPrivateMsgList", chat, again).body->structList<brisel::PrivateMsg>("privateMsgList").value();
+  for (const std::string& bad : {std::string("http://pictures.example/pic/up/") + url.substr(prefix.size()),
+                                 service_->url("/pic/up/unknown"), service_->url("/pic/msg/12"),
+                                 service_->url("/pic/up/../sample.sqlite"), std::string("not an address")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(send(bad).ret(), -1);
+  }
+  const auto after = command("getPrivateMsgList", chat, again).body->structList<brisel::PrivateMsg>("privateMsgList").value();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.front().message.messageId, id);
+}
+
 // Web addresses in what users write reach readers as the service's short
 // links (the client shows only those as links), and each short link leads
 // back to the address it stands for.

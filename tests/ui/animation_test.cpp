@@ -373,5 +373,32 @@ TEST_F(NestedAnimationTest, ACompletionOpeningBlocksWhileAnotherBlockAddsItsAnim
   EXPECT_EQ(view->center(), (Point{70, 70}));
 }
 
+TEST_F(NestedAnimationTest, ReportsDueRunOnTheNextTurnNotInsideTheSetterThatStartsAnotherAnimation) {
+  // A completion may change anything (a list reloading itself): it must not
+  // run inside a setter that starts an animation, such as the alpha a list
+  // row sets on one of its views while the list builds that row.
+  auto other = std::make_shared<View>(R(0, 0, 10, 10));
+  window->addSubview(other);
+  bool inSetter = false;
+  std::vector<std::string> done;
+  auto note = [&](const char* what) {
+    return [&, what](bool) { done.push_back(std::string(what) + (inSetter ? ":inside" : ":later")); };
+  };
+  // Due on the next turn: a block without changes, and an animation
+  // replaced by one on the same key.
+  View::animateWithDuration(0.3, [] {}, note("empty"));
+  inSetter = true;
+  View::animateWithDuration(0.5, [&] { view->setAlpha(0.2); }, note("replaced"));
+  View::animateWithDuration(0.5, [&] { view->setAlpha(0.6); }, note("replacing"));
+  View::animateWithDuration(0.2, [&] { other->setAlpha(0.4); }, note("other"));
+  inSetter = false;
+  EXPECT_TRUE(done.empty());
+  EXPECT_NEAR(other->presentationAlpha(), 1.0, 1e-6);  // the new animation shows its first value at once
+  settle();
+  EXPECT_EQ(done, (std::vector<std::string>{"empty:later", "replaced:later"}));
+  advance(1);
+  EXPECT_EQ(done, (std::vector<std::string>{"empty:later", "replaced:later", "other:later", "replacing:later"}));
+}
+
 }  // namespace
 }  // namespace pf::ui::testing

@@ -32,12 +32,20 @@ void AnimationDriver::activate(const std::shared_ptr<Layer>& layer) {
   for (auto& w : layers_)
     if (w.lock() == layer) known = true;
   if (!known) layers_.push_back(layer);
-  if (!processing_) process();
+  // The layers move on at once (a new animation shows its first value), but
+  // what is due to be reported runs on a later turn, never inside the setter
+  // that started an animation: a completion may change anything, such as
+  // reload the list that is building the row whose view animates here.
+  if (!processing_) advanceLayers();
 }
 
 void AnimationDriver::defer(std::function<void()> fn) {
   queue_.push_back(std::move(fn));
   if (processing_) return;
+  scheduleFlush();
+}
+
+void AnimationDriver::scheduleFlush() {
   // A timer left from another clock could lie far ahead: replace it.
   if (!flushTimer_ || !flushTimer_->isValid() || flushTimer_->fireMonotonic() > mediaTime()) {
     if (flushTimer_) flushTimer_->invalidate();
@@ -53,7 +61,11 @@ void AnimationDriver::flush() {
   }
 }
 
-void AnimationDriver::process() {
+void AnimationDriver::process() { run(true); }
+
+void AnimationDriver::advanceLayers() { run(false); }
+
+void AnimationDriver::run(bool deliver) {
   if (processing_) return;
   processing_ = true;
   const double now = mediaTime();
@@ -69,12 +81,15 @@ void AnimationDriver::process() {
       next = std::min(next, n);
     }
   }
-  flush();
+  if (deliver) flush();
   // Callbacks may have added animations (and layers) meanwhile.
   for (auto& w : layers_)
     if (auto layer = w.lock()) next = std::min(next, LayerInternal::nextEvent(*layer, now));
   processing_ = false;
-  if (!queue_.empty()) return process();
+  if (!queue_.empty()) {
+    if (deliver) return run(true);
+    scheduleFlush();
+  }
   reschedule(next);
 }
 

@@ -19,7 +19,8 @@ class AnimationDriver {
  public:
   static AnimationDriver& shared();
 
-  // A layer has animations that still have to start or end.
+  // A layer has animations that still have to start or end. The layers are
+  // advanced at once; the reports due are delivered on a later turn.
   void activate(const std::shared_ptr<Layer>& layer);
   // A report to deliver on a later turn (or at the end of the current tick).
   void defer(std::function<void()> fn);
@@ -32,7 +33,12 @@ class AnimationDriver {
 
  private:
   void reschedule(double next);
+  void scheduleFlush();
   void flush();
+  // Advances the layers; delivers the reports due when asked to, else leaves
+  // them to a turn of the run loop.
+  void run(bool deliver);
+  void advanceLayers();
   std::vector<std::weak_ptr<Layer>> layers_;
   std::vector<std::function<void()>> queue_;
   std::shared_ptr<pf::core::Timer> tick_;
