@@ -270,6 +270,16 @@ class Run:
         except subprocess.TimeoutExpired:
             raise StepFailed("the sample service did not end within %d s of SIGTERM" % deadline(30))
 
+    def pause_service(self):
+        """Stops the sample service where it stands (SIGSTOP, as kill -STOP):
+        its port still takes connections, nothing is answered."""
+        self.service.send_signal(signal.SIGSTOP)
+
+    def resume_service(self):
+        """Lets a paused sample service go on (SIGCONT): it answers what
+        waited, where the asker is still there."""
+        self.service.send_signal(signal.SIGCONT)
+
     def restart_service(self):
         """Starts the sample service again on the port and data folder it had,
         where the running program still looks for it."""
@@ -328,6 +338,22 @@ class Run:
         self.window = None
         self.poll(lambda: self.find_window(), "the program's window", 60, screen=False)
         self.wait(lambda s: s.serial > 0, "the first description of the screen", 60)
+
+    def kill_app(self):
+        """Ends the program at once (SIGKILL, as kill -9): nothing of its own
+        end runs, so only what it wrote before is kept. Its end is not checked."""
+        app = self.app
+        if app is None:
+            raise StepFailed("no program to kill")
+        app.send_signal(signal.SIGKILL)
+        try:
+            app.wait(timeout=deadline(30))
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end within %d s of SIGKILL" % deadline(30))
+        if app in self.procs:
+            self.procs.remove(app)
+        self.app = None
+        self.window = None
 
     def find_window(self):
         if self.app.poll() is not None:
