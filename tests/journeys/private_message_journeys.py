@@ -407,6 +407,21 @@ def has_failure_mark(s, words):
             PARTNER_NICK, words or "its message", [t for _v, t in conversation_rows(s)]))
 
 
+def tap_lowest_resend_words(run):
+    """Taps the lowest (newest) bubble's 重新发送 where it is drawn on a list at
+    rest, again where it went if the list still moved, until one fewer shows."""
+    for _attempt in range(3):
+        s = settled_until(run, failed_words, "%s in sight on a list at rest" % RESEND, 30)
+        before = len(failed_words(s))
+        run.tap(centre(max(failed_words(s), key=lambda t: t["frame"][1])["frame"]))
+        try:
+            run.wait(lambda s2: len(failed_words(s2)) < before, "one %s fewer" % RESEND, 10)
+            return
+        except StepFailed:
+            continue
+    raise StepFailed("three taps on the lowest %s did not send the message again" % RESEND)
+
+
 def input_text(s):
     return " ".join(v.get("text", "") for v in text_inputs(s))
 
@@ -454,10 +469,7 @@ def failed_message_kept(run, step):
     # and answers nothing; the program is killed while it waits.
     step("start the sample service again", run.restart_service)
     step("pause the sample service (kill -STOP)", run.pause_service)
-    s = step("重新发送 in sight", settled_until, run, failed_words, "%s in sight on a list at rest" % RESEND, 30)
-    lowest = max(failed_words(s), key=lambda t: t["frame"][1])
-    step("tap the newer message's %s" % RESEND, run.tap, centre(lowest["frame"]))
-    step("it is being sent", lambda: run.wait(lambda s2: len(failed_words(s2)) == 1, "one %s left" % RESEND, 30))
+    step("tap the newer message's %s: it is being sent" % RESEND, tap_lowest_resend_words, run)
     step("its post goes out", time.sleep, deadline(2))
     step("kill the program (kill -9)", run.kill_app)
     step("let the sample service go on (kill -CONT)", run.resume_service)
@@ -472,6 +484,7 @@ def failed_message_kept(run, step):
     step("the unsent words are in the input", lambda: run.wait(
         lambda s: kept in input_text(s), "%s in the conversation's input after the restart" % kept, 30))
     step("Ctrl+R: landscape", run.rotate)
+    step("scroll the conversation to its end", scroll_conversation_down, run)
     step("in landscape the failed one still says %s" % RESEND, lambda: run.wait(
         lambda s: failed_words(s) and bubble_hits(s, first), "%s with %s in landscape" % (first, RESEND), 30))
     step("Ctrl+R: portrait", run.rotate)
@@ -487,15 +500,16 @@ def failed_message_kept(run, step):
         lambda s: bubble_hits(s, first) and bubble_hits(s, second) and not failed_words(s),
         "both sent, no %s left" % RESEND, 90))
     step("close the conversation", close_conversation, run)
-    listed = open_partner(run, step, second)
-    step("the row showed the message without the failure mark", lambda: not failure_mark(
-        listed, partner_row(listed, second)) or (_ for _ in ()).throw(StepFailed("%s's row still marked failed" %
-                                                                               PARTNER_NICK)))
+    listed = open_partner(run, step)
+    step("the row showed its message without the failure mark", lambda: not failure_mark(
+        listed, partner_row(listed)) or (_ for _ in ()).throw(StepFailed("%s's row still marked failed" %
+                                                                         PARTNER_NICK)))
     for words in (first, second):
         step("%s stands once in the conversation read from the service" % words, settled_until, run,
              lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s) and not list_loading(s),
              "%s in one bubble, nothing failed" % words, 60)
     step("Ctrl+R: landscape", run.rotate)
+    step("scroll the conversation to its end", scroll_conversation_down, run)
     for words in (first, second):
         step("in landscape %s stands once" % words, settled_until, run,
              lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s),
