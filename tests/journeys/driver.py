@@ -342,6 +342,22 @@ class Run:
         self.poll(lambda: self.find_window(), "the program's window", 60, screen=False)
         self.wait(lambda s: s.serial > 0, "the first description of the screen", 60)
 
+    def kill_app(self):
+        """Ends the program at once (SIGKILL, as kill -9): nothing of its own
+        end runs, so only what it wrote before is kept. Its end is not checked."""
+        app = self.app
+        if app is None:
+            raise StepFailed("no program to kill")
+        app.send_signal(signal.SIGKILL)
+        try:
+            app.wait(timeout=deadline(30))
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end within %d s of SIGKILL" % deadline(30))
+        if app in self.procs:
+            self.procs.remove(app)
+        self.app = None
+        self.window = None
+
     def find_window(self):
         if self.app.poll() is not None:
             raise StepFailed("the program ended with %s before its window showed (see %s)" %

@@ -2,6 +2,7 @@
 from another device; a picture both ways, also after a restart."""
 
 import os
+import time
 
 from moves import *  # noqa: F401,F403
 
@@ -591,3 +592,136 @@ def private_picture(run, step):
     step("both pictures after that refresh too", wait_bubble_pictures, run, "both pictures after the refresh", both)
     step("tap %s's picture after the restart: the viewer shows it" % PARTNER_NICK, open_bubble_picture, run,
          ARRIVED_COLOUR)
+
+
+# -- Failed messages and the input kept across a kill of the program ----------
+
+def bubble_hits(s, words):
+    """The lines drawn with the words inside the conversation's rows."""
+    rows = [visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")]
+    return [t for t in s.drawn(words) if any(inside(centre(t["frame"]), f) for f in rows)]
+
+
+def failure_mark(s, row):
+    """The row's failure mark: a 16-point picture in the right half of the
+    row (the time's side; the face and its VIP mark stand at the left)."""
+    f = row["frame"]
+    return [v for v in s.views if "ImageView" in v["class"] and not v.get("hidden") and s.is_inside(v, row["id"]) and
+            abs(v["frame"][2] - 16) <= 1 and abs(v["frame"][3] - 16) <= 1 and v["frame"][0] > f[0] + f[2] / 2]
+
+
+def has_failure_mark(s, words):
+    """Read on the list with no conversation over it."""
+    row = partner_row(s, words)
+    if not row or not failure_mark(s, row):
+        raise StepFailed("%s's row with %s shows no failure mark (rows: %s)" % (
+            PARTNER_NICK, words or "its message", [t for _v, t in conversation_rows(s)]))
+
+
+def tap_lowest_resend_words(run):
+    """Taps the lowest (newest) bubble's 重新发送 where it is drawn on a list at
+    rest, again where it went if the list still moved, until one fewer shows."""
+    for _attempt in range(3):
+        s = settled_until(run, failed_words, "%s in sight on a list at rest" % RESEND, 30)
+        before = len(failed_words(s))
+        run.tap(centre(max(failed_words(s), key=lambda t: t["frame"][1])["frame"]))
+        try:
+            run.wait(lambda s2: len(failed_words(s2)) < before, "one %s fewer" % RESEND, 10)
+            return
+        except StepFailed:
+            continue
+    raise StepFailed("three taps on the lowest %s did not send the message again" % RESEND)
+
+
+def input_text(s):
+    return " ".join(v.get("text", "") for v in text_inputs(s))
+
+
+def open_partner(run, step, words=None):
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    listed = step("the conversation list with %s" % PARTNER_NICK, settled_until, run,
+                  lambda s: s.has_controller("NRPrivateMessageViewController") and partner_row(s, words) and
+                  not list_loading(s), "%s's row on the list at rest" % PARTNER_NICK, 60)
+    step("open %s's conversation" % PARTNER_NICK, run.tap_view, partner_row(listed, words))
+    return listed
+
+
+@journey
+def failed_message_kept(run, step):
+    """Two messages fail with the service stopped (重新发送), 林夕's row on the
+    list shows the newer one with its failure mark; words typed and not sent
+    are still in the input when the conversation is opened again; one of the
+    failed messages is tapped to be sent again and the program killed at once
+    (kill -9). Started again with the service back: both messages are in the
+    conversation with 重新发送, the row with its mark, the words still in the
+    input; each is sent again with 重新发送 and, in the conversation read
+    again from the service, each stands once (portrait and landscape)."""
+    tag = os.getpid() % 1000
+    first, second, kept = "失败一%d" % tag, "失败二%d" % tag, "没发的字%d" % tag
+    start_logged_in(run, step)
+    open_partner(run, step)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("stop the sample service", run.stop_service)
+    for words in (first, second):
+        step("type %s" % words, run.type_text, words)
+        step("press 发送 for %s" % words, press_titled, run, "发送", None)
+        step("%s fails: %s in its bubble" % (words, RESEND), lambda: run.wait(
+            lambda s: bubble_hits(s, words) and not words in input_text(s), "%s in a bubble" % words, 90))
+    step("both bubbles say %s" % RESEND, lambda: run.wait(lambda s: len(failed_words(s)) >= 2,
+                                                          "two bubbles with %s" % RESEND, 90))
+    step("type words not to be sent", run.type_text, kept)
+    step("close the conversation", close_conversation, run)
+    listed = open_partner(run, step, second)
+    step("%s's row showed the newer message with the failure mark" % PARTNER_NICK, has_failure_mark, listed, second)
+    step("the unsent words are in the input again", lambda: run.wait(
+        lambda s: kept in input_text(s), "%s in the conversation's input" % kept, 30))
+    step("the keyboard goes", close_keyboard_by_list_tap, run)
+    # The newer message is sent again into a service that takes the request
+    # and answers nothing; the program is killed while it waits.
+    step("start the sample service again", run.restart_service)
+    step("pause the sample service (kill -STOP)", run.pause_service)
+    step("tap the newer message's %s: it is being sent" % RESEND, tap_lowest_resend_words, run)
+    step("its post goes out", time.sleep, deadline(2))
+    step("kill the program (kill -9)", run.kill_app)
+    step("let the sample service go on (kill -CONT)", run.resume_service)
+
+    step("start the program again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    listed = open_partner(run, step)
+    step("the row kept its failure mark", has_failure_mark, listed, None)
+    step("both messages are back, the older one with %s" % RESEND, lambda: run.wait(
+        lambda s: bubble_hits(s, first) and bubble_hits(s, second) and failed_words(s),
+        "%s and %s in bubbles, %s shown" % (first, second, RESEND), 60))
+    step("the unsent words are in the input", lambda: run.wait(
+        lambda s: kept in input_text(s), "%s in the conversation's input after the restart" % kept, 30))
+    step("Ctrl+R: landscape", run.rotate)
+    step("scroll the conversation to its end", scroll_conversation_down, run)
+    step("in landscape the failed one still says %s" % RESEND, lambda: run.wait(
+        lambda s: failed_words(s) and bubble_hits(s, first), "%s with %s in landscape" % (first, RESEND), 30))
+    step("Ctrl+R: portrait", run.rotate)
+    step("the keyboard goes", close_keyboard_by_list_tap, run)
+    # The newer one reached the service before the kill: the conversation's
+    # refresh (every 10 s while it is open) shows the service's copy in its
+    # place. Whatever still says 重新发送 is sent again.
+    for _attempt in range(3):
+        if not step("what still says %s" % RESEND, lambda: failed_words(run.settled("the conversation"))):
+            break
+        step("send it again with %s" % RESEND, tap_resend_words, run)
+    step("both are sent", lambda: run.wait(
+        lambda s: bubble_hits(s, first) and bubble_hits(s, second) and not failed_words(s),
+        "both sent, no %s left" % RESEND, 90))
+    step("close the conversation", close_conversation, run)
+    listed = open_partner(run, step)
+    step("the row showed its message without the failure mark", lambda: not failure_mark(
+        listed, partner_row(listed)) or (_ for _ in ()).throw(StepFailed("%s's row still marked failed" %
+                                                                         PARTNER_NICK)))
+    for words in (first, second):
+        step("%s stands once in the conversation read from the service" % words, settled_until, run,
+             lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s) and not list_loading(s),
+             "%s in one bubble, nothing failed" % words, 60)
+    step("Ctrl+R: landscape", run.rotate)
+    step("scroll the conversation to its end", scroll_conversation_down, run)
+    for words in (first, second):
+        step("in landscape %s stands once" % words, settled_until, run,
+             lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s),
+             "%s in one bubble in landscape" % words, 60)

@@ -348,6 +348,49 @@ TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
   EXPECT_FALSE(again->isSendingMsg());
 }
 
+// Killed while the answer is out: what a new start reads from the file (no
+// save of the caches ran) lists the conversation, started here, with its
+// message failed; the failure and the resend keep it so.
+TEST_F(ConversationTest, AMessageBeingSentIsInTheStoreWithItsConversationAtOnce) {
+  auto s = openConversation({});
+  server_.enqueue(CommandReply::stalled());
+  s->sendPrivateMessage("kept");
+  ASSERT_TRUE(server_.waitForCommands(1));
+  auto file = std::make_shared<NRPersistentStore>();
+  file->setCurAccount(std::string("alice"));
+  auto stored = [&] {
+    NRPrivateMessageList list;
+    NRPrivateUserList users;
+    file->loadPrivateMsgForMainPage(&list, &users);
+    NRPrivateSimpleAcctDict dict;
+    NRPrivateMessageList msgs;
+    NRPrivateUserList partners;
+    NRSimpleAccountList accounts;
+    file->loadPrivateMsgForSessionPage(kSession, 0, INT64_MAX, INT32_MAX, &dict, &msgs, &partners, &accounts);
+    std::vector<std::string> out;
+    for (const auto& pm : list ? *list : std::vector<std::shared_ptr<NRDataPrivateMessage>>{})
+      out.push_back("list " + pm->message()->parentAuthor().value_or("") + " " + pm->message()->content().value_or("") +
+                    " " + std::to_string(pm->msgState()));
+    for (const auto& pm : msgs ? *msgs : std::vector<std::shared_ptr<NRDataPrivateMessage>>{})
+      out.push_back("conversation " + pm->message()->content().value_or("") + " " + std::to_string(pm->msgState()));
+    return out;
+  };
+  EXPECT_EQ(stored(), (std::vector<std::string>{"list DAVE kept 2", "conversation kept 2"}));
+
+  // The queue gives up: failed, as stored.
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  ASSERT_TRUE(waitFor([&] { return states(s) == std::vector<std::int32_t>{2}; }));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"list DAVE kept 2", "conversation kept 2"}));
+
+  // Sent again and confirmed: stored as sent, never offered again.
+  server_.release();
+  server_.enqueue(CommandReply::answer(postAnswer(9800, "kept")));
+  ASSERT_TRUE(s->reSendPrivateMessage(s->getPrivateMessageByIndex(0)));
+  ASSERT_TRUE(waitFor([&] { return states(s) == std::vector<std::int32_t>{3}; }));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"list DAVE kept 3", "conversation kept 3"}));
+  EXPECT_EQ(commandsNamed("postMsg").size(), 2u);
+}
+
 TEST_F(ConversationTest, ACancelledQueueLeavesTheSendFailed) {
   auto s = openConversation({});
   server_.enqueue(CommandReply::stalled());

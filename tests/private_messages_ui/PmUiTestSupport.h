@@ -65,6 +65,8 @@ class PmUiFixture : public PrivateMessageTest {
     NRPageFactory::reset();
     previousRelations_ = NRRelationChainManager::setSharedManager(nullptr);
     caches_->saveAllFans({});
+    // Words an earlier test left in dave's input are not this test's.
+    caches_->savePrivateMsgSessionMode("dave", NRDataPrivateMsgSessionMode());
     if (auto recent = caches_->loadRecentFans())
       for (const auto& p : *recent) caches_->deleteRecentFan(*p);
     server_.setCommandHandler("getUserList", [this](const CommandRecord& r) { return fansAnswer(r); });

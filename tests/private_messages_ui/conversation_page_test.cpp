@@ -461,6 +461,37 @@ TEST_F(ConversationPage, FailedDeletionKeepsEditModeAndSuccessLeavesIt) {
   EXPECT_EQ(page_->deleteBtnView()->label()->text(), "删除");
 }
 
+// Words typed and not sent stay with the conversation: the page closed (and
+// the program gone) and opened again shows them in the input; once sent,
+// the next opening starts empty.
+TEST_F(ConversationPage, UnsentWordsComeBackWhenTheConversationOpensAgain) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  page_->inputView()->insertText("还没写完");
+  EXPECT_EQ(caches_->loadPrivateMsgSessionMode("DAVE")->textContent(), std::optional<std::string>("还没写完"));
+  page_.reset();
+  stack_->removeFromSuperview();
+  stack_.reset();
+  settle();
+
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(3);
+  EXPECT_EQ(page_->inputView()->textView()->text(), "还没写完");
+  // Sent: the input empties and nothing is kept.
+  server_.enqueue(CommandReply::answer());
+  page_->sendButtonAction(page_->inputView()->textView()->text());
+  EXPECT_EQ(page_->inputView()->textView()->text(), "");
+  EXPECT_EQ(caches_->loadPrivateMsgSessionMode("dave"), nullptr);
+  page_.reset();
+  stack_->removeFromSuperview();
+  stack_.reset();
+  settle();
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  EXPECT_EQ(page_->inputView()->textView()->text(), "");
+}
+
 TEST_F(ConversationPage, PickerPopoverFollowsItsButtonOnRotation) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);

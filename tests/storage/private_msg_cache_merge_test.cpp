@@ -243,6 +243,52 @@ TEST_F(PrivateMsgCacheTest, ConfirmedSendIsReplacedByServerCopyWithLocalPicture)
   EXPECT_EQ(cache->msgDataForMsgId(-2)->msgState(), 2);
 }
 
+// A failed text whose post reached the server on a try whose answer never
+// came back (the program killed, the line broken) comes in a refresh as the
+// user's own message: the server's copy stands in for it.
+TEST_F(PrivateMsgCacheTest, AFailedTextTheServerListsAsSentIsReplacedByItsCopy) {
+  DeleteRecorder deletes;
+  auto cache = sessionCache();
+  refresh(*cache, conversation({10}), true, 20);
+  auto text = [](Msg desc, const std::string& words) {
+    auto pm = pmsg(desc);
+    pm->message()->setContent(words);
+    return pm;
+  };
+  const auto bob = user("bob");
+  // Oldest first: a failed 好的, a 再见 being sent again, a second failed 好的
+  // and a 好的 confirmed here (server id 530).
+  cache->insertMsgRecordForSending(record(-1, 1000, 2), text({.id = -1, .box = 2, .state = 2, .time = 1000}, "好的"), bob);
+  cache->insertMsgRecordForSending(record(-2, 1010, 1), text({.id = -2, .box = 2, .state = 2, .time = 1010}, "再见"), bob);
+  cache->insertMsgRecordForSending(record(-3, 1020, 2), text({.id = -3, .box = 2, .state = 2, .time = 1020}, "好的"), bob);
+  cache->insertMsgRecordForSending(record(-4, 1030, 1), text({.id = -4, .box = 2, .state = 2, .time = 1030}, "好的"), bob);
+  cache->updateMsgStateForSendMsg(-4, NRPrivateMsgCacher::kMsgStateSent, 530);
+  cache->allMsgRecords()->front()->setMsgState(NRPrivateMsgCacher::kMsgStateSent);
+  deletes.posts.clear();
+
+  auto page = NRMakeList<std::shared_ptr<NRDataPrivateMessage>>();
+  page->push_back(text({.id = 530, .box = 2, .time = 1031}, "好的"));  // the confirmed one's copy
+  page->push_back(text({.id = 520, .box = 2, .time = 600}, "再见"));   // written long before this 再见
+  page->push_back(text({.id = 510, .partner = "bob", .box = 1, .time = 1006}, "好的"));  // the partner's
+  page->push_back(text({.id = 500, .box = 2, .time = 1005}, "好的"));  // the lost answer's copy
+  std::stable_sort(page->begin(), page->end(), [](const auto& a, const auto& b) {
+    return a->message()->time() > b->message()->time();
+  });
+  refresh(*cache, page, true, 20);
+
+  // One copy stands in for the oldest failed 好的 only; 再见 and the second
+  // 好的 stay as they were.
+  ASSERT_EQ(deletes.posts.size(), 2u);
+  EXPECT_EQ(deletes.ids(0), (Ids{-4}));
+  EXPECT_EQ(deletes.ids(1), (Ids{-1}));
+  EXPECT_EQ(cache->msgDataForMsgId(-1), nullptr);
+  ASSERT_NE(cache->msgDataForMsgId(-2), nullptr);
+  ASSERT_NE(cache->msgDataForMsgId(-3), nullptr);
+  EXPECT_EQ(cache->msgDataForMsgId(-3)->msgState(), 2);
+  EXPECT_EQ(recordIds(*cache), (Ids{530, -3, -2, 510, 500, 520, 10}));
+  EXPECT_EQ(visibleIds(*cache), recordIds(*cache));
+}
+
 TEST_F(PrivateMsgCacheTest, NewPageShowsDownToItsGapAroundLocalMessages) {
   auto cache = sessionCache();
   refresh(*cache, conversation({10}), true, 20);

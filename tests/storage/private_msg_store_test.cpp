@@ -383,3 +383,46 @@ TEST_F(PrivateMsgStoreTest, WithoutAStoreLoadsLeaveTheirOutsUntouched) {
 }
 
 }  // namespace
+
+// The words typed in a conversation and not sent: one row per conversation,
+// under its upper-case key.
+TEST_F(PrivateMsgStoreTest, AConversationsInputTextIsKeptUnderItsKey) {
+  std::shared_ptr<NRDataPrivateMsgSessionMode> none = store_->loadPrivateMsgSessionMode("bob");
+  EXPECT_EQ(nullptr, none);
+
+  NRDataPrivateMsgSessionMode mode;
+  mode.setTextContent(std::string("没写完的话"));
+  ASSERT_EQ(store_->savePrivateMsgSessionMode("bob", mode), kNRStoreOk);
+  NRDataPrivateMsgSessionMode other;
+  other.setTextContent(std::string("给卡罗尔"));
+  other.setSessionMode(1);
+  ASSERT_EQ(store_->savePrivateMsgSessionMode("carol", other), kNRStoreOk);
+
+  auto kept = store_->loadPrivateMsgSessionMode("BOB");
+  ASSERT_NE(nullptr, kept);
+  EXPECT_EQ(std::optional<std::string>("没写完的话"), kept->textContent());
+  EXPECT_EQ(0, kept->sessionMode());
+
+  // Replaced, not added to.
+  mode.setTextContent(std::string("改过"));
+  ASSERT_EQ(store_->savePrivateMsgSessionMode("Bob", mode), kNRStoreOk);
+  EXPECT_EQ(std::optional<std::string>("改过"), store_->loadPrivateMsgSessionMode("bob")->textContent());
+  EXPECT_EQ(1, rows("PrivateMsgSessionMode", storage::Predicate().equals("sessionId", std::string("BOB"))));
+
+  // Emptied: nothing left for bob; carol's stays.
+  mode.setTextContent(std::string());
+  ASSERT_EQ(store_->savePrivateMsgSessionMode("bob", mode), kNRStoreOk);
+  EXPECT_EQ(nullptr, store_->loadPrivateMsgSessionMode("bob"));
+  auto carol = store_->loadPrivateMsgSessionMode("carol");
+  ASSERT_NE(nullptr, carol);
+  EXPECT_EQ(std::optional<std::string>("给卡罗尔"), carol->textContent());
+  EXPECT_EQ(1, carol->sessionMode());
+
+  // A conversation's removal leaves its input text alone; without a store
+  // nothing is kept or read.
+  ASSERT_EQ(store_->removeAllRecordsForSessionPage("CAROL"), kNRStoreOk);
+  EXPECT_NE(nullptr, store_->loadPrivateMsgSessionMode("carol"));
+  store_->cleanup();
+  EXPECT_NE(kNRStoreOk, store_->savePrivateMsgSessionMode("bob", mode));
+  EXPECT_EQ(nullptr, store_->loadPrivateMsgSessionMode("carol"));
+}

@@ -17,7 +17,7 @@ const std::set<std::string> kAddedTables = {
     "SearchHistory",   "ChannelEntity", "ChannelIconEntity",     "WQSmpInfEntity",        "PushBannerData",
     "KeptRecordInfo",  "UserInputTopic", "KeptTopic",            "PrivateMsgMainPage",    "PrivateMsgSessionPage",
     "PrivateUser",     "PrivateMsgSimpleAcct", "Followers",      "Fans",                  "RecentFollowers",
-    "RecentFans"};
+    "RecentFans",      "PrivateMsgSessionMode"};
 
 using SchemaUpgradeTest = StoreTest;
 

@@ -273,3 +273,93 @@ TEST_F(UnityCacheTest, CleanUpWaitsForABackgroundSave) {
   EXPECT_FALSE(facade_->isSavingMsgData());
   EXPECT_EQ((Ids{10}), storedIds(*openStore("alice"), kHomeInUnityCacheLoadSaveTest));
 }
+
+namespace {
+
+// The stored conversation list: partner's message id and send state, newest first.
+std::vector<std::pair<std::int64_t, int>> storedList(NRPersistentStore& store) {
+  NRPrivateMessageList msgs;
+  NRPrivateUserList users;
+  store.loadPrivateMsgForMainPage(&msgs, &users);
+  std::vector<std::pair<std::int64_t, int>> out;
+  if (msgs) {
+    for (const auto& pm : *msgs) out.emplace_back(pm->message()->messageId(), pm->msgState());
+  }
+  return out;
+}
+
+}  // namespace
+
+// No periodic save, no save on leaving (the program killed): each step of a
+// message of this device is in the store as soon as the cache has it.
+TEST_F(UnityCacheTest, MessagesOfThisDeviceReachTheStoreAtOnceWithTheirSendState) {
+  using Pairs = std::vector<std::pair<std::int64_t, int>>;
+  facade_->initCacheSystemForCurAccount(std::string("alice"));
+  const auto bob = user("bob");
+  auto first = pmsg(-7, "bob", 2, 2);
+  auto firstRecord = pmRecord(-7, 1, bob);
+  facade_->insertMsgRecordForSendingOfSessionPage(firstRecord, first, bob, "bob");
+  facade_->updateMsgRecordAndDataForMainPage(firstRecord, first, "bob");
+  EXPECT_EQ((Pairs{{-7, 2}}), storedConversation(*openStore("alice"), "BOB")) << "being sent";
+  EXPECT_EQ((Pairs{{-7, 2}}), storedList(*openStore("alice"))) << "being sent";
+
+  // Failed, then a second one fails after it.
+  facade_->updateMsgStateForSendMsgOfSessionPage(-7, 2, "bob", 0);
+  auto second = pmsg(-8, "bob", 2, 2);
+  auto secondRecord = pmRecord(-8, 2, bob);
+  facade_->insertMsgRecordForSendingOfSessionPage(secondRecord, second, bob, "bob");
+  facade_->updateMsgRecordAndDataForMainPage(secondRecord, second, "bob");
+  EXPECT_EQ((Pairs{{-7, 2}, {-8, 2}}), storedConversation(*openStore("alice"), "BOB")) << "two failed";
+  EXPECT_EQ((Pairs{{-8, 2}}), storedList(*openStore("alice"))) << "two failed";
+
+  // The second is confirmed with the server's id: stored as sent, so it is
+  // never offered for sending again.
+  facade_->updateMsgStateForSendMsgOfSessionPage(-8, 3, "bob", 900);
+  secondRecord->setMsgState(3);
+  facade_->updateMsgRecordAndDataForMainPage(secondRecord, facade_->msgDataForMsgIdOfSessionPage(900, "bob"), "bob");
+  EXPECT_EQ((Pairs{{-7, 2}, {900, 3}}), storedConversation(*openStore("alice"), "BOB")) << "confirmed";
+  EXPECT_EQ((Pairs{{900, 3}}), storedList(*openStore("alice"))) << "confirmed";
+
+  // The failed one deleted: gone from the store too.
+  auto conversation = facade_->existingPrivateMsgCacherForSessionPage("bob");
+  ASSERT_NE(nullptr, conversation);
+  std::int32_t position = -1;
+  for (std::int32_t i = 0; i < conversation->totalMsgRecordCnt(); ++i) {
+    if (conversation->msgRecordForCurIndex(i) == firstRecord) position = i;
+  }
+  ASSERT_GE(position, 0);
+  facade_->removeMsgRecordAndDataForSessionPage({position}, "bob", {-7});
+  EXPECT_EQ((Pairs{{900, 3}}), storedConversation(*openStore("alice"), "BOB")) << "deleted";
+  EXPECT_TRUE(failures().empty());
+}
+
+// A start after the program was killed: the failed message comes back failed
+// in its conversation and on the list.
+TEST_F(UnityCacheTest, AFailedMessageComesBackFailedAfterAKill) {
+  facade_->initCacheSystemForCurAccount(std::string("alice"));
+  const auto bob = user("bob");
+  auto failed = pmsg(-9, "bob", 2, 2);
+  auto record = pmRecord(-9, 2, bob);
+  facade_->insertMsgRecordForSendingOfSessionPage(record, failed, bob, "bob");
+  facade_->updateMsgRecordAndDataForMainPage(record, failed, "bob");
+
+  // Killed: nothing more is saved; a new facade opens the file.
+  auto later = std::make_shared<NRUnityCacheManager>();
+  Starter starter(true);
+  later->setBackgroundStarter(starter.function());
+  later->initCacheSystemForCurAccount(std::string("alice"));
+  later->loadLocalMsgToCache();
+  later->waitUntilBackgroundWorkFinished();
+  later->loadFirstPageMsgForMainPage(20);
+  ASSERT_EQ(1, later->numbersOfMsgRecordOfDataSourceForMainPage());
+  const auto row = later->msgRecordForCurIndexMainPage(0);
+  ASSERT_NE(nullptr, row);
+  EXPECT_EQ(2, row->msgState());
+  later->loadFirstPageMsgForSessionPage(20, "bob");
+  ASSERT_EQ(1, later->numbersOfMsgRecordOfDataSourceForSessionPage("bob"));
+  const auto message = later->msgRecordForCurIndexSessionPage(0, "bob");
+  ASSERT_NE(nullptr, message);
+  EXPECT_EQ(2, message->msgState());
+  EXPECT_EQ(-9, message->serialId());
+  later->cleanupLastUserFromCache();
+}

@@ -264,3 +264,16 @@ void NRPrivateMessageSessionManage::errCodeProcess(std::int32_t code) {
       kNotificationForPrivateMsgSendErrNotify, pf::core::Value(),
       pf::core::Value(pf::core::Dictionary{{kKeyOfErrMessageContent, pf::core::Value(text)}}));
 }
+
+// ---- The input's words ------------------------------------------------------------------
+
+std::string NRPrivateMessageSessionManage::loadInputText() const {
+  auto mode = cachesInPrivateMessageSessionManage()->loadPrivateMsgSessionMode(hostId_);
+  return mode ? mode->textContent().value_or(std::string()) : std::string();
+}
+
+void NRPrivateMessageSessionManage::saveInputText(const std::string& text) const {
+  NRDataPrivateMsgSessionMode mode;
+  mode.setTextContent(text);
+  cachesInPrivateMessageSessionManage()->savePrivateMsgSessionMode(hostId_, mode);
+}

@@ -120,7 +120,12 @@ void NRPrivateMessageSessionManage::createPrivateMsgForSendOperation(const std::
   if (auto config = NRConfig::sharedInstance()) stored->setGroupId(config->serialNumber());
   stored->setMessage(message);
 
-  cachesInPrivateMessageSessionManage()->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
+  auto cache = cachesInPrivateMessageSessionManage();
+  cache->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
+  // The list shows the conversation's new message at once: a conversation
+  // started here is listed, and kept with it, before any answer comes.
+  cache->updateMsgRecordAndDataForMainPage(record, stored, hostId_);
+  notifyOwner();
 }
 
 std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMessageSessionManage::recordForSerial(std::int64_t serial) {

@@ -158,6 +158,12 @@ void NRPrivateMessageDetailView::viewShouldLoad() {
     bringSubviewToFront(inputView_);
     bringSubviewToFront(deleteBtnView_);
     loaded_ = true;
+    // The words left in the input when the conversation was last open.
+    if (auto s = session()) {
+      const std::string kept = s->loadInputText();
+      if (!kept.empty()) inputView_->insertText(kept);
+      keptInputText_ = kept;
+    }
   }
   // 7. Local data; 8. unread messages refresh at once.
   initLocalData();

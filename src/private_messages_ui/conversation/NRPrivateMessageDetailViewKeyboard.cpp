@@ -170,6 +170,18 @@ void NRPrivateMessageDetailView::sendButtonAction(const std::string& text) {
   inputView_->clearText();
 }
 
+// What is typed is kept as it changes: closing the conversation, a switch
+// of account or the program's end leaves it for the next opening.
+void NRPrivateMessageDetailView::inputTextDidChange(YLPrivateMessageInputView& bar) {
+  if (!keptInputText_) return;  // not read yet: nothing typed is lost by waiting
+  const std::string text = bar.textView() ? bar.textView()->text() : std::string();
+  if (text == *keptInputText_) return;
+  if (auto s = session()) {
+    s->saveInputText(text);
+    keptInputText_ = text;
+  }
+}
+
 void NRPrivateMessageDetailView::viewRectChange(float d) {
   offsetTableView(-d);
   scrollViewToButtom();

@@ -198,6 +198,7 @@ void YLPrivateMessageInputView::updateCharacterCounter() {
   } else {
     sendBtn_->setEnabled(left != NREditUtilities::kWordLimit);
   }
+  if (auto d = delegate()) d->inputTextDidChange(*this);
 }
 
 // ---- Buttons ------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The cache facade: private-message pages, forwarded to the conversation
 // list's cache or to one conversation's cache.
 
+#include <mutex>
+
 #include "foundation/PrivateMessageRecords.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
@@ -11,6 +13,20 @@ void NRUnityCacheManager::updateMsgRecordAndDataForMainPage(const std::shared_pt
                                                             const std::shared_ptr<NRDataPrivateMessage>& msgData,
                                                             const std::string& sessionId) {
   getPrivateMsgCacherForMainPage()->updateMsgRecordAndDataForMainPage(record, msgData, sessionId);
+  savePrivateMsgPagesToLocal(sessionId);
+}
+
+void NRUnityCacheManager::savePrivateMsgPagesToLocal(const std::string& sessionId) {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
+  {
+    std::lock_guard guard(flagMutex_);
+    if (isSavingMsgData_) return;  // a save of every page is under way on this thread
+  }
+  if (!persistentStore_ || !persistentStore_->curAccount()) return;
+  // The list first, as the periodic save does; each page writes only when
+  // it changed.
+  getPrivateMsgCacherForMainPage()->saveDataToLocalForMainPage(persistentStore_);
+  if (auto cache = existingPrivateMsgCacherForSessionPage(sessionId)) cache->saveDataToLocalForSessionPage(persistentStore_);
 }
 
 void NRUnityCacheManager::saveDataToCacheWhenRefreshForMainPage(const NRPrivateMessageList& msgList,
@@ -158,16 +174,19 @@ void NRUnityCacheManager::insertMsgRecordForSendingOfSessionPage(const std::shar
                                                                  const std::shared_ptr<NRDataPrivateUser>& privateUser,
                                                                  const std::string& sessionId) {
   getPrivateMsgCacherForSessionPage(sessionId)->insertMsgRecordForSending(record, msgData, privateUser);
+  savePrivateMsgPagesToLocal(sessionId);
 }
 
 void NRUnityCacheManager::updateMsgStateForSendMsgOfSessionPage(std::int64_t msgId, std::int32_t msgState,
                                                                 const std::string& sessionId, std::int64_t realMsgId) {
   getPrivateMsgCacherForSessionPage(sessionId)->updateMsgStateForSendMsg(msgId, msgState, realMsgId);
+  savePrivateMsgPagesToLocal(sessionId);
 }
 
 void NRUnityCacheManager::updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl,
                                                     const std::string& sessionId) {
   getPrivateMsgCacherForSessionPage(sessionId)->updateImageUrlsForSendMsg(msgId, imageUrl);
+  savePrivateMsgPagesToLocal(sessionId);
 }
 
 std::shared_ptr<NRDataPrivateMessage> NRUnityCacheManager::msgDataForCurIndexOfSessionPage(
@@ -187,4 +206,15 @@ void NRUnityCacheManager::removeMsgRecordAndDataForSessionPage(const std::set<st
   } else {
     list->removeRecordForMainPage(sessionId);
   }
+  savePrivateMsgPagesToLocal(sessionId);
+}
+
+int NRUnityCacheManager::savePrivateMsgSessionMode(const std::string& sessionId,
+                                                   const NRDataPrivateMsgSessionMode& mode) {
+  return persistentStore_->savePrivateMsgSessionMode(sessionId, mode);
+}
+
+std::shared_ptr<NRDataPrivateMsgSessionMode> NRUnityCacheManager::loadPrivateMsgSessionMode(
+    const std::string& sessionId) {
+  return persistentStore_->loadPrivateMsgSessionMode(sessionId);
 }

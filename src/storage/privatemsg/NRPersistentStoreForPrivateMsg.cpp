@@ -22,6 +22,7 @@ constexpr const char* kMainPage = "PrivateMsgMainPage";
 constexpr const char* kSessionPage = "PrivateMsgSessionPage";
 constexpr const char* kPrivateUser = "PrivateUser";
 constexpr const char* kSimpleAcct = "PrivateMsgSimpleAcct";
+constexpr const char* kSessionMode = "PrivateMsgSessionMode";
 
 constexpr MsgTypeParam kMainPageParam{NRPersistentStoreForPrivateMsg::kMainPageType, 0, 0, 0};
 constexpr MsgTypeParam kSessionPageParam{NRPersistentStoreForPrivateMsg::kSessionPageType, 0, 0, 0};
@@ -301,4 +302,46 @@ int NRPersistentStoreForPrivateMsg::removeAllRecordsForSessionPage(const std::st
   deleteAdditionalDataForMsg(*db, kSessionPageParam, key);
   storage::deleteRows(*db, privateMsgTable(*db, kSimpleAcct), Predicate().equals("sessionId", key));
   return tx.commit();
+}
+
+int NRPersistentStoreForPrivateMsg::savePrivateMsgSessionMode(const std::string& sessionId,
+                                                              const NRDataPrivateMsgSessionMode& mode) {
+  std::lock_guard guard(subStoreLock());
+  auto db = persistentStoreCoordinator();
+  if (!db) return kNRStoreErrorNoStore;
+  const std::string key = sessionKey(sessionId);
+
+  storage::Transaction tx(*db);
+  storage::deleteRows(*db, privateMsgTable(*db, kSessionMode), Predicate().equals("sessionId", key));
+  if (!mode.textContent().value_or(std::string()).empty() || mode.sessionMode() != 0) {
+    RowWriter row(*db, privateMsgTable(*db, kSessionMode));
+    row.setText("sessionId", key)
+        .setText("textContent", mode.textContent())
+        .setInt("sessionMode", mode.sessionMode())
+        .insert();
+  }
+  return tx.commit();
+}
+
+int NRPersistentStoreForPrivateMsg::loadPrivateMsgSessionMode(
+    const std::string& sessionId, std::shared_ptr<NRDataPrivateMsgSessionMode>* retMode) {
+  std::lock_guard guard(subStoreLock());
+  auto db = persistentStoreCoordinator();
+  if (!db) return kNRStoreErrorNoStore;
+
+  storage::Transaction tx(*db);
+  std::shared_ptr<NRDataPrivateMsgSessionMode> mode;
+  {
+    Query rows(*db, privateMsgTable(*db, kSessionMode), Predicate().equals("sessionId", sessionKey(sessionId)),
+               "rowid");
+    if (rows.next()) {
+      mode = std::make_shared<NRDataPrivateMsgSessionMode>();
+      mode->setTextContent(rows.text("textContent"));
+      mode->setSessionMode(static_cast<std::uint8_t>(rows.int64("sessionMode")));
+    }
+  }
+  const int result = tx.commit();
+  if (result != kNRStoreOk) return result;
+  if (retMode) *retMode = std::move(mode);
+  return kNRStoreOk;
 }

@@ -148,6 +148,61 @@ void NRPrivateMsgCacher::mergeForMainPage(Messages& newList, Users& users) {
   arrPrivateMsgRecord_.clear();
 }
 
+namespace {
+
+// Clocks of this device and the server may differ by this much.
+constexpr std::int32_t kClockSlackSeconds = 300;
+
+bool isPlainTextForMerge(const NRDataPrivateMessage& pm) {
+  const auto& m = pm.message();
+  auto empty = [](const auto& list) { return !list || list->empty(); };
+  return m && m->content() && !m->content()->empty() && empty(m->imageUrls()) && empty(m->localImageUrls()) &&
+         empty(m->videoArray()) && empty(m->localVideoArray()) && empty(m->audioArray()) &&
+         empty(m->localAudioArray());
+}
+
+}  // namespace
+
+std::int32_t NRPrivateMsgCacher::dropLocalTextsTheServerHas(const Messages& newList,
+                                                           const std::set<std::int64_t>& confirmedIds) {
+  // Oldest first on both sides; each copy stands in for one message, and
+  // the copies of sends confirmed here for none.
+  std::vector<std::shared_ptr<NRDataPrivateMessage>> copies;
+  for (auto it = newList.rbegin(); it != newList.rend(); ++it) {
+    const auto& pm = *it;
+    if (pm->msgBox() == kBoxSent && !isLocalOnly(*pm) && isPlainTextForMerge(*pm) && !confirmedIds.count(msgIdOf(*pm)))
+      copies.push_back(pm);
+  }
+  std::vector<std::shared_ptr<NRDataPrivateMessage>> locals;
+  for (auto it = arrPrivateMsg_.rbegin(); it != arrPrivateMsg_.rend(); ++it) {
+    if ((*it)->msgBox() == kBoxSent && isLocalOnly(**it) && isPlainTextForMerge(**it)) locals.push_back(*it);
+  }
+  std::set<std::int64_t> dropped;
+  std::vector<bool> used(copies.size(), false);
+  for (const auto& local : locals) {
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      if (used[i] || copies[i]->message()->content() != local->message()->content() ||
+          timeOf(*copies[i]) < timeOf(*local) - kClockSlackSeconds)
+        continue;
+      used[i] = true;
+      dropped.insert(msgIdOf(*local));
+      break;
+    }
+  }
+  if (dropped.empty()) return 0;
+  std::erase_if(arrPrivateMsg_,
+                [&dropped](const auto& pm) { return isLocalOnly(*pm) && dropped.count(msgIdOf(*pm)) > 0; });
+  std::int32_t removedVisible = 0;
+  for (std::int32_t i = static_cast<std::int32_t>(arrPrivateMsgRecord_.size()) - 1; i >= 0; --i) {
+    const auto& r = arrPrivateMsgRecord_[static_cast<std::size_t>(i)];
+    if (!isLocalOnly(*r) || !dropped.count(msgIdOf(*r))) continue;
+    if (i < curDataSourceMsgCnt_) ++removedVisible;
+    arrPrivateMsgRecord_.erase(arrPrivateMsgRecord_.begin() + i);
+  }
+  postDeleteNotification(dropped);
+  return removedVisible;
+}
+
 std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
   // 1. Confirmed sends leave: the server's copies take their place.
   std::set<std::int64_t> removedIds;
@@ -169,8 +224,10 @@ std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
     NRList<std::shared_ptr<NRDataAudio>> audios;
   };
   std::map<std::int64_t, LocalMedia> remembered;
-  std::erase_if(arrPrivateMsg_, [&remembered](const auto& pm) {
+  std::set<std::int64_t> confirmedIds = removedIds;  // the server's ids of sends confirmed here
+  std::erase_if(arrPrivateMsg_, [&remembered, &confirmedIds](const auto& pm) {
     if (pm->msgState() != kMsgStateSent) return false;
+    confirmedIds.insert(msgIdOf(*pm));
     if (const auto& m = pm->message()) {
       LocalMedia media;
       if (m->localImageUrls() && !m->localImageUrls()->empty()) media.images = m->localImageUrls();
@@ -182,6 +239,12 @@ std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
   });
   // 3. Messages already shown are not taken again.
   std::erase_if(newList, [this](const auto& pm) { return recordIndexForMsgId(msgIdOf(*pm)) >= 0; });
+  // 3b. A text of this device still failed or being sent whose post reached
+  // the server on a try whose answer was lost (the program ended, the line
+  // broke): the page lists it as sent by the user, with the same words, no
+  // earlier than it was written. The server's copy takes its place, so it is
+  // not offered, and sent, again.
+  removedVisible += dropLocalTextsTheServerHas(newList, confirmedIds);
   // 4. The server's copy of a message sent here keeps its local files.
   for (const auto& pm : newList) {
     const auto found = remembered.find(msgIdOf(*pm));

@@ -45,6 +45,10 @@ void addPrivateMsgTables(Schema& schema) {
   schema.add(TableDef("PrivateUser", std::move(user), {{"accountId"}}));
   schema.add(TableDef("PrivateMsgSimpleAcct", privateAccountColumns({{"sessionId", kPmText}, {"groupId", kPmInt}}),
                       {{"sessionId", "groupId"}}));
+  // One row per conversation whose input holds text (or a mode): what the
+  // user typed and did not send.
+  schema.add(TableDef("PrivateMsgSessionMode",
+                      {{"sessionId", kPmText}, {"textContent", kPmText}, {"sessionMode", kPmInt}}, {{"sessionId"}}));
 }
 
 }  // namespace storage

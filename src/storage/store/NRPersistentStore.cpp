@@ -213,6 +213,21 @@ int NRPersistentStore::removeAllRecordsForSessionPage(const std::string& session
                "removeAllRecordsForSessionPage");
 }
 
+int NRPersistentStore::savePrivateMsgSessionMode(const std::string& sessionId, const NRDataPrivateMsgSessionMode& mode) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  return check(persistentStoreForPrivateMsg_->savePrivateMsgSessionMode(sessionId, mode), db,
+               "savePrivateMsgSessionMode");
+}
+
+std::shared_ptr<NRDataPrivateMsgSessionMode> NRPersistentStore::loadPrivateMsgSessionMode(const std::string& sessionId) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(persistentStoreForPrivateMsg_.get());
+  std::shared_ptr<NRDataPrivateMsgSessionMode> mode;
+  check(persistentStoreForPrivateMsg_->loadPrivateMsgSessionMode(sessionId, &mode), db, "loadPrivateMsgSessionMode");
+  return mode;
+}
+
 // ---- Relations -------------------------------------------------------------------
 
 #define NR_RELATION_LOAD(op)                                   \

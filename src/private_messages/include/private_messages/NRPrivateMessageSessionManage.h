@@ -83,6 +83,10 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void sendImagePrivateMessage(const std::shared_ptr<pf::gfx::Image>& picture);
   Handler reSendPrivateMessage(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
   Handler deleteMessageWithIndexs(const std::vector<std::int32_t>& rows);
+  // The words typed in the conversation's input and not sent, kept in the
+  // store under the partner; saving an empty text forgets them.
+  std::string loadInputText() const;
+  void saveInputText(const std::string& text) const;
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app_shell/YLView.h"
@@ -138,6 +139,7 @@ class NRPrivateMessageDetailView : public YLView,
   bool inputViewShouldBeginEditing(YLPrivateMessageInputView& bar) override;
   void inputViewDidEndEditing(YLPrivateMessageInputView& bar) override;
   void sendButtonAction(const std::string& text) override;
+  void inputTextDidChange(YLPrivateMessageInputView& bar) override;
   void faceSelectButtonAction() override;
   void referButtonAction() override;
   void topicButtonAction() override;
@@ -208,6 +210,8 @@ class NRPrivateMessageDetailView : public YLView,
   std::shared_ptr<pf::ui::Button> popoverAnchor_;
   std::shared_ptr<const pf::gfx::Image> previewImage_;
   bool loaded_ = false;
+  // The input's words as the store keeps them (nullopt until read).
+  std::optional<std::string> keptInputText_;
   bool isFirshRefresh_ = false;
   bool isSystemError_ = false;
   // Earlier messages asked for and not answered yet: the reload of their

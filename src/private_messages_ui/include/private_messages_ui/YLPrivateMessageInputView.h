@@ -37,6 +37,8 @@ class YLPrivateMessageInputViewDelegate {
   virtual bool inputViewShouldEndEditing(YLPrivateMessageInputView& bar) { return true; }
   virtual void inputViewDidBeginEditing(YLPrivateMessageInputView& bar) {}
   virtual void inputViewDidEndEditing(YLPrivateMessageInputView& bar) {}
+  // The input's text changed (typed, inserted, cut or cleared).
+  virtual void inputTextDidChange(YLPrivateMessageInputView& bar) {}
 };
 
 class YLPrivateMessageInputView : public pf::ui::View,

@@ -167,6 +167,9 @@ class NRPersistentStore : public pf::core::Object {
                                    const std::vector<std::shared_ptr<NRDataSimpleAccount>>& simpleAcctList);
   int removeRecordForMainPage(const std::string& accountId);
   int removeAllRecordsForSessionPage(const std::string& sessionId);
+  int savePrivateMsgSessionMode(const std::string& sessionId, const NRDataPrivateMsgSessionMode& mode);
+  // Nil when nothing is kept or there is no store.
+  std::shared_ptr<NRDataPrivateMsgSessionMode> loadPrivateMsgSessionMode(const std::string& sessionId);
 
   // ---- Relations (forwarded to the relation sub-store) ----------------------
 

@@ -26,6 +26,7 @@
 
 class NRDataPrivateMessage;
 class NRDataPrivateUser;
+class NRDataPrivateMsgSessionMode;
 
 using NRPrivateMessageList = NRList<std::shared_ptr<NRDataPrivateMessage>>;
 using NRPrivateUserList = NRList<std::shared_ptr<NRDataPrivateUser>>;
@@ -70,6 +71,12 @@ class NRPersistentStoreForPrivateMsg : public NRPersistentStoreForMsg {
   // Removes the conversation's messages, side rows and short accounts; its
   // partner stays.
   int removeAllRecordsForSessionPage(const std::string& sessionId);
+
+  // Keeps the input text and mode of one conversation under its key,
+  // replacing what was kept; an empty text with mode 0 removes the row.
+  int savePrivateMsgSessionMode(const std::string& sessionId, const NRDataPrivateMsgSessionMode& mode);
+  // What is kept for the conversation, or nil.
+  int loadPrivateMsgSessionMode(const std::string& sessionId, std::shared_ptr<NRDataPrivateMsgSessionMode>* retMode);
 
   // The key of a conversation: the id with ASCII letters in upper case.
   static std::string sessionKey(const std::string& accountId);

@@ -197,6 +197,9 @@ class NRPrivateMsgCacher : public pf::core::Object {
   void mergeForMainPage(Messages& newList, Users& users);
   // Returns how many of the visible records left (confirmed sends).
   std::int32_t mergeForSessionPage(Messages& newList);
+  // Removes the texts of this device, failed or being sent, that the page
+  // lists as sent; returns how many of them were visible.
+  std::int32_t dropLocalTextsTheServerHas(const Messages& newList, const std::set<std::int64_t>& confirmedIds);
   void removeDuplicateRecords();
   void removeDuplicateMsgs();
   void trimMsgRecords();

@@ -235,6 +235,11 @@ class NRUnityCacheManager : public pf::core::Object {
   // takes it off the list when nothing is left visible.
   void removeMsgRecordAndDataForSessionPage(const std::set<std::int32_t>& positions, const std::string& sessionId,
                                             const std::set<std::int64_t>& delMsgIdSet);
+  // The input text and mode of one conversation, kept in the store under its
+  // partner's id; an empty text with mode 0 leaves nothing stored. Nil when
+  // nothing is kept.
+  int savePrivateMsgSessionMode(const std::string& sessionId, const NRDataPrivateMsgSessionMode& mode);
+  std::shared_ptr<NRDataPrivateMsgSessionMode> loadPrivateMsgSessionMode(const std::string& sessionId);
 
   // ---- Store lists (forwarded unchanged) ------------------------------------------
 
@@ -291,6 +296,10 @@ class NRUnityCacheManager : public pf::core::Object {
   std::vector<std::shared_ptr<NRMsgMemoryCacher>> msgGroupCachers() const;
 
   void saveRawMsgDataToLocal();
+  // Writes the conversation list and one conversation to the store now: a
+  // message of this device (being sent, failed, just confirmed or deleted)
+  // is kept with its send state however the program ends.
+  void savePrivateMsgPagesToLocal(const std::string& sessionId);
   void runLeftLoad();
   void startInBackground(const std::string& name, std::function<void()> body);
   void msgSaveToLocalTimerFired();
