@@ -250,8 +250,8 @@ class Run:
     def as_other(self, account, *args):
         """Sends one command to the sample service as `account` from a second
         client (signed in over HTTP): "post" text, "repost" id text, "comment"
-        id text, "private" account text, "newest". Answers what it printed
-        (the new message's id)."""
+        id text, "private" account text, "delete" id (its own message),
+        "newest". Answers what it printed (the new message's id)."""
         if not CLIENT["path"]:
             raise StepFailed("no second client (journeys.py --client)")
         r = subprocess.run([CLIENT["path"], "--port", str(self.port), "--account", account, "--password", PASSWORD] +

@@ -8,9 +8,10 @@
 //   nr_journey_client ... repost <message id> <text>      (a rebroadcast with words)
 //   nr_journey_client ... comment <message id> <text>
 //   nr_journey_client ... private <account> <text>
+//   nr_journey_client ... delete <message id>             (one of the account's own messages)
 //   nr_journey_client ... newest                          (the id of the newest home message)
 //
-// It prints the new message's id (or the newest one's) on one line and exits
+// It prints the new message's id (the newest one's, the deleted one's) on one line and exits
 // 0; a refused command prints the service's answer codes and exits 1; bad
 // arguments exit 2.
 
@@ -32,7 +33,7 @@ using nrloop::CommandAttrs;
 
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
-               "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | newest)\n";
+               "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | delete <id> | newest)\n";
   return 2;
 }
 
@@ -101,6 +102,15 @@ int main(int argc, char** argv) {
     return post(verb == "repost" ? 2 : 4, rest[2], id, {});
   }
   if (verb == "private" && rest.size() == 3) return post(3, rest[2], std::nullopt, rest[1]);
+  if (verb == "delete" && rest.size() == 2) {
+    const std::int64_t id = std::atoll(rest[1].c_str());
+    if (id <= 0) return usage();
+    CommandAttrs body;
+    body.set("msgId", id);
+    if (refused("deleteMsg", session.send("deleteMsg", body))) return 1;
+    std::cout << id << "\n";
+    return 0;
+  }
   if (verb == "newest" && rest.size() == 1) {
     CommandAttrs body;
     body.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{1});

@@ -88,3 +88,81 @@ def mentions_arrive(run, step):
         lambda s: badge(s, NAV_MENTIONS) is None and badge(s, NAV_MESSAGES), "no @我 badge, a 私信 badge", 30))
     step("Ctrl+R: landscape", run.rotate)
     step("@我 lists the mention and the repost once (landscape)", listed_once, run, said, repost, "landscape")
+
+
+PAGES = {NAV_HOME: ("首页", "NRTimeLineRootViewController"), NAV_MENTIONS: ("@我", "NRAtMeRootViewController")}
+
+
+def page_shown(s, tag):
+    """The left bar's page `tag` is the one shown, no message page over it."""
+    def on(tag):
+        cls = PAGES[tag][1]
+        return s.has_controller(cls) or s.find(cls=cls)
+    return on(tag) and not any(on(other) for other in PAGES if other != tag) and not detail_shown(s)
+
+
+def refreshed_page(run, tag):
+    """The left bar's page `tag` pressed and shown, then refreshed with the left bar's refresh."""
+    press_nav(run, tag, PAGES[tag][0])
+    run.wait(lambda s: page_shown(s, tag), "the page %s alone" % PAGES[tag][0], 30)
+    press_nav(run, NAV_REFRESH, "refresh")
+
+
+def no_row_saying(run, words, tag, orientation):
+    """The list of the page `tag` at rest, loaded, in `orientation`: no row holds any of the words."""
+    def ok(s):
+        return (s.orientation == orientation and page_shown(s, tag) and not list_loading(s) and message_rows(s) and
+                not any(rows_saying(s, w) for w in words))
+    settled_until(run, ok, "%s without a row saying %s (%s)" % (PAGES[tag][0], " or ".join(words), orientation), 60)
+
+
+def told_gone(run):
+    """The tip answering a comment on a message deleted meanwhile: 原消息已被删除,
+    not 发送失败 with 消息已保存到草稿箱."""
+    s = run.wait(lambda s: (s.shows("原消息已被删除") or s.shows("草稿箱")) and s, "a tip on the comment's fate", 60)
+    if not s.shows("原消息已被删除") or s.shows("草稿箱"):
+        raise StepFailed("the comment on a deleted message was answered %r" %
+                         [t["text"] for t in s.texts if "发送" in t["text"] or "草稿" in t["text"]])
+
+
+@journey
+def deleted_mention(run, step):
+    """linxi (a second client over HTTP) mentions the user twice; both are rows
+    of the home list and of @我; one is opened, then linxi deletes both: 评论 on
+    the open one is answered 原消息已被删除 (no draft kept), and after a refresh
+    neither is a row of @我 or of the home list (portrait and landscape)."""
+    start_logged_in(run, step)
+    mark = os.getpid() % 1000
+    left, opened = "周末去爬山%d" % mark, "这条先别转%d" % mark
+    first = step("linxi mentions the user", run.as_other, "linxi", "post", "@xiaoyu %s" % left)
+    second = step("linxi mentions the user again", run.as_other, "linxi", "post", "@xiaoyu %s" % opened)
+    step("the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the home list shows both mentions", settled_until, run,
+         lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions on 首页", 60)
+    step("press @我", press_nav, run, NAV_MENTIONS, "mentions")
+    step("press @我 again, as its badge asks", press_nav, run, NAV_MENTIONS, "mentions")
+    s = step("@我 lists both mentions", settled_until, run,
+             lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions in @我", 60)
+    step("open the second one", run.tap_view, rows_saying(s, opened)[0])
+    step("its detail page", lambda: run.wait(
+        lambda s: detail_shown(s) and [d for d in s.find(cls="NRMsgDetailView")
+                                       if any(opened in t["text"] and inside(centre(t["frame"]), visible_frame(d))
+                                              for t in s.texts)], "the detail page of %s" % opened, 30))
+    step("linxi deletes both mentions", lambda: (run.as_other("linxi", "delete", first),
+                                                 run.as_other("linxi", "delete", second)))
+    note = "还在吗%d" % mark
+    step("press 评论 on the detail page", press_titled, run, "评论", "NRMsgDetail")
+    step("the comment editor", lambda: run.wait(
+        lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the comment editor", 30))
+    step("type the comment", run.type_text, note)
+    step("press 发送", press_titled, run, "发送", "NREdit")
+    step("the tip says 原消息已被删除, no draft kept", told_gone, run)
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("首页, refreshed", refreshed_page, run, NAV_HOME)
+    step("the home list lists neither (portrait)", no_row_saying, run, (left, opened), NAV_HOME, "portrait")
+    step("@我, refreshed", refreshed_page, run, NAV_MENTIONS)
+    step("@我 lists neither (portrait)", no_row_saying, run, (left, opened), NAV_MENTIONS, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("@我 lists neither (landscape)", no_row_saying, run, (left, opened), NAV_MENTIONS, "landscape")
+    step("首页", press_nav, run, NAV_HOME, "home")
+    step("the home list lists neither (landscape)", no_row_saying, run, (left, opened), NAV_HOME, "landscape")
