@@ -2,6 +2,7 @@
 messages that another client sends while the program runs."""
 
 import os
+import re
 
 from moves import *  # noqa: F401,F403
 
@@ -116,6 +117,50 @@ def no_row_saying(run, words, tag, orientation):
     settled_until(run, ok, "%s without a row saying %s (%s)" % (PAGES[tag][0], " or ".join(words), orientation), 60)
 
 
+def kept_count(s):
+    """The own profile's 收藏:n counter: (n, its text line), or None."""
+    for t in s.texts:
+        m = re.match(r"收藏\s*[:：]\s*(\d+)$", t["text"].strip())
+        if m:
+            return int(m.group(1)), t
+    return None
+
+
+def favourite_rows(s, words):
+    return [r for r in rows_saying(s, words)
+            if any("NRPersonalProfileRootController" in a["class"] for a in s.ancestors(r))]
+
+
+def star_and_see_it_kept(run, step, words):
+    """From @我: the mention saying `words` opened and starred; the own
+    profile counts it (收藏:1) and its favourites list shows it; back to @我."""
+    s = settled_until(run, lambda s: page_shown(s, NAV_MENTIONS) and rows_saying(s, words), "@我 with %s" % words, 60)
+    step("open the mention %s" % words, run.tap_view, rows_saying(s, words)[0])
+    step("its detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("press 收藏", press_titled, run, "收藏", None)
+    step("the service keeps it (收藏成功)", lambda: run.wait(
+        lambda s: run.saw("收藏成功") or s.shows("收藏成功") or s.find(cls="Button", title="取消收藏"), "收藏成功", 30))
+    step("open the own profile from the left bar", open_profile, run)
+    counter = step("the profile says 收藏:1", lambda: run.wait(
+        lambda s: kept_count(s) and kept_count(s)[0] == 1 and kept_count(s)[1], "收藏:1", 30))
+    step("press 收藏:1: the favourites list", run.tap, centre(counter["frame"]))
+    step("the favourites list shows the mention", lambda: run.wait(
+        lambda s: favourite_rows(s, words), "a favourites row saying %s" % words, 30))
+    step("back to @我", press_nav, run, NAV_MENTIONS, "mentions")
+    step("@我 alone, the profile gone", lambda: run.wait(
+        lambda s: page_shown(s, NAV_MENTIONS) and not s.has_controller("NRPersonalProfileRootController"),
+        "@我 without the profile", 30))
+
+
+def kept_none(run, step, words, orientation):
+    """The own profile says 收藏:0 and its favourites list shows no row saying `words`."""
+    step("the profile says 收藏:0 (%s)" % orientation, lambda: run.wait(
+        lambda s: s.orientation == orientation and kept_count(s) and kept_count(s)[0] == 0, "收藏:0", 30))
+    step("the favourites list shows no row saying %s (%s)" % (words, orientation), settled_until, run,
+         lambda s: s.orientation == orientation and not list_loading(s) and not favourite_rows(s, words),
+         "the favourites without %s" % words, 60)
+
+
 def told_gone(run):
     """The tip answering a comment on a message deleted meanwhile: 原消息已被删除,
     not 发送失败 with 消息已保存到草稿箱."""
@@ -128,9 +173,11 @@ def told_gone(run):
 @journey
 def deleted_mention(run, step):
     """linxi (a second client over HTTP) mentions the user twice; both are rows
-    of the home list and of @我; one is opened, then linxi deletes both: 评论 on
-    the open one is answered 原消息已被删除 (no draft kept), and after a refresh
-    neither is a row of @我 or of the home list (portrait and landscape)."""
+    of the home list and of @我; the first is starred (收藏:1, a favourites row),
+    the second opened, then linxi deletes both: 评论 on the open one is answered
+    原消息已被删除 (no draft kept); after a refresh neither is a row of @我 or of
+    the home list, and the own profile, refreshed, says 收藏:0 and lists no
+    favourite (portrait and landscape)."""
     start_logged_in(run, step)
     mark = os.getpid() % 1000
     left, opened = "周末去爬山%d" % mark, "这条先别转%d" % mark
@@ -141,8 +188,11 @@ def deleted_mention(run, step):
          lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions on 首页", 60)
     step("press @我", press_nav, run, NAV_MENTIONS, "mentions")
     step("press @我 again, as its badge asks", press_nav, run, NAV_MENTIONS, "mentions")
-    s = step("@我 lists both mentions", settled_until, run,
-             lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions in @我", 60)
+    step("@我 lists both mentions", settled_until, run,
+         lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions in @我", 60)
+    star_and_see_it_kept(run, step, left)
+    s = step("@我 at rest", settled_until, run, lambda s: page_shown(s, NAV_MENTIONS) and rows_saying(s, opened),
+             "@我 with %s" % opened, 60)
     step("open the second one", run.tap_view, rows_saying(s, opened)[0])
     step("its detail page", lambda: run.wait(
         lambda s: detail_shown(s) and [d for d in s.find(cls="NRMsgDetailView")
@@ -166,3 +216,8 @@ def deleted_mention(run, step):
     step("@我 lists neither (landscape)", no_row_saying, run, (left, opened), NAV_MENTIONS, "landscape")
     step("首页", press_nav, run, NAV_HOME, "home")
     step("the home list lists neither (landscape)", no_row_saying, run, (left, opened), NAV_HOME, "landscape")
+    step("open the own profile from the left bar", open_profile, run)
+    step("the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    kept_none(run, step, left, "landscape")
+    step("Ctrl+R: portrait", run.rotate)
+    kept_none(run, step, left, "portrait")
