@@ -304,7 +304,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         auto rel = id64(body, "relMsgId");
         if (!rel) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relMsgId"));
         related = store_.message(*rel);
-        if (!related) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+        if (!related) return CommandReply::answer(failure(kRelatedMessageGone, "原消息已被删除"));
         m.parentId = related->id;
         m.parentAuthor = related->author;
         m.rootId = related->type == 2 ? related->rootId : related->id;

@@ -468,6 +468,49 @@ TEST_F(SpecialisedHandlerTest, PostMsgAlwaysTravelsAsRequestType6) {
   EXPECT_EQ(response->messageRecordList().size(), 2u);
 }
 
+// The service refuses a comment or repost of a message that no longer
+// exists (deleted by its author, perhaps from another client): the message
+// leaves the caches as a deletion would; other refusals change nothing.
+TEST_F(SpecialisedHandlerTest, APostRefusedAsItsMessageIsGoneTakesThatMessageOutOfTheCaches) {
+  struct Case {
+    const char* name;
+    std::int32_t ret;
+    std::int8_t postType;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"comment, ret 11", 11, 4, true},   {"repost, ret 6", 6, 2, true},  {"reply, ret 11", 11, 1, true},
+      {"comment, ret 13", 13, 4, false},  {"private, ret 11", 11, 3, false},
+  };
+  std::int64_t id = 9'000'000'100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t cachedBefore = caches_->callsOf("deleteMsg").size();
+    const std::size_t groupsBefore = groups_->deleted().size();
+    AnswerPacket answer;
+    answer.ret(c.ret);
+    server_.enqueue(CommandReply::answer(answer));
+    auto request = std::make_shared<NRPostMsgRequest>();
+    request->setContent(std::string("还在吗"));
+    request->setPostType(c.postType);
+    request->setRelMsgId(++id);
+    auto response = run(request);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->ret(), c.ret);
+    const auto deletes = caches_->callsOf("deleteMsg");
+    const auto groups = groups_->deleted();
+    if (c.dropped) {
+      ASSERT_EQ(deletes.size(), cachedBefore + 1);
+      EXPECT_EQ(deletes.back().msgId, id);
+      ASSERT_EQ(groups.size(), groupsBefore + 1);
+      EXPECT_EQ(groups.back(), id);
+    } else {
+      EXPECT_EQ(deletes.size(), cachedBefore);
+      EXPECT_EQ(groups.size(), groupsBefore);
+    }
+  }
+}
+
 TEST_F(SpecialisedHandlerTest, PictureUploadsReportTheirProgress) {
   struct Progress {
     std::int64_t sent = 0;

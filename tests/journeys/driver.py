@@ -252,7 +252,7 @@ class Run:
         """Sends one command to the sample service as `account` from a second
         client (signed in over HTTP): "post" text, "repost" id text, "comment"
         id text, "private" account text, "private-picture" account file,
-        "newest". Answers what it printed
+        "delete" id (its own message), "newest". Answers what it printed
         (the new message's id)."""
         if not CLIENT["path"]:
             raise StepFailed("no second client (journeys.py --client)")

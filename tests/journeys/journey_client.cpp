@@ -11,9 +11,10 @@
 //   nr_journey_client ... private-picture <account> <picture file>
 //                         (uploaded on the upload path first, then sent as the
 //                         program sends one: "图片信息" with the picture's address)
+//   nr_journey_client ... delete <message id>             (one of the account's own messages)
 //   nr_journey_client ... newest                          (the id of the newest home message)
 //
-// It prints the new message's id (or the newest one's) on one line and exits
+// It prints the new message's id (the newest one's, the deleted one's) on one line and exits
 // 0; a refused command prints the service's answer codes and exits 1; bad
 // arguments exit 2.
 
@@ -38,7 +39,7 @@ using nrloop::CommandAttrs;
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
-               "private-picture <account> <file> | newest)\n";
+               "private-picture <account> <file> | delete <id> | newest)\n";
   return 2;
 }
 
@@ -124,6 +125,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     return post(3, "图片信息", std::nullopt, rest[1], url);
+  }
+  if (verb == "delete" && rest.size() == 2) {
+    const std::int64_t id = std::atoll(rest[1].c_str());
+    if (id <= 0) return usage();
+    CommandAttrs body;
+    body.set("msgId", id);
+    if (refused("deleteMsg", session.send("deleteMsg", body))) return 1;
+    std::cout << id << "\n";
+    return 0;
   }
   if (verb == "newest" && rest.size() == 1) {
     CommandAttrs body;

@@ -2,6 +2,7 @@
 messages that another client sends while the program runs."""
 
 import os
+import re
 
 from moves import *  # noqa: F401,F403
 
@@ -88,3 +89,135 @@ def mentions_arrive(run, step):
         lambda s: badge(s, NAV_MENTIONS) is None and badge(s, NAV_MESSAGES), "no @我 badge, a 私信 badge", 30))
     step("Ctrl+R: landscape", run.rotate)
     step("@我 lists the mention and the repost once (landscape)", listed_once, run, said, repost, "landscape")
+
+
+PAGES = {NAV_HOME: ("首页", "NRTimeLineRootViewController"), NAV_MENTIONS: ("@我", "NRAtMeRootViewController")}
+
+
+def page_shown(s, tag):
+    """The left bar's page `tag` is the one shown, no message page over it."""
+    def on(tag):
+        cls = PAGES[tag][1]
+        return s.has_controller(cls) or s.find(cls=cls)
+    return on(tag) and not any(on(other) for other in PAGES if other != tag) and not detail_shown(s)
+
+
+def refreshed_page(run, tag):
+    """The left bar's page `tag` pressed and shown, then refreshed with the left bar's refresh."""
+    press_nav(run, tag, PAGES[tag][0])
+    run.wait(lambda s: page_shown(s, tag), "the page %s alone" % PAGES[tag][0], 30)
+    press_nav(run, NAV_REFRESH, "refresh")
+
+
+def no_row_saying(run, words, tag, orientation):
+    """The list of the page `tag` at rest, loaded, in `orientation`: no row holds any of the words."""
+    def ok(s):
+        return (s.orientation == orientation and page_shown(s, tag) and not list_loading(s) and message_rows(s) and
+                not any(rows_saying(s, w) for w in words))
+    settled_until(run, ok, "%s without a row saying %s (%s)" % (PAGES[tag][0], " or ".join(words), orientation), 60)
+
+
+def kept_count(s):
+    """The own profile's 收藏:n counter: (n, its text line), or None."""
+    for t in s.texts:
+        m = re.match(r"收藏\s*[:：]\s*(\d+)$", t["text"].strip())
+        if m:
+            return int(m.group(1)), t
+    return None
+
+
+def favourite_rows(s, words):
+    return [r for r in rows_saying(s, words)
+            if any("NRPersonalProfileRootController" in a["class"] for a in s.ancestors(r))]
+
+
+def star_and_see_it_kept(run, step, words):
+    """From @我: the mention saying `words` opened and starred; the own
+    profile counts it (收藏:1) and its favourites list shows it; back to @我."""
+    s = settled_until(run, lambda s: page_shown(s, NAV_MENTIONS) and rows_saying(s, words), "@我 with %s" % words, 60)
+    step("open the mention %s" % words, run.tap_view, rows_saying(s, words)[0])
+    step("its detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("press 收藏", press_titled, run, "收藏", None)
+    step("the service keeps it (收藏成功)", lambda: run.wait(
+        lambda s: run.saw("收藏成功") or s.shows("收藏成功") or s.find(cls="Button", title="取消收藏"), "收藏成功", 30))
+    step("open the own profile from the left bar", open_profile, run)
+    counter = step("the profile says 收藏:1", lambda: run.wait(
+        lambda s: kept_count(s) and kept_count(s)[0] == 1 and kept_count(s)[1], "收藏:1", 30))
+    step("press 收藏:1: the favourites list", run.tap, centre(counter["frame"]))
+    step("the favourites list shows the mention", lambda: run.wait(
+        lambda s: favourite_rows(s, words), "a favourites row saying %s" % words, 30))
+    step("back to @我", press_nav, run, NAV_MENTIONS, "mentions")
+    step("@我 alone, the profile gone", lambda: run.wait(
+        lambda s: page_shown(s, NAV_MENTIONS) and not s.has_controller("NRPersonalProfileRootController"),
+        "@我 without the profile", 30))
+
+
+def kept_none(run, step, words, orientation):
+    """The own profile says 收藏:0 and its favourites list shows no row saying `words`."""
+    step("the profile says 收藏:0 (%s)" % orientation, lambda: run.wait(
+        lambda s: s.orientation == orientation and kept_count(s) and kept_count(s)[0] == 0, "收藏:0", 30))
+    step("the favourites list shows no row saying %s (%s)" % (words, orientation), settled_until, run,
+         lambda s: s.orientation == orientation and not list_loading(s) and not favourite_rows(s, words),
+         "the favourites without %s" % words, 60)
+
+
+def told_gone(run):
+    """The tip answering a comment on a message deleted meanwhile: 原消息已被删除,
+    not 发送失败 with 消息已保存到草稿箱."""
+    s = run.wait(lambda s: (s.shows("原消息已被删除") or s.shows("草稿箱")) and s, "a tip on the comment's fate", 60)
+    if not s.shows("原消息已被删除") or s.shows("草稿箱"):
+        raise StepFailed("the comment on a deleted message was answered %r" %
+                         [t["text"] for t in s.texts if "发送" in t["text"] or "草稿" in t["text"]])
+
+
+@journey
+def deleted_mention(run, step):
+    """linxi (a second client over HTTP) mentions the user twice; both are rows
+    of the home list and of @我; the first is starred (收藏:1, a favourites row),
+    the second opened, then linxi deletes both: 评论 on the open one is answered
+    原消息已被删除 (no draft kept); after a refresh neither is a row of @我 or of
+    the home list, and the own profile, refreshed, says 收藏:0 and lists no
+    favourite (portrait and landscape)."""
+    start_logged_in(run, step)
+    mark = os.getpid() % 1000
+    left, opened = "周末去爬山%d" % mark, "这条先别转%d" % mark
+    first = step("linxi mentions the user", run.as_other, "linxi", "post", "@xiaoyu %s" % left)
+    second = step("linxi mentions the user again", run.as_other, "linxi", "post", "@xiaoyu %s" % opened)
+    step("the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the home list shows both mentions", settled_until, run,
+         lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions on 首页", 60)
+    step("press @我", press_nav, run, NAV_MENTIONS, "mentions")
+    step("press @我 again, as its badge asks", press_nav, run, NAV_MENTIONS, "mentions")
+    step("@我 lists both mentions", settled_until, run,
+         lambda s: not list_loading(s) and rows_saying(s, left) and rows_saying(s, opened), "both mentions in @我", 60)
+    star_and_see_it_kept(run, step, left)
+    s = step("@我 at rest", settled_until, run, lambda s: page_shown(s, NAV_MENTIONS) and rows_saying(s, opened),
+             "@我 with %s" % opened, 60)
+    step("open the second one", run.tap_view, rows_saying(s, opened)[0])
+    step("its detail page", lambda: run.wait(
+        lambda s: detail_shown(s) and [d for d in s.find(cls="NRMsgDetailView")
+                                       if any(opened in t["text"] and inside(centre(t["frame"]), visible_frame(d))
+                                              for t in s.texts)], "the detail page of %s" % opened, 30))
+    step("linxi deletes both mentions", lambda: (run.as_other("linxi", "delete", first),
+                                                 run.as_other("linxi", "delete", second)))
+    note = "还在吗%d" % mark
+    step("press 评论 on the detail page", press_titled, run, "评论", "NRMsgDetail")
+    step("the comment editor", lambda: run.wait(
+        lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the comment editor", 30))
+    step("type the comment", run.type_text, note)
+    step("press 发送", press_titled, run, "发送", "NREdit")
+    step("the tip says 原消息已被删除, no draft kept", told_gone, run)
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("首页, refreshed", refreshed_page, run, NAV_HOME)
+    step("the home list lists neither (portrait)", no_row_saying, run, (left, opened), NAV_HOME, "portrait")
+    step("@我, refreshed", refreshed_page, run, NAV_MENTIONS)
+    step("@我 lists neither (portrait)", no_row_saying, run, (left, opened), NAV_MENTIONS, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("@我 lists neither (landscape)", no_row_saying, run, (left, opened), NAV_MENTIONS, "landscape")
+    step("首页", press_nav, run, NAV_HOME, "home")
+    step("the home list lists neither (landscape)", no_row_saying, run, (left, opened), NAV_HOME, "landscape")
+    step("open the own profile from the left bar", open_profile, run)
+    step("the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    kept_none(run, step, left, "landscape")
+    step("Ctrl+R: portrait", run.rotate)
+    kept_none(run, step, left, "portrait")

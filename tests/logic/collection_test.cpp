@@ -115,6 +115,24 @@ TEST_F(CollectionTest, AFailedNextPageIsToldWithItsCodeAndAskedAgainFromTheSameP
   }
 }
 
+// A first page is what the service keeps now: a message deleted by its
+// author leaves the list at the next first page, the last one too.
+TEST_F(CollectionTest, AFirstPageReplacesTheListAlsoWhenItIsEmpty) {
+  firstPage();
+  server_.enqueue(CommandReply::answer(keptPage({49}, false, 1, 1'600'000'000, 1)));
+  service()->collectManagerRequestHomePageData();
+  ASSERT_TRUE(waitForEvents(screen_->events, 2));
+  EXPECT_EQ(idsOf(service()->collectManagerGetCollectsList()), (std::vector<std::int64_t>{49}));
+
+  screen_->events.clear();
+  server_.enqueue(CommandReply::answer(keptPage({}, false, 0, 0, 0)));
+  service()->collectManagerRequestHomePageData();
+  ASSERT_TRUE(waitForEvents(screen_->events, 2));
+  EXPECT_EQ(screen_->events, (Events{"total 0", "home 0"}));
+  EXPECT_TRUE(service()->collectManagerGetCollectsList().empty());
+  EXPECT_EQ(NRCollectionManager::shareManager()->refMId(), 0);
+}
+
 class KeepEvents : public NRKeepTopicManagerDelegate {
  public:
   void keepTopicManagerOperationFailed(std::int32_t code) override { events.push_back("failed " + std::to_string(code)); }

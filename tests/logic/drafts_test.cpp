@@ -413,6 +413,39 @@ TEST_F(DraftsTest, APostOutsideTheWallIsDeletedAndShownAsSuccess) {
   EXPECT_TRUE(storedIdx().empty());
 }
 
+// A comment or repost of a message its author has deleted meanwhile (from
+// another client too) can never be sent: the service answers 6 or 11, the
+// user is told the original message was deleted, the draft goes, and the
+// message leaves the lists that still showed it.
+TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyDropsTheDraftAndTheMessage) {
+  std::int64_t gone = 130;
+  for (const std::int32_t ret : {11, 6}) {
+    SCOPED_TRACE(ret);
+    gone += 10;
+    server_.enqueue(CommandReply::answer(pageAnswer({gone, gone - 1})));
+    ASSERT_TRUE(service()->refreshDataV2(5, kHome, std::nullopt, nullptr));
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return shownIds(kHome).size() >= 2 && shownIds(kHome).front() == gone; }));
+    recorder_->events.clear();
+    statuses_.clear();
+
+    server_.enqueue(CommandReply::answer(AnswerPacket().ret(ret)));
+    auto d = draft("还在吗");
+    d->setPostType(4);
+    d->setRelMessageId(gone);
+    ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true));
+    ASSERT_TRUE(waitForResult(1));
+    EXPECT_EQ(statuses_.back().text,
+              pf::core::Bundle::mainBundle()->localizedStringForKey("str_original_message_deleted"));
+    EXPECT_EQ(lastKind(), kNRDraftStatusFailed) << "not said to be kept";
+    EXPECT_TRUE(drafts()->allDrafts().empty());
+    EXPECT_TRUE(storedIdx().empty());
+    const auto shown = shownIds(kHome);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), gone), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), gone - 1), 1);
+    EXPECT_NE(std::find(recorder_->events.begin(), recorder_->events.end(), "reload 0"), recorder_->events.end());
+  }
+}
+
 TEST_F(DraftsTest, AFailedShareIsNotKept) {
   server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
   auto d = draft("share");

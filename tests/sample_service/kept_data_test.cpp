@@ -436,6 +436,48 @@ TEST_F(KeptDataTest, SubscribedTopicsAreListedAndMarked) {
   EXPECT_EQ(send("getTopicMsgList", page, sid).body->int8("isTopicKept").value_or(-1), 1);
 }
 
+// A message its author deletes leaves the lists of the other accounts (their
+// home list, their mentions, their favourites and its count); a comment or a
+// repost of it is answered with the code of a message that no longer exists.
+TEST_F(KeptDataTest, AMessageDeletedByItsAuthorLeavesTheListsOfOthers) {
+  const std::string linxi = signIn("linxi");
+  const std::string xiaoyu = signIn("xiaoyu");
+  CommandAttrs post;
+  post.set("content", "@xiaoyu 马上就删");
+  const std::int64_t id = send("postMsg", post, linxi).body->int64("msgId").value_or(0);
+  ASSERT_NE(id, 0);
+  auto listed = [&](std::int8_t msgType) {
+    CommandAttrs body;
+    body.set("msgType", msgType).set("pageSize", std::int32_t{50});
+    const auto list = send("getMsgList", body, xiaoyu).body->structList<brisel::Msg>("msgList").value_or(
+        std::vector<brisel::Msg>{});
+    return std::any_of(list.begin(), list.end(), [&](const brisel::Msg& m) { return m.messageId == id; });
+  };
+  const Kept before = kept(xiaoyu);
+  ASSERT_EQ(keep(xiaoyu, id, 0), 0);
+  ASSERT_TRUE(listed(0));
+  ASSERT_TRUE(listed(2));
+  ASSERT_EQ(kept(xiaoyu).total, before.total + 1);
+
+  CommandAttrs del;
+  del.set("msgId", id);
+  ASSERT_EQ(send("deleteMsg", del, xiaoyu).ret(), -404) << "only its author deletes it";
+  ASSERT_EQ(send("deleteMsg", del, linxi).ret(), 0);
+
+  EXPECT_FALSE(listed(0));
+  EXPECT_FALSE(listed(2));
+  const Kept after = kept(xiaoyu);
+  EXPECT_EQ(after.total, before.total);
+  EXPECT_EQ(after.ids, before.ids);
+  for (const std::int8_t type : {std::int8_t{4}, std::int8_t{2}, std::int8_t{1}}) {
+    CommandAttrs reply;
+    reply.set("postType", type).set("content", "还在吗").set("relMsgId", id);
+    const Answer a = send("postMsg", reply, xiaoyu);
+    EXPECT_EQ(a.ret(), 11) << "postType " << int(type);
+    EXPECT_EQ(a.body ? a.body->string("errorstring").value_or("") : "", "原消息已被删除");
+  }
+}
+
 TEST_F(KeptDataTest, ADeletedConversationIsGone) {
   const std::string sid = signIn("xiaoyu");
   auto conversation = [&] {

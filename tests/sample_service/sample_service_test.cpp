@@ -307,7 +307,7 @@ TEST_F(SampleServiceTest, PostsOfEachKind) {
   orphan.set("postType", std::int8_t{2}).set("content", "x");
   EXPECT_EQ(command("postMsg", orphan, sid).ret(), -1);
   orphan.set("relMsgId", std::int64_t{999999});
-  EXPECT_EQ(command("postMsg", orphan, sid).ret(), -404);
+  EXPECT_EQ(command("postMsg", orphan, sid).ret(), 11);  // the message it relates to is gone
   CommandAttrs nobody;
   nobody.set("postType", std::int8_t{3}).set("content", "x").set("relAccountId", "nobody");
   EXPECT_EQ(command("postMsg", nobody, sid).ret(), -404);

@@ -119,6 +119,52 @@ TEST_F(MsgCacheTest, RefreshDropsForgedRecordsFirst) {
   EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 11);
 }
 
+// A refresh answer lists everything newer than its oldest message: a cached
+// message in that range which it leaves out was deleted at the service (by
+// another client too) and leaves the page, the shown part and the stored list.
+struct RefreshDropCase {
+  const char* name;
+  Ids cached;  // refreshed in before, all shown
+  Ids answer;
+  bool hasGap;
+  std::int64_t endId;
+  Ids expectCached;
+  std::int32_t expectShown;
+  Ids expectMarks;
+};
+
+void PrintTo(const RefreshDropCase& c, std::ostream* os) { *os << c.name; }
+
+class RefreshDrop : public MsgCacheTest, public ::testing::WithParamInterface<RefreshDropCase> {};
+
+TEST_P(RefreshDrop, CachedMessagesTheAnswerLeavesOutGo) {
+  const auto& c = GetParam();
+  auto cache = makeCache(2);
+  refresh(*cache, c.cached, false, 30);
+  refresh(*cache, c.answer, c.hasGap, 30, c.endId);
+  EXPECT_EQ(cachedIds(*cache), c.expectCached);
+  EXPECT_EQ(shownIds(*cache), Ids(c.expectCached.begin(), c.expectCached.begin() + c.expectShown));
+  EXPECT_EQ(localIds(*cache), c.expectCached);
+  EXPECT_EQ(cache->gapMarkedMsgIds(), c.expectMarks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefreshDrop,
+    ::testing::Values(
+        // The newest message deleted, nothing new: the answer is the older page.
+        RefreshDropCase{"NewestDeleted", down(1000, 5), down(990, 4), false, 1000, down(990, 4), 4, {}},
+        // One in the middle deleted while a new one came.
+        RefreshDropCase{"MiddleDeletedNewOnTop", down(1000, 5), {1010, 1000, 990, 970, 960}, false, 1000,
+                        {1010, 1000, 990, 970, 960}, 5, {}},
+        // The answer ends above the cache (a gap below it): cached messages
+        // newer than its oldest that it does not list go, older ones stay.
+        RefreshDropCase{"GapAnswerOverlapsByTime", down(1000, 5), {1020, 995}, true, kOpen, {1020, 995, 990, 980, 970, 960},
+                        2, {995}},
+        // Messages older than the answer's oldest are not for it to judge.
+        RefreshDropCase{"OlderThanTheAnswerStay", down(1000, 5), {1010, 1000, 990}, false, 1000,
+                        concat({Ids{1010}, down(1000, 5)}), 6, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MsgCacheTest, HiddenMessagesAreCountedAndStoredButNotShown) {
   auto cache = makeCache();
   refresh(*cache, down(1000, 20), false, 20);

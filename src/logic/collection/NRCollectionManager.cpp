@@ -177,10 +177,10 @@ void NRCollectionManager::reply(const pf::core::Notification& n) {
     NRCollectList fresh;
     for (const auto& r : records)
       if (r) fresh.push_back(r);
-    if (!fresh.empty()) {
-      collectsArray_ = std::move(fresh);
-      refMId_ = collectsArray_.back()->msgId();
-    }
+    // The first page is what the service keeps now: an empty one (the last
+    // kept message deleted, perhaps by its author) empties the list.
+    collectsArray_ = std::move(fresh);
+    refMId_ = collectsArray_.empty() ? 0 : collectsArray_.back()->msgId();
     const bool more = hasMore_;
     report([&](NRCollectionManagerReportDelegate& d) { d.collectManagerDidLoadHomePageData(more); });
   }

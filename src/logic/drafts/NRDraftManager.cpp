@@ -12,6 +12,7 @@
 #include "foundation/NSPathEx.h"
 #include "logic/NRContextNumber.h"
 #include "logic/NRLoginManager.h"
+#include "logic/NRMsgDeleteNotification.h"
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "logic/NRVideoUploadManager.h"
@@ -329,6 +330,22 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
     return;
   }
   const std::int32_t ret = response->ret();
+  if (ret == 6 || ret == 11) {
+    // The message this comment or repost answers no longer exists (deleted
+    // by its author, perhaps from another client): no resend can reach it,
+    // so the draft goes and the user hears why. The post handler has taken
+    // the message out of the page caches; every list holding it reloads.
+    postStatus(failureKey(ret), kNRDraftStatusFailed);
+    deleteDraft(idx);
+    if (request->relMsgId() != 0) {
+      auto gone = std::make_shared<NRDeleteMsgRequest>();
+      gone->setMsgId(request->relMsgId());
+      pf::core::NotificationCenter::defaultCenter().post(kMsgDeleteCommonNotification, pf::core::Value(gone));
+    }
+    post(kNotificationOfDraftUpdated);
+    writeUpdatingLogText("5");
+    return;
+  }
   postStatus(failureKey(ret), ret == 25 ? kNRDraftStatusSuccess : failKind);
   if (ret == 25) deleteDraft(idx);
   writeUpdatingLogText("5");

@@ -124,6 +124,19 @@ void NRPostMsgHandler::prepare(const std::shared_ptr<NRBaseRequest>& request) {
   NRSpecialisedNetworkHandler::prepare(request);
 }
 
+void NRPostMsgHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
+  const bool gone = response && response->commomErrorType() == 0 && response->iRet() == 0 &&
+                    (response->ret() == 6 || response->ret() == 11);
+  if (gone) {
+    auto request = requestOf<NRPostMsgRequest>(response, *this);
+    if (request && request->postType() != 3 && request->relMsgId() != 0) {
+      if (auto caches = handlerCacheServices()) caches->deleteMsg(request->relMsgId());
+      if (auto groups = groupMsgServices()) groups->deleteMsg(request->relMsgId());
+    }
+  }
+  NRSpecialisedNetworkHandler::notifyResponse(response);
+}
+
 void NRPostMsgHandler::processUsableResponse(const std::shared_ptr<NRBaseResponse>& response) {
   if (auto page = as<NRPostMsgResponse>(response))
     page->setMessageRecordList(recordsOf(page->msgList(), page->refMsgList(), page->refAccountList()));

@@ -140,6 +140,7 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   msgRecordCache_.erase(std::remove_if(msgRecordCache_.begin(), msgRecordCache_.end(),
                                        [](const auto& r) { return r->isForged() != 0; }),
                         msgRecordCache_.end());
+  dropMsgsNotListedInRefresh(answer);
 
   bool gap = false;
   if (isHasGap) {
@@ -155,6 +156,23 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   // draws the answer's batch number and marks the page changed.
   modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
   if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(remaining.size());
+}
+
+// A refresh answer is the newest page the service lists, whole down to its
+// oldest message: a cached record above that message (by place when the
+// answer splices onto the cache, else by time) that the answer leaves out no
+// longer exists there.
+void NRMsgMemoryCacher::dropMsgsNotListedInRefresh(const Messages& answer) {
+  std::unordered_set<std::int64_t> listed;
+  listed.reserve(answer.size());
+  for (const auto& m : answer) listed.insert(m->messageId());
+  const auto& oldest = answer.back();
+  const std::int32_t spliceAt = getMsgIndexInCache(oldest->messageId());
+  for (std::int32_t i = static_cast<std::int32_t>(msgRecordCache_.size()) - 1; i >= 0; --i) {
+    const auto& r = msgRecordCache_[static_cast<std::size_t>(i)];
+    const bool inRange = spliceAt >= 0 ? i < spliceAt : r->time() > oldest->time();
+    if (inRange && !listed.count(r->msgId())) deleteMsgAt(i);
+  }
 }
 
 void NRMsgMemoryCacher::addRefreshDataToCache(const Records& records, bool isHasGap, std::int32_t requestPageSize) {
@@ -407,6 +425,11 @@ void NRMsgMemoryCacher::deleteMsg(std::int64_t msgId) {
   Guard g(lock_);
   const std::int32_t b = getMsgIndexInCache(msgId);
   if (b < 0) return;
+  deleteMsgAt(b);
+}
+
+void NRMsgMemoryCacher::deleteMsgAt(std::int32_t b) {
+  const std::int64_t msgId = msgRecordCache_[static_cast<std::size_t>(b)]->msgId();
   if (msgGapInfo_.erase(msgId) != 0 && b > 0) msgGapInfo_[msgRecordCache_[b - 1]->msgId()] = 1;
   if (b < curDataSourceMsgCnt_) --curDataSourceMsgCnt_;
   if (const std::int32_t l = getMsgIndexInLocal(msgId); l >= 0) {

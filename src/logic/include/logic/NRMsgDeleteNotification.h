@@ -10,6 +10,11 @@
 // page cache (timeline groups included); each list that keeps records of
 // its own drops the message and reloads.
 //
+// The draft manager posts it too, with a delete request made for the purpose,
+// when the service refused a comment or repost because the message it answers
+// no longer exists (deleted by its author, perhaps from another client); the
+// "postMsg" handler has then taken that message out of the page caches.
+//
 // Read the id with deletedMsgIdOf() rather than casting the object.
 
 #include <cstdint>

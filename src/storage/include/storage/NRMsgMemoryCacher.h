@@ -93,7 +93,9 @@ class NRMsgMemoryCacher : public pf::core::Object {
   // `requestEndMsgId` is the cached message the request was to stop at, or
   // kOpenEndMsgId. `retRefreshMsgCnt`, when given, receives the number of
   // messages that were not cached yet; an empty answer changes nothing and
-  // leaves it unwritten.
+  // leaves it unwritten. The answer lists every message newer than its
+  // oldest one: a cached record in that range that it does not list is gone
+  // from the service (deleted, perhaps by another client) and leaves the cache.
   void saveRawMsgDataToCacheForRefresh(const NRMessageList& msgList, const NRMessageList& refMsgList,
                                        const NRSimpleAccountList& refSimpleAccount, bool isHasGap,
                                        std::int32_t requestPageSize, std::int32_t* retRefreshMsgCnt,
@@ -180,6 +182,8 @@ class NRMsgMemoryCacher : public pf::core::Object {
   bool isMarked(std::int64_t msgId) const { return msgGapInfo_.count(msgId) != 0; }
   bool isSplicedWithLocalCache(const Messages& msgList, bool isRefresh) const;
   Messages elimateRepeatMsg(const Messages& msgList) const;
+  void dropMsgsNotListedInRefresh(const Messages& answer);
+  void deleteMsgAt(std::int32_t index);
   Records buildRecords(const Messages& msgList, const NRMessageList& refMsgList,
                        const NRSimpleAccountList& refSimpleAccount) const;
   void addRefreshDataToCache(const Records& records, bool isHasGap, std::int32_t requestPageSize);
