@@ -173,8 +173,10 @@ std::vector<MessageRow> SampleStore::inChannel(std::int32_t channel, const Page&
   return messages("messages_channel_time", "type IN (1, 2, 4) AND channel = ?", {}, {channel}, page);
 }
 
+// A comment made in a group (type 3) stays in its thread: the group's list
+// and its counts hold its posts, talks and rebroadcasts.
 std::vector<MessageRow> SampleStore::inGroup(std::int64_t group, const Page& page) {
-  return messages("messages_group_time", "grp = ?", {}, {group}, page);
+  return messages("messages_group_time", "grp = ? AND type != 3", {}, {group}, page);
 }
 
 std::vector<MessageRow> SampleStore::located(const Page& page) {
@@ -256,8 +258,8 @@ int SampleStore::countGroupMentions(const std::string& account, std::int32_t sin
 int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std::string& except) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
-              "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND time > ? AND "
-              "lower(author) != lower(?)");
+              "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND type != 3 AND "
+              "time > ? AND lower(author) != lower(?)");
   s.bind(group).bind(std::int64_t{since}).bind(except).step();
   return static_cast<int>(s.number(0));
 }

@@ -10,6 +10,7 @@
 #include "compose/NREditToolBarView.h"
 #include "compose/NRTopicForEditViewController.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRContextNumber.h"
 #include "logic/NRSubscribeManager.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
@@ -207,6 +208,51 @@ TEST_F(TopicChooser, FailuresLeaveTheListEmptyAndInsertNothing) {
     }
     advance(1);
   }
+}
+
+// Keeping and letting go of a topic elsewhere (the topic page) shows in the
+// next chooser within the week, without a new load; a typed topic name
+// loses the marks that would end it early.
+TEST_F(TopicChooser, KeptTopicChangesShowAtOnceAndTypedMarksAreLeftOut) {
+  start(1);
+  auto editor = NREditViewController::shareShowNewEditViewController();
+  advance(1);
+  auto text = editor->editView()->getTextViewOfEditContent();
+  enqueueTwoPages();
+  auto chooser = openChooser(editor);
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(pumpUntil([&] { return chooser->subscriptionTopicArray().size() == 5; }));
+  if (auto p = editor->popover()) {
+    p->dismissPopoverAnimated(false);
+    editor->popoverControllerDidDismissPopover(*p);
+  }
+  advance(1);
+
+  auto context = NRContextNumber::make(4242);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  NRLogicService::shareService()->keepTopicManagerAddOrRemoveWithTopicId(1, "周末去哪儿", 1, context);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  ASSERT_TRUE(pumpUntil([&] { return NRLogicService::shareService()->subscribeManagerGetTopicList().size() == 4; }));
+  NRLogicService::shareService()->keepTopicManagerAddOrRemoveWithTopicId(9, "春天来了", 0, context);
+  ASSERT_TRUE(pumpUntil([&] { return NRLogicService::shareService()->subscribeManagerGetTopicList().size() == 5; }));
+
+  const std::size_t before = server_.commandCount();
+  chooser = openChooser(editor);
+  ASSERT_TRUE(chooser);
+  pump(100);
+  EXPECT_EQ(server_.commandCount(), before);
+  const auto& listed = chooser->subscriptionTopicArray();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "周末去哪儿"), 0);
+  EXPECT_EQ(listed.front(), "春天来了");
+
+  chooser->searchBar()->textField()->becomeFirstResponder();
+  chooser->searchBar()->textField()->insertText("a#b c");
+  auto results = chooser->searchDisplayController()->searchResultsTableView();
+  chooser->didSelectRowAtIndexPath(*results, {0, 0});
+  advance(1);
+  EXPECT_EQ(text->text(), "#ab c#");
+  EXPECT_EQ(NRLogicService::shareService()->loadUserInputTopics(), (std::vector<std::string>{"ab c"}));
+  EXPECT_EQ(NRTopicForEditViewController::topicNameOfTypedText("##"), "");
 }
 
 }  // namespace

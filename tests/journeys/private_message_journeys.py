@@ -1,5 +1,6 @@
 """Journeys of the private messages: a conversation, a message to a new receiver, a failed message and one
-from another device; a picture both ways, also after a restart."""
+from another device; a picture both ways, also after a restart; failed messages and typed words kept across a
+kill of the program; the settings sheet over a conversation with words typed."""
 
 import os
 import time
@@ -725,3 +726,52 @@ def failed_message_kept(run, step):
         step("in landscape %s stands once" % words, settled_until, run,
              lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s),
              "%s in one bubble in landscape" % words, 60)
+
+
+def settings_over_typing(run, step, orientation):
+    """Words typed into a conversation, then the settings sheet: the
+    conversation's keyboard goes with its focus, 帮助 is in sight, a key
+    typed then does not reach the conversation's hidden input."""
+    step("the conversation's input takes the keyboard (%s)" % orientation, open_conversation_input, run)
+    # Words typed before (and not sent) stay in the input; the new ones follow.
+    s0 = run.screen()
+    focused = [v for v in text_inputs(s0) if v["id"] == (s0.data.get("firstResponder") or {}).get("view")]
+    typed = "说到一半%d" % (os.getpid() % 1000)
+    words = (focused[0].get("text") or "" if focused else "") + typed
+    step("type words, not sent (%s)" % orientation, run.type_text, typed)
+    step("the words are in the input (%s)" % orientation, lambda: run.wait(
+        lambda s: [v for v in text_inputs(s) if v.get("text") == words], "the typed words", 20))
+    step("press the left bar's settings button (%s)" % orientation, press_nav, run, NAV_SETTINGS, "settings")
+
+    def sheet_clear(s):
+        helps = [t for t in s.drawn("帮助") if within_frame(t["frame"], (0, 0, s.size[0], s.size[1]))]
+        return (s.has_controller("NRSettingViewController") and not s.keyboard.get("visible") and
+                not s.data.get("firstResponder") and helps and not s.moving)
+    step("the settings sheet, no keyboard, no input with the focus, 帮助 in sight (%s)" % orientation,
+         lambda: run.wait(sheet_clear, "the settings sheet clear of the keyboard", 30))
+    step("a key typed over the sheet (%s)" % orientation, run.key, "x")
+    step("the conversation's input holds only the words (%s)" % orientation, lambda: run.wait(
+        lambda s: [v for v in text_inputs(s) if v.get("text") == words] and
+        not [v for v in text_inputs(s) if (v.get("text") or "").startswith(words) and v.get("text") != words],
+        "the conversation's words unchanged", 20))
+    step("press 完成: the settings go (%s)" % orientation, lambda: (
+        run.settled("the settings sheet"), press_titled(run, "完成", None),
+        run.wait(lambda s: not s.has_controller("NRSettingViewController"), "the settings gone", 30)))
+
+
+@journey
+def settings_over_conversation(run, step):
+    """A conversation with words typed and not sent, then the left bar's
+    settings: the sheet shows without the conversation's keyboard over it
+    (帮助 in sight) and keys no longer go into the hidden input; in portrait
+    and in landscape."""
+    start_logged_in(run, step)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    cell = step("a conversation in the list", lambda: run.wait(
+        lambda s: sorted(s.find(cls="NRPrivateMsgContactsCell"), key=lambda v: v["frame"][1]),
+        "a conversation row", 30))[0]
+    step("open it", run.tap_view, cell)
+    settings_over_typing(run, step, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    settings_over_typing(run, step, "landscape")
+    step("Ctrl+R: portrait", run.rotate)

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "TimelineTestSupport.h"
+#include "pf/core/RunLoop.h"
 #include "http_server.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
@@ -401,6 +402,30 @@ TEST_F(DraftsTest, AFailedPostStaysADraftUnchangedAndIsResentLater) {
     EXPECT_TRUE(storedIdx().empty()) << c.what;
     recorder_->events.clear();
   }
+}
+
+// The account changes (or the user logs out) while a post is on its way:
+// the post is withdrawn and never answered; its writer is told it failed,
+// and the draft stays in the first account's drafts.
+TEST_F(DraftsTest, APostStillOnItsWayWhenTheAccountChangesIsToldAsFailedAndKept) {
+  const std::size_t before = server_.commandCount();
+  server_.enqueue(CommandReply::stalled());
+  auto d = draft("切换帐号前发的");
+  ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true));
+  ASSERT_TRUE(server_.waitForCommands(before + 1));
+  ASSERT_TRUE(drafts()->hasPostInFlight());
+  statuses_.clear();
+  drafts()->draftManageCleanup();
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept);
+  EXPECT_EQ(statuses_.back().text, pf::core::Bundle::mainBundle()->localizedStringForKey("str_send_failed"));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  // With nothing on its way, a cleanup tells nothing.
+  statuses_.clear();
+  drafts()->draftManageCleanup();
+  pf::core::RunLoop::current()->runFor(0.05);
+  EXPECT_TRUE(statuses_.empty());
+  server_.release();
 }
 
 TEST_F(DraftsTest, APostOutsideTheWallIsDeletedAndShownAsSuccess) {

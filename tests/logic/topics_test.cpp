@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ListsTestSupport.h"
+#include "logic/NRTimeLineMessageEngine.h"
 
 namespace lists_test {
 namespace {
@@ -82,6 +83,35 @@ TEST_F(TopicListTest, PagesFollowTheServersPageReference) {
   service()->topicMsgListManagerAddDelegate(screen, topic);
   EXPECT_EQ(idsOf(service()->topicMsgListViewManagerGetDataSource(topic, screen->context())),
             (std::vector<std::int64_t>{9, 8, 7, 6}));
+}
+
+// The user's own new post that names the topic leads the topic's list at
+// once on every screen that shows it; other posts leave the list alone.
+TEST_F(TopicListTest, AnOwnNewPostAboutTheTopicLeadsItsList) {
+  auto screen = std::make_shared<TopicRecorder>();
+  const NROptString topic = std::string("周末去哪儿");
+  service()->topicMsgListManagerAddDelegate(screen, topic);
+  server_.enqueue(CommandReply::answer(topicAnswer({31, 32}, true, "r")));
+  service()->topicMsgListViewManagerRefreshData(30, topic, screen->context());
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  screen->events.clear();
+
+  auto sent = [](std::int64_t id, const std::string& content) {
+    auto record = std::make_shared<NRDataMsgRecord>();
+    record->setMsgId(id);
+    record->setContent(content);
+    record->setIsForged(true);
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(record));
+  };
+  sent(90, "去公园 #周末去哪儿# 好");
+  EXPECT_EQ(screen->events, (std::vector<std::string>{"refresh 1"}));
+  sent(90, "去公园 #周末去哪儿# 好");        // told twice: listed once
+  sent(91, "无关的话");                     // no topic
+  sent(92, "#周末去哪儿吧# 另一个话题");      // another topic that starts alike
+  sent(93, "周末去哪儿");                   // the words without the marks
+  EXPECT_EQ(screen->events.size(), 1u);
+  EXPECT_EQ(idsOf(service()->topicMsgListViewManagerGetDataSource(topic, screen->context())),
+            (std::vector<std::int64_t>{90, 31, 32}));
 }
 
 TEST_F(TopicListTest, OnlyTheScreenThatAskedHearsTheAnswer) {

@@ -5,6 +5,7 @@
 
 #include "../ui/UiTestSupport.h"
 #include "pf/gfx/Image.h"
+#include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/TouchInjector.h"
 #include "pictures/ImageScrollView.h"
@@ -87,34 +88,53 @@ TEST_F(ImageScrollViewTest, TapsGoToTheOwner) {
   pf::ui::TouchInjector touch(window_, clock_);
   view_->displayImage(pf::gfx::Image::filled(200, 100, pf::gfx::Color{1, 0, 0}), false);
   view_->layoutIfNeeded();
+  // A single tap is answered once no second tap can follow.
   touch.tap({20, 20});
+  EXPECT_EQ(owner_->closes, 0);
+  touch.wait(pf::ui::TapGestureRecognizer::kMaximumTapInterval + 0.01);
   EXPECT_EQ(owner_->closes, 1);
   view_->setSpaceClickCloseView(false);
   owner_->answersClicked = true;
   touch.wait(1);
   touch.tap({20, 20});
+  touch.wait(1);
   EXPECT_EQ(owner_->closes, 1);
   EXPECT_EQ(owner_->clicks, 1);
   // A double tap outside the picture does nothing; on it, it toggles 1.0 and 2.0.
-  touch.wait(1);
   touch.tap({20, 20}, 2);
+  touch.wait(1);
   EXPECT_DOUBLE_EQ(view_->zoomScale(), 1.0);
-  touch.wait(1);
   touch.tap({200, 150}, 2);
-  EXPECT_DOUBLE_EQ(view_->zoomScale(), 2.0);
   touch.wait(1);
+  EXPECT_DOUBLE_EQ(view_->zoomScale(), 2.0);
   view_->layoutIfNeeded();
   const auto f = view_->imageView()->frame();
   touch.tap({f.midX() - view_->contentOffset().x, f.midY() - view_->contentOffset().y}, 2);
-  EXPECT_DOUBLE_EQ(view_->zoomScale(), 1.0);
-  // An owner that takes the touches gets them all.
-  // (The first tap of each double tap counted as a click.)
-  EXPECT_EQ(owner_->clicks, 4);
-  owner_->answersTouches = true;
   touch.wait(1);
+  EXPECT_DOUBLE_EQ(view_->zoomScale(), 1.0);
+  // The first tap of a double tap is no click.
+  EXPECT_EQ(owner_->clicks, 1);
+  // An owner that takes the touches gets them all, at once.
+  owner_->answersTouches = true;
   touch.tap({20, 20});
   EXPECT_EQ(owner_->forwarded, 1);
-  EXPECT_EQ(owner_->clicks, 4);
+  EXPECT_EQ(owner_->clicks, 1);
+}
+
+// An owner that closes on a single tap (the full-size viewer) stays open
+// through a double tap, which zooms the picture.
+TEST_F(ImageScrollViewTest, ADoubleTapZoomsWithoutClosing) {
+  pf::ui::TouchInjector touch(window_, clock_);
+  view_->displayImage(pf::gfx::Image::filled(800, 600, pf::gfx::Color{1, 0, 0}), false);
+  view_->setZoomScale(1.0);
+  view_->layoutIfNeeded();
+  touch.tap({200, 150}, 2);
+  touch.wait(1);
+  EXPECT_EQ(owner_->closes, 0);
+  EXPECT_DOUBLE_EQ(view_->zoomScale(), 2.0);
+  touch.tap({200, 150});
+  touch.wait(1);
+  EXPECT_EQ(owner_->closes, 1);
 }
 
 TEST_F(ImageScrollViewTest, LockedMiddleScaleShrinksTheFrame) {

@@ -211,6 +211,57 @@ TEST_F(LargerImageTest, ACachedPictureShowsAtOnceAndTallPicturesFitTheWidth) {
   }
 }
 
+// A turn fits the shown picture to the turned page: it stays whole on the
+// screen (a very tall one is fitted to the width from its top, as when it
+// opened in that orientation).
+TEST_F(LargerImageTest, ATurnFitsThePictureToTheTurnedPage) {
+  struct Case {
+    int from, to, w, h;
+    bool widthFitAfter;
+  };
+  const Case cases[] = {
+      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 1600, 1000, false},
+      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 600, 1800, false},
+      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 600, 1800, true},
+      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 1600, 1000, false},
+  };
+  server_.setHandler([](const nrtest::HttpRequestRecord& rec) {
+    int w = 0, h = 0;
+    std::sscanf(rec.target.c_str(), "/pics/turn-%dx%d", &w, &h);
+    return HttpReply::ok(image_test::pngBytes(w, h, Color{0.9, 0.3, 0.2, 1}));
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " from o" << c.from);
+    start(c.from);
+    auto page = open(pic("turn-" + std::to_string(c.w) + "x" + std::to_string(c.h) + "-" + std::to_string(c.from)));
+    ASSERT_TRUE(waitShown(page));
+    // Opened: in the middle of the page's width (also a tall one shown from its top).
+    {
+      auto shownView = page->imageScrollView()->imageView();
+      const auto atOpen = shownView->convertRectToView(shownView->bounds(), nullptr);
+      EXPECT_NEAR(atOpen.midX(), pf::ui::isPortrait(c.from) ? 384 : 512, 1);
+    }
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(c.to, 0.4));
+    advance(1);
+    const bool portrait = pf::ui::isPortrait(c.to);
+    const double pageW = portrait ? 768 : 1024, pageH = portrait ? 1004 : 748;
+    auto zoom = page->imageScrollView();
+    EXPECT_EQ(zoom->bounds().size, (pf::gfx::Size{pageW, pageH}));
+    const auto shown = zoom->imageView()->convertRectToView(zoom->imageView()->bounds(), nullptr);
+    const double fit = c.widthFitAfter ? std::min(1.0, pageW / c.w) : std::min({1.0, pageW / c.w, pageH / c.h});
+    EXPECT_NEAR(zoom->zoomScale(), fit, 1e-9);
+    EXPECT_NEAR(shown.origin.x, (pageW - c.w * fit) / 2, 1);
+    EXPECT_GE(shown.origin.y, 20 - 1e-6);  // the top shows, below the status bar
+    if (!c.widthFitAfter) EXPECT_LE(shown.origin.y + shown.size.height, 20 + pageH + 1e-6);
+    pf::ui::Renderer::writePNG(*window_, artefact("larger_turned_" + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                                                  (portrait ? "_portrait.png" : "_landscape.png")));
+    page->scrollViewClose();
+    settle();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(LargerImageTest, FailuresShowTheFailureTextAndATapCloses) {
   struct Case {
     const char* name;

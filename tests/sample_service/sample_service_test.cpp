@@ -36,6 +36,7 @@
 #include "sample_service/SampleService.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
+#include "wire/MicroGroupStructs.h"
 
 namespace sample_test {
 namespace {
@@ -569,6 +570,33 @@ TEST_F(SampleServiceTest, AGroupPostStaysInsideItsGroupUnlessAlsoPublishedAndIsN
   CommandAttrs groupMentions;
   groupMentions.set("msgType", std::int8_t{2}).set("pageSize", std::int32_t{10});
   EXPECT_TRUE(has(ids("getWQMsgList", groupMentions, other), inside));
+
+  // A comment in the group, not also rebroadcast, stays in the thread of the
+  // post it answers: not a row of the group's list, not counted as a group
+  // post, not new to the others.
+  CommandAttrs info;
+  info.set("wqIdList", std::vector<std::int64_t>{1});
+  auto total = [&] {
+    Answer a = command("getWQInf", info, other);
+    const auto list = a.body ? a.body->structList<brisel::WQDtl>("wqDtlList") : std::nullopt;
+    return list && !list->empty() ? list->front().wqMsgTotal : -1;
+  };
+  const auto totalBefore = total();
+  const auto newBefore = newIn(other);
+  CommandAttrs comment;
+  comment.set("postType", std::int8_t{4}).set("content", "在群里评论一句").set("relMsgId", inside);
+  comment.set("wqId", std::int64_t{1}).set("wqType", std::int8_t{1}).set("synFlag", std::int8_t{1});
+  Answer commented = command("postMsg", comment, sid);
+  ASSERT_EQ(commented.ret(), 0);
+  const auto commentId = commented.body->int64("msgId").value_or(0);
+  ASSERT_NE(commentId, 0);
+  EXPECT_FALSE(has(ids("getWQMsgList", groupList, sid), commentId));
+  EXPECT_FALSE(has(ids("getWQMsgList", groupList, other), commentId));
+  EXPECT_EQ(total(), totalBefore);
+  EXPECT_EQ(newIn(other), newBefore);
+  CommandAttrs thread;
+  thread.set("messageId", inside).set("pageSize", std::int32_t{10});
+  EXPECT_TRUE(has(ids("getMsgsByThread", thread, other), commentId));
   // Outside the group: the home list and every @ list, only the one also published.
   for (std::int8_t msgType : {0, 2, 9}) {
     SCOPED_TRACE(msgType);

@@ -3,6 +3,8 @@
 // counters, failures and the empty-list placeholder.
 #include "TimelineUiTestSupport.h"
 
+#include <functional>
+
 #include "app_shell/NRLoadingDialog.h"
 #include "app_shell/NRNullContentView.h"
 #include "foundation/PlaceTopicListRecords.h"
@@ -192,6 +194,44 @@ TEST_F(HomeListsTest, TheUsersNewPostComesOutOnTopAtTheTopOfTheListAndKeepsARead
   ASSERT_EQ(table()->numberOfRowsInSection(0), 32);
   EXPECT_GT(table()->contentOffset().y, 600);
   EXPECT_EQ(firstVisibleRow(), reading + 1);
+}
+
+// A message's comment count that changed in the caches (its comment page
+// answered after a comment) shows on its row: a grown count, and a count on
+// a row that had none.
+TEST_F(HomeListsTest, ARowShowsItsMessagesNewCommentCount) {
+  homeWith30();
+  auto adapter = list()->pageAdapter();
+  for (const int row : {1, 3}) {
+    SCOPED_TRACE(row);
+    auto record = adapter->getDataMsgRecordByIndex(static_cast<unsigned>(row));
+    ASSERT_TRUE(record);
+    const std::int64_t id = record->msgId();
+    const int before = row == 3 ? 0 : 1;
+    caches_->updateForwardTimes(id, record->msgType(), before, std::nullopt);
+    pumpFor(50);
+    ASSERT_TRUE(adapter->layoutCache()->cellLayoutForMsgId(id));
+    EXPECT_EQ(adapter->layoutCache()->cellLayoutForMsgId(id)->refTimesRect().isEmpty(), before == 0);
+
+    caches_->updateForwardTimes(id, record->msgType(), before + 1, std::nullopt);
+    pumpFor(50);
+    auto layout = adapter->layoutCache()->cellLayoutForMsgId(id);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->dataMsgRecord()->forwardTimes(), before + 1);
+    EXPECT_FALSE(layout->refTimesRect().isEmpty());
+    // The row on screen draws the count.
+    auto cell = table()->cellForRowAtIndexPath(pf::ui::IndexPath{0, row});
+    ASSERT_TRUE(cell);
+    bool drawn = false;
+    std::function<void(const pf::ui::View&)> find = [&](const pf::ui::View& v) {
+      if (auto label = dynamic_cast<const pf::ui::Label*>(&v); label && label->text() == std::to_string(before + 1))
+        drawn = true;
+      for (const auto& sub : v.subviews()) find(*sub);
+    };
+    find(*cell);
+    EXPECT_TRUE(drawn);
+  }
+  writeWindow("home_comment_counts_portrait.png");
 }
 
 TEST_F(HomeListsTest, PullRefreshesOnlyBeyondTheThreshold) {

@@ -98,6 +98,44 @@ TEST_F(KeyboardDismissalTest, InputOutsideAnyPresentedControllerLetsItGo) {
   EXPECT_FALSE(keyboardUp());
 }
 
+// A sheet presented over a screen whose field has the focus: the field
+// gives it up and its keyboard goes, so the keyboard neither covers the
+// sheet nor types into the field hidden under it; a field of the sheet
+// then takes the focus and the keyboard as usual.
+TEST_F(KeyboardDismissalTest, ASheetPresentedOverAFieldThatTypesTakesItsFocusAndKeyboardAway) {
+  for (auto style : {ModalPresentationStyle::FormSheet, ModalPresentationStyle::FullScreen}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    window_ = makeWindow();
+    root_ = std::make_shared<ViewController>();
+    ViewController::setRootViewController(window_, root_);
+    auto below = std::make_shared<TextField>(R(20, 900, 300, 30));
+    root_->view()->addSubview(below);
+    ASSERT_TRUE(below->becomeFirstResponder());
+    below->insertText("说到一半");
+    advance(0.5);
+    ASSERT_TRUE(keyboardUp());
+
+    auto content = std::make_shared<ViewController>();
+    auto sheet = NavigationController::create(content);
+    sheet->setModalPresentationStyle(style);
+    ASSERT_TRUE(root_->presentViewController(sheet, true));
+    advance(1);
+    EXPECT_FALSE(below->isFirstResponder());
+    EXPECT_FALSE(Responder::currentFirstResponder());
+    EXPECT_FALSE(keyboardUp());
+    EXPECT_EQ(below->text(), "说到一半");
+
+    auto field = std::make_shared<TextField>(R(20, 20, 200, 30));
+    content->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.5);
+    EXPECT_TRUE(keyboardUp());
+    Application::sharedApplication().keyboard().hide(false);
+    root_->dismissViewControllerAnimated(false);
+    advance(1);
+  }
+}
+
 // A page that gives its field the focus once it has appeared.
 struct FocusingPage : ViewController {
   std::shared_ptr<TextField> field = std::make_shared<TextField>(R(20, 20, 200, 30));

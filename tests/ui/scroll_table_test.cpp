@@ -81,6 +81,63 @@ TEST_F(ScrollTest, AFlickDragsThenDeceleratesOnTheClockWithCallbacksInOrder) {
   EXPECT_TRUE(std::is_sorted(log->offsets.begin(), log->offsets.end()));
 }
 
+// A row of buttons that act on touch down, in a view that scrolls sideways:
+// a drag that starts on a button scrolls and the button never acts; a tap,
+// and a press held past the delay, act as before.
+TEST_F(ScrollTest, ADragStartingOnAButtonScrollsWithoutTheButtonActingAndATapStillActs) {
+  auto row = std::make_shared<ScrollView>(R(0, 500, 300, 135));
+  row->setContentSize(Size{1200, 135});
+  window->addSubview(row);
+  std::vector<std::string> acted;
+  std::vector<std::shared_ptr<Button>> buttons;
+  for (int i = 0; i < 6; ++i) {
+    auto b = Button::buttonWithType(ButtonType::Custom);
+    b->setFrame(R(20 + 158 * i, 15, 138, 105));
+    b->addAction([&acted, i](Control&, const Event*) { acted.push_back("down " + std::to_string(i)); },
+                 kControlEventTouchDown);
+    b->addAction([&acted, i](Control&, const Event*) { acted.push_back("up " + std::to_string(i)); },
+                 kControlEventTouchUpInside);
+    row->addSubview(b);
+    buttons.push_back(b);
+  }
+  // Sideways drag from the middle of button 1.
+  touch->drag(Point{250, 570}, Point{50, 570}, 10, 0.2);
+  EXPECT_TRUE(acted.empty()) << acted.front();
+  EXPECT_GE(row->contentOffset().x, 199);
+  EXPECT_FALSE(buttons[1]->isHighlighted());
+  advance(5);
+  EXPECT_TRUE(acted.empty());
+
+  // A quick tap on a button in sight acts on down and up.
+  int k = -1;
+  Point onK;
+  for (int i = 0; i < 6 && k < 0; ++i) {
+    onK = buttons[static_cast<std::size_t>(i)]->convertPointToView(Point{69, 52}, nullptr);
+    if (onK.x > 20 && onK.x < 280) k = i;
+  }
+  ASSERT_GE(k, 2);  // the row did scroll
+  const std::string down = "down " + std::to_string(k), up = "up " + std::to_string(k);
+  touch->tap(onK);
+  EXPECT_EQ(acted, (std::vector<std::string>{down, up}));
+  acted.clear();
+
+  // A press held still: the button lights and acts once the delay is over.
+  const int id = touch->down(onK);
+  EXPECT_TRUE(acted.empty());
+  advance(ScrollView::kContentTouchDelay + 0.01);
+  EXPECT_EQ(acted, (std::vector<std::string>{down}));
+  EXPECT_TRUE(buttons[static_cast<std::size_t>(k)]->isHighlighted());
+  touch->up(id);
+  EXPECT_EQ(acted, (std::vector<std::string>{down, up}));
+  acted.clear();
+
+  // A view that does not delay hands the touch over at once.
+  row->setDelaysContentTouches(false);
+  const int id2 = touch->down(onK);
+  EXPECT_EQ(acted, (std::vector<std::string>{down}));
+  touch->up(id2);
+}
+
 TEST_F(ScrollTest, PullingPastTheTopReadsANegativeOffsetAndSpringsBack) {
   int id = touch->down(Point{150, 100});
   for (int y = 110; y <= 300; y += 10) {

@@ -4,6 +4,10 @@
 #include <map>
 
 #include "GestureInternal.h"
+#include "pf/core/Clock.h"
+#include "pf/core/RunLoop.h"
+#include "pf/ui/GestureRecognizers.h"
+#include "pf/ui/ScrollView.h"
 #include "pf/ui/View.h"
 #include "pf/ui/Window.h"
 
@@ -19,7 +23,42 @@ bool isTerminal(GestureState s) {
   return s == GestureState::Ended || s == GestureState::Cancelled || s == GestureState::Failed;
 }
 bool finished(const Touch& t) { return t.phase() == TouchPhase::Ended || t.phase() == TouchPhase::Cancelled; }
+
+// The drag recogniser of a scroll view around the touch's view that can
+// scroll, delays its content's touches and takes this touch; a touch on
+// content waits for it (a drag that starts on a control scrolls without
+// the control acting on the touch). Null when no scroll view holds it.
+std::shared_ptr<GestureRecognizer> holdingPan(const View* view, const Touch& touch) {
+  for (auto v = view ? view->superview() : nullptr; v; v = v->superview()) {
+    auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+    if (!sv || !sv->holdsContentTouches()) continue;
+    std::shared_ptr<GestureRecognizer> pan = sv->panGestureRecognizer();
+    if (pan && Touch::Internal::hasRecognizer(touch, pan.get())) return pan;
+  }
+  return nullptr;
+}
 }  // namespace
+
+EventDispatcher::~EventDispatcher() {
+  for (auto& r : touches_)
+    if (r.holdTimer) r.holdTimer->invalidate();
+}
+
+void EventDispatcher::releaseHeld(const Touch* t) {
+  Record* r = record(t);
+  if (!r || !r->held) return;
+  r->held = false;
+  r->holdTimer.reset();
+  if (r->viewCancelled || finished(*r->touch)) return;
+  auto touch = r->touch;
+  auto v = touch->view();
+  if (!v) return;
+  r->deliveredToView = true;
+  auto keepWindow = window_.window();
+  Event event(EventType::Touches, 0, pf::core::monotonicNow());
+  event.setTouches({touch});
+  v->touchesBegan({touch}, event);
+}
 
 EventDispatcher::Record* EventDispatcher::record(const Touch* t) {
   for (auto& r : touches_)
@@ -57,7 +96,16 @@ void EventDispatcher::dispatch(const Event& event) {
             if (!isEngaged(*g)) arena_.push_back(g);
           }
         }
-        touches_.push_back({t});
+        Record rec{t};
+        if (auto pan = holdingPan(view.get(), *t)) {
+          rec.held = true;
+          rec.holdingPan = pan;
+          const Touch* key = t.get();
+          rec.holdTimer = pf::core::Timer::create(ScrollView::kContentTouchDelay, false,
+                                                  [this, key](pf::core::Timer&) { releaseHeld(key); });
+          pf::core::RunLoop::main()->addTimer(rec.holdTimer);
+        }
+        touches_.push_back(std::move(rec));
         began.push_back(t);
         break;
       }
@@ -103,6 +151,21 @@ void EventDispatcher::dispatch(const Event& event) {
       if (!r || r->viewCancelled) continue;
       auto v = t->view();
       if (!v) continue;
+      if (r->held) {
+        // A held touch that no drag took: lifted, it was a tap, and its view
+        // sees it begin now; moved when the drag can no longer take it (it
+        // failed), the same; cancelled, the view never saw it.
+        auto pan = r->holdingPan.lock();
+        const bool dragOut = !pan || pan->state() == GestureState::Failed || !isEngaged(*pan);
+        if (phase == TouchPhase::Cancelled || (phase != TouchPhase::Ended && !dragOut)) continue;
+        if (r->holdTimer) r->holdTimer->invalidate();
+        r->holdTimer.reset();
+        r->held = false;
+        r->deliveredToView = true;
+        v->touchesBegan({t}, event);
+        if (r->viewCancelled) continue;
+        if (phase == TouchPhase::Began) continue;
+      }
       if (phase != TouchPhase::Began && !r->deliveredToView) continue;
       if (phase == TouchPhase::Began) r->deliveredToView = true;
       auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == v; });
@@ -138,6 +201,8 @@ void EventDispatcher::dispatch(const Event& event) {
     lastTapPoint_ = Touch::Internal::windowLocation(*t);
     lastTapCount_ = t->tapCount();
   }
+  for (auto& r : touches_)
+    if (finished(*r.touch) && r.holdTimer) r.holdTimer->invalidate();
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [](const Record& r) { return finished(*r.touch); }),
                  touches_.end());
   dispatching_ = false;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "pf/core/Timer.h"
 #include "pf/ui/GestureRecognizer.h"
 #include "pf/ui/Touch.h"
 
@@ -60,6 +61,7 @@ struct Touch::Internal {
 class EventDispatcher {
  public:
   explicit EventDispatcher(Window& window) : window_(window) {}
+  ~EventDispatcher();
   void dispatch(const Event& event);
 
   bool isEngaged(const GestureRecognizer& g) const;
@@ -74,8 +76,14 @@ class EventDispatcher {
     std::shared_ptr<Touch> touch;
     bool deliveredToView = false;
     bool viewCancelled = false;
+    // Held back from its view while a scroll view decides whether it drags.
+    bool held = false;
+    std::weak_ptr<GestureRecognizer> holdingPan;
+    std::shared_ptr<pf::core::Timer> holdTimer;
   };
   Record* record(const Touch* t);
+  // Delivers a held touch's beginning to its view (the hold ran out).
+  void releaseHeld(const Touch* t);
   Window& window_;
   std::vector<Record> touches_;
   std::vector<std::shared_ptr<GestureRecognizer>> arena_;

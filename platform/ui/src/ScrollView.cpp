@@ -134,6 +134,10 @@ bool ScrollView::canScrollHorizontally() const {
   return alwaysBounceHorizontal_ || maximumContentOffset().x > minimumContentOffset().x;
 }
 
+bool ScrollView::holdsContentTouches() const {
+  return delaysContentTouches_ && scrollEnabled_ && (canScrollHorizontally() || canScrollVertically());
+}
+
 bool ScrollView::canScrollVertically() const {
   return alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y;
 }

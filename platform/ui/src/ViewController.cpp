@@ -189,6 +189,12 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
   if (!window) return false;
   auto self = std::static_pointer_cast<ViewController>(shared_from_this());
   const auto style = vc->presentationStyle_;
+  // Typing goes on in what is presented or nowhere: an input of the screen
+  // below gives up the focus, and its keyboard goes, before the controller
+  // covers it (keys would otherwise go into a field no longer in sight).
+  if (auto input = std::dynamic_pointer_cast<View>(Responder::currentFirstResponder());
+      input && input->window() == window && !(vc->isViewLoaded() && input->isDescendantOfView(vc->view_.get())))
+    input->resignFirstResponder();
   // The interface turns before the controller is linked in: it is laid out
   // in the orientation it accepts and takes no part in the turn.
   int turnedFrom = kOrientationUnknown;

@@ -165,7 +165,7 @@ void NRTopicForEditViewController::didSelectRowAtIndexPath(pf::ui::TableView& ta
   std::string text;
   if (isSearchTable(table)) {
     if (ip.row == 0)
-      text = searchBar_->text();
+      text = topicNameOfTypedText(searchBar_->text());
     else if (std::size_t(ip.row - 1) < searchResult_.size())
       text = searchResult_[std::size_t(ip.row - 1)];
     else
@@ -177,10 +177,20 @@ void NRTopicForEditViewController::didSelectRowAtIndexPath(pf::ui::TableView& ta
     if (!list || std::size_t(ip.row) >= list->size()) return;
     text = (*list)[std::size_t(ip.row)];
   }
+  if (text.empty()) return;
   // Kept before the delegate closes the chooser.
   auto self = shared_from_this();
   d->userDidSelectedWithTopic(text);
   saveUserInputTopic(text);
+}
+
+std::string NRTopicForEditViewController::topicNameOfTypedText(const std::string& typed) {
+  // The mark that closes a topic cannot stand inside its name: "a#b c"
+  // would end the topic after "a". The marks are left out.
+  std::string name;
+  for (char c : typed)
+    if (c != '#') name.push_back(c);
+  return name;
 }
 
 void NRTopicForEditViewController::removeDuplicateTopic(std::vector<std::string>& topics) {

@@ -88,7 +88,19 @@ std::shared_ptr<NRDraftManager> NRDraftManager::setSharedManager(std::shared_ptr
   return previous;
 }
 
-void NRDraftManager::close() { setSharedManager(nullptr); }
+void NRDraftManager::close() {
+  // A post still on its way when the account changes (or the user logs out)
+  // is withdrawn with this manager and never answered: its writer is told
+  // it failed, as any failed post (a kept draft stays in this account's
+  // drafts).
+  std::shared_ptr<NRDraftManager> current;
+  {
+    std::lock_guard<std::mutex> g(sharedDraftManagerMutex);
+    current = sharedDraftManagerSlot();
+  }
+  if (current && current->networkRequest_) postStatus("str_send_failed", current->postFailKind_);
+  setSharedManager(nullptr);
+}
 
 std::shared_ptr<NRDraftManager> NRDraftManager::create() {
   auto manager = std::make_shared<NRDraftManager>();
@@ -284,6 +296,7 @@ void NRDraftManager::realSending(const NRDraftRef& draft) {
   else request->setContent(draft->content());
   hasVideo_ = !empty(draft->videoID());
   request->setContext(NRContextNumber::make(draft->idx()));
+  postFailKind_ = draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept;
   networkRequest_ = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (!networkRequest_) {
     deleteNoDraft(draft->idx());

@@ -93,6 +93,31 @@ void NRSubscribeManager::subscribeManagerCleanup() {
   refTopicId_ = 0;
 }
 
+void NRSubscribeManager::keptTopicChanged(std::int64_t topicId, const std::string& text, bool kept) {
+  auto same = [&](const auto& t) {
+    return t && ((topicId != 0 && t->topicId() == topicId) || (t->text() && *t->text() == text));
+  };
+  bool changed = false;
+  if (kept) {
+    if (text.empty() || std::any_of(topicList_.begin(), topicList_.end(), same)) return;
+    auto topic = std::make_shared<NRDataTopic>();
+    topic->setTopicId(topicId);
+    topic->setText(text);
+    topicList_.insert(topicList_.begin(), topic);
+    if (totalTopicCount_ >= 0) ++totalTopicCount_;
+    changed = true;
+  } else {
+    const auto before = topicList_.size();
+    std::erase_if(topicList_, same);
+    changed = topicList_.size() != before;
+    if (changed && totalTopicCount_ > 0) --totalTopicCount_;
+  }
+  if (!changed) return;
+  if (auto store = NRUnityCacheManager::shareInstance()) store->saveKeptTopic(topicList_);
+  if (totalTopicCount_ >= 0)
+    if (auto config = NRConfig::sharedInstance()) config->saveAmountOfKeptTopic(totalTopicCount_);
+}
+
 void NRSubscribeManager::updateUserInputTopics(const std::vector<std::string>& topics) {
   if (auto store = NRUnityCacheManager::shareInstance()) store->updateUserInputTopics(topics);
 }

@@ -7,6 +7,7 @@
 
 #include "comments/ListReplySupport.h"
 #include "foundation/MessageRecords.h"
+#include "logic/NRTimeLineMessageEngine.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRHandlerBase.h"
@@ -81,6 +82,8 @@ void NRTopicMsgListViewManager::observe() {
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
   center.addObserver(self, nr_lists::kDeletedMessageNotification,
                      [this](const pf::core::Notification& n) { messageDeleted(n.object); });
+  center.addObserver(self, kNotificationForAddForgedMsg,
+                     [this](const pf::core::Notification& n) { messageSent(n.object); });
 }
 
 void NRTopicMsgListViewManager::addDelegate(const NRTopicMsgListDelegateRef& delegate) {
@@ -205,6 +208,20 @@ void NRTopicMsgListViewManager::allRequestsCancelled() {
       self->reportFailure(p, nr_lists::kUnknownFailure);
     }
   });
+}
+
+void NRTopicMsgListViewManager::messageSent(const pf::core::Value& object) {
+  // The user's own new post about this topic leads the list at once (the
+  // server lists it from the next page load on).
+  const auto record = object.objectAs<NRDataMsgRecord>();
+  if (!record || !topicName_ || topicName_->empty() || !record->content()) return;
+  if (record->content()->find("#" + *topicName_ + "#") == std::string::npos) return;
+  if (std::any_of(dataSource_.begin(), dataSource_.end(),
+                  [&](const auto& shown) { return shown && shown->msgId() == record->msgId(); }))
+    return;
+  dataSource_.insert(dataSource_.begin(), record);
+  for (const auto& delegate : delegates())
+    if (delegate->requestContextValue() == contextValue_) delegate->topicMsgListViewManagerDidRefreshDataSucceed(hasMore_);
 }
 
 void NRTopicMsgListViewManager::messageDeleted(const pf::core::Value& object) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "pf/core/RunLoop.h"
+#include "pf/core/Timer.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
+#include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Touch.h"
 #include "pictures/ImageScrollViewDelegate.h"
@@ -19,7 +22,20 @@ ImageScrollView::ImageScrollView(const Rect& frame) : pf::ui::ScrollView(frame) 
   setDecelerationRate(pf::ui::kScrollViewDecelerationRateFast);
 }
 
-ImageScrollView::~ImageScrollView() = default;
+ImageScrollView::~ImageScrollView() { cancelSingleTap(); }
+
+void ImageScrollView::cancelSingleTap() {
+  if (singleTap_) singleTap_->invalidate();
+  singleTap_.reset();
+}
+
+void ImageScrollView::singleTapped() {
+  singleTap_.reset();
+  auto keep = shared_from_this();
+  auto d = imageScrollDelegate();
+  if (d && d->respondsToScrollViewClicked()) d->scrollViewClicked();
+  if (d && spaceClickCloseView_) d->scrollViewClose();
+}
 
 void ImageScrollView::displayImage(const std::shared_ptr<const pf::gfx::Image>& image, bool animation) {
   if (imageView_) {
@@ -43,6 +59,8 @@ void ImageScrollView::applyFit(double s) {
   setMaximumZoomScale(std::max(2.0, s));
   setMinimumZoomScale(std::min(0.5, s));
   setZoomScale(s);
+  // The picture took a new size: centred again at the next layout.
+  setNeedsLayout();
 }
 
 void ImageScrollView::setImageFullScreen() {
@@ -87,7 +105,11 @@ void ImageScrollView::lockTheMidImageScale() {
 
 void ImageScrollView::scrollImageToTop() {
   if (!imageView_) return;
-  setContentOffset(Point{imageView_->frame().origin.x, 0});
+  // The picture's left edge, as far as the content can be scrolled: a
+  // picture narrower than the view stays centred in it, not shifted off
+  // its left side by the margin that centres it.
+  const double widest = std::max(0.0, contentSize().width - bounds().size.width);
+  setContentOffset(Point{std::clamp(imageView_->frame().origin.x, 0.0, widest), 0});
 }
 
 void ImageScrollView::layoutSubviews() {
@@ -101,7 +123,11 @@ void ImageScrollView::layoutSubviews() {
   imageView_->setCenter(Point{x + size.width / 2, y + size.height / 2});
 }
 
-void ImageScrollView::touchesBegan(const pf::ui::TouchSet&, const pf::ui::Event&) {}
+void ImageScrollView::touchesBegan(const pf::ui::TouchSet&, const pf::ui::Event&) {
+  // Another tap came before the last one was taken as a single tap: it is
+  // the second of a double tap (or a tap of its own, answered when it ends).
+  cancelSingleTap();
+}
 
 void ImageScrollView::touchesEnded(const pf::ui::TouchSet& touches, const pf::ui::Event& event) {
   if (touches.empty() || !touches.front()) return;
@@ -115,8 +141,17 @@ void ImageScrollView::touchesEnded(const pf::ui::TouchSet& touches, const pf::ui
         d->touchesOnImageViewEnded(touches, event);
         return;
       }
-      if (d && d->respondsToScrollViewClicked()) d->scrollViewClicked();
-      if (d && spaceClickCloseView_) d->scrollViewClose();
+      // Answered once the time for a second tap has passed without one.
+      cancelSingleTap();
+      if (!d) return;
+      {
+        std::weak_ptr<ImageScrollView> weak = std::static_pointer_cast<ImageScrollView>(shared_from_this());
+        singleTap_ = pf::core::Timer::create(pf::ui::TapGestureRecognizer::kMaximumTapInterval, false,
+                                             [weak](pf::core::Timer&) {
+                                               if (auto self = weak.lock()) self->singleTapped();
+                                             });
+        pf::core::RunLoop::main()->addTimer(singleTap_);
+      }
       return;
     case 2:
       if (d && d->respondsToTouchesOnImageViewEnded()) {

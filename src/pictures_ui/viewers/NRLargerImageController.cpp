@@ -299,16 +299,32 @@ void NRLargerImageController::displayImage(const std::shared_ptr<const pf::gfx::
   if (!imageScrollView_) return;
   imageScrollView_->setHidden(false);
   imageScrollView_->displayImage(upright, false);
-  const bool landscape = isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation());
-  const Size s = upright ? upright->size() : Size{};
+  fitPicture(isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()));
+  if (toolBarView_) view()->bringSubviewToFront(toolBarView_);
+}
+
+void NRLargerImageController::fitPicture(bool landscape) {
+  if (!imageScrollView_ || imageScrollView_->isHidden()) return;
+  auto imageView = imageScrollView_->imageView();
+  const auto image = imageView ? imageView->image() : nullptr;
+  if (!image) return;
+  const Size s = image->size();
   if (s.width > 0 && s.height >= (landscape ? 3 : 4) * s.width) {
     imageScrollView_->setImageFitScreenHorizontally();
     imageScrollView_->layoutIfNeeded();
     imageScrollView_->scrollImageToTop();
   } else {
     imageScrollView_->setImageFullScreen();
+    imageScrollView_->setContentOffset(pf::gfx::Point{});
+    imageScrollView_->layoutIfNeeded();
   }
-  if (toolBarView_) view()->bringSubviewToFront(toolBarView_);
+}
+
+void NRLargerImageController::didRotateFromInterfaceOrientation(int fromOrientation) {
+  NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
+  if (isGifImage_) return;
+  // The zoom view took the turned page's size; the picture follows it.
+  fitPicture(isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()));
 }
 
 void NRLargerImageController::displayImageGif(const std::optional<std::string>& path) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/NotificationCenter.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
 
@@ -75,10 +76,16 @@ bool NRUnityCacheManager::updateForwardTimes(std::int64_t msgId, std::int32_t ms
   auto caches = msgCachers();
   const auto groups = msgGroupCachers();
   caches.insert(caches.end(), groups.begin(), groups.end());
+  bool changed = false;
   for (const auto& cache : caches) {
     if (cache->pageType() != msgType) continue;
-    if (cache->updateForwardTimes(msgId, forwardTimes)) cache->saveRawMsgDataToLocal(persistentStore_);
+    if (!cache->updateForwardTimes(msgId, forwardTimes)) continue;
+    cache->saveRawMsgDataToLocal(persistentStore_);
+    changed = true;
   }
+  if (changed)
+    pf::core::NotificationCenter::defaultCenter().postOnMainThread(kNotificationForMsgCountChanged,
+                                                                   pf::core::Value(msgId));
   return true;
 }
 

@@ -180,6 +180,21 @@ void NRBasePageViewAdapter::refreshLayoutCache() {
   }
 }
 
+bool NRBasePageViewAdapter::relayoutMsgId(std::int64_t msgId) {
+  bool laidOut = false;
+  const int count = getDataCountFromCore();
+  for (int i = 0; i < count; ++i) {
+    auto record = getDataMsgRecordByIndex(static_cast<unsigned>(i));
+    if (!record) continue;
+    const auto& quoted = record->refMsgRecord();
+    if (record->msgId() != msgId && !(quoted && quoted->msgId() == msgId)) continue;
+    if (!layoutCache_->cellLayoutForMsgId(record->msgId())) continue;  // laid out when first shown
+    layoutCache_->setCellLayout(buildLayout(record), record->msgId());
+    laidOut = true;
+  }
+  return laidOut;
+}
+
 std::optional<std::string> NRBasePageViewAdapter::itemIdAtIndexPath(const IndexPath& indexPath) {
   auto record = itemAtIndexPath(indexPath);
   if (!record) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
+#include "storage/NRUnityCacheManager.h"
 #include "richtext/NRClickItem.h"
 #include "richtext/NRElement.h"
 #include "timeline_ui/BaseTimelineCell.h"
@@ -144,6 +145,15 @@ void NRTimelineView::observe() {
   center.addObserver(static_cast<const void*>(this), kBannerReadyNotification, [weak](const pf::core::Notification&) {
     if (auto view = weak.lock(); view && view->pageView_) view->pageView_->reloadData();
   });
+  // A message's comment count changed (its comment page answered): its
+  // row shows the new count.
+  center.addObserver(static_cast<const void*>(this), kNotificationForMsgCountChanged,
+                     [weak](const pf::core::Notification& n) {
+                       auto view = weak.lock();
+                       if (view && view->pageView_ && view->pageAdapter_ &&
+                           view->pageAdapter_->relayoutMsgId(n.object.toInt64()))
+                         view->pageView_->reloadData();
+                     });
 }
 
 void NRTimelineView::stopObserving() {

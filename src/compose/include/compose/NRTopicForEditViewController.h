@@ -55,6 +55,9 @@ class NRTopicForEditViewController : public pf::ui::ViewController,
   void saveUserInputTopic(const std::string& topic);
   static void removeDuplicateTopic(std::vector<std::string>& topics);
   // The search ordering: topics starting with the text, then those holding it elsewhere.
+  // The topic name a typed text gives: the text without "#" marks (empty
+  // when nothing else was typed).
+  static std::string topicNameOfTypedText(const std::string& typed);
   static std::vector<std::string> searchTopics(const std::vector<std::string>& subscribed,
                                                const std::vector<std::string>& common, const std::string& text);
 

@@ -120,5 +120,7 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   NRDraftList noDrafts_;
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
+  // The failure kind of the post in flight (kept in the drafts, or a share that is not).
+  std::int32_t postFailKind_ = 1;
   bool hasVideo_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "logic/NRSubscribeManagerProtocol.h"
@@ -32,6 +33,11 @@ class NRSubscribeManager : public pf::core::Object, public NRSubscribeManagerPro
   // Back to the state at creation (account change); the request in flight
   // is cancelled so that its page cannot land in the next account's list.
   void subscribeManagerCleanup();
+
+  // A topic was kept (or no longer kept) on the server by this program: the
+  // list in memory and in the store follows at once, so that those who read
+  // it (the editor's topic chooser) need not wait for the next load.
+  void keptTopicChanged(std::int64_t topicId, const std::string& text, bool kept);
 
   std::int32_t pageNav() const { return pageNav_; }
   std::int32_t totalTopicCount() const { return totalTopicCount_; }

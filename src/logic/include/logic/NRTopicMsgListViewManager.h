@@ -17,7 +17,8 @@
 // the list, the page reference and has-more as they were (a failed refresh
 // too), so a load-more after it continues from the last page shown. A
 // message deleted anywhere ("kMsgDeleteCommonNotification") leaves the
-// list.
+// list; the user's own new post that names the topic ("#name#",
+// "NotificationForAddForgedMsg") leads it.
 //
 // Main thread only (the registry lock aside).
 
@@ -96,6 +97,7 @@ class NRTopicMsgListViewManager : public pf::core::Object {
   std::vector<NRTopicMsgListDelegateRef> receivers(const NRContextNumberRef& context) const;
   void reportFailure(const Pending& pending, std::int32_t code) const;
   void messageDeleted(const pf::core::Value& object);
+  void messageSent(const pf::core::Value& object);
 
   NROptString topicName_;
   std::int64_t contextValue_;

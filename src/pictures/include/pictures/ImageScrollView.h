@@ -3,7 +3,7 @@
 // scroll view, fitted to the bounds (never enlarged), centred while smaller
 // than the view, zoomed between fixed limits, toggled between 1.0 and 2.0 by
 // a double tap on the picture; single taps go to the owner, which may close
-// the viewer. The scroll-view delegate (the owner) names the image view as
+// the viewer, once no second tap followed (a double tap is no single tap). The scroll-view delegate (the owner) names the image view as
 // the view to zoom.
 
 #include <memory>
@@ -12,6 +12,9 @@
 
 namespace pf::gfx {
 class Image;
+}
+namespace pf::core {
+class Timer;
 }
 namespace pf::ui {
 class ImageView;
@@ -49,7 +52,11 @@ class ImageScrollView : public pf::ui::ScrollView {
 
  private:
   void applyFit(double scale);
+  // The owner's answer to a single tap (click, then close).
+  void singleTapped();
+  void cancelSingleTap();
   bool spaceClickCloseView_ = true;
+  std::shared_ptr<pf::core::Timer> singleTap_;
   std::weak_ptr<ImageScrollViewDelegate> imageScrollDelegate_;
   std::shared_ptr<pf::ui::ImageView> imageView_;
 };

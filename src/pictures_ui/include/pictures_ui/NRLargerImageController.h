@@ -47,6 +47,8 @@ class NRLargerImageController : public NRBaseUIViewController,
 
   void viewDidLoad() override;
   void willRotateToInterfaceOrientation(int orientation, double duration) override;
+  // The picture shown is fitted again to the turned page.
+  void didRotateFromInterfaceOrientation(int fromOrientation) override;
   void touchesEnded(const pf::ui::TouchSet& touches, const pf::ui::Event& event) override;
   void serviceDidEnterBackGround() override;
   void serviceWillEnterForeground() override;
@@ -92,6 +94,9 @@ class NRLargerImageController : public NRBaseUIViewController,
   void adjustToolBarPos(bool landscape);
   void adjustProgressBars(bool landscape);
   void adjustGifImage(bool landscape);
+  // Fits the shown picture to the zoom view as it is now: a very tall one
+  // to the width from its top, any other whole.
+  void fitPicture(bool landscape);
   void cancelRequest();
   std::shared_ptr<NRImageToolBarButton> makeButton(const pf::gfx::Rect& frame, const pf::gfx::Rect& textFrame,
                                                    const char* background, const char* titleKey);

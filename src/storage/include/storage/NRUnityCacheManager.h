@@ -60,6 +60,9 @@ class Timer;
 }
 class NRPageCacheDirectory;
 
+// A cached message's comment (repost) count changed; object: its 64-bit id.
+inline constexpr const char* kNotificationForMsgCountChanged = "NotificationForMsgCountChanged";
+
 class NRUnityCacheManager : public pf::core::Object {
  public:
   // Seconds between two periodic saves.
@@ -158,6 +161,9 @@ class NRUnityCacheManager : public pf::core::Object {
 
   // Sets the repost count in every cache of the page type (groups included)
   // and writes the caches that changed at once. The host id is not used.
+  // When a cache changed, kNotificationForMsgCountChanged (object: the
+  // message id) is posted on the main thread, so that lists showing the
+  // message lay its row out again.
   bool updateForwardTimes(std::int64_t msgId, std::int32_t msgType, std::int32_t forwardTimes,
                           const NROptString& hostId);
   // Removes the message from every timeline cache, timeline groups included.

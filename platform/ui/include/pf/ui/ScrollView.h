@@ -57,6 +57,10 @@ class ScrollView : public View {
   // Seconds of an animated offset change and of springing back inside the edges.
   static constexpr double kScrollAnimationDuration = 0.3;
   static constexpr double kBounceBackDuration = 0.4;
+  // With delaysContentTouches, how long a touch on content that can scroll
+  // waits before its view sees it (a drag starting in that time scrolls and
+  // the view never sees the touch; a touch lifted in that time is a tap).
+  static constexpr double kContentTouchDelay = 0.15;
   // Release speeds below this (points per second) do not decelerate.
   static constexpr double kMinimumDecelerationVelocity = 50;
 
@@ -81,6 +85,9 @@ class ScrollView : public View {
   pf::gfx::Point maximumContentOffset() const;
 
   bool isScrollEnabled() const { return scrollEnabled_; }
+  // Whether a touch on content waits (see kContentTouchDelay): delaying is on
+  // and the view can be scrolled.
+  bool holdsContentTouches() const;
   void setScrollEnabled(bool v) { scrollEnabled_ = v; }
   bool bounces() const { return bounces_; }
   void setBounces(bool v) { bounces_ = v; }
