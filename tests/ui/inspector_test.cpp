@@ -138,6 +138,8 @@ TEST_F(InspectorTest, AlertsDimmingLayersAndTheKeyboard) {
   EXPECT_NE(d.find("\"title\":\"登录失败\",\"message\":\"密码错误\",\"buttons\":[{\"title\":\"确定\",\"frame\":["),
             std::string::npos)
       << d;
+  // The alert's own frame, after its buttons: centred below the status bar.
+  EXPECT_NE(d.find("}],\"frame\":[242,458,284,128]}"), std::string::npos) << d;
   EXPECT_NE(d.find("\"keyboard\":{\"visible\":true,\"frame\":[0,760,768,264]}"), std::string::npos) << d;
   EXPECT_NE(d.find("\"firstResponder\":{\"class\":\"pf::ui::TextField\""), std::string::npos) << d;
   // The field's clear button, where a finger finds it, while it edits.

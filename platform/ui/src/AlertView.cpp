@@ -61,6 +61,25 @@ std::shared_ptr<Label> makeLabel(const std::string& text, bool bold) {
   return l;
 }
 
+// An alert stands in the middle of the screen below the status bar.
+void centreAlertBelowStatusBar(View& alert, const Rect& screen) {
+  alert.setCenter(pf::gfx::Point{screen.midX(), (screen.minY() + kStatusBarHeight + screen.maxY()) / 2});
+}
+
+// The alert's own window. A turn resizes it with the screen (as it does every
+// full-screen window); the dimming follows by its autoresizing, and the alert
+// is centred again in the turned screen.
+class AlertOwnWindow : public Window {
+ public:
+  using Window::Window;
+  std::weak_ptr<View> alert;
+
+ protected:
+  void boundsSizeDidChange(Size) override {
+    if (auto a = alert.lock(); a && a->superview().get() == this) centreAlertBelowStatusBar(*a, bounds());
+  }
+};
+
 }  // namespace
 
 // --- Alert ---
@@ -204,13 +223,15 @@ void AlertView::present() {
   if (auto d = delegate()) d->willPresentAlertView(*this);
   build();
   previousKey_ = app.keyWindow();
-  window_ = std::make_shared<Window>(Application::screenBounds(app.statusBarOrientation()));
+  auto window = std::make_shared<AlertOwnWindow>(Application::screenBounds(app.statusBarOrientation()));
+  window->alert = self;
+  window_ = window;
   window_->setWindowLevel(kWindowLevelAlert);
   auto dim = std::make_shared<View>(window_->bounds());
+  dim->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   dim->setBackgroundColor(Color::black().withAlpha(0.4));
   window_->addSubview(dim);
-  const Rect app_ = Application::applicationFrame(app.statusBarOrientation());
-  setCenter(pf::gfx::Point{app_.midX(), app_.midY()});
+  centreAlertBelowStatusBar(*this, window_->bounds());
   window_->addSubview(self);
   window_->makeKeyAndVisible();
   visible_ = true;
@@ -295,6 +316,9 @@ std::shared_ptr<Button> ActionSheet::buttonAtIndex(long i) const {
 
 void ActionSheet::build(bool inPopover) {
   inPopover_ = inPopover;
+  setAutoresizingMask(inPopover ? kAutoresizingNone
+                                : kAutoresizingFlexibleLeftMargin | kAutoresizingFlexibleRightMargin |
+                                      kAutoresizingFlexibleTopMargin | kAutoresizingFlexibleBottomMargin);
   for (auto& s : std::vector<std::shared_ptr<View>>(subviews())) s->removeFromSuperview();
   buttonViews_.assign(buttons_.size(), nullptr);
   std::weak_ptr<ActionSheet> weak = std::static_pointer_cast<ActionSheet>(shared_from_this());
@@ -382,7 +406,10 @@ bool ActionSheet::showInView(const std::shared_ptr<View>& view) {
   if (visible_ || !view || !view->window()) return false;
   if (auto d = delegate()) d->willPresentActionSheet(*this);
   build(false);
+  // The dimming and the sheet follow the view when it is resized (a turn):
+  // the dimming covers all of it, the sheet stays in its middle.
   dim_ = std::make_shared<View>(view->bounds());
+  dim_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   dim_->setBackgroundColor(Color::black().withAlpha(0.4));
   view->addSubview(dim_);
   setCenter(pf::gfx::Point{view->bounds().midX(), view->bounds().midY()});

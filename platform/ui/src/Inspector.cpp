@@ -263,6 +263,7 @@ void walk(const std::shared_ptr<View>& view, int parent, Rect clip, const Rect& 
         b.close();
       }
       st.alerts += ']';
+      a.rect("frame", frame);
       a.close();
     }
   } else if (view->isHidden()) {
