@@ -47,21 +47,6 @@ std::shared_ptr<NRMsgDetailedCellLayout> NRMicroGroupTimelineAdapter::buildLayou
   return layout;
 }
 
-bool NRMicroGroupTimelineAdapter::relayoutMsgId(std::int64_t msgId) {
-  bool laidOut = false;
-  const int count = getDataCountFromCore();
-  for (int i = 0; i < count; ++i) {
-    auto record = getDataMsgRecordByIndex(static_cast<unsigned>(i));
-    if (!record) continue;
-    const auto& quoted = record->refMsgRecord();
-    if (record->msgId() != msgId && !(quoted && quoted->msgId() == msgId)) continue;
-    if (!layoutCache_->cellLayoutForMsgId(record->msgId())) continue;  // laid out when first shown
-    layoutCache_->setCellLayout(buildLayout(record), record->msgId());
-    laidOut = true;
-  }
-  return laidOut;
-}
-
 bool NRMicroGroupTimelineAdapter::loadCacheDataInitIsMore() { return getDataCountFromCore() > 29; }
 
 void NRMicroGroupTimelineAdapter::refreshDataWithTableView(NRBasePageView&) {

@@ -28,9 +28,6 @@ class NRMicroGroupTimelineAdapter : public NRBasePageViewAdapter {
   std::shared_ptr<NRDataMsgRecord> getDataMsgRecordByIndex(unsigned index) override;
   bool isNeedShowPushbunner() override { return false; }
   std::shared_ptr<NRMsgDetailedCellLayout> buildLayout(const std::shared_ptr<NRDataMsgRecord>& record) override;
-  // Lays the kept rows showing the message (or quoting it) out again: its
-  // counts changed. Whether a row was laid out.
-  bool relayoutMsgId(std::int64_t msgId);
 
   void loadCacheDataWithTableView(NRBasePageView&) override {}
   bool loadCacheDataInitIsMore() override;

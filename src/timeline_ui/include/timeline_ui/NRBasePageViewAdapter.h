@@ -75,7 +75,7 @@ class NRBasePageViewAdapter : public pf::core::Object,
   void refreshLayoutCache() override;
   // Lays the rows of the message (or quoting it) out again from the list's
   // current records, for those already laid out; true when one was.
-  virtual bool relayoutMsgId(std::int64_t msgId);
+  bool relayoutMsgId(std::int64_t msgId);
   std::optional<std::string> itemIdAtIndexPath(const pf::ui::IndexPath& indexPath) override;
   Record itemAtIndexPath(const pf::ui::IndexPath& indexPath) override;
   std::optional<std::string> selectedItemId() override { return selectedItemId_; }
