@@ -291,16 +291,18 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     const auto ids = idList(body, "msgIdList");
     if (!type || !ids || ids->empty()) return refusal(kMissing, type ? "缺少参数 msgIdList" : "缺少参数 type");
     if (*type != 1 && *type != 2) return refusal(kMissing, "type 无效");
-    for (auto id : *ids)
-      if (!store_.message(id)) return refusal(kNoSuch, "消息不存在");
+    // The list is bounded (SampleTextBounds); its check and its change are
+    // one statement each, in one transaction.
+    bool missing = false;
     store_.transaction([&] {
-      for (auto id : *ids) {
-        if (*type == 1)
-          store_.muteReminders(me, id, timeNow());
-        else
-          store_.unmuteReminders(me, id);
-      }
+      missing = !store_.messagesExist(*ids);
+      if (missing) return;
+      if (*type == 1)
+        store_.muteReminders(me, *ids, timeNow());
+      else
+        store_.unmuteReminders(me, *ids);
     });
+    if (missing) return refusal(kNoSuch, "消息不存在");
     return accepted();
   }
   if (name == "setBlackList" || name == "praiseSomeone") {
@@ -358,8 +360,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     const auto ids = idList(body, "msgIdList");
     if (!partner || partner->empty()) return refusal(kMissing, "缺少参数 accountId");
     if (!ids || ids->empty()) return refusal(kMissing, "缺少参数 msgIdList");
-    if (ids->size() > kMaxDeletedIds)
-      return refusal(kTooLarge, "一次最多删除 " + std::to_string(kMaxDeletedIds) + " 条消息");
+    // At most kMaxDeletedIds (the bounds of lists, SampleTextBounds).
     if (store_.deletePrivate(me, *partner, *ids) == 0) return refusal(kNoSuch, "消息不存在");
     return accepted();
   }
@@ -631,11 +632,12 @@ nrloop::CommandReply SampleAccountCommands::resetPassword(const nrloop::CommandA
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   const fs::path file = folder / (*mobile + ".txt");
   if (!writePrivateFile(file, "您的新密码是 " + password + "\n")) throw std::runtime_error("sample service: no SMS file");
-  account->pwdDigest = storedPassword(account->id, md5Hex(password));
+  const std::string digest = storedPassword(account->id, md5Hex(password));
   int ended = 0;
-  // The new password ends every session of the old one.
+  // The new password ends every session of the old one. Only the password
+  // changes: a profile change made since the account was read above stays.
   store_.transaction([&] {
-    store_.putAccount(*account);
+    store_.setPassword(account->id, digest);
     store_.dropVerification(*mobile);
     ended = store_.endSessions(account->id);
   });

@@ -249,8 +249,8 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "getMsgInfo") {
       auto ids = idList(body, "msgIdList");
       if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
-      for (auto id : *ids)
-        if (auto m = store_.message(id)) data.messages.push_back(*m);
+      // A page at most (the bounds of lists, SampleTextBounds), read in one statement.
+      data.messages = store_.messagesWithIds(*ids);
     } else if (name == "getMsgsByThread") {
       auto id = id64(body, "messageId");
       if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 messageId"));
@@ -651,9 +651,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       if (body.has("msgIdList")) {
         auto list = idList(body, "msgIdList");
         if (!list) return CommandReply::answer(failure(kMissingParameter, "msgIdList 无效"));
-        if (list->size() > kMaxDeletedIds)
-          return CommandReply::answer(
-              failure(kTooLong, "一次最多删除 " + std::to_string(kMaxDeletedIds) + " 条私信"));
+        // At most kMaxDeletedIds (the bounds of lists, SampleTextBounds).
         ids = *list;
       }
       if (store_.deletePrivate(user->id, *host, ids) == 0)

@@ -3,6 +3,7 @@
 // list's group chooser lists.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,23 @@ std::optional<NamedRow> microGroup(SampleStore& store, std::int64_t id) {
   return std::nullopt;
 }
 
+// The micro-groups by id, read once for a whole list of ids.
+std::map<std::int64_t, NamedRow> microGroups(SampleStore& store) {
+  std::map<std::int64_t, NamedRow> out;
+  for (auto& g : store.named("groups")) out.emplace(g.id, std::move(g));
+  return out;
+}
+
 Handled getWQInf(Handling& h) {
   const auto ids = idList(h.body, "wqIdList");
   if (!ids || ids->empty()) return refused(kMissingParameter, "缺少参数 wqIdList");
+  // The list is bounded (SampleTextBounds); the groups are read once.
+  const auto groups = microGroups(h.store);
   std::vector<brisel::WQDtl> list;
   for (const auto id : *ids) {
-    const auto g = microGroup(h.store, id);
-    if (!g) continue;
+    const auto found = groups.find(id);
+    if (found == groups.end()) continue;
+    const NamedRow* g = &found->second;
     brisel::WQDtl w;
     w.wqId = g->id;
     w.wqType = 1;
@@ -68,11 +79,20 @@ Handled getWQMsgAmount(Handling& h) {
   // The messages each group got since the user last read it.
   const auto ids = idList(h.body, "wqIdList");
   if (!ids) return refused(kMissingParameter, "缺少参数 wqIdList");
+  // The list is bounded (SampleTextBounds); the groups are read once and
+  // each group there is counted once, however often the list names it.
+  const auto groups = microGroups(h.store);
+  std::map<std::int64_t, std::int32_t> counted;
   std::vector<std::int32_t> amounts;
-  for (const auto id : *ids)
-    amounts.push_back(microGroup(h.store, id)
-                          ? h.store.countInGroup(id, seenSince(h.store, h.user.id, groupSeenKey(id)), h.user.id)
-                          : 0);
+  for (const auto id : *ids) {
+    if (!groups.count(id)) {
+      amounts.push_back(0);
+      continue;
+    }
+    auto [at, fresh] = counted.emplace(id, 0);
+    if (fresh) at->second = h.store.countInGroup(id, seenSince(h.store, h.user.id, groupSeenKey(id)), h.user.id);
+    amounts.push_back(at->second);
+  }
   putNumbers(h.answer, "wqAmtList", amounts);
   return answered();
 }

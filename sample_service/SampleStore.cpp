@@ -276,6 +276,13 @@ std::optional<std::string> SampleStore::sessionAccount(const std::string& sid) {
   return s.text(0);
 }
 
+bool SampleStore::setPassword(const std::string& account, const std::string& pwdDigest) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "UPDATE accounts SET pwd = ? WHERE id = ? COLLATE NOCASE");
+  s.bind(pwdDigest).bind(account).step();
+  return sqlite3_changes(db_) > 0;
+}
+
 int SampleStore::endSessions(const std::string& account) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "DELETE FROM sessions WHERE account = ? COLLATE NOCASE");
@@ -431,8 +438,10 @@ std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword) 
 
 std::vector<NamedRow> SampleStore::searchTopics(const std::string& keyword) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name, summary, picture FROM topics WHERE instr(lower(name), lower(?)) > 0 ORDER BY id");
-  s.bind(keyword);
+  Statement s(db_,
+              "SELECT id, name, summary, picture FROM (SELECT id, name, summary, picture FROM topics ORDER BY id DESC "
+              "LIMIT ?) WHERE instr(lower(name), lower(?)) > 0 ORDER BY id");
+  s.bind(std::int64_t{kSearchedTopics}).bind(keyword);
   std::vector<NamedRow> out;
   while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
   return out;

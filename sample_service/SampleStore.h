@@ -113,6 +113,9 @@ class SampleStore {
   // Whether it was stored.
   bool startSession(const std::string& sid, const std::string& account, const std::string& pwdDigest);
   std::optional<std::string> sessionAccount(const std::string& sid);
+  // Changes only the account's password (storedPassword()), in one statement:
+  // what else of the row changed meanwhile stays. Whether there is the account.
+  bool setPassword(const std::string& account, const std::string& pwdDigest);
   // Ends every session of the account; how many there were.
   int endSessions(const std::string& account);
 
@@ -122,6 +125,10 @@ class SampleStore {
   // mentions outside the group do not list it.
   void keepInsideGroup(std::int64_t messageId);
   std::optional<MessageRow> message(std::int64_t id);
+  // The listed messages there are, in the list's order, read in one statement.
+  std::vector<MessageRow> messagesWithIds(const std::vector<std::int64_t>& ids);
+  // Whether every listed message is there (one statement).
+  bool messagesExist(const std::vector<std::int64_t>& ids);
   bool deleteMessage(std::int64_t id, const std::string& author);
   // Newest first (by time, then id). `before` (id) pages backwards from that
   // message, `after` (id) gives only newer ones. Each listing reads its rows
@@ -240,6 +247,9 @@ class SampleStore {
   // Search: accounts whose id or nickname holds the keyword (ids without
   // case), topics whose name holds it; in seed order.
   std::vector<AccountRow> searchAccounts(const std::string& keyword);
+  // A topic search reads the kSearchedTopics newest topics at most (through
+  // the table's key), so its cost does not grow with the number of topics.
+  static constexpr int kSearchedTopics = 10000;
   std::vector<NamedRow> searchTopics(const std::string& keyword);
 
   // Mentions of the account by anyone, by the accounts it follows, by verified accounts.
@@ -340,8 +350,9 @@ class SampleStore {
   int countMarkedBy(const std::string& kind, const std::string& other);
 
   // Messages whose reminders an account muted.
-  bool muteReminders(const std::string& account, std::int64_t messageId, std::int32_t time);
-  bool unmuteReminders(const std::string& account, std::int64_t messageId);
+  // Each a whole list in one statement; how many changed.
+  int muteReminders(const std::string& account, const std::vector<std::int64_t>& messageIds, std::int32_t time);
+  int unmuteReminders(const std::string& account, const std::vector<std::int64_t>& messageIds);
   bool remindersMuted(const std::string& account, std::int64_t messageId);
 
   // Chat accounts an account forbade to write to it (room 0: every room).

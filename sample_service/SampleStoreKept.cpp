@@ -261,18 +261,20 @@ int SampleStore::countMarkedBy(const std::string& kind, const std::string& other
   return static_cast<int>(s.number(0));
 }
 
-bool SampleStore::muteReminders(const std::string& account, std::int64_t messageId, std::int32_t time) {
+int SampleStore::muteReminders(const std::string& account, const std::vector<std::int64_t>& messageIds,
+                               std::int32_t time) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "INSERT OR IGNORE INTO muted_reminders(account, message_id, time) VALUES (?, ?, ?)");
-  s.bind(lowered(account)).bind(messageId).bind(std::int64_t{time}).step();
-  return sqlite3_changes(db_) > 0;
+  Statement s(db_,
+              "INSERT OR IGNORE INTO muted_reminders(account, message_id, time) SELECT ?, value, ? FROM json_each(?)");
+  s.bind(lowered(account)).bind(std::int64_t{time}).bind(idArray(messageIds)).step();
+  return sqlite3_changes(db_);
 }
 
-bool SampleStore::unmuteReminders(const std::string& account, std::int64_t messageId) {
+int SampleStore::unmuteReminders(const std::string& account, const std::vector<std::int64_t>& messageIds) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "DELETE FROM muted_reminders WHERE account = ? AND message_id = ?");
-  s.bind(lowered(account)).bind(messageId).step();
-  return sqlite3_changes(db_) > 0;
+  Statement s(db_, "DELETE FROM muted_reminders WHERE account = ? AND message_id IN (SELECT value FROM json_each(?))");
+  s.bind(lowered(account)).bind(idArray(messageIds)).step();
+  return sqlite3_changes(db_);
 }
 
 bool SampleStore::remindersMuted(const std::string& account, std::int64_t messageId) {

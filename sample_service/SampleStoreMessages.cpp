@@ -45,6 +45,24 @@ std::optional<MessageRow> SampleStore::message(std::int64_t id) {
   return readMessage(s);
 }
 
+std::vector<MessageRow> SampleStore::messagesWithIds(const std::vector<std::int64_t>& ids) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, std::string("SELECT ") + prefixedColumns(kMessageColumns, "m") +
+                       " FROM json_each(?) AS j JOIN messages AS m ON m.id = j.value ORDER BY j.key");
+  s.bind(idArray(ids));
+  std::vector<MessageRow> out;
+  while (s.step()) out.push_back(readMessage(s));
+  return out;
+}
+
+bool SampleStore::messagesExist(const std::vector<std::int64_t>& ids) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT NOT EXISTS (SELECT 1 FROM json_each(?) AS j WHERE NOT EXISTS "
+                   "(SELECT 1 FROM messages WHERE id = j.value))");
+  s.bind(idArray(ids)).step();
+  return s.number(0) != 0;
+}
+
 bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "DELETE FROM messages WHERE id = ? AND author = ? COLLATE NOCASE");

@@ -130,6 +130,14 @@ inline std::string prefixedColumns(const char* columns, const char* table) {
   return out;
 }
 
+// Ids as one JSON array, for a statement that takes a whole list at once
+// (json_each): one statement, each listed row found by its key.
+inline std::string idArray(const std::vector<std::int64_t>& ids) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+  return list + "]";
+}
+
 inline std::string lowered(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;

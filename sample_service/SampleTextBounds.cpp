@@ -1,12 +1,15 @@
 #include "SampleTextBounds.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "SampleCommands.h"
 #include "SampleTextChecks.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
+#include "wire/BixInputStream.h"
 #include "wire/MessageStructs.h"
 
 namespace sample {
@@ -80,6 +83,39 @@ constexpr TextBound kTextBounds[] = {
     {"audioData", "音频", 0, TextMeasure::Own},
 };
 
+// What the client sends in a list of ids, with room to spare. It fetches one
+// message for a detail page or the messages its map's hot spots name (a
+// banner set's few: a page, 100, at most); it mutes the reminders of one
+// message; it deletes the rows a user ticks in one conversation, which holds
+// 200 messages after a refresh and a page more for each page scrolled back;
+// it asks for one micro-group's details, and for the new-message amounts of
+// the groups its list holds, pages of groups a user scrolls through.
+constexpr ListBound kListBounds[] = {
+    {"getMsgInfo", "msgIdList", 100, "一次最多获取"},
+    {"shieldRemind", "msgIdList", 100, "一次最多设置"},
+    {"deletePriMsg", "msgIdList", kMaxDeletedIds, "一次最多删除"},
+    {"deleteChatMsg", "msgIdList", kMaxDeletedIds, "一次最多删除"},
+    {"getWQInf", "wqIdList", 100, "一次最多获取"},
+    {"getWQMsgAmount", "wqIdList", 1000, "一次最多获取"},
+};
+
+// How many entries a "list<int64>" parameter holds (nothing when it does not
+// decode: its command refuses it as missing).
+std::optional<std::size_t> listLength(const nrloop::CommandAttrs& body, const std::string& name) {
+  auto it = body.map().find(name);
+  if (it == body.map().end()) return std::nullopt;
+  auto bytes = it->second.find("list<int64>");
+  if (bytes == it->second.end()) return std::nullopt;
+  try {
+    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
+    std::vector<std::int32_t> ids;
+    in.readList(ids, 0, true);
+    return ids.size();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::size_t measured(const std::string& text, TextMeasure measure) {
   if (measure != TextMeasure::EditorWeight) return text.size();
   const std::size_t weight = editorWeight(text);
@@ -127,6 +163,14 @@ std::size_t rawSize(const nrloop::CommandAttrs& body, const std::string& name) {
 }  // namespace
 
 std::span<const TextBound> textBounds() { return kTextBounds; }
+
+std::span<const ListBound> listBounds() { return kListBounds; }
+
+const ListBound* listBoundOf(std::string_view command, std::string_view name) {
+  for (const auto& b : kListBounds)
+    if (b.command == command && b.name == name) return &b;
+  return nullptr;
+}
 
 const TextBound* textBoundOf(std::string_view name) {
   for (const auto& b : kTextBounds)
@@ -177,8 +221,15 @@ std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrlo
       case NRParamType::VylStatInfo:
         refused = overBound(name, maxContentBytes, [](TextMeasure) { return std::size_t{0}; });
         break;
+      case NRParamType::LongList: {
+        const ListBound* bound = listBoundOf(entry.functionName, name);
+        if (!bound) return FieldRefusal{kTooLong, std::string(name) + " 不是本服务接受的参数"};
+        if (auto length = listLength(body, name); length && *length > bound->limit)
+          return FieldRefusal{kTooLong, std::string(bound->refusal) + " " + std::to_string(bound->limit) + " 条"};
+        break;
+      }
       default:
-        break;  // numbers and lists of numbers
+        break;  // numbers
     }
     if (refused) return refused;
   }

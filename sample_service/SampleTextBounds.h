@@ -38,6 +38,21 @@ std::span<const TextBound> textBounds();
 // The bound of a parameter, or null for a name the table does not hold.
 const TextBound* textBoundOf(std::string_view name);
 
+// The bound of a list of ids a command takes: each command's own, as what it
+// is for lets the client send (a page it shows, the rows a user ticks), so
+// that no request holds the store for long reading or writing them.
+struct ListBound {
+  std::string_view command;
+  std::string_view name;
+  std::size_t limit;
+  std::string_view refusal;  // what the refusal says, before the bound
+};
+
+// Every bound of a list of ids, by command and parameter.
+std::span<const ListBound> listBounds();
+// The bound of a command's list parameter, or null when the table holds none.
+const ListBound* listBoundOf(std::string_view command, std::string_view name);
+
 // Whether a position (millionths of a degree) lies on the globe.
 inline bool onGlobe(std::int64_t latitude, std::int64_t longitude) {
   return latitude >= -90000000 && latitude <= 90000000 && longitude >= -180000000 && longitude <= 180000000;
@@ -49,7 +64,8 @@ struct FieldRefusal {
 };
 
 // The first parameter of the command's request that passes its bound (a
-// text, a field of a position or share record, a map), or a position off the
+// text, a field of a position or share record, a map, a list of ids: "ret"
+// -413 and nothing done), or a position off the
 // globe; nothing when every parameter fits. The texts of posts, comments and
 // private messages ("content") are bounded by `maxContentBytes`.
 std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrloop::CommandAttrs& body,

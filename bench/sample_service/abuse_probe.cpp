@@ -6,7 +6,7 @@
 //
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
-// longlinks, refusedlinks, deletions, topics (all by default). Each case starts the program on a fresh data folder and stops it
+// longlinks, refusedlinks, deletions, topics, idlists, search (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -808,6 +808,81 @@ void topics() {
   }
 }
 
+// Lists of ids past their bounds: four clients each ask at once for the
+// messages of 900,000 ids and to mute the reminders of 900,000, while a
+// bystander reads its home list every 50 ms.
+void idLists() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::int64_t> ids(900000);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::int64_t>(1 + i % 40);
+  CommandAttrs fetch;
+  fetch.set("msgIdList", ids);
+  CommandAttrs mute;
+  mute.set("type", std::int8_t{1}).set("msgIdList", ids);
+  const auto start = Clock::now();
+  std::vector<std::string> answers(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const auto one = Clock::now();
+      const char* function = t % 2 == 0 ? "getMsgInfo" : "shieldRemind";
+      const auto a = command(s.port, function, t % 2 == 0 ? fetch : mute, sid, 120);
+      answers[t] = std::string(function) + (a ? ": ret " + std::to_string(retOf(a)) + " after " +
+                                                    std::to_string(since(one)) + " s"
+                                              : ": no answer within " + std::to_string(since(one)) + " s");
+    });
+  for (auto& t : threads) t.join();
+  report("two fetches and two mutings of 900,000 ids at once, all answered (or given up) after " +
+         std::to_string(since(start)) + " s:");
+  for (const auto& a : answers) report("  " + a);
+  report(bystander.finish());
+}
+
+// A topic search at the 8 seeded topics and at 100,000 more written into the
+// data file: a word of a seeded topic and a word of every topic made.
+void topicSearch() {
+  for (int extra : {0, 100000}) {
+    Service s(0, 0, [extra](const std::filesystem::path& data) {
+      if (extra == 0) return;
+      sqlite3* db = nullptr;
+      if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      sqlite3_stmt* put = nullptr;
+      sqlite3_prepare_v2(db, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')", -1, &put, nullptr);
+      for (int i = 0; i < extra; ++i) {
+        const std::string name = "made" + std::to_string(i);
+        sqlite3_bind_text(put, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(put);
+        sqlite3_reset(put);
+      }
+      sqlite3_finalize(put);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    });
+    const std::string sid = signIn(s.port);
+    std::string line = std::to_string(8 + extra) + " topics:";
+    for (const char* word : {"读书", "made"}) {
+      CommandAttrs body;
+      body.set("keyword", word).set("pNo", std::int32_t{1}).set("pSize", std::int32_t{20});
+      std::vector<double> times;
+      std::int32_t found = -1;
+      for (int i = 0; i < 5; ++i) {
+        const auto one = Clock::now();
+        const auto a = command(s.port, "searchTopic", body, sid, 120);
+        times.push_back(since(one));
+        if (a) found = a->int32("tNum").value_or(-1);
+      }
+      std::sort(times.begin(), times.end());
+      line += std::string(" \"") + word + "\" " + std::to_string(times[2] * 1000) + " ms (" + std::to_string(found) +
+              " found)";
+    }
+    report(line + " (medians of 5)");
+  }
+}
+
 // The message `id` as the service keeps it (its text and place).
 std::optional<brisel::Msg> storedMessage(int port, const std::string& sid, std::int64_t id) {
   CommandAttrs body;
@@ -919,7 +994,7 @@ void refusedLinks() {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -928,12 +1003,13 @@ int main(int argc, char** argv) {
       {"passwords", passwords}, {"upload", upload},  {"stalledbodies", stalledBodies}, {"spread", spread},
       {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline},         {"reports", reports},
       {"clips", clips},         {"newcodes", newCodes}, {"places", places},           {"longlinks", longLinks},
-      {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics}};
+      {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics},
+      {"idlists", idLists},     {"search", topicSearch}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
-              "refusedlinks", "deletions", "topics"};
+              "refusedlinks", "deletions", "topics", "idlists", "search"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -152,6 +152,9 @@ TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
           EXPECT_NE(sample::textBoundOf("GpsInf.address"), nullptr);
           EXPECT_NE(sample::textBoundOf("GpsInf.mchtName"), nullptr);
           break;
+        case NRParamType::LongList:
+          EXPECT_NE(sample::listBoundOf(entry.functionName, param.paraName), nullptr);
+          break;
         case NRParamType::ShareInfo:
           EXPECT_NE(sample::textBoundOf("ShareInfo.shareAccId"), nullptr);
           EXPECT_NE(sample::textBoundOf("ShareInfo.text"), nullptr);
@@ -161,7 +164,6 @@ TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
         case NRParamType::Byte:
         case NRParamType::Int64:
         case NRParamType::Long:
-        case NRParamType::LongList:
         case NRParamType::IntList:
           break;
         default:
@@ -171,6 +173,7 @@ TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
   }
   for (const auto& bound : sample::textBounds())
     if (bound.measure != sample::TextMeasure::Own) EXPECT_GT(bound.limit, 0u) << bound.name;
+  for (const auto& bound : sample::listBounds()) EXPECT_GT(bound.limit, 0u) << bound.command << "." << bound.name;
 }
 
 // The place of a post is bounded (512 bytes, the address and the place name

@@ -1,19 +1,24 @@
 // The sample service, run as its own program, against clients that crowd the
 // store: deletions of more ids than a client ever lists, topics made by the
 // thousand and listed all at once, first subscriptions to new topics racing
-// each other, and sign-ins racing a password reset.
+// each other, sign-ins racing a password reset, lists of ids past their
+// bounds, profile changes racing a password reset, and topic searches over
+// more topics than a search reads.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -25,8 +30,12 @@
 #include <vector>
 
 #include "SampleCommands.h"
+#include "SampleSeed.h"
+#include "SampleStore.h"
 #include "SampleServiceTestSupport.h"
 #include "wire/AccountStructs.h"
+#include "wire/BixInputStream.h"
+#include "wire/MicroGroupStructs.h"
 #include "wire/MessageStructs.h"
 #include "wire/PlaceStructs.h"
 
@@ -88,8 +97,8 @@ class CrowdingClientTest : public ::testing::Test {
     body.set("un", account).set("pwd", digest);
     return send("login", body);
   }
-  std::string sessionOf(const std::string& account) const {
-    const Answer a = signInAs(account);
+  std::string sessionOf(const std::string& account, const std::string& digest = kCrowdingDigest) const {
+    const Answer a = signInAs(account, digest);
     return a.ret() == 0 && a.body ? a.body->string("sid").value_or("") : "";
   }
   // The code the program's log gives for the number, once it is a new one
@@ -366,6 +375,190 @@ TEST_F(CrowdingClientTest, NoSignInUnderWayAtAPasswordResetKeepsASession) {
     for (const auto& sid : sids) working += send("getMsgList", home, sid).iRet() == 1 ? 0 : 1;
     EXPECT_EQ(working, 0) << "of " << sids.size() << " sessions of the old password";
   }
+}
+
+// Every list of ids a command takes has its bound (a page the client shows,
+// the rows a user ticks): a list at the bound is answered, one id more is
+// refused whole (-413) before anything is read or changed.
+TEST_F(CrowdingClientTest, AListOfIdsTakesItsBoundAndOneMoreIsRefusedWhole) {
+  const std::string xiaoyu = sessionOf("xiaoyu");
+  ASSERT_FALSE(xiaoyu.empty());
+  CommandAttrs home;
+  home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
+  const auto page = send("getMsgList", home, xiaoyu).body->structList<brisel::Msg>("msgList").value_or(
+      std::vector<brisel::Msg>{});
+  ASSERT_GE(page.size(), 2u);
+  const std::int64_t message = page[0].messageId;
+  struct Case {
+    const char* command;
+    const char* list;
+    std::size_t bound;
+    std::int64_t id;  // an id the list repeats
+    std::function<void(CommandAttrs&)> more;
+    std::function<void(const Answer&, std::size_t length)> check;  // of the answer at the bound
+  };
+  const std::vector<Case> cases = {
+      {"getMsgInfo", "msgIdList", 100, message, nullptr,
+       [&](const Answer& a, std::size_t length) {
+         const auto list = a.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{});
+         ASSERT_EQ(list.size(), length);
+         EXPECT_EQ(list.front().messageId, message);
+       }},
+      {"shieldRemind", "msgIdList", 100, message, [](CommandAttrs& b) { b.set("type", std::int8_t{1}); }, nullptr},
+      {"getWQInf", "wqIdList", 100, 1, nullptr,
+       [](const Answer& a, std::size_t length) {
+         EXPECT_EQ(a.body->structList<brisel::WQDtl>("wqDtlList").value_or(std::vector<brisel::WQDtl>{}).size(), length);
+       }},
+      {"getWQMsgAmount", "wqIdList", 1000, 1, nullptr,
+       [](const Answer& a, std::size_t length) {
+         const auto& bytes = a.body->map().at("wqAmtList").at("list<int32>");
+         qor::BixInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+         std::vector<std::int32_t> amounts;
+         in.readList(amounts, 0, true);
+         EXPECT_EQ(amounts.size(), length);
+       }},
+      {"deletePriMsg", "msgIdList", sample::kMaxDeletedIds, 900000000,
+       [](CommandAttrs& b) { b.set("hostId", "chenmo"); }, nullptr},
+      {"deleteChatMsg", "msgIdList", sample::kMaxDeletedIds, 900000000,
+       [](CommandAttrs& b) { b.set("accountId", "chenmo"); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto body = [&](std::size_t length) {
+      CommandAttrs b;
+      if (c.more) c.more(b);
+      b.set(c.list, std::vector<std::int64_t>(length, c.id));
+      return b;
+    };
+    const Answer over = send(c.command, body(c.bound + 1), xiaoyu);
+    EXPECT_EQ(over.ret(), -413) << (over.body ? over.body->string("errorstring").value_or("") : "");
+    const Answer at = send(c.command, body(c.bound), xiaoyu);
+    EXPECT_NE(at.ret(), -413) << (at.body ? at.body->string("errorstring").value_or("") : "");
+    if (c.check) {
+      EXPECT_EQ(at.ret(), 0) << (at.body ? at.body->string("errorstring").value_or("") : "");
+      if (at.ret() == 0 && at.body) c.check(at, c.bound);
+    }
+  }
+  // The messages asked for come in the order asked, the missing left out,
+  // and a reminder list with one missing message changes nothing.
+  CommandAttrs some;
+  some.set("msgIdList", std::vector<std::int64_t>{page[1].messageId, 900000000, page[0].messageId});
+  const auto two = send("getMsgInfo", some, xiaoyu).body->structList<brisel::Msg>("msgList").value_or(
+      std::vector<brisel::Msg>{});
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].messageId, page[1].messageId);
+  EXPECT_EQ(two[1].messageId, page[0].messageId);
+  CommandAttrs mute;
+  mute.set("type", std::int8_t{1}).set("msgIdList", std::vector<std::int64_t>{page[1].messageId, 900000000});
+  EXPECT_EQ(send("shieldRemind", mute, xiaoyu).ret(), -404);
+}
+
+// A password reset changes the password alone: profile changes made while it
+// runs (each account's introduction, written over and over until the reset
+// ends its session) are all kept, the last one answered is the one shown.
+TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) {
+  const std::string reader = sessionOf("xiaoyu");
+  ASSERT_FALSE(reader.empty());
+  constexpr int kAccounts = 4;
+  std::vector<std::string> mobiles, sids;
+  for (int k = 0; k < kAccounts; ++k) {
+    const std::string mobile = "1360000000" + std::to_string(k);
+    verifyNumber(mobile);
+    CommandAttrs reg;
+    reg.set("mobileNumber", mobile).set("nickName", "改简介的人").set("password", kCrowdingDigest);
+    const Answer a = send("HMTRegister", reg);
+    ASSERT_EQ(a.ret(), 0);
+    mobiles.push_back(mobile);
+    sids.push_back(a.body->string("sid").value_or(""));
+  }
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int k = 0; k < kAccounts && round > 0; ++k) {
+      // Signed in again with the password the last reset sent.
+      const std::string sms = wholeFile(dir_ / "data" / "sms" / (mobiles[k] + ".txt"));
+      const std::string lead = "您的新密码是 ";
+      ASSERT_EQ(sms.rfind(lead, 0), 0u) << sms;
+      const std::string password = sms.substr(lead.size(), sms.find('\n') - lead.size());
+      sids[k] = sessionOf(mobiles[k], sample::md5Hex(password));
+      ASSERT_FALSE(sids[k].empty());
+    }
+    for (int k = 0; k < kAccounts; ++k) verifyNumber(mobiles[k]);
+    std::vector<int> lastKept(kAccounts, 0);
+    std::vector<std::atomic<int>> written(kAccounts);
+    std::vector<Answer> resets(kAccounts);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kAccounts; ++k) {
+      threads.emplace_back([&, k] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int n = 1; std::chrono::steady_clock::now() < until; ++n) {
+          CommandAttrs profile;
+          profile.set("opType", std::int8_t{0}).set("summary", "第 " + std::to_string(n) + " 次改的简介");
+          const Answer a = send("updateUserInfo", profile, sids[k]);
+          if (a.iRet() == 1) break;  // the reset ended the session
+          if (a.ret() == 0) lastKept[k] = n;
+          written[k].store(n);
+        }
+      });
+      threads.emplace_back([&, k] {
+        // The reset comes while the introduction is being written.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (written[k].load() < 3 + round && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        CommandAttrs reset;
+        reset.set("mobileNumber", mobiles[k]).set("uuid", "tablet-1");
+        resets[k] = send("HMTResetPassword", reset);
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (int k = 0; k < kAccounts; ++k) {
+      ASSERT_EQ(resets[k].ret(), 0);
+      ASSERT_GT(lastKept[k], 0);
+      CommandAttrs ask;
+      ask.set("accountId", mobiles[k]);
+      const auto account = send("getAccount", ask, reader).body->structure<brisel::Account>("account");
+      ASSERT_TRUE(account);
+      EXPECT_EQ(account->summary, "第 " + std::to_string(lastKept[k]) + " 次改的简介") << mobiles[k];
+    }
+  }
+}
+
+// A topic search reads a bounded number of the newest topics (through the
+// table's key), whatever number there are: at one past the bound, every topic
+// matches and the oldest is not read.
+TEST_F(CrowdingClientTest, ATopicSearchReadsTheNewestTopicsUpToItsBound) {
+  const int bound = sample::SampleStore::kSearchedTopics;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "data" / "sample.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')", -1, &put, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i <= bound; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "远方话题%05d", i);
+      sqlite3_bind_text(put, 1, name, -1, SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+      sqlite3_reset(put);
+    }
+    sqlite3_finalize(put);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string sid = sessionOf("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  CommandAttrs search;
+  search.set("keyword", "远方话题").set("pNo", std::int32_t{1}).set("pSize", std::int32_t{20});
+  const Answer a = send("searchTopic", search, sid);
+  ASSERT_EQ(a.ret(), 0);
+  EXPECT_EQ(a.body->int32("tNum").value_or(-1), bound);
+  const auto topics = a.body->structList<brisel::Topic>("topicList").value_or(std::vector<brisel::Topic>{});
+  ASSERT_FALSE(topics.empty());
+  EXPECT_EQ(topics.front().text, "远方话题00001");
+  // The seeded topics are older than the bound's newest: a search for one finds nothing now.
+  CommandAttrs seeded;
+  seeded.set("keyword", "读书").set("pNo", std::int32_t{1}).set("pSize", std::int32_t{20});
+  EXPECT_EQ(send("searchTopic", seeded, sid).body->int32("tNum").value_or(-1), 0);
 }
 
 }  // namespace crowding
