@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "ServiceProgramTest.h"
 #include "SampleTextBounds.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
@@ -39,15 +40,6 @@ namespace {
 using nrloop::CommandAttrs;
 namespace fs = std::filesystem;
 
-const char* const kBoundsDigest = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // MD5 of "sample123"
-
-std::string boundsReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // `n` characters of Chinese (three bytes, weight two each).
 std::string han(std::size_t n) {
   std::string out;
@@ -55,57 +47,10 @@ std::string han(std::size_t n) {
   return out;
 }
 
-class ServiceBoundsTest : public ::testing::Test {
+class ServiceBoundsTest : public ServiceProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::current_path() / ("bounds-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    start();
-  }
-  void TearDown() override {
-    stop();
-    fs::remove_all(dir_);
-  }
-  void start() {
-    fs::remove(dir_ / "port");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      ::dup2(err, 2);
-      std::vector<std::string> args{NR_SAMPLE_SERVICE, "--data", (dir_ / "data").string(), "--port-file",
-                                    (dir_ / "port").string(), "--seed-messages", "40"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(NR_SAMPLE_SERVICE, argv.data());
-      ::_exit(127);
-    }
-    // Real time: the program is another process (a bound, not a wait for an effect).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    port_ = 0;
-    std::ifstream(dir_ / "port") >> port_;
-    ASSERT_GT(port_, 0);
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
-  Answer send(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) {
-    return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
-  }
-  std::string signIn(const std::string& account) {
-    CommandAttrs body;
-    body.set("un", account).set("pwd", kBoundsDigest);
-    Answer a = send("login", body);
-    return a.ret() == 0 && a.body ? a.body->string("sid").value_or("") : "";
-  }
+  ServiceBoundsTest() : ServiceProgramTest("bounds-") {}
+
   // A post of `text` at a position; its answer.
   Answer post(const std::string& sid, const std::string& text, std::int64_t lat, std::int64_t lon,
               const std::string& address = "北京市东城区", const std::string& place = "") {
@@ -117,7 +62,7 @@ class ServiceBoundsTest : public ::testing::Test {
     CommandAttrs body;
     body.set("postType", std::int8_t{0}).set("content", text).set("gpsinf", gps);
     // With a picture: located picture posts are the banners' hot spots.
-    body.set("picURL", "http://127.0.0.1:" + std::to_string(port_) + "/pic/msg/1");
+    body.set("picURL", "http://127.0.0.1:" + std::to_string(port()) + "/pic/msg/1");
     return send("postMsg", body, sid);
   }
   std::optional<brisel::Msg> message(const std::string& sid, std::int64_t id) {
@@ -127,11 +72,6 @@ class ServiceBoundsTest : public ::testing::Test {
     if (!list || list->empty()) return std::nullopt;
     return list->front();
   }
-  std::string log() const { return boundsReadFile(dir_ / "service.log"); }
-
-  fs::path dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
 };
 
 // Every text a command takes (texts, buffers, maps, the fields of the
@@ -267,7 +207,7 @@ TEST_F(ServiceBoundsTest, EveryTextAClientSendsIsBoundedAtItsEdge) {
        [](CommandAttrs& b, const std::string& t) { b.set("content", "图").set("picURL", t); },
        "http://127.0.0.1/pic/" + std::string(1024 - 21, 'p'), "http://127.0.0.1/pic/" + std::string(1025 - 21, 'p')},
       {"a sign-in name", "login", false,
-       [](CommandAttrs& b, const std::string& t) { b.set("un", t).set("pwd", kBoundsDigest); },
+       [](CommandAttrs& b, const std::string& t) { b.set("un", t).set("pwd", kSeededDigest); },
        std::string(254, 'u'), std::string(255, 'u')},
       {"a client version, answered back", "checkForUpDate", false, text("ver"), std::string(64, '1'),
        std::string(65, '1')},
@@ -409,7 +349,7 @@ TEST_F(ServiceBoundsTest, PageNumbersPastTheEndAnswerEmptyPages) {
     EXPECT_GT(r.body->int32("tNum").value_or(0), 0);
     EXPECT_EQ(r.body->int8("hasNext").value_or(-1), 0);
   }
-  EXPECT_EQ(log().find("runtime error"), std::string::npos) << log();
+  EXPECT_EQ(serviceLog().find("runtime error"), std::string::npos) << serviceLog();
 }
 
 // What the service writes that holds sessions, password digests or what

@@ -33,6 +33,7 @@
 #include "SampleSeed.h"
 #include "SampleStore.h"
 #include "SampleServiceTestSupport.h"
+#include "ServiceProgramTest.h"
 #include "wire/AccountStructs.h"
 #include "wire/BixInputStream.h"
 #include "wire/MicroGroupStructs.h"
@@ -45,7 +46,6 @@ namespace crowding {
 using nrloop::CommandAttrs;
 namespace fs = std::filesystem;
 
-const char* const kCrowdingDigest = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // MD5 of "sample123"
 
 std::string wholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,84 +54,19 @@ std::string wholeFile(const fs::path& path) {
   return s.str();
 }
 
-class CrowdingClientTest : public ::testing::Test {
+class CrowdingClientTest : public ServiceProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::current_path() / ("crowding-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      ::dup2(err, 2);
-      std::vector<std::string> args{NR_SAMPLE_SERVICE, "--data", (dir_ / "data").string(), "--port-file",
-                                    (dir_ / "port").string(), "--seed-messages", "40"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(NR_SAMPLE_SERVICE, argv.data());
-      ::_exit(127);
-    }
-    // Real time: the program is another process (a bound, not a wait for an effect).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream(dir_ / "port") >> port_;
-    ASSERT_GT(port_, 0);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    fs::remove_all(dir_);
-  }
+  CrowdingClientTest() : ServiceProgramTest("crowding-") {}
 
-  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
-  Answer send(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) const {
-    return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
-  }
-  Answer signInAs(const std::string& account, const std::string& digest = kCrowdingDigest) const {
-    CommandAttrs body;
-    body.set("un", account).set("pwd", digest);
-    return send("login", body);
-  }
-  std::string sessionOf(const std::string& account, const std::string& digest = kCrowdingDigest) const {
-    const Answer a = signInAs(account, digest);
-    return a.ret() == 0 && a.body ? a.body->string("sid").value_or("") : "";
-  }
-  // The code the program's log gives for the number, once it is a new one
-  // (a bounded wait for another process's output).
-  std::string loggedCode(const std::string& mobile) {
-    const std::regex line("verification code for mobile " + mobile + ": ([0-9]{6})");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string code;
-    do {
-      const std::string log = wholeFile(dir_ / "service.log");
-      for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        code = (*it)[1];
-      if (code != codes_[mobile]) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < until);
-    codes_[mobile] = code;
-    return code;
-  }
   void verifyNumber(const std::string& mobile) {
     CommandAttrs ask;
     ask.set("mobileNumber", mobile).set("uuid", "tablet-1");
     ASSERT_EQ(send("HMTMobileVerify", ask).ret(), 0);
-    const std::string code = loggedCode(mobile);
-    ASSERT_EQ(code.size(), 6u) << wholeFile(dir_ / "service.log");
+    const std::string code = codeFromLog(mobile);
+    ASSERT_EQ(code.size(), 6u) << serviceLog();
     CommandAttrs check;
     check.set("mobileNumber", mobile).set("verifyCode", code);
     ASSERT_EQ(send("HMTMobileCheckVerify", check).ret(), 0);
-  }
-  std::vector<brisel::PrivateMsg> conversationOf(const std::string& sid, const std::string& with) const {
-    CommandAttrs body;
-    body.set("hostId", with).set("pageSize", std::int32_t{100});
-    return send("getPrivateMsgList", body, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value_or(
-        std::vector<brisel::PrivateMsg>{});
   }
   // Every topic of the hot list, page after page (pages of `size`).
   std::vector<brisel::Topic> hotList(const std::string& sid, int size) const {
@@ -172,10 +107,6 @@ class CrowdingClientTest : public ::testing::Test {
     return answers;
   }
 
-  fs::path dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-  std::map<std::string, std::string> codes_;
 };
 
 TEST_F(CrowdingClientTest, ADeletionTakesAsManyIdsAsTheBoundAndRefusesOneMoreWhole) {
@@ -186,9 +117,9 @@ TEST_F(CrowdingClientTest, ADeletionTakesAsManyIdsAsTheBoundAndRefusesOneMoreWho
   };
   for (const Case& c : {Case{"deletePriMsg", "hostId"}, Case{"deleteChatMsg", "accountId"}}) {
     SCOPED_TRACE(c.command);
-    const std::string xiaoyu = sessionOf("xiaoyu");
+    const std::string xiaoyu = signIn("xiaoyu");
     ASSERT_FALSE(xiaoyu.empty());
-    const auto before = conversationOf(xiaoyu, "chenmo");
+    const auto before = conversation(xiaoyu, "chenmo");
     ASSERT_GE(before.size(), 2u);
     // Ids the conversation holds, padded with ids of nothing to the length asked.
     auto listOf = [&](std::int64_t real, std::size_t length) {
@@ -199,12 +130,12 @@ TEST_F(CrowdingClientTest, ADeletionTakesAsManyIdsAsTheBoundAndRefusesOneMoreWho
     CommandAttrs over;
     over.set(c.partnerKey, "chenmo").set("msgIdList", listOf(before.front().message.messageId, bound + 1));
     EXPECT_EQ(send(c.command, over, xiaoyu).ret(), -413);
-    EXPECT_EQ(conversationOf(xiaoyu, "chenmo").size(), before.size()) << "a refused deletion deleted something";
+    EXPECT_EQ(conversation(xiaoyu, "chenmo").size(), before.size()) << "a refused deletion deleted something";
 
     CommandAttrs at;
     at.set(c.partnerKey, "chenmo").set("msgIdList", listOf(before.front().message.messageId, bound));
     EXPECT_EQ(send(c.command, at, xiaoyu).ret(), 0);
-    const auto after = conversationOf(xiaoyu, "chenmo");
+    const auto after = conversation(xiaoyu, "chenmo");
     ASSERT_EQ(after.size(), before.size() - 1);
     for (const auto& m : after) EXPECT_NE(m.message.messageId, before.front().message.messageId);
     // Several ids of the conversation in one list.
@@ -212,9 +143,9 @@ TEST_F(CrowdingClientTest, ADeletionTakesAsManyIdsAsTheBoundAndRefusesOneMoreWho
     two.set(c.partnerKey, "chenmo")
         .set("msgIdList", std::vector<std::int64_t>{after[0].message.messageId, after[1].message.messageId, 900000000});
     EXPECT_EQ(send(c.command, two, xiaoyu).ret(), 0);
-    EXPECT_EQ(conversationOf(xiaoyu, "chenmo").size(), after.size() - 2);
+    EXPECT_EQ(conversation(xiaoyu, "chenmo").size(), after.size() - 2);
     // A message is back for the next case: the partner writes again.
-    const std::string chenmo = sessionOf("chenmo");
+    const std::string chenmo = signIn("chenmo");
     for (int i = 0; i < 3; ++i) {
       CommandAttrs post;
       post.set("postType", std::int8_t{3}).set("relAccountId", "xiaoyu").set("content", "又一条");
@@ -225,8 +156,8 @@ TEST_F(CrowdingClientTest, ADeletionTakesAsManyIdsAsTheBoundAndRefusesOneMoreWho
 
 TEST_F(CrowdingClientTest, TheHotListComesInPagesAndOneAccountMakesAtMostItsBoundOfTopics) {
   const int bound = static_cast<int>(sample::kMaxTopicsMadePerAccount);
-  const std::string xiaoyu = sessionOf("xiaoyu");
-  const std::string chenmo = sessionOf("chenmo");
+  const std::string xiaoyu = signIn("xiaoyu");
+  const std::string chenmo = signIn("chenmo");
   ASSERT_FALSE(xiaoyu.empty());
   ASSERT_FALSE(chenmo.empty());
   const std::size_t seeded = hotList(xiaoyu, 100).size();
@@ -283,7 +214,7 @@ TEST_F(CrowdingClientTest, FirstSubscriptionsToNewTopicsAtOnceLoseNone) {
   const std::vector<std::string> accounts = {"xiaoyu", "chenmo", "linxi", "haifeng"};
   std::map<std::string, std::string> sessions;
   for (const auto& a : accounts) {
-    sessions[a] = sessionOf(a);
+    sessions[a] = signIn(a);
     ASSERT_FALSE(sessions[a].empty()) << a;
   }
   std::map<std::string, std::set<std::string>> madeBy;
@@ -337,7 +268,7 @@ TEST_F(CrowdingClientTest, NoSignInUnderWayAtAPasswordResetKeepsASession) {
     SCOPED_TRACE(mobile);
     verifyNumber(mobile);
     CommandAttrs reg;
-    reg.set("mobileNumber", mobile).set("nickName", "赛跑者").set("password", kCrowdingDigest)
+    reg.set("mobileNumber", mobile).set("nickName", "赛跑者").set("password", kSeededDigest)
         .set("noAutoLogin", std::int8_t{1});
     ASSERT_EQ(send("HMTRegister", reg).ret(), 0);
     verifyNumber(mobile);
@@ -381,7 +312,7 @@ TEST_F(CrowdingClientTest, NoSignInUnderWayAtAPasswordResetKeepsASession) {
 // the rows a user ticks): a list at the bound is answered, one id more is
 // refused whole (-413) before anything is read or changed.
 TEST_F(CrowdingClientTest, AListOfIdsTakesItsBoundAndOneMoreIsRefusedWhole) {
-  const std::string xiaoyu = sessionOf("xiaoyu");
+  const std::string xiaoyu = signIn("xiaoyu");
   ASSERT_FALSE(xiaoyu.empty());
   CommandAttrs home;
   home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
@@ -457,7 +388,7 @@ TEST_F(CrowdingClientTest, AListOfIdsTakesItsBoundAndOneMoreIsRefusedWhole) {
 // runs (each account's introduction, written over and over until the reset
 // ends its session) are all kept, the last one answered is the one shown.
 TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) {
-  const std::string reader = sessionOf("xiaoyu");
+  const std::string reader = signIn("xiaoyu");
   ASSERT_FALSE(reader.empty());
   constexpr int kAccounts = 4;
   std::vector<std::string> mobiles, sids;
@@ -465,7 +396,7 @@ TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) 
     const std::string mobile = "1360000000" + std::to_string(k);
     verifyNumber(mobile);
     CommandAttrs reg;
-    reg.set("mobileNumber", mobile).set("nickName", "改简介的人").set("password", kCrowdingDigest);
+    reg.set("mobileNumber", mobile).set("nickName", "改简介的人").set("password", kSeededDigest);
     const Answer a = send("HMTRegister", reg);
     ASSERT_EQ(a.ret(), 0);
     mobiles.push_back(mobile);
@@ -479,7 +410,7 @@ TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) 
       const std::string lead = "您的新密码是 ";
       ASSERT_EQ(sms.rfind(lead, 0), 0u) << sms;
       const std::string password = sms.substr(lead.size(), sms.find('\n') - lead.size());
-      sids[k] = sessionOf(mobiles[k], sample::md5Hex(password));
+      sids[k] = signIn(mobiles[k], sample::md5Hex(password));
       ASSERT_FALSE(sids[k].empty());
     }
     for (int k = 0; k < kAccounts; ++k) verifyNumber(mobiles[k]);
@@ -545,7 +476,7 @@ TEST_F(CrowdingClientTest, ATopicSearchReadsTheNewestTopicsUpToItsBound) {
     ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
-  const std::string sid = sessionOf("xiaoyu");
+  const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
   CommandAttrs search;
   search.set("keyword", "远方话题").set("pNo", std::int32_t{1}).set("pSize", std::int32_t{20});

@@ -29,6 +29,7 @@
 
 #include "SampleSeed.h"
 #include "SampleServiceTestSupport.h"
+#include "ServiceProgramTest.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
 #include "pf/gfx/Image.h"
@@ -43,7 +44,6 @@ namespace {
 using nrloop::CommandAttrs;
 namespace fs = std::filesystem;
 
-const char* const kSampleDigest = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // MD5 of "sample123"
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,59 +61,10 @@ qor::Bytes pngOf(double red) {
   return bytes ? qor::Bytes(bytes->begin(), bytes->end()) : qor::Bytes();
 }
 
-class HostileClientTest : public ::testing::Test {
+class HostileClientTest : public ServiceProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::current_path() / ("hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    start();
-  }
-  void TearDown() override {
-    stop();
-    fs::remove_all(dir_);
-  }
-  // Starts the program on the test's data folder (again after stop()).
-  void start() {
-    fs::remove(dir_ / "port");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      ::dup2(err, 2);
-      std::vector<std::string> args{NR_SAMPLE_SERVICE, "--data", (dir_ / "data").string(), "--port-file",
-                                    (dir_ / "port").string(), "--seed-messages", "40"};
-      args.insert(args.end(), options_.begin(), options_.end());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(NR_SAMPLE_SERVICE, argv.data());
-      ::_exit(127);
-    }
-    // Real time: the program is another process (a bound, not a wait for an effect).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    port_ = 0;
-    std::ifstream(dir_ / "port") >> port_;
-    ASSERT_GT(port_, 0);
-  }
-  // Runs the program again with these options besides its data folder.
-  void restartWith(std::vector<std::string> options) {
-    stop();
-    options_ = std::move(options);
-    start();
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  HostileClientTest() : ServiceProgramTest("hostile-") {}
 
-  Answer send(const std::string& function, const CommandAttrs& body, const std::string& sid = {}) {
-    return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);
-  }
   // A command from another loopback address (another client).
   Answer sendFrom(const char* address, const std::string& function, const CommandAttrs& body) {
     const std::string packet = commandPacket(function, body);
@@ -122,28 +73,6 @@ class HostileClientTest : public ::testing::Test {
     client.closedWithin(std::chrono::seconds(20));
     const auto at = client.received().find("\r\n\r\n");
     return at == std::string::npos ? Answer{} : readAnswer(client.received().substr(at + 4));
-  }
-  std::string signIn(const std::string& account, const std::string& digest = kSampleDigest) {
-    CommandAttrs body;
-    body.set("un", account).set("pwd", digest);
-    Answer a = send("login", body);
-    return a.ret() == 0 && a.body ? a.body->string("sid").value_or("") : "";
-  }
-  // The last code the program's log gives for the number (a bounded wait for
-  // another process's output).
-  std::string codeFromLog(const std::string& mobile) {
-    const std::regex line("verification code for mobile " + mobile + ": ([0-9]{6})");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string code;
-    do {
-      const std::string log = readFile(dir_ / "service.log");
-      for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        code = (*it)[1];
-      if (code != lastCode_[mobile]) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < until);
-    lastCode_[mobile] = code;
-    return code;
   }
   std::int32_t askCode(const std::string& number) {
     CommandAttrs body;
@@ -159,28 +88,15 @@ class HostileClientTest : public ::testing::Test {
   void askAndCheck(const std::string& asked, const std::string& checked, const std::string& logged) {
     ASSERT_EQ(askCode(asked), 0);
     const std::string code = codeFromLog(logged);
-    ASSERT_EQ(code.size(), 6u) << readFile(dir_ / "service.log");
+    ASSERT_EQ(code.size(), 6u) << serviceLog();
     ASSERT_EQ(checkCode(checked, code), 0);
   }
   Answer registerNumber(const std::string& number, const std::string& nick, bool signIn = false) {
     CommandAttrs body;
-    body.set("mobileNumber", number).set("nickName", nick).set("password", kSampleDigest)
+    body.set("mobileNumber", number).set("nickName", nick).set("password", kSeededDigest)
         .set("noAutoLogin", static_cast<std::int8_t>(signIn ? 0 : 1));
     return send("HMTRegister", body);
   }
-  std::vector<brisel::PrivateMsg> conversation(const std::string& sid, const std::string& with) {
-    CommandAttrs body;
-    body.set("hostId", with).set("pageSize", std::int32_t{100});
-    return send("getPrivateMsgList", body, sid).body->structList<brisel::PrivateMsg>("privateMsgList").value_or(
-        std::vector<brisel::PrivateMsg>{});
-  }
-  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
-
-  fs::path dir_;
-  std::vector<std::string> options_;  // the program's options besides its folders
-  pid_t pid_ = -1;
-  int port_ = 0;
-  std::map<std::string, std::string> lastCode_;
 };
 
 TEST_F(HostileClientTest, ADeletedConversationIsHiddenForTheDeletingAccountOnly) {
@@ -332,7 +248,7 @@ TEST_F(HostileClientTest, ANumberIsReadOneWayEverywhere) {
            [](CommandAttrs& b) { b.set("un", "13400000002"); }}) {
     CommandAttrs login;
     fill(login);
-    login.set("pwd", kSampleDigest);
+    login.set("pwd", kSeededDigest);
     const Answer a = send("login", login);
     EXPECT_EQ(a.ret(), 0);
     EXPECT_EQ(a.body->structure<brisel::SimpleAccount>("account").value_or(brisel::SimpleAccount{}).accountId,
