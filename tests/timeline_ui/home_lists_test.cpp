@@ -14,6 +14,7 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/PopoverController.h"
+#include "pf/ui/ViewController.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
 #include "timeline_ui/NRGetMoreTableViewCell.h"
 #include "timeline_ui/NRGroupNameViewController.h"
@@ -339,6 +340,46 @@ TEST_F(HomeListsTest, TheResultHintSlidesInAndOut) {
   EXPECT_NEAR(dialog->presentationFrame().origin.y, 0, 0.01) << "held for 0.6 s";
   advance(1.0);
   EXPECT_NEAR(dialog->presentationFrame().origin.y, -28, 0.01) << "slid back above the page";
+}
+
+// In the shell the list page keeps its width through a turn (only its
+// height changes), so a strip shown when the window turns, sliding down,
+// held or sliding back, stays in the middle of the page and slides away
+// when it would have.
+TEST_F(HomeListsTest, TheResultHintStaysInTheMiddleOfThePageThroughATurn) {
+  script({0, 0, 0, 0}, CommandReply::answer(pageOf(plainMessages(3000, 3))));
+  startRoot(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(home());
+  ASSERT_TRUE(pumpUntil([&] { return page()->loadingDialog() != nullptr; }));
+  auto dialog = page()->loadingDialog();
+  advance(3);
+  const double middle = (page()->frame().size.width - NRBasePageView::kHintWidth) / 2;
+  struct Case {
+    const char* name;
+    double turnAfter;  // seconds after the strip starts to slide down
+    int turnTo;
+  };
+  const Case cases[] = {
+      {"sliding down, to landscape", 0.3, pf::ui::kOrientationLandscapeLeft},
+      {"held, to portrait", 1.2, pf::ui::kOrientationPortrait},
+      {"sliding back, to landscape", 1.8, pf::ui::kOrientationLandscapeRight},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page()->showLoadingResultView("有3条新微博", NRLoadingDialog::kStateSuccess);
+    advance(c.turnAfter);
+    const double y = dialog->presentationFrame().origin.y;
+    ASSERT_GT(y, -28);
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(c.turnTo, 0));
+    settle();
+    EXPECT_EQ(page()->frame().size.width, 480);
+    EXPECT_NEAR(dialog->presentationFrame().origin.x, middle, 0.01);
+    EXPECT_NEAR(dialog->presentationFrame().origin.y, y, 0.01);
+    advance(2.4 - c.turnAfter + 0.02);
+    EXPECT_NEAR(dialog->presentationFrame().origin.y, -28, 0.01) << "slid back above the page in time";
+    EXPECT_NEAR(dialog->presentationFrame().origin.x, middle, 0.01);
+    advance(0.5);
+  }
 }
 
 TEST_F(HomeListsTest, EachFilterAndGroupAsksForItsList) {

@@ -1,5 +1,6 @@
 // The general pasteboard and the edit menu: visibility with its
-// notifications, and actions reaching the first responder's chain.
+// notifications, actions reaching the first responder's chain, and the menu
+// when the window turns.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pf/ui/Pasteboard.h"
 #include "pf/ui/TextView.h"
 #include "pf/ui/TouchInjector.h"
+#include "pf/ui/ViewController.h"
 
 namespace pf::ui::testing {
 namespace {
@@ -201,6 +203,110 @@ TEST_F(EditMenuTest, TextViewCopiesAndPastesThroughTheMenuAndThePasteboard) {
   menu->setMenuVisible(true, false);
   tapMenuButton(touch, kActionPaste);
   EXPECT_EQ(tv->text(), "world world");
+}
+
+
+// ---- Turns ----
+
+// The edit menu when the window turns: the text it points at is laid out
+// anew, so the menu goes as the turn begins (with its hide notifications and
+// without its buttons left behind), whether it had finished fading in or
+// not; shown again after the turn it points at its target where the target
+// now is.
+
+struct TurningPage : ViewController {
+  bool shouldAutorotateToInterfaceOrientation(int) override { return true; }
+};
+
+// A body of text that takes the copy action; it keeps to the middle of its page.
+struct CopyBody : View, ActionResponder {
+  using View::View;
+  bool canBecomeFirstResponder() const override { return true; }
+  bool canPerformAction(const std::string& action, const pf::core::Object*) override { return action == "copy:"; }
+  void performAction(const std::string&, pf::core::Object*) override {}
+};
+
+class EditMenuTurnTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    MenuController::resetShared();
+    window_ = makeWindow();
+    page_ = std::make_shared<TurningPage>();
+    ViewController::setRootViewController(window_, page_);
+    body_ = std::make_shared<CopyBody>(pf::gfx::Rect(184, 400, 400, 200));
+    body_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin | kAutoresizingFlexibleRightMargin);
+    page_->view()->addSubview(body_);
+    ASSERT_TRUE(body_->becomeFirstResponder());
+    auto& nc = pf::core::NotificationCenter::defaultCenter();
+    for (const char* n : {kMenuControllerWillHideMenuNotification, kMenuControllerDidHideMenuNotification})
+      nc.addObserver(this, n, [this](const pf::core::Notification& note) { posts_.push_back(note.name); });
+  }
+  void TearDown() override {
+    pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+    MenuController::resetShared();
+    UiTest::TearDown();
+  }
+  void turnTo(int orientation) {
+    ASSERT_TRUE(ViewController::rotateToInterfaceOrientation(orientation, 0)) << orientation;
+    ASSERT_EQ(Application::sharedApplication().statusBarOrientation(), orientation);
+  }
+  std::shared_ptr<MenuController> showMenu(bool animated) {
+    auto menu = MenuController::sharedMenuController();
+    menu->setTargetRect(pf::gfx::Rect(200, 20, 0, 0), body_);
+    menu->setMenuVisible(true, animated);
+    return menu;
+  }
+  void expectAtTarget(const MenuController& menu) {
+    const pf::gfx::Rect target = body_->convertRectToView(pf::gfx::Rect(200, 20, 0, 0), nullptr);
+    const pf::gfx::Rect frame = menu.menuFrame();
+    EXPECT_TRUE(menu.pointsDown());
+    EXPECT_DOUBLE_EQ(frame.maxY(), target.minY());
+    EXPECT_NEAR(frame.midX(), target.midX(), 1);
+  }
+
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<TurningPage> page_;
+  std::shared_ptr<CopyBody> body_;
+  std::vector<std::string> posts_;
+};
+
+TEST_F(EditMenuTurnTest, TheMenuGoesWhenTheWindowTurnsAndComesBackAtItsTarget) {
+  struct Case {
+    const char* name;
+    bool faded;  // the fade-in had ended before the turn
+    int shownIn, turnedTo;
+  };
+  const Case cases[] = {
+      {"portrait to landscape, shown", true, kOrientationPortrait, kOrientationLandscapeRight},
+      {"landscape to portrait, shown", true, kOrientationLandscapeRight, kOrientationPortrait},
+      {"portrait to landscape, still fading in", false, kOrientationPortrait, kOrientationLandscapeLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (Application::sharedApplication().statusBarOrientation() != c.shownIn) turnTo(c.shownIn);
+    advance(0.05);
+    auto menu = showMenu(true);
+    ASSERT_TRUE(menu->isMenuVisible());
+    if (c.faded) advance(MenuController::kFadeDuration + 0.01);
+    auto shown = menu->menuView();
+    ASSERT_TRUE(shown);
+    posts_.clear();
+
+    turnTo(c.turnedTo);
+    EXPECT_FALSE(menu->isMenuVisible());
+    EXPECT_EQ(menu->menuView(), nullptr);
+    EXPECT_EQ(shown->superview(), nullptr) << "no callout left pointing at the old place";
+    EXPECT_EQ(posts_, (std::vector<std::string>{kMenuControllerWillHideMenuNotification,
+                                                kMenuControllerDidHideMenuNotification}));
+    advance(0.05);
+
+    // Shown again in the turned window: at the target where it now is.
+    menu = showMenu(false);
+    ASSERT_TRUE(menu->isMenuVisible());
+    expectAtTarget(*menu);
+    menu->setMenuVisible(false, false);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
 #include "pf/gfx/Text.h"
+#include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/GestureRecognizer.h"
 #include "pf/ui/Label.h"
@@ -122,7 +123,20 @@ void MenuController::resetShared() {
 }
 
 MenuController::MenuController() : generation_(std::make_shared<unsigned>(0)) {}
-MenuController::~MenuController() = default;
+MenuController::~MenuController() { pf::core::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void MenuController::observeTurns() {
+  if (observingTurns_) return;
+  observingTurns_ = true;
+  // A turn lays the target out anew (a reflowed text, a moved row): the
+  // place the menu points at is gone, so the menu goes when the turn begins,
+  // with its usual notifications; its owner shows it again if it wishes.
+  std::weak_ptr<MenuController> weak = std::static_pointer_cast<MenuController>(shared_from_this());
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kApplicationWillChangeStatusBarOrientationNotification, [weak](const pf::core::Notification&) {
+        if (auto m = weak.lock()) m->hide(false);
+      });
+}
 
 std::string MenuController::titleForStandardAction(const std::string& action) {
   static const std::pair<const char*, const char*> kTitles[] = {
@@ -238,6 +252,7 @@ void MenuController::show(bool animated) {
   auto target = targetView_.lock();
   if (list.empty() || !target || !target->window()) return;
   auto keep = shared_from_this();
+  observeTurns();
   auto& nc = pf::core::NotificationCenter::defaultCenter();
   nc.post(kMenuControllerWillShowMenuNotification, pf::core::Value(keep));
   if (!build(list)) return;

@@ -6,7 +6,8 @@
 // refusal) and a tapped button sends the action to the first responder that
 // accepts it. A menu with no button to show does not appear. Showing posts
 // the will-show notification at once and did-show when the fade ends; hiding
-// likewise; a touch anywhere outside the menu hides it. Main thread only.
+// likewise; a touch anywhere outside the menu, or the start of a turn of the
+// screen, hides it. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -107,6 +108,7 @@ class MenuController : public pf::core::Object {
   void hide(bool animated);
   void tapped(const std::string& action);
   void removeView();
+  void observeTurns();
 
   std::vector<std::shared_ptr<MenuItem>> items_;
   pf::gfx::Rect targetRect_;
@@ -118,6 +120,7 @@ class MenuController : public pf::core::Object {
   std::shared_ptr<GestureRecognizer> watcher_;
   std::weak_ptr<Window> window_;
   std::shared_ptr<unsigned> generation_;
+  bool observingTurns_ = false;
 };
 
 }  // namespace pf::ui
