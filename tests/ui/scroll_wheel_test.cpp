@@ -310,7 +310,7 @@ TEST_F(WheelTest, APagingViewTurnsAPagePerWholeNotch) {
   EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 600);
 }
 
-struct Hours : PickerViewDataSource, PickerViewDelegate {
+struct WheelHours : PickerViewDataSource, PickerViewDelegate {
   std::vector<long> selected;
   long numberOfComponentsInPickerView(PickerView&) override { return 1; }
   long numberOfRowsInComponent(PickerView&, long) override { return 24; }
@@ -321,7 +321,7 @@ TEST_F(WheelTest, APickersWheelSettlesOnTheRowANotchTurnsTo) {
   // The picker's wheel moves the target of a drag's end to a row: the
   // wheel's step ends there too, and the row is selected.
   auto picker = std::make_shared<PickerView>(R(0, 500, 768, 300));
-  auto hours = std::make_shared<Hours>();
+  auto hours = std::make_shared<WheelHours>();
   picker->setDataSource(hours);
   picker->setDelegate(hours);
   window->addSubview(picker);
