@@ -249,13 +249,13 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "getMsgInfo") {
       auto ids = idList(body, "msgIdList");
       if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
-      for (auto id : *ids)
-        if (auto m = store_.message(id)) data.messages.push_back(*m);
+      // A message deleted since is answered with its id and the deleted status.
+      for (auto id : *ids) data.messages.push_back(store_.message(id).value_or(Builder::goneMessage(id, "")));
     } else if (name == "getMsgsByThread") {
       auto id = id64(body, "messageId");
       if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 messageId"));
       auto root = store_.message(*id);
-      if (!root) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+      if (!root) return CommandReply::answer(failure(kRelatedMessageGone, "原消息已被删除"));
       auto query = [&](const SampleStore::Page& p) { return store_.comments(*id, p); };
       data.messages = query(messagePage(body));
       data.hasNext = olderExist(store_, data.messages, query);
