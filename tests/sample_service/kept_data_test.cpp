@@ -480,8 +480,7 @@ TEST_F(KeptDataTest, AMessageDeletedByItsAuthorLeavesTheListsOfOthers) {
 
 // A message deleted by its author is answered as gone wherever it is asked
 // for by id: its comments with the code of a message that no longer exists,
-// its record with the deleted status, and its quote in a repost, alike in
-// the reposter's own list and in the home list of a follower.
+// its record with the deleted status.
 TEST_F(KeptDataTest, AMessageDeletedByItsAuthorIsAnsweredAsGone) {
   const std::string linxi = signIn("linxi");
   const std::string xiaoyu = signIn("xiaoyu");
@@ -514,9 +513,25 @@ TEST_F(KeptDataTest, AMessageDeletedByItsAuthorIsAnsweredAsGone) {
   EXPECT_EQ(records[0].content, "");
   EXPECT_EQ(records[1].messageId, repostId);
   EXPECT_EQ(records[1].status, 0);
+}
 
-  // The reposter's own list (1) and home list (0) name the quoted message
-  // the same way.
+// A repost whose original its author deleted since: every list that carries
+// the repost names the original as gone (its id, the deleted status, no
+// text), the reposter's own list (1) as the home list (0).
+TEST_F(KeptDataTest, ARepostOfADeletedMessageQuotesItAsGoneInEveryList) {
+  const std::string linxi = signIn("linxi");
+  const std::string xiaoyu = signIn("xiaoyu");
+  CommandAttrs post;
+  post.set("content", "转播以后再删");
+  const std::int64_t id = send("postMsg", post, linxi).body->int64("msgId").value_or(0);
+  ASSERT_NE(id, 0);
+  CommandAttrs repost;
+  repost.set("postType", std::int8_t{2}).set("content", "转一下").set("relMsgId", id);
+  const std::int64_t repostId = send("postMsg", repost, xiaoyu).body->int64("msgId").value_or(0);
+  ASSERT_NE(repostId, 0);
+  CommandAttrs del;
+  del.set("msgId", id);
+  ASSERT_EQ(send("deleteMsg", del, linxi).ret(), 0);
   for (const std::int8_t msgType : {std::int8_t{1}, std::int8_t{0}}) {
     CommandAttrs body;
     body.set("msgType", msgType).set("pageSize", std::int32_t{50}).set("hostId", "xiaoyu");
