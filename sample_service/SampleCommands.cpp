@@ -249,13 +249,23 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "getMsgInfo") {
       auto ids = idList(body, "msgIdList");
       if (!ids) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgIdList"));
-      // A page at most (the bounds of lists, SampleTextBounds), read in one statement.
-      data.messages = store_.messagesWithIds(*ids);
+      // A page at most (the bounds of lists, SampleTextBounds), read in one
+      // statement; a message deleted since is answered with its id and the
+      // deleted status.
+      auto found = store_.messagesWithIds(*ids);
+      auto next = found.begin();
+      for (auto id : *ids) {
+        if (next != found.end() && next->id == id) {
+          data.messages.push_back(*next++);
+        } else {
+          data.messages.push_back(Builder::goneMessage(id, ""));
+        }
+      }
     } else if (name == "getMsgsByThread") {
       auto id = id64(body, "messageId");
       if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 messageId"));
       auto root = store_.message(*id);
-      if (!root) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+      if (!root) return CommandReply::answer(failure(kRelatedMessageGone, "原消息已被删除"));
       auto query = [&](const SampleStore::Page& p) { return store_.comments(*id, p); };
       data.messages = query(messagePage(body));
       data.hasNext = olderExist(store_, data.messages, query);

@@ -35,8 +35,9 @@ inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this
 inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
 inline constexpr std::int32_t kNotFound = -404;
 inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does not allow (following oneself)
-// A comment, repost or reply whose message is gone (deleted by its author):
-// the code clients read as "the original message was deleted".
+// A comment, repost or reply whose message is gone (deleted by its author),
+// or the comments of such a message: the code clients read as "the original
+// message was deleted".
 inline constexpr std::int32_t kRelatedMessageGone = 11;
 
 struct SampleCommandSettings {

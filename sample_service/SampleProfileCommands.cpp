@@ -335,6 +335,7 @@ Handled getTopicPicList(Handling& h) {
     w.msgId = m.id;
     w.time = m.time;
     w.author = m.author;
+    w.status = m.status;
     w.type = static_cast<std::int8_t>(m.type);
     w.content = m.content;
     w.forwards = h.store.countComments(m.id);

@@ -295,6 +295,7 @@ struct Builder {
     w.messageId = m.id;
     w.time = m.time;
     w.author = m.author;
+    w.status = m.status;
     w.type = static_cast<std::int8_t>(m.type);
     w.content = m.content;
     w.rootId = m.rootId;
@@ -316,14 +317,29 @@ struct Builder {
     return w;
   }
 
-  // The messages quoted by reposts and comments of the list.
+  // A message named by id that is no longer kept (deleted by its author):
+  // its id and the status clients read as deleted, nothing of what it said.
+  static MessageRow goneMessage(std::int64_t id, const std::string& author) {
+    MessageRow m;
+    m.id = id;
+    m.author = author;
+    m.status = 1;
+    return m;
+  }
+
+  // The messages quoted by reposts and comments of the list; a quoted
+  // message deleted since is listed as gone, so every list shows the quote
+  // the same way.
   std::vector<MessageRow> quoted(const std::vector<MessageRow>& list) const {
     std::vector<MessageRow> out;
     std::set<std::int64_t> seen;
     for (const auto& m : list) {
       const std::int64_t ref = m.type == 2 ? m.rootId : (m.type == 3 || m.type == 4) ? m.parentId : 0;
       if (ref == 0 || !seen.insert(ref).second) continue;
-      if (auto q = store.message(ref)) out.push_back(*q);
+      if (auto q = store.message(ref))
+        out.push_back(*q);
+      else
+        out.push_back(goneMessage(ref, m.type == 2 ? m.rootAuthor : m.parentAuthor));
     }
     return out;
   }

@@ -53,6 +53,9 @@ struct MessageRow {
   std::int32_t channel = 0;
   std::int64_t group = 0;  // micro-group id
   std::int32_t forwards = 0;
+  // 0 for every kept message; 1 only in an answer, for a message that is
+  // gone (deleted by its author) where the answer names it by id.
+  std::int8_t status = 0;
 };
 
 struct PrivateRow {

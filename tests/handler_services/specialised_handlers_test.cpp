@@ -511,6 +511,44 @@ TEST_F(SpecialisedHandlerTest, APostRefusedAsItsMessageIsGoneTakesThatMessageOut
   }
 }
 
+// The service refuses the comments of a message that no longer exists: the
+// message leaves the caches as a deletion would; other refusals change nothing.
+TEST_F(SpecialisedHandlerTest, AThreadRefusedAsItsMessageIsGoneTakesThatMessageOutOfTheCaches) {
+  struct Case {
+    const char* name;
+    std::int32_t ret;
+    bool dropped;
+  };
+  const Case cases[] = {{"ret 11", 11, true}, {"ret 6", 6, true}, {"ret -404", -404, false}};
+  std::int64_t id = 9'000'000'200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t cachedBefore = caches_->callsOf("deleteMsg").size();
+    const std::size_t groupsBefore = groups_->deleted().size();
+    AnswerPacket answer;
+    answer.ret(c.ret);
+    server_.enqueue(CommandReply::answer(answer));
+    auto request = std::make_shared<NRGetMsgsByThreadRequest>();
+    request->setMsgType(1);
+    request->setMessageId(++id);
+    request->setPageSize(10);
+    auto response = run(request);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->ret(), c.ret);
+    const auto deletes = caches_->callsOf("deleteMsg");
+    const auto groups = groups_->deleted();
+    if (c.dropped) {
+      ASSERT_EQ(deletes.size(), cachedBefore + 1);
+      EXPECT_EQ(deletes.back().msgId, id);
+      ASSERT_EQ(groups.size(), groupsBefore + 1);
+      EXPECT_EQ(groups.back(), id);
+    } else {
+      EXPECT_EQ(deletes.size(), cachedBefore);
+      EXPECT_EQ(groups.size(), groupsBefore);
+    }
+  }
+}
+
 TEST_F(SpecialisedHandlerTest, PictureUploadsReportTheirProgress) {
   struct Progress {
     std::int64_t sent = 0;

@@ -170,14 +170,34 @@ def told_gone(run):
                          [t["text"] for t in s.texts if "发送" in t["text"] or "草稿" in t["text"]])
 
 
+def refresh_open_detail(run):
+    """Presses the refresh button of the open detail's message row (the only
+    button in the row of a message of text alone)."""
+    def find(s):
+        rows = s.find(cls="NRMsgDetailContentView")
+        return rows and [v for v in s.find(cls="Button") if s.is_inside(v, rows[0]["id"])]
+    buttons = run.wait(find, "the refresh button of the detail's message row", 30)
+    run.tap_view(max(buttons, key=lambda v: v["frame"][0]))
+
+
+def detail_says_gone(run, orientation):
+    """The open detail in `orientation` says 该消息已被删除, never 加载失败."""
+    s = run.wait(lambda s: s.orientation == orientation and detail_shown(s) and s.shows("该消息已被删除") and s,
+                 "the detail saying 该消息已被删除 (%s)" % orientation, 60)
+    if s.shows("加载失败"):
+        raise StepFailed("the detail of a message deleted elsewhere says 加载失败 (%s)" % orientation)
+
+
 @journey
 def deleted_mention(run, step):
     """linxi (a second client over HTTP) mentions the user twice; both are rows
     of the home list and of @我; the first is starred (收藏:1, a favourites row),
-    the second opened, then linxi deletes both: 评论 on the open one is answered
-    原消息已被删除 (no draft kept); after a refresh neither is a row of @我 or of
-    the home list, and the own profile, refreshed, says 收藏:0 and lists no
-    favourite (portrait and landscape)."""
+    the second opened, then linxi deletes both: the open detail, refreshed,
+    says 该消息已被删除 (portrait); 评论 on it is answered 原消息已被删除 (no
+    draft kept); the first, opened from @我 that still lists it, says
+    该消息已被删除 too (landscape) and leaves @我; after a refresh neither is
+    a row of @我 or of the home list, and the own profile, refreshed, says
+    收藏:0 and lists no favourite (portrait and landscape)."""
     start_logged_in(run, step)
     mark = os.getpid() % 1000
     left, opened = "周末去爬山%d" % mark, "这条先别转%d" % mark
@@ -200,6 +220,9 @@ def deleted_mention(run, step):
                                               for t in s.texts)], "the detail page of %s" % opened, 30))
     step("linxi deletes both mentions", lambda: (run.as_other("linxi", "delete", first),
                                                  run.as_other("linxi", "delete", second)))
+    step("the detail's refresh button", refresh_open_detail, run)
+    step("the open detail says 该消息已被删除 (portrait)", detail_says_gone, run, "portrait")
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
     note = "还在吗%d" % mark
     step("press 评论 on the detail page", press_titled, run, "评论", "NRMsgDetail")
     step("the comment editor", lambda: run.wait(
@@ -208,6 +231,15 @@ def deleted_mention(run, step):
     step("press 发送", press_titled, run, "发送", "NREdit")
     step("the tip says 原消息已被删除, no draft kept", told_gone, run)
     step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("Ctrl+R: landscape", run.rotate)
+    s = step("@我 still lists the first", settled_until, run,
+             lambda s: s.orientation == "landscape" and rows_saying(s, left), "@我 with %s" % left, 60)
+    step("open the first one", run.tap_view, rows_saying(s, left)[0])
+    step("its detail says 该消息已被删除 (landscape)", detail_says_gone, run, "landscape")
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("@我 no longer lists it (landscape)", settled_until, run,
+         lambda s: message_rows(s) and not list_loading(s) and not rows_saying(s, left), "@我 without %s" % left, 60)
+    step("Ctrl+R: portrait", run.rotate)
     step("首页, refreshed", refreshed_page, run, NAV_HOME)
     step("the home list lists neither (portrait)", no_row_saying, run, (left, opened), NAV_HOME, "portrait")
     step("@我, refreshed", refreshed_page, run, NAV_MENTIONS)

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ListsTestSupport.h"
+#include "logic/NRMsgDeleteNotification.h"
 
 namespace lists_test {
 namespace {
-
-constexpr const char* kMsgDeleteCommonNotification = "kMsgDeleteCommonNotification";
 
 class DeletedMessageTest : public ListsTest {
  protected:
@@ -133,6 +132,55 @@ TEST_F(DeletedMessageTest, TheDeletedMessageItselfEmptiesItsCommentList) {
   EXPECT_EQ(service()->msgCmtListManagerLoadData(10, message_), nullptr);
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(server_.commandCount(), sent);
+}
+
+// The service refuses the comments of a message deleted elsewhere (the code
+// of a message that no longer exists): the message leaves the page caches and
+// every list as a deletion does, and the screen hears the failure with that
+// code. Any other refusal leaves everything as it was.
+TEST_F(DeletedMessageTest, AThreadAnsweredAsGoneTakesItsMessageOutOfEveryList) {
+  const MsgTypeParam home{0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::int32_t ret;
+    bool gone;
+  };
+  for (const Case c : {Case{"ret 13", 13, false}, Case{"ret 11", 11, true}}) {
+    SCOPED_TRACE(c.name);
+    loadTimelinePage(home, {901, 800});
+    server_.enqueue(CommandReply::answer(topicAnswer({902, 800}, false, "r")));
+    const std::size_t topicEvents = topicScreen_->events.size();
+    service()->topicMsgListViewManagerRefreshData(30, topic_, topicScreen_->context());
+    ASSERT_TRUE(waitForEvents(topicScreen_->events, topicEvents + 1));
+    ASSERT_EQ(topicList(), (std::vector<std::int64_t>{902, 800}));
+
+    std::vector<std::int64_t> announced;
+    auto& center = pf::core::NotificationCenter::defaultCenter();
+    center.addObserver(static_cast<const void*>(this), kMsgDeleteCommonNotification,
+                       [&](const pf::core::Notification& n) {
+                         if (auto id = deletedMsgIdOf(n)) announced.push_back(*id);
+                         EXPECT_TRUE(commentScreen_->events.empty()) << "announced before the failure is told";
+                       });
+    commentScreen_->events.clear();
+    AnswerPacket refused;
+    refused.ret(c.ret);
+    server_.enqueue(CommandReply::answer(refused));
+    service()->msgCmtListManagerRefreshData(10, message_);
+    ASSERT_TRUE(waitForEvents(commentScreen_->events, 1));
+    center.removeObserver(static_cast<const void*>(this));
+    EXPECT_EQ(commentScreen_->events, (std::vector<std::string>{"refresh failed " + std::to_string(c.ret)}));
+    if (c.gone) {
+      EXPECT_EQ(announced, (std::vector<std::int64_t>{800}));
+      EXPECT_EQ(cachedIds(home), (std::vector<std::int64_t>{901}));
+      EXPECT_EQ(topicList(), (std::vector<std::int64_t>{902}));
+      EXPECT_TRUE(comments().empty());
+    } else {
+      EXPECT_TRUE(announced.empty());
+      EXPECT_EQ(cachedIds(home), (std::vector<std::int64_t>{901, 800}));
+      EXPECT_EQ(topicList(), (std::vector<std::int64_t>{902, 800}));
+      EXPECT_EQ(comments(), (std::vector<std::int64_t>{800}));
+    }
+  }
 }
 
 }  // namespace

@@ -370,15 +370,20 @@ TEST_F(CrowdingClientTest, AListOfIdsTakesItsBoundAndOneMoreIsRefusedWhole) {
       if (at.ret() == 0 && at.body) c.check(at, c.bound);
     }
   }
-  // The messages asked for come in the order asked, the missing left out,
-  // and a reminder list with one missing message changes nothing.
+  // The messages asked for come in the order asked, one no longer kept as
+  // gone (its id, the deleted status, no text), and a reminder list with one
+  // missing message changes nothing.
   CommandAttrs some;
   some.set("msgIdList", std::vector<std::int64_t>{page[1].messageId, 900000000, page[0].messageId});
-  const auto two = send("getMsgInfo", some, xiaoyu).body->structList<brisel::Msg>("msgList").value_or(
+  const auto three = send("getMsgInfo", some, xiaoyu).body->structList<brisel::Msg>("msgList").value_or(
       std::vector<brisel::Msg>{});
-  ASSERT_EQ(two.size(), 2u);
-  EXPECT_EQ(two[0].messageId, page[1].messageId);
-  EXPECT_EQ(two[1].messageId, page[0].messageId);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[0].messageId, page[1].messageId);
+  EXPECT_EQ(three[1].messageId, 900000000);
+  EXPECT_EQ(three[1].status, 1);
+  EXPECT_TRUE(three[1].content.empty());
+  EXPECT_EQ(three[2].messageId, page[0].messageId);
+  EXPECT_NE(three[2].status, 1);
   CommandAttrs mute;
   mute.set("type", std::int8_t{1}).set("msgIdList", std::vector<std::int64_t>{page[1].messageId, 900000000});
   EXPECT_EQ(send("shieldRemind", mute, xiaoyu).ret(), -404);

@@ -478,6 +478,76 @@ TEST_F(KeptDataTest, AMessageDeletedByItsAuthorLeavesTheListsOfOthers) {
   }
 }
 
+// A message deleted by its author is answered as gone wherever it is asked
+// for by id: its comments with the code of a message that no longer exists,
+// its record with the deleted status.
+TEST_F(KeptDataTest, AMessageDeletedByItsAuthorIsAnsweredAsGone) {
+  const std::string linxi = signIn("linxi");
+  const std::string xiaoyu = signIn("xiaoyu");
+  CommandAttrs post;
+  post.set("content", "转播以后就删");
+  const std::int64_t id = send("postMsg", post, linxi).body->int64("msgId").value_or(0);
+  ASSERT_NE(id, 0);
+  CommandAttrs repost;
+  repost.set("postType", std::int8_t{2}).set("content", "转一下").set("relMsgId", id);
+  const std::int64_t repostId = send("postMsg", repost, xiaoyu).body->int64("msgId").value_or(0);
+  ASSERT_NE(repostId, 0);
+  CommandAttrs del;
+  del.set("msgId", id);
+  ASSERT_EQ(send("deleteMsg", del, linxi).ret(), 0);
+
+  CommandAttrs thread;
+  thread.set("msgType", std::int8_t{1}).set("messageId", id).set("pageSize", std::int32_t{10});
+  const Answer comments = send("getMsgsByThread", thread, xiaoyu);
+  EXPECT_EQ(comments.ret(), 11);
+  EXPECT_EQ(comments.body ? comments.body->string("errorstring").value_or("") : "", "原消息已被删除");
+
+  CommandAttrs info;
+  info.set("msgIdList", std::vector<std::int64_t>{id, repostId});
+  const Answer record = send("getMsgInfo", info, xiaoyu);
+  ASSERT_EQ(record.ret(), 0);
+  const auto records = record.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{});
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].messageId, id);
+  EXPECT_EQ(records[0].status, 1);
+  EXPECT_EQ(records[0].content, "");
+  EXPECT_EQ(records[1].messageId, repostId);
+  EXPECT_EQ(records[1].status, 0);
+}
+
+// A repost whose original its author deleted since: every list that carries
+// the repost names the original as gone (its id, the deleted status, no
+// text), the reposter's own list (1) as the home list (0).
+TEST_F(KeptDataTest, ARepostOfADeletedMessageQuotesItAsGoneInEveryList) {
+  const std::string linxi = signIn("linxi");
+  const std::string xiaoyu = signIn("xiaoyu");
+  CommandAttrs post;
+  post.set("content", "转播以后再删");
+  const std::int64_t id = send("postMsg", post, linxi).body->int64("msgId").value_or(0);
+  ASSERT_NE(id, 0);
+  CommandAttrs repost;
+  repost.set("postType", std::int8_t{2}).set("content", "转一下").set("relMsgId", id);
+  const std::int64_t repostId = send("postMsg", repost, xiaoyu).body->int64("msgId").value_or(0);
+  ASSERT_NE(repostId, 0);
+  CommandAttrs del;
+  del.set("msgId", id);
+  ASSERT_EQ(send("deleteMsg", del, linxi).ret(), 0);
+  for (const std::int8_t msgType : {std::int8_t{1}, std::int8_t{0}}) {
+    CommandAttrs body;
+    body.set("msgType", msgType).set("pageSize", std::int32_t{50}).set("hostId", "xiaoyu");
+    const Answer a = send("getMsgList", body, xiaoyu);
+    ASSERT_EQ(a.ret(), 0);
+    const auto list = a.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{});
+    ASSERT_TRUE(std::any_of(list.begin(), list.end(), [&](const brisel::Msg& m) { return m.messageId == repostId; }))
+        << "msgType " << int(msgType);
+    const auto refs = a.body->structList<brisel::Msg>("refMsgList").value_or(std::vector<brisel::Msg>{});
+    const auto quote = std::find_if(refs.begin(), refs.end(), [&](const brisel::Msg& m) { return m.messageId == id; });
+    ASSERT_NE(quote, refs.end()) << "msgType " << int(msgType);
+    EXPECT_EQ(quote->status, 1);
+    EXPECT_EQ(quote->content, "");
+  }
+}
+
 TEST_F(KeptDataTest, ADeletedConversationIsGone) {
   const std::string sid = signIn("xiaoyu");
   auto conversation = [&] {

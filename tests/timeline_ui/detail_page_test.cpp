@@ -29,6 +29,7 @@
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRCommentCell.h"
 #include "timeline_ui/NRDetailPageAdapter.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
 #include "timeline_ui/NRMsgDetailCell.h"
 #include "timeline_ui/NRMsgDetailContentView.h"
 #include "timeline_ui/NRMsgDetailView.h"
@@ -248,6 +249,47 @@ TEST_F(DetailPageTest, ByIdTheHeadFillsWhenTheRecordArrivesAndADeletedMessageSho
       << tipText();
   EXPECT_FALSE(deleted->msgRecord());
   EXPECT_FALSE(deleted->pageView());
+}
+
+// The comments refused as the message no longer exists (deleted elsewhere):
+// the tip and the list's failure row say so in place of a failure to load;
+// for a repost it is the original that is gone. Other failures keep the
+// generic row.
+TEST_F(DetailPageTest, CommentsOfAMessageGoneElsewhereSayItNoLongerExists) {
+  startRoot(pf::ui::kOrientationPortrait);
+  auto footerText = [](const std::shared_ptr<NRMsgDetailView>& page) -> std::string {
+    auto view = page->pageView();
+    auto footer = view ? view->timelineView()->tableFooterView() : nullptr;
+    if (!footer || footer != view->loadFinishCell()) return "(no failure row)";
+    return view->loadFinishCell()->label()->text();
+  };
+  auto original = message(5650, "原来的消息");
+  auto repost = message(5651, "转播一下");
+  repost->setType(2);
+  repost->setRefMsgRecord(original);
+  struct Case {
+    const char* name;
+    std::shared_ptr<NRDataMsgRecord> record;
+    std::int32_t ret;
+    const char* text;
+  };
+  const Case cases[] = {{"a message", message(5600, "已经删掉的消息"), 11, "该消息已被删除"},
+                        {"a repost", repost, 6, "原消息已被删除"},
+                        {"another refusal", message(5601, "还在的消息"), 13, "加载失败"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRTipsView::shareInstance()->hide();
+    AnswerPacket refused;
+    refused.ret(c.ret);
+    scriptComments(CommandReply::answer(refused));
+    auto page = openDetail(c.record);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] { return footerText(page) == c.text; })) << footerText(page);
+    if (c.ret != 13) {
+      EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->isShown() && tipText() == c.text; }))
+          << tipText();
+    }
+  }
 }
 
 TEST_F(DetailPageTest, TheHeadStripPerKind) {

@@ -6,6 +6,7 @@
 
 #include "comments/ListReplySupport.h"
 #include "foundation/MessageRecords.h"
+#include "logic/NRMsgDeleteNotification.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRHandlerBase.h"
@@ -211,6 +212,13 @@ void NRMsgCmtListManager::commentListNotify(const std::shared_ptr<NRBaseResponse
     return;
   }
   if (response->ret() != 0) {
+    if (response->ret() == 6 || response->ret() == 11) {
+      // The thread's message no longer exists (deleted by its author,
+      // perhaps from another client); the handler has taken it out of the
+      // page caches, and every list holding it drops it, this one included.
+      auto self = shared_from_this();
+      postMsgGoneNotification(request->messageId());
+    }
     reportFailure(navigation, response->ret());
     return;
   }

@@ -350,11 +350,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
     // the message out of the page caches; every list holding it reloads.
     postStatus(failureKey(ret), kNRDraftStatusFailed);
     deleteDraft(idx);
-    if (request->relMsgId() != 0) {
-      auto gone = std::make_shared<NRDeleteMsgRequest>();
-      gone->setMsgId(request->relMsgId());
-      pf::core::NotificationCenter::defaultCenter().post(kMsgDeleteCommonNotification, pf::core::Value(gone));
-    }
+    postMsgGoneNotification(request->relMsgId());
     post(kNotificationOfDraftUpdated);
     writeUpdatingLogText("5");
     return;

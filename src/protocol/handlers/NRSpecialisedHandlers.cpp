@@ -124,15 +124,29 @@ void NRPostMsgHandler::prepare(const std::shared_ptr<NRBaseRequest>& request) {
   NRSpecialisedNetworkHandler::prepare(request);
 }
 
+namespace {
+
+// The service answered that the message the request names no longer exists
+// (deleted by its author, perhaps from another client).
+bool answersMessageGone(const std::shared_ptr<NRBaseResponse>& response) {
+  return response && response->commomErrorType() == 0 && response->iRet() == 0 &&
+         (response->ret() == 6 || response->ret() == 11);
+}
+
+// A message the service says is gone leaves every page cache and micro-group
+// list, as a deletion does.
+void dropGoneMessage(std::int64_t msgId) {
+  if (msgId == 0) return;
+  if (auto caches = handlerCacheServices()) caches->deleteMsg(msgId);
+  if (auto groups = groupMsgServices()) groups->deleteMsg(msgId);
+}
+
+}  // namespace
+
 void NRPostMsgHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
-  const bool gone = response && response->commomErrorType() == 0 && response->iRet() == 0 &&
-                    (response->ret() == 6 || response->ret() == 11);
-  if (gone) {
+  if (answersMessageGone(response)) {
     auto request = requestOf<NRPostMsgRequest>(response, *this);
-    if (request && request->postType() != 3 && request->relMsgId() != 0) {
-      if (auto caches = handlerCacheServices()) caches->deleteMsg(request->relMsgId());
-      if (auto groups = groupMsgServices()) groups->deleteMsg(request->relMsgId());
-    }
+    if (request && request->postType() != 3) dropGoneMessage(request->relMsgId());
   }
   NRSpecialisedNetworkHandler::notifyResponse(response);
 }
@@ -149,6 +163,13 @@ void NRDeleteMsgHandler::processUsableResponse(const std::shared_ptr<NRBaseRespo
   if (!request) return;
   if (auto caches = handlerCacheServices()) caches->deleteMsg(request->msgId());
   if (auto groups = groupMsgServices()) groups->deleteMsg(request->msgId());
+}
+
+void NRGetMsgsByThreadHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
+  if (answersMessageGone(response)) {
+    if (auto request = requestOf<NRGetMsgsByThreadRequest>(response, *this)) dropGoneMessage(request->messageId());
+  }
+  NRSpecialisedNetworkHandler::notifyResponse(response);
 }
 
 void NRGetMsgsByThreadHandler::processUsableResponse(const std::shared_ptr<NRBaseResponse>& response) {

@@ -252,7 +252,22 @@ void NRMsgDetailView::messageDetailManagerDidRefreshReplyList(bool hasMore) {
   pf::core::NotificationCenter::defaultCenter().post(NRMsgDetailCell::kCommentRefreshFinishNotification);
 }
 
+// The service refused the comments as the message no longer exists (deleted
+// by its author, perhaps from another client; the lists have dropped it):
+// the page says so, in a tip and in the list's failure row, in place of a
+// failure to load. A repost's comments are its original's: then it is the
+// original that is gone.
+void NRMsgDetailView::tellIfMessageGone(std::int32_t code) {
+  if (code != 6 && code != 11) return;
+  const bool original = msgRecord_ && msgRecord_->refMsgRecord();
+  const std::string text =
+      localized(original ? "str_original_message_deleted" : "msg_detail_get_msg_info_failed_delete");
+  if (detailAdapter_) detailAdapter_->setRefreshFailText(text);
+  NRTipsView::shareInstance()->showFailedTips(text, 1.0, false);
+}
+
 void NRMsgDetailView::messageDetailManagerDidFailedRefreshReplyList(std::int32_t code) {
+  tellIfMessageGone(code);
   if (nrTabelView_) nrTabelView_->refreshDataFinish(true, code, 0, nullptr);
   pf::core::NotificationCenter::defaultCenter().post(NRMsgDetailCell::kCommentRefreshFinishNotification);
 }
@@ -267,6 +282,7 @@ void NRMsgDetailView::messageDetailManagerDidLoadReplyList(bool hasMore) {
 }
 
 void NRMsgDetailView::messageDetailManagerDidFailedLoadReplyList(std::int32_t code) {
+  tellIfMessageGone(code);
   if (nrTabelView_) nrTabelView_->getMoreDataFinish(true, code, 0, nullptr);
 }
 

@@ -18,7 +18,9 @@
 // failed, also for a request that a cancel-all ended). A failed page leaves
 // the list as it was, so a load-more can be retried from the same place.
 // A message deleted anywhere ("kMsgDeleteCommonNotification") leaves the
-// list; when it is the message itself, the whole list is dropped. A comment
+// list; when it is the message itself, the whole list is dropped. A thread
+// the service refuses as its message no longer exists (ret 6 or 11) posts
+// that notification for the thread's message before the failure is told. A comment
 // the user posted on the thread ("NotificationOfPostMsg", post type 4,
 // answered with success) refreshes the list, so it shows at once; every
 // answered first page sets the thread message's comment count (its

@@ -13,7 +13,9 @@
 // The draft manager posts it too, with a delete request made for the purpose,
 // when the service refused a comment or repost because the message it answers
 // no longer exists (deleted by its author, perhaps from another client); the
-// "postMsg" handler has then taken that message out of the page caches.
+// "postMsg" handler has then taken that message out of the page caches. So
+// does a comment list whose thread the service refuses for the same reason
+// (the "getMsgsByThread" handler has taken the message out of the caches).
 //
 // Read the id with deletedMsgIdOf() rather than casting the object.
 
@@ -28,3 +30,7 @@ inline constexpr const char* kMsgDeleteCommonNotification = "kMsgDeleteCommonNot
 
 // The deleted message's id; nothing when the object is not a delete request.
 std::optional<std::int64_t> deletedMsgIdOf(const pf::core::Notification& notification);
+
+// Posts the notification for a message the service says no longer exists,
+// with a delete request made for the purpose (nothing for id 0).
+void postMsgGoneNotification(std::int64_t msgId);

@@ -99,8 +99,13 @@ class NRGetMsgListOfWallHandler final : public NRSpecialisedNetworkHandler {
 };
 
 // Also sets the forward count of request.messageId in every cached page of
-// request.pageType to the answer's tNum.
+// request.pageType to the answer's tNum. A thread the service refuses because
+// its message no longer exists (ret 6 or 11) takes that message out of every
+// page cache and micro-group list, as a deletion does.
 class NRGetMsgsByThreadHandler final : public NRSpecialisedNetworkHandler {
+ public:
+  void notifyResponse(const std::shared_ptr<NRBaseResponse>& response) override;
+
  protected:
   void processUsableResponse(const std::shared_ptr<NRBaseResponse>& response) override;
 };

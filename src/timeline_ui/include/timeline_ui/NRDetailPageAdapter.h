@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "pf/core/Object.h"
 #include "pf/ui/TableView.h"
@@ -41,6 +43,9 @@ class NRDetailPageAdapter : public pf::core::Object,
   const std::shared_ptr<NRDataMsgRecord>& msgRecord() const { return msgRecord_; }
   const std::shared_ptr<NRDataWQSmpInf>& wqSmpInf() const { return wqSmpInf_; }
   void setWqSmpInf(std::shared_ptr<NRDataWQSmpInf> info) { wqSmpInf_ = std::move(info); }
+  // The words of the failure row in place of the generic ones (the message
+  // no longer exists); nothing gives the generic ones back.
+  void setRefreshFailText(std::optional<std::string> text) { refreshFailText_ = std::move(text); }
   const std::shared_ptr<NRMsgCellLayoutCache>& layoutCache() const { return layoutCache_; }
   bool layoutRenew() const { return layoutRenew_; }
   // The shared cache that keeps the message row's layout.
@@ -60,6 +65,9 @@ class NRDetailPageAdapter : public pf::core::Object,
   void didSelectRowAtIndexPath(const pf::ui::IndexPath& indexPath, pf::ui::TableView& table) override;
   void didRotateFromInterfaceOrientation(int orientation, pf::ui::TableView& table) override;
   double heightForHeaderInSection(pf::ui::TableView& table, long section) override { return 0; }
+  std::optional<std::string> getRefreshFailTextWithTableView(NRBasePageView& page) override {
+    return refreshFailText_;
+  }
 
   // ---- Table data source ----
   long numberOfRowsInSection(pf::ui::TableView& table, long section) override;
@@ -77,4 +85,5 @@ class NRDetailPageAdapter : public pf::core::Object,
   std::shared_ptr<NRMsgCellLayoutCache> layoutCache_;
   bool layoutRenew_ = false;
   std::shared_ptr<NRDataWQSmpInf> wqSmpInf_;
+  std::optional<std::string> refreshFailText_;
 };

@@ -181,6 +181,9 @@ class NRMsgDetailView : public YLView,
   void initWithMsgId(std::int64_t msgId);
   void observeRelayout();
   void fillHeadLabels();
+  // A comment page refused as the message no longer exists (6, 11): the
+  // tip and the failure row say so.
+  void tellIfMessageGone(std::int32_t code);
   void updateImageIcon(const std::shared_ptr<const pf::gfx::Image>& image);
   void pushGuestProfile(const OptText& accountId, const OptText& nickName);
   // A head-strip button with its title under the icon.
