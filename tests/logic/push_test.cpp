@@ -205,6 +205,27 @@ TEST_F(PushTest, AnotherFailedFetchKeepsWhatTheUserChanged) {
   NRConfig::removeUserByUn(other);
 }
 
+TEST_F(PushTest, SettingsSentAndNotYetAnsweredAreNotUndoneByRestoring) {
+  fetch(5, 8, 22, 360);
+  set("pushValidateTime", 2);
+  set("pushValue", 3);
+  // The page opened again while the send is under way (its answer is not
+  // delivered before the main loop turns).
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  const int before = sendReplies_;
+  service()->setPushMsgToServer(token_, true);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValidateTime"), 2);
+  EXPECT_EQ(get("pushValue"), 3);
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return sendReplies_ > before; }));
+  EXPECT_EQ(storedEntry("pushValidateTime"), 720);
+  EXPECT_EQ(storedEntry("pushValue"), 3);
+  // Answered, the kept copy is what restoring gives.
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValidateTime"), 2);
+  EXPECT_EQ(server_.commandCount(), 2u);
+}
+
 TEST_F(PushTest, AFailedSendLeavesTheStoredSettings) {
   fetch(5, 8, 22, 360);
   for (auto reply : {CommandReply::answer(AnswerPacket().ret(-7)), CommandReply::answer(AnswerPacket().iRet(-5)),

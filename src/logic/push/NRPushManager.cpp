@@ -94,6 +94,10 @@ void NRPushManager::onSaveConfigure() {
 }
 
 void NRPushManager::initOrRestorePushParameter() {
+  // Settings sent and not answered yet are newer than the kept copy, which
+  // their answer replaces: restoring now would show (and send again) the
+  // settings the user just changed away from.
+  if (setSent_ && pushDic_ && pushAccount_ == NRConfig::unOfCurrentUser()) return;
   const auto stored = NRConfig::pushParameterOfCurrent();
   if (const auto* d = stored.dictionary()) {
     pushDic_ = *d;
