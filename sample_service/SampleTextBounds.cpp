@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "SampleCommands.h"
+#include "SampleReplies.h"
 #include "SampleTextChecks.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
-#include "wire/BixInputStream.h"
 #include "wire/MessageStructs.h"
 
 namespace sample {
@@ -102,18 +102,8 @@ constexpr ListBound kListBounds[] = {
 // How many entries a "list<int64>" parameter holds (nothing when it does not
 // decode: its command refuses it as missing).
 std::optional<std::size_t> listLength(const nrloop::CommandAttrs& body, const std::string& name) {
-  auto it = body.map().find(name);
-  if (it == body.map().end()) return std::nullopt;
-  auto bytes = it->second.find("list<int64>");
-  if (bytes == it->second.end()) return std::nullopt;
-  try {
-    qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
-    std::vector<std::int32_t> ids;
-    in.readList(ids, 0, true);
-    return ids.size();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const auto ids = idList(body, name);
+  return ids ? std::optional<std::size_t>(ids->size()) : std::nullopt;
 }
 
 std::size_t measured(const std::string& text, TextMeasure measure) {
