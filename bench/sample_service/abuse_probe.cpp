@@ -721,6 +721,26 @@ void deletions() {
   report(second.finish());
 }
 
+// Writes `count` topics named "made0", "made1", ... into the data file of a
+// service not yet started.
+void addTopics(const std::filesystem::path& data, int count) {
+  if (count == 0) return;
+  sqlite3* db = nullptr;
+  if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* put = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')", -1, &put, nullptr);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "made" + std::to_string(i);
+    sqlite3_bind_text(put, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(put);
+    sqlite3_reset(put);
+  }
+  sqlite3_finalize(put);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 // Topics: how many one account makes from four posts of 1,549 names each
 // (8 KiB, "#k1#k2#...#") and a first subscription to each; then the hot
 // list (the client's first page, 30) and a subscription by name at the 8
@@ -761,23 +781,7 @@ void topics() {
            std::to_string(list ? list->int32("total").value_or(-1) : -1));
   }
   for (int extra : {0, 6200}) {
-    Service s(0, 0, [extra](const std::filesystem::path& data) {
-      if (extra == 0) return;
-      sqlite3* db = nullptr;
-      if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-      sqlite3_stmt* put = nullptr;
-      sqlite3_prepare_v2(db, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')", -1, &put, nullptr);
-      for (int i = 0; i < extra; ++i) {
-        const std::string name = "made" + std::to_string(i);
-        sqlite3_bind_text(put, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(put);
-        sqlite3_reset(put);
-      }
-      sqlite3_finalize(put);
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-      sqlite3_close(db);
-    });
+    Service s(0, 0, [extra](const std::filesystem::path& data) { addTopics(data, extra); });
     const std::string sid = signIn(s.port);
     CommandAttrs first;
     first.set("pageNo", std::int32_t{1}).set("pageSize", std::int32_t{30}).set("classId", std::int32_t{2147483647});
@@ -845,23 +849,7 @@ void idLists() {
 // data file: a word of a seeded topic and a word of every topic made.
 void topicSearch() {
   for (int extra : {0, 100000}) {
-    Service s(0, 0, [extra](const std::filesystem::path& data) {
-      if (extra == 0) return;
-      sqlite3* db = nullptr;
-      if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
-      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-      sqlite3_stmt* put = nullptr;
-      sqlite3_prepare_v2(db, "INSERT INTO topics(name, summary, picture) VALUES (?, '', '')", -1, &put, nullptr);
-      for (int i = 0; i < extra; ++i) {
-        const std::string name = "made" + std::to_string(i);
-        sqlite3_bind_text(put, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(put);
-        sqlite3_reset(put);
-      }
-      sqlite3_finalize(put);
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-      sqlite3_close(db);
-    });
+    Service s(0, 0, [extra](const std::filesystem::path& data) { addTopics(data, extra); });
     const std::string sid = signIn(s.port);
     std::string line = std::to_string(8 + extra) + " topics:";
     for (const char* word : {"读书", "made"}) {

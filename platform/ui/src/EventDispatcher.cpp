@@ -96,7 +96,8 @@ void EventDispatcher::dispatch(const Event& event) {
             if (!isEngaged(*g)) arena_.push_back(g);
           }
         }
-        Record rec{t};
+        Record rec;
+        rec.touch = t;
         if (auto pan = holdingPan(view.get(), *t)) {
           rec.held = true;
           rec.holdingPan = pan;
