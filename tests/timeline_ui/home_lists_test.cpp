@@ -15,6 +15,8 @@
 #include "pf/ui/Label.h"
 #include "pf/ui/PopoverController.h"
 #include "pf/ui/ViewController.h"
+#include "richtext/NRMsgCellLayoutCache.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
 #include "timeline_ui/NRGetMoreTableViewCell.h"
 #include "timeline_ui/NRGroupNameViewController.h"

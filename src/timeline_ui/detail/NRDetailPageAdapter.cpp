@@ -24,7 +24,7 @@ NRDetailPageAdapter::~NRDetailPageAdapter() = default;
 
 std::uint64_t NRDetailPageAdapter::answeredOperations() const {
   return kLoadCacheData | kRefreshData | kGetMoreData | kRefreshLayoutCache | kDidRotate | kHeightForHeader |
-         kDidSelectRowWithTable | (refreshFailText_ ? kGetRefreshFailText : 0);
+         kDidSelectRowWithTable | (refreshFailText_ ? std::uint64_t{kGetRefreshFailText} : std::uint64_t{0});
 }
 
 int NRDetailPageAdapter::count() const {
