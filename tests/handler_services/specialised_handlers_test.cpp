@@ -61,6 +61,22 @@ class SpecialisedHandlerTest : public handler_test::HandlerTest {
     return answer;
   }
 
+  // Whether the message `id` left the page caches and the group lists (one
+  // deletion more than before in each) or stayed (none).
+  void expectDropped(std::size_t cachedBefore, std::size_t groupsBefore, std::int64_t id, bool dropped) {
+    const auto deletes = caches_->callsOf("deleteMsg");
+    const auto groups = groups_->deleted();
+    if (dropped) {
+      ASSERT_EQ(deletes.size(), cachedBefore + 1);
+      EXPECT_EQ(deletes.back().msgId, id);
+      ASSERT_EQ(groups.size(), groupsBefore + 1);
+      EXPECT_EQ(groups.back(), id);
+    } else {
+      EXPECT_EQ(deletes.size(), cachedBefore);
+      EXPECT_EQ(groups.size(), groupsBefore);
+    }
+  }
+
   std::shared_ptr<FakeCaches> caches_;
   std::shared_ptr<FakeGroups> groups_;
   std::shared_ptr<NRHandlerCacheServices> previousCaches_;
@@ -497,17 +513,7 @@ TEST_F(SpecialisedHandlerTest, APostRefusedAsItsMessageIsGoneTakesThatMessageOut
     auto response = run(request);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->ret(), c.ret);
-    const auto deletes = caches_->callsOf("deleteMsg");
-    const auto groups = groups_->deleted();
-    if (c.dropped) {
-      ASSERT_EQ(deletes.size(), cachedBefore + 1);
-      EXPECT_EQ(deletes.back().msgId, id);
-      ASSERT_EQ(groups.size(), groupsBefore + 1);
-      EXPECT_EQ(groups.back(), id);
-    } else {
-      EXPECT_EQ(deletes.size(), cachedBefore);
-      EXPECT_EQ(groups.size(), groupsBefore);
-    }
+    expectDropped(cachedBefore, groupsBefore, id, c.dropped);
   }
 }
 
@@ -535,17 +541,7 @@ TEST_F(SpecialisedHandlerTest, AThreadRefusedAsItsMessageIsGoneTakesThatMessageO
     auto response = run(request);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->ret(), c.ret);
-    const auto deletes = caches_->callsOf("deleteMsg");
-    const auto groups = groups_->deleted();
-    if (c.dropped) {
-      ASSERT_EQ(deletes.size(), cachedBefore + 1);
-      EXPECT_EQ(deletes.back().msgId, id);
-      ASSERT_EQ(groups.size(), groupsBefore + 1);
-      EXPECT_EQ(groups.back(), id);
-    } else {
-      EXPECT_EQ(deletes.size(), cachedBefore);
-      EXPECT_EQ(groups.size(), groupsBefore);
-    }
+    expectDropped(cachedBefore, groupsBefore, id, c.dropped);
   }
 }
 
