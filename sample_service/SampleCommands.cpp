@@ -680,7 +680,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
             p.id = store_.putPrivate(p);
           }))
         return *refused;
-      answer.body().set("msgId", static_cast<std::int32_t>(p.id));
+      answer.body().set("msgId", p.id);
       brisel::Msg sent;
       sent.messageId = p.id;
       sent.time = p.time;

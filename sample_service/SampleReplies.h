@@ -67,8 +67,8 @@ inline void putNumbers(AnswerPacket& answer, const std::string& name, const std:
   answer.body() = CommandAttrs(std::move(map));
 }
 
-// "list<int64>" parameters; ids of this service fit 32 bits, whose form the
-// 64-bit writer uses for them.
+// "list<int64>" parameters: ids of any width (each written in its shortest
+// form). Nothing when the list does not decode.
 inline std::optional<std::vector<std::int64_t>> idList(const CommandAttrs& body, const std::string& name) {
   auto it = body.map().find(name);
   if (it == body.map().end()) return std::nullopt;
@@ -76,9 +76,17 @@ inline std::optional<std::vector<std::int64_t>> idList(const CommandAttrs& body,
   if (bytes == it->second.end()) return std::nullopt;
   try {
     qor::BixInputStream in(bytes->second.data(), static_cast<std::uint32_t>(bytes->second.size()));
-    std::vector<std::int32_t> ids;
-    in.readList(ids, 0, true);
-    return std::vector<std::int64_t>(ids.begin(), ids.end());
+    qor::BixHead head;
+    const std::uint32_t headLength = in.readHead(head);
+    if (head.type != qor::kBixList || head.tag != 0) return std::nullopt;
+    in.skip(headLength);
+    std::int32_t count = 0;
+    in.readInt32(count, 0, true);
+    // Every entry takes a byte at least.
+    if (count < 0 || static_cast<std::uint32_t>(count) > in.remaining()) return std::nullopt;
+    std::vector<std::int64_t> ids(static_cast<std::size_t>(count));
+    for (auto& id : ids) in.readInt64(id, 0, true);
+    return ids;
   } catch (const std::exception&) {
     return std::nullopt;
   }

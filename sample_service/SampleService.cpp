@@ -180,9 +180,19 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   // the service's user reaches it. A folder given that the service neither
   // made nor used before (one holding other things) keeps its mode; the
   // store in it is owner-only all the same.
-  if (!ec && (made || std::filesystem::exists(std::filesystem::path(options.dataFolder) / "sample.sqlite", ec)))
+  if (!ec && (made || std::filesystem::exists(std::filesystem::path(options.dataFolder) / "sample.sqlite", ec))) {
     std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
+    // So are the folders of reports and SMS files an earlier run left (one
+    // may have made them open to all); a link there is left as it is.
+    for (const char* sub : {"reports", "sms"}) {
+      const auto folder = std::filesystem::path(options.dataFolder) / sub;
+      std::error_code subEc;
+      if (!ec && std::filesystem::symlink_status(folder, subEc).type() == std::filesystem::file_type::directory)
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+    }
+  }
   if (ec) {
     if (error) *error = "cannot make the data folder " + options.dataFolder + ": " + ec.message();
     return nullptr;

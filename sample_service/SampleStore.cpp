@@ -191,6 +191,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   }
   std::unique_ptr<SampleStore> store(new SampleStore(db));
   try {
+    store->keepMessageIdsApart();
     store->dropRepostWordCopies();
   } catch (const std::exception& e) {
     if (error) *error = e.what();

@@ -122,7 +122,8 @@ class SampleStore {
   // Ends every session of the account; how many there were.
   int endSessions(const std::string& account);
 
-  // Returns the id given, or a new one when it is 0.
+  // Returns the id given, or a new one when it is 0: above every id handed
+  // out before, a deleted message's included.
   std::int64_t putMessage(MessageRow m);
   // A micro-group post kept inside its group: the home timelines and the
   // mentions outside the group do not list it.
@@ -132,6 +133,8 @@ class SampleStore {
   std::vector<MessageRow> messagesWithIds(const std::vector<std::int64_t>& ids);
   // Whether every listed message is there (one statement).
   bool messagesExist(const std::vector<std::int64_t>& ids);
+  // Deletes the author's message with what is kept by its id (favourites,
+  // its group mark, muted reminders, its music link).
   bool deleteMessage(std::int64_t id, const std::string& author);
   // Newest first (by time, then id). `before` (id) pages backwards from that
   // message, `after` (id) gives only newer ones. Each listing reads its rows
@@ -161,6 +164,11 @@ class SampleStore {
   // Folders of earlier runs kept the words of a repost a second time, as a
   // comment of the same author, time and parent: those copies go (once).
   void dropRepostWordCopies();
+  // Folders of earlier runs gave the id of a deleted newest message to the
+  // next post, with what was kept of the deleted one: once, every id a kept
+  // row names counts as handed out, and the favourites, group marks and
+  // muted reminders of deleted messages go.
+  void keepMessageIdsApart();
   // Hands the plan (EXPLAIN QUERY PLAN, one step a line) of each listing and
   // count above to `observer` as it runs, with its SQL; nothing: none (tests).
   void setPlanObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);
@@ -397,6 +405,8 @@ class SampleStore {
   std::vector<MessageRow> messages(const char* index, const std::string& where, const std::vector<std::string>& texts,
                                    const std::vector<std::int64_t>& numbers, const Page& page);
   void observePlan(const std::string& sql);
+  // Drops what is kept by the id of a message no longer there.
+  void dropKeptOfGoneMessages();
 
   std::recursive_mutex mutex_;
   sqlite3* db_;

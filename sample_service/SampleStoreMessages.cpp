@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,22 +20,57 @@ namespace sample {
 
 using namespace storesql;
 
+namespace {
+// The highest message id ever handed out (or named by a row of an earlier
+// run), kept in `meta`: a deleted message's id is never given again, so what
+// is kept by message id never passes to another message.
+constexpr const char* kMessageIdHighKey = "message-id-high";
+
+std::int64_t messageIdHigh(sqlite3* db) {
+  Statement s(db, "SELECT MAX(COALESCE((SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?), 0), "
+                  "COALESCE((SELECT MAX(id) FROM messages), 0))");
+  s.bind(std::string(kMessageIdHighKey)).step();
+  return s.number(0);
+}
+
+void setMessageIdHigh(sqlite3* db, std::int64_t high) {
+  Statement s(db, "INSERT OR REPLACE INTO meta(key, value) VALUES (?, ?)");
+  s.bind(std::string(kMessageIdHighKey)).bind(std::to_string(high)).step();
+}
+
+// Runs `work` as one step, inside a transaction already open or on its own.
+void atomically(sqlite3* db, const char* name, const std::function<void()>& work) {
+  exec(db, (std::string("SAVEPOINT ") + name).c_str());
+  try {
+    work();
+  } catch (...) {
+    exec(db, (std::string("ROLLBACK TO ") + name + "; RELEASE " + name).c_str());
+    throw;
+  }
+  exec(db, (std::string("RELEASE ") + name).c_str());
+}
+
+// What is kept by message id besides the message itself.
+constexpr std::array<const char*, 4> kKeptByMessage = {"kept_messages", "group_only", "muted_reminders",
+                                                        "message_audio"};
+}  // namespace
+
 std::int64_t SampleStore::putMessage(MessageRow m) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  if (m.id == 0) {
-    Statement next(db_, "SELECT COALESCE(MAX(id), 0) + 1 FROM messages");
-    next.step();
-    m.id = next.number(0);
-  }
-  Statement s(db_, std::string("INSERT OR REPLACE INTO messages(") + kMessageColumns +
-                       ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  s.bind(m.id).bind(std::int64_t{m.time}).bind(m.author).bind(std::int64_t{m.type}).bind(m.content).bind(m.rootId)
-      .bind(m.rootAuthor).bind(m.parentId).bind(m.parentAuthor).bind(joinLines(m.pictures)).bind(m.lat).bind(m.lon)
-      .bind(m.address).bind(std::int64_t{m.channel}).bind(m.group).bind(std::int64_t{m.forwards}).step();
-  if (m.type == 2 && m.rootId != 0) {
-    Statement f(db_, "UPDATE messages SET forwards = forwards + 1 WHERE id = ?");
-    f.bind(m.rootId).step();
-  }
+  atomically(db_, "put_message", [&] {
+    const std::int64_t high = messageIdHigh(db_);
+    if (m.id == 0) m.id = high + 1;
+    Statement s(db_, std::string("INSERT OR REPLACE INTO messages(") + kMessageColumns +
+                         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(m.id).bind(std::int64_t{m.time}).bind(m.author).bind(std::int64_t{m.type}).bind(m.content).bind(m.rootId)
+        .bind(m.rootAuthor).bind(m.parentId).bind(m.parentAuthor).bind(joinLines(m.pictures)).bind(m.lat).bind(m.lon)
+        .bind(m.address).bind(std::int64_t{m.channel}).bind(m.group).bind(std::int64_t{m.forwards}).step();
+    if (m.id > high) setMessageIdHigh(db_, m.id);
+    if (m.type == 2 && m.rootId != 0) {
+      Statement f(db_, "UPDATE messages SET forwards = forwards + 1 WHERE id = ?");
+      f.bind(m.rootId).step();
+    }
+  });
   return m.id;
 }
 
@@ -65,20 +102,71 @@ bool SampleStore::messagesExist(const std::vector<std::int64_t>& ids) {
 
 bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "DELETE FROM messages WHERE id = ? AND author = ? COLLATE NOCASE");
-  s.bind(id).bind(author).step();
-  return sqlite3_changes(db_) > 0;
+  bool deleted = false;
+  // The message goes with what is kept of it: favourites, its group mark,
+  // muted reminders, its music link. Its comments and reposts stay, naming
+  // an id no other message gets.
+  atomically(db_, "delete_message", [&] {
+    Statement s(db_, "DELETE FROM messages WHERE id = ? AND author = ? COLLATE NOCASE");
+    s.bind(id).bind(author).step();
+    deleted = sqlite3_changes(db_) > 0;
+    if (!deleted) return;
+    for (const char* table : kKeptByMessage)
+      Statement(db_, std::string("DELETE FROM ") + table + " WHERE message_id = ?").bind(id).step();
+  });
+  return deleted;
+}
+
+void SampleStore::dropKeptOfGoneMessages() {
+  for (const char* table : kKeptByMessage)
+    exec(db_, (std::string("DELETE FROM ") + table +
+               " WHERE NOT EXISTS (SELECT 1 FROM messages WHERE messages.id = " + table + ".message_id)")
+                  .c_str());
+}
+
+void SampleStore::keepMessageIdsApart() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string done = "message-ids-kept-apart";
+  if (seedAdditionMade(done)) return;
+  transaction([&] {
+    // Earlier runs gave the id of a deleted newest message to the next post;
+    // the highest id a kept row names counts as handed out. (A comment or
+    // repost always has a higher id than what it names, so no thread of a
+    // deleted message can have passed on that way.)
+    std::int64_t high = messageIdHigh(db_);
+    for (const char* table : kKeptByMessage) {
+      Statement s(db_, std::string("SELECT COALESCE(MAX(message_id), 0) FROM ") + table);
+      s.step();
+      high = std::max(high, s.number(0));
+    }
+    // Favourites and muted reminders kept before the message of their id was
+    // posted, and group marks of messages posted outside every group, were
+    // those of a deleted message.
+    exec(db_,
+         "DELETE FROM kept_messages WHERE time < (SELECT time FROM messages WHERE messages.id = "
+         "kept_messages.message_id)");
+    exec(db_,
+         "DELETE FROM muted_reminders WHERE time < (SELECT time FROM messages WHERE messages.id = "
+         "muted_reminders.message_id)");
+    exec(db_, "DELETE FROM group_only WHERE (SELECT grp FROM messages WHERE messages.id = group_only.message_id) = 0");
+    dropKeptOfGoneMessages();
+    setMessageIdHigh(db_, high);
+    markSeedAdditionMade(done);
+  });
 }
 
 void SampleStore::dropRepostWordCopies() {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const std::string done = "repost-word-copies-dropped";
   if (seedAdditionMade(done)) return;
-  exec(db_,
-       "DELETE FROM messages WHERE type = 3 AND EXISTS (SELECT 1 FROM messages AS r WHERE r.type = 2 AND "
-       "r.parent_id = messages.parent_id AND r.time = messages.time AND r.author = messages.author AND "
-       "r.content = messages.content)");
-  markSeedAdditionMade(done);
+  transaction([&] {
+    exec(db_,
+         "DELETE FROM messages WHERE type = 3 AND EXISTS (SELECT 1 FROM messages AS r WHERE r.type = 2 AND "
+         "r.parent_id = messages.parent_id AND r.time = messages.time AND r.author = messages.author AND "
+         "r.content = messages.content)");
+    dropKeptOfGoneMessages();
+    markSeedAdditionMade(done);
+  });
 }
 
 // ---- message listings (each through its index; see kMessageIndexes) --------

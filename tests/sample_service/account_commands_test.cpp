@@ -253,7 +253,7 @@ TEST_F(AccountCommandsTest, ChatRoomsRemindersReportsAndPositionsAreKept) {
   chat.set("relAccountId", "linxi").set("content", "你好").set("roomId", std::int64_t{7});
   Answer posted = send("postChatMsg", chat, sid);
   ASSERT_EQ(posted.ret(), 0);
-  const std::int64_t chatId = posted.body->int32("msgId").value_or(0);
+  const std::int64_t chatId = posted.body->int64("msgId").value_or(0);
   CommandAttrs forbid;
   forbid.set("accountId", "xiaoyu").set("roomId", std::int64_t{7}).set("opType", std::int8_t{0}).set("type", std::int8_t{0});
   EXPECT_EQ(send("forbidChat", forbid, linxi).ret(), 0);
@@ -373,7 +373,7 @@ TEST_F(AccountCommandsTest, RefusalsCarryTheCommandsError) {
   // A chat message between two other accounts.
   CommandAttrs chat;
   chat.set("relAccountId", "chenmo").set("content", "只给你看");
-  const std::int64_t theirs = send("postChatMsg", chat, signIn("linxi")).body->int32("msgId").value_or(0);
+  const std::int64_t theirs = send("postChatMsg", chat, signIn("linxi")).body->int64("msgId").value_or(0);
   ASSERT_GT(theirs, 0);
   struct Case {
     const char* what;
