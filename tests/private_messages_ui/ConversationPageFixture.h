@@ -4,6 +4,7 @@
 // and an action delegate that records what the page asks for.
 #include "PmUiTestSupport.h"
 #include "app_shell/NRNullContentView.h"
+#include "app_shell/NRPicPreviewView.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "http_server.h"
 #include "pf/gfx/ImageCodec.h"
@@ -90,9 +91,14 @@ class RecordingActions : public NRRightSideActionDelegate {
   void closeFaceBoard() override {
     pf::core::NotificationCenter::defaultCenter().post(kNotificationFaceKeyBoardWillHide);
   }
-  void openPreview(std::shared_ptr<const pf::gfx::Image>, std::weak_ptr<NRPreviewViewDelegate>) override {}
-  void closePreview() override {}
-  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return nullptr; }
+  // The picture overlay as the base page controller makes it (with the
+  // editor's preview inside once NRPreviewView registered its maker).
+  void openPreview(std::shared_ptr<const pf::gfx::Image> picture, std::weak_ptr<NRPreviewViewDelegate> d) override {
+    preview = NRPicPreviewView::initWithFrame(pf::gfx::Rect(), std::move(picture), std::move(d));
+  }
+  void closePreview() override { preview.reset(); }
+  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return preview; }
+  std::shared_ptr<NRPicPreviewView> preview;
   std::vector<std::string> webs;
   int boards = 0;
   double boardHeight = 300;

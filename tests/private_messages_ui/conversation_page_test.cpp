@@ -5,6 +5,7 @@
 // delete bar, the keyboard and emoticon-board raises, and pictures of a
 // conversation in both orientations.
 #include "ConversationPageFixture.h"
+#include "compose/NRPreviewView.h"
 
 namespace pmui_test {
 namespace {
@@ -547,6 +548,70 @@ TEST_F(ConversationPage, PreviewedPictureIsSentAndTheFaceOpensTheProfile) {
   advance(1);
   ASSERT_EQ(stack_->viewStack().size(), 2u);
   EXPECT_NE(stack_->topView(), page_);
+}
+
+// A picture whose left half is red and right half blue, 120 x 90.
+std::shared_ptr<pf::gfx::Image> halvedPicture() {
+  auto ctx = pf::gfx::BitmapContext::create(120, 90);
+  ctx->setFillColor(pf::gfx::Color::rgb255(220, 20, 20));
+  ctx->fillRect(pf::gfx::Rect(0, 0, 60, 90));
+  ctx->setFillColor(pf::gfx::Color::rgb255(20, 20, 220));
+  ctx->fillRect(pf::gfx::Rect(60, 0, 60, 90));
+  return ctx->snapshot();
+}
+
+bool reddish(pf::gfx::Color c) { return c.r > 0.6 && c.b < 0.4; }
+
+TEST_F(ConversationPage, PictureTurnedInThePreviewGoesOutTurned) {
+  auto previousMaker = NRPicPreviewView::setPreviewMaker(nullptr);
+  NRPreviewView::registerWithPicPreview();
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  struct Case {
+    const char* what;
+    std::vector<int> turns;  // 0 左旋转, 1 右旋转
+    int width, height;
+    char red;  // the side the red half ends on: l, r, t, b
+  };
+  const std::vector<Case> cases{
+      {"unturned", {}, 120, 90, 'l'},
+      {"右旋转", {1}, 90, 120, 't'},
+      {"左旋转", {0}, 90, 120, 'b'},
+      {"右旋转 twice", {1, 1}, 120, 90, 'r'},
+      {"右旋转 then 左旋转", {1, 0}, 120, 90, 'l'},
+  };
+  int count = s->getCount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploads_.enqueue(CommandReply::stalled());
+    page_->showPreview(halvedPicture());
+    ASSERT_TRUE(actions_->preview);
+    auto preview = std::dynamic_pointer_cast<NRPreviewView>(actions_->preview->preview()->view());
+    ASSERT_TRUE(preview);
+    for (int t : c.turns) t == 1 ? preview->rightRotationButtonClicked() : preview->leftRotationButtonClicked();
+    page_->previewButtonOkClicked();
+    ++count;
+    ASSERT_TRUE(pumpUntil([&] { return s->getCount() == count; }));
+    auto sent = s->getPrivateMessageByIndex(count - 1);
+    ASSERT_TRUE(sent && sent->messageRecord() && sent->messageRecord()->localImageUrl());
+    // What goes out is the file written for the upload.
+    auto picture = pf::gfx::decodeImageFile(*sent->messageRecord()->localImageUrl());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), c.width);
+    EXPECT_EQ(picture->pixelHeight(), c.height);
+    const int w = picture->pixelWidth(), h = picture->pixelHeight();
+    const bool across = c.red == 'l' || c.red == 'r';
+    const pf::gfx::Color first = across ? picture->pixelColor(w / 4, h / 2) : picture->pixelColor(w / 2, h / 4);
+    const pf::gfx::Color second =
+        across ? picture->pixelColor(3 * w / 4, h / 2) : picture->pixelColor(w / 2, 3 * h / 4);
+    const bool redFirst = c.red == 'l' || c.red == 't';
+    EXPECT_EQ(reddish(first), redFirst);
+    EXPECT_EQ(reddish(second), !redFirst);
+    EXPECT_FALSE(actions_->preview);
+  }
+  NRPicPreviewView::setPreviewMaker(previousMaker);
 }
 
 TEST_F(ConversationPage, PortraitPicture) {
