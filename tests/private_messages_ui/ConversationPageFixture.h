@@ -146,6 +146,16 @@ class ConversationPage : public PmUiFixture {
     return page_;
   }
   long rows() { return page_->tableView()->timelineView()->numberOfRowsInSection(0); }
+  // The turn as the application makes it: the status bar turns (the keyboard
+  // follows), then the panel and the page are laid out for the new size.
+  void turn(int orientation) {
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
+    const auto screen = pf::ui::Application::screenBounds(orientation);
+    stack_->setFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
+    page_->layoutToInterfaceOrientation(orientation);
+    settle();
+    advance(1);
+  }
   std::shared_ptr<NRPrivateMsgConversationCell> cellAt(long r) {
     auto table = page_->tableView()->timelineView();
     table->scrollToRowAtIndexPath({0, r}, pf::ui::TableViewScrollPosition::Middle, false);

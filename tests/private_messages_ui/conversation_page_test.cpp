@@ -158,6 +158,43 @@ TEST_F(ConversationPage, TimerRefreshesEveryTenSecondsUnlessEditingOrClosed) {
   EXPECT_FALSE(page_->refreshTimer());
 }
 
+// A turn keeps the newest message in sight when it was (a failed one with its
+// 重新发送 too), and leaves a reader further up where they were.
+TEST_F(ConversationPage, TurningKeepsTheNewestMessageInSight) {
+  std::vector<Line> many;
+  for (int i = 0; i < 14; ++i)
+    many.push_back({700 - i, "第" + std::to_string(14 - i) + "条消息，内容稍微长一点好占满一行", static_cast<std::int8_t>(i % 2 + 1)});
+  server_.enqueue(CommandReply::answer(conversationPage(many)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 14; }));
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  auto lastInSight = [&] {
+    const auto last = table->rectForRowAtIndexPath({0, rows() - 1});
+    const double bottom = table->contentOffset().y + table->bounds().size.height;
+    return last.maxY() <= bottom + 1 && last.minY() >= table->contentOffset().y - 1;
+  };
+  ASSERT_TRUE(lastInSight());
+  // A message that fails is the newest row.
+  server_.enqueue(CommandReply::dropped());
+  server_.enqueue(CommandReply::dropped());
+  page_->sendButtonAction("发不出去的一条");
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 15 && s->getPrivateMessageByIndex(14)->msgState() == 2; }));
+  advance(1);
+  ASSERT_TRUE(lastInSight());
+  for (int orientation : {3, 1, 3}) {
+    turn(orientation);
+    EXPECT_TRUE(lastInSight()) << "orientation " << orientation << ", offset " << table->contentOffset().y;
+  }
+  // A reader at the oldest messages stays there.
+  table->setContentOffset({0, 0}, false);
+  settle();
+  turn(1);
+  EXPECT_EQ(table->contentOffset().y, 0);
+  EXPECT_FALSE(lastInSight());
+}
+
 // Earlier messages go in above the ones the reader looks at: the view stays on
 // them, also when no earlier message comes (it never jumps to the newest).
 TEST_F(ConversationPage, EarlierMessagesKeepTheReadersPlace) {
@@ -362,16 +399,6 @@ TEST_F(ConversationPage, InputBarStaysAboveTheKeyboardAcrossTurns) {
   bar->openKeyboard();
   advance(1);
   expectAboveKeyboard(1);
-  // The turn as the application makes it: the status bar turns (the keyboard
-  // follows), then the panel and the page are laid out for the new size.
-  auto turn = [&](int orientation) {
-    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
-    const auto screen = pf::ui::Application::screenBounds(orientation);
-    stack_->setFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
-    page_->layoutToInterfaceOrientation(orientation);
-    settle();
-    advance(1);
-  };
   turn(3);
   expectAboveKeyboard(3);
   writeWindow("conversation_keyboard_turned_landscape.png");
