@@ -271,8 +271,20 @@ TEST_F(ConversationList, FailedSwipeDeleteKeepsTheRow) {
   advance(0.5);
   auto cell = row(page, 2);
   ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
-  // Delete mode lays the row out again at the narrower width.
+  // Delete mode lays the row out again at the narrower width, its time clear
+  // of the 删除 button.
   EXPECT_EQ(cell->contentLayout()->cellWidth(), 430);
+  {
+    auto time = cell->contactsContent()->timeLabel();
+    auto del = cell->deleteConfirmationButton();
+    ASSERT_TRUE(time && del);
+    settle();
+    const auto timeFrame = time->convertRectToView(time->bounds(), nullptr);
+    const auto delFrame = del->convertRectToView(del->bounds(), nullptr);
+    EXPECT_LE(timeFrame.maxX(), delFrame.minX()) << "time ends at " << timeFrame.maxX() << ", 删除 starts at "
+                                                 << delFrame.minX();
+    EXPECT_LE(delFrame.maxX(), table->convertRectToView(table->bounds(), nullptr).maxX());
+  }
   AnswerPacket refused;
   refused.body().set("ret", std::int32_t{3});
   server_.enqueue(CommandReply::answer(refused));
