@@ -229,6 +229,26 @@ TEST_F(ConversationList, RowTapAndChosenReceiverOpenConversations) {
   EXPECT_EQ(item->msgRecord()->messageRecord()->msgId(), 305);
 }
 
+// The open conversation lays the same newest message out for its bubble and
+// sets its time text for the present moment; the row, shown again, measures
+// its time for that text (it kept the width of the older, shorter text).
+TEST_F(ConversationList, ARowsTimeIsMeasuredForTheTextItShows) {
+  server_.enqueue(CommandReply::answer(conversations({kPartners[0], kPartners[1]}, 1'700'000'000)));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 2));
+  advance(1);
+  auto time = [&] { return row(page, 0)->contactsContent()->timeLabel(); };
+  ASSERT_EQ(time()->text(), "刚刚");
+  advance(90);
+  auto record = row(page, 0)->privateRecord();
+  NRMsgDetailedCellLayout::initWithDataPrivateMsg(record, 6)->layoutPrivateMsgConversationCellWithWidth(400);
+  ASSERT_NE(record->messageRecord()->showTime(), "刚刚");
+  page->tableView()->reloadData();
+  settle();
+  EXPECT_EQ(time()->text(), record->messageRecord()->showTime());
+  EXPECT_GE(time()->frame().size.width + 0.5, time()->sizeThatFits({}).width) << time()->text();
+}
+
 TEST_F(ConversationList, AReloadOfAListOfOneAsksTheServer) {
   server_.enqueue(CommandReply::answer(conversations({kPartners[0]})));
   auto page = open(1);
