@@ -146,6 +146,10 @@ class ConversationPage : public PmUiFixture {
     return page_;
   }
   long rows() { return page_->tableView()->timelineView()->numberOfRowsInSection(0); }
+  void scrollViewToEnd() {
+    page_->scrollViewToButtom();
+    advance(1);
+  }
   // The turn as the application makes it: the status bar turns (the keyboard
   // follows), then the panel and the page are laid out for the new size.
   void turn(int orientation) {

@@ -186,6 +186,7 @@ TEST_F(ConversationPage, TurningKeepsTheNewestMessageInSight) {
   for (int orientation : {3, 1, 3}) {
     turn(orientation);
     EXPECT_TRUE(lastInSight()) << "orientation " << orientation << ", offset " << table->contentOffset().y;
+    writeWindow(std::string("conversation_turned_end_") + (orientation == 1 ? "portrait" : "landscape") + ".png");
   }
   // A reader at the oldest messages stays there.
   table->setContentOffset({0, 0}, false);
@@ -639,6 +640,11 @@ TEST_F(ConversationPage, PictureTurnedInThePreviewGoesOutTurned) {
     EXPECT_FALSE(actions_->preview);
   }
   NRPicPreviewView::setPreviewMaker(previousMaker);
+  scrollViewToEnd();
+  writeWindow("conversation_turned_pictures_portrait.png");
+  turn(3);
+  scrollViewToEnd();
+  writeWindow("conversation_turned_pictures_landscape.png");
 }
 
 TEST_F(ConversationPage, PortraitPicture) {
