@@ -553,7 +553,9 @@ def private_picture(run, step):
     确定) shows in the user's bubble, sent and after the conversation's
     refresh; one 林夕 sends from another device shows in its bubble and a tap
     opens it full size; both in landscape, and both again after the program
-    is started anew and the conversation refreshed."""
+    is started anew and the conversation refreshed. Then 林夕's conversation,
+    open, is deleted from its row (portrait), 沉默的大多数's too (landscape):
+    both stay deleted after the refresh and after another restart."""
     both = [("own", SENT_COLOUR), ("partner", ARRIVED_COLOUR)]
     step("put a picture into the photo library folder", put_sent_picture, run)
     start_logged_in(run, step)
@@ -593,6 +595,10 @@ def private_picture(run, step):
     step("both pictures after that refresh too", wait_bubble_pictures, run, "both pictures after the refresh", both)
     step("tap %s's picture after the restart: the viewer shows it" % PARTNER_NICK, open_bubble_picture, run,
          ARRIVED_COLOUR)
+    step("close the viewer", close_viewer, run)
+    # The part lives in its own file (it names this file's helpers).
+    from private_message_deletion import deleted_while_open
+    deleted_while_open(run, step)
 
 
 # -- Failed messages and the input kept across a kill of the program ----------
@@ -775,3 +781,4 @@ def settings_over_conversation(run, step):
     step("Ctrl+R: landscape", run.rotate)
     settings_over_typing(run, step, "landscape")
     step("Ctrl+R: portrait", run.rotate)
+

@@ -4,6 +4,7 @@
 // and an action delegate that records what the page asks for.
 #include "PmUiTestSupport.h"
 #include "app_shell/NRNullContentView.h"
+#include "app_shell/NRPicPreviewView.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "http_server.h"
 #include "pf/gfx/ImageCodec.h"
@@ -90,9 +91,14 @@ class RecordingActions : public NRRightSideActionDelegate {
   void closeFaceBoard() override {
     pf::core::NotificationCenter::defaultCenter().post(kNotificationFaceKeyBoardWillHide);
   }
-  void openPreview(std::shared_ptr<const pf::gfx::Image>, std::weak_ptr<NRPreviewViewDelegate>) override {}
-  void closePreview() override {}
-  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return nullptr; }
+  // The picture overlay as the base page controller makes it (with the
+  // editor's preview inside once NRPreviewView registered its maker).
+  void openPreview(std::shared_ptr<const pf::gfx::Image> picture, std::weak_ptr<NRPreviewViewDelegate> d) override {
+    preview = NRPicPreviewView::initWithFrame(pf::gfx::Rect(), std::move(picture), std::move(d));
+  }
+  void closePreview() override { preview.reset(); }
+  std::shared_ptr<NRPicPreviewView> getPicPreview() const override { return preview; }
+  std::shared_ptr<NRPicPreviewView> preview;
   std::vector<std::string> webs;
   int boards = 0;
   double boardHeight = 300;
@@ -140,6 +146,20 @@ class ConversationPage : public PmUiFixture {
     return page_;
   }
   long rows() { return page_->tableView()->timelineView()->numberOfRowsInSection(0); }
+  void scrollViewToEnd() {
+    page_->scrollViewToButtom();
+    advance(1);
+  }
+  // The turn as the application makes it: the status bar turns (the keyboard
+  // follows), then the panel and the page are laid out for the new size.
+  void turn(int orientation) {
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
+    const auto screen = pf::ui::Application::screenBounds(orientation);
+    stack_->setFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
+    page_->layoutToInterfaceOrientation(orientation);
+    settle();
+    advance(1);
+  }
   std::shared_ptr<NRPrivateMsgConversationCell> cellAt(long r) {
     auto table = page_->tableView()->timelineView();
     table->scrollToRowAtIndexPath({0, r}, pf::ui::TableViewScrollPosition::Middle, false);

@@ -3,7 +3,10 @@
 // marks, a tapped row and a chosen receiver opening a conversation, the
 // empty-list text, a swipe delete that fails and keeps its row, and pictures
 // of the page in both orientations.
-#include "PmUiTestSupport.h"
+#include "ConversationPageFixture.h"
+
+#include <mutex>
+#include <set>
 
 #include "app_shell/NRNullContentView.h"
 #include "foundation/AccountRecords.h"
@@ -226,6 +229,26 @@ TEST_F(ConversationList, RowTapAndChosenReceiverOpenConversations) {
   EXPECT_EQ(item->msgRecord()->messageRecord()->msgId(), 305);
 }
 
+// The open conversation lays the same newest message out for its bubble and
+// sets its time text for the present moment; the row, shown again, measures
+// its time for that text (it kept the width of the older, shorter text).
+TEST_F(ConversationList, ARowsTimeIsMeasuredForTheTextItShows) {
+  server_.enqueue(CommandReply::answer(conversations({kPartners[0], kPartners[1]}, 1'700'000'000)));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 2));
+  advance(1);
+  auto time = [&] { return row(page, 0)->contactsContent()->timeLabel(); };
+  ASSERT_EQ(time()->text(), "刚刚");
+  advance(90);
+  auto record = row(page, 0)->privateRecord();
+  NRMsgDetailedCellLayout::initWithDataPrivateMsg(record, 6)->layoutPrivateMsgConversationCellWithWidth(400);
+  ASSERT_NE(record->messageRecord()->showTime(), "刚刚");
+  page->tableView()->reloadData();
+  settle();
+  EXPECT_EQ(time()->text(), record->messageRecord()->showTime());
+  EXPECT_GE(time()->frame().size.width + 0.5, time()->sizeThatFits({}).width) << time()->text();
+}
+
 TEST_F(ConversationList, AReloadOfAListOfOneAsksTheServer) {
   server_.enqueue(CommandReply::answer(conversations({kPartners[0]})));
   auto page = open(1);
@@ -268,8 +291,20 @@ TEST_F(ConversationList, FailedSwipeDeleteKeepsTheRow) {
   advance(0.5);
   auto cell = row(page, 2);
   ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
-  // Delete mode lays the row out again at the narrower width.
+  // Delete mode lays the row out again at the narrower width, its time clear
+  // of the 删除 button.
   EXPECT_EQ(cell->contentLayout()->cellWidth(), 430);
+  {
+    auto time = cell->contactsContent()->timeLabel();
+    auto del = cell->deleteConfirmationButton();
+    ASSERT_TRUE(time && del);
+    settle();
+    const auto timeFrame = time->convertRectToView(time->bounds(), nullptr);
+    const auto delFrame = del->convertRectToView(del->bounds(), nullptr);
+    EXPECT_LE(timeFrame.maxX(), delFrame.minX()) << "time ends at " << timeFrame.maxX() << ", 删除 starts at "
+                                                 << delFrame.minX();
+    EXPECT_LE(delFrame.maxX(), table->convertRectToView(table->bounds(), nullptr).maxX());
+  }
   AnswerPacket refused;
   refused.body().set("ret", std::int32_t{3});
   server_.enqueue(CommandReply::answer(refused));
@@ -286,6 +321,119 @@ TEST_F(ConversationList, FailedSwipeDeleteKeepsTheRow) {
   EXPECT_EQ(index_->getCount(), 3);
   EXPECT_EQ(table->numberOfRowsInSection(0), 3);
   EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), "删除失败，请重试");
+}
+
+// A service that keeps alice's conversations as a real one does: each listed
+// and paged until a delete of the whole conversation hides it.
+class ConversationService {
+ public:
+  using ListAnswer = std::function<AnswerPacket(const std::vector<Partner>&)>;
+  ConversationService(nrtest::CommandServer& server, ListAnswer list) : server_(server), list_(std::move(list)) {
+    server_.setCommandHandler("getPrivateMsgList", [this](const CommandRecord& r) {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (r.body->int8("msgType") == 2) {
+        const std::string host = r.body->string("hostId").value_or("");
+        return CommandReply::answer(hidden_.count(lowered(host)) ? conversationPage({}) : conversationPage(kLines));
+      }
+      std::vector<Partner> listed;
+      for (const auto& p : kPartners)
+        if (!hidden_.count(p.id)) listed.push_back(p);
+      return CommandReply::answer(list_(listed));
+    });
+    server_.setCommandHandler("deletePriMsg", [this](const CommandRecord& r) {
+      std::lock_guard<std::mutex> g(mutex_);
+      hidden_.insert(lowered(r.body->string("hostId").value_or("")));
+      return CommandReply::answer();
+    });
+  }
+  ~ConversationService() { server_.clearHandlers(); }
+  bool hidden(const std::string& id) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return hidden_.count(id) > 0;
+  }
+
+ private:
+  static std::string lowered(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  nrtest::CommandServer& server_;
+  ListAnswer list_;
+  std::mutex mutex_;
+  std::set<std::string> hidden_;
+};
+
+TEST_F(ConversationList, AnOpenConversationDeletedFromItsRowStaysDeleted) {
+  ConversationService service(server_, [](const std::vector<Partner>& listed) { return conversations(listed); });
+  auto actions = std::make_shared<RecordingActions>();
+  for (int orientation : {1, 3}) {
+    const std::string id = orientation == 1 ? "dave" : "carol";
+    SCOPED_TRACE(id);
+    auto page = open(orientation);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] {
+      for (long r = 0; r < page->tableView()->timelineView()->numberOfRowsInSection(0); ++r)
+        if (auto c = row(page, r); c && c->privateRecord()->privateUser()->simpleAccount()->accountId() == id) return true;
+      return false;
+    }));
+    auto rowOf = [&]() -> long {
+      for (long r = 0; r < page->tableView()->timelineView()->numberOfRowsInSection(0); ++r)
+        if (auto c = row(page, r); c && c->privateRecord()->privateUser()->simpleAccount()->accountId() == id) return r;
+      return -1;
+    };
+    // The conversation open in the right panel, as a tap on its row opens it.
+    const auto screen = pf::ui::Application::screenBounds(orientation);
+    auto stack = YLNavigationCtrView::initWithFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
+    stack->setActionDelegate(actions);
+    window_->addSubview(stack);
+    auto conversation = NRPrivateMessageDetailView::msgViewWithMsgRecord(row(page, rowOf())->privateRecord());
+    stack->pushView(conversation, false);
+    // In portrait a row entering delete mode asks the right panel to move
+    // aside (it stands over the row's 删除 otherwise), as the base page does.
+    const void* observer = stack.get();
+    pf::core::NotificationCenter::defaultCenter().addObserver(
+        observer, NRBasePageView::kDisappearSecondPageNotification, [stack](const pf::core::Notification&) {
+          auto f = stack->frame();
+          f.origin.x = 544;
+          stack->setFrame(f);
+        });
+    ASSERT_TRUE(pumpUntil([&] { return conversation->adapter()->rowCount() > 0; }));
+    advance(3);
+    pumpFor(100);
+
+    auto table = page->tableView()->timelineView();
+    const auto rect = table->rectForRowAtIndexPath({0, rowOf()});
+    touches_->swipe(inWindow(*table, {200, rect.origin.y + 30}), inWindow(*table, {40, rect.origin.y + 30}));
+    advance(0.5);
+    auto cell = row(page, rowOf());
+    ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
+    // The conversation's refresh comes meanwhile (every 10 s while it is open).
+    advance(10);
+    pumpFor(300);
+    advance(0.1);
+    cell = row(page, rowOf());
+    ASSERT_TRUE(cell && cell->showingDeleteConfirmation()) << "the 删除 button went before it was tapped";
+    tapView(cell->deleteConfirmationButton());
+    ASSERT_TRUE(pumpUntil([&] { return service.hidden(id); })) << "no delete sent";
+    ASSERT_TRUE(pumpUntil([&] { return rowOf() < 0; })) << "the row stays";
+    EXPECT_EQ(conversation->adapter()->rowCount(), 0);
+    // Later refreshes of the open conversation and of the list bring nothing back.
+    for (int tick = 0; tick < 2; ++tick) {
+      advance(10);
+      pumpFor(300);
+    }
+    page->startRefresh();
+    pumpFor(500);
+    advance(1);
+    EXPECT_LT(rowOf(), 0);
+    EXPECT_EQ(conversation->adapter()->rowCount(), 0);
+    for (int i = 0; i < index_->getCount(); ++i)
+      EXPECT_NE(index_->getMsgRecordByIndex(i)->privateUser()->simpleAccount()->accountId(), id);
+    writeWindow("list_deleted_open_" + id + ".png");
+    pf::core::NotificationCenter::defaultCenter().removeObserver(observer);
+    stack->removeFromSuperview();
+    page->removeFromSuperview();
+  }
 }
 
 }  // namespace

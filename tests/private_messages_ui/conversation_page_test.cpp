@@ -5,6 +5,7 @@
 // delete bar, the keyboard and emoticon-board raises, and pictures of a
 // conversation in both orientations.
 #include "ConversationPageFixture.h"
+#include "compose/NRPreviewView.h"
 
 namespace pmui_test {
 namespace {
@@ -155,6 +156,44 @@ TEST_F(ConversationPage, TimerRefreshesEveryTenSecondsUnlessEditingOrClosed) {
   pumpFor(150);
   EXPECT_EQ(sessionRequests(), first + 1);
   EXPECT_FALSE(page_->refreshTimer());
+}
+
+// A turn keeps the newest message in sight when it was (a failed one with its
+// 重新发送 too), and leaves a reader further up where they were.
+TEST_F(ConversationPage, TurningKeepsTheNewestMessageInSight) {
+  std::vector<Line> many;
+  for (int i = 0; i < 14; ++i)
+    many.push_back({700 - i, "第" + std::to_string(14 - i) + "条消息，内容稍微长一点好占满一行", static_cast<std::int8_t>(i % 2 + 1)});
+  server_.enqueue(CommandReply::answer(conversationPage(many)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 14; }));
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  auto lastInSight = [&] {
+    const auto last = table->rectForRowAtIndexPath({0, rows() - 1});
+    const double bottom = table->contentOffset().y + table->bounds().size.height;
+    return last.maxY() <= bottom + 1 && last.minY() >= table->contentOffset().y - 1;
+  };
+  ASSERT_TRUE(lastInSight());
+  // A message that fails is the newest row.
+  server_.enqueue(CommandReply::dropped());
+  server_.enqueue(CommandReply::dropped());
+  page_->sendButtonAction("发不出去的一条");
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 15 && s->getPrivateMessageByIndex(14)->msgState() == 2; }));
+  advance(1);
+  ASSERT_TRUE(lastInSight());
+  for (int orientation : {3, 1, 3}) {
+    turn(orientation);
+    EXPECT_TRUE(lastInSight()) << "orientation " << orientation << ", offset " << table->contentOffset().y;
+    writeWindow(std::string("conversation_turned_end_") + (orientation == 1 ? "portrait" : "landscape") + ".png");
+  }
+  // A reader at the oldest messages stays there.
+  table->setContentOffset({0, 0}, false);
+  settle();
+  turn(1);
+  EXPECT_EQ(table->contentOffset().y, 0);
+  EXPECT_FALSE(lastInSight());
 }
 
 // Earlier messages go in above the ones the reader looks at: the view stays on
@@ -361,16 +400,6 @@ TEST_F(ConversationPage, InputBarStaysAboveTheKeyboardAcrossTurns) {
   bar->openKeyboard();
   advance(1);
   expectAboveKeyboard(1);
-  // The turn as the application makes it: the status bar turns (the keyboard
-  // follows), then the panel and the page are laid out for the new size.
-  auto turn = [&](int orientation) {
-    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
-    const auto screen = pf::ui::Application::screenBounds(orientation);
-    stack_->setFrame(pf::gfx::Rect(screen.size.width - 480, 20, 480, screen.size.height - 20));
-    page_->layoutToInterfaceOrientation(orientation);
-    settle();
-    advance(1);
-  };
   turn(3);
   expectAboveKeyboard(3);
   writeWindow("conversation_keyboard_turned_landscape.png");
@@ -547,6 +576,75 @@ TEST_F(ConversationPage, PreviewedPictureIsSentAndTheFaceOpensTheProfile) {
   advance(1);
   ASSERT_EQ(stack_->viewStack().size(), 2u);
   EXPECT_NE(stack_->topView(), page_);
+}
+
+// A picture whose left half is red and right half blue, 120 x 90.
+std::shared_ptr<pf::gfx::Image> halvedPicture() {
+  auto ctx = pf::gfx::BitmapContext::create(120, 90);
+  ctx->setFillColor(pf::gfx::Color::rgb255(220, 20, 20));
+  ctx->fillRect(pf::gfx::Rect(0, 0, 60, 90));
+  ctx->setFillColor(pf::gfx::Color::rgb255(20, 20, 220));
+  ctx->fillRect(pf::gfx::Rect(60, 0, 60, 90));
+  return ctx->snapshot();
+}
+
+bool reddish(pf::gfx::Color c) { return c.r > 0.6 && c.b < 0.4; }
+
+TEST_F(ConversationPage, PictureTurnedInThePreviewGoesOutTurned) {
+  auto previousMaker = NRPicPreviewView::setPreviewMaker(nullptr);
+  NRPreviewView::registerWithPicPreview();
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  struct Case {
+    const char* what;
+    std::vector<int> turns;  // 0 左旋转, 1 右旋转
+    int width, height;
+    char red;  // the side the red half ends on: l, r, t, b
+  };
+  const std::vector<Case> cases{
+      {"unturned", {}, 120, 90, 'l'},
+      {"右旋转", {1}, 90, 120, 't'},
+      {"左旋转", {0}, 90, 120, 'b'},
+      {"右旋转 twice", {1, 1}, 120, 90, 'r'},
+      {"右旋转 then 左旋转", {1, 0}, 120, 90, 'l'},
+  };
+  int count = s->getCount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploads_.enqueue(CommandReply::stalled());
+    page_->showPreview(halvedPicture());
+    ASSERT_TRUE(actions_->preview);
+    auto preview = std::dynamic_pointer_cast<NRPreviewView>(actions_->preview->preview()->view());
+    ASSERT_TRUE(preview);
+    for (int t : c.turns) t == 1 ? preview->rightRotationButtonClicked() : preview->leftRotationButtonClicked();
+    page_->previewButtonOkClicked();
+    ++count;
+    ASSERT_TRUE(pumpUntil([&] { return s->getCount() == count; }));
+    auto sent = s->getPrivateMessageByIndex(count - 1);
+    ASSERT_TRUE(sent && sent->messageRecord() && sent->messageRecord()->localImageUrl());
+    // What goes out is the file written for the upload.
+    auto picture = pf::gfx::decodeImageFile(*sent->messageRecord()->localImageUrl());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), c.width);
+    EXPECT_EQ(picture->pixelHeight(), c.height);
+    const int w = picture->pixelWidth(), h = picture->pixelHeight();
+    const bool across = c.red == 'l' || c.red == 'r';
+    const pf::gfx::Color first = across ? picture->pixelColor(w / 4, h / 2) : picture->pixelColor(w / 2, h / 4);
+    const pf::gfx::Color second =
+        across ? picture->pixelColor(3 * w / 4, h / 2) : picture->pixelColor(w / 2, 3 * h / 4);
+    const bool redFirst = c.red == 'l' || c.red == 't';
+    EXPECT_EQ(reddish(first), redFirst);
+    EXPECT_EQ(reddish(second), !redFirst);
+    EXPECT_FALSE(actions_->preview);
+  }
+  NRPicPreviewView::setPreviewMaker(previousMaker);
+  scrollViewToEnd();
+  writeWindow("conversation_turned_pictures_portrait.png");
+  turn(3);
+  scrollViewToEnd();
+  writeWindow("conversation_turned_pictures_landscape.png");
 }
 
 TEST_F(ConversationPage, PortraitPicture) {

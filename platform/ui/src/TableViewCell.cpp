@@ -271,7 +271,7 @@ void TableViewCell::syncControls() {
     reorderControl_.reset();
   }
   if (showingDeleteConfirmation_ && !deleteButton_) {
-    deleteButton_ = std::make_shared<Button>(Rect(0, 0, 64, 30));
+    deleteButton_ = std::make_shared<Button>(Rect(0, 0, kDeleteButtonWidth, 30));
     deleteButton_->setTitle(pf::core::Bundle::mainBundle()->localizedStringForKey("Delete", "Delete"),
                             kControlStateNormal);
     deleteButton_->setTitleColor(Color::white(), kControlStateNormal);
@@ -305,8 +305,10 @@ void TableViewCell::layoutSubviews() {
     right -= kReorderControlWidth;
   }
   if (deleteButton_) {
-    deleteButton_->setFrame(Rect(right - 74, b.midY() - 15, 64, 30));
-    right -= 74;
+    // Narrow enough to leave a right-aligned line of a row (a time, 15 points
+    // in from a 50-point narrower layout) in sight.
+    deleteButton_->setFrame(Rect(right - kDeleteButtonWidth - 6, b.midY() - 15, kDeleteButtonWidth, 30));
+    right -= kDeleteButtonWidth + 6;
   }
   auto accessory = accessoryView_ ? accessoryView_ : builtinAccessory_;
   if (accessory && !deleteButton_) {

@@ -644,7 +644,28 @@ void NRPrivateMessageDetailView::onCloseButtonCallBack() {
 
 // ---- Rotation ---------------------------------------------------------------------------------------------
 
+bool NRPrivateMessageDetailView::newestMessageInSight() const {
+  auto table = tableView_->timelineView();
+  const int rows = adapter_->rowCount();
+  if (rows < 1) return true;
+  const Rect last = table->rectForRowAtIndexPath(pf::ui::IndexPath{0, rows - 1});
+  return last.maxY() <= table->contentOffset().y + table->bounds().size.height + 1;
+}
+
+void NRPrivateMessageDetailView::scrollToNewestNow() {
+  const int rows = adapter_->rowCount();
+  if (rows < 1) return;
+  // The list lays its table out for its new frame first.
+  tableView_->layoutIfNeeded();
+  tableView_->timelineView()->layoutIfNeeded();
+  tableView_->timelineView()->scrollToRowAtIndexPath(pf::ui::IndexPath{0, rows - 1},
+                                                      pf::ui::TableViewScrollPosition::Bottom, false);
+}
+
 void NRPrivateMessageDetailView::layoutToInterfaceOrientation(int orientation) {
+  // The turn changes the list's height while its offset stays: the newest
+  // message the reader had in sight is kept in sight.
+  const bool keepEnd = loaded_ && newestMessageInSight();
   YLView::layoutToInterfaceOrientation(orientation);
   if (!loaded_) return;
   const Rect c = nrContentBounds();
@@ -662,6 +683,7 @@ void NRPrivateMessageDetailView::layoutToInterfaceOrientation(int orientation) {
   } else {
     deleteBtnView_->setFrame(Rect(0, c.maxY(), c.size.width, 68));
   }
+  if (keepEnd) scrollToNewestNow();
   reLayoutPopover();
 }
 

@@ -2,9 +2,11 @@
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 
 #include "PmUiSupport.h"
+#include "app_shell/NRPicPreviewView.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRRightSideActionDelegate.h"
 #include "compose/NRFaceKeyBoardController.h"
+#include "compose/NRPreviewView.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImagePickerController.h"
@@ -268,8 +270,15 @@ void NRPrivateMessageDetailView::showPreview(const std::shared_ptr<const pf::gfx
 }
 
 void NRPrivateMessageDetailView::previewButtonOkClicked() {
-  if (previewImage_)
-    if (auto s = session()) s->sendImagePrivateMessage(std::const_pointer_cast<pf::gfx::Image>(previewImage_));
+  // The picture goes out as the preview shows it, turned by its 左旋转 / 右旋转.
+  std::shared_ptr<pf::gfx::Image> picture;
+  if (auto d = actionDelegate())
+    if (auto overlay = d->getPicPreview())
+      if (const auto& content = overlay->preview())
+        if (auto preview = std::dynamic_pointer_cast<NRPreviewView>(content->view())) picture = preview->getImage();
+  if (!picture && previewImage_) picture = std::const_pointer_cast<pf::gfx::Image>(previewImage_);
+  if (picture)
+    if (auto s = session()) s->sendImagePrivateMessage(picture);
   previewImage_.reset();
   if (auto d = actionDelegate()) d->closePreview();
   inputView_->openKeyboard();

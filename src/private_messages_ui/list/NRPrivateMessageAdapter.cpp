@@ -63,8 +63,12 @@ std::shared_ptr<NRMsgDetailedCellLayout> NRPrivateMessageAdapter::layoutForRecor
   // message being sent carries a serial number as its id, which may be the id
   // of another conversation's newest message.
   if (auto layout = layoutCache_->cellLayoutForMsgId(id);
-      layout && !timeChanged && layout->dataPrivateMsg() == record && layout->dataMsgRecord() == record->messageRecord())
+      layout && !timeChanged && layout->dataPrivateMsg() == record && layout->dataMsgRecord() == record->messageRecord()) {
+    // The open conversation shares the message and may have set its time
+    // text since this layout measured it: the time is measured again.
+    layout->layoutPostTimeFrameAsHeader();
     return layout;
+  }
   auto layout = NRMsgDetailedCellLayout::initWithDataPrivateMsg(record, 5);
   layout->layoutPrivateMsgCellWithWidth(NRPrivateMsgContactsCell::kWidth);
   layoutCache_->setCellLayout(layout, id);

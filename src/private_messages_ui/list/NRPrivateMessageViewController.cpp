@@ -8,6 +8,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "logic_facade/NRLogicService.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
@@ -162,6 +163,12 @@ void NRPrivateMessageViewController::getMoreDataFinish(bool hasMore, std::int32_
 }
 
 void NRPrivateMessageViewController::dataSourceNeedReload(std::int32_t) {
+  // An open conversation asks for this at each of its refreshes.
+  if (privateMessageTableView_->timelineView()->rowShowingDeleteConfirmation()) {
+    reloadWaiting_ = true;
+    return;
+  }
+  reloadWaiting_ = false;
   if (manager()->getCount() > 1)
     privateMessageTableView_->reloadData();
   else
@@ -178,6 +185,7 @@ void NRPrivateMessageViewController::systemError(std::int32_t errCode) {
 
 void NRPrivateMessageViewController::deleteMessageFinish(std::int32_t result) {
   if (result == 0) {
+    reloadWaiting_ = false;
     NRTipsView::shareInstance()->showFinishTips("删除成功", 1.0, false);
     pf::core::NotificationCenter::defaultCenter().post(kDeleteFinishNotification);
     privateMessageTableView_->reloadData();
@@ -238,7 +246,17 @@ void NRPrivateMessageViewController::shareAlbumClicked(const std::shared_ptr<NRD
 }
 
 void NRPrivateMessageViewController::editingStatusSwitchedTo(bool editing) {
-  if (!editing) return;
+  if (!editing) {
+    // The row lays itself out as it leaves delete mode: the waiting reload
+    // comes after that.
+    if (!reloadWaiting_) return;
+    std::weak_ptr<NRPrivateMessageViewController> weak =
+        std::static_pointer_cast<NRPrivateMessageViewController>(shared_from_this());
+    pf::core::performOnMainThread([weak] {
+      if (auto page = weak.lock(); page && page->reloadWaiting_) page->dataSourceNeedReload(0);
+    });
+    return;
+  }
   auto& center = pf::core::NotificationCenter::defaultCenter();
   if (statusBarIsPortrait()) center.post(NRBasePageView::kDisappearSecondPageNotification);
   center.post(NRBasePageView::kBeginDraggingNotification);

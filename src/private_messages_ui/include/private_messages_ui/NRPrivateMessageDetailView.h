@@ -183,6 +183,8 @@ class NRPrivateMessageDetailView : public YLView,
   void enableEditButton();
   void restoreDelBtn();
   void restoreListFrame();
+  bool newestMessageInSight() const;
+  void scrollToNewestNow();
   void leaveEditMode();
   void closeFaceBoard();
   void closeKeyboardAndBoard();

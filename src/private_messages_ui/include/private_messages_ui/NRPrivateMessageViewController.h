@@ -95,4 +95,7 @@ class NRPrivateMessageViewController : public NRContainerView,
   std::shared_ptr<pf::ui::ImageView> imgbkgView_;
   std::shared_ptr<pf::ui::Button> sendBtn_;
   std::shared_ptr<pf::ui::PopoverController> popover_;
+  // A reload asked for while a row offers its 删除 (a reload would take the
+  // button away under the finger): it runs once the row leaves delete mode.
+  bool reloadWaiting_ = false;
 };

@@ -28,6 +28,7 @@ class TableViewCell : public View {
  public:
   static constexpr double kAccessoryWidth = 20;
   static constexpr double kEditingControlWidth = 38;
+  static constexpr double kDeleteButtonWidth = 56;
   static constexpr double kReorderControlWidth = 38;
 
   TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
