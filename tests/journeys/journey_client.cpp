@@ -112,12 +112,14 @@ int main(int argc, char** argv) {
   }
   if (verb == "private" && rest.size() == 3) return post(3, rest[2], std::nullopt, rest[1]);
   // A picture file uploaded on the upload path: its address, or nothing
-  // (the reason printed).
+  // (the reason printed; an unreadable or empty file is a bad argument).
+  bool badFile = false;
   auto upload = [&](const std::string& file) -> std::optional<std::string> {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if ((!in.good() && !in.eof()) || bytes.empty()) {
       std::cerr << "no picture in " << file << "\n";
+      badFile = true;
       return std::nullopt;
     }
     CommandAttrs body;
@@ -133,11 +135,13 @@ int main(int argc, char** argv) {
   };
   if (verb == "private-picture" && rest.size() == 3) {
     const auto url = upload(rest[2]);
-    return url ? post(3, "图片信息", std::nullopt, rest[1], *url) : 1;
+    if (!url) return badFile ? usage() : 1;
+    return post(3, "图片信息", std::nullopt, rest[1], *url);
   }
   if (verb == "post-picture" && rest.size() == 3) {
     const auto url = upload(rest[2]);
-    return url ? post(0, rest[1], std::nullopt, {}, *url) : 1;
+    if (!url) return badFile ? usage() : 1;
+    return post(0, rest[1], std::nullopt, {}, *url);
   }
   if (verb == "delete" && rest.size() == 2) {
     const std::int64_t id = std::atoll(rest[1].c_str());
