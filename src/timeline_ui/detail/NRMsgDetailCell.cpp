@@ -26,15 +26,6 @@ std::shared_ptr<const pf::gfx::Image> stillOf(const std::string& path) {
 
 bool isZero(Size s) { return s.width == 0 && s.height == 0; }
 
-// Whether a picture of size `s`, shown in the picture's slot (scaled down to
-// its width, then to its height), leaves room under it: the slot is then
-// fitted to the picture. A picture sent larger than asked may be higher than
-// the slot and still lower once fitted to its width.
-bool lowerThanSlot(Size s, const Rect& slot) {
-  if (s.width > slot.size.width && s.width > 0) s = Size{slot.size.width, s.height * slot.size.width / s.width};
-  return s.height < slot.size.height;
-}
-
 }  // namespace
 
 NRMsgDetailCell::NRMsgDetailCell(pf::ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -219,7 +210,7 @@ void NRMsgDetailCell::handleImageOrGifThumbnail(const OptText& gifPath) {
   } else {
     size = realImage_->size();
   }
-  if (lowerThanSlot(size, contentLayout_->imageRect())) {
+  if (size.height < contentLayout_->imageRect().size.height) {
     contentLayout_->relayoutWithImageThumbnail(size);
     postRelayout();
   } else {
@@ -277,7 +268,7 @@ void NRMsgDetailCell::resetWithlayout(const LayoutRef& layout) {
   } else if (realImage_) {
     p = realImage_->size();
   }
-  if (!isZero(p) && lowerThanSlot(p, layout->imageRect())) {
+  if (!isZero(p) && p.height < layout->imageRect().size.height) {
     layout->relayoutWithImageThumbnail(p);
     relayout = true;
   }
