@@ -7,6 +7,7 @@
 //   nr_journey_client --port <n> --account <id> [--password <text>] post <text>
 //   nr_journey_client ... repost <message id> <text>      (a rebroadcast with words)
 //   nr_journey_client ... comment <message id> <text>
+//   nr_journey_client ... post-picture <text> <picture file>  (a post with a picture, uploaded first)
 //   nr_journey_client ... private <account> <text>
 //   nr_journey_client ... private-picture <account> <picture file>
 //                         (uploaded on the upload path first, then sent as the
@@ -38,7 +39,7 @@ using nrloop::CommandAttrs;
 
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
-               "(post <text> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
+               "(post <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
                "private-picture <account> <file> | delete <id> | newest)\n";
   return 2;
 }
@@ -110,21 +111,37 @@ int main(int argc, char** argv) {
     return post(verb == "repost" ? 2 : 4, rest[2], id, {});
   }
   if (verb == "private" && rest.size() == 3) return post(3, rest[2], std::nullopt, rest[1]);
-  if (verb == "private-picture" && rest.size() == 3) {
-    std::ifstream in(rest[2], std::ios::binary);
+  // A picture file uploaded on the upload path: its address, or nothing
+  // (the reason printed; an unreadable or empty file is a bad argument).
+  bool badFile = false;
+  auto upload = [&](const std::string& file) -> std::optional<std::string> {
+    std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return usage();
-    if (bytes.empty()) return usage();
-    CommandAttrs upload;
-    upload.set("picData", qor::Bytes(bytes.begin(), bytes.end()));
-    const auto up = session.send("uploadPic", upload, "/fileupload_brisel/api");
-    if (refused("uploadPic", up)) return 1;
+    if ((!in.good() && !in.eof()) || bytes.empty()) {
+      std::cerr << "no picture in " << file << "\n";
+      badFile = true;
+      return std::nullopt;
+    }
+    CommandAttrs body;
+    body.set("picData", qor::Bytes(bytes.begin(), bytes.end()));
+    const auto up = session.send("uploadPic", body, "/fileupload_brisel/api");
+    if (refused("uploadPic", up)) return std::nullopt;
     const std::string url = up.body->string("picURL").value_or("");
     if (url.empty()) {
       std::cerr << "uploadPic: no picURL\n";
-      return 1;
+      return std::nullopt;
     }
-    return post(3, "图片信息", std::nullopt, rest[1], url);
+    return url;
+  };
+  if (verb == "private-picture" && rest.size() == 3) {
+    const auto url = upload(rest[2]);
+    if (!url) return badFile ? usage() : 1;
+    return post(3, "图片信息", std::nullopt, rest[1], *url);
+  }
+  if (verb == "post-picture" && rest.size() == 3) {
+    const auto url = upload(rest[2]);
+    if (!url) return badFile ? usage() : 1;
+    return post(0, rest[1], std::nullopt, {}, *url);
   }
   if (verb == "delete" && rest.size() == 2) {
     const std::int64_t id = std::atoll(rest[1].c_str());

@@ -415,3 +415,112 @@ def album_share_kept(run, step):
     step("草稿箱 lists the kept words (landscape)", lambda: run.wait(
         lambda s: s.has_controller("NRDraftManageViewController") and
         [t for t in s.texts if words in t["text"]], "the draft with %r in 草稿箱" % words, 30))
+
+
+# A very tall picture (600 x 1800) that linxi posts from the second client:
+# three bands of colour, top to bottom.
+TALL_PICTURE = (600, 1800)
+TALL_BANDS = ((230, 60, 40), (40, 170, 70), (40, 80, 220))
+
+
+def post_tall_picture(run, words):
+    w, h = TALL_PICTURE
+    rows = [bytes(TALL_BANDS[min(2, y * 3 // h)]) * w for y in range(h)]
+    path = os.path.join(run.work, "tall-picture.png")
+    with open(path, "wb") as f:
+        f.write(png_bytes(w, h, rows))
+    return run.as_other("linxi", "post-picture", words, path)
+
+
+def fitted_frame(orientation, size, scale=None):
+    """Where the full-size viewer puts a picture (window points): on the page
+    below the status bar (768 x 1004, or 1024 x 748), a very tall one (4 x
+    its width in portrait, 3 x in landscape) fitted to the width from its
+    top, any other fitted whole, never enlarged, centred while smaller. With
+    `scale` given: the picture at that zoom, its left edge only."""
+    pw, ph = (768, 1004) if orientation == "portrait" else (1024, 748)
+    w, h = size
+    tall = h >= (4 if orientation == "portrait" else 3) * w
+    if scale is None:
+        scale = min(1.0, pw / w) if tall else min(1.0, pw / w, ph / h)
+    x = max(0.0, (pw - w * scale) / 2)
+    y = 20 + (0.0 if tall else max(0.0, (ph - h * scale) / 2))
+    return (x, y, w * scale, h * scale)
+
+
+def viewer_picture(s):
+    """The full-size viewer's picture: the image view of its zoom view."""
+    if not s.has_controller("NRLargerImageController"):
+        return None
+    for zoom in s.find(cls="ImageScrollView"):
+        pics = s.find(cls="ImageView", within=zoom["id"])
+        if pics:
+            return max(pics, key=lambda v: v["frame"][2] * v["frame"][3])
+    return None
+
+
+def check_viewer_frame(run, orientation, want, what):
+    """The viewer's picture at rest where `want` says (x, y, width, height;
+    None for a side not checked), and drawn there: the top band's colour
+    inside the frame's top, on the screenshot."""
+    state = {}
+
+    def ok(s):
+        pic = viewer_picture(s)
+        if s.orientation != orientation or not pic or s.moving:
+            return False
+        state["frame"] = f = pic["frame"]
+        return all(w is None or abs(a - w) <= 2 for a, w in zip(f, want))
+    try:
+        run.wait(ok, "the viewer's picture %s at %s" % (what, tuple(None if v is None else round(v) for v in want)), 30)
+    except StepFailed as e:
+        raise StepFailed("%s\n    (the picture's frame: %s)" % (e, state.get("frame")))
+    f = state["frame"]
+    top = (max(f[0], 0) + 20, max(f[1], 20) + 10, min(f[2], 1024) - 40, 60)
+    run.screenshot(os.path.join(run.out, "tall-picture-%s-%s.png" % (orientation, what.replace(" ", "-"))))
+    if f[1] >= 20 - 1 and not shows_colour(window_pixels(run), top, TALL_BANDS[0]):
+        raise StepFailed("the viewer's picture frame is %s, but its top is not drawn there" % (f,))
+
+
+def double_tap(run, point):
+    """Two taps in quick succession at one spot (a double tap)."""
+    run.clear_update_prompt()
+    x, y = run.to_x(point)
+    run.xdotool("mousemove", "--sync", x, y, "click", "--repeat", 2, "--delay", 60, 1)
+    run.sync()
+
+
+def tall_picture_turned(run, step, words):
+    """The home list's row with `words` (linxi's tall picture): the picture
+    full size in portrait, fitted whole; Ctrl+R: fitted to the landscape
+    page's width and shown from its top; Ctrl+R back: whole again; a double
+    tap zooms it to its own size, centred in the page; a tap closes the
+    viewer."""
+    def tall_row_picture(s):
+        row = row_with(s, lambda text: words in text)
+        if not row:
+            return None
+        pics = [v for v in s.views if s.is_inside(v, row["id"]) and "Image" in v["class"] and
+                v["frame"][2] >= 40 and v["frame"][3] >= 40 and v["frame"][0] > row["frame"][0] + 60]
+        return pics[0] if pics else None
+    pic = step("the home list's row of linxi's tall picture", lambda: settled_until(
+        run, tall_row_picture, "the row with %r and its picture" % words, 60))
+    step("tap its picture", lambda: run.tap_view(tall_row_picture(run.screen()) or pic))
+    step("the full-size viewer shows it loaded", lambda: run.wait(
+        lambda s: viewer_picture(s) and save_button(s), "the picture loaded full size (保存 enabled)", 60))
+    step("the picture fits the portrait page whole", check_viewer_frame, run, "portrait",
+         fitted_frame("portrait", TALL_PICTURE), "fitted whole")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the picture fits the landscape page's width, from its top", check_viewer_frame, run, "landscape",
+         fitted_frame("landscape", TALL_PICTURE), "fitted to the width")
+    step("Ctrl+R: portrait", run.rotate)
+    step("the picture fits the portrait page whole again", check_viewer_frame, run, "portrait",
+         fitted_frame("portrait", TALL_PICTURE), "fitted whole again")
+    step("double tap on the picture", lambda: double_tap(run, centre(viewer_picture(run.settled("the viewer"))["frame"])))
+    want = fitted_frame("portrait", TALL_PICTURE, scale=1.0)
+    step("the picture at its own size, centred across the page", check_viewer_frame, run, "portrait",
+         (want[0], None, want[2], None), "at its own size")
+    def close():
+        run.tap(centre(visible_frame(viewer_picture(run.settled("the zoomed picture")))))
+        run.wait(lambda s: not s.has_controller("NRLargerImageController"), "the viewer closed", 30)
+    step("a tap closes the viewer", close)

@@ -1,46 +1,19 @@
 """Journeys of the settings (their pages, the preferences the service keeps, the
 settings sheet turned, an account added) and of the map."""
 
+import os
+
 from moves import *  # noqa: F401,F403
+from picture_journeys import post_tall_picture, tall_picture_turned
 
 
 @journey
 def map_settings_picture(run, step):
-    """Open the map, the settings (change the font size) and a picture."""
+    """Open a very tall picture (turned, double-tapped), the settings (change the font size) and the map."""
+    words = "长图%d" % (os.getpid() % 1000)
+    step("linxi posts a very tall picture", post_tall_picture, run, words)
     start_logged_in(run, step)
-    # A picture of the home list: the first picture view inside a message row.
-    def picture(s):
-        for row in sorted(message_rows(s), key=lambda v: v["frame"][1]):
-            pics = [v for v in s.views if s.is_inside(v, row["id"]) and "Image" in v["class"] and
-                    v["frame"][2] >= 40 and v["frame"][3] >= 40 and v["frame"][0] > row["frame"][0] + 60]
-            if pics:
-                return pics[0]
-        return None
-
-    def find_picture():
-        # Found on a list at rest: a picture found while the list still
-        # scrolls is elsewhere when tapped, and the tap opens another row's
-        # detail page instead (whose own picture would pass for the viewer).
-        for _ in range(10):
-            s = run.settled("the home list")
-            found = picture(s)
-            if found:
-                return found
-            rows = message_rows(s)
-            if not rows:
-                raise StepFailed("the home list shows no rows")
-            run.wheel(centre(visible_frame(rows[0])), 5)
-        raise StepFailed("no message with a picture in the home list")
-    pic = step("find a message with a picture", find_picture)
-    step("tap the picture", run.tap_view, pic)
-    step("the picture viewer", lambda: run.wait(
-        lambda s: s.has_controller("NRMidImageController") or s.has_controller("NRLargerImageController"),
-        "the picture viewer", 30))
-    step("Ctrl+R: landscape", run.rotate)
-    step("the picture viewer in landscape", lambda: run.wait(
-        lambda s: s.has_controller("NRMidImageController") or s.has_controller("NRLargerImageController"),
-        "the picture viewer in landscape", 30))
-    step("Ctrl+R: portrait", run.rotate)
+    tall_picture_turned(run, step, words)
 
     step("press the left bar's settings button", leave_to_settings, run)
     step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),

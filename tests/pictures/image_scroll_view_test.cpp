@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../ui/UiTestSupport.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/GestureRecognizers.h"
@@ -135,6 +137,28 @@ TEST_F(ImageScrollViewTest, ADoubleTapZoomsWithoutClosing) {
   touch.tap({200, 150});
   touch.wait(1);
   EXPECT_EQ(owner_->closes, 1);
+}
+
+// A tall picture fitted below its own size: the first double tap zooms it to
+// 1.0 and the second to 2.0; while it is narrower than the view it stays
+// centred across it (not pinned to the left edge), and back at 1.0 again.
+TEST_F(ImageScrollViewTest, ADoubleTapKeepsANarrowPictureCentred) {
+  pf::ui::TouchInjector touch(window_, clock_);
+  view_->displayImage(pf::gfx::Image::filled(100, 600, pf::gfx::Color{1, 0, 0}), false);
+  view_->layoutIfNeeded();
+  ASSERT_DOUBLE_EQ(view_->zoomScale(), 0.5);
+  const double steps[] = {1.0, 2.0, 1.0};
+  for (double scale : steps) {
+    SCOPED_TRACE(scale);
+    auto shown = view_->imageView()->convertRectToView(view_->imageView()->bounds(), window_.get());
+    touch.tap({shown.midX(), std::clamp(shown.midY(), 10.0, 290.0)}, 2);
+    touch.wait(1);
+    EXPECT_DOUBLE_EQ(view_->zoomScale(), scale);
+    shown = view_->imageView()->convertRectToView(view_->imageView()->bounds(), window_.get());
+    EXPECT_NEAR(shown.size.width, 100 * scale, 1e-6);
+    EXPECT_NEAR(shown.midX(), 200, 1e-6);
+  }
+  EXPECT_EQ(owner_->closes, 0);
 }
 
 TEST_F(ImageScrollViewTest, LockedMiddleScaleShrinksTheFrame) {

@@ -213,17 +213,23 @@ TEST_F(LargerImageTest, ACachedPictureShowsAtOnceAndTallPicturesFitTheWidth) {
 
 // A turn fits the shown picture to the turned page: it stays whole on the
 // screen (a very tall one is fitted to the width from its top, as when it
-// opened in that orientation).
+// opened in that orientation). The window turns at once (no time given):
+// the page takes its turned size only at the layout pass after the turn.
 TEST_F(LargerImageTest, ATurnFitsThePictureToTheTurnedPage) {
   struct Case {
     int from, to, w, h;
     bool widthFitAfter;
+    double duration;
   };
   const Case cases[] = {
-      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 1600, 1000, false},
-      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 600, 1800, false},
-      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 600, 1800, true},
-      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 1600, 1000, false},
+      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 1600, 1000, false, 0.4},
+      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 600, 1800, false, 0.4},
+      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 600, 1800, true, 0.4},
+      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 1600, 1000, false, 0.4},
+      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 1600, 1000, false, 0},
+      {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait, 600, 1800, false, 0},
+      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 900, 2700, true, 0},
+      {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft, 1600, 1000, false, 0},
   };
   server_.setHandler([](const nrtest::HttpRequestRecord& rec) {
     int w = 0, h = 0;
@@ -231,9 +237,10 @@ TEST_F(LargerImageTest, ATurnFitsThePictureToTheTurnedPage) {
     return HttpReply::ok(image_test::pngBytes(w, h, Color{0.9, 0.3, 0.2, 1}));
   });
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " from o" << c.from);
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " from o" << c.from << " in " << c.duration << " s");
     start(c.from);
-    auto page = open(pic("turn-" + std::to_string(c.w) + "x" + std::to_string(c.h) + "-" + std::to_string(c.from)));
+    auto page = open(pic("turn-" + std::to_string(c.w) + "x" + std::to_string(c.h) + "-" + std::to_string(c.from) +
+                         (c.duration > 0 ? "-timed" : "")));
     ASSERT_TRUE(waitShown(page));
     // Opened: in the middle of the page's width (also a tall one shown from its top).
     {
@@ -241,7 +248,7 @@ TEST_F(LargerImageTest, ATurnFitsThePictureToTheTurnedPage) {
       const auto atOpen = shownView->convertRectToView(shownView->bounds(), nullptr);
       EXPECT_NEAR(atOpen.midX(), pf::ui::isPortrait(c.from) ? 384 : 512, 1);
     }
-    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(c.to, 0.4));
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(c.to, c.duration));
     advance(1);
     const bool portrait = pf::ui::isPortrait(c.to);
     const double pageW = portrait ? 768 : 1024, pageH = portrait ? 1004 : 748;

@@ -378,6 +378,35 @@ TEST_F(SkinChooserTest, RotationAndForegroundReachTheOpenChooser) {
   EXPECT_EQ(major_->bgGroundView()->image(), pf::gfx::imageNamed("base1_h.png"));
 }
 
+// A photo added in portrait scrolls the row to its end; turned to landscape,
+// where the whole row fits, it shows from its start again: the first
+// built-in skin whole on the screen, and back in portrait still reachable.
+TEST_F(SkinChooserTest, ARowScrolledToItsEndComesBackWhenTurnedWhereItFits) {
+  start(kSkinPortrait);
+  auto p = openChooser();
+  ASSERT_TRUE(p);
+  pickPhoto(1);
+  answerAlert(0);
+  advance(1);
+  ASSERT_EQ(p->scrollView()->contentSize().width, 968);
+  ASSERT_EQ(p->scrollView()->contentOffset().x, 200);
+  pf::ui::ViewController::rotateToInterfaceOrientation(kSkinLandscape);
+  settle();
+  advance(1);
+  ASSERT_EQ(p->scrollView()->contentSize().width, 1024);
+  EXPECT_EQ(p->scrollView()->contentOffset().x, 0);
+  auto first = p->buttonWithTag(100);
+  const Rect shown = first->convertRectToView(first->bounds(), nullptr);
+  EXPECT_GE(shown.origin.x, 0);
+  ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact("skin_row_turned_landscape.png")));
+  pf::ui::ViewController::rotateToInterfaceOrientation(kSkinPortrait);
+  settle();
+  advance(1);
+  EXPECT_GE(p->scrollView()->contentOffset().x, 0);
+  EXPECT_LE(p->scrollView()->contentOffset().x, 200);
+  ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact("skin_row_turned_portrait.png")));
+}
+
 TEST_F(SkinChooserTest, TheDelegatesReleaseHookDropsTheStoreForTheNextAccount) {
   auto alice = NRSkinBgImageMan::sharedInstance();
   ASSERT_TRUE(alice->switchBgImage(2));

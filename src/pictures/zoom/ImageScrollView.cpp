@@ -112,6 +112,8 @@ void ImageScrollView::scrollImageToTop() {
   setContentOffset(Point{std::clamp(imageView_->frame().origin.x, 0.0, widest), 0});
 }
 
+void ImageScrollView::contentSizeDidChange() { setNeedsLayout(); }
+
 void ImageScrollView::layoutSubviews() {
   pf::ui::ScrollView::layoutSubviews();
   if (!imageView_) return;

@@ -309,6 +309,7 @@ void NRLargerImageController::fitPicture(bool landscape) {
   const auto image = imageView ? imageView->image() : nullptr;
   if (!image) return;
   const Size s = image->size();
+  fittedTo_ = imageScrollView_->bounds().size;
   if (s.width > 0 && s.height >= (landscape ? 3 : 4) * s.width) {
     imageScrollView_->setImageFitScreenHorizontally();
     imageScrollView_->layoutIfNeeded();
@@ -324,6 +325,12 @@ void NRLargerImageController::didRotateFromInterfaceOrientation(int fromOrientat
   NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
   if (isGifImage_) return;
   // The zoom view took the turned page's size; the picture follows it.
+  fitPicture(isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()));
+}
+
+void NRLargerImageController::viewDidLayoutSubviews() {
+  NRBaseUIViewController::viewDidLayoutSubviews();
+  if (isGifImage_ || !imageScrollView_ || imageScrollView_->bounds().size == fittedTo_) return;
   fitPicture(isLandscape(pf::ui::Application::sharedApplication().statusBarOrientation()));
 }
 

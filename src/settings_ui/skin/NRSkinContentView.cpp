@@ -162,8 +162,14 @@ void NRSkinContentView::rotateToInterfaceOrientation(int orientation) {
   setFrame(f);
   bgView_->setFrame(Rect(0, 0, width, kHeight));
   scrollView_->setFrame(Rect(0, 0, width, kHeight));
-  scrollView_->setContentSize(
-      {contentWidthFor(NRSkinBgImageMan::sharedInstance()->getBgItemCount(), width), kHeight});
+  const double content = contentWidthFor(NRSkinBgImageMan::sharedInstance()->getBgItemCount(), width);
+  scrollView_->setContentSize({content, kHeight});
+  // A row scrolled further than the turned width needs (to its end in
+  // portrait, then turned to landscape where it fits) shows its start again:
+  // content that fits cannot be dragged back.
+  const pf::gfx::Point at = scrollView_->contentOffset();
+  const double furthest = std::max(0.0, content - width);
+  if (at.x > furthest) scrollView_->setContentOffset({furthest, at.y});
   dismissPopover(false);
 }
 

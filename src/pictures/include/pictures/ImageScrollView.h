@@ -50,6 +50,11 @@ class ImageScrollView : public pf::ui::ScrollView {
   void touchesBegan(const pf::ui::TouchSet& touches, const pf::ui::Event& event) override;
   void touchesEnded(const pf::ui::TouchSet& touches, const pf::ui::Event& event) override;
 
+ protected:
+  // A zoom (a double tap, a pinch) gives the content a new size: the picture
+  // is centred again at the next layout.
+  void contentSizeDidChange() override;
+
  private:
   void applyFit(double scale);
   // The owner's answer to a single tap (click, then close).

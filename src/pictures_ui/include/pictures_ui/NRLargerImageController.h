@@ -49,6 +49,9 @@ class NRLargerImageController : public NRBaseUIViewController,
   void willRotateToInterfaceOrientation(int orientation, double duration) override;
   // The picture shown is fitted again to the turned page.
   void didRotateFromInterfaceOrientation(int fromOrientation) override;
+  // The page takes the turned size at the layout pass after the turn (the
+  // navigation controller sizes it then): the picture is fitted to it there.
+  void viewDidLayoutSubviews() override;
   void touchesEnded(const pf::ui::TouchSet& touches, const pf::ui::Event& event) override;
   void serviceDidEnterBackGround() override;
   void serviceWillEnterForeground() override;
@@ -97,6 +100,8 @@ class NRLargerImageController : public NRBaseUIViewController,
   // Fits the shown picture to the zoom view as it is now: a very tall one
   // to the width from its top, any other whole.
   void fitPicture(bool landscape);
+  // The zoom view's size the picture was last fitted to.
+  pf::gfx::Size fittedTo_{};
   void cancelRequest();
   std::shared_ptr<NRImageToolBarButton> makeButton(const pf::gfx::Rect& frame, const pf::gfx::Rect& textFrame,
                                                    const char* background, const char* titleKey);
