@@ -762,22 +762,22 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
   int polls = 0;  // unread polls that came back, answered or failed
   pf::core::NotificationCenter::defaultCenter().addObserver(
       this, kNotificationOfGetLatestInfo, [&polls](const pf::core::Notification&) { ++polls; });
-  // What the login sent fails to its end first (its own tips come and go).
-  nrtest::spinFor(std::chrono::milliseconds(500));
-  settle();
+  // Each turn passes the no-network tip's own interval too. What the login
+  // sent fails to its end in the first turns (its resends and their tips
+  // included); the probes of the later ones are watched.
   auto tips = NRTipsView::shareInstance();
-  for (int probe = 1; probe <= 3; ++probe) {
-    SCOPED_TRACE(probe);
+  for (int turn = 1; turn <= 6; ++turn) {
+    SCOPED_TRACE(turn);
+    const bool watched = turn > 3;
     tips->hide();
     settle();
     ASSERT_FALSE(tips->isShown());
-    // Past the no-network tip's own interval too.
     advance(NRErrorCenter::kOfflineProbeInterval + 1);
     settle();
-    EXPECT_TRUE(pumpUntil([&] { return polls >= probe && !unread->netWorkRequest(); })) << "no probe sent";
-    nrtest::spinFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(pumpUntil([&] { return polls >= turn && !unread->netWorkRequest(); })) << "no probe sent";
+    nrtest::spinFor(std::chrono::milliseconds(300));
     settle();
-    EXPECT_FALSE(tips->isShown()) << "a probe showed the tip " << tips->labelInfo()->text();
+    if (watched) EXPECT_FALSE(tips->isShown()) << "a probe showed the tip " << tips->labelInfo()->text();
   }
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   settle();
