@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "LoginUiTestSupport.h"
+#include "app_shell/NRTipsView.h"
 #include "app_shell/UIDeviceCustomUDID.h"
 #include "app_shell_ui/NRLoginViewController.h"
 #include "app_shell_ui/NRMajorViewController.h"
@@ -49,6 +50,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Keyboard.h"
+#include "pf/ui/Label.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/WindowHost.h"
 #include "pf/ui/Touch.h"
@@ -752,15 +754,31 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
 
   // It lasts while the service stays out of reach. After a probe interval an
   // unread poll is sent ahead of its own turn (the poll's first turn comes a
-  // minute after the login), and fails too.
+  // minute after the login), and fails too. A probe puts up no tip: the
+  // notice says the service is out of reach, and a tip every few seconds
+  // would take down the one an action showed (a post kept in the drafts).
   auto unread = NRUnreadController::shareInstance();
   ASSERT_TRUE(pumpUntil([&] { return !unread->netWorkRequest(); }));  // the login's own poll
   int polls = 0;  // unread polls that came back, answered or failed
   pf::core::NotificationCenter::defaultCenter().addObserver(
       this, kNotificationOfGetLatestInfo, [&polls](const pf::core::Notification&) { ++polls; });
-  advance(NRErrorCenter::kOfflineProbeInterval);
-  settle();
-  EXPECT_TRUE(pumpUntil([&] { return polls > 0 && !unread->netWorkRequest(); })) << "no probe sent";
+  // Each turn passes the no-network tip's own interval too. What the login
+  // sent fails to its end in the first turns (its resends and their tips
+  // included); the probes of the later ones are watched.
+  auto tips = NRTipsView::shareInstance();
+  for (int turn = 1; turn <= 6; ++turn) {
+    SCOPED_TRACE(turn);
+    const bool watched = turn > 3;
+    tips->hide();
+    settle();
+    ASSERT_FALSE(tips->isShown());
+    advance(NRErrorCenter::kOfflineProbeInterval + 1);
+    settle();
+    EXPECT_TRUE(pumpUntil([&] { return polls >= turn && !unread->netWorkRequest(); })) << "no probe sent";
+    nrtest::spinFor(std::chrono::milliseconds(300));
+    settle();
+    if (watched) EXPECT_FALSE(tips->isShown()) << "a probe showed the tip " << tips->labelInfo()->text();
+  }
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   settle();
   EXPECT_TRUE(overlay->isShown() && overlay->message() == notice) << "the notice lasts";

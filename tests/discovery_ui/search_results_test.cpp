@@ -168,6 +168,42 @@ TEST_F(SearchResultsTest, FailuresShowTheModalTipAndKeepTheRows) {
   }
 }
 
+// Another word searched: while its first page is awaited, the user list
+// shows none of the last word's accounts (that search empties its list when
+// it starts); the message and topic lists keep the last word's rows until the
+// first page's answer replaces them.
+TEST_F(SearchResultsTest, AnotherWordsUserSearchShowsNoneOfTheLastWordsAccountsWhileAwaited) {
+  struct Case {
+    std::int32_t type;
+    const char* command;
+    CommandReply first;
+    CommandReply next;
+    long rowsWhileAwaited;
+  };
+  const Case cases[] = {
+      {0, "searchMessage", CommandReply::answer(messagePage(300, 3, false)),
+       CommandReply::answer(messagePage(200, 2, false)), 3},
+      {1, "searchTopic", CommandReply::answer(topicPage(1, 3, false)), CommandReply::answer(topicPage(9, 2, false)),
+       3},
+      {2, "searchAccount", CommandReply::answer(usersAnswer("accList", people(3))),
+       CommandReply::answer(usersAnswer("accList", people(2))), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    enqueue(c.command, c.first);
+    main_->switchSearchViewByViewType(c.type, "科技");
+    ASSERT_TRUE(waitIdle(main_->shownList()));
+    ASSERT_EQ(rows(c.type), 3);
+
+    enqueue(c.command, c.next);
+    main_->searchTextFieldShouldReturn("樱花");
+    EXPECT_TRUE(main_->shownList()->isRefresh());
+    EXPECT_EQ(rows(c.type), c.rowsWhileAwaited);
+    ASSERT_TRUE(waitIdle(main_->shownList()));
+    EXPECT_EQ(rows(c.type), 2);
+  }
+}
+
 TEST_F(SearchResultsTest, RowTapsBecomePayloadsAndEmptyResultsShowTheHint) {
   enqueue("searchTopic", CommandReply::answer(topicPage(70, 2, false)));
   main_->switchSearchViewByViewType(1, "猫");

@@ -1,6 +1,9 @@
 """Journeys of the home list: a message starred (run by writing_journeys.star_and_comment), the offline notice,
 the wheel."""
 
+import os
+import time
+
 from moves import *  # noqa: F401,F403
 
 
@@ -70,10 +73,40 @@ def check_notice_hides_nothing(run, orientation):
     return run.wait(ok, "the offline notice %s drawn (%s)" % (OFFLINE_NOTICE, orientation), 60)
 
 
+def tip_lines(s):
+    """The lines the tip panel draws (inside its board)."""
+    boards = [visible_frame(v) for tip in s.find(cls="NRTipsView") for v in s.views
+              if s.is_inside(v, tip["id"]) and abs(v["frame"][2] - 160) < 1 and abs(v["frame"][3] - 160) < 1]
+    return [t["text"] for t in s.texts if any(inside(centre(t["frame"]), b) for b in boards)]
+
+
+def post_kept_while_offline(run):
+    """A post sent while offline: the tip says it failed and was kept in the
+    drafts, and no tip of the notice's probes takes its place while it shows."""
+    words = "离线时写的%d" % (os.getpid() % 1000)
+    press_compose(run)
+    run.wait(lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the editor", 30)
+    run.settled("the editor")
+    run.type_text(words)
+    run.wait(lambda s: s.find(cls="TextView", contains=words), "the typed post", 20)
+    press_titled(run, "发送", None)
+    run.wait(lambda s: "消息已保存到草稿箱" in tip_lines(s) and "发送失败" in tip_lines(s),
+             "the tip 发送失败 / 消息已保存到草稿箱", 60)
+    # The tip stays its 2 s; the probes come every 3 s while offline.
+    until = time.monotonic() + 7
+    while time.monotonic() < until:
+        s = run.screen()
+        lines = tip_lines(s) if s else []
+        if any(line.startswith("无法连接服务器") for line in lines):
+            raise StepFailed("a tip saying %r came while offline after the failed post" % lines)
+        time.sleep(0.1)
+
+
 @journey
 def offline(run, step):
     """With the service down a stored login shows the offline notice's text,
-    which goes when the service is back."""
+    which goes when the service is back; a post sent meanwhile is told kept
+    in the drafts, and no tip of the service's probes follows it."""
     step("log in once (headless run)", run.stored_login)
     step("stop the sample service", run.stop_service)
     step("start the program", run.start_app)
@@ -81,6 +114,7 @@ def offline(run, step):
     step("the notice is drawn and hides nothing (portrait)", check_notice_hides_nothing, run, "portrait")
     step("Ctrl+R: landscape", run.rotate)
     step("the notice is drawn and hides nothing (landscape)", check_notice_hides_nothing, run, "landscape")
+    step("a post sent offline: 发送失败, kept in 草稿箱, no tip after it", post_kept_while_offline, run)
     step("start the sample service again on its port", run.restart_service)
     step("the notice goes once the service answers",
          lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and

@@ -76,7 +76,35 @@ def open_message_with_comments(run, step):
         detail_of_row, "the detail page of the row tapped (%s)" % line, 30))
     count = step("its head says 评论(n), n > 0", lambda: run.wait(
         lambda s: (detail_comment_count(s) or 0) > 0 and detail_comment_count(s), "评论(n) with n > 0", 30))
-    return count
+    return count, line
+
+
+def home_row_count(s, line):
+    """The count drawn on the home list's row of the message whose text
+    begins with `line` (None while no such row is in sight): the row's line
+    of digits alone, 0 when it draws none."""
+    lists = [visible_frame(v) for v in s.find(cls="NRBasePageView")
+             if not any("NRMsgDetail" in (a.get("controller") or a["class"]) for a in s.ancestors(v))]
+    for row in message_rows(s):
+        if not any(inside(centre(visible_frame(row)), f) for f in lists):
+            continue
+        texts = row_texts(s, row)
+        if line in "".join("".join(texts).split()):
+            digits = [int(t) for t in texts if t.strip().isdigit()]
+            return digits[0] if digits else 0
+    return None
+
+
+def close_detail(run):
+    """The detail page's close button: the untitled button at the right end
+    of its head."""
+    def find(s):
+        pages = s.find(cls="NRMsgDetailView")
+        return pages and [v for v in s.find(cls="NRCombineButton") if not v.get("title") and
+                          any(s.is_inside(v, p["id"]) for p in pages)]
+    buttons = run.wait(find, "the detail page's close button", 30)
+    run.tap_view(max(buttons, key=lambda v: v["frame"][0]))
+    run.wait(lambda s: not s.find(cls="NRMsgDetailView"), "the detail page gone", 30)
 
 
 def comment_rows(s):
@@ -86,7 +114,7 @@ def comment_rows(s):
 def comments(run, step):
     """Open a message with comments: the rows appear; write one: it appears
     and the count grows. Starts on the home list at rest."""
-    count = open_message_with_comments(run, step)
+    count, line = open_message_with_comments(run, step)
     step("its comment rows appear", lambda: run.wait(lambda s: len(comment_rows(s)) >= 1,
                                                      "comment rows under 评论(%d)" % count, 30))
     note = "旅途评论%d" % (os.getpid() % 1000)
@@ -108,6 +136,14 @@ def comments(run, step):
     step("the new comment is still shown in landscape", lambda: run.wait(
         lambda s: [r for r in comment_rows(s) if any(note in t for t in row_texts(s, r))],
         "the new comment's row in landscape", 30))
+    # The home list beside the page follows the count, with no refresh.
+    step("its home row says %d (landscape)" % (count + 1), lambda: run.wait(
+        lambda s: home_row_count(s, line) == count + 1, "the home row of %s saying %d" % (line, count + 1), 30))
+    step("Ctrl+R: portrait", run.rotate)
+    step("close the detail page", close_detail, run)
+    step("its home row says %d (portrait)" % (count + 1), settled_until, run,
+         lambda s: s.orientation == "portrait" and home_row_count(s, line) == count + 1,
+         "the home row of %s saying %d in portrait" % (line, count + 1), 30)
 
 
 @journey
@@ -115,7 +151,9 @@ def star_and_comment(run, step):
     """A message's page, twice from one start: a message starred, the own
     profile counts it and lists it among the favourites, in both
     orientations; back on the home list in portrait, a message with comments
-    opened: its rows appear; one written: it appears and the count grows."""
+    opened: its rows appear; one written: it appears and the count grows, and
+    the message's home row draws the new count without a refresh (landscape,
+    beside the page; portrait, the page closed)."""
     start_logged_in(run, step)
     favourite(run, step)
     step("Ctrl+R: portrait, for the comments", run.rotate)
@@ -307,7 +345,7 @@ def kept_words(run, step):
     without a pull, in both orientations (turned while its refresh at start
     is under way)."""
     start_logged_in(run, step)
-    count = open_message_with_comments(run, step)
+    count, _line = open_message_with_comments(run, step)
     note = "同时转播%d" % (os.getpid() % 1000)
     step("press 评论 on the detail page", press_titled, run, "评论", "NRMsgDetail")
     step("the comment editor", wait_editor, run, "the comment editor")

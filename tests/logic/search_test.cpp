@@ -369,6 +369,23 @@ TEST_F(SearchTest, AccountSearchKeepsOneListPerKey) {
   EXPECT_EQ(service()->accountResultManagerGetDataSource(mentionKey).size(), 1u);
 }
 
+// A refresh for another word empties the key's list at once: the accounts of
+// the last word are not offered while the new word's first page is awaited.
+TEST_F(SearchTest, AccountSearchForAnotherWordStartsFromAnEmptyList) {
+  auto users = std::make_shared<AccountEvents>();
+  service()->accountResultManagerSetDelegate(users, "k");
+  server_.enqueue(CommandReply::answer(accountPage({"ann", "amy"}, true)));
+  service()->accountResultManagerRefreshData("a", "k");
+  ASSERT_TRUE(waitForEvents(users->events, 1));
+  ASSERT_EQ(service()->accountResultManagerGetDataSource("k").size(), 2u);
+
+  server_.enqueue(CommandReply::answer(accountPage({"bob"}, false)));
+  service()->accountResultManagerRefreshData("b", "k");
+  EXPECT_TRUE(service()->accountResultManagerGetDataSource("k").empty());
+  ASSERT_TRUE(waitForEvents(users->events, 2));
+  EXPECT_EQ(accountIds(service()->accountResultManagerGetDataSource("k")), (std::vector<std::string>{"bob"}));
+}
+
 TEST_F(SearchTest, AccountSearchFailuresEndInOneReportWithTheCode) {
   for (const auto& c : failureCases(-10005, -10003)) {
     SCOPED_TRACE(c.name);

@@ -199,31 +199,43 @@ TEST_F(HomeListsTest, TheUsersNewPostComesOutOnTopAtTheTopOfTheListAndKeepsARead
   EXPECT_EQ(firstVisibleRow(), reading + 1);
 }
 
-// A message's comment count that changed in the caches (its comment page
-// answered after a comment) shows on its row: a grown count, and a count on
-// a row that had none.
+// A message's comment count that changed in the caches shows on its row: a
+// grown count, and a count on a row that had none. The count comes the way a
+// comment page's answer brings it (the command handlers' cache services) and
+// through the cache facade.
 TEST_F(HomeListsTest, ARowShowsItsMessagesNewCommentCount) {
   homeWith30();
   auto adapter = list()->pageAdapter();
-  for (const int row : {1, 3}) {
-    SCOPED_TRACE(row);
-    auto record = adapter->getDataMsgRecordByIndex(static_cast<unsigned>(row));
+  struct Case {
+    int row;
+    int before;  // the count the row shows first
+    bool throughHandlerServices;
+  };
+  for (const Case c : {Case{1, 1, true}, Case{3, 0, true}, Case{2, 1, false}, Case{4, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << (c.throughHandlerServices ? ", handler services" : ", facade"));
+    auto record = adapter->getDataMsgRecordByIndex(static_cast<unsigned>(c.row));
     ASSERT_TRUE(record);
     const std::int64_t id = record->msgId();
-    const int before = row == 3 ? 0 : 1;
-    caches_->updateForwardTimes(id, record->msgType(), before, std::nullopt);
+    auto setCount = [&](int n) {
+      if (c.throughHandlerServices)
+        handlerCacheServices()->updateForwardTimes(id, record->msgType(), n, std::nullopt);
+      else
+        caches_->updateForwardTimes(id, record->msgType(), n, std::nullopt);
+    };
+    const int before = c.before;
+    setCount(before);
     pumpFor(50);
     ASSERT_TRUE(adapter->layoutCache()->cellLayoutForMsgId(id));
     EXPECT_EQ(adapter->layoutCache()->cellLayoutForMsgId(id)->refTimesRect().isEmpty(), before == 0);
 
-    caches_->updateForwardTimes(id, record->msgType(), before + 1, std::nullopt);
+    setCount(before + 1);
     pumpFor(50);
     auto layout = adapter->layoutCache()->cellLayoutForMsgId(id);
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->dataMsgRecord()->forwardTimes(), before + 1);
     EXPECT_FALSE(layout->refTimesRect().isEmpty());
     // The row on screen draws the count.
-    auto cell = table()->cellForRowAtIndexPath(pf::ui::IndexPath{0, row});
+    auto cell = table()->cellForRowAtIndexPath(pf::ui::IndexPath{0, c.row});
     ASSERT_TRUE(cell);
     bool drawn = false;
     std::function<void(const pf::ui::View&)> find = [&](const pf::ui::View& v) {

@@ -83,8 +83,12 @@ void PelToErrorCenterUI::probeServer() {
   // under way is left to end: a new query would cancel it, and a request
   // cancelled each time before its time-out never tells the address lists
   // that their current address fails, so they would never move on.
+  // Only its latest-info request, which raises no tip when it fails: the
+  // notice says the service is out of reach, and a tip every few seconds
+  // would take down the one a failed action showed (a post kept in the
+  // drafts).
   auto unread = NRUnreadController::shareInstance();
-  if (unread->isPolling() && !unread->netWorkRequest()) unread->queryUnread();
+  if (unread->isPolling() && !unread->netWorkRequest()) unread->queryLatestInfo();
 }
 
 void PelToErrorCenterUI::verifyFailureAndReLogin() {

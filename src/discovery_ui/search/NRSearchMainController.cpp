@@ -165,6 +165,9 @@ void NRSearchMainController::startRefresh() {
   historyView_->removeFromSuperview();
   page_->setHidden(false);
   page_->startRefresh();
+  // The list shows what its search holds while the answer is awaited: the
+  // account search of a new word starts from an empty list.
+  page_->reloadData();
 }
 
 void NRSearchMainController::layoutSubviews() {

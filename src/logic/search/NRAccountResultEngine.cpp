@@ -59,10 +59,14 @@ void NRAccountResultEngine::refreshData(const std::string& keyword) {
   const bool newSearch = keyword != word_;
   word_ = keyword;
   pager_->cancel();
-  if (newSearch)
+  if (newSearch) {
+    // The accounts of the last word answer another question: the list of a
+    // new word starts empty while its first page is awaited.
+    pager_->dataSource.clear();
     pager_->requestFirstPageOfNewSearch();
-  else
+  } else {
     pager_->request(1);
+  }
 }
 
 void NRAccountResultEngine::getMoreData() { pager_->request(pager_->pageNo + 1); }

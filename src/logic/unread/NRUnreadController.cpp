@@ -94,6 +94,14 @@ void NRUnreadController::postUnreadChanged() {
 }
 
 void NRUnreadController::queryUnread() {
+  queryLatestInfo();
+  if (auto source = NRUnreadMentionSource::shared()) {
+    source->wqNewMsgManagerSetDelegate(std::static_pointer_cast<NRUnreadController>(shared_from_this()));
+    source->wqNewMsgManagerRequestNewMentioned(NRConfig::unOfCurrentUser());
+  }
+}
+
+void NRUnreadController::queryLatestInfo() {
   cancelRequest();
 
   auto request = std::make_shared<NRGetLatestInfoRequest>();
@@ -103,11 +111,6 @@ void NRUnreadController::queryUnread() {
   // Unknown (-1) reads as 255, the value of a byte that is not sent.
   request->setNullRefFlag(static_cast<std::uint8_t>(NRConfig::profileValueForKey(kShieldBlankRelayKey) & 0xff));
   netWorkRequest_ = NRHandlerQueue::sharedInstance()->addRequest(request);
-
-  if (auto source = NRUnreadMentionSource::shared()) {
-    source->wqNewMsgManagerSetDelegate(std::static_pointer_cast<NRUnreadController>(shared_from_this()));
-    source->wqNewMsgManagerRequestNewMentioned(NRConfig::unOfCurrentUser());
-  }
 }
 
 void NRUnreadController::latestInfoNotify(const pf::core::Notification& notification) {

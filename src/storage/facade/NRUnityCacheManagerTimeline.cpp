@@ -5,9 +5,9 @@
 #include <set>
 
 #include "foundation/PlaceTopicListRecords.h"
-#include "pf/core/NotificationCenter.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
+#include "storage/StorageHandlerServices.h"
 
 using Guard = std::lock_guard<pf::core::RecursiveLock>;
 
@@ -72,21 +72,10 @@ void NRUnityCacheManager::insertForgedMsgRecordV2(const MsgTypeParam& page,
 // ---- Every cache ----------------------------------------------------------------------------
 
 bool NRUnityCacheManager::updateForwardTimes(std::int64_t msgId, std::int32_t msgType, std::int32_t forwardTimes,
-                                             const NROptString& /*hostId*/) {
-  auto caches = msgCachers();
-  const auto groups = msgGroupCachers();
-  caches.insert(caches.end(), groups.begin(), groups.end());
-  bool changed = false;
-  for (const auto& cache : caches) {
-    if (cache->pageType() != msgType) continue;
-    if (!cache->updateForwardTimes(msgId, forwardTimes)) continue;
-    cache->saveRawMsgDataToLocal(persistentStore_);
-    changed = true;
-  }
-  if (changed)
-    pf::core::NotificationCenter::defaultCenter().postOnMainThread(kNotificationForMsgCountChanged,
-                                                                   pf::core::Value(msgId));
-  return true;
+                                             const NROptString& hostId) {
+  // The command handlers' services over the same directory do it, so both
+  // ways in write and tell alike.
+  return NRStorageHandlerServices(pageCacheDirectory_).updateForwardTimes(msgId, msgType, forwardTimes, hostId);
 }
 
 void NRUnityCacheManager::deleteMsg(std::int64_t msgId) {

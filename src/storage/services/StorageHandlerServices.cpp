@@ -1,10 +1,13 @@
 #include "storage/StorageHandlerServices.h"
 
+#include "pf/core/NotificationCenter.h"
+
 #include "storage/NRGetAudioHandler.h"
 #include "storage/NRMsgMemoryCacher.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/NRPrivateMsgCacher.h"
+#include "storage/NRUnityCacheManager.h"
 
 NRStorageHandlerServices::NRStorageHandlerServices(std::shared_ptr<NRPageCacheDirectory> directory)
     : directory_(directory ? std::move(directory) : std::make_shared<NRPageCacheDirectory>()) {}
@@ -58,14 +61,20 @@ void NRStorageHandlerServices::deleteMsg(std::int64_t msgId) {
 bool NRStorageHandlerServices::updateForwardTimes(std::int64_t msgId, std::int32_t msgType,
                                                   std::int32_t forwardTimes, const NROptString&) {
   auto store = directory_->persistentStore();
+  bool changed = false;
   auto update = [&](const std::vector<std::shared_ptr<NRMsgMemoryCacher>>& caches) {
     for (const auto& cache : caches) {
-      if (cache->pageType() != msgType) continue;
-      if (cache->updateForwardTimes(msgId, forwardTimes) && store) cache->saveRawMsgDataToLocal(store);
+      if (cache->pageType() != msgType || !cache->updateForwardTimes(msgId, forwardTimes)) continue;
+      changed = true;
+      if (store) cache->saveRawMsgDataToLocal(store);
     }
   };
   update(directory_->msgCachers());
   update(directory_->msgGroupCachers());
+  // The lists showing the message lay its row out again with the new count.
+  if (changed)
+    pf::core::NotificationCenter::defaultCenter().postOnMainThread(kNotificationForMsgCountChanged,
+                                                                   pf::core::Value(msgId));
   return true;
 }
 

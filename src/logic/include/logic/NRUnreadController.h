@@ -82,6 +82,10 @@ class NRUnreadController : public pf::core::Object, public NRWQNewMsgManagerDele
   // Sends the latest-info request (cancelling a pending one) and asks for
   // the micro-group mentions.
   void queryUnread();
+  // The latest-info request alone (cancelling a pending one): it raises no
+  // tip when it fails, as the mention count's request does (the offline
+  // notice's probe).
+  void queryLatestInfo();
   // (Re)starts the poll timer on the calling thread's run loop; the thinning
   // starts over.
   void startTimer();

@@ -26,9 +26,10 @@
 // interval, puts up a lasting offline notice; the next command that gets
 // through takes it down (serverReached(), called by the transport on every
 // good answer). While the notice is up the centre asks its UI to probe the
-// service every kOfflineProbeInterval seconds (NRErrorCenterUI::probeServer),
-// so that the notice goes soon after the service is back even when nothing
-// else is asked meanwhile; the probing stops with the notice.
+// service every kOfflineProbeInterval seconds (NRErrorCenterUI::probeServer,
+// with a request that raises no tip), so that the notice goes soon after the
+// service is back even when nothing else is asked meanwhile; the probing
+// stops with the notice.
 //
 // Showing an alert stops the unread poll and cancels every handler of the
 // shared queue; while an alert is up no other alert is shown. Tapping the

@@ -7,7 +7,9 @@
 //   deleteMsg        every timeline page cache, timeline groups included;
 //   updateForwardTimes  every timeline cache (pages, then groups) of that
 //                    page type; a cache whose stored messages changed is
-//                    written back to the directory's store at once;
+//                    written back to the directory's store at once, and
+//                    kNotificationForMsgCountChanged is posted on the
+//                    main thread when one did;
 //   private messages the conversation list's cache or the conversation's
 //                    cache (NRPrivateMsgCacher).
 
