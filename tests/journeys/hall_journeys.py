@@ -151,18 +151,12 @@ def choose_face(run):
                 any("NREditProfile" in (a.get("controller") or a["class"]) for a in s.ancestors(v))]
     run.tap_view(run.wait(face_button, "the editor's face button", 30)[0])
 
-    def thumbnail(s):
-        if s.moving or not s.has_controller("OverlayViewController"):
-            return None
-        views = [v for v in s.views if "ImageView" in v["class"] and not v.get("hidden") and
-                 60 <= v["frame"][2] <= 200 and 60 <= v["frame"][3] <= 200]
-        if not views:
-            return None
-        pixels = window_pixels(run)
-        own = [v for v in views if shows_colour(pixels, visible_frame(v), FACE_COLOUR)]
-        return own[0] if own else None
-    run.tap_view(run.wait(thumbnail, "the picture source with the face picture's thumbnail", 40))
-    run.wait(lambda s: not s.has_controller("OverlayViewController"), "the picture source gone", 30)
+    def thumbnails(s):
+        if not s.has_controller("OverlayViewController"):
+            return []
+        return [v for v in s.views if "ImageView" in v["class"] and not v.get("hidden") and
+                60 <= v["frame"][2] <= 200 and 60 <= v["frame"][3] <= 200]
+    choose_library_picture(run, FACE_COLOUR, thumbnails, "OverlayViewController")
     run.wait(lambda s: face_button(s) and shows_colour(window_pixels(run), visible_frame(face_button(s)[0]),
                                                        FACE_COLOUR), "the editor showing the new face", 30)
 

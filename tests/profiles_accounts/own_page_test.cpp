@@ -56,6 +56,16 @@ class OwnPageTest : public profiles_test::ProfileFixture {
     return page_;
   }
   std::string counter(long tag) { return page_->wrapHeadView()->staticView()->labelWithTag(tag)->text(); }
+  void setPostAmount(std::int32_t amount) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.postAmount = amount;
+  }
+  // The requests for the posts list.
+  std::size_t postLists() {
+    std::size_t n = 0;
+    for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
+    return n;
+  }
   bool recordShown() { return page_->wrapHeadView()->dataAccount() != nullptr; }
   int rows() { return static_cast<int>(page_->tableView()->timelineView()->numberOfRowsInSection(0)); }
   void tapCounter(const std::shared_ptr<pf::ui::Button>& button) {
@@ -163,24 +173,13 @@ TEST_F(OwnPageTest, TappingTheShownListRefreshesOnlyTheHead) {
   tapCounter(page->wrapHeadView()->staticView()->broadcastButton());
   ASSERT_TRUE(pumpUntil([&] { return accountRequests() > records; }));
   pumpFor(100);
-  std::size_t postLists = 0;
-  for (const auto& c : listRequests()) postLists += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
-  EXPECT_EQ(postLists, 1u) << lists;
+  EXPECT_EQ(postLists(), 1u) << lists;
 }
 
 // A post made elsewhere (or from this page) raises the record's count; a
 // head refreshed alone then fetches the posts too, so the list does not lack
 // the post the count has. The page's own refresh asks for the posts once.
 TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
-  auto postLists = [this] {
-    std::size_t n = 0;
-    for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
-    return n;
-  };
-  auto setPostAmount = [this](std::int32_t amount) {
-    std::lock_guard<std::mutex> lock(scriptMutex_);
-    me_.postAmount = amount;
-  };
   setPostAmount(28);
   script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
   auto page = openPage(pf::ui::kOrientationPortrait);
@@ -238,15 +237,6 @@ TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
 // and the counter takes the record's new count without a refresh; the
 // posts are not fetched again for it.
 TEST_F(OwnPageTest, ADeletedPostLowersThePostCount) {
-  auto setPostAmount = [this](std::int32_t amount) {
-    std::lock_guard<std::mutex> lock(scriptMutex_);
-    me_.postAmount = amount;
-  };
-  auto postLists = [this] {
-    std::size_t n = 0;
-    for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
-    return n;
-  };
   setPostAmount(3);
   script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
   auto page = openPage(pf::ui::kOrientationPortrait);
