@@ -128,11 +128,91 @@ def shows_text(s, words):
     return bool(s.find(contains=words) or [t for t in s.texts if words in t["text"]])
 
 
-def edit_introduction(run, words):
-    """编辑资料: empties the introduction, types the words, presses 保存."""
+# The new face chosen in the profile editor: a picture of one flat colour in
+# the photo library folder (Pictures of the program's home), far from the
+# colours of the seeded faces.
+FACE_PICTURE = "journey-face.png"
+FACE_COLOUR = (240, 150, 30)
+OWN_NICK = "小雨"
+
+
+def put_face_picture(run):
+    folder = os.path.join(run.home, "Pictures")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, FACE_PICTURE), "wb") as f:
+        f.write(png_bytes(320, 240, [bytes(FACE_COLOUR) * 320 for _ in range(240)]))
+
+
+def choose_face(run):
+    """The editor's face (an 80-point button): the picture source, the face
+    picture's thumbnail tapped; the editor then shows it as its face."""
+    def face_button(s):
+        return [v for v in s.find(cls="Button") if abs(v["frame"][2] - 80) <= 1 and abs(v["frame"][3] - 80) <= 1 and
+                any("NREditProfile" in (a.get("controller") or a["class"]) for a in s.ancestors(v))]
+    run.tap_view(run.wait(face_button, "the editor's face button", 30)[0])
+
+    def thumbnails(s):
+        if not s.has_controller("OverlayViewController"):
+            return []
+        return [v for v in s.views if "ImageView" in v["class"] and not v.get("hidden") and
+                60 <= v["frame"][2] <= 200 and 60 <= v["frame"][3] <= 200]
+    choose_library_picture(run, FACE_COLOUR, thumbnails, "OverlayViewController")
+    run.wait(lambda s: face_button(s) and shows_colour(window_pixels(run), visible_frame(face_button(s)[0]),
+                                                       FACE_COLOUR), "the editor showing the new face", 30)
+
+
+def own_rows_show_new_face(run, s, state):
+    """The home list's rows by the user, in sight and at rest, all draw the
+    new face (a row draws its author's face at its top left, 50 points)."""
+    if s.moving or not home_shown(s) or list_loading(s):
+        state["why"] = "the home list not at rest"
+        return False
+    def face(row):
+        return [row["frame"][0] + 20, row["frame"][1] + 20, 40, 40]
+
+    def whole(f, sight):
+        return inside((f[0], f[1]), sight) and inside((f[0] + f[2], f[1] + f[3]), sight)
+    own = [r for r in message_rows(s) if row_texts(s, r)[:1] == [OWN_NICK] and whole(face(r), visible_frame(r))]
+    if not own:
+        state["why"] = "no row by %s with its face in sight" % OWN_NICK
+        return False
+    pixels = window_pixels(run)
+    old = [r for r in own if not shows_colour(pixels, face(r), FACE_COLOUR)]
+    state["why"] = "%d of %d rows by %s draw another face" % (len(old), len(own), OWN_NICK)
+    return not old
+
+
+def scroll_to_own_row(run):
+    """Turns the wheel over the home list until a row by the user shows its
+    face (the user's posts are a little below the newest ones)."""
+    for _ in range(20):
+        s = run.settled("the home list")
+        if [r for r in message_rows(s) if row_texts(s, r)[:1] == [OWN_NICK] and
+                r["frame"][1] >= 60 and r["frame"][1] + 80 <= s.size[1]]:
+            return
+        lists = s.find(cls="NRBasePageView")
+        if not lists:
+            raise StepFailed("no home list")
+        run.wheel(centre(visible_frame(lists[0])), 3)
+    raise StepFailed("no row by %s after 60 notches of the wheel" % OWN_NICK)
+
+
+def wait_own_rows_new_face(run, what):
+    scroll_to_own_row(run)
+    state = {}
+    try:
+        return run.wait(lambda s: own_rows_show_new_face(run, s, state), what, 60)
+    except StepFailed as e:
+        raise StepFailed("%s (%s)" % (e, state.get("why")))
+
+
+def edit_introduction(run, words, face=False):
+    """编辑资料: (a new face chosen,) the introduction emptied, the words typed, 保存."""
     press_titled(run, "编辑资料", None)
     editor = run.wait(lambda s: s.has_controller("NREditProfileController") and s.find(cls="TextView"),
                       "the profile editor with its introduction", 30)[0]
+    if face:
+        choose_face(run)
     run.tap_view(editor)
     run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the introduction", 20)
     run.key("ctrl+End")
@@ -204,15 +284,20 @@ def service_answers(run, step):
     a post written with 微群's 发言 shows at once in the group's list (both
     orientations); 微群 -> 提及 lists a mention of the user; the @我 tabs 收听的人 and 认证用户
     list only the mentions by followed and by verified accounts."""
+    step("put a face picture into the photo library folder", put_face_picture, run)
     start_logged_in(run, step)
     words = "旅途简介%d" % (os.getpid() % 1000)
     step("open the own profile from the left bar", open_profile, run)
-    step("编辑资料: type a new introduction and press 保存", edit_introduction, run, words)
+    step("编辑资料: choose a new face, type a new introduction and press 保存", edit_introduction, run, words, True)
     step("the service keeps it: 保存成功, the editor goes", lambda: run.wait(
         lambda s: (run.saw("保存成功") or s.shows("保存成功")) and not s.has_controller("NREditProfileController"),
         "保存成功 and the editor gone", 40))
     step("the profile shows the new introduction", lambda: run.wait(
         lambda s: shows_text(s, words), "the introduction %r on the profile" % words, 30))
+    step("press the left bar's home tab", press_nav, run, NAV_HOME, "home")
+    step("the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the home list's rows by the user draw the new face", wait_own_rows_new_face, run,
+         "the new face on the rows by %s after the refresh" % OWN_NICK)
 
     step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
     step("press 微群", press_titled, run, "微群", None)
@@ -257,6 +342,8 @@ def service_answers(run, step):
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
     step("the home list shows messages", lambda: run.wait(lambda s: len(message_rows(s)) >= 2,
                                                           "rows of the home list", 60))
+    step("the home list's rows by the user still draw the new face", wait_own_rows_new_face, run,
+         "the new face on the rows by %s after the restart" % OWN_NICK)
     step("open the own profile", lambda: (run.settled("the home page"), open_profile(run)))
     for orientation in ("portrait", "landscape"):
         if orientation == "landscape":

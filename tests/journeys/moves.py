@@ -297,3 +297,19 @@ def picker_thumbnails(s):
         if f[2] >= 40 and f[3] >= 40 and f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= w and f[1] + f[3] <= h:
             out.append(v)
     return out
+
+
+def choose_library_picture(run, colour, thumbnails=picker_thumbnails, source="ImagePickerController"):
+    """Taps the picture source's thumbnail that shows the picture (of a flat
+    colour); `thumbnails` finds the source's thumbnails, `source` names its page."""
+    def thumbnail(s):
+        if s.moving:
+            return None
+        thumbs = thumbnails(s)
+        if not thumbs:
+            return None
+        pixels = window_pixels(run)
+        own = [t for t in thumbs if shows_colour(pixels, visible_frame(t), colour)]
+        return own[0] if own else None
+    run.tap_view(run.wait(thumbnail, "the picture source with the picture's thumbnail", 40))
+    run.wait(lambda s: not s.has_controller(source), "the picture source gone", 30)

@@ -426,21 +426,6 @@ def press_picture_button(run):
     run.tap_view(run.wait(find, "the conversation's picture button", 30))
 
 
-def choose_library_picture(run, colour):
-    """Taps the picture source's thumbnail that shows the picture."""
-    def thumbnail(s):
-        if s.moving:
-            return None
-        thumbs = picker_thumbnails(s)
-        if not thumbs:
-            return None
-        pixels = window_pixels(run)
-        own = [t for t in thumbs if shows_colour(pixels, visible_frame(t), colour)]
-        return own[0] if own else None
-    run.tap_view(run.wait(thumbnail, "the picture source with the picture's thumbnail", 40))
-    run.wait(lambda s: not s.has_controller("ImagePickerController"), "the picture source gone", 30)
-
-
 def bubble_pictures(s):
     """The picture views of the conversation's rows wholly in sight (not
     clipped away, clear of the keyboard), each with the side it stands on:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ListsTestSupport.h"
+#include "logic/NRKeepTopicManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
 
 namespace lists_test {
@@ -112,6 +113,58 @@ TEST_F(TopicListTest, AnOwnNewPostAboutTheTopicLeadsItsList) {
   EXPECT_EQ(screen->events.size(), 1u);
   EXPECT_EQ(idsOf(service()->topicMsgListViewManagerGetDataSource(topic, screen->context())),
             (std::vector<std::int64_t>{90, 31, 32}));
+}
+
+// A keep or let-go of the topic reaches every list of it at once: an own
+// post that leads the list then shows the topic as it stands, not as the
+// last page said.
+TEST_F(TopicListTest, AKeptTopicStaysKeptOnItsListsUntilTheNextPage) {
+  NRKeepTopicManager::setSharedManager(nullptr);
+  auto screen = std::make_shared<TopicRecorder>();
+  auto other = std::make_shared<TopicRecorder>();
+  const NROptString topic = std::string("周末去哪儿");
+  const NROptString otherTopic = std::string("别的话题");
+  service()->topicMsgListManagerAddDelegate(screen, topic);
+  service()->topicMsgListManagerAddDelegate(other, otherTopic);
+  server_.enqueue(CommandReply::answer(topicAnswer({31}, false, "r", false)));
+  service()->topicMsgListViewManagerRefreshData(30, topic, screen->context());
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  ASSERT_FALSE(service()->topicMsgListViewManagerIsKept(topic, screen->context()));
+  // The same topic on a second screen (a list never loaded) and another topic.
+  const auto secondList = NRTopicMsgListViewManager::shareManagerWithTopicName(topic, NRContextNumber::make(4321));
+
+  struct Step {
+    std::uint8_t keepType;
+    bool kept;
+  };
+  for (const Step& step : {Step{0, true}, Step{1, false}}) {
+    SCOPED_TRACE(static_cast<int>(step.keepType));
+    server_.enqueue(CommandReply::answer(AnswerPacket()));
+    const std::size_t commands = server_.commandCount();
+    service()->keepTopicManagerAddOrRemoveWithTopicId(5, *topic, step.keepType, screen->context());
+    ASSERT_TRUE(server_.waitForCommands(commands + 1));
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(service()->topicMsgListViewManagerIsKept(topic, screen->context()), step.kept);
+    EXPECT_EQ(secondList->topicMsgListViewManagerIsKept(), step.kept);
+    EXPECT_FALSE(service()->topicMsgListViewManagerIsKept(otherTopic, other->context()));
+
+    // An own post about the topic leads the list; the kept state stands.
+    auto record = std::make_shared<NRDataMsgRecord>();
+    record->setMsgId(90 + step.keepType);
+    record->setContent("去公园 #周末去哪儿# 好");
+    const std::size_t before = screen->events.size();
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(record));
+    EXPECT_EQ(screen->events.size(), before + 1);
+    EXPECT_EQ(service()->topicMsgListViewManagerIsKept(topic, screen->context()), step.kept);
+  }
+  // A refused keep changes nothing.
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-6)));
+  const std::size_t commands = server_.commandCount();
+  service()->keepTopicManagerAddOrRemoveWithTopicId(5, *topic, 0, screen->context());
+  ASSERT_TRUE(server_.waitForCommands(commands + 1));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(service()->topicMsgListViewManagerIsKept(topic, screen->context()));
+  NRKeepTopicManager::setSharedManager(nullptr);
 }
 
 TEST_F(TopicListTest, OnlyTheScreenThatAskedHearsTheAnswer) {

@@ -86,6 +86,12 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
       putStructure(answer, "account", other == others_.end() ? me_ : other->second);
       return CommandReply::answer(answer);
     }
+    if (c.functionName == "followUser") {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      AnswerPacket answer;
+      if (failFollow_) answer.ret(20);
+      return CommandReply::answer(answer);
+    }
     if (c.functionName == "getKeptMsg") {
       std::lock_guard<std::mutex> lock(scriptMutex_);
       if (kept_.empty()) return CommandReply::answer(AnswerPacket());
@@ -174,6 +180,7 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
   brisel::Account me_;
   std::map<std::string, brisel::Account> others_;
   bool failAccount_ = false;
+  bool failFollow_ = false;
   int accountRequests_ = 0;
   std::vector<CommandReply> kept_;
   std::map<std::pair<std::string, std::int8_t>, std::vector<std::pair<std::string, std::string>>> users_;

@@ -8,6 +8,8 @@
 #include "app_shell_ui/NRPageFactory.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
+#include "logic/NRMsgDeleteNotification.h"
+#include "protocol/ProtocolRecords.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
@@ -54,6 +56,16 @@ class OwnPageTest : public profiles_test::ProfileFixture {
     return page_;
   }
   std::string counter(long tag) { return page_->wrapHeadView()->staticView()->labelWithTag(tag)->text(); }
+  void setPostAmount(std::int32_t amount) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.postAmount = amount;
+  }
+  // The requests for the posts list.
+  std::size_t postLists() {
+    std::size_t n = 0;
+    for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
+    return n;
+  }
   bool recordShown() { return page_->wrapHeadView()->dataAccount() != nullptr; }
   int rows() { return static_cast<int>(page_->tableView()->timelineView()->numberOfRowsInSection(0)); }
   void tapCounter(const std::shared_ptr<pf::ui::Button>& button) {
@@ -161,24 +173,13 @@ TEST_F(OwnPageTest, TappingTheShownListRefreshesOnlyTheHead) {
   tapCounter(page->wrapHeadView()->staticView()->broadcastButton());
   ASSERT_TRUE(pumpUntil([&] { return accountRequests() > records; }));
   pumpFor(100);
-  std::size_t postLists = 0;
-  for (const auto& c : listRequests()) postLists += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
-  EXPECT_EQ(postLists, 1u) << lists;
+  EXPECT_EQ(postLists(), 1u) << lists;
 }
 
 // A post made elsewhere (or from this page) raises the record's count; a
 // head refreshed alone then fetches the posts too, so the list does not lack
 // the post the count has. The page's own refresh asks for the posts once.
 TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
-  auto postLists = [this] {
-    std::size_t n = 0;
-    for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
-    return n;
-  };
-  auto setPostAmount = [this](std::int32_t amount) {
-    std::lock_guard<std::mutex> lock(scriptMutex_);
-    me_.postAmount = amount;
-  };
   setPostAmount(28);
   script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
   auto page = openPage(pf::ui::kOrientationPortrait);
@@ -230,6 +231,69 @@ TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
       << rows();
   pumpFor(100);
   EXPECT_EQ(postLists(), before + 1);
+}
+
+// A post deleted (from the page's list or elsewhere) leaves the list at once,
+// and the counter takes the record's new count without a refresh; the
+// posts are not fetched again for it.
+TEST_F(OwnPageTest, ADeletedPostLowersThePostCount) {
+  setPostAmount(3);
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
+  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":3" && rows() == 3; })) << rows();
+  const std::size_t lists = postLists();
+
+  setPostAmount(2);
+  auto deleted = std::make_shared<NRDeleteMsgRequest>();
+  deleted->setMsgId(499);
+  pf::core::NotificationCenter::defaultCenter().post(kMsgDeleteCommonNotification, pf::core::Value(deleted));
+  EXPECT_TRUE(pumpUntil([&] { return counter(1024) == word + ":2"; })) << counter(1024);
+  EXPECT_EQ(rows(), 2);
+  pumpFor(100);
+  EXPECT_EQ(postLists(), lists);
+}
+
+// An account left from its profile (opened from the 收听 list) leaves the
+// list at once, and the counter takes the record's new count; an account
+// the user did not follow, or a refused request, changes nothing.
+TEST_F(OwnPageTest, AnAccountLeftLeavesTheFollowedListAndItsCount) {
+  setUsers("ALICE", 1, {{"erin", "艾琳"}, {"frank", "弗兰克"}, {"gina", "吉娜"}});
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  tapCounter(page->wrapHeadView()->staticView()->listenButton());
+  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh() && rows() == 3; })) << rows();
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("followee");
+  ASSERT_EQ(counter(1027), word + ":3");
+  auto rowIds = [&] {
+    std::vector<std::string> ids;
+    for (long r = 0; r < rows(); ++r)
+      ids.push_back(page->listenAdapter()->itemIdAtIndexPath(pf::ui::IndexPath{0, r}).value_or("?"));
+    return ids;
+  };
+  auto leave = [&](const std::string& id, bool refused) {
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      failFollow_ = refused;
+      if (!refused) me_.followingAmount = 2;
+    }
+    auto account = std::make_shared<NRDataSimpleAccount>();
+    account->setAccountId(id);
+    const std::size_t before = server_.commandCount();
+    NRLogicService::shareService()->followManagerRequestFollowUser(kNRFollowTypeUnfollow, account);
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    pumpFor(150);
+  };
+
+  leave("frank", true);
+  EXPECT_EQ(rowIds(), (std::vector<std::string>{"erin", "frank", "gina"}));
+  leave("FRANK", false);
+  EXPECT_EQ(rowIds(), (std::vector<std::string>{"erin", "gina"}));
+  EXPECT_TRUE(pumpUntil([&] { return counter(1027) == word + ":2"; })) << counter(1027);
+  leave("zoe", false);
+  EXPECT_EQ(rowIds(), (std::vector<std::string>{"erin", "gina"}));
 }
 
 TEST_F(OwnPageTest, SwitchingKeepsTheCounterBarAtTheTopOnlyWhenTheHeaderIsOutOfSight) {

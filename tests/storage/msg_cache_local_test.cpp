@@ -334,3 +334,86 @@ TEST_F(MsgCacheTest, LeftLoadKeepsAPendingWritePending) {
   cache->saveRawMsgDataToLocal(store_);
   EXPECT_EQ(storedIds({0, 0, 0, 0}), concat({down(500, 5), down(300, 30)}));
 }
+
+namespace {
+
+// Messages all written by `author`; the first quotes message 700 by `quotedAuthor`.
+Answer answerBy(const Ids& ids, const std::string& author, const std::string& quotedAuthor,
+                const NRSimpleAccountList& accounts) {
+  Answer a;
+  a.msgs = messages(ids);
+  for (auto& m : *a.msgs) m->setAuthor(author);
+  a.msgs->front()->setType(2);
+  a.msgs->front()->setRootId(700);
+  a.msgs->front()->setRootAuthor(quotedAuthor);
+  a.quoted = messages({700});
+  a.quoted->front()->setAuthor(quotedAuthor);
+  a.accounts = accounts;
+  return a;
+}
+
+std::shared_ptr<NRDataSimpleAccount> accountWithFace(const std::string& id, const std::string& face) {
+  auto a = account(id);
+  a->setFaceUrl(face);
+  return a;
+}
+
+// The face every record shows for `author` (as writer, as quoted writer, and
+// the quoted record's writer), in cache order.
+std::vector<std::string> facesOf(const NRMsgRecordList& records, const std::string& author) {
+  std::vector<std::string> faces;
+  for (const auto& r : *records) {
+    for (const NRDataMsgRecord* x : {r.get(), r->refMsgRecord().get()}) {
+      if (!x) continue;
+      for (const auto& a : {x->account(), x->rootAccount()}) {
+        if (a && a->accountId() == author) faces.push_back(a->faceUrl().value_or("(none)"));
+      }
+    }
+  }
+  return faces;
+}
+
+}  // namespace
+
+TEST_F(MsgCacheTest, ANewFaceInAnAnswerReachesEveryCachedRowAndTheStore) {
+  auto cache = makeCache();
+  const auto old = NRMakeList<std::shared_ptr<NRDataSimpleAccount>>(
+      {accountWithFace("bob", "old-bob"), accountWithFace("carol", "old-carol")});
+  refreshWith(*cache, answerBy({2000, 1990, 1980}, "bob", "carol", old), false);
+  cache->saveRawMsgDataToLocal(store_);
+  const auto shownBefore = cache->listOfMsgRecordForDataSource();  // what the screen holds
+
+  struct Case {
+    const char* name;
+    bool refresh;
+  };
+  for (const Case& c : {Case{"refresh", true}, Case{"get-more", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string face = std::string("new-bob-") + c.name;
+    // The answer lists only one of the cached messages; carol is not in it.
+    const auto newer = answerBy({2000}, "bob", "carol",
+                                NRMakeList<std::shared_ptr<NRDataSimpleAccount>>({accountWithFace("bob", face)}));
+    if (c.refresh)
+      refreshWith(*cache, newer, false);
+    else
+      cache->saveRawMsgDataToCacheForGetMore(newer.msgs, newer.quoted, newer.accounts, 1980, kOpen, false, 30);
+    const std::vector<std::string> everyBob(3, face);
+    EXPECT_EQ(facesOf(cache->allCachedMsgRecords(), "bob"), everyBob);
+    EXPECT_EQ(facesOf(shownBefore, "bob"), everyBob);  // the same records, not copies
+    EXPECT_EQ(facesOf(cache->allCachedMsgRecords(), "carol"), std::vector<std::string>(2, "old-carol"));
+    EXPECT_TRUE(cache->isLocalDataDirty());
+    cache->saveRawMsgDataToLocal(store_);
+
+    // The page read back after a restart shows the new face too.
+    auto reread = makeCache();
+    reread->setPersistentStore(store_);
+    reread->loadFirstPageFromLocal(30);
+    reread->waitUntilBackgroundLoadFinished();
+    EXPECT_EQ(cachedIds(*reread), (Ids{2000, 1990, 1980}));
+    EXPECT_EQ(facesOf(reread->allCachedMsgRecords(), "bob"), everyBob);
+    EXPECT_EQ(facesOf(reread->allCachedMsgRecords(), "carol"), std::vector<std::string>(2, "old-carol"));
+  }
+  // An answer with the faces the cache holds changes nothing.
+  EXPECT_FALSE(cache->takeNewerAccounts(
+      NRMakeList<std::shared_ptr<NRDataSimpleAccount>>({accountWithFace("bob", "new-bob-get-more")})));
+}

@@ -1,5 +1,6 @@
 #include "logic/NRKeepTopicManager.h"
 #include "logic/NRSubscribeManager.h"
+#include "logic/NRTopicMsgListViewManager.h"
 
 #include <mutex>
 #include <utility>
@@ -97,8 +98,10 @@ void NRKeepTopicManager::reply(const pf::core::Notification& n) {
   const std::string name = request->topicName().value_or("");
   const auto id = static_cast<std::uint64_t>(request->topicId());
   // Keep type 0 keeps, 1 lets go; the kept-topic list follows.
-  if (request->keepType() == 0 || request->keepType() == 1)
+  if (request->keepType() == 0 || request->keepType() == 1) {
     NRSubscribeManager::shareManager()->keptTopicChanged(request->topicId(), name, request->keepType() == 0);
+    NRTopicMsgListViewManager::topicKeptChanged(name, request->keepType() == 0);
+  }
   reportTo(context, [&](NRKeepTopicManagerDelegate& d) { d.keepTopicManagerOperationSucceed(name, id); });
 }
 

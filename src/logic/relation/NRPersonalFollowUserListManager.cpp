@@ -4,6 +4,7 @@
 
 #include "comments/ListReplySupport.h"
 #include "foundation/AccountRecords.h"
+#include "logic/NRPersonalListenUserListManager.h"
 #include "logic/NRRelationChainManager.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
@@ -174,6 +175,7 @@ void NRPersonalFollowUserListManager::processFollowUserNotification(const std::s
   } else if (sent->followType() == kNRFollowTypeUnfollow) {
     relations->idolsManagerDeleteIdol(account);
     relations->fansManagerDeleteFans(account);
+    if (!current.empty()) NRPersonalListenUserListManager::shareInstance()->followingEnded(current, target);
   }
 }
 

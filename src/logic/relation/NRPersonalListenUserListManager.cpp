@@ -95,6 +95,10 @@ NRRequestHandle NRPersonalListenUserListManager::listenManagerLoadListenList(con
   return pager_->request(accountId, false);
 }
 
+void NRPersonalListenUserListManager::followingEnded(const NROptString& follower, const std::string& followed) {
+  pager_->dropMember(follower, followed);
+}
+
 std::optional<NRUserListAccounts> NRPersonalListenUserListManager::listenManagerGetListenList(
     const NROptString& accountId) {
   return pager_->list(accountId);

@@ -95,6 +95,23 @@ std::optional<NRUserListAccounts> UserListPager::list(const NROptString& account
   return accounts;
 }
 
+bool UserListPager::dropMember(const NROptString& accountId, const std::string& member) {
+  if (!accountId) return false;
+  const std::string key = upper(*accountId);
+  auto e = entry(key);
+  if (!e) return false;
+  auto& list = e->mutableListData();
+  const auto before = list.size();
+  std::erase_if(list, [&](const pf::core::ObjectRef& item) {
+    auto a = std::dynamic_pointer_cast<NRDataSimpleAccount>(item);
+    return a && sameIdIgnoringCase(a->accountId(), member);
+  });
+  if (list.size() == before) return false;
+  if (keepsTotal_ && e->total() > 0) e->setTotal(e->total() - 1);
+  reports_.loaded(e->getDelegates(), true, e->hasNext() != 0, key);
+  return true;
+}
+
 void UserListPager::onReply(const std::shared_ptr<NRBaseResponse>& response) {
   if (!request_ || !response || response->request() != request_->request()) return;
   request_.reset();

@@ -51,6 +51,9 @@ class UserListPager {
   // refresh, else its cursor); answers the request handle.
   NRRequestHandle request(const NROptString& accountId, bool refresh);
   std::optional<NRUserListAccounts> list(const NROptString& accountId) const;
+  // Takes `member` out of the account's list (and its total, where kept) and
+  // tells the listeners as a refreshed list; false when it was not listed.
+  bool dropMember(const NROptString& accountId, const std::string& member);
   void cancelRequest();
   const NRRequestHandle& requestInFlight() const { return request_; }
   // The listeners of the account (upper-cased id); none without an entry.

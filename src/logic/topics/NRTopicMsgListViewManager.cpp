@@ -66,6 +66,17 @@ void NRTopicMsgListViewManager::removeAllManagers() {
   }
 }
 
+void NRTopicMsgListViewManager::topicKeptChanged(const std::string& topicName, bool kept) {
+  std::vector<std::shared_ptr<NRTopicMsgListViewManager>> lists;
+  {
+    auto& r = registry();
+    std::lock_guard<std::mutex> g(r.mutex);
+    for (const auto& [key, list] : r.managers)
+      if (list && list->topicName_.value_or(std::string()) == topicName) lists.push_back(list);
+  }
+  for (const auto& list : lists) list->isTopicKept_ = kept;
+}
+
 NRTopicMsgListViewManager::NRTopicMsgListViewManager(NROptString topicName, std::int64_t contextValue)
     : topicName_(std::move(topicName)), contextValue_(contextValue) {}
 

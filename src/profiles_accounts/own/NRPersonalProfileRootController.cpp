@@ -11,6 +11,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic/NRManagerConfig.h"
+#include "logic/NRMsgDeleteNotification.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Application.h"
@@ -102,6 +103,9 @@ void NRPersonalProfileRootController::build() {
   facade->collectManagerAddDelegate(self);
   center.addObserver(key, kFavoriteMessageDidChange, [weak](const pf::core::Notification& n) {
     if (auto page = weak.lock()) page->onFavoriteMessageDidChange(n);
+  });
+  center.addObserver(key, kMsgDeleteCommonNotification, [weak](const pf::core::Notification&) {
+    if (auto page = weak.lock()) page->onMessageDeleted();
   });
   facade->followManagerSetCurrentAccountId(currentUn_);
   facade->followManagerAddDelegate(self, currentUn_);
@@ -326,6 +330,13 @@ void NRPersonalProfileRootController::followManagerDidFailedGetList(const std::s
   failureTip();
 }
 
+// An account followed or left (from its profile, opened from here or
+// elsewhere): the 收听 counter takes the record's new count. The list itself
+// follows the listen manager.
+void NRPersonalProfileRootController::followManagerDidFollowUser(const std::string&, std::int8_t, bool isSuccess) {
+  if (isSuccess) wrapHeadView_->startRefresh();
+}
+
 void NRPersonalProfileRootController::listenManagerDidRefreshListenList(bool hasNext, const std::string&) {
   if (curShowType_ != kFollowed) return;
   tableView_->refreshDataFinish(hasNext, 0, 0, nullptr);
@@ -445,6 +456,13 @@ void NRPersonalProfileRootController::changeSelectedState(const pf::core::Notifi
 
 void NRPersonalProfileRootController::rightViewRemoved() {
   for (std::int32_t type : {kPosts, kFavorites, kFollowers, kFollowed}) clearSelectedState(adapterOf(type));
+}
+
+// A message deleted (one of the user's posts, from this page or elsewhere):
+// the posts list has dropped it already, the record brings the new count.
+void NRPersonalProfileRootController::onMessageDeleted() {
+  if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
+  wrapHeadView_->startRefresh();
 }
 
 void NRPersonalProfileRootController::onFavoriteMessageDidChange(const pf::core::Notification& n) {

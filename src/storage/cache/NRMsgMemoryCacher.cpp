@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "foundation/AccountRecords.h"
 #include "foundation/MessageRecordTool.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
@@ -133,6 +134,7 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
                                                         const NRSimpleAccountList& refSimpleAccount, bool isHasGap,
                                                         std::int32_t requestPageSize, std::int32_t* retRefreshMsgCnt,
                                                         std::int64_t requestEndMsgId) {
+  takeNewerAccounts(refSimpleAccount);
   Guard g(lock_);
   const Messages answer = presentMessages(msgList);
   if (answer.empty()) return;
@@ -195,6 +197,7 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForGetMore(const NRMessageList& msg
                                                         const NRSimpleAccountList& refSimpleAccount,
                                                         std::int64_t refMsgId, std::int64_t refEndMsgId,
                                                         bool isHasGap, std::int32_t requestPageSize) {
+  takeNewerAccounts(refSimpleAccount);
   Guard g(lock_);
   const Messages answer = presentMessages(msgList);
   const bool gap = isHasGap && !isSplicedWithLocalCache(answer, false);
@@ -418,6 +421,96 @@ bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forw
     }
   }
   if (changed) isMsgListInLocalUpdate_ = true;
+  return changed;
+}
+
+namespace {
+
+// The answer's account that replaces `held`: one of the same id that a row
+// shows otherwise (another face, name or mark); null when there is none.
+std::shared_ptr<NRDataSimpleAccount> newerAccountFor(
+    const std::unordered_map<std::string, std::shared_ptr<NRDataSimpleAccount>>& newer,
+    const std::shared_ptr<NRDataSimpleAccount>& held) {
+  if (!held || !held->accountId()) return nullptr;
+  const auto it = newer.find(NRAccountIdKey(*held->accountId()));
+  if (it == newer.end() || it->second == held) return nullptr;
+  const NRDataSimpleAccount& a = *it->second;
+  if (a.faceUrl() == held->faceUrl() && a.nickName() == held->nickName() && a.isVIP() == held->isVIP()) return nullptr;
+  return it->second;
+}
+
+// Calls `visit` with each account slot of the record and of its quoted record.
+template <class Visit>
+void forEachAccountOf(NRDataMsgRecord& record, Visit visit) {
+  for (NRDataMsgRecord* r : {&record, record.refMsgRecord().get()}) {
+    if (!r) continue;
+    visit(r->account(), [r](std::shared_ptr<NRDataSimpleAccount> a) { r->setAccount(std::move(a)); });
+    visit(r->rootAccount(), [r](std::shared_ptr<NRDataSimpleAccount> a) { r->setRootAccount(std::move(a)); });
+    visit(r->parentAccount(), [r](std::shared_ptr<NRDataSimpleAccount> a) { r->setParentAccount(std::move(a)); });
+  }
+}
+
+}  // namespace
+
+bool NRMsgMemoryCacher::holdsOlderAccount(const AccountIndex& newer) const {
+  bool older = false;
+  for (const auto& r : msgRecordCache_) {
+    forEachAccountOf(*r, [&](const auto& held, auto) { older = older || newerAccountFor(newer, held) != nullptr; });
+    if (older) return true;
+  }
+  for (const auto& [batch, list] : refSimpleAccountDictInLocal_) {
+    if (!list) continue;
+    for (const auto& a : *list) {
+      if (newerAccountFor(newer, a)) return true;
+    }
+  }
+  return false;
+}
+
+bool NRMsgMemoryCacher::replaceOlderAccounts(const AccountIndex& newer) {
+  for (const auto& r : msgRecordCache_) {
+    forEachAccountOf(*r, [&](const auto& held, auto set) {
+      if (auto a = newerAccountFor(newer, held)) set(std::move(a));
+    });
+  }
+  // A batch keeps accounts of its own number: it gets copies, in a new list.
+  bool changed = false;
+  for (auto& [batch, list] : refSimpleAccountDictInLocal_) {
+    if (!list) continue;
+    auto updated = NRMakeList(*list);
+    bool batchChanged = false;
+    for (auto& a : *updated) {
+      auto n = newerAccountFor(newer, a);
+      if (!n) continue;
+      a = std::make_shared<NRDataSimpleAccount>(*n);
+      a->setGroupId(batch);
+      batchChanged = true;
+    }
+    if (!batchChanged) continue;
+    list = std::move(updated);
+    changed = true;
+  }
+  if (changed) isMsgListInLocalUpdate_ = true;
+  return changed;
+}
+
+bool NRMsgMemoryCacher::takeNewerAccounts(const NRSimpleAccountList& accounts) {
+  if (!accounts || accounts->empty()) return false;
+  AccountIndex newer;
+  for (const auto& a : *accounts) {
+    if (a && a->accountId() && !a->accountId()->empty()) newer[NRAccountIdKey(*a->accountId())] = a;
+  }
+  if (newer.empty()) return false;
+  {
+    Guard g(lock_);
+    if (!holdsOlderAccount(newer)) return false;
+  }
+  // The records are changed on the main thread only (see updateForwardTimes).
+  bool changed = false;
+  pf::core::performOnMainThreadAndWait([&] {
+    Guard g(lock_);
+    changed = replaceOlderAccounts(newer);
+  });
   return changed;
 }
 

@@ -31,6 +31,10 @@ class NRPersonalListenUserListManager : public pf::core::Object, public NRListen
   NR_LISTEN_USER_LIST_MANAGER_PROTOCOL(NR_LOGIC_OVERRIDE, ~)
 
   const NRRequestHandle& requestListenUserListContext() const;
+  // `follower` no longer follows `followed` (the service confirmed it): the
+  // follower's list loses that account at once, and its screens hear of it
+  // as of a refreshed list.
+  void followingEnded(const NROptString& follower, const std::string& followed);
 
  private:
   void observe();

@@ -18,7 +18,8 @@
 // too), so a load-more after it continues from the last page shown. A
 // message deleted anywhere ("kMsgDeleteCommonNotification") leaves the
 // list; the user's own new post that names the topic ("#name#",
-// "NotificationForAddForgedMsg") leads it.
+// "NotificationForAddForgedMsg") leads it. Whether the user keeps the topic
+// comes with each page, and follows a keep or let-go made meanwhile.
 //
 // Main thread only (the registry lock aside).
 
@@ -53,6 +54,9 @@ class NRTopicMsgListViewManager : public pf::core::Object {
   static std::size_t registeredManagerCount();
   // Drops every instance (tests).
   static void removeAllManagers();
+  // The topic was kept (or let go) with the service's consent: every list of
+  // the topic says so until its next page brings the service's word.
+  static void topicKeptChanged(const std::string& topicName, bool kept);
 
   NRTopicMsgListViewManager(NROptString topicName, std::int64_t contextValue);
   ~NRTopicMsgListViewManager() override;

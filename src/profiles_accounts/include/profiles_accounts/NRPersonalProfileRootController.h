@@ -97,6 +97,7 @@ class NRPersonalProfileRootController : public NRContainerView,
   void followManagerDidRefreshFollowList(bool hasNext, const std::string& accountId) override;
   void followManagerDidLoadFollowList(bool hasNext, const std::string& accountId) override;
   void followManagerDidFailedGetList(const std::string& accountId, std::int32_t errCode) override;
+  void followManagerDidFollowUser(const std::string& accountId, std::int8_t followType, bool isSuccess) override;
   void listenManagerDidRefreshListenList(bool hasNext, const std::string& accountId) override;
   void listenManagerDidLoadListenList(bool hasNext, const std::string& accountId) override;
   void listenManagerDidFailedLoadListenList(const std::string& accountId, std::int32_t errCode) override;
@@ -125,6 +126,7 @@ class NRPersonalProfileRootController : public NRContainerView,
   void changeSelectedState(const pf::core::Notification& n);
   void rightViewRemoved();
   void onFavoriteMessageDidChange(const pf::core::Notification& n);
+  void onMessageDeleted();
 
   std::shared_ptr<NRProfileTopHeadView> topHeadView_;
   std::shared_ptr<NRWrapHeadView> wrapHeadView_;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/DataModel.h"
@@ -153,6 +154,12 @@ class NRMsgMemoryCacher : public pf::core::Object {
   // Sets the repost count of the message wherever the cache holds it; true
   // when the local data (written to the store) changed.
   bool updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
+  // An answer's accounts are the accounts as they are now: every cached
+  // record (its author, the authors it quotes, its quoted record's) and every
+  // batch of the local list that holds one of them with another face, name or
+  // mark takes the answer's. True when the local data changed. Refresh and
+  // get-more answers pass through here first.
+  bool takeNewerAccounts(const NRSimpleAccountList& accounts);
   void deleteMsg(std::int64_t msgId);
 
   // ---- State, for the facade's diagnostics and for tests ---------------------------
@@ -180,6 +187,9 @@ class NRMsgMemoryCacher : public pf::core::Object {
   std::int32_t getMsgIndexInCache(std::int64_t msgId) const;
   std::int32_t getMsgIndexInLocal(std::int64_t msgId) const;
   bool isMarked(std::int64_t msgId) const { return msgGapInfo_.count(msgId) != 0; }
+  using AccountIndex = std::unordered_map<std::string, std::shared_ptr<NRDataSimpleAccount>>;
+  bool holdsOlderAccount(const AccountIndex& newer) const;
+  bool replaceOlderAccounts(const AccountIndex& newer);
   bool isSplicedWithLocalCache(const Messages& msgList, bool isRefresh) const;
   Messages elimateRepeatMsg(const Messages& msgList) const;
   void dropMsgsNotListedInRefresh(const Messages& answer);
