@@ -8,6 +8,8 @@
 #include "app_shell_ui/NRPageFactory.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
+#include "logic/NRDraftManager.h"
+#include "logic/NRTimeLineMessageEngine.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
@@ -230,6 +232,39 @@ TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
       << rows();
   pumpFor(100);
   EXPECT_EQ(postLists(), before + 1);
+}
+
+// A post that ends while the page shows its posts (the count and the list
+// having been read before the service stored it): the page fetches both
+// again, and the post heads the list. A micro-group post likewise.
+TEST_F(OwnPageTest, APostSentWhileThePostsShowHeadsTheListWhenItEnds) {
+  auto setPostAmount = [this](std::int32_t amount) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.postAmount = amount;
+  };
+  setPostAmount(28);
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
+  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":28" && rows() == 3; })) << rows();
+
+  std::int32_t amount = 28;
+  std::int64_t newest = 500;
+  int count = 3;
+  for (const char* sent : {kNotificationForAddForgedMsg, kNotificationForAddForgedWQMsg}) {
+    SCOPED_TRACE(sent);
+    setPostAmount(++amount);
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(++newest, ++count), {}, 0)));
+    auto record = std::make_shared<NRDataMsgRecord>();
+    record->setMsgId(newest);
+    pf::core::NotificationCenter::defaultCenter().post(sent, pf::core::Value(std::static_pointer_cast<pf::core::Object>(record)));
+    ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":" + std::to_string(amount); })) << counter(1024);
+    ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh() && rows() == count; })) << rows();
+    auto first = page->broadcastAdapter()->itemAtIndexPath(pf::ui::IndexPath{0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->msgId(), newest);
+  }
 }
 
 TEST_F(OwnPageTest, SwitchingKeepsTheCounterBarAtTheTopOnlyWhenTheHeaderIsOutOfSight) {

@@ -10,7 +10,9 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
+#include "logic/NRDraftManager.h"
 #include "logic/NRManagerConfig.h"
+#include "logic/NRTimeLineMessageEngine.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Application.h"
@@ -103,6 +105,12 @@ void NRPersonalProfileRootController::build() {
   center.addObserver(key, kFavoriteMessageDidChange, [weak](const pf::core::Notification& n) {
     if (auto page = weak.lock()) page->onFavoriteMessageDidChange(n);
   });
+  // A post of the user's that the service has just taken (it is stored by now).
+  for (const char* sent : {kNotificationForAddForgedMsg, kNotificationForAddForgedWQMsg}) {
+    center.addObserver(key, sent, [weak](const pf::core::Notification&) {
+      if (auto page = weak.lock()) page->onOwnPostSent();
+    });
+  }
   facade->followManagerSetCurrentAccountId(currentUn_);
   facade->followManagerAddDelegate(self, currentUn_);
   facade->listenManagerAddDelegate(self, currentUn_);
@@ -445,6 +453,14 @@ void NRPersonalProfileRootController::changeSelectedState(const pf::core::Notifi
 
 void NRPersonalProfileRootController::rightViewRemoved() {
   for (std::int32_t type : {kPosts, kFavorites, kFollowers, kFollowed}) clearSelectedState(adapterOf(type));
+}
+
+// A post sent while the page shows: its count, and the posts when they are
+// shown, are fetched again, whatever the page asked before the post was
+// stored.
+void NRPersonalProfileRootController::onOwnPostSent() {
+  if (curShowType_ == kPosts) startRefresh();
+  else wrapHeadView_->startRefresh();
 }
 
 void NRPersonalProfileRootController::onFavoriteMessageDidChange(const pf::core::Notification& n) {

@@ -125,6 +125,7 @@ class NRPersonalProfileRootController : public NRContainerView,
   void changeSelectedState(const pf::core::Notification& n);
   void rightViewRemoved();
   void onFavoriteMessageDidChange(const pf::core::Notification& n);
+  void onOwnPostSent();
 
   std::shared_ptr<NRProfileTopHeadView> topHeadView_;
   std::shared_ptr<NRWrapHeadView> wrapHeadView_;
