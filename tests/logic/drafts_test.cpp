@@ -141,6 +141,21 @@ class DraftsTest : public LogicCacheTest {
     return out;
   }
 
+  // Sends a kept draft whose post the server takes and never answers, then
+  // ends the manager as a kill -9 would leave it: no answer is ever read.
+  // The draft sent; null when the post did not reach the server.
+  NRDraftRef sendAndEndUnanswered(const std::string& text, std::int64_t wqId = 0) {
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(CommandReply::stalled());
+    auto d = draft(text);
+    d->setWqId(wqId);
+    d->setWqType(wqId != 0 ? 1 : 0);
+    if (!drafts()->draftmanagerSaveDraft(d, true) || !server_.waitForCommands(before + 1)) return nullptr;
+    NRDraftManager::setSharedManager(nullptr);
+    server_.release();
+    return d;
+  }
+
   std::vector<CommandRecord> posts() const {
     std::vector<CommandRecord> out;
     for (auto& c : server_.commands())
@@ -685,17 +700,9 @@ TEST_F(DraftsTest, APostOnItsWayWhenTheProgramEndedIsOfferedAgainOnlyWhenTheServ
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     server_.clearHandlers();
-    const std::size_t before = server_.commandCount();
-    server_.enqueue(CommandReply::stalled());
-    auto d = draft(c.text);
-    d->setWqId(c.wqId);
-    d->setWqType(c.wqId != 0 ? 1 : 0);
-    ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true));
-    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    auto d = sendAndEndUnanswered(c.text, c.wqId);
+    ASSERT_TRUE(d);
     const std::size_t sentBefore = posts().size();
-    // The program ends without the answer: nothing of the manager is left.
-    NRDraftManager::setSharedManager(nullptr);
-    server_.release();
 
     std::atomic<int> ownReads{0}, groupReads{0};
     server_.setCommandHandler("getMsgList", [&](const CommandRecord& r) {
@@ -736,13 +743,8 @@ TEST_F(DraftsTest, APostOnItsWayWhenTheProgramEndedIsOfferedAgainOnlyWhenTheServ
 // The service could not be asked: the draft stays held back (and stored)
 // until a later listing of the drafts asks again.
 TEST_F(DraftsTest, APostOnItsWayStaysHeldBackUntilTheServiceAnswersTheCheck) {
-  const std::size_t before = server_.commandCount();
-  server_.enqueue(CommandReply::stalled());
-  auto d = draft("查不到就先留着");
-  ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true));
-  ASSERT_TRUE(server_.waitForCommands(before + 1));
-  NRDraftManager::setSharedManager(nullptr);
-  server_.release();
+  auto d = sendAndEndUnanswered("查不到就先留着");
+  ASSERT_TRUE(d);
 
   auto reads = [this] {
     std::size_t n = 0;

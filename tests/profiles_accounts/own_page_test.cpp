@@ -62,6 +62,21 @@ class OwnPageTest : public profiles_test::ProfileFixture {
     button->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
     settle();
   }
+  void setPostAmount(std::int32_t amount) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.postAmount = amount;
+  }
+  // The page in portrait once it shows the record's count `amount` and
+  // `count` posts (ids 500 down); null when it did not.
+  std::shared_ptr<NRPersonalProfileRootController> openWithPosts(std::int32_t amount, int count) {
+    setPostAmount(amount);
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, count), {}, 0)));
+    if (!openPage(pf::ui::kOrientationPortrait)) return nullptr;
+    const std::string shown = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast") + ":" +
+                              std::to_string(amount);
+    if (!pumpUntil([&] { return counter(1024) == shown && rows() == count; })) return nullptr;
+    return page_;
+  }
   std::shared_ptr<NRPersonalProfileRootController> page_;
 };
 
@@ -177,16 +192,9 @@ TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
     for (const auto& c : listRequests()) n += c.body->int8("msgType").value_or(0) == 1 ? 1 : 0;
     return n;
   };
-  auto setPostAmount = [this](std::int32_t amount) {
-    std::lock_guard<std::mutex> lock(scriptMutex_);
-    me_.postAmount = amount;
-  };
-  setPostAmount(28);
-  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
-  auto page = openPage(pf::ui::kOrientationPortrait);
+  auto page = openWithPosts(28, 3);
   ASSERT_TRUE(page);
   const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
-  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":28" && rows() == 3; })) << rows();
   ASSERT_EQ(postLists(), 1u);
 
   struct Case {
@@ -238,16 +246,9 @@ TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
 // having been read before the service stored it): the page fetches both
 // again, and the post heads the list. A micro-group post likewise.
 TEST_F(OwnPageTest, APostSentWhileThePostsShowHeadsTheListWhenItEnds) {
-  auto setPostAmount = [this](std::int32_t amount) {
-    std::lock_guard<std::mutex> lock(scriptMutex_);
-    me_.postAmount = amount;
-  };
-  setPostAmount(28);
-  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
-  auto page = openPage(pf::ui::kOrientationPortrait);
+  auto page = openWithPosts(28, 3);
   ASSERT_TRUE(page);
   const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
-  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":28" && rows() == 3; })) << rows();
 
   std::int32_t amount = 28;
   std::int64_t newest = 500;
