@@ -14,6 +14,8 @@
 //                         program sends one: "图片信息" with the picture's address)
 //   nr_journey_client ... delete <message id>             (one of the account's own messages)
 //   nr_journey_client ... newest                          (the id of the newest home message)
+//   nr_journey_client ... texts                           (the account's own messages, newest first:
+//                                                          one line each, "<id> <text>")
 //
 // It prints the new message's id (the newest one's, the deleted one's) on one line and exits
 // 0; a refused command prints the service's answer codes and exits 1; bad
@@ -40,7 +42,7 @@ using nrloop::CommandAttrs;
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
-               "private-picture <account> <file> | delete <id> | newest)\n";
+               "private-picture <account> <file> | delete <id> | newest | texts)\n";
   return 2;
 }
 
@@ -160,6 +162,15 @@ int main(int argc, char** argv) {
     const auto list = a.body->structList<brisel::Msg>("msgList");
     if (!list || list->empty()) return 1;
     std::cout << list->front().messageId << "\n";
+    return 0;
+  }
+  if (verb == "texts" && rest.size() == 1) {
+    CommandAttrs body;
+    body.set("hostId", account).set("msgType", std::int8_t{1}).set("pageSize", std::int32_t{200});
+    const auto a = session.send("getMsgList", body);
+    if (refused("getMsgList", a)) return 1;
+    if (const auto list = a.body->structList<brisel::Msg>("msgList"))
+      for (const auto& m : *list) std::cout << m.messageId << " " << m.content << "\n";
     return 0;
   }
   return usage();

@@ -2,6 +2,7 @@
 what is written kept over a restart."""
 
 import os
+import signal
 
 from home_journeys import favourite
 from moves import *  # noqa: F401,F403
@@ -248,9 +249,12 @@ def post_from_profile(run, step):
         lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the editor", 30))
     step("type the profile's post", run.type_text, words)
     step("press 发送 (profile)", press_titled, run, "发送", None)
+    # The send is over once its 发送成功 tip has come (and gone): before it,
+    # no tip shows either, while the post is still on its way.
     step("the editor goes and the 发送成功 tip after it", lambda: run.wait(
-        lambda s: not s.has_controller("NREditViewController") and not s.find(cls="NRTipsView") and
-        s.has_controller("NRPersonalProfileRootController"), "the editor and the tip gone, the profile", 60))
+        lambda s: not s.has_controller("NREditViewController") and run.saw("发送成功") and
+        not s.find(cls="NRTipsView") and s.has_controller("NRPersonalProfileRootController"),
+        "the editor gone, the 发送成功 tip come and gone, the profile", 60))
     counter = step("the 广播 counter", lambda: run.wait(
         lambda s: [t for t in s.texts if t["text"].replace("\uff1a", ":").startswith("广播:")], "广播:n", 30))
     step("press the shown 广播 counter", run.tap, centre(counter[0]["frame"]))
@@ -385,3 +389,120 @@ def kept_words(run, step):
     step("Ctrl+R back", run.rotate)
     step("the last run's repost is still the top row (turned back)", lambda: run.wait(
         lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))
+
+
+def service_unread_bytes(run):
+    """The bytes the sample service's open connections hold unread (the
+    kernel's receive queues of its port, /proc/net/tcp and tcp6): while the
+    service is paused, a request sent to it waits there."""
+    total = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                lines = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            # Established connections only (state 01): a listening socket
+            # counts the connections waiting to be taken, not bytes.
+            if len(fields) > 4 and fields[3] == "01" and int(fields[1].rsplit(":", 1)[1], 16) == run.port:
+                total += int(fields[4].split(":")[1], 16)
+    return total
+
+
+def own_texts(run):
+    """The texts of the account's own messages as the service lists them."""
+    return [line.split(" ", 1)[1] for line in run.as_other(ACCOUNT, "texts").splitlines() if " " in line]
+
+
+def send_and_kill(run, step, words, label):
+    """The post reaches the service, whose answer the program never reads:
+    发送 pressed while the service is paused; once the request waits whole at
+    the service the program is stopped (kill -STOP) and the service goes on;
+    once the service lists the post the program is killed (kill -9).
+    Started again: the home page."""
+    step("%s: pause the sample service (kill -STOP)" % label, run.pause_service)
+    queued = service_unread_bytes(run)
+    step("%s: press 发送" % label, press_titled, run, "发送", None)
+    last = [None]
+
+    def whole_request():
+        now = service_unread_bytes(run)
+        steady = now > queued and now == last[0]
+        last[0] = now
+        return steady
+    step("%s: the request waits at the service" % label, run.poll, whole_request,
+         "the post's request queued at the paused service", 30, False)
+    step("%s: stop the program (kill -STOP)" % label, run.app.send_signal, signal.SIGSTOP)
+    step("%s: let the sample service go on (kill -CONT)" % label, run.resume_service)
+    step("%s: the service lists the post" % label, run.poll, lambda: words in own_texts(run),
+         "%s listed by the service" % words, 60, False)
+    step("%s: kill the program (kill -9) before it reads the answer" % label, run.kill_app)
+    step("%s: start the program again" % label, run.start_app)
+    step("%s: the home page" % label, lambda: run.wait(home_shown, "the home page", 90))
+    step("%s: the home list at rest" % label, settled_until, run,
+         lambda s: len(message_rows(s)) >= 2 and not list_loading(s), "the home list at rest, loaded", 60)
+
+
+def drafts_hold_none_of(run, posted, orientation):
+    s = run.settled("草稿箱 (%s)" % orientation)
+    if not s.has_controller("NRDraftManageViewController"):
+        raise StepFailed("草稿箱 is not shown (%s)" % orientation)
+    left = [w for w in posted if draft_rows_with(s, w)]
+    if left:
+        raise StepFailed("草稿箱 still offers posts the service has (%s): %s" % (orientation, ", ".join(left)))
+    run.screenshot(os.path.join(run.out, "drafts-after-kills-%s.png" % orientation))
+
+
+@journey
+def sent_before_kill(run, step):
+    """A post the service took just before the program was killed is not
+    offered again: three text posts and three micro-group posts, each killed
+    (kill -9) once the service has it and before the program read its
+    answer; started again each time, the program sends none of them again:
+    the service has every post exactly once and 草稿箱 lists none of them
+    (portrait and landscape)."""
+    start_logged_in(run, step)
+    tag = os.getpid() % 1000
+    posted = []
+    for n in (1, 2, 3):
+        words = "杀前发帖%d-%d" % (tag, n)
+        label = "text post %d" % n
+        step("%s: the editor" % label, lambda: (press_compose(run), wait_editor(run, "the editor")))
+        step("%s: type it" % label, run.type_text, words)
+        step("%s: it is in the editor" % label, lambda: run.wait(
+            lambda s: s.find(cls="TextView", contains=words), "the typed post", 20))
+        send_and_kill(run, step, words, label)
+        posted.append(words)
+    for n in (1, 2, 3):
+        words = "杀前群帖%d-%d" % (tag, n)
+        label = "group post %d" % n
+        step("%s: the hall's 微群" % label, lambda: (
+            press_nav(run, NAV_HALL, "hall"), press_titled(run, "微群", None),
+            run.wait(lambda s: s.has_controller("NRMicroGroupRootViewController"), "the micro-group page", 30),
+            run.settled("the micro-group page")))
+        step("%s: 发言, the group post's editor" % label, lambda: (
+            press_titled(run, "发言", None),
+            run.wait(lambda s: s.keyboard.get("visible") and s.find(cls="TextView") and s.shows("发微群话题"),
+                     "the group post's editor (发微群话题)", 30)))
+        step("%s: type it" % label, run.type_text, words)
+        step("%s: it is in the editor" % label, lambda: run.wait(
+            lambda s: s.find(cls="TextView", contains=words), "the typed group post", 20))
+        send_and_kill(run, step, words, label)
+        posted.append(words)
+
+    def each_once():
+        texts = own_texts(run)
+        counts = {w: sum(1 for t in texts if t == w) for w in posted}
+        wrong = ["%s: %d" % (w, c) for w, c in counts.items() if c != 1]
+        if wrong:
+            raise StepFailed("the service does not have every post exactly once: %s" % ", ".join(wrong))
+    step("the service has every post exactly once", each_once)
+    step("the left bar's settings, then 草稿箱", lambda: (
+        press_nav(run, NAV_SETTINGS, "settings"), run.settled("the settings"), press_titled(run, "草稿箱", None),
+        run.wait(lambda s: s.has_controller("NRDraftManageViewController"), "草稿箱", 30)))
+    step("草稿箱 offers none of the posts (portrait)", drafts_hold_none_of, run, posted, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("草稿箱 offers none of the posts (landscape)", drafts_hold_none_of, run, posted, "landscape")
+

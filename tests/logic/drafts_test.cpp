@@ -25,8 +25,10 @@
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "logic/NRVideoUploadManager.h"
+#include "microgroups/NRGetWQMsgListHandler.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
+#include "pf/core/Clock.h"
 #include "pf/core/Reachability.h"
 #include "pf/ui/AlertView.h"
 #include "protocol/NRErrorCenter.h"
@@ -137,6 +139,21 @@ class DraftsTest : public LogicCacheTest {
     std::vector<std::uint32_t> out;
     for (const auto& d : drafts()->allDrafts()) out.push_back(d->idx());
     return out;
+  }
+
+  // Sends a kept draft whose post the server takes and never answers, then
+  // ends the manager as a kill -9 would leave it: no answer is ever read.
+  // The draft sent; null when the post did not reach the server.
+  NRDraftRef sendAndEndUnanswered(const std::string& text, std::int64_t wqId = 0) {
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(CommandReply::stalled());
+    auto d = draft(text);
+    d->setWqId(wqId);
+    d->setWqType(wqId != 0 ? 1 : 0);
+    if (!drafts()->draftmanagerSaveDraft(d, true) || !server_.waitForCommands(before + 1)) return nullptr;
+    NRDraftManager::setSharedManager(nullptr);
+    server_.release();
+    return d;
   }
 
   std::vector<CommandRecord> posts() const {
@@ -419,7 +436,12 @@ TEST_F(DraftsTest, APostStillOnItsWayWhenTheAccountChangesIsToldAsFailedAndKept)
   ASSERT_TRUE(waitForResult(1));
   EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept);
   EXPECT_EQ(statuses_.back().text, pf::core::Bundle::mainBundle()->localizedStringForKey("str_send_failed"));
-  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  // Kept, marked as on its way: the post may have reached the service, which
+  // is asked before the draft is offered again.
+  const auto stored = caches_->loadAllDrafts();
+  ASSERT_TRUE(stored && stored->size() == 1u);
+  EXPECT_EQ((*stored)[0]->idx(), d->idx());
+  EXPECT_NE((*stored)[0]->sendingSince(), 0);
   // With nothing on its way, a cleanup tells nothing.
   statuses_.clear();
   drafts()->draftManageCleanup();
@@ -633,6 +655,119 @@ TEST_F(DraftVideoTest, ADraftWhoseVideoIsGoneIsSentAsTextOrNotAtAll) {
 
 namespace timeline_test {
 namespace {
+
+// The account's messages as a list answer: each text by alice, sent `age`
+// seconds before now, in micro-group `wqId`.
+AnswerPacket ownMessagesAnswer(const std::vector<std::string>& texts, double age = 0, std::int64_t wqId = 0) {
+  AnswerPacket answer;
+  answer.body().set("hasGapEnd", std::int8_t{1}).set("hasNext", std::int8_t{0});
+  const auto now = static_cast<std::int32_t>(pf::core::Clock::current()->now().secondsSince1970 - age);
+  std::vector<brisel::Msg> msgs;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    msgs.push_back(handler_test::wireMsg(7000 + static_cast<std::int64_t>(i), "alice", texts[i], now));
+    msgs.back().wqId = wqId;
+  }
+  if (!msgs.empty()) handler_test::putList(answer, "msgList", msgs);
+  handler_test::putList(answer, "refAccountList", std::vector{handler_test::wireAccount("alice", "Alice")});
+  return answer;
+}
+
+// The program ended (kill -9) while a post was on its way: the service had
+// taken the post but its answer never came. At the next start the draft is
+// held back until the account's list (and the group's, for a micro-group
+// post) was read: found there, the draft goes and nothing is sent again;
+// not found, it is offered again as unsent.
+TEST_F(DraftsTest, APostOnItsWayWhenTheProgramEndedIsOfferedAgainOnlyWhenTheServiceListsItNot) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int64_t wqId;
+    std::vector<std::string> ownList;
+    std::vector<std::string> groupList;
+    double age;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"a text post the service took", "杀掉前发的", 0, {"older words", "杀掉前发的"}, {}, 0, true},
+      {"a text post the service never got", "没到的帖子", 0, {"older words"}, {}, 0, false},
+      {"the same words posted a day before", "又说一遍", 0, {"又说一遍"}, {}, 86400, false},
+      {"an address the service shortened", "看 https://example.com/a/long/path 吧", 0, {"看 http://t.cn/x1 吧"}, {}, 0,
+       true},
+      {"a group post listed in its group only", "微群里的话", 12, {}, {"微群里的话"}, 0, true},
+      {"the same words outside the group", "微群里没到的", 12, {"微群里没到的"}, {}, 0, false},
+  };
+  registerGetWQMsgListHandler();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.clearHandlers();
+    auto d = sendAndEndUnanswered(c.text, c.wqId);
+    ASSERT_TRUE(d);
+    const std::size_t sentBefore = posts().size();
+
+    std::atomic<int> ownReads{0}, groupReads{0};
+    server_.setCommandHandler("getMsgList", [&](const CommandRecord& r) {
+      ++ownReads;
+      EXPECT_EQ(r.body->string("hostId"), "alice");
+      EXPECT_EQ(r.body->int8("msgType"), 1);
+      return CommandReply::answer(ownMessagesAnswer(c.ownList, c.age));
+    });
+    server_.setCommandHandler("getWQMsgList", [&](const CommandRecord& r) {
+      ++groupReads;
+      EXPECT_EQ(r.body->int64("wqId"), c.wqId);
+      return CommandReply::answer(ownMessagesAnswer(c.groupList, c.age, c.wqId));
+    });
+    // Started again: not offered while the service is asked.
+    auto restarted = drafts();
+    EXPECT_TRUE(restarted->allDrafts().empty());
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+    EXPECT_EQ(ownReads.load(), 1);
+    EXPECT_EQ(groupReads.load(), c.wqId != 0 ? 1 : 0);
+    EXPECT_EQ(posts().size(), sentBefore);
+    if (c.sent) {
+      EXPECT_TRUE(restarted->allDrafts().empty());
+      EXPECT_TRUE(storedIdx().empty());
+    } else {
+      EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+      // Offered as any kept draft from now on, also after a later start.
+      auto later = NRDraftManager::create();
+      EXPECT_TRUE(later->unsettledDrafts().empty());
+      ASSERT_EQ(later->allDrafts().size(), 1u);
+      EXPECT_EQ(later->allDrafts()[0]->content(), c.text);
+      caches_->deleteDraftWithIndex(d->idx());
+    }
+    NRDraftManager::setSharedManager(nullptr);
+  }
+  server_.clearHandlers();
+}
+
+// The service could not be asked: the draft stays held back (and stored)
+// until a later listing of the drafts asks again.
+TEST_F(DraftsTest, APostOnItsWayStaysHeldBackUntilTheServiceAnswersTheCheck) {
+  auto d = sendAndEndUnanswered("查不到就先留着");
+  ASSERT_TRUE(d);
+
+  auto reads = [this] {
+    std::size_t n = 0;
+    for (const auto& c : server_.commands()) n += c.functionName == "getMsgList" ? 1 : 0;
+    return n;
+  };
+  server_.setCommandHandler("getMsgList", [](const CommandRecord&) { return CommandReply::httpError(500); });
+  auto restarted = drafts();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return reads() > 0 && !restarted->isCheckingSent(); }));
+  EXPECT_EQ(restarted->unsettledDrafts().size(), 1u);
+  EXPECT_EQ(caches_->loadAllDrafts()->size(), 1u);
+  const std::size_t failedReads = reads();
+
+  // Listed again: asked again; the service does not list it, so it is offered.
+  server_.setCommandHandler("getMsgList",
+                            [](const CommandRecord&) { return CommandReply::answer(ownMessagesAnswer({"别的话"})); });
+  EXPECT_TRUE(restarted->allDrafts().empty());
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  EXPECT_EQ(reads(), failedReads + 1);
+  EXPECT_EQ(posts().size(), 1u);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  server_.clearHandlers();
+}
 
 TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
   int fds[2];

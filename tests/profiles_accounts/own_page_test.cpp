@@ -10,6 +10,8 @@
 #include "foundation/MessageRecords.h"
 #include "logic/NRMsgDeleteNotification.h"
 #include "protocol/ProtocolRecords.h"
+#include "logic/NRDraftManager.h"
+#include "logic/NRTimeLineMessageEngine.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
@@ -71,6 +73,17 @@ class OwnPageTest : public profiles_test::ProfileFixture {
   void tapCounter(const std::shared_ptr<pf::ui::Button>& button) {
     button->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
     settle();
+  }
+  // The page in portrait once it shows the record's count `amount` and
+  // `count` posts (ids 500 down); null when it did not.
+  std::shared_ptr<NRPersonalProfileRootController> openWithPosts(std::int32_t amount, int count) {
+    setPostAmount(amount);
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, count), {}, 0)));
+    if (!openPage(pf::ui::kOrientationPortrait)) return nullptr;
+    const std::string shown = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast") + ":" +
+                              std::to_string(amount);
+    if (!pumpUntil([&] { return counter(1024) == shown && rows() == count; })) return nullptr;
+    return page_;
   }
   std::shared_ptr<NRPersonalProfileRootController> page_;
 };
@@ -180,12 +193,9 @@ TEST_F(OwnPageTest, TappingTheShownListRefreshesOnlyTheHead) {
 // head refreshed alone then fetches the posts too, so the list does not lack
 // the post the count has. The page's own refresh asks for the posts once.
 TEST_F(OwnPageTest, APostCountThatMovedFetchesThePostsAgain) {
-  setPostAmount(28);
-  script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(500, 3), {}, 0)));
-  auto page = openPage(pf::ui::kOrientationPortrait);
+  auto page = openWithPosts(28, 3);
   ASSERT_TRUE(page);
   const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
-  ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":28" && rows() == 3; })) << rows();
   ASSERT_EQ(postLists(), 1u);
 
   struct Case {
@@ -294,6 +304,32 @@ TEST_F(OwnPageTest, AnAccountLeftLeavesTheFollowedListAndItsCount) {
   EXPECT_TRUE(pumpUntil([&] { return counter(1027) == word + ":2"; })) << counter(1027);
   leave("zoe", false);
   EXPECT_EQ(rowIds(), (std::vector<std::string>{"erin", "gina"}));
+}
+
+// A post that ends while the page shows its posts (the count and the list
+// having been read before the service stored it): the page fetches both
+// again, and the post heads the list. A micro-group post likewise.
+TEST_F(OwnPageTest, APostSentWhileThePostsShowHeadsTheListWhenItEnds) {
+  auto page = openWithPosts(28, 3);
+  ASSERT_TRUE(page);
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast");
+
+  std::int32_t amount = 28;
+  std::int64_t newest = 500;
+  int count = 3;
+  for (const char* sent : {kNotificationForAddForgedMsg, kNotificationForAddForgedWQMsg}) {
+    SCOPED_TRACE(sent);
+    setPostAmount(++amount);
+    script({1, 0, 0, 0}, CommandReply::answer(pageOf(ownPosts(++newest, ++count), {}, 0)));
+    auto record = std::make_shared<NRDataMsgRecord>();
+    record->setMsgId(newest);
+    pf::core::NotificationCenter::defaultCenter().post(sent, pf::core::Value(std::static_pointer_cast<pf::core::Object>(record)));
+    ASSERT_TRUE(pumpUntil([&] { return counter(1024) == word + ":" + std::to_string(amount); })) << counter(1024);
+    ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh() && rows() == count; })) << rows();
+    auto first = page->broadcastAdapter()->itemAtIndexPath(pf::ui::IndexPath{0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->msgId(), newest);
+  }
 }
 
 TEST_F(OwnPageTest, SwitchingKeepsTheCounterBarAtTheTopOnlyWhenTheHeaderIsOutOfSight) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/ReplyCode.h"
+#include "foundation/AccountIds.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
@@ -18,9 +19,11 @@
 #include "logic/NRVideoUploadManager.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/AtomicFile.h"
+#include "pf/core/Clock.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/AlertView.h"
 #include "protocol/NRErrorCenter.h"
+#include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
 #include "protocol/ProtocolRecords.h"
 #include "settings_diagnostics/NRUpdatingLog.h"
@@ -62,6 +65,33 @@ const char* failureKey(std::int32_t ret) {
     case 25: return "str_sent_outside_wall";
     default: return "str_send_failed";
   }
+}
+
+// The reads that tell whether posts on their way when the program ended
+// reached the service.
+constexpr const char* kNotificationOfSentCheck = "NRDraftManagerSentCheck";
+constexpr std::int32_t kSentCheckPageSize = 50;
+
+// The text with its web addresses left out and runs of spaces as one space.
+std::string withoutAddresses(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  auto startsAt = [&](std::size_t at, std::string_view prefix) { return text.substr(at, prefix.size()) == prefix; };
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (i < text.size()) {
+    if (startsAt(i, "http://") || startsAt(i, "https://")) {
+      while (i < text.size() && !space(text[i])) ++i;
+      continue;
+    }
+    if (space(text[i])) {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+      ++i;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 NRDraftList::iterator findIdx(NRDraftList& list, std::uint32_t idx) {
@@ -106,6 +136,7 @@ std::shared_ptr<NRDraftManager> NRDraftManager::create() {
   auto manager = std::make_shared<NRDraftManager>();
   manager->loadDrafts();
   manager->startObserving();
+  manager->checkUnsettled();
   post(kNotificationOfDraftUpdated);
   return manager;
 }
@@ -117,6 +148,7 @@ NRDraftManager::~NRDraftManager() { teardown(); }
 void NRDraftManager::teardown() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (auto handler = std::move(networkRequest_)) NRHandlerQueue::sharedInstance()->cancelRequest(handler);
+  for (auto& check : std::exchange(sentChecks_, {})) NRHandlerQueue::sharedInstance()->cancelRequest(check);
   for (auto& uploader : videoUploadManagerList_) uploader->cancelUploading();
   videoUploadManagerList_.clear();
   noDrafts_.clear();
@@ -128,6 +160,9 @@ void NRDraftManager::startObserving() {
   const void* key = static_cast<const void*>(this);
   center.addObserver(key, kNotificationOfPostMsg, [weak](const pf::core::Notification& n) {
     if (auto self = weak.lock()) self->postMsgFinish(n);
+  });
+  center.addObserver(key, kNotificationOfSentCheck, [weak](const pf::core::Notification& n) {
+    if (auto self = weak.lock()) self->sentListRead(n);
   });
   center.addObserver(key, kNotificationForUIOfMsgPicUpload, [weak](const pf::core::Notification& n) {
     if (auto self = weak.lock()) self->msgPicSendFinish(n);
@@ -147,12 +182,13 @@ void NRDraftManager::startObserving() {
 
 void NRDraftManager::loadDrafts() {
   drafts_.clear();
+  unsettled_.clear();
   auto caches = NRUnityCacheManager::shareInstance();
   // What a store cut short by a kill left in the draft folders goes first.
   caches->sweepDraftFiles();
   if (auto stored = caches->loadAllDrafts()) {
     for (const auto& d : *stored)
-      if (d) drafts_.push_back(d);
+      if (d) (d->sendingSince() != 0 ? unsettled_ : drafts_).push_back(d);
   }
   std::stable_sort(drafts_.begin(), drafts_.end(),
                    [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });
@@ -297,8 +333,15 @@ void NRDraftManager::realSending(const NRDraftRef& draft) {
   hasVideo_ = !empty(draft->videoID());
   request->setContext(NRContextNumber::make(draft->idx()));
   postFailKind_ = draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept;
+  // A kept draft is marked as on its way before the post leaves: should the
+  // program end before the answer, the next start checks the service first.
+  const bool kept = findIdx(drafts_, draft->idx()) != drafts_.end();
+  if (kept)
+    NRUnityCacheManager::shareInstance()->markDraftSending(draft->idx(),
+                                                           pf::core::Clock::current()->now().secondsSince1970);
   networkRequest_ = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (!networkRequest_) {
+    if (kept) NRUnityCacheManager::shareInstance()->markDraftSending(draft->idx(), 0);
     deleteNoDraft(draft->idx());
     postStatus("str_send_failed", draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
   }
@@ -318,7 +361,10 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   deleteNoDraft(idx);
   const std::int32_t failKind = request->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept;
 
+  // A failure was answered: the kept draft is no longer on its way.
+  const auto unmark = [idx] { NRUnityCacheManager::shareInstance()->markDraftSending(idx, 0); };
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
+    unmark();
     postStatus("str_send_failed", failKind);
     writeUpdatingLogText("5");
     return;
@@ -357,6 +403,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   }
   postStatus(failureKey(ret), ret == 25 ? kNRDraftStatusSuccess : failKind);
   if (ret == 25) deleteDraft(idx);
+  else unmark();
   writeUpdatingLogText("5");
 }
 
@@ -461,7 +508,119 @@ bool NRDraftManager::deleteNoDraft(std::uint32_t idx) {
 
 NRDraftList NRDraftManager::allDrafts() {
   if (!loaded_) loadDrafts();
+  // A check that could not be made or failed is made again.
+  if (!unsettled_.empty() && sentChecks_.empty()) checkUnsettled();
   return drafts_;
+}
+
+// ---- Posts on their way when the program ended -------------------------------------
+
+bool NRDraftManager::sentAs(const NRDraftType& draft, const NRDataMessage& message, const NROptString& account) {
+  if (!nrids::sameAccountId(message.author(), account)) return false;
+  if (message.wqId() != draft.wqId()) return false;
+  if (static_cast<double>(message.time()) < draft.sendingSince() - kSentClockSlack) return false;
+  const auto postType = draft.postType();
+  if ((postType == 1 || postType == 2 || postType == 4) && message.parentId() != draft.relMessageId()) return false;
+  const std::string sent = draft.wallTopic().value_or(std::string()) + draft.content().value_or(std::string());
+  return withoutAddresses(sent) == withoutAddresses(message.content().value_or(std::string()));
+}
+
+void NRDraftManager::checkUnsettled() {
+  if (unsettled_.empty() || !sentChecks_.empty()) return;
+  const auto account = NRConfig::unOfCurrentUser();
+  if (!account) return;
+  sentSeen_.clear();
+  sentListsRead_.clear();
+  auto queue = NRHandlerQueue::sharedInstance();
+  auto own = std::make_shared<NRGetMsgListRequest>();
+  own->setHostId(account);
+  own->setMsgType(1);
+  own->setPageSize(kSentCheckPageSize);
+  own->setContext(NRContextNumber::make(0));
+  std::vector<std::shared_ptr<NRBaseRequest>> requests{own};
+  std::vector<std::int64_t> groups;
+  for (const auto& d : unsettled_) {
+    if (d->wqId() == 0 || std::find(groups.begin(), groups.end(), d->wqId()) != groups.end()) continue;
+    groups.push_back(d->wqId());
+    auto group = std::make_shared<NRGetWQMsgListRequest>();
+    group->setWqId(d->wqId());
+    group->setWqType(d->wqType());
+    group->setPageSize(kSentCheckPageSize);
+    group->setContext(NRContextNumber::make(d->wqId()));
+    requests.push_back(group);
+  }
+  for (const auto& request : requests) {
+    request->setPriority(500);
+    request->setNotificationName(std::string(kNotificationOfSentCheck));
+    request->setNeedErrorDeal(false);
+    request->setMaxRetryCount(1);
+    if (auto handler = queue->addRequest(request)) sentChecks_.push_back(handler);
+  }
+}
+
+void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
+  auto response = notification.userInfo.objectAs<NRBaseResponse>();
+  if (!response) response = notification.object.objectAs<NRBaseResponse>();
+  if (!response || !response->request()) return;
+  const auto it = std::find_if(sentChecks_.begin(), sentChecks_.end(), [&](const auto& handler) {
+    return handler && handler->request() == response->request();
+  });
+  if (it == sentChecks_.end()) return;
+  sentChecks_.erase(it);
+  const bool read = response->commomErrorType() == 0 && response->iRet() == 0 && response->ret() == 0;
+  const auto add = [this](const auto& list) { sentSeen_.insert(sentSeen_.end(), list.begin(), list.end()); };
+  bool listed = false;
+  if (auto own = std::dynamic_pointer_cast<NRGetMsgListResponse>(response); own && read) {
+    add(own->msgList());
+    listed = true;
+  } else if (auto group = std::dynamic_pointer_cast<NRGetWQMsgListResponse>(response); group && read) {
+    add(group->msgList());
+    listed = true;
+  }
+  if (listed) {
+    auto context = std::dynamic_pointer_cast<NRContextNumber>(response->request()->context());
+    sentListsRead_.push_back(context ? context->value() : -1);
+  }
+  if (sentChecks_.empty()) settleUnsettled();
+}
+
+void NRDraftManager::settleUnsettled() {
+  const auto account = NRConfig::unOfCurrentUser();
+  const auto read = [this](std::int64_t list) {
+    return std::find(sentListsRead_.begin(), sentListsRead_.end(), list) != sentListsRead_.end();
+  };
+  auto caches = NRUnityCacheManager::shareInstance();
+  bool changed = false;
+  NRDraftList still;
+  for (const auto& d : unsettled_) {
+    // Each message is the post of one draft at most.
+    const auto found = std::find_if(sentSeen_.begin(), sentSeen_.end(), [&](const auto& m) {
+      return m && sentAs(*d, *m, account);
+    });
+    if (found != sentSeen_.end()) {
+      sentSeen_.erase(found);
+      caches->deleteDraftWithIndex(d->idx());
+      clearMediaAttachment(d->idx(), true);
+      changed = true;
+      continue;
+    }
+    // Not there: offered again only once every list that could hold it was read.
+    if (!read(0) || (d->wqId() != 0 && !read(d->wqId()))) {
+      still.push_back(d);
+      continue;
+    }
+    caches->markDraftSending(d->idx(), 0);
+    d->setSendingSince(0);
+    drafts_.push_back(d);
+    changed = true;
+  }
+  unsettled_ = std::move(still);
+  sentSeen_.clear();
+  sentListsRead_.clear();
+  if (!changed) return;
+  std::stable_sort(drafts_.begin(), drafts_.end(),
+                   [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });
+  post(kNotificationOfDraftUpdated);
 }
 
 // ---- Facade operations ------------------------------------------------------------

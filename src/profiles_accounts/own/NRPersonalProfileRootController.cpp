@@ -10,8 +10,10 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
+#include "logic/NRDraftManager.h"
 #include "logic/NRManagerConfig.h"
 #include "logic/NRMsgDeleteNotification.h"
+#include "logic/NRTimeLineMessageEngine.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Application.h"
@@ -107,6 +109,12 @@ void NRPersonalProfileRootController::build() {
   center.addObserver(key, kMsgDeleteCommonNotification, [weak](const pf::core::Notification&) {
     if (auto page = weak.lock()) page->onMessageDeleted();
   });
+  // A post of the user's that the service has just taken (it is stored by now).
+  for (const char* sent : {kNotificationForAddForgedMsg, kNotificationForAddForgedWQMsg}) {
+    center.addObserver(key, sent, [weak](const pf::core::Notification&) {
+      if (auto page = weak.lock()) page->onOwnPostSent();
+    });
+  }
   facade->followManagerSetCurrentAccountId(currentUn_);
   facade->followManagerAddDelegate(self, currentUn_);
   facade->listenManagerAddDelegate(self, currentUn_);
@@ -463,6 +471,14 @@ void NRPersonalProfileRootController::rightViewRemoved() {
 void NRPersonalProfileRootController::onMessageDeleted() {
   if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
   wrapHeadView_->startRefresh();
+}
+
+// A post sent while the page shows: its count, and the posts when they are
+// shown, are fetched again, whatever the page asked before the post was
+// stored.
+void NRPersonalProfileRootController::onOwnPostSent() {
+  if (curShowType_ == kPosts) startRefresh();
+  else wrapHeadView_->startRefresh();
 }
 
 void NRPersonalProfileRootController::onFavoriteMessageDidChange(const pf::core::Notification& n) {

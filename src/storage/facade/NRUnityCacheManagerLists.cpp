@@ -11,6 +11,10 @@ NRList<std::shared_ptr<NRDraftType>> NRUnityCacheManager::loadAllDrafts() { retu
 
 int NRUnityCacheManager::deleteDraftWithIndex(std::uint32_t a) { return persistentStore_->deleteDraftWithIndex(a); }
 
+int NRUnityCacheManager::markDraftSending(std::uint32_t idx, double since) {
+  return persistentStore_->markDraftSending(idx, since);
+}
+
 int NRUnityCacheManager::sweepDraftFiles() { return persistentStore_->sweepDraftFiles(); }
 
 NRPersistentStoreForRelation::AccountList NRUnityCacheManager::loadAllFollowers() {

@@ -37,7 +37,8 @@ void addDraftTables(Schema& schema) {
                        {"wqId", I},
                        {"wqName", T},
                        {"wqType", I},
-                       {"isSynToPelTo", I}},
+                       {"isSynToPelTo", I},
+                       {"sendingSince", R}},
                       {{"idx"}}));
   schema.add(TableDef("GPSInfoForDraft",
                       {{"draftId", I},

@@ -48,7 +48,8 @@ void writeDraftRow(RowWriter& row, const NRDraftType& d, bool withGpsInfo, const
       .setInt("wqId", d.wqId())
       .setText("wqName", d.wqName())
       .setInt("wqType", d.wqType())
-      .setInt("isSynToPelTo", d.isSyncToPelTo());
+      .setInt("isSynToPelTo", d.isSyncToPelTo())
+      .setReal("sendingSince", d.sendingSince());
 }
 
 std::shared_ptr<NRDraftType> readDraftRow(const Query& row) {
@@ -88,6 +89,7 @@ std::shared_ptr<NRDraftType> readDraftRow(const Query& row) {
   d->setWqId(row.int64("wqId"));
   d->setWqName(row.text("wqName"));
   d->setIsSyncToPelTo(static_cast<NRFlag>(row.int64("isSynToPelTo")));
+  d->setSendingSince(row.real("sendingSince"));
   return d;
 }
 
@@ -231,6 +233,18 @@ int NRPersistentStore::deleteDraftWithIndex(std::uint32_t idx) {
     for (const auto& name : pictures) storage::removeDraftPicture(name);
   }
   return result;
+}
+
+int NRPersistentStore::markDraftSending(std::uint32_t idx, double since) {
+  std::lock_guard guard(lock_);
+  auto db = databaseFor(nullptr);
+  if (!db) return kNRStoreErrorNoStore;
+  storage::Transaction tx(*db);
+  db->prepare("UPDATE \"Drafts\" SET \"sendingSince\" = ? WHERE \"idx\" = ?")
+      .bindReal(1, since)
+      .bindInt(2, idx)
+      .run();
+  return check(tx.commit(), db, "markDraftSending");
 }
 
 int NRPersistentStore::sweepDraftFiles() {

@@ -74,6 +74,11 @@ class NRDraftType : public NRDataModel {
   NR_PROPERTY(NRFlag, isSyncToPelTo, IsSyncToPelTo)
   NR_PROPERTY(std::shared_ptr<NRDataShareInfo>, shareInfo, ShareInfo)
   NR_PROPERTY_INIT(NRFlag, isSaveDraft, IsSaveDraft, 1)
+  // When the post was last handed to the service (seconds since 1970), kept
+  // until its answer came; 0 when it is not on its way. A stored draft that
+  // still has it was on its way when the program ended: it may have reached
+  // the service.
+  NR_PROPERTY(double, sendingSince, SendingSince)
 
  private:
   bool imageMissing_ = false;

@@ -18,10 +18,20 @@
 // from the draft's fields, and a draft whose picture was uploaded is
 // replaced by a copy that carries the URL.
 //
+// A stored draft is marked in the store (sendingSince) while its post is on
+// its way, and unmarked when a failure is answered. A draft still marked
+// when the drafts are loaded was on its way when the program ended and may
+// have reached the service: it is held back (not listed, not sent) until the
+// account's own message list, and for a micro-group post the group's list,
+// have been read. A message there that is the post (sentAs) removes the
+// draft; otherwise it is listed again, unmarked. A read that failed is
+// repeated the next time the drafts are listed.
+//
 // Main thread only; no lock.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +44,8 @@ struct Notification;
 }
 class NRHandlerBase;
 class NRVideoUploadManager;
+class NRDataMessage;
+class NRDraftType;
 
 inline constexpr const char* kNotificationOfPostMsg = "NotificationOfPostMsg";
 inline constexpr const char* kNotificationOfDraftUpdated = "NotificationOfDraftUpdated";
@@ -89,6 +101,18 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   static void close();
 
   const NRDraftList& noDrafts() const { return noDrafts_; }
+  // Drafts that were on their way when the program ended, not yet checked
+  // against the service.
+  const NRDraftList& unsettledDrafts() const { return unsettled_; }
+  bool isCheckingSent() const { return !sentChecks_.empty(); }
+  // Whether `message` (from a list of `account`'s messages) is the post of
+  // `draft`, sent at its sendingSince: by the account, in the draft's
+  // micro-group, answering the same message, dated no earlier than the send
+  // began (less kSentClockSlack for clocks that differ), and with the same
+  // text once web addresses are left out (the service may shorten them).
+  static bool sentAs(const NRDraftType& draft, const NRDataMessage& message,
+                     const std::optional<std::string>& account);
+  static constexpr double kSentClockSlack = 600;
   bool hasPostInFlight() const { return networkRequest_ != nullptr; }
 
   // NRVideoUploadDelegate
@@ -114,12 +138,21 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void dropReplacedMedia(const NRDraftRef& draft);
   static void clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail);
   bool store(const NRDraftRef& draft);
+  void checkUnsettled();
+  void sentListRead(const pf::core::Notification& notification);
+  void settleUnsettled();
 
   bool loaded_ = false;
   NRDraftList drafts_;
   NRDraftList noDrafts_;
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
+  NRDraftList unsettled_;
+  // The reads of the check under way: its requests, what they listed, and
+  // the lists read (0 for the account's own, else a micro-group's id).
+  std::vector<std::shared_ptr<NRHandlerBase>> sentChecks_;
+  std::vector<std::shared_ptr<NRDataMessage>> sentSeen_;
+  std::vector<std::int64_t> sentListsRead_;
   // The failure kind of the post in flight (kept in the drafts, or a share that is not).
   std::int32_t postFailKind_ = 1;
   bool hasVideo_ = false;

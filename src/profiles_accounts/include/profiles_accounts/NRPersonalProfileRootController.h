@@ -127,6 +127,7 @@ class NRPersonalProfileRootController : public NRContainerView,
   void rightViewRemoved();
   void onFavoriteMessageDidChange(const pf::core::Notification& n);
   void onMessageDeleted();
+  void onOwnPostSent();
 
   std::shared_ptr<NRProfileTopHeadView> topHeadView_;
   std::shared_ptr<NRWrapHeadView> wrapHeadView_;

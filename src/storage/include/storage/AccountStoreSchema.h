@@ -7,7 +7,7 @@ namespace storage {
 class Schema;
 
 // Raised by one whenever a table or a column is added.
-inline constexpr int kAccountStoreSchemaVersion = 3;
+inline constexpr int kAccountStoreSchemaVersion = 4;
 
 // Built once on first use.
 const Schema& accountStoreSchema();

@@ -90,6 +90,9 @@ class NRPersistentStore : public pf::core::Object {
   // Removes the drafts with this index and their locations, then the picture
   // files their rows named.
   int deleteDraftWithIndex(std::uint32_t idx);
+  // Sets the stored draft's sendingSince (0: not on its way) and nothing
+  // else of it; a draft not stored is left alone.
+  int markDraftSending(std::uint32_t idx, double since);
   // Removes what stores cut short by a kill left in the draft folders:
   // temporary files of atomic writes and this account's pictures that no
   // row names. Run before the drafts are loaded at start.

@@ -252,6 +252,7 @@ class NRUnityCacheManager : public pf::core::Object {
   int saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts);
   NRList<std::shared_ptr<NRDraftType>> loadAllDrafts();
   int deleteDraftWithIndex(std::uint32_t idx);
+  int markDraftSending(std::uint32_t idx, double since);
   int sweepDraftFiles();
 
   NRPersistentStoreForRelation::AccountList loadAllFollowers();
