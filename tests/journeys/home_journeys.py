@@ -106,7 +106,7 @@ def unfollow_fails_and_says_why(run, step, orientation):
     button = run.wait(lambda s: follow_button(s, "取消收听"), "取消收听 enabled (%s)" % orientation, 30)
     step("press 取消收听 (%s)" % orientation, run.tap_view, button)
     step("it says why it failed (%s)" % orientation, lambda: run.wait(
-        lambda s: s.orientation == orientation and s.drawn(NO_SERVER), "the tip %s (%s)" % (NO_SERVER, orientation), 90))
+        lambda s: s.orientation == orientation and s.find(text=NO_SERVER), "the tip %s (%s)" % (NO_SERVER, orientation), 90))
     run.keep_evidence("unfollow-failed-" + orientation)
     step("取消收听 can be tapped again (%s)" % orientation, lambda: run.wait(
         lambda s: follow_button(s, "取消收听"), "取消收听 enabled again (%s)" % orientation, 30))
