@@ -73,7 +73,8 @@ def check_notice_hides_nothing(run, orientation):
 @journey
 def offline(run, step):
     """With the service down a stored login shows the offline notice's text,
-    which goes when the service is back."""
+    which goes when the service is back; then 取消收听 on a followed account
+    with the service stopped says why and works once it is back."""
     step("log in once (headless run)", run.stored_login)
     step("stop the sample service", run.stop_service)
     step("start the program", run.start_app)
