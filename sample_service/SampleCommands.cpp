@@ -378,7 +378,12 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "deleteMsg") {
       auto id = id64(body, "msgId");
       if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgId"));
-      if (!store_.deleteMessage(*id, user->id)) return CommandReply::answer(failure(kNotFound, "消息不存在"));
+      if (!store_.deleteMessage(*id, user->id)) {
+        // Deleted already (from another client): answered as gone, as the
+        // comments of such a message are; another author's message stays.
+        if (!store_.message(*id)) return CommandReply::answer(failure(kRelatedMessageGone, "该消息已被删除"));
+        return CommandReply::answer(failure(kNotFound, "消息不存在"));
+      }
     } else if (name == "uploadPic") {
       auto pic = body.bytes("picData");
       if (!pic || pic->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 picData"));

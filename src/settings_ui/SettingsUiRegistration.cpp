@@ -4,10 +4,14 @@
 #include <optional>
 #include <random>
 
+#include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/NRShellHooks.h"
 #include "app_shell_ui/PelToAppDelegate.h"
+#include "logic/NRPushManager.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/Value.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Application.h"
@@ -30,9 +34,23 @@ const pf::core::Bytes& processDeviceToken() {
   return token;
 }
 
+// The push settings are sent when their page goes away: a send that fails
+// tells the user, wherever he went, that they were not kept.
+void observePushSettingsNotSaved() {
+  static const int owner = 0;
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.removeObserver(&owner, kNotificationPushConfigNotSaved);
+  center.addObserver(&owner, kNotificationPushConfigNotSaved, [](const pf::core::Notification&) {
+    auto tips = NRTipsView::shareInstance();
+    tips->hide();
+    tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey("setting_push_save_fail"), 2.0, false);
+  });
+}
+
 }  // namespace
 
 void registerSettingsUi() {
+  observePushSettingsNotSaved();
   NRShellHooks::setMainBackgroundProvider(
       [](int orientation) { return NRSkinBgImageMan::sharedInstance()->getMainBgImage(orientation); });
   NRShellHooks::setSkinChooserMaker(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config_fixture.h"
 #include "foundation/AccountRecords.h"
 #include "pf/core/Clock.h"
@@ -198,6 +200,16 @@ TEST_F(ConfigSettingsTest, SettingBits) {
   EXPECT_EQ(store().integerForKey("alice_stData"), 2);
   EXPECT_TRUE(NRConfig::getSettingDataParameter(2, false));
   EXPECT_FALSE(NRConfig::getSettingDataParameter(1, false));
+
+  // A settings file that cannot be written (a folder stands in its place):
+  // the bit holds for this run, and the caller hears it was not kept.
+  const std::filesystem::path file = store().path();
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "blocked");
+  EXPECT_FALSE(NRConfig::setSettingDataParameter(2, false, false));
+  EXPECT_FALSE(NRConfig::getSettingDataParameter(2, false));
+  std::filesystem::remove_all(file);
+  EXPECT_TRUE(NRConfig::setSettingDataParameter(2, true, false));
 }
 
 TEST_F(ConfigSettingsTest, ArraysNeedAnAccountEvenWhenGlobal) {

@@ -106,7 +106,9 @@ def post_kept_while_offline(run):
 def offline(run, step):
     """With the service down a stored login shows the offline notice's text,
     which goes when the service is back; a post sent meanwhile is told kept
-    in the drafts, and no tip of the service's probes follows it."""
+    in the drafts, and no tip of the service's probes follows it; then
+    取消收听 on a followed account with the service stopped says why and works
+    once it is back."""
     step("log in once (headless run)", run.stored_login)
     step("stop the sample service", run.stop_service)
     step("start the program", run.start_app)
@@ -119,6 +121,59 @@ def offline(run, step):
     step("the notice goes once the service answers",
          lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and
                           not s.find(contains=OFFLINE_NOTICE), "the home page without the offline notice", 90))
+    unfollow_while_stopped(run, step)
+
+
+NO_SERVER = "无法连接服务器，请检查网络后重试"
+
+
+def follow_button(s, title):
+    """The follow button of the open profile page, enabled and titled so."""
+    for b in s.find(cls="Button", controller=None):
+        if (b.get("title") or "").strip() == title and b.get("enabled", True) and b.get("interactive", True) and \
+                any(class_matches(a["class"], "NRPageHeadView") for a in s.ancestors(b)):
+            return b
+    return None
+
+
+def unfollow_fails_and_says_why(run, step, orientation):
+    """With the service stopped: 取消收听 tells why it failed, and the button
+    is there to be tapped again, still 取消收听."""
+    button = run.wait(lambda s: follow_button(s, "取消收听"), "取消收听 enabled (%s)" % orientation, 30)
+    step("press 取消收听 (%s)" % orientation, run.tap_view, button)
+    step("it says why it failed (%s)" % orientation, lambda: run.wait(
+        lambda s: s.orientation == orientation and s.find(text=NO_SERVER), "the tip %s (%s)" % (NO_SERVER, orientation), 90))
+    run.keep_evidence("unfollow-failed-" + orientation)
+    step("取消收听 can be tapped again (%s)" % orientation, lambda: run.wait(
+        lambda s: follow_button(s, "取消收听"), "取消收听 enabled again (%s)" % orientation, 30))
+
+
+def unfollow_while_stopped(run, step):
+    """A followed account's profile (in landscape, where the offline part
+    left the window): 取消收听 with the service stopped says why it failed,
+    in landscape and after Ctrl+R in portrait, and leaves the button to be
+    tapped again; with the service back the next tap unfollows."""
+    step("open the own profile", open_profile, run)
+    counts = step("the profile says 收听:n", lambda: run.wait(
+        lambda s: [t for t in s.texts if t["text"].startswith("收听:") and t["text"][3:].isdigit() and
+                   t["text"][3:] != "0"], "收听:n with n > 0", 30))
+    step("press 收听:n: the followed accounts", run.tap, centre(counts[0]["frame"]))
+    rows = step("the followed accounts are listed", lambda: run.wait(
+        lambda s: sorted(s.find(cls="NRFriendInfoCell"), key=lambda v: v["frame"][1]), "rows of followed accounts", 30))
+    step("open the first followed account", run.tap_view, rows[0])
+    step("its profile offers 取消收听", lambda: run.wait(lambda s: follow_button(s, "取消收听"),
+                                                       "the button 取消收听", 30))
+    step("stop the sample service", run.stop_service)
+    unfollow_fails_and_says_why(run, step, "landscape")
+    step("Ctrl+R: portrait", run.rotate)
+    unfollow_fails_and_says_why(run, step, "portrait")
+    step("start the sample service again on its port", run.restart_service)
+    step("the notice goes once the service answers", lambda: run.wait(
+        lambda s: not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), "no offline notice", 90))
+    button = step("取消收听 enabled", lambda: run.wait(lambda s: follow_button(s, "取消收听"), "取消收听 enabled", 30))
+    step("press 取消收听 with the service back", run.tap_view, button)
+    step("the account is no longer followed: the button says 收听", lambda: run.wait(
+        lambda s: follow_button(s, "收听"), "the button 收听", 60))
 
 
 # A notch moves a list by a few lines; a fling carries it thousands of points.

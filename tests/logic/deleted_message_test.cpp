@@ -183,5 +183,46 @@ TEST_F(DeletedMessageTest, AThreadAnsweredAsGoneTakesItsMessageOutOfEveryList) {
   }
 }
 
+// A delete of a message deleted meanwhile (from another client of its
+// author) is answered as gone: it leaves the caches and every list as a
+// deletion does; a refusal of another kind changes nothing.
+TEST_F(DeletedMessageTest, ADeleteAnsweredAsGoneTakesTheMessageOutOfEveryList) {
+  const MsgTypeParam home{0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::int32_t ret;
+    bool gone;
+  };
+  for (const Case c : {Case{"not the user's", -404, false}, Case{"gone", 11, true}, Case{"gone (6)", 6, true}}) {
+    SCOPED_TRACE(c.name);
+    loadTimelinePage(home, {902, 901});
+    showLists();
+    std::vector<std::int64_t> announced;
+    auto& center = pf::core::NotificationCenter::defaultCenter();
+    center.addObserver(static_cast<const void*>(this), kMsgDeleteCommonNotification,
+                       [&](const pf::core::Notification& n) {
+                         if (auto id = deletedMsgIdOf(n)) announced.push_back(*id);
+                       });
+    AnswerPacket refused;
+    refused.ret(c.ret);
+    server_.enqueue(CommandReply::answer(refused));
+    const std::size_t before = server_.commandCount();
+    ASSERT_TRUE(service()->messageDetailManagerDelete(901, 0, std::string("alice")));
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    protocol_test::pumpMainUntil([&] { return !announced.empty(); }, std::chrono::milliseconds(c.gone ? 5000 : 300));
+    center.removeObserver(static_cast<const void*>(this));
+    if (c.gone) {
+      EXPECT_EQ(announced, (std::vector<std::int64_t>{901}));
+      EXPECT_EQ(cachedIds(home), (std::vector<std::int64_t>{902}));
+      EXPECT_EQ(comments(), (std::vector<std::int64_t>{800, 899}));
+      EXPECT_EQ(topicList(), (std::vector<std::int64_t>{902}));
+    } else {
+      EXPECT_TRUE(announced.empty());
+      EXPECT_EQ(cachedIds(home), (std::vector<std::int64_t>{902, 901}));
+      EXPECT_EQ(topicList(), (std::vector<std::int64_t>{902, 901}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lists_test

@@ -238,5 +238,49 @@ TEST_F(PushTest, AFailedSendLeavesTheStoredSettings) {
   }
 }
 
+// Settings the user saved that the service did not take are told as not
+// kept; a send that did not follow a save (the one at each start) is not.
+TEST_F(PushTest, ASaveTheServiceDidNotTakeIsTold) {
+  int notSaved = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationPushConfigNotSaved, [&notSaved](const pf::core::Notification&) { ++notSaved; });
+  fetch(5, 8, 22, 360);
+  struct Case {
+    const char* name;
+    CommandReply reply;
+    bool saved;  // the user saved before the send
+    int told;
+  };
+  const Case cases[] = {
+      {"refused", CommandReply::answer(AnswerPacket().ret(-7)), true, 1},
+      {"envelope failure", CommandReply::answer(AnswerPacket().iRet(-5)), true, 1},
+      {"no connection", CommandReply::dropped(), true, 1},
+      {"taken", CommandReply::answer(AnswerPacket()), true, 0},
+      {"failed without a save", CommandReply::dropped(), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notSaved = 0;
+    set("pushValue", 3);
+    if (c.saved) service()->onSaveConfigure();
+    server_.enqueue(c.reply);
+    send(token_, true);
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(notSaved, c.told);
+  }
+  // A save carried by a send that replaced another is told once, by the last.
+  notSaved = 0;
+  service()->onSaveConfigure();
+  server_.enqueue(CommandReply::stalled());
+  const std::size_t sent = server_.commandCount();
+  service()->setPushMsgToServer(token_, true);
+  ASSERT_TRUE(server_.waitForCommands(sent + 1));
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  send(token_, true);
+  server_.release();
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(notSaved, 1);
+}
+
 }  // namespace
 }  // namespace lists_test

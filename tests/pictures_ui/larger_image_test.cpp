@@ -347,6 +347,16 @@ TEST_F(LargerImageTest, SavingWritesTheAlbumOnceAndReportsFailure) {
   ASSERT_FALSE(page->isLoading());
   page->btnSaveAction();
   EXPECT_TRUE(showing("largerImg_SaveImageFail"));
+  // A failed save can be tried again at once: once the folder can be made,
+  // the second tap writes the picture.
+  EXPECT_TRUE(page->saveImageButton()->isEnabled());
+  pf::ui::Renderer::writePNG(*window_, artefact("larger_save_failed_portrait.png"));
+  std::filesystem::remove(dir_ / "blocked");
+  advance(3);
+  touches_->tap(page->saveImageButton()->convertPointToView({26, 26}, nullptr));
+  EXPECT_TRUE(showing("largerImg_SaveImageSuccessed"));
+  EXPECT_FALSE(page->saveImageButton()->isEnabled());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "blocked" / "album"));
 }
 
 TEST_F(LargerImageTest, TheAlbumButtonOnlyForPictureTypeOne) {

@@ -42,6 +42,8 @@
 namespace {
 
 using pf::gfx::Rect;
+using profiles_test::AnswerPacket;
+using profiles_test::CommandRecord;
 using profiles_test::CommandReply;
 
 using profiles_helpers::text;
@@ -284,6 +286,50 @@ TEST_F(GuestPageTest, FollowThenALateSuccessLeavesTheState) {
   EXPECT_FALSE(page->dataAccount()->isFollowing());
   EXPECT_EQ(head->relationImage()->image(), pf::gfx::imageNamed("relation_none.png"));
   EXPECT_EQ(listeners(), text("follower") + ":10");
+}
+
+// A follow or unfollow that fails is filed under the current user's id: the
+// page ends its wait, says why in a tip and sends the next tap.
+TEST_F(GuestPageTest, AFailedUnfollowSaysWhyAndTheNextTapIsSent) {
+  struct Case {
+    const char* name;
+    std::function<CommandReply()> reply;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"no connection", [] { return CommandReply::dropped(); }, "str_net_error_retry"},
+      {"refused by the service", [] { return CommandReply::answer(AnswerPacket().ret(-404)); }, "topic_process_fail"},
+  };
+  auto& bob = other("bob", "鲍勃");
+  bob.isFollowing = 1;
+  bob.followerAmount = 10;
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(pumpUntil([&] { return loaded(page); }));
+  auto head = page->pageHeadView();
+  const auto tipShows = [](const char* key) {
+    auto tips = NRTipsView::shareInstance();
+    return tips->isShown() && tips->labelInfo()->text() == text(key);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRTipsView::shareInstance()->hide();
+    settle();
+    server_.setCommandHandler("followUser", [&c](const CommandRecord&) { return c.reply(); });
+    head->followButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+    EXPECT_FALSE(head->followButton()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return head->followButton()->isEnabled(); }));
+    EXPECT_TRUE(pumpUntil([&] { return tipShows(c.tip); }));
+    EXPECT_TRUE(page->dataAccount()->isFollowing());
+    EXPECT_EQ(page->staticView()->labelWithTag(1026)->text(), text("follower") + ":10");
+  }
+  // The service answers again: the next tap unfollows.
+  server_.setCommandHandler("followUser", [](const CommandRecord&) { return CommandReply::answer(AnswerPacket()); });
+  const std::size_t sent = commandCount("followUser");
+  head->followButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(pumpUntil([&] { return !page->dataAccount()->isFollowing(); }));
+  EXPECT_EQ(commandCount("followUser"), sent + 1);
+  EXPECT_TRUE(head->followButton()->isEnabled());
+  EXPECT_EQ(page->staticView()->labelWithTag(1026)->text(), text("follower") + ":9");
 }
 
 TEST_F(GuestPageTest, CopyReportAndSeparateEnginesForTwoPagesOfOneAccount) {

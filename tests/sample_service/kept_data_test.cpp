@@ -495,6 +495,8 @@ TEST_F(KeptDataTest, AMessageDeletedByItsAuthorIsAnsweredAsGone) {
   CommandAttrs del;
   del.set("msgId", id);
   ASSERT_EQ(send("deleteMsg", del, linxi).ret(), 0);
+  // Deleted again (from a second client of the author): gone.
+  EXPECT_EQ(send("deleteMsg", del, linxi).ret(), 11);
 
   CommandAttrs thread;
   thread.set("msgType", std::int8_t{1}).set("messageId", id).set("pageSize", std::int32_t{10});

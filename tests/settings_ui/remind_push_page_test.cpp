@@ -9,6 +9,7 @@
 #include "../app_shell_ui/LoginUiTestSupport.h"
 #include "app_shell/NRTipsView.h"
 #include "foundation/AccountRecords.h"
+#include "logic_facade/NRLogicService.h"
 #include "logic/NRPushManager.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/BarItems.h"
@@ -22,6 +23,7 @@
 #include "settings_diagnostics/YLUserProfileManager.h"
 #include "settings_ui/NRSettingRemindAndPushViewController.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
+#include "settings_ui/SettingsUiRegistration.h"
 #include "settings_ui/NRTimeSettingView.h"
 #include "settings_ui/YLAtMePushConfigureViewController.h"
 #include "settings_ui/YLPushConfigureViewController.h"
@@ -323,6 +325,40 @@ TEST_F(RemindPushPageTest, LeavingThePageAsksForASaveEvenWithoutChanges) {
   EXPECT_EQ(saves_, 0);
   page_->viewWillDisappear(false);
   EXPECT_EQ(saves_, 1);
+}
+
+// Switches turned while the service is away: the send that follows the
+// page's end fails, the user is told they were not kept, and the page opened
+// again shows what is kept.
+TEST_F(RemindPushPageTest, SettingsTheServiceDidNotTakeAreToldAndNotShownAsKept) {
+  registerSettingsUi();
+  AnswerPacket kept;
+  kept.body().set("pushMsgFlag", std::int8_t{13});
+  kept.body().set("beginHour", std::int8_t{9});
+  kept.body().set("endHour", std::int8_t{21});
+  kept.body().set("validTime", std::int32_t{168});
+  for (const int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    // Fetched the first time; opened again, the page shows what is kept (and
+    // the reply queued goes to the send).
+    const bool first = orientation == 1;
+    open(orientation, first ? CommandReply::answer(kept) : CommandReply::dropped());
+    EXPECT_TRUE(switcher(1, 1)->isOn());
+    EXPECT_EQ(push("pushValue"), 13);
+    toggle(switcher(1, 1), false);
+    EXPECT_EQ(push("pushValue"), 5);
+    const int saves = saves_;
+    page_->viewWillDisappear(false);
+    ASSERT_EQ(saves_, saves + 1);
+    // The device token's report sends the settings (the application delegate's part).
+    if (first) server_.enqueue(CommandReply::dropped());
+    const std::size_t before = server_.commandCount();
+    NRLogicService::shareService()->setPushMsgToServer(pf::core::Bytes(32, 0x11), true);
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    ASSERT_TRUE(pumpUntil([&] { return tipText() == localized("setting_push_save_fail"); }));
+    writeWindow(orientation == 1 ? "remind_push_not_saved_portrait.png" : "remind_push_not_saved_landscape.png");
+    page_.reset();
+  }
 }
 
 TEST_F(RemindPushPageTest, OlderPushScreensRules) {

@@ -488,6 +488,38 @@ TEST_F(SettingScreenTest, TheSoundSwitchChangesOnlyItsBitOfTheCurrentAccount) {
   EXPECT_FALSE(std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(0, 1))->switcher()->isOn());
 }
 
+// The settings file cannot be written (a folder stands where it goes): the
+// switch holds for this run and the user is told it is not kept.
+TEST_F(SettingScreenTest, ASoundSwitchThatCannotBeKeptSaysSo) {
+  login("Alice");
+  for (const int orientation : {kPortrait, kLandscape}) {
+    SCOPED_TRACE(orientation);
+    open(orientation);
+    auto switcher = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
+                        screen_->tableSettingView()->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 1)))
+                        ->switcher();
+    ASSERT_TRUE(switcher);
+    const bool was = switcher->isOn();
+    const auto& store = NRConfig::sharedInstance()->defaults();
+    const std::filesystem::path file = store->path();
+    ASSERT_TRUE(store->synchronize());
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocked");
+    const Rect b = switcher->bounds();
+    touches_->tap(switcher->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr));
+    advance(0.5);
+    settle();
+    EXPECT_NE(switcher->isOn(), was);
+    EXPECT_EQ(NRConfig::getSettingDataParameter(NRSettingViewController::kSoundMask, false), !was);
+    auto tips = NRTipsView::shareInstance();
+    EXPECT_TRUE(tips->isShown() && tips->labelInfo()->text() == localized("setting_sound_save_fail"));
+    writeWindow(orientation == kPortrait ? "setting_sound_not_kept_portrait.png" : "setting_sound_not_kept_landscape.png");
+    std::filesystem::remove_all(file);
+    advance(2.5);
+    settle();
+  }
+}
+
 TEST_F(SettingScreenTest, TheAccountPageAndItsEditButton) {
   // Without a page of the profiles screens: the placeholder of its kind.
   open(kPortrait);

@@ -534,6 +534,32 @@ TEST_F(DetailPageTest, DeletingACommentRefreshesDeletingTheOwnMessageClosesThePa
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(&deleted));
 }
 
+// The own message deleted meanwhile from another client: 删除 is answered
+// as gone; the page says so, closes, and the home list loses the row.
+TEST_F(DetailPageTest, DeletingAMessageDeletedElsewhereSaysItIsGoneAndClosesThePage) {
+  WireMessage own;
+  own.id = 5750;
+  own.author = "alice";
+  own.content = "另一台设备上已删除";
+  scriptComments(CommandReply::answer(commentPage(comments(5760, 1), false)));
+  startWithHome(pf::ui::kOrientationLandscapeLeft, {own, plainMessages(5600, 1)[0]}, {});
+  tapHomeRow(0);
+  advance(1);
+  auto page = detailPage();
+  ASSERT_TRUE(page && page->msgRecord());
+  AnswerPacket gone;
+  gone.body().set("ret", std::int32_t{11});
+  scriptCommand("deleteMsg", CommandReply::answer(gone));
+  page->onMoreButtonCallBack();
+  page->clickedButtonAtIndex(*page->moreActionSheet(), 0);  // delete
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == "该消息已被删除"; })) << tipText();
+  advance(1);
+  settle();
+  writeWindow("detail_delete_gone_landscape.png");
+  EXPECT_NE(detailPage(), page);
+  EXPECT_TRUE(waitRows(home()->curTimelineView(), 1));
+}
+
 TEST_F(DetailPageTest, ReportTextsOfAMessageAndOfARepostAsTheServerReceivesThem) {
   startRoot(pf::ui::kOrientationPortrait);
   auto original = message(5800, "原文", "carol", "卡萝尔");

@@ -110,8 +110,7 @@ bool NRConfig::setSettingDataParameter(std::int32_t mask, bool dataValue, bool i
   std::int64_t stored = integerOr(*c->defaults_, key, kDefaultSettingData);
   stored = dataValue ? (stored | mask) : (stored & ~std::int64_t{mask});
   c->defaults_->setInteger(stored, key);
-  c->sync();
-  return true;
+  return c->sync();
 }
 
 std::int32_t NRConfig::getDefaultSettingDataValue() { return kDefaultSettingData; }

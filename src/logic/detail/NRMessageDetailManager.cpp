@@ -124,6 +124,9 @@ void NRMessageDetailManager::deleteReply(const std::shared_ptr<NRBaseResponse>& 
   }
   if (response->ret() != 0) {
     if (d) d->messageDetailManagerDeleteFail(msgId, response->ret());
+    // Deleted already, from another client: the handler has taken it out of
+    // the page caches, and every list that holds it drops it.
+    if (nr_detail::answersGone(response)) postMsgGoneNotification(msgId);
     return;
   }
   if (d) d->messageDetailManagerDeleteSuccess(msgId);

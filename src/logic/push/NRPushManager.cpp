@@ -90,6 +90,7 @@ std::int32_t NRPushManager::getPushConfigValueWithKey(const std::optional<std::s
 }
 
 void NRPushManager::onSaveConfigure() {
+  saveAsked_ = true;
   pf::core::NotificationCenter::defaultCenter().post(kNotificationForSavePushConfig);
 }
 
@@ -152,10 +153,15 @@ void NRPushManager::fetchReply(const pf::core::Notification& n) {
 }
 
 void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool remoteNotificationType) {
+  // A send that replaces one carrying the user's settings carries them too.
+  const bool forSave = saveAsked_ || (setSent_ && sentForSave_);
   if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
   setPushMsgHandler_.reset();
   setSent_.reset();
+  sentForSave_ = false;
   if (!pushDic_) return;
+  saveAsked_ = false;
+  sentForSave_ = forSave;
   const auto& d = *pushDic_;
   auto request = std::make_shared<NRSetPushMsgRequest>();
   request->setPriority(0);
@@ -180,7 +186,10 @@ void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool 
   request->setCerVer(4);
   setSent_ = request;
   setPushMsgHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
-  if (!setPushMsgHandler_) setSent_.reset();
+  if (setPushMsgHandler_) return;
+  setSent_.reset();
+  if (std::exchange(sentForSave_, false))
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
 }
 
 void NRPushManager::sendReply(const pf::core::Notification& n) {
@@ -188,6 +197,12 @@ void NRPushManager::sendReply(const pf::core::Notification& n) {
   if (!response || !setSent_ || response->request() != setSent_) return;
   setPushMsgHandler_.reset();
   setSent_.reset();
-  if (!response->isUsable()) return;
+  const bool forSave = std::exchange(sentForSave_, false);
+  if (!response->isUsable()) {
+    // The user is told; the stored settings stay, and the page shows them
+    // again when it is opened.
+    if (forSave) pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+    return;
+  }
   storeForCurrentAccount();
 }

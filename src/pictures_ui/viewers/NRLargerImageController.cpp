@@ -379,10 +379,13 @@ void NRLargerImageController::saveFinished(int error) {
   if (activityView_) activityView_->stopAnimating();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
-  if (error != 0)
+  if (error != 0) {
     tips->showFailedTips(localized("largerImg_SaveImageFail"), 2.0, false);
-  else
+    // Nothing was saved: the user may try again without closing the viewer.
+    if (saveImageButton_) saveImageButton_->setEnabled(true);
+  } else {
     tips->showFinishTips(localized("largerImg_SaveImageSuccessed"), 2.0, false);
+  }
 }
 
 void NRLargerImageController::photoAlbumAction() {

@@ -31,6 +31,8 @@
 #include "profiles_accounts/NRGuestBroadcastAdapter.h"
 #include "profiles_accounts/NRGuestStaticView.h"
 #include "profiles_accounts/NRPageHeadView.h"
+#include "protocol/NRHelper.h"
+#include "protocol/NRNetworEngine.h"
 #include "protocol/ProtocolRecords.h"
 #include "richtext/NRClickItem.h"
 #include "richtext/NRElement.h"
@@ -54,6 +56,13 @@ std::shared_ptr<NRLogicService> guestFacade() { return NRLogicService::shareServ
 std::string guestLower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// A request that never got the service's answer (no connection, time-out,
+// the transport's final failure), as against one the service refused.
+bool guestUnreached(std::int32_t code) {
+  return code == kNRCommonErrorNoNetwork || code == kNRCommonErrorTimeout || code == kNRCommonErrorNetwork ||
+         code == NRNetworEngine::kFinalNetworkFailure;
 }
 
 bool guestSameId(const std::optional<std::string>& a, const std::optional<std::string>& b) {
@@ -317,6 +326,7 @@ void NRGuestProfileRootView::faceIconLoadFinish(const pf::core::Notification& n)
 
 void NRGuestProfileRootView::onFollowClicked(pf::ui::Control&) {
   if (!dataAccount_) return;
+  followPending_ = true;
   pageHeadView_->followStart();
   guestFacade()->followManagerRequestFollowUser(dataAccount_->isFollowing() ? kNRFollowTypeUnfollow : kNRFollowTypeFollow,
                                                 simpleAccount_);
@@ -325,6 +335,7 @@ void NRGuestProfileRootView::onFollowClicked(pf::ui::Control&) {
 void NRGuestProfileRootView::followManagerDidFollowUser(const std::string& accountId, std::int8_t followType,
                                                         bool isSuccess) {
   if (!guestSameId(accountId, accountId_) || !pageHeadView_) return;
+  followPending_ = false;
   const bool wasFollowing = dataAccount_ && dataAccount_->isFollowing();
   pageHeadView_->followFinish(isSuccess, followType);
   // The head flipped the shared record: the user joined or left the
@@ -335,9 +346,16 @@ void NRGuestProfileRootView::followManagerDidFollowUser(const std::string& accou
   if (staticView_) staticView_->setStaticNum(NRGuestStaticView::kFollowersTag, listeners);
 }
 
-void NRGuestProfileRootView::followManagerFailedFollowUser(const std::string& key, std::int32_t) {
-  if (!guestSameId(key, accountId_) || !pageHeadView_) return;
+void NRGuestProfileRootView::followManagerFailedFollowUser(const std::string& key, std::int32_t errCode) {
+  // The manager files a failure under the current user's id when the page
+  // shows someone else: the page's own request is what counts, whatever the key.
+  if (!followPending_ || !pageHeadView_) return;
+  if (!guestSameId(key, accountId_) && !guestSameId(key, currentUn_)) return;
+  followPending_ = false;
   pageHeadView_->followFinish(false, dataAccount_ && dataAccount_->isFollowing() ? 1 : 0);
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(localized(guestUnreached(errCode) ? "str_net_error_retry" : "topic_process_fail"), 1.5, false);
 }
 
 void NRGuestProfileRootView::onHeadButtonClicked() {

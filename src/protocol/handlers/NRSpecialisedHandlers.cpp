@@ -158,6 +158,13 @@ void NRPostMsgHandler::processUsableResponse(const std::shared_ptr<NRBaseRespons
 
 // ---- Cache updates ----------------------------------------------------------------------
 
+void NRDeleteMsgHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
+  if (answersMessageGone(response)) {
+    if (auto request = requestOf<NRDeleteMsgRequest>(response, *this)) dropGoneMessage(request->msgId());
+  }
+  NRSpecialisedNetworkHandler::notifyResponse(response);
+}
+
 void NRDeleteMsgHandler::processUsableResponse(const std::shared_ptr<NRBaseResponse>& response) {
   auto request = requestOf<NRDeleteMsgRequest>(response, *this);
   if (!request) return;

@@ -290,8 +290,15 @@ void NRSettingViewController::switherValueDidChanged(pf::ui::Control& sender) {
   auto cell = tableSettingView_->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 1));
   auto switchCell = std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell);
   if (!switchCell || switchCell->switcher().get() != switcher) return;
-  NRConfig::setSettingDataParameter(kSoundMask, switcher->isOn(), false);
+  const bool kept = NRConfig::setSettingDataParameter(kSoundMask, switcher->isOn(), false);
   pf::core::NotificationCenter::defaultCenter().post(kSoundNotification);
+  // The switch holds for this run; the user learns the next start will not
+  // remember it.
+  if (!kept) {
+    auto tips = NRTipsView::shareInstance();
+    tips->hide();
+    tips->showFailedTips(localized("setting_sound_save_fail"), 2.0, false);
+  }
 }
 
 void NRSettingViewController::versionUpdateNotify(const pf::core::Notification&) {

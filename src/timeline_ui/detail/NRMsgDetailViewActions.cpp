@@ -175,12 +175,25 @@ void NRMsgDetailView::messageDetailManagerDeleteSuccess(std::int64_t msgId) {
   }
 }
 
-void NRMsgDetailView::messageDetailManagerDeleteFail(std::int64_t, std::int32_t) {
+void NRMsgDetailView::messageDetailManagerDeleteFail(std::int64_t msgId, std::int32_t code) {
   deleteRequestContext_.reset();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
-  tips->showFailedTips(localized("msg_detail_fail_to_delete"), kTipDuration, false);
   NRLogicService::shareService()->messageDetailManagerSetDelegate(nullptr);
+  // Deleted already (from another client): the user is told so, and the
+  // page of the message goes as after a deletion; the lists drop it.
+  const bool gone = code == 6 || code == 11;
+  tips->showFailedTips(localized(gone ? "msg_detail_get_msg_info_failed_delete" : "msg_detail_fail_to_delete"),
+                       kTipDuration, false);
+  if (!gone) return;
+  if (msgRecord_ && msgId == msgRecord_->msgId()) {
+    auto self = std::static_pointer_cast<NRMsgDetailView>(shared_from_this());
+    pf::core::NotificationCenter::defaultCenter().post(kMessageDeletedNotification, pf::core::Value(msgId));
+    clearDelegate();
+    if (auto stack = navigationCtr()) stack->popViewWithAnimation(true);
+  } else if (nrTabelView_) {
+    nrTabelView_->startRefresh();
+  }
 }
 
 // ---- The "more" sheet ----

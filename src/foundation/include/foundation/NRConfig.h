@@ -122,7 +122,8 @@ class NRConfig : public pf::core::Object {
   pf::core::Value defaultValueForSettingKey(std::string_view key) const;
 
   static bool getSettingDataParameter(std::int32_t mask, bool isGlobe);
-  // False without storing when the mask is outside 1 to 9.
+  // False without storing when the mask is outside 1 to 9; also false when
+  // the settings file could not be written (the new value holds for this run).
   static bool setSettingDataParameter(std::int32_t mask, bool dataValue, bool isGlobe);
   static std::int32_t getDefaultSettingDataValue();
 

@@ -21,6 +21,9 @@ class NRBaseRequest;
 inline constexpr const char* kNotificationForGetPushMsg = "NotificationForGetPushMsg";
 inline constexpr const char* kNotificationForPushMsg = "NotificationForPushMsg";
 inline constexpr const char* kNotificationForSavePushConfig = "NotificationForSavePushConfig";
+// Posted (no object) when the send that followed the user's save of the push
+// settings failed: they were not kept, and the stored ones stay in force.
+inline constexpr const char* kNotificationPushConfigNotSaved = "NotificationPushConfigNotSaved";
 
 class NRPushManager : public pf::core::Object, public NRPushProtocol {
  public:
@@ -48,4 +51,8 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
   std::shared_ptr<NRBaseRequest> getSent_;
   std::shared_ptr<NRHandlerBase> setPushMsgHandler_;
   std::shared_ptr<NRBaseRequest> setSent_;
+  // The user saved the settings and no send has carried them yet.
+  bool saveAsked_ = false;
+  // The send under way carries the settings the user saved.
+  bool sentForSave_ = false;
 };

@@ -175,6 +175,8 @@ class NRGuestProfileRootView : public YLView,
   std::optional<std::string> faceIconRequestContext_;
   std::int32_t currentListType_ = 0;
   bool guestInfoLoaded_ = false;
+  // A follow or unfollow of this page is waiting for its answer.
+  bool followPending_ = false;
   pf::gfx::Point curOffset_{0, 0};
   double wrapHeadHeight_ = 0;
 };

@@ -63,6 +63,11 @@ class NRGetBannerSetInfoByIdHandler final : public NRSpecialisedNetworkHandler {
 class NRLoginHandler final : public NRNetworkHandlerBase {};
 
 class NRDeleteMsgHandler final : public NRSpecialisedNetworkHandler {
+ public:
+  // A message the service says is gone already (deleted from another client)
+  // leaves the caches as a deleted one does.
+  void notifyResponse(const std::shared_ptr<NRBaseResponse>& response) override;
+
  protected:
   void processUsableResponse(const std::shared_ptr<NRBaseResponse>& response) override;
 };
