@@ -274,19 +274,24 @@ TEST_F(ServiceBoundsTest, RefusedPostsKeepNoShortLinks) {
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
   const std::string text = "看 http://refused.example/a";
-  std::vector<std::pair<const char*, std::function<void(CommandAttrs&)>>> refused = {
-      {"a private post to a missing account",
+  struct Refused {
+    const char* label;
+    const char* function;
+    std::function<void(CommandAttrs&)> fill;
+  };
+  const std::vector<Refused> refused = {
+      {"a private post to a missing account", "postMsg",
        [&](CommandAttrs& b) { b.set("postType", std::int8_t{3}).set("content", text).set("relAccountId", "nobody-here"); }},
-      {"a repost of a missing message",
+      {"a repost of a missing message", "postMsg",
        [&](CommandAttrs& b) { b.set("postType", std::int8_t{2}).set("content", text).set("relMsgId", std::int64_t{999999}); }},
-      {"a post with a bad picture",
+      {"a post with a bad picture", "postMsg2",
        [&](CommandAttrs& b) { b.set("content", text).set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'}); }},
   };
-  for (const auto& [label, fill] : refused) {
+  for (const auto& [label, function, fill] : refused) {
     SCOPED_TRACE(label);
     CommandAttrs body;
     fill(body);
-    const Answer a = send("postMsg", body, sid);
+    const Answer a = send(function, body, sid);
     ASSERT_TRUE(a.decoded);
     EXPECT_NE(a.ret(), 0);
   }
