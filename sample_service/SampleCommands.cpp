@@ -142,14 +142,19 @@ std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& byte
 
 std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::string& account, const qor::Bytes& bytes,
                                                                 std::string& name) {
-  if (auto refused = refusedPicture(bytes)) return CommandReply::answer(failure(kMissingParameter, *refused));
-  // A name of its own, not one its bytes give: whoever holds the same
-  // picture can neither find nor confirm it.
-  name = "up/" + randomToken();
   const SampleKeptBounds& k = settings_.kept;
   const SampleStore::UploadBound bound{k.maxPicturesPerAccount, k.maxPictureBytesPerAccount, k.pictureWindow,
                                        k.pictureWindowCount, k.pictureWindowBytes};
-  switch (store_.putOwnedUpload(account, name, bytes, bound, now())) {
+  // The account's bounds first: a refused upload costs no decoding.
+  SampleStore::UploadKept kept = store_.uploadRoom(account, bytes.size(), bound, now());
+  if (kept == SampleStore::UploadKept::Kept) {
+    if (auto refused = refusedPicture(bytes)) return CommandReply::answer(failure(kMissingParameter, *refused));
+    // A name of its own, not one its bytes give: whoever holds the same
+    // picture can neither find nor confirm it.
+    name = "up/" + randomToken();
+    kept = store_.putOwnedUpload(account, name, bytes, bound, now());
+  }
+  switch (kept) {
     case SampleStore::UploadKept::Kept: return std::nullopt;
     case SampleStore::UploadKept::TooMany:
       return CommandReply::answer(

@@ -379,6 +379,28 @@ std::optional<std::vector<std::uint8_t>> SampleStore::upload(const std::string& 
   return s.blob(0);
 }
 
+SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, std::size_t size, const UploadBound& bound,
+                                                std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string owner = lowered(account);
+  // What the account keeps: its uploads still there (a dropped picture no
+  // longer counts).
+  Statement sum(db_,
+                "SELECT COUNT(*), COALESCE(SUM(o.bytes), 0) FROM upload_owners AS o "
+                "WHERE o.account = ? AND EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
+  sum.bind(owner).step();
+  if (static_cast<std::size_t>(sum.number(0)) + 1 > bound.maxCount) return UploadKept::TooMany;
+  if (static_cast<std::size_t>(sum.number(1)) + size > bound.maxBytes) return UploadKept::TooLarge;
+  if (bound.window > 0) {
+    Statement recent(db_, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners WHERE account = ? AND time > ?");
+    recent.bind(owner).bind(std::int64_t{time} - bound.window).step();
+    if (static_cast<std::size_t>(recent.number(0)) + 1 > bound.windowCount ||
+        static_cast<std::size_t>(recent.number(1)) + size > bound.windowBytes)
+      return UploadKept::TooFast;
+  }
+  return UploadKept::Kept;
+}
+
 SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, const std::string& name,
                                                     const std::vector<std::uint8_t>& bytes, const UploadBound& bound,
                                                     std::int32_t time) {
@@ -388,34 +410,14 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
     Statement had(db_, "SELECT 1 FROM upload_owners WHERE account = ? AND name = ?");
     had.bind(owner).bind(name);
     if (!had.step()) {
-      // What the account keeps: its uploads still there (a dropped picture
-      // no longer counts).
-      Statement sum(db_,
-                    "SELECT COUNT(*), COALESCE(SUM(o.bytes), 0) FROM upload_owners AS o "
-                    "WHERE o.account = ? AND EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
-      sum.bind(owner).step();
-      if (static_cast<std::size_t>(sum.number(0)) + 1 > bound.maxCount) {
-        result = UploadKept::TooMany;
-        return;
-      }
-      if (static_cast<std::size_t>(sum.number(1)) + bytes.size() > bound.maxBytes) {
-        result = UploadKept::TooLarge;
-        return;
-      }
+      result = uploadRoom(account, bytes.size(), bound, time);
+      if (result != UploadKept::Kept) return;
       if (bound.window > 0) {
-        const std::int64_t since = std::int64_t{time} - bound.window;
-        Statement recent(db_, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners WHERE account = ? AND time > ?");
-        recent.bind(owner).bind(since).step();
-        if (static_cast<std::size_t>(recent.number(0)) + 1 > bound.windowCount ||
-            static_cast<std::size_t>(recent.number(1)) + bytes.size() > bound.windowBytes) {
-          result = UploadKept::TooFast;
-          return;
-        }
         // Rows of dropped uploads count only while they are recent.
         Statement old(db_,
                       "DELETE FROM upload_owners WHERE account = ? AND time <= ? AND "
                       "NOT EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = upload_owners.name)");
-        old.bind(owner).bind(since).step();
+        old.bind(owner).bind(std::int64_t{time} - bound.window).step();
       }
       Statement own(db_, "INSERT INTO upload_owners(account, name, bytes, time) VALUES (?, ?, ?, ?)");
       own.bind(owner).bind(name).bind(static_cast<std::int64_t>(bytes.size())).bind(std::int64_t{time}).step();

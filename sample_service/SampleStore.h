@@ -209,6 +209,9 @@ class SampleStore {
   }
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
                             const UploadBound& bound, std::int32_t time);
+  // Whether an upload of `size` bytes would be kept now (Kept), or why not:
+  // a check before the work of taking it; putOwnedUpload checks again.
+  UploadKept uploadRoom(const std::string& account, std::size_t size, const UploadBound& bound, std::int32_t time);
   // Whether `account` uploaded `name` (and it is still kept).
   bool ownsUpload(const std::string& account, const std::string& name);
   // Drops those of the uploaded pictures (names "up/...") that no message,
