@@ -169,7 +169,7 @@ void SampleAccountCommands::log(const std::string& line) const {
   if (settings_.log) settings_.log(line);
 }
 
-std::optional<AccountRow> SampleAccountCommands::accountForSignIn(const nrloop::CommandAttrs& body) {
+std::optional<AccountRow> SampleAccountCommands::accountForSignIn(const DeclaredParams& body) {
   using namespace account_commands;
   std::optional<std::string> mobile;
   if (auto phone = body.string("phone"); phone && !phone->empty()) {
@@ -186,10 +186,10 @@ std::optional<AccountRow> SampleAccountCommands::accountForSignIn(const nrloop::
 }
 
 std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::CommandRecord& command,
+                                                                  const DeclaredParams& body,
                                                                   const std::optional<AccountRow>& user) {
   using namespace account_commands;
   const std::string& name = command.functionName;
-  const CommandAttrs& body = *command.body;
 
   // Commands that need no session.
   if (name == "HMTMobileVerify") return mobileVerify(body, command.http.peer);
@@ -393,6 +393,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
       case SampleStore::UploadKept::TooMany:
         return refusal(kTooLarge, "语音过多：每个帐号最多 " + std::to_string(settings_.maxAudioClipsPerAccount) + " 段");
       case SampleStore::UploadKept::TooLarge:
+      case SampleStore::UploadKept::TooFast:  // no bound of time on voice clips
         return refusal(kTooLarge,
                        "语音总量过大：每个帐号最多 " + std::to_string(settings_.maxAudioBytesPerAccount) + " 字节");
     }
@@ -484,7 +485,7 @@ bool SampleAccountCommands::takeNewNumberCode(const std::string& client, double 
   return true;
 }
 
-nrloop::CommandReply SampleAccountCommands::mobileVerify(const nrloop::CommandAttrs& body, const std::string& client) {
+nrloop::CommandReply SampleAccountCommands::mobileVerify(const DeclaredParams& body, const std::string& client) {
   using namespace account_commands;
   const auto number = body.string("mobileNumber");
   if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");
@@ -524,7 +525,7 @@ nrloop::CommandReply SampleAccountCommands::mobileVerify(const nrloop::CommandAt
   return accepted();
 }
 
-nrloop::CommandReply SampleAccountCommands::mobileCheckVerify(const nrloop::CommandAttrs& body) {
+nrloop::CommandReply SampleAccountCommands::mobileCheckVerify(const DeclaredParams& body) {
   using namespace account_commands;
   const auto number = body.string("mobileNumber");
   const auto code = body.string("verifyCode");
@@ -556,7 +557,7 @@ nrloop::CommandReply SampleAccountCommands::mobileCheckVerify(const nrloop::Comm
   return reply;
 }
 
-nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::CommandAttrs& body) {
+nrloop::CommandReply SampleAccountCommands::registerAccount(const DeclaredParams& body) {
   using namespace account_commands;
   const auto number = body.string("mobileNumber");
   const auto nick = body.string("nickName");
@@ -611,7 +612,7 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const nrloop::Comman
   return accepted(answer);
 }
 
-nrloop::CommandReply SampleAccountCommands::resetPassword(const nrloop::CommandAttrs& body) {
+nrloop::CommandReply SampleAccountCommands::resetPassword(const DeclaredParams& body) {
   using namespace account_commands;
   const auto number = body.string("mobileNumber");
   if (!number || number->empty()) return refusal(kMissing, "缺少参数 mobileNumber");

@@ -35,6 +35,7 @@
 #include <string>
 
 #include "sample_service/SampleKeptBounds.h"
+#include "SampleParams.h"
 #include "SampleStore.h"
 #include "loopback/command_server.h"
 
@@ -71,22 +72,22 @@ class SampleAccountCommands {
   // The answer of a command of this set, or nothing for any other command.
   // `user` is the signed-in account (none for the commands that need no
   // session).
-  std::optional<nrloop::CommandReply> answer(const nrloop::CommandRecord& command,
+  std::optional<nrloop::CommandReply> answer(const nrloop::CommandRecord& command, const DeclaredParams& body,
                                              const std::optional<AccountRow>& user);
 
   // The account a sign-in names by a registered mobile number: its "phone",
   // or an account number that is no account's but a registered number's
   // digits (the client sends a number without "+" or "0" in front as one).
-  std::optional<AccountRow> accountForSignIn(const nrloop::CommandAttrs& body);
+  std::optional<AccountRow> accountForSignIn(const DeclaredParams& body);
 
  private:
-  nrloop::CommandReply mobileVerify(const nrloop::CommandAttrs& body, const std::string& client);
+  nrloop::CommandReply mobileVerify(const DeclaredParams& body, const std::string& client);
   // Whether `client` may have a code sent to a number of no account now;
   // counts it when so.
   bool takeNewNumberCode(const std::string& client, double now);
-  nrloop::CommandReply mobileCheckVerify(const nrloop::CommandAttrs& body);
-  nrloop::CommandReply registerAccount(const nrloop::CommandAttrs& body);
-  nrloop::CommandReply resetPassword(const nrloop::CommandAttrs& body);
+  nrloop::CommandReply mobileCheckVerify(const DeclaredParams& body);
+  nrloop::CommandReply registerAccount(const DeclaredParams& body);
+  nrloop::CommandReply resetPassword(const DeclaredParams& body);
   nrloop::CommandReply keepReport(const std::string& kind, const std::string& text,
                                   const std::optional<AccountRow>& user);
   // Whether the number's code was checked a short while ago.

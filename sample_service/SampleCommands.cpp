@@ -72,13 +72,17 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
     // once a minute.
     if (auto* packet = reply.packet()) packet->envelope().set("switch", std::int16_t{1});
     return reply;
+  } catch (const UndeclaredParameter& e) {
+    // A handler's fault, not the client's: said in the log.
+    if (settings_.log) settings_.log(e.what());
+    else std::fprintf(stderr, "%s\n", e.what());
+    return CommandReply::answer(envelopeError(kServiceFailure));
   } catch (const std::exception&) {
     return CommandReply::answer(envelopeError(kServiceFailure));
   }
 }
 
-nrloop::CommandReply SampleCommands::login(const CommandRecord& command) {
-  const CommandAttrs& body = *command.body;
+nrloop::CommandReply SampleCommands::login(const DeclaredParams& body) {
   if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
   std::optional<AccountRow> account;
   if (auto un = body.string("un"); un && !un->empty()) account = store_.account(*un);
@@ -136,6 +140,35 @@ std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& byte
   return checkUploadedPicture(bytes, settings_.uploads);
 }
 
+std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::string& account, const qor::Bytes& bytes,
+                                                                std::string& name) {
+  const SampleKeptBounds& k = settings_.kept;
+  const SampleStore::UploadBound bound{k.maxPicturesPerAccount, k.maxPictureBytesPerAccount, k.pictureWindow,
+                                       k.pictureWindowCount, k.pictureWindowBytes};
+  // The account's bounds first: a refused upload costs no decoding.
+  SampleStore::UploadKept kept = store_.uploadRoom(account, bytes.size(), bound, now());
+  if (kept == SampleStore::UploadKept::Kept) {
+    if (auto refused = refusedPicture(bytes)) return CommandReply::answer(failure(kMissingParameter, *refused));
+    // A name of its own, not one its bytes give: whoever holds the same
+    // picture can neither find nor confirm it.
+    name = "up/" + randomToken();
+    kept = store_.putOwnedUpload(account, name, bytes, bound, now());
+  }
+  switch (kept) {
+    case SampleStore::UploadKept::Kept: return std::nullopt;
+    case SampleStore::UploadKept::TooMany:
+      return CommandReply::answer(
+          failure(kTooLong, "图片过多：每个帐号最多保存 " + std::to_string(bound.maxCount) + " 张图片"));
+    case SampleStore::UploadKept::TooLarge:
+      return CommandReply::answer(
+          failure(kTooLong, "图片总量过大：每个帐号最多保存 " + std::to_string(bound.maxBytes) + " 字节的图片"));
+    case SampleStore::UploadKept::TooFast: break;
+  }
+  return CommandReply::answer(failure(kTooLong, "上传过于频繁：每个帐号 " + std::to_string(bound.window) + " 秒内最多上传 " +
+                                                    std::to_string(bound.windowCount) + " 张、共 " +
+                                                    std::to_string(bound.windowBytes) + " 字节的图片，请稍后再试"));
+}
+
 std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std::string& text,
                                                                        const std::function<void(const std::string&)>& keep) {
   struct TooLongWithLinks {};
@@ -165,17 +198,18 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
   if (!entry) return CommandReply::answer(envelopeError(kUnknownCommand));
   if (!command.body) return CommandReply::answer(envelopeError(kBadBody));
 
-  const CommandAttrs& body = *command.body;
   const std::string& name = command.functionName;
   std::optional<AccountRow> user;
   if (auto sid = command.envelope.string("sid"); sid && !sid->empty()) {
     if (auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
   }
   if (!user && !kOpenCommands.count(name)) return CommandReply::answer(envelopeError(kNotSignedIn));
-  if (auto refused = refusedField(*entry, body, settings_.maxContentBytes))
+  if (auto refused = refusedField(*entry, *command.body, settings_.maxContentBytes))
     return CommandReply::answer(failure(refused->ret, refused->text));
+  // The handlers read the parameters just checked, and no others.
+  const DeclaredParams body(*entry, *command.body);
 
-  if (auto kept = accounts_->answer(command, user)) return *kept;
+  if (auto kept = accounts_->answer(command, body, user)) return *kept;
 
   Builder b{store_, baseUrl_(), user ? user->id : std::string()};
   AnswerPacket answer;
@@ -192,7 +226,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
   }
   bool handled = true;
   {
-    if (name == "login") return login(command);
+    if (name == "login") return login(body);
     if (name == "getMsgList") {
       const auto msgType = body.int8("msgType").value_or(0);
       const auto host = body.string("hostId");
@@ -284,15 +318,17 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         auto to = body.string("relAccountId");
         if (!to || to->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 relAccountId"));
         if (!store_.account(*to)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
-        // A picture message carries the address of a picture uploaded here
-        // (the upload answer's "picURL"); the store keeps its name, and both
-        // partners' lists give its address.
+        // A picture message carries the address of a picture its sender
+        // uploaded here (the upload answer's "picURL"); the store keeps its
+        // name, and both partners' lists give its address.
         std::optional<std::string> picture;
-        if (auto url = body.string("picURL"); url && !url->empty()) {
+        std::optional<std::string> url;
+        if (body.declares("picURL")) url = body.string("picURL");
+        if (url && !url->empty()) {
           const std::string prefix = b.base + "/pic/";
           const std::string name = url->rfind(prefix, 0) == 0 ? url->substr(prefix.size()) : std::string();
-          if (name.rfind("up/", 0) != 0 || !store_.upload(name))
-            return CommandReply::answer(failure(kMissingParameter, "picURL 无效：不是上传到本服务的图片"));
+          if (name.rfind("up/", 0) != 0 || !store_.ownsUpload(user->id, name))
+            return CommandReply::answer(failure(kMissingParameter, "picURL 无效：不是本帐号上传到本服务的图片"));
           picture = name;
         }
         std::int64_t id = 0;
@@ -321,16 +357,19 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.rootAuthor = related->type == 2 ? related->rootAuthor : related->author;
         m.type = postType == 1 ? 4 : postType == 2 ? 2 : 3;
       }
-      if (auto group = id64(body, "wqId")) m.group = *group;
+      // postMsg names an uploaded picture and a micro-group; postMsg2
+      // carries the picture itself and no group.
+      if (body.declares("wqId"))
+        if (auto group = id64(body, "wqId")) m.group = *group;
       const std::string prefix = b.base + "/pic/";
-      if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
-      const auto pic = body.bytes("picData");
+      if (body.declares("picURL"))
+        if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
       std::string up;
-      if (pic && !pic->empty()) {
-        if (auto refused = refusedPicture(*pic)) return CommandReply::answer(failure(kMissingParameter, *refused));
-        up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
-        m.pictures.push_back(up);
-      }
+      if (body.declares("picData"))
+        if (const auto pic = body.bytes("picData"); pic && !pic->empty()) {
+          if (auto refused = keepPicture(user->id, *pic, up)) return *refused;
+          m.pictures.push_back(up);
+        }
       if (auto gps = body.structure<brisel::GpsInf>("gpsinf"); gps && (gps->latitude != 0 || gps->longitude != 0)) {
         m.lat = gps->latitude;
         m.lon = gps->longitude;
@@ -338,7 +377,6 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       }
       if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
             m.content = text;
-            if (!up.empty()) store_.putUpload(up, *pic);
             m.id = store_.putMessage(m);
             // synFlag 0 also publishes a group post outside its group; any
             // other keeps it inside (the group's list, its mentions).
@@ -349,8 +387,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
                 const auto shares = std::atoi(store_.value(owner->id, kPhotoSharesKey).value_or("0").c_str());
                 store_.setValue(owner->id, kPhotoSharesKey, std::to_string(shares + 1));
               }
-          }))
+          })) {
+        if (!up.empty()) store_.dropUnusedUploads({up});  // the post is refused: nothing uses its picture
         return *refused;
+      }
       answer.body().set("msgId", m.id);
       // A comment stays out of the timelines (synFlag tells whether a
       // micro-group post is also published outside, not a repost: a comment
@@ -378,18 +418,20 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "deleteMsg") {
       auto id = id64(body, "msgId");
       if (!id) return CommandReply::answer(failure(kMissingParameter, "缺少参数 msgId"));
+      const auto gone = store_.message(*id);
       if (!store_.deleteMessage(*id, user->id)) {
         // Deleted already (from another client): answered as gone, as the
         // comments of such a message are; another author's message stays.
-        if (!store_.message(*id)) return CommandReply::answer(failure(kRelatedMessageGone, "该消息已被删除"));
+        if (!gone) return CommandReply::answer(failure(kRelatedMessageGone, "该消息已被删除"));
         return CommandReply::answer(failure(kNotFound, "消息不存在"));
       }
+      // Its pictures are no longer served unless something kept still shows them.
+      store_.dropUnusedUploads(gone->pictures);
     } else if (name == "uploadPic") {
       auto pic = body.bytes("picData");
       if (!pic || pic->empty()) return CommandReply::answer(failure(kMissingParameter, "缺少参数 picData"));
-      if (auto refused = refusedPicture(*pic)) return CommandReply::answer(failure(kMissingParameter, *refused));
-      const std::string up = "up/" + md5Hex(std::string(pic->begin(), pic->end()));
-      store_.putUpload(up, *pic);
+      std::string up;
+      if (auto refused = keepPicture(user->id, *pic, up)) return *refused;
       answer.body().set("picURL", b.pictureUrl(up));
     } else if (name == "getAccount") {
       auto id = body.string("accountId");

@@ -21,6 +21,7 @@ namespace sample {
 
 class SampleStore;
 class SampleAccountCommands;
+class DeclaredParams;
 
 // Envelope results of the error answers.
 inline constexpr std::int32_t kBadPacket = -3;        // the packet does not decode
@@ -79,9 +80,12 @@ class SampleCommands {
  private:
   nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
 
-  nrloop::CommandReply login(const nrloop::CommandRecord& command);
+  nrloop::CommandReply login(const DeclaredParams& body);
   // Why the picture is refused, or nothing.
   std::optional<std::string> refusedPicture(const qor::Bytes& bytes) const;
+  // Checks an uploaded picture and keeps it as the account's under the
+  // bounds of its uploads (its new name into `name`), or the refusal.
+  std::optional<nrloop::CommandReply> keepPicture(const std::string& account, const qor::Bytes& bytes, std::string& name);
   // Calls `keep` with the posted text's web addresses turned into the
   // service's short links, in one transaction with the links: the refusal
   // when the text so grows past the bound of a post, and then nothing is

@@ -42,7 +42,7 @@ std::optional<Spot> unpackSpot(std::int64_t v) {
   return s;
 }
 
-Spot requestSpot(const CommandAttrs& body, const char* cursor) {
+Spot requestSpot(const DeclaredParams& body, const char* cursor) {
   const auto lat = body.int64("latitude").value_or(0);
   const auto lon = body.int64("longitude").value_or(0);
   if ((lat != 0 || lon != 0) && onGlobe(lat, lon)) return {lat, lon};

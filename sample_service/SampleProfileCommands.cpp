@@ -31,8 +31,9 @@ std::string storedPictureName(const Builder& b, const std::string& url) {
 // The head pictures an account's history keeps (the newest).
 constexpr std::size_t kKeptHeads = 10;
 
-// Whether a head-picture name is one of a picture this service serves: an
-// upload it holds ("up/<md5>") or the drawn head of one of its accounts.
+// Whether a head-picture name is one of a picture this service serves that
+// the account may show as its head: a picture it uploaded ("up/<name>") or
+// the drawn head of one of the service's accounts.
 bool servedHead(const Handling& h, const std::string& name) {
   const auto slash = name.find('/');
   if (slash == std::string::npos) return false;
@@ -41,7 +42,7 @@ bool servedHead(const Handling& h, const std::string& name) {
   if (rest.empty() || rest.size() > 64 ||
       rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
     return false;
-  if (kind == "up") return h.store.upload(name).has_value();
+  if (kind == "up") return h.store.ownsUpload(h.user.id, name);
   if (kind == "head") return h.store.account(rest).has_value();
   return false;
 }
@@ -107,7 +108,7 @@ Handled updateUserInfo(Handling& h) {
     if (url.empty()) return refused(kMissingParameter, "缺少参数 headUrl");
     const std::string name = storedPictureName(h.b, url);
     // Only pictures this service serves: other clients load the address.
-    if (name == url || !servedHead(h, name)) return refused(kMissingParameter, "headUrl 无效：不是本服务的图片");
+    if (name == url || !servedHead(h, name)) return refused(kMissingParameter, "headUrl 无效：不是本帐号上传到本服务的图片");
     h.store.transaction([&] {
       h.store.setValue(h.user.id, kHeadKey, name);
       h.store.addHead(h.user.id, name, now());
@@ -142,6 +143,7 @@ Handled delHeadUrl(Handling& h) {
   const auto current = h.store.value(h.user.id, kHeadKey).value_or("head/" + h.user.id);
   if (name == current) return refused(kNotAllowed, "不能删除正在使用的头像");
   if (!h.store.removeHead(h.user.id, name)) return refused(kNotFound, "头像不存在");
+  h.store.dropUnusedUploads({name});
   putTexts(h.answer, "headUrlList", headUrls(h));
   return answered();
 }

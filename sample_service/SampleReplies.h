@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SampleCommands.h"
+#include "SampleParams.h"
 #include "SamplePictures.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
@@ -92,14 +93,18 @@ inline std::optional<std::vector<std::int64_t>> idList(const CommandAttrs& body,
   }
 }
 
+inline std::optional<std::vector<std::int64_t>> idList(const DeclaredParams& body, const std::string& name) {
+  return idList(body.attrs(name), name);
+}
+
 // A 64-bit parameter, absent when the client left it unset.
-inline std::optional<std::int64_t> id64(const CommandAttrs& body, const std::string& name) {
+inline std::optional<std::int64_t> id64(const DeclaredParams& body, const std::string& name) {
   auto v = body.int64(name);
   if (!v || *v == std::numeric_limits<std::int64_t>::max() || *v == 0) return std::nullopt;
   return v;
 }
 
-inline int pageSize(const CommandAttrs& body, const char* name = "pageSize") {
+inline int pageSize(const DeclaredParams& body, const char* name = "pageSize") {
   auto v = body.int32(name);
   if (!v || *v <= 0 || *v > 100) return 20;
   return *v;
@@ -511,7 +516,7 @@ struct Builder {
 
 
 // Pages of messages: navigation 0 the newest page, 1 the page older than refMsgId.
-inline SampleStore::Page messagePage(const CommandAttrs& body, const char* sizeName = "pageSize") {
+inline SampleStore::Page messagePage(const DeclaredParams& body, const char* sizeName = "pageSize") {
   SampleStore::Page page;
   page.limit = pageSize(body, sizeName);
   const auto navigation = body.int8("navigation").value_or(0);
@@ -542,7 +547,7 @@ inline std::vector<Row> pageOf(const std::vector<Row>& all, int number, int size
 // A search answer's page: the rows of page "pNo" (from 1) of "pSize" into
 // `rows`, the total and whether more pages follow into `data`.
 template <class Row>
-inline void searchPage(const std::vector<Row>& all, const CommandAttrs& body, std::vector<Row>& rows, PageData& data) {
+inline void searchPage(const std::vector<Row>& all, const DeclaredParams& body, std::vector<Row>& rows, PageData& data) {
   const int size = pageSize(body, "pSize");
   const int number = std::max(1, body.int32("pNo").value_or(1));
   rows = pageOf(all, number, size);
@@ -554,7 +559,7 @@ inline void searchPage(const std::vector<Row>& all, const CommandAttrs& body, st
 // One command being answered, as the handler groups see it.
 struct Handling {
   const std::string& name;
-  const CommandAttrs& body;
+  const DeclaredParams& body;
   const AccountRow& user;  // the signed-in account
   SampleStore& store;
   Builder& b;

@@ -380,24 +380,45 @@ std::optional<std::vector<std::uint8_t>> SampleStore::upload(const std::string& 
   return s.blob(0);
 }
 
+SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, std::size_t size, const UploadBound& bound,
+                                                std::int32_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string owner = lowered(account);
+  // What the account keeps: its uploads still there (a dropped picture no
+  // longer counts).
+  Statement sum(db_,
+                "SELECT COUNT(*), COALESCE(SUM(o.bytes), 0) FROM upload_owners AS o "
+                "WHERE o.account = ? AND EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
+  sum.bind(owner).step();
+  if (static_cast<std::size_t>(sum.number(0)) + 1 > bound.maxCount) return UploadKept::TooMany;
+  if (static_cast<std::size_t>(sum.number(1)) + size > bound.maxBytes) return UploadKept::TooLarge;
+  if (bound.window > 0) {
+    Statement recent(db_, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners WHERE account = ? AND time > ?");
+    recent.bind(owner).bind(std::int64_t{time} - bound.window).step();
+    if (static_cast<std::size_t>(recent.number(0)) + 1 > bound.windowCount ||
+        static_cast<std::size_t>(recent.number(1)) + size > bound.windowBytes)
+      return UploadKept::TooFast;
+  }
+  return UploadKept::Kept;
+}
+
 SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, const std::string& name,
-                                                    const std::vector<std::uint8_t>& bytes, std::size_t maxCount,
-                                                    std::size_t maxBytes, std::int32_t time) {
+                                                    const std::vector<std::uint8_t>& bytes, const UploadBound& bound,
+                                                    std::int32_t time) {
   UploadKept result = UploadKept::Kept;
   transaction([&] {
     const std::string owner = lowered(account);
     Statement had(db_, "SELECT 1 FROM upload_owners WHERE account = ? AND name = ?");
     had.bind(owner).bind(name);
     if (!had.step()) {
-      Statement sum(db_, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners WHERE account = ?");
-      sum.bind(owner).step();
-      if (static_cast<std::size_t>(sum.number(0)) + 1 > maxCount) {
-        result = UploadKept::TooMany;
-        return;
-      }
-      if (static_cast<std::size_t>(sum.number(1)) + bytes.size() > maxBytes) {
-        result = UploadKept::TooLarge;
-        return;
+      result = uploadRoom(account, bytes.size(), bound, time);
+      if (result != UploadKept::Kept) return;
+      if (bound.window > 0) {
+        // Rows of dropped uploads count only while they are recent.
+        Statement old(db_,
+                      "DELETE FROM upload_owners WHERE account = ? AND time <= ? AND "
+                      "NOT EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = upload_owners.name)");
+        old.bind(owner).bind(std::int64_t{time} - bound.window).step();
       }
       Statement own(db_, "INSERT INTO upload_owners(account, name, bytes, time) VALUES (?, ?, ?, ?)");
       own.bind(owner).bind(name).bind(static_cast<std::int64_t>(bytes.size())).bind(std::int64_t{time}).step();
@@ -405,6 +426,32 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
     putUpload(name, bytes);
   });
   return result;
+}
+
+bool SampleStore::ownsUpload(const std::string& account, const std::string& name) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "SELECT 1 FROM upload_owners AS o WHERE o.account = ? AND o.name = ? AND "
+              "EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
+  s.bind(lowered(account)).bind(name);
+  return s.step();
+}
+
+void SampleStore::dropUnusedUploads(const std::vector<std::string>& names) {
+  transaction([&] {
+    for (const auto& name : names) {
+      if (name.rfind("up/", 0) != 0) continue;
+      // A message keeps its pictures' names one a line.
+      Statement used(db_,
+                     "SELECT 1 WHERE EXISTS (SELECT 1 FROM messages WHERE instr(char(10) || pictures || char(10), "
+                     "char(10) || ?1 || char(10)) > 0) OR EXISTS (SELECT 1 FROM private_pictures WHERE picture = ?1) "
+                     "OR EXISTS (SELECT 1 FROM head_history WHERE url = ?1)");  // the current head among them
+      used.bind(name);
+      if (used.step()) continue;
+      Statement drop(db_, "DELETE FROM uploads WHERE name = ?");
+      drop.bind(name).step();
+    }
+  });
 }
 
 std::string SampleStore::shortLinkCode(const std::string& url) {

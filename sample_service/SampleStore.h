@@ -200,9 +200,31 @@ class SampleStore {
   // An upload an account makes under a bound of what it keeps: the same name
   // again counts once; a new one is kept only while the account's uploads
   // stay within `maxCount` and `maxBytes` (all of them together).
-  enum class UploadKept { Kept, TooMany, TooLarge };
+  // Besides what it keeps, an account may be bounded in what it uploads
+  // within a span of time (`window` seconds before `time`; 0: no such bound),
+  // whether or not it is still kept.
+  struct UploadBound {
+    std::size_t maxCount = 0;
+    std::size_t maxBytes = 0;
+    std::int32_t window = 0;
+    std::size_t windowCount = 0;
+    std::size_t windowBytes = 0;
+  };
+  enum class UploadKept { Kept, TooMany, TooLarge, TooFast };
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                            std::size_t maxCount, std::size_t maxBytes, std::int32_t time);
+                            std::size_t maxCount, std::size_t maxBytes, std::int32_t time) {
+    return putOwnedUpload(account, name, bytes, UploadBound{maxCount, maxBytes, 0, 0, 0}, time);
+  }
+  UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                            const UploadBound& bound, std::int32_t time);
+  // Whether an upload of `size` bytes would be kept now (Kept), or why not:
+  // a check before the work of taking it; putOwnedUpload checks again.
+  UploadKept uploadRoom(const std::string& account, std::size_t size, const UploadBound& bound, std::int32_t time);
+  // Whether `account` uploaded `name` (and it is still kept).
+  bool ownsUpload(const std::string& account, const std::string& name);
+  // Drops those of the uploaded pictures (names "up/...") that no message,
+  // private message or account's head uses any more: they are no longer served.
+  void dropUnusedUploads(const std::vector<std::string>& names);
 
   // The code of the service's short link to `url` ("u" and a number): the
   // same address always gets the same code. The address behind a code, or

@@ -139,7 +139,12 @@ std::optional<FieldRefusal> overBound(std::string_view name, std::size_t content
   return FieldRefusal{kTooLong, tooLongText(*bound, limit)};
 }
 
+// A text: well-formed UTF-8 without NUL (what every text of the service
+// is, and what the client sends), then within its bound.
 std::optional<FieldRefusal> textOverBound(std::string_view name, const std::string& text, std::size_t contentLimit) {
+  const TextBound* bound = textBoundOf(name);
+  if (bound && !textWithoutNul(text))
+    return FieldRefusal{kMissingParameter, std::string(bound->label) + "无效：不是 UTF-8 文字或含有空字符"};
   return overBound(name, contentLimit, [&](TextMeasure m) { return measured(text, m); });
 }
 
@@ -185,8 +190,14 @@ std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrlo
       case NRParamType::Map:
         if (auto map = body.stringMap(name)) {
           std::size_t size = 0;
-          for (const auto& [key, value] : *map) size += key.size() + value.size();
+          bool text = true;
+          for (const auto& [key, value] : *map) {
+            size += key.size() + value.size();
+            text = text && textWithoutNul(key) && textWithoutNul(value);
+          }
           refused = overBound(name, maxContentBytes, [&](TextMeasure) { return size; });
+          if (!refused && !text && textBoundOf(name))
+            refused = FieldRefusal{kMissingParameter, std::string(textBoundOf(name)->label) + "无效：不是 UTF-8 文字或含有空字符"};
         }
         break;
       case NRParamType::GpsInf:

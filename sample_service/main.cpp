@@ -36,7 +36,9 @@ int usage() {
                " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--body-min-rate <bytes/s>]"
                " [--send-timeout <s>]"
                " [--max-connections <n>] [--reserved-handles <n>]"
-               " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]\n";
+               " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
+               " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
+               " [--picture-window-bytes <n>]\n";
   return 2;
 }
 
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
     else if (arg == "--report-folder-bytes" && (v = value()) && bytes(v, options.kept.maxReportFolderBytes)) continue;
     else if (arg == "--audio-bytes" && (v = value()) && bytes(v, options.kept.maxAudioBytes)) continue;
     else if (arg == "--account-audio-bytes" && (v = value()) && bytes(v, options.kept.maxAudioBytesPerAccount)) continue;
+    else if (arg == "--account-pictures" && (v = value()) && count(v, options.kept.maxPicturesPerAccount)) continue;
+    else if (arg == "--account-picture-bytes" && (v = value()) && bytes(v, options.kept.maxPictureBytesPerAccount)) continue;
+    else if (arg == "--picture-window-count" && (v = value()) && count(v, options.kept.pictureWindowCount)) continue;
+    else if (arg == "--picture-window-bytes" && (v = value()) && bytes(v, options.kept.pictureWindowBytes)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();

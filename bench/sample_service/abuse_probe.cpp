@@ -6,7 +6,8 @@
 //
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
-// longlinks, refusedlinks, deletions, topics, idlists, search (all by default). Each case starts the program on a fresh data folder and stops it
+// longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
+// pictures (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -39,6 +40,8 @@
 #include <sqlite3.h>
 
 #include "loopback/command_server.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "protocol/CCrypt.h"
 #include "wire/BundlePacket.h"
 #include "wire/MessageStructs.h"
@@ -977,12 +980,130 @@ void refusedLinks() {
          " (" + (code == "?" ? std::string("?") : std::to_string(std::stoll(code) - 1)) + " links kept before it)");
 }
 
+// The whole reply to one command (head and body), as a client that reads it receives it.
+std::string commandReply(int port, const std::string& function, const CommandAttrs& body, const std::string& sid,
+                         double bound = 120) {
+  const int fd = connectTo(port);
+  if (fd < 0) return {};
+  timeval tv{static_cast<long>(bound), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string p = packet(function, body, sid);
+  sendAll(fd, head(p.size()) + p);
+  return readUntilClosed(fd);
+}
+
+std::string inMiB(double bytes) { return std::to_string(bytes / (1024.0 * 1024.0)) + " MiB"; }
+
+// Bytes of the data folder's store and its log.
+double storeBytes(const Service& s) {
+  double total = 0;
+  for (const char* file : {"sample.sqlite", "sample.sqlite-wal"}) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(s.dir / "data" / file, ec);
+    if (!ec) total += static_cast<double>(size);
+  }
+  return total;
+}
+
+// One account posts 8 messages through postMsg2 with a picture address of
+// 7 MiB beside its parameters, while a follower reads its home list every
+// 50 ms; then another follower's home list of 50, and six clients that ask
+// for theirs and read nothing while a sign-in is timed.
+void undeclared() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  CommandAttrs body;
+  body.set("postType", std::int8_t{0}).set("content", "看图");
+  body.set("picURL", "http://127.0.0.1:" + std::to_string(s.port) + "/pic/up/" + std::string(7 * 1024 * 1024, 'a'));
+  std::map<std::int32_t, int> rets;
+  std::size_t firstAnswer = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < 8; ++i) {
+    const std::string reply = commandReply(s.port, "postMsg2", body, sid);
+    if (i == 0) firstAnswer = reply.size();
+    const auto at = reply.find("\r\n\r\n");
+    nrloop::HttpRequestRecord http;
+    if (at != std::string::npos) http.body = reply.substr(at + 4);
+    ++rets[retOf(nrloop::CommandServer::decode(http).body)];
+  }
+  std::string counts;
+  for (const auto& [ret, n] : rets) counts += " " + std::to_string(n) + " × ret " + std::to_string(ret);
+  report("8 postMsg2 posts with a picture address of 7 MiB in " + std::to_string(since(start)) + " s:" + counts +
+         "; the first answer " + inMiB(static_cast<double>(firstAnswer)));
+  report(bystander.finish());
+  const std::string follower = signInAs(s.port, "chenmo");
+  CommandAttrs home;
+  home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{50});
+  report("a follower's home list of 50: " + inMiB(static_cast<double>(commandReply(s.port, "getMsgList", home, follower).size())));
+  const std::string p = packet("getMsgList", home, follower);
+  const Connections unread(s.port, 6, head(p.size()) + p, 4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Bystander during(s.port, signInAs(s.port, "linxi"));
+  const auto login = Clock::now();
+  const std::string other = signInAs(s.port, "aqiang");
+  report(std::string("six clients asking for that list and reading nothing, a sign-in: ") +
+         (other.empty() ? "no answer within " : "answered in ") + std::to_string(since(login)) + " s");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  report(during.finish());
+  report("resident peak " + std::to_string(s.memory("VmHWM")) + " MiB");
+}
+
+// A picture of about 3.8 MiB (noise, which no encoding makes smaller); `n`
+// makes each distinct.
+qor::Bytes noisePicture(std::uint32_t n, int side = 1150) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(side) * side);
+  std::uint32_t state = 2166136261u ^ n;
+  for (auto& p : pixels) {
+    state = state * 1664525u + 1013904223u;
+    p = 0xFF000000u | (state >> 8);
+  }
+  auto image = pf::gfx::Image::create(side, side, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+// One account uploads 40 distinct pictures of about 3.8 MiB in a row while
+// another reads its home list every 50 ms; then another account uploads
+// 1,000 small pictures.
+void pictures() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  std::vector<qor::Bytes> pictures;
+  for (std::uint32_t i = 0; i < 40; ++i) pictures.push_back(noisePicture(i));
+  const double held = storeBytes(s);
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::map<std::int32_t, int> rets;
+  std::string refusal;
+  const auto start = Clock::now();
+  for (const auto& picture : pictures) {
+    const auto a = command(s.port, "uploadPic", CommandAttrs().set("picData", picture), sid);
+    ++rets[retOf(a)];
+    if (retOf(a) != 0 && a && refusal.empty()) refusal = a->string("errorstring").value_or("");
+  }
+  std::string counts;
+  for (const auto& [ret, n] : rets) counts += " " + std::to_string(n) + " × ret " + std::to_string(ret);
+  report("40 distinct pictures of " + inMiB(static_cast<double>(pictures.front().size())) + " from one account in " +
+         std::to_string(since(start)) + " s:" + counts + (refusal.empty() ? "" : " (\"" + refusal + "\")"));
+  report("the store and its log grew " + inMiB(storeBytes(s) - held));
+  report(bystander.finish());
+  const std::string other = signInAs(s.port, "chenmo");
+  const qor::Bytes small = noisePicture(7, 8);
+  rets.clear();
+  for (int i = 0; i < 1000; ++i) ++rets[retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small), other))];
+  counts.clear();
+  for (const auto& [ret, n] : rets) counts += " " + std::to_string(n) + " × ret " + std::to_string(ret);
+  report("1,000 pictures of " + std::to_string(small.size()) + " bytes from another account:" + counts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -992,12 +1113,12 @@ int main(int argc, char** argv) {
       {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline},         {"reports", reports},
       {"clips", clips},         {"newcodes", newCodes}, {"places", places},           {"longlinks", longLinks},
       {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics},
-      {"idlists", idLists},     {"search", topicSearch}};
+      {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
-              "refusedlinks", "deletions", "topics", "idlists", "search"};
+              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

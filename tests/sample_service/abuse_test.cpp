@@ -455,7 +455,7 @@ TEST_F(SampleAbuseTest, UploadsAreKeptOnlyWhenTheyDecodeAsPictures) {
     SCOPED_TRACE(c.label);
     const qor::Bytes bytes(c.bytes.begin(), c.bytes.end());
     const Answer up = command("uploadPic", CommandAttrs().set("picData", bytes), sid);
-    const Answer posted = command("postMsg", CommandAttrs().set("content", "配图").set("picData", bytes), sid);
+    const Answer posted = command("postMsg2", CommandAttrs().set("content", "配图").set("picData", bytes), sid);
     if (c.refusal) {
       for (const Answer* a : {&up, &posted}) {
         EXPECT_EQ(a->ret(), -1);

@@ -27,7 +27,12 @@
 
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
+#include "SampleParams.h"
 #include "SampleTextBounds.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Color.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
 #include "wire/AccountStructs.h"
@@ -236,6 +241,116 @@ TEST_F(ServiceBoundsTest, EveryTextAClientSendsIsBoundedAtItsEdge) {
   EXPECT_TRUE(std::any_of(words->begin(), words->end(), [](const brisel::KeptRecordInf& k) { return k.keyword == han(140); }));
 }
 
+// A handler reads only the parameters its command declares, the ones the
+// table bounds: a parameter sent besides them reaches no handler, however
+// large. postMsg2 carries a picture's bytes, not an address; postMsg an
+// address, not bytes.
+TEST_F(ServiceBoundsTest, ParametersACommandDoesNotDeclareReachNoHandler) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  const std::string base = "http://127.0.0.1:" + std::to_string(port());
+  auto cx = pf::gfx::BitmapContext::create(16, 16);
+  cx->setFillColor(pf::gfx::Color::rgba(0.2, 0.5, 0.7));
+  cx->fillRect(pf::gfx::Rect(0, 0, 16, 16));
+  const auto png = pf::gfx::encodePNG(*cx->snapshot());
+  ASSERT_TRUE(png);
+  struct Case {
+    const char* label;
+    const char* function;
+    std::function<void(CommandAttrs&)> besides;
+  };
+  const Case cases[] = {
+      {"an address of 2 MiB beside postMsg2", "postMsg2",
+       [&](CommandAttrs& b) { b.set("picURL", base + "/pic/up/" + std::string(2 * 1024 * 1024, 'a')); }},
+      {"a picture's bytes beside postMsg", "postMsg",
+       [&](CommandAttrs& b) { b.set("picData", qor::Bytes(png->begin(), png->end())); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CommandAttrs body;
+    body.set("postType", std::int8_t{0}).set("content", "只有文字");
+    c.besides(body);
+    const Answer a = send(c.function, body, sid);
+    ASSERT_EQ(a.ret(), 0);
+    const auto kept = message(sid, a.body->int64("msgId").value_or(0));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->content, "只有文字");
+    EXPECT_TRUE(kept->imageUrls.empty()) << kept->imageUrls.front().substr(0, 80);
+  }
+}
+
+// The one reading of the parameters: a declared name reads, any other is the
+// handler's fault, never a value.
+TEST(SampleDeclaredParams, ReadingANameTheCommandDoesNotDeclareThrows) {
+  const NRCommandEntry* entry = NRCommandSchema::shared().find("postMsg2");
+  ASSERT_NE(entry, nullptr);
+  CommandAttrs attrs;
+  attrs.set("content", "字").set("picURL", "http://127.0.0.1/pic/up/a");
+  const sample::DeclaredParams body(*entry, attrs);
+  EXPECT_EQ(body.string("content"), "字");
+  EXPECT_FALSE(body.has("relMsgId"));
+  EXPECT_TRUE(body.declares("picData"));
+  EXPECT_FALSE(body.declares("picURL"));
+  EXPECT_THROW(body.string("picURL"), sample::UndeclaredParameter);
+  EXPECT_THROW(body.has("wqId"), sample::UndeclaredParameter);
+}
+
+// Every text a client sends is well-formed UTF-8 without NUL, checked by the
+// table that bounds it: a post, a comment, a topic made or searched, a place
+// and a kept search word of other bytes are refused as bad parameters;
+// characters of every plane are taken.
+TEST_F(ServiceBoundsTest, TextsThatAreNotUtf8OrHoldANulAreRefused) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  auto post = [](const std::string& t) {
+    return [t](CommandAttrs& b) { b.set("postType", std::int8_t{0}).set("content", t); };
+  };
+  brisel::GpsInf badPlace;
+  badPlace.latitude = 39915000;
+  badPlace.longitude = 116404000;
+  badPlace.address = "北京\xFF";
+  struct Refused {
+    const char* label;
+    const char* function;
+    std::function<void(CommandAttrs&)> fill;
+  };
+  const Refused refused[] = {
+      {"a post of bytes that are not UTF-8", "postMsg", post("#r9bad\xFF\xFEx#")},
+      {"a post holding a NUL", "postMsg", post(std::string("#r9nul\0z#", 9))},
+      {"an overlong slash", "postMsg", post("a\xC0\xAF" "b")},
+      {"a lone surrogate", "postMsg", post("a\xED\xA0\x80" "b")},
+      {"a comment cut inside a character", "comment",
+       [](CommandAttrs& b) { b.set("content", "好\xE5\xA5").set("messageId", std::int64_t{1}); }},
+      {"a topic subscribed by name", "keepTopic",
+       [](CommandAttrs& b) { b.set("topicName", "r9bad\xFF\xFEx").set("keepType", std::int8_t{0}); }},
+      {"a topic searched", "searchTopic", [](CommandAttrs& b) { b.set("keyword", "r9bad\xFF"); }},
+      {"the place of a post", "postMsg",
+       [&](CommandAttrs& b) { b.set("postType", std::int8_t{0}).set("content", "这里").set("gpsinf", badPlace); }},
+      {"a kept search word", "keepSearchRecord",
+       [](CommandAttrs& b) { b.set("keyword", std::string("小\0雨", 7)).set("oprType", std::int8_t{0}); }},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    CommandAttrs body;
+    c.fill(body);
+    const Answer a = send(c.function, body, sid);
+    ASSERT_TRUE(a.decoded);
+    EXPECT_EQ(a.ret(), -1);
+    EXPECT_NE(a.body->string("errorstring").value_or("").find("UTF-8"), std::string::npos);
+    EXPECT_FALSE(a.body->has("msgId"));
+  }
+  // Nothing of them was kept: no topic of those bytes is listed.
+  const auto topics = send("searchTopic", CommandAttrs().set("keyword", "r9"), sid).body;
+  ASSERT_TRUE(topics);
+  EXPECT_EQ(topics->int32("tNum").value_or(-1), 0);
+  // Characters of every plane, and line breaks in a post, are text.
+  for (const std::string& text : {std::string("好的 \xF0\x9F\x98\x80 \xC2\xA9"), std::string("第一行\n第二行")}) {
+    const Answer a = send("postMsg", CommandAttrs().set("postType", std::int8_t{0}).set("content", text), sid);
+    ASSERT_EQ(a.ret(), 0) << text;
+    EXPECT_EQ(message(sid, a.body->int64("msgId").value_or(0))->content, text);
+  }
+}
+
 // The bound of a post holds for what is stored: addresses count as the short
 // links they become. A post whose short form is at the bound is kept as it
 // is, one byte longer is refused though its own text is shorter.
@@ -274,19 +389,24 @@ TEST_F(ServiceBoundsTest, RefusedPostsKeepNoShortLinks) {
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
   const std::string text = "看 http://refused.example/a";
-  std::vector<std::pair<const char*, std::function<void(CommandAttrs&)>>> refused = {
-      {"a private post to a missing account",
+  struct Refused {
+    const char* label;
+    const char* function;
+    std::function<void(CommandAttrs&)> fill;
+  };
+  const std::vector<Refused> refused = {
+      {"a private post to a missing account", "postMsg",
        [&](CommandAttrs& b) { b.set("postType", std::int8_t{3}).set("content", text).set("relAccountId", "nobody-here"); }},
-      {"a repost of a missing message",
+      {"a repost of a missing message", "postMsg",
        [&](CommandAttrs& b) { b.set("postType", std::int8_t{2}).set("content", text).set("relMsgId", std::int64_t{999999}); }},
-      {"a post with a bad picture",
+      {"a post with a bad picture", "postMsg2",
        [&](CommandAttrs& b) { b.set("content", text).set("picData", qor::Bytes{'h', 'e', 'l', 'l', 'o'}); }},
   };
-  for (const auto& [label, fill] : refused) {
+  for (const auto& [label, function, fill] : refused) {
     SCOPED_TRACE(label);
     CommandAttrs body;
     fill(body);
-    const Answer a = send("postMsg", body, sid);
+    const Answer a = send(function, body, sid);
     ASSERT_TRUE(a.decoded);
     EXPECT_NE(a.ret(), 0);
   }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "SampleSeed.h"
+#include "SampleStore.h"
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
 #include "pf/gfx/BitmapContext.h"
@@ -59,6 +60,11 @@ qor::Bytes pngOf(double red) {
   cx->fillRect(pf::gfx::Rect(0, 0, 24, 24));
   auto bytes = pf::gfx::encodePNG(*cx->snapshot());
   return bytes ? qor::Bytes(bytes->begin(), bytes->end()) : qor::Bytes();
+}
+
+std::string upperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
 }
 
 class HostileClientTest : public ServiceProgramTest {
@@ -472,6 +478,160 @@ TEST_F(HostileClientTest, WhatOneAccountOrOneClientCanMakeTheServiceKeepIsBounde
   CommandAttrs ask;
   ask.set("mobileNumber", "13200009999").set("uuid", "other-tablet");
   EXPECT_EQ(sendFrom("127.0.0.3", "HMTMobileVerify", ask).ret(), 0);
+}
+
+// A picture is served under an address its bytes do not give; a private
+// message and a head take only a picture the account uploaded itself.
+TEST_F(HostileClientTest, APrivatePictureIsItsSendersAloneAndFoundOnlyByItsAddress) {
+  const std::string chenmo = signIn("chenmo"), xiaoyu = signIn("xiaoyu"), aqiang = signIn("aqiang");
+  const qor::Bytes picture = pngOf(0.7);
+  const Answer up = send("uploadPic", CommandAttrs().set("picData", picture).set("opType", std::int8_t{2}), chenmo);
+  ASSERT_EQ(up.ret(), 0);
+  const std::string url = up.body->string("picURL").value_or("");
+  const std::string base = url.substr(0, url.find("/pic/"));
+  ASSERT_FALSE(base.empty());
+  const std::string path = url.substr(base.size());
+  EXPECT_EQ(rawGet(port(), path).status, 200);
+  std::string digest = sample::md5Hex(std::string(picture.begin(), picture.end()));
+  for (const std::string& guess : {digest, upperCase(digest)}) {
+    EXPECT_EQ(path.find(guess), std::string::npos);
+    EXPECT_EQ(rawGet(port(), "/pic/up/" + guess).status, 404) << guess;
+  }
+  auto sendPicture = [&](const std::string& sid, const std::string& address) {
+    CommandAttrs body;
+    body.set("postType", std::int8_t{3}).set("relAccountId", "aqiang").set("content", "[图片]").set("picURL", address);
+    return send("postMsg", body, sid).ret();
+  };
+  const std::size_t held = conversation(aqiang, "xiaoyu").size();
+  EXPECT_EQ(sendPicture(xiaoyu, url), -1);
+  CommandAttrs head;
+  head.set("opType", std::int8_t{1}).set("headUrl", url);
+  EXPECT_EQ(send("updateUserInfo", head, xiaoyu).ret(), -1);
+  EXPECT_EQ(conversation(aqiang, "xiaoyu").size(), held);
+  ASSERT_EQ(sendPicture(chenmo, url), 0);
+  const auto got = conversation(aqiang, "chenmo");
+  ASSERT_FALSE(got.empty());
+  ASSERT_EQ(got.front().message.imageUrls.size(), 1u);
+  EXPECT_EQ(got.front().message.imageUrls.front(), url);
+}
+
+// The picture of a deleted message, or of a head taken out of the history,
+// is no longer served once nothing kept shows it, nor can it be sent.
+TEST_F(HostileClientTest, APictureIsServedWhileAKeptMessageOrHeadShowsIt) {
+  const std::string sid = signIn("xiaoyu");
+  const Answer up = send("uploadPic", CommandAttrs().set("picData", pngOf(0.2)), sid);
+  ASSERT_EQ(up.ret(), 0);
+  const std::string url = up.body->string("picURL").value_or("");
+  const std::string path = url.substr(url.find("/pic/"));
+  auto post = [&] {
+    const Answer a = send("postMsg", CommandAttrs().set("postType", std::int8_t{0}).set("content", "图").set("picURL", url), sid);
+    EXPECT_EQ(a.ret(), 0);
+    return a.body->int64("msgId").value_or(0);
+  };
+  auto remove = [&](std::int64_t id) { return send("deleteMsg", CommandAttrs().set("msgId", id), sid).ret(); };
+  const std::int64_t first = post(), second = post();
+  ASSERT_EQ(remove(first), 0);
+  EXPECT_EQ(rawGet(port(), path).status, 200);  // the second still shows it
+  ASSERT_EQ(remove(second), 0);
+  EXPECT_EQ(rawGet(port(), path).status, 404);
+  CommandAttrs resend;
+  resend.set("postType", std::int8_t{3}).set("relAccountId", "chenmo").set("content", "[图片]").set("picURL", url);
+  EXPECT_EQ(send("postMsg", resend, sid).ret(), -1);
+
+  // A head: served while it is in the history, gone once taken out.
+  const Answer face = send("uploadPic", CommandAttrs().set("picData", pngOf(0.9)).set("opType", std::int8_t{1}), sid);
+  ASSERT_EQ(face.ret(), 0);
+  const std::string faceUrl = face.body->string("picURL").value_or("");
+  const std::string facePath = faceUrl.substr(faceUrl.find("/pic/"));
+  auto setHead = [&](const std::string& address) {
+    CommandAttrs body;
+    body.set("opType", std::int8_t{1}).set("headUrl", address);
+    return send("updateUserInfo", body, sid).ret();
+  };
+  ASSERT_EQ(setHead(faceUrl), 0);
+  ASSERT_EQ(setHead(faceUrl.substr(0, faceUrl.find("/pic/")) + "/pic/head/xiaoyu"), 0);
+  EXPECT_EQ(rawGet(port(), facePath).status, 200);
+  ASSERT_EQ(send("delHeadUrl", CommandAttrs().set("headUrl", faceUrl), sid).ret(), 0);
+  EXPECT_EQ(rawGet(port(), facePath).status, 404);
+}
+
+// What one account uploads of pictures is bounded within a span of time and
+// in all it keeps, each at its edge; a refusal is -413 with its reason, and
+// another account has its own bounds.
+TEST_F(HostileClientTest, AnAccountsPictureUploadsAreBoundedInTimeAndInAll) {
+  const qor::Bytes picture = pngOf(0.5);
+  const std::string size = std::to_string(picture.size());
+  auto upload = [&](const std::string& sid) { return send("uploadPic", CommandAttrs().set("picData", picture), sid); };
+  auto postWithPicture = [&](const std::string& sid) {
+    return send("postMsg2", CommandAttrs().set("postType", std::int8_t{0}).set("content", "图").set("picData", picture), sid);
+  };
+  // Each bound with an account of its own (the folder stays across the restarts).
+  struct Bound {
+    const char* label;
+    std::vector<std::string> options;
+    const char* account;
+    const char* other;
+    int taken;
+    const char* reason;
+  };
+  const Bound bounds[] = {
+      {"pictures in the span", {"--picture-window-count", "3"}, "xiaoyu", "aqiang", 3, "上传过于频繁"},
+      {"bytes in the span", {"--picture-window-bytes", std::to_string(2 * picture.size())}, "linxi", "tiantian", 2, "上传过于频繁"},
+      {"pictures kept", {"--account-pictures", "2"}, "meimei", "xiaoman", 2, "图片过多"},
+      {"bytes kept", {"--account-picture-bytes", std::to_string(3 * picture.size())}, "haifeng", "dabai", 3, "图片总量过大"},
+  };
+  std::int64_t lastPost = 0;
+  std::string sid;
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(b.label);
+    restartWith(b.options);
+    sid = signIn(b.account);
+    for (int i = 0; i + 1 < b.taken; ++i) ASSERT_EQ(upload(sid).ret(), 0) << i;
+    const Answer last = postWithPicture(sid);  // a post's picture counts as well: the last one taken
+    ASSERT_EQ(last.ret(), 0);
+    lastPost = last.body->int64("msgId").value_or(0);
+    for (const Answer& refused : {upload(sid), postWithPicture(sid)}) {
+      EXPECT_EQ(refused.ret(), -413);
+      EXPECT_NE(refused.body->string("errorstring").value_or("").find(b.reason), std::string::npos)
+          << refused.body->string("errorstring").value_or("");
+      EXPECT_FALSE(refused.body->has("picURL"));
+      EXPECT_FALSE(refused.body->has("msgId"));
+    }
+    EXPECT_EQ(upload(signIn(b.other)).ret(), 0);
+  }
+  // What is kept counts only what is still kept: a deleted post's picture
+  // frees its place.
+  ASSERT_EQ(send("deleteMsg", CommandAttrs().set("msgId", lastPost), sid).ret(), 0);
+  EXPECT_EQ(upload(sid).ret(), 0);
+  EXPECT_EQ(upload(sid).ret(), -413);
+}
+
+// The span of the bounds moves on with time: what was uploaded before it no
+// longer counts, what is kept still does.
+TEST(SampleUploadBounds, TheSpanMovesOnAndTheKeptStay) {
+  const fs::path folder = fs::current_path() / "upload-span";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::string error;
+  auto store = sample::SampleStore::open(folder.string(), &error);
+  ASSERT_TRUE(store) << error;
+  using Kept = sample::SampleStore::UploadKept;
+  const sample::SampleStore::UploadBound bound{5, 1000, 600, 2, 1000};
+  const std::vector<std::uint8_t> bytes(100, 7);
+  auto put = [&](const std::string& name, std::int32_t time) { return store->putOwnedUpload("xiaoyu", name, bytes, bound, time); };
+  EXPECT_EQ(put("up/a", 1000), Kept::Kept);
+  EXPECT_EQ(put("up/b", 1300), Kept::Kept);
+  EXPECT_EQ(put("up/c", 1599), Kept::TooFast);  // a and b within the last 600 s
+  EXPECT_EQ(put("up/c", 1600), Kept::Kept);     // a is out of the span
+  EXPECT_EQ(put("up/d", 2500), Kept::Kept);
+  EXPECT_EQ(put("up/e", 3500), Kept::Kept);
+  EXPECT_EQ(put("up/f", 4500), Kept::TooMany);  // five kept, whatever the span
+  store->dropUnusedUploads({"up/a"});
+  EXPECT_FALSE(store->upload("up/a"));
+  EXPECT_FALSE(store->ownsUpload("xiaoyu", "up/a"));
+  EXPECT_EQ(put("up/f", 4500), Kept::Kept);
+  store.reset();
+  fs::remove_all(folder);
 }
 
 }  // namespace

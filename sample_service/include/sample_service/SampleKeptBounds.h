@@ -4,8 +4,8 @@
 
 namespace sample {
 
-// What the service keeps of what clients send it without end: reports and
-// voice clips. The largest report, audio clip and reported text kept
+// What the service keeps of what clients send it without end: reports,
+// voice clips and pictures. The largest report, audio clip and reported text kept
 // (bytes), the reports kept of each kind and in all (bytes; the oldest go
 // first), and the voice clips kept of one account (clips, bytes together).
 struct SampleKeptBounds {
@@ -16,6 +16,18 @@ struct SampleKeptBounds {
   std::size_t maxReportFolderBytes = 32 * 1024 * 1024;
   std::size_t maxAudioClipsPerAccount = 100;
   std::size_t maxAudioBytesPerAccount = 16 * 1024 * 1024;
+  // Pictures one account uploads: within `pictureWindow` seconds at most
+  // `pictureWindowCount` pictures of `pictureWindowBytes` together (whether
+  // still kept or not), and at most `maxPicturesPerAccount` pictures of
+  // `maxPictureBytesPerAccount` kept. The client sends a picture once, as a
+  // user picks it (a post, a private message, a head): a JPEG of some
+  // hundred KiB, 4 MiB at most (the largest picture taken). A window holds
+  // eight of the largest and sixty of the usual, well past a user's pace.
+  int pictureWindow = 600;
+  std::size_t pictureWindowCount = 60;
+  std::size_t pictureWindowBytes = 32 * 1024 * 1024;
+  std::size_t maxPicturesPerAccount = 2000;
+  std::size_t maxPictureBytesPerAccount = 256 * 1024 * 1024;
 };
 
 }  // namespace sample
