@@ -1,5 +1,6 @@
 #include "SamplePictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -154,6 +155,29 @@ std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, st
 std::pair<int, int> messagePictureSize(std::uint32_t number) {
   DiceInSamplePictures dice{number + 101};
   return dice.next() < 0.3 ? std::make_pair(480, 640) : std::make_pair(640, 480);
+}
+
+std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size) {
+  if (size <= 0) return bytes;
+  const auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());
+  if (!info || (info->format != pf::gfx::ImageFormat::PNG && info->format != pf::gfx::ImageFormat::JPEG))
+    return bytes;
+  const auto shown = info->size();  // sides as displayed (a turned JPEG has them swapped)
+  const double longer = std::max(shown.width, shown.height);
+  if (longer <= size) return bytes;
+  auto image = pf::gfx::decodeImage(bytes.data(), bytes.size());
+  if (!image) return bytes;
+  const double scale = size / longer;
+  const int width = std::max(1, static_cast<int>(std::lround(shown.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(shown.height * scale)));
+  auto cx = pf::gfx::BitmapContext::create(width, height);
+  if (!cx) return bytes;
+  cx->drawImage(*image, Rect(0, 0, width, height));
+  const auto scaled = cx->snapshot();
+  auto encoded = info->format == pf::gfx::ImageFormat::PNG ? pf::gfx::encodePNG(*scaled)
+                                                             : pf::gfx::encodeJPEG(*scaled, 0.85);
+  if (!encoded) return bytes;
+  return std::vector<std::uint8_t>(encoded->begin(), encoded->end());
 }
 
 std::string pictureType(const std::vector<std::uint8_t>& bytes) {

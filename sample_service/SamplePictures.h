@@ -21,6 +21,13 @@ std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, st
 // The size of message picture `number` (landscape or portrait).
 std::pair<int, int> messagePictureSize(std::uint32_t number);
 
+// The picture in `bytes` as asked for at `size`: a PNG or JPEG with a side
+// above `size` is scaled down, keeping its shape, until its longer side is
+// `size`, and written again in its own format. Bytes that already fit, a
+// size of 0, a GIF (its frames are kept) and bytes that do not decode come
+// back unchanged.
+std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
+
 // The MIME type of a picture's bytes (PNG or JPEG by signature).
 std::string pictureType(const std::vector<std::uint8_t>& bytes);
 

@@ -95,11 +95,13 @@ struct SampleService::Impl {
     std::vector<std::uint8_t> bytes;
     const std::string key = kind + "/" + name;
     const int side = kind == "head" && size > 0 ? std::clamp(size, kSmallestHead, kLargestHead) : 0;
-    const std::string cacheKey = side ? key + "/" + std::to_string(side) : key;
+    // Other pictures come at most as large as the size asked.
+    const int fit = kind != "head" && size > 0 ? size : 0;
+    const std::string cacheKey = side ? key + "/" + std::to_string(side) : fit ? key + "/" + std::to_string(fit) : key;
     if (kind == "up") {
       auto stored = store->upload(key);
       if (!stored) return nrloop::HttpReply::withStatus(404, "no such picture");
-      bytes = std::move(*stored);
+      bytes = pictureAtSize(std::move(*stored), fit);
     } else {
       std::lock_guard<std::mutex> g(pictureMutex);
       auto it = pictures.find(cacheKey);
@@ -119,7 +121,7 @@ struct SampleService::Impl {
         auto drawn = drawPicture(kind, numberOf(name), label, side);
         if (!drawn) return nrloop::HttpReply::withStatus(404, "no such picture");
         if (pictures.size() >= kPictureCacheEntries) pictures.clear();
-        it = pictures.emplace(cacheKey, std::move(*drawn)).first;
+        it = pictures.emplace(cacheKey, pictureAtSize(std::move(*drawn), fit)).first;
       }
       bytes = it->second;
     }

@@ -75,6 +75,7 @@ void NRMsgDetailedCellLayout::layoutMsgContent(double width, Point at) {
     msgContentRect_ = Rect(at.x, at.y, width, 0);
     return;
   }
+  textColumnWidth_ = width;
   const Size exact = layouter_->suggestedFrameSize(width);
   msgContentLayoutFrame_ = layouter_->layoutFrame(Rect(Point{}, exact));
   msgContentRect_ = Rect(at, cell_layout::roundedUp(exact));
@@ -281,9 +282,8 @@ void NRMsgDetailedCellLayout::moveBelowThumbnail(double d, bool isVideo) {
 
 namespace {
 
-// A thumbnail no wider than the text it sits under, height rounded up.
-Size cappedThumbnail(Size t, const Rect& refText, const Rect& text) {
-  const double allowed = refText.isEmpty() ? text.width() : refText.width();
+// A thumbnail no wider than allowed, height rounded up.
+Size cappedThumbnail(Size t, double allowed) {
   if (t.width > allowed && t.width > 0) {
     t.height = std::ceil(t.height * allowed / t.width);
     t.width = allowed;
@@ -293,10 +293,20 @@ Size cappedThumbnail(Size t, const Rect& refText, const Rect& text) {
 
 }  // namespace
 
+// The width of the text a thumbnail sits under (the reposted message's when
+// that has text): the column the text was laid out in, not only what the
+// lines of a short text take.
+double NRMsgDetailedCellLayout::thumbnailWidthAllowed() const {
+  const bool underRef = !refMsgContentRect_.isEmpty();
+  const double lines = underRef ? refMsgContentRect_.width() : msgContentRect_.width();
+  const NRMsgDetailedCellLayout* text = underRef ? refLayout_.get() : this;
+  return text ? std::max(lines, text->textColumnWidth_) : lines;
+}
+
 void NRMsgDetailedCellLayout::relayoutWithImageThumbnail(Size thumbnail) {
   if (imageThumbnail_ && *imageThumbnail_ == thumbnail) return;
   imageThumbnail_ = thumbnail;
-  const Size t = cappedThumbnail(thumbnail, refMsgContentRect_, msgContentRect_);
+  const Size t = cappedThumbnail(thumbnail, thumbnailWidthAllowed());
   // The room the picture takes now: its rectangle, or the 44-point slot an
   // earlier low thumbnail was centred in.
   const Rect slot(imageRect_.minX(), imageRect_.minY() - imageCentreShift_, imageRect_.width(),
@@ -318,7 +328,7 @@ void NRMsgDetailedCellLayout::relayoutWithImageThumbnail(Size thumbnail) {
 }
 
 void NRMsgDetailedCellLayout::relayoutWithVideoThumbnail(Size thumbnail) {
-  const Size t = cappedThumbnail(thumbnail, refMsgContentRect_, msgContentRect_);
+  const Size t = cappedThumbnail(thumbnail, thumbnailWidthAllowed());
   const double d = std::ceil(t.height - videoRect_.height());
   videoRect_ = withSize(videoRect_, t);
   cellRect_.size.height += d;

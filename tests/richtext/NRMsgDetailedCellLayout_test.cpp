@@ -332,3 +332,41 @@ TEST_F(DetailLayoutTest, ARepostsLowPictureSettlesAfterOneRelayout) {
   EXPECT_EQ(layout->postTimeRect(), once.postTimeRect());
   EXPECT_EQ(layout->refreshButtonRect(), once.refreshButtonRect());
 }
+
+// The detail of a message (or of a repost) with a short text: a picture as
+// the detail asks for it (at most 320) keeps its size under the text, and
+// only a picture wider than the text's column (480 - 30 = 450; 420 for the
+// reposted message's) is scaled down to it. The text's own lines are far
+// narrower and do not narrow the picture.
+TEST_F(DetailLayoutTest, APictureUnderAShortTextTakesTheTextsColumn) {
+  struct Case {
+    const char* name;
+    bool repost;
+    Size thumbnail;
+    Size shown;
+  };
+  const std::vector<Case> cases = {
+      {"wide", false, {320, 213}, {320, 213}},
+      {"widerThanTheColumn", false, {900, 200}, {450, 100}},
+      {"repostWide", true, {320, 213}, {320, 213}},
+      {"repostWiderThanTheColumn", true, {840, 100}, {420, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto withPicture = message("图", 3);
+    std::shared_ptr<NRDataMsgRecord> r = withPicture;
+    if (c.repost) {
+      r = message("转", 4);
+      r->setRefMsgRecord(withPicture);
+    }
+    addPicture(*withPicture);
+    auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kWInMsgDetailedCellLayoutTest, NRMsgTextTypeDetail);
+    layout->layoutMsgAndFooterWithWidth(kWInMsgDetailedCellLayoutTest);
+    const Rect text = c.repost ? layout->refMsgContentRect() : layout->msgContentRect();
+    ASSERT_LT(text.width(), 100);  // the lines of the short text
+    const auto before = *layout;
+    layout->relayoutWithImageThumbnail(c.thumbnail);
+    expectRect(layout->imageRect(), Rect(before.imageRect().origin, c.shown), c.name);
+    EXPECT_DOUBLE_EQ(layout->cellRect().height(), before.cellRect().height() + c.shown.height - 290);
+  }
+}

@@ -33,6 +33,7 @@
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRProtocolManager.h"
 #include "protocol/ProtocolRegistration.h"
+#include "SamplePictures.h"
 #include "sample_service/SampleService.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
@@ -753,6 +754,57 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), side);
     EXPECT_EQ(image->pixelHeight(), side);
+  }
+
+  // Other pictures come at most as large as the size the address ends in,
+  // their shape kept: a 900 x 600 upload asked at 320 (the detail's size)
+  // comes 320 x 213; one that fits, or no size, gives the stored bytes.
+  auto wide = pf::gfx::BitmapContext::create(900, 600);
+  wide->setFillColor(pf::gfx::Color::rgba(0.8, 0.4, 0.1));
+  wide->fillRect(pf::gfx::Rect(0, 0, 900, 600));
+  const auto wideBytes = pf::gfx::encodePNG(*wide->snapshot());
+  ASSERT_TRUE(wideBytes);
+  CommandAttrs wideUpload;
+  wideUpload.set("picData", qor::Bytes(wideBytes->begin(), wideBytes->end()));
+  Answer wideUp = command("uploadPic", wideUpload, sid);
+  ASSERT_EQ(wideUp.ret(), 0);
+  const std::string widePath = wideUp.body->string("picURL").value_or("").substr(service_->url("").size());
+  const std::string msgSide = std::to_string(std::max(sample::messagePictureSize(12).first,
+                                                      sample::messagePictureSize(12).second));
+  struct Sized {
+    std::string path;
+    int longer;     // the longer side that comes
+    bool asStored;  // the very bytes stored (uploads only)
+  };
+  const std::vector<Sized> sized = {
+      {widePath + "/320", 320, false}, {widePath + "/150", 150, false}, {widePath + "/2000", 900, true},
+      {widePath, 900, true},           {"/pic/msg/12/320", 320, false}, {"/pic/msg/12/" + msgSide, 0, false},
+      {"/pic/msg/12", 0, false},
+  };
+  for (const Sized& c : sized) {
+    SCOPED_TRACE(c.path);
+    std::string type;
+    const RawReply reply = rawGet(service_->port(), c.path, &type);
+    ASSERT_EQ(reply.status, 200);
+    auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(reply.body.data()), reply.body.size());
+    ASSERT_TRUE(image);
+    const auto [w, h] = std::make_pair(image->pixelWidth(), image->pixelHeight());
+    if (c.path.rfind("/pic/msg/", 0) == 0) {
+      EXPECT_EQ(type, "image/jpeg");
+      const auto [mw, mh] = sample::messagePictureSize(12);
+      if (c.longer == 0) {
+        EXPECT_EQ(w, mw);
+        EXPECT_EQ(h, mh);
+      } else {
+        EXPECT_EQ(std::max(w, h), c.longer);
+        EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(mw) / mh, 0.01);
+      }
+      continue;
+    }
+    EXPECT_EQ(type, "image/png");
+    EXPECT_EQ(w, c.longer);
+    EXPECT_EQ(h, c.longer * 2 / 3);
+    if (c.asStored) EXPECT_EQ(reply.body, std::string(wideBytes->begin(), wideBytes->end()));
   }
 
   CommandAttrs notAPicture;

@@ -9,6 +9,7 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/TableView.h"
+#include "richtext/NRElement.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "richtext/NRMsgTextStyle.h"
 #include "timeline_ui/NRBasePageView.h"
@@ -96,6 +97,7 @@ struct PictureCase {
   const char* name;
   int w, h;
   int relayouts;  // how often the row resizes
+  const char* text = nullptr;  // the message's words when not "一张图片：<name>"
 };
 
 TEST_F(DetailAdapterTest, AMessagePictureResizesTheRowAtMostOnceAndThenShows) {
@@ -104,11 +106,20 @@ TEST_F(DetailAdapterTest, AMessagePictureResizesTheRowAtMostOnceAndThenShows) {
       {"below44", 60, 20, 1},
       {"taller", 200, 900, 0},
       {"wide", 1200, 200, 1},
+      // As the service sends a picture asked at 320, under a one-word text.
+      {"asked", 320, 213, 1, "图"},
   };
   std::int64_t id = 5000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto record = message(++id, std::string("一张图片：") + c.name);
+    auto record = message(++id, c.text ? std::string(c.text) : std::string("一张图片：") + c.name);
+    if (c.text) {
+      // Laid out as words: the text's lines are only as wide as the word.
+      auto words = std::make_shared<NRElement>();
+      words->setType(NRElementTypeText);
+      words->setText(std::string(c.text));
+      record->setElementArray(NRMakeList<std::shared_ptr<NRElement>>({words}));
+    }
     setPicture(*record, "/size/" + std::to_string(c.w) + "x" + std::to_string(c.h) + "/" + c.name);
     open(record);
     auto before = adapter_->messageLayout()->imageRect();
@@ -133,6 +144,9 @@ TEST_F(DetailAdapterTest, AMessagePictureResizesTheRowAtMostOnceAndThenShows) {
     EXPECT_DOUBLE_EQ(rowHeight(0), cell->contentLayout()->cellRect().size.height);
     if (c.relayouts == 0) EXPECT_NEAR(shown.size.height, before.size.height, 1e-9);  // fitted, no resize
     if (c.relayouts == 1) EXPECT_LT(rowHeight(0), before.size.height + 1000);
+    // A resized slot is as wide as the picture, or as the text's column
+    // (480 - 30) for a wider one, however short the text.
+    if (c.relayouts == 1) EXPECT_NEAR(shown.size.width, std::min(c.w, 450), 1e-9);
     // The picture was fetched at 320 as a larger picture.
     TearDown();
     SetUp();

@@ -268,6 +268,9 @@ class NRMsgDetailedCellLayout : public pf::core::Object {
   std::optional<Size> imageThumbnail_;
   double imageCentreShift_ = 0;
   double imageSlotPadding_ = 0;
+  // The width the text in one piece was laid out in (0 until it is): its
+  // lines may take less when the text is short.
+  double textColumnWidth_ = 0;
 
   Rect faceIconRect_;
   Rect nicknameRect_;
@@ -293,5 +296,6 @@ class NRMsgDetailedCellLayout : public pf::core::Object {
  private:
   void plainWrap(double width, Point origin, bool withLocation, Point heightOrigin);
   void copyNestedParts(const NRMsgDetailedCellLayout& nested);
+  double thumbnailWidthAllowed() const;
   void growRefBackgroundWhenTextOnly();
 };
