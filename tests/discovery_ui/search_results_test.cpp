@@ -64,6 +64,17 @@ class SearchResultsTest : public DiscoveryUiFixture {
     handler_test::putList(a, "refAccList", accounts());
     return a;
   }
+  // Each result type with its command and an answer of three rows.
+  struct TypeAnswer {
+    std::int32_t type;
+    const char* command;
+    CommandReply answer;
+  };
+  std::vector<TypeAnswer> threeRowsOfEachType() {
+    return {{0, "searchMessage", CommandReply::answer(messagePage(300, 3, false))},
+            {1, "searchTopic", CommandReply::answer(topicPage(1, 3, false))},
+            {2, "searchAccount", CommandReply::answer(usersAnswer("accList", people(3)))}};
+  }
   long rows(std::int32_t type) { return main_->list(type)->timelineView()->numberOfRowsInSection(0); }
   bool historyInFront() {
     auto h = main_->historyView();
@@ -137,19 +148,9 @@ TEST_F(SearchResultsTest, ReturnStoresAndSearchesAndTypeSwitchesSearchWithoutSto
 }
 
 TEST_F(SearchResultsTest, FailuresShowTheModalTipAndKeepTheRows) {
-  struct Case {
-    std::int32_t type;
-    const char* command;
-    CommandReply good;
-  };
-  const Case cases[] = {
-      {0, "searchMessage", CommandReply::answer(messagePage(300, 3, false))},
-      {1, "searchTopic", CommandReply::answer(topicPage(1, 3, false))},
-      {2, "searchAccount", CommandReply::answer(usersAnswer("accList", people(3)))},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : threeRowsOfEachType()) {
     SCOPED_TRACE(c.command);
-    enqueue(c.command, c.good);
+    enqueue(c.command, c.answer);
     main_->switchSearchViewByViewType(c.type, "旅行");
     ASSERT_TRUE(waitIdle(main_->shownList()));
     ASSERT_EQ(rows(c.type), 3);
@@ -270,17 +271,7 @@ TEST_F(SearchResultsTest, EveryEmptyResultTypeSaysNothingWasFound) {
 // list shows its rows when the service answers, whatever became of the hung
 // request.
 TEST_F(SearchResultsTest, ASearchAskedWhileTheLastIsAwaitedGoesOutInItsPlace) {
-  struct Case {
-    std::int32_t type;
-    const char* command;
-    CommandReply answer;
-  };
-  const Case cases[] = {
-      {0, "searchMessage", CommandReply::answer(messagePage(300, 3, false))},
-      {1, "searchTopic", CommandReply::answer(topicPage(1, 3, false))},
-      {2, "searchAccount", CommandReply::answer(usersAnswer("accList", people(3)))},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : threeRowsOfEachType()) {
     SCOPED_TRACE(c.command);
     main_->switchSearchViewByViewType(c.type, "");
     const std::size_t before = commandsNamed(c.command).size();
