@@ -64,6 +64,17 @@ class SearchResultsTest : public DiscoveryUiFixture {
     handler_test::putList(a, "refAccList", accounts());
     return a;
   }
+  // Each result type with its command and an answer of three rows.
+  struct TypeAnswer {
+    std::int32_t type;
+    const char* command;
+    CommandReply answer;
+  };
+  std::vector<TypeAnswer> threeRowsOfEachType() {
+    return {{0, "searchMessage", CommandReply::answer(messagePage(300, 3, false))},
+            {1, "searchTopic", CommandReply::answer(topicPage(1, 3, false))},
+            {2, "searchAccount", CommandReply::answer(usersAnswer("accList", people(3)))}};
+  }
   long rows(std::int32_t type) { return main_->list(type)->timelineView()->numberOfRowsInSection(0); }
   bool historyInFront() {
     auto h = main_->historyView();
@@ -137,19 +148,9 @@ TEST_F(SearchResultsTest, ReturnStoresAndSearchesAndTypeSwitchesSearchWithoutSto
 }
 
 TEST_F(SearchResultsTest, FailuresShowTheModalTipAndKeepTheRows) {
-  struct Case {
-    std::int32_t type;
-    const char* command;
-    CommandReply good;
-  };
-  const Case cases[] = {
-      {0, "searchMessage", CommandReply::answer(messagePage(300, 3, false))},
-      {1, "searchTopic", CommandReply::answer(topicPage(1, 3, false))},
-      {2, "searchAccount", CommandReply::answer(usersAnswer("accList", people(3)))},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : threeRowsOfEachType()) {
     SCOPED_TRACE(c.command);
-    enqueue(c.command, c.good);
+    enqueue(c.command, c.answer);
     main_->switchSearchViewByViewType(c.type, "旅行");
     ASSERT_TRUE(waitIdle(main_->shownList()));
     ASSERT_EQ(rows(c.type), 3);
@@ -263,6 +264,68 @@ TEST_F(SearchResultsTest, EveryEmptyResultTypeSaysNothingWasFound) {
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->hintLabel()->text(), c.hint);
   }
+}
+
+// A search asked while the last one of the same list is still awaited (a
+// service that hangs and goes on later) goes out at once in its place: the
+// list shows its rows when the service answers, whatever became of the hung
+// request.
+TEST_F(SearchResultsTest, ASearchAskedWhileTheLastIsAwaitedGoesOutInItsPlace) {
+  for (const auto& c : threeRowsOfEachType()) {
+    SCOPED_TRACE(c.command);
+    main_->switchSearchViewByViewType(c.type, "");
+    const std::size_t before = commandsNamed(c.command).size();
+    enqueue(c.command, CommandReply::stalled());
+    main_->searchTextFieldShouldReturn("樱花");
+    ASSERT_TRUE(pumpUntil([&] { return commandsNamed(c.command).size() == before + 1; }));
+    ASSERT_TRUE(main_->shownList()->isRefresh());
+
+    enqueue(c.command, c.answer);
+    main_->searchTextFieldShouldReturn("科技");
+    ASSERT_TRUE(pumpUntil([&] { return commandsNamed(c.command).size() == before + 2; }))
+        << "the new word is not asked while the last one hangs";
+    EXPECT_EQ(commandsNamed(c.command).back().body->string("keyword"), "科技");
+    ASSERT_TRUE(waitIdle(main_->shownList()));
+    EXPECT_EQ(rows(c.type), 3);
+    EXPECT_FALSE(main_->shownList()->isRefreshFail());
+    server_.release();
+    settle();
+    EXPECT_EQ(rows(c.type), 3) << "the hung search's late end leaves the new rows";
+  }
+}
+
+// A search that fails after its list was left for another type ends the
+// loading of its own list, not of the one shown; back on its type, a second
+// try shows the rows.
+TEST_F(SearchResultsTest, AFailureEndsTheLoadingOfItsOwnListAndASecondTryWorks) {
+  main_->switchSearchViewByViewType(2, "");
+  enqueue("searchAccount", CommandReply::stalled());
+  for (int i = 0; i < 4; ++i) enqueue("searchAccount", CommandReply::dropped());  // resends included
+  main_->searchTextFieldShouldReturn("科技");
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("searchAccount").size() == 1; }));
+
+  enqueue("searchTopic", CommandReply::answer(topicPage(1, 3, false)));
+  main_->switchSearchViewByViewType(1, "科技");
+  ASSERT_TRUE(waitIdle(main_->list(1)));
+  ASSERT_EQ(rows(1), 3);
+  ASSERT_TRUE(main_->list(2)->isRefresh());
+
+  server_.release();
+  ASSERT_TRUE(pumpUntil([&] { return !main_->list(2)->isRefresh(); })) << "the failed user search loads on";
+  pumpFor(20);
+  EXPECT_TRUE(main_->list(2)->isRefreshFail());
+  EXPECT_FALSE(main_->list(1)->isRefreshFail()) << "the shown topics are marked by the users' failure";
+  EXPECT_EQ(tipText(), text("search_failed"));
+
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    replies_["searchAccount"].clear();
+  }
+  enqueue("searchAccount", CommandReply::answer(usersAnswer("accList", people(2))));
+  main_->switchSearchViewByViewType(2, "科技");
+  ASSERT_TRUE(waitIdle(main_->shownList()));
+  EXPECT_EQ(rows(2), 2);
+  EXPECT_FALSE(main_->list(2)->isRefreshFail());
 }
 
 }  // namespace

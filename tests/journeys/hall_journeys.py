@@ -55,6 +55,7 @@ def search(run, step):
     topics = topics_listed(s)
     step("only matching topics are listed", lambda: check_only(topics, SEARCH_TOPICS, "topics", need=True))
     search_while_the_service_hangs(run, step, topics_listed)
+    new_search_while_the_last_hangs(run, step, users_listed, lambda s: result_tab(s, "用户"))
 
 
 def search_while_the_service_hangs(run, step, topics_listed):
@@ -82,6 +83,25 @@ def search_while_the_service_hangs(run, step, topics_listed):
     step("let the sample service go on", run.resume_service)
 
 
+def new_search_while_the_last_hangs(run, step, users_listed, users_tab):
+    """With the service hanging again, on the 用户 tab: a search for another
+    word, then, before any answer, one for the first word; once the service
+    goes on the list shows the users of the first word, not the answer to the
+    other one."""
+    # The failure's tip holds the screen a while: the tab is pressed once it went.
+    step("press the 用户 tab", lambda: run.tap_view(run.wait(
+        lambda s: not s.find(cls="NRTipsView") and users_tab(s), "the 用户 tab, no tip over it", 20)[0]))
+    step("the user list at rest", settled_until, run, lambda s: not list_loading(s), "the user list at rest", 40)
+    step("pause the sample service", run.pause_service)
+    step("search %s" % HANG_WORD, search_again, run, HANG_WORD)
+    step("the list loads", lambda: run.wait(list_loading, "the list's 正在加载", 20))
+    step("search %s before any answer" % SEARCH_WORD, search_again, run, SEARCH_WORD)
+    step("let the sample service go on", run.resume_service)
+    s = step("the users of %s" % SEARCH_WORD, settled_until, run,
+             lambda s: users_listed(s) and not list_loading(s), "users of %s listed" % SEARCH_WORD, 60)
+    step("only matching users are listed", lambda: check_only(users_listed(s), SEARCH_USERS, "users", need=True))
+
+
 def check_only(listed, allowed, what, need=False):
     wrong = [x for x in listed if x not in allowed]
     if wrong:
@@ -98,9 +118,10 @@ def search_again(run, word):
     if editing:
         run.tap(centre(editing[0]["clearButton"]))
     else:
-        for _ in range(len(SEARCH_WORD)):
+        for _ in range(max(len(SEARCH_WORD), len(HANG_WORD))):
             run.key("BackSpace")
-    run.wait(lambda s: not [v for v in s.find(cls="TextField") if SEARCH_WORD in (v.get("text") or "")],
+    run.wait(lambda s: not [v for v in s.find(cls="TextField")
+                            if any(w in (v.get("text") or "") for w in (SEARCH_WORD, HANG_WORD))],
              "the search field emptied")
     run.type_text(word)
     run.key("Return")

@@ -164,6 +164,13 @@ void NRSearchMainController::startRefresh() {
   }
   historyView_->removeFromSuperview();
   page_->setHidden(false);
+  if (page_->isRefresh() || page_->isGetMore()) {
+    // The list still awaits an earlier page (a service that hangs answers
+    // late or never): the manager drops that request for this one, so the
+    // list starts over instead of waiting on it.
+    page_->onGetMoreFinish(page_->isHasMore());
+    page_->setIsRefresh(false);
+  }
   page_->startRefresh();
   // The list shows what its search holds while the answer is awaited: the
   // account search of a new word starts from an empty list.
@@ -187,31 +194,36 @@ void NRSearchMainController::finishLoad(std::int32_t type, bool hasMore) {
   if (auto l = list(type)) l->getMoreDataFinish(hasMore, 0, 0, nullptr);
 }
 
-void NRSearchMainController::searchFailed(bool reload) {
-  if (page_) page_->onRefreshFinishWithError();
+void NRSearchMainController::searchFailed(std::int32_t type, bool reload) {
+  // The failed list may not be the one shown (its type was left while it
+  // loaded): it is that list whose loading ends.
+  auto failed = list(type);
+  if (failed) failed->onRefreshFinishWithError();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   tips->showFailedTips(localized("search_failed"), 2.0, true);
-  if (reload && page_) page_->reloadData();
+  if (reload && failed) failed->reloadData();
 }
 
 void NRSearchMainController::msgResultManagerDidRefreshData(bool hasMore) { finishRefresh(kTypeMessages, hasMore); }
 void NRSearchMainController::msgResultManagerDidLoadData(bool hasMore) { finishLoad(kTypeMessages, hasMore); }
-void NRSearchMainController::msgResultManagerDidFailRefreshData(std::int32_t) { searchFailed(true); }
-void NRSearchMainController::msgResultManagerDidFailLoadData(std::int32_t) { searchFailed(false); }
-void NRSearchMainController::msgResultManagerDidLoadDataNoResponse(std::int32_t) { searchFailed(true); }
-void NRSearchMainController::msgResultManagerDidLoadDataResponseError(std::int32_t) { searchFailed(true); }
+void NRSearchMainController::msgResultManagerDidFailRefreshData(std::int32_t) { searchFailed(kTypeMessages, true); }
+void NRSearchMainController::msgResultManagerDidFailLoadData(std::int32_t) { searchFailed(kTypeMessages, false); }
+void NRSearchMainController::msgResultManagerDidLoadDataNoResponse(std::int32_t) {
+  searchFailed(kTypeMessages, true);
+}
+void NRSearchMainController::msgResultManagerDidLoadDataResponseError(std::int32_t) { searchFailed(kTypeMessages, true); }
 
 void NRSearchMainController::topicResultManagerDidRefreshData(bool hasMore) { finishRefresh(kTypeTopics, hasMore); }
 void NRSearchMainController::topicResultManagerDidLoadData(bool hasMore) { finishLoad(kTypeTopics, hasMore); }
-void NRSearchMainController::topicResultManagerDidFailRefreshData(std::int32_t) { searchFailed(true); }
-void NRSearchMainController::topicResultManagerDidLoadDataNoResponse(std::int32_t) { searchFailed(true); }
+void NRSearchMainController::topicResultManagerDidFailRefreshData(std::int32_t) { searchFailed(kTypeTopics, true); }
+void NRSearchMainController::topicResultManagerDidLoadDataNoResponse(std::int32_t) { searchFailed(kTypeTopics, true); }
 
 void NRSearchMainController::accountResultManagerDidRefreshData(bool hasMore) { finishRefresh(kTypeUsers, hasMore); }
 void NRSearchMainController::accountResultManagerDidLoadData(bool hasMore) { finishLoad(kTypeUsers, hasMore); }
-void NRSearchMainController::accountResultManagerDidFailRefreshData(std::int32_t) { searchFailed(true); }
-void NRSearchMainController::accountResultManagerDidFailLoadData(std::int32_t) { searchFailed(false); }
-void NRSearchMainController::accountResultManagerDidLoadDataNoResponse(std::int32_t) { searchFailed(true); }
+void NRSearchMainController::accountResultManagerDidFailRefreshData(std::int32_t) { searchFailed(kTypeUsers, true); }
+void NRSearchMainController::accountResultManagerDidFailLoadData(std::int32_t) { searchFailed(kTypeUsers, false); }
+void NRSearchMainController::accountResultManagerDidLoadDataNoResponse(std::int32_t) { searchFailed(kTypeUsers, true); }
 
 // ---- Taps ---------------------------------------------------------------------------
 

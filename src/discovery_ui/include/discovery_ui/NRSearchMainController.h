@@ -90,7 +90,8 @@ class NRSearchMainController : public NRHallListTab,
   void showHistory();
   // A failed result request: the list on screen ends its refresh, the
   // modal tip shows, and the list reloads when asked.
-  void searchFailed(bool reload);
+  // A failed search of the list of `type`, shown or not.
+  void searchFailed(std::int32_t type, bool reload);
   void finishRefresh(std::int32_t type, bool hasMore);
   void finishLoad(std::int32_t type, bool hasMore);
 
