@@ -85,9 +85,9 @@ class NearbyTest : public DiscoveryUiFixture {
     answer.body().set("gpsInfo", gps);
     return answer;
   }
-  std::shared_ptr<NRHallAroundUserView> usersTab() {
+  std::shared_ptr<NRHallAroundUserView> usersTab(const Rect& frame = Rect(72, 251, 480, 753)) {
     pages_ = std::make_shared<RecordingPagesDelegate>();
-    return host(NRHallAroundUserView::initWithFrame(Rect(72, 251, 480, 753), 6, pages_));
+    return host(NRHallAroundUserView::initWithFrame(frame, 6, pages_));
   }
   std::shared_ptr<NRSurroundUserCell> rowCell(const std::shared_ptr<NRHallAroundUserView>& tab, long row) {
     auto table = tab->pageView()->timelineView();
@@ -395,8 +395,7 @@ TEST_F(NearbyTest, EveryRowShowsItsUsersAfterReloads) {
   start(pf::ui::kOrientationLandscapeLeft);
   // As in landscape: three rows and a half in sight, the fourth comes in
   // whole when the header goes.
-  pages_ = std::make_shared<RecordingPagesDelegate>();
-  auto tab = host(NRHallAroundUserView::initWithFrame(Rect(72, 170, 480, 620), 6, pages_));
+  auto tab = usersTab(Rect(72, 170, 480, 620));
   ASSERT_TRUE(waitIdle(tab->pageView()));
   settle();
   auto table = tab->pageView()->timelineView();
@@ -439,6 +438,7 @@ TEST_F(NearbyTest, EveryRowShowsItsUsersAfterReloads) {
   // A tile of the second row opens its user.
   auto row1 = std::dynamic_pointer_cast<NRSurroundUserCell>(table->cellForRowAtIndexPath(pf::ui::IndexPath{0, 1}));
   ASSERT_TRUE(row1);
+  ASSERT_FALSE(row1->tiles().empty());
   touches_->tap(row1->tiles()[0]->convertPointToView(Point{80, 80}, nullptr));
   advance(0.2);
   settle();
