@@ -85,9 +85,9 @@ class NearbyTest : public DiscoveryUiFixture {
     answer.body().set("gpsInfo", gps);
     return answer;
   }
-  std::shared_ptr<NRHallAroundUserView> usersTab() {
+  std::shared_ptr<NRHallAroundUserView> usersTab(const Rect& frame = Rect(72, 251, 480, 753)) {
     pages_ = std::make_shared<RecordingPagesDelegate>();
-    return host(NRHallAroundUserView::initWithFrame(Rect(72, 251, 480, 753), 6, pages_));
+    return host(NRHallAroundUserView::initWithFrame(frame, 6, pages_));
   }
   std::shared_ptr<NRSurroundUserCell> rowCell(const std::shared_ptr<NRHallAroundUserView>& tab, long row) {
     auto table = tab->pageView()->timelineView();
@@ -384,6 +384,68 @@ TEST_F(NearbyTest, TheSelectedTileFollowsTheRightPanel) {
   EXPECT_EQ(next->controlState(), NRBaseSurroundUserView::kNormal);
   EXPECT_FALSE(tab->currentView());
   EXPECT_FALSE(tab->adapter()->finalFocusUser());
+}
+
+// Reloads with fewer users and then more again (the filter, a pull) on a list
+// longer than the page: every row on screen shows its own users, and a tap on
+// any row opens its user. The list slides back over the pull header after the
+// answer came, so rows come into sight before the table has reloaded.
+TEST_F(NearbyTest, EveryRowShowsItsUsersAfterReloads) {
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(15, false)));
+  start(pf::ui::kOrientationLandscapeLeft);
+  // As in landscape: three rows and a half in sight, the fourth comes in
+  // whole when the header goes.
+  auto tab = usersTab(Rect(72, 170, 480, 620));
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  settle();
+  auto table = tab->pageView()->timelineView();
+  auto rowsShown = [&](int users) {
+    const auto paths = table->indexPathsForVisibleRows();
+    EXPECT_FALSE(paths.empty());
+    for (const auto& p : paths) {
+      SCOPED_TRACE("row " + std::to_string(p.row));
+      auto cell = std::dynamic_pointer_cast<NRSurroundUserCell>(table->cellForRowAtIndexPath(p));
+      ASSERT_TRUE(cell);
+      ASSERT_EQ(cell->tiles().size(), 3u);
+      for (std::size_t t = 0; t < 3; ++t) {
+        const int user = static_cast<int>(p.row) * 3 + static_cast<int>(t);
+        EXPECT_EQ(cell->tiles()[t]->isHidden(), user >= users) << t;
+        if (user < users) EXPECT_EQ(cell->tiles()[t]->dataSimpleAccount()->accountId(), "near" + std::to_string(user));
+      }
+    }
+  };
+  rowsShown(15);
+  struct Step {
+    const char* name;
+    int users;
+    int row;  // the gender list's row
+  };
+  for (const Step& step : {Step{"male", 4, 0}, Step{"all", 15, 2}, Step{"female", 2, 1}, Step{"all again", 15, 2}}) {
+    SCOPED_TRACE(step.name);
+    enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(step.users, false)));
+    auto list = std::make_shared<NRGenderListView>();
+    tab->genderListViewSelectedNumber(*list, step.row);
+    ASSERT_TRUE(waitIdle(tab->pageView()));
+    settle();
+    rowsShown(step.users);
+  }
+  // A pull with the same users.
+  enqueue("getSurroundingUserList", CommandReply::answer(nearbyUsers(15, false)));
+  tab->startRefresh();
+  ASSERT_TRUE(waitIdle(tab->pageView()));
+  settle();
+  rowsShown(15);
+  // A tile of the second row opens its user.
+  auto row1 = std::dynamic_pointer_cast<NRSurroundUserCell>(table->cellForRowAtIndexPath(pf::ui::IndexPath{0, 1}));
+  ASSERT_TRUE(row1);
+  ASSERT_FALSE(row1->tiles().empty());
+  touches_->tap(row1->tiles()[0]->convertPointToView(Point{80, 80}, nullptr));
+  advance(0.2);
+  settle();
+  ASSERT_EQ(pages_->items.size(), 1u);
+  auto user = std::dynamic_pointer_cast<NRClickUserInfo>(pages_->items[0]);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->accountRecord()->accountId(), "near3");
 }
 
 TEST_F(NearbyTest, MapTilesAndRowsAsTheMapUsesThem) {

@@ -2,6 +2,7 @@
 
 #include "discovery_ui/NRSurroundUserCell.h"
 #include "foundation/NRConfig.h"
+#include "logic/NRGetSurroundingUserListManagerProtocol.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/ui/IndexPath.h"
@@ -60,8 +61,10 @@ void NRHallAroundUserAdapter::willShowNullContentView(NRBasePageView& page, int 
 std::shared_ptr<pf::ui::TableViewCell> NRHallAroundUserAdapter::cellForRowAtIndexPath(
     pf::ui::TableView& table, const pf::ui::IndexPath& indexPath) {
   auto service = NRLogicService::shareService();
-  if (indexPath.row < 0 || indexPath.row >= getDataCountFromCore())
-    return NRSurroundUserCell::initWithFaceType(1, 0, 0, kCellIdentifier);
+  // Every cell under this identifier carries its full row of tiles, since the
+  // table hands any of them out again for any row: a row past the list (asked
+  // for while the list changed and the table has not reloaded yet) gets a
+  // cell like the others with all its tiles hidden.
   auto cell = std::dynamic_pointer_cast<NRSurroundUserCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) {
     cell = NRSurroundUserCell::initWithFaceType(1, kColumns, 0, kCellIdentifier);
@@ -69,8 +72,10 @@ std::shared_ptr<pf::ui::TableViewCell> NRHallAroundUserAdapter::cellForRowAtInde
     cell->setAllowSelection(true);
     cell->setSelectorDelegate(cellDelegate_.lock());
   }
-  const auto list = service->SurroundingUserGetList();
-  cell->setSurroundingUserList(&list, static_cast<std::int32_t>(indexPath.row), service->SurroundingUserGetGpsInfo());
+  const bool inList = indexPath.row >= 0 && indexPath.row < getDataCountFromCore();
+  const auto list = inList ? service->SurroundingUserGetList() : NRSurroundingUserList{};
+  cell->setSurroundingUserList(&list, inList ? static_cast<std::int32_t>(indexPath.row) : 0,
+                               service->SurroundingUserGetGpsInfo());
   // A row handed out starts deselected, as the table shows it: its tiles let
   // their touches through, so the first tap selects the row.
   const auto selected = table.indexPathForSelectedRow();
