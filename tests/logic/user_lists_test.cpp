@@ -171,7 +171,11 @@ TEST_F(UserListsTest, FollowAndUnfollowReachTheListsTheCountsAndTheRelationCache
   EXPECT_TRUE(fans()->relationData().empty());
   EXPECT_TRUE(relations()->fansManagerRecentContactList().empty());
   EXPECT_TRUE(storedIds(caches()->loadAllFans()).empty());
-  refreshAll(before + 4);
+  // The account left leaves the user's followed list at once (one report of that list).
+  ASSERT_TRUE(waitForEvents(screen->events, before + 5));
+  EXPECT_EQ(screen->events[before + 4].rfind("following ", 0), 0u) << screen->events[before + 4];
+  EXPECT_EQ(following(account_), (std::vector<std::string>{"old", "idol"}));
+  refreshAll(before + 5);
   EXPECT_EQ(following(account_), (std::vector<std::string>{"old", "idol"}));
   EXPECT_EQ(screen->last->followingAmount(), 2);
   EXPECT_EQ(screen->last->accountId(), account_);
