@@ -204,11 +204,13 @@ bool samePixels(const Image& a, const Image& b) { return a.pixelWidth() == b.pix
 TEST(BitmapContextTest, DrawBitmapGivesThePixelsOfDrawingItsSnapshot) {
   auto source = BitmapContext::create(30, 20);
   drawSampleContent(*source);
+  enum class Clip { WholePixels, Rounded, PartPixels };
   struct Case {
     Point at;
     double alpha;
     bool shadow;
     AffineTransform transform;
+    Clip clip = Clip::WholePixels;
   };
   const Case cases[] = {
       {{0, 0}, 1, false, {}},
@@ -216,6 +218,10 @@ TEST(BitmapContextTest, DrawBitmapGivesThePixelsOfDrawingItsSnapshot) {
       {{-4.5, 3.25}, 0.8, false, AffineTransform::translation(2.5, 1)},
       {{6, 2}, 1, true, {}},
       {{3, 3}, 0.6, false, AffineTransform::scale(1.5, 0.75)},
+      {{-3, 2}, 0.5, false, AffineTransform::translation(4, -1)},
+      {{5, 7}, 0.35, false, {}, Clip::Rounded},
+      {{5, 7}, 0.1, false, {}, Clip::PartPixels},
+      {{2, 3}, 0.7, true, {}, Clip::Rounded},
   };
   for (const auto& c : cases) {
     std::unique_ptr<BitmapContext> out[2];
@@ -223,7 +229,12 @@ TEST(BitmapContextTest, DrawBitmapGivesThePixelsOfDrawingItsSnapshot) {
       out[way] = BitmapContext::create(48, 40);
       out[way]->setFillColor(Color::white().withAlpha(0.9));
       out[way]->fillRect(Rect(0, 0, 48, 40));
-      out[way]->clipToRect(Rect(2, 1, 40, 36));
+      if (c.clip == Clip::Rounded) {
+        out[way]->addRoundedRect(Rect(2, 1, 40, 36), 9);
+        out[way]->clip();
+      } else {
+        out[way]->clipToRect(c.clip == Clip::PartPixels ? Rect(2.5, 1.25, 39.5, 35.3) : Rect(2, 1, 40, 36));
+      }
       out[way]->concat(c.transform);
       out[way]->setAlpha(c.alpha);
       if (c.shadow) out[way]->setShadow(Size(2, 3), 2, Color::black().withAlpha(0.5));

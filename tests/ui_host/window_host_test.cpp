@@ -23,6 +23,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Timer.h"
+#include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/AlertView.h"
@@ -30,10 +31,12 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Label.h"
+#include "pf/ui/Layer.h"
 #include "pf/ui/Renderer.h"
 #include "pf/ui/ScrollView.h"
 #include "pf/ui/TextField.h"
 #include "pf/ui/Touch.h"
+#include "pf/ui/Transaction.h"
 #include "pf/ui/View.h"
 #include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
@@ -242,6 +245,120 @@ TEST_F(WindowHostTest, TheSurfaceShowsTheHeadlessRenderAndIsDrawnWhenTheTreeChan
   auto after = host_->surfaceImage();
   EXPECT_EQ(differences(*after, *Renderer::renderView(*window_)), 0);
   EXPECT_GT(differences(*after, *surface), 768 * 800);
+}
+
+// A view that draws a square of its own colour and counts its drawings.
+class CountingSquare : public View {
+ public:
+  int drawn = 0;
+  Color colour = Color::rgba(0.1, 0.1, 0.6);
+  void drawRect(pf::gfx::BitmapContext& ctx, const Rect&) override {
+    ++drawn;
+    ctx.setFillColor(colour);
+    ctx.fillRect(Rect(10, 10, 80, 80));  // past its bounds unless it clips
+  }
+};
+
+TEST_F(WindowHostTest, ALookThatFindsNothingChangedDrawsNothingAndAForgottenRequestShowsWithinTwoSeconds) {
+  auto square = std::make_shared<CountingSquare>();
+  square->setFrame(Rect(100, 100, 60, 60));
+  root_->addSubview(square);
+  ASSERT_TRUE(host_->drawIfChanged());
+  const int once = square->drawn;
+  EXPECT_FALSE(host_->drawIfChanged());
+  EXPECT_FALSE(host_->drawIfChanged());
+  EXPECT_EQ(square->drawn, once) << "the tree was drawn again with nothing changed";
+
+  // Drawn state changed without a drawing request: the picture catches up a
+  // little later, not never.
+  square->colour = Color::rgba(0.9, 0.9, 0.1);
+  EXPECT_FALSE(host_->drawIfChanged());
+  clock_->advance(2.5);
+  ASSERT_TRUE(host_->drawIfChanged());
+  EXPECT_EQ(differences(*host_->surfaceImage(), *Renderer::renderView(*window_)), 0);
+
+  square->colour = Color::rgba(0.2, 0.9, 0.4);
+  square->setNeedsDisplay();
+  ASSERT_TRUE(host_->drawIfChanged());
+  EXPECT_EQ(differences(*host_->surfaceImage(), *Renderer::renderView(*window_)), 0);
+}
+
+TEST_F(WindowHostTest, EveryKindOfChangeOnScreenIsDrawnAtTheNextLook) {
+  auto square = std::make_shared<CountingSquare>();
+  square->setFrame(Rect(100, 100, 60, 60));
+  root_->addSubview(square);
+  auto label = std::make_shared<Label>(Rect(200, 100, 300, 40));
+  label->setText("one");
+  root_->addSubview(label);
+  auto below = std::make_shared<View>(Rect(300, 300, 100, 100));
+  below->setBackgroundColor(Color::rgba(0.8, 0.2, 0.8));
+  auto above = std::make_shared<View>(Rect(350, 350, 100, 100));
+  above->setBackgroundColor(Color::rgba(0.2, 0.8, 0.8));
+  root_->addSubview(below);
+  root_->addSubview(above);
+  // A layer of its own, changed without implicit animations (a running one
+  // would make every look draw).
+  const auto still = [](const std::function<void()>& change) {
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    change();
+    Transaction::commit();
+  };
+  auto layer = Layer::create();
+  still([&] {
+    layer->setFrame(Rect(500, 500, 80, 80));
+    layer->setBackgroundColor(Color::rgba(0.5, 0.5, 0.1));
+  });
+  pf::gfx::Image::Pixels pixels(16 * 16, 0xFF00AA00u);
+  auto picture = pf::gfx::Image::create(16, 16, std::move(pixels), false);
+  std::shared_ptr<Window> overlay;
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"frame", [&] { square->setFrame(Rect(120, 110, 60, 60)); }},
+      {"opacity", [&] { square->setAlpha(0.5); }},
+      {"hidden", [&] { square->setHidden(true); }},
+      {"shown again", [&] { square->setHidden(false); }},
+      {"transform", [&] { square->setTransform(pf::gfx::AffineTransform::scale(1.5, 1.5)); }},
+      {"masks to bounds", [&] { square->setClipsToBounds(true); }},
+      {"drawing request", [&] { square->colour = Color::black(); square->setNeedsDisplay(); }},
+      {"text", [&] { label->setText("two words"); }},
+      {"order of subviews", [&] { root_->exchangeSubviewAt(root_->subviews().size() - 1, root_->subviews().size() - 2); }},
+      {"background colour", [&] { below->setBackgroundColor(Color::rgba(0.1, 0.9, 0.1)); }},
+      {"corner radius", [&] { below->layer()->setCornerRadius(30); }},
+      {"background removed", [&] { below->setBackgroundColor(std::nullopt); }},
+      {"subview removed", [&] { above->removeFromSuperview(); }},
+      {"sublayer added", [&] { root_->layer()->addSublayer(layer); }},
+      {"contents", [&] { layer->setContents(picture); }},
+      {"sublayer removed", [&] { layer->removeFromSuperlayer(); }},
+      {"window over everything", [&] {
+         overlay = std::make_shared<Window>(Rect(0, 0, 200, 200));
+         overlay->setWindowLevel(kWindowLevelAlert);
+         overlay->setBackgroundColor(Color::rgba(0.3, 0.3, 0.3));
+         overlay->makeKeyAndVisible();
+       }},
+      {"that window gone", [&] { overlay->setHidden(true); }},
+      {"orientation", [&] { Application::sharedApplication().setStatusBarOrientation(3, false); }},
+  };
+  ASSERT_TRUE(host_->drawIfChanged());
+  for (const auto& change : changes) {
+    change.make();
+    ASSERT_FALSE(layer->hasAnimations()) << change.what;
+    EXPECT_TRUE(host_->drawIfChanged()) << change.what;
+    EXPECT_EQ(differences(*host_->surfaceImage(), *host_->composedImage()), 0) << change.what;
+  }
+
+  // An animation moves the picture at each look while it runs, with no
+  // other change.
+  View::animateWithDuration(1.0, [&] { square->setAlpha(1); });
+  host_->drawIfChanged();
+  for (int step = 0; step < 3; ++step) {
+    clock_->advance(0.2);
+    EXPECT_TRUE(host_->drawIfChanged()) << "animation step " << step;
+  }
 }
 
 TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {

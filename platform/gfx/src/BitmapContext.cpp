@@ -406,9 +406,34 @@ void BitmapContext::drawImage(const Image& image, const Rect& rect) {
   withOwnPath(cr_, [&] { render([&](cairo_t* cr) { paintImage(cr, image, r); }); });
 }
 
+bool BitmapContext::onPixelGrid() const {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  const auto whole = [](double v) { return v == std::floor(v); };
+  if (m.xx != 1 || m.yx != 0 || m.xy != 0 || m.yy != 1 || !whole(m.x0) || !whole(m.y0)) return false;
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+  bool aligned = list->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; aligned && i < list->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = list->rectangles[i];
+    aligned = whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height);
+  }
+  cairo_rectangle_list_destroy(list);
+  return aligned;
+}
+
 void BitmapContext::drawBitmap(const BitmapContext& other, Point topLeft) {
   cairo_surface_flush(other.surface_);
   const Rect r(topLeft, Size(other.width_, other.height_));
+  const State& s = state();
+  // Whole pixels onto whole pixels under a clip of whole pixels: the alpha
+  // goes straight into the paint, without the intermediate group of
+  // render() (the clip covers a pixel wholly or not at all, so the pixels
+  // are the same).
+  if (s.alpha < 1 && s.shadowColor.a <= 0 && topLeft.x == std::floor(topLeft.x) &&
+      topLeft.y == std::floor(topLeft.y) && onPixelGrid()) {
+    withOwnPath(cr_, [&] { paintSurface(cr_, other.surface_, other.width_, other.height_, r, s.alpha); });
+    return;
+  }
   withOwnPath(cr_, [&] { render([&](cairo_t* cr) { paintSurface(cr, other.surface_, other.width_, other.height_, r); }); });
 }
 

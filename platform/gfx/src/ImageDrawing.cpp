@@ -28,7 +28,7 @@ AffineTransform pixelToDisplay(const Image& image) {
 
 // Paints the part `src` of the displayed picture into `dst`.
 void paintSlice(cairo_t* cr, cairo_surface_t* surface, const AffineTransform& toDisplay, const Rect& src,
-                const Rect& dst, cairo_filter_t filter) {
+                const Rect& dst, cairo_filter_t filter, double alpha = 1) {
   if (src.isEmpty() || dst.isEmpty()) return;
   AffineTransform displayToUser = AffineTransform::translation(-src.minX(), -src.minY())
                                       .concat(AffineTransform::scale(dst.width() / src.width(), dst.height() / src.height()))
@@ -45,15 +45,18 @@ void paintSlice(cairo_t* cr, cairo_surface_t* surface, const AffineTransform& to
   cairo_rectangle(cr, dst.minX(), dst.minY(), dst.width(), dst.height());
   cairo_clip(cr);
   cairo_set_source(cr, p);
-  cairo_paint(cr);
+  if (alpha < 1)
+    cairo_paint_with_alpha(cr, alpha);
+  else
+    cairo_paint(cr);
   cairo_restore(cr);
   cairo_pattern_destroy(p);
 }
 
 }  // namespace
 
-void paintSurface(cairo_t* cr, cairo_surface_t* surface, int width, int height, const Rect& rect) {
-  paintSlice(cr, surface, AffineTransform{1, 0, 0, 1, 0, 0}, Rect(0, 0, width, height), rect, CAIRO_FILTER_GOOD);
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, int width, int height, const Rect& rect, double alpha) {
+  paintSlice(cr, surface, AffineTransform{1, 0, 0, 1, 0, 0}, Rect(0, 0, width, height), rect, CAIRO_FILTER_GOOD, alpha);
 }
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect) {

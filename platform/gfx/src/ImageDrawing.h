@@ -13,7 +13,7 @@ class Image;
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect);
 // As paintImage for a picture of the surface's pixels (upright, not
-// stretchable, one pixel a point).
-void paintSurface(cairo_t* cr, cairo_surface_t* surface, int width, int height, const Rect& rect);
+// stretchable, one pixel a point), with the alpha.
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, int width, int height, const Rect& rect, double alpha = 1);
 
 }  // namespace pf::gfx

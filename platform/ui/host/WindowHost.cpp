@@ -24,6 +24,7 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/Inspector.h"
 #include "pf/ui/Keyboard.h"
+#include "pf/ui/Layer.h"
 #include "pf/ui/Renderer.h"
 #include "pf/ui/Responder.h"
 #include "pf/ui/ScrollView.h"
@@ -42,6 +43,10 @@ constexpr double kFrame = 1.0 / 60;
 // long (animations); otherwise it is looked at this often (pictures arriving).
 constexpr double kBusyTime = 1.0;
 constexpr double kIdleInterval = 0.25;
+// A look that finds no layer changed since the picture on screen was drawn
+// draws nothing; the picture is still drawn anew this often, in case
+// something drawn changed without telling its layer.
+constexpr double kRedrawAnyway = 2.0;
 
 // SDL2 is opened with the first window (pf/core/SharedLibrary.h): a run that
 // never needs it does not load it, nor the many libraries it loads.
@@ -114,6 +119,11 @@ struct WindowHost::Impl {
   std::unique_ptr<pf::gfx::BitmapContext> windowPicture;
   std::unique_ptr<pf::gfx::BitmapContext> composed;
   std::unique_ptr<pf::gfx::BitmapContext> shown;
+  // What the picture on screen was drawn from: the layers' generation
+  // (Layer::drawingGeneration) and the windows shown, and when.
+  std::uint64_t shownGeneration = 0;
+  std::vector<const Window*> shownFrom;
+  double shownAt = 0;
   int sdlWidth = 0;  // the SDL window's size as last set
   int sdlHeight = 0;
   std::unique_ptr<Inspector> inspector;  // only when asked for
@@ -296,10 +306,33 @@ struct WindowHost::Impl {
 
   std::shared_ptr<pf::gfx::Image> compose() { return composeFrame() ? composed->snapshot() : nullptr; }
 
+  // Whether the picture on screen may differ from what the tree draws now.
+  // Layout runs first: what it moves counts as a change.
+  bool mayHaveChanged(const std::vector<const Window*>& windows, std::uint64_t generation, double now) const {
+    if (!shown || windows != shownFrom || generation != shownGeneration) return true;
+    return now - shownAt >= kRedrawAnyway;
+  }
+
   bool draw() {
     if (display_watch::lost()) return false;
+    std::vector<const Window*> windows;
+    for (const auto& w : shownWindows()) {
+      w->layoutIfNeeded();
+      windows.push_back(w.get());
+    }
+    const std::uint64_t generation = Layer::drawingGeneration();
+    const double now = pf::core::monotonicNow();
+    if (!mayHaveChanged(windows, generation, now)) return false;
     if (!composeFrame()) return false;
-    if (shown && shown->samePixels(*composed)) return false;
+    const auto remember = [&] {
+      shownGeneration = generation;
+      shownFrom = std::move(windows);
+      shownAt = now;
+    };
+    if (shown && shown->samePixels(*composed)) {
+      remember();
+      return false;
+    }
     // The display can be lost inside any call that reaches it (the surface
     // is made anew after a resize, with a round trip to the X server):
     // after such a call nothing more goes to it.
@@ -316,6 +349,7 @@ struct WindowHost::Impl {
     if (display_watch::lost()) return false;
     // What was shown before is the next frame's bitmap.
     std::swap(shown, composed);
+    remember();
     return true;
   }
 };

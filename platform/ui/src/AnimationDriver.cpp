@@ -93,6 +93,12 @@ void AnimationDriver::run(bool deliver) {
   reschedule(next);
 }
 
+bool AnimationDriver::animating() const {
+  for (const auto& w : layers_)
+    if (auto layer = w.lock(); layer && LayerInternal::hasUnfinished(*layer)) return true;
+  return false;
+}
+
 bool AnimationDriver::hasEndingAnimations() const {
   for (const auto& w : layers_)
     if (auto layer = w.lock(); layer && LayerInternal::hasEndingAnimation(*layer)) return true;

@@ -26,6 +26,8 @@ class AnimationDriver {
   void defer(std::function<void()> fn);
   // Handles starts and ends due now and delivers the reports.
   void process();
+  // Whether any animation has not ended (one that never ends included).
+  bool animating() const;
   // Whether an animation that ends by itself is still running.
   bool hasEndingAnimations() const;
   // Ticks so far (for a window host that redraws on each).

@@ -18,6 +18,9 @@ namespace pf::ui {
 namespace {
 constexpr double kEpsilon = 1e-9;
 
+// Layers belong to the main thread; so does the count.
+std::uint64_t drawingChanges = 0;
+
 void reportStop(const std::shared_ptr<Layer::Running>& r, bool finished) {
   AnimationDriver::shared().defer([r, finished] {
     if (auto d = r->animation->delegate()) d->animationDidStop(*r->animation, finished);
@@ -27,6 +30,14 @@ void reportStop(const std::shared_ptr<Layer::Running>& r, bool finished) {
   });
 }
 }  // namespace
+
+void Layer::noteDrawingChange() { ++drawingChanges; }
+
+std::uint64_t Layer::drawingGeneration() {
+  // A running animation moves its layer's values with the clock.
+  if (AnimationDriver::shared().animating()) ++drawingChanges;
+  return drawingChanges;
+}
 
 std::shared_ptr<Layer> Layer::create() { return std::make_shared<Layer>(); }
 
@@ -58,6 +69,7 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), layer);
   layer->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
+  noteDrawingChange();
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) { insertAt(layer, sublayers_.size()); }
@@ -80,6 +92,7 @@ void Layer::removeFromSuperlayer() {
   auto parent = superlayer();
   superlayer_.reset();
   if (!parent) return;
+  noteDrawingChange();
   auto& v = parent->sublayers_;
   auto it = std::find_if(v.begin(), v.end(), [this](const std::shared_ptr<Layer>& l) { return l.get() == this; });
   if (it != v.end()) v.erase(it);
@@ -99,10 +112,36 @@ void Layer::setFrame(const pf::gfx::Rect& frame) {
 void Layer::setBackgroundColor(std::optional<pf::gfx::Color> c) {
   if (!c) {
     removeAnimationForKey("backgroundColor");
+    if (model_.backgroundColor) noteDrawingChange();
     model_.backgroundColor.reset();
     return;
   }
   set("backgroundColor", *c);
+}
+
+void Layer::setHidden(bool h) {
+  if (model_.hidden != h) noteDrawingChange();
+  model_.hidden = h;
+}
+
+void Layer::setMasksToBounds(bool m) {
+  if (model_.masksToBounds != m) noteDrawingChange();
+  model_.masksToBounds = m;
+}
+
+void Layer::setContents(std::shared_ptr<const pf::gfx::Image> image) {
+  if (model_.contents != image) noteDrawingChange();
+  model_.contents = std::move(image);
+}
+
+void Layer::setBackgroundPattern(std::shared_ptr<const pf::gfx::Image> image) {
+  if (model_.backgroundPattern != image) noteDrawingChange();
+  model_.backgroundPattern = std::move(image);
+}
+
+void Layer::setNeedsDisplay() {
+  needsDisplay_ = true;
+  noteDrawingChange();
 }
 
 bool Layer::set(std::string_view keyPath, const LayerValue& value) {
@@ -111,6 +150,7 @@ bool Layer::set(std::string_view keyPath, const LayerValue& value) {
   // What is on screen before the change (animations may read the model).
   LayerValue oldPresentation = running_.empty() ? oldModel : presentationValueForKeyPath(keyPath);
   if (!writeKeyPath(model_, keyPath, value)) return false;
+  if (oldModel != value) noteDrawingChange();
   // A view whose layer is given another size lays its subviews out again
   // (and draws anew) before the next frame, whoever changed the size: its
   // own setters, or an animation that works on the layer itself.
@@ -139,6 +179,7 @@ bool Layer::set(std::string_view keyPath, const LayerValue& value) {
 // --- Animations ---
 
 void Layer::stopRunning(std::size_t index, bool finished) {
+  noteDrawingChange();
   auto r = running_[index];
   running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(index));
   if (!r->stopped) {
@@ -165,6 +206,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, std::strin
       break;
     }
   running_.push_back(r);
+  noteDrawingChange();
   registerWithTransactions(*r);
   AnimationDriver::shared().activate(std::static_pointer_cast<Layer>(shared_from_this()));
 }
@@ -229,6 +271,7 @@ double LayerInternal::advance(Layer& layer, double now) {
     if (r->stopped) continue;
     if (!r->started && now + kEpsilon >= r->begin) {
       r->started = true;
+      Layer::noteDrawingChange();
       auto rr = r;
       AnimationDriver::shared().defer([rr] {
         if (auto d = rr->animation->delegate()) d->animationDidStart(*rr->animation);
@@ -236,6 +279,7 @@ double LayerInternal::advance(Layer& layer, double now) {
     }
     const double end = r->begin + r->animation->activeDuration();
     if (r->started && now + kEpsilon >= end) {
+      Layer::noteDrawingChange();
       if (r->animation->isRemovedOnCompletion()) {
         auto it = std::find(layer.running_.begin(), layer.running_.end(), r);
         if (it != layer.running_.end()) layer.running_.erase(it);

@@ -275,6 +275,7 @@ void View::exchangeSubviewAt(std::size_t i, std::size_t j) {
   auto li = std::find(layers.begin(), layers.end(), subviews_[i]->layer_);
   auto lj = std::find(layers.begin(), layers.end(), subviews_[j]->layer_);
   if (li != layers.end() && lj != layers.end()) std::iter_swap(li, lj);
+  Layer::noteDrawingChange();
   std::swap(subviews_[i], subviews_[j]);
 }
 

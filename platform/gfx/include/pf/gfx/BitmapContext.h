@@ -140,6 +140,9 @@ class BitmapContext {
   State& state();
   const State& state() const;
   void setSource(Color color);
+  // Whether the transform is a translation by whole pixels and the clip a set
+  // of whole-pixel rectangles.
+  bool onPixelGrid() const;
 
   int width_;
   int height_;

@@ -6,6 +6,7 @@
 // unless the current transaction disables actions. The model value changes at
 // once; presentation() gives what is on screen at the clock's current time.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,14 +74,14 @@ class Layer : public pf::core::Object {
   double shadowRadius() const { return model_.shadowRadius; }
   void setShadowRadius(double r) { set("shadowRadius", r); }
   bool isHidden() const { return model_.hidden; }
-  void setHidden(bool h) { model_.hidden = h; }
+  void setHidden(bool h);
   bool masksToBounds() const { return model_.masksToBounds; }
-  void setMasksToBounds(bool m) { model_.masksToBounds = m; }
+  void setMasksToBounds(bool m);
   const std::shared_ptr<const pf::gfx::Image>& contents() const { return model_.contents; }
-  void setContents(std::shared_ptr<const pf::gfx::Image> image) { model_.contents = std::move(image); }
+  void setContents(std::shared_ptr<const pf::gfx::Image> image);
   // A picture repeated over the background (null: none).
   const std::shared_ptr<const pf::gfx::Image>& backgroundPattern() const { return model_.backgroundPattern; }
-  void setBackgroundPattern(std::shared_ptr<const pf::gfx::Image> image) { model_.backgroundPattern = std::move(image); }
+  void setBackgroundPattern(std::shared_ptr<const pf::gfx::Image> image);
   pf::gfx::Rect frame() const { return model_.frame(); }
   void setFrame(const pf::gfx::Rect& frame);
 
@@ -89,8 +90,9 @@ class Layer : public pf::core::Object {
   bool setValueForKeyPath(std::string_view keyPath, const LayerValue& value) { return set(keyPath, value); }
 
   // Drawing requests (the renderer draws every layer each time; the flag
-  // tells whether new content was asked for since the last rendering).
-  void setNeedsDisplay() { needsDisplay_ = true; }
+  // tells whether new content was asked for since the last rendering). A
+  // view whose drawRect draws something else from now on asks for it.
+  void setNeedsDisplay();
   bool needsDisplay() const { return needsDisplay_; }
   void clearNeedsDisplay() const { needsDisplay_ = false; }
 
@@ -116,6 +118,16 @@ class Layer : public pf::core::Object {
     std::shared_ptr<const pf::gfx::Image> before;
   };
   std::optional<TransitionState> activeTransition() const;
+
+  // A number that changes whenever what any layer tree draws may have
+  // changed: a property, the tree, contents, a drawing request, an animation
+  // added, started or ended, and on every call while an animation runs (its
+  // values move with the clock). The same number twice means the same
+  // picture, for a window whose windows and size stayed the same.
+  static std::uint64_t drawingGeneration();
+  // Counts a change made outside the layers' own setters (the view keeps its
+  // subviews' layers in its own order).
+  static void noteDrawingChange();
 
   // For the animation engine.
   struct Running;

@@ -48,11 +48,14 @@ class WindowHost {
   // Handles every pending SDL event; false once the window was closed.
   bool processEvents();
   // Draws the tree when its picture differs from the one on screen; returns
-  // whether it drew.
+  // whether it drew. The tree is drawn at all only when a layer changed
+  // since the picture on screen was drawn (Layer::drawingGeneration), or
+  // the windows shown changed, or two seconds went by (a view that changed
+  // what it draws without asking for display catches up then).
   bool drawIfChanged();
   // Until the window is closed or the display lost: events, the main run
-  // loop in slices of a frame, drawing (every frame for a second after input
-  // or a change on screen, otherwise four times a second).
+  // loop in slices of a frame, looks at the tree (every frame for a second
+  // after input or a change on screen, otherwise four times a second).
   void run();
   // Portrait <-> landscape: asks the window's root controllers (a bare
   // window turns at once). The SDL window follows every orientation change.
