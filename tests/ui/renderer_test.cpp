@@ -183,6 +183,81 @@ TEST_F(RendererTest, FadedGroupsStartClearEachTime) {
   EXPECT_TRUE(pixelIs(*second, 95, 25, Color::white()));
 }
 
+// A faded layer is drawn as one group: its content drawn alone into a
+// clear bitmap, laid over what is under it with the opacity. However the
+// renderer spares itself the bitmap (a plain rectangle filled directly, a
+// bitmap no larger than what the layer covers), the pixels are the group's.
+TEST_F(RendererTest, FadedLayersGiveExactlyTheirGroupsPixels) {
+  struct Case {
+    const char* what;
+    Color colour;
+    double opacity;
+    pf::gfx::Rect frame;
+    double radius = 0;
+    int extra = 0;  // 1: a sublayer, 2: it draws itself, 3: clips a sublayer past its bounds, 4: turned
+  };
+  const Case cases[] = {
+      {"dimming black", Color::black(), 0.1, R(0, 0, 120, 100)},
+      {"half white", Color::white(), 0.5, R(10, 8, 90, 70)},
+      {"see-through colour", Color::rgba(0.3, 0.6, 0.9, 0.8), 0.37, R(7, 9, 50, 40)},
+      {"odd colour", Color::rgba(0.9, 0.2, 0.43), 0.73, R(20, 30, 61, 33)},
+      {"almost opaque", Color::rgba(0.55, 0.25, 0.05), 0.999, R(5, 5, 40, 40)},
+      {"rounded", Color::rgba(0.1, 0.1, 0.1), 0.5, R(30, 20, 60, 60), 15},
+      {"between pixels", Color::rgba(0.2, 0.7, 0.3), 0.45, R(10.5, 7.25, 50.5, 40.3)},
+      {"with a sublayer", Color::rgba(0.8, 0.8, 0.1), 0.6, R(15, 15, 50, 50), 0, 1},
+      {"drawing itself", Color::rgba(0.9, 0.9, 0.9), 0.55, R(12, 14, 60, 50), 0, 2},
+      {"clipping", Color::rgba(0.6, 0.1, 0.6), 0.35, R(40, 30, 40, 40), 5, 3},
+      {"turned", Color::rgba(0.1, 0.5, 0.5), 0.65, R(40, 30, 40, 30), 0, 4},
+  };
+  for (const auto& c : cases) {
+    auto root = std::make_shared<View>(R(0, 0, 120, 100));
+    root->setBackgroundColor(Color::rgba(0.95, 0.9, 0.8));
+    for (int i = 0; i < 4; ++i) {  // stripes under the faded layer
+      auto stripe = std::make_shared<View>(R(i * 30 + 3, 0, 13, 100));
+      stripe->setBackgroundColor(Color::rgba(0.2 * i, 0.5, 1 - 0.2 * i));
+      root->addSubview(stripe);
+    }
+    std::shared_ptr<View> faded = c.extra == 2 ? std::make_shared<CrossView>(c.frame) : std::make_shared<View>(c.frame);
+    faded->setBackgroundColor(c.colour);
+    faded->layer()->setCornerRadius(c.radius);
+    if (c.extra == 1 || c.extra == 3) {
+      auto inner = std::make_shared<View>(R(-10, 20, 45, 35));
+      inner->setBackgroundColor(Color::rgba(0.1, 0.3, 0.9, 0.9));
+      faded->addSubview(inner);
+      faded->setClipsToBounds(c.extra == 3);
+    }
+    if (c.extra == 4) faded->setTransform(AffineTransform::rotation(0.3));
+    root->addSubview(faded);
+
+    // The group by hand: the tree without the layer, then the layer's
+    // content drawn alone into a clear bitmap, laid over it with the opacity.
+    faded->setHidden(true);
+    auto under = Renderer::renderView(*root);
+    faded->setHidden(false);
+    ASSERT_TRUE(under);
+    auto group = pf::gfx::BitmapContext::create(120, 100);
+    const auto& p = faded->layer()->model();
+    group->translate(p.position.x, p.position.y);
+    group->concat(p.transform);
+    group->translate(-p.anchorPoint.x * p.bounds.size.width - p.bounds.origin.x,
+                     -p.anchorPoint.y * p.bounds.size.height - p.bounds.origin.y);
+    Renderer::drawLayerContent(*group, *faded->layer());
+    auto expected = pf::gfx::BitmapContext::create(120, 100);
+    expected->drawImage(*under, pf::gfx::Point{0, 0});
+    expected->setAlpha(c.opacity);
+    expected->drawImage(*group->snapshot(), pf::gfx::Point{0, 0});
+
+    faded->setAlpha(c.opacity);
+    auto drawn = Renderer::renderView(*root);
+    ASSERT_TRUE(drawn);
+    const auto want = expected->snapshot();
+    int differing = 0;
+    for (std::size_t i = 0; i < want->pixels().size(); ++i) differing += want->pixels()[i] != drawn->pixels()[i];
+    EXPECT_EQ(differing, 0) << c.what;
+    EXPECT_NE(drawn->pixels(), under->pixels()) << c.what << ": the layer shows";
+  }
+}
+
 TEST_F(RendererTest, EmptyViewsAndBadPathsAreErrors) {
   auto empty = std::make_shared<View>(R(0, 0, 0, 10));
   int error = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <typeinfo>
 
 #include "LayerInternal.h"
 #include "pf/gfx/BitmapContext.h"
@@ -47,19 +49,116 @@ OffscreenPool& offscreenPool() {
   return pool;
 }
 
-// Draws `fn` into a clear bitmap of the same size and transform, then composites it with the alpha.
+// Draws `fn` into a clear bitmap with the same transform, then composites it
+// with the alpha. The bitmap covers `extent` (pixels of the context that
+// hold all the group draws, whole pixels), else the whole context.
 template <class F>
-void withGroupAlpha(BitmapContext& ctx, double alpha, F&& fn) {
-  auto off = offscreenPool().take(ctx.width(), ctx.height());
+void withGroupAlpha(BitmapContext& ctx, double alpha, const std::optional<Rect>& extent, F&& fn) {
+  Rect area(0, 0, ctx.width(), ctx.height());
+  if (extent) {
+    area = extent->intersection(area);
+    if (area.isNull() || area.isEmpty()) return;  // nothing of it is drawn
+  }
+  auto off = offscreenPool().take(static_cast<int>(area.size.width), static_cast<int>(area.size.height));
   if (!off) return;
+  off->translate(-area.origin.x, -area.origin.y);
   off->concat(ctx.transform());
   fn(*off);
   ctx.saveGState();
   ctx.concat(ctx.transform().inverted());
   ctx.setAlpha(alpha);
-  ctx.drawBitmap(*off, Point{0, 0});
+  ctx.drawBitmap(*off, area.origin);
   ctx.restoreGState();
   offscreenPool().give(std::move(off));
+}
+
+bool wholeNumber(double v) { return v == std::floor(v); }
+
+// Whether the transform only moves by whole pixels.
+bool wholePixelShift(const pf::gfx::AffineTransform& t) {
+  return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && wholeNumber(t.tx) && wholeNumber(t.ty);
+}
+
+// Whether the view draws nothing of its own (a plain view, whose drawRect is empty).
+bool drawsNothingItself(const Layer& layer) {
+  auto view = layer.view();
+  return !view || typeid(*view) == typeid(View);
+}
+
+// The pixels of the context that the layer's content (with its sublayers)
+// can touch, in whole pixels; nothing when that is not known (a view that
+// draws itself may draw anywhere, a shadow or a transition reaches past the
+// bounds).
+std::optional<Rect> drawnExtent(const Layer& layer, const LayerProperties& p, const pf::gfx::AffineTransform& toDevice) {
+  if (p.shadowOpacity > 0 || layer.activeTransition()) return std::nullopt;
+  const Rect own = toDevice.apply(p.bounds);
+  if (p.masksToBounds) return own;
+  if (!drawsNothingItself(layer)) return std::nullopt;
+  Rect all = own;
+  for (const auto& s : layer.sublayers()) {
+    const LayerProperties q = s->presentation();
+    if (q.hidden || q.opacity <= 0) continue;
+    auto t = pf::gfx::AffineTransform::translation(-q.anchorPoint.x * q.bounds.size.width - q.bounds.origin.x,
+                                                   -q.anchorPoint.y * q.bounds.size.height - q.bounds.origin.y);
+    if (!q.transform.isIdentity()) t = t.concat(q.transform);
+    t = t.concat(pf::gfx::AffineTransform::translation(q.position.x, q.position.y)).concat(toDevice);
+    auto sub = drawnExtent(*s, q, t);
+    if (!sub) return std::nullopt;
+    all = all.unionWith(*sub);
+  }
+  return all;
+}
+
+std::optional<Rect> groupExtent(const BitmapContext& ctx, const Layer& layer, const LayerProperties& p) {
+  auto e = drawnExtent(layer, p, ctx.transform());
+  if (!e) return std::nullopt;
+  // Whole pixels around it, one more on each side for antialiasing.
+  const double x0 = std::floor(e->minX()) - 1, y0 = std::floor(e->minY()) - 1;
+  const double x1 = std::ceil(e->maxX()) + 1, y1 = std::ceil(e->maxY()) + 1;
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The colour a group of one pixel of `colour` leaves once composited with
+// the alpha: the same arithmetic as the group's, so a fill with it gives
+// the group's pixels.
+pf::gfx::Color groupedColour(pf::gfx::Color colour, double alpha) {
+  auto paint = BitmapContext::create(1, 1);
+  auto group = BitmapContext::create(1, 1);
+  if (!paint || !group) return pf::gfx::Color::clear();
+  paint->setFillColor(colour);
+  paint->fillRect(Rect(0, 0, 1, 1));
+  group->setAlpha(alpha);
+  group->drawBitmap(*paint, Point{0, 0});
+  return pf::gfx::Color::fromPremultipliedARGB(group->pixelData()[0]);
+}
+
+// A layer with an opacity that draws nothing but its background, a
+// rectangle on whole pixels, is filled with the colour its group would
+// leave: the same pixels without a bitmap for the group.
+bool drawPlainRectWithAlpha(BitmapContext& ctx, const Layer& layer, const LayerProperties& p) {
+  const Rect b = p.bounds;
+  if (!layer.sublayers().empty() || p.contents || p.backgroundPattern || p.borderWidth > 0 || p.shadowOpacity > 0 ||
+      p.cornerRadius > 0 || !drawsNothingItself(layer) || layer.activeTransition())
+    return false;
+  if (!wholeNumber(b.origin.x) || !wholeNumber(b.origin.y) || !wholeNumber(b.size.width) ||
+      !wholeNumber(b.size.height) || !wholePixelShift(ctx.transform()) || !ctx.onPixelGrid())
+    return false;
+  layer.clearNeedsDisplay();
+  if (!p.backgroundColor || p.backgroundColor->a <= 0) return true;
+  const auto colour = groupedColour(*p.backgroundColor, p.opacity);
+  if (colour.a <= 0) return true;
+  ctx.saveGState();
+  ctx.setFillColor(colour);
+  ctx.fillRect(b);
+  ctx.restoreGState();
+  return true;
+}
+
+// Draws the layer's content with its opacity below 1: as one group.
+void drawContentWithAlpha(BitmapContext& ctx, const Layer& layer, const LayerProperties& p) {
+  if (drawPlainRectWithAlpha(ctx, layer, p)) return;
+  withGroupAlpha(ctx, p.opacity, groupExtent(ctx, layer, p),
+                 [&](BitmapContext& c) { drawContent(c, layer, p, true); });
 }
 
 void shapePath(BitmapContext& ctx, const Rect& r, double radius) {
@@ -136,7 +235,7 @@ void drawTransition(BitmapContext& ctx, const Layer& layer, const LayerPropertie
     ctx.saveGState();
     ctx.translate(shift.x, shift.y);
     if (alpha < 1)
-      withGroupAlpha(ctx, alpha, [&](BitmapContext& c) { drawContent(c, layer, p, false); });
+      withGroupAlpha(ctx, alpha, std::nullopt, [&](BitmapContext& c) { drawContent(c, layer, p, false); });
     else
       drawContent(ctx, layer, p, false);
     ctx.restoreGState();
@@ -222,7 +321,7 @@ void Renderer::drawLayer(BitmapContext& ctx, const Layer& layer) {
   ctx.translate(-p.anchorPoint.x * p.bounds.size.width - p.bounds.origin.x,
                 -p.anchorPoint.y * p.bounds.size.height - p.bounds.origin.y);
   if (p.opacity < 1)
-    withGroupAlpha(ctx, p.opacity, [&](BitmapContext& c) { drawContent(c, layer, p, true); });
+    drawContentWithAlpha(ctx, layer, p);
   else
     drawContent(ctx, layer, p, true);
   ctx.restoreGState();
@@ -248,7 +347,7 @@ void drawViewLayer(BitmapContext& ctx, const LayerProperties& p, const Layer& la
   ctx.translate(-p.bounds.origin.x, -p.bounds.origin.y);
   if (!p.hidden && p.opacity > 0) {
     if (p.opacity < 1)
-      withGroupAlpha(ctx, p.opacity, [&](BitmapContext& c) { drawContent(c, layer, p, true); });
+      drawContentWithAlpha(ctx, layer, p);
     else
       drawContent(ctx, layer, p, true);
   }

@@ -88,6 +88,9 @@ class BitmapContext {
   void clip(FillRule rule = FillRule::Winding);
   void clipToRect(const Rect& rect);
   Rect clipBoundingBox() const;
+  // Whether the transform is a translation by whole pixels and the clip a set
+  // of whole-pixel rectangles (everything drawn then covers whole pixels).
+  bool onPixelGrid() const;
 
   void fillRect(const Rect& rect);
   void strokeRect(const Rect& rect);
@@ -140,9 +143,6 @@ class BitmapContext {
   State& state();
   const State& state() const;
   void setSource(Color color);
-  // Whether the transform is a translation by whole pixels and the clip a set
-  // of whole-pixel rectangles.
-  bool onPixelGrid() const;
 
   int width_;
   int height_;
