@@ -39,6 +39,7 @@ class ClientEndToEndTest : public logic_test::LoginTest {
     LoginTest::SetUp();
     folder_ = std::filesystem::current_path() / "client-e2e-data";
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     sample::SampleServiceOptions options;
     options.dataFolder = folder_.string();
     options.lbsUser = "nr-sample-test";

@@ -43,6 +43,7 @@ class CommandTableTest : public ::testing::Test {
     folder_ = std::filesystem::current_path() /
               ("table-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     startService();
   }
   void TearDown() override {

@@ -31,6 +31,7 @@ class KeptDataTest : public ::testing::Test {
     folder_ = std::filesystem::current_path() /
               ("kept-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     startService();
   }
   void TearDown() override {

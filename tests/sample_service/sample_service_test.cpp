@@ -52,6 +52,7 @@ class SampleServiceTest : public ::testing::Test {
   void SetUp() override {
     folder_ = std::filesystem::current_path() / ("data-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     start();
   }
   void TearDown() override {
