@@ -14,6 +14,7 @@
 #include "../logic/LoginTestSupport.h"
 #include "../logic/TimelineTestSupport.h"
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "../logic/ListsTestSupport.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/DraftRecord.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRHandlerQueue.h"
 #include "wire/BixInputStream.h"

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "sample_service/SampleService.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "app_shell/NRShellSettings.h"
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/Paths.h"
