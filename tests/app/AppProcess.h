@@ -169,18 +169,21 @@ class AppProcessTest : public ::testing::Test {
   }
   void TearDown() override { stopService(); }
 
-  // Starts the sample service on its data folder; its port.
+  // Starts the sample service on its data folder; its port. A test's first
+  // start begins from a copy of the data the service seeded once for this run
+  // of the binary: the seed is the same every time, and seeding it again cost
+  // each test about a second of CPU and as much again waiting on the disk.
   int startService() {
+    const fs::path data = root_ / "service-data";
+    if (!fs::exists(data)) {
+      const fs::path& seeded = seededServiceData();
+      std::error_code ec;
+      if (!seeded.empty()) fs::copy(seeded, data, fs::copy_options::recursive, ec);
+      if (ec) fs::remove_all(data, ec);  // seeded afresh by the service then
+    }
     const fs::path portFile = root_ / "service.port";
-    fs::remove(portFile);
-    service_ = spawn(NR_SAMPLE_SERVICE, {"--data", (root_ / "service-data").string(), "--port-file", portFile.string()},
-                     {}, root_ / "service.out", root_ / "service.err");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    int port = 0;
-    std::ifstream(portFile) >> port;
-    return port;
+    service_ = startServiceOn(data, portFile, root_ / "service");
+    return readPort(portFile);
   }
   void stopService() {
     if (service_ <= 0) return;
@@ -192,6 +195,46 @@ class AppProcessTest : public ::testing::Test {
   std::string folder_;
   fs::path root_;
   pid_t service_ = -1;
+
+ private:
+  static pid_t startServiceOn(const fs::path& data, const fs::path& portFile, const fs::path& logs) {
+    fs::remove(portFile);
+    return spawn(NR_SAMPLE_SERVICE, {"--data", data.string(), "--port-file", portFile.string()}, {},
+                 logs.string() + ".out", logs.string() + ".err");
+  }
+  // The port the service wrote (a bound on another process's start); 0 when none.
+  static int readPort(const fs::path& portFile) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(portFile) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int port = 0;
+    std::ifstream(portFile) >> port;
+    return port;
+  }
+  // The data folder of a service that seeded it and ended in order, made at
+  // the first call and removed as the binary ends; empty when that failed
+  // (each test then seeds its own).
+  static const fs::path& seededServiceData() {
+    struct Made {
+      fs::path data;
+      ~Made() {
+        std::error_code ec;
+        if (!data.empty()) fs::remove_all(data.parent_path(), ec);
+      }
+    };
+    static const Made seeded{[] {
+      const fs::path folder = fs::current_path() / "seeded-service";
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      fs::create_directories(folder, ec);
+      const pid_t pid = startServiceOn(folder / "data", folder / "port", folder / "service");
+      if (pid <= 0) return fs::path();
+      const bool served = readPort(folder / "port") > 0;
+      ::kill(pid, SIGTERM);
+      return served && waitFor(pid, 60) == 0 ? folder / "data" : fs::path();
+    }()};
+    return seeded.data;
+  }
 };
 
 }  // namespace app_test

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "../logic/ListsTestSupport.h"
@@ -79,7 +83,17 @@ class PagerFixture : public timeline_ui_test::TimelineUiFixture {
     if (path.find("held") != std::string::npos) return nrtest::HttpReply::stalled();
     return nrtest::HttpReply::ok(photo_);
   }
+  // The same picture for the same size: drawn and encoded once per run of
+  // the binary (each fixture's own took a tenth of the pager tests' time).
   static std::string photo(int w, int h) {
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, std::string> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string& bytes = made[{w, h}];
+    if (bytes.empty()) bytes = drawPhoto(w, h);
+    return bytes;
+  }
+  static std::string drawPhoto(int w, int h) {
     auto c = pf::gfx::BitmapContext::create(w, h);
     c->drawLinearGradient({0, 0}, {0, double(h)}, Color{0.35, 0.6, 0.9, 1}, Color{0.85, 0.92, 1, 1}, true, true);
     c->setFillColor(Color{0.2, 0.55, 0.25, 1});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -195,8 +196,17 @@ class PictureFlowFixture : public timeline_ui_test::TimelineUiFixture {
     if (bytes.empty()) bytes = photo(w, h, n);
     return nrtest::HttpReply::ok(bytes);
   }
-  // A landscape photo: a sky in one of a few hues, a sun and a hill.
+  // A landscape photo: a sky in one of a few hues, a sun and a hill; the same
+  // bytes for the same arguments, drawn and encoded once per run of the binary.
   static std::string photo(int w, int h, int n) {
+    static std::mutex mutex;
+    static std::map<std::tuple<int, int, int>, std::string> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string& bytes = made[{w, h, n}];
+    if (bytes.empty()) bytes = drawPhoto(w, h, n);
+    return bytes;
+  }
+  static std::string drawPhoto(int w, int h, int n) {
     static const Color kSky[][2] = {{{0.35, 0.6, 0.9, 1}, {0.85, 0.92, 1, 1}},
                                     {{0.95, 0.55, 0.35, 1}, {1, 0.85, 0.6, 1}},
                                     {{0.3, 0.3, 0.55, 1}, {0.75, 0.55, 0.7, 1}},

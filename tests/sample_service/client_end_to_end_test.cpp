@@ -14,6 +14,7 @@
 #include "../logic/LoginTestSupport.h"
 #include "../logic/TimelineTestSupport.h"
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "../logic/ListsTestSupport.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/DraftRecord.h"
@@ -39,6 +40,7 @@ class ClientEndToEndTest : public logic_test::LoginTest {
     LoginTest::SetUp();
     folder_ = std::filesystem::current_path() / "client-e2e-data";
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     sample::SampleServiceOptions options;
     options.dataFolder = folder_.string();
     options.lbsUser = "nr-sample-test";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRHandlerQueue.h"
 #include "wire/BixInputStream.h"
@@ -43,6 +44,7 @@ class CommandTableTest : public ::testing::Test {
     folder_ = std::filesystem::current_path() /
               ("table-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     startService();
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,14 +96,16 @@ class CrowdingClientTest : public ServiceProgramTest {
         RawClient client(port());
         const bool held = client.connected() && client.send(request.substr(0, request.size() - 1));
         ready.fetch_add(1);
-        while (!go.load()) std::this_thread::yield();
+        ready.notify_one();
+        go.wait(false);  // asleep, not spinning: the others still have to connect
         if (!held || !client.send(request.substr(request.size() - 1))) return;
         client.closedWithin(std::chrono::seconds(30));
         const auto at = client.received().find("\r\n\r\n");
         if (at != std::string::npos) answers[i] = readAnswer(client.received().substr(at + 4));
       });
-    while (ready.load() < static_cast<int>(requests.size())) std::this_thread::yield();
+    for (int now = ready.load(); now < static_cast<int>(requests.size()); now = ready.load()) ready.wait(now);
     go = true;
+    go.notify_all();
     for (auto& t : threads) t.join();
     return answers;
   }
@@ -396,6 +399,7 @@ TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) 
   const std::string reader = signIn("xiaoyu");
   ASSERT_FALSE(reader.empty());
   constexpr int kAccounts = 4;
+  constexpr int kWriterDone = std::numeric_limits<int>::max();
   std::vector<std::string> mobiles, sids;
   for (int k = 0; k < kAccounts; ++k) {
     const std::string mobile = "1360000000" + std::to_string(k);
@@ -433,12 +437,15 @@ TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) 
           if (a.iRet() == 1) break;  // the reset ended the session
           if (a.ret() == 0) lastKept[k] = n;
           written[k].store(n);
+          written[k].notify_one();
         }
+        // Ended (the session is gone, or out of time): the reset waits no longer.
+        written[k].store(kWriterDone);
+        written[k].notify_one();
       });
       threads.emplace_back([&, k] {
         // The reset comes while the introduction is being written.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (written[k].load() < 3 + round && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        for (int now = written[k].load(); now < 3 + round; now = written[k].load()) written[k].wait(now);
         CommandAttrs reset;
         reset.set("mobileNumber", mobiles[k]).set("uuid", "tablet-1");
         resets[k] = send("HMTResetPassword", reset);

@@ -172,7 +172,8 @@ TEST_F(HostileClientTest, FiveWrongTriesHoldUnderThirtyTwoParallelGuessers) {
           RawClient client(port());
           const bool held = client.connected() && client.send(std::string_view(request).substr(0, request.size() - 1));
           ready.fetch_add(1);
-          while (!go.load()) std::this_thread::yield();
+          ready.notify_one();
+          go.wait(false);  // asleep, not spinning: the others still have to connect
           if (held && client.send(std::string_view(request).substr(request.size() - 1))) {
             client.closedWithin(std::chrono::seconds(20));
             const auto at = client.received().find("\r\n\r\n");
@@ -183,8 +184,9 @@ TEST_F(HostileClientTest, FiveWrongTriesHoldUnderThirtyTwoParallelGuessers) {
         }
         while (next.fetch_add(1) < 200) count(checkCode(mobile, wrong));
       });
-    while (ready.load() < 32) std::this_thread::yield();
+    for (int now = ready.load(); now < 32; now = ready.load()) ready.wait(now);
     go = true;
+    go.notify_all();
     for (auto& g : guessers) g.join();
     EXPECT_EQ(wrongAnswers.load(), 5);
     EXPECT_EQ(voidAnswers.load(), 195);

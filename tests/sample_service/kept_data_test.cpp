@@ -15,6 +15,7 @@
 #include <string>
 
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "sample_service/SampleService.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
@@ -31,6 +32,7 @@ class KeptDataTest : public ::testing::Test {
     folder_ = std::filesystem::current_path() /
               ("kept-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     startService();
   }
   void TearDown() override {

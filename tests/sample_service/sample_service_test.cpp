@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "SeededData.h"
 #include "app_shell/NRShellSettings.h"
 #include "pf/core/ClassRegistry.h"
 #include "pf/core/Paths.h"
@@ -52,6 +53,7 @@ class SampleServiceTest : public ::testing::Test {
   void SetUp() override {
     folder_ = std::filesystem::current_path() / ("data-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
+    copySeededData(folder_);
     start();
   }
   void TearDown() override {
