@@ -14,7 +14,8 @@ option(NR_UNITY_BUILD "Compile libraries and test binaries in unity batches" OFF
 set(NR_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 # Targets whose files share file-local names that clash in batches of 16
 # keep batches of 8.
-set(NR_UNITY_SMALL_BATCH_TARGETS profiles_accounts settings_ui timeline_ui)
+set(NR_UNITY_SMALL_BATCH_TARGETS profiles_accounts settings_ui timeline_ui
+    discovery_ui_tests location_sdk_tests logic_tests microgroups_ui_tests richtext_tests storage_tests wire_tests)
 
 function(nr_unity target)
   if(NR_UNITY_BUILD)
