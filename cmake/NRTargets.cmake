@@ -7,13 +7,24 @@
 # A target opts out with NO_UNITY; a source file opts out with the source
 # property SKIP_UNITY_BUILD_INCLUSION. Files in one batch share a translation
 # unit: helpers in anonymous namespaces need names unique within the target.
+# A batch's fixed cost (the headers parsed, the inline functions and template
+# instances compiled again in every batch) is about half of a batch of 8 files
+# under the sanitizers; batches of 16 halve it again.
 option(NR_UNITY_BUILD "Compile libraries and test binaries in unity batches" OFF)
-set(NR_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+set(NR_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+# Targets whose files share file-local names that clash in batches of 16
+# keep batches of 8.
+set(NR_UNITY_SMALL_BATCH_TARGETS profiles_accounts settings_ui timeline_ui
+    discovery_ui_tests location_sdk_tests logic_tests microgroups_ui_tests richtext_tests storage_tests wire_tests)
 
 function(nr_unity target)
   if(NR_UNITY_BUILD)
+    set(size ${NR_UNITY_BATCH_SIZE})
+    if(target IN_LIST NR_UNITY_SMALL_BATCH_TARGETS AND size GREATER 8)
+      set(size 8)
+    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                               UNITY_BUILD_BATCH_SIZE ${NR_UNITY_BATCH_SIZE})
+                                               UNITY_BUILD_BATCH_SIZE ${size})
     # GCC takes the batched .cpp files for headers and warns about classes
     # with members of file-local types, which is sound in a .cpp file.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsqlite3-dev libtinyxml2-dev libcurl4-openssl-dev libssl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-wqy-microhei

@@ -37,17 +37,17 @@ struct Registered {
   bool ended = false;  // the body has returned (under the registry's lock)
 };
 
-struct Registry {
+struct ThreadRegistry {
   std::mutex mutex;
   std::condition_variable endedCv;
   std::uint64_t endedCount = 0;
   std::list<Registered> threads;
 };
 
-Registry& registry() {
+ThreadRegistry& threadRegistry() {
   // Never destroyed: a thread still registered when the process ends stays
   // a joinable std::thread that nothing destroys.
-  static auto* r = new Registry;
+  static auto* r = new ThreadRegistry;
   return *r;
 }
 
@@ -55,7 +55,7 @@ std::atomic<int> stopping{0};
 
 // Takes the threads whose body has returned out of the registry, to be
 // joined outside its lock.
-std::vector<std::thread> takeEnded(Registry& r) {
+std::vector<std::thread> takeEnded(ThreadRegistry& r) {
   std::vector<std::thread> out;
   for (auto it = r.threads.begin(); it != r.threads.end();) {
     if (it->ended && it->thread.get_id() != std::this_thread::get_id()) {
@@ -77,7 +77,7 @@ void joinAll(std::vector<std::thread>& threads) {
 // and a thread may be finishing its last steps as the process ends).
 struct ReleaseAtExit {
   ~ReleaseAtExit() {
-    auto& r = registry();
+    auto& r = threadRegistry();
     std::vector<std::thread> ended;
     {
       std::lock_guard<std::mutex> g(r.mutex);
@@ -94,7 +94,7 @@ Thread::Thread(std::string name)
     : name_(std::move(name)), runLoop_(RunLoopAccess::make()), state_(std::make_shared<State>()) {}
 
 void Thread::spawn(std::string name, std::function<void()> body, std::function<void()> onStop) {
-  auto& r = registry();
+  auto& r = threadRegistry();
   std::vector<std::thread> ended;
   {
     std::lock_guard<std::mutex> g(r.mutex);
@@ -108,7 +108,7 @@ void Thread::spawn(std::string name, std::function<void()> body, std::function<v
         setCurrentName(name);
         if (body) body();
         body = nullptr;  // release what the body captured before announcing the end
-        auto& reg = registry();
+        auto& reg = threadRegistry();
         {
           std::lock_guard<std::mutex> lk(reg.mutex);
           self->ended = true;
@@ -163,7 +163,7 @@ void Thread::waitUntilFinished() {
 bool Thread::stopRequested() { return stopping.load() > 0; }
 
 std::vector<std::string> Thread::stopAndJoinAll(double limitSeconds) {
-  auto& r = registry();
+  auto& r = threadRegistry();
   stopping.fetch_add(1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
   const bool onMain = isMainThread();
@@ -202,7 +202,7 @@ std::vector<std::string> Thread::stopAndJoinAll(double limitSeconds) {
 }
 
 std::vector<std::string> Thread::runningNames() {
-  auto& r = registry();
+  auto& r = threadRegistry();
   std::lock_guard<std::mutex> g(r.mutex);
   std::vector<std::string> names;
   for (const auto& t : r.threads)

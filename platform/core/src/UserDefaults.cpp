@@ -15,11 +15,11 @@ namespace pf::core {
 
 namespace {
 
-std::mutex gSharedMutex;
-std::shared_ptr<UserDefaults> gShared;
+std::mutex gSharedDefaultsMutex;
+std::shared_ptr<UserDefaults> gSharedDefaults;
 
 // The file may hold settings and session tickets: only its owner reads it.
-constexpr unsigned kFileMode = 0600;
+constexpr unsigned kDefaultsFileMode = 0600;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) s.remove_prefix(1);
@@ -52,22 +52,22 @@ bool textIsTrue(std::string_view s) {
 }  // namespace
 
 std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
-  std::lock_guard lock(gSharedMutex);
-  if (!gShared) {
+  std::lock_guard lock(gSharedDefaultsMutex);
+  if (!gSharedDefaults) {
     std::string id = Bundle::mainBundle()->bundleIdentifier();
     if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") id = "microblog-pad";
     const std::string folder = Paths::library() + "/Preferences";
     ::mkdir(folder.c_str(), 0700);
-    gShared = std::make_shared<UserDefaults>(folder + "/" + id + ".plist");
+    gSharedDefaults = std::make_shared<UserDefaults>(folder + "/" + id + ".plist");
   }
-  return gShared;
+  return gSharedDefaults;
 }
 
 void UserDefaults::resetStandardUserDefaults() {
   std::shared_ptr<UserDefaults> old;
   {
-    std::lock_guard lock(gSharedMutex);
-    old.swap(gShared);
+    std::lock_guard lock(gSharedDefaultsMutex);
+    old.swap(gSharedDefaults);
   }
   if (old) old->synchronize();
 }
@@ -179,7 +179,7 @@ bool UserDefaults::synchronize() {
     snapshot = values_;  // shares the dictionary; later changes copy it first
     generation = generation_;
   }
-  const bool written = writePropertyListFile(path_, snapshot, true, kFileMode) == PlistError::None;
+  const bool written = writePropertyListFile(path_, snapshot, true, kDefaultsFileMode) == PlistError::None;
   std::lock_guard lock(mutex_);
   snapshot = Value();  // released under the lock, so a writer that finds it unshared may change it in place
   if (written && generation_ == generation) dirty_ = false;

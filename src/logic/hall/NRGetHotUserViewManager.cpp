@@ -12,24 +12,24 @@
 namespace {
 
 std::mutex sharedGetHotUserViewManagerMutex;
-std::shared_ptr<NRGetHotUserViewManager>& slot() {
+std::shared_ptr<NRGetHotUserViewManager>& sharedGetHotUserViewManagerSlot() {
   static std::shared_ptr<NRGetHotUserViewManager> manager;
   return manager;
 }
 
-std::string loadErrorText() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
+std::string hotUserLoadErrorText() { return pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"); }
 
 }  // namespace
 
 std::shared_ptr<NRGetHotUserViewManager> NRGetHotUserViewManager::shareManager() {
   std::lock_guard<std::mutex> g(sharedGetHotUserViewManagerMutex);
-  if (!slot()) slot() = std::make_shared<NRGetHotUserViewManager>();
-  return slot();
+  if (!sharedGetHotUserViewManagerSlot()) sharedGetHotUserViewManagerSlot() = std::make_shared<NRGetHotUserViewManager>();
+  return sharedGetHotUserViewManagerSlot();
 }
 
 std::shared_ptr<NRGetHotUserViewManager> NRGetHotUserViewManager::setSharedManager(std::shared_ptr<NRGetHotUserViewManager> manager) {
   std::lock_guard<std::mutex> g(sharedGetHotUserViewManagerMutex);
-  return std::exchange(slot(), std::move(manager));
+  return std::exchange(sharedGetHotUserViewManagerSlot(), std::move(manager));
 }
 
 NRGetHotUserViewManager::NRGetHotUserViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotUser, 50, false) {}
@@ -92,7 +92,7 @@ void NRGetHotUserViewManager::reportNoResponse() {
 }
 
 void NRGetHotUserViewManager::reportCommandFailed(std::int32_t) {
-  const auto text = loadErrorText();
+  const auto text = hotUserLoadErrorText();
   tell([&](auto& d) { d.getHotUserViewManagerDidLoadDataFailed(text); });
 }
 

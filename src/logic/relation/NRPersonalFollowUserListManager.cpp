@@ -26,7 +26,7 @@ std::shared_ptr<NRPersonalFollowUserListManager>& sharedPersonalFollowUserListMa
 }
 
 template <class F>
-void eachDelegate(const nr_relations::UserListPager::Delegates& delegates, F f) {
+void eachFollowListDelegate(const nr_relations::UserListPager::Delegates& delegates, F f) {
   for (const auto& d : delegates)
     if (auto delegate = std::dynamic_pointer_cast<NRFollowUserListManagerReportDelegate>(d)) f(*delegate);
 }
@@ -57,10 +57,10 @@ std::shared_ptr<NRPersonalFollowUserListManager> NRPersonalFollowUserListManager
 NRPersonalFollowUserListManager::NRPersonalFollowUserListManager() {
   nr_relations::UserListPager::Reports reports;
   reports.failed = [](const auto& delegates, const std::string& id, std::int32_t code) {
-    eachDelegate(delegates, [&](auto& d) { d.followManagerDidFailedGetList(id, code); });
+    eachFollowListDelegate(delegates, [&](auto& d) { d.followManagerDidFailedGetList(id, code); });
   };
   reports.loaded = [](const auto& delegates, bool firstPage, bool hasNext, const std::string& id) {
-    eachDelegate(delegates, [&](auto& d) {
+    eachFollowListDelegate(delegates, [&](auto& d) {
       if (firstPage)
         d.followManagerDidRefreshFollowList(hasNext, id);
       else
@@ -144,7 +144,7 @@ NRRequestHandle NRPersonalFollowUserListManager::followManagerRequestFollowUser(
 void NRPersonalFollowUserListManager::reportFollow(const std::string& key, const std::string& target, std::int8_t type,
                                                    std::int32_t failure) {
   const bool success = failure == 0;
-  eachDelegate(pager_->delegatesOf(key), [&](auto& d) {
+  eachFollowListDelegate(pager_->delegatesOf(key), [&](auto& d) {
     if (success) {
       d.followManagerDidFollowUser(target, true);
       d.followManagerDidFollowUser(target, type, true);

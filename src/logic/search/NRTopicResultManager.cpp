@@ -10,7 +10,7 @@
 namespace {
 
 std::mutex sharedTopicResultManagerMutex;
-std::shared_ptr<NRTopicResultManager>& slot() {
+std::shared_ptr<NRTopicResultManager>& sharedTopicResultManagerSlot() {
   static std::shared_ptr<NRTopicResultManager> s;
   return s;
 }
@@ -19,13 +19,13 @@ std::shared_ptr<NRTopicResultManager>& slot() {
 
 std::shared_ptr<NRTopicResultManager> NRTopicResultManager::shareManager() {
   std::lock_guard<std::mutex> g(sharedTopicResultManagerMutex);
-  if (!slot()) slot() = std::make_shared<NRTopicResultManager>();
-  return slot();
+  if (!sharedTopicResultManagerSlot()) sharedTopicResultManagerSlot() = std::make_shared<NRTopicResultManager>();
+  return sharedTopicResultManagerSlot();
 }
 
 std::shared_ptr<NRTopicResultManager> NRTopicResultManager::setSharedManager(std::shared_ptr<NRTopicResultManager> m) {
   std::lock_guard<std::mutex> g(sharedTopicResultManagerMutex);
-  return std::exchange(slot(), std::move(m));
+  return std::exchange(sharedTopicResultManagerSlot(), std::move(m));
 }
 
 NRTopicResultManager::NRTopicResultManager() {

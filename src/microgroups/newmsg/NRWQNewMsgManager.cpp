@@ -15,7 +15,7 @@ namespace {
 std::mutex sharedWQNewMsgManagerMutex;
 // Never destroyed: the unread poll and the new-message poll leave the
 // manager's delegates from their own destructors, which may run at exit.
-std::shared_ptr<NRWQNewMsgManager>& slot() {
+std::shared_ptr<NRWQNewMsgManager>& sharedWQNewMsgManagerSlot() {
   static auto* s = new std::shared_ptr<NRWQNewMsgManager>();
   return *s;
 }
@@ -24,16 +24,16 @@ std::shared_ptr<NRWQNewMsgManager>& slot() {
 
 std::shared_ptr<NRWQNewMsgManager> NRWQNewMsgManager::shareInstance() {
   std::lock_guard<std::mutex> g(sharedWQNewMsgManagerMutex);
-  if (!slot()) {
-    slot() = std::make_shared<NRWQNewMsgManager>();
+  if (!sharedWQNewMsgManagerSlot()) {
+    sharedWQNewMsgManagerSlot() = std::make_shared<NRWQNewMsgManager>();
     nr_wq::installMentionSource(false);
   }
-  return slot();
+  return sharedWQNewMsgManagerSlot();
 }
 
 std::shared_ptr<NRWQNewMsgManager> NRWQNewMsgManager::setSharedManager(std::shared_ptr<NRWQNewMsgManager> m) {
   std::lock_guard<std::mutex> g(sharedWQNewMsgManagerMutex);
-  return std::exchange(slot(), std::move(m));
+  return std::exchange(sharedWQNewMsgManagerSlot(), std::move(m));
 }
 
 NRWQNewMsgManager::NRWQNewMsgManager() {

@@ -28,8 +28,8 @@ constexpr MsgTypeParam kMainPageParam{NRPersistentStoreForPrivateMsg::kMainPageT
 constexpr MsgTypeParam kSessionPageParam{NRPersistentStoreForPrivateMsg::kSessionPageType, 0, 0, 0};
 
 // Boxes of a private message.
-constexpr std::int8_t kBoxReceived = 1;
-constexpr std::int8_t kBoxSent = 2;
+constexpr std::int8_t kStoreBoxReceived = 1;
+constexpr std::int8_t kStoreBoxSent = 2;
 
 const storage::TableDef& privateMsgTable(storage::Database& db, const char* name) { return *db.schema().table(name); }
 
@@ -43,8 +43,8 @@ bool hasElements(const NRList<T>& list) {
 NROptString partnerKeyOf(const NRDataPrivateMessage& pm) {
   const auto& m = pm.message();
   if (!m) return std::nullopt;
-  const NROptString* id = pm.msgBox() == kBoxReceived ? &m->author()
-                          : pm.msgBox() == kBoxSent   ? &m->parentAuthor()
+  const NROptString* id = pm.msgBox() == kStoreBoxReceived ? &m->author()
+                          : pm.msgBox() == kStoreBoxSent   ? &m->parentAuthor()
                                                       : nullptr;
   if (!id || !*id) return std::nullopt;
   return NRPersistentStoreForPrivateMsg::sessionKey(**id);
