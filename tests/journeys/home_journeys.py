@@ -150,6 +150,16 @@ def unfollow_fails_and_says_why(run, step, orientation):
         lambda s: follow_button(s, "取消收听"), "取消收听 enabled again (%s)" % orientation, 30))
 
 
+def fails_while_stopped_both_ways(run, step, fails_and_says_why):
+    """With the service stopped the action fails and says why in landscape,
+    then after Ctrl+R in portrait; then the service is started again."""
+    step("stop the sample service", run.stop_service)
+    fails_and_says_why(run, step, "landscape")
+    step("Ctrl+R: portrait", run.rotate)
+    fails_and_says_why(run, step, "portrait")
+    step("start the sample service again on its port", run.restart_service)
+
+
 def unfollow_while_stopped(run, step):
     """A followed account's profile (in landscape, where the offline part
     left the window): 取消收听 with the service stopped says why it failed,
@@ -165,11 +175,7 @@ def unfollow_while_stopped(run, step):
     step("open the first followed account", run.tap_view, rows[0])
     step("its profile offers 取消收听", lambda: run.wait(lambda s: follow_button(s, "取消收听"),
                                                        "the button 取消收听", 30))
-    step("stop the sample service", run.stop_service)
-    unfollow_fails_and_says_why(run, step, "landscape")
-    step("Ctrl+R: portrait", run.rotate)
-    unfollow_fails_and_says_why(run, step, "portrait")
-    step("start the sample service again on its port", run.restart_service)
+    fails_while_stopped_both_ways(run, step, unfollow_fails_and_says_why)
     step("the notice goes once the service answers", lambda: run.wait(
         lambda s: not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), "no offline notice", 90))
     button = step("取消收听 enabled", lambda: run.wait(lambda s: follow_button(s, "取消收听"), "取消收听 enabled", 30))
@@ -224,11 +230,7 @@ def profile_save_while_stopped(run, step):
     step("press 编辑资料", press_titled, run, "编辑资料", None)
     step("the profile editor", lambda: run.wait(lambda s: s.has_controller("NREditProfileController") and
                                                 editor_save_button(s), "the profile editor", 30))
-    step("stop the sample service", run.stop_service)
-    save_fails_and_says_why(run, step, "landscape")
-    step("Ctrl+R: portrait", run.rotate)
-    save_fails_and_says_why(run, step, "portrait")
-    step("start the sample service again on its port", run.restart_service)
+    fails_while_stopped_both_ways(run, step, save_fails_and_says_why)
     step("press 保存 with the service back", lambda: run.tap_view(
         run.wait(editor_save_button, "保存 enabled", 30)[0]))
     step("保存成功, the editor goes", lambda: run.wait(
