@@ -137,6 +137,7 @@ void NRTipsView::postShow(void (NRTipsView::*step)(const Dictionary&), const std
   // cancel them from here: the generation voids them, and the main-thread
   // step cancels them for good.
   const unsigned generation = ++generation_;
+  resultGeneration_.store(step == &NRTipsView::showTipsOnMainTread ? 0 : generation);
   auto self = std::static_pointer_cast<NRTipsView>(shared_from_this());
   if (pf::core::isMainThread()) pf::core::cancelPreviousPerformRequests(std::static_pointer_cast<pf::core::Object>(self));
   pf::core::performOnMainThread([self, step, args = std::move(args), generation] {

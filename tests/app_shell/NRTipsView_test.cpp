@@ -364,3 +364,36 @@ TEST_F(TipsTest, RendersBusyAndFinishedPanels) {
 }
 
 }  // namespace
+
+// A finished or failed tip counts as up from the moment it is asked for (its
+// main-thread step may still be pending) until a later show or hide, or its
+// own time, takes it down; a busy tip never counts.
+TEST_F(TipsTest, ShowsResultFromTheAskUntilItGoes) {
+  EXPECT_FALSE(tips_->showsResult()) << "nothing asked yet";
+  tips_->showFailedTips("保存失败", 1, false);
+  EXPECT_TRUE(tips_->showsResult()) << "asked, not yet drawn";
+  pump();
+  advance(0.99);
+  pump();
+  EXPECT_TRUE(tips_->showsResult());
+  advance(0.02);
+  pump();
+  EXPECT_FALSE(tips_->showsResult()) << "its second is over";
+
+  tips_->showFinishTips("删除成功", 1, false);
+  tips_->showTips("请稍候", false);
+  EXPECT_FALSE(tips_->showsResult()) << "a busy tip followed it";
+  pump();
+  EXPECT_FALSE(tips_->showsResult());
+
+  tips_->showTips("请稍候", false);
+  tips_->showFailedTips("删除失败", 2, false);
+  pump();
+  EXPECT_TRUE(tips_->showsResult()) << "a result after a busy tip";
+  tips_->hide();
+  EXPECT_FALSE(tips_->showsResult()) << "hidden";
+
+  std::thread worker([this] { tips_->showFailedTips("发送失败", 2, true); });
+  worker.join();
+  EXPECT_TRUE(tips_->showsResult()) << "asked from a worker";
+}

@@ -737,7 +737,7 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
   // and it lies over nothing of the pages (the root page and all it holds).
   for (int orientation : {1, 3}) {
     SCOPED_TRACE(orientation);
-    if (orientation != 1) ASSERT_TRUE(rotate(orientation));
+    if (orientation != 1) { ASSERT_TRUE(rotate(orientation)); }
     writeWindow(orientation == 1 ? "app_offline_portrait.png" : "app_offline_landscape.png");
     const auto strip = overlay->convertRectToView(overlay->bounds(), nullptr);
     EXPECT_EQ(strip.size.width, window_->bounds().size.width);
@@ -777,7 +777,7 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
     EXPECT_TRUE(pumpUntil([&] { return polls >= turn && !unread->netWorkRequest(); })) << "no probe sent";
     nrtest::spinFor(std::chrono::milliseconds(300));
     settle();
-    if (watched) EXPECT_FALSE(tips->isShown()) << "a probe showed the tip " << tips->labelInfo()->text();
+    if (watched) { EXPECT_FALSE(tips->isShown()) << "a probe showed the tip " << tips->labelInfo()->text(); }
   }
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   settle();

@@ -169,7 +169,7 @@ TEST_F(LoginScreenTest, FailuresAreShownByMessageKeyAndNothingIsStored) {
     auto tips = NRTipsView::shareInstance();
     auto outOfReach = [&] { return tips->isShown() && tips->labelInfo()->text() == localized("str_net_error_retry"); };
     waitForAnswer(++sent, [&] { return alertShown() || outOfReach(); });
-    if (std::string(c.label) != "broken answer" || !outOfReach()) EXPECT_EQ(alertMessage(), localized(c.alertKey));
+    if (std::string(c.label) != "broken answer" || !outOfReach()) { EXPECT_EQ(alertMessage(), localized(c.alertKey)); }
     dismissAlerts();
     EXPECT_EQ(differences(before, snapshot()), "");
     // The form stays filled in for another try.

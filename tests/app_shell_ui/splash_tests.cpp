@@ -229,7 +229,7 @@ TEST_F(SplashAnswerTest, NewEntriesJoinTheListOnceAndTheFileAndTheLastPictureIsF
   std::vector<std::string> fetched;
   for (const auto& r : pictures_.requests()) fetched.push_back(r.path());
   std::sort(fetched.begin(), fetched.end());
-  if (fetched.size() == 2) EXPECT_EQ(fetched[1], "/renewed.png");
+  if (fetched.size() == 2) { EXPECT_EQ(fetched[1], "/renewed.png"); }
   ASSERT_GE(fetched.size(), 1u);
   ASSERT_LE(fetched.size(), 2u);
   EXPECT_EQ(fetched[0], "/campaign.png");

@@ -312,7 +312,9 @@ TEST_F(DraftLists, ListInBothOrientations) {
       EXPECT_EQ(row->convertRectToView(row->bounds(), list->view().get()).maxX(), page.maxX());
       for (const auto& part : {std::static_pointer_cast<pf::ui::View>(draftRow->contentLabel()),
                                std::static_pointer_cast<pf::ui::View>(draftRow->picMsgMarkView())})
-        if (!part->isHidden()) EXPECT_LE(part->convertRectToView(part->bounds(), list->view().get()).maxX(), page.maxX() - 10);
+        if (!part->isHidden()) {
+          EXPECT_LE(part->convertRectToView(part->bounds(), list->view().get()).maxX(), page.maxX() - 10);
+        }
     }
     const std::string path = artefact(o == 1 ? "draft_list_portrait_3.png" : "draft_list_landscape.png");
     ASSERT_EQ(pf::ui::Renderer::writePNG(*window_, path), 0);

@@ -184,7 +184,7 @@ TEST_F(NearbyTest, EachLocatingFailureEndsTheRefreshAsItShould) {
       EXPECT_EQ(alert->title(), text("str_location_error"));
       alert->dismissWithClickedButtonIndex(0, false);
     }
-    if (c.tip) EXPECT_EQ(tipText(), text(c.tip));
+    if (c.tip) { EXPECT_EQ(tipText(), text(c.tip)); }
     // The list's failure row names the cause, as the map does.
     EXPECT_EQ(failureRow(tab->pageView()), text("str_location_error"));
     tab->removeFromSuperview();
@@ -410,7 +410,9 @@ TEST_F(NearbyTest, EveryRowShowsItsUsersAfterReloads) {
       for (std::size_t t = 0; t < 3; ++t) {
         const int user = static_cast<int>(p.row) * 3 + static_cast<int>(t);
         EXPECT_EQ(cell->tiles()[t]->isHidden(), user >= users) << t;
-        if (user < users) EXPECT_EQ(cell->tiles()[t]->dataSimpleAccount()->accountId(), "near" + std::to_string(user));
+        if (user < users) {
+          EXPECT_EQ(cell->tiles()[t]->dataSimpleAccount()->accountId(), "near" + std::to_string(user));
+        }
       }
     }
   };

@@ -444,7 +444,7 @@ TEST(ReducedDecodeTest, ReducedGifFramesAreTheWholeFramesAveragedDown) {
     ASSERT_EQ(reducedFrames.size(), wholeFrames.size());
     for (std::size_t k = 0; k < wholeFrames.size(); ++k) {
       SCOPED_TRACE(k);
-      if (!whole->frames().empty()) EXPECT_DOUBLE_EQ(reduced->frames()[k].delay, whole->frames()[k].delay);
+      if (!whole->frames().empty()) { EXPECT_DOUBLE_EQ(reduced->frames()[k].delay, whole->frames()[k].delay); }
       const Difference d = rdCompare(*reducedFrames[k], rdAverageDown(*wholeFrames[k], c.outWidth, c.outHeight));
       std::printf("%s, frame %zu: worst %.1f, mean %.3f\n", c.what, k, d.worst, d.mean);
       EXPECT_LE(d.worst, c.worst);
@@ -485,7 +485,7 @@ TEST(ReducedDecodeTest, StoredSizesStillBoundTheWork) {
     auto image = decodeImage(c.bytes, c.limits, &error);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(image != nullptr, c.error == kImageOK);
-    if (image) EXPECT_EQ(image->pixelWidth(), 8);
+    if (image) { EXPECT_EQ(image->pixelWidth(), 8); }
   }
 }
 

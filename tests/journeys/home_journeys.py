@@ -107,8 +107,9 @@ def offline(run, step):
     """With the service down a stored login shows the offline notice's text,
     which goes when the service is back; a post sent meanwhile is told kept
     in the drafts, and no tip of the service's probes follows it; then
-    取消收听 on a followed account with the service stopped says why and works
-    once it is back."""
+    保存 of the profile's editor with the service stopped says why (a text no
+    general tip replaces) and saves once it is back; so does 取消收听 on a
+    followed account."""
     step("log in once (headless run)", run.stored_login)
     step("stop the sample service", run.stop_service)
     step("start the program", run.start_app)
@@ -121,6 +122,7 @@ def offline(run, step):
     step("the notice goes once the service answers",
          lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and
                           not s.find(contains=OFFLINE_NOTICE), "the home page without the offline notice", 90))
+    profile_save_while_stopped(run, step)
     unfollow_while_stopped(run, step)
 
 
@@ -148,6 +150,16 @@ def unfollow_fails_and_says_why(run, step, orientation):
         lambda s: follow_button(s, "取消收听"), "取消收听 enabled again (%s)" % orientation, 30))
 
 
+def fails_while_stopped_both_ways(run, step, fails_and_says_why):
+    """With the service stopped the action fails and says why in landscape,
+    then after Ctrl+R in portrait; then the service is started again."""
+    step("stop the sample service", run.stop_service)
+    fails_and_says_why(run, step, "landscape")
+    step("Ctrl+R: portrait", run.rotate)
+    fails_and_says_why(run, step, "portrait")
+    step("start the sample service again on its port", run.restart_service)
+
+
 def unfollow_while_stopped(run, step):
     """A followed account's profile (in landscape, where the offline part
     left the window): 取消收听 with the service stopped says why it failed,
@@ -163,17 +175,68 @@ def unfollow_while_stopped(run, step):
     step("open the first followed account", run.tap_view, rows[0])
     step("its profile offers 取消收听", lambda: run.wait(lambda s: follow_button(s, "取消收听"),
                                                        "the button 取消收听", 30))
-    step("stop the sample service", run.stop_service)
-    unfollow_fails_and_says_why(run, step, "landscape")
-    step("Ctrl+R: portrait", run.rotate)
-    unfollow_fails_and_says_why(run, step, "portrait")
-    step("start the sample service again on its port", run.restart_service)
+    fails_while_stopped_both_ways(run, step, unfollow_fails_and_says_why)
     step("the notice goes once the service answers", lambda: run.wait(
         lambda s: not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), "no offline notice", 90))
     button = step("取消收听 enabled", lambda: run.wait(lambda s: follow_button(s, "取消收听"), "取消收听 enabled", 30))
     step("press 取消收听 with the service back", run.tap_view, button)
     step("the account is no longer followed: the button says 收听", lambda: run.wait(
         lambda s: follow_button(s, "收听"), "the button 收听", 60))
+
+
+SAVE_FAILED = "保存失败，请稍后重试"
+GENERAL_TIPS = (NO_SERVER, "数据加载失败")
+
+
+def own_tip_not_replaced(run, text, seconds=60):
+    """The tip `text` comes and, while it shows, no general tip of a request
+    failing meanwhile takes its place: once it has gone, the tip panel is
+    down or shows something else than a general tip."""
+    run.wait(lambda s: text in tip_lines(s), "the tip %s" % text, seconds)
+    until = time.monotonic() + deadline(30)
+    while time.monotonic() < until:
+        s = run.screen()
+        lines = tip_lines(s) if s else [text]
+        if text not in lines:
+            replaced = [line for line in lines if line and any(g.startswith(line) for g in GENERAL_TIPS)]
+            if replaced:
+                raise StepFailed("the tip %s was replaced by %r" % (text, replaced))
+            return
+        time.sleep(0.05)
+    raise StepFailed("the tip %s stayed %d s" % (text, deadline(30)))
+
+
+def editor_save_button(s):
+    return [v for v in s.find(cls="Button") if (v.get("title") or "").strip() == "保存" and v.get("enabled", True) and
+            v.get("interactive", True) and s.has_controller("NREditProfileController")]
+
+
+def save_fails_and_says_why(run, step, orientation):
+    """With the service stopped: 保存 of the profile's editor says 保存失败，
+    请稍后重试, no general tip takes that text down, and 保存 is enabled again."""
+    button = step("保存 enabled (%s)" % orientation, lambda: run.wait(editor_save_button, "保存 enabled", 30))
+    step("press 保存 (%s)" % orientation, run.tap_view, button[0])
+    step("it says why it failed, and that stays readable (%s)" % orientation, own_tip_not_replaced, run, SAVE_FAILED)
+    step("保存 can be pressed again (%s)" % orientation, lambda: run.wait(
+        lambda s: s.orientation == orientation and editor_save_button(s), "保存 enabled again", 30))
+
+
+def profile_save_while_stopped(run, step):
+    """The own profile's 编辑资料 (in landscape, where the offline part left
+    the window) with the service stopped: 保存 says why it failed, in
+    landscape and after Ctrl+R in portrait, and leaves the editor to be saved
+    again; with the service back 保存 saves (保存成功). Ends in landscape."""
+    step("open the own profile", open_profile, run)
+    step("press 编辑资料", press_titled, run, "编辑资料", None)
+    step("the profile editor", lambda: run.wait(lambda s: s.has_controller("NREditProfileController") and
+                                                editor_save_button(s), "the profile editor", 30))
+    fails_while_stopped_both_ways(run, step, save_fails_and_says_why)
+    step("press 保存 with the service back", lambda: run.tap_view(
+        run.wait(editor_save_button, "保存 enabled", 30)[0]))
+    step("保存成功, the editor goes", lambda: run.wait(
+        lambda s: (run.saw("保存成功") or s.shows("保存成功")) and not s.has_controller("NREditProfileController"),
+        "保存成功 and the editor gone", 90))
+    step("Ctrl+R: landscape again", run.rotate)
 
 
 # A notch moves a list by a few lines; a fling carries it thousands of points.

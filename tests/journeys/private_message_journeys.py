@@ -625,6 +625,12 @@ def tap_lowest_resend_words(run):
     raise StepFailed("three taps on the lowest %s did not send the message again" % RESEND)
 
 
+def words_top_down(s, *words):
+    """The words of the conversation's bubbles, top first."""
+    hits = [(min(t["frame"][1] for t in bubble_hits(s, w)), w) for w in words if bubble_hits(s, w)]
+    return [w for _y, w in sorted(hits)]
+
+
 def input_text(s):
     return " ".join(v.get("text", "") for v in text_inputs(s))
 
@@ -702,6 +708,8 @@ def failed_message_kept(run, step):
     step("both are sent", lambda: run.wait(
         lambda s: bubble_hits(s, first) and bubble_hits(s, second) and not failed_words(s),
         "both sent, no %s left" % RESEND, 90))
+    shown = step("the order they stand in once sent again", lambda: words_top_down(
+        run.settled("the conversation"), first, second))
     step("close the conversation", close_conversation, run)
     listed = open_partner(run, step)
     step("the row showed its message without the failure mark", lambda: not failure_mark(
@@ -711,6 +719,8 @@ def failed_message_kept(run, step):
         step("%s stands once in the conversation read from the service" % words, settled_until, run,
              lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s) and not list_loading(s),
              "%s in one bubble, nothing failed" % words, 60)
+    step("read from the service they stand as they stood right after the resend", lambda: run.wait(
+        lambda s: words_top_down(s, first, second) == shown, "%s top to bottom" % " / ".join(shown), 30))
     step("Ctrl+R: landscape", run.rotate)
     step("scroll the conversation to its end", scroll_conversation_down, run)
     for words in (first, second):

@@ -68,7 +68,7 @@ TEST_F(LabelWallTest, PlacesLabelsInTwoRowsAndSendsTheRestToTheMoreList) {
     EXPECT_EQ(wall->frame().size.height, c.height) << c.groups;
     EXPECT_EQ(heights.infos.back()["KeyForPeltoGroupWallNewHeight"].toDouble(), c.height);
     EXPECT_EQ(!wall->moreButton()->isHidden(), c.moreShown) << c.groups;
-    if (c.moreShown) EXPECT_EQ(wall->moreButton()->frame(), pf::gfx::Rect(422, 41, 48, 41));
+    if (c.moreShown) { EXPECT_EQ(wall->moreButton()->frame(), pf::gfx::Rect(422, 41, 48, 41)); }
     for (auto& item : wall->items()) EXPECT_EQ(item->frame().size.width, 150);
   }
   // No group at all: one row's height and the fixed text.

@@ -36,7 +36,7 @@ TEST_F(MoreGroupsTest, BadgesShowCountsUpTo99AndSitAfterTheName) {
   for (const Count& c : {Count{0, nullptr}, Count{1, "1"}, Count{99, "99"}, Count{100, "99+"}, Count{2500, "99+"}}) {
     cell->setUnReadCount(c.n);
     EXPECT_EQ(cell->unReadView()->isHidden(), c.text == nullptr) << c.n;
-    if (c.text) EXPECT_EQ(cell->unReadView()->unReadNum()->text(), c.text) << c.n;
+    if (c.text) { EXPECT_EQ(cell->unReadView()->unReadNum()->text(), c.text) << c.n; }
   }
   const double room = cell->contentView()->bounds().size.width - 62;
   cell->setMicGroupMoreNameListLabelText("读书会");

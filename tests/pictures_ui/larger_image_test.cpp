@@ -259,7 +259,7 @@ TEST_F(LargerImageTest, ATurnFitsThePictureToTheTurnedPage) {
     EXPECT_NEAR(zoom->zoomScale(), fit, 1e-9);
     EXPECT_NEAR(shown.origin.x, (pageW - c.w * fit) / 2, 1);
     EXPECT_GE(shown.origin.y, 20 - 1e-6);  // the top shows, below the status bar
-    if (!c.widthFitAfter) EXPECT_LE(shown.origin.y + shown.size.height, 20 + pageH + 1e-6);
+    if (!c.widthFitAfter) { EXPECT_LE(shown.origin.y + shown.size.height, 20 + pageH + 1e-6); }
     pf::ui::Renderer::writePNG(*window_, artefact("larger_turned_" + std::to_string(c.w) + "x" + std::to_string(c.h) +
                                                   (portrait ? "_portrait.png" : "_landscape.png")));
     page->scrollViewClose();

@@ -277,7 +277,7 @@ TEST_F(PhotoAlbumPageTest, AFailedNextPageIsMarkedAndRetriedByADragOnlyWithTwoPi
     EXPECT_EQ(more->style(), NRPictureFlowMoreCell::kStyleFailed);
     album_->scrollViewDidEndDragging(*list(), false);
     EXPECT_EQ(album_->identifying(0)->isLoadingData, n >= 2);
-    if (n >= 2) EXPECT_TRUE(pumpUntil([&]() -> bool { return userAlbumRequests().size() == before + 1; }));
+    if (n >= 2) { EXPECT_TRUE(pumpUntil([&]() -> bool { return userAlbumRequests().size() == before + 1; })); }
     settle();
     EXPECT_EQ(userAlbumRequests().size(), n >= 2 ? before + 1 : before);
     TearDown();

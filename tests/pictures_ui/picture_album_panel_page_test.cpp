@@ -403,7 +403,7 @@ TEST_F(PhotoAlbumPanelTest, FlyBackTargetsTheRightSizeForClippedAndUnclippedPict
     // Where the card's picture is on the page.
     const Rect picture = card->getImageViewFrame();
     EXPECT_EQ(target.origin, (Point{256 + 7.5 + picture.minX(), picture.minY() - list()->contentOffset().y}));
-    if (c.id == 602) EXPECT_EQ(c.size, card->imageView()->frame().size);
+    if (c.id == 602) { EXPECT_EQ(c.size, card->imageView()->frame().size); }
     advance(0.6);
     settle();
     EXPECT_FALSE(album_->animationView());

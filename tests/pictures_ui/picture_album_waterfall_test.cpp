@@ -112,7 +112,7 @@ TEST_F(AlbumWaterfallTest, CardGeometry) {
     EXPECT_EQ(cell->cardView()->frame(), Rect(7.5, 10, 236, shown.height + 20));
     EXPECT_EQ(cell->pictureHolder()->frame(), Rect(10, 10, 216, shown.height));
     EXPECT_EQ(bool(cell->clipView()), c.cut);
-    if (c.cut) EXPECT_EQ(cell->clipView()->frame().maxY(), 706);
+    if (c.cut) { EXPECT_EQ(cell->clipView()->frame().maxY(), 706); }
     EXPECT_EQ(cell->getImageViewFrame(), Rect(251 + 7.5 + 10 + c.pictureFrame.minX(), 300 + 10 + 10 + c.pictureFrame.minY(),
                                               c.pictureFrame.width(), c.pictureFrame.height()));
   }

@@ -10,6 +10,7 @@
 
 #include "PrivateMessageTestSupport.h"
 #include "pf/core/Bundle.h"
+#include "pf/core/Clock.h"
 
 namespace pm_test {
 namespace {
@@ -232,6 +233,61 @@ TEST_F(ConversationTest, AFailedTextIsResentAndConfirmed) {
   // A delivered or confirmed message is not sent again.
   EXPECT_FALSE(s->reSendPrivateMessage(record));
   EXPECT_EQ(record->msgState(), 3);
+}
+
+// Two messages fail; long after, the first is sent again and the
+// conversation's refresh brings the service's copy of it; then the second is
+// sent again. The service's answers name only the new ids: the second, sent
+// last, stands after the first, as the service lists them.
+TEST_F(ConversationTest, MessagesSentAgainStandInTheOrderTheyWereSent) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped{clock};
+  auto s = openConversation({});
+  for (const char* words : {"一", "二"}) {
+    server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+    recorder_->events.clear();
+    s->sendPrivateMessage(words);
+    ASSERT_TRUE(waitForSendEnd());
+    clock->advance(5);
+  }
+  const auto contents = [&] {
+    std::vector<std::string> out;
+    for (std::int32_t r = 0; r < s->getCount(); ++r)
+      out.push_back(s->getPrivateMessageByIndex(r)->messageRecord()->content().value_or(""));
+    return out;
+  };
+  const auto nowSeconds = [&] { return static_cast<std::int32_t>(clock->now().secondsSince1970); };
+  const auto idOnly = [](std::int64_t id) {
+    AnswerPacket answer;
+    answer.body().set("msgId", id);
+    return answer;
+  };
+  ASSERT_EQ(contents(), (std::vector<std::string>{"一", "二"}));
+
+  clock->advance(120);
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(idOnly(9101)));
+  ASSERT_TRUE(s->reSendPrivateMessage(s->getPrivateMessageByIndex(0)));
+  ASSERT_TRUE(waitForSendEnd());
+  // Everything newer than what the page held: no gap below it.
+  auto page = privateAnswer(kPartner, {9101}, nowSeconds());
+  page.body().set("hasGapEnd", static_cast<std::int8_t>(1));
+  server_.enqueue(CommandReply::answer(page));
+  recorder_->events.clear();
+  s->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("refresh", 0) == 0; }));
+  ASSERT_EQ(contents(), (std::vector<std::string>{"二", "text 9101"})) << "the failed one was written earlier";
+
+  clock->advance(10);
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(idOnly(9102)));
+  ASSERT_TRUE(s->reSendPrivateMessage(s->getPrivateMessageByIndex(0)));
+  ASSERT_TRUE(waitForSendEnd());
+  EXPECT_EQ(contents(), (std::vector<std::string>{"text 9101", "二"}));
+  auto last = s->getPrivateMessageByIndex(1);
+  EXPECT_EQ(last->msgState(), 3);
+  EXPECT_EQ(last->messageRecord()->time(), nowSeconds());
+  EXPECT_EQ(caches_->msgDataForMsgIdOfSessionPage(9102, kSession)->message()->time(), nowSeconds());
 }
 
 TEST_F(ConversationTest, DeletingLocalMixedAndLastMessages) {

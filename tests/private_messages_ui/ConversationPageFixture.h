@@ -37,7 +37,7 @@ struct Line {
   std::int64_t id;
   std::string text;
   std::int8_t box = 1;  // 1 from dave, 2 from alice
-  std::string picture;
+  std::string picture{};  // the picture's address, none by default
 };
 
 // A page of the conversation with dave, newest first.

@@ -85,7 +85,7 @@ TEST_F(ConversationPage, ConversationBehindItsListRowIsFetchedWhenOpened) {
     advance(1);
     pumpFor(100);
     EXPECT_EQ(sessionRequests(), before + c.asked);
-    if (c.asked) EXPECT_EQ(rows(), 6);
+    if (c.asked) { EXPECT_EQ(rows(), 6); }
     page_.reset();
     stack_->removeFromSuperview();
     stack_.reset();

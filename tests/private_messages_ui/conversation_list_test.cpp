@@ -317,7 +317,7 @@ TEST_F(ConversationList, FailedSwipeDeleteKeepsTheRow) {
   pumpFor(200);
   advance(0.1);
   for (auto& c : server_.commands())
-    if (c.functionName == "deletePriMsg") EXPECT_EQ(c.body->string("hostId"), "carol");
+    if (c.functionName == "deletePriMsg") { EXPECT_EQ(c.body->string("hostId"), "carol"); }
   EXPECT_EQ(index_->getCount(), 3);
   EXPECT_EQ(table->numberOfRowsInSection(0), 3);
   EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), "删除失败，请重试");

@@ -101,7 +101,7 @@ TEST(CounterBarTest, CountTextsAndBadge) {
     SCOPED_TRACE(b.count);
     bar->setNewFollower(b.count);
     EXPECT_EQ(bar->newFriendView()->isHidden(), b.hidden);
-    if (!b.hidden) EXPECT_EQ(bar->newFriendLabel()->text(), b.text);
+    if (!b.hidden) { EXPECT_EQ(bar->newFriendLabel()->text(), b.text); }
   }
 }
 

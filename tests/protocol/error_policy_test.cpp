@@ -38,6 +38,7 @@ class RecordingUI : public NRErrorCenterUI {
   }
   void showOverlayMessage(const std::string& text) override { add("overlay " + text); }
   void hideOverlay() override { add("hideOverlay"); }
+  bool showsResultTip() const override { return resultTip; }
   void verifyFailureAndReLogin() override { add("relogin"); }
   void stopUnreadPoll() override { add("stopPoll"); }
   // The offline notice and its probes, apart from the tips and alerts.
@@ -59,6 +60,8 @@ class RecordingUI : public NRErrorCenterUI {
   std::vector<std::string> lines;
   std::vector<std::string> offline;  // main thread only
   std::function<void()> tap;
+  // A page's own failure or success tip is up.
+  bool resultTip = false;
 };
 
 // A bundle without string tables: every text is its key.
@@ -428,4 +431,34 @@ TEST_F(ErrorPolicyTest, TheOfflineNoticeLastsAndProbesTheServiceUntilAGoodAnswer
   clock->advance(interval);
   flushMain();
   EXPECT_EQ(ui->takeOffline(), (std::vector<std::string>{"show str_offline_notice", "probe"}));
+}
+
+// A page that told how the user's action ended (保存失败, 删除失败) keeps its
+// text up: the general tip of another request failing meanwhile does not
+// take it down. Once it has gone the general tips show again.
+TEST_F(ErrorPolicyTest, APagesOwnResultTipIsNotReplacedByAGeneralOne) {
+  struct Case {
+    const char* name;
+    std::int32_t type, code;
+    std::vector<std::string> tip;
+  } cases[] = {
+      {"no network", 2, -1004, kNoNetTip},
+      {"time-out", 2, -1001, kLoadTip},
+      {"server refusal", 1, 99, kLoadTip},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ui->resultTip = true;
+    center->dealWithCommomError(NRHelper::makeFailureReport(c.type, c.code, requestOf(Req::Final, 0)));
+    flushMain();
+    EXPECT_EQ(ui->take(), std::vector<std::string>{"feedback 0 fail"});
+
+    ui->resultTip = false;
+    clock->advance(11);
+    center->dealWithCommomError(NRHelper::makeFailureReport(c.type, c.code, requestOf(Req::Final, 0)));
+    flushMain();
+    EXPECT_EQ(ui->take(), join({{"feedback 0 fail"}, c.tip}));
+  }
 }

@@ -117,7 +117,7 @@ TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
     }
   }
   for (const auto& bound : sample::textBounds())
-    if (bound.measure != sample::TextMeasure::Own) EXPECT_GT(bound.limit, 0u) << bound.name;
+    if (bound.measure != sample::TextMeasure::Own) { EXPECT_GT(bound.limit, 0u) << bound.name; }
   for (const auto& bound : sample::listBounds()) EXPECT_GT(bound.limit, 0u) << bound.command << "." << bound.name;
 }
 

@@ -578,8 +578,9 @@ TEST_F(CommandTableTest, EveryCommandTheClientSendsIsAnsweredAsTheServersDo) {
     if (const NRCommandEntry* entry = NRCommandSchema::shared().find(row.command))
       for (const NRParamDesc& p : entry->responseParas())
         if (p.type != NRParamType::String && p.type != NRParamType::Buffer && p.type != NRParamType::Map &&
-            std::string(p.paraName) != "ret" && std::string(p.paraName) != "errorstring")
+            std::string(p.paraName) != "ret" && std::string(p.paraName) != "errorstring") {
           EXPECT_TRUE(a.body->has(p.paraName)) << p.paraName;
+        }
     if (row.check) row.check(*a.body);
   }
 }

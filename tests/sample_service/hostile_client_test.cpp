@@ -315,7 +315,7 @@ TEST_F(HostileClientTest, OddValuesAreRefusedAsBadParameters) {
     c.fill(body);
     const Answer a = send(c.command, body, sid);
     EXPECT_EQ(a.ret(), c.ret);
-    if (c.ret != 0) EXPECT_FALSE(a.body->string("errorstring").value_or("").empty());
+    if (c.ret != 0) { EXPECT_FALSE(a.body->string("errorstring").value_or("").empty()); }
   }
   CommandAttrs me;
   const auto account = send("getAccount", me, sid).body->structure<brisel::Account>("account");
@@ -473,7 +473,7 @@ TEST_F(HostileClientTest, WhatOneAccountOrOneClientCanMakeTheServiceKeepIsBounde
   for (int i = 0; i < 11; ++i) {
     const auto ret = askCode("1320000" + std::to_string(1000 + i));
     (ret == 0 ? sent : refused) += 1;
-    if (ret != 0) EXPECT_EQ(ret, -102);
+    if (ret != 0) { EXPECT_EQ(ret, -102); }
   }
   EXPECT_EQ(sent, 10);
   EXPECT_EQ(refused, 1);

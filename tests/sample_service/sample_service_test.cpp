@@ -607,7 +607,7 @@ TEST_F(SampleServiceTest, AGroupPostStaysInsideItsGroupUnlessAlsoPublishedAndIsN
     body.set("msgType", msgType).set("pageSize", std::int32_t{10});
     const auto listed = ids("getMsgList", body, other);
     EXPECT_FALSE(has(listed, inside));
-    if (msgType != 9) EXPECT_TRUE(has(listed, outside));
+    if (msgType != 9) { EXPECT_TRUE(has(listed, outside)); }
   }
 }
 
@@ -806,7 +806,7 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
     EXPECT_EQ(type, "image/png");
     EXPECT_EQ(w, c.longer);
     EXPECT_EQ(h, c.longer * 2 / 3);
-    if (c.asStored) EXPECT_EQ(reply.body, std::string(wideBytes->begin(), wideBytes->end()));
+    if (c.asStored) { EXPECT_EQ(reply.body, std::string(wideBytes->begin(), wideBytes->end())); }
   }
 
   CommandAttrs notAPicture;

@@ -80,8 +80,9 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
       EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plans[0].first << "\n" << plan;
       // A page's bound on time is a range of the index, not a filter.
       if (page.before && !page.after && page.before != deleted.before && std::string(c.index) != "messages_type_forwards" &&
-          plans[0].first.find("COUNT") == std::string::npos)
+          plans[0].first.find("COUNT") == std::string::npos) {
         EXPECT_NE(plan.find("time<?"), std::string::npos) << plan;
+      }
     }
   }
 }

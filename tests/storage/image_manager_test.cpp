@@ -246,7 +246,7 @@ TEST_F(ImageMemoryBudgetTest, StillPicturesBeyondTheBudgetEvictTheLeastRecentlyU
   for (int i = 0; i < 20; ++i) {
     std::ofstream(*manager_->cacheFilePath(pic(i), 4), std::ios::binary) << png;
     ASSERT_TRUE(manager_->getCachedImageFromURL(pic(i), 150, 4)) << i;
-    if (i == 18) ASSERT_TRUE(manager_->getCachedImageFromURL(pic(8), 150, 4)) << "used again: kept longer";
+    if (i == 18) { ASSERT_TRUE(manager_->getCachedImageFromURL(pic(8), 150, 4)) << "used again: kept longer"; }
   }
   EXPECT_EQ(manager_->memoryCacheCount(), 11u);
   EXPECT_LE(manager_->memoryCacheCount() * 150 * 150 * 4, static_cast<std::size_t>(kBudget));

@@ -142,11 +142,11 @@ TEST_F(DetailAdapterTest, AMessagePictureResizesTheRowAtMostOnceAndThenShows) {
     EXPECT_NEAR(shown.midX(), 240, 1e-9);  // centred in the row
     EXPECT_GE(view->imageThumbnailButton()->frame().size.height, 44);
     EXPECT_DOUBLE_EQ(rowHeight(0), cell->contentLayout()->cellRect().size.height);
-    if (c.relayouts == 0) EXPECT_NEAR(shown.size.height, before.size.height, 1e-9);  // fitted, no resize
-    if (c.relayouts == 1) EXPECT_LT(rowHeight(0), before.size.height + 1000);
+    if (c.relayouts == 0) { EXPECT_NEAR(shown.size.height, before.size.height, 1e-9); }  // fitted, no resize
+    if (c.relayouts == 1) { EXPECT_LT(rowHeight(0), before.size.height + 1000); }
     // A resized slot is as wide as the picture, or as the text's column
     // (480 - 30) for a wider one, however short the text.
-    if (c.relayouts == 1) EXPECT_NEAR(shown.size.width, std::min(c.w, 450), 1e-9);
+    if (c.relayouts == 1) { EXPECT_NEAR(shown.size.width, std::min(c.w, 450), 1e-9); }
     // The picture was fetched at 320 as a larger picture.
     TearDown();
     SetUp();

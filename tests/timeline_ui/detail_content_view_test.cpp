@@ -353,7 +353,7 @@ TEST_F(DetailContentViewTest, MusicGroupFramesFollowTheMeasuredNames) {
       EXPECT_DOUBLE_EQ(L, inset);  // fills the room from the inset
       EXPECT_DOUBLE_EQ(a, C - 80);
     }
-    if (std::string(c.label) == "short") EXPECT_GT(L, inset + 50);  // centred
+    if (std::string(c.label) == "short") { EXPECT_GT(L, inset + 50); }  // centred
   }
 }
 

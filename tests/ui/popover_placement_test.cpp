@@ -191,7 +191,7 @@ TEST_P(PopoverPlacementTest, AfterATurnTheBoxFollowsItsAnchorInsideTheWindow) {
     const Rect f = pop->popoverFrame();
     EXPECT_TRUE(liesWithin(f, freeArea(keys)));
     EXPECT_DOUBLE_EQ(f.midX(), inWindow(button).midX());
-    if (!keys) EXPECT_DOUBLE_EQ(f.maxY(), inWindow(button).minY());
+    if (!keys) { EXPECT_DOUBLE_EQ(f.maxY(), inWindow(button).minY()); }
     turn(GetParam());
     advance(0.1);
     EXPECT_TRUE(liesWithin(pop->popoverFrame(), freeArea(keys)));

@@ -38,7 +38,7 @@ TEST(PageLimitsTest, HostilePagesAreBoundedBeforeTheEngineTakesThem) {
     EXPECT_LE(shape.largestSpan, limits.maxSpan);
     EXPECT_LE(shape.tableCells, limits.maxTableCells);
     EXPECT_LE(shape.tableNesting, limits.maxTableNesting);
-    if (c.clampedWidth) EXPECT_LE(size.width, 2 * limits.maxLength + 100);
+    if (c.clampedWidth) { EXPECT_LE(size.width, 2 * limits.maxLength + 100); }
   }
 }
 

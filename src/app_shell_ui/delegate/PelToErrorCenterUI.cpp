@@ -44,6 +44,8 @@ void PelToErrorCenterUI::showFinishTip(const std::string& text, double seconds, 
   NRTipsView::shareInstance()->showFinishTips(text, seconds, modal);
 }
 
+bool PelToErrorCenterUI::showsResultTip() const { return NRTipsView::shareInstance()->showsResult(); }
+
 void PelToErrorCenterUI::showAlert(const std::string& title, const std::string& message,
                                    const std::string& buttonTitle, int, std::function<void()> onButton) {
   auto action = std::make_shared<AlertButtonAction>(std::move(onButton));

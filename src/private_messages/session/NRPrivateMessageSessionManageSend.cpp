@@ -355,6 +355,13 @@ void NRPrivateMessageSessionManage::finishPostAnswer(const std::shared_ptr<NRBas
           }
         } else if (record->messageRecord()) {
           record->messageRecord()->setMsgId(realId);
+          // The answer names only the new id: the service took the message
+          // now, not when it was first written. A message sent again long
+          // after stands after those sent meanwhile, as the service lists it.
+          const auto now = static_cast<std::int32_t>(pf::core::Clock::current()->now().secondsSince1970);
+          record->messageRecord()->setTime(now);
+          auto stored = cachesInPrivateMessageSessionManage()->msgDataForMsgIdOfSessionPage(serial, hostId_);
+          if (stored && stored->message()) stored->message()->setTime(now);
         }
       }
       confirmSent(record, serial, realId);

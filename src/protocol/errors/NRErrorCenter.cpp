@@ -120,7 +120,10 @@ void NRErrorCenter::postTip(const char* key) {
   pf::core::performOnMainThread([weak, message = text(key)] {
     auto c = weak.lock();
     auto ui = c ? c->ui() : nullptr;
-    if (!ui) return;
+    // A page that told how the user's action ended (保存失败, 删除失败, a
+    // post kept in the drafts) already said why: the general tip of some
+    // request failing at the same time would take that text down unread.
+    if (!ui || ui->showsResultTip()) return;
     ui->hideTip();
     ui->showFailedTip(message, kErrorTipSeconds, false);
   });

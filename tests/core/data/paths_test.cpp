@@ -203,7 +203,7 @@ TEST(Paths, PrepareHomeFindsAFolderWithoutWriteAccess) {
   // The super-user writes whatever the mode bits say: the check runs as an
   // ordinary user then, in a child process.
   const uid_t nobody = 65534;
-  if (::geteuid() == 0) ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  if (::geteuid() == 0) { ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0); }
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && ::setuid(nobody) != 0) std::_Exit(1);

@@ -62,6 +62,13 @@ class NRTipsView : public pf::ui::View {
   // Shown while the panel has a parent.
   bool isShown() const { return superview() != nullptr; }
   bool isModal() const { return isUserInteractionEnabled(); }
+  // Whether the last tip asked for (from any thread) is a finished or failed
+  // one that is still up or about to be put up: no later show or hide came,
+  // and its own time has not run out.
+  bool showsResult() const {
+    const unsigned result = resultGeneration_.load();
+    return result != 0 && result == generation_.load();
+  }
 
   const std::shared_ptr<pf::ui::ImageView>& boardView() const { return boardView_; }
   const std::shared_ptr<pf::ui::Label>& labelInfo() const { return labelInfo_; }
@@ -100,4 +107,6 @@ class NRTipsView : public pf::ui::View {
   // or a removal that was asked for before a later show does nothing, also
   // when the later show came from another thread.
   std::atomic<unsigned> generation_{0};
+  // The generation of the last finished or failed tip asked for (0: none).
+  std::atomic<unsigned> resultGeneration_{0};
 };

@@ -20,6 +20,7 @@ class PelToErrorCenterUI : public pf::core::Object, public NRErrorCenterUI {
   void hideTip() override;
   void showFailedTip(const std::string& text, double seconds, bool modal) override;
   void showFinishTip(const std::string& text, double seconds, bool modal) override;
+  bool showsResultTip() const override;
   void showAlert(const std::string& title, const std::string& message, const std::string& buttonTitle, int tag,
                  std::function<void()> onButton) override;
   void showOverlayMessage(const std::string& text) override;

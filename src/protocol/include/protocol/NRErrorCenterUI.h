@@ -21,6 +21,9 @@ class NRErrorCenterUI {
   virtual void hideTip() = 0;
   virtual void showFailedTip(const std::string& text, double seconds, bool modal) = 0;
   virtual void showFinishTip(const std::string& text, double seconds, bool modal) = 0;
+  // Whether a failure or success tip is up (or about to be) that a page put
+  // up to tell how an action ended. Main thread.
+  virtual bool showsResultTip() const { return false; }
 
   // An alert with one button. `onButton` must be called once when the
   // button is tapped (it dismisses the alert).
