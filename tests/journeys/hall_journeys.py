@@ -91,7 +91,8 @@ def new_search_while_the_last_hangs(run, step, users_listed, users_tab):
     # The failure's tip holds the screen a while: the tab is pressed once it went.
     step("press the 用户 tab", lambda: run.tap_view(run.wait(
         lambda s: not s.find(cls="NRTipsView") and users_tab(s), "the 用户 tab, no tip over it", 20)[0]))
-    step("the user list at rest", settled_until, run, lambda s: not list_loading(s), "the user list at rest", 40)
+    step("the user list at rest, no tip", settled_until, run,
+         lambda s: not list_loading(s) and not s.find(cls="NRTipsView"), "the user list at rest, no tip", 40)
     step("pause the sample service", run.pause_service)
     step("search %s" % HANG_WORD, search_again, run, HANG_WORD)
     step("the list loads", lambda: run.wait(list_loading, "the list's 正在加载", 20))
@@ -128,10 +129,22 @@ def search_again(run, word):
 
 
 def search_field(run):
-    field = run.wait(lambda s: [v for v in s.find(cls="TextField") if v.get("interactive", True)],
-                     "the search field", 30)[0]
-    run.tap_view(field)
-    run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the search field", 30)
+    """Taps the search field until it takes the keyboard. A failed search's
+    tip (搜索失败) is modal: while it shows (2 s) it takes every touch, and it
+    may come between the screen read at rest and the tap (the failure of a
+    list loading out of sight): the tap is then lost and made again."""
+    for _attempt in range(3):
+        field = run.wait(lambda s: not s.find(cls="NRTipsView") and
+                         [v for v in s.find(cls="TextField") if v.get("interactive", True)],
+                         "the search field, no tip over the window", 30)[0]
+        run.tap_view(field)
+        try:
+            run.wait(lambda s: s.keyboard.get("visible"), "the keyboard for the search field", 10)
+            return
+        except StepFailed:
+            continue
+    raise StepFailed("three taps on the search field did not bring the keyboard (a tip seen: %s)" %
+                     (run.saw("失败") or "no"))
 
 
 # The mentions the sample service seeds for the sample account, each by one

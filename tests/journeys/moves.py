@@ -250,6 +250,43 @@ def wait_shut_down(run):
                          (status, "was" if "shut down" in out else "was not", run.app_out))
 
 
+# -- Requests held by the paused sample service.
+
+def service_unread_bytes(run):
+    """The bytes the sample service's open connections hold unread (the
+    kernel's receive queues of its port, /proc/net/tcp and tcp6): while the
+    service is paused, a request sent to it waits there."""
+    total = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                lines = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            # Established connections only (state 01): a listening socket
+            # counts the connections waiting to be taken, not bytes.
+            if len(fields) > 4 and fields[3] == "01" and int(fields[1].rsplit(":", 1)[1], 16) == run.port:
+                total += int(fields[4].split(":")[1], 16)
+    return total
+
+
+def wait_request_queued(run, queued, what):
+    """Waits until a request sent to the paused service waits there whole:
+    its connections hold more unread bytes than the `queued` read before it
+    was sent, the same on two looks in a row (a request still being written
+    grows between them)."""
+    last = [None]
+
+    def whole_request():
+        now = service_unread_bytes(run)
+        steady = now > queued and now == last[0]
+        last[0] = now
+        return steady
+    run.poll(whole_request, what, 30, screen=False)
+
+
 # -- Pictures on the screen: the window's pixels, and the picture source's
 # thumbnails (the photo library of the editor and of a conversation).
 

@@ -3,7 +3,6 @@ from another device; a picture both ways, also after a restart; failed messages 
 kill of the program; the settings sheet over a conversation with words typed."""
 
 import os
-import time
 
 from moves import *  # noqa: F401,F403
 
@@ -678,8 +677,10 @@ def failed_message_kept(run, step):
     # and answers nothing; the program is killed while it waits.
     step("start the sample service again", run.restart_service)
     step("pause the sample service (kill -STOP)", run.pause_service)
+    queued = service_unread_bytes(run)
     step("tap the newer message's %s: it is being sent" % RESEND, tap_lowest_resend_words, run)
-    step("its post goes out", time.sleep, deadline(2))
+    step("its request waits at the service", wait_request_queued, run, queued,
+         "the message's request queued at the paused service")
     step("kill the program (kill -9)", run.kill_app)
     step("let the sample service go on (kill -CONT)", run.resume_service)
 

@@ -391,26 +391,6 @@ def kept_words(run, step):
         lambda s: top_home_row_says(s, note), "the repost %s on top of the home list" % note, 60))
 
 
-def service_unread_bytes(run):
-    """The bytes the sample service's open connections hold unread (the
-    kernel's receive queues of its port, /proc/net/tcp and tcp6): while the
-    service is paused, a request sent to it waits there."""
-    total = 0
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        try:
-            with open(table) as f:
-                lines = f.read().splitlines()[1:]
-        except OSError:
-            continue
-        for line in lines:
-            fields = line.split()
-            # Established connections only (state 01): a listening socket
-            # counts the connections waiting to be taken, not bytes.
-            if len(fields) > 4 and fields[3] == "01" and int(fields[1].rsplit(":", 1)[1], 16) == run.port:
-                total += int(fields[4].split(":")[1], 16)
-    return total
-
-
 def own_texts(run):
     """The texts of the account's own messages as the service lists them."""
     return [line.split(" ", 1)[1] for line in run.as_other(ACCOUNT, "texts").splitlines() if " " in line]
@@ -425,15 +405,8 @@ def send_and_kill(run, step, words, label):
     step("%s: pause the sample service (kill -STOP)" % label, run.pause_service)
     queued = service_unread_bytes(run)
     step("%s: press 发送" % label, press_titled, run, "发送", None)
-    last = [None]
-
-    def whole_request():
-        now = service_unread_bytes(run)
-        steady = now > queued and now == last[0]
-        last[0] = now
-        return steady
-    step("%s: the request waits at the service" % label, run.poll, whole_request,
-         "the post's request queued at the paused service", 30, False)
+    step("%s: the request waits at the service" % label, wait_request_queued, run, queued,
+         "the post's request queued at the paused service")
     step("%s: stop the program (kill -STOP)" % label, run.app.send_signal, signal.SIGSTOP)
     step("%s: let the sample service go on (kill -CONT)" % label, run.resume_service)
     step("%s: the service lists the post" % label, run.poll, lambda: words in own_texts(run),
