@@ -82,7 +82,9 @@ bool wholePixelShift(const pf::gfx::AffineTransform& t) {
 // Whether the view draws nothing of its own (a plain view, whose drawRect is empty).
 bool drawsNothingItself(const Layer& layer) {
   auto view = layer.view();
-  return !view || typeid(*view) == typeid(View);
+  if (!view) return true;
+  const View& shown = *view;
+  return typeid(shown) == typeid(View);
 }
 
 // The pixels of the context that the layer's content (with its sublayers)
