@@ -39,6 +39,14 @@ if(NR_SHARED_LIBS)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
+# The sanitizer build compiles at -O0, except the libraries that draw, lay out
+# and turn the run loop: every screen test and every run of the program in a
+# window spends most of its time in them (pixels blended, pictures decoded and
+# encoded, view trees walked). At -O2 they cost about 40 s more to compile and
+# take a fifth to a third off the CPU time of the screen tests; their sanitizer
+# checks stay.
+set(NR_SANITIZE_OPTIMIZED pf_core pf_gfx pf_ui pf_ui_host)
+
 # nr_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [NO_UNITY])
 #   A library whose public headers live in <dir>/include. Only targets that
 #   link it can include them, so a layering mistake fails the build.
@@ -59,6 +67,9 @@ function(nr_library name)
   endif()
   if(A_PRIVATE_DEPS)
     target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
+  endif()
+  if(NR_SANITIZE AND name IN_LIST NR_SANITIZE_OPTIMIZED)
+    target_compile_options(${name} PRIVATE -O2)
   endif()
 endfunction()
 
@@ -81,7 +92,11 @@ function(nr_test name)
   if(NR_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp second_deadlock_stack=1")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  # A test binary keeps a core busy; a journey mostly waits for the program
+  # in its window. The test command runs CTest with two slots a core, a test
+  # binary takes two of them and a journey one, so that the journeys' waits
+  # are filled by other work rather than left idle.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 PROCESSORS 2)
   if(name IN_LIST NR_LONG_TESTS)
     set_tests_properties(${name} PROPERTIES COST 100)
   endif()

@@ -16,4 +16,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPI
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Two CTest slots a core: a test binary takes two, a journey one (see
+# nr_test in cmake/NRTargets.cmake).
+ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))"

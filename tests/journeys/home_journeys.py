@@ -84,6 +84,20 @@ def post_kept_while_offline(run):
     """A post sent while offline: the tip says it failed and was kept in the
     drafts, and no tip of the notice's probes takes its place while it shows."""
     words = "离线时写的%d" % (os.getpid() % 1000)
+    # The requests of the start (the home list's refresh, the counts) fail
+    # one after another for several seconds, each failure allowed its
+    # 无法连接服务器 tip once in 3 s. The post goes once they are over, so
+    # that a tip after it comes from what the post set going.
+    quiet_for = 7
+    deadline = time.monotonic() + 90
+    quiet_since = time.monotonic()
+    while time.monotonic() - quiet_since < quiet_for:
+        s = run.screen()
+        if not s or tip_lines(s) or any(t["text"].startswith("正在加载") for t in s.texts):
+            quiet_since = time.monotonic()
+        if time.monotonic() > deadline:
+            raise StepFailed("the failures of the start went on for 90 s: %r" % (tip_lines(s) if s else None))
+        time.sleep(0.1)
     press_compose(run)
     run.wait(lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the editor", 30)
     run.settled("the editor")

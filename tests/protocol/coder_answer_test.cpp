@@ -147,7 +147,8 @@ TEST_F(CoderAnswerTest, AnswersThatGiveAPlainBaseResponse) {
     SCOPED_TRACE(c.name);
     auto r = coder().responseFromRequest(c.request, c.data);
     ASSERT_TRUE(r);
-    EXPECT_EQ(typeid(*r), typeid(NRBaseResponse));
+    const NRBaseResponse& answered = *r;
+    EXPECT_EQ(typeid(answered), typeid(NRBaseResponse));
     EXPECT_EQ(r->iRet(), -3);
     EXPECT_EQ(r->ret(), -3);
   }

@@ -154,7 +154,8 @@ TEST_F(EngineTest, StallsEndOnTheLimitOfTheirPhaseAndAreSentTwice) {
     ASSERT_EQ(recorder_->responses.size(), 1u);
     const auto response = recorder_->responses[0];
     ASSERT_TRUE(response);
-    EXPECT_EQ(typeid(*response), typeid(NRBaseResponse));
+    const NRBaseResponse& answered = *response;
+    EXPECT_EQ(typeid(answered), typeid(NRBaseResponse));
     EXPECT_EQ(response->iRet(), -10086);
     EXPECT_EQ(response->ret(), -10086);
     EXPECT_EQ(response->commomErrorType(), kNRCommonErrorNetwork);

@@ -290,7 +290,8 @@ TEST_F(NetworkHandlerTest, FailuresAreClassifiedResentAndDelivered) {
     if (c.shape == Shape::Command) {
       EXPECT_TRUE(std::dynamic_pointer_cast<NRGetInitInfoResponse>(response));
     } else {
-      EXPECT_EQ(typeid(*response), typeid(NRBaseResponse));
+      const NRBaseResponse& answered = *response;
+      EXPECT_EQ(typeid(answered), typeid(NRBaseResponse));
     }
     EXPECT_EQ(response->iRet(), c.iRet);
     EXPECT_EQ(response->ret(), c.ret);

@@ -41,6 +41,7 @@ class NRHallAroundUserAdapter : public NRBasePageViewAdapter {
   void setLocatingFailed(bool failed) { locatingFailed_ = failed; }
   void loadImageByDisplayCell(pf::ui::TableView& table, pf::ui::TableViewCell& cell,
                               const pf::ui::IndexPath& indexPath) override;
+  using NRBasePageViewAdapter::loadImageByDisplayCell;
   void clearSelectedItemId() override { finalFocusUser_.reset(); }
   void didSelectRowAtIndexPath(unsigned) override {}
   void didDeselectRowAtIndexPath(unsigned) override {}
