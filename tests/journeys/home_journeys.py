@@ -89,14 +89,15 @@ def post_kept_while_offline(run):
     # 无法连接服务器 tip once in 3 s. The post goes once they are over, so
     # that a tip after it comes from what the post set going.
     quiet_for = 7
-    deadline = time.monotonic() + 90
+    give_up = time.monotonic() + deadline(90)
     quiet_since = time.monotonic()
     while time.monotonic() - quiet_since < quiet_for:
         s = run.screen()
         if not s or tip_lines(s) or any(t["text"].startswith("正在加载") for t in s.texts):
             quiet_since = time.monotonic()
-        if time.monotonic() > deadline:
-            raise StepFailed("the failures of the start went on for 90 s: %r" % (tip_lines(s) if s else None))
+        if time.monotonic() > give_up:
+            raise StepFailed("the failures of the start went on for %d s: %r" %
+                             (deadline(90), tip_lines(s) if s else None))
         time.sleep(0.1)
     press_compose(run)
     run.wait(lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the editor", 30)
