@@ -13,9 +13,36 @@ jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DNR_SANITIZE=ON -DNR_BUILD_TESTS=ON \
   -DNR_SHARED_LIBS=ON -DNR_UNITY_BUILD=ON
-cmake --build "$build" -j "$jobs"
+# The journeys drive the program, the sample service and the second client
+# in X windows and wait for the program about half of their time: they are
+# built first and run while the test binaries compile. The compiles and the
+# test binaries run at a lower priority, so that the journeys keep the pace
+# they have on a quiet machine and the rest fills what they leave idle.
+cmake --build "$build" -j "$jobs" --target microblog_pad nr_sample_service nr_journey_client
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Two CTest slots a core: a test binary takes two, a journey one (see
-# nr_test in cmake/NRTargets.cmake).
-ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))"
+journey_log="$build/journeys.log"
+journey_jobs=$((jobs * 3 / 2 > 2 ? jobs * 3 / 2 : 2))
+echo "The journeys run beside the build (${journey_jobs} at a time); their CTest output: $journey_log"
+# Their own session, so that an early end of this script ends them and the
+# programs, X servers and services they started. Without job control setsid
+# runs CTest itself (no fork), so $! is the new group's id and waiting on it
+# gives CTest's status.
+set +m
+setsid ctest --test-dir "$build/tests/journeys" --output-on-failure -j "$journey_jobs" >"$journey_log" 2>&1 &
+journeys=$!
+trap 'kill -TERM -- -"$journeys" 2>/dev/null || true' EXIT
+nice -n 10 cmake --build "$build" -j "$jobs"
+# Two CTest slots a core: a test binary takes two (see nr_test in
+# cmake/NRTargets.cmake).
+status=0
+nice -n 10 ctest --test-dir "$build" --label-exclude journey --output-on-failure -j "$((jobs * 2))" || status=$?
+journey_status=0
+wait "$journeys" || journey_status=$?
+trap - EXIT
+echo "---- the journeys ----"
+cat "$journey_log"
+if [ "$status" -ne 0 ] || [ "$journey_status" -ne 0 ]; then
+  echo "failed: test binaries $status, journeys $journey_status" >&2
+  exit 1
+fi

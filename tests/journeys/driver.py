@@ -492,7 +492,12 @@ class Run:
             self.poll(probe, what, seconds)
         except StepFailed as e:
             s = self.last_screen
-            raise StepFailed("%s\n    last seen: %s" % (e, s.summary() if s else "no description"))
+            # Lines that came and went since the last input (a tip that said
+            # why a tap did nothing) are not on the last screen.
+            gone = sorted(self.seen_texts - {t["text"] for t in s.texts}) if s else []
+            raise StepFailed("%s\n    last seen: %s%s" % (e, s.summary() if s else "no description",
+                                                          "\n    seen since the last input, gone since: " +
+                                                          " | ".join(gone) if gone else ""))
         return result["v"]
 
     def settled(self, what, seconds=30):
