@@ -92,11 +92,15 @@ function(nr_test name)
   if(NR_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp second_deadlock_stack=1")
   endif()
-  # A test binary keeps a core busy; a journey mostly waits for the program
-  # in its window. The test command runs CTest with two slots a core, a test
-  # binary takes two of them and a journey one, so that the journeys' waits
-  # are filled by other work rather than left idle.
+  # Most test binaries keep a core busy; a journey, and the binaries listed in
+  # NR_WAITING_TESTS (tests/CMakeLists.txt), mostly wait. The test command runs
+  # CTest with two slots a core: a busy binary takes two of them, a waiting
+  # one and a journey one, so that their waits are filled by other work
+  # rather than left idle.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 PROCESSORS 2)
+  if(name IN_LIST NR_WAITING_TESTS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS 1)
+  endif()
   if(name IN_LIST NR_LONG_TESTS)
     set_tests_properties(${name} PROPERTIES COST 100)
   endif()

@@ -33,8 +33,8 @@ setsid ctest --test-dir "$build/tests/journeys" --output-on-failure -j "$journey
 journeys=$!
 trap 'kill -TERM -- -"$journeys" 2>/dev/null || true' EXIT
 nice -n 10 cmake --build "$build" -j "$jobs"
-# Two CTest slots a core: a test binary takes two (see nr_test in
-# cmake/NRTargets.cmake).
+# Two CTest slots a core: a busy test binary takes two, one that mostly waits
+# one (see nr_test in cmake/NRTargets.cmake).
 status=0
 nice -n 10 ctest --test-dir "$build" --label-exclude journey --output-on-failure -j "$((jobs * 2))" || status=$?
 journey_status=0
