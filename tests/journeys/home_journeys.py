@@ -165,6 +165,14 @@ def unfollow_fails_and_says_why(run, step, orientation):
         lambda s: follow_button(s, "取消收听"), "取消收听 enabled again (%s)" % orientation, 30))
 
 
+def notice_gone_once_service_answers(run, step):
+    """The program says 离线 until one of its own checks reaches the service
+    again; an action taken before that fails as offline (as a user who sees
+    the notice expects), so the journeys act once it has gone."""
+    step("the notice goes once the service answers", lambda: run.wait(
+        lambda s: not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), "no offline notice", 90))
+
+
 def fails_while_stopped_both_ways(run, step, fails_and_says_why):
     """With the service stopped the action fails and says why in landscape,
     then after Ctrl+R in portrait; then the service is started again."""
@@ -191,8 +199,7 @@ def unfollow_while_stopped(run, step):
     step("its profile offers 取消收听", lambda: run.wait(lambda s: follow_button(s, "取消收听"),
                                                        "the button 取消收听", 30))
     fails_while_stopped_both_ways(run, step, unfollow_fails_and_says_why)
-    step("the notice goes once the service answers", lambda: run.wait(
-        lambda s: not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), "no offline notice", 90))
+    notice_gone_once_service_answers(run, step)
     button = step("取消收听 enabled", lambda: run.wait(lambda s: follow_button(s, "取消收听"), "取消收听 enabled", 30))
     step("press 取消收听 with the service back", run.tap_view, button)
     step("the account is no longer followed: the button says 收听", lambda: run.wait(
@@ -246,6 +253,7 @@ def profile_save_while_stopped(run, step):
     step("the profile editor", lambda: run.wait(lambda s: s.has_controller("NREditProfileController") and
                                                 editor_save_button(s), "the profile editor", 30))
     fails_while_stopped_both_ways(run, step, save_fails_and_says_why)
+    notice_gone_once_service_answers(run, step)
     step("press 保存 with the service back", lambda: run.tap_view(
         run.wait(editor_save_button, "保存 enabled", 30)[0]))
     step("保存成功, the editor goes", lambda: run.wait(
