@@ -134,9 +134,7 @@ def offline(run, step):
     step("the notice is drawn and hides nothing (landscape)", check_notice_hides_nothing, run, "landscape")
     step("a post sent offline: 发送失败, kept in 草稿箱, no tip after it", post_kept_while_offline, run)
     step("start the sample service again on its port", run.restart_service)
-    step("the notice goes once the service answers",
-         lambda: run.wait(lambda s: home_shown(s) and not s.drawn(OFFLINE_NOTICE) and
-                          not s.find(contains=OFFLINE_NOTICE), "the home page without the offline notice", 90))
+    notice_gone_once_service_answers(run, step, home_shown, "the home page without the offline notice")
     profile_save_while_stopped(run, step)
     unfollow_while_stopped(run, step)
 
@@ -165,12 +163,13 @@ def unfollow_fails_and_says_why(run, step, orientation):
         lambda s: follow_button(s, "取消收听"), "取消收听 enabled again (%s)" % orientation, 30))
 
 
-def notice_gone_once_service_answers(run, step):
+def notice_gone_once_service_answers(run, step, showing=lambda s: True, what="no offline notice"):
     """The program says 离线 until one of its own checks reaches the service
     again; an action taken before that fails as offline (as a user who sees
-    the notice expects), so the journeys act once it has gone."""
+    the notice expects), so the journeys act once it has gone (and the page
+    `showing` looks for is up)."""
     step("the notice goes once the service answers", lambda: run.wait(
-        lambda s: not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), "no offline notice", 90))
+        lambda s: showing(s) and not s.drawn(OFFLINE_NOTICE) and not s.find(contains=OFFLINE_NOTICE), what, 90))
 
 
 def fails_while_stopped_both_ways(run, step, fails_and_says_why):
