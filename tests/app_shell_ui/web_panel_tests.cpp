@@ -68,6 +68,16 @@ class WebPanelTest : public LoginUiFixture {
         return nrtest::HttpReply::ok("<html><head><title>Back again</title></head><body><h1>Here</h1></body></html>")
             .header("Content-Type", "text/html; charset=utf-8");
       }
+      if (path == "/untitled.html")
+        return nrtest::HttpReply::ok("<html><head></head><body><h1>No title</h1></body></html>")
+            .header("Content-Type", "text/html; charset=utf-8");
+      if (path == "/blank-title.html")
+        return nrtest::HttpReply::ok("<html><head><title> \n </title></head><body><h1>Blank</h1></body></html>")
+            .header("Content-Type", "text/html; charset=utf-8");
+      if (path == "/spaced-title.html")
+        return nrtest::HttpReply::ok(
+                   "<html><head><title>\n  Spring\n   trip  </title></head><body><h1>Spaced</h1></body></html>")
+            .header("Content-Type", "text/html; charset=utf-8");
       if (path == "/two.html")
         return nrtest::HttpReply::ok("<html><head><title>Page two</title></head><body><h1>Second</h1></body></html>")
             .header("Content-Type", "text/html; charset=utf-8");
@@ -370,6 +380,35 @@ TEST_F(WebPanelTest, TheMoreMenuOpensCopiesAndShares) {
   EXPECT_EQ(opened_, std::vector<std::string>{site_.url("/one.html")});
   EXPECT_EQ(editorTexts_, std::vector<std::string>{"Page one " + site_.url("/one.html")});
   EXPECT_TRUE(major_->postViewController());
+}
+
+// The shared text starts with the page's title as it reads (no white space
+// of the page's source around or inside it), or with the address when the
+// page has no title: never with a space.
+TEST_F(WebPanelTest, TheSharedTextIsTheTitleAsItReadsThenTheAddressOrTheAddressAlone) {
+  struct Case {
+    const char* path;
+    std::string expected;  // before the address
+  };
+  const Case cases[] = {{"/untitled.html", ""}, {"/blank-title.html", ""}, {"/spaced-title.html", "Spring trip "}};
+  openRoot(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    editorTexts_.clear();
+    major_->showWebViewController(site_.url(c.path));
+    advance(NRiPadWebView::kMoveDuration);
+    auto p = panel();
+    ASSERT_TRUE(p);
+    // The page has finished loading once the panel knows its address.
+    ASSERT_TRUE(pumpUntil([&] { return !p->webView()->isLoading() && p->currentUrl(); }));
+    p->onMore();
+    ASSERT_TRUE(p->moreActionSheet());
+    ASSERT_TRUE(p->moreActionSheet()->pressButtonAtIndex(1));
+    EXPECT_EQ(editorTexts_, std::vector<std::string>{c.expected + site_.url(c.path)});
+    major_->setPostViewController(nullptr);
+    advance(NRiPadWebView::kMoveDuration);
+    settle();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "pf/ui/IndexPath.h"
 #include "storage/NRUnityCacheManager.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
+#include "pf/ui/Label.h"
 
 namespace discovery_ui_test {
 namespace {
@@ -203,6 +205,45 @@ TEST_F(SearchResultsTest, AnotherWordsUserSearchShowsNoneOfTheLastWordsAccountsW
     ASSERT_TRUE(waitIdle(main_->shownList()));
     EXPECT_EQ(rows(c.type), 2);
   }
+}
+
+// A user search of another word empties its list and waits (a search that
+// hangs): under the loading header nothing says the list was all loaded or
+// found nothing; the answer brings the footer its rows call for.
+TEST_F(SearchResultsTest, AnEmptiedListWaitingForItsAnswerSaysNothingBelowTheLoadingHeader) {
+  enqueue("searchAccount", CommandReply::answer(usersAnswer("accList", people(3))));
+  main_->switchSearchViewByViewType(2, "科技");
+  auto page = main_->list(2);
+  ASSERT_TRUE(waitIdle(page));
+  ASSERT_EQ(rows(2), 3);
+  const std::shared_ptr<pf::ui::View> finished = page->loadFinishCell();
+  ASSERT_EQ(page->timelineView()->tableFooterView(), finished) << "three rows fit: all loaded";
+  ASSERT_EQ(page->loadFinishCell()->label()->text(), text("Load finish"));
+  advance(1);
+  settle();
+
+  const std::size_t before = commandsNamed("searchAccount").size();
+  enqueue("searchAccount", CommandReply::stalled());
+  main_->searchTextFieldShouldReturn("樱花");
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("searchAccount").size() == before + 1; }));
+  for (int i = 0; i < 10; ++i) {
+    advance(0.1);
+    settle();
+  }
+  ASSERT_TRUE(page->isRefresh());
+  ASSERT_EQ(rows(2), 0);
+  const auto footer = page->timelineView()->tableFooterView();
+  EXPECT_NE(footer, finished) << "已全部加载 under 正在加载";
+  EXPECT_NE(footer, std::static_pointer_cast<pf::ui::View>(page->getNullContentView()))
+      << "nothing found, while it is still looked for";
+
+  enqueue("searchAccount", CommandReply::answer(usersAnswer("accList", people(2))));
+  main_->searchTextFieldShouldReturn("科技");
+  ASSERT_TRUE(waitIdle(page));
+  ASSERT_EQ(rows(2), 2);
+  EXPECT_EQ(page->timelineView()->tableFooterView(), finished);
+  server_.release();
+  settle();
 }
 
 TEST_F(SearchResultsTest, RowTapsBecomePayloadsAndEmptyResultsShowTheHint) {

@@ -359,6 +359,46 @@ TEST_F(LargerImageTest, SavingWritesTheAlbumOnceAndReportsFailure) {
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "blocked" / "album"));
 }
 
+// The word 保存 is drawn under the save icon, below the button's own
+// rectangle (and, without the album button, below the toolbar's): a tap on
+// it saves the picture, as a tap on the icon does, and leaves the viewer
+// open, with and without the album button, in both orientations.
+class LargerImageWordTapTest : public LargerImageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LargerImageWordTapTest, ATapOnTheWordUnderTheSaveIconSaves) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(photoPng(300, 200)); });
+  const int orientation = GetParam();
+  start(orientation);
+  auto saved = [&] {
+    std::size_t files = 0;
+    if (std::filesystem::is_directory(dir_ / "album"))
+      for (const auto& e : std::filesystem::directory_iterator(dir_ / "album")) files += e.path().extension() == ".png";
+    return files;
+  };
+  for (const int pictureType : {0, 1}) {
+    const std::string name = std::string(pf::ui::isPortrait(orientation) ? "portrait" : "landscape") +
+                             (pictureType == 1 ? "_album" : "_plain");
+    SCOPED_TRACE(name);
+    auto page = open(pic("word-" + name), pictureType);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitShown(page));
+    ASSERT_TRUE(page->saveImageButton()->isEnabled());
+    pf::ui::Renderer::writePNG(*window_, artefact("larger_save_word_" + name + ".png"));
+    const std::size_t before = saved();
+    // The middle of the word: x 12 + 31 / 2, y 55 + 15 / 2 in the button.
+    touches_->tap(page->saveImageButton()->convertPointToView({27, 62}, nullptr));
+    settle();
+    EXPECT_EQ(top<NRLargerImageController>(), page) << "the tap closed the viewer";
+    EXPECT_TRUE(pumpUntil([&] { return saved() == before + 1; })) << "nothing was saved";
+    page->scrollViewClose();
+    advance(3);
+    settle();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrientations, LargerImageWordTapTest,
+                         ::testing::Values(pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft));
+
 TEST_F(LargerImageTest, TheAlbumButtonOnlyForPictureTypeOne) {
   server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::stalled(); });
   start(pf::ui::kOrientationPortrait);

@@ -64,6 +64,25 @@ bool isWebScheme(const std::string& url) {
   return scheme == "http" || scheme == "https";
 }
 
+// The text a shared page starts the new post with: its title, white space
+// trimmed and runs of it made one space as a page title reads, then the
+// address; the address alone for a page without a title.
+std::string shareText(const std::string& title, const std::string& address) {
+  std::string text;
+  bool gap = false;
+  for (const char ch : title) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      gap = !text.empty();
+      continue;
+    }
+    if (gap) text += ' ';
+    gap = false;
+    text += ch;
+  }
+  return text.empty() ? address : text + " " + address;
+}
+
 std::shared_ptr<pf::ui::BarButtonItem> fixedSpace() {
   auto item = std::make_shared<pf::ui::BarButtonItem>(pf::ui::BarButtonSystemItem::FixedSpace);
   item->setWidth(10);
@@ -469,7 +488,7 @@ void NRiPadWebView::clickedButtonAtIndex(pf::ui::ActionSheet&, long index) {
   } else if (index == 1) {
     NRScreenRequest request;
     request.kind = NRScreenKind::Editor;
-    request.text = webView_->title() + " " + address;
+    request.text = shareText(webView_->title(), address);
     auto editor = NRPageFactory::makeScreen(request);
     auto host = std::dynamic_pointer_cast<NRBaseUIViewController>(delegate_.lock());
     if (editor && host) host->setPostViewController(editor);

@@ -40,6 +40,22 @@ const Color kGrey{247 / 255.0, 247 / 255.0, 247 / 255.0, 1.0};
 
 using pf::core::localized;
 
+// The toolbar: its buttons' words lie below the buttons' icons, outside the
+// bar's own rectangle, and a tap on them belongs to the button, not to the
+// picture under the bar (which would close the page).
+class ToolBarView : public pf::ui::View {
+ public:
+  using pf::ui::View::View;
+  bool pointInside(pf::gfx::Point point, const pf::ui::Event* event) const override {
+    if (pf::ui::View::pointInside(point, event)) return true;
+    for (const auto& sub : subviews()) {
+      if (sub->isHidden() || !sub->isUserInteractionEnabled()) continue;
+      if (sub->pointInside(sub->convertPointFromView(point, this), event)) return true;
+    }
+    return false;
+  }
+};
+
 Size pageSize(bool landscape) { return landscape ? Size{1024, 748} : Size{768, 1004}; }
 
 }  // namespace
@@ -110,7 +126,7 @@ void NRLargerImageController::viewDidLoad() {
   root->setBackgroundColor(Color{0, 0, 0, 1});
   root->setFrame(Rect(0, 20, page.width, page.height));
 
-  toolBarView_ = std::make_shared<pf::ui::View>(Rect(0, 0, 55, isNeedAlbumBtn_ ? 182 : 53));
+  toolBarView_ = std::make_shared<ToolBarView>(Rect(0, 0, 55, isNeedAlbumBtn_ ? 182 : 53));
   toolBarView_->setBackgroundColor(std::nullopt);
   toolBarView_->setUserInteractionEnabled(true);
   toolBarView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleBottomMargin);

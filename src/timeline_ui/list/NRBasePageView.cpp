@@ -330,7 +330,8 @@ void NRBasePageView::animationDidStop() {
   if (refreshHeaderView_) refreshHeaderView_->setState(NRPullRefreshHeaderView::State::Normal);
   auto delegate = nrDelegate_.lock();
   if (!delegate) return;
-  if (dataCount() <= 0 && !isRefreshFail_ && delegate->answers(Op::kWillShowNullContentView)) {
+  // A refresh started since (another word searched) has not found the list empty yet.
+  if (dataCount() <= 0 && !isRefreshFail_ && !isRefresh_ && delegate->answers(Op::kWillShowNullContentView)) {
     showPlaceholderFooter(statusBarOrientation());
   }
 }
@@ -355,6 +356,12 @@ void NRBasePageView::reloadData() {
   // The empty-list view belongs to an empty list: rows that arrive other than
   // through a refresh (a message sent or posted here) take it away.
   if (nullContentView_ && timelineView_->tableFooterView() == nullContentView_ && dataCount() > 0) {
+    timelineView_->setTableFooterView(nullptr);
+  }
+  // Nor does "all loaded" outlive the rows it spoke of: a list emptied while
+  // its refresh runs (a search of another word) says nothing under the
+  // loading header until the answer tells.
+  if (loadFinishCell_ && isRefresh_ && timelineView_->tableFooterView() == loadFinishCell_ && dataCount() < 1) {
     timelineView_->setTableFooterView(nullptr);
   }
 }
@@ -634,7 +641,8 @@ void NRBasePageView::bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll
     if (isRefreshFail_) {
       showRefreshFailureRow(*this, nrDelegate_.lock(), loadFinishCell_, timelineView_);
     } else if (dataCount() < 1) {
-      if (isFirstRefrshFinished_) showPlaceholderFooter(statusBarOrientation());
+      // An empty list whose refresh runs is not known to be empty yet.
+      if (isFirstRefrshFinished_ && !isRefresh_) showPlaceholderFooter(statusBarOrientation());
     } else {
       showLoadFinish(kLoadFinishKey);
     }
