@@ -455,8 +455,9 @@ void expectRowsInView(TableView& table, const Rows& rows) {
     EXPECT_TRUE(cells.insert(cell.get()).second) << p.description() << " shares its cell";
     EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(p)) << p.description();
   }
-  for (const auto& v : table.subviews())
-    if (dynamic_cast<const TableViewCell*>(v.get())) EXPECT_TRUE(cells.count(v.get())) << "a cell left behind";
+  for (const auto& v : table.subviews()) {
+    if (dynamic_cast<const TableViewCell*>(v.get())) { EXPECT_TRUE(cells.count(v.get())) << "a cell left behind"; }
+  }
 }
 
 TEST_F(TableTest, WhatACellsMakingAsksOfItsTableIsDoneAfterThePass) {
