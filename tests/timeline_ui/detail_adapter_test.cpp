@@ -63,6 +63,18 @@ class DetailAdapterTest : public DetailFixture {
     if (adapter_->getDataCountWithTableView(*page_) == 1) page_->startRefresh();
     settle();
   }
+  // Closes the page as the detail does when it goes.
+  void closePage() {
+    if (harness_) {
+      pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(harness_.get()));
+      NRLogicService::shareService()->msgCmtListManagerRemoveDelegate(harness_, record_);
+    }
+    harness_.reset();
+    if (page_) page_->removeFromSuperview();
+    page_.reset();
+    adapter_.reset();
+    settle();
+  }
   void TearDown() override {
     if (harness_) {
       pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(harness_.get()));
@@ -148,6 +160,66 @@ TEST_F(DetailAdapterTest, AMessagePictureResizesTheRowAtMostOnceAndThenShows) {
     // (480 - 30) for a wider one, however short the text.
     if (c.relayouts == 1) { EXPECT_NEAR(shown.size.width, std::min(c.w, 450), 1e-9); }
     // The picture was fetched at 320 as a larger picture.
+    TearDown();
+    SetUp();
+  }
+}
+
+// A later run opens the message again: no layout of it yet, its pictures
+// already stored. The row is made with them in place, as tall as the first run
+// left it, without asking its table for a reload while the table makes it.
+TEST_F(DetailAdapterTest, PicturesAlreadyStoredAreUsedAsTheRowIsMade) {
+  struct Case {
+    const char* name;
+    std::function<void(NRDataMsgRecord&)> media;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"lower picture", [this](NRDataMsgRecord& r) { setPicture(r, "/size/300x120/again"); }, "/size/300x120/again"},
+      {"taller picture", [this](NRDataMsgRecord& r) { setPicture(r, "/size/200x900/again"); }, "/size/200x900/again"},
+      {"repost of a picture",
+       [this](NRDataMsgRecord& r) {
+         auto ref = message(6101, "原文带图", "carol", "卡萝尔");
+         setPicture(*ref, "/size/280x150/ref-again");
+         r.setRefMsgRecord(ref);
+       },
+       "/size/280x150/ref-again"},
+  };
+  std::int64_t id = 6200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = message(++id, std::string("又看一遍：") + c.name);
+    c.media(*record);
+    open(record);
+    ASSERT_TRUE(waitImages());
+    pumpFor(30);
+    const double height = rowHeight(0);
+    EXPECT_DOUBLE_EQ(height, messageCell()->contentLayout()->cellRect().size.height);
+    const std::size_t fetched = pictureRequestCount(c.path);
+    EXPECT_EQ(fetched, 1u);
+    closePage();
+
+    // The next run: layouts are made anew.
+    NRMsgCellLayoutCache::freeInstance();
+    NRMsgCellLayoutCache::sharedInstance();
+    relayouts_ = 0;
+    reloads_ = 0;
+    open(record);
+    auto cell = messageCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(relayouts_, 0);
+    EXPECT_FALSE(cell->isNeedRelayout());
+    EXPECT_FALSE(cell->middleImageRequestContext());
+    auto view = cell->detailContentView();
+    ASSERT_TRUE(cell->realImage());
+    ASSERT_TRUE(view->imageThumbnailView());
+    EXPECT_EQ(view->getImageThumbnail(), cell->realImage());
+    EXPECT_DOUBLE_EQ(rowHeight(0), height);
+    EXPECT_DOUBLE_EQ(cell->frame().size.height, height);
+    pumpFor(30);
+    EXPECT_EQ(relayouts_, 0);
+    EXPECT_EQ(reloads_, 0);
+    EXPECT_EQ(pictureRequestCount(c.path), fetched);
     TearDown();
     SetUp();
   }

@@ -1,7 +1,9 @@
 // Scroll views (dragging, bounce, deceleration, paging, zoom) and table views
 // (reuse, selection, editing, headers, updates).
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,9 @@ struct Rows : TableViewDataSource, TableViewDelegate {
   std::vector<std::string> headers;
   int created = 0;
   std::vector<std::string> events;
+  // Called as a row's cell is made (before it is handed over) and as the table
+  // is about to show it.
+  std::function<void(TableView&, const IndexPath&)> onMake, onWillDisplay;
   long numberOfSectionsInTableView(TableView&) override { return static_cast<long>(data.size()); }
   long numberOfRowsInSection(TableView&, long s) override { return static_cast<long>(data[s].size()); }
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
@@ -259,7 +264,11 @@ struct Rows : TableViewDataSource, TableViewDelegate {
       ++created;
     }
     cell->textLabel()->setText(data[p.section][p.row]);
+    if (onMake) onMake(tv, p);
     return cell;
+  }
+  void willDisplayCell(TableView& tv, TableViewCell&, const IndexPath& p) override {
+    if (onWillDisplay) onWillDisplay(tv, p);
   }
   std::optional<std::string> titleForHeaderInSection(TableView&, long s) override {
     if (static_cast<std::size_t>(s) < headers.size()) return headers[s];
@@ -430,6 +439,109 @@ TEST_F(TableTest, BatchedUpdatesKeepCellsAndSelectionWithTheModel) {
   EXPECT_EQ(table->moveRowAtIndexPath({0, 0}, {0, 1}), kTableUpdateOK);
   EXPECT_EQ(textAt({0, 0}), "s1");
   EXPECT_EQ(textAt({0, 1}), "s0");
+}
+
+// The table after a pass: one cell per row in view, each in the table and
+// showing its row of the data, and no other cell left among its subviews.
+void expectRowsInView(TableView& table, const Rows& rows) {
+  const auto wanted = table.indexPathsForRowsInRect(table.bounds());
+  EXPECT_EQ(table.indexPathsForVisibleRows(), wanted);
+  std::set<const View*> cells;
+  for (const auto& p : wanted) {
+    auto cell = table.cellForRowAtIndexPath(p);
+    ASSERT_TRUE(cell) << p.description();
+    EXPECT_EQ(cell->superview().get(), &table) << p.description();
+    EXPECT_EQ(cell->textLabel()->text(), rows.data[p.section][p.row]) << p.description();
+    EXPECT_TRUE(cells.insert(cell.get()).second) << p.description() << " shares its cell";
+    EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(p)) << p.description();
+  }
+  for (const auto& v : table.subviews()) {
+    if (dynamic_cast<const TableViewCell*>(v.get())) { EXPECT_TRUE(cells.count(v.get())) << "a cell left behind"; }
+  }
+}
+
+TEST_F(TableTest, WhatACellsMakingAsksOfItsTableIsDoneAfterThePass) {
+  struct Case {
+    const char* name;
+    bool atDisplay;  // asked from willDisplayCell instead of the data source
+    std::function<void(TableView&, Rows&)> ask;
+    long firstRow;  // the row on top afterwards
+  };
+  const Case cases[] = {
+      {"reload", false, [](TableView& t, Rows&) { t.reloadData(); }, 0},
+      {"reload at display", true, [](TableView& t, Rows&) { t.reloadData(); }, 0},
+      {"reload twice", false, [](TableView& t, Rows&) { t.reloadData(); t.reloadData(); }, 0},
+      {"data changed and reloaded", false,
+       [](TableView& t, Rows& r) {
+         r.data[0].insert(r.data[0].begin(), "new");
+         t.reloadData();
+       }, 0},
+      {"rows deleted", false,
+       [](TableView& t, Rows& r) {
+         r.data[0].erase(r.data[0].begin(), r.data[0].begin() + 2);
+         t.deleteRowsAtIndexPaths({{0, 0}, {0, 1}}, TableViewRowAnimation::Fade);
+       }, 0},
+      {"a batch", true,
+       [](TableView& t, Rows& r) {
+         r.data[0].insert(r.data[0].begin() + 1, "inserted");
+         t.beginUpdates();
+         t.insertRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::Fade);
+         t.endUpdates();
+       }, 0},
+      {"scrolled", false, [](TableView& t, Rows&) { t.scrollToRowAtIndexPath({0, 50}, TableViewScrollPosition::Top, false); }, 50},
+      {"resized and laid out", false,
+       [](TableView& t, Rows&) {
+         t.setFrame(R(0, 0, 320, 220));
+         t.layoutIfNeeded();
+       }, 0},
+      {"a header view", true, [](TableView& t, Rows&) { t.setTableHeaderView(std::make_shared<View>(R(0, 0, 320, 30))); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rows->data = {names(100)};
+    table->setTableHeaderView(nullptr);
+    table->setFrame(R(0, 0, 320, 440));
+    table->setContentOffset(Point{0, 0});
+    table->reloadData();
+    bool asked = false;
+    auto once = [&](TableView& t, const IndexPath& p) {
+      if (asked || p.row != 3) return;
+      asked = true;
+      c.ask(t, *rows);
+    };
+    (c.atDisplay ? rows->onWillDisplay : rows->onMake) = once;
+    // A reload makes every row in view again: row 3's making asks.
+    table->setContentOffset(Point{0, 0});
+    table->reloadData();
+    rows->onMake = nullptr;
+    rows->onWillDisplay = nullptr;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(rows->data[0].size()));
+    expectRowsInView(*table, *rows);
+    EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{0, c.firstRow}));
+    // Nothing is left to do at the next layout pass.
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
+    expectRowsInView(*table, *rows);
+  }
+}
+
+TEST_F(TableTest, ACellThatAlwaysReloadsItsTableEndsThePassAndWaitsForTheNextLayout) {
+  int makes = 0;
+  rows->onMake = [&](TableView& t, const IndexPath&) {
+    ++makes;
+    t.reloadData();
+  };
+  table->reloadData();
+  // A few rounds of the visible rows, not an endless loop.
+  EXPECT_GT(makes, 10);
+  EXPECT_LT(makes, 100);
+  rows->onMake = nullptr;
+  expectRowsInView(*table, *rows);
+  // The last reload asked is done at the next layout pass.
+  rows->data[0][0] = "changed";
+  table->layoutIfNeeded();
+  EXPECT_EQ(textAt({0, 0}), "changed");
 }
 
 }  // namespace

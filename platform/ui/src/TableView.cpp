@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
@@ -138,20 +139,14 @@ void TableView::setTableHeaderView(std::shared_ptr<View> v) {
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = std::move(v);
   if (tableHeaderView_) addSubview(tableHeaderView_);
-  if (loaded_) {
-    computeGeometry();
-    tile();
-  }
+  if (loaded_) relayoutRows();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> v) {
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = std::move(v);
   if (tableFooterView_) addSubview(tableFooterView_);
-  if (loaded_) {
-    computeGeometry();
-    tile();
-  }
+  if (loaded_) relayoutRows();
 }
 
 void TableView::setBackgroundView(std::shared_ptr<View> v) {
@@ -227,8 +222,13 @@ void TableView::computeGeometry() {
 }
 
 void TableView::reloadData() {
+  if (tiling_) {
+    defer(Deferred::Reload);
+    return;
+  }
   auto keep = shared_from_this();
   loaded_ = true;
+  deferred_ = Deferred::None;
   for (auto& [path, cell] : std::map<IndexPath, std::shared_ptr<TableViewCell>>(cells_)) enqueue(cell, path);
   cells_.clear();
   for (auto& [s, v] : headers_) v->removeFromSuperview();
@@ -427,8 +427,50 @@ std::shared_ptr<View> TableView::makeHeaderFooter(long section, bool header) {
   return std::make_shared<HeaderTitleView>(*title, style_ == TableViewStyle::Grouped, !header);
 }
 
+// A reload, a relayout or a move asked for while the table makes its cells
+// (by a cell, the data source, the delegate or an observer they notify) would
+// pull the rows away under the pass: it is kept and done once the pass ends,
+// the strongest asked standing for the others. A pass that keeps asking is
+// cut after a few rounds; what it asked then waits for the next layout pass.
+void TableView::defer(Deferred what) {
+  if (static_cast<int>(what) > static_cast<int>(deferred_)) deferred_ = what;
+}
+
+void TableView::relayoutRows() {
+  if (tiling_) {
+    defer(Deferred::Relayout);
+    return;
+  }
+  computeGeometry();
+  tile();
+}
+
 void TableView::tile() {
-  if (!loaded_ || tiling_) return;
+  if (!loaded_) return;
+  if (tiling_) {
+    defer(Deferred::Tile);
+    return;
+  }
+  auto keep = shared_from_this();
+  tilePass();
+  if (finishing_) return;  // the loop below goes on with what the pass asked
+  finishing_ = true;
+  for (int round = 0; deferred_ != Deferred::None; ++round) {
+    if (round == kDeferredRounds) {
+      setNeedsLayout();
+      break;
+    }
+    switch (std::exchange(deferred_, Deferred::None)) {
+      case Deferred::Reload: reloadData(); break;
+      case Deferred::Relayout: relayoutRows(); break;
+      case Deferred::Tile: tilePass(); break;
+      case Deferred::None: break;
+    }
+  }
+  finishing_ = false;
+}
+
+void TableView::tilePass() {
   tiling_ = true;
   auto keep = shared_from_this();
   const Rect visible = bounds();
@@ -448,13 +490,13 @@ void TableView::tile() {
   auto ds = dataSource();
   std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
   for (auto& p : wanted) {
-    auto& slot = cells_[p];
     const Rect r = rectForRowAtIndexPath(p);
-    if (!slot) {
+    auto found = cells_.find(p);
+    if (found == cells_.end() || !found->second) {
       std::shared_ptr<TableViewCell> cell = ds ? ds->cellForRowAtIndexPath(*this, p) : nullptr;
       // A data source that gives no cell gets an empty row rather than a hole.
       if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, std::string());
-      slot = cell;
+      cells_[p] = cell;
       TableViewCell::Access::setHooks(
           *cell,
           [weak](TableViewCell& c, int what) {
@@ -470,7 +512,7 @@ void TableView::tile() {
       insertSubviewAt(cell, at);
       cell->layoutIfNeeded();
     } else if (!(reorderFrom_ && *reorderFrom_ == p)) {
-      slot->setFrame(r);
+      found->second->setFrame(r);
     }
   }
   // Section headers and footers in view; plain headers stay pinned at the top while their section shows.
@@ -515,10 +557,16 @@ void TableView::tile() {
 }
 
 void TableView::layoutSubviews() {
-  ensureLoaded();
+  if (tiling_) {
+    defer(Deferred::Relayout);
+    return;
+  }
+  if (!loaded_ || deferred_ == Deferred::Reload) {
+    reloadData();
+    return;
+  }
   if (tableHeaderView_) tableHeaderView_->setFrame(Rect(0, 0, bounds().size.width, tableHeaderView_->frame().size.height));
-  computeGeometry();
-  tile();
+  relayoutRows();
 }
 
 void TableView::contentOffsetDidChange() {

@@ -21,7 +21,7 @@ int TableView::endUpdates() {
   if (batchDepth_ == 0) return kTableUpdateOK;
   if (--batchDepth_ > 0) return kTableUpdateOK;
   auto batch = std::move(batch_);
-  return applyBatch(*batch);
+  return applyOrDefer(*batch);
 }
 
 int TableView::queue(const std::function<void(Batch&)>& add) {
@@ -32,7 +32,16 @@ int TableView::queue(const std::function<void(Batch&)>& add) {
   }
   Batch b;
   add(b);
-  return applyBatch(b);
+  return applyOrDefer(b);
+}
+
+// Changes told while the table makes its cells: the rows made so far may
+// already be the changed data's, so the old paths no longer name them; the
+// whole table is reloaded once the pass ends.
+int TableView::applyOrDefer(const Batch& batch) {
+  if (!tiling_) return applyBatch(batch);
+  defer(Deferred::Reload);
+  return kTableUpdateOK;
 }
 
 int TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation) {

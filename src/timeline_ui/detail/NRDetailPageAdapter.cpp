@@ -47,6 +47,7 @@ NRDetailPageAdapter::LayoutRef NRDetailPageAdapter::messageLayout() {
   auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(msgRecord_, kCellWidth, kMessageTextType);
   layout->setIsInMicroGroup(wqSmpInf_ != nullptr);
   layout->layoutMsgAndFooterWithWidth(kCellWidth);
+  NRMsgDetailCell::fitLayoutToStoredPictures(*layout);
   cache->setCellLayout(layout, msgRecord_->msgId());
   return layout;
 }

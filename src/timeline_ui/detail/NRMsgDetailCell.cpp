@@ -3,6 +3,7 @@
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRContextNumber.h"
+#include "pf/core/DelayedCall.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -48,7 +49,10 @@ std::shared_ptr<NRMsgDetailCell> NRMsgDetailCell::initWithStyle(int style, const
       cell, kCommentRefreshFinishNotification, [weak](const pf::core::Notification&) {
         if (auto c = weak.lock()) c->OnRefresh();
       });
-  cell->buildSubView();
+  {
+    Making making(*cell);
+    cell->buildSubView();
+  }
   cell->setSelectionStyle(pf::ui::TableViewCellSelectionStyle::None);
   cell->setBackgroundColor(pf::gfx::Color::clear());
   return cell;
@@ -56,6 +60,7 @@ std::shared_ptr<NRMsgDetailCell> NRMsgDetailCell::initWithStyle(int style, const
 
 NRMsgDetailCell::~NRMsgDetailCell() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  pf::core::cancelPreviousPerformRequests(static_cast<const void*>(this));
   cancelDownloads();
   if (contentView_) {
     contentView_->setDelegate(nullptr);
@@ -100,17 +105,23 @@ void NRMsgDetailCell::layoutContent() {
   }
 }
 
+NRMsgDetailCell::OptText NRMsgDetailCell::pictureUrlOf(const NRDataMsgRecord& record) {
+  if (auto ref = record.refMsgRecord()) return ref->imageUrl();
+  return record.imageUrl();
+}
+
+NRMsgDetailCell::OptText NRMsgDetailCell::videoShotUrlOf(const NRDataMsgRecord& record) {
+  if (record.hasVideo()) return record.video()->miniPicUrl();
+  if (record.hasRefVideo()) return record.refMsgRecord()->video()->miniPicUrl();
+  return std::nullopt;
+}
+
 NRMsgDetailCell::OptText NRMsgDetailCell::pictureUrl() const {
-  if (!msgRecord_) return std::nullopt;
-  if (auto ref = msgRecord_->refMsgRecord()) return ref->imageUrl();
-  return msgRecord_->imageUrl();
+  return msgRecord_ ? pictureUrlOf(*msgRecord_) : std::nullopt;
 }
 
 NRMsgDetailCell::OptText NRMsgDetailCell::videoShotUrl() const {
-  if (!msgRecord_) return std::nullopt;
-  if (msgRecord_->hasVideo()) return msgRecord_->video()->miniPicUrl();
-  if (msgRecord_->hasRefVideo()) return msgRecord_->refMsgRecord()->video()->miniPicUrl();
-  return std::nullopt;
+  return msgRecord_ ? videoShotUrlOf(*msgRecord_) : std::nullopt;
 }
 
 void NRMsgDetailCell::getMiddleImage() {
@@ -178,7 +189,35 @@ void NRMsgDetailCell::OnGetImageFinish(const pf::core::Notification& n) {
 
 void NRMsgDetailCell::postRelayout() {
   isNeedRelayout_ = true;
-  pf::core::NotificationCenter::defaultCenter().post(kRelayoutNotification);
+  if (making_ == 0) {
+    pf::core::NotificationCenter::defaultCenter().post(kRelayoutNotification);
+    return;
+  }
+  // The table is making this row: its reload waits until the row is handed over.
+  if (relayoutScheduled_) return;
+  relayoutScheduled_ = true;
+  std::weak_ptr<NRMsgDetailCell> weak = std::static_pointer_cast<NRMsgDetailCell>(shared_from_this());
+  pf::core::performAfterDelay(
+      static_cast<const void*>(this),
+      [weak] {
+        auto cell = weak.lock();
+        if (!cell) return;
+        cell->relayoutScheduled_ = false;
+        if (cell->isNeedRelayout_) pf::core::NotificationCenter::defaultCenter().post(kRelayoutNotification);
+      },
+      0);
+}
+
+void NRMsgDetailCell::fitLayoutToStoredPictures(NRMsgDetailedCellLayout& layout) {
+  auto manager = NRImagesManagerV2::sharedInstance();
+  auto record = layout.dataMsgRecord();
+  if (!manager || !record) return;
+  // An album's picture only fills its frame; video shots are never answered at once.
+  if (record->hasShareAlbum() || record->hasRefShareAlbum()) return;
+  if (auto picture = manager->getCachedImageFromURL(pictureUrlOf(*record), kImageSize, kPictureImageType)) {
+    const Size size = picture->size();
+    if (!isZero(size) && size.height < layout.imageRect().size.height) layout.relayoutWithImageThumbnail(size);
+  }
 }
 
 void NRMsgDetailCell::handleImageOrGifThumbnail(const OptText& gifPath) {
@@ -261,6 +300,7 @@ void NRMsgDetailCell::handleVideoThumbnail(const ImageRef& shot) {
 
 void NRMsgDetailCell::resetWithlayout(const LayoutRef& layout) {
   if (!layout) return;
+  Making making(*this);
   bool relayout = false;
   Size p;
   if (isGifImage_ && gifImageView_) {

@@ -4,7 +4,12 @@
 // picture lower than its placeholder, or any video shot, resizes the row's
 // layout once and asks the page to reload; the reload hands the resized
 // layout back (resetWithlayout), which rebuilds the content and shows the
-// held pictures without a further relayout. Main thread only.
+// held pictures without a further relayout. While the row is being made
+// (built, or reset with a layout) for its table, that request is posted only
+// once the table has the row: a reload then would pull the row away under the
+// table. A picture already stored when the page's layout is made is fitted
+// into it at once (fitLayoutToStoredPictures), so the row made with them
+// needs no relayout. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -64,6 +69,9 @@ class NRMsgDetailCell : public pf::ui::TableViewCell {
   // for a reload), else rebuilds the content with them.
   void resetWithlayout(const LayoutRef& layout);
   void OnRefresh();
+  // Fits a new layout of the message to its picture when it is already in
+  // memory or stored, as its arrival would; downloads nothing.
+  static void fitLayoutToStoredPictures(NRMsgDetailedCellLayout& layout);
   void setSelected(bool selected, bool animated = false) override {}
   void setHighlighted(bool highlighted, bool animated = false) override {}
 
@@ -81,7 +89,15 @@ class NRMsgDetailCell : public pf::ui::TableViewCell {
  private:
   void takeLayout(const LayoutRef& layout);
   void cancelDownloads();
+  // Marks the row as being made for its table while it lives.
+  struct Making {
+    explicit Making(NRMsgDetailCell& c) : cell(c) { ++cell.making_; }
+    ~Making() { --cell.making_; }
+    NRMsgDetailCell& cell;
+  };
   void postRelayout();
+  static OptText pictureUrlOf(const NRDataMsgRecord& record);
+  static OptText videoShotUrlOf(const NRDataMsgRecord& record);
   OptText pictureUrl() const;
   OptText videoShotUrl() const;
 
@@ -97,4 +113,6 @@ class NRMsgDetailCell : public pf::ui::TableViewCell {
   OptText middleImageRequestContext_;
   OptText videoShotRequestContext_;
   bool isNeedRelayout_ = false;
+  int making_ = 0;
+  bool relayoutScheduled_ = false;
 };

@@ -9,6 +9,10 @@
 // once; their row animations are visual only. A batch whose row counts do
 // not add up with the data source's is refused with an error code and the
 // table reloads everything instead.
+// While the table makes its cells (a cell's making, the data source, the
+// delegate, or whatever they notify), a reload, a batch of changes, a new
+// geometry or a move of the content does not touch the rows under way: it is
+// done once the pass has ended (a batch then as a whole reload).
 
 #include <map>
 #include <memory>
@@ -214,9 +218,16 @@ class TableView : public ScrollView {
     std::optional<std::string> headerTitle, footerTitle;
   };
   struct Batch;
+  // What was asked during a pass, strongest last.
+  enum class Deferred : int { None = 0, Tile = 1, Relayout = 2, Reload = 3 };
+  static constexpr int kDeferredRounds = 4;
   void ensureLoaded();
   void computeGeometry();
+  void relayoutRows();
+  void defer(Deferred what);
   void tile();
+  void tilePass();
+  int applyOrDefer(const Batch& batch);
   void enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);
   void configureCell(TableViewCell& cell, const IndexPath& indexPath);
   std::shared_ptr<View> makeHeaderFooter(long section, bool header);
@@ -242,6 +253,8 @@ class TableView : public ScrollView {
   long indexMinimumRows_ = 0;
   bool loaded_ = false;
   bool tiling_ = false;
+  bool finishing_ = false;
+  Deferred deferred_ = Deferred::None;
   std::vector<Section> sections_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> cells_;
   std::map<long, std::shared_ptr<View>> headers_, footers_;
