@@ -196,7 +196,10 @@ class NRMsgMemoryCacher : public pf::core::Object {
   void deleteMsgAt(std::int32_t index);
   Records buildRecords(const Messages& msgList, const NRMessageList& refMsgList,
                        const NRSimpleAccountList& refSimpleAccount) const;
-  void addRefreshDataToCache(const Records& records, bool isHasGap, std::int32_t requestPageSize);
+  void addRefreshDataToCache(const Records& records, const Messages& answer, bool isHasGap,
+                             std::int32_t requestPageSize);
+  template <class List, class IdOf>
+  static void placeInAnswerOrder(List& list, std::size_t fresh, const Messages& answer, IdOf idOf);
   void addMoreDataToCache(const Records& records, std::int64_t refMsgId, std::int64_t refEndMsgId, bool isHasGap,
                           std::int32_t requestPageSize);
   void compressMsgCache();
