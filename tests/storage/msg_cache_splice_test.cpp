@@ -221,6 +221,28 @@ INSTANTIATE_TEST_SUITE_P(
                          {1020, 1000, 995, 990, 980, 970, 960}, 3, 2, {995}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A cached message that a refresh lists with another comment count gets a new
+// record with that count (the lists lay out rows by record) and its stored
+// message the count; one listed with the same count keeps its record.
+TEST_F(MsgCacheTest, ARefreshGivesCachedMessagesTheAnswersCommentCount) {
+  auto cache = makeCache();
+  refresh(*cache, down(1000, 5), false, 30);
+  const auto before = cache->allCachedMsgRecords();
+  auto answer = messages(down(1000, 5));
+  (*answer)[1]->setForwardTimes(4);
+  std::int32_t out = -1;
+  cache->saveRawMsgDataToCacheForRefresh(answer, nullptr, nullptr, false, 30, &out, 1000);
+  EXPECT_EQ(out, 0);
+  const auto after = cache->allCachedMsgRecords();
+  ASSERT_EQ(after->size(), 5u);
+  EXPECT_EQ(cachedIds(*cache), down(1000, 5));
+  EXPECT_NE(after->at(1), before->at(1));
+  EXPECT_EQ(after->at(1)->forwardTimes(), 4);
+  EXPECT_EQ(after->at(0), before->at(0));
+  EXPECT_EQ(cache->localMsgList()->at(1)->forwardTimes(), 4);
+  EXPECT_TRUE(cache->isLocalDataDirty());
+}
+
 TEST_F(MsgCacheTest, HiddenMessagesAreCountedAndStoredButNotShown) {
   auto cache = makeCache();
   refresh(*cache, down(1000, 20), false, 20);

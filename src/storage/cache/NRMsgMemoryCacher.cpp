@@ -151,6 +151,7 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
     gap = !isSplicedWithLocalCache(answer, true);
   }
 
+  takeAnswerCounts(answer, refMsgList, refSimpleAccount);
   const Messages remaining = elimateRepeatMsg(answer);
   const Records records = buildRecords(remaining, refMsgList, refSimpleAccount);
   addRefreshDataToCache(records, answer, gap, requestPageSize);
@@ -159,6 +160,32 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
   placeInAnswerOrder(msgListInLocal_, remaining.size(), answer, [](const auto& m) { return m->messageId(); });
   if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(remaining.size());
+}
+
+// A cached message that a refresh answer lists with another comment count
+// (commented since, from any client) takes the answer's record in its place:
+// a new record, so that the lists lay its row out anew (they keep a layout
+// for the record it was made from), and the stored message takes the count.
+void NRMsgMemoryCacher::takeAnswerCounts(const Messages& answer, const NRMessageList& refMsgList,
+                                         const NRSimpleAccountList& refSimpleAccount) {
+  Messages counted;
+  for (const auto& m : answer) {
+    const std::int32_t i = getMsgIndexInCache(m->messageId());
+    if (i >= 0 && msgRecordCache_[static_cast<std::size_t>(i)]->forwardTimes() != m->forwardTimes())
+      counted.push_back(m);
+  }
+  if (counted.empty()) return;
+  for (auto& r : buildRecords(counted, refMsgList, refSimpleAccount)) {
+    if (const std::int32_t i = getMsgIndexInCache(r->msgId()); i >= 0) msgRecordCache_[static_cast<std::size_t>(i)] = r;
+  }
+  for (const auto& m : counted) {
+    const std::int32_t l = getMsgIndexInLocal(m->messageId());
+    if (l < 0) continue;
+    auto& local = msgListInLocal_[static_cast<std::size_t>(l)];
+    if (local->forwardTimes() == m->forwardTimes()) continue;
+    local->setForwardTimes(m->forwardTimes());
+    isMsgListInLocalUpdate_ = true;
+  }
 }
 
 // A refresh answer is the newest page the service lists, whole down to its
@@ -435,19 +462,23 @@ void NRMsgMemoryCacher::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRec
   ++curDataSourceMsgCnt_;
 }
 
-bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes, bool* recordChanged) {
   // The records are shared with the screens, which read them on the main
   // thread without this cache's lock: they are changed on the main thread
   // only. A handler thread (the reply-list answer) waits for that turn, as it
   // waits for the delivery of its answer; it holds no lock of this cache.
   if (!pf::core::isMainThread()) {
     bool changed = false;
-    pf::core::performOnMainThreadAndWait([&] { changed = updateForwardTimes(msgId, forwardTimes); });
+    pf::core::performOnMainThreadAndWait([&] { changed = updateForwardTimes(msgId, forwardTimes, recordChanged); });
     return changed;
   }
   Guard g(lock_);
   bool changed = false;
-  if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) msgRecordCache_[i]->setForwardTimes(forwardTimes);
+  if (recordChanged) *recordChanged = false;
+  if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) {
+    if (recordChanged) *recordChanged = msgRecordCache_[i]->forwardTimes() != forwardTimes;
+    msgRecordCache_[i]->setForwardTimes(forwardTimes);
+  }
   if (const std::int32_t i = getMsgIndexInLocal(msgId); i >= 0) {
     msgListInLocal_[i]->setForwardTimes(forwardTimes);
     changed = true;
