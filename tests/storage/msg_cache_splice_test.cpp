@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the page never held (an account followed since: its earlier posts are in
 // the newest page now). They take the place the answer gives them, among the
 // cached records, not the top: the page stays in time order, in the shown
-// part, in the stored list and after a second refresh of the same page.
+// part, in the stored list and after a second refresh of the same page, and
+// they are not counted as new posts (only those above the newest held are).
 struct RefreshOrderCase {
   const char* name;
   Ids cached;  // refreshed in before (a page of 30)
@@ -208,17 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Two older posts of a followed account between cached ones.
         RefreshOrderCase{"OlderBetweenCached", down(1000, 5), {1000, 995, 990, 985, 980}, false, 1000,
-                         {1000, 995, 990, 985, 980, 970, 960}, 7, 2, {}},
+                         {1000, 995, 990, 985, 980, 970, 960}, 7, 0, {}},
         // A new one on top and an older one below the newest cached.
         RefreshOrderCase{"NewOnTopAndOlderBelow", down(1000, 5), {1010, 1000, 995, 990}, false, 1000,
-                         {1010, 1000, 995, 990, 980, 970, 960}, 7, 2, {}},
+                         {1010, 1000, 995, 990, 980, 970, 960}, 7, 1, {}},
         // The answer reaches below the cached page: the older ones after it.
         RefreshOrderCase{"OlderThanEveryCached", down(1000, 3), {1000, 990, 985, 980, 975}, false, 1000,
-                         {1000, 990, 985, 980, 975}, 5, 2, {}},
+                         {1000, 990, 985, 980, 975}, 5, 0, {}},
         // An answer that does not reach the cache (a gap) with a cached
         // message in it: the mark on its oldest, the page shown down to it.
         RefreshOrderCase{"GapAnswerHoldingACachedOne", down(1000, 5), {1020, 1000, 995}, true, kOpen,
-                         {1020, 1000, 995, 990, 980, 970, 960}, 3, 2, {995}}),
+                         {1020, 1000, 995, 990, 980, 970, 960}, 3, 1, {995}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cached message that a refresh lists with another comment count gets a new

@@ -152,6 +152,10 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   }
 
   takeAnswerCounts(answer, refMsgList, refSimpleAccount);
+  // New to the page are the messages it lacked; new posts only those newer
+  // than the newest it held (an account followed since brings earlier posts
+  // too, which go below and are no news).
+  const auto newestHeld = msgRecordCache_.empty() ? nullptr : msgRecordCache_.front();
   const Messages remaining = elimateRepeatMsg(answer);
   const Records records = buildRecords(remaining, refMsgList, refSimpleAccount);
   addRefreshDataToCache(records, answer, gap, requestPageSize);
@@ -159,7 +163,12 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   // draws the answer's batch number and marks the page changed.
   modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
   placeInAnswerOrder(msgListInLocal_, remaining.size(), answer, [](const auto& m) { return m->messageId(); });
-  if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(remaining.size());
+  if (retRefreshMsgCnt) {
+    *retRefreshMsgCnt = static_cast<std::int32_t>(std::count_if(remaining.begin(), remaining.end(), [&](const auto& m) {
+      return !newestHeld || m->time() > newestHeld->time() ||
+             (m->time() == newestHeld->time() && m->messageId() > newestHeld->msgId());
+    }));
+  }
 }
 
 // A cached message that a refresh answer lists with another comment count
