@@ -401,6 +401,19 @@ TEST_F(OwnPageTest, FailedRecordKeepsDashesAndAFavouriteUnkeptElsewhereLeavesThe
   EXPECT_EQ(counter(1025), pf::core::Bundle::mainBundle()->localizedStringForKey("favorite") + ":4");
 }
 
+// Un-kept from another client: nothing here hears of it, and the profile's
+// refresh (the header's record asked again) brings the new total too.
+TEST_F(OwnPageTest, TheProfilesRefreshBringsTheFavouritesCountChangedByAnotherClient) {
+  scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("favorite");
+  ASSERT_TRUE(pumpUntil([&] { return counter(1025) == word + ":4"; })) << counter(1025);
+  scriptKept(CommandReply::answer(keptPage(101, 3, false, 3)));
+  page->startRefresh();
+  EXPECT_TRUE(pumpUntil([&] { return counter(1025) == word + ":3"; })) << counter(1025);
+}
+
 TEST_F(OwnPageTest, TheFavouritesCounterFollowsAMessageUnkeptElsewhere) {
   // The total asked for when the record arrives.
   scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));

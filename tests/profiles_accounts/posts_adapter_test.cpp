@@ -12,6 +12,8 @@
 #include "pf/ui/IndexPath.h"
 #include "pf/ui/Label.h"
 #include "profiles_accounts/NRPersonalBroadcastAdapter.h"
+#include "richtext/NRMsgCellLayoutCache.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
 #include "timeline_ui/GuestBroadcastCell.h"
 
 namespace {
@@ -70,6 +72,43 @@ TEST_F(PostsAdapterTest, RowsComeFromThePagesOwnEngine) {
   adapter->willShowNullContentView(*page, pf::ui::kOrientationPortrait);
   EXPECT_EQ(page->getNullContentView()->hintLabel()->text(),
             pf::core::Bundle::mainBundle()->localizedStringForKey("no_broadcast_yet"));
+}
+
+// A row of 广播 shows the comment count of its message as the last refresh
+// brought it, not as the row was first laid out (the list keeps layouts by
+// message id, and a refresh brings new records).
+TEST_F(PostsAdapterTest, ARowShowsTheCommentCountItsLatestRefreshBrings) {
+  auto facade = NRLogicService::shareService();
+  const std::string name = facade->broadcastManagerSreviceName("ServiceName-alice", 1);
+  config_ = std::make_shared<NRManagerConfig>(name, pf::core::Value(std::int32_t{1}), listener_);
+  facade->broadcastManagerRegisterService(config_);
+  auto adapter = NRPersonalBroadcastAdapter::initWithMsgType(1, nullptr, std::string("alice"), config_);
+  auto page = NRBasePageView::initWithFrame(Rect(0, 0, 480, 900), 0, 1, 0);
+  auto table = page->timelineView();
+  auto countDrawn = [&](int count) {
+    adapter->getCellHeightWithIndex(0);
+    auto cell = adapter->cellForRowAtIndexPath(*table, IndexPath{0, 0});
+    bool drawn = false;
+    std::function<void(const pf::ui::View&)> find = [&](const pf::ui::View& v) {
+      if (auto label = dynamic_cast<const pf::ui::Label*>(&v); label && label->text() == std::to_string(count))
+        drawn = true;
+      for (const auto& sub : v.subviews()) find(*sub);
+    };
+    if (cell) find(*cell);
+    return drawn;
+  };
+  auto messages = timeline_ui_test::plainMessages(300, 3);
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(messages, {}, 0)));
+  adapter->refreshDataWithTableView(*page);
+  ASSERT_TRUE(pumpUntil([&] { return adapter->getDataCountWithTableView(*page) == 3; }));
+  EXPECT_FALSE(countDrawn(1));
+
+  messages[0].forwardTimes = 1;
+  script({1, 0, 0, 0}, CommandReply::answer(pageOf(messages, {}, 0)));
+  adapter->refreshDataWithTableView(*page);
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 2u && adapter->getDataMsgRecordByIndex(0)->forwardTimes() == 1; }));
+  EXPECT_TRUE(countDrawn(1)) << "the row shows no count";
+  EXPECT_EQ(adapter->layoutCache()->cellLayoutForMsgId(300)->dataMsgRecord()->forwardTimes(), 1);
 }
 
 }  // namespace

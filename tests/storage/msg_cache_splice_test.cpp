@@ -165,6 +165,85 @@ INSTANTIATE_TEST_SUITE_P(
                         concat({Ids{1010}, down(1000, 5)}), 6, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A refresh answer may list messages older than the newest cached one that
+// the page never held (an account followed since: its earlier posts are in
+// the newest page now). They take the place the answer gives them, among the
+// cached records, not the top: the page stays in time order, in the shown
+// part, in the stored list and after a second refresh of the same page, and
+// they are not counted as new posts (only those above the newest held are).
+struct RefreshOrderCase {
+  const char* name;
+  Ids cached;  // refreshed in before (a page of 30)
+  Ids answer;
+  bool hasGap;
+  std::int64_t endId;
+  Ids expectCached;
+  std::int32_t expectShown;
+  std::int32_t expectOut;
+  Ids expectMarks;
+};
+
+void PrintTo(const RefreshOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class RefreshOrder : public MsgCacheTest, public ::testing::WithParamInterface<RefreshOrderCase> {};
+
+TEST_P(RefreshOrder, OlderNewcomersTakeTheirPlaceInTheList) {
+  const auto& c = GetParam();
+  auto cache = makeCache();
+  refresh(*cache, c.cached, false, 30);
+  EXPECT_EQ(refresh(*cache, c.answer, c.hasGap, 30, c.endId), c.expectOut);
+  EXPECT_EQ(cachedIds(*cache), c.expectCached);
+  EXPECT_EQ(shownIds(*cache), Ids(c.expectCached.begin(), c.expectCached.begin() + c.expectShown));
+  EXPECT_EQ(localIds(*cache), c.expectCached);
+  EXPECT_EQ(cache->gapMarkedMsgIds(), c.expectMarks);
+  // The same page again brings nothing and moves nothing.
+  if (!c.hasGap) {
+    EXPECT_EQ(refresh(*cache, c.answer, false, 30, c.expectCached.front()), 0);
+    EXPECT_EQ(cachedIds(*cache), c.expectCached);
+    EXPECT_EQ(localIds(*cache), c.expectCached);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefreshOrder,
+    ::testing::Values(
+        // Two older posts of a followed account between cached ones.
+        RefreshOrderCase{"OlderBetweenCached", down(1000, 5), {1000, 995, 990, 985, 980}, false, 1000,
+                         {1000, 995, 990, 985, 980, 970, 960}, 7, 0, {}},
+        // A new one on top and an older one below the newest cached.
+        RefreshOrderCase{"NewOnTopAndOlderBelow", down(1000, 5), {1010, 1000, 995, 990}, false, 1000,
+                         {1010, 1000, 995, 990, 980, 970, 960}, 7, 1, {}},
+        // The answer reaches below the cached page: the older ones after it.
+        RefreshOrderCase{"OlderThanEveryCached", down(1000, 3), {1000, 990, 985, 980, 975}, false, 1000,
+                         {1000, 990, 985, 980, 975}, 5, 0, {}},
+        // An answer that does not reach the cache (a gap) with a cached
+        // message in it: the mark on its oldest, the page shown down to it.
+        RefreshOrderCase{"GapAnswerHoldingACachedOne", down(1000, 5), {1020, 1000, 995}, true, kOpen,
+                         {1020, 1000, 995, 990, 980, 970, 960}, 3, 1, {995}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cached message that a refresh lists with another comment count gets a new
+// record with that count (the lists lay out rows by record) and its stored
+// message the count; one listed with the same count keeps its record.
+TEST_F(MsgCacheTest, ARefreshGivesCachedMessagesTheAnswersCommentCount) {
+  auto cache = makeCache();
+  refresh(*cache, down(1000, 5), false, 30);
+  const auto before = cache->allCachedMsgRecords();
+  auto answer = messages(down(1000, 5));
+  (*answer)[1]->setForwardTimes(4);
+  std::int32_t out = -1;
+  cache->saveRawMsgDataToCacheForRefresh(answer, nullptr, nullptr, false, 30, &out, 1000);
+  EXPECT_EQ(out, 0);
+  const auto after = cache->allCachedMsgRecords();
+  ASSERT_EQ(after->size(), 5u);
+  EXPECT_EQ(cachedIds(*cache), down(1000, 5));
+  EXPECT_NE(after->at(1), before->at(1));
+  EXPECT_EQ(after->at(1)->forwardTimes(), 4);
+  EXPECT_EQ(after->at(0), before->at(0));
+  EXPECT_EQ(cache->localMsgList()->at(1)->forwardTimes(), 4);
+  EXPECT_TRUE(cache->isLocalDataDirty());
+}
+
 TEST_F(MsgCacheTest, HiddenMessagesAreCountedAndStoredButNotShown) {
   auto cache = makeCache();
   refresh(*cache, down(1000, 20), false, 20);

@@ -249,6 +249,87 @@ TEST_F(HomeListsTest, ARowShowsItsMessagesNewCommentCount) {
   writeWindow("home_comment_counts_portrait.png");
 }
 
+// A row shows its message as the list holds it now, not as it was first laid
+// out: a count that a comment page brings for the user's own post while it is
+// still the one put on top in this run; that post taken from a refresh, then
+// a refresh after the user changed the face (the row shows the new face), and
+// another row whose comment count that answer changed.
+TEST_F(HomeListsTest, RowsFollowTheirMessagesAfterACommentPageAndARefresh) {
+  homeWith30();
+  auto adapter = list()->pageAdapter();
+  auto drawsCount = [&](int row, int count) {
+    auto cell = table()->cellForRowAtIndexPath(pf::ui::IndexPath{0, row});
+    if (!cell) return false;
+    bool drawn = false;
+    std::function<void(const pf::ui::View&)> find = [&](const pf::ui::View& v) {
+      if (auto label = dynamic_cast<const pf::ui::Label*>(&v); label && label->text() == std::to_string(count))
+        drawn = true;
+      for (const auto& sub : v.subviews()) find(*sub);
+    };
+    find(*cell);
+    return drawn;
+  };
+  auto layoutOf = [&](std::int64_t id) { return adapter->layoutCache()->cellLayoutForMsgId(id); };
+
+  // The own post put on top.
+  auto posted = std::make_shared<NRDataMsgRecord>();
+  posted->setMsgId(1100);
+  posted->setType(1);
+  posted->setTime(timeOf(1100));
+  posted->setIsForged(1);
+  posted->setContent("刚发的微博");
+  auto account = std::make_shared<NRDataSimpleAccount>();
+  account->setAccountId(std::string("alice"));
+  account->setNickName(std::string("爱丽丝"));
+  account->setFaceUrl(pictureUrl("/face/alice"));
+  posted->setAccount(account);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(posted));
+  ASSERT_EQ(table()->numberOfRowsInSection(0), 31);
+  pumpFor(50);
+  ASSERT_TRUE(layoutOf(1100));
+
+  // A comment page answers for it while it is still the posted one.
+  handlerCacheServices()->updateForwardTimes(1100, 0, 1, std::nullopt);
+  pumpFor(50);
+  ASSERT_TRUE(layoutOf(1100));
+  EXPECT_FALSE(layoutOf(1100)->refTimesRect().isEmpty()) << "the own post's row shows no count";
+  EXPECT_TRUE(drawsCount(0, 1));
+
+  auto refresh = [&](const AnswerPacket& answer) {
+    script({0, 0, 0, 0}, CommandReply::answer(answer));
+    const std::size_t sent = listRequests().size();
+    home_->startRefresh();
+    ASSERT_TRUE(pumpUntil([&] { return listRequests().size() > sent && !page()->isRefresh(); }));
+    pumpFor(50);
+  };
+  // A refresh lists it.
+  auto messages = plainMessages(1000, 30);
+  WireMessage own;
+  own.id = 1100;
+  own.content = "刚发的微博";
+  own.forwardTimes = 1;
+  messages.insert(messages.begin(), own);
+  refresh(pageOf(messages));
+  ASSERT_EQ(adapter->getDataMsgRecordByIndex(0)->msgId(), 1100);
+
+  // The face changed, and three comments on the third row's message.
+  const std::int64_t commented = messages[2].id;
+  messages[2].forwardTimes = 3;
+  AnswerPacket answer = pageOf(messages);
+  auto people = accounts();
+  people[0].faceUrl = pictureUrl("/face/alice-after");
+  handler_test::putList(answer, "refAccountList", people);
+  refresh(answer);
+  ASSERT_EQ(adapter->getDataMsgRecordByIndex(0)->msgId(), 1100);
+  ASSERT_TRUE(layoutOf(1100));
+  EXPECT_EQ(layoutOf(1100)->dataMsgRecord()->account()->faceUrl(), pictureUrl("/face/alice-after"));
+  EXPECT_TRUE(drawsCount(0, 1));
+  ASSERT_EQ(adapter->getDataMsgRecordByIndex(2)->msgId(), commented);
+  ASSERT_TRUE(layoutOf(commented));
+  EXPECT_EQ(layoutOf(commented)->dataMsgRecord()->forwardTimes(), 3);
+  EXPECT_TRUE(drawsCount(2, 3));
+}
+
 TEST_F(HomeListsTest, PullRefreshesOnlyBeyondTheThreshold) {
   homeWith30();
   auto header = page()->refreshHeaderView();

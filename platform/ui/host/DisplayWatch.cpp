@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <atomic>
+#include <csetjmp>
 
 #include "pf/core/SharedLibrary.h"
 
@@ -25,6 +26,9 @@ std::atomic<bool> gLost{false};
 // SDL keeps one connection for every window of its video driver.
 std::atomic<Display*> gWatched{nullptr};
 XIOErrorHandler gPreviousHandler = nullptr;
+// Where a loss met inside leaveOnLoss's calls goes back to (on the thread
+// that makes them), or nullptr.
+thread_local std::jmp_buf* tEscape = nullptr;
 
 // Called by Xlib when a connection fails. For the watched one it only takes
 // note (Xlib's own handler would print its "fatal IO error" lines): the exit
@@ -45,8 +49,20 @@ int onIoError(Display* display) {
 // on its way out: the lock is taken back here so that the call leaves it as
 // it found it. (Without this, a mutex that nobody holds is unlocked, which
 // the thread sanitizer reports in whatever call met the loss.)
+//
+// Inside leaveOnLoss the failing call is not returned into: SDL's own
+// teardown meets the loss in a round trip and then waits in XIfEvent for an
+// event that the dead connection never brings (Xlib returns at once from
+// every read after this handler), a loop that never ends. Back in
+// leaveOnLoss instead, with the display's lock left as Xlib left it (let go),
+// which is how the failing call would have left it; nothing goes to the
+// connection again.
 void onIoErrorExit(Display* display, void*) {
   gLost = true;
+  if (std::jmp_buf* escape = tEscape) {
+    tEscape = nullptr;
+    std::longjmp(*escape, 1);
+  }
   if (display && display->lock_fns) display->lock_fns->lock_display(display);
 }
 
@@ -88,6 +104,24 @@ bool lost() {
   return gLost.load();
 #else
   return false;
+#endif
+}
+
+bool leaveOnLoss(void (*calls)(void*), void* data) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (gLost.load()) return false;
+  std::jmp_buf escape;
+  // Nothing here that setjmp's return could leave inconsistent: `calls` and
+  // `data` are not changed, and the frames jumped over (the calls' and
+  // SDL's and Xlib's) are C or hold nothing that needs destroying.
+  if (setjmp(escape) != 0) return false;
+  tEscape = &escape;
+  calls(data);
+  tEscape = nullptr;
+  return !gLost.load();
+#else
+  calls(data);
+  return true;
 #endif
 }
 

@@ -24,4 +24,12 @@ bool watch(SDL_Window* window);
 // process: SDL's video is not used again, SDL_Quit included.
 bool lost();
 
+// Runs `calls(data)`, the end's calls into SDL's video, unless the connection
+// is lost already. A loss met inside them returns here at once instead of
+// into the failing call (SDL would wait there for ever on the dead
+// connection); the calls are then left unfinished and the connection is not
+// used again. `calls` must own nothing that needs destroying (plain calls
+// into SDL). True when the calls ran to their end on a live connection.
+bool leaveOnLoss(void (*calls)(void*), void* data);
+
 }  // namespace pf::ui::display_watch

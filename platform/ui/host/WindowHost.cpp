@@ -386,8 +386,9 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   // At the program's end, after every window is gone: SDL lets go of what
   // it holds for the process (its desktop connections among them).
   // Not after the display was lost: that would write to the lost connection.
+  // A display that goes meanwhile is left where SDL meets it (DisplayWatch.h).
   pf::core::SharedInstances::add("SDL video", pf::core::SharedInstances::kPlatform, [] {
-    if (!display_watch::lost()) sdlVideo().SDL_Quit();
+    display_watch::leaveOnLoss([](void*) { sdlVideo().SDL_Quit(); }, nullptr);
   });
   auto impl = std::make_unique<Impl>();
   impl->window = std::move(window);
@@ -427,10 +428,15 @@ WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(impl_.get()));
-  // A lost display's window is left as it is: nothing more goes to it.
-  if (display_watch::lost()) return;
-  sdlVideo().SDL_StopTextInput();
-  sdlVideo().SDL_DestroyWindow(impl_->sdl);
+  // A lost display's window is left as it is: nothing more goes to it. A
+  // display that goes during these calls is left where SDL meets it (hiding
+  // the window, SDL would wait for ever for the dead connection's answer).
+  display_watch::leaveOnLoss(
+      [](void* sdl) {
+        sdlVideo().SDL_StopTextInput();
+        sdlVideo().SDL_DestroyWindow(static_cast<SDL_Window*>(sdl));
+      },
+      impl_->sdl);
   // The video subsystem stays up for the process: shutting it down unloads
   // the driver's libraries, and a later window would load them again.
 }

@@ -93,7 +93,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRPersonalBroadcastAdapter::cellForRowAtI
   auto record = indexPath.row >= 0 ? getDataMsgRecordByIndex(static_cast<unsigned>(indexPath.row)) : nullptr;
   if (!record) return BaseTimelineCell::initDefaultWithStyle<GuestBroadcastCell>(0, cellIdentifier(), delegate);
   record->setMsgType(msgType_);
-  auto layout = layoutCache_->cellLayoutForMsgId(record->msgId());
+  auto layout = currentLayoutFor(record);
   if (!layout) {
     layout = buildLayout(record);
     layoutCache_->setCellLayout(layout, record->msgId());

@@ -171,6 +171,7 @@ void NRPersonalProfileRootController::startRefresh() {
   wrapHeadHeight_ = wrapHeadView_->frame().size.height;
   wrapHeadView_->startRefresh();
   tableView_->startRefresh();
+  if (curShowType_ != kFavorites) wrapHeadView_->refreshFavouritesCount();
   if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
   keepCounterBarAtTop();
 }

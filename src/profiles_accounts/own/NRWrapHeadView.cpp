@@ -91,6 +91,13 @@ void NRWrapHeadView::startRefresh() {
   albumView_->refreshAlbum();
 }
 
+void NRWrapHeadView::refreshFavouritesCount() {
+  // The favourites total is the one the favourites' first page brought: a
+  // message kept or un-kept from another client since then is counted only
+  // by a new first page. (Before any total the record's arrival asks for it.)
+  if (favouritesCounted_) NRLogicService::shareService()->collectManagerRequestHomePageData();
+}
+
 void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
                                                  const std::string& accountId) {
   const auto current = NRConfig::unOfCurrentUser();
@@ -122,7 +129,9 @@ void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAcc
 }
 
 void NRWrapHeadView::collectManagerDidLoadTotalCount(std::int32_t total) {
-  if (total >= 0) staticView_->setStaticNum(NRProfileStaticView::kFavoritesTag, total);
+  if (total < 0) return;
+  favouritesCounted_ = true;
+  staticView_->setStaticNum(NRProfileStaticView::kFavoritesTag, total);
 }
 
 void NRWrapHeadView::cancelFace() {

@@ -151,13 +151,50 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
     gap = !isSplicedWithLocalCache(answer, true);
   }
 
+  takeAnswerCounts(answer, refMsgList, refSimpleAccount);
+  // New to the page are the messages it lacked; new posts only those newer
+  // than the newest it held (an account followed since brings earlier posts
+  // too, which go below and are no news).
+  const auto newestHeld = msgRecordCache_.empty() ? nullptr : msgRecordCache_.front();
   const Messages remaining = elimateRepeatMsg(answer);
   const Records records = buildRecords(remaining, refMsgList, refSimpleAccount);
-  addRefreshDataToCache(records, gap, requestPageSize);
+  addRefreshDataToCache(records, answer, gap, requestPageSize);
   // The local-list step runs even when every message was cached already: it
   // draws the answer's batch number and marks the page changed.
   modifyMsgListInLocal(0, remaining, refMsgList, refSimpleAccount);
-  if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(remaining.size());
+  placeInAnswerOrder(msgListInLocal_, remaining.size(), answer, [](const auto& m) { return m->messageId(); });
+  if (retRefreshMsgCnt) {
+    *retRefreshMsgCnt = static_cast<std::int32_t>(std::count_if(remaining.begin(), remaining.end(), [&](const auto& m) {
+      return !newestHeld || m->time() > newestHeld->time() ||
+             (m->time() == newestHeld->time() && m->messageId() > newestHeld->msgId());
+    }));
+  }
+}
+
+// A cached message that a refresh answer lists with another comment count
+// (commented since, from any client) takes the answer's record in its place:
+// a new record, so that the lists lay its row out anew (they keep a layout
+// for the record it was made from), and the stored message takes the count.
+void NRMsgMemoryCacher::takeAnswerCounts(const Messages& answer, const NRMessageList& refMsgList,
+                                         const NRSimpleAccountList& refSimpleAccount) {
+  Messages counted;
+  for (const auto& m : answer) {
+    const std::int32_t i = getMsgIndexInCache(m->messageId());
+    if (i >= 0 && msgRecordCache_[static_cast<std::size_t>(i)]->forwardTimes() != m->forwardTimes())
+      counted.push_back(m);
+  }
+  if (counted.empty()) return;
+  for (auto& r : buildRecords(counted, refMsgList, refSimpleAccount)) {
+    if (const std::int32_t i = getMsgIndexInCache(r->msgId()); i >= 0) msgRecordCache_[static_cast<std::size_t>(i)] = r;
+  }
+  for (const auto& m : counted) {
+    const std::int32_t l = getMsgIndexInLocal(m->messageId());
+    if (l < 0) continue;
+    auto& local = msgListInLocal_[static_cast<std::size_t>(l)];
+    if (local->forwardTimes() == m->forwardTimes()) continue;
+    local->setForwardTimes(m->forwardTimes());
+    isMsgListInLocalUpdate_ = true;
+  }
 }
 
 // A refresh answer is the newest page the service lists, whole down to its
@@ -177,12 +214,53 @@ void NRMsgMemoryCacher::dropMsgsNotListedInRefresh(const Messages& answer) {
   }
 }
 
-void NRMsgMemoryCacher::addRefreshDataToCache(const Records& records, bool isHasGap, std::int32_t requestPageSize) {
+// A refresh answer is the service's newest page in the service's order, and
+// it may list messages older than the newest cached one that the page never
+// held (the earlier posts of an account followed since). `list` holds the
+// answer's new entries on top (`fresh` of them, in the answer's order) over
+// the cached ones: each new entry is moved to where the answer puts it, after
+// the cached entry the answer lists before it, so that the page keeps the
+// service's time order instead of showing older posts above newer ones.
+template <class List, class IdOf>
+void NRMsgMemoryCacher::placeInAnswerOrder(List& list, std::size_t fresh, const Messages& answer, IdOf idOf) {
+  fresh = std::min(fresh, list.size());
+  if (fresh == 0 || fresh == list.size()) return;
+  List added(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(fresh));
+  List kept(list.begin() + static_cast<std::ptrdiff_t>(fresh), list.end());
+  List placed;
+  placed.reserve(list.size());
+  std::size_t a = 0, k = 0;
+  for (const auto& m : answer) {
+    const std::int64_t id = m->messageId();
+    if (a < added.size() && idOf(added[a]) == id) {
+      placed.push_back(added[a++]);
+      continue;
+    }
+    // A cached entry the answer lists: it and the cached entries above it
+    // come first.
+    for (std::size_t j = k; j < kept.size(); ++j) {
+      if (idOf(kept[j]) != id) continue;
+      placed.insert(placed.end(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                    kept.begin() + static_cast<std::ptrdiff_t>(j + 1));
+      k = j + 1;
+      break;
+    }
+  }
+  placed.insert(placed.end(), added.begin() + static_cast<std::ptrdiff_t>(a), added.end());
+  placed.insert(placed.end(), kept.begin() + static_cast<std::ptrdiff_t>(k), kept.end());
+  list = std::move(placed);
+}
+
+void NRMsgMemoryCacher::addRefreshDataToCache(const Records& records, const Messages& answer, bool isHasGap,
+                                              std::int32_t requestPageSize) {
   const auto n = static_cast<std::int32_t>(records.size());
   msgRecordCache_.insert(msgRecordCache_.begin(), records.begin(), records.end());
+  placeInAnswerOrder(msgRecordCache_, records.size(), answer, [](const auto& r) { return r->msgId(); });
   if (isHasGap && n > 0) {
-    msgGapInfo_[records.back()->msgId()] = n - 1;
-    curDataSourceMsgCnt_ = n;
+    // The mark goes on the answer's oldest new record; the page shows down to it.
+    const std::int32_t marked = getMsgIndexInCache(records.back()->msgId());
+    msgGapInfo_[records.back()->msgId()] = marked;
+    curDataSourceMsgCnt_ = marked + 1;
   } else {
     // Without a gap, or when every new message was hidden and no record can
     // carry the mark: the page shows the newest page of the cache.
@@ -393,19 +471,23 @@ void NRMsgMemoryCacher::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRec
   ++curDataSourceMsgCnt_;
 }
 
-bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {
+bool NRMsgMemoryCacher::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes, bool* recordChanged) {
   // The records are shared with the screens, which read them on the main
   // thread without this cache's lock: they are changed on the main thread
   // only. A handler thread (the reply-list answer) waits for that turn, as it
   // waits for the delivery of its answer; it holds no lock of this cache.
   if (!pf::core::isMainThread()) {
     bool changed = false;
-    pf::core::performOnMainThreadAndWait([&] { changed = updateForwardTimes(msgId, forwardTimes); });
+    pf::core::performOnMainThreadAndWait([&] { changed = updateForwardTimes(msgId, forwardTimes, recordChanged); });
     return changed;
   }
   Guard g(lock_);
   bool changed = false;
-  if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) msgRecordCache_[i]->setForwardTimes(forwardTimes);
+  if (recordChanged) *recordChanged = false;
+  if (const std::int32_t i = getMsgIndexInCache(msgId); i >= 0) {
+    if (recordChanged) *recordChanged = msgRecordCache_[i]->forwardTimes() != forwardTimes;
+    msgRecordCache_[i]->setForwardTimes(forwardTimes);
+  }
   if (const std::int32_t i = getMsgIndexInLocal(msgId); i >= 0) {
     msgListInLocal_[i]->setForwardTimes(forwardTimes);
     changed = true;

@@ -64,9 +64,13 @@ bool NRStorageHandlerServices::updateForwardTimes(std::int64_t msgId, std::int32
   bool changed = false;
   auto update = [&](const std::vector<std::shared_ptr<NRMsgMemoryCacher>>& caches) {
     for (const auto& cache : caches) {
-      if (cache->pageType() != msgType || !cache->updateForwardTimes(msgId, forwardTimes)) continue;
-      changed = true;
-      if (store) cache->saveRawMsgDataToLocal(store);
+      if (cache->pageType() != msgType) continue;
+      bool shown = false;
+      const bool kept = cache->updateForwardTimes(msgId, forwardTimes, &shown);
+      // A record that took the count is shown anew, also when nothing is
+      // stored for it (the user's post just made, still the one put on top).
+      changed = changed || kept || shown;
+      if (kept && store) cache->saveRawMsgDataToLocal(store);
     }
   };
   update(directory_->msgCachers());

@@ -118,7 +118,7 @@ double NRBasePageViewAdapter::getCellHeightWithIndex(unsigned row) {
   auto record = getDataMsgRecordByIndex(*index);
   if (!record) return 0;
   record->setMsgType(msgType_);
-  if (auto layout = layoutCache_->cellLayoutForMsgId(record->msgId())) {
+  if (auto layout = currentLayoutFor(record)) {
     layout->relayoutMsgShowTime();
     return layout->cellRect().size.height;
   }
@@ -178,6 +178,16 @@ void NRBasePageViewAdapter::refreshLayoutCache() {
     if (!record) continue;
     layoutCache_->setCellLayout(buildLayout(record), record->msgId());
   }
+}
+
+// The layouts are kept by message id, but a list may hold another record of
+// a message than the one its row was laid out from (the user's post put on
+// top, then the service's record of it from a refresh; a refresh that brings
+// a message's new comment count): a layout of another record is not the row's.
+std::shared_ptr<NRMsgDetailedCellLayout> NRBasePageViewAdapter::currentLayoutFor(
+    const std::shared_ptr<NRDataMsgRecord>& record) {
+  auto layout = layoutCache_->cellLayoutForMsgId(record->msgId());
+  return layout && layout->dataMsgRecord() == record ? layout : nullptr;
 }
 
 bool NRBasePageViewAdapter::relayoutMsgId(std::int64_t msgId) {
@@ -290,7 +300,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRBasePageViewAdapter::cellForRowAtIndexP
   auto record = index ? getDataMsgRecordByIndex(*index) : nullptr;
   if (record) {
     record->setMsgType(msgType_);
-    auto layout = layoutCache_->cellLayoutForMsgId(record->msgId());
+    auto layout = currentLayoutFor(record);
     if (!layout) {
       layout = buildLayout(record);
       layoutCache_->setCellLayout(layout, record->msgId());

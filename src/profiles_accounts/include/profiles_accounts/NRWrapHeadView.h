@@ -52,6 +52,10 @@ class NRWrapHeadView : public pf::ui::View,
 
   // The record again, then the photo strip.
   void startRefresh();
+  // Asks the favourites' first page again for its total (once a total was
+  // shown): the profile's refresh, when the favourites list is not the one
+  // refreshed.
+  void refreshFavouritesCount();
 
   const std::shared_ptr<NRProfileStaticView>& staticView() const { return staticView_; }
   const std::shared_ptr<NRProfileHeadView>& headView() const { return headView_; }
@@ -88,5 +92,6 @@ class NRWrapHeadView : public pf::ui::View,
   std::shared_ptr<NRDataAccount> dataAccount_;
   std::optional<std::string> oldFaceUrl_;
   std::optional<std::string> nowFaceUrl_;
+  bool favouritesCounted_ = false;  // a favourites total has arrived
   std::optional<std::string> faceIconRequestContext_;
 };

@@ -152,8 +152,10 @@ class NRMsgMemoryCacher : public pf::core::Object {
   // The index is kept within 0 .. cache count.
   void insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index);
   // Sets the repost count of the message wherever the cache holds it; true
-  // when the local data (written to the store) changed.
-  bool updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
+  // when the local data (written to the store) changed. `recordChanged`, when
+  // given, tells whether a cached record took the count (a record put on top
+  // for a post just made is cached but not in the local data).
+  bool updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes, bool* recordChanged = nullptr);
   // An answer's accounts are the accounts as they are now: every cached
   // record (its author, the authors it quotes, its quoted record's) and every
   // batch of the local list that holds one of them with another face, name or
@@ -193,10 +195,15 @@ class NRMsgMemoryCacher : public pf::core::Object {
   bool isSplicedWithLocalCache(const Messages& msgList, bool isRefresh) const;
   Messages elimateRepeatMsg(const Messages& msgList) const;
   void dropMsgsNotListedInRefresh(const Messages& answer);
+  void takeAnswerCounts(const Messages& answer, const NRMessageList& refMsgList,
+                        const NRSimpleAccountList& refSimpleAccount);
   void deleteMsgAt(std::int32_t index);
   Records buildRecords(const Messages& msgList, const NRMessageList& refMsgList,
                        const NRSimpleAccountList& refSimpleAccount) const;
-  void addRefreshDataToCache(const Records& records, bool isHasGap, std::int32_t requestPageSize);
+  void addRefreshDataToCache(const Records& records, const Messages& answer, bool isHasGap,
+                             std::int32_t requestPageSize);
+  template <class List, class IdOf>
+  static void placeInAnswerOrder(List& list, std::size_t fresh, const Messages& answer, IdOf idOf);
   void addMoreDataToCache(const Records& records, std::int64_t refMsgId, std::int64_t refEndMsgId, bool isHasGap,
                           std::int32_t requestPageSize);
   void compressMsgCache();

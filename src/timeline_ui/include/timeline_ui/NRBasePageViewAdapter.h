@@ -60,6 +60,9 @@ class NRBasePageViewAdapter : public pf::core::Object,
   void closeWebViewIfExist();
   // The layout of a record by the key's content type (width 480, text type 1).
   virtual std::shared_ptr<NRMsgDetailedCellLayout> buildLayout(const std::shared_ptr<NRDataMsgRecord>& record);
+  // The kept layout of the message when it was made from this very record;
+  // null otherwise (the row is laid out anew).
+  std::shared_ptr<NRMsgDetailedCellLayout> currentLayoutFor(const std::shared_ptr<NRDataMsgRecord>& record);
 
   // ---- Page delegate ----
   std::uint64_t answeredOperations() const override;
