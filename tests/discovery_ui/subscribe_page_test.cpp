@@ -320,6 +320,40 @@ TEST_F(SubscribePageTest, TopicsLoadOnFirstSwitchAndAPickNeverReadsAsUnsubscribe
   EXPECT_TRUE(bar->isContentSubscribe());
 }
 
+// Topics let go in another program of the account: the page's refresh (⟳)
+// loads a list without the bar's topic, and the bar and the messages move to
+// the list's first topic; when none is left, to none, beside 还没有订阅话题.
+TEST_F(SubscribePageTest, ATopicLetGoElsewhereLeavesTheBarAndItsMessagesAtTheRefresh) {
+  openWithWords(pf::ui::kOrientationLandscapeLeft);
+  openTopics();
+  auto p = page();
+  auto main = p->mainView();
+  auto bar = main->toolBar(1);
+  ASSERT_EQ(bar->contentLabel()->text(), "春节回家");
+
+  enqueue("getKeptTopicList", CommandReply::answer(keptTopics({"年夜饭", "抢票攻略"}, 11, 2)));
+  enqueue("getTopicMsgList", CommandReply::answer(topicMessages(800, 3)));
+  const std::size_t loads = commandCount("getTopicMsgList");
+  p->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return p->topicList().size() == 2; }));
+  ASSERT_TRUE(waitFor("getTopicMsgList", loads + 1));
+  ASSERT_TRUE(waitIdle(p->listView()->page(1)));
+  EXPECT_EQ(chips(main->area(1)), (std::vector<std::string>{"#年夜饭#", "#抢票攻略#"}));
+  EXPECT_EQ(bar->contentLabel()->text(), "年夜饭");
+  EXPECT_TRUE(bar->isContentSubscribe());
+  EXPECT_EQ(commandsNamed("getTopicMsgList").back().body->string("topicName"), "年夜饭");
+  EXPECT_EQ(rows(1), 3);
+
+  enqueue("getKeptTopicList", CommandReply::answer(keptTopics({}, 0, 0)));
+  p->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return p->topicList().empty(); }));
+  advance(1);
+  settle();
+  EXPECT_TRUE(chips(main->area(1)).empty());
+  EXPECT_EQ(bar->contentLabel()->text(), "");
+  EXPECT_FALSE(bar->currentTopic());
+}
+
 TEST_F(SubscribePageTest, DragsAndTheSameTabCollapseAndExpandTheArea) {
   openWithWords(pf::ui::kOrientationPortrait);
   auto p = page();
