@@ -42,6 +42,7 @@ import settings_journeys  # noqa: F401,E402
 import account_journeys  # noqa: F401,E402
 import picture_journeys  # noqa: F401,E402
 import mention_journeys  # noqa: F401,E402
+import same_account_journeys  # noqa: F401,E402
 
 
 # Journeys whose subject is the login itself: they never start from the
