@@ -6,8 +6,8 @@ import os
 
 from moves import *  # noqa: F401,F403
 from hall_journeys import search_field
-from private_message_deletion import listed_without, panel_in_window
-from private_message_journeys import PARTNER_ID, PARTNER_NICK, partner_row
+from private_message_deletion import listed_without, named_row, panel_in_window
+from private_message_journeys import PARTNER_ID, PARTNER_NICK, partner_row, row_names
 
 # A user the search for 科技 lists, followed by the account at the start.
 FOLLOWED_ID = "laozhang"
@@ -37,7 +37,8 @@ def conversation_deleted_elsewhere(run, step):
         lambda s: s.has_controller("NRPrivateMessageDetailView") and
         not s.find(cls="NRPrivateMsgConversationCell"), "the open conversation without messages", 90))
     step("its row left the list", lambda: run.wait(
-        lambda s: s.has_controller("NRPrivateMessageViewController") and not partner_row(s),
+        lambda s: s.has_controller("NRPrivateMessageViewController") and row_names(s) and
+        not named_row(s, PARTNER_NICK),
         "no %s row" % PARTNER_NICK, 30))
     step("press the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
     step("the refreshed list lists no %s" % PARTNER_NICK, listed_without, run, [PARTNER_NICK], "after the refresh")
