@@ -96,9 +96,10 @@ class SubscribePageTest : public DiscoveryUiFixture {
     handler_test::putList(a, "refAccList", accounts());
     return a;
   }
-  AnswerPacket topicMessages(std::int64_t from, int count) {
+  AnswerPacket topicMessages(std::int64_t from, int count, bool kept = true) {
     AnswerPacket a = messagesAnswer(from, count, false);
     a.body().set("isTopicExist", std::int8_t{1});
+    a.body().set("isTopicKept", static_cast<std::int8_t>(kept ? 1 : 0));
     return a;
   }
 
@@ -318,6 +319,59 @@ TEST_F(SubscribePageTest, TopicsLoadOnFirstSwitchAndAPickNeverReadsAsUnsubscribe
   pf::core::NotificationCenter::defaultCenter().post(NRTopicView::kTopicDidSubscribeNotification, pf::core::Value(),
                                                      pf::core::Value(std::move(info)));
   EXPECT_TRUE(bar->isContentSubscribe());
+}
+
+// Topics let go in another program of the account. A pull on the messages of
+// the bar's topic is answered "not kept": the strip reloads without it and
+// the bar offers 订阅. The page's refresh (⟳) loads a list without the topic
+// the bar shows as subscribed: the bar and the messages move to the list's
+// first topic; when none is left, to none, beside 还没有订阅话题.
+TEST_F(SubscribePageTest, ATopicLetGoElsewhereLeavesTheStripAndTheBar) {
+  openWithWords(pf::ui::kOrientationLandscapeLeft);
+  openTopics();
+  auto p = page();
+  auto main = p->mainView();
+  auto bar = main->toolBar(1);
+  ASSERT_EQ(bar->contentLabel()->text(), "春节回家");
+
+  enqueue("getTopicMsgList", CommandReply::answer(topicMessages(820, 2, false)));
+  enqueue("getKeptTopicList", CommandReply::answer(keptTopics({"年夜饭", "抢票攻略"}, 11, 2)));
+  std::size_t lists = commandCount("getKeptTopicList");
+  p->listView()->page(1)->startRefresh();
+  ASSERT_TRUE(waitFor("getKeptTopicList", lists + 1));
+  ASSERT_TRUE(pumpUntil([&] { return p->topicList().size() == 2; }));
+  advance(1);
+  settle();
+  EXPECT_EQ(chips(main->area(1)), (std::vector<std::string>{"#年夜饭#", "#抢票攻略#"}));
+  EXPECT_EQ(bar->contentLabel()->text(), "春节回家");
+  EXPECT_FALSE(bar->isContentSubscribe());
+
+  // 年夜饭 chosen, then let go elsewhere too: the ⟳ moves the bar on.
+  enqueue("getTopicMsgList", CommandReply::answer(topicMessages(840, 2)));
+  main->didSelectedRecord(p->topicList().front(), 0);
+  ASSERT_TRUE(waitIdle(p->listView()->page(1)));
+  ASSERT_TRUE(bar->isContentSubscribe());
+  enqueue("getKeptTopicList", CommandReply::answer(keptTopics({"抢票攻略"}, 12, 1)));
+  enqueue("getTopicMsgList", CommandReply::answer(topicMessages(800, 3)));
+  const std::size_t loads = commandCount("getTopicMsgList");
+  p->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return p->topicList().size() == 1; }));
+  ASSERT_TRUE(waitFor("getTopicMsgList", loads + 1));
+  ASSERT_TRUE(waitIdle(p->listView()->page(1)));
+  EXPECT_EQ(chips(main->area(1)), (std::vector<std::string>{"#抢票攻略#"}));
+  EXPECT_EQ(bar->contentLabel()->text(), "抢票攻略");
+  EXPECT_TRUE(bar->isContentSubscribe());
+  EXPECT_EQ(commandsNamed("getTopicMsgList").back().body->string("topicName"), "抢票攻略");
+  EXPECT_EQ(rows(1), 3);
+
+  enqueue("getKeptTopicList", CommandReply::answer(keptTopics({}, 0, 0)));
+  p->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return p->topicList().empty(); }));
+  advance(1);
+  settle();
+  EXPECT_TRUE(chips(main->area(1)).empty());
+  EXPECT_EQ(bar->contentLabel()->text(), "");
+  EXPECT_FALSE(bar->currentTopic());
 }
 
 TEST_F(SubscribePageTest, DragsAndTheSameTabCollapseAndExpandTheArea) {

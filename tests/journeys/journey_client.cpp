@@ -13,6 +13,9 @@
 //                         (uploaded on the upload path first, then sent as the
 //                         program sends one: "图片信息" with the picture's address)
 //   nr_journey_client ... delete <message id>             (one of the account's own messages)
+//   nr_journey_client ... unkeep-all                      (every favourite of the account taken out)
+//   nr_journey_client ... follow <account> | unfollow <account>
+//   nr_journey_client ... delete-conversation <account>   (the account's conversation with it, for the account)
 //   nr_journey_client ... newest                          (the id of the newest home message)
 //   nr_journey_client ... texts                           (the account's own messages, newest first:
 //                                                          one line each, "<id> <text>")
@@ -42,7 +45,8 @@ using nrloop::CommandAttrs;
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
-               "private-picture <account> <file> | delete <id> | newest | texts)\n";
+               "private-picture <account> <file> | delete <id> | unkeep-all | follow <account> | unfollow <account> | "
+               "delete-conversation <account> | newest | texts)\n";
   return 2;
 }
 
@@ -152,6 +156,37 @@ int main(int argc, char** argv) {
     body.set("msgId", id);
     if (refused("deleteMsg", session.send("deleteMsg", body))) return 1;
     std::cout << id << "\n";
+    return 0;
+  }
+  if (verb == "unkeep-all" && rest.size() == 1) {
+    CommandAttrs page;
+    page.set("pSize", std::int32_t{200});
+    const auto kept = session.send("getKeptMsg", page);
+    if (refused("getKeptMsg", kept)) return 1;
+    int count = 0;
+    if (const auto list = kept.body->structList<brisel::Msg>("msgList")) {
+      for (const auto& m : *list) {
+        CommandAttrs body;
+        body.set("messageId", m.messageId).set("keepType", std::int8_t{1});
+        if (refused("keepMsg", session.send("keepMsg", body))) return 1;
+        ++count;
+      }
+    }
+    std::cout << count << "\n";
+    return 0;
+  }
+  if ((verb == "follow" || verb == "unfollow") && rest.size() == 2) {
+    CommandAttrs body;
+    body.set("accountId", rest[1]).set("followType", static_cast<std::int8_t>(verb == "follow" ? 0 : 1));
+    if (refused("followUser", session.send("followUser", body))) return 1;
+    std::cout << rest[1] << "\n";
+    return 0;
+  }
+  if (verb == "delete-conversation" && rest.size() == 2) {
+    CommandAttrs body;
+    body.set("hostId", rest[1]);
+    if (refused("deletePriMsg", session.send("deletePriMsg", body))) return 1;
+    std::cout << rest[1] << "\n";
     return 0;
   }
   if (verb == "newest" && rest.size() == 1) {

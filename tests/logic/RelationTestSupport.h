@@ -3,6 +3,7 @@
 // "getUserList" from per-account relation lists, and readers of what the
 // relation cache shows and stores.
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -85,6 +86,10 @@ class UserListServer {
     const std::string target = lower(r.body->string("accountId").value_or(""));
     auto& mine = lists_[{me_, 1}];
     auto& theirs = lists_[{target, 0}];
+    // As the service: stopping to follow one not followed removes nothing.
+    const bool followed = std::any_of(mine.begin(), mine.end(), [&](const Entry& e) { return lower(e.first) == target; });
+    if (r.body->int8("followType") == 1 && !followed)
+      return CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove));
     erase(mine, target);
     erase(theirs, me_);
     if (r.body->int8("followType") == 0) {

@@ -10,6 +10,7 @@
 #include "ListsTestSupport.h"
 #include "logic/NRCollectionManager.h"
 #include "logic/NRKeepTopicManager.h"
+#include "logic/NRSubscribeManager.h"
 
 namespace lists_test {
 namespace {
@@ -172,6 +173,32 @@ TEST_F(CollectionTest, AKeptTopicIsToldOnlyToTheScreenThatAsked) {
   EXPECT_EQ(asking->events, (Events{"done " + name + " 77", "failed -6", "failed -10003"}));
   EXPECT_TRUE(other->events.empty());
   NRKeepTopicManager::setSharedManager(nullptr);
+}
+
+// A topic let go by another client of the account: letting it go here is
+// answered "nothing to remove", which is done (the kept list drops it); a keep
+// so answered (no such topic) fails.
+TEST_F(CollectionTest, LettingGoOfATopicNoLongerKeptIsDone) {
+  NRKeepTopicManager::setSharedManager(nullptr);
+  const auto previousSubscribe = NRSubscribeManager::setSharedManager(nullptr);
+  auto asking = std::make_shared<KeepEvents>();
+  service()->keepTopicManagerSetDelegate(asking);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  service()->keepTopicManagerAddOrRemoveWithTopicId(77, "读书笔记", 0, asking->context());
+  ASSERT_TRUE(waitForEvents(asking->events, 1));
+  ASSERT_EQ(service()->subscribeManagerGetTopicList().size(), 1u);
+
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  service()->keepTopicManagerAddOrRemoveWithTopicId(77, "读书笔记", 1, asking->context());
+  ASSERT_TRUE(waitForEvents(asking->events, 2));
+  EXPECT_TRUE(service()->subscribeManagerGetTopicList().empty());
+
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  service()->keepTopicManagerAddOrRemoveWithTopicId(78, "无此话题", 0, asking->context());
+  ASSERT_TRUE(waitForEvents(asking->events, 3));
+  EXPECT_EQ(asking->events, (Events{"done 读书笔记 77", "done 读书笔记 77", "failed -404"}));
+  NRKeepTopicManager::setSharedManager(nullptr);
+  NRSubscribeManager::setSharedManager(previousSubscribe);
 }
 
 }  // namespace

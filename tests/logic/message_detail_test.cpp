@@ -243,6 +243,24 @@ TEST_F(MessageDetailTest, EveryKeepFailureEndsInAFailureCallAndReopensTheGate) {
   }
 }
 
+// Another client of the account took the message out of the favourites: the
+// service answers an un-keep with "nothing to remove", which is the state asked
+// for; the same answer to a keep (no such message) stays a refusal.
+TEST_F(MessageDetailTest, AnUnKeepAnsweredNothingToRemoveIsDoneAndAKeepSoAnsweredFails) {
+  auto delegate = std::make_shared<ActionRecorder>(log_);
+  service()->messageDetailManagerSetDelegate(delegate);
+  server_.setCommandHandler("keepMsg", [](const CommandRecord&) {
+    return CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove));
+  });
+  ASSERT_TRUE(service()->messageDetailManagerUnKeepMsg(7));
+  ASSERT_TRUE(waitForEvents(log_, 1));
+  ASSERT_TRUE(service()->messageDetailManagerKeepMsg(8));
+  ASSERT_TRUE(waitForEvents(log_, 2));
+  EXPECT_EQ(log_, (std::vector<std::string>{"keep ok 7", "keep fail 8 -404"}));
+  // The gate is open again: the next tap is sent.
+  EXPECT_TRUE(service()->messageDetailManagerUnKeepMsg(7));
+}
+
 // ---- Delete ---------------------------------------------------------------------------------
 
 class MessageDeleteTest : public MessageDetailTest {

@@ -181,6 +181,37 @@ TEST_F(UserListsTest, FollowAndUnfollowReachTheListsTheCountsAndTheRelationCache
   EXPECT_EQ(screen->last->accountId(), account_);
 }
 
+// Another client of the account stopped following the account: the unfollow
+// here is answered "nothing to remove" and is done (the relation lists drop
+// it, the screen hears type 1); following again works. A follow so answered
+// (no such account) fails.
+TEST_F(UserListsTest, AnUnfollowOfAnAccountNoLongerFollowedIsDone) {
+  auto screen = std::make_shared<ProfileScreen>();
+  service()->followManagerSetCurrentAccountId(account_);
+  service()->followManagerAddDelegate(screen, account_);
+  service()->followManagerRequestFollowUser(kNRFollowTypeFollow, simpleAccount("gone", true));
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  users_.set(account_, 1, {});  // unfollowed elsewhere
+
+  service()->followManagerRequestFollowUser(kNRFollowTypeUnfollow, simpleAccount("gone", true));
+  ASSERT_TRUE(waitForEvents(screen->events, 4));
+  EXPECT_EQ(std::vector<std::string>(screen->events.begin() + 2, screen->events.end()),
+            (std::vector<std::string>{"followed GONE 1", "followed GONE type 1 1"}));
+  EXPECT_TRUE(idols()->relationData().empty());
+  EXPECT_TRUE(fans()->relationData().empty());
+
+  service()->followManagerRequestFollowUser(kNRFollowTypeFollow, simpleAccount("gone", true));
+  ASSERT_TRUE(waitForEvents(screen->events, 6));
+  EXPECT_EQ(screen->events[5], "followed GONE type 0 1");
+  EXPECT_EQ(accountIds(idols()->relationData()), (std::vector<std::string>{"gone"}));
+
+  server_.setHandler([](const CommandRecord&) { return CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)); });
+  service()->followManagerRequestFollowUser(kNRFollowTypeFollow, simpleAccount("nobody", false));
+  ASSERT_TRUE(waitForEvents(screen->events, 7));
+  EXPECT_EQ(screen->events[6], "follow failed " + me_ + " -404");
+  users_.install(server_);
+}
+
 TEST_F(UserListsTest, EveryFailureIsToldWithItsCodeAndChangesNothing) {
   struct Op {
     const char* name;

@@ -100,9 +100,10 @@ inline brisel::PrivateMsg wireConversationMsg(std::int64_t id, const std::string
   return p;
 }
 
-// A page of private messages: `ids` newest first, one minute apart.
+// A page of private messages: `ids` newest first, one minute apart;
+// `olderLeft` says whether older messages follow it.
 inline AnswerPacket privateAnswer(const std::string& partner, const std::vector<std::int64_t>& ids,
-                                  std::int32_t newestTime = 1'700'000'000) {
+                                  std::int32_t newestTime = 1'700'000'000, bool olderLeft = true) {
   AnswerPacket answer;
   std::vector<brisel::PrivateMsg> msgs;
   for (std::size_t i = 0; i < ids.size(); ++i)
@@ -110,7 +111,7 @@ inline AnswerPacket privateAnswer(const std::string& partner, const std::vector<
   putList(answer, "privateMsgList", msgs);
   putList(answer, "privateUserList", std::vector<brisel::PrivateUser>{wirePrivateUser(partner, "Nick " + partner)});
   putList(answer, "refAccountList", std::vector<brisel::SimpleAccount>{wireAccount(partner, "Nick " + partner)});
-  answer.body().set("hasNext", static_cast<std::int8_t>(1));
+  answer.body().set("hasNext", static_cast<std::int8_t>(olderLeft ? 1 : 0));
   return answer;
 }
 

@@ -475,5 +475,93 @@ TEST_F(ConversationTest, ARefreshWithNothingNewClearsTheUnreadCount) {
   EXPECT_EQ(list_->events, (std::vector<std::string>{"reload 0"}));
 }
 
+// Another client of the account deleted messages, then the whole
+// conversation: each refresh's answer is the conversation as the server keeps
+// it for the account, from the page's oldest message up (to its start when
+// nothing older is left). What it no longer lists leaves the open
+// conversation, the list and the store; a message of this device the server
+// does not hold yet stays, and so do messages older than the page.
+TEST_F(ConversationTest, MessagesDeletedElsewhereLeaveAtTheNextRefresh) {
+  server_.enqueue(CommandReply::answer(listAnswer({{"dave", 105}})));
+  index_->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !list_->events.empty(); }));
+  auto s = openConversation({105, 104, 103, 102, 101});
+  auto ids = [&] {
+    std::vector<std::int64_t> out;
+    for (std::int32_t r = 0; r < s->getCount(); ++r) out.push_back(s->getPrivateMessageByIndex(r)->messageRecord()->msgId());
+    return out;
+  };
+  auto refresh = [&](const std::vector<std::int64_t>& page, bool olderLeft) {
+    recorder_->events.clear();
+    server_.enqueue(CommandReply::answer(privateAnswer(kPartner, page, 1'700'000'000, olderLeft)));
+    s->refreshData(20, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("refresh", 0) == 0; }));
+  };
+
+  // 104 deleted; the page ends at 103 with older ones left: 101 and 102 are
+  // below it and stay.
+  refresh({105, 103}, true);
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{101, 102, 103, 105}));
+  EXPECT_EQ(recorder_->events.front(), "reload 0");
+
+  // 105 deleted, the page reaches the start: 102 went too.
+  refresh({103, 101}, false);
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{101, 103}));
+  ASSERT_EQ(index_->getCount(), 1);
+  EXPECT_EQ(index_->getMsgRecordByIndex(0)->messageRecord()->msgId(), 103);
+
+  // Nothing changed elsewhere: nothing leaves, nothing is reloaded.
+  refresh({103, 101}, false);
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{101, 103}));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"refresh 0 0 0"}));
+
+  // An empty page that says older messages are left proves nothing.
+  refresh({}, true);
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{101, 103}));
+
+  // A failed message of this device, then the whole conversation deleted
+  // elsewhere: only the failed message stays.
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  s->sendPrivateMessage("local");
+  ASSERT_TRUE(waitForSendEnd());
+  refresh({}, false);
+  ASSERT_EQ(states(s), (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(*s->getPrivateMessageByIndex(0)->messageRecord()->content(), "local");
+
+  // Deleted here too (no request: the server does not hold it): the
+  // conversation leaves the list, and a new start reads it empty.
+  EXPECT_FALSE(s->deleteMessageWithIndexs({0}));
+  EXPECT_EQ(index_->getCount(), 0);
+  index_->resetManage();
+  s.reset();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto again = session();
+  again->loadCacheData(20, nullptr);
+  EXPECT_EQ(again->getCount(), 0);
+  EXPECT_EQ(caches_->numbersOfMsgRecordOfDataSourceForMainPage(), 0);
+}
+
+// A message deleted elsewhere is gone after a new start even when the
+// conversation was left open without any other change.
+TEST_F(ConversationTest, AMessageDeletedElsewhereStaysGoneAfterANewStart) {
+  auto s = openConversation({103, 102, 101});
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(privateAnswer(kPartner, {103, 101}, 1'700'000'000, false)));
+  s->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("refresh", 0) == 0; }));
+  index_->resetManage();
+  s.reset();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto again = session();
+  again->loadCacheData(20, nullptr);
+  ASSERT_EQ(again->getCount(), 2);
+  EXPECT_EQ(again->getPrivateMessageByIndex(0)->messageRecord()->msgId(), 101);
+  EXPECT_EQ(again->getPrivateMessageByIndex(1)->messageRecord()->msgId(), 103);
+}
+
 }  // namespace
 }  // namespace pm_test

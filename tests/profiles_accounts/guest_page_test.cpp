@@ -298,7 +298,7 @@ TEST_F(GuestPageTest, AFailedUnfollowSaysWhyAndTheNextTapIsSent) {
   };
   const Case cases[] = {
       {"no connection", [] { return CommandReply::dropped(); }, "str_net_error_retry"},
-      {"refused by the service", [] { return CommandReply::answer(AnswerPacket().ret(-404)); }, "topic_process_fail"},
+      {"refused by the service", [] { return CommandReply::answer(AnswerPacket().ret(-5)); }, "topic_process_fail"},
   };
   auto& bob = other("bob", "鲍勃");
   bob.isFollowing = 1;

@@ -1,5 +1,7 @@
 #include "discovery_ui/NRSubscribeListMainView.h"
 
+#include <algorithm>
+
 #include "app_shell/NRTipsView.h"
 #include "discovery_ui/NRSubcribeTopicAdapter.h"
 #include "discovery_ui/NRSubscribeKeywordAdapter.h"
@@ -16,6 +18,7 @@
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRQuotedMessage.h"
+#include "timeline_ui/NRTopicView.h"
 
 using pf::gfx::Rect;
 
@@ -243,6 +246,26 @@ void NRSubscribeListMainView::topicMsgListViewManagerDidRefreshDataSucceed(bool 
   isHaveSubcribeTopic_ = true;
   removeWaitToRefreshView();
   if (auto p = subscribeListView_[1]) p->refreshDataFinish(hasMore, 0, 0, nullptr);
+  announceTopicLetGoElsewhere();
+}
+
+void NRSubscribeListMainView::announceTopicLetGoElsewhere() {
+  // The answer says the topic shown is not kept, while the kept list still
+  // holds it: it was let go in another program of the account. Told as any
+  // change of a topic's subscription, the strip reloads without it and the
+  // bar offers 订阅.
+  if (!currentTopic_ || !currentTopic_->text()) return;
+  const std::string name = *currentTopic_->text();
+  if (facade()->topicMsgListViewManagerIsKept(name, requestContext())) return;
+  const auto kept = facade()->subscribeManagerGetTopicList();
+  if (std::none_of(kept.begin(), kept.end(), [&](const auto& t) { return t && t->text() == name; })) return;
+  pf::core::Dictionary info;
+  info[NRTopicView::kTopicNameKey] = pf::core::Value(name);
+  info[NRTopicView::kTopicIdKey] = pf::core::Value(static_cast<std::int64_t>(currentTopic_->topicId()));
+  info[NRTopicView::kSubscribedKey] = pf::core::Value(false);
+  pf::core::NotificationCenter::defaultCenter().post(NRTopicView::kTopicDidSubscribeNotification,
+                                                     pf::core::Value(shared_from_this()),
+                                                     pf::core::Value(std::move(info)));
 }
 
 void NRSubscribeListMainView::topicMsgListViewManagerDidLoadDataSucceed(bool hasMore) {

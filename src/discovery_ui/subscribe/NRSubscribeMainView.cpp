@@ -1,5 +1,7 @@
 #include "discovery_ui/NRSubscribeMainView.h"
 
+#include <algorithm>
+
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRScreenRequest.h"
@@ -220,6 +222,19 @@ void NRSubscribeMainView::updateAfterGetSubscribeItemList(int type, bool isUpdat
   isFirstIn_ = false;
 
   const auto& bar = toolBar(type);
+  // A topic the bar shows as subscribed that the new list lacks was let go
+  // elsewhere (another program of the account): the bar and its messages
+  // move to the list's first topic, or to none.
+  if (type == kTopicTab && bar->currentTopic() && bar->isContentSubscribe() && !bar->isProcessSubscribeRequest()) {
+    const auto shown = bar->currentTopic()->text();
+    const auto& topics = source ? source->topicList(*this) : NRKeptTopicList{};
+    if (std::none_of(topics.begin(), topics.end(), [&](const auto& t) { return t && t->text() == shown; })) {
+      const auto first = topics.empty() ? nullptr : topics.front();
+      currentTopicDidChanged(first);
+      shownArea->setSelectedRecord(first ? first->text().value_or("") : std::string());
+      return;
+    }
+  }
   const std::string shownText = barText(*bar, type);
   if (isUpdateMsgList) {
     if (type == kTopicTab ? bar->currentTopic() != nullptr : bar->currentWord() != nullptr) {

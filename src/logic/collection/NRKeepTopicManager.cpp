@@ -90,7 +90,10 @@ void NRKeepTopicManager::reply(const pf::core::Notification& n) {
   netWorkRequest_.reset();
   sent_.reset();
   const auto context = std::dynamic_pointer_cast<NRContextNumber>(request->context());
-  if (!response->isUsable()) {
+  // Letting go of a topic that is not kept (let go by another client of the
+  // account): it is let go, as asked.
+  const bool alreadySo = request->keepType() == 1 && response->answersNothingToRemove();
+  if (!response->isUsable() && !alreadySo) {
     const auto code = nr_lists::failureCode({response->commomErrorType(), response->iRet(), response->ret()});
     reportTo(context, [&](NRKeepTopicManagerDelegate& d) { d.keepTopicManagerOperationFailed(code); });
     return;

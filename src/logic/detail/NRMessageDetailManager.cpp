@@ -108,7 +108,10 @@ void NRMessageDetailManager::keepReply(const std::shared_ptr<NRBaseResponse>& re
   const auto d = delegate_.lock();
   if (!d) return;
   if (!nr_detail::reachedCommand(response)) d->messageDetailManagerNetWorkError(msgId, nr_detail::systemFailureCode(response));
-  else if (response->ret() == 0) d->messageDetailManagerKeepMsgSuccess(msgId);
+  // Taking out a message that is not among the favourites (taken out by
+  // another client of the account): it is out, as asked.
+  else if (response->ret() == 0 || (request && request->keepType() == 1 && response->answersNothingToRemove()))
+    d->messageDetailManagerKeepMsgSuccess(msgId);
   else d->messageDetailManagerKeepMsgFail(msgId, response->ret());
 }
 

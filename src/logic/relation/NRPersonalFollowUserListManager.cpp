@@ -159,7 +159,10 @@ void NRPersonalFollowUserListManager::processFollowUserNotification(const std::s
   followRequest_.reset();
   const auto sent = std::dynamic_pointer_cast<NRFollowUserRequest>(response->request());
   if (!sent) return;
-  const bool success = response->isUsable();
+  // Stopping to follow an account that is not followed (stopped by another
+  // client of the account): it is not followed, as asked.
+  const bool success = response->isUsable() ||
+                       (sent->followType() == kNRFollowTypeUnfollow && response->answersNothingToRemove());
   const std::int32_t failure =
       success ? 0 : nr_lists::failureCode({response->ret(), response->iRet(), response->commomErrorType()});
   const std::string target = upper(sent->accountId().value_or(""));

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <set>
 
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
@@ -224,6 +226,10 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     const std::int8_t more = cache->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_) <
                              cache->totalMsgRecordCntForSessionPage(hostId_);
     std::int32_t count = 0;
+    if (ret == 0 && dropMessagesDeletedElsewhere(*list) > 0) {
+      notifyOwner();
+      report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
+    }
     if (ret == 0) {
       count = list->retNewMsgCnt();
       if (count < 1) {
@@ -240,6 +246,26 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     }
     report([&](NRPrivateMsgEngineDelegate& d) { d.refreshDataFinish(more, ret, count, isShield, context); });
   }
+}
+
+std::int32_t NRPrivateMessageSessionManage::dropMessagesDeletedElsewhere(const NRGetPrivateMsgListResponse& page) {
+  // The newest page of the conversation as the server keeps it for this
+  // account: what it no longer lists down to its oldest message (to the
+  // start, when nothing older is left) was deleted by another client.
+  std::set<std::int64_t> answered;
+  std::optional<std::int64_t> oldest;
+  for (const auto& pm : page.privateMsgList()) {
+    if (!pm || !pm->message()) continue;
+    const auto id = pm->message()->messageId();
+    answered.insert(id);
+    if (!oldest || id < *oldest) oldest = id;
+  }
+  if (page.hasNext() != 0) {
+    if (!oldest) return 0;  // an empty page that says more is left says nothing
+  } else {
+    oldest.reset();
+  }
+  return cachesInPrivateMessageSessionManage()->removeMsgsGoneFromServerForSessionPage(hostId_, answered, oldest);
 }
 
 // ---- Error texts -------------------------------------------------------------------------------

@@ -209,6 +209,23 @@ void NRUnityCacheManager::removeMsgRecordAndDataForSessionPage(const std::set<st
   savePrivateMsgPagesToLocal(sessionId);
 }
 
+std::int32_t NRUnityCacheManager::removeMsgsGoneFromServerForSessionPage(const std::string& sessionId,
+                                                                         const std::set<std::int64_t>& answeredIds,
+                                                                         std::optional<std::int64_t> oldestAnswered) {
+  const auto session = getPrivateMsgCacherForSessionPage(sessionId);
+  const std::int32_t removed = session->removeMsgsTheServerNoLongerLists(answeredIds, oldestAnswered);
+  if (removed == 0) return 0;
+  const auto list = getPrivateMsgCacherForMainPage();
+  if (session->numbersOfMsgRecordForDataSource() > 0) {
+    list->updateMsgRecordAndDataForMainPage(session->msgRecordForCurIndex(0), session->msgDataForCurIndex(0),
+                                            sessionId);
+  } else {
+    list->removeRecordForMainPage(sessionId);
+  }
+  savePrivateMsgPagesToLocal(sessionId);
+  return removed;
+}
+
 int NRUnityCacheManager::savePrivateMsgSessionMode(const std::string& sessionId,
                                                    const NRDataPrivateMsgSessionMode& mode) {
   return persistentStore_->savePrivateMsgSessionMode(sessionId, mode);

@@ -143,3 +143,32 @@ void NRPrivateMsgCacher::removeMsgRecordAndData(const std::set<std::int32_t>& po
   }
   isMsgListUpdate_ = true;
 }
+
+std::int32_t NRPrivateMsgCacher::removeMsgsTheServerNoLongerLists(const std::set<std::int64_t>& answeredIds,
+                                                                  std::optional<std::int64_t> oldestAnswered) {
+  Guard g(lock_);
+  auto gone = [&](std::int32_t state, std::int64_t id) {
+    return state == 0 && !answeredIds.count(id) && (!oldestAnswered || id >= *oldestAnswered);
+  };
+  std::set<std::int64_t> removedIds;
+  std::int32_t removedVisible = 0;
+  for (std::int32_t i = static_cast<std::int32_t>(arrPrivateMsgRecord_.size()) - 1; i >= 0; --i) {
+    const auto& r = arrPrivateMsgRecord_[static_cast<std::size_t>(i)];
+    const auto id = msgIdOf(*r);
+    if (!gone(r->msgState(), id)) continue;
+    // A gap below the message stays below the next older one.
+    if (gapInfo_.erase(id) && i + 1 < static_cast<std::int32_t>(arrPrivateMsgRecord_.size()))
+      gapInfo_.insert(msgIdOf(*arrPrivateMsgRecord_[static_cast<std::size_t>(i + 1)]));
+    if (i < curDataSourceMsgCnt_) ++removedVisible;
+    removedIds.insert(id);
+    arrPrivateMsgRecord_.erase(arrPrivateMsgRecord_.begin() + i);
+  }
+  const auto rawRemoved = std::erase_if(arrPrivateMsg_, [&](const auto& pm) { return gone(pm->msgState(), msgIdOf(*pm)); });
+  if (removedIds.empty() && rawRemoved == 0) return 0;
+  curDataSourceMsgCnt_ = std::max(0, curDataSourceMsgCnt_ - removedVisible);
+  if (newestRefreshMsgRecord_ && removedIds.count(msgIdOf(*newestRefreshMsgRecord_))) newestRefreshMsgRecord_.reset();
+  if (newestRefreshMsgData_ && removedIds.count(msgIdOf(*newestRefreshMsgData_))) newestRefreshMsgData_.reset();
+  isMsgListUpdate_ = true;
+  if (!removedIds.empty()) postDeleteNotification(removedIds);
+  return static_cast<std::int32_t>(removedIds.size());
+}

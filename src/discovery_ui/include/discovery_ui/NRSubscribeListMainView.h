@@ -65,6 +65,9 @@ class NRSubscribeListMainView : public NRContainerView,
   void topicMsgListViewManagerDidLoadDataFailed(std::int32_t code) override;
   void topicMsgListViewManagerDidRefreshDataFailed(std::int32_t code) override;
   void topicMsgListViewManagerDidRefreshDataSucceed(bool hasMore) override;
+  // After a refresh of the topic's messages: a topic the server says is not
+  // kept any more, but the kept list holds, is told as let go.
+  void announceTopicLetGoElsewhere();
   void topicMsgListViewManagerDidLoadDataSucceed(bool hasMore) override;
 
   // ---- Taps ----

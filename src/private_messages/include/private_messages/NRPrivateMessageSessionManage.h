@@ -34,6 +34,7 @@ class NRBaseRequest;
 class NRBaseResponse;
 class NRDataPrivateMsgRecord;
 class NRDataSimpleAccount;
+class NRGetPrivateMsgListResponse;
 class NRHandlerBase;
 class NRPrivateMessageIndexManage;
 namespace pf::core {
@@ -126,6 +127,8 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void updateSendingFlag();
   void allRequestsCancelled();
   void sessionListFailed(std::int32_t code);
+  // Drops what a refresh's answer shows deleted elsewhere; returns how many.
+  std::int32_t dropMessagesDeletedElsewhere(const NRGetPrivateMsgListResponse& page);
   void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records);
 
   std::string hostId_;

@@ -15,6 +15,12 @@ class PropertyTable;
 }
 class NRBaseRequest;
 
+// The command result of a removal that found nothing to remove: a favourite,
+// a followed account or a subscribed topic that is not there (another client
+// of the account took it back already, or never made it). What was asked for
+// is then the state already.
+inline constexpr std::int32_t kNRRetNothingToRemove = -404;
+
 class NRBaseResponse : public pf::core::Object {
  public:
   NRBaseResponse();
@@ -24,6 +30,10 @@ class NRBaseResponse : public pf::core::Object {
 
   // True when the answer can be used: no classified failure, iRet and ret 0.
   bool isUsable() const { return commomErrorType_ == 0 && iRet_ == 0 && ret_ == 0; }
+  // True when the command was reached and answered kNRRetNothingToRemove.
+  bool answersNothingToRemove() const {
+    return commomErrorType_ == 0 && iRet_ == 0 && ret_ == kNRRetNothingToRemove;
+  }
 
   NR_PROPERTY(NROptString, serverName, ServerName)
   NR_PROPERTY(NROptString, functionName, FunctionName)

@@ -159,6 +159,14 @@ class NRPrivateMsgCacher : public pf::core::Object {
   // Removes the records at `positions` and, for each id, the first raw
   // message with that id. Positions outside the records are ignored.
   void removeMsgRecordAndData(const std::set<std::int32_t>& positions, const std::set<std::int64_t>& delMsgIdSet);
+  // A conversation page the server answered a refresh with covers every
+  // message from its oldest one (`oldestAnswered`; none: the answer reached
+  // the conversation's start) up: a delivered message in that span that the
+  // answer does not list was deleted for this account elsewhere (another
+  // client of it) and leaves, record and raw message. Messages of this device
+  // the server does not list yet stay. Returns how many records left.
+  std::int32_t removeMsgsTheServerNoLongerLists(const std::set<std::int64_t>& answeredIds,
+                                                std::optional<std::int64_t> oldestAnswered);
 
   // ---- Store (a null store loads nothing and saves nothing) ---------------------------
 

@@ -241,6 +241,14 @@ class NRUnityCacheManager : public pf::core::Object {
   // takes it off the list when nothing is left visible.
   void removeMsgRecordAndDataForSessionPage(const std::set<std::int32_t>& positions, const std::string& sessionId,
                                             const std::set<std::int64_t>& delMsgIdSet);
+  // The messages of the conversation that a refresh's answer shows deleted
+  // elsewhere leave (NRPrivateMsgCacher::removeMsgsTheServerNoLongerLists);
+  // when any did, the list shows the conversation's new first message, or
+  // drops the conversation when nothing is left, and both are stored at
+  // once. Returns how many left.
+  std::int32_t removeMsgsGoneFromServerForSessionPage(const std::string& sessionId,
+                                                      const std::set<std::int64_t>& answeredIds,
+                                                      std::optional<std::int64_t> oldestAnswered);
   // The input text and mode of one conversation, kept in the store under its
   // partner's id; an empty text with mode 0 leaves nothing stored. Nil when
   // nothing is kept.

@@ -1,0 +1,130 @@
+"""Two programs of one account: the program and the journeys' second client
+signed in as the same account, which deletes a conversation, takes a
+favourite out and stops following an account while the program shows them."""
+
+import os
+
+from moves import *  # noqa: F401,F403
+from hall_journeys import search_field
+from private_message_deletion import listed_without, named_row, panel_in_window
+from private_message_journeys import PARTNER_ID, PARTNER_NICK, partner_row, row_names
+
+# A user the search for 科技 lists, followed by the account at the start.
+FOLLOWED_ID = "laozhang"
+FOLLOWED_NICK = "老张说科技"
+
+
+def elsewhere(run, *args):
+    """One command of the account's other program (the second client signed
+    in as the same account)."""
+    return run.as_other(ACCOUNT, *args)
+
+
+def conversation_deleted_elsewhere(run, step):
+    """林夕's conversation open in the right panel; the other program deletes
+    it: the open conversation's own refresh (every 10 s) empties it, the
+    list drops its row, also after the left bar's refresh."""
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    listed = step("the conversation list with %s" % PARTNER_NICK, settled_until, run,
+                  lambda s: s.has_controller("NRPrivateMessageViewController") and partner_row(s) and
+                  not list_loading(s), "%s's row on the list at rest" % PARTNER_NICK, 30)
+    step("open %s's conversation" % PARTNER_NICK, run.tap_view, partner_row(listed))
+    step("the conversation shows its messages", lambda: run.wait(
+        lambda s: s.find(cls="NRPrivateMsgConversationCell") and panel_in_window(s, PARTNER_NICK),
+        "%s's messages in the open conversation" % PARTNER_NICK, 30))
+    step("the other program deletes the conversation", elsewhere, run, "delete-conversation", PARTNER_ID)
+    step("the open conversation empties at its own refresh", lambda: run.wait(
+        lambda s: s.has_controller("NRPrivateMessageDetailView") and
+        not s.find(cls="NRPrivateMsgConversationCell"), "the open conversation without messages", 90))
+    step("its row left the list", lambda: run.wait(
+        lambda s: s.has_controller("NRPrivateMessageViewController") and row_names(s) and
+        not named_row(s, PARTNER_NICK),
+        "no %s row" % PARTNER_NICK, 30))
+    step("press the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the refreshed list lists no %s" % PARTNER_NICK, listed_without, run, [PARTNER_NICK], "after the refresh")
+
+
+def star_changed_elsewhere(run, step):
+    """A message starred here, taken out of the favourites by the other
+    program: the star's next tap says 已取消收藏 (never 取消收藏失败), and the
+    one after stars it again."""
+    step("back to 首页", press_nav, run, NAV_HOME, "home")
+    s = step("the home list at rest", settled_until, run,
+             lambda s2: home_shown(s2) and len(message_rows(s2)) >= 1 and not list_loading(s2),
+             "the home list at rest", 60)
+    rows = sorted(message_rows(s), key=lambda v: v["frame"][1])
+    step("open the first message", run.tap_view, rows[0])
+    step("the detail page", lambda: run.wait(detail_shown, "the detail page", 30))
+    step("press 收藏", press_titled, run, "收藏", None)
+    step("收藏成功", lambda: run.wait(lambda s2: run.saw("收藏成功"), "收藏成功", 30))
+    step("the other program takes it out of the favourites", elsewhere, run, "unkeep-all")
+    step("press 收藏 again", press_titled, run, "收藏", None)
+
+    def told(word, wrong):
+        def ok(s2):
+            if run.saw(wrong):
+                raise StepFailed("the tip said %s" % wrong)
+            return run.saw(word)
+        return ok
+    step("已取消收藏, not 取消收藏失败", lambda: run.wait(told("已取消收藏", "取消收藏失败"), "已取消收藏", 30))
+    step("press 收藏 once more", press_titled, run, "收藏", None)
+    step("收藏成功 again", lambda: run.wait(told("收藏成功", "收藏失败"), "收藏成功", 30))
+
+
+def follow_button(s):
+    hits = [v for v in s.find(cls="Button") if (v.get("title") or "").strip() in ("收听", "取消收听") and
+            v.get("interactive", True) and
+            any("NRGuestProfileRootView" in (a.get("controller") or a["class"]) for a in s.ancestors(v))]
+    return hits[0] if hits else None
+
+
+def follow_title(s):
+    b = follow_button(s)
+    return (b.get("title") or "").strip() if b and b.get("enabled", True) else None
+
+
+def follow_changed_elsewhere(run, step):
+    """An account followed here, then by the other program no longer: the
+    profile's 取消收听 turns to 收听 (never 操作失败), and 收听 follows it again."""
+    step("the account follows %s" % FOLLOWED_NICK, elsewhere, run, "follow", FOLLOWED_ID)
+    step("press the left bar's search tab", press_nav, run, NAV_SEARCH, "search")
+    step("the search page", lambda: run.wait(lambda s: s.has_controller("NRSearchViewController"), "the search page", 30))
+    step("the search field takes the keyboard", search_field, run)
+    step("type 科技 and Return", lambda: (run.type_text("科技"), run.key("Return")))
+
+    def user_tab(s):
+        return [v for v in s.find(cls="Button") if "用户" in (v.get("title") or "")] or \
+            [v for v in s.views if (v.get("text") or "") == "用户"]
+    step("the results with their tabs", lambda: run.wait(
+        lambda s: user_tab(s) and not s.keyboard.get("visible"), "the results with a 用户 tab", 40))
+    step("press the 用户 tab", lambda: run.tap_view(user_tab(run.screen())[0]))
+    s = step("%s listed" % FOLLOWED_NICK, settled_until, run,
+             lambda s2: s2.drawn(exact=FOLLOWED_NICK) and not list_loading(s2), "%s listed" % FOLLOWED_NICK, 40)
+    step("open %s's profile" % FOLLOWED_NICK, run.tap, centre(s.drawn(exact=FOLLOWED_NICK)[0]["frame"]))
+    step("the profile says 取消收听", lambda: run.wait(lambda s2: follow_title(s2) == "取消收听",
+                                                   "取消收听 on %s's profile" % FOLLOWED_NICK, 40))
+    step("the other program stops following %s" % FOLLOWED_NICK, elsewhere, run, "unfollow", FOLLOWED_ID)
+    step("press 取消收听", lambda: run.tap_view(follow_button(run.settled("the profile"))))
+
+    def turned(title):
+        def ok(s2):
+            if run.saw("操作失败"):
+                raise StepFailed("the tip said 操作失败")
+            return follow_title(s2) == title
+        return ok
+    step("the button says 收听, no 操作失败", lambda: run.wait(turned("收听"), "收听 on the profile", 30))
+    step("press 收听", lambda: run.tap_view(follow_button(run.settled("the profile"))))
+    step("the button says 取消收听 again", lambda: run.wait(turned("取消收听"), "取消收听 on the profile", 30))
+
+
+@journey
+def same_account(run, step):
+    """Two programs of one account (the second client signed in as the
+    user): a conversation it deletes leaves the open conversation and the
+    list; a favourite it takes out is un-starred by the next tap here and
+    starred by the one after; an account it stops following turns 取消收听 to
+    收听 at the next tap here, and 收听 follows it again."""
+    start_logged_in(run, step)
+    conversation_deleted_elsewhere(run, step)
+    star_changed_elsewhere(run, step)
+    follow_changed_elsewhere(run, step)
