@@ -17,7 +17,9 @@
 
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
+#include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
+#include "wire/MicroGroupStructs.h"
 
 namespace sample_test {
 namespace group_visibility {
