@@ -12,6 +12,8 @@
 #include "protocol/NRParamType.h"
 #include "wire/MessageStructs.h"
 #include "wire/ReportStructs.h"
+#include "wire/AttrBundle.h"
+#include "wire/BixInputStream.h"
 #include "wire/StructInfo.h"
 
 namespace sample {
@@ -172,9 +174,34 @@ std::optional<FieldRefusal> textOverBound(std::string_view name, const std::stri
 // bound. A record that does not decode is left to its command (refused as
 // missing).
 template <class Record>
+std::optional<Record> recordOf(const nrloop::CommandAttrs& body, const std::string& name) {
+  if constexpr (qor::BixNamedReadable<Record>) {
+    return body.structure<Record>(name);  // as the handlers read it
+  } else {
+    // A record the client only writes (its version record): read through
+    // its field table, found as the container finds a structure (by its
+    // class name, or a first entry whose type name is a wildcard).
+    const auto attribute = body.map().find(name);
+    if (attribute == body.map().end() || attribute->second.empty()) return std::nullopt;
+    auto entry = attribute->second.find(Record::className());
+    if (entry == attribute->second.end() && attribute->second.begin()->first.find('?') != std::string::npos)
+      entry = attribute->second.begin();
+    if (entry == attribute->second.end()) return std::nullopt;
+    Record record;
+    try {
+      qor::BixInputStream in(entry->second.data(), static_cast<std::uint32_t>(entry->second.size()));
+      in.readStruct(Record::info(), &record, 0, true);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return record;
+  }
+}
+
+template <class Record>
 std::optional<FieldRefusal> recordOverBound(const nrloop::CommandAttrs& body, const std::string& name,
                                             std::size_t contentLimit) {
-  const auto record = body.structure<Record>(name);
+  const auto record = recordOf<Record>(body, name);
   if (!record) return std::nullopt;
   const qor::StructInfo& info = Record::info();
   for (const qor::FieldInfo& field : info.fields) {

@@ -17,7 +17,6 @@ BRISEL_DEFINE_WRITE(VylStatInfo)
 
 BRISEL_DEFINE_STRUCT(UpdateInfo, "brisel.UpdateInfo", BRISEL_UPDATEINFO_FIELDS)
 BRISEL_DEFINE_CLASS_NAME(UpdateInfo)
-BRISEL_DEFINE_READ(UpdateInfo)
 BRISEL_DEFINE_WRITE(UpdateInfo)
 
 }  // namespace brisel

@@ -46,8 +46,8 @@ struct VylStatInfo {
   bool operator==(const VylStatInfo&) const = default;
 };
 
-// The client's short identification, licence and version; the client writes
-// it, the sample service reads it to check its texts (no field is required).
+// The client's short identification, licence and version; written only,
+// never read (the reader flag is unused).
 #define BRISEL_UPDATEINFO_FIELDS(F)              \
   F(0, std::string, shortQUA, kOptional)         \
   F(1, std::string, lc, kOptional)               \
@@ -57,7 +57,6 @@ struct UpdateInfo {
   BRISEL_UPDATEINFO_FIELDS(BRISEL_MEMBER)
   static std::string className();
   static const qor::StructInfo& info();
-  void readFrom(qor::BixInputStream& in);
   void writeTo(qor::BixOutputStream& out) const;
   bool operator==(const UpdateInfo&) const = default;
 };
