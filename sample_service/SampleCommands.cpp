@@ -204,6 +204,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     if (auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
   }
   if (!user && !kOpenCommands.count(name)) return CommandReply::answer(envelopeError(kNotSignedIn));
+  // Every message this command reads is one its account may see: a post
+  // kept inside a micro-group is read only by its author and the group's
+  // members, on every route (the store's reads apply it).
+  const SampleStore::ReadingAs reading(user ? user->id : std::string());
   if (auto refused = refusedField(*entry, *command.body, settings_.maxContentBytes))
     return CommandReply::answer(failure(refused->ret, refused->text));
   // The handlers read the parameters just checked, and no others.
@@ -358,9 +362,22 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.type = postType == 1 ? 4 : postType == 2 ? 2 : 3;
       }
       // postMsg names an uploaded picture and a micro-group; postMsg2
-      // carries the picture itself and no group.
+      // carries the picture itself and no group. Only a member posts in a
+      // group.
       if (body.declares("wqId"))
-        if (auto group = id64(body, "wqId")) m.group = *group;
+        if (auto group = id64(body, "wqId"); group && *group != 0) {
+          if (!store_.isGroupMember(*group, user->id)) {
+            bool known = false;
+            for (const auto& g : store_.named("groups")) known = known || g.id == *group;
+            return CommandReply::answer(known ? failure(kNotAllowed, "你还不是该微群的成员，不能在群里发言")
+                                              : failure(kNotFound, "微群不存在"));
+          }
+          m.group = *group;
+        }
+      // What answers a post kept inside its group (a comment, a repost, a
+      // reply) stays inside that group with it.
+      const bool insideRelated = related && related->group != 0 && store_.keptInsideGroup(related->id);
+      if (insideRelated) m.group = related->group;
       const std::string prefix = b.base + "/pic/";
       if (body.declares("picURL"))
         if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
@@ -380,7 +397,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
             m.id = store_.putMessage(m);
             // synFlag 0 also publishes a group post outside its group; any
             // other keeps it inside (the group's list, its mentions).
-            if (m.group != 0 && body.int8("synFlag").value_or(1) != 0) store_.keepInsideGroup(m.id);
+            if (m.group != 0 && (insideRelated || body.int8("synFlag").value_or(1) != 0)) store_.keepInsideGroup(m.id);
             // A post that shares an account's photo album counts among its shares.
             if (auto share = body.structure<brisel::ShareInfo>("shareInfo"); share && share->tagNo == 1)
               if (auto owner = store_.account(share->shareAccId)) {
@@ -409,9 +426,13 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       m.type = 3;
       m.parentId = m.rootId = parent->id;
       m.parentAuthor = m.rootAuthor = parent->author;
+      // A comment of a post kept inside its group stays inside it.
+      const bool inside = parent->group != 0 && store_.keptInsideGroup(parent->id);
+      if (inside) m.group = parent->group;
       if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
             m.content = text;
             m.id = store_.putMessage(m);
+            if (inside) store_.keepInsideGroup(m.id);
           }))
         return *refused;
       answer.body().set("msgId", m.id);
@@ -611,8 +632,13 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
           if (!m.address.empty()) data.placeBanners.push_back(std::move(m));
       }
     } else if (name == "getWQList") {
-      data.groups = store_.named("groups");
-      data.hasNext = false;
+      // The groups the account is a member of, pages from 0.
+      const auto mine = store_.groupsOf(user->id);
+      const std::int64_t number = std::max(0, body.int32("pNo").value_or(0));
+      const std::int64_t size = pageSize(body, "pSize");
+      const auto held = static_cast<std::int64_t>(mine.size());
+      if (number * size < held) data.groups = pageOf(mine, static_cast<int>(number + 1), static_cast<int>(size));
+      data.hasNext = (number + 1) * size < held;
     } else if (name == "getWQMsgList") {
       // A group's messages, or (message type 2 without a group) the
       // messages of every group that mention the user.

@@ -330,6 +330,7 @@ void seedStore(SampleStore& store, int messageCount) {
     seedRelations(store);
     seedMutualFollows(store);
     seedCommunity(store);
+    store.keepGroupPostsToMembers();
     return;
   }
   store.transaction([&] {
@@ -440,6 +441,7 @@ void seedStore(SampleStore& store, int messageCount) {
   seedRelations(store);
   seedMutualFollows(store);
   seedCommunity(store);
+  store.keepGroupPostsToMembers();
 }
 
 }  // namespace sample

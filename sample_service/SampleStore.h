@@ -126,8 +126,33 @@ class SampleStore {
   // out before, a deleted message's included.
   std::int64_t putMessage(MessageRow m);
   // A micro-group post kept inside its group: the home timelines and the
-  // mentions outside the group do not list it.
+  // mentions outside the group do not list it, and only its author and the
+  // group's members read it (`ReadingAs`).
   void keepInsideGroup(std::int64_t messageId);
+  // Whether the message is kept inside its group.
+  bool keptInsideGroup(std::int64_t messageId);
+  // Whether the account is a member of the micro-group.
+  bool isGroupMember(std::int64_t group, const std::string& account);
+  // The micro-groups the account is a member of, by id.
+  std::vector<NamedRow> groupsOf(const std::string& account);
+
+  // Whose request the store's reads on this thread answer, for as long as
+  // it lives: every read of messages (one by id, the listings, their counts,
+  // the favourites) then leaves out a message kept inside a micro-group
+  // unless the reader wrote it or is a member of the group; an empty
+  // account (a command without a session) reads none of them. Without one
+  // (the seed, the cleaning at start) every message is read.
+  class ReadingAs {
+   public:
+    explicit ReadingAs(const std::string& account);
+    ~ReadingAs();
+    ReadingAs(const ReadingAs&) = delete;
+    ReadingAs& operator=(const ReadingAs&) = delete;
+
+   private:
+    std::optional<std::string> previous_;
+  };
+
   std::optional<MessageRow> message(std::int64_t id);
   // The listed messages there are, in the list's order, read in one statement.
   std::vector<MessageRow> messagesWithIds(const std::vector<std::int64_t>& ids);
@@ -169,6 +194,12 @@ class SampleStore {
   // row names counts as handed out, and the favourites, group marks and
   // muted reminders of deleted messages go.
   void keepMessageIdsApart();
+  // The seed, and earlier runs, placed posts in micro-groups whose authors
+  // are not members: once (after the seed's members), such a post that was
+  // also published outside leaves the group and stays a post of its author;
+  // one kept inside its group stays there, read by its author and the
+  // group's members.
+  void keepGroupPostsToMembers();
   // Hands the plan (EXPLAIN QUERY PLAN, one step a line) of each listing and
   // count above to `observer` as it runs, with its SQL; nothing: none (tests).
   void setPlanObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);

@@ -49,11 +49,12 @@ std::vector<SampleStore::KeptMessage> SampleStore::keptMessages(const std::strin
   std::lock_guard<std::recursive_mutex> g(mutex_);
   // Favourites whose message was deleted are not listed (nor counted).
   std::string sql = "SELECT k.time, " + prefixedColumns(kMessageColumns, "m");
-  sql += " FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?";
+  sql += " FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?" + readableCondition("m");
   if (after) sql += " AND (k.time < ? OR (k.time = ? AND k.message_id < ?))";
   sql += " ORDER BY k.time DESC, k.message_id DESC LIMIT ?";
   Statement s(db_, sql);
   s.bind(lowered(account));
+  bindReader(s);
   if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->id);
   s.bind(std::int64_t{std::max(1, std::min(limit, 200))});
   std::vector<KeptMessage> out;
@@ -68,8 +69,11 @@ std::vector<SampleStore::KeptMessage> SampleStore::keptMessages(const std::strin
 
 int SampleStore::countKept(const std::string& account) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?");
-  s.bind(lowered(account)).step();
+  Statement s(db_, "SELECT COUNT(*) FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?" +
+                       readableCondition("m"));
+  s.bind(lowered(account));
+  bindReader(s);
+  s.step();
   return static_cast<int>(s.number(0));
 }
 
@@ -409,6 +413,24 @@ void SampleStore::addGroupMember(std::int64_t group, const std::string& account,
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "INSERT OR IGNORE INTO group_members(wq_id, account, role, time) VALUES (?, ?, ?, ?)");
   s.bind(group).bind(lowered(account)).bind(std::int64_t{role}).bind(std::int64_t{time}).step();
+}
+
+bool SampleStore::isGroupMember(std::int64_t group, const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM group_members WHERE wq_id = ? AND account = ?");
+  s.bind(group).bind(lowered(account));
+  return s.step();
+}
+
+std::vector<NamedRow> SampleStore::groupsOf(const std::string& account) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "SELECT g.id, g.name, g.summary, g.picture FROM groups g JOIN group_members m ON m.wq_id = g.id "
+              "WHERE m.account = ? ORDER BY g.id");
+  s.bind(lowered(account));
+  std::vector<NamedRow> out;
+  while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
+  return out;
 }
 
 std::vector<SampleStore::Member> SampleStore::groupMembers(std::int64_t group) {

@@ -50,10 +50,34 @@ void atomically(sqlite3* db, const char* name, const std::function<void()>& work
   exec(db, (std::string("RELEASE ") + name).c_str());
 }
 
+// The account whose request this thread answers (SampleStore::ReadingAs).
+thread_local std::optional<std::string> tReader;
+
 // What is kept by message id besides the message itself.
 constexpr std::array<const char*, 4> kKeptByMessage = {"kept_messages", "group_only", "muted_reminders",
                                                         "message_audio"};
 }  // namespace
+
+namespace storesql {
+
+// A message kept inside its micro-group is read by its author and by the
+// group's members (stored in lower case), by nobody else.
+std::string readableCondition(const char* table) {
+  if (!tReader) return {};
+  const std::string t = table ? std::string(table) + "." : std::string();
+  return " AND (" + t + "id NOT IN (SELECT message_id FROM group_only) OR " + t + "author = ? COLLATE NOCASE OR " + t +
+         "grp IN (SELECT wq_id FROM group_members WHERE account = ?))";
+}
+
+void bindReader(Statement& s) {
+  if (tReader) s.bind(*tReader).bind(lowered(*tReader));
+}
+
+}  // namespace storesql
+
+SampleStore::ReadingAs::ReadingAs(const std::string& account) : previous_(tReader) { tReader = account; }
+
+SampleStore::ReadingAs::~ReadingAs() { tReader = previous_; }
 
 std::int64_t SampleStore::putMessage(MessageRow m) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -76,8 +100,9 @@ std::int64_t SampleStore::putMessage(MessageRow m) {
 
 std::optional<MessageRow> SampleStore::message(std::int64_t id) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?");
+  Statement s(db_, std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?" + readableCondition());
   s.bind(id);
+  bindReader(s);
   if (!s.step()) return std::nullopt;
   return readMessage(s);
 }
@@ -85,8 +110,10 @@ std::optional<MessageRow> SampleStore::message(std::int64_t id) {
 std::vector<MessageRow> SampleStore::messagesWithIds(const std::vector<std::int64_t>& ids) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, std::string("SELECT ") + prefixedColumns(kMessageColumns, "m") +
-                       " FROM json_each(?) AS j JOIN messages AS m ON m.id = j.value ORDER BY j.key");
+                       " FROM json_each(?) AS j JOIN messages AS m ON m.id = j.value WHERE 1" +
+                       readableCondition("m") + " ORDER BY j.key");
   s.bind(idArray(ids));
+  bindReader(s);
   std::vector<MessageRow> out;
   while (s.step()) out.push_back(readMessage(s));
   return out;
@@ -95,8 +122,10 @@ std::vector<MessageRow> SampleStore::messagesWithIds(const std::vector<std::int6
 bool SampleStore::messagesExist(const std::vector<std::int64_t>& ids) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "SELECT NOT EXISTS (SELECT 1 FROM json_each(?) AS j WHERE NOT EXISTS "
-                   "(SELECT 1 FROM messages WHERE id = j.value))");
-  s.bind(idArray(ids)).step();
+                   "(SELECT 1 FROM messages WHERE id = j.value" + readableCondition() + "))");
+  s.bind(idArray(ids));
+  bindReader(s);
+  s.step();
   return s.number(0) != 0;
 }
 
@@ -155,6 +184,19 @@ void SampleStore::keepMessageIdsApart() {
   });
 }
 
+void SampleStore::keepGroupPostsToMembers() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const std::string done = "group-posts-of-members";
+  if (seedAdditionMade(done)) return;
+  transaction([&] {
+    exec(db_,
+         "UPDATE messages SET grp = 0 WHERE grp != 0 AND id NOT IN (SELECT message_id FROM group_only) AND NOT EXISTS "
+         "(SELECT 1 FROM group_members WHERE group_members.wq_id = messages.grp AND "
+         "group_members.account = lower(messages.author))");
+    markSeedAdditionMade(done);
+  });
+}
+
 void SampleStore::dropRepostWordCopies() {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const std::string done = "repost-word-copies-dropped";
@@ -200,7 +242,8 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   std::optional<std::int64_t> beforeTime, afterTime;
   if (page.before) beforeTime = timeOf(*page.before);
   if (page.after) afterTime = timeOf(*page.after);
-  std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages INDEXED BY " + index + " WHERE (" + where + ")";
+  std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages INDEXED BY " + index + " WHERE (" + where +
+                    ")" + readableCondition();
   if (page.before) sql += beforeTime ? " AND time <= ? AND (time < ? OR id < ?)" : " AND id < ?";
   if (page.after) sql += afterTime ? " AND time >= ? AND (time > ? OR id > ?)" : " AND id > ?";
   sql += " ORDER BY time DESC, id DESC LIMIT ? OFFSET ?";
@@ -208,6 +251,7 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   Statement s(db_, sql);
   for (const auto& t : texts) s.bind(t);
   for (auto n : numbers) s.bind(n);
+  bindReader(s);
   if (beforeTime) s.bind(*beforeTime).bind(*beforeTime);
   if (page.before) s.bind(*page.before);
   if (afterTime) s.bind(*afterTime).bind(*afterTime);
@@ -232,6 +276,13 @@ void SampleStore::keepInsideGroup(std::int64_t messageId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "INSERT OR IGNORE INTO group_only(message_id) VALUES (?)");
   s.bind(messageId).step();
+}
+
+bool SampleStore::keptInsideGroup(std::int64_t messageId) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM group_only WHERE message_id = ?");
+  s.bind(messageId);
+  return s.step();
 }
 
 std::vector<MessageRow> SampleStore::timeline(const std::string& viewer, const Page& page) {
@@ -292,10 +343,11 @@ std::vector<MessageRow> SampleStore::located(const Page& page) {
 std::vector<MessageRow> SampleStore::hottest(int limit) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const std::string sql = std::string("SELECT ") + kMessageColumns +
-                          " FROM messages INDEXED BY messages_type_forwards WHERE type = 1 ORDER BY forwards DESC, id DESC "
-                          "LIMIT ?";
+                          " FROM messages INDEXED BY messages_type_forwards WHERE type = 1" + readableCondition() +
+                          " ORDER BY forwards DESC, id DESC LIMIT ?";
   observePlan(sql);
   Statement s(db_, sql);
+  bindReader(s);
   s.bind(std::int64_t{limit});
   std::vector<MessageRow> out;
   while (s.step()) out.push_back(readMessage(s));
@@ -305,17 +357,23 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
 int SampleStore::countComments(std::int64_t parentId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const std::string sql =
-      std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE ") + kThreadCondition;
+      std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE ") + kThreadCondition +
+      readableCondition();
   observePlan(sql);
   Statement s(db_, sql);
-  s.bind(parentId).step();
+  s.bind(parentId);
+  bindReader(s);
+  s.step();
   return static_cast<int>(s.number(0));
 }
 
 int SampleStore::countWithText(const std::string& text) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(content, ?) > 0");
-  s.bind(text).step();
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(content, ?) > 0" +
+                       readableCondition());
+  s.bind(text);
+  bindReader(s);
+  s.step();
   return static_cast<int>(s.number(0));
 }
 
@@ -356,8 +414,11 @@ std::vector<MessageRow> SampleStore::groupMentions(const std::string& account, c
 
 int SampleStore::countGroupMentions(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE grp > 0 AND time > ? AND instr(lower(content), lower(?)) > 0");
-  s.bind(std::int64_t{since}).bind("@" + account).step();
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE grp > 0 AND time > ? AND instr(lower(content), lower(?)) > 0" +
+                       readableCondition());
+  s.bind(std::int64_t{since}).bind("@" + account);
+  bindReader(s);
+  s.step();
   return static_cast<int>(s.number(0));
 }
 
@@ -365,8 +426,10 @@ int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std:
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
               "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND type != 3 AND "
-              "time > ? AND lower(author) != lower(?)");
-  s.bind(group).bind(std::int64_t{since}).bind(except).step();
+              "time > ? AND lower(author) != lower(?)" + readableCondition());
+  s.bind(group).bind(std::int64_t{since}).bind(except);
+  bindReader(s);
+  s.step();
   return static_cast<int>(s.number(0));
 }
 
@@ -425,8 +488,11 @@ std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Pag
 
 int SampleStore::countAtPlace(const std::string& place) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(address, ?) > 0");
-  s.bind(place).step();
+  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(address, ?) > 0" +
+                       readableCondition());
+  s.bind(place);
+  bindReader(s);
+  s.step();
   return static_cast<int>(s.number(0));
 }
 

@@ -159,4 +159,11 @@ inline AccountRow readAccount(const Statement& s) {
 }
 inline constexpr const char* kAccountColumns = "id, nick, pwd, gender, vip, summary, city, uin, lat, lon";
 
+// The condition every read of messages adds for the thread's reader
+// (SampleStore::ReadingAs): " AND (...)" over the message columns, named
+// with `table` ("m") when given; empty without a reader. `bindReader` binds
+// its values where the condition stands among the statement's.
+std::string readableCondition(const char* table = nullptr);
+void bindReader(Statement& s);
+
 }  // namespace sample::storesql

@@ -11,6 +11,10 @@
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
 #include "wire/MessageStructs.h"
+#include "wire/ReportStructs.h"
+#include "wire/AttrBundle.h"
+#include "wire/BixInputStream.h"
+#include "wire/StructInfo.h"
 
 namespace sample {
 
@@ -70,11 +74,28 @@ constexpr TextBound kTextBounds[] = {
     // each checked by its command) and the paper aircraft's numbers.
     {"mapData", "设置", 64 * (128 + 1024), TextMeasure::Entries},
     {"params", "参数", 1024, TextMeasure::Entries},
-    // Fields of the records a client sends.
+    // The texts of the records a client sends, by record and field (every
+    // text field of every record has its entry: a field without one is
+    // refused as a parameter the service does not take).
     {"GpsInf.address", "地点", 512, TextMeasure::Bytes},
     {"GpsInf.mchtName", "地点名称", 256, TextMeasure::Bytes},
     {"ShareInfo.shareAccId", "帐号", 64, TextMeasure::Bytes},
-    {"ShareInfo.text", "分享信息", 256, TextMeasure::Bytes},
+    {"ShareInfo.textTag9", "分享信息", 256, TextMeasure::Bytes},
+    {"ShareInfo.textTag10", "分享信息", 256, TextMeasure::Bytes},
+    {"ShareInfo.textTag13", "分享信息", 256, TextMeasure::Bytes},
+    {"ShareInfo.textTag14", "分享信息", 256, TextMeasure::Bytes},
+    {"UpdateInfo.shortQUA", "版本信息", 256, TextMeasure::Bytes},
+    {"UpdateInfo.lc", "版本信息", 256, TextMeasure::Bytes},
+    {"UpdateInfo.ver", "版本", 64, TextMeasure::Bytes},
+    // A report's texts are bounded with the report (its command's bound).
+    {"VylStatInfo.uuid", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.exceptionType", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.exceptionAddress", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.threadName", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.callStack", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.causeBy", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.osVer", "统计报告", 0, TextMeasure::Own},
+    {"VylStatInfo.productId", "统计报告", 0, TextMeasure::Own},
     // Bounded by their commands against the service's settings.
     {"data", "日志", 0, TextMeasure::Own},
     {"vylData", "统计报告", 0, TextMeasure::Own},
@@ -148,6 +169,49 @@ std::optional<FieldRefusal> textOverBound(std::string_view name, const std::stri
   return overBound(name, contentLimit, [&](TextMeasure m) { return measured(text, m); });
 }
 
+// Every text of a record the request carries under `name`, each by its own
+// entry ("GpsInf.address"): well-formed UTF-8 without NUL and within its
+// bound. A record that does not decode is left to its command (refused as
+// missing).
+template <class Record>
+std::optional<Record> recordOf(const nrloop::CommandAttrs& body, const std::string& name) {
+  if constexpr (qor::BixNamedReadable<Record>) {
+    return body.structure<Record>(name);  // as the handlers read it
+  } else {
+    // A record the client only writes (its version record): read through
+    // its field table, found as the container finds a structure (by its
+    // class name, or a first entry whose type name is a wildcard).
+    const auto attribute = body.map().find(name);
+    if (attribute == body.map().end() || attribute->second.empty()) return std::nullopt;
+    auto entry = attribute->second.find(Record::className());
+    if (entry == attribute->second.end() && attribute->second.begin()->first.find('?') != std::string::npos)
+      entry = attribute->second.begin();
+    if (entry == attribute->second.end()) return std::nullopt;
+    Record record;
+    try {
+      qor::BixInputStream in(entry->second.data(), static_cast<std::uint32_t>(entry->second.size()));
+      in.readStruct(Record::info(), &record, 0, true);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return record;
+  }
+}
+
+template <class Record>
+std::optional<FieldRefusal> recordOverBound(const nrloop::CommandAttrs& body, const std::string& name,
+                                            std::size_t contentLimit) {
+  const auto record = recordOf<Record>(body, name);
+  if (!record) return std::nullopt;
+  const qor::StructInfo& info = Record::info();
+  for (const qor::FieldInfo& field : info.fields) {
+    if (field.kind != qor::FieldKind::String) continue;
+    const std::string fieldName = std::string(info.name) + "." + field.name;
+    if (auto refused = textOverBound(fieldName, field.value<std::string>(&*record), contentLimit)) return refused;
+  }
+  return std::nullopt;
+}
+
 std::size_t rawSize(const nrloop::CommandAttrs& body, const std::string& name) {
   std::size_t size = 0;
   if (auto it = body.map().find(name); it != body.map().end())
@@ -204,23 +268,20 @@ std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrlo
         if (auto gps = body.structure<brisel::GpsInf>(name)) {
           if (!onGlobe(gps->latitude, gps->longitude))
             return FieldRefusal{kMissingParameter, "位置无效：纬度应在 ±90 度以内，经度在 ±180 度以内"};
-          refused = textOverBound("GpsInf.address", gps->address, maxContentBytes);
-          if (!refused) refused = textOverBound("GpsInf.mchtName", gps->mchtName, maxContentBytes);
+          refused = recordOverBound<brisel::GpsInf>(body, name, maxContentBytes);
         }
         break;
       case NRParamType::ShareInfo:
-        if (auto share = body.structure<brisel::ShareInfo>(name)) {
-          refused = textOverBound("ShareInfo.shareAccId", share->shareAccId, maxContentBytes);
-          for (const std::string* text : {&share->textTag9, &share->textTag10, &share->textTag13, &share->textTag14})
-            if (!refused) refused = textOverBound("ShareInfo.text", *text, maxContentBytes);
-        }
+        refused = recordOverBound<brisel::ShareInfo>(body, name, maxContentBytes);
         break;
       case NRParamType::UpdateInfo:
-        // Written by the client, never read back: bounded as it comes.
+        // The whole record as it comes, then each of its texts.
         refused = overBound(name, maxContentBytes, [&](TextMeasure) { return rawSize(body, name); });
+        if (!refused) refused = recordOverBound<brisel::UpdateInfo>(body, name, maxContentBytes);
         break;
       case NRParamType::VylStatInfo:
-        refused = overBound(name, maxContentBytes, [](TextMeasure) { return std::size_t{0}; });
+        // Bounded as a whole by its command (a report); each text here.
+        refused = recordOverBound<brisel::VylStatInfo>(body, name, maxContentBytes);
         break;
       case NRParamType::LongList: {
         const ListBound* bound = listBoundOf(entry.functionName, name);

@@ -38,6 +38,7 @@
 #include "wire/AccountStructs.h"
 #include "wire/DiscoveryStructs.h"
 #include "wire/MessageStructs.h"
+#include "wire/ReportStructs.h"
 
 namespace sample_test {
 namespace {
@@ -79,7 +80,18 @@ class ServiceBoundsTest : public ServiceProgramTest {
   }
 };
 
-// Every text a command takes (texts, buffers, maps, the fields of the
+// Every text field of a record has its entry in the table ("GpsInf.address").
+static void expectRecordTextsBounded(const qor::StructInfo& record) {
+  for (const qor::FieldInfo& field : record.fields) {
+    if (field.kind == qor::FieldKind::StringList || field.kind == qor::FieldKind::Struct ||
+        field.kind == qor::FieldKind::StructList)
+      ADD_FAILURE() << record.name << "." << field.name << ": a field of a kind the record check does not read";
+    if (field.kind != qor::FieldKind::String) continue;
+    EXPECT_NE(sample::textBoundOf(std::string(record.name) + "." + field.name), nullptr) << record.name << "." << field.name;
+  }
+}
+
+// Every text a command takes (texts, buffers, maps, every text field of the
 // records a client sends) has its bound in the one table.
 TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
   for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
@@ -89,20 +101,24 @@ TEST(SampleTextBoundsTable, EveryTextParameterOfEveryCommandHasABound) {
         case NRParamType::String:
         case NRParamType::Buffer:
         case NRParamType::Map:
-        case NRParamType::UpdateInfo:
-        case NRParamType::VylStatInfo:
           EXPECT_NE(sample::textBoundOf(param.paraName), nullptr);
           break;
+        case NRParamType::UpdateInfo:
+          EXPECT_NE(sample::textBoundOf(param.paraName), nullptr);
+          expectRecordTextsBounded(brisel::UpdateInfo::info());
+          break;
+        case NRParamType::VylStatInfo:
+          EXPECT_NE(sample::textBoundOf(param.paraName), nullptr);
+          expectRecordTextsBounded(brisel::VylStatInfo::info());
+          break;
         case NRParamType::GpsInf:
-          EXPECT_NE(sample::textBoundOf("GpsInf.address"), nullptr);
-          EXPECT_NE(sample::textBoundOf("GpsInf.mchtName"), nullptr);
+          expectRecordTextsBounded(brisel::GpsInf::info());
           break;
         case NRParamType::LongList:
           EXPECT_NE(sample::listBoundOf(entry.functionName, param.paraName), nullptr);
           break;
         case NRParamType::ShareInfo:
-          EXPECT_NE(sample::textBoundOf("ShareInfo.shareAccId"), nullptr);
-          EXPECT_NE(sample::textBoundOf("ShareInfo.text"), nullptr);
+          expectRecordTextsBounded(brisel::ShareInfo::info());
           break;
         case NRParamType::Int:
         case NRParamType::Short:
@@ -349,6 +365,66 @@ TEST_F(ServiceBoundsTest, TextsThatAreNotUtf8OrHoldANulAreRefused) {
     ASSERT_EQ(a.ret(), 0) << text;
     EXPECT_EQ(message(sid, a.body->int64("msgId").value_or(0))->content, text);
   }
+}
+
+// The texts inside the records a client sends go through the same check,
+// every text field of every record: a statistics report with odd bytes in
+// any of its texts keeps no report file, and the unread poll's version
+// record with odd bytes is refused; the same records with clean texts are
+// taken (the report's raw crash log, a buffer, may hold any bytes).
+TEST_F(ServiceBoundsTest, EveryTextOfEveryRecordIsCheckedAsUtf8WithoutNul) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  const fs::path reports = dir_ / "data" / "reports";
+  auto reportFiles = [&] {
+    std::size_t n = 0;
+    if (fs::exists(reports))
+      for (const auto& e : fs::directory_iterator(reports)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  };
+  const std::string odd[] = {"bad\xFF\xFE", std::string("nul\0byte", 8)};
+  for (const qor::FieldInfo& field : brisel::VylStatInfo::info().fields) {
+    if (field.kind != qor::FieldKind::String) continue;
+    for (const std::string& text : odd) {
+      SCOPED_TRACE(std::string("report ") + field.name + (text.find('\0') != std::string::npos ? " with a NUL" : " not UTF-8"));
+      brisel::VylStatInfo info;
+      info.uuid = "build-1";
+      field.value<std::string>(&info) = text;
+      CommandAttrs body;
+      body.set("type", std::int8_t{3}).set("vylData", info);
+      const Answer a = send("vylStatReport2", body);
+      ASSERT_TRUE(a.decoded);
+      EXPECT_EQ(a.ret(), -1);
+      EXPECT_NE(a.body->string("errorstring").value_or("").find("UTF-8"), std::string::npos);
+      EXPECT_EQ(reportFiles(), 0u);
+    }
+  }
+  for (const qor::FieldInfo& field : brisel::UpdateInfo::info().fields) {
+    for (const std::string& text : odd) {
+      SCOPED_TRACE(std::string("version record ") + field.name);
+      brisel::UpdateInfo version;
+      version.ver = "1.0";
+      field.value<std::string>(&version) = text;
+      const Answer a = send("getLatestInfo", CommandAttrs().set("updateInfo", version), sid);
+      ASSERT_TRUE(a.decoded);
+      EXPECT_EQ(a.ret(), -1);
+    }
+  }
+  // Clean texts pass; the crash log's own bytes are a buffer, not a text.
+  brisel::VylStatInfo clean;
+  clean.uuid = "build-1";
+  clean.osVer = "平板;1.0";
+  clean.callStack = "0 main\n1 start";
+  clean.eventList = {0xFF, 0x00, 0xFE};
+  CommandAttrs report;
+  report.set("type", std::int8_t{3}).set("vylData", clean);
+  EXPECT_EQ(send("vylStatReport2", report).ret(), 0);
+  EXPECT_EQ(reportFiles(), 1u);
+  brisel::UpdateInfo version;
+  version.shortQUA = "PAD_1.0";
+  version.lc = "平板";
+  version.ver = "1.0";
+  EXPECT_EQ(send("getLatestInfo", CommandAttrs().set("updateInfo", version), sid).ret(), 0);
 }
 
 // The bound of a post holds for what is stored: addresses count as the short

@@ -128,9 +128,9 @@ TEST_F(MessageIdsTest, ADeletedMessagesIdGoesToNoLaterPostNorWhatWasKeptOfIt) {
 TEST_F(MessageIdsTest, AGroupPostsMarkStaysWithItWhenItIsDeleted) {
   const std::string linxi = signIn("linxi"), chenmo = signIn("chenmo"), xiaoyu = signIn("xiaoyu");
   ASSERT_FALSE(linxi.empty() || chenmo.empty() || xiaoyu.empty());
-  const std::int64_t inGroup = post(linxi, "群里的通知", 1);
+  const std::int64_t inGroup = post(linxi, "群里的通知", 2);  // the group she founded
   ASSERT_NE(inGroup, 0);
-  ASSERT_TRUE(holds(group(xiaoyu, 1), inGroup));
+  ASSERT_TRUE(holds(group(xiaoyu, 2), inGroup));
   ASSERT_EQ(remove(linxi, inGroup), 0);
 
   // chenmo's next post is public and mentions xiaoyu: every list that holds
@@ -141,8 +141,8 @@ TEST_F(MessageIdsTest, AGroupPostsMarkStaysWithItWhenItIsDeleted) {
   EXPECT_TRUE(holds(list(chenmo, 1), open));
   EXPECT_TRUE(holds(list(xiaoyu, 0), open));
   EXPECT_TRUE(holds(list(xiaoyu, 2), open));
-  EXPECT_FALSE(holds(group(xiaoyu, 1), open));
-  EXPECT_FALSE(holds(group(xiaoyu, 1), inGroup));
+  EXPECT_FALSE(holds(group(xiaoyu, 2), open));
+  EXPECT_FALSE(holds(group(xiaoyu, 2), inGroup));
 }
 
 // A store an earlier run wrote: the newest message deleted and its id given
