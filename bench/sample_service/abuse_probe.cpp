@@ -627,6 +627,7 @@ class Bystander {
           ++failed_;
         }
         const double waited = since(one);
+        if (waited > longest_) longestAt_ = std::chrono::duration<double>(one - begun_).count();
         longest_ = std::max(longest_, waited);
         waits_.push_back(waited);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -643,13 +644,15 @@ class Bystander {
     std::sort(sorted.begin(), sorted.end());
     return "a home list read every 50 ms: " + std::to_string(sorted.size()) + " reads, median " +
            std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
-           std::to_string(longest_) + " s" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+           std::to_string(longest_) + " s (from " + std::to_string(longestAt_) + " s in)" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
  private:
   std::atomic<bool> stop_{false};
   std::thread thread_;
   double longest_ = 0;
+  double longestAt_ = 0;
+  Clock::time_point begun_ = Clock::now();
   int failed_ = 0;
   std::vector<double> waits_;
 };
@@ -1110,9 +1113,14 @@ std::string retCounts(const std::map<std::int32_t, int>& rets) {
 
 // Distinct pictures of about 3.8 MiB uploaded by one account, `parallel` at
 // once (1: in a row), until `count` were sent; the answers by "ret".
-std::map<std::int32_t, int> uploadNoise(int port, const std::string& sid, int count, int parallel, std::uint32_t first = 0) {
+std::vector<qor::Bytes> noisePictures(int count) {
   std::vector<qor::Bytes> pictures;
-  for (int i = 0; i < count; ++i) pictures.push_back(noisePicture(first + static_cast<std::uint32_t>(i)));
+  for (int i = 0; i < count; ++i) pictures.push_back(noisePicture(static_cast<std::uint32_t>(i)));
+  return pictures;
+}
+std::map<std::int32_t, int> uploadNoise(int port, const std::string& sid, const std::vector<qor::Bytes>& pictures,
+                                        int parallel) {
+  const int count = static_cast<int>(pictures.size());
   std::mutex m;
   std::map<std::int32_t, int> rets;
   std::atomic<int> next{0};
@@ -1136,10 +1144,11 @@ void bigUploads() {
   {
     Service s;
     const std::string sid = signIn(s.port);
+    const auto pictures = noisePictures(70);
     Bystander bystander(s.port, signInAs(s.port, "linxi"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
-    const auto rets = uploadNoise(s.port, sid, 70, 70);
+    const auto rets = uploadNoise(s.port, sid, pictures, 70);
     report("a race of 70 distinct pictures of 3.8 MiB from one account, in " + std::to_string(since(start)) + " s:" +
            retCounts(rets));
     report(bystander.finish());
@@ -1148,10 +1157,11 @@ void bigUploads() {
   Service s;
   gOptions.clear();
   const std::string sid = signIn(s.port);
+  const auto pictures = noisePictures(72);
   Bystander bystander(s.port, signInAs(s.port, "linxi"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto start = Clock::now();
-  const auto rets = uploadNoise(s.port, sid, 72, 1);
+  const auto rets = uploadNoise(s.port, sid, pictures, 1);
   report("72 distinct pictures of 3.8 MiB in a row from one account (bound 256 MiB kept), in " +
          std::to_string(since(start)) + " s:" + retCounts(rets) + "; store and log " + inMiB(storeBytes(s)));
   report(bystander.finish());
