@@ -675,13 +675,16 @@ struct HttpServer::Impl {
   }
 
   // Drops what a lingering connection's client still sends; closes it at the
-  // client's end of sending or past the linger's bytes.
+  // client's end of sending or past the linger's bytes. As much in a pass as
+  // a connection reads: many refused uploads still sending do not hold the
+  // pass, and with it every other connection.
   void discardFrom(Connection& c) {
     char buf[16384];
-    for (;;) {
+    for (std::size_t taken = 0; taken < kReadPerTurn;) {
       ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
       if (n > 0) {
         c.lingerBytes += static_cast<std::size_t>(n);
+        taken += static_cast<std::size_t>(n);
         if (c.lingerBytes < kLingerBytes) continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
