@@ -146,7 +146,7 @@ std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::strin
   const SampleStore::UploadBound bound{k.maxPicturesPerAccount, k.maxPictureBytesPerAccount, k.pictureWindow,
                                        k.pictureWindowCount, k.pictureWindowBytes};
   // The account's bounds first: a refused upload costs no decoding.
-  SampleStore::UploadKept kept = store_.uploadRoom(account, bytes.size(), bound, now());
+  SampleStore::UploadKept kept = store_.uploadRoom(account, "up/", bytes.size(), bound, now());
   if (kept == SampleStore::UploadKept::Kept) {
     if (auto refused = refusedPicture(bytes)) return CommandReply::answer(failure(kMissingParameter, *refused));
     // A name of its own, not one its bytes give: whoever holds the same
@@ -378,9 +378,17 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // reply) stays inside that group with it.
       const bool insideRelated = related && related->group != 0 && store_.keptInsideGroup(related->id);
       if (insideRelated) m.group = related->group;
+      // A post shows only a picture its author uploaded here, as a private
+      // message does: another account's upload (one sent to it privately
+      // among them) is not its to show, nor to keep alive past its owner.
       const std::string prefix = b.base + "/pic/";
       if (body.declares("picURL"))
-        if (auto url = body.string("picURL"); url && url->rfind(prefix, 0) == 0) m.pictures.push_back(url->substr(prefix.size()));
+        if (auto url = body.string("picURL"); url && !url->empty()) {
+          const std::string name = url->rfind(prefix, 0) == 0 ? url->substr(prefix.size()) : std::string();
+          if (name.rfind("up/", 0) != 0 || !store_.ownsUpload(user->id, name))
+            return CommandReply::answer(failure(kMissingParameter, "picURL 无效：不是本帐号上传到本服务的图片"));
+          m.pictures.push_back(name);
+        }
       std::string up;
       if (body.declares("picData"))
         if (const auto pic = body.bytes("picData"); pic && !pic->empty()) {

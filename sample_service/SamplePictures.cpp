@@ -157,6 +157,22 @@ std::pair<int, int> messagePictureSize(std::uint32_t number) {
   return dice.next() < 0.3 ? std::make_pair(480, 640) : std::make_pair(640, 480);
 }
 
+int scaledSide(const std::vector<std::uint8_t>& bytes) {
+  const auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());
+  if (!info || (info->format != pf::gfx::ImageFormat::PNG && info->format != pf::gfx::ImageFormat::JPEG)) return 0;
+  const auto shown = info->size();
+  return static_cast<int>(std::max(shown.width, shown.height));
+}
+
+int madeSize(int asked) {
+  static constexpr int kSizes[] = {50, 60, 100, 150, 180, 216, 320, 460, 2000};
+  if (asked <= 0) return 0;
+  int made = kSizes[0];
+  for (int size : kSizes)
+    if (size <= asked) made = size;
+  return made;
+}
+
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size) {
   if (size <= 0) return bytes;
   const auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());

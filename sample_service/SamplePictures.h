@@ -28,6 +28,18 @@ std::pair<int, int> messagePictureSize(std::uint32_t number);
 // back unchanged.
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
 
+// The longer side of a PNG or JPEG as shown; 0 for a GIF or other bytes,
+// which are shown as they are at any size.
+int scaledSide(const std::vector<std::uint8_t>& bytes);
+
+// The sizes pictures are made at, the ones the client asks for: face icons
+// 50, 100 and 180, channel icons 60, thumbnails 150, album tiles 216, a
+// message's picture in its detail 320, middle-size pictures 460 and the
+// full-size view 2000. A picture asked at another size is made at the
+// largest of them within it (at 50 below that), so one picture has at most
+// these few copies.
+int madeSize(int asked);
+
 // The MIME type of a picture's bytes (PNG or JPEG by signature).
 std::string pictureType(const std::vector<std::uint8_t>& bytes);
 

@@ -109,11 +109,14 @@ Handled updateUserInfo(Handling& h) {
     const std::string name = storedPictureName(h.b, url);
     // Only pictures this service serves: other clients load the address.
     if (name == url || !servedHead(h, name)) return refused(kMissingParameter, "headUrl 无效：不是本帐号上传到本服务的图片");
+    std::vector<std::string> pushedOut;
     h.store.transaction([&] {
       h.store.setValue(h.user.id, kHeadKey, name);
       h.store.addHead(h.user.id, name, now());
-      h.store.keepNewestHeads(h.user.id, kKeptHeads);
+      pushedOut = h.store.keepNewestHeads(h.user.id, kKeptHeads);
     });
+    // A head pushed out of the history goes as one taken out does.
+    h.store.dropUnusedUploads(pushedOut);
   } else {
     return refused(kMissingParameter, "opType 无效");
   }

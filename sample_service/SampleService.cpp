@@ -4,7 +4,9 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "SampleCommands.h"
 #include "SampleMusic.h"
@@ -20,6 +22,12 @@ namespace {
 
 // Drawn pictures kept for later requests.
 constexpr std::size_t kPictureCacheEntries = 512;
+
+// Threads of the picture and upload lanes, and the body from which a
+// request counts as an upload (a command a client types is far smaller).
+constexpr unsigned kPictureThreads = 2;
+constexpr unsigned kUploadThreads = 2;
+constexpr std::size_t kLargeBody = 64 * 1024;
 
 // Heads are drawn at the size asked for within these bounds.
 constexpr int kSmallestHead = 16;
@@ -77,6 +85,16 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.maxBufferedBodies = std::size_t{64} << 20;
   limits.maxPendingOutput = std::size_t{64} << 20;
   limits.handlerThreads = 4;
+  // Work slow by its kind runs on lanes of its own, so that it never holds
+  // the commands of other clients (a home list read waits for neither):
+  // pictures made or drawn (lane 1) and requests with a large body, uploads
+  // of pictures, voice clips and reports (lane 2).
+  limits.laneThreads = {kPictureThreads, kUploadThreads};
+  limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
+    if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
+    if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;
+    return 0;
+  };
   return limits;
 }
 
@@ -91,6 +109,54 @@ struct SampleService::Impl {
   std::map<std::string, std::vector<std::uint8_t>> pictures;  // drawn ones, by path
   nrloop::CommandServer server;
 
+  // Copies of uploads being made now (name and size): a second request for
+  // one waits for it rather than make it again.
+  std::mutex makingMutex;
+  std::condition_variable madeOne;
+  std::set<std::string> making;
+  std::size_t maxResizedBytes = 0;
+
+  // An uploaded picture as asked at `asked` (0: as stored). One that fits is
+  // served as it is; any other at the made size within the size asked
+  // (madeSize), a copy made once and kept by the store.
+  std::optional<std::vector<std::uint8_t>> uploadAtSize(const std::string& key, int asked) {
+    if (asked <= 0) return store->upload(key);
+    const int size = madeSize(asked);
+    const std::string copy = key + "/" + std::to_string(size);
+    for (;;) {
+      if (auto kept = store->resizedUpload(key, size)) {
+        // A picture within the size asked comes as it is.
+        if (kept->longer <= asked) return store->upload(key);
+        return std::move(kept->bytes);
+      }
+      {
+        std::unique_lock<std::mutex> lk(makingMutex);
+        if (making.count(copy)) {
+          madeOne.wait(lk, [&] { return making.count(copy) == 0; });
+          continue;  // made meanwhile (or given up): look again
+        }
+        making.insert(copy);
+      }
+      struct Made {
+        Impl& impl;
+        const std::string& copy;
+        ~Made() {
+          {
+            std::lock_guard<std::mutex> g(impl.makingMutex);
+            impl.making.erase(copy);
+          }
+          impl.madeOne.notify_all();
+        }
+      } made{*this, copy};
+      auto stored = store->upload(key);
+      const int longer = stored ? scaledSide(*stored) : 0;
+      if (longer <= asked) return stored;  // fits, or no picture to scale
+      SampleStore::ResizedUpload copy{longer, pictureAtSize(std::move(*stored), size)};
+      store->putResizedUpload(key, size, copy, maxResizedBytes);
+      return std::move(copy.bytes);
+    }
+  }
+
   nrloop::HttpReply picture(const std::string& kind, const std::string& name, int size) {
     std::vector<std::uint8_t> bytes;
     const std::string key = kind + "/" + name;
@@ -99,9 +165,9 @@ struct SampleService::Impl {
     const int fit = kind != "head" && size > 0 ? size : 0;
     const std::string cacheKey = side ? key + "/" + std::to_string(side) : fit ? key + "/" + std::to_string(fit) : key;
     if (kind == "up") {
-      auto stored = store->upload(key);
+      auto stored = uploadAtSize(key, fit);
       if (!stored) return nrloop::HttpReply::withStatus(404, "no such picture");
-      bytes = pictureAtSize(std::move(*stored), fit);
+      bytes = std::move(*stored);
     } else {
       std::lock_guard<std::mutex> g(pictureMutex);
       auto it = pictures.find(cacheKey);
@@ -206,6 +272,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     if (error) *error = e.what();
     return nullptr;
   }
+  impl->maxResizedBytes = options.kept.maxResizedPictureBytes;
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
   try {

@@ -132,6 +132,9 @@ CREATE TABLE IF NOT EXISTS private_hidden(account TEXT NOT NULL, private_id INTE
 CREATE TABLE IF NOT EXISTS private_pictures(private_id INTEGER PRIMARY KEY, picture TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS upload_owners(account TEXT NOT NULL, name TEXT NOT NULL, bytes INTEGER NOT NULL,
   time INTEGER NOT NULL, PRIMARY KEY(account, name));
+CREATE TABLE IF NOT EXISTS upload_sizes(id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL,
+  longer INTEGER NOT NULL, length INTEGER NOT NULL, bytes BLOB NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS upload_sizes_name ON upload_sizes(name, size);
 )SQL";
 
 // Topics are found by name, and who made which (the bound of what one
@@ -380,21 +383,42 @@ std::optional<std::vector<std::uint8_t>> SampleStore::upload(const std::string& 
   return s.blob(0);
 }
 
-SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, std::size_t size, const UploadBound& bound,
-                                                std::int32_t time) {
+namespace {
+
+// The kind of an upload: its name up to the first "/" ("up/" pictures,
+// "audio/" voice clips). Each kind has bounds of its own.
+std::string uploadKind(const std::string& name) {
+  const auto slash = name.find('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// The end of the range of names of a kind ("up/" .. "up0"): the rows of one
+// account and kind are one range of the owners' key.
+std::string kindEnd(std::string kind) {
+  if (!kind.empty()) ++kind.back();
+  return kind;
+}
+
+}  // namespace
+
+SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, const std::string& kind, std::size_t size,
+                                                const UploadBound& bound, std::int32_t time) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   const std::string owner = lowered(account);
-  // What the account keeps: its uploads still there (a dropped picture no
-  // longer counts).
+  // What the account keeps of the kind: its uploads still there (a dropped
+  // one no longer counts).
   Statement sum(db_,
                 "SELECT COUNT(*), COALESCE(SUM(o.bytes), 0) FROM upload_owners AS o "
-                "WHERE o.account = ? AND EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
-  sum.bind(owner).step();
+                "WHERE o.account = ? AND o.name >= ? AND o.name < ? "
+                "AND EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
+  sum.bind(owner).bind(kind).bind(kindEnd(kind)).step();
   if (static_cast<std::size_t>(sum.number(0)) + 1 > bound.maxCount) return UploadKept::TooMany;
   if (static_cast<std::size_t>(sum.number(1)) + size > bound.maxBytes) return UploadKept::TooLarge;
   if (bound.window > 0) {
-    Statement recent(db_, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners WHERE account = ? AND time > ?");
-    recent.bind(owner).bind(std::int64_t{time} - bound.window).step();
+    Statement recent(db_,
+                     "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM upload_owners "
+                     "WHERE account = ? AND name >= ? AND name < ? AND time > ?");
+    recent.bind(owner).bind(kind).bind(kindEnd(kind)).bind(std::int64_t{time} - bound.window).step();
     if (static_cast<std::size_t>(recent.number(0)) + 1 > bound.windowCount ||
         static_cast<std::size_t>(recent.number(1)) + size > bound.windowBytes)
       return UploadKept::TooFast;
@@ -411,14 +435,15 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
     Statement had(db_, "SELECT 1 FROM upload_owners WHERE account = ? AND name = ?");
     had.bind(owner).bind(name);
     if (!had.step()) {
-      result = uploadRoom(account, bytes.size(), bound, time);
+      const std::string kind = uploadKind(name);
+      result = uploadRoom(account, kind, bytes.size(), bound, time);
       if (result != UploadKept::Kept) return;
       if (bound.window > 0) {
         // Rows of dropped uploads count only while they are recent.
         Statement old(db_,
-                      "DELETE FROM upload_owners WHERE account = ? AND time <= ? AND "
+                      "DELETE FROM upload_owners WHERE account = ? AND name >= ? AND name < ? AND time <= ? AND "
                       "NOT EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = upload_owners.name)");
-        old.bind(owner).bind(std::int64_t{time} - bound.window).step();
+        old.bind(owner).bind(kind).bind(kindEnd(kind)).bind(std::int64_t{time} - bound.window).step();
       }
       Statement own(db_, "INSERT INTO upload_owners(account, name, bytes, time) VALUES (?, ?, ?, ?)");
       own.bind(owner).bind(name).bind(static_cast<std::int64_t>(bytes.size())).bind(std::int64_t{time}).step();
@@ -426,6 +451,43 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
     putUpload(name, bytes);
   });
   return result;
+}
+
+std::optional<SampleStore::ResizedUpload> SampleStore::resizedUpload(const std::string& name, int size) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT longer, bytes FROM upload_sizes WHERE name = ? AND size = ?");
+  s.bind(name).bind(std::int64_t{size});
+  if (!s.step()) return std::nullopt;
+  return ResizedUpload{static_cast<int>(s.number(0)), s.blob(1)};
+}
+
+bool SampleStore::putResizedUpload(const std::string& name, int size, const ResizedUpload& copy, std::size_t maxBytes) {
+  if (copy.bytes.size() > maxBytes) return false;
+  bool kept = false;
+  transaction([&] {
+    // Only while the picture itself is kept: a copy never outlives it.
+    Statement put(db_,
+                  "INSERT OR REPLACE INTO upload_sizes(name, size, longer, length, bytes) "
+                  "SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS (SELECT 1 FROM uploads WHERE name = ?1)");
+    put.bind(name).bind(std::int64_t{size}).bind(std::int64_t{copy.longer})
+        .bind(static_cast<std::int64_t>(copy.bytes.size())).bindBlob(copy.bytes).step();
+    kept = sqlite3_changes(db_) > 0;
+    if (!kept) return;
+    Statement total(db_, "SELECT COALESCE(SUM(length), 0) FROM upload_sizes");
+    total.step();
+    std::int64_t over = total.number(0) - static_cast<std::int64_t>(maxBytes);
+    if (over <= 0) return;
+    // The oldest made go first, until the copies fit again.
+    Statement oldest(db_, "SELECT id, length FROM upload_sizes ORDER BY id");
+    std::int64_t last = 0;
+    while (over > 0 && oldest.step()) {
+      last = oldest.number(0);
+      over -= oldest.number(1);
+    }
+    Statement drop(db_, "DELETE FROM upload_sizes WHERE id <= ?");
+    drop.bind(last).step();
+  });
+  return kept;
 }
 
 bool SampleStore::ownsUpload(const std::string& account, const std::string& name) {
@@ -450,6 +512,8 @@ void SampleStore::dropUnusedUploads(const std::vector<std::string>& names) {
       if (used.step()) continue;
       Statement drop(db_, "DELETE FROM uploads WHERE name = ?");
       drop.bind(name).step();
+      Statement sizes(db_, "DELETE FROM upload_sizes WHERE name = ?");
+      sizes.bind(name).step();
     }
   });
 }

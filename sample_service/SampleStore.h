@@ -229,8 +229,9 @@ class SampleStore {
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
   // An upload an account makes under a bound of what it keeps: the same name
-  // again counts once; a new one is kept only while the account's uploads
-  // stay within `maxCount` and `maxBytes` (all of them together).
+  // again counts once; a new one is kept only while the account's uploads of
+  // its kind (the name up to its first "/": "up/" pictures, "audio/" voice
+  // clips) stay within `maxCount` and `maxBytes` (all of them together).
   // Besides what it keeps, an account may be bounded in what it uploads
   // within a span of time (`window` seconds before `time`; 0: no such bound),
   // whether or not it is still kept.
@@ -248,9 +249,21 @@ class SampleStore {
   }
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
                             const UploadBound& bound, std::int32_t time);
-  // Whether an upload of `size` bytes would be kept now (Kept), or why not:
-  // a check before the work of taking it; putOwnedUpload checks again.
-  UploadKept uploadRoom(const std::string& account, std::size_t size, const UploadBound& bound, std::int32_t time);
+  // Whether an upload of `size` bytes of `kind` ("up/", "audio/") would be
+  // kept now (Kept), or why not: a check before the work of taking it;
+  // putOwnedUpload checks again.
+  UploadKept uploadRoom(const std::string& account, const std::string& kind, std::size_t size, const UploadBound& bound,
+                        std::int32_t time);
+  // Copies of uploaded pictures made at a size, kept with the picture
+  // (dropped with it) and within `maxBytes` all together: the oldest made go
+  // first. A copy larger than the bound, or of a picture no longer kept, is
+  // not kept (whether it was).
+  struct ResizedUpload {
+    int longer = 0;  // the longer side of the picture it was made of
+    std::vector<std::uint8_t> bytes;
+  };
+  std::optional<ResizedUpload> resizedUpload(const std::string& name, int size);
+  bool putResizedUpload(const std::string& name, int size, const ResizedUpload& copy, std::size_t maxBytes);
   // Whether `account` uploaded `name` (and it is still kept).
   bool ownsUpload(const std::string& account, const std::string& name);
   // Drops those of the uploaded pictures (names "up/...") that no message,
@@ -342,8 +355,9 @@ class SampleStore {
   // Head pictures an account has used, most recent first.
   bool addHead(const std::string& account, const std::string& url, std::int32_t time);
   bool removeHead(const std::string& account, const std::string& url);
-  // Keeps only the `count` most recent head pictures of the account.
-  void keepNewestHeads(const std::string& account, std::size_t count);
+  // Keeps only the `count` most recent head pictures of the account; those
+  // it took out.
+  std::vector<std::string> keepNewestHeads(const std::string& account, std::size_t count);
   std::vector<std::string> heads(const std::string& account);
   // Kept search words, most recent first (word, time kept).
   bool keepSearchWord(const std::string& account, const std::string& keyword, std::int32_t time);

@@ -361,12 +361,15 @@ bool SampleStore::removeHead(const std::string& account, const std::string& url)
   return sqlite3_changes(db_) > 0;
 }
 
-void SampleStore::keepNewestHeads(const std::string& account, std::size_t count) {
+std::vector<std::string> SampleStore::keepNewestHeads(const std::string& account, std::size_t count) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
               "DELETE FROM head_history WHERE account = ?1 AND url NOT IN (SELECT url FROM head_history WHERE "
-              "account = ?1 ORDER BY time DESC, rowid DESC LIMIT ?2)");
-  s.bind(lowered(account)).bind(static_cast<std::int64_t>(count)).step();
+              "account = ?1 ORDER BY time DESC, rowid DESC LIMIT ?2) RETURNING url");
+  s.bind(lowered(account)).bind(static_cast<std::int64_t>(count));
+  std::vector<std::string> out;
+  while (s.step()) out.push_back(s.text(0));
+  return out;
 }
 
 std::vector<std::string> SampleStore::heads(const std::string& account) {

@@ -38,7 +38,7 @@ int usage() {
                " [--max-connections <n>] [--reserved-handles <n>]"
                " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
                " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
-               " [--picture-window-bytes <n>]\n";
+               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>]\n";
   return 2;
 }
 
@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     else if (arg == "--account-picture-bytes" && (v = value()) && bytes(v, options.kept.maxPictureBytesPerAccount)) continue;
     else if (arg == "--picture-window-count" && (v = value()) && count(v, options.kept.pictureWindowCount)) continue;
     else if (arg == "--picture-window-bytes" && (v = value()) && bytes(v, options.kept.pictureWindowBytes)) continue;
+    else if (arg == "--resized-picture-bytes" && (v = value()) && bytes(v, options.kept.maxResizedPictureBytes)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();

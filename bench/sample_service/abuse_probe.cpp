@@ -7,7 +7,7 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -55,6 +55,8 @@ using nrloop::CommandAttrs;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 std::string gProgram;
+// Options the next program started gets besides its folder and port file.
+std::vector<std::string> gOptions;
 
 struct Service {
   pid_t pid = 0;
@@ -93,12 +95,13 @@ struct Service {
       }
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
-      const std::string seedText = std::to_string(seed);
-      if (seed > 0)
-        ::execl(gProgram.c_str(), gProgram.c_str(), "--data", data.c_str(), "--port-file", portFile.c_str(), "--seed-messages",
-                seedText.c_str(), nullptr);
-      else
-        ::execl(gProgram.c_str(), gProgram.c_str(), "--data", data.c_str(), "--port-file", portFile.c_str(), nullptr);
+      std::vector<std::string> args = {gProgram, "--data", data, "--port-file", portFile};
+      if (seed > 0) args.insert(args.end(), {"--seed-messages", std::to_string(seed)});
+      args.insert(args.end(), gOptions.begin(), gOptions.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(gProgram.c_str(), argv.data());
       ::_exit(127);
     }
     const auto until = Clock::now() + std::chrono::seconds(seed > 0 ? 900 : 60);
@@ -624,6 +627,7 @@ class Bystander {
           ++failed_;
         }
         const double waited = since(one);
+        if (waited > longest_) longestAt_ = std::chrono::duration<double>(one - begun_).count();
         longest_ = std::max(longest_, waited);
         waits_.push_back(waited);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -640,13 +644,15 @@ class Bystander {
     std::sort(sorted.begin(), sorted.end());
     return "a home list read every 50 ms: " + std::to_string(sorted.size()) + " reads, median " +
            std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
-           std::to_string(longest_) + " s" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+           std::to_string(longest_) + " s (from " + std::to_string(longestAt_) + " s in)" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
  private:
   std::atomic<bool> stop_{false};
   std::thread thread_;
   double longest_ = 0;
+  double longestAt_ = 0;
+  Clock::time_point begun_ = Clock::now();
   int failed_ = 0;
   std::vector<double> waits_;
 };
@@ -1098,12 +1104,165 @@ void pictures() {
   report("1,000 pictures of " + std::to_string(small.size()) + " bytes from another account:" + counts);
 }
 
+// The counts of answers by "ret", as a text.
+std::string retCounts(const std::map<std::int32_t, int>& rets) {
+  std::string counts;
+  for (const auto& [ret, n] : rets) counts += " " + std::to_string(n) + " × ret " + std::to_string(ret);
+  return counts;
+}
+
+// Distinct pictures of about 3.8 MiB uploaded by one account, `parallel` at
+// once (1: in a row), until `count` were sent; the answers by "ret".
+std::vector<qor::Bytes> noisePictures(int count) {
+  std::vector<qor::Bytes> pictures;
+  for (int i = 0; i < count; ++i) pictures.push_back(noisePicture(static_cast<std::uint32_t>(i)));
+  return pictures;
+}
+std::map<std::int32_t, int> uploadNoise(int port, const std::string& sid, const std::vector<qor::Bytes>& pictures,
+                                        int parallel) {
+  const int count = static_cast<int>(pictures.size());
+  std::mutex m;
+  std::map<std::int32_t, int> rets;
+  std::atomic<int> next{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < parallel; ++t)
+    senders.emplace_back([&] {
+      for (int i = next++; i < count; i = next++) {
+        const auto ret = retOf(command(port, "uploadPic", CommandAttrs().set("picData", pictures[static_cast<std::size_t>(i)]), sid, 300));
+        std::lock_guard<std::mutex> g(m);
+        ++rets[ret];
+      }
+    });
+  for (auto& t : senders) t.join();
+  return rets;
+}
+
+// Big uploads and the bystander: a race of 70 distinct pictures of 3.8 MiB
+// from one account at once; then, with the bounds of time lifted (600 s:
+// 100,000 pictures, 4 GiB), one account's uploads in a row up to its 256 MiB.
+void bigUploads() {
+  {
+    Service s;
+    const std::string sid = signIn(s.port);
+    const auto pictures = noisePictures(70);
+    Bystander bystander(s.port, signInAs(s.port, "linxi"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    const auto rets = uploadNoise(s.port, sid, pictures, 70);
+    report("a race of 70 distinct pictures of 3.8 MiB from one account, in " + std::to_string(since(start)) + " s:" +
+           retCounts(rets));
+    report(bystander.finish());
+  }
+  gOptions = {"--picture-window-count", "100000", "--picture-window-bytes", "1073741824"};
+  Service s;
+  gOptions.clear();
+  const std::string sid = signIn(s.port);
+  const auto pictures = noisePictures(72);
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = Clock::now();
+  const auto rets = uploadNoise(s.port, sid, pictures, 1);
+  report("72 distinct pictures of 3.8 MiB in a row from one account (bound 256 MiB kept), in " +
+         std::to_string(since(start)) + " s:" + retCounts(rets) + "; store and log " + inMiB(storeBytes(s)));
+  report(bystander.finish());
+}
+
+// A GET of `path`: its status, the bytes of its body and the time it took.
+struct Fetched {
+  int status = 0;
+  std::size_t bytes = 0;
+  double seconds = 0;
+};
+Fetched fetch(int port, const std::string& path, double bound = 120) {
+  Fetched f;
+  const auto start = Clock::now();
+  const int fd = connectTo(port);
+  if (fd < 0) return f;
+  timeval tv{static_cast<long>(bound), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string in = readUntilClosed(fd);
+  f.seconds = since(start);
+  if (in.rfind("HTTP/1.1 ", 0) == 0) f.status = std::atoi(in.c_str() + 9);
+  const auto at = in.find("\r\n\r\n");
+  if (at != std::string::npos) f.bytes = in.size() - at - 4;
+  return f;
+}
+
+// A smooth picture (a gradient, which PNG keeps small) of `width` x `height`.
+qor::Bytes smoothPicture(int width, int height) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          0xFF000000u | (static_cast<std::uint32_t>(x * 255 / width) << 16) | (static_cast<std::uint32_t>(y * 255 / height) << 8) | 0x60u;
+  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+// Clients that ask for a picture at sizes `pick` gives, each as soon as its
+// last came back, for `seconds`, while a bystander reads its home list:
+// answers, the longest one, and the bystander's waits.
+std::string askSizes(const Service& s, const std::string& picture, int clients, double seconds,
+                     const std::function<int(int client, int i)>& pick) {
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0}, failed{0};
+  std::mutex m;
+  double longest = 0;
+  std::vector<std::thread> askers;
+  const auto start = Clock::now();
+  for (int c = 0; c < clients; ++c)
+    askers.emplace_back([&, c] {
+      for (int i = 0; !stop; ++i) {
+        const Fetched f = fetch(s.port, picture + "/" + std::to_string(pick(c, i)));
+        (f.status == 200 ? answered : failed)++;
+        std::lock_guard<std::mutex> g(m);
+        longest = std::max(longest, f.seconds);
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  for (auto& a : askers) a.join();
+  return std::to_string(answered.load()) + " answered (" + std::to_string(failed.load()) + " not) in " +
+         std::to_string(since(start)) + " s, the longest " + std::to_string(longest) + " s; " + bystander.finish() +
+         "; resident " + std::to_string(s.memory("VmRSS")) + " MiB, peak " + std::to_string(s.memory("VmHWM")) + " MiB";
+}
+
+// Pictures asked at sizes: one 4096 x 2048 PNG (a gradient) asked once and
+// again at 4000, 2000 and 120; then eight clients asking sizes 3000-3999 for
+// 15 s, and four asking only 120 for 10 s, each with a bystander.
+void resize() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  const qor::Bytes png = smoothPicture(4096, 2048);
+  const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", png), sid);
+  const std::string url = up ? up->string("picURL").value_or("") : "";
+  if (url.empty()) {
+    report("upload refused: " + std::to_string(retOf(up)));
+    return;
+  }
+  const std::string path = url.substr(url.find("/pic/"));
+  report("a 4096 x 2048 PNG of " + std::to_string(png.size()) + " bytes");
+  for (int size : {4000, 2000, 120}) {
+    const Fetched first = fetch(s.port, path + "/" + std::to_string(size));
+    const Fetched again = fetch(s.port, path + "/" + std::to_string(size));
+    report("asked at " + std::to_string(size) + ": " + std::to_string(first.status) + ", " + std::to_string(first.bytes) +
+           " bytes in " + std::to_string(first.seconds) + " s; again " + std::to_string(again.seconds) + " s");
+  }
+  report("8 clients asking sizes 3000-3999 for 15 s: " +
+         askSizes(s, path, 8, 15, [](int c, int i) { return 3000 + (c * 131 + i * 17) % 1000; }));
+  report("4 clients asking 120 for 10 s: " + askSizes(s, path, 4, 10, [](int, int) { return 120; }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1113,12 +1272,13 @@ int main(int argc, char** argv) {
       {"madeup", madeUp},       {"barelf", bareLf},  {"timeline", timeline},         {"reports", reports},
       {"clips", clips},         {"newcodes", newCodes}, {"places", places},           {"longlinks", longLinks},
       {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics},
-      {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures}};
+      {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
+      {"resize", resize},       {"biguploads", bigUploads}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
-              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures"};
+              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -147,6 +147,7 @@ struct Connection {
   // thread (no more requests are handed over than there are threads, so
   // that the output budget is checked again before each).
   std::optional<HttpRequestRecord> parked;
+  std::size_t parkedLane = 0;  // the lane whose thread it waits for
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -299,6 +300,11 @@ HttpReply& HttpReply::header(std::string name, std::string value) {
 struct HttpServer::Impl {
   explicit Impl(HttpServerLimits l) : limits(l) {
     if (limits.handlerThreads == 0) limits.handlerThreads = 1;
+    // Lane 0 is the handler threads; a lane of none would never be served.
+    laneThreads.push_back(limits.handlerThreads);
+    for (unsigned n : limits.laneThreads) laneThreads.push_back(n ? n : 1);
+    jobs.resize(laneThreads.size());
+    inFlight.assign(laneThreads.size(), 0);
     cap = limits.maxConnections;
     if (limits.reservedHandles > 0) {
       rlimit files{};
@@ -343,10 +349,16 @@ struct HttpServer::Impl {
     std::uint64_t connection;
     HttpRequestRecord record;
   };
+  struct Done {
+    std::uint64_t connection;
+    std::size_t lane;
+    HttpReply reply;
+  };
+  std::vector<unsigned> laneThreads;  // threads of each lane (0: the handler threads)
   std::mutex jobMutex;
   std::condition_variable jobReady;
-  std::deque<Job> jobs;
-  std::deque<std::pair<std::uint64_t, HttpReply>> done;
+  std::vector<std::deque<Job>> jobs;  // by lane
+  std::deque<Done> done;
   bool workersStopping = false;
   std::vector<std::thread> workers;
   std::size_t handlerCalls = 0;  // handler calls under way (under jobMutex)
@@ -361,7 +373,8 @@ struct HttpServer::Impl {
   std::uint64_t nextId = 1;
   std::size_t bufferedBodies = 0;
   std::size_t pendingOutput = 0;
-  std::size_t inFlight = 0;  // requests handed to handler threads, not answered yet
+  // Requests handed to each lane's threads, not answered yet.
+  std::vector<std::size_t> inFlight;
   std::uint64_t turn = 0;    // passes of the loop
   double acceptPausedUntil = 0;
   std::size_t received = 0;  // request bytes read, all connections together
@@ -381,16 +394,24 @@ struct HttpServer::Impl {
     f(counters);
   }
 
-  void work() {
+  // The lane of a request: where the handler thread that runs it comes from.
+  std::size_t laneOf(const HttpRequestRecord& record) const {
+    if (!limits.lane) return 0;
+    const std::size_t lane = limits.lane(record);
+    return lane < laneThreads.size() ? lane : 0;
+  }
+
+  void work(std::size_t lane) {
     onHandlerThread = true;
+    std::deque<Job>& mine = jobs[lane];
     for (;;) {
       Job job;
       {
         std::unique_lock<std::mutex> lk(jobMutex);
-        jobReady.wait(lk, [&] { return workersStopping || !jobs.empty(); });
+        jobReady.wait(lk, [&] { return workersStopping || !mine.empty(); });
         if (workersStopping) return;
-        job = std::move(jobs.front());
-        jobs.pop_front();
+        job = std::move(mine.front());
+        mine.pop_front();
         ++handlerCalls;
       }
       // The handler in place now: one replaced since the request came in is
@@ -409,7 +430,7 @@ struct HttpServer::Impl {
       h = nullptr;  // what it holds goes before the call counts as ended
       {
         std::lock_guard<std::mutex> g(jobMutex);
-        done.emplace_back(job.connection, std::move(reply));
+        done.push_back(Done{job.connection, lane, std::move(reply)});
         --handlerCalls;
       }
       handlersIdle.notify_all();
@@ -477,12 +498,12 @@ struct HttpServer::Impl {
       }
       if (c.awaiting) return;
       if (c.parked) {
-        if (inFlight >= limits.handlerThreads ||
+        if (inFlight[c.parkedLane] >= laneThreads[c.parkedLane] ||
             (limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput))
           return;
         HttpRequestRecord record = std::move(*c.parked);
         c.parked.reset();
-        handOff(c, std::move(record));
+        handOff(c, std::move(record), c.parkedLane);
         return;
       }
       // Bytes that follow each other without a pause go out together.
@@ -594,11 +615,13 @@ struct HttpServer::Impl {
           c.steps.clear();
           // The generation goes with the reply once it comes back.
           pendingGeneration[c.id] = generation;
-          if (inFlight >= limits.handlerThreads) {
+          const std::size_t lane = laneOf(record);
+          if (inFlight[lane] >= laneThreads[lane]) {
             c.parked = std::move(record);
+            c.parkedLane = lane;
             return;
           }
-          handOff(c, std::move(record));
+          handOff(c, std::move(record), lane);
           return;
         }
       }
@@ -607,14 +630,17 @@ struct HttpServer::Impl {
 
   std::map<std::uint64_t, std::uint64_t> pendingGeneration;
 
-  void handOff(Connection& c, HttpRequestRecord record) {
+  void handOff(Connection& c, HttpRequestRecord record, std::size_t lane) {
     c.awaiting = true;
-    ++inFlight;
+    ++inFlight[lane];
     {
       std::lock_guard<std::mutex> g(jobMutex);
-      jobs.push_back(Job{c.id, std::move(record)});
+      jobs[lane].push_back(Job{c.id, std::move(record)});
     }
-    jobReady.notify_one();
+    // The threads of every lane wait on the one condition: all look, the
+    // lane's take it.
+    if (laneThreads.size() == 1) jobReady.notify_one();
+    else jobReady.notify_all();
   }
 
   void startReply(Connection& c, const HttpReply& reply, std::uint64_t generation, double readAt) {
@@ -627,13 +653,13 @@ struct HttpServer::Impl {
   }
 
   void takeReplies() {
-    std::deque<std::pair<std::uint64_t, HttpReply>> ready;
+    std::deque<Done> ready;
     {
       std::lock_guard<std::mutex> g(jobMutex);
       ready.swap(done);
     }
-    for (auto& [id, reply] : ready) {
-      if (inFlight > 0) --inFlight;
+    for (auto& [id, lane, reply] : ready) {
+      if (inFlight[lane] > 0) --inFlight[lane];
       std::uint64_t generation = 0;
       if (auto it = pendingGeneration.find(id); it != pendingGeneration.end()) {
         generation = it->second;
@@ -649,13 +675,16 @@ struct HttpServer::Impl {
   }
 
   // Drops what a lingering connection's client still sends; closes it at the
-  // client's end of sending or past the linger's bytes.
+  // client's end of sending or past the linger's bytes. As much in a pass as
+  // a connection reads: many refused uploads still sending do not hold the
+  // pass, and with it every other connection.
   void discardFrom(Connection& c) {
     char buf[16384];
-    for (;;) {
+    for (std::size_t taken = 0; taken < kReadPerTurn;) {
       ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
       if (n > 0) {
         c.lingerBytes += static_cast<std::size_t>(n);
+        taken += static_cast<std::size_t>(n);
         if (c.lingerBytes < kLingerBytes) continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -951,8 +980,9 @@ HttpServer::HttpServer(HttpServerLimits limits) : impl_(std::make_unique<Impl>(l
   ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
   impl_->port = ntohs(addr.sin_port);
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  for (unsigned i = 0; i < impl_->limits.handlerThreads; ++i)
-    impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
+  for (std::size_t lane = 0; lane < impl_->laneThreads.size(); ++lane)
+    for (unsigned i = 0; i < impl_->laneThreads[lane]; ++i)
+      impl_->workers.emplace_back([impl = impl_.get(), lane] { impl->work(lane); });
   impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
 }
 

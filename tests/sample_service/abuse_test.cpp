@@ -506,6 +506,44 @@ TEST(LoopbackServerLimits, ASlowHandlerHoldsOnlyItsOwnConnection) {
   EXPECT_EQ(slowStarted.load(), 1);
 }
 
+// Lanes: the requests of a lane wait only for its own threads. Two slow
+// requests hold the one thread of their lane (the second waits for it); a
+// request of the other lane is answered meanwhile, before either returns.
+TEST(LoopbackServerLimits, TheRequestsOfALaneWaitOnlyForItsOwnThreads) {
+  nrloop::HttpServerLimits limits;
+  limits.handlerThreads = 1;
+  limits.laneThreads = {1};
+  limits.lane = [](const nrloop::HttpRequestRecord& r) -> std::size_t { return r.path() == "/slow" ? 1 : 0; };
+  nrloop::HttpServer server(limits);
+  std::promise<void> finish;
+  std::shared_future<void> finished = finish.get_future().share();
+  std::atomic<int> slowStarted{0}, slowReturned{0};
+  server.setHandler([&, finished](const nrloop::HttpRequestRecord& r) {
+    if (r.path() == "/slow") {
+      ++slowStarted;
+      finished.wait_for(kBound);  // a bound: the test lets them go once the fast one is answered
+      ++slowReturned;
+      return nrloop::HttpReply::ok("slow");
+    }
+    return nrloop::HttpReply::ok("fast");
+  });
+  RawClient first(server.port()), second(server.port());
+  first.send("GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  second.send("GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(server.waitForRequests(2));
+  const RawReply fast = rawGet(server.port(), "/fast");
+  EXPECT_EQ(slowReturned.load(), 0) << "the fast request waited for the slow lane";
+  EXPECT_EQ(slowStarted.load(), 1);  // the second waits for its lane's one thread
+  finish.set_value();
+  EXPECT_EQ(fast.status, 200);
+  EXPECT_EQ(fast.body, "fast");
+  for (RawClient* slow : {&first, &second}) {
+    ASSERT_TRUE(slow->closedWithin(kBound));
+    EXPECT_NE(slow->received().find("slow"), std::string::npos);
+  }
+  EXPECT_EQ(slowStarted.load(), 2);
+}
+
 // Lines ended by a bare LF are refused at once (the server's own time-outs
 // are long here): the client is not left waiting for an end of head that
 // would never be seen.

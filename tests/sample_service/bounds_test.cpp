@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,10 +68,26 @@ class ServiceBoundsTest : public ServiceProgramTest {
     gps.mchtName = place;
     CommandAttrs body;
     body.set("postType", std::int8_t{0}).set("content", text).set("gpsinf", gps);
-    // With a picture: located picture posts are the banners' hot spots.
-    body.set("picURL", "http://127.0.0.1:" + std::to_string(port()) + "/pic/msg/1");
+    // With a picture of the account's own: located picture posts are the
+    // banners' hot spots.
+    body.set("picURL", pictureOf(sid));
     return send("postMsg", body, sid);
   }
+  // The address of a picture the session's account uploaded (one for each).
+  std::string pictureOf(const std::string& sid) {
+    auto& url = pictures_[sid];
+    if (url.empty()) {
+      auto cx = pf::gfx::BitmapContext::create(8, 8);
+      cx->setFillColor(pf::gfx::Color::rgba(0.3, 0.6, 0.2));
+      cx->fillRect(pf::gfx::Rect(0, 0, 8, 8));
+      const auto png = pf::gfx::encodePNG(*cx->snapshot());
+      url = send("uploadPic", CommandAttrs().set("picData", qor::Bytes(png->begin(), png->end())), sid)
+                .body->string("picURL")
+                .value_or("");
+    }
+    return url;
+  }
+  std::map<std::string, std::string> pictures_;  // by session
   std::optional<brisel::Msg> message(const std::string& sid, std::int64_t id) {
     CommandAttrs body;
     body.set("msgIdList", std::vector<std::int64_t>{id});

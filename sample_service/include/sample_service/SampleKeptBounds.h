@@ -28,6 +28,10 @@ struct SampleKeptBounds {
   std::size_t pictureWindowBytes = 32 * 1024 * 1024;
   std::size_t maxPicturesPerAccount = 2000;
   std::size_t maxPictureBytesPerAccount = 256 * 1024 * 1024;
+  // Copies of uploaded pictures made at the sizes the client asks for, kept
+  // (all pictures of all accounts together) within these bytes; the oldest
+  // made go first, and are made again when next asked for.
+  std::size_t maxResizedPictureBytes = 64 * 1024 * 1024;
 };
 
 }  // namespace sample

@@ -150,6 +150,14 @@ struct HttpServerLimits {
   int socketSendBuffer = 0;
   // Threads that run the handler (at least one).
   unsigned handlerThreads = 1;
+  // Further lanes of handler threads, and the lane each request goes to
+  // (0: the `handlerThreads` above; n: the n-th of `laneThreads`; a lane
+  // past them: 0), chosen on the connection thread once the request is read
+  // whole. A lane's requests wait only for its own threads: work that is
+  // slow by its kind (pictures made, uploads checked) holds its lane, never
+  // the others. Nothing: one lane.
+  std::vector<unsigned> laneThreads;
+  std::function<std::size_t(const HttpRequestRecord&)> lane;
   // The clock the time-outs are read on (its monotonic reading); nothing:
   // the real steady clock. A test hands the server a VirtualClock of its
   // own and moves the time-outs on without waiting (the server then looks at
