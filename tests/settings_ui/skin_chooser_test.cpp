@@ -377,7 +377,9 @@ TEST_F(SkinChooserTest, ThePickerLeavesOutFilesThatAreNoPictureOrTooLarge) {
     EXPECT_EQ(picker->photoPaths().size(), c.shown);
     for (std::size_t i = 0; i < 3; ++i)
       EXPECT_EQ(static_cast<bool>(view->viewWithTag(NRSkinPhotoPicker::kFirstPhotoTag + long(i))), i < c.shown) << i;
-    if (c.shown == 1) EXPECT_EQ(fs::path(picker->photoPaths()[0]).filename(), "C-photo.jpg");
+    if (c.shown == 1) {
+      EXPECT_EQ(fs::path(picker->photoPaths()[0]).filename(), "C-photo.jpg");
+    }
     // With nothing to offer the picker says what to do.
     EXPECT_EQ(static_cast<bool>(view->viewWithTag(NRSkinPhotoPicker::kEmptyTitleTag)), c.shown == 0);
   }
