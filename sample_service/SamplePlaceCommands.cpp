@@ -219,7 +219,9 @@ Handled getPOIList(Handling& h) {
     p.name = w.place;
     p.type = 1;
     p.typeName = "景点";
-    p.address = "北京市东城区" + w.place;
+    // The address without the place's name: a post's place is written as
+    // the address followed by the name.
+    p.address = "北京市东城区";
     p.districtCode = 110101;
     p.lat = static_cast<std::int32_t>(w.lat);
     p.lon = static_cast<std::int32_t>(w.lon);

@@ -318,7 +318,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
         poi.name = n;
         poi.type = 1;
         poi.typeName = "景点";
-        poi.address = std::string("北京市东城区") + n;
+        poi.address = "北京市东城区";  // without the name, as the places of getPOIList
         poi.poiID = 1000 + i;
         poi.lat = 39915000 + i * 900;
         poi.log = 116404000 - i * 700;

@@ -2,7 +2,9 @@
 // against the loopback command and location servers.
 #include "EditorTestSupport.h"
 
+#include "app_shell/JoloPageControl.h"
 #include "compose/NRFaceKeyBoard.h"
+#include "compose/NRFaceTable.h"
 #include "compose/NRLocationButton.h"
 #include "compose/NRLocationCell.h"
 #include "foundation/DraftRecord.h"
@@ -18,6 +20,7 @@
 #include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
+#include "pf/ui/ScrollView.h"
 #include "pf/ui/TableView.h"
 
 namespace compose_test {
@@ -269,6 +272,48 @@ TEST_F(EditorLocation, FacesAreInsertedAtTheCursorFromTheEditorsOwnKeyboardOnly)
   touches_->tap(editor->faceBorad()->convertPointToView({40, 30}, nullptr));
   advance(0.5);
   EXPECT_EQ(text->text(), "\xF0\x9F\x98\x80/微笑z");
+}
+
+// The editor's emoticon keyboard turns its pages by a swipe begun on a face
+// (quick, slow or held), by its page dots and by the wheel, in both
+// orientations; a face of the third page is then inserted. A face held
+// before the finger moves lifts instead (the keyboard's own test).
+TEST_F(EditorLocation, TheEmoticonPagesTurnBySwipeDotsAndWheel) {
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    start(orientation);
+    auto editor = NREditViewController::shareShowNewEditViewController("");
+    advance(1);
+    tapView(editor->editView()->toolBarView()->faceButton());
+    advance(1);
+    auto board = editor->faceBorad();
+    ASSERT_TRUE(board);
+    const double w = board->bounds().size.width;
+    auto pageAfter = [&](auto&& gesture) {
+      gesture();
+      advance(2);
+      return board->getPageNumber();
+    };
+    auto at = [&](double x, double y) { return board->convertPointToView({x, y}, nullptr); };
+    // A quick swipe, then a slow drag, both from face to face.
+    EXPECT_EQ(pageAfter([&] { touches_->swipe(at(w * 0.8, 100), at(w * 0.2, 100)); }), 1);
+    EXPECT_EQ(pageAfter([&] { touches_->drag(at(w * 0.8, 100), at(w * 0.1, 100), 20, 1.0); }), 2);
+    EXPECT_EQ(pageAfter([&] { touches_->drag(at(w * 0.2, 100), at(w * 0.9, 100), 1, 0.05); }), 1);
+    // The dots: a tap on the right half of the control moves a page on.
+    auto dots = board->pageControl();
+    const auto d = dots->bounds();
+    EXPECT_EQ(pageAfter([&] { touches_->tap(dots->convertPointToView({d.size.width - 5, d.size.height / 2}, nullptr)); }), 2);
+    EXPECT_EQ(pageAfter([&] { touches_->tap(dots->convertPointToView({5, d.size.height / 2}, nullptr)); }), 1);
+    // The wheel sideways (and a vertical wheel, which a mouse has, turns it too).
+    EXPECT_EQ(pageAfter([&] { pf::ui::ScrollView::scrollWheel(*window_, at(w / 2, 100), {1, 0}); }), 2);
+    EXPECT_EQ(pageAfter([&] { pf::ui::ScrollView::scrollWheel(*window_, at(w / 2, 100), {0, -1}); }), 1);
+    EXPECT_EQ(pageAfter([&] { pf::ui::ScrollView::scrollWheel(*window_, at(w / 2, 100), {0, 1}); }), 2);
+    // The first face of the third page.
+    touches_->tap(at(w / 18, board->bounds().size.height / 8));
+    advance(0.5);
+    EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), NRFaceTable::replaceText(72));
+    TearDownUi();
+  }
 }
 
 TEST_F(EditorLocation, RotationKeepsTheEmoticonPageAndBringsTheSheetBack) {

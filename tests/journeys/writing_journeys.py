@@ -167,8 +167,10 @@ def star_and_comment(run, step):
 
 @journey
 def post(run, step):
-    """Write and send a post: it is on top of the home list and the screen
-    answers input afterwards; then close the window: "shut down" and nothing
+    """Write and send a post, with faces of the emoticon keyboard's second and
+    third pages (turned by strokes, the wheel and the dots, kept across
+    turns): it is on top of the
+    home list and the screen answers input afterwards; then close the window: "shut down" and nothing
     lost on the next start; there, a post sent over the own profile's 广播
     heads that list after a tap on the shown 广播 counter (both orientations)."""
     start_logged_in(run, step)
@@ -179,6 +181,7 @@ def post(run, step):
     step("type the post", run.type_text, words)
     step("the post is in the editor", lambda: run.wait(lambda s: s.find(cls="TextView", contains=words),
                                                        "the typed post", 20))
+    face_pages(run, step, words)
     step("press 发送", press_titled, run, "发送", None)
     step("the editor goes, nothing left dimmed", lambda: run.wait(
         lambda s: not s.keyboard.get("visible") and not s.dimmed and not s.has_controller("NREditViewController"),
@@ -267,6 +270,91 @@ def post_from_profile(run, step):
             profile_post_rows(s, words)[0]["frame"][1] == min(r["frame"][1]
                                                              for r in s.find(cls="GuestBroadcastCell")),
             "广播:%d and a 广播 row with %r on top" % (before + 1, words), 60))
+
+
+# The first face of each page of the emoticon keyboard (9 x 4 faces a page).
+FIRST_FACE_OF_PAGE = {1: "/微笑", 2: "/衰", 3: "/足球"}
+
+
+def face_board(s):
+    boards = s.find(cls="NRFaceKeyBoard")
+    return boards[0] if boards else None
+
+
+def face_page(s):
+    """The page (1 to 3) that fills the editor's emoticon keyboard at rest, or None."""
+    board = face_board(s)
+    if board is None or s.moving:
+        return None
+    bx, _, bw, _ = board["frame"]
+    for v in s.find(cls="ImageView", within=board["id"]):
+        tag, f = v.get("tag", 0), v["frame"]
+        if 1 <= tag <= 3 and abs(f[0] - bx) < 1 and abs(f[2] - bw) < 1 and visible_frame(v)[2] > bw - 1:
+            return tag
+    return None
+
+
+def swipe_face_page(run, towards, want):
+    """A quick stroke across the faces (begun on a face), to the next (+1) or the last (-1) page."""
+    board = face_board(run.settled("the emoticon keyboard"))
+    x, y, w, h = board["frame"]
+    row = y + h * 0.3
+    a, b = (x + w * 0.8, x + w * 0.2) if towards > 0 else (x + w * 0.2, x + w * 0.8)
+    run.drag((a, row), (b, row))
+    run.wait(lambda s: face_page(s) == want, "the emoticon keyboard at rest on its page %d" % want, 20)
+
+
+def wheel_face_page(run, want):
+    """One notch of the mouse's wheel down over the faces: the next page."""
+    board = face_board(run.settled("the emoticon keyboard"))
+    x, y, w, h = board["frame"]
+    run.wheel((x + w / 2.0, y + h * 0.3), 1)
+    run.wait(lambda s: face_page(s) == want, "the emoticon keyboard at rest on its page %d" % want, 20)
+
+
+def tap_face_dots(run, want):
+    """A tap on the page dots' control left of its middle: the page before."""
+    s = run.settled("the emoticon keyboard")
+    board = face_board(s)
+    dots = [v for v in s.find(cls="JoloPageControl") if s.is_inside(v, board["id"])][0]
+    x, y, w, h = visible_frame(dots)
+    run.tap((x + w * 0.25, y + h / 2.0))
+    run.wait(lambda s: face_page(s) == want, "the emoticon keyboard at rest on its page %d" % want, 20)
+
+
+def tap_first_face(run, page, text_before):
+    board = face_board(run.settled("the emoticon keyboard"))
+    x, y, w, h = board["frame"]
+    run.tap((x + w / 18.0, y + h / 8.0))
+    want = text_before + FIRST_FACE_OF_PAGE[page]
+    run.wait(lambda s: s.find(cls="TextView", contains=want), "%r in the editor" % want, 20)
+    return want
+
+
+def face_pages(run, step, words):
+    """A part of `post`: the editor's emoticon keyboard turns its pages by a
+    stroke across the faces, the mouse's wheel and its dots; the third page's
+    first face goes into the text; the page is kept across a turn, and turned
+    back in landscape. Ends in
+    portrait with the keyboard up and the faces after the words."""
+    step("the editor's face button: the emoticon keyboard", lambda: (
+        run.tap_view(run.wait(lambda s: [v for bar in s.find(cls="NREditToolBarView")
+                                         for v in s.find(cls="Button", within=bar["id"]) if v.get("tag") == 14],
+                              "the face button of the editor's toolbar", 20)[0]),
+        run.wait(lambda s: face_page(s) == 1, "the emoticon keyboard on its first page", 20)))
+    step("a stroke across the faces: the second page", swipe_face_page, run, +1, 2)
+    step("a notch of the wheel down: the third page", wheel_face_page, run, 3)
+    text = step("the third page's first face goes into the text", tap_first_face, run, 3, words)
+    step("Ctrl+R: landscape", run.rotate)
+    step("the emoticon keyboard keeps its third page in landscape",
+         lambda: run.wait(lambda s: face_page(s) == 3, "the third page after the turn", 20))
+    step("a stroke back: the second page (landscape)", swipe_face_page, run, -1, 2)
+    step("a tap on the dots before the current one: the first page", tap_face_dots, run, 1)
+    step("a stroke on: the second page again", swipe_face_page, run, +1, 2)
+    step("its first face follows the first", tap_first_face, run, 2, text)
+    step("Ctrl+R: portrait", run.rotate)
+    step("the second page kept in portrait",
+         lambda: run.wait(lambda s: face_page(s) == 2, "the second page after the turn back", 20))
 
 
 def editor_open(s):

@@ -571,6 +571,48 @@ TEST_F(MapScreenTest, TripPressReleaseFlickLandAndRefreshAtTheDestination) {
   EXPECT_TRUE(map->mapView()->annotations().empty());
 }
 
+// The page turns no way while the plane flies; a turn of the device then
+// (Ctrl+R) is made once it has landed, and one turned back is not.
+TEST_F(MapScreenTest, ATurnDuringTheFlightIsMadeOnceThePlaneHasLanded) {
+  struct Case {
+    int from;
+    int turns;
+    int landed;
+  } cases[] = {{3, 1, 1}, {1, 1, 3}, {3, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from " << c.from << ", " << c.turns << " turn(s)");
+    server_.enqueue(CommandReply::answer(usersAround(2)));
+    auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+    open(map, c.from);
+    ASSERT_TRUE(waitQueryEnd());
+    server_.enqueue(CommandReply::answer(tripAnswer(30259000, 120149000)));
+    server_.enqueue(CommandReply::answer(usersAround(5, 30.259, 120.149)));
+    auto plane = map->paperAircraft();
+    const Point at = plane->convertPointToView({48, 32}, nullptr);
+    const int id = touches_->down(at);
+    advance(0.8);
+    touches_->move(id, {at.x - 40, at.y - 10});
+    touches_->up(id);
+    advance(0.5);
+    ASSERT_NE(plane->mode(), 0);
+    int device = c.from;
+    for (int i = 0; i < c.turns; ++i) {
+      device = device <= 2 ? 3 : 1;
+      EXPECT_FALSE(pf::ui::ViewController::deviceDidTurnToOrientation(device, 0));
+    }
+    EXPECT_EQ(pf::ui::Application::sharedApplication().statusBarOrientation(), c.from);
+    ASSERT_TRUE(waitFor([&] {
+      advance(0.1);
+      return plane->mode() == 0;
+    }));
+    settle();
+    EXPECT_EQ(pf::ui::Application::sharedApplication().statusBarOrientation(), c.landed);
+    const bool portrait = c.landed <= 2;
+    EXPECT_EQ(map->mapView()->frame(), Rect(0, 0, portrait ? 768 : 1024, portrait ? 1004 : 748));
+    EXPECT_TRUE(map->shouldAutorotateToInterfaceOrientation(1));
+  }
+}
+
 TEST_F(MapScreenTest, BackgroundMidFlightRestoresTheIdleLayout) {
   server_.enqueue(CommandReply::answer(usersAround(2)));
   server_.enqueue(CommandReply::stalled());

@@ -58,6 +58,8 @@ TEST(SampleServiceLocation, AnswersThePositionAndNearbyPlacesOfTheSampleCity) {
   EXPECT_EQ(pois.batch->totalNum, 5);
   ASSERT_EQ(pois.batch->poiList.size(), 5u);
   EXPECT_EQ(pois.batch->poiList.front()->name.value_or(""), "天安门广场");
+  // The address leaves the name out: a post writes the name after it.
+  for (const auto& poi : pois.batch->poiList) EXPECT_EQ(poi->address.value_or(""), "北京市东城区");
 
   // A request under another account does not decipher: the SDK reports a failure.
   service->setSettings({"someone-else", "other", sampleService->url("/drunbin")});

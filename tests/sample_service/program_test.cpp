@@ -197,7 +197,10 @@ TEST(SampleServiceProgram, PlacesForAPostAreThoseAroundThePositionTheClientSends
     ASSERT_FALSE(places.empty());
     EXPECT_EQ(places.front().name, c.name);
     EXPECT_EQ(at->poiId, places.front().poiId);
-    EXPECT_EQ(at->address + at->mchtName, places.front().address);
+    // A post's place is its address followed by its name: the nearest place
+    // chosen from the list reads as the position does, the name once.
+    EXPECT_EQ(at->address + at->mchtName, "北京市东城区" + c.name);
+    for (const auto& place : places) EXPECT_EQ(place.address + place.name, "北京市东城区" + place.name);
     for (std::size_t i = 1; i < places.size(); ++i) {
       EXPECT_LE(places[i - 1].distance, places[i].distance);
       EXPECT_LE(places[i].distance, 3000);

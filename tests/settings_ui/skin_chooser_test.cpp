@@ -11,6 +11,7 @@
 
 #include "../app_shell_ui/ShellUiTestSupport.h"
 #include "../protocol/TestConfig.h"
+#include "hostile_media.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "foundation/AccountRecords.h"
@@ -351,6 +352,36 @@ TEST_F(SkinChooserTest, AnEmptyLibrarySaysWhatToDo) {
       EXPECT_NE(hint->text().find(folder.string()), std::string::npos) << hint->text();
       EXPECT_GT(hint->frame().size.height, 40);
     }
+  }
+}
+
+// Files the picker cannot open are left out, as the editor's picture source
+// leaves them out: none is a grey tile that does nothing when tapped.
+TEST_F(SkinChooserTest, ThePickerLeavesOutFilesThatAreNoPictureOrTooLarge) {
+  const fs::path folder = dir_ / "mixed-photos";
+  fs::create_directories(folder);
+  std::ofstream(folder / "A-notes.png") << "not a picture";
+  ASSERT_TRUE(nrtest::writeBlankPng((folder / "B-huge.png").string(), 9000, 9000));
+  fs::copy_file(photos_ / "IMG_0001.jpg", folder / "C-photo.jpg");
+  struct Case {
+    const char* label;
+    std::vector<const char*> remove;
+    std::size_t shown;
+  };
+  for (const Case& c : {Case{"one photo among them", {}, 1}, Case{"none that opens", {"C-photo.jpg"}, 0}}) {
+    SCOPED_TRACE(c.label);
+    for (const char* name : c.remove) fs::remove(folder / name);
+    setenv("NR_PHOTO_LIBRARY", folder.c_str(), 1);
+    auto picker = NRSkinPhotoPicker::create();
+    auto view = picker->view();
+    EXPECT_EQ(picker->photoPaths().size(), c.shown);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(static_cast<bool>(view->viewWithTag(NRSkinPhotoPicker::kFirstPhotoTag + long(i))), i < c.shown) << i;
+    if (c.shown == 1) {
+      EXPECT_EQ(fs::path(picker->photoPaths()[0]).filename(), "C-photo.jpg");
+    }
+    // With nothing to offer the picker says what to do.
+    EXPECT_EQ(static_cast<bool>(view->viewWithTag(NRSkinPhotoPicker::kEmptyTitleTag)), c.shown == 0);
   }
 }
 

@@ -236,6 +236,17 @@ TEST_F(WheelTest, ThePartsOfAStepGoToTheInnermostViewUnderThePointThatScrollsThe
   EXPECT_TRUE(ScrollView::scrollWheel(*window, Point{150, 150}, Point{0.5, 1}));
   EXPECT_EQ(strip->contentOffset(), (Point{kNotch / 2, 0}));
   EXPECT_EQ(scroll->contentOffset(), (Point{0, kNotch}));
+
+  // A strip under no view that scrolls down: a mouse's one wheel moves it
+  // across, down as right, up as left.
+  auto lone = std::make_shared<ScrollView>(R(0, 520, 300, 100));
+  lone->setContentSize(Size{900, 100});
+  window->addSubview(lone);
+  EXPECT_TRUE(ScrollView::scrollWheel(*window, Point{150, 570}, Point{0, 1}));
+  EXPECT_EQ(lone->contentOffset(), (Point{kNotch, 0}));
+  EXPECT_TRUE(ScrollView::scrollWheel(*window, Point{150, 570}, Point{0, -1}));
+  EXPECT_EQ(lone->contentOffset(), (Point{0, 0}));
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, kNotch}));
 }
 
 TEST_F(WheelTest, ContentLeftBeyondAnEdgeAfterTheViewGrewComesBackInsideOnTheNextNotch) {

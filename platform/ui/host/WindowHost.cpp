@@ -250,12 +250,16 @@ struct WindowHost::Impl {
 
   // Ctrl+R: the turn the device makes. A window with a root controller turns
   // as the controllers agree (they take part in it, and a page that allows
-  // only one orientation refuses the other); a bare window turns at once.
+  // only one orientation refuses the other); one they refuse is kept until
+  // they allow it (a page busy with an animation) or the device turns back.
+  // A bare window turns at once.
   void rotate() {
     auto& app = Application::sharedApplication();
-    const int next = app.statusBarOrientation() <= 2 ? 3 : 1;
+    const int pending = app.pendingDeviceOrientation();
+    const int device = pending != kOrientationUnknown ? pending : app.statusBarOrientation();
+    const int next = device <= 2 ? 3 : 1;
     if (ViewController::rootViewController(*window))
-      ViewController::rotateToInterfaceOrientation(next, 0);
+      ViewController::deviceDidTurnToOrientation(next, 0);
     else
       app.setStatusBarOrientation(next, false);
   }

@@ -411,6 +411,16 @@ bool ScrollView::scrollWheel(Window& window, Point point, Point notches) {
   };
   const auto across = notches.x != 0 ? scrollerAlong(true) : nullptr;
   const auto down = notches.y != 0 ? scrollerAlong(false) : nullptr;
+  if (notches.y != 0 && !down) {
+    // A mouse has one wheel: where nothing scrolls down, it moves the
+    // innermost view that scrolls only across (a row of pages), down as right.
+    for (auto view = hit; view; view = view->superview())
+      if (auto sv = std::dynamic_pointer_cast<ScrollView>(view);
+          sv && sv->scrollsByWheel(true) && !sv->scrollsByWheel(false)) {
+        if (!across || across == sv) return sv->scrollByWheel(Point{notches.x + notches.y, 0});
+        break;
+      }
+  }
   if (across && across == down) return across->scrollByWheel(notches);
   bool took = false;
   if (down) took = down->scrollByWheel(Point{0, notches.y});

@@ -363,6 +363,7 @@ void ViewController::turnInterfaceToOrientation(int orientation, double duration
   auto& app = Application::sharedApplication();
   const int old = app.statusBarOrientation();
   if (orientation < 1 || orientation > 4 || old == orientation) return;
+  app.setPendingDeviceOrientation(kOrientationUnknown);
   const auto controllers = liveRootControllers();
   for (auto& c : controllers) c->forwardRotationSkipping(0, orientation, duration, leaving);
   app.setStatusBarOrientation(orientation, duration > 0);
@@ -406,6 +407,24 @@ bool ViewController::rotateToInterfaceOrientation(int orientation, double durati
     if (!c->shouldAutorotateToInterfaceOrientation(orientation) || presentedRefuses(*c, orientation)) return false;
   turnInterfaceToOrientation(orientation, duration, nullptr);
   return true;
+}
+
+bool ViewController::deviceDidTurnToOrientation(int orientation, double duration) {
+  if (orientation < 1 || orientation > 4) return false;
+  auto& app = Application::sharedApplication();
+  app.setPendingDeviceOrientation(orientation == app.statusBarOrientation() ? kOrientationUnknown : orientation);
+  return attemptRotationToDeviceOrientation(duration);
+}
+
+bool ViewController::attemptRotationToDeviceOrientation(double duration) {
+  auto& app = Application::sharedApplication();
+  const int pending = app.pendingDeviceOrientation();
+  if (pending == kOrientationUnknown) return false;
+  if (pending == app.statusBarOrientation()) {
+    app.setPendingDeviceOrientation(kOrientationUnknown);
+    return false;
+  }
+  return rotateToInterfaceOrientation(pending, duration);
 }
 
 }  // namespace pf::ui

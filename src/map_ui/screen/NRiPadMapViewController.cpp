@@ -585,6 +585,7 @@ void NRiPadMapViewController::serviceWillEnterForeground() {
   NRBaseUIViewController::serviceWillEnterForeground();
   restoreLayerForAnimation();
   adjustMapRegion();
+  pf::ui::ViewController::attemptRotationToDeviceOrientation(0);
 }
 
 void NRiPadMapViewController::viewWillLayoutSubviews() {

@@ -142,6 +142,9 @@ void NRiPadMapViewController::animationFinished(int step) {
     adjustMapRegion();
   }
   deselectSelected(false);
+  // A turn of the device while the plane flew (refused then) is made now.
+  if (step == NRMapAnimationToolkit::kAlphaUndone || step == NRMapAnimationToolkit::kDelta)
+    pf::ui::ViewController::attemptRotationToDeviceOrientation(0);
 }
 
 void NRiPadMapViewController::setupLayerForAnimation() {

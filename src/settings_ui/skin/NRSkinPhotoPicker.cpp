@@ -45,20 +45,26 @@ void NRSkinPhotoPicker::loadView() {
   const pf::gfx::Size size = contentSizeForViewInPopover();
   auto scroll = std::make_shared<pf::ui::ScrollView>(pf::gfx::Rect(0, 0, size.width, size.height));
   scroll->setBackgroundColor(pf::gfx::Color::rgb255(242, 242, 242));
-  std::weak_ptr<NRSkinPhotoPicker> weak = std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this());
-  for (std::size_t i = 0; i < paths_.size(); ++i) {
+  // Only what decodes is offered, as the editor's picture source does: a
+  // file that is not a picture, or one too large to open, is left out.
+  std::vector<std::string> shown;
+  for (const auto& path : paths_) {
+    auto picture = pf::gfx::decodeImageFile(path, pf::gfx::localPictureLimits());
+    if (!picture) continue;
+    const std::size_t i = shown.size();
+    shown.push_back(path);
     const double x = kGap + static_cast<double>(i % kColumns) * (kThumbWidth + kGap);
     const double y = kGap + static_cast<double>(i / kColumns) * (kThumbHeight + kGap);
     auto button = std::make_shared<pf::ui::Button>(pf::gfx::Rect(x, y, kThumbWidth, kThumbHeight));
     button->setTag(kFirstPhotoTag + static_cast<long>(i));
     button->setBackgroundColor(pf::gfx::Color::rgb255(200, 200, 200));
-    if (auto picture = pf::gfx::decodeImageFile(paths_[i], pf::gfx::localPictureLimits()))
-      button->setBackgroundImage(NRImageOps::getThumbImageWithSameFactor(picture, {kThumbWidth, kThumbHeight}),
-                                 pf::ui::kControlStateNormal);
+    button->setBackgroundImage(NRImageOps::getThumbImageWithSameFactor(picture, {kThumbWidth, kThumbHeight}),
+                               pf::ui::kControlStateNormal);
     button->addTarget(std::static_pointer_cast<NRSkinPhotoPicker>(shared_from_this()), &NRSkinPhotoPicker::photoTapped,
                       pf::ui::kControlEventTouchUpInside);
     scroll->addSubview(button);
   }
+  paths_ = std::move(shown);
   if (paths_.empty()) {
     // An empty library says what to do, as the editor's picture source does.
     auto title = std::make_shared<pf::ui::Label>(pf::gfx::Rect(kGap, 40, size.width - 2 * kGap, 24));

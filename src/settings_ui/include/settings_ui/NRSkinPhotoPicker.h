@@ -1,7 +1,8 @@
 #pragma once
 // The device's photo library as a picker: the pictures (.jpg, .jpeg, .png) of
 // the photo folder, in name order, as a grid of thumbnails; a tap hands the
-// picture to the delegate. The photo folder is NR_PHOTO_LIBRARY when set,
+// picture to the delegate. A file that does not decode (not a picture, or
+// beyond the limits of local pictures) is left out once the view is loaded. The photo folder is NR_PHOTO_LIBRARY when set,
 // else "Pictures" in the home folder. Main thread.
 
 #include <memory>

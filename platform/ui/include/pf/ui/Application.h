@@ -112,6 +112,11 @@ class Application : public Responder {
   int statusBarOrientation() const { return orientation_; }
   void setStatusBarOrientation(int orientation, bool animated = false);
   pf::gfx::Rect statusBarFrame() const;
+  // A turn of the device the interface has not made (its controllers
+  // refused it), kOrientationUnknown when there is none
+  // (ViewController::deviceDidTurnToOrientation).
+  int pendingDeviceOrientation() const { return pendingDeviceOrientation_; }
+  void setPendingDeviceOrientation(int orientation) { pendingDeviceOrientation_ = orientation; }
   // The screen and the part below the status bar for an orientation.
   static pf::gfx::Rect screenBounds(int orientation);
   static pf::gfx::Rect applicationFrame(int orientation);
@@ -174,6 +179,7 @@ class Application : public Responder {
   std::vector<std::weak_ptr<Window>> windows_;
   std::weak_ptr<Window> keyWindow_;
   int orientation_ = kOrientationPortrait;
+  int pendingDeviceOrientation_ = kOrientationUnknown;
   std::unique_ptr<Keyboard> keyboard_;
   long badge_ = 0;
   unsigned requestedTypes_ = 0;

@@ -154,7 +154,9 @@ class ScrollView : public View {
   // A step of the wheel at a point of the window (window coordinates): each
   // axis of it goes to the innermost scroll view under the point that
   // scrolls along that axis, the view a touch there would reach or one of
-  // its ancestors. Whether a view took a part of it.
+  // its ancestors. A step down or up that no view takes there moves the
+  // innermost view that scrolls only across (right for down): a mouse has
+  // one wheel. Whether a view took a part of it.
   static bool scrollWheel(Window& window, pf::gfx::Point point, pf::gfx::Point notches);
 
   // Zooming: the delegate's view is scaled about its top-left corner and the

@@ -130,6 +130,14 @@ class ViewController : public Responder {
   // will rotate, the new orientation, will animate, and did rotate after the
   // duration.
   static bool rotateToInterfaceOrientation(int orientation, double duration = 0.4);
+  // The device turned (Ctrl+R on a desktop): the interface turns as above.
+  // A turn the controllers refuse is kept as pending, and made by
+  // attemptRotationToDeviceOrientation once they agree (a page that refuses
+  // turns while it is busy calls it when it allows them again); any turn of
+  // the interface, or the device turned back to where the interface is,
+  // drops it. Whether the interface turned.
+  static bool deviceDidTurnToOrientation(int orientation, double duration = 0.4);
+  static bool attemptRotationToDeviceOrientation(double duration = 0.4);
   // The orientation the interface returns to when the presented controller
   // is dismissed; kOrientationUnknown when presenting it turned nothing.
   int orientationBeforePresentation() const { return orientationBeforePresentation_; }
