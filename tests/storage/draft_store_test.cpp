@@ -220,6 +220,7 @@ TEST_F(DraftStoreTest, ADraftWithNoRoomIsRefusedAsFullAndTheStoredOnesStayReadab
   struct Case {
     const char* what;
     bool withPicture;
+    const char* said;  // in the failure's description
     std::function<void()> fill;
     std::function<void()> makeRoom;
   };
@@ -227,9 +228,9 @@ TEST_F(DraftStoreTest, ADraftWithNoRoomIsRefusedAsFullAndTheStoredOnesStayReadab
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
   const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
   const Case cases[] = {
-      {"the store file cannot grow", false, [&] { db->execute("PRAGMA max_page_count = 1"); },
+      {"the store file cannot grow", false, "database or disk is full", [&] { db->execute("PRAGMA max_page_count = 1"); },
        [&] { db->execute("PRAGMA max_page_count = 1073741823"); }},
-      {"no file may grow", true,
+      {"no file may grow", true, "File too large",
        [&] {
          rlimit none = fileSize;
          none.rlim_cur = 0;
@@ -249,6 +250,7 @@ TEST_F(DraftStoreTest, ADraftWithNoRoomIsRefusedAsFullAndTheStoredOnesStayReadab
     EXPECT_EQ(refused, kNRStoreErrorFull) << c.what;
     ASSERT_TRUE(error) << c.what;
     EXPECT_EQ(error->code, kNRStoreErrorFull) << c.what;
+    EXPECT_NE(error->description.find(c.said), std::string::npos) << error->description;
     EXPECT_EQ(draftFolder(), folderBefore) << c.what;
     auto drafts = store_->loadAllDrafts();
     ASSERT_TRUE(drafts) << c.what;

@@ -349,8 +349,16 @@ int Transaction::commit() {
 
 void Transaction::rollback() {
   if (!open_) return;
+  // What made the operation fail stays the failure told: SQLite may have
+  // rolled back by itself (a full disk), and then the savepoint is gone.
+  const int code = db_.lastFailureCode_;
+  const int systemError = db_.lastSystemError_;
+  std::string message = db_.lastFailureMessage_;
   db_.execute("ROLLBACK TO nr_op");
   db_.execute("RELEASE nr_op");
+  db_.lastFailureCode_ = code;
+  db_.lastSystemError_ = systemError;
+  db_.lastFailureMessage_ = std::move(message);
   open_ = false;
   --db_.depth_;
 }

@@ -30,6 +30,7 @@
 // Main thread only; no lock.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,11 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   static void close();
 
   const NRDraftList& noDrafts() const { return noDrafts_; }
+  // Whether the draft of this idx is listed but not in the store (the store
+  // refused it; it is stored again when the drafts are next listed).
+  bool isUnstored(std::uint32_t idx) const { return unstored_.count(idx) != 0; }
+  // The text keys that tell a draft was not stored: the disk full, or else.
+  static const char* notStoredKey(int storeResult);
   // Drafts that were on their way when the program ended, not yet checked
   // against the service.
   const NRDraftList& unsettledDrafts() const { return unsettled_; }
@@ -137,7 +143,16 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void saveMediaAttachment(const NRDraftRef& draft);
   void dropReplacedMedia(const NRDraftRef& draft);
   static void clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail);
+  // Stores the draft; a draft the store refused is said so at once (and
+  // kept listed for this run, to be stored again).
   bool store(const NRDraftRef& draft);
+  int storeQuietly(const NRDraftRef& draft);
+  // Stores again the listed drafts the store refused before (the disk may
+  // have room again); true when none is left unstored.
+  bool storeAgain();
+  // The failure of a send: a draft that should be kept but that the store
+  // still refuses is told as not kept, with why.
+  void postSendFailed(const char* key, std::uint32_t idx, std::int32_t kind);
   void checkUnsettled();
   void sentListRead(const pf::core::Notification& notification);
   void settleUnsettled();
@@ -145,6 +160,8 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   bool loaded_ = false;
   NRDraftList drafts_;
   NRDraftList noDrafts_;
+  // Listed drafts whose last store failed, with the store's result.
+  std::map<std::uint32_t, int> unstored_;
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
   NRDraftList unsettled_;
