@@ -719,9 +719,12 @@ TEST_F(DraftsTest, APostOnItsWayWhenTheProgramEndedIsOfferedAgainOnlyWhenTheServ
       EXPECT_EQ(r.body->int64("wqId"), c.wqId);
       return CommandReply::answer(ownMessagesAnswer(c.groupList, c.age, c.wqId));
     });
-    // Started again: not offered while the service is asked.
+    // Started again: listed as held back (not offered to be opened) while
+    // the service is asked.
     auto restarted = drafts();
-    EXPECT_TRUE(restarted->allDrafts().empty());
+    const auto listed = restarted->allDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(NRDraftManager::heldBack(*listed[0]));
     ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
     EXPECT_EQ(ownReads.load(), 1);
     EXPECT_EQ(groupReads.load(), c.wqId != 0 ? 1 : 0);
@@ -764,8 +767,13 @@ TEST_F(DraftsTest, APostOnItsWayStaysHeldBackUntilTheServiceAnswersTheCheck) {
   // Listed again: asked again; the service does not list it, so it is offered.
   server_.setCommandHandler("getMsgList",
                             [](const CommandRecord&) { return CommandReply::answer(ownMessagesAnswer({"别的话"})); });
-  EXPECT_TRUE(restarted->allDrafts().empty());
+  // Meanwhile it is listed, as held back (never hidden).
+  const auto listed = restarted->allDrafts();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]->idx(), d->idx());
+  EXPECT_TRUE(NRDraftManager::heldBack(*listed[0]));
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  EXPECT_FALSE(NRDraftManager::heldBack(*restarted->allDrafts().at(0)));
   EXPECT_EQ(reads(), failedReads + 1);
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ComposeSupport.h"
+#include "logic/NRDraftManager.h"
 #include "app_shell/NRNullContentView.h"
 #include "compose/NRDraftOpenList.h"
 #include "compose/NRDraftViewCell.h"
@@ -92,6 +93,9 @@ void NRDraftManageViewController::didSelectRowAtIndexPath(pf::ui::TableView& tab
   auto delegate = selectorDelegate();
   if (!delegate || std::size_t(ip.row) >= listData_.size()) return;
   auto draft = listData_[std::size_t(ip.row)];
+  // Held back until the service says whether it went out: not opened, so
+  // that it is not sent twice.
+  if (NRDraftManager::heldBack(*draft)) return;
   NRDraftOpenList::markOpen(draft->idx());
   initListData();
   table.beginUpdates();

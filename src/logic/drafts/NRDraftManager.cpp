@@ -241,6 +241,8 @@ void NRDraftManager::dropReplacedMedia(const NRDraftRef& draft) {
   draft->setVideoPath(std::nullopt);
 }
 
+bool NRDraftManager::heldBack(const NRDraftType& draft) { return draft.sendingSince() != 0; }
+
 const char* NRDraftManager::notStoredKey(int storeResult) {
   return storeResult == kNRStoreErrorFull ? "str_draft_not_saved_disk_full" : "str_draft_not_saved";
 }
@@ -540,8 +542,15 @@ void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError& error, 
 
 bool NRDraftManager::deleteDraft(std::uint32_t idx) {
   auto it = findIdx(drafts_, idx);
-  if (it == drafts_.end()) return false;
-  drafts_.erase(it);
+  if (it != drafts_.end()) {
+    drafts_.erase(it);
+  } else if (auto held = findIdx(unsettled_, idx); held != unsettled_.end()) {
+    // A draft held back for the check, deleted by the user: the check no
+    // longer offers it again.
+    unsettled_.erase(held);
+  } else {
+    return false;
+  }
   unstored_.erase(idx);
   // The row first (its picture goes with it), then the video files.
   NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(idx);
@@ -563,7 +572,13 @@ NRDraftList NRDraftManager::allDrafts() {
   storeAgain();
   // A check that could not be made or failed is made again.
   if (!unsettled_.empty() && sentChecks_.empty()) checkUnsettled();
-  return drafts_;
+  if (unsettled_.empty()) return drafts_;
+  // Drafts held back while the check runs are listed too, as such (their
+  // sendingSince is set), so that none seems lost meanwhile.
+  NRDraftList all = drafts_;
+  all.insert(all.end(), unsettled_.begin(), unsettled_.end());
+  std::stable_sort(all.begin(), all.end(), [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });
+  return all;
 }
 
 // ---- Posts on their way when the program ended -------------------------------------

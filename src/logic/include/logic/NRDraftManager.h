@@ -96,7 +96,11 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void sendDraft(const NRDraftRef& draft);
   bool deleteDraft(std::uint32_t idx);
   bool deleteNoDraft(std::uint32_t idx);
+  // The drafts, newest first; those held back until the service says
+  // whether their post went out before the program ended are listed too,
+  // with their sendingSince set (heldBack).
   NRDraftList allDrafts();
+  static bool heldBack(const NRDraftType& draft);
   // Releases the shared manager; the next shareDraftManager loads the then
   // current account's drafts.
   static void close();
