@@ -197,9 +197,13 @@ TEST_F(DraftLists, AHeldBackDraftIsListedAsBeingCheckedAndIsNotOpened) {
   advance(1);
   EXPECT_TRUE(reopener->chosen.empty());
   EXPECT_EQ(page->listData().size(), 1u);
-  // Deleting it takes it from the list and the store.
-  page->commitEditingStyle(*page->tableView(), pf::ui::TableViewCellEditingStyle::Delete, {0, 0});
+  // The check over (here: the draft found sent), the open page follows.
+  auto manager = NRDraftManager::shareDraftManager();
+  ASSERT_EQ(manager->unsettledDrafts().size(), 1u);
+  manager->deleteDraft(idx);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfDraftUpdated);
   EXPECT_TRUE(page->listData().empty());
+  EXPECT_EQ(page->nullContentView()->superview(), page->view());
   EXPECT_TRUE(NRUnityCacheManager::shareInstance()->loadAllDrafts()->empty());
 }
 
