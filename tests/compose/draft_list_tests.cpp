@@ -17,6 +17,7 @@
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/GroupRecords.h"
+#include "storage/NRUnityCacheManager.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/gfx/ImageCodec.h"
@@ -153,6 +154,57 @@ TEST_F(DraftLists, RowsByKind) {
     EXPECT_EQ(cell->picMsgMarkView()->isHidden(), !(c.image || c.relImage));
     EXPECT_DOUBLE_EQ(cell->contentLabel()->frame().size.width, W - 155 - A);
   }
+}
+
+// A draft held back after a restart, until the service says whether its
+// post went out before the end, is listed and says so on its second line; it
+// is not opened (it could be sent twice).
+TEST_F(DraftLists, AHeldBackDraftIsListedAsBeingCheckedAndIsNotOpened) {
+  const struct {
+    std::uint8_t postType;
+    const char* second;
+  } cases[] = {{0, "正在确认是否已发送…"}, {4, "正在确认是否已发送…  李华:被评论的话"}};
+  for (const auto& c : cases) {
+    auto d = std::make_shared<NRDraftType>();
+    d->setPostType(c.postType);
+    d->setContent(std::string("草稿正文"));
+    d->setRelAccountNickName(std::string("李华"));
+    d->setRelContent(std::string("被评论的话"));
+    d->setSaveDateDouble(1'700'000'000);
+    d->setSendingSince(1'700'000'100);
+    EXPECT_EQ(NRDraftViewCell::cellHeight(*d), 70);
+    auto cell = NRDraftViewCell::initWithDraftType(d, NRDraftViewCell::kIdentifier);
+    cell->setFrame({0, 0, 480, 70});
+    cell->layoutIfNeeded();
+    cell->layoutSubviewsWithDraftType(d);
+    EXPECT_FALSE(cell->relContentLabel()->isHidden());
+    EXPECT_EQ(cell->relContentLabel()->text(), c.second);
+  }
+
+  start(1);
+  keep(NREditViewController::shareShowNewEditViewController(), "发出去了吗");
+  const auto idx = storedIdx().at(0);
+  NRUnityCacheManager::shareInstance()->markDraftSending(idx, 1'700'000'100);
+  NRDraftManager::setSharedManager(nullptr);  // as at the next start
+  auto page = NRDraftManageViewController::draftManageViewController();
+  auto reopener = std::make_shared<Reopener>();
+  page->setSelectorDelegate(reopener);
+  page->view()->setFrame({0, 0, 600, 700});
+  page->viewWillAppear(false);
+  ASSERT_EQ(page->listData().size(), 1u);
+  EXPECT_TRUE(NRDraftManager::heldBack(*page->listData()[0]));
+  page->didSelectRowAtIndexPath(*page->tableView(), {0, 0});
+  advance(1);
+  EXPECT_TRUE(reopener->chosen.empty());
+  EXPECT_EQ(page->listData().size(), 1u);
+  // The check over (here: the draft found sent), the open page follows.
+  auto manager = NRDraftManager::shareDraftManager();
+  ASSERT_EQ(manager->unsettledDrafts().size(), 1u);
+  manager->deleteDraft(idx);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfDraftUpdated);
+  EXPECT_TRUE(page->listData().empty());
+  EXPECT_EQ(page->nullContentView()->superview(), page->view());
+  EXPECT_TRUE(NRUnityCacheManager::shareInstance()->loadAllDrafts()->empty());
 }
 
 TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenKeptAnewOrSent) {

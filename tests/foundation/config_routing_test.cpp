@@ -64,11 +64,43 @@ TEST_F(ConfigRoutingTest, SettingsOverrideBuiltInRoutes) {
   config_->updateIpList(0, false);
   EXPECT_EQ(config_->serverUrlForRequestType(0, std::nullopt), "http://127.0.0.2:80/brisel_microblog/api");
 
-  // A bad address list falls back to the built-in one whole.
+  // A bad address list falls back to the built-in one whole for the shipped
+  // service, and to none for the chosen one.
   store().setObject(Value(pf::core::Array{Value("127.0.0.2"), Value("300.0.0.1"), Value("x"), Value("1.2.3.4")}),
                     "NRFallbackCommandAddresses");
   restart();
+  EXPECT_TRUE(config_->fallbackAddresses().empty());
+  store().setObject(Value("api.microblog.example"), "NRCommandServerHost");
+  restart();
+  ASSERT_EQ(config_->fallbackAddresses().size(), 4u);
   EXPECT_EQ(NRDottedAddress(config_->fallbackAddresses()[1]), "192.0.2.2");
+}
+
+// A service chosen through the host setting (a loopback or staging one) is
+// not the shipped one: its fail-over steps 1 to 4 stay on it unless addresses
+// of its own are set, instead of parking every command on the shipped
+// service's addresses, where nothing of this service answers and a connect
+// may hang until the time-out.
+TEST_F(ConfigRoutingTest, AServiceChosenThroughTheHostSettingHasNoBuiltInFallBackAddresses) {
+  store().setObject(Value("127.0.0.1:8080"), "NRCommandServerHost");
+  restart();
+  const std::string configured = "http://127.0.0.1:8080/brisel_microblog/api";
+  EXPECT_TRUE(config_->fallbackAddresses().empty());
+  for (int step = 1; step <= 6; ++step) {
+    config_->updateIpList(0, false);
+    config_->updateIpList(0, false);
+    SCOPED_TRACE("state " + std::to_string(config_->urlState()));
+    EXPECT_EQ(config_->serverUrlForRequestType(0, std::nullopt), configured);
+    EXPECT_EQ(config_->serverUrlForRequestType(6, std::nullopt), configured);
+  }
+
+  // The built-in host named in the setting is the shipped service.
+  store().setObject(Value("api.microblog.example"), "NRCommandServerHost");
+  restart();
+  ASSERT_EQ(config_->fallbackAddresses().size(), 4u);
+  config_->updateIpList(0, false);
+  config_->updateIpList(0, false);
+  EXPECT_EQ(config_->serverUrlForRequestType(0, std::nullopt), fallbackUrl(1));
 }
 
 // The fail-over walk of the command service, one step per row.

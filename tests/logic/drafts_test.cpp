@@ -20,6 +20,9 @@
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/NSPathEx.h"
+#include "storage/Database.h"
+#include "storage/NRPersistentStore.h"
+#include "storage/StoreResult.h"
 #include "logic/NRDraftManager.h"
 #include "logic/NRLoginManager.h"
 #include "logic/NRRichMediaUploadManager.h"
@@ -716,9 +719,12 @@ TEST_F(DraftsTest, APostOnItsWayWhenTheProgramEndedIsOfferedAgainOnlyWhenTheServ
       EXPECT_EQ(r.body->int64("wqId"), c.wqId);
       return CommandReply::answer(ownMessagesAnswer(c.groupList, c.age, c.wqId));
     });
-    // Started again: not offered while the service is asked.
+    // Started again: listed as held back (not offered to be opened) while
+    // the service is asked.
     auto restarted = drafts();
-    EXPECT_TRUE(restarted->allDrafts().empty());
+    const auto listed = restarted->allDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(NRDraftManager::heldBack(*listed[0]));
     ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
     EXPECT_EQ(ownReads.load(), 1);
     EXPECT_EQ(groupReads.load(), c.wqId != 0 ? 1 : 0);
@@ -761,8 +767,13 @@ TEST_F(DraftsTest, APostOnItsWayStaysHeldBackUntilTheServiceAnswersTheCheck) {
   // Listed again: asked again; the service does not list it, so it is offered.
   server_.setCommandHandler("getMsgList",
                             [](const CommandRecord&) { return CommandReply::answer(ownMessagesAnswer({"别的话"})); });
-  EXPECT_TRUE(restarted->allDrafts().empty());
+  // Meanwhile it is listed, as held back (never hidden).
+  const auto listed = restarted->allDrafts();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]->idx(), d->idx());
+  EXPECT_TRUE(NRDraftManager::heldBack(*listed[0]));
   ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  EXPECT_FALSE(NRDraftManager::heldBack(*restarted->allDrafts().at(0)));
   EXPECT_EQ(reads(), failedReads + 1);
   EXPECT_EQ(posts().size(), 1u);
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
@@ -940,6 +951,39 @@ TEST_F(DraftsTest, KilledPictureUpdatesLeaveEveryDraftWithTheTextAndPictureOfOne
   for (const auto& folder : {NSPathEx::draftImagePath(), NSPathEx::draftVideoPath()})
     for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left.size(), kDrafts) << ::testing::PrintToString(left);
+}
+
+// A full disk: the draft of a post cannot be stored. The writer is told so
+// at once, and the post that then fails to go out is never told as kept in
+// the drafts; once there is room again the listed draft is stored.
+TEST_F(DraftsTest, ADraftTheFullDiskRefusesIsToldNotKeptAndStoredOnceThereIsRoom) {
+  auto manager = drafts();
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_TRUE(db);
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1"), kNRStoreOk);
+  const auto text = [](const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); };
+
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable);
+  auto d = draft(std::string(64 * 1024, 'x'));
+  EXPECT_FALSE(manager->draftmanagerSaveDraft(d, true));
+  ASSERT_TRUE(waitForResult(2));
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+  std::vector<std::pair<std::string, std::int64_t>> results;
+  for (const auto& s : statuses_)
+    if (s.kind) results.emplace_back(s.text, *s.kind);
+  const std::vector<std::pair<std::string, std::int64_t>> expected{
+      {text("str_draft_not_saved_disk_full"), kNRDraftStatusFailed},
+      {text("str_send_failed") + "\n" + text("str_draft_not_saved_disk_full"), kNRDraftStatusFailed}};
+  EXPECT_EQ(results, expected);
+  EXPECT_NE(text("str_draft_not_saved_disk_full"), "str_draft_not_saved_disk_full");
+  EXPECT_TRUE(manager->isUnstored(d->idx()));
+  EXPECT_TRUE(caches_->loadAllDrafts()->empty());
+
+  // Room again: listing the drafts stores it.
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1073741823"), kNRStoreOk);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  EXPECT_FALSE(manager->isUnstored(d->idx()));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
 }
 
 TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {

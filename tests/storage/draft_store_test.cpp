@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -204,6 +208,61 @@ TEST_F(DraftStoreTest, DeletingByIndex) {
   EXPECT_TRUE(find(store_->loadAllDrafts(), 0xFFFFFFF0u));
   EXPECT_EQ(store_->deleteDraftWithIndex(0xFFFFFFF0u), kNRStoreOk);
   EXPECT_EQ(store_->loadAllDrafts()->size(), 1u);
+}
+
+// No room for a draft: the store file at the size it may grow to (as on a
+// full disk), or a picture file the system refuses for its size. The store
+// says it is full, keeps nothing of the draft, still reads what it held, and
+// takes the same draft once there is room again.
+TEST_F(DraftStoreTest, ADraftWithNoRoomIsRefusedAsFullAndTheStoredOnesStayReadable) {
+  ASSERT_EQ(store_->saveDrafts({draftInDraftStoreTest(1, "stored before")}), kNRStoreOk);
+  auto db = store_->persistentStoreCoordinator();
+  struct Case {
+    const char* what;
+    bool withPicture;
+    const char* said;  // in the failure's description
+    std::function<void()> fill;
+    std::function<void()> makeRoom;
+  };
+  rlimit fileSize{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  const Case cases[] = {
+      {"the store file cannot grow", false, "database or disk is full", [&] { db->execute("PRAGMA max_page_count = 1"); },
+       [&] { db->execute("PRAGMA max_page_count = 1073741823"); }},
+      {"no file may grow", true, "File too large",
+       [&] {
+         rlimit none = fileSize;
+         none.rlim_cur = 0;
+         ::setrlimit(RLIMIT_FSIZE, &none);
+       },
+       [&] { ::setrlimit(RLIMIT_FSIZE, &fileSize); }},
+  };
+  std::uint32_t idx = 10;
+  for (const auto& c : cases) {
+    auto d = draftInDraftStoreTest(++idx, std::string(64 * 1024, 'w'));
+    if (c.withPicture) d->setImage(NRBytes(4096, 7));
+    const auto folderBefore = draftFolder();
+    c.fill();
+    const int refused = store_->saveDrafts({d});
+    const auto error = store_->lastError();
+    c.makeRoom();
+    EXPECT_EQ(refused, kNRStoreErrorFull) << c.what;
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->code, kNRStoreErrorFull) << c.what;
+    EXPECT_NE(error->description.find(c.said), std::string::npos) << error->description;
+    EXPECT_EQ(draftFolder(), folderBefore) << c.what;
+    auto drafts = store_->loadAllDrafts();
+    ASSERT_TRUE(drafts) << c.what;
+    EXPECT_FALSE(find(drafts, idx)) << c.what;
+    ASSERT_TRUE(find(drafts, 1)) << c.what;
+    EXPECT_EQ(find(drafts, 1)->content(), "stored before") << c.what;
+
+    ASSERT_EQ(store_->saveDrafts({d}), kNRStoreOk) << c.what;
+    ASSERT_TRUE(find(store_->loadAllDrafts(), idx)) << c.what;
+    EXPECT_EQ(find(store_->loadAllDrafts(), idx)->image().has_value(), c.withPicture) << c.what;
+  }
+  std::signal(SIGXFSZ, oldSignal);
 }
 
 // Each store of a picture writes a file of its own; the file of the replaced

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "ComposeSupport.h"
+#include "logic/NRDraftManager.h"
 #include "app_shell/NRNullContentView.h"
 #include "compose/NRDraftOpenList.h"
 #include "compose/NRDraftViewCell.h"
 #include "foundation/DraftRecord.h"
 #include "logic_facade/NRLogicService.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/ui/TableViewCell.h"
 
 using pf::gfx::Rect;
@@ -21,6 +23,7 @@ std::shared_ptr<NRDraftManageViewController> NRDraftManageViewController::draftM
 NRDraftManageViewController::NRDraftManageViewController() = default;
 
 NRDraftManageViewController::~NRDraftManageViewController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (tableView_) {
     tableView_->setDelegate({});
     tableView_->setDataSource({});
@@ -35,6 +38,17 @@ void NRDraftManageViewController::build() {
   tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
   if (!listData_.empty()) view()->addSubview(tableView_);
+  // The list follows the drafts: a draft held back at start goes, or says
+  // no more that it is being checked, once the service answered.
+  std::weak_ptr<NRDraftManageViewController> weak = self;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationOfDraftUpdated, [weak](const pf::core::Notification&) {
+        auto page = weak.lock();
+        if (!page || !page->tableView_) return;
+        page->initListData();
+        page->tableView_->reloadData();
+        page->updateViewWithListData();
+      });
 }
 
 void NRDraftManageViewController::initListData() { listData_ = NRDraftOpenList::listedDrafts(); }
@@ -92,6 +106,9 @@ void NRDraftManageViewController::didSelectRowAtIndexPath(pf::ui::TableView& tab
   auto delegate = selectorDelegate();
   if (!delegate || std::size_t(ip.row) >= listData_.size()) return;
   auto draft = listData_[std::size_t(ip.row)];
+  // Held back until the service says whether it went out: not opened, so
+  // that it is not sent twice.
+  if (NRDraftManager::heldBack(*draft)) return;
   NRDraftOpenList::markOpen(draft->idx());
   initListData();
   table.beginUpdates();

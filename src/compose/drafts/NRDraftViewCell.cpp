@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ComposeSupport.h"
+#include "logic/NRDraftManager.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/NRUtils.h"
 #include "pf/gfx/Font.h"
@@ -34,7 +35,9 @@ bool NRDraftViewCell::isNeedRelContent(const NRDraftType& d) {
   return d.postType() == 4 || d.postType() == 2 || d.postType() == 1;
 }
 
-double NRDraftViewCell::cellHeight(const NRDraftType& d) { return isNeedRelContent(d) ? kHeightWithRel : kHeight; }
+double NRDraftViewCell::cellHeight(const NRDraftType& d) {
+  return isNeedRelContent(d) || NRDraftManager::heldBack(d) ? kHeightWithRel : kHeight;
+}
 
 std::string NRDraftViewCell::postTypeDesc(const NRDraftType& d) {
   switch (d.postType()) {
@@ -131,9 +134,15 @@ void NRDraftViewCell::layoutSubviewsWithDraftType(std::shared_ptr<NRDraftType> d
   contentLabel_->setFrame(Rect(X + 145, 10, W - 155 - A, 25));
   contentLabel_->setText(d.content().value_or(""));
 
-  if (isNeedRelContent(d)) {
+  // A draft held back until the service says whether its post went out
+  // says so on its second line.
+  const bool held = NRDraftManager::heldBack(d);
+  if (isNeedRelContent(d) || held) {
+    std::string second = held ? compose::localized("str_draft_checking_sent") : std::string();
+    if (isNeedRelContent(d))
+      second += (held ? "  " : "") + d.relAccountNickName().value_or("") + ":" + d.relContent().value_or("");
     relContentLabel_->setFrame(Rect(X + 95, contentLabel_->frame().maxY(), W - 105 - B, 25));
-    relContentLabel_->setText(d.relAccountNickName().value_or("") + ":" + d.relContent().value_or(""));
+    relContentLabel_->setText(second);
     relContentLabel_->setHidden(false);
   } else {
     relContentLabel_->setText("");

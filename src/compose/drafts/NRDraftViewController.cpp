@@ -1,6 +1,7 @@
 #include "compose/NRDraftViewController.h"
 
 #include "ComposeSupport.h"
+#include "logic/NRDraftManager.h"
 #include "compose/NRDraftOpenList.h"
 #include "compose/NRDraftViewCell.h"
 #include "foundation/DraftRecord.h"
@@ -68,6 +69,9 @@ void NRDraftViewController::didSelectRowAtIndexPath(pf::ui::TableView& table, co
   auto delegate = selectorDelegate();
   if (!delegate || std::size_t(ip.row) >= listData_.size()) return;
   auto draft = listData_[std::size_t(ip.row)];
+  // Held back until the service says whether it went out: not opened, so
+  // that it is not sent twice.
+  if (NRDraftManager::heldBack(*draft)) return;
   // The draft leaves the list now and the store when its editor closes.
   NRDraftOpenList::markOpen(draft->idx());
   initListData();

@@ -32,8 +32,12 @@ std::string text(const pf::core::UserDefaults& defaults, const TextDefault& d) {
 }
 
 // Four dotted addresses from the setting when it holds exactly four valid
-// ones, else the defaults.
-std::vector<std::uint32_t> fallbackAddresses(const pf::core::UserDefaults& defaults) {
+// ones; else the defaults, which are the shipped service's: a service chosen
+// through the host setting (a loopback or staging one) has none, so that its
+// fail-over steps 1 to 4 stay on its own host (the domain name's URL) rather
+// than park every command on addresses where nothing of it answers and a
+// connect may hang until the time-out.
+std::vector<std::uint32_t> fallbackAddresses(const pf::core::UserDefaults& defaults, std::string_view commandHost) {
   std::vector<std::uint32_t> out;
   if (auto stored = defaults.arrayForKey(kFallbackKey); stored && stored->size() == 4) {
     for (const auto& v : *stored) {
@@ -45,6 +49,7 @@ std::vector<std::uint32_t> fallbackAddresses(const pf::core::UserDefaults& defau
     if (out.size() == 4) return out;
     out.clear();
   }
+  if (commandHost != kCommandHost.value) return out;
   for (auto d : kFallbackDefaults) out.push_back(*NRAddressFromDotted(std::string(d)));
   return out;
 }
@@ -57,7 +62,7 @@ BuiltIns loadBuiltIns(const pf::core::UserDefaults& defaults) {
   b.uploadHost = text(defaults, kUploadHost);
   b.commandPath = text(defaults, kCommandPath);
   b.uploadPath = text(defaults, kUploadPath);
-  b.fallbackAddresses = fallbackAddresses(defaults);
+  b.fallbackAddresses = fallbackAddresses(defaults, b.commandHost);
   b.quaFormat = text(defaults, kQuaFormat);
   return b;
 }

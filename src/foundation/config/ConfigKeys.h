@@ -40,7 +40,7 @@ struct BuiltIns {
   std::string uploadHost;
   std::string commandPath;
   std::string uploadPath;
-  std::vector<std::uint32_t> fallbackAddresses;  // four, for fallback steps 1 to 4
+  std::vector<std::uint32_t> fallbackAddresses;  // four, for fallback steps 1 to 4; none for a chosen host
   std::string quaFormat;
 };
 BuiltIns loadBuiltIns(const pf::core::UserDefaults& defaults);

@@ -44,7 +44,14 @@ void postStatus(const char* key, std::optional<std::int32_t> kind) {
                                                      kind ? pf::core::Value(*kind) : pf::core::Value());
 }
 
+void postText(const std::string& text, std::int32_t kind) {
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfStatusBarMsg, pf::core::Value(text),
+                                                     pf::core::Value(kind));
+}
+
 void post(const char* name) { pf::core::NotificationCenter::defaultCenter().post(name); }
+
+std::string localized(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
 
 bool empty(const NROptString& s) { return !s || s->empty(); }
 
@@ -234,11 +241,54 @@ void NRDraftManager::dropReplacedMedia(const NRDraftRef& draft) {
   draft->setVideoPath(std::nullopt);
 }
 
-bool NRDraftManager::store(const NRDraftRef& draft) {
+bool NRDraftManager::heldBack(const NRDraftType& draft) { return draft.sendingSince() != 0; }
+
+const char* NRDraftManager::notStoredKey(int storeResult) {
+  return storeResult == kNRStoreErrorFull ? "str_draft_not_saved_disk_full" : "str_draft_not_saved";
+}
+
+int NRDraftManager::storeQuietly(const NRDraftRef& draft) {
   // saveDrafts replaces the stored record of the same idx.
-  const bool stored = NRUnityCacheManager::shareInstance()->saveDrafts({draft}) == kNRStoreOk;
-  if (stored) dropReplacedMedia(draft);
-  return stored;
+  const int result = NRUnityCacheManager::shareInstance()->saveDrafts({draft});
+  if (result == kNRStoreOk) {
+    dropReplacedMedia(draft);
+    unstored_.erase(draft->idx());
+  } else {
+    unstored_[draft->idx()] = result;
+  }
+  return result;
+}
+
+bool NRDraftManager::store(const NRDraftRef& draft) {
+  const int result = storeQuietly(draft);
+  // Never told as kept: the writer hears at once that it was not.
+  if (result != kNRStoreOk) postStatus(notStoredKey(result), kNRDraftStatusFailed);
+  return result == kNRStoreOk;
+}
+
+bool NRDraftManager::storeAgain() {
+  for (auto it = unstored_.begin(); it != unstored_.end();) {
+    const auto draft = findIdx(drafts_, it->first);
+    if (draft == drafts_.end()) {
+      it = unstored_.erase(it);
+      continue;
+    }
+    ++it;                  // a store that succeeds erases the entry
+    storeQuietly(*draft);
+  }
+  return unstored_.empty();
+}
+
+void NRDraftManager::postSendFailed(const char* key, std::uint32_t idx, std::int32_t kind) {
+  if (kind == kNRDraftStatusFailedKept && unstored_.count(idx)) {
+    const auto draft = findIdx(drafts_, idx);
+    const int result = draft != drafts_.end() ? storeQuietly(*draft) : unstored_[idx];
+    if (result != kNRStoreOk) {
+      postText(localized(key) + "\n" + localized(notStoredKey(result)), kNRDraftStatusFailed);
+      return;
+    }
+  }
+  postStatus(key, kind);
 }
 
 bool NRDraftManager::saveDraft(const NRDraftRef& draft, bool needSend) {
@@ -283,13 +333,13 @@ void NRDraftManager::sendDraft(const NRDraftRef& draft) {
       draft->setHasVideo(0);
       updateDraft(draft, true);
     } else {
-      postStatus("str_send_failed", kNRDraftStatusFailedKept);
+      postSendFailed("str_send_failed", draft->idx(), kNRDraftStatusFailedKept);
     }
     return;
   }
   if (draft->isImageMissing() && !draft->image() && !draft->imageUrl()) {
     // The stored picture is gone: the post is not sent without it.
-    postStatus(kDraftPictureMissingKey, kNRDraftStatusFailedKept);
+    postSendFailed(kDraftPictureMissingKey, draft->idx(), kNRDraftStatusFailedKept);
     return;
   }
   if (draft->image() && !draft->imageUrl()) {
@@ -343,7 +393,7 @@ void NRDraftManager::realSending(const NRDraftRef& draft) {
   if (!networkRequest_) {
     if (kept) NRUnityCacheManager::shareInstance()->markDraftSending(draft->idx(), 0);
     deleteNoDraft(draft->idx());
-    postStatus("str_send_failed", draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
+    postSendFailed("str_send_failed", draft->idx(), draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
   }
 }
 
@@ -365,7 +415,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   const auto unmark = [idx] { NRUnityCacheManager::shareInstance()->markDraftSending(idx, 0); };
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     unmark();
-    postStatus("str_send_failed", failKind);
+    postSendFailed("str_send_failed", idx, failKind);
     writeUpdatingLogText("5");
     return;
   }
@@ -401,7 +451,8 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
     writeUpdatingLogText("5");
     return;
   }
-  postStatus(failureKey(ret), ret == 25 ? kNRDraftStatusSuccess : failKind);
+  if (ret == 25) postStatus(failureKey(ret), kNRDraftStatusSuccess);
+  else postSendFailed(failureKey(ret), idx, failKind);
   if (ret == 25) deleteDraft(idx);
   else unmark();
   writeUpdatingLogText("5");
@@ -424,7 +475,7 @@ void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification
   }
   const NRDraftRef old = *it;
   if (!success || empty(url)) {
-    postStatus("str_send_error", old->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
+    postSendFailed("str_send_error", taskId, old->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
     if (inNoDrafts) deleteNoDraft(taskId);
     return;
   }
@@ -435,6 +486,7 @@ void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification
   next->setIdx(NRConfig::sharedInstance()->serialNumber());
   auto& list = inNoDrafts ? noDrafts_ : drafts_;
   list.erase(it);
+  unstored_.erase(taskId);
   clearMediaAttachment(taskId, false);
   if (!inNoDrafts) NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(taskId);
   saveDraft(next, true);
@@ -476,7 +528,7 @@ void NRDraftManager::videoUploadSucceedWithVid(const std::string& vid, int draft
 }
 
 void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError& error, int draftId) {
-  postStatus("str_video_upload_failed", kNRDraftStatusFailedKept);
+  postSendFailed("str_video_upload_failed", static_cast<std::uint32_t>(draftId), kNRDraftStatusFailedKept);
   removeVideoUploader(draftId);
   writeUpdatingLogText("8:" + std::to_string(error.code));
   auto bundle = pf::core::Bundle::mainBundle();
@@ -490,8 +542,16 @@ void NRDraftManager::videoUploadFailedWithError(const pf::net::URLError& error, 
 
 bool NRDraftManager::deleteDraft(std::uint32_t idx) {
   auto it = findIdx(drafts_, idx);
-  if (it == drafts_.end()) return false;
-  drafts_.erase(it);
+  if (it != drafts_.end()) {
+    drafts_.erase(it);
+  } else if (auto held = findIdx(unsettled_, idx); held != unsettled_.end()) {
+    // A draft held back for the check, deleted by the user: the check no
+    // longer offers it again.
+    unsettled_.erase(held);
+  } else {
+    return false;
+  }
+  unstored_.erase(idx);
   // The row first (its picture goes with it), then the video files.
   NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(idx);
   clearMediaAttachment(idx, true);
@@ -508,9 +568,17 @@ bool NRDraftManager::deleteNoDraft(std::uint32_t idx) {
 
 NRDraftList NRDraftManager::allDrafts() {
   if (!loaded_) loadDrafts();
+  // What the store refused before is stored now if it can be.
+  storeAgain();
   // A check that could not be made or failed is made again.
   if (!unsettled_.empty() && sentChecks_.empty()) checkUnsettled();
-  return drafts_;
+  if (unsettled_.empty()) return drafts_;
+  // Drafts held back while the check runs are listed too, as such (their
+  // sendingSince is set), so that none seems lost meanwhile.
+  NRDraftList all = drafts_;
+  all.insert(all.end(), unsettled_.begin(), unsettled_.end());
+  std::stable_sort(all.begin(), all.end(), [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });
+  return all;
 }
 
 // ---- Posts on their way when the program ended -------------------------------------

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +17,15 @@ namespace {
 bool isDamage(int code) {
   const int primary = code & 0xFF;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// No room for what was written: SQLite's own word, or a write that the
+// system refused for want of space (a file grown to the size allowed gives
+// an I/O error with EFBIG).
+bool isNoRoom(int code, int systemError) {
+  const int primary = code & 0xFF;
+  if (primary == SQLITE_FULL) return true;
+  return primary == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG);
 }
 
 // Adds what `schema` has and the file lacks: tables, columns, indexes.
@@ -278,11 +289,16 @@ int Database::userVersion() {
 
 int Database::changes() const { return sqlite3_changes(db_); }
 
-int Database::lastFailureResult() const { return isDamage(lastFailureCode_) ? kNRStoreErrorCorrupt : kNRStoreErrorSql; }
+int Database::lastFailureResult() const {
+  if (isDamage(lastFailureCode_)) return kNRStoreErrorCorrupt;
+  if (isNoRoom(lastFailureCode_, lastSystemError_)) return kNRStoreErrorFull;
+  return kNRStoreErrorSql;
+}
 
 void Database::noteFailure(int sqliteCode, std::string message) {
   ++failures_;
   lastFailureCode_ = sqliteCode;
+  lastSystemError_ = db_ ? sqlite3_system_errno(db_) : 0;
   lastFailureMessage_ = std::move(message);
 }
 
@@ -333,8 +349,16 @@ int Transaction::commit() {
 
 void Transaction::rollback() {
   if (!open_) return;
+  // What made the operation fail stays the failure told: SQLite may have
+  // rolled back by itself (a full disk), and then the savepoint is gone.
+  const int code = db_.lastFailureCode_;
+  const int systemError = db_.lastSystemError_;
+  std::string message = db_.lastFailureMessage_;
   db_.execute("ROLLBACK TO nr_op");
   db_.execute("RELEASE nr_op");
+  db_.lastFailureCode_ = code;
+  db_.lastSystemError_ = systemError;
+  db_.lastFailureMessage_ = std::move(message);
   open_ = false;
   --db_.depth_;
 }

@@ -66,13 +66,15 @@ void eachEntry(const std::string& folder, Visit visit) {
 std::string draftAccountTag(std::string_view account) { return pf::core::md5LowerHex(account).substr(0, 8); }
 
 std::optional<std::string> writeNewDraftPicture(std::uint32_t idx, std::string_view accountTag,
-                                                const NRBytes& bytes) {
+                                                const NRBytes& bytes, int* error) {
   char nonce[17];
   std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(pf::core::Random::next64()));
   const std::string path = NSPathEx::draftImagePath() + std::to_string(static_cast<std::int32_t>(idx)) + "-" +
                            std::string(accountTag) + "-" + nonce + ".png";
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (pf::core::writeFileAtomically(path, data) != 0) return std::nullopt;
+  const int written = pf::core::writeFileAtomically(path, data);
+  if (error) *error = written;
+  if (written != 0) return std::nullopt;
   return path;
 }
 

@@ -32,9 +32,10 @@ inline constexpr std::size_t kMaxDraftPictureBytes = 32u << 20;
 std::string draftAccountTag(std::string_view account);
 
 // Writes the bytes to a new file of the draft (synced before it returns) and
-// returns its full path; none when it cannot be written.
+// returns its full path; none when it cannot be written (`error`, when
+// given, then holds the system's errno).
 std::optional<std::string> writeNewDraftPicture(std::uint32_t idx, std::string_view accountTag,
-                                                const NRBytes& bytes);
+                                                const NRBytes& bytes, int* error = nullptr);
 
 // The file in the draft picture folder that a stored path names: its last
 // component, when that is a plain file name. Earlier folders (another home)

@@ -2,6 +2,8 @@
 // "GPSInfoForDraft" row each, joined by the draft's index, and the picture
 // files the rows name (store/DraftPictureFiles.h).
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -149,11 +151,14 @@ int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>
   for (const auto& draft : drafts) {
     std::optional<std::string> path;
     if (draft && draft->image()) {
-      path = storage::writeNewDraftPicture(draft->idx(), tag, *draft->image());
+      int error = 0;
+      path = storage::writeNewDraftPicture(draft->idx(), tag, *draft->image(), &error);
       if (!path) {
         discardWritten();
-        report(kNRStoreErrorSql, "saveDrafts failed: the draft picture cannot be written");
-        return kNRStoreErrorSql;
+        const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
+        const int result = noRoom ? kNRStoreErrorFull : kNRStoreErrorSql;
+        report(result, std::string("saveDrafts failed: the draft picture cannot be written: ") + std::strerror(error));
+        return result;
       }
       written.insert(*storage::draftPictureName(path));
     }

@@ -261,7 +261,9 @@ class NRConfig : public pf::core::Object {
   const std::string& urlUploadPart() const { return urlUploadPart_; }
   const std::string& serverDomainHost() const { return serverDomainHost_; }
   const std::string& serverUploadHost() const { return serverUploadHost_; }
-  // The built-in command addresses of fallback steps 1 to 4 (port 80).
+  // The built-in command addresses of fallback steps 1 to 4 (port 80); none
+  // for a command host chosen through the setting without addresses of its
+  // own, whose steps 1 to 4 then use the domain name.
   const std::vector<std::uint32_t>& fallbackAddresses() const { return fallbackAddresses_; }
 
   std::string serverUrlForRequestType(std::int32_t requestType,

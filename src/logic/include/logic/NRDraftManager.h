@@ -30,6 +30,7 @@
 // Main thread only; no lock.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,12 +96,21 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void sendDraft(const NRDraftRef& draft);
   bool deleteDraft(std::uint32_t idx);
   bool deleteNoDraft(std::uint32_t idx);
+  // The drafts, newest first; those held back until the service says
+  // whether their post went out before the program ended are listed too,
+  // with their sendingSince set (heldBack).
   NRDraftList allDrafts();
+  static bool heldBack(const NRDraftType& draft);
   // Releases the shared manager; the next shareDraftManager loads the then
   // current account's drafts.
   static void close();
 
   const NRDraftList& noDrafts() const { return noDrafts_; }
+  // Whether the draft of this idx is listed but not in the store (the store
+  // refused it; it is stored again when the drafts are next listed).
+  bool isUnstored(std::uint32_t idx) const { return unstored_.count(idx) != 0; }
+  // The text keys that tell a draft was not stored: the disk full, or else.
+  static const char* notStoredKey(int storeResult);
   // Drafts that were on their way when the program ended, not yet checked
   // against the service.
   const NRDraftList& unsettledDrafts() const { return unsettled_; }
@@ -137,7 +147,16 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void saveMediaAttachment(const NRDraftRef& draft);
   void dropReplacedMedia(const NRDraftRef& draft);
   static void clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail);
+  // Stores the draft; a draft the store refused is said so at once (and
+  // kept listed for this run, to be stored again).
   bool store(const NRDraftRef& draft);
+  int storeQuietly(const NRDraftRef& draft);
+  // Stores again the listed drafts the store refused before (the disk may
+  // have room again); true when none is left unstored.
+  bool storeAgain();
+  // The failure of a send: a draft that should be kept but that the store
+  // still refuses is told as not kept, with why.
+  void postSendFailed(const char* key, std::uint32_t idx, std::int32_t kind);
   void checkUnsettled();
   void sentListRead(const pf::core::Notification& notification);
   void settleUnsettled();
@@ -145,6 +164,8 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   bool loaded_ = false;
   NRDraftList drafts_;
   NRDraftList noDrafts_;
+  // Listed drafts whose last store failed, with the store's result.
+  std::map<std::uint32_t, int> unstored_;
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
   NRDraftList unsettled_;

@@ -122,7 +122,8 @@ class Database {
   int lastFailureCode() const { return lastFailureCode_; }
   const std::string& lastFailureMessage() const { return lastFailureMessage_; }
   // kNRStoreErrorCorrupt when the last failure said the file is damaged,
-  // else kNRStoreErrorSql.
+  // kNRStoreErrorFull when it found no room (the disk full, or a file grown
+  // to the size allowed), else kNRStoreErrorSql.
   int lastFailureResult() const;
   void noteFailure(int sqliteCode, std::string message);
 
@@ -151,6 +152,7 @@ class Database {
   std::unordered_map<std::string, CacheEntry> cache_;
   std::uint64_t failures_ = 0;
   int lastFailureCode_ = 0;
+  int lastSystemError_ = 0;  // errno of the last failure's system call, when one failed
   std::string lastFailureMessage_;
   int depth_ = 0;  // open transactions
   std::function<void(std::string_view)> stepHook_;

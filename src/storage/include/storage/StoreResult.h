@@ -9,6 +9,7 @@ enum NRStoreResult : int {
   kNRStoreErrorOpen = -3,        // the file could not be opened or created
   kNRStoreErrorSql = -4,         // a statement or the commit failed; nothing of the operation was kept
   kNRStoreErrorCorrupt = -5,     // the file was damaged; it was moved aside and a new one made
+  kNRStoreErrorFull = -6,        // the disk (or the file size allowed) is full; nothing of the operation was kept
 };
 
 // The error domain of store failures (NRError::domain).
