@@ -17,6 +17,10 @@
 
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Color.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
 #include "wire/MicroGroupStructs.h"
@@ -56,6 +60,16 @@ class GroupVisibilityTest : public ServiceProgramTest {
   static bool holds(const std::vector<std::int64_t>& list, std::int64_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
   }
+  // The address of a small picture the session's account uploaded: a post
+  // shows only its author's own upload.
+  std::string uploadedBy(const std::string& sid) const {
+    auto cx = pf::gfx::BitmapContext::create(8, 8);
+    cx->setFillColor(pf::gfx::Color::rgba(0.7, 0.2, 0.2));
+    cx->fillRect(pf::gfx::Rect(0, 0, 8, 8));
+    const auto png = pf::gfx::encodePNG(*cx->snapshot());
+    const Answer a = send("uploadPic", CommandAttrs().set("picData", qor::Bytes(png->begin(), png->end())), sid);
+    return a.body ? a.body->string("picURL").value_or("") : std::string();
+  }
   std::vector<brisel::WQSmpInf> groupsOf(const std::string& sid) const {
     CommandAttrs body;
     body.set("pNo", std::int32_t{0}).set("pSize", std::int32_t{100});
@@ -83,7 +97,7 @@ TEST_F(GroupVisibilityTest, APostKeptInsideItsGroupIsAnsweredOnlyToItsAuthorAndM
       .set("wqId", std::int64_t{1})
       .set("synFlag", std::int8_t{1})
       .set("gpsinf", place)
-      .set("picURL", "http://127.0.0.1:" + std::to_string(port()) + "/pic/msg/3");
+      .set("picURL", uploadedBy(chenmo));
   const std::int64_t inside = idOf(send("postMsg", post, chenmo));
   ASSERT_NE(inside, 0);
 
