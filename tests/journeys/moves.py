@@ -350,3 +350,16 @@ def choose_library_picture(run, colour, thumbnails=picker_thumbnails, source="Im
         return own[0] if own else None
     run.tap_view(run.wait(thumbnail, "the picture source with the picture's thumbnail", 40))
     run.wait(lambda s: not s.has_controller(source), "the picture source gone", 30)
+
+
+def close_detail(run):
+    """The detail page's close button: the untitled button at the right end
+    of its head."""
+    def find(s):
+        pages = s.find(cls="NRMsgDetailView")
+        return pages and [v for v in s.find(cls="NRCombineButton") if not v.get("title") and
+                          any(s.is_inside(v, p["id"]) for p in pages)]
+    buttons = run.wait(find, "the detail page's close button", 30)
+    run.tap_view(max(buttons, key=lambda v: v["frame"][0]))
+    run.wait(lambda s: not s.find(cls="NRMsgDetailView"), "the detail page gone", 30)
+

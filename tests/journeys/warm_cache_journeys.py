@@ -119,17 +119,6 @@ def open_detail(run, words, picture, orientation):
         raise StepFailed("%s\n    (%s)" % (e, state.get("why", "")))
 
 
-def close_detail(run):
-    """The detail page's close button: the untitled button at the right end of its head."""
-    def find(s):
-        pages = s.find(cls="NRMsgDetailView")
-        return pages and [v for v in s.find(cls="NRCombineButton") if not v.get("title") and
-                          any(s.is_inside(v, p["id"]) for p in pages)]
-    buttons = run.wait(find, "the detail page's close button", 30)
-    run.tap_view(max(buttons, key=lambda v: v["frame"][0]))
-    run.wait(lambda s: not s.find(cls="NRMsgDetailView"), "the detail page gone", 30)
-
-
 def restart(run, step, orientation):
     """The window closed ("shut down", status 0), the program started again, the
     home list at rest after its refresh at start, turned to `orientation`."""

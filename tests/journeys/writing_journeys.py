@@ -96,18 +96,6 @@ def home_row_count(s, line):
     return None
 
 
-def close_detail(run):
-    """The detail page's close button: the untitled button at the right end
-    of its head."""
-    def find(s):
-        pages = s.find(cls="NRMsgDetailView")
-        return pages and [v for v in s.find(cls="NRCombineButton") if not v.get("title") and
-                          any(s.is_inside(v, p["id"]) for p in pages)]
-    buttons = run.wait(find, "the detail page's close button", 30)
-    run.tap_view(max(buttons, key=lambda v: v["frame"][0]))
-    run.wait(lambda s: not s.find(cls="NRMsgDetailView"), "the detail page gone", 30)
-
-
 def comment_rows(s):
     return s.find(cls="NRCommentCell")
 

@@ -199,6 +199,11 @@ void NRUnityCacheManager::removeMsgRecordAndDataForSessionPage(const std::set<st
                                                                const std::set<std::int64_t>& delMsgIdSet) {
   const auto session = getPrivateMsgCacherForSessionPage(sessionId);
   session->removeMsgRecordAndData(positions, delMsgIdSet);
+  afterSessionMsgsRemoved(session, sessionId);
+}
+
+void NRUnityCacheManager::afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session,
+                                                  const std::string& sessionId) {
   const auto list = getPrivateMsgCacherForMainPage();
   if (session->numbersOfMsgRecordForDataSource() > 0) {
     list->updateMsgRecordAndDataForMainPage(session->msgRecordForCurIndex(0), session->msgDataForCurIndex(0),
@@ -215,14 +220,7 @@ std::int32_t NRUnityCacheManager::removeMsgsGoneFromServerForSessionPage(const s
   const auto session = getPrivateMsgCacherForSessionPage(sessionId);
   const std::int32_t removed = session->removeMsgsTheServerNoLongerLists(answeredIds, oldestAnswered);
   if (removed == 0) return 0;
-  const auto list = getPrivateMsgCacherForMainPage();
-  if (session->numbersOfMsgRecordForDataSource() > 0) {
-    list->updateMsgRecordAndDataForMainPage(session->msgRecordForCurIndex(0), session->msgDataForCurIndex(0),
-                                            sessionId);
-  } else {
-    list->removeRecordForMainPage(sessionId);
-  }
-  savePrivateMsgPagesToLocal(sessionId);
+  afterSessionMsgsRemoved(session, sessionId);
   return removed;
 }
 

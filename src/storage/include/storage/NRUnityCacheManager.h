@@ -315,6 +315,9 @@ class NRUnityCacheManager : public pf::core::Object {
   // message of this device (being sent, failed, just confirmed or deleted)
   // is kept with its send state however the program ends.
   void savePrivateMsgPagesToLocal(const std::string& sessionId);
+  // After messages left a conversation: the list's row shows its newest
+  // message (or goes with the conversation's last one), and both are stored.
+  void afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session, const std::string& sessionId);
   void runLeftLoad();
   void startInBackground(const std::string& name, std::function<void()> body);
   void msgSaveToLocalTimerFired();
