@@ -474,6 +474,8 @@ TEST_F(ConversationTest, AMessageTheStoreHasNoRoomForIsToldAtOnceAndStoredOnceTh
   ASSERT_EQ(stored(), (std::vector<std::string>{"text 101 0"}));
 
   auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  // No free pages left in the file: the message needs the file to grow.
+  ASSERT_EQ(db->execute("VACUUM"), kNRStoreOk);
   ASSERT_EQ(db->execute("PRAGMA max_page_count = 1"), kNRStoreOk);
   server_.enqueue(CommandReply::httpError(500));
   const std::string text(64 * 1024, 'w');

@@ -502,6 +502,8 @@ TEST_F(ConversationPage, AMessageTheStoreHasNoRoomForIsSaidNotKept) {
   ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
   auto s = index_->getSessionManageWithHostId(std::string("dave"));
   auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  // No free pages left in the file: the message needs the file to grow.
+  ASSERT_EQ(db->execute("VACUUM"), kNRStoreOk);
   ASSERT_EQ(db->execute("PRAGMA max_page_count = 1"), kNRStoreOk);
   server_.enqueue(CommandReply::httpError(500));
   page_->sendButtonAction(std::string(64 * 1024, 'w'));
