@@ -74,6 +74,7 @@ class SessionRecorder : public NRPrivateMsgEngineDelegate {
     events.push_back("refresh " + std::to_string(more) + " " + std::to_string(err) + " " + std::to_string(count));
   }
   void systemError(std::int32_t code) override { events.push_back("error " + std::to_string(code)); }
+  void messageNotStored(std::int32_t result) override { events.push_back("not stored " + std::to_string(result)); }
 
   std::vector<std::string> events;
 };

@@ -3,6 +3,7 @@
 // failures, resends, deletes of local, mixed and last messages, and a send
 // whose answer never came reading failed after a restart.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,9 @@
 #include "PrivateMessageTestSupport.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Clock.h"
+#include "storage/Database.h"
+#include "storage/NRPersistentStore.h"
+#include "storage/StoreResult.h"
 
 namespace pm_test {
 namespace {
@@ -445,6 +449,51 @@ TEST_F(ConversationTest, AMessageBeingSentIsInTheStoreWithItsConversationAtOnce)
   ASSERT_TRUE(waitFor([&] { return states(s) == std::vector<std::int32_t>{3}; }));
   EXPECT_EQ(stored(), (std::vector<std::string>{"list DAVE kept 3", "conversation kept 3"}));
   EXPECT_EQ(commandsNamed("postMsg").size(), 2u);
+}
+
+// No room in the store (the file at the size it may grow to, as on a full
+// disk): the conversation is told at once, once for the message, that it was
+// not kept; the message stays in the conversation, what was stored before
+// stays readable, and the next save with room again stores it.
+TEST_F(ConversationTest, AMessageTheStoreHasNoRoomForIsToldAtOnceAndStoredOnceThereIsRoom) {
+  auto s = openConversation({101});
+  caches_->saveMsgToLocalSync();
+  auto file = std::make_shared<NRPersistentStore>();
+  file->setCurAccount(std::string("alice"));
+  auto stored = [&] {
+    NRPrivateSimpleAcctDict dict;
+    NRPrivateMessageList msgs;
+    NRPrivateUserList partners;
+    NRSimpleAccountList accounts;
+    file->loadPrivateMsgForSessionPage(kSession, 0, INT64_MAX, INT32_MAX, &dict, &msgs, &partners, &accounts);
+    std::vector<std::string> out;
+    for (const auto& pm : msgs ? *msgs : std::vector<std::shared_ptr<NRDataPrivateMessage>>{})
+      out.push_back(pm->message()->content().value_or("").substr(0, 8) + " " + std::to_string(pm->msgState()));
+    return out;
+  };
+  ASSERT_EQ(stored(), (std::vector<std::string>{"text 101 0"}));
+
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  // No free pages left in the file: the message needs the file to grow.
+  ASSERT_EQ(db->execute("VACUUM"), kNRStoreOk);
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1"), kNRStoreOk);
+  server_.enqueue(CommandReply::httpError(500));
+  const std::string text(64 * 1024, 'w');
+  s->sendPrivateMessage(text);
+  ASSERT_FALSE(recorder_->events.empty());
+  EXPECT_EQ(recorder_->events.front(), "not stored " + std::to_string(kNRStoreErrorFull)) << "told before anything else";
+
+  // The send fails: its write is refused again, and not told a second time.
+  ASSERT_TRUE(waitFor([&] { return states(s) == std::vector<std::int32_t>{0, 2}; }));
+  EXPECT_EQ(std::count(recorder_->events.begin(), recorder_->events.end(),
+                       "not stored " + std::to_string(kNRStoreErrorFull)),
+            1);
+  EXPECT_EQ(*s->getPrivateMessageByIndex(1)->messageRecord()->content(), text);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"text 101 0"}));
+
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1073741823"), kNRStoreOk);
+  caches_->saveMsgToLocalSync();
+  EXPECT_EQ(stored(), (std::vector<std::string>{"wwwwwwww 2", "text 101 0"}));
 }
 
 TEST_F(ConversationTest, ACancelledQueueLeavesTheSendFailed) {

@@ -6,6 +6,9 @@
 // conversation in both orientations.
 #include "ConversationPageFixture.h"
 #include "compose/NRPreviewView.h"
+#include "storage/Database.h"
+#include "storage/NRPersistentStore.h"
+#include "storage/StoreResult.h"
 
 namespace pmui_test {
 namespace {
@@ -488,6 +491,33 @@ TEST_F(ConversationPage, FailedDeletionKeepsEditModeAndSuccessLeavesIt) {
   EXPECT_FALSE(page_->tableView()->getTableEditState());
   EXPECT_EQ(page_->adapter()->checkCount(), 0u);
   EXPECT_EQ(page_->deleteBtnView()->label()->text(), "删除");
+}
+
+// A message the store has no room for (the file at the size it may grow
+// to, as on a full disk): the page says at once that it was not kept, and
+// the message stays in view, failed, with its resend control.
+TEST_F(ConversationPage, AMessageTheStoreHasNoRoomForIsSaidNotKept) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  // No free pages left in the file: the message needs the file to grow.
+  ASSERT_EQ(db->execute("VACUUM"), kNRStoreOk);
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1"), kNRStoreOk);
+  server_.enqueue(CommandReply::httpError(500));
+  page_->sendButtonAction(std::string(64 * 1024, 'w'));
+  const bool told =
+      pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "存储空间已满，私信未能保存"; });
+  const bool failed = pumpUntil([&] { return s->getCount() == 6 && s->getPrivateMessageByIndex(5)->msgState() == 2; });
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1073741823"), kNRStoreOk);
+  EXPECT_TRUE(told);
+  ASSERT_TRUE(failed);
+  advance(1);
+  page_->tableView()->reloadData();
+  settle();
+  EXPECT_EQ(rows(), 6);
+  EXPECT_EQ(cellAt(5)->conversationContent()->timeLabel()->text(), "重新发送");
 }
 
 // Words typed and not sent stay with the conversation: the page closed (and

@@ -147,6 +147,49 @@ TEST_F(DatabaseTest, AFailureAnywhereRollsBackTheWholeOperation) {
   EXPECT_EQ(count(*db, "Notes"), 1);
 }
 
+// A statement that finds no room may end the whole transaction in SQLite:
+// nothing after it in the operation is written on its own, and the operation
+// is told as full.
+TEST_F(DatabaseTest, AnOperationThatFindsNoRoomKeepsNothingOfWhatFollows) {
+  const Schema schema = notesSchema(1, false);
+  auto db = Database::open(path_, schema);
+  ASSERT_TRUE(db);
+  const auto& table = *schema.table("Notes");
+  {
+    Transaction tx(*db);
+    RowWriter(*db, table).setText("k", "before").insert();
+    ASSERT_EQ(tx.commit(), kNRStoreOk);
+  }
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1"), kNRStoreOk);
+  {
+    Transaction tx(*db);
+    storage::deleteRows(*db, table, Predicate());
+    RowWriter(*db, table).setText("k", std::string(64 * 1024, 'w')).insert();
+    RowWriter(*db, table).setText("k", "after").insert();
+    {
+      Transaction inner(*db);
+      RowWriter(*db, table).setText("k", "inner").insert();
+      EXPECT_EQ(inner.commit(), kNRStoreErrorFull);
+    }
+    EXPECT_EQ(tx.commit(), kNRStoreErrorFull);
+  }
+  ASSERT_EQ(db->execute("PRAGMA max_page_count = 1073741823"), kNRStoreOk);
+  {
+    Transaction tx(*db);
+    Query rows(*db, table, Predicate(), "rowid");
+    std::vector<std::string> keys;
+    while (rows.next()) keys.push_back(rows.text("k").value_or(""));
+    EXPECT_EQ(keys, std::vector<std::string>{"before"});
+  }
+  // With room again the same operation is kept.
+  {
+    Transaction tx(*db);
+    RowWriter(*db, table).setText("k", std::string(64 * 1024, 'w')).insert();
+    EXPECT_EQ(tx.commit(), kNRStoreOk);
+  }
+  EXPECT_EQ(count(*db, "Notes"), 2);
+}
+
 TEST_F(DatabaseTest, ANewerSchemaAddsColumnsAndTablesAndKeepsRows) {
   {
     const Schema v1 = notesSchema(1, false);

@@ -30,6 +30,7 @@
 #include "protocol/NRTargetAction.h"
 #include "protocol/ProtocolRecords.h"
 #include "richtext/MessageRecordLexerDelegate.h"
+#include "storage/StoreResult.h"
 #include "session/PrivateMessageRules.h"
 #include "session/SessionManageSupport.h"
 
@@ -123,9 +124,22 @@ void NRPrivateMessageSessionManage::createPrivateMsgForSendOperation(const std::
   auto cache = cachesInPrivateMessageSessionManage();
   cache->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
   // The list shows the conversation's new message at once: a conversation
-  // started here is listed, and kept with it, before any answer comes.
-  cache->updateMsgRecordAndDataForMainPage(record, stored, hostId_);
+  // started here is listed, and kept with it, before any answer comes. This
+  // write also writes the conversation again: its result is the one told.
+  const int kept = cache->updateMsgRecordAndDataForMainPage(record, stored, hostId_);
   notifyOwner();
+  tellIfNotStored(kept, serial);
+}
+
+void NRPrivateMessageSessionManage::tellIfNotStored(int storeResult, std::int64_t serial) {
+  if (storeResult == kNRStoreOk) {
+    toldNotStored_.clear();
+    return;
+  }
+  // No account's store open: nothing of any page is written, nothing to tell.
+  if (storeResult == kNRStoreErrorNoStore || storeResult == kNRStoreErrorBadAccount) return;
+  if (!toldNotStored_.insert(serial).second) return;
+  report([storeResult](NRPrivateMsgEngineDelegate& d) { d.messageNotStored(storeResult); });
 }
 
 std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMessageSessionManage::recordForSerial(std::int64_t serial) {
@@ -246,9 +260,12 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   }
   if (auto record = recordForSerial(taskId)) {
     record->setMsgState(kStateUploadFailed);
-    cachesInPrivateMessageSessionManage()->updateMsgStateForSendMsgOfSessionPage(taskId, kStateUploadFailed, hostId_, 0);
-    cachesInPrivateMessageSessionManage()->updateMsgRecordAndDataForMainPage(record, cachesInPrivateMessageSessionManage()->msgDataForMsgIdOfSessionPage(taskId, hostId_), hostId_);
+    auto cache = cachesInPrivateMessageSessionManage();
+    cache->updateMsgStateForSendMsgOfSessionPage(taskId, kStateUploadFailed, hostId_, 0);
+    const int kept =
+        cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(taskId, hostId_), hostId_);
     notifyOwner();
+    tellIfNotStored(kept, taskId);
   }
   report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
   isSendingMsg_ = false;
@@ -276,17 +293,21 @@ void NRPrivateMessageSessionManage::markFailed(const std::shared_ptr<NRDataPriva
   record->setMsgState(kStateFailed);
   auto cache = cachesInPrivateMessageSessionManage();
   cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateFailed, hostId_, 0);
-  cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(serial, hostId_), hostId_);
+  const int kept =
+      cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(serial, hostId_), hostId_);
   notifyOwner();
+  tellIfNotStored(kept, serial);
 }
 
 void NRPrivateMessageSessionManage::confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
                                                 std::int64_t serial, std::int64_t realId) {
   auto cache = cachesInPrivateMessageSessionManage();
   cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateSent, hostId_, realId);
-  cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(realId, hostId_), hostId_);
+  const int kept =
+      cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(realId, hostId_), hostId_);
   notifyOwner();
   cache->sortMsgRecordListForSessionPage(hostId_);
+  tellIfNotStored(kept, serial);
 }
 
 void NRPrivateMessageSessionManage::sendPrivateMsgNotification(const pf::core::Notification& notification) {

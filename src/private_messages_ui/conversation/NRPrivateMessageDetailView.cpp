@@ -19,6 +19,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "protocol/ProtocolRecords.h"
 #include "storage/NRImagesManagerV2.h"
+#include "storage/StoreResult.h"
 #include "pf/core/Timer.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/Application.h"
@@ -463,6 +464,14 @@ void NRPrivateMessageDetailView::systemError(std::int32_t code) {
   }
   privateMessageDetailView_->setViewIsRuning(false);
   tableView_->setTableViewHeader(nullptr);
+}
+
+void NRPrivateMessageDetailView::messageNotStored(std::int32_t storeResult) {
+  // Said at once: the message stays in view for this run only, unless the
+  // store takes it later.
+  NRTipsView::shareInstance()->showFailedTips(
+      pmui::localized(storeResult == kNRStoreErrorFull ? "str_pm_not_saved_disk_full" : "str_pm_not_saved"), 2.0,
+      false);
 }
 
 void NRPrivateMessageDetailView::deleteMessageFinish(std::int32_t code) {

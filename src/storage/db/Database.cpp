@@ -154,6 +154,13 @@ bool Statement::step() {
     failed_ = true;
     return false;
   }
+  if (db_->depth_ > 0 && sqlite3_get_autocommit(db_->db_)) {
+    // SQLite rolled the operation's transaction back by itself (a full disk
+    // may): what follows would be written on its own, outside it. Nothing
+    // more of the operation runs; the failure told stays the one that ended it.
+    failed_ = true;
+    return false;
+  }
   db_->beforeStep(sql_);
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

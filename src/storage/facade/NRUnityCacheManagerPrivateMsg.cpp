@@ -6,27 +6,33 @@
 #include "foundation/PrivateMessageRecords.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
+#include "storage/StoreResult.h"
 
 // ---- Conversation list ----------------------------------------------------------------
 
-void NRUnityCacheManager::updateMsgRecordAndDataForMainPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
-                                                            const std::shared_ptr<NRDataPrivateMessage>& msgData,
-                                                            const std::string& sessionId) {
+int NRUnityCacheManager::updateMsgRecordAndDataForMainPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
+                                                           const std::shared_ptr<NRDataPrivateMessage>& msgData,
+                                                           const std::string& sessionId) {
   getPrivateMsgCacherForMainPage()->updateMsgRecordAndDataForMainPage(record, msgData, sessionId);
-  savePrivateMsgPagesToLocal(sessionId);
+  return savePrivateMsgPagesToLocal(sessionId);
 }
 
-void NRUnityCacheManager::savePrivateMsgPagesToLocal(const std::string& sessionId) {
+int NRUnityCacheManager::savePrivateMsgPagesToLocal(const std::string& sessionId) {
   std::lock_guard<pf::core::RecursiveLock> g(lock_);
   {
     std::lock_guard guard(flagMutex_);
-    if (isSavingMsgData_) return;  // a save of every page is under way on this thread
+    if (isSavingMsgData_) return kNRStoreOk;  // a save of every page is under way on this thread
   }
-  if (!persistentStore_ || !persistentStore_->curAccount()) return;
+  if (!persistentStore_ || !persistentStore_->curAccount()) return kNRStoreErrorNoStore;
   // The list first, as the periodic save does; each page writes only when
   // it changed.
-  getPrivateMsgCacherForMainPage()->saveDataToLocalForMainPage(persistentStore_);
-  if (auto cache = existingPrivateMsgCacherForSessionPage(sessionId)) cache->saveDataToLocalForSessionPage(persistentStore_);
+  int result = kNRStoreOk;
+  getPrivateMsgCacherForMainPage()->saveDataToLocalForMainPage(persistentStore_, &result);
+  if (auto cache = existingPrivateMsgCacherForSessionPage(sessionId)) {
+    const int session = cache->saveDataToLocalForSessionPage(persistentStore_);
+    if (result == kNRStoreOk) result = session;
+  }
+  return result;
 }
 
 void NRUnityCacheManager::saveDataToCacheWhenRefreshForMainPage(const NRPrivateMessageList& msgList,
@@ -169,18 +175,18 @@ std::shared_ptr<NRDataPrivateMessage> NRUnityCacheManager::newestMsgDataForRefre
   return getPrivateMsgCacherForSessionPage(sessionId)->newestRefreshMsgData();
 }
 
-void NRUnityCacheManager::insertMsgRecordForSendingOfSessionPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
-                                                                 const std::shared_ptr<NRDataPrivateMessage>& msgData,
-                                                                 const std::shared_ptr<NRDataPrivateUser>& privateUser,
-                                                                 const std::string& sessionId) {
+int NRUnityCacheManager::insertMsgRecordForSendingOfSessionPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
+                                                                const std::shared_ptr<NRDataPrivateMessage>& msgData,
+                                                                const std::shared_ptr<NRDataPrivateUser>& privateUser,
+                                                                const std::string& sessionId) {
   getPrivateMsgCacherForSessionPage(sessionId)->insertMsgRecordForSending(record, msgData, privateUser);
-  savePrivateMsgPagesToLocal(sessionId);
+  return savePrivateMsgPagesToLocal(sessionId);
 }
 
-void NRUnityCacheManager::updateMsgStateForSendMsgOfSessionPage(std::int64_t msgId, std::int32_t msgState,
-                                                                const std::string& sessionId, std::int64_t realMsgId) {
+int NRUnityCacheManager::updateMsgStateForSendMsgOfSessionPage(std::int64_t msgId, std::int32_t msgState,
+                                                               const std::string& sessionId, std::int64_t realMsgId) {
   getPrivateMsgCacherForSessionPage(sessionId)->updateMsgStateForSendMsg(msgId, msgState, realMsgId);
-  savePrivateMsgPagesToLocal(sessionId);
+  return savePrivateMsgPagesToLocal(sessionId);
 }
 
 void NRUnityCacheManager::updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl,

@@ -60,8 +60,10 @@ void NRPrivateMsgCacher::loadLocalDataToCacheForSessionPage(const std::shared_pt
   storeUsers(userList);
 }
 
-std::set<std::string> NRPrivateMsgCacher::saveDataToLocalForMainPage(const std::shared_ptr<NRPersistentStore>& store) {
+std::set<std::string> NRPrivateMsgCacher::saveDataToLocalForMainPage(const std::shared_ptr<NRPersistentStore>& store,
+                                                                    int* result) {
   Guard g(lock_);
+  if (result) *result = kNRStoreOk;
   removeDuplicateMsgs();
   // An entry is stored with its partner or not at all.
   std::erase_if(arrPrivateMsg_, [this](const auto& pm) {
@@ -77,15 +79,16 @@ std::set<std::string> NRPrivateMsgCacher::saveDataToLocalForMainPage(const std::
   }
   if (isMsgListUpdate_) {
     // A failed write keeps the page marked, so the next save tries again.
-    const int result = store ? store->savePrivateMsgForMainPage(arrPrivateMsg_, users) : kNRStoreErrorNoStore;
-    if (result == kNRStoreOk) isMsgListUpdate_ = false;
+    const int saved = store ? store->savePrivateMsgForMainPage(arrPrivateMsg_, users) : kNRStoreErrorNoStore;
+    if (saved == kNRStoreOk) isMsgListUpdate_ = false;
+    if (result) *result = saved;
   }
   return partners;
 }
 
-void NRPrivateMsgCacher::saveDataToLocalForSessionPage(const std::shared_ptr<NRPersistentStore>& store) {
+int NRPrivateMsgCacher::saveDataToLocalForSessionPage(const std::shared_ptr<NRPersistentStore>& store) {
   Guard g(lock_);
-  if (!isMsgListUpdate_) return;
+  if (!isMsgListUpdate_) return kNRStoreOk;
   isMsgListUpdate_ = false;
 
   // The messages down to the first gap run without a hole from the newest
@@ -116,4 +119,5 @@ void NRPrivateMsgCacher::saveDataToLocalForSessionPage(const std::shared_ptr<NRP
   const int result = store && sessionId_ ? store->savePrivateMsgForSessionPage(*sessionId_, msgs, users, accounts)
                                          : kNRStoreErrorNoStore;
   if (result != kNRStoreOk) isMsgListUpdate_ = true;
+  return result;
 }

@@ -122,6 +122,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   Handler addPost(const std::shared_ptr<NRBaseRequest>& request, std::int64_t serial);
   void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial);
   void confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int64_t realId);
+  // Tells the delegates when the write of the message of `serial` was
+  // refused by the store (once per message until a write succeeds).
+  void tellIfNotStored(int storeResult, std::int64_t serial);
   void finishPostAnswer(const std::shared_ptr<NRBaseResponse>& response, bool picture);
   void dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
   void updateSendingFlag();
@@ -146,4 +149,7 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   std::map<std::shared_ptr<NRBaseRequest>, std::int64_t> postsInFlight_;
   // List and delete requests sent and not yet answered.
   std::vector<std::pair<std::shared_ptr<NRBaseRequest>, std::weak_ptr<NRHandlerBase>>> pending_;
+  // Serials of messages told as not stored since the last write that the
+  // store took.
+  std::set<std::int64_t> toldNotStored_;
 };

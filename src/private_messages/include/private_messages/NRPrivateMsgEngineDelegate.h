@@ -29,6 +29,11 @@ class NRPrivateMsgEngineDelegate {
   // envelope's iRet, 4 when every request was cancelled, -10005 when nothing
   // says what failed. Never 0.
   virtual void systemError(std::int32_t code) {}
+  // A message of this device (sent, failed or being sent) could not be
+  // written to the store: the store's result (kNRStoreErrorFull when the
+  // disk is full). Told once per message until a write succeeds again; the
+  // message stays in the conversation and is written at the next save.
+  virtual void messageNotStored(std::int32_t storeResult) {}
 };
 
 using NRPrivateMsgEngineDelegateRef = std::shared_ptr<NRPrivateMsgEngineDelegate>;

@@ -99,6 +99,7 @@ class NRPrivateMessageDetailView : public YLView,
   void sendMessageFinished(std::int32_t code) override;
   void deleteMessageFinish(std::int32_t code) override;
   void systemError(std::int32_t code) override;
+  void messageNotStored(std::int32_t storeResult) override;
 
   // ---- Bubbles ----
   std::uint64_t answeredOperations() const override;

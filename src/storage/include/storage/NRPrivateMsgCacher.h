@@ -173,9 +173,12 @@ class NRPrivateMsgCacher : public pf::core::Object {
   void loadLocalDataToCacheForMainPage(const std::shared_ptr<NRPersistentStore>& store);
   void loadLocalDataToCacheForSessionPage(const std::shared_ptr<NRPersistentStore>& store);
   // Returns the partners of the saved list (as stored): the conversations to
-  // save next.
-  std::set<std::string> saveDataToLocalForMainPage(const std::shared_ptr<NRPersistentStore>& store);
-  void saveDataToLocalForSessionPage(const std::shared_ptr<NRPersistentStore>& store);
+  // save next. `result`, when given, gets the store's result (kNRStoreOk when
+  // nothing changed); a page the store refused stays marked changed, so the
+  // next save writes it again.
+  std::set<std::string> saveDataToLocalForMainPage(const std::shared_ptr<NRPersistentStore>& store,
+                                                   int* result = nullptr);
+  int saveDataToLocalForSessionPage(const std::shared_ptr<NRPersistentStore>& store);
 
   // ---- State, for the facade's diagnostics and for tests -----------------------------
 

@@ -175,9 +175,13 @@ class NRUnityCacheManager : public pf::core::Object {
 
   // ---- Private messages: the conversation list (page type 14) ----------------------
 
-  void updateMsgRecordAndDataForMainPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
-                                         const std::shared_ptr<NRDataPrivateMessage>& msgData,
-                                         const std::string& sessionId);
+  // This and the two send updates below write the conversation list and the
+  // conversation at once and return the store's result: kNRStoreOk, or why
+  // they were not kept (the pages stay in memory and are written again at
+  // the next save).
+  int updateMsgRecordAndDataForMainPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
+                                        const std::shared_ptr<NRDataPrivateMessage>& msgData,
+                                        const std::string& sessionId);
   void saveDataToCacheWhenRefreshForMainPage(const NRPrivateMessageList& msgList,
                                              const NRPrivateUserList& privateUserList,
                                              const NRSimpleAccountList& simpleAcctList, bool hasGapEnd,
@@ -227,12 +231,12 @@ class NRUnityCacheManager : public pf::core::Object {
   std::shared_ptr<NRDataPrivateMsgRecord> newestMsgRecordForRefreshOfSessionPage(const std::string& sessionId);
   NRPrivateMsgRecordList msgRecordListOfNewAddForGetMoreForSessionPage(const std::string& sessionId);
   std::shared_ptr<NRDataPrivateMessage> newestMsgDataForRefreshOfSessionPage(const std::string& sessionId);
-  void insertMsgRecordForSendingOfSessionPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
-                                              const std::shared_ptr<NRDataPrivateMessage>& msgData,
-                                              const std::shared_ptr<NRDataPrivateUser>& privateUser,
-                                              const std::string& sessionId);
-  void updateMsgStateForSendMsgOfSessionPage(std::int64_t msgId, std::int32_t msgState, const std::string& sessionId,
-                                             std::int64_t realMsgId);
+  int insertMsgRecordForSendingOfSessionPage(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
+                                             const std::shared_ptr<NRDataPrivateMessage>& msgData,
+                                             const std::shared_ptr<NRDataPrivateUser>& privateUser,
+                                             const std::string& sessionId);
+  int updateMsgStateForSendMsgOfSessionPage(std::int64_t msgId, std::int32_t msgState, const std::string& sessionId,
+                                            std::int64_t realMsgId);
   void updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl, const std::string& sessionId);
   std::shared_ptr<NRDataPrivateMessage> msgDataForCurIndexOfSessionPage(std::int32_t index,
                                                                         const std::string& sessionId);
@@ -313,8 +317,9 @@ class NRUnityCacheManager : public pf::core::Object {
   void saveRawMsgDataToLocal();
   // Writes the conversation list and one conversation to the store now: a
   // message of this device (being sent, failed, just confirmed or deleted)
-  // is kept with its send state however the program ends.
-  void savePrivateMsgPagesToLocal(const std::string& sessionId);
+  // is kept with its send state however the program ends. Returns the first
+  // failure of the store, else kNRStoreOk.
+  int savePrivateMsgPagesToLocal(const std::string& sessionId);
   // After messages left a conversation: the list's row shows its newest
   // message (or goes with the conversation's last one), and both are stored.
   void afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session, const std::string& sessionId);
