@@ -174,9 +174,17 @@ double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Bytes one connection reads in one pass, so that one fast sender does not
-// hold the others.
+// Bytes a refused request's lingering connection drops in one pass.
 constexpr std::size_t kReadPerTurn = 256 * 1024;
+// Bytes of request bodies read in one pass, all connections together, and
+// the most one body takes of them: however many uploads stream in, a pass
+// stays short, so a small request on another connection is read and answered
+// within a few passes. The bodies take their turns in order.
+constexpr std::size_t kBodyBytesPerPass = 1024 * 1024;
+constexpr std::size_t kBodySlice = 64 * 1024;
+// Bytes a connection not yet in a body reads in one pass (a head of the
+// largest size comes in a few).
+constexpr std::size_t kHeadSlice = 16 * 1024;
 // How long, and for how many bytes, a refused request's connection drops
 // what the client still sends before it closes.
 constexpr double kLingerSeconds = 1.0;
@@ -231,9 +239,17 @@ HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size
     if (announcedBody) *announcedBody = bodyLength;
     return HttpParse::Incomplete;
   }
-  parsed.body = in.substr(headEnd + 4, bodyLength);
+  if (in.size() == total) {
+    // The request ends the buffer (an upload, as a rule): its body keeps the
+    // buffer's memory instead of a copy in a new one.
+    parsed.body = std::move(in);
+    parsed.body.erase(0, headEnd + 4);
+    in = std::string();
+  } else {
+    parsed.body = in.substr(headEnd + 4, bodyLength);
+    in.erase(0, total);
+  }
   record = std::move(parsed);
-  in.erase(0, total);
   return HttpParse::Complete;
 }
 
@@ -378,6 +394,8 @@ struct HttpServer::Impl {
   std::uint64_t turn = 0;    // passes of the loop
   double acceptPausedUntil = 0;
   std::size_t received = 0;  // request bytes read, all connections together
+  std::uint64_t lastBodyTurn = 0;  // the connection whose body was read last
+  std::unique_ptr<char[]> sink;    // where discarded bytes are said to go
 
   // The clock the time-outs are read on.
   double timeNow() const { return limits.clock ? limits.clock->monotonic() : steadyNow(); }
@@ -587,6 +605,8 @@ struct HttpServer::Impl {
             }
             c.reserved = announced;
             c.bodyStart = c.in.find("\r\n\r\n") + 4;
+            // Read in place: the body is received into its room once.
+            c.in.reserve(c.bodyStart + announced);
             // The body's time counts from now, not from the next pass.
             c.phase = Phase::Body;
             c.phaseSince = c.lastProgress = timeNow();
@@ -675,13 +695,14 @@ struct HttpServer::Impl {
   }
 
   // Drops what a lingering connection's client still sends; closes it at the
-  // client's end of sending or past the linger's bytes. As much in a pass as
-  // a connection reads: many refused uploads still sending do not hold the
-  // pass, and with it every other connection.
+  // client's end of sending or past the linger's bytes. At most 256 KiB in a
+  // pass, dropped by the system without copying them out (MSG_TRUNC; the
+  // buffer is named all the same, never written): many refused uploads still
+  // sending do not hold the pass, and with it every other connection.
   void discardFrom(Connection& c) {
-    char buf[16384];
+    if (!sink) sink.reset(new char[kReadPerTurn]);
     for (std::size_t taken = 0; taken < kReadPerTurn;) {
-      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      ssize_t n = ::recv(c.fd, sink.get(), kReadPerTurn - taken, MSG_TRUNC);
       if (n > 0) {
         c.lingerBytes += static_cast<std::size_t>(n);
         taken += static_cast<std::size_t>(n);
@@ -693,13 +714,17 @@ struct HttpServer::Impl {
     }
   }
 
-  void readFrom(Connection& c, double now) {
-    char buf[16384];
+  // Reads at most `limit` bytes straight into the connection's buffer; the
+  // bytes read.
+  std::size_t readFrom(Connection& c, double now, std::size_t limit) {
     std::size_t taken = 0;
-    while (taken < kReadPerTurn) {
-      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    while (taken < limit) {
+      const std::size_t at = c.in.size();
+      const std::size_t want = std::min(limit - taken, c.reserved > 0 ? kBodySlice : std::size_t{16384});
+      c.in.resize(at + want);
+      const ssize_t n = ::recv(c.fd, c.in.data() + at, want, 0);
+      c.in.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
       if (n > 0) {
-        c.in.append(buf, static_cast<std::size_t>(n));
         taken += static_cast<std::size_t>(n);
         received += static_cast<std::size_t>(n);
         c.lastProgress = now;
@@ -707,7 +732,23 @@ struct HttpServer::Impl {
       }
       if (n == 0) c.peerClosed = true;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c.peerClosed = true;
-      return;
+      break;
+    }
+    return taken;
+  }
+
+  // The connections receiving a body that have bytes to read take turns
+  // for the pass's bytes, from where the last pass left off.
+  void readBodies(std::vector<Connection*>& ready, double now) {
+    if (ready.empty()) return;
+    std::sort(ready.begin(), ready.end(), [](const Connection* a, const Connection* b) { return a->id < b->id; });
+    auto first = std::find_if(ready.begin(), ready.end(), [&](const Connection* c) { return c->id > lastBodyTurn; });
+    std::rotate(ready.begin(), first, ready.end());
+    std::size_t left = kBodyBytesPerPass;
+    for (Connection* c : ready) {
+      if (left == 0) break;
+      left -= std::min(left, readFrom(*c, now, std::min(left, kBodySlice)));
+      lastBodyTurn = c->id;
     }
   }
 
@@ -928,6 +969,10 @@ struct HttpServer::Impl {
       }
       now = timeNow();
       takeReplies();
+      // Heads and small requests are read as they come; bodies share a
+      // bounded number of bytes a pass (readBodies).
+      std::vector<Connection*> bodies;
+      const std::size_t receivedBefore = received;
       for (std::size_t i = 0; i < polled.size(); ++i) {
         Connection& c = *polled[i];
         const short revents = pfds[i + 2].revents;
@@ -937,9 +982,13 @@ struct HttpServer::Impl {
           continue;
         }
         const bool answering = c.awaiting || c.parked || !c.steps.empty() || !c.out.empty() || c.closing;
-        if (!answering && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) readFrom(c, now);
-        else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) c.peerClosed = true;
+        if (!answering && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))) {
+          if (c.reserved > 0) bodies.push_back(&c);
+          else readFrom(c, now, kHeadSlice);
+        } else if (revents & (POLLRDHUP | POLLHUP | POLLERR)) c.peerClosed = true;
       }
+      readBodies(bodies, now);
+      const std::size_t readInPass = received - receivedBefore;
       if (listening && pfds[1].revents) acceptAll(now);
       for (auto& c : connections) advance(c);
       dropClosed();
@@ -953,6 +1002,7 @@ struct HttpServer::Impl {
       count([&](HttpServerStats& s) {
         s.open = open;
         s.bytesReceived = received;  // counted once the pass has acted on them
+        s.peakReadInPass = std::max(s.peakReadInPass, readInPass);
         s.peakOpen = std::max(s.peakOpen, open);
         s.peakPendingOutput = std::max(s.peakPendingOutput, pendingOutput);
       });

@@ -544,6 +544,63 @@ TEST(LoopbackServerLimits, TheRequestsOfALaneWaitOnlyForItsOwnThreads) {
   EXPECT_EQ(slowStarted.load(), 2);
 }
 
+// Fair turns: while sixteen uploads stream their bodies in as fast as they
+// can, one pass of the connection thread reads a bounded share of them (not
+// a slice of each), so a small request on another connection waits a few
+// short passes; it is answered while a body is still coming, and every body
+// arrives whole.
+TEST(LoopbackServerLimits, StreamingBodiesShareEachPassAndASmallRequestIsAnsweredAmidThem) {
+  constexpr int kUploads = 16;
+  constexpr std::size_t kBody = std::size_t{4} << 20;
+  auto byteOf = [](int upload, std::size_t at) { return static_cast<char>((at * 7 + static_cast<std::size_t>(upload)) % 251); };
+  nrloop::HttpServer server;
+  server.setHandler([&](const nrloop::HttpRequestRecord& r) {
+    if (r.path() == "/small") return nrloop::HttpReply::ok("small");
+    const int upload = std::stoi(r.path().substr(4));
+    bool whole = r.body.size() == kBody;
+    for (std::size_t at = 0; whole && at < r.body.size(); ++at) whole = r.body[at] == byteOf(upload, at);
+    return nrloop::HttpReply::ok(whole ? "whole" : "damaged");
+  });
+  std::promise<void> answered;  // the small request's answer came: the last upload's last byte may go
+  std::shared_future<void> smallAnswered = answered.get_future().share();
+  std::vector<std::string> replies(kUploads);
+  std::vector<std::thread> uploads;
+  for (int i = 0; i < kUploads; ++i)
+    uploads.emplace_back([&, i] {
+      RawClient client(server.port());
+      std::string body(kBody, '\0');
+      for (std::size_t at = 0; at < kBody; ++at) body[at] = byteOf(i, at);
+      client.send("POST /up/" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(kBody) +
+                  "\r\nConnection: close\r\n\r\n");
+      const std::string_view all(body);
+      const std::size_t held = i == 0 ? 1 : 0;
+      for (std::size_t at = 0; at < kBody - held; at += 256 * 1024)
+        client.send(all.substr(at, std::min<std::size_t>(256 * 1024, kBody - held - at)));
+      if (held) {
+        smallAnswered.wait_for(kBound);  // a bound: the test lets it go once the small one is answered
+        client.send(all.substr(kBody - held));
+      }
+      client.closedWithin(kBound);
+      replies[static_cast<std::size_t>(i)] = client.received();
+    });
+  // The bodies are under way (a bound in real time: no figure depends on it).
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (server.stats().bytesReceived < (std::size_t{4} << 20) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(milliseconds(1));
+  const RawReply small = rawGet(server.port(), "/small");
+  answered.set_value();
+  for (auto& t : uploads) t.join();
+  EXPECT_EQ(small.status, 200);
+  EXPECT_EQ(small.body, "small");
+  for (int i = 0; i < kUploads; ++i)
+    EXPECT_NE(replies[static_cast<std::size_t>(i)].find("\r\n\r\nwhole"), std::string::npos) << "upload " << i;
+  const auto records = server.requests();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kUploads + 1));
+  EXPECT_NE(records.back().path(), "/small");  // one body was still coming when it was answered
+  // A pass reads at most 1 MiB of bodies and a piece of each head.
+  EXPECT_LE(server.stats().peakReadInPass, (std::size_t{1} << 20) + 32 * 16 * 1024);
+}
+
 // Lines ended by a bare LF are refused at once (the server's own time-outs
 // are long here): the client is not left waiting for an end of head that
 // would never be seen.

@@ -182,6 +182,7 @@ struct HttpServerStats {
   std::size_t peakPendingOutput = 0;
   std::size_t peakBufferedBodies = 0;
   std::size_t bytesReceived = 0;    // request bytes read and acted on, all connections
+  std::size_t peakReadInPass = 0;   // the most request bytes read in one pass, all connections
 };
 
 // How a request at the front of a buffer reads, as the server reads it.
