@@ -161,12 +161,10 @@ constexpr std::array<SeedFollow, 3> kMutualFollows = {{
 constexpr const char* kMutualFollowsAddition = "mutual-follows";
 
 void seedMutualFollows(SampleStore& store) {
-  if (store.seedAdditionMade(kMutualFollowsAddition)) return;
-  store.transaction([&] {
+  store.onceInTransaction(kMutualFollowsAddition, [&] {
     // After the ring's follows (its times end 60 seconds after its start).
     std::int32_t time = kSeedNewestTime - 86400 * 30 + 3600;
     for (const auto& f : kMutualFollows) store.follow(f.follower, f.followed, time++);
-    store.markSeedAdditionMade(kMutualFollowsAddition);
   });
 }
 
@@ -192,8 +190,7 @@ constexpr std::array<SeedPlace, 8> kPlaceSpots = {{
     {"故宫博物院", 39914000, 116409000}, {"东单公园", 39912000, 116411000}}};
 
 void seedCommunity(SampleStore& store) {
-  if (store.seedAdditionMade(kCommunityAddition)) return;
-  store.transaction([&] {
+  store.onceInTransaction(kCommunityAddition, [&] {
     const std::int32_t base = kSeedNewestTime - 3600;
     // The official account the client's help page shows.
     if (!store.account(kOfficialAccount)) {
@@ -318,8 +315,6 @@ void seedCommunity(SampleStore& store) {
     // The head pictures the sample account used (the current one first).
     store.addHead(kSampleAccount, "head/xiaoyu-2", base - 86400 * 90);
     store.addHead(kSampleAccount, "head/xiaoyu", base - 86400 * 30);
-
-    store.markSeedAdditionMade(kCommunityAddition);
   });
 }
 

@@ -585,6 +585,15 @@ void SampleStore::markSeedAdditionMade(const std::string& name) {
   s.bind("seed-addition:" + name).bind(std::string("1")).step();
 }
 
+void SampleStore::onceInTransaction(const std::string& name, const std::function<void()>& work) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  if (seedAdditionMade(name)) return;
+  transaction([&] {
+    work();
+    markSeedAdditionMade(name);
+  });
+}
+
 bool SampleStore::clearPosition(const std::string& account) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "UPDATE accounts SET lat = 0, lon = 0 WHERE id = ? COLLATE NOCASE");

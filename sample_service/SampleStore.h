@@ -401,6 +401,9 @@ class SampleStore {
   // store (a store seeded before it was added gets it once); marks it made.
   bool seedAdditionMade(const std::string& name);
   void markSeedAdditionMade(const std::string& name);
+  // Runs `work` in one transaction with the mark of the addition `name`,
+  // unless a store already made it: a one-off repair of older folders.
+  void onceInTransaction(const std::string& name, const std::function<void()>& work);
 
   // ---- What an account changes of its own settings and marks, and the
   // registrations by mobile number. Account ids are stored in lower case. ----

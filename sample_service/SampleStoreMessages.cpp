@@ -154,10 +154,7 @@ void SampleStore::dropKeptOfGoneMessages() {
 }
 
 void SampleStore::keepMessageIdsApart() {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string done = "message-ids-kept-apart";
-  if (seedAdditionMade(done)) return;
-  transaction([&] {
+  onceInTransaction("message-ids-kept-apart", [&] {
     // Earlier runs gave the id of a deleted newest message to the next post;
     // the highest id a kept row names counts as handed out. (A comment or
     // repost always has a higher id than what it names, so no thread of a
@@ -180,34 +177,25 @@ void SampleStore::keepMessageIdsApart() {
     exec(db_, "DELETE FROM group_only WHERE (SELECT grp FROM messages WHERE messages.id = group_only.message_id) = 0");
     dropKeptOfGoneMessages();
     setMessageIdHigh(db_, high);
-    markSeedAdditionMade(done);
   });
 }
 
 void SampleStore::keepGroupPostsToMembers() {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string done = "group-posts-of-members";
-  if (seedAdditionMade(done)) return;
-  transaction([&] {
+  onceInTransaction("group-posts-of-members", [&] {
     exec(db_,
          "UPDATE messages SET grp = 0 WHERE grp != 0 AND id NOT IN (SELECT message_id FROM group_only) AND NOT EXISTS "
          "(SELECT 1 FROM group_members WHERE group_members.wq_id = messages.grp AND "
          "group_members.account = lower(messages.author))");
-    markSeedAdditionMade(done);
   });
 }
 
 void SampleStore::dropRepostWordCopies() {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  const std::string done = "repost-word-copies-dropped";
-  if (seedAdditionMade(done)) return;
-  transaction([&] {
+  onceInTransaction("repost-word-copies-dropped", [&] {
     exec(db_,
          "DELETE FROM messages WHERE type = 3 AND EXISTS (SELECT 1 FROM messages AS r WHERE r.type = 2 AND "
          "r.parent_id = messages.parent_id AND r.time = messages.time AND r.author = messages.author AND "
          "r.content = messages.content)");
     dropKeptOfGoneMessages();
-    markSeedAdditionMade(done);
   });
 }
 
