@@ -169,39 +169,71 @@ std::string tagOverlappingAFrame() {
   return (file.substr(0, 49) + file.substr(49 + 220)).substr(0, 3183);
 }
 
+// A short stream (the first nine frames of tone_cbr.mp3) behind a broken tag
+// header: "ID3", a version, the revision 0xFF, then bytes that read as a frame
+// header of their own (0xFF 0xFF 0x00 0x6D). The frame parser dropped the ten
+// bytes when it had them at once, but in pieces only the first four, and then
+// took the rest for a frame header and found nothing of the stream (found by
+// the MP3 fuzz target).
+std::string brokenTagHeaderBeforeAShortStream() {
+  return std::string{'I', 'D', '3', 3, '\xff', '\xff', 0, 0x6d, 0, 0} +
+         nrtest::audioFixture("tone_cbr.mp3").substr(0, 2000);
+}
+
+struct DamagedStream {
+  const char* name;
+  std::string (*bytes)();
+  std::size_t size;
+  std::size_t packets;
+  std::int64_t firstOffset;  // the data offset, or the least one where it is not exact
+  bool exactOffset;
+};
+
 }  // namespace
 
-// Whatever the pieces, the damaged stream gives the same packets, the ones
-// after the tag's announced end; the file reader finds the same.
+// Whatever the pieces, a damaged stream gives the same packets, the first at
+// its data offset; the file reader finds the same.
 TEST(AudioFileStream, APacketCountDoesNotDependOnThePiecesOfADamagedStream) {
-  const std::string bytes = tagOverlappingAFrame();
-  ASSERT_EQ(bytes.size(), 3183u);
-  std::string first;
-  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{200}, std::size_t{512}, bytes.size()}) {
-    SCOPED_TRACE(chunk);
-    Collector col;
-    std::unique_ptr<AudioFileStream> s;
-    ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
-    ASSERT_EQ(feed(*s, bytes, chunk), kAudioOK);
-    EXPECT_EQ(col.sizes.size(), 11u);
-    std::int64_t offset = -1;
-    ASSERT_EQ(s->dataOffset(offset), kAudioOK);
-    EXPECT_GE(offset, 512) << "nothing inside the tag";
-    EXPECT_TRUE(col.packetBytes.substr(0, 205) == bytes.substr(static_cast<std::size_t>(offset), 205))
-        << "the first packet is the bytes at the data offset";
-    if (first.empty()) first = col.packetBytes;
-    EXPECT_TRUE(col.packetBytes == first) << "the same packets as in pieces of 1";
+  const DamagedStream cases[] = {
+      {"a tag overlapping a frame (after the tag's announced end)", tagOverlappingAFrame, 3183, 11, 512, false},
+      {"a broken tag header (dropped whole)", brokenTagHeaderBeforeAShortStream, 2010, 9, 10, true},
+  };
+  for (const DamagedStream& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.bytes();
+    ASSERT_EQ(bytes.size(), c.size);
+    std::string first;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{200}, std::size_t{512},
+                              bytes.size()}) {
+      SCOPED_TRACE(chunk);
+      Collector col;
+      std::unique_ptr<AudioFileStream> s;
+      ASSERT_EQ(AudioFileStream::open(col, kAudioFileMP3Type, s), kAudioOK);
+      ASSERT_EQ(feed(*s, bytes, chunk), kAudioOK);
+      EXPECT_EQ(col.sizes.size(), c.packets);
+      std::int64_t offset = -1;
+      ASSERT_EQ(s->dataOffset(offset), kAudioOK);
+      if (c.exactOffset)
+        EXPECT_EQ(offset, c.firstOffset);
+      else
+        EXPECT_GE(offset, c.firstOffset) << "nothing inside the tag";
+      EXPECT_TRUE(col.packetBytes.substr(0, 205) == bytes.substr(static_cast<std::size_t>(offset), 205))
+          << "the first packet is the bytes at the data offset";
+      if (first.empty()) first = col.packetBytes;
+      EXPECT_TRUE(col.packetBytes == first) << "the same packets as in pieces of 1";
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/damaged_tag_" + std::to_string(::getpid()) + ".mp3";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << bytes;
+    }
+    std::unique_ptr<AudioFile> file;
+    ASSERT_EQ(AudioFile::openForReading(path, file), kAudioOK);
+    EXPECT_EQ(file->audioDataPacketCount(), c.packets);
+    std::remove(path.c_str());
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/damaged_tag_" + std::to_string(::getpid()) + ".mp3";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-  std::unique_ptr<AudioFile> file;
-  ASSERT_EQ(AudioFile::openForReading(path, file), kAudioOK);
-  EXPECT_EQ(file->audioDataPacketCount(), 11u);
-  std::remove(path.c_str());
 }
 
 #if defined(__has_feature)

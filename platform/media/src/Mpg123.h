@@ -38,8 +38,12 @@ MpegStreamFormat describeMpegStream(mpg123_handle* mh);
 // a tag that is not yet whole when a piece ends makes it lose its place, so
 // that a damaged stream frames differently by the size of its pieces; here a
 // tag is skipped by its announced length as the bytes pass, whatever the
-// pieces, and nothing of it is kept. Tags later in the stream are left to the
-// parser's own skipping.
+// pieces, and nothing of it is kept. A header that begins as a tag's ("ID3"
+// and a version) but is broken (its revision 0xFF, its size bytes not below
+// 0x80) is dropped whole, its ten bytes, as the parser drops it when it sees
+// them at once; in pieces the parser dropped only its first four and read the
+// rest as a frame header, so that a short stream behind such a header framed
+// nothing. Tags later in the stream are left to the parser's own skipping.
 class LeadingTags {
  public:
   // Passes the next bytes of the stream through: `feed(bytes, size)` gets,
@@ -57,20 +61,23 @@ class LeadingTags {
         size -= n;
         continue;
       }
-      while (held_ < kHeaderBytes && size > 0 && plausible()) {
+      while (held_ < kHeaderBytes && size > 0 && begunAsHeader()) {
         head_[held_++] = *data++;
         --size;
       }
-      if (!plausible()) {
+      if (!begunAsHeader()) {
         done_ = true;
         if (!feed(head_, held_)) return false;
         break;
       }
       if (held_ < kHeaderBytes) return true;
-      // A whole header: the tag's length, a footer's ten bytes when flagged.
-      toSkip_ = (std::uint64_t{head_[6]} << 21) | (std::uint64_t{head_[7]} << 14) | (std::uint64_t{head_[8]} << 7) |
-                head_[9];
-      if (head_[5] & 0x10) toSkip_ += kHeaderBytes;
+      // A whole header: a tag's, skipped by its length and a footer's ten
+      // bytes when flagged; a broken one, dropped by itself.
+      if (wholeTag()) {
+        toSkip_ = (std::uint64_t{head_[6]} << 21) | (std::uint64_t{head_[7]} << 14) |
+                  (std::uint64_t{head_[8]} << 7) | head_[9];
+        if (head_[5] & 0x10) toSkip_ += kHeaderBytes;
+      }
       skipped_ += kHeaderBytes;
       held_ = 0;
     }
@@ -88,13 +95,19 @@ class LeadingTags {
 
  private:
   static constexpr std::size_t kHeaderBytes = 10;
-  // Whether the bytes held so far may begin a tag header: "ID3", a version
-  // and revision other than 0xFF, the flags, four size bytes below 0x80.
-  bool plausible() const {
-    for (std::size_t i = 0; i < held_; ++i) {
-      const std::uint8_t b = head_[i];
-      if ((i < 3 && b != "ID3"[i]) || ((i == 3 || i == 4) && b == 0xFF) || (i >= 6 && b >= 0x80)) return false;
-    }
+  // Whether the bytes held so far may begin a header the parser takes for a
+  // tag's: "ID3" and a version other than 0xFF.
+  bool begunAsHeader() const {
+    for (std::size_t i = 0; i < held_ && i < 4; ++i)
+      if ((i < 3 && head_[i] != "ID3"[i]) || (i == 3 && head_[i] == 0xFF)) return false;
+    return true;
+  }
+  // Whether a whole header held is a tag's: its revision other than 0xFF,
+  // four size bytes below 0x80.
+  bool wholeTag() const {
+    if (head_[4] == 0xFF) return false;
+    for (std::size_t i = 6; i < kHeaderBytes; ++i)
+      if (head_[i] >= 0x80) return false;
     return true;
   }
 
