@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audio_fixtures.h"
 #include "hostile_media.h"
 #include "peak_memory.h"
@@ -44,7 +46,16 @@ std::vector<Packet> streamPacketsOf(const std::string& bytes) {
 }
 
 // In the test's own working folder, so that two runs at once never share a file.
-std::string streamingTestPath(const std::string& leaf) { return (std::filesystem::current_path() / leaf).string(); }
+// In the test's own scratch folder, never the folder the binary was started from.
+std::string streamingTestPath(const std::string& leaf) {
+  return (std::filesystem::path(::testing::TempDir()) / ("pid" + std::to_string(::getpid()) + "-" + leaf)).string();
+}
+
+// Removes the file at the end of the test, however it ends.
+struct ScratchFile {
+  std::string path;
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
 
 void writeStreamingTestFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -97,11 +108,12 @@ TEST(AudioFileStreaming, EveryPacketFromAnyStartIsTheStreamParsersPacket) {
       // More packets than one mark covers.
       {"thirty runs", thirty},
   };
+  const std::string path = streamingTestPath("streaming.mp3");
+  const ScratchFile scratch{path};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<Packet> expected = streamPacketsOf(c.bytes);
     ASSERT_FALSE(expected.empty());
-    const std::string path = streamingTestPath("streaming.mp3");
     writeStreamingTestFile(path, c.bytes);
     std::unique_ptr<AudioFile> file;
     ASSERT_EQ(AudioFile::openForReading(path, file), kAudioOK);
@@ -136,10 +148,7 @@ TEST(AudioFileStreaming, A256MiBFileIsReadAsAStream) {
   ASSERT_EQ(unitPackets.size(), 155u);
   const std::string path = streamingTestPath("long.mp3");
   const std::uint64_t copies = nrtest::writeRepeatedMp3(path, unit, 256ull << 20);
-  struct RemoveAtEnd {
-    std::string path;
-    ~RemoveAtEnd() { std::remove(path.c_str()); }
-  } removeAtEnd{path};
+  const ScratchFile scratch{path};
   ASSERT_EQ(std::filesystem::file_size(path), copies * unit.size());
 
   nrtest::ResidentPeak peak;
