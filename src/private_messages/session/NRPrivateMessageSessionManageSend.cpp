@@ -185,7 +185,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::sendPrivat
   report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(NRPrivateMsgEngineDelegate::kNewestEndChanged); });
   if (!handler) {
     // The queue took nothing: the message is failed at once.
-    markFailed(recordForSerial(serial), serial);
+    markFailed(recordForSerial(serial), serial, kStateFailed);
     updateSendingFlag();
     report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
   }
@@ -252,21 +252,13 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   if (success && url) {
     cachesInPrivateMessageSessionManage()->updateImageUrlsForSendMsg(taskId, *url, hostId_);
     if (!relSend(*url, taskId, true)) {
-      markFailed(recordForSerial(taskId), taskId);
+      markFailed(recordForSerial(taskId), taskId, kStateFailed);
       updateSendingFlag();
       report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
     }
     return;
   }
-  if (auto record = recordForSerial(taskId)) {
-    record->setMsgState(kStateUploadFailed);
-    auto cache = cachesInPrivateMessageSessionManage();
-    cache->updateMsgStateForSendMsgOfSessionPage(taskId, kStateUploadFailed, hostId_, 0);
-    const int kept =
-        cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(taskId, hostId_), hostId_);
-    notifyOwner();
-    tellIfNotStored(kept, taskId);
-  }
+  markFailed(recordForSerial(taskId), taskId, kStateUploadFailed);
   report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
   isSendingMsg_ = false;
 }
@@ -288,11 +280,11 @@ void NRPrivateMessageSessionManage::mediaTransferNotify(const pf::core::Notifica
 // ---- Answers of the sends -----------------------------------------------------------------
 
 void NRPrivateMessageSessionManage::markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
-                                               std::int64_t serial) {
+                                               std::int64_t serial, std::int32_t state) {
   if (!record) return;
-  record->setMsgState(kStateFailed);
+  record->setMsgState(state);
   auto cache = cachesInPrivateMessageSessionManage();
-  cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateFailed, hostId_, 0);
+  cache->updateMsgStateForSendMsgOfSessionPage(serial, state, hostId_, 0);
   const int kept =
       cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(serial, hostId_), hostId_);
   notifyOwner();
@@ -341,7 +333,7 @@ void NRPrivateMessageSessionManage::finishPostAnswer(const std::shared_ptr<NRBas
 
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     // The transport or the envelope failed: failed, no refusal text.
-    markFailed(record, serial);
+    markFailed(record, serial, kStateFailed);
     networkRequestCache_.erase(serial);
     report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
     updateSendingFlag();
@@ -350,7 +342,7 @@ void NRPrivateMessageSessionManage::finishPostAnswer(const std::shared_ptr<NRBas
   const std::int32_t ret = response->ret();
   if (ret != 0) {
     errCodeProcess(ret);
-    markFailed(record, serial);
+    markFailed(record, serial, kStateFailed);
     report([ret](NRPrivateMsgEngineDelegate& d) { d.sendMessageFinished(ret); });
   } else {
     auto posted = std::dynamic_pointer_cast<NRPostMsgResponse>(response);
@@ -415,7 +407,7 @@ void NRPrivateMessageSessionManage::allRequestsCancelled() {
       if (it == self->postsInFlight_.end()) continue;  // answered meanwhile
       self->postsInFlight_.erase(it);
       self->networkRequestCache_.erase(serial);
-      self->markFailed(self->recordForSerial(serial), serial);
+      self->markFailed(self->recordForSerial(serial), serial, kStateFailed);
       changed = true;
     }
     if (changed) {

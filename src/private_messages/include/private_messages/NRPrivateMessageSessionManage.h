@@ -120,7 +120,10 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   Handler relSend(const std::string& url, std::int64_t serial, bool store);
   Handler postText(const std::string& text, std::int64_t serial);
   Handler addPost(const std::shared_ptr<NRBaseRequest>& request, std::int64_t serial);
-  void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial);
+  // Marks the message of `serial` failed (`state`: kStateFailed, or
+  // kStateUploadFailed for a picture that did not go up), stores it and
+  // tells when the store refused it.
+  void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int32_t state);
   void confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int64_t realId);
   // Tells the delegates when the write of the message of `serial` was
   // refused by the store (once per message until a write succeeds).
