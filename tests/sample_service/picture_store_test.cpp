@@ -334,7 +334,7 @@ TEST_F(PictureStoreTest, AnAccountTakesNoOtherAccountsDrawnFace) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ / "data" / "sample.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO head_history(account, url, time) VALUES ('xiaoyu', 'head/chenmo', 1)",
+    EXPECT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO head_history(account, url, time) VALUES ('xiaoyu', 'head/chenmo', 1)",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
