@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +29,12 @@ constexpr std::size_t kPictureCacheEntries = 512;
 constexpr unsigned kPictureThreads = 2;
 constexpr unsigned kUploadThreads = 2;
 constexpr std::size_t kLargeBody = 64 * 1024;
+// The lane of pictures served as they are kept or drawn, and the lane of
+// copies of uploads still to be made, with threads of its own, so that
+// copies asked in bulk hold only each other.
+constexpr std::size_t kPictureLane = 1;
+constexpr std::size_t kCopyLane = 3;
+constexpr unsigned kCopyThreads = 2;
 
 // Heads are drawn at the size asked for within these bounds.
 constexpr int kSmallestHead = 16;
@@ -72,6 +79,46 @@ std::uint32_t numberOf(const std::string& name) {
   return h;
 }
 
+// What the service knows of the copies of uploads it keeps, read on the
+// connection thread (without the store) to give each picture request its
+// lane: the copies kept, by name and made size, and the longer side of the
+// uploads asked at a size so far. A request whose copy is neither kept nor
+// needless (the picture fits the size asked) goes to the copies' lane. It
+// follows the store; were it ever behind, a request would only run on the
+// other lane, and be answered the same.
+class KeptCopies {
+ public:
+  bool toMake(const std::string& path) const {
+    const auto name = pictureName(path);
+    if (!name || name->kind != "up" || name->size <= 0) return false;
+    const std::string key = name->kind + "/" + name->name;
+    std::lock_guard<std::mutex> g(mutex_);
+    if (copies_.count(key + "/" + std::to_string(madeSize(name->size)))) return false;
+    const auto longer = longer_.find(key);
+    return longer == longer_.end() || longer->second > name->size;
+  }
+  void kept(const std::string& key, int size) {
+    std::lock_guard<std::mutex> g(mutex_);
+    copies_.insert(key + "/" + std::to_string(size));
+  }
+  void dropped(const std::string& key, int size) {
+    std::lock_guard<std::mutex> g(mutex_);
+    copies_.erase(key + "/" + std::to_string(size));
+  }
+  // The longer side of an upload (0: shown as it is at any size).
+  void longer(const std::string& key, int side) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (longer_.size() >= kMaxUploadsKnown) longer_.clear();  // learnt again as asked
+    longer_[key] = side;
+  }
+
+ private:
+  static constexpr std::size_t kMaxUploadsKnown = 100000;
+  mutable std::mutex mutex_;
+  std::set<std::string> copies_;  // "up/<name>/<size>"
+  std::map<std::string, int> longer_;
+};
+
 }  // namespace
 
 nrloop::HttpServerLimits sampleServiceLimits() {
@@ -87,9 +134,11 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.handlerThreads = 4;
   // Work slow by its kind runs on lanes of its own, so that it never holds
   // the commands of other clients (a home list read waits for neither):
-  // pictures made or drawn (lane 1) and requests with a large body, uploads
-  // of pictures, voice clips and reports (lane 2).
-  limits.laneThreads = {kPictureThreads, kUploadThreads};
+  // pictures served or drawn (lane 1), requests with a large body, uploads
+  // of pictures, voice clips and reports (lane 2), and copies of uploaded
+  // pictures still to be made (lane 3: the service moves a picture request
+  // there once it knows the copy is not kept, see KeptCopies).
+  limits.laneThreads = {kPictureThreads, kUploadThreads, kCopyThreads};
   limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
     if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
     if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;
@@ -115,16 +164,23 @@ struct SampleService::Impl {
   std::condition_variable madeOne;
   std::set<std::string> making;
   std::size_t maxResizedBytes = 0;
+  std::shared_ptr<KeptCopies> copies = std::make_shared<KeptCopies>();
 
   // An uploaded picture as asked at `asked` (0: as stored). One that fits is
   // served as it is; any other at the made size within the size asked
-  // (madeSize), a copy made once and kept by the store.
+  // (madeSize), a copy made once and kept by the store. A copy smaller than
+  // the full view's is made from the full view's copy when that is kept (at
+  // most 2000 pixels, a JPEG decoded at an eighth of its size), else from
+  // the upload, decoded at the copy's size.
   std::optional<std::vector<std::uint8_t>> uploadAtSize(const std::string& key, int asked) {
     if (asked <= 0) return store->upload(key);
     const int size = madeSize(asked);
+    static const int largest = madeSize(std::numeric_limits<int>::max());
     const std::string copy = key + "/" + std::to_string(size);
     for (;;) {
       if (auto kept = store->resizedUpload(key, size)) {
+        copies->kept(key, size);
+        copies->longer(key, kept->longer);
         // A picture within the size asked comes as it is.
         if (kept->longer <= asked) return store->upload(key);
         return std::move(kept->bytes);
@@ -147,13 +203,27 @@ struct SampleService::Impl {
           }
           impl.madeOne.notify_all();
         }
-      } made{*this, copy};
-      auto stored = store->upload(key);
-      const int longer = stored ? scaledSide(*stored) : 0;
-      if (longer <= asked) return stored;  // fits, or no picture to scale
-      SampleStore::ResizedUpload copy{longer, pictureAtSize(std::move(*stored), size)};
-      store->putResizedUpload(key, size, copy, maxResizedBytes);
-      return std::move(copy.bytes);
+      } done{*this, copy};
+      std::optional<std::vector<std::uint8_t>> source;
+      int longer = 0;
+      if (size < largest) {
+        if (auto full = store->resizedUpload(key, largest)) {
+          longer = full->longer;
+          source = std::move(full->bytes);
+        }
+      }
+      if (!source) {
+        source = store->upload(key);
+        if (!source) return std::nullopt;
+        longer = scaledSide(*source);
+        copies->longer(key, longer);
+        if (longer <= asked) return source;  // fits, or no picture to scale
+      }
+      SampleStore::ResizedUpload made{longer, pictureAtSize(std::move(*source), size)};
+      std::vector<std::pair<std::string, int>> dropped;
+      if (store->putResizedUpload(key, size, made, maxResizedBytes, &dropped)) copies->kept(key, size);
+      for (const auto& [name, at] : dropped) copies->dropped(name, at);
+      return std::move(made.bytes);
     }
   }
 
@@ -266,8 +336,17 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     return nullptr;
   }
   std::unique_ptr<Impl> impl;
+  // Picture requests whose copy is still to be made go to the copies' own
+  // lane, when the limits have it (the service's own do).
+  auto copies = std::make_shared<KeptCopies>();
+  nrloop::HttpServerLimits limits = options.limits;
+  if (limits.lane && limits.laneThreads.size() >= kCopyLane)
+    limits.lane = [inner = limits.lane, copies](const nrloop::HttpRequestRecord& request) {
+      const std::size_t lane = inner(request);
+      return lane == kPictureLane && copies->toMake(request.path()) ? kCopyLane : lane;
+    };
   try {
-    impl = std::make_unique<Impl>(options.limits);
+    impl = std::make_unique<Impl>(limits);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;
@@ -275,6 +354,8 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->maxResizedBytes = options.kept.maxResizedPictureBytes;
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
+  impl->copies = copies;
+  for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);
   try {
     seedStore(*impl->store, options.seedMessages);
   } catch (const std::exception& e) {

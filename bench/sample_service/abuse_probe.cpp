@@ -7,7 +7,7 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures, resize, biguploads (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads, bulkcopies, bulkcopies12 (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1257,12 +1257,143 @@ void resize() {
   report("4 clients asking 120 for 10 s: " + askSizes(s, path, 4, 10, [](int, int) { return 120; }));
 }
 
+// A picture of `width` x `height` in blocks of 4 x 4 pixels of noise (a
+// 4096 x 2048 one is a PNG of about 2 MiB); `n` makes each distinct.
+qor::Bytes blockNoisePicture(std::uint32_t n, int width = 4096, int height = 2048) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t state = 2166136261u ^ (n * 7919u);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
+  for (int y = 0; y < height; ++y) {
+    if (y % 4 == 0)
+      for (auto& c : row) {
+        state = state * 1664525u + 1013904223u;
+        c = 0xFF000000u | (state >> 8);
+      }
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          row[static_cast<std::size_t>(x / 4)];
+  }
+  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+// A path fetched every 50 ms on a fresh connection while an attack runs: the
+// median and the longest wait.
+class PictureWatcher {
+ public:
+  PictureWatcher(int port, std::string path) {
+    thread_ = std::thread([this, port, path] {
+      while (!stop_) {
+        const Fetched f = fetch(port, path, 60);
+        if (f.status != 200) ++failed_;
+        waits_.push_back(f.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~PictureWatcher() { finish(); }
+  std::string finish() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    std::vector<double> sorted = waits_;
+    std::sort(sorted.begin(), sorted.end());
+    return "a picture fetched every 50 ms: " + std::to_string(sorted.size()) + " fetches, median " +
+           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
+           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s" +
+           (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  int failed_ = 0;
+  std::vector<double> waits_;
+};
+
+// Copies asked in bulk: six accounts upload six 4096 x 2048 pictures of 4 x 4
+// blocks of noise each (within their bounds); then `clients` clients without
+// a session ask a random one of them at a random size for 30 s, each as soon
+// as its last came back, while another account fetches its own small picture
+// every 50 ms and reads its home list every 50 ms; then that account uploads
+// a picture of about 120 KiB. The copies made, the processor time, memory
+// and the store.
+void bulkCopies(int clients) {
+  Service s;
+  const char* owners[] = {"xiaoyu", "chenmo", "aqiang", "meimei", "laozhang", "tiantian"};
+  std::vector<std::string> paths;
+  std::uint32_t n = 0;
+  for (const char* owner : owners) {
+    const std::string sid = signInAs(s.port, owner);
+    for (int i = 0; i < 6; ++i) {
+      const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", blockNoisePicture(n++)), sid, 300);
+      const std::string url = up ? up->string("picURL").value_or("") : "";
+      if (url.empty()) {
+        report(std::string("an upload of ") + owner + " refused: " + std::to_string(retOf(up)));
+        return;
+      }
+      paths.push_back(url.substr(url.find("/pic/")));
+    }
+  }
+  const std::string linxi = signInAs(s.port, "linxi");
+  const auto own = command(s.port, "uploadPic", CommandAttrs().set("picData", smoothPicture(300, 200)), linxi);
+  const std::string ownUrl = own ? own->string("picURL").value_or("") : "";
+  const std::string ownPath = ownUrl.substr(ownUrl.find("/pic/")) + "/150";
+  const double cpuBefore = s.cpu();
+  Bystander home(s.port, linxi);
+  PictureWatcher picture(s.port, ownPath);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0}, failed{0};
+  std::vector<std::thread> askers;
+  const auto start = Clock::now();
+  static const int kSizes[] = {50, 60, 100, 150, 180, 216, 320, 460, 2000, 120, 640, 1024, 3000};
+  for (int c = 0; c < clients; ++c)
+    askers.emplace_back([&, c] {
+      std::uint32_t dice = 12345u + static_cast<std::uint32_t>(c) * 7919u;
+      while (!stop) {
+        dice = dice * 1664525u + 1013904223u;
+        const std::string& path = paths[(dice >> 8) % paths.size()];
+        const int size = kSizes[(dice >> 20) % (sizeof kSizes / sizeof kSizes[0])];
+        const Fetched f = fetch(s.port, path + "/" + std::to_string(size));
+        (f.status == 200 ? answered : failed)++;
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  const auto upStart = Clock::now();
+  const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(99, 200)), linxi, 120);
+  const double upload = since(upStart);
+  stop = true;
+  for (auto& a : askers) a.join();
+  report(std::to_string(clients) + " clients asking copies for " + std::to_string(since(start)) + " s: " +
+         std::to_string(answered.load()) + " answered, " + std::to_string(failed.load()) + " not; processor " +
+         std::to_string(s.cpu() - cpuBefore) + " s");
+  report(picture.finish());
+  report(home.finish());
+  report("an upload of " + std::to_string(noisePicture(99, 200).size()) + " bytes near the end: ret " +
+         std::to_string(retOf(up)) + " after " + std::to_string(upload) + " s");
+  report("resident peak " + std::to_string(s.memory("VmHWM")) + " MiB; store and log " + inMiB(storeBytes(s)));
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((s.dir / "data" / "sample.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*), COALESCE(SUM(length), 0) FROM upload_sizes", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      report("copies kept: " + std::to_string(sqlite3_column_int(st, 0)) + ", " +
+             inMiB(static_cast<double>(sqlite3_column_int64(st, 1))));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1273,12 +1404,14 @@ int main(int argc, char** argv) {
       {"clips", clips},         {"newcodes", newCodes}, {"places", places},           {"longlinks", longLinks},
       {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics},
       {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
-      {"resize", resize},       {"biguploads", bigUploads}};
+      {"resize", resize},       {"biguploads", bigUploads},
+      {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
-              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads"};
+              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
+              "bulkcopies", "bulkcopies12"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;
