@@ -1176,7 +1176,10 @@ class Every50ms {
       while (!stop_) {
         const auto start = Clock::now();
         if (!one_()) ++failed_;
-        waits_.push_back(since(start));
+        const double waited = since(start);
+        if (waits_.empty() || waited > *std::max_element(waits_.begin(), waits_.end()))
+          longestAt_ = std::chrono::duration<double>(start - begun_).count();
+        waits_.push_back(waited);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
@@ -1191,7 +1194,7 @@ class Every50ms {
     std::sort(sorted.begin(), sorted.end());
     return what + ": " + std::to_string(sorted.size()) + " requests, median " +
            std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
-           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s" +
+           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s (from " + std::to_string(longestAt_) + " s in)" +
            (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
@@ -1201,6 +1204,8 @@ class Every50ms {
   std::thread thread_;
   int failed_ = 0;
   std::vector<double> waits_;
+  Clock::time_point begun_ = Clock::now();
+  double longestAt_ = 0;
 };
 
 // A GET on a fresh connection answered 200.
