@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "SampleCommands.h"
 #include "SampleMusic.h"
@@ -119,6 +120,34 @@ class KeptCopies {
   std::map<std::string, int> longer_;
 };
 
+// The accounts of the sessions commands came with, so that the connection
+// thread tells whose a command is (the lanes' threads go to the accounts in
+// turn) without asking the store: the handler threads note each session as
+// they first see it.
+class SessionAccounts {
+ public:
+  std::string accountOf(const std::string& sid) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = accounts_.find(sid);
+    return it == accounts_.end() ? std::string() : it->second;
+  }
+  bool knows(const std::string& sid) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return accounts_.count(sid) != 0;
+  }
+  void note(const std::string& sid, const std::string& account) {
+    std::lock_guard<std::mutex> g(mutex_);
+    // Bounded: past it the sessions are noted afresh as they come.
+    if (accounts_.size() >= kMaxNoted) accounts_.clear();
+    accounts_[sid] = account;
+  }
+
+ private:
+  static constexpr std::size_t kMaxNoted = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> accounts_;
+};
+
 }  // namespace
 
 nrloop::HttpServerLimits sampleServiceLimits() {
@@ -148,7 +177,11 @@ nrloop::HttpServerLimits sampleServiceLimits() {
 }
 
 struct SampleService::Impl {
-  explicit Impl(const nrloop::HttpServerLimits& limits) : server(limits) {}
+  explicit Impl(const nrloop::HttpServerLimits& limits, std::shared_ptr<SessionAccounts> accounts)
+      : sessions(std::move(accounts)), server(limits) {}
+
+  // Whose each command is (see SessionAccounts); before the server, which uses it.
+  std::shared_ptr<SessionAccounts> sessions;
 
   std::unique_ptr<SampleStore> store;
   std::unique_ptr<SampleCommands> commands;
@@ -339,14 +372,24 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   // Picture requests whose copy is still to be made go to the copies' own
   // lane, when the limits have it (the service's own do).
   auto copies = std::make_shared<KeptCopies>();
+  auto sessions = std::make_shared<SessionAccounts>();
   nrloop::HttpServerLimits limits = options.limits;
   if (limits.lane && limits.laneThreads.size() >= kCopyLane)
     limits.lane = [inner = limits.lane, copies](const nrloop::HttpRequestRecord& request) {
       const std::size_t lane = inner(request);
       return lane == kPictureLane && copies->toMake(request.path()) ? kCopyLane : lane;
     };
+  // A command with a session is its account's: an account's commands,
+  // however many connections carry them, take one turn of a lane among the
+  // others. Any other request (pictures among them) is its connection's.
+  if (!limits.owner)
+    limits.owner = [sessions](const nrloop::HttpRequestRecord& request) -> std::string {
+      if (request.method != "POST") return {};
+      const std::string sid = nrloop::CommandServer::sessionOf(request);
+      return sid.empty() ? std::string() : sessions->accountOf(sid);
+    };
   try {
-    impl = std::make_unique<Impl>(limits);
+    impl = std::make_unique<Impl>(limits, sessions);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;
@@ -414,7 +457,11 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.setRecording(false);
   impl->server.http().setMaxBodySize(options.maxBody);
   impl->server.setOtherRequests([raw](const nrloop::HttpRequestRecord& r) { return raw->other(r); });
-  impl->server.setHandler([raw](const nrloop::CommandRecord& c) { return raw->commands->answer(c); });
+  impl->server.setHandler([raw](const nrloop::CommandRecord& c) {
+    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !raw->sessions->knows(*sid))
+      if (auto account = raw->store->sessionAccount(*sid)) raw->sessions->note(*sid, *account);
+    return raw->commands->answer(c);
+  });
   return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
 }
 

@@ -7,7 +7,7 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures, resize, biguploads, bulkcopies, bulkcopies12 (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1167,6 +1167,172 @@ void bigUploads() {
   report(bystander.finish());
 }
 
+// A request made every 50 ms until stopped, each on a fresh connection:
+// how long each took, as a line.
+class Every50ms {
+ public:
+  explicit Every50ms(std::function<bool()> one) : one_(std::move(one)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        const auto start = Clock::now();
+        if (!one_()) ++failed_;
+        const double waited = since(start);
+        if (waits_.empty() || waited > *std::max_element(waits_.begin(), waits_.end()))
+          longestAt_ = std::chrono::duration<double>(start - begun_).count();
+        waits_.push_back(waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~Every50ms() { finish(""); }
+  std::string finish(const std::string& what) {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    std::vector<double> sorted = waits_;
+    std::sort(sorted.begin(), sorted.end());
+    return what + ": " + std::to_string(sorted.size()) + " requests, median " +
+           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
+           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s (from " + std::to_string(longestAt_) + " s in)" +
+           (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+  }
+
+ private:
+  std::function<bool()> one_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  int failed_ = 0;
+  std::vector<double> waits_;
+  Clock::time_point begun_ = Clock::now();
+  double longestAt_ = 0;
+};
+
+// A GET on a fresh connection answered 200.
+bool fetched(int port, const std::string& path) {
+  const int fd = connectTo(port);
+  if (fd < 0) return false;
+  timeval tv{120, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return readUntilClosed(fd).rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// Keep-alive connections asking for cheap drawn pictures back to back (16
+// requests sent at once, their answers read, again), `connections` of them
+// for 5 s, while another account's 16x16 upload is fetched at /150 every
+// 50 ms on a fresh connection and a third reads its home list every 50 ms.
+void floods() {
+  for (int connections : {3, 4, 8, 32, 200}) {
+    Service s;
+    const std::string owner = signInAs(s.port, "linxi");
+    auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(7, 16)), owner);
+    const std::string url = up ? up->string("picURL").value_or("") : "";
+    const std::string path = url.substr(url.find("/pic/")) + "/150";
+    std::atomic<bool> stop{false};
+    std::atomic<long> answered{0};
+    std::vector<std::thread> flood;
+    for (int c = 0; c < connections; ++c)
+      flood.emplace_back([&, c] {
+        const int fd = connectTo(s.port);
+        if (fd < 0) return;
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string batch;
+        for (int i = 0; i < 16; ++i)
+          batch += "GET /pic/icon/" + std::to_string(c % 4) + "/16 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::string in;
+        char buf[65536];
+        while (!stop) {
+          sendAll(fd, batch);
+          for (int got = 0; got < 16;) {
+            const auto headEnd = in.find("\r\n\r\n");
+            const auto at = in.find("Content-Length: ");
+            if (headEnd != std::string::npos && at != std::string::npos && at < headEnd) {
+              const std::size_t total = headEnd + 4 + std::stoul(in.substr(at + 16));
+              if (in.size() >= total) {
+                in.erase(0, total);
+                ++got;
+                ++answered;
+                continue;
+              }
+            }
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+              ::close(fd);
+              return;
+            }
+            in.append(buf, static_cast<std::size_t>(n));
+          }
+        }
+        ::close(fd);
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Every50ms picture([&] { return fetched(s.port, path); });
+    Bystander home(s.port, signIn(s.port));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::string pictures = picture.finish("another account's upload at /150 on a fresh connection");
+    const std::string homes = home.finish();
+    stop = true;
+    for (auto& t : flood) t.join();
+    report(std::to_string(connections) + " keep-alive connections asking for drawn pictures back to back, 5 s: " +
+           std::to_string(answered.load()) + " answered");
+    report("  " + pictures);
+    report("  " + homes);
+  }
+}
+
+// 16 clients of 4 accounts (4 each) send distinct pictures of 3.8 MiB
+// without pause for 25 s, while a fifth account uploads a picture of about
+// 120 KB every 50 ms (each on a fresh connection, as the client sends it)
+// and a sixth reads its home list every 50 ms; the answers by "ret", the
+// resident peak and what stays after.
+void uploadFlood() {
+  Service s;
+  const char* accounts[] = {"xiaoyu", "chenmo", "aqiang", "meimei"};
+  std::vector<std::string> sids;
+  for (const char* a : accounts) sids.push_back(signInAs(s.port, a));
+  const auto pictures = noisePictures(16);
+  std::vector<qor::Bytes> small;
+  for (std::uint32_t i = 0; i < 8; ++i) small.push_back(noisePicture(1000 + i, 200));
+  const std::string bystander = signInAs(s.port, "laozhang");
+  const double base = s.memory("VmRSS");
+  std::atomic<bool> stop{false};
+  std::mutex m;
+  std::map<std::int32_t, int> rets;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 16; ++c)
+    clients.emplace_back([&, c] {
+      while (!stop) {
+        const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", pictures[static_cast<std::size_t>(c)]),
+                                       sids[static_cast<std::size_t>(c % 4)], 300));
+        std::lock_guard<std::mutex> g(m);
+        ++rets[ret];
+      }
+    });
+  std::atomic<int> next{0};
+  std::map<std::int32_t, int> own;
+  Every50ms upload([&] {
+    const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small[static_cast<std::size_t>(next++ % 8)]), bystander, 300));
+    std::lock_guard<std::mutex> g(m);
+    ++own[ret];
+    return ret == 0 || ret == -413;
+  });
+  Bystander home(s.port, signInAs(s.port, "tiantian"));
+  std::this_thread::sleep_for(std::chrono::seconds(25));
+  const std::string uploads = upload.finish("another account's upload of " + std::to_string(small.front().size()) + " bytes");
+  const std::string homes = home.finish();
+  stop = true;
+  for (auto& t : clients) t.join();
+  const double peak = s.memory("VmHWM");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  report("16 clients of 4 accounts uploading 3.8 MiB pictures for 25 s:" + retCounts(rets) + "; resident at start " +
+         std::to_string(base) + " MiB, peak " + std::to_string(peak) + " MiB, after " + std::to_string(s.memory("VmRSS")) +
+         " MiB");
+  report("  " + uploads + ";" + retCounts(own));
+  report("  " + homes);
+}
+
 // A GET of `path`: its status, the bytes of its body and the time it took.
 struct Fetched {
   int status = 0;
@@ -1393,7 +1559,7 @@ void bulkCopies(int clients) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1405,13 +1571,14 @@ int main(int argc, char** argv) {
       {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics},
       {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
       {"resize", resize},       {"biguploads", bigUploads},
-      {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }}};
+      {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
+      {"floods", floods},       {"uploadflood", uploadFlood}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
-              "bulkcopies", "bulkcopies12"};
+              "bulkcopies", "bulkcopies12", "floods", "uploadflood"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -203,6 +203,17 @@ class RawClient {
       received_.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // Appends what has come to `into`, waiting for it (real time, a safety
+  // bound); false once the server closed the connection or nothing came.
+  bool readSome(std::string& into, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(bound.count())) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
   // The status of the reply read so far (0: none).
   int status() const {
     return received_.rfind("HTTP/1.1 ", 0) == 0 && received_.size() >= 12 ? std::stoi(received_.substr(9, 3)) : 0;
