@@ -235,5 +235,76 @@ TEST_F(PictureMessageTest, DeletingAPictureStillUploadingCancelsItAndDropsItsFil
   EXPECT_TRUE(NRRichMediaUploadManager::shareInstance()->msgPicUploadingList().empty());
 }
 
+// The program ends after the service took a picture (upload and post),
+// before the answer came. After the restart it reads failed; the
+// conversation's refresh lists it as sent by the user, at the address its
+// upload was given, and that copy stands in for it: it is not offered, or
+// sent, again. A picture whose upload never ended (it names only its file)
+// stays failed.
+TEST_F(PictureMessageTest, APictureTheServiceTookBeforeTheProgramEndedStandsOnceAfterTheRestart) {
+  auto s = openConversation({101});
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/k1")));
+  server_.enqueue(CommandReply::stalled());
+  auto picture = sendPicture(s);
+  ASSERT_TRUE(waitFor([&] { return commandsNamed("postMsg").size() == 1; }));
+  uploads_.enqueue(CommandReply::stalled());
+  auto unsent = sendPicture(s);
+  ASSERT_TRUE(uploads_.waitForCommands(2));
+  const std::string unsentFile = NRPrivateMessageSessionManage::pictureFilePath(unsent->serialId());
+
+  // The program ends without an answer; the account opens again.
+  index_->resetManage();
+  s.reset();
+  picture.reset();
+  unsent.reset();
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  server_.release();
+  uploads_.release();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto again = session();
+  again->setEngineDelegate(recorder_);
+  again->loadCacheData(20, nullptr);
+  ASSERT_EQ(states(again), (std::vector<std::int32_t>{0, 2, 2}));
+
+  // The service's page: its copy of the picture.
+  AnswerPacket page;
+  brisel::PrivateMsg copy;
+  copy.message = handler_test::wireMsg(9001, "alice", "图片信息", 2'000'000'000);
+  copy.message.parentAuthor = "dave";
+  copy.message.imageUrls = {"http://pic.example/k1"};
+  copy.msgBox = 2;
+  handler_test::putList(page, "privateMsgList",
+                        std::vector<brisel::PrivateMsg>{copy, wireConversationMsg(101, kPartner, 1'700'000'000)});
+  handler_test::putList(page, "privateUserList", std::vector<brisel::PrivateUser>{wirePrivateUser(kPartner, "Nick")});
+  page.body().set("hasNext", static_cast<std::int8_t>(0));
+  page.body().set("hasGapEnd", static_cast<std::int8_t>(1));
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(page));
+  again->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("refresh", 0) == 0; }));
+
+  std::vector<std::string> rows;
+  for (std::int32_t r = 0; r < again->getCount(); ++r) {
+    const auto record = again->getPrivateMessageByIndex(r);
+    const auto& m = record->messageRecord();
+    rows.push_back(std::to_string(record->msgState()) + " " + m->content().value_or("") + " " +
+                   m->imageUrl().value_or(""));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"0 text 101 ", "2 图片信息 " + unsentFile,
+                                            "0 图片信息 http://pic.example/k1"}));
+  // Stored so: the next start reads the same.
+  caches_->saveMsgToLocalSync();
+  index_->resetManage();
+  again.reset();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto third = session();
+  third->loadCacheData(20, nullptr);
+  EXPECT_EQ(states(third), (std::vector<std::int32_t>{0, 2, 0}));
+}
+
 }  // namespace
 }  // namespace pm_test

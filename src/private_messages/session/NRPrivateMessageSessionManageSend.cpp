@@ -420,6 +420,7 @@ void NRPrivateMessageSessionManage::allRequestsCancelled() {
       if (it == self->pending_.end()) continue;
       self->pending_.erase(it);
       if (std::dynamic_pointer_cast<NRDeletePriMsgRequest>(entry.first)) {
+        self->deletionEnded(deletionIds(entry.first));
         self->isDeletingMsg_ = false;
         self->report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(kCancelled); });
       } else {
