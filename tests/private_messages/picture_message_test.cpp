@@ -3,6 +3,9 @@
 // failures, resends with the file present and gone, and post answers that
 // belong to other senders.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +17,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "logic/NRRichMediaUploader.h"
 #include "protocol/NRSpecialisedHandlers.h"
+#include "storage/StoreResult.h"
 
 namespace pm_test {
 namespace {
@@ -304,6 +308,46 @@ TEST_F(PictureMessageTest, APictureTheServiceTookBeforeTheProgramEndedStandsOnce
   auto third = session();
   third->loadCacheData(20, nullptr);
   EXPECT_EQ(states(third), (std::vector<std::int32_t>{0, 2, 0}));
+}
+
+// A picture whose file cannot be written (no room: here a file may not grow
+// past 64 KiB) is said not kept at once, still goes up from memory and, its
+// upload failed, is sent again from memory once there is room; its file is
+// written then.
+TEST_F(PictureMessageTest, APictureWhoseFileCannotBeWrittenIsSaidNotKeptAndIsSentAgainFromMemory) {
+  rlimit fileSize{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::answer(AnswerPacket().iRet(101)));
+  rlimit small = fileSize;
+  small.rlim_cur = 64 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  s->sendImagePrivateMessage(noisePicture(400));
+  ::setrlimit(RLIMIT_FSIZE, &fileSize);
+  std::signal(SIGXFSZ, oldSignal);
+
+  auto record = s->getPrivateMessageByIndex(s->getCount() - 1);
+  const std::string path = NRPrivateMessageSessionManage::pictureFilePath(record->serialId());
+  EXPECT_EQ(std::count(recorder_->events.begin(), recorder_->events.end(),
+                       "not stored " + std::to_string(kNRStoreErrorFull)),
+            1);
+  EXPECT_FALSE(fs::exists(path));
+  ASSERT_TRUE(waitFor([&] { return record->msgState() == 4; }));
+  ASSERT_EQ(uploads_.commands().size(), 1u);
+  const auto first = uploads_.commands().back().body->bytes("picData");
+  ASSERT_TRUE(first);
+  EXPECT_GT(first->size(), 64u * 1024u);
+
+  // Sent again once the service is back: from memory, and now kept.
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/room")));
+  server_.enqueue(CommandReply::stalled());
+  EXPECT_FALSE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 1);
+  ASSERT_TRUE(waitFor([&] { return commandsNamed("postMsg").size() == 1; }));
+  ASSERT_EQ(uploads_.commands().size(), 2u);
+  EXPECT_EQ(uploads_.commands().back().body->bytes("picData"), first);
+  EXPECT_EQ(fileBytes(path), *first);
 }
 
 }  // namespace

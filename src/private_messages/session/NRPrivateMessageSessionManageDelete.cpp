@@ -44,6 +44,7 @@ void NRPrivateMessageSessionManage::deleteMediaMessage(std::int64_t serial, std:
 void NRPrivateMessageSessionManage::dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record) {
   if (!record || !record->messageRecord()) return;
   record->messageRecord()->setLocalImageUrl(std::nullopt);
+  if (record->serialId() >= 0) unwrittenPictures_.erase(record->serialId());
   if (record->mediaType() == kMediaPicture && record->serialId() >= 0) deleteMediaMessage(record->serialId(), kMediaPicture);
 }
 

@@ -159,4 +159,7 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // Serials of messages told as not stored since the last write that the
   // store took.
   std::set<std::int64_t> toldNotStored_;
+  // JPEG data of pictures whose file could not be written (no room), by
+  // serial, until they went up or their message was deleted.
+  std::map<std::int64_t, pf::core::Bytes> unwrittenPictures_;
 };
