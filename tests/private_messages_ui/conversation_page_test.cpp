@@ -4,6 +4,8 @@
 // the 10-second refresh and when it stays quiet, the edit mode's checks and
 // delete bar, the keyboard and emoticon-board raises, and pictures of a
 // conversation in both orientations.
+#include <filesystem>
+
 #include "ConversationPageFixture.h"
 #include "compose/NRPreviewView.h"
 #include "storage/Database.h"
@@ -536,7 +538,9 @@ TEST_F(ConversationPage, RefusedSendsAndPicturesThatCannotGoAgainSaySo) {
   ASSERT_TRUE(failed);
   failed->setMediaType(2);
   failed->setMsgState(4);
-  failed->messageRecord()->setLocalImageUrl(NRPrivateMessageSessionManage::pictureFilePath(failed->serialId()));
+  const std::string gone = NRPrivateMessageSessionManage::pictureFilePath(failed->serialId());
+  std::filesystem::remove(gone);
+  failed->messageRecord()->setLocalImageUrl(gone);
   page_->reSendPrivateMessage(failed);
   EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "图片已不存在，无法重新发送"; }));
 }
