@@ -10,6 +10,7 @@
 
 #include "../pictures/GifWriter.h"
 #include "ViewerTestSupport.h"
+#include "no_room.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
@@ -399,6 +400,35 @@ TEST_P(LargerImageWordTapTest, ATapOnTheWordUnderTheSaveIconSaves) {
 INSTANTIATE_TEST_SUITE_P(BothOrientations, LargerImageWordTapTest,
                          ::testing::Values(pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft));
 
+
+// A save that finds the disk full says so, leaves nothing in the album (not
+// even a piece of a file) and can be tried again once there is room.
+TEST_F(LargerImageTest, SavingOnAFullDiskSaysSoAndLeavesNoFileBehind) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(photoPng(300, 200)); });
+  start(pf::ui::kOrientationLandscapeLeft);
+  auto page = open(pic("save-full"));
+  ASSERT_TRUE(waitShown(page));
+  auto tips = NRTipsView::shareInstance();
+  auto showing = [&](const std::string& key) {
+    return pumpUntil([&] { return tips->isShown() && tips->labelInfo() && tips->labelInfo()->text() == localized(key); });
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page->btnSaveAction();
+  }
+  EXPECT_NE(localized("largerImg_SaveImageFail_disk_full"), "largerImg_SaveImageFail_disk_full");
+  EXPECT_TRUE(showing("largerImg_SaveImageFail_disk_full"));
+  pf::ui::Renderer::writePNG(*window_, artefact("larger_save_disk_full_landscape.png"));
+  std::size_t entries = 0;
+  if (std::filesystem::exists(dir_ / "album"))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_ / "album")) ++entries;
+  EXPECT_EQ(entries, 0u);
+  EXPECT_TRUE(page->saveImageButton()->isEnabled());
+  advance(3);
+  touches_->tap(page->saveImageButton()->convertPointToView({26, 26}, nullptr));
+  EXPECT_TRUE(showing("largerImg_SaveImageSuccessed"));
+}
 TEST_F(LargerImageTest, TheAlbumButtonOnlyForPictureTypeOne) {
   server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::stalled(); });
   start(pf::ui::kOrientationPortrait);

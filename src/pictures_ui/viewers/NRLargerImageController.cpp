@@ -1,5 +1,6 @@
 #include "pictures_ui/NRLargerImageController.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "../common/PictureGeometry.h"
@@ -7,6 +8,7 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRImageOps.h"
+#include "foundation/NRConfig.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Font.h"
@@ -391,12 +393,21 @@ void NRLargerImageController::btnSaveAction() {
   saveImageButton_->setEnabled(false);
 }
 
+namespace {
+
+// A save that found the disk full says so; any other failure is a plain one.
+std::string viewerSaveFailedKey(int error) {
+  return NRConfig::notKeptKey("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0);
+}
+
+}  // namespace
+
 void NRLargerImageController::saveFinished(int error) {
   if (activityView_) activityView_->stopAnimating();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (error != 0) {
-    tips->showFailedTips(localized("largerImg_SaveImageFail"), 2.0, false);
+    tips->showFailedTips(localized(viewerSaveFailedKey(error)), 2.0, false);
     // Nothing was saved: the user may try again without closing the viewer.
     if (saveImageButton_) saveImageButton_->setEnabled(true);
   } else {
