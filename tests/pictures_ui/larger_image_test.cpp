@@ -513,4 +513,45 @@ TEST_F(LargerImageTest, ToolbarButtonKeepsItsRectangles) {
   EXPECT_EQ(button.titleRectForContentRect(Rect(0, 0, 200, 100)), Rect(12, 55, 31, 15));
 }
 
+// A picture of this device still to be sent (its message names the local
+// file it opens with) shows from that file, with 保存, and nothing is asked
+// of the network; a link or another file than the message's own is not read.
+TEST_F(LargerImageTest, AMessagesOwnLocalPictureShowsFromItsFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::absolute("local-pictures");
+  fs::create_directories(folder);
+  const std::string file = (folder / "4711.png").string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << photoPng(300, 200);
+  }
+  const std::string link = (folder / "link.png").string();
+  fs::remove(link);
+  fs::create_symlink(file, link);
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::withStatus(404); });
+  start(pf::ui::kOrientationLandscapeLeft);
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string local;
+    bool shown;
+  } cases[] = {{"own file", file, file, true}, {"a link", link, link, false}, {"not its own", file, link, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = message(7002, "u100");
+    record->setLocalImageUrl(c.local);
+    major_->openLargeImage(c.url, record, pf::gfx::Image::filled(120, 90, Color{0.5, 0.5, 0.5, 1}), 0);
+    settle();
+    auto page = top<NRLargerImageController>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitShown(page));
+    EXPECT_EQ(page->saveImageButton()->isEnabled(), c.shown);
+    EXPECT_EQ(page->imageScrollView()->isHidden(), !c.shown);
+    if (!c.shown) EXPECT_EQ(page->progressInfo()->text(), localized("largerImg_GetImageFail"));
+    touches_->tap({100, 100});
+    settle();
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "../common/PictureGeometry.h"
 #include "app_shell/NRTipsView.h"
@@ -240,8 +242,25 @@ void NRLargerImageController::cancelRequest() {
   requestContext_.reset();
 }
 
+std::shared_ptr<pf::gfx::Image> NRLargerImageController::localPicture() const {
+  // A picture of this device that has not gone up yet: its message names the
+  // same local file as the address it opens with.
+  if (!msgRecord_ || !imageUrl_ || imageUrl_->empty() || msgRecord_->localImageUrl() != imageUrl_) return nullptr;
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(*imageUrl_, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return nullptr;
+  const auto size = std::filesystem::file_size(*imageUrl_, ec);
+  if (ec || size > kLocalPictureLimit) return nullptr;
+  return pf::gfx::decodeImageFile(*imageUrl_);
+}
+
 void NRLargerImageController::getImageFromNetWork() {
   cancelRequest();
+  if (auto local = localPicture()) {
+    displayImage(local);
+    loading_ = false;
+    return;
+  }
   auto manager = NRImagesManagerV2::sharedInstance();
   std::weak_ptr<NRLargerImageController> weak = me();
   std::shared_ptr<pf::gfx::Image> cached;
