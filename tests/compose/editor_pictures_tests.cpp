@@ -6,6 +6,10 @@
 
 #include <fstream>
 
+#include "../support/no_room.h"
+#include "app_shell/NRTipsView.h"
+#include "pf/ui/Label.h"
+
 #include "compose/NREditPicView.h"
 #include "compose/NREditToolBarView.h"
 #include "compose/NRPreviewView.h"
@@ -164,6 +168,29 @@ TEST_F(EditorPictures, CameraPictureIsSavedToTheAlbumFirstInLandscape) {
   tapView(preview->toolbar()->ok());
   advance(1);
   EXPECT_EQ(editor->picImage()->size(), pf::gfx::Size(1024, 768));
+}
+
+// A camera picture the album has no room for: said at once, nothing left in
+// the album, and the picture still offered for attaching.
+TEST_F(EditorPictures, CameraPictureTheAlbumHasNoRoomForIsSaidNotSaved) {
+  start(3);
+  pf::ui::ImagePickerSource::setCameraAvailable(true);
+  auto editor = NREditViewController::shareShowNewEditViewController();
+  advance(1);
+  writePng(library_ / (tag_ + "camera.png"), *halves(300, 200));
+  pf::ui::ImagePickerSource::setCameraFile((library_ / (tag_ + "camera.png")).string());
+  auto picker = openPicker(editor, true);
+  ASSERT_TRUE(picker);
+  const auto albumBefore = albumCount();
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    ASSERT_TRUE(picker->takePicture());
+  }
+  auto tips = NRTipsView::shareInstance();
+  EXPECT_TRUE(pumpUntil([&] { return tips->isShown() && tips->labelInfo()->text() == "存储空间已满，图片未能保存"; }));
+  EXPECT_EQ(albumCount(), albumBefore);
+  EXPECT_TRUE(editor->preview());
 }
 
 TEST_F(EditorPictures, ShareEditorRefusesPickersAndConfirmsOnATapOutsideThePanel) {
