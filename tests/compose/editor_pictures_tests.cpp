@@ -22,6 +22,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImagePickerController.h"
+#include "pf/ui/PhotoAlbum.h"
 #include "pf/ui/ImageView.h"
 
 namespace fs = std::filesystem;
@@ -269,6 +270,33 @@ TEST_F(EditorPictures, OverlayReportsPicturesAndVideos) {
   EXPECT_NE(rec->videos[1], OverlayViewController::tempVideoCopyPath());
   EXPECT_TRUE(fs::is_regular_file(rec->videos[1]));
   EXPECT_FALSE(fs::exists(OverlayViewController::tempVideoCopyPath() + ".part"));
+  fs::remove_all(OverlayViewController::tempVideoCopyPath(), ec);
+}
+
+// A camera video the album cannot take (here a file stands where its folder
+// should be): said at once, and the recording still reaches the editor. (A
+// full disk is told as such: the picker's save reports it.)
+TEST_F(EditorPictures, CameraVideoTheAlbumCannotTakeIsSaidNotSaved) {
+  start(1);
+  auto rec = std::make_shared<OverlayRecorder>();
+  pf::ui::ImagePickerSource::setCameraAvailable(true);
+  std::ofstream(library_ / (tag_ + "clip.mov")) << "recorded frames";
+  pf::ui::ImagePickerSource::setCameraFile((library_ / (tag_ + "clip.mov")).string());
+  auto camera = std::make_shared<OverlayViewController>();
+  camera->setOverlayDelegate(rec);
+  camera->setupImagePicker(pf::ui::ImagePickerSourceType::Camera, true);
+  const fs::path blocked = fs::path(pf::core::Paths::tmp()) / (tag_ + "blocked");
+  std::ofstream(blocked) << "a file, not a folder";
+  pf::ui::PhotoAlbum::setFolder((blocked / "album").string());
+  const bool taken = camera->takePicture();
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+  ASSERT_TRUE(taken);
+  auto tips = NRTipsView::shareInstance();
+  EXPECT_TRUE(pumpUntil([&] { return tips->isShown() && tips->labelInfo()->text() == "视频未能保存到相册"; }));
+  ASSERT_EQ(rec->videos.size(), 1u);
+  EXPECT_EQ(*pf::core::readWholeFile(rec->videos[0]), "recorded frames");
+  std::error_code ec;
+  fs::remove(blocked, ec);
   fs::remove_all(OverlayViewController::tempVideoCopyPath(), ec);
 }
 
