@@ -62,6 +62,8 @@ class NRPageCacheDirectory;
 
 // A cached message's comment (repost) count changed; object: its 64-bit id.
 inline constexpr const char* kNotificationForMsgCountChanged = "NotificationForMsgCountChanged";
+// An account's face changed in the cached messages; object: the account id.
+inline constexpr const char* kNotificationForCachedAccountFaceChanged = "NotificationForCachedAccountFaceChanged";
 
 class NRUnityCacheManager : public pf::core::Object {
  public:
@@ -168,6 +170,12 @@ class NRUnityCacheManager : public pf::core::Object {
                           const NROptString& hostId);
   // Removes the message from every timeline cache, timeline groups included.
   void deleteMsg(std::int64_t msgId);
+  // The account has a new face (the user's own, saved in the profile
+  // editor): every timeline cache, groups included, gives its records of the
+  // account the new face. When one did, kNotificationForCachedAccountFaceChanged
+  // (object: the account id) is posted on the main thread, so that lists
+  // showing them fetch the face again. Main thread.
+  bool takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl);
   // Replaces the stored group list; the stored pages and caches of groups
   // that left the list are dropped.
   void saveTimelineMsgGroupInfo(const std::vector<std::shared_ptr<NRDataGroupInfo>>& groups);
@@ -253,6 +261,10 @@ class NRUnityCacheManager : public pf::core::Object {
   std::int32_t removeMsgsGoneFromServerForSessionPage(const std::string& sessionId,
                                                       const std::set<std::int64_t>& answeredIds,
                                                       std::optional<std::int64_t> oldestAnswered);
+  // A deletion of the conversation's messages `ids` asked of the server
+  // (`leaving`) or ended: NRPrivateMsgCacher::setMsgsLeaving, then the pages
+  // are stored at once. Returns the store's result.
+  int setMsgsLeavingForSessionPage(const std::string& sessionId, const std::set<std::int64_t>& ids, bool leaving);
   // The input text and mode of one conversation, kept in the store under its
   // partner's id; an empty text with mode 0 leaves nothing stored. Nil when
   // nothing is kept.
