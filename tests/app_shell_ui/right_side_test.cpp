@@ -3,14 +3,18 @@
 // rotation, and touches passing through an empty panel.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "ShellUiTestSupport.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRPlaceholderDetailView.h"
 #include "app_shell_ui/NRRightSideView.h"
+#include "app_shell_ui/NRWebPanel.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Layer.h"
+#include "richtext/NRClickItem.h"
 
 namespace {
 
@@ -181,6 +185,85 @@ TEST_F(RightSideTest, RotatingToPortraitWithTheWebPanelOpenMovesThePanelAside) {
   EXPECT_TRUE(right()->isMoveToMid());
   EXPECT_EQ(Rect(544, 0, 480, 1004), right()->frame());
   EXPECT_EQ(Rect(0, 0, 480, 1004), right()->navigationView()->frame());
+}
+
+// However the web panel goes after a turn (its ×, the close request a tap
+// posts, the close of the half mode, or a second turn while it slides out),
+// the detail under it is laid out for the window as it stands: whole in it.
+TEST_F(RightSideTest, AWebPanelThatGoesAfterATurnLeavesTheDetailWholeInTheWindow) {
+  struct Close {
+    const char* name;
+    bool half;
+    std::function<void(NRMajorViewController&)> close;
+  };
+  const std::vector<Close> closes = {
+      {"its ×", false, [](NRMajorViewController& c) { c.iPadWebViewDidClose(); }},
+      {"the close request of a banner's tap", false,
+       [](NRMajorViewController& c) { c.OnItemClick(std::make_shared<NRClickTimelineBanner>(NRClickItemTypeTimelineBanner)); }},
+      {"its ×, half mode", true, [](NRMajorViewController& c) { c.iPadWebViewDidClose(); }},
+      {"a tap beside the half mode", true, [](NRMajorViewController& c) { c.iPadWebViewShouldCloseWhenHalfScreen(); }},
+  };
+  start(pf::ui::kOrientationLandscapeLeft);
+  openProfile("A");
+  advance(0.6);
+  for (const int from : {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait}) {
+    const int to = pf::ui::isPortrait(from) ? pf::ui::kOrientationLandscapeLeft : pf::ui::kOrientationPortrait;
+    for (const Close& c : closes) {
+      for (const bool turnWhileSliding : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (pf::ui::isPortrait(from) ? " portrait to landscape" : " landscape to portrait") +
+                     (turnWhileSliding ? ", turned back and forth as it slides out" : ""));
+        ASSERT_EQ(from, pf::ui::Application::sharedApplication().statusBarOrientation());
+        major_->showWebViewController(std::string("http://127.0.0.1:9/page"));
+        advance(0.4);
+        if (c.half) {
+          major_->webView()->switchThreeQuarterToHalfScreen(false);
+          ASSERT_TRUE(major_->webView()->isAlignWithDetailPage());
+        }
+        ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(to));
+        advance(1);
+        c.close(*major_);
+        if (turnWhileSliding) {
+          ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(from, 0));
+          ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(to, 0));
+        }
+        advance(1);
+        ASSERT_FALSE(major_->webView());
+        EXPECT_EQ(NRRightSideView::panelFrame(to, false), right()->frame());
+        EXPECT_EQ(NRRightSideView::panelFrame(to, false), right()->presentationFrame());
+        ASSERT_TRUE(right()->navigationView());
+        const Rect detail = right()->navigationView()->convertRectToView(right()->navigationView()->bounds(), nullptr);
+        EXPECT_EQ(pf::ui::isPortrait(to) ? 1004 : 748, detail.size.height);
+        EXPECT_TRUE(window_->bounds().contains(detail)) << detail.origin.x << " " << detail.size.width;
+        ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(from));
+        advance(1);
+        EXPECT_EQ(NRRightSideView::panelFrame(from, false), right()->frame());
+      }
+    }
+    ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(to));
+    advance(1);
+  }
+}
+
+// A mid position the user chose (a list dragged in portrait) is theirs: a
+// web panel opened and closed over it without a turn leaves it aside, and a
+// left swipe brings it back.
+TEST_F(RightSideTest, TheMidPositionTheUserChoseOutlivesAWebPanel) {
+  start(pf::ui::kOrientationPortrait);
+  openProfile("A");
+  advance(0.6);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForDisappearSecondPageWhenPortrait);
+  advance(1);
+  ASSERT_TRUE(right()->isMoveToMid());
+  major_->showWebViewController(std::string("http://127.0.0.1:9/page"));
+  advance(0.4);
+  major_->iPadWebViewDidClose();
+  advance(1);
+  ASSERT_FALSE(major_->webView());
+  EXPECT_TRUE(right()->isMoveToMid());
+  EXPECT_EQ(Rect(544, 0, 480, 1004), right()->frame());
+  touches_->swipe(inWindow({700, 300}), inWindow({600, 300}));
+  advance(0.4);
+  EXPECT_EQ(Rect(288, 0, 480, 1004), right()->frame());
 }
 
 TEST_F(RightSideTest, PicturesOfThePanel) {

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "app_shell/NRNullContentView.h"
 #include "compose/NRDraftManageViewController.h"
@@ -205,6 +206,54 @@ TEST_F(DraftLists, AHeldBackDraftIsListedAsBeingCheckedAndIsNotOpened) {
   EXPECT_TRUE(page->listData().empty());
   EXPECT_EQ(page->nullContentView()->superview(), page->view());
   EXPECT_TRUE(NRUnityCacheManager::shareInstance()->loadAllDrafts()->empty());
+}
+
+// Both lists, left open while the service is away and then back, follow the
+// check on their own: the held-back row becomes an ordinary draft.
+TEST_F(DraftLists, AnOpenListFollowsTheCheckOnceTheServiceIsBack) {
+  start(1);
+  keep(NREditViewController::shareShowNewEditViewController(), "发出去了吗");
+  const auto idx = storedIdx().at(0);
+  std::atomic<bool> up{false};
+  std::atomic<int> reads{0};
+  server_.setCommandHandler("getMsgList", [&](const nrtest::CommandRecord&) {
+    ++reads;
+    return up ? CommandReply::answer(AnswerPacket()) : CommandReply::httpError(500);
+  });
+  NRUnityCacheManager::shareInstance()->markDraftSending(idx, 1'700'000'100);
+  NRDraftManager::setSharedManager(nullptr);  // as at the next start
+
+  auto editor = NREditViewController::shareShowNewEditViewController();
+  advance(1);
+  auto list = openDraftList(editor);
+  ASSERT_TRUE(list);
+  auto page = NRDraftManageViewController::draftManageViewController();
+  page->view()->setFrame({0, 0, 600, 700});
+  page->viewWillAppear(false);
+  ASSERT_TRUE(pumpUntil([&] { return reads > 0 && !NRDraftManager::shareDraftManager()->isCheckingSent(); }));
+  for (const auto& shown : {list->listData(), page->listData()}) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(NRDraftManager::heldBack(*shown[0]));
+  }
+  auto rowText = [](pf::ui::TableView& table) {
+    auto cell = std::dynamic_pointer_cast<NRDraftViewCell>(table.cellForRowAtIndexPath({0, 0}));
+    return cell && !cell->relContentLabel()->isHidden() ? cell->relContentLabel()->text() : std::string();
+  };
+  list->tableView()->layoutIfNeeded();
+  EXPECT_EQ(rowText(*list->tableView()), "正在确认是否已发送…");
+
+  up = true;
+  advance(NRDraftManager::kSentCheckRetry);
+  ASSERT_TRUE(pumpUntil([&] { return NRDraftManager::shareDraftManager()->unsettledDrafts().empty(); }));
+  settle();
+  for (const auto& shown : {list->listData(), page->listData()}) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->idx(), idx);
+    EXPECT_FALSE(NRDraftManager::heldBack(*shown[0]));
+  }
+  list->tableView()->layoutIfNeeded();
+  EXPECT_EQ(rowText(*list->tableView()), "");
+  server_.clearHandlers();
 }
 
 TEST_F(DraftLists, ChosenInTheEditorReopensItsKindAndLeavesTheStoreOnlyWhenKeptAnewOrSent) {

@@ -555,3 +555,42 @@ def sent_before_kill(run, step):
     step("Ctrl+R: landscape", run.rotate)
     step("草稿箱 offers none of the posts (landscape)", drafts_hold_none_of, run, posted, "landscape")
 
+
+
+@journey
+def words_at_end(run, step):
+    """Words left in the editor are kept when the program ends: a new post
+    typed and the window closed is in the editor's draft list after the next
+    start; chosen from it, added to and the program sent SIGTERM, it is there
+    again with the added words, once."""
+    start_logged_in(run, step)
+    tag = os.getpid() % 1000
+    words = "没发的字%d" % tag
+    step("the editor", lambda: (press_compose(run), wait_editor(run, "the editor")))
+    step("type words, send nothing", run.type_text, words)
+    step("the words are in the editor", lambda: run.wait(
+        lambda s: s.find(cls="TextView", contains=words), "the typed words", 20))
+    step("close the window with the editor open", run.close_window)
+    step("the program ends with 'shut down' and status 0", wait_shut_down, run)
+    step("start again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("the editor's draft list holds the words", draft_list_holds, run, words)
+
+    more = "又加%d" % tag
+    step("choose the draft: the editor shows its words", choose_draft, run, words)
+    step("add to it", run.type_text, more)
+    step("the added words are in the editor", lambda: run.wait(
+        lambda s: s.find(cls="TextView", contains=words + more), "the words with the added ones", 20))
+    step("SIGTERM with the editor open", run.app.send_signal, signal.SIGTERM)
+    step("the program ends with 'shut down' and status 0 (SIGTERM)", wait_shut_down, run)
+    step("start again (after SIGTERM)", run.start_app)
+    step("the home page (after SIGTERM)", lambda: run.wait(home_shown, "the home page", 90))
+
+    def kept_once():
+        s = open_editor_draft_list(run)
+        if len(draft_rows_with(s, words + more)) != 1:
+            raise StepFailed("the editor's draft list does not hold %s once" % (words + more))
+        if len(draft_rows_with(s, words)) != 1:
+            raise StepFailed("the draft of the first run is listed beside its new version")
+        run.screenshot(os.path.join(run.out, "words-at-end.png"))
+    step("the editor's draft list holds the added words, once", kept_once)

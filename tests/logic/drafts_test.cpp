@@ -780,6 +780,53 @@ TEST_F(DraftsTest, APostOnItsWayStaysHeldBackUntilTheServiceAnswersTheCheck) {
   server_.clearHandlers();
 }
 
+// The service away when the program starts and back a little later: the
+// check is made again on its own, without the lists being opened anew, and
+// the lists are told when the draft settles.
+TEST_F(DraftsTest, AFailedCheckIsMadeAgainAfterAWhileAndTellsTheListsWhenTheDraftSettles) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  auto d = sendAndEndUnanswered("服务回来了再查");
+  ASSERT_TRUE(d);
+  std::atomic<int> reads{0};
+  std::atomic<bool> up{false};
+  server_.setCommandHandler("getMsgList", [&](const CommandRecord&) {
+    ++reads;
+    return up ? CommandReply::answer(ownMessagesAnswer({"服务回来了再查"})) : CommandReply::httpError(500);
+  });
+  int updates = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(this, kNotificationOfDraftUpdated,
+                                                            [&](const pf::core::Notification&) { ++updates; });
+  auto restarted = drafts();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return reads > 0 && !restarted->isCheckingSent(); }));
+  ASSERT_EQ(restarted->unsettledDrafts().size(), 1u);
+  EXPECT_TRUE(restarted->isSentCheckRetryScheduled());
+  // Still away at the next try: tried again, still held back.
+  const int firstTry = reads;
+  clock->advance(NRDraftManager::kSentCheckRetry);
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return reads > firstTry && !restarted->isCheckingSent(); }));
+  EXPECT_EQ(restarted->unsettledDrafts().size(), 1u);
+
+  // Back: the next try settles it (the post went out) with no listing in between.
+  up = true;
+  const int updatesBefore = updates;
+  const int secondTry = reads;
+  clock->advance(NRDraftManager::kSentCheckRetry - 1);
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(reads.load(), secondTry);
+  clock->advance(1);
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  EXPECT_EQ(reads.load(), secondTry + 1);
+  EXPECT_GT(updates, updatesBefore);
+  EXPECT_FALSE(restarted->isSentCheckRetryScheduled());
+  EXPECT_TRUE(caches_->loadAllDrafts()->empty());
+  // Settled: nothing more is asked.
+  clock->advance(NRDraftManager::kSentCheckRetry * 3);
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(reads.load(), secondTry + 1);
+  server_.clearHandlers();
+}
+
 TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

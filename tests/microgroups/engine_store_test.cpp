@@ -26,9 +26,10 @@ class EngineStoreTest : public MicroGroupTest {
     MicroGroupTest::SetUp();
     engine_ = engine(key_);
   }
-  void refresh(const Ids& ids, bool gap = false, std::int64_t endId = kLargestId) {
+  std::int32_t refresh(const Ids& ids, bool gap = false, std::int64_t endId = kLargestId) {
     std::int32_t count = -1;
     engine_->saveRawMsgDataToCacheForRefresh(messages(ids), nullptr, nullptr, nullptr, gap, 30, &count, endId);
+    return count;
   }
   _STWQReqParam key_ = timelineKey(7);
   std::shared_ptr<NRWQGroupMessageEngine> engine_;
@@ -53,6 +54,20 @@ TEST_F(EngineStoreTest, ARefreshCutsTheListAt200AndTheNewLastRecordLosesItsMark)
   EXPECT_EQ(held.back(), 5000);
   EXPECT_EQ(engine_->gapIds(), (Ids{2001}));
   EXPECT_EQ(engine_->numbersOfMsgRecordForDataSource(), 30);
+}
+
+// The user's own post, shown on top before the service lists it, is no news
+// when a refresh brings it; another member's post is.
+TEST_F(EngineStoreTest, ARefreshCountsNoOwnPostThatWasAlreadyShownOnTop) {
+  refresh(range(100, 91));
+  auto own = std::make_shared<NRDataMsgRecord>();
+  own->setMsgId(150);
+  own->setTime(timeOf(150));
+  own->setIsForged(1);
+  engine_->insertForgedMsgRecord(own, 0);
+  EXPECT_EQ(refresh({160, 150, 100}), 1);
+  EXPECT_EQ(engine_->heldIds().front(), 160);
+  EXPECT_EQ(engine_->heldIds()[1], 150);
 }
 
 TEST_F(EngineStoreTest, DeletionsMoveGapMarksUpAndLowerTheShownCount) {

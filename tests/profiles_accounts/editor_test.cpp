@@ -4,6 +4,7 @@
 // to it as well), and failures that keep the new picture for the next save.
 #include "ProfileTestHelpers.h"
 #include "ProfileUiTestSupport.h"
+#include "../support/no_room.h"
 
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRMajorViewController.h"
@@ -11,6 +12,7 @@
 #include "logic/NRUpdateUserInfoManager.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/UserDefaults.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
@@ -265,6 +267,40 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   EXPECT_EQ(summaries_.front(), "新的 介绍\n第二行");
   EXPECT_EQ(tipText(), text("str_edit_profile_save_success"));
   EXPECT_FALSE(major_->view()->subviews().back() == editor->view());
+}
+
+// A new face saved while the disk has no room: the service has it, but the
+// account record that gives the left bar its face in later runs was not
+// written, and the editor says so at once in place of its success. Once there
+// is room the record goes out with the next write of the settings.
+TEST_F(EditorTest, ANewFaceTheFullDiskCannotRecordIsSaidAtOnce) {
+  auto editor = openEditor(account());
+  auto picture = pf::gfx::BitmapContext::create(64, 64);
+  picture->setFillColor(pf::gfx::Color::rgba(0.3, 0.7, 0.2, 1));
+  picture->fillRect({0, 0, 64, 64});
+  editor->didTakePicture(picture->snapshot(), 1);
+  int changes = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, NREditProfileController::kProfileDidChange, [&changes](const pf::core::Notification&) { ++changes; });
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    editor->onSave();
+    ASSERT_TRUE(pumpUntil([&] { return changes == 1; })) << ::testing::PrintToString(names()) << " " << tipText();
+  }
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  EXPECT_EQ(tipText(), text("str_edit_profile_face_not_kept_disk_full"));
+  EXPECT_FALSE(editor->faceImageChanged());
+  auto faceOfAlice = [](const pf::core::UserDefaults& d) -> std::optional<std::string> {
+    auto info = d.dictionaryForKey("alice_userInfo");
+    if (!info || !info->count("faceurl") || !info->at("faceurl").string()) return std::nullopt;
+    return *info->at("faceurl").string();
+  };
+  const auto& store = NRConfig::sharedInstance()->defaults();
+  EXPECT_EQ(faceOfAlice(*store), pictureUrl("/face/new"));
+  EXPECT_NE(faceOfAlice(pf::core::UserDefaults(store->path())), pictureUrl("/face/new"));
+  ASSERT_TRUE(store->synchronize());
+  EXPECT_EQ(faceOfAlice(pf::core::UserDefaults(store->path())), pictureUrl("/face/new"));
 }
 
 TEST_F(EditorTest, AFailedUploadKeepsThePictureForTheNextSave) {

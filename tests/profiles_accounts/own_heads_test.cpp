@@ -5,6 +5,7 @@
 // photo strip after 4, 2 and 0 picture posts.
 #include "ProfileTestHelpers.h"
 #include "ProfileUiTestSupport.h"
+#include "../support/no_room.h"
 
 #include <cmath>
 
@@ -271,6 +272,22 @@ TEST_F(OwnHeadsTest, FaceChangeLocksTheHeadUntilTheAnswer) {
   head->updateUserInfoSucceed(changed);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(head->accountInfo(), changed);
+  // A newer face that the full disk cannot record for the account is said at
+  // once in place of the success.
+  head->didTakePicture(picture->snapshot(), 0);
+  NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
+  auto newer = record(std::nullopt);
+  newer->setFaceUrl(std::string("http://newer.example/face"));
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    head->updateUserInfoSucceed(newer);
+  }
+  EXPECT_EQ(changes, 2);
+  settle();
+  auto tips = NRTipsView::shareInstance();
+  EXPECT_TRUE(tips->isShown());
+  EXPECT_EQ(tips->labelInfo()->text(), pf::core::localized("str_edit_profile_face_not_kept_disk_full"));
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   // A picker kind beyond the two sources is ignored.
   head->didTakePicture(picture->snapshot(), 2);

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "../app_shell_ui/LoginUiTestSupport.h"
+#include "no_room.h"
 #include "app_shell/NRTipsView.h"
 #include "foundation/AccountRecords.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/UserDefaults.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/ActivityIndicatorView.h"
 #include "pf/ui/BarItems.h"
@@ -137,6 +142,59 @@ TEST_F(FontAndPicPageTest, TextSizePreviewSaveAndLayoutCache) {
   pf::ui::Application::sharedApplication().setStatusBarOrientation(3);
   advance(1);
   writeWindow("font_size_page_big_landscape.png");
+}
+
+// A saved level the settings file cannot keep (no room on the disk, or a
+// folder where the file goes) holds for this run and is said at once, with
+// the full disk named when that is why; once the file can be written the
+// level goes out with the next write.
+TEST_F(FontAndPicPageTest, ASavedTextSizeThatCannotBeKeptSaysSo) {
+  struct Case {
+    bool noRoom;
+    const char* tip;
+  };
+  for (const Case c : {Case{true, "setting_fontsize_save_fail_disk_full"}, Case{false, "setting_fontsize_save_fail"}}) {
+    SCOPED_TRACE(c.tip);
+    ASSERT_TRUE(NRConfig::sharedInstance()->setTextFontSizeLevel(2));
+    open(1);
+    auto& table = *page_->tableView();
+    page_->didSelectRowAtIndexPath(table, IndexPath::indexPathForRow(0, 0));
+    advance(1);
+    auto font = page_->fontSettingViewController();
+    ASSERT_TRUE(font);
+    auto save = nav_->navigationBar()->topItem()->rightBarButtonItem();
+    ASSERT_TRUE(save);
+    font->didSelectRowAtIndexPath(*font->tableView(), IndexPath::indexPathForRow(2, 1));
+    const auto& store = NRConfig::sharedInstance()->defaults();
+    const std::filesystem::path file = store->path();
+    const int changesBefore = fontChanges_;
+    {
+      std::optional<nr_test::NoRoom> full;
+      if (c.noRoom) {
+        full.emplace();
+        ASSERT_TRUE(full->ok());
+      } else {
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "blocked");
+      }
+      save->perform();
+      settle();
+    }
+    EXPECT_EQ(tipText(), localized(c.tip));
+    EXPECT_EQ(NRConfig::sharedInstance()->textFontSizeLevel(), 3);
+    EXPECT_EQ(fontChanges_, changesBefore + 1);
+    EXPECT_EQ(save->title(), localized("setting_fontsize_save"));
+    if (!c.noRoom) std::filesystem::remove_all(file);
+    ASSERT_TRUE(store->synchronize());
+    EXPECT_EQ(pf::core::UserDefaults(file.string()).integerForKey("Alice_TextFontSize"),
+              NRConfig::sharedInstance()->textFontSizeLevel());
+    advance(3);
+    touches_.reset();
+    pf::ui::ViewController::setRootViewController(window_, nullptr);
+    nav_.reset();
+    page_.reset();
+    advance(1);
+  }
 }
 
 TEST_F(FontAndPicPageTest, QualityRowsStoredAndAnUnknownValueShowsAutomatic) {

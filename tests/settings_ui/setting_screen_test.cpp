@@ -11,9 +11,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../app_shell_ui/LoginUiTestSupport.h"
+#include "no_room.h"
 #include "app_shell/NRNullContentView.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRUserGuideViewController.h"
@@ -488,13 +490,23 @@ TEST_F(SettingScreenTest, TheSoundSwitchChangesOnlyItsBitOfTheCurrentAccount) {
   EXPECT_FALSE(std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(0, 1))->switcher()->isOn());
 }
 
-// The settings file cannot be written (a folder stands where it goes): the
-// switch holds for this run and the user is told it is not kept.
+// The settings file cannot be written (a folder stands where it goes, or the
+// disk has no room): the switch holds for this run and the user is told at
+// once that it is not kept, and that the disk is full when that is why. Once
+// the file can be written again the switch goes out with the next write.
 TEST_F(SettingScreenTest, ASoundSwitchThatCannotBeKeptSaysSo) {
   login("Alice");
-  for (const int orientation : {kPortrait, kLandscape}) {
-    SCOPED_TRACE(orientation);
-    open(orientation);
+  struct Case {
+    int orientation;
+    bool noRoom;
+    const char* tip;
+  };
+  for (const Case c : {Case{kPortrait, false, "setting_sound_save_fail"},
+                       Case{kLandscape, false, "setting_sound_save_fail"},
+                       Case{kPortrait, true, "setting_sound_save_fail_disk_full"},
+                       Case{kLandscape, true, "setting_sound_save_fail_disk_full"}}) {
+    SCOPED_TRACE(testing::Message() << c.orientation << (c.noRoom ? " no room" : " a folder in the way"));
+    open(c.orientation);
     auto switcher = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
                         screen_->tableSettingView()->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 1)))
                         ->switcher();
@@ -503,18 +515,30 @@ TEST_F(SettingScreenTest, ASoundSwitchThatCannotBeKeptSaysSo) {
     const auto& store = NRConfig::sharedInstance()->defaults();
     const std::filesystem::path file = store->path();
     ASSERT_TRUE(store->synchronize());
-    std::filesystem::remove(file);
-    std::filesystem::create_directories(file / "blocked");
+    std::optional<nr_test::NoRoom> full;
+    if (c.noRoom) {
+      full.emplace();
+      ASSERT_TRUE(full->ok());
+    } else {
+      std::filesystem::remove(file);
+      std::filesystem::create_directories(file / "blocked");
+    }
     const Rect b = switcher->bounds();
     touches_->tap(switcher->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr));
     advance(0.5);
     settle();
+    full.reset();
     EXPECT_NE(switcher->isOn(), was);
     EXPECT_EQ(NRConfig::getSettingDataParameter(NRSettingViewController::kSoundMask, false), !was);
     auto tips = NRTipsView::shareInstance();
-    EXPECT_TRUE(tips->isShown() && tips->labelInfo()->text() == localized("setting_sound_save_fail"));
-    writeWindow(orientation == kPortrait ? "setting_sound_not_kept_portrait.png" : "setting_sound_not_kept_landscape.png");
-    std::filesystem::remove_all(file);
+    EXPECT_TRUE(tips->isShown() && tips->labelInfo()->text() == localized(c.tip)) << tips->labelInfo()->text();
+    const std::string name = std::string("setting_sound_") + (c.noRoom ? "no_room_" : "not_kept_") +
+                             (c.orientation == kPortrait ? "portrait.png" : "landscape.png");
+    writeWindow(name);
+    if (!c.noRoom) std::filesystem::remove_all(file);
+    // Room again: the next write keeps the switch as it stands.
+    ASSERT_TRUE(store->synchronize());
+    EXPECT_EQ(pf::core::UserDefaults(file.string()).dictionaryRepresentation(), store->dictionaryRepresentation());
     advance(2.5);
     settle();
   }

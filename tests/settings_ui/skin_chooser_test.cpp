@@ -12,6 +12,8 @@
 #include "../app_shell_ui/ShellUiTestSupport.h"
 #include "../protocol/TestConfig.h"
 #include "hostile_media.h"
+#include "no_room.h"
+#include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRScreenRequest.h"
 #include "app_shell_ui/PelToAppDelegate.h"
 #include "foundation/AccountRecords.h"
@@ -277,6 +279,50 @@ TEST_F(SkinChooserTest, APickedPhotoBecomesTheBackgroundAndTheShareAlertAsksOnce
   // Another account is asked again.
   login("Bob");
   EXPECT_FALSE(NRConfig::isCancelShareBackgroundImage());
+}
+
+// On a disk with no room a photo picked through the add button adds nothing
+// and says at once that the disk is full; once there is room the same photo
+// adds. A built-in choice the disk cannot keep shows and says so.
+TEST_F(SkinChooserTest, APhotoTheFullDiskCannotTakeIsSaidAtOnce) {
+  start(kSkinPortrait);
+  auto p = openChooser();
+  ASSERT_TRUE(p);
+  auto man = NRSkinBgImageMan::sharedInstance();
+  auto tipText = [] {
+    auto tips = NRTipsView::shareInstance();
+    return tips->isShown() ? tips->labelInfo()->text() : std::string("<none>");
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    pickPhoto(1);
+  }
+  EXPECT_EQ(tipText(), pf::core::localized("str_skin_add_fail_disk_full"));
+  EXPECT_EQ(man->getBgItemCount(), 4);
+  EXPECT_EQ(man->curBgImageIndex(), 0);
+  EXPECT_FALSE(p->imagePopover());
+  EXPECT_FALSE(p->shareAlert());
+  EXPECT_FALSE(major_->isShowBging());
+  EXPECT_EQ(p->blankButtonTag(), 104);
+  ASSERT_EQ(pf::ui::kRenderOK, pf::ui::Renderer::writePNG(*window_, artefact("skin_add_disk_full_portrait.png")));
+  advance(3);
+
+  pickPhoto(1);
+  EXPECT_EQ(man->getBgItemCount(), 5);
+  EXPECT_EQ(man->curBgImageIndex(), 4);
+  answerAlert(0);
+  advance(NRMajorViewController::kBackgroundFadeDuration + 0.05);
+
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    tapButton(102);
+  }
+  EXPECT_EQ(tipText(), pf::core::localized("str_skin_switch_not_kept_disk_full"));
+  EXPECT_EQ(man->curBgImageIndex(), 2);
+  advance(NRMajorViewController::kBackgroundFadeDuration + 0.05);
+  EXPECT_EQ(major_->bgGroundView()->image(), pf::gfx::imageNamed("base2_v.png"));
 }
 
 TEST_F(SkinChooserTest, FivePhotosLeaveNoAddButtonAndShareAndDeleteActOnOwnPhotos) {

@@ -119,6 +119,37 @@ TEST_F(MsgCacheTest, RefreshDropsForgedRecordsFirst) {
   EXPECT_EQ(cache->numbersOfMsgRecordForDataSource(), 11);
 }
 
+// The user's own post shown on top (forged) before the service lists it is no
+// news when a refresh brings it: only the others' posts count.
+TEST_F(MsgCacheTest, ARefreshCountsNoPostThatWasAlreadyShownOnTop) {
+  struct Case {
+    const char* what;
+    Ids forged;
+    Ids answer;
+    std::int32_t expectNew;
+  };
+  const Case cases[] = {
+      {"the own post alone", {1100}, {1100, 1000}, 0},
+      {"the own post under a newer one of another", {1100}, {1200, 1100, 1000}, 1},
+      {"two own posts and one of another between", {1300, 1100}, {1300, 1200, 1100, 1000}, 1},
+      {"nothing forged", {}, {1200, 1100, 1000}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cache = makeCache();
+    refresh(*cache, down(1000, 10), false, 30);
+    for (auto id : c.forged) {
+      auto own = std::make_shared<NRDataMsgRecord>();
+      own->setMsgId(id);
+      own->setTime(id);
+      own->setIsForged(1);
+      cache->insertForgedMsgRecord(own, 0);
+    }
+    EXPECT_EQ(refresh(*cache, c.answer, false, 30), c.expectNew);
+    EXPECT_EQ(cachedIds(*cache), concat({c.answer, down(990, 9)}));
+  }
+}
+
 // A refresh answer lists everything newer than its oldest message: a cached
 // message in that range which it leaves out was deleted at the service (by
 // another client too) and leaves the page, the shown part and the stored list.

@@ -126,6 +126,8 @@ std::optional<std::string> readWholeFile(const std::string& path, int* error) {
   return out;
 }
 
+bool isNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 void setAtomicWriteHookForTesting(AtomicWriteHook hook) { gHook.store(hook); }
 
 }  // namespace pf::core

@@ -432,11 +432,14 @@ std::optional<Value> readPropertyListFile(const std::string& path, PlistError* e
   return readPropertyList(*bytes, error);
 }
 
-PlistError writePropertyListFile(const std::string& path, const Value& v, bool atomically, unsigned mode) {
+PlistError writePropertyListFile(const std::string& path, const Value& v, bool atomically, unsigned mode,
+                                 int* systemError) {
+  if (systemError) *systemError = 0;
   PlistError e = PlistError::None;
   auto text = writePropertyList(v, &e);
   if (!text) return e;
   const int rc = atomically ? writeFileAtomically(path, *text, mode) : writeFileInPlace(path, *text, mode);
+  if (systemError) *systemError = rc;
   return rc == 0 ? PlistError::None : PlistError::Io;
 }
 

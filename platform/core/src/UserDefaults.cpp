@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -179,11 +180,19 @@ bool UserDefaults::synchronize() {
     snapshot = values_;  // shares the dictionary; later changes copy it first
     generation = generation_;
   }
-  const bool written = writePropertyListFile(path_, snapshot, true, kDefaultsFileMode) == PlistError::None;
+  int error = 0;
+  const PlistError result = writePropertyListFile(path_, snapshot, true, kDefaultsFileMode, &error);
+  const bool written = result == PlistError::None;
   std::lock_guard lock(mutex_);
   snapshot = Value();  // released under the lock, so a writer that finds it unshared may change it in place
   if (written && generation_ == generation) dirty_ = false;
+  lastWriteError_ = written ? 0 : (error != 0 ? error : EIO);
   return written;
+}
+
+int UserDefaults::lastWriteError() const {
+  std::lock_guard lock(mutex_);
+  return lastWriteError_;
 }
 
 }  // namespace pf::core

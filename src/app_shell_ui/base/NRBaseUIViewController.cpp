@@ -254,6 +254,7 @@ void NRBaseUIViewController::iPadWebViewShouldCloseWhenHalfScreen() {
   center.removeObserver(static_cast<const void*>(this), kNRiPadWebViewShouldCloseNotification);
   center.removeObserver(static_cast<const void*>(this), kTimelineBeginDraggingNotification);
   webView_->hideWhenHalfScreen(true);
+  if (rightSide_) rightSide_->rightSideViewHostWebPanelWillGo();
 }
 
 void NRBaseUIViewController::iPadWebViewDidClose() {
@@ -262,12 +263,17 @@ void NRBaseUIViewController::iPadWebViewDidClose() {
   center.removeObserver(static_cast<const void*>(this), kTimelineBeginDraggingNotification);
   center.post(kNRiPadWebViewCloseNotification, pf::core::Value(self()));
   if (webView_) webView_->hideWithAnimation(true);
+  // The page under the panel is laid out as the window stands now, not as a
+  // turn made while the panel was open left it.
+  if (rightSide_) rightSide_->rightSideViewHostWebPanelWillGo();
 }
 
 void NRBaseUIViewController::iPadWebViewCloseAnimationDidStop(NRWebPanel& panel) {
   if (webView_.get() != &panel) return;
   webView_->panelView()->removeFromSuperview();
   webView_.reset();
+  // A turn while the panel slid out still moved the right panel aside for it.
+  if (rightSide_) rightSide_->rightSideViewHostWebPanelWillGo();
 }
 
 // ---- pictures ----

@@ -1,5 +1,7 @@
 #include "app_shell_ui/NRRightSideView.h"
 
+#include <utility>
+
 #include "app_shell/YLView.h"
 #include "app_shell_ui/NRDetailRequest.h"
 #include "app_shell_ui/NRPageFactory.h"
@@ -158,6 +160,7 @@ void NRRightSideView::replaceCurrentNavigationView(const std::shared_ptr<YLView>
   if (navigationView_) navigationView_->removeFromSuperview();
   navigationView_ = stack;
   isMoveToMid_ = false;
+  midForWebPanel_ = false;
 }
 
 // ---- closing and positions ----
@@ -195,6 +198,7 @@ void NRRightSideView::rightSideViewShouldClose() {
 
 void NRRightSideView::updateCurrentNavigationPosition(bool toMid) {
   isMoveToMid_ = toMid;
+  midForWebPanel_ = false;
   const Rect target = toMid ? Rect(544, 0, kWidth, 1004) : Rect(288, 0, kWidth, 1004);
   auto self = std::static_pointer_cast<NRRightSideView>(shared_from_this());
   pf::ui::View::animateWithDuration(
@@ -204,6 +208,7 @@ void NRRightSideView::updateCurrentNavigationPosition(bool toMid) {
 
 void NRRightSideView::resetMidFrame(bool toMid) {
   isMoveToMid_ = toMid;
+  midForWebPanel_ = false;
   setFrame(toMid ? Rect(544, 0, kWidth, 1004) : Rect(288, 0, kWidth, 1004));
 }
 
@@ -215,14 +220,28 @@ void NRRightSideView::rightSideViewUpdateToInterfaceOrientation(int orientation,
     // Landscape has no mid position: a mid flag kept from portrait would
     // make a left swipe move the panel to the portrait frame.
     isMoveToMid_ = false;
+    midForWebPanel_ = false;
     setFrame(panelFrame(orientation, false));
   } else {
     setFrame(panelFrame(orientation, false));
-    if (forceMoveMid) updateCurrentNavigationPosition(true);
-    else resetMidFrame(isMoveToMid_);
+    if (forceMoveMid) {
+      // Aside for the web panel; the user's own mid position stays theirs.
+      const bool forced = !isMoveToMid_ || midForWebPanel_;
+      updateCurrentNavigationPosition(true);
+      midForWebPanel_ = forced;
+    } else {
+      const bool mid = isMoveToMid_, forced = midForWebPanel_;
+      resetMidFrame(mid);
+      midForWebPanel_ = forced;
+    }
   }
   if (!navigationView_) setUserInteractionEnabled(false);
   else navigationView_->resetFrameToInterfaceOrientation(bounds(), orientation);
+}
+
+void NRRightSideView::rightSideViewHostWebPanelWillGo() {
+  if (!std::exchange(midForWebPanel_, false)) return;
+  if (isMoveToMid_ && pf::ui::isPortrait(orientation())) updateCurrentNavigationPosition(false);
 }
 
 void NRRightSideView::rightSideViewUpdateFromInterfaceOrientation(int fromOrientation) {

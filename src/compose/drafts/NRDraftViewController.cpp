@@ -6,6 +6,7 @@
 #include "compose/NRDraftViewCell.h"
 #include "foundation/DraftRecord.h"
 #include "logic_facade/NRLogicService.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/ui/TableViewCell.h"
 
 using pf::gfx::Rect;
@@ -17,6 +18,7 @@ std::shared_ptr<NRDraftViewController> NRDraftViewController::draftViewControlle
 NRDraftViewController::NRDraftViewController() = default;
 
 NRDraftViewController::~NRDraftViewController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (tableView_) {
     tableView_->setDelegate({});
     tableView_->setDataSource({});
@@ -33,6 +35,16 @@ void NRDraftViewController::viewDidLoad() {
   tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
   view()->addSubview(tableView_);
+  // The list follows the drafts while it is open: a draft held back at start
+  // goes, or says no more that it is being checked, once the service answered.
+  std::weak_ptr<NRDraftViewController> weak = self;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationOfDraftUpdated, [weak](const pf::core::Notification&) {
+        auto list = weak.lock();
+        if (!list || !list->tableView_) return;
+        list->initListData();
+        list->tableView_->reloadData();
+      });
 }
 
 void NRDraftViewController::viewWillAppear(bool animated) {

@@ -95,6 +95,9 @@ void NREditViewController::registerObservers() {
       if (auto s = weak.lock()) s->selectFaceInFaceBoard(n);
     });
   }
+  center.addObserver(self(), pf::ui::kApplicationWillTerminateNotification, [weak](const pf::core::Notification&) {
+    if (auto s = weak.lock()) s->keepAtProgramEnd();
+  });
   backupOfUserLBS_ = 2;
 }
 

@@ -139,7 +139,40 @@ void NREditViewController::saveToDraftWithSend(bool send) {
   service->LBSCancel();
   setEditEvent(false);
   if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
+  auto draft = buildDraft(send);
+  if (!draft) return;
+  handOver(draft, send);
+}
 
+// What the editor holds is now a draft of its own (kept or on its way): the
+// draft it was reopened from is replaced, once the new one is stored. One
+// the store refused leaves the reopened draft in the store as it was.
+void NREditViewController::handOver(const std::shared_ptr<NRDraftType>& draft, bool send) {
+  const bool taken = NRLogicService::shareService()->draftmanagerSaveDraft(draft, send);
+  if (openDraftIdx_) {
+    if (taken)
+      NRDraftOpenList::finish(*openDraftIdx_);
+    else
+      NRDraftOpenList::release(*openDraftIdx_);
+  }
+  openDraftIdx_.reset();
+}
+
+// The program ends (the window closed, a signal, the display gone) while
+// the editor is open: what it holds is kept as a draft, as the close
+// question's 保存草稿 keeps it, so that nothing typed is lost. Nothing is
+// sent. An editor that holds nothing new, or that already sent or kept what
+// it holds, keeps nothing; the private-message writer sends, never keeps.
+void NREditViewController::keepAtProgramEnd() {
+  if (closed_ || isLock_ || !editView_ || type_ == 6) return;
+  if (!isEditTextChanged()) return;
+  setEditEvent(false);
+  auto draft = buildDraft(false);
+  if (!draft) return;
+  handOver(draft, false);
+}
+
+std::shared_ptr<NRDraftType> NREditViewController::buildDraft(bool send) {
   auto draft = std::make_shared<NRDraftType>();
   // A share goes out without a copy in the draft store; one the user keeps
   // from the close question is stored like any other draft.
@@ -150,7 +183,7 @@ void NREditViewController::saveToDraftWithSend(bool send) {
     if (auto jpeg = pf::gfx::encodeJPEG(*picImage_, best ? 1.0 : 0.6)) draft->setImage(*jpeg);
   }
   const std::int32_t msgType = getMsgType();
-  if (msgType == -1) return;
+  if (msgType == -1) return nullptr;
 
   draft->setPostType(static_cast<std::uint8_t>(msgType & 0xFF));
   draft->setContent(editView_->getContentViewText());
@@ -206,11 +239,7 @@ void NREditViewController::saveToDraftWithSend(bool send) {
     default:
       break;
   }
-  service->draftmanagerSaveDraft(draft, send);
-  // What the editor holds is now a draft of its own (kept or on its way):
-  // the draft it was reopened from is replaced.
-  if (openDraftIdx_) NRDraftOpenList::finish(*openDraftIdx_);
-  openDraftIdx_.reset();
+  return draft;
 }
 
 void NREditViewController::setEditEvent(bool enabled) {

@@ -184,8 +184,8 @@ void NRConfig::setEmail(const std::optional<std::string>& email, std::string_vie
   config->sync();
 }
 
-void NRConfig::setFaceUrl(const std::optional<std::string>& faceUrl, std::string_view accountId) {
-  if (accountId.empty()) return;
+bool NRConfig::setFaceUrl(const std::optional<std::string>& faceUrl, std::string_view accountId) {
+  if (accountId.empty()) return false;
   auto config = sharedInstance();
   auto& d = *config->defaults_;
   const std::string key = nr_config::accountKey(accountId, nr_config::kUserInfo);
@@ -196,7 +196,7 @@ void NRConfig::setFaceUrl(const std::optional<std::string>& faceUrl, std::string
     info.erase("faceurl");
   }
   d.setObject(Value(std::move(info)), key);
-  config->sync();
+  return config->sync();
 }
 
 std::int64_t NRConfig::themeIndexOfCurrentUser() {
@@ -233,11 +233,11 @@ Value NRConfig::pushParameterOfCurrent() {
   return config->defaults_->objectForKey(nr_config::accountKey(*un, "PushParameter"));
 }
 
-void NRConfig::setBgImageParameter(const Value& parameter, std::string_view accountId) {
-  if (accountId.empty()) return;
+bool NRConfig::setBgImageParameter(const Value& parameter, std::string_view accountId) {
+  if (accountId.empty()) return false;
   auto config = sharedInstance();
   config->defaults_->setObject(parameter, nr_config::accountKey(accountId, "mainBgImage"));
-  config->sync();
+  return config->sync();
 }
 
 std::optional<Dictionary> NRConfig::getBgImageParameter(const std::optional<std::string>& accountId) {

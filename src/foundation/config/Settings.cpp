@@ -5,6 +5,7 @@
 
 #include "config/ConfigKeys.h"
 #include "foundation/NRConfig.h"
+#include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Clock.h"
 #include "pf/core/Paths.h"
@@ -114,6 +115,14 @@ bool NRConfig::setSettingDataParameter(std::int32_t mask, bool dataValue, bool i
 }
 
 std::int32_t NRConfig::getDefaultSettingDataValue() { return kDefaultSettingData; }
+
+int NRConfig::lastSaveError() { return sharedInstance()->defaults_->lastWriteError(); }
+
+std::string NRConfig::notKeptKey(std::string_view key, int saveError) {
+  std::string out(key);
+  if (pf::core::isNoRoomError(saveError)) out += "_disk_full";
+  return out;
+}
 
 std::optional<pf::core::Array> NRConfig::getArrayDataForKey(std::string_view key, bool isGlobe) {
   auto c = sharedInstance();

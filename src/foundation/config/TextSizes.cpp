@@ -43,11 +43,11 @@ std::int64_t NRConfig::textFontSizeLevel() const {
   return level == 0 ? kDefaultLevel : level;
 }
 
-void NRConfig::setTextFontSizeLevel(std::int64_t level) {
+bool NRConfig::setTextFontSizeLevel(std::int64_t level) {
   auto un = currentUn();
-  if (!un) return;
+  if (!un) return false;
   defaults_->setInteger(level, nr_config::accountKey(*un, "TextFontSize"));
-  sync();
+  return sync();
 }
 
 std::int64_t NRConfig::msgFontSize() const {

@@ -21,6 +21,7 @@
 #include "pf/core/AtomicFile.h"
 #include "pf/core/Clock.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/Timer.h"
 #include "pf/ui/AlertView.h"
 #include "protocol/NRErrorCenter.h"
 #include "protocol/NRHandlerBase.h"
@@ -156,6 +157,7 @@ void NRDraftManager::teardown() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (auto handler = std::move(networkRequest_)) NRHandlerQueue::sharedInstance()->cancelRequest(handler);
   for (auto& check : std::exchange(sentChecks_, {})) NRHandlerQueue::sharedInstance()->cancelRequest(check);
+  if (auto retry = std::exchange(sentCheckRetry_, nullptr)) retry->invalidate();
   for (auto& uploader : videoUploadManagerList_) uploader->cancelUploading();
   videoUploadManagerList_.clear();
   noDrafts_.clear();
@@ -595,6 +597,7 @@ bool NRDraftManager::sentAs(const NRDraftType& draft, const NRDataMessage& messa
 
 void NRDraftManager::checkUnsettled() {
   if (unsettled_.empty() || !sentChecks_.empty()) return;
+  if (auto retry = std::exchange(sentCheckRetry_, nullptr)) retry->invalidate();
   const auto account = NRConfig::unOfCurrentUser();
   if (!account) return;
   sentSeen_.clear();
@@ -685,6 +688,17 @@ void NRDraftManager::settleUnsettled() {
   unsettled_ = std::move(still);
   sentSeen_.clear();
   sentListsRead_.clear();
+  // A list could not be read (the service away): asked again a little later,
+  // so that an open list follows once the service is back.
+  if (!unsettled_.empty() && !sentCheckRetry_) {
+    std::weak_ptr<NRDraftManager> weak = std::static_pointer_cast<NRDraftManager>(shared_from_this());
+    sentCheckRetry_ = pf::core::Timer::scheduled(kSentCheckRetry, false, [weak](pf::core::Timer&) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->sentCheckRetry_.reset();
+      self->checkUnsettled();
+    });
+  }
   if (!changed) return;
   std::stable_sort(drafts_.begin(), drafts_.end(),
                    [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });

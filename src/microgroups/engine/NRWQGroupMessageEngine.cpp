@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "../common/WQReplies.h"
 #include "foundation/GroupRecords.h"
@@ -292,6 +293,11 @@ void NRWQGroupMessageEngine::saveRawMsgDataToCacheForRefresh(const NRWQMessageLi
                                                              std::int64_t requestEndMsgId) {
   std::lock_guard<std::mutex> g(mutex_);
   if (!msgList || msgList->empty()) return;
+  // The user's own posts put on top before the service listed them give way
+  // to the service's records; they were shown already, so they are no news.
+  std::set<std::int64_t> shownOwnPosts;
+  for (const auto& r : wqMsgList_)
+    if (r->isForged()) shownOwnPosts.insert(r->msgId());
   std::erase_if(wqMsgList_, [](const auto& r) { return r->isForged(); });
 
   std::vector<std::shared_ptr<NRDataMessage>> received;
@@ -318,7 +324,9 @@ void NRWQGroupMessageEngine::saveRawMsgDataToCacheForRefresh(const NRWQMessageLi
                                                                          static_cast<std::size_t>(std::max(requestPageSize, 0))));
   }
   if (wqMsgList_.size() > kMaxRecords) compressMsgCache();
-  if (retRefreshMsgCnt) *retRefreshMsgCnt = static_cast<std::int32_t>(fresh.size());
+  if (retRefreshMsgCnt)
+    *retRefreshMsgCnt = static_cast<std::int32_t>(std::count_if(
+        fresh.begin(), fresh.end(), [&](const auto& m) { return !shownOwnPosts.count(m->messageId()); }));
 }
 
 void NRWQGroupMessageEngine::saveRawMsgDataToCacheForGetMore(const NRWQMessageList& msgList,

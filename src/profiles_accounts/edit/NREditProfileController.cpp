@@ -280,9 +280,12 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
       return;
     }
     faceImageChanged_ = false;
+    // The account record keeps the new face for the left bar of later runs;
+    // a record the settings file did not take is said at once.
+    bool kept = true;
     if (dataAccount_->accountId() && (!dataAccount_->faceUrl() || *dataAccount_->faceUrl() != *account->faceUrl()))
-      NRConfig::setFaceUrl(account->faceUrl(), *dataAccount_->accountId());
-    saveSucceeded();
+      kept = NRConfig::setFaceUrl(account->faceUrl(), *dataAccount_->accountId());
+    saveSucceeded(kept ? 0 : NRConfig::lastSaveError());
     return;
   }
   if (faceImageChanged_) {
@@ -292,10 +295,13 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
   saveSucceeded();
 }
 
-void NREditProfileController::saveSucceeded() {
+void NREditProfileController::saveSucceeded(int faceNotKept) {
   auto tips = NRTipsView::shareInstance();
   tips->hide();
-  tips->showFinishTips(localized("str_edit_profile_save_success"), 1.0, false);
+  if (faceNotKept != 0)
+    tips->showFailedTips(localized(NRConfig::notKeptKey("str_edit_profile_face_not_kept", faceNotKept)), 2.0, false);
+  else
+    tips->showFinishTips(localized("str_edit_profile_save_success"), 1.0, false);
   pf::core::NotificationCenter::defaultCenter().post(kProfileDidChange);
   close();
 }

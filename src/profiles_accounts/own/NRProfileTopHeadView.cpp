@@ -241,10 +241,18 @@ void NRProfileTopHeadView::updateUserInfoSucceed(const std::shared_ptr<NRDataAcc
   updateFinished(true);
   accountInfo_ = account;
   if (!account || !account->faceUrl() || !account->accountId()) return;
-  if (!previousFace || *previousFace != *account->faceUrl()) NRConfig::setFaceUrl(account->faceUrl(), *account->accountId());
+  // The account record keeps the new face for the left bar of later runs;
+  // a record the settings file did not take is said at once.
+  const bool kept = previousFace && *previousFace == *account->faceUrl()
+                        ? true
+                        : NRConfig::setFaceUrl(account->faceUrl(), *account->accountId());
   auto tips = NRTipsView::shareInstance();
   tips->hide();
-  tips->showFinishTips(localized("str_edit_profile_save_success"), 1.0, false);
+  if (!kept)
+    tips->showFailedTips(localized(NRConfig::notKeptKey("str_edit_profile_face_not_kept", NRConfig::lastSaveError())),
+                         2.0, false);
+  else
+    tips->showFinishTips(localized("str_edit_profile_save_success"), 1.0, false);
   pf::core::NotificationCenter::defaultCenter().post(kProfileDidChange);
 }
 

@@ -126,8 +126,8 @@ void NRSkinBgImageMan::loadDataFromCfg() {
   if (static_cast<std::uint32_t>(curBgImageIndex_) >= count) curBgImageIndex_ = static_cast<std::int32_t>(count) - 1;
 }
 
-void NRSkinBgImageMan::saveDataToCfg() {
-  if (!accountId_ || accountId_->empty()) return;
+bool NRSkinBgImageMan::saveDataToCfg() {
+  if (!accountId_ || accountId_->empty()) return true;
   Dictionary dict = getMutableImageDic();
   dict[kKeyCurIndex] = Value(curBgImageIndex_);
   dict[kKeyUserCount] = Value(curBgImageUserDefCount_);
@@ -138,7 +138,7 @@ void NRSkinBgImageMan::saveDataToCfg() {
     const bool has = at < bgItemArray_.size() && !bgItemArray_[at].bgImagePath_h.empty();
     dict[userPathKey(i)] = Value(has ? bgItemArray_[at].bgImagePath_h : std::string());
   }
-  NRConfig::setBgImageParameter(Value(std::move(dict)), *accountId_);
+  return NRConfig::setBgImageParameter(Value(std::move(dict)), *accountId_);
 }
 
 Dictionary NRSkinBgImageMan::getMutableImageDic() const {
@@ -233,26 +233,44 @@ std::shared_ptr<pf::gfx::Image> NRSkinBgImageMan::getSelfDefineBgImageByIndex(in
 
 // ---- changes ----
 
-bool NRSkinBgImageMan::switchBgImage(int index) {
+bool NRSkinBgImageMan::switchBgImage(int index, int* saveError) {
+  if (saveError) *saveError = 0;
   if (index < 0 || index >= kMaxItemCount || index >= getBgItemCount() || index == curBgImageIndex_) return false;
   curBgImageIndex_ = index;
   if (!accountId_ || accountId_->empty()) return true;
   Dictionary dict = getMutableImageDic();
   dict[kKeyCurIndex] = Value(curBgImageIndex_);
-  NRConfig::setBgImageParameter(Value(std::move(dict)), *accountId_);
+  if (!NRConfig::setBgImageParameter(Value(std::move(dict)), *accountId_) && saveError)
+    *saveError = NRConfig::lastSaveError();
   return true;
 }
 
-bool NRSkinBgImageMan::addOneItem(const std::shared_ptr<const pf::gfx::Image>& image) {
+bool NRSkinBgImageMan::addOneItem(const std::shared_ptr<const pf::gfx::Image>& image, int* error) {
+  if (error) *error = 0;
   if (!image || curBgImageUserDefCount_ >= kMaxUserCount) return false;
   const auto path = getUserBgImagePath(curBgImageUserMaxIndex_);
   ++curBgImageUserMaxIndex_;
-  if (!path || !writeImage(image, *path)) return false;
+  if (!path) return false;
+  if (const int written = writeImageFile(image, *path); written != 0) {
+    if (error) *error = written;
+    return false;
+  }
+  const std::int32_t indexBefore = curBgImageIndex_;
   bgItemArray_.push_back({*path, *path});
   curBgImageIndex_ = curBgImageUserDefCount_ + kBuiltInCount;
   ++curBgImageUserDefCount_;
+  if (saveDataToCfg()) return true;
+  // The settings file did not take the photo: nothing of it stays, in memory
+  // or on the disk, so that a later write of the settings names no photo
+  // that is gone and the next run shows what this one does.
+  if (error) *error = NRConfig::lastSaveError();
+  bgItemArray_.pop_back();
+  curBgImageIndex_ = indexBefore;
+  --curBgImageUserDefCount_;
   saveDataToCfg();
-  return true;
+  std::error_code ec;
+  std::filesystem::remove(*path, ec);
+  return false;
 }
 
 bool NRSkinBgImageMan::deleteOneItem(int index) {
@@ -270,12 +288,16 @@ bool NRSkinBgImageMan::deleteOneItem(int index) {
 }
 
 bool NRSkinBgImageMan::writeImage(const std::shared_ptr<const pf::gfx::Image>& image, const std::string& path) {
-  if (!image || path.empty()) return false;
+  return writeImageFile(image, path) == 0;
+}
+
+int NRSkinBgImageMan::writeImageFile(const std::shared_ptr<const pf::gfx::Image>& image, const std::string& path) {
+  if (!image || path.empty()) return EINVAL;
   const auto dot = path.rfind('.');
   const auto slash = path.rfind('/');
   const bool png = dot != std::string::npos && (slash == std::string::npos || dot > slash) && path.substr(dot + 1) == "png";
   auto data = png ? pf::gfx::encodePNG(*image) : pf::gfx::encodeJPEG(*image, 1.0);
-  if (!data || data->empty()) return false;
+  if (!data || data->empty()) return EINVAL;
   const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
-  return pf::core::writeFileAtomically(path, bytes, 0600) == 0;
+  return pf::core::writeFileAtomically(path, bytes, 0600);
 }

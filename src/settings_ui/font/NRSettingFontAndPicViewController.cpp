@@ -138,10 +138,18 @@ void NRSettingFontAndPicViewController::saveFontChangeBtnAction() {
 void NRSettingFontAndPicViewController::doChangeFont() {
   auto config = NRConfig::sharedInstance();
   if (!fontPage_ || !config) return;
-  config->setTextFontSizeLevel(fontPage_->fontSizeLevel());
+  // The level holds for this run either way; a level the settings file did
+  // not keep is said at once (and that the disk is full when that is why).
+  const bool kept = config->setTextFontSizeLevel(fontPage_->fontSizeLevel());
   NRMsgCellLayoutCache::freeInstance();
   pf::core::NotificationCenter::defaultCenter().post(kFontSizeChangeNotification);
   fontPage_->hideFontChangeIndicator();
+  if (!kept) {
+    auto tips = NRTipsView::shareInstance();
+    tips->hide();
+    tips->showFailedTips(
+        pf::core::localized(NRConfig::notKeptKey("setting_fontsize_save_fail", NRConfig::lastSaveError())), 2.0, false);
+  }
   if (tableView_)
     tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 0)}, pf::ui::TableViewRowAnimation::None);
 }

@@ -293,11 +293,12 @@ void NRSettingViewController::switherValueDidChanged(pf::ui::Control& sender) {
   const bool kept = NRConfig::setSettingDataParameter(kSoundMask, switcher->isOn(), false);
   pf::core::NotificationCenter::defaultCenter().post(kSoundNotification);
   // The switch holds for this run; the user learns the next start will not
-  // remember it.
+  // remember it (and that the disk is full when that is why).
   if (!kept) {
     auto tips = NRTipsView::shareInstance();
     tips->hide();
-    tips->showFailedTips(localized("setting_sound_save_fail"), 2.0, false);
+    tips->showFailedTips(localized(NRConfig::notKeptKey("setting_sound_save_fail", NRConfig::lastSaveError())), 2.0,
+                         false);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRScreenRequest.h"
@@ -20,6 +21,14 @@ using pf::gfx::Rect;
 namespace {
 
 std::string localizedInSkinContentView(const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); }
+
+// A skin change the disk did not take, said at once (the full disk named
+// when that is why).
+void tellNotKept(const char* key, int error) {
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(localizedInSkinContentView(NRConfig::notKeptKey(key, error).c_str()), 2.0, false);
+}
 
 double screenWidth(int orientation) { return pf::ui::isPortrait(orientation) ? 768 : 1024; }
 
@@ -189,9 +198,13 @@ void NRSkinContentView::thumbButtonTouched(pf::ui::Control& control) {
   }
   auto d = delegate();
   if (d && d->isShowBging()) return;
-  // The store's answer does not matter: the root page shows the current choice anyway.
-  NRSkinBgImageMan::sharedInstance()->switchBgImage(static_cast<int>(tag - kThumbTag));
+  // Whether the choice changed does not matter: the root page shows the
+  // current choice anyway. A choice the settings file did not keep holds for
+  // this run and is said at once.
+  int notKept = 0;
+  NRSkinBgImageMan::sharedInstance()->switchBgImage(static_cast<int>(tag - kThumbTag), &notKept);
   if (d && d->switchBgImage()) redrawMarks();
+  if (notKept != 0) tellNotKept("str_skin_switch_not_kept", notKept);
 }
 
 void NRSkinContentView::deleteButtonClicked(pf::ui::Control& control) {
@@ -236,7 +249,8 @@ void NRSkinContentView::popoverControllerDidDismissPopover(pf::ui::PopoverContro
 void NRSkinContentView::imagePickerDidFinishPickingImage(NRSkinPhotoPicker&, const std::shared_ptr<pf::gfx::Image>& image) {
   auto self = std::static_pointer_cast<NRSkinContentView>(shared_from_this());
   auto man = NRSkinBgImageMan::sharedInstance();
-  if (image && man->addOneItem(image)) {
+  int error = 0;
+  if (image && man->addOneItem(image, &error)) {
     rebuildSlots();
     if (thumbsLoaded_) setOwnThumb(man->getBgItemCount() - 1);
     const double content = scrollView_->contentSize().width;
@@ -252,6 +266,8 @@ void NRSkinContentView::imagePickerDidFinishPickingImage(NRSkinPhotoPicker&, con
     }
   }
   dismissPopover(true);
+  // Nothing was added: said at once, not a picker that closes on nothing.
+  if (error != 0) tellNotKept("str_skin_add_fail", error);
 }
 
 void NRSkinContentView::clickedButtonAtIndex(pf::ui::AlertView& alert, long index) {

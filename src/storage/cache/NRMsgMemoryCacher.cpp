@@ -139,6 +139,11 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   const Messages answer = presentMessages(msgList);
   if (answer.empty()) return;
 
+  // The user's own posts put on top before the service listed them give way
+  // to the service's records; they were shown already, so they are no news.
+  std::unordered_set<std::int64_t> shownOwnPosts;
+  for (const auto& r : msgRecordCache_)
+    if (r->isForged() != 0) shownOwnPosts.insert(r->msgId());
   msgRecordCache_.erase(std::remove_if(msgRecordCache_.begin(), msgRecordCache_.end(),
                                        [](const auto& r) { return r->isForged() != 0; }),
                         msgRecordCache_.end());
@@ -165,6 +170,7 @@ void NRMsgMemoryCacher::saveRawMsgDataToCacheForRefresh(const NRMessageList& msg
   placeInAnswerOrder(msgListInLocal_, remaining.size(), answer, [](const auto& m) { return m->messageId(); });
   if (retRefreshMsgCnt) {
     *retRefreshMsgCnt = static_cast<std::int32_t>(std::count_if(remaining.begin(), remaining.end(), [&](const auto& m) {
+      if (shownOwnPosts.count(m->messageId())) return false;
       return !newestHeld || m->time() > newestHeld->time() ||
              (m->time() == newestHeld->time() && m->messageId() > newestHeld->msgId());
     }));

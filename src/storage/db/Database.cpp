@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pf/core/AtomicFile.h"
 #include "storage/Schema.h"
 #include "storage/StoreResult.h"
 
@@ -25,7 +26,7 @@ bool isDamage(int code) {
 bool isNoRoom(int code, int systemError) {
   const int primary = code & 0xFF;
   if (primary == SQLITE_FULL) return true;
-  return primary == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG);
+  return primary == SQLITE_IOERR && pf::core::isNoRoomError(systemError);
 }
 
 // Adds what `schema` has and the file lacks: tables, columns, indexes.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "foundation/DraftRecord.h"
+#include "pf/core/AtomicFile.h"
 #include "foundation/MessageAttachments.h"
 #include "storage/Database.h"
 #include "storage/NRPersistentStore.h"
@@ -155,8 +156,7 @@ int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>
       path = storage::writeNewDraftPicture(draft->idx(), tag, *draft->image(), &error);
       if (!path) {
         discardWritten();
-        const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
-        const int result = noRoom ? kNRStoreErrorFull : kNRStoreErrorSql;
+        const int result = pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorSql;
         report(result, std::string("saveDrafts failed: the draft picture cannot be written: ") + std::strerror(error));
         return result;
       }

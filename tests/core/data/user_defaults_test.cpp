@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "no_room.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/Paths.h"
 
@@ -191,6 +192,56 @@ TEST(UserDefaults, AWriteKilledHalfwayLeavesTheOldFile) {
   d.setObject(Value("newer"), "session");
   ASSERT_TRUE(d.synchronize());
   EXPECT_EQ(UserDefaults(path).stringForKey("session"), "newer");
+}
+
+// A write that finds no room (or no place: a folder where the file goes)
+// fails with the system's reason, keeps the stored file whole and the change
+// in memory, and goes out with the next write once there is room; the reason
+// clears with that write.
+TEST(UserDefaults, AWriteWithNoRoomSaysWhyAndGoesOutOnceThereIsRoom) {
+  struct Case {
+    const char* what;
+    bool noRoom;
+  };
+  for (const Case c : {Case{"no room", true}, Case{"a folder in the way", false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "defaults.plist";
+    UserDefaults d(path);
+    d.setObject(Value("on"), "sound");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(d.lastWriteError(), 0);
+    d.setObject(Value("off"), "sound");
+    d.setInteger(3, "TextFontSize");
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      if (!c.noRoom) full.makeRoom();
+      const std::string aside = path + ".aside";
+      if (!c.noRoom) {
+        ASSERT_EQ(::rename(path.c_str(), aside.c_str()), 0);
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((path + "/in").c_str(), 0700), 0);
+      }
+      EXPECT_FALSE(d.synchronize());
+      EXPECT_EQ(isNoRoomError(d.lastWriteError()), c.noRoom) << d.lastWriteError();
+      EXPECT_NE(d.lastWriteError(), 0);
+      if (!c.noRoom) {
+        ASSERT_EQ(::rmdir((path + "/in").c_str()), 0);
+        ASSERT_EQ(::rmdir(path.c_str()), 0);
+        ASSERT_EQ(::rename(aside.c_str(), path.c_str()), 0);
+      }
+    }
+    // Nothing half written beside the file, and the file as it was.
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"defaults.plist"});
+    EXPECT_EQ(UserDefaults(path).stringForKey("sound"), "on");
+    EXPECT_EQ(d.stringForKey("sound"), "off");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(d.lastWriteError(), 0);
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.stringForKey("sound"), "off");
+    EXPECT_EQ(reread.integerForKey("TextFontSize"), 3);
+  }
 }
 
 TEST(UserDefaults, ManyThreadsWriteAndSynchronise) {

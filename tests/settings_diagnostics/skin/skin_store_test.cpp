@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "../../protocol/TestConfig.h"
+#include "../../support/no_room.h"
 #include "foundation/AccountRecords.h"
+#include "pf/core/AtomicFile.h"
+#include "pf/core/UserDefaults.h"
 #include "pf/core/Clock.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -290,6 +293,65 @@ TEST_F(SkinStoreTest, AFailedWriteAddsNothingButUsesUpItsNumber) {
   fs::create_directories(documents_);
   ASSERT_TRUE(man->addOneItem(photo(201)));
   EXPECT_TRUE(fs::exists(photoPath(1)));
+}
+
+// A photo the disk cannot take (no room for its file, or a settings file
+// that cannot be written after it) adds nothing, in memory, in the settings
+// or on the disk, and says why; the same photo adds once there is room. A
+// choice the settings file cannot keep holds for the run and says why.
+TEST_F(SkinStoreTest, APhotoOrAChoiceTheDiskCannotTakeAddsNothingAndSaysWhy) {
+  auto man = make();
+  ASSERT_TRUE(man->addOneItem(photo(200)));
+  const Dictionary storedBefore = stored();
+  const fs::path settings = NRConfig::sharedInstance()->defaults()->path();
+  struct Case {
+    const char* what;
+    bool noRoom;
+  };
+  for (const Case c : {Case{"no room for the photo", true}, Case{"the settings file cannot be written", false}}) {
+    SCOPED_TRACE(c.what);
+    int error = 0;
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      if (!c.noRoom) {
+        full.makeRoom();
+        fs::remove(settings);
+        fs::create_directories(settings / "blocked");
+      }
+      EXPECT_FALSE(man->addOneItem(photo(300), &error));
+      if (!c.noRoom) fs::remove_all(settings);
+    }
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(pf::core::isNoRoomError(error), c.noRoom) << error;
+    EXPECT_EQ(man->getBgItemCount(), 5);
+    EXPECT_EQ(man->curBgImageIndex(), 4);
+    EXPECT_EQ(man->curBgImageUserDefCount(), 1);
+    // As before, but for the used-up number.
+    Dictionary now = stored();
+    now.erase("usemaxindex");
+    Dictionary before = storedBefore;
+    before.erase("usemaxindex");
+    EXPECT_EQ(now, before);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(documents_)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"ubgAlice0_h.jpg"});
+  }
+  int error = -1;
+  ASSERT_TRUE(man->addOneItem(photo(300), &error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(widthOf(make()->getSelfDefineBgImageByIndex(5)), 300);
+
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_TRUE(man->switchBgImage(2, &error));
+  }
+  EXPECT_TRUE(pf::core::isNoRoomError(error)) << error;
+  EXPECT_EQ(man->curBgImageIndex(), 2);
+  EXPECT_EQ(pf::core::UserDefaults(settings.string()).dictionaryForKey("Alice_mainBgImage")->at("curbgindex").toInt64(), 5);
+  EXPECT_TRUE(man->switchBgImage(3, &error));
+  EXPECT_EQ(error, 0);
 }
 
 TEST_F(SkinStoreTest, TheSharedManagerBelongsToTheAccountCurrentWhenItWasMade) {

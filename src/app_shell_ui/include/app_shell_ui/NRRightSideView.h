@@ -76,6 +76,13 @@ class NRRightSideView : public pf::ui::View, public YLNavigationCtrViewDelegate,
   // In landscape the panel closes; in portrait it moves to the mid position.
   void rightSideViewShouldClose();
   void rightSideViewUpdateToInterfaceOrientation(int orientation, bool forceMoveMid);
+  // The host's web panel is going: a mid position the panel was given only
+  // because that panel was open when the host was laid out for a turn (or
+  // appeared again) ends, the panel moving back to its full position with the
+  // mid move's animation; a mid position the user chose stays.
+  void rightSideViewHostWebPanelWillGo();
+  // Whether the panel is in a mid position a turn forced on it.
+  bool isMidForWebPanel() const { return midForWebPanel_; }
   void rightSideViewUpdateFromInterfaceOrientation(int fromOrientation);
   void serviceWillEnterForeground() {}
 
@@ -104,4 +111,5 @@ class NRRightSideView : public pf::ui::View, public YLNavigationCtrViewDelegate,
   std::shared_ptr<pf::ui::SwipeGestureRecognizer> rightSwipe_;
   std::shared_ptr<pf::ui::SwipeGestureRecognizer> leftSwipe_;
   bool isMoveToMid_ = false;
+  bool midForWebPanel_ = false;
 };

@@ -174,6 +174,9 @@ class NREditViewController : public pf::ui::ViewController,
 
   // Sending, closing and drafts.
   virtual void saveToDraftWithSend(bool send);
+  // The program's end with the editor open: what it holds becomes a draft
+  // (nothing is sent). Called on the application's will-terminate notification.
+  void keepAtProgramEnd();
   void setEditEvent(bool enabled);
   bool isEditTextChanged() const;
   void updateDraftButtonDisplayStatus();
@@ -257,6 +260,9 @@ class NREditViewController : public pf::ui::ViewController,
   std::shared_ptr<NRDataMsgRecord> quotedMessage() const;
   void getUserHeadIcon(const std::optional<std::string>& faceUrl, const std::optional<std::string>& accountId);
   void openSheet(long tag, bool animated);
+  // The draft of what the editor holds (null when its kind makes no post).
+  std::shared_ptr<NRDraftType> buildDraft(bool send);
+  void handOver(const std::shared_ptr<NRDraftType>& draft, bool send);
   void closeClicked();
   void sendClicked();
   void locationSwitchClicked();

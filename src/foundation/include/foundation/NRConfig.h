@@ -106,12 +106,15 @@ class NRConfig : public pf::core::Object {
   static void setUin(const std::optional<std::string>& uin, std::string_view accountId);
   static void setIsVip(std::int8_t isVip, std::string_view accountId);
   static void setEmail(const std::optional<std::string>& email, std::string_view accountId);
-  static void setFaceUrl(const std::optional<std::string>& faceUrl, std::string_view accountId);
+  // False when the settings file could not be written (the new face holds
+  // for this run and goes out with the next write that succeeds).
+  static bool setFaceUrl(const std::optional<std::string>& faceUrl, std::string_view accountId);
   static std::int64_t themeIndexOfCurrentUser();
   static void setThemeIndexOfCurrentUser(std::int64_t themeIndex);
   static void setPushParameter(const pf::core::Value& parameter, std::string_view accountId);
   static pf::core::Value pushParameterOfCurrent();
-  static void setBgImageParameter(const pf::core::Value& parameter, std::string_view accountId);
+  // False when the settings file could not be written.
+  static bool setBgImageParameter(const pf::core::Value& parameter, std::string_view accountId);
   static std::optional<pf::core::Dictionary> getBgImageParameter(const std::optional<std::string>& accountId);
 
   // ---- Settings ---------------------------------------------------------
@@ -126,6 +129,13 @@ class NRConfig : public pf::core::Object {
   // the settings file could not be written (the new value holds for this run).
   static bool setSettingDataParameter(std::int32_t mask, bool dataValue, bool isGlobe);
   static std::int32_t getDefaultSettingDataValue();
+
+  // The errno of the shared settings file's last write when it failed, 0
+  // after one that succeeded.
+  static int lastSaveError();
+  // The text key of the tip for a change the settings file did not keep:
+  // `key`, or `key` + "_disk_full" when the write found no room (a full disk).
+  static std::string notKeptKey(std::string_view key, int saveError);
 
   static std::optional<pf::core::Array> getArrayDataForKey(std::string_view key, bool isGlobe);
   static void saveArrayData(const pf::core::Array& array, std::string_view key, bool isGlobe);
@@ -233,7 +243,9 @@ class NRConfig : public pf::core::Object {
   static TextSizes textSizesAtLevel(std::int64_t level);
 
   std::int64_t textFontSizeLevel() const;
-  void setTextFontSizeLevel(std::int64_t level);
+  // False when the settings file could not be written (the level holds for
+  // this run); also false, storing nothing, without a current account.
+  bool setTextFontSizeLevel(std::int64_t level);
   std::int64_t msgFontSize() const;
   std::int64_t refMsgFontSize() const;
   bool thumbnailIsShow() const;

@@ -25,7 +25,8 @@
 // account's own message list, and for a micro-group post the group's list,
 // have been read. A message there that is the post (sentAs) removes the
 // draft; otherwise it is listed again, unmarked. A read that failed is
-// repeated the next time the drafts are listed.
+// repeated kSentCheckRetry seconds later, and the next time the drafts are
+// listed; "NotificationOfDraftUpdated" tells the lists when a draft settles.
 //
 // Main thread only; no lock.
 
@@ -42,6 +43,7 @@
 
 namespace pf::core {
 struct Notification;
+class Timer;
 }
 class NRHandlerBase;
 class NRVideoUploadManager;
@@ -115,6 +117,10 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // against the service.
   const NRDraftList& unsettledDrafts() const { return unsettled_; }
   bool isCheckingSent() const { return !sentChecks_.empty(); }
+  // A check that could not read every list is made again this many seconds
+  // later (on the installed clock), until the service answers it.
+  static constexpr double kSentCheckRetry = 10;
+  bool isSentCheckRetryScheduled() const { return sentCheckRetry_ != nullptr; }
   // Whether `message` (from a list of `account`'s messages) is the post of
   // `draft`, sent at its sendingSince: by the account, in the draft's
   // micro-group, answering the same message, dated no earlier than the send
@@ -174,6 +180,7 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   std::vector<std::shared_ptr<NRHandlerBase>> sentChecks_;
   std::vector<std::shared_ptr<NRDataMessage>> sentSeen_;
   std::vector<std::int64_t> sentListsRead_;
+  std::shared_ptr<pf::core::Timer> sentCheckRetry_;
   // The failure kind of the post in flight (kept in the drafts, or a share that is not).
   std::int32_t postFailKind_ = 1;
   bool hasVideo_ = false;

@@ -84,7 +84,9 @@ class NREditProfileController : public pf::ui::ViewController,
   void faceIconLoadFinish(const pf::core::Notification& n);
   void updateUserSummary(const std::string& text);
   void updateUserAvatar(const std::shared_ptr<const pf::gfx::Image>& image);
-  void saveSucceeded();
+  // The success tip; with `faceNotKept` (the errno of a settings write that
+  // did not keep the new face) a tip that says so in its place.
+  void saveSucceeded(int faceNotKept = 0);
   void saveFailed();
   static pf::gfx::Rect panelFrame(int orientation);
 

@@ -81,18 +81,27 @@ class NRSkinBgImageMan : public pf::core::Object {
   std::shared_ptr<pf::gfx::Image> getSelfDefineBgImageByIndex(int index);
   int getBgItemCount() const { return static_cast<int>(bgItemArray_.size()); }
   int curBgImageIndex() const { return curBgImageIndex_; }
-  bool switchBgImage(int index);
-  bool addOneItem(const std::shared_ptr<const pf::gfx::Image>& image);
+  // YES when the choice changed; `saveError`, when given, holds the errno of
+  // a settings write that did not keep it (the choice holds for this run).
+  bool switchBgImage(int index, int* saveError = nullptr);
+  // YES when the photo was written and the settings file keeps it; else
+  // nothing is added (the number is used up) and `error`, when given, holds
+  // the errno of the write that failed (0 when nothing was written: no
+  // picture, no room among the items, no file name for the account).
+  bool addOneItem(const std::shared_ptr<const pf::gfx::Image>& image, int* error = nullptr);
   // Own photos only (4 to 8): a built-in item is never removed.
   bool deleteOneItem(int index);
   // PNG when the extension is exactly "png", else JPEG of quality 1.0,
   // written atomically; YES only when the file was written.
   static bool writeImage(const std::shared_ptr<const pf::gfx::Image>& image, const std::string& path);
+  // The same write giving its errno (0 when written, EINVAL for nothing to write).
+  static int writeImageFile(const std::shared_ptr<const pf::gfx::Image>& image, const std::string& path);
   void serviceWillEnterForeground() { checkAndChengeSkin(); }
 
   void loadBgImageData();
   void loadDataFromCfg();
-  void saveDataToCfg();
+  // False when the settings file could not be written.
+  bool saveDataToCfg();
   void checkAndChengeSkin();
   void clearBgImageData() { bgItemArray_.clear(); }
   pf::core::Dictionary getMutableImageDic() const;

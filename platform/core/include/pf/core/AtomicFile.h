@@ -16,6 +16,11 @@ int writeFileAtomically(const std::string& path, std::string_view bytes, unsigne
 int writeFileInPlace(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 std::optional<std::string> readWholeFile(const std::string& path, int* error = nullptr);
 
+// Whether a write failed for want of room: the disk full (ENOSPC), the
+// user's quota spent (EDQUOT), or a file grown to the size allowed (EFBIG).
+// The one test of "full" for every write to the home.
+bool isNoRoomError(int error);
+
 // For tests only: called with the temporary file's path once it is complete
 // and synced, just before the rename. nullptr removes the hook.
 using AtomicWriteHook = void (*)(const char* temporaryPath);

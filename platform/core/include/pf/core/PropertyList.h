@@ -38,10 +38,12 @@ std::optional<std::string> writePropertyList(const Value& v, PlistError* error =
 
 // Files. The read gives PlistError::Io for a missing or unreadable file.
 // An atomic write goes through a temporary file in the same folder (see
-// AtomicFile.h); `mode` is the new file's permission bits.
+// AtomicFile.h); `mode` is the new file's permission bits. A write that the
+// system refused gives PlistError::Io and, when `systemError` is given, the
+// errno there (0 for any other outcome).
 std::optional<Value> readPropertyListFile(const std::string& path, PlistError* error = nullptr);
 PlistError writePropertyListFile(const std::string& path, const Value& v, bool atomically = true,
-                                 unsigned mode = 0644);
+                                 unsigned mode = 0644, int* systemError = nullptr);
 
 // The date text used in property lists; parse gives nullopt for bad text.
 std::string formatPlistDate(const Date& d);

@@ -60,8 +60,13 @@ class UserDefaults : public Object {
   // Every stored value.
   Dictionary dictionaryRepresentation() const;
 
-  // Writes pending changes to the file; true when the file holds them.
+  // Writes pending changes to the file; true when the file holds them. A
+  // write that fails keeps the changes pending (they hold in memory and go
+  // out with the next write that succeeds).
   bool synchronize();
+  // The errno of the last write of the file when it failed, 0 after one that
+  // succeeded (isNoRoomError tells a full disk).
+  int lastWriteError() const;
 
  private:
   void load();
@@ -71,6 +76,7 @@ class UserDefaults : public Object {
   Value values_;               // a dictionary; copied cheaply for writing
   bool dirty_ = false;
   std::uint64_t generation_ = 0;
+  int lastWriteError_ = 0;     // guarded by mutex_
   std::mutex writeMutex_;      // one writer of the file at a time
 };
 
