@@ -173,6 +173,35 @@ int madeSize(int asked) {
   return made;
 }
 
+namespace {
+
+// Whether any pixel of the picture lets what is behind it show.
+bool seeThrough(const pf::gfx::Image& image) {
+  if (!image.hasAlpha()) return false;
+  return std::any_of(image.pixels().begin(), image.pixels().end(), [](std::uint32_t p) { return (p >> 24) != 0xFF; });
+}
+
+// What a decode of stored pixels of `width` x `height` for a copy of
+// `copyPixels` pixels may give: a PNG or GIF exactly that size (each pixel the
+// average of those it covers, read a row at a time), a JPEG the smallest
+// eighth of its stored size that is not smaller than the copy (libjpeg's own
+// scaling), so that no picture is decoded whole to make a smaller one.
+pf::gfx::ImageDecodeLimits copyDecodeLimits(pf::gfx::ImageFormat format, int width, int height, double scale,
+                                            std::int64_t copyPixels) {
+  pf::gfx::ImageDecodeLimits limits = pf::gfx::screenPictureLimits();
+  std::int64_t pixels = copyPixels;
+  if (format == pf::gfx::ImageFormat::JPEG) {
+    const int eighths = std::clamp(static_cast<int>(std::ceil(scale * 8 - 1e-9)), 1, 8);
+    const std::int64_t w = (static_cast<std::int64_t>(width) * eighths + 7) / 8;
+    const std::int64_t h = (static_cast<std::int64_t>(height) * eighths + 7) / 8;
+    pixels = w * h;
+  }
+  limits.maxPixels = std::min(limits.maxPixels, std::max<std::int64_t>(pixels, 1));
+  return limits;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size) {
   if (size <= 0) return bytes;
   const auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());
@@ -181,17 +210,27 @@ std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int siz
   const auto shown = info->size();  // sides as displayed (a turned JPEG has them swapped)
   const double longer = std::max(shown.width, shown.height);
   if (longer <= size) return bytes;
-  auto image = pf::gfx::decodeImage(bytes.data(), bytes.size());
-  if (!image) return bytes;
   const double scale = size / longer;
   const int width = std::max(1, static_cast<int>(std::lround(shown.width * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(shown.height * scale)));
-  auto cx = pf::gfx::BitmapContext::create(width, height);
-  if (!cx) return bytes;
-  cx->drawImage(*image, Rect(0, 0, width, height));
-  const auto scaled = cx->snapshot();
-  auto encoded = info->format == pf::gfx::ImageFormat::PNG ? pf::gfx::encodePNG(*scaled)
-                                                             : pf::gfx::encodeJPEG(*scaled, 0.85);
+  auto image = pf::gfx::decodeImage(
+      bytes.data(), bytes.size(),
+      copyDecodeLimits(info->format, info->pixelWidth, info->pixelHeight, scale, std::int64_t{width} * height));
+  if (!image) return bytes;
+  // Decoded at the copy's size and as shown, the pixels are the copy;
+  // otherwise (a JPEG's eighth, a turned one) they are drawn at its size.
+  std::shared_ptr<pf::gfx::Image> copy = image;
+  if (image->orientation() != pf::gfx::ImageOrientation::Up || image->pixelWidth() != width ||
+      image->pixelHeight() != height) {
+    auto cx = pf::gfx::BitmapContext::create(width, height);
+    if (!cx) return bytes;
+    cx->drawImage(*image, Rect(0, 0, width, height));
+    copy = cx->snapshot();
+  }
+  // A copy is a JPEG, which is quick to write and small whatever the
+  // picture holds, unless the picture lets the background show through
+  // somewhere: that one stays a PNG.
+  auto encoded = seeThrough(*copy) ? pf::gfx::encodePNG(*copy) : pf::gfx::encodeJPEG(*copy, 0.85);
   if (!encoded) return bytes;
   return std::vector<std::uint8_t>(encoded->begin(), encoded->end());
 }

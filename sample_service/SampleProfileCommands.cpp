@@ -33,7 +33,8 @@ constexpr std::size_t kKeptHeads = 10;
 
 // Whether a head-picture name is one of a picture this service serves that
 // the account may show as its head: a picture it uploaded ("up/<name>") or
-// the drawn head of one of the service's accounts.
+// its own drawn head ("head/<its id>", in any case), never another
+// account's.
 bool servedHead(const Handling& h, const std::string& name) {
   const auto slash = name.find('/');
   if (slash == std::string::npos) return false;
@@ -43,8 +44,18 @@ bool servedHead(const Handling& h, const std::string& name) {
       rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
     return false;
   if (kind == "up") return h.store.ownsUpload(h.user.id, name);
-  if (kind == "head") return h.store.account(rest).has_value();
+  if (kind == "head") return sameText(rest, h.user.id);
   return false;
+}
+
+// Whether a head-picture name is the drawn head of another account (one a
+// history may still hold from before such heads were refused).
+bool othersDrawnHead(const Handling& h, const std::string& name) {
+  static const std::string prefix = "head/";
+  if (name.rfind(prefix, 0) != 0) return false;
+  const std::string rest = name.substr(prefix.size());
+  if (sameText(rest, h.user.id)) return false;
+  return h.store.account(rest).has_value();
 }
 
 std::int64_t thisYear() {
@@ -131,6 +142,7 @@ Handled setHeadUrl(Handling& h) {
   const std::string name = storedPictureName(h.b, url);
   const auto used = h.store.heads(h.user.id);
   if (std::find(used.begin(), used.end(), name) == used.end()) return refused(kNotFound, "头像不存在");
+  if (othersDrawnHead(h, name)) return refused(kMissingParameter, "headUrl 无效：不是本帐号上传到本服务的图片");
   h.store.transaction([&] {
     h.store.setValue(h.user.id, kHeadKey, name);
     h.store.addHead(h.user.id, name, now());

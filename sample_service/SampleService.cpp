@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "SampleCommands.h"
 #include "SampleMusic.h"
@@ -28,6 +30,12 @@ constexpr std::size_t kPictureCacheEntries = 512;
 constexpr unsigned kPictureThreads = 2;
 constexpr unsigned kUploadThreads = 2;
 constexpr std::size_t kLargeBody = 64 * 1024;
+// The lane of pictures served as they are kept or drawn, and the lane of
+// copies of uploads still to be made, with threads of its own, so that
+// copies asked in bulk hold only each other.
+constexpr std::size_t kPictureLane = 1;
+constexpr std::size_t kCopyLane = 3;
+constexpr unsigned kCopyThreads = 2;
 
 // Heads are drawn at the size asked for within these bounds.
 constexpr int kSmallestHead = 16;
@@ -72,6 +80,74 @@ std::uint32_t numberOf(const std::string& name) {
   return h;
 }
 
+// What the service knows of the copies of uploads it keeps, read on the
+// connection thread (without the store) to give each picture request its
+// lane: the copies kept, by name and made size, and the longer side of the
+// uploads asked at a size so far. A request whose copy is neither kept nor
+// needless (the picture fits the size asked) goes to the copies' lane. It
+// follows the store; were it ever behind, a request would only run on the
+// other lane, and be answered the same.
+class KeptCopies {
+ public:
+  bool toMake(const std::string& path) const {
+    const auto name = pictureName(path);
+    if (!name || name->kind != "up" || name->size <= 0) return false;
+    const std::string key = name->kind + "/" + name->name;
+    std::lock_guard<std::mutex> g(mutex_);
+    if (copies_.count(key + "/" + std::to_string(madeSize(name->size)))) return false;
+    const auto longer = longer_.find(key);
+    return longer == longer_.end() || longer->second > name->size;
+  }
+  void kept(const std::string& key, int size) {
+    std::lock_guard<std::mutex> g(mutex_);
+    copies_.insert(key + "/" + std::to_string(size));
+  }
+  void dropped(const std::string& key, int size) {
+    std::lock_guard<std::mutex> g(mutex_);
+    copies_.erase(key + "/" + std::to_string(size));
+  }
+  // The longer side of an upload (0: shown as it is at any size).
+  void longer(const std::string& key, int side) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (longer_.size() >= kMaxUploadsKnown) longer_.clear();  // learnt again as asked
+    longer_[key] = side;
+  }
+
+ private:
+  static constexpr std::size_t kMaxUploadsKnown = 100000;
+  mutable std::mutex mutex_;
+  std::set<std::string> copies_;  // "up/<name>/<size>"
+  std::map<std::string, int> longer_;
+};
+
+// The accounts of the sessions commands came with, so that the connection
+// thread tells whose a command is (the lanes' threads go to the accounts in
+// turn) without asking the store: the handler threads note each session as
+// they first see it.
+class SessionAccounts {
+ public:
+  std::string accountOf(const std::string& sid) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = accounts_.find(sid);
+    return it == accounts_.end() ? std::string() : it->second;
+  }
+  bool knows(const std::string& sid) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return accounts_.count(sid) != 0;
+  }
+  void note(const std::string& sid, const std::string& account) {
+    std::lock_guard<std::mutex> g(mutex_);
+    // Bounded: past it the sessions are noted afresh as they come.
+    if (accounts_.size() >= kMaxNoted) accounts_.clear();
+    accounts_[sid] = account;
+  }
+
+ private:
+  static constexpr std::size_t kMaxNoted = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> accounts_;
+};
+
 }  // namespace
 
 nrloop::HttpServerLimits sampleServiceLimits() {
@@ -87,9 +163,11 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.handlerThreads = 4;
   // Work slow by its kind runs on lanes of its own, so that it never holds
   // the commands of other clients (a home list read waits for neither):
-  // pictures made or drawn (lane 1) and requests with a large body, uploads
-  // of pictures, voice clips and reports (lane 2).
-  limits.laneThreads = {kPictureThreads, kUploadThreads};
+  // pictures served or drawn (lane 1), requests with a large body, uploads
+  // of pictures, voice clips and reports (lane 2), and copies of uploaded
+  // pictures still to be made (lane 3: the service moves a picture request
+  // there once it knows the copy is not kept, see KeptCopies).
+  limits.laneThreads = {kPictureThreads, kUploadThreads, kCopyThreads};
   limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
     if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
     if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;
@@ -99,7 +177,11 @@ nrloop::HttpServerLimits sampleServiceLimits() {
 }
 
 struct SampleService::Impl {
-  explicit Impl(const nrloop::HttpServerLimits& limits) : server(limits) {}
+  explicit Impl(const nrloop::HttpServerLimits& limits, std::shared_ptr<SessionAccounts> accounts)
+      : sessions(std::move(accounts)), server(limits) {}
+
+  // Whose each command is (see SessionAccounts); before the server, which uses it.
+  std::shared_ptr<SessionAccounts> sessions;
 
   std::unique_ptr<SampleStore> store;
   std::unique_ptr<SampleCommands> commands;
@@ -115,16 +197,23 @@ struct SampleService::Impl {
   std::condition_variable madeOne;
   std::set<std::string> making;
   std::size_t maxResizedBytes = 0;
+  std::shared_ptr<KeptCopies> copies = std::make_shared<KeptCopies>();
 
   // An uploaded picture as asked at `asked` (0: as stored). One that fits is
   // served as it is; any other at the made size within the size asked
-  // (madeSize), a copy made once and kept by the store.
+  // (madeSize), a copy made once and kept by the store. A copy smaller than
+  // the full view's is made from the full view's copy when that is kept (at
+  // most 2000 pixels, a JPEG decoded at an eighth of its size), else from
+  // the upload, decoded at the copy's size.
   std::optional<std::vector<std::uint8_t>> uploadAtSize(const std::string& key, int asked) {
     if (asked <= 0) return store->upload(key);
     const int size = madeSize(asked);
+    static const int largest = madeSize(std::numeric_limits<int>::max());
     const std::string copy = key + "/" + std::to_string(size);
     for (;;) {
       if (auto kept = store->resizedUpload(key, size)) {
+        copies->kept(key, size);
+        copies->longer(key, kept->longer);
         // A picture within the size asked comes as it is.
         if (kept->longer <= asked) return store->upload(key);
         return std::move(kept->bytes);
@@ -147,13 +236,27 @@ struct SampleService::Impl {
           }
           impl.madeOne.notify_all();
         }
-      } made{*this, copy};
-      auto stored = store->upload(key);
-      const int longer = stored ? scaledSide(*stored) : 0;
-      if (longer <= asked) return stored;  // fits, or no picture to scale
-      SampleStore::ResizedUpload copy{longer, pictureAtSize(std::move(*stored), size)};
-      store->putResizedUpload(key, size, copy, maxResizedBytes);
-      return std::move(copy.bytes);
+      } done{*this, copy};
+      std::optional<std::vector<std::uint8_t>> source;
+      int longer = 0;
+      if (size < largest) {
+        if (auto full = store->resizedUpload(key, largest)) {
+          longer = full->longer;
+          source = std::move(full->bytes);
+        }
+      }
+      if (!source) {
+        source = store->upload(key);
+        if (!source) return std::nullopt;
+        longer = scaledSide(*source);
+        copies->longer(key, longer);
+        if (longer <= asked) return source;  // fits, or no picture to scale
+      }
+      SampleStore::ResizedUpload made{longer, pictureAtSize(std::move(*source), size)};
+      std::vector<std::pair<std::string, int>> dropped;
+      if (store->putResizedUpload(key, size, made, maxResizedBytes, &dropped)) copies->kept(key, size);
+      for (const auto& [name, at] : dropped) copies->dropped(name, at);
+      return std::move(made.bytes);
     }
   }
 
@@ -266,8 +369,27 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     return nullptr;
   }
   std::unique_ptr<Impl> impl;
+  // Picture requests whose copy is still to be made go to the copies' own
+  // lane, when the limits have it (the service's own do).
+  auto copies = std::make_shared<KeptCopies>();
+  auto sessions = std::make_shared<SessionAccounts>();
+  nrloop::HttpServerLimits limits = options.limits;
+  if (limits.lane && limits.laneThreads.size() >= kCopyLane)
+    limits.lane = [inner = limits.lane, copies](const nrloop::HttpRequestRecord& request) {
+      const std::size_t lane = inner(request);
+      return lane == kPictureLane && copies->toMake(request.path()) ? kCopyLane : lane;
+    };
+  // A command with a session is its account's: an account's commands,
+  // however many connections carry them, take one turn of a lane among the
+  // others. Any other request (pictures among them) is its connection's.
+  if (!limits.owner)
+    limits.owner = [sessions](const nrloop::HttpRequestRecord& request) -> std::string {
+      if (request.method != "POST") return {};
+      const std::string sid = nrloop::CommandServer::sessionOf(request);
+      return sid.empty() ? std::string() : sessions->accountOf(sid);
+    };
   try {
-    impl = std::make_unique<Impl>(options.limits);
+    impl = std::make_unique<Impl>(limits, sessions);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;
@@ -275,6 +397,8 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->maxResizedBytes = options.kept.maxResizedPictureBytes;
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
+  impl->copies = copies;
+  for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);
   try {
     seedStore(*impl->store, options.seedMessages);
   } catch (const std::exception& e) {
@@ -333,7 +457,11 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.setRecording(false);
   impl->server.http().setMaxBodySize(options.maxBody);
   impl->server.setOtherRequests([raw](const nrloop::HttpRequestRecord& r) { return raw->other(r); });
-  impl->server.setHandler([raw](const nrloop::CommandRecord& c) { return raw->commands->answer(c); });
+  impl->server.setHandler([raw](const nrloop::CommandRecord& c) {
+    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !raw->sessions->knows(*sid))
+      if (auto account = raw->store->sessionAccount(*sid)) raw->sessions->note(*sid, *account);
+    return raw->commands->answer(c);
+  });
   return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
 }
 

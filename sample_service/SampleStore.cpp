@@ -461,7 +461,16 @@ std::optional<SampleStore::ResizedUpload> SampleStore::resizedUpload(const std::
   return ResizedUpload{static_cast<int>(s.number(0)), s.blob(1)};
 }
 
-bool SampleStore::putResizedUpload(const std::string& name, int size, const ResizedUpload& copy, std::size_t maxBytes) {
+std::vector<std::pair<std::string, int>> SampleStore::resizedUploadKeys() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT name, size FROM upload_sizes");
+  std::vector<std::pair<std::string, int>> out;
+  while (s.step()) out.emplace_back(s.text(0), static_cast<int>(s.number(1)));
+  return out;
+}
+
+bool SampleStore::putResizedUpload(const std::string& name, int size, const ResizedUpload& copy, std::size_t maxBytes,
+                                   std::vector<std::pair<std::string, int>>* dropped) {
   if (copy.bytes.size() > maxBytes) return false;
   bool kept = false;
   transaction([&] {
@@ -478,11 +487,12 @@ bool SampleStore::putResizedUpload(const std::string& name, int size, const Resi
     std::int64_t over = total.number(0) - static_cast<std::int64_t>(maxBytes);
     if (over <= 0) return;
     // The oldest made go first, until the copies fit again.
-    Statement oldest(db_, "SELECT id, length FROM upload_sizes ORDER BY id");
+    Statement oldest(db_, "SELECT id, length, name, size FROM upload_sizes ORDER BY id");
     std::int64_t last = 0;
     while (over > 0 && oldest.step()) {
       last = oldest.number(0);
       over -= oldest.number(1);
+      if (dropped) dropped->emplace_back(oldest.text(2), static_cast<int>(oldest.number(3)));
     }
     Statement drop(db_, "DELETE FROM upload_sizes WHERE id <= ?");
     drop.bind(last).step();

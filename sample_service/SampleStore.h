@@ -263,7 +263,11 @@ class SampleStore {
     std::vector<std::uint8_t> bytes;
   };
   std::optional<ResizedUpload> resizedUpload(const std::string& name, int size);
-  bool putResizedUpload(const std::string& name, int size, const ResizedUpload& copy, std::size_t maxBytes);
+  // `dropped` (when given) gets the copies that went to make room (name, size).
+  bool putResizedUpload(const std::string& name, int size, const ResizedUpload& copy, std::size_t maxBytes,
+                        std::vector<std::pair<std::string, int>>* dropped = nullptr);
+  // Every copy kept, as (name, size).
+  std::vector<std::pair<std::string, int>> resizedUploadKeys();
   // Whether `account` uploaded `name` (and it is still kept).
   bool ownsUpload(const std::string& account, const std::string& name);
   // Drops those of the uploaded pictures (names "up/...") that no message,

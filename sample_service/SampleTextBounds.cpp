@@ -198,12 +198,51 @@ std::optional<Record> recordOf(const nrloop::CommandAttrs& body, const std::stri
   }
 }
 
+// The bytes of the record the request carries under `name`, found as the
+// container finds a structure (by its class name, or a first entry whose
+// type name is a wildcard); null when there is none.
+const qor::Bytes* recordBytes(const nrloop::CommandAttrs& body, const std::string& name, const std::string& className) {
+  const auto attribute = body.map().find(name);
+  if (attribute == body.map().end() || attribute->second.empty()) return nullptr;
+  auto entry = attribute->second.find(className);
+  if (entry == attribute->second.end() && attribute->second.begin()->first.find('?') != std::string::npos)
+    entry = attribute->second.begin();
+  return entry == attribute->second.end() ? nullptr : &entry->second;
+}
+
+// The tag of the first field of a record's bytes that its table does not
+// define (which the reader passes over unread); nothing when it defines
+// every one.
+std::optional<int> undefinedField(const qor::Bytes& bytes, const qor::StructInfo& info) {
+  try {
+    qor::BixInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    qor::BixHead head;
+    in.skip(in.readHead(head));
+    if (head.type != qor::kBixStructBegin) return std::nullopt;
+    for (;;) {
+      in.skip(in.readHead(head));
+      if (head.type == qor::kBixStructEnd) return std::nullopt;
+      const bool defined = std::any_of(info.fields.begin(), info.fields.end(),
+                                       [&](const qor::FieldInfo& field) { return field.tag == head.tag; });
+      if (!defined) return head.tag;
+      in.skipField(head.type);
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;  // it decoded as a record: nothing past its end counts
+  }
+}
+
 template <class Record>
 std::optional<FieldRefusal> recordOverBound(const nrloop::CommandAttrs& body, const std::string& name,
                                             std::size_t contentLimit) {
   const auto record = recordOf<Record>(body, name);
   if (!record) return std::nullopt;
   const qor::StructInfo& info = Record::info();
+  // A field the record does not have is refused as any parameter the
+  // service does not take, rather than dropped unread.
+  if (const qor::Bytes* bytes = recordBytes(body, name, Record::className()))
+    if (const auto tag = undefinedField(*bytes, info))
+      return FieldRefusal{kTooLong, std::string(info.name) + "." + std::to_string(*tag) + " 不是本服务接受的参数"};
   for (const qor::FieldInfo& field : info.fields) {
     if (field.kind != qor::FieldKind::String) continue;
     const std::string fieldName = std::string(info.name) + "." + field.name;

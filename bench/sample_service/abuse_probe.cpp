@@ -7,7 +7,7 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures, resize, biguploads (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1167,6 +1167,172 @@ void bigUploads() {
   report(bystander.finish());
 }
 
+// A request made every 50 ms until stopped, each on a fresh connection:
+// how long each took, as a line.
+class Every50ms {
+ public:
+  explicit Every50ms(std::function<bool()> one) : one_(std::move(one)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        const auto start = Clock::now();
+        if (!one_()) ++failed_;
+        const double waited = since(start);
+        if (waits_.empty() || waited > *std::max_element(waits_.begin(), waits_.end()))
+          longestAt_ = std::chrono::duration<double>(start - begun_).count();
+        waits_.push_back(waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~Every50ms() { finish(""); }
+  std::string finish(const std::string& what) {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    std::vector<double> sorted = waits_;
+    std::sort(sorted.begin(), sorted.end());
+    return what + ": " + std::to_string(sorted.size()) + " requests, median " +
+           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
+           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s (from " + std::to_string(longestAt_) + " s in)" +
+           (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+  }
+
+ private:
+  std::function<bool()> one_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  int failed_ = 0;
+  std::vector<double> waits_;
+  Clock::time_point begun_ = Clock::now();
+  double longestAt_ = 0;
+};
+
+// A GET on a fresh connection answered 200.
+bool fetched(int port, const std::string& path) {
+  const int fd = connectTo(port);
+  if (fd < 0) return false;
+  timeval tv{120, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return readUntilClosed(fd).rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// Keep-alive connections asking for cheap drawn pictures back to back (16
+// requests sent at once, their answers read, again), `connections` of them
+// for 5 s, while another account's 16x16 upload is fetched at /150 every
+// 50 ms on a fresh connection and a third reads its home list every 50 ms.
+void floods() {
+  for (int connections : {3, 4, 8, 32, 200}) {
+    Service s;
+    const std::string owner = signInAs(s.port, "linxi");
+    auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(7, 16)), owner);
+    const std::string url = up ? up->string("picURL").value_or("") : "";
+    const std::string path = url.substr(url.find("/pic/")) + "/150";
+    std::atomic<bool> stop{false};
+    std::atomic<long> answered{0};
+    std::vector<std::thread> flood;
+    for (int c = 0; c < connections; ++c)
+      flood.emplace_back([&, c] {
+        const int fd = connectTo(s.port);
+        if (fd < 0) return;
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string batch;
+        for (int i = 0; i < 16; ++i)
+          batch += "GET /pic/icon/" + std::to_string(c % 4) + "/16 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::string in;
+        char buf[65536];
+        while (!stop) {
+          sendAll(fd, batch);
+          for (int got = 0; got < 16;) {
+            const auto headEnd = in.find("\r\n\r\n");
+            const auto at = in.find("Content-Length: ");
+            if (headEnd != std::string::npos && at != std::string::npos && at < headEnd) {
+              const std::size_t total = headEnd + 4 + std::stoul(in.substr(at + 16));
+              if (in.size() >= total) {
+                in.erase(0, total);
+                ++got;
+                ++answered;
+                continue;
+              }
+            }
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+              ::close(fd);
+              return;
+            }
+            in.append(buf, static_cast<std::size_t>(n));
+          }
+        }
+        ::close(fd);
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Every50ms picture([&] { return fetched(s.port, path); });
+    Bystander home(s.port, signIn(s.port));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::string pictures = picture.finish("another account's upload at /150 on a fresh connection");
+    const std::string homes = home.finish();
+    stop = true;
+    for (auto& t : flood) t.join();
+    report(std::to_string(connections) + " keep-alive connections asking for drawn pictures back to back, 5 s: " +
+           std::to_string(answered.load()) + " answered");
+    report("  " + pictures);
+    report("  " + homes);
+  }
+}
+
+// 16 clients of 4 accounts (4 each) send distinct pictures of 3.8 MiB
+// without pause for 25 s, while a fifth account uploads a picture of about
+// 120 KB every 50 ms (each on a fresh connection, as the client sends it)
+// and a sixth reads its home list every 50 ms; the answers by "ret", the
+// resident peak and what stays after.
+void uploadFlood() {
+  Service s;
+  const char* accounts[] = {"xiaoyu", "chenmo", "aqiang", "meimei"};
+  std::vector<std::string> sids;
+  for (const char* a : accounts) sids.push_back(signInAs(s.port, a));
+  const auto pictures = noisePictures(16);
+  std::vector<qor::Bytes> small;
+  for (std::uint32_t i = 0; i < 8; ++i) small.push_back(noisePicture(1000 + i, 200));
+  const std::string bystander = signInAs(s.port, "laozhang");
+  const double base = s.memory("VmRSS");
+  std::atomic<bool> stop{false};
+  std::mutex m;
+  std::map<std::int32_t, int> rets;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 16; ++c)
+    clients.emplace_back([&, c] {
+      while (!stop) {
+        const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", pictures[static_cast<std::size_t>(c)]),
+                                       sids[static_cast<std::size_t>(c % 4)], 300));
+        std::lock_guard<std::mutex> g(m);
+        ++rets[ret];
+      }
+    });
+  std::atomic<int> next{0};
+  std::map<std::int32_t, int> own;
+  Every50ms upload([&] {
+    const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small[static_cast<std::size_t>(next++ % 8)]), bystander, 300));
+    std::lock_guard<std::mutex> g(m);
+    ++own[ret];
+    return ret == 0 || ret == -413;
+  });
+  Bystander home(s.port, signInAs(s.port, "tiantian"));
+  std::this_thread::sleep_for(std::chrono::seconds(25));
+  const std::string uploads = upload.finish("another account's upload of " + std::to_string(small.front().size()) + " bytes");
+  const std::string homes = home.finish();
+  stop = true;
+  for (auto& t : clients) t.join();
+  const double peak = s.memory("VmHWM");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  report("16 clients of 4 accounts uploading 3.8 MiB pictures for 25 s:" + retCounts(rets) + "; resident at start " +
+         std::to_string(base) + " MiB, peak " + std::to_string(peak) + " MiB, after " + std::to_string(s.memory("VmRSS")) +
+         " MiB");
+  report("  " + uploads + ";" + retCounts(own));
+  report("  " + homes);
+}
+
 // A GET of `path`: its status, the bytes of its body and the time it took.
 struct Fetched {
   int status = 0;
@@ -1257,12 +1423,143 @@ void resize() {
   report("4 clients asking 120 for 10 s: " + askSizes(s, path, 4, 10, [](int, int) { return 120; }));
 }
 
+// A picture of `width` x `height` in blocks of 4 x 4 pixels of noise (a
+// 4096 x 2048 one is a PNG of about 2 MiB); `n` makes each distinct.
+qor::Bytes blockNoisePicture(std::uint32_t n, int width = 4096, int height = 2048) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t state = 2166136261u ^ (n * 7919u);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
+  for (int y = 0; y < height; ++y) {
+    if (y % 4 == 0)
+      for (auto& c : row) {
+        state = state * 1664525u + 1013904223u;
+        c = 0xFF000000u | (state >> 8);
+      }
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          row[static_cast<std::size_t>(x / 4)];
+  }
+  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+// A path fetched every 50 ms on a fresh connection while an attack runs: the
+// median and the longest wait.
+class PictureWatcher {
+ public:
+  PictureWatcher(int port, std::string path) {
+    thread_ = std::thread([this, port, path] {
+      while (!stop_) {
+        const Fetched f = fetch(port, path, 60);
+        if (f.status != 200) ++failed_;
+        waits_.push_back(f.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~PictureWatcher() { finish(); }
+  std::string finish() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    std::vector<double> sorted = waits_;
+    std::sort(sorted.begin(), sorted.end());
+    return "a picture fetched every 50 ms: " + std::to_string(sorted.size()) + " fetches, median " +
+           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
+           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s" +
+           (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  int failed_ = 0;
+  std::vector<double> waits_;
+};
+
+// Copies asked in bulk: six accounts upload six 4096 x 2048 pictures of 4 x 4
+// blocks of noise each (within their bounds); then `clients` clients without
+// a session ask a random one of them at a random size for 30 s, each as soon
+// as its last came back, while another account fetches its own small picture
+// every 50 ms and reads its home list every 50 ms; then that account uploads
+// a picture of about 120 KiB. The copies made, the processor time, memory
+// and the store.
+void bulkCopies(int clients) {
+  Service s;
+  const char* owners[] = {"xiaoyu", "chenmo", "aqiang", "meimei", "laozhang", "tiantian"};
+  std::vector<std::string> paths;
+  std::uint32_t n = 0;
+  for (const char* owner : owners) {
+    const std::string sid = signInAs(s.port, owner);
+    for (int i = 0; i < 6; ++i) {
+      const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", blockNoisePicture(n++)), sid, 300);
+      const std::string url = up ? up->string("picURL").value_or("") : "";
+      if (url.empty()) {
+        report(std::string("an upload of ") + owner + " refused: " + std::to_string(retOf(up)));
+        return;
+      }
+      paths.push_back(url.substr(url.find("/pic/")));
+    }
+  }
+  const std::string linxi = signInAs(s.port, "linxi");
+  const auto own = command(s.port, "uploadPic", CommandAttrs().set("picData", smoothPicture(300, 200)), linxi);
+  const std::string ownUrl = own ? own->string("picURL").value_or("") : "";
+  const std::string ownPath = ownUrl.substr(ownUrl.find("/pic/")) + "/150";
+  const double cpuBefore = s.cpu();
+  Bystander home(s.port, linxi);
+  PictureWatcher picture(s.port, ownPath);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0}, failed{0};
+  std::vector<std::thread> askers;
+  const auto start = Clock::now();
+  static const int kSizes[] = {50, 60, 100, 150, 180, 216, 320, 460, 2000, 120, 640, 1024, 3000};
+  for (int c = 0; c < clients; ++c)
+    askers.emplace_back([&, c] {
+      std::uint32_t dice = 12345u + static_cast<std::uint32_t>(c) * 7919u;
+      while (!stop) {
+        dice = dice * 1664525u + 1013904223u;
+        const std::string& path = paths[(dice >> 8) % paths.size()];
+        const int size = kSizes[(dice >> 20) % (sizeof kSizes / sizeof kSizes[0])];
+        const Fetched f = fetch(s.port, path + "/" + std::to_string(size));
+        (f.status == 200 ? answered : failed)++;
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  const auto upStart = Clock::now();
+  const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(99, 200)), linxi, 120);
+  const double upload = since(upStart);
+  stop = true;
+  for (auto& a : askers) a.join();
+  report(std::to_string(clients) + " clients asking copies for " + std::to_string(since(start)) + " s: " +
+         std::to_string(answered.load()) + " answered, " + std::to_string(failed.load()) + " not; processor " +
+         std::to_string(s.cpu() - cpuBefore) + " s");
+  report(picture.finish());
+  report(home.finish());
+  report("an upload of " + std::to_string(noisePicture(99, 200).size()) + " bytes near the end: ret " +
+         std::to_string(retOf(up)) + " after " + std::to_string(upload) + " s");
+  report("resident peak " + std::to_string(s.memory("VmHWM")) + " MiB; store and log " + inMiB(storeBytes(s)));
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((s.dir / "data" / "sample.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*), COALESCE(SUM(length), 0) FROM upload_sizes", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      report("copies kept: " + std::to_string(sqlite3_column_int(st, 0)) + ", " +
+             inMiB(static_cast<double>(sqlite3_column_int64(st, 1))));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1273,12 +1570,15 @@ int main(int argc, char** argv) {
       {"clips", clips},         {"newcodes", newCodes}, {"places", places},           {"longlinks", longLinks},
       {"refusedlinks", refusedLinks}, {"deletions", deletions},     {"topics", topics},
       {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
-      {"resize", resize},       {"biguploads", bigUploads}};
+      {"resize", resize},       {"biguploads", bigUploads},
+      {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
+      {"floods", floods},       {"uploadflood", uploadFlood}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
-              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads"};
+              "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
+              "bulkcopies", "bulkcopies12", "floods", "uploadflood"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -385,6 +385,17 @@ bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bou
   return impl_->recorded.wait_for(lk, bound, [&] { return impl_->count >= n; });
 }
 
+std::string CommandServer::sessionOf(const HttpRequestRecord& http) {
+  if (http.body.empty()) return {};
+  qor::BundlePacket packet;
+  try {
+    packet.decode(reinterpret_cast<const std::uint8_t*>(http.body.data()), http.body.size());
+  } catch (const std::exception&) {
+    return {};
+  }
+  return CommandAttrs(std::move(packet.attrs().attributes())).string("sid").value_or("");
+}
+
 CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
   CommandRecord record;
   record.http = http;

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "pf/core/Clock.h"
 
@@ -145,9 +146,13 @@ struct Connection {
   bool awaiting = false;  // a handler thread works on its request
   // A request read and recorded whose handler waits for a free handler
   // thread (no more requests are handed over than there are threads, so
-  // that the output budget is checked again before each).
+  // that the output budget is checked again before each; and a thread that
+  // comes free takes the request of the owner it served the longest ago,
+  // see dispatchParked).
   std::optional<HttpRequestRecord> parked;
   std::size_t parkedLane = 0;  // the lane whose thread it waits for
+  std::string owner;           // whose the parked request is
+  std::uint64_t parkedSeq = 0;  // when it was parked (an owner's come in order)
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -189,6 +194,10 @@ constexpr std::size_t kHeadSlice = 16 * 1024;
 // what the client still sends before it closes.
 constexpr double kLingerSeconds = 1.0;
 constexpr std::size_t kLingerBytes = 16u << 20;
+// Owners whose last turn is remembered beyond those of open connections; the
+// ones served the longest ago are forgotten first (they would come first
+// anyway).
+constexpr std::size_t kRememberedOwners = 4096;
 
 }  // namespace
 
@@ -395,6 +404,11 @@ struct HttpServer::Impl {
   double acceptPausedUntil = 0;
   std::size_t received = 0;  // request bytes read, all connections together
   std::uint64_t lastBodyTurn = 0;  // the connection whose body was read last
+  // When each owner's request last went to a handler thread (a count of
+  // requests handed over); an owner not here was never served or long ago.
+  std::unordered_map<std::string, std::uint64_t> lastServed;
+  std::uint64_t handedOver = 0;
+  std::uint64_t parkedSoFar = 0;
   std::unique_ptr<char[]> sink;    // where discarded bytes are said to go
 
   // The clock the time-outs are read on.
@@ -481,6 +495,7 @@ struct HttpServer::Impl {
       ::close(c.fd);
       c.fd = -1;
       ++closed;
+      lastServed.erase(connectionOwner(c));
       // A handle is free again: accepting need not wait out its pause.
       acceptPausedUntil = 0;
     }
@@ -514,16 +529,7 @@ struct HttpServer::Impl {
         closeConnection(c);
         return;
       }
-      if (c.awaiting) return;
-      if (c.parked) {
-        if (inFlight[c.parkedLane] >= laneThreads[c.parkedLane] ||
-            (limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput))
-          return;
-        HttpRequestRecord record = std::move(*c.parked);
-        c.parked.reset();
-        handOff(c, std::move(record), c.parkedLane);
-        return;
-      }
+      if (c.awaiting || c.parked) return;  // a parked one goes on in dispatchParked
       // Bytes that follow each other without a pause go out together.
       while (!c.steps.empty() && c.steps.front().kind == Step::Kind::Send) {
         if (c.out.empty()) c.out = std::move(c.steps.front().bytes);
@@ -635,13 +641,12 @@ struct HttpServer::Impl {
           c.steps.clear();
           // The generation goes with the reply once it comes back.
           pendingGeneration[c.id] = generation;
-          const std::size_t lane = laneOf(record);
-          if (inFlight[lane] >= laneThreads[lane]) {
-            c.parked = std::move(record);
-            c.parkedLane = lane;
-            return;
-          }
-          handOff(c, std::move(record), lane);
+          // Every request waits its turn, even for a thread free now: the
+          // threads go to the owners in turn, not to whoever is read first.
+          c.parkedLane = laneOf(record);
+          c.owner = ownerOf(c, record);
+          c.parkedSeq = ++parkedSoFar;
+          c.parked = std::move(record);
           return;
         }
       }
@@ -649,6 +654,65 @@ struct HttpServer::Impl {
   }
 
   std::map<std::uint64_t, std::uint64_t> pendingGeneration;
+
+  static std::string connectionOwner(const Connection& c) { return "c" + std::to_string(c.id); }
+
+  std::string ownerOf(const Connection& c, const HttpRequestRecord& record) const {
+    if (limits.owner) {
+      std::string owner = limits.owner(record);
+      if (!owner.empty()) return "o" + owner;
+    }
+    return connectionOwner(c);
+  }
+
+  // Hands the parked requests to the threads that are free: in each lane,
+  // the request of the owner served the longest ago (one never served
+  // first), of an owner's the one parked first. A client that keeps several
+  // connections busy gets one turn among the others each time round, and a
+  // newcomer the next free thread, however long the others have queued.
+  void dispatchParked() {
+    std::size_t waiting = 0;
+    for (std::size_t lane = 0; lane < laneThreads.size(); ++lane) {
+      while (inFlight[lane] < laneThreads[lane] &&
+             !(limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput)) {
+        Connection* next = nullptr;
+        std::uint64_t nextServed = 0;
+        for (auto& c : connections) {
+          if (c.fd < 0 || !c.parked || c.parkedLane != lane) continue;
+          auto it = lastServed.find(c.owner);
+          const std::uint64_t served = it == lastServed.end() ? 0 : it->second;
+          if (!next || served < nextServed || (served == nextServed && c.parkedSeq < next->parkedSeq)) {
+            next = &c;
+            nextServed = served;
+          }
+        }
+        if (!next) break;
+        lastServed[next->owner] = ++handedOver;
+        HttpRequestRecord record = std::move(*next->parked);
+        next->parked.reset();
+        handOff(*next, std::move(record), lane);
+      }
+    }
+    for (auto& c : connections)
+      if (c.fd >= 0 && c.parked) ++waiting;
+    forgetOldOwners();
+    count([&](HttpServerStats& s) {
+      s.parked = waiting;
+      s.peakParked = std::max(s.peakParked, waiting);
+    });
+  }
+
+  void forgetOldOwners() {
+    if (lastServed.size() <= kRememberedOwners + connections.size()) return;
+    std::vector<std::uint64_t> turns;
+    turns.reserve(lastServed.size());
+    for (auto& [owner, turn] : lastServed) turns.push_back(turn);
+    auto middle = turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2);
+    std::nth_element(turns.begin(), middle, turns.end());
+    const std::uint64_t oldest = *middle;
+    for (auto it = lastServed.begin(); it != lastServed.end();)
+      it = it->second <= oldest ? lastServed.erase(it) : std::next(it);
+  }
 
   void handOff(Connection& c, HttpRequestRecord record, std::size_t lane) {
     c.awaiting = true;
@@ -930,8 +994,10 @@ struct HttpServer::Impl {
       double nextTimeout = enforceTimeouts(now);
       // Connections closed by a time-out may leave room in the output budget
       // that a request waiting for it needs now, not at the next event.
-      if (dropClosed())
+      if (dropClosed()) {
         for (auto& c : connections) advance(c);
+        dispatchParked();
+      }
       pfds.clear();
       polled.clear();
       pfds.push_back({wakeFd, POLLIN, 0});
@@ -991,6 +1057,7 @@ struct HttpServer::Impl {
       const std::size_t readInPass = received - receivedBefore;
       if (listening && pfds[1].revents) acceptAll(now);
       for (auto& c : connections) advance(c);
+      dispatchParked();
       dropClosed();
       std::size_t holding = 0;
       for (auto& c : connections)

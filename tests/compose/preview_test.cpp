@@ -4,6 +4,7 @@
 #include "ComposeTestSupport.h"
 
 #include "compose/NRPreviewView.h"
+#include "compose/OverlayViewController.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Button.h"
@@ -146,6 +147,60 @@ TEST_F(Preview, ShareEditorFramesThePictureAndConfirmsOnATap) {
   pf::ui::TouchInjector touches(window, clock_);
   touches.tap(v->convertPointToView({100, 100}, nullptr));
   EXPECT_EQ(rec->ok, 1);
+}
+
+// A face picked where editing is allowed is the middle square of the picture,
+// so that a round thing stays round in the square face box; a plain pick
+// hands the picture on as it is.
+class PickedPictures : public OverlayViewControllerDelegate {
+ public:
+  void didFinishWithCamera() override {}
+  void didTakePicture(const std::shared_ptr<const pf::gfx::Image>& p, std::int32_t) override { pictures.push_back(p); }
+  void didTakeVideo(const std::string&) override {}
+  std::vector<std::shared_ptr<const pf::gfx::Image>> pictures;
+};
+
+TEST_F(Preview, AnEditedPickIsTheMiddleSquareOfThePicture) {
+  // Blue bands of `band` points along the longer sides' ends, red between.
+  auto banded = [](int w, int h) {
+    auto c = pf::gfx::BitmapContext::create(w, h);
+    c->setFillColor(pf::gfx::Color::rgba(0, 0, 1, 1));
+    c->fillRect({0, 0, double(w), double(h)});
+    c->setFillColor(pf::gfx::Color::rgba(1, 0, 0, 1));
+    const int side = std::min(w, h);
+    c->fillRect({(w - side) / 2.0, (h - side) / 2.0, double(side), double(side)});
+    return c->snapshot();
+  };
+  auto pixel = [](const pf::gfx::Image& i, int x, int y) { return i.pixels()[std::size_t(y) * i.pixelWidth() + x]; };
+  struct Case {
+    int w, h;
+    bool editing;
+    int outW, outH;
+  } cases[] = {
+      {640, 480, true, 480, 480}, {480, 640, true, 480, 480}, {300, 300, true, 300, 300}, {640, 480, false, 640, 480}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.editing ? " edited" : " plain"));
+    auto picker = std::make_shared<OverlayViewController>();
+    auto got = std::make_shared<PickedPictures>();
+    picker->setOverlayDelegate(got);
+    picker->setAllowsEditing(c.editing);
+    pf::ui::ImagePickerInfo info;
+    info.mediaType = pf::ui::kMediaTypeImage;
+    info.originalImage = banded(c.w, c.h);
+    if (c.editing) info.editedImage = info.originalImage;
+    picker->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, info);
+    ASSERT_EQ(got->pictures.size(), 1u);
+    const auto& p = *got->pictures[0];
+    EXPECT_EQ(p.pixelWidth(), c.outW);
+    EXPECT_EQ(p.pixelHeight(), c.outH);
+    if (!c.editing) {
+      EXPECT_EQ(got->pictures[0], info.originalImage);
+      continue;
+    }
+    // Only the red middle is left, edge to edge.
+    for (auto [x, y] : {std::pair{1, c.outH / 2}, {c.outW - 2, c.outH / 2}, {c.outW / 2, 1}, {c.outW / 2, c.outH - 2}})
+      EXPECT_EQ(pixel(p, x, y) & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
+  }
 }
 
 }  // namespace

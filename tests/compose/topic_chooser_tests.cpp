@@ -210,6 +210,66 @@ TEST_F(TopicChooser, FailuresLeaveTheListEmptyAndInsertNothing) {
   }
 }
 
+// The last kept topic let go in another program: the list asked for again
+// comes back empty, and no 订阅话题 heading stands over nothing, with or
+// without common topics above it.
+TEST_F(TopicChooser, NoSubscribedHeadingOnceTheLastKeptTopicIsGone) {
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    NRSubscribeManager::setSharedManager(nullptr);
+    NRLogicService::shareService()->updateUserInputTopics({});
+    start(orientation);
+    auto editor = NREditViewController::shareShowNewEditViewController();
+    advance(1);
+    server_.enqueue(CommandReply::answer(keptTopics({{1, "周末去哪儿"}}, 1)));
+    auto chooser = openChooser(editor);
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(pumpUntil([&] { return chooser->subscriptionTopicArray().size() == 1; }));
+    auto table = chooser->tableView();
+    EXPECT_EQ(table->dataSource()->titleForHeaderInSection(*table, 0), std::optional<std::string>("订阅话题"));
+    if (auto p = editor->popover()) {
+      p->dismissPopoverAnimated(false);
+      editor->popoverControllerDidDismissPopover(*p);
+    }
+    advance(1);
+
+    // A week on, the list is asked for again and has nothing.
+    advance(8 * 24 * 3600);
+    for (bool common : {false, true}) {
+      SCOPED_TRACE(common);
+      if (common) NRLogicService::shareService()->updateUserInputTopics({"读书笔记"});
+      server_.enqueue(CommandReply::answer(keptTopics({}, 0)));
+      const std::size_t before = server_.commandCount();
+      if (common) advance(8 * 24 * 3600);
+      chooser = openChooser(editor);
+      ASSERT_TRUE(chooser);
+      ASSERT_TRUE(server_.waitForCommands(before + 1));
+      pump(200);
+      advance(1);
+      table = chooser->tableView();
+      EXPECT_TRUE(chooser->subscriptionTopicArray().empty());
+      const long subscribed = common ? 1 : 0;
+      EXPECT_EQ(table->numberOfRowsInSection(subscribed), 0);
+      EXPECT_EQ(table->dataSource()->titleForHeaderInSection(*table, subscribed), std::nullopt);
+      if (common) {
+        EXPECT_EQ(table->dataSource()->titleForHeaderInSection(*table, 0), std::optional<std::string>("常用话题"));
+        EXPECT_EQ(rowText(*table, 0, 0), "#读书笔记#");
+      }
+      ASSERT_EQ(pf::ui::Renderer::writePNG(
+                    *window_, artefact(std::string("topic_chooser_none_kept") + (common ? "_common" : "") +
+                                       (orientation == 1 ? "_portrait.png" : "_landscape.png"))),
+                0);
+      if (auto p = editor->popover()) {
+        p->dismissPopoverAnimated(false);
+        editor->popoverControllerDidDismissPopover(*p);
+      }
+      advance(1);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 // Keeping and letting go of a topic elsewhere (the topic page) shows in the
 // next chooser within the week, without a new load; a typed topic name
 // loses the marks that would end it early.

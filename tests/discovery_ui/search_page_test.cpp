@@ -280,6 +280,31 @@ TEST_F(SearchPageTest, KeepingTheTypedWordFlipsOnlyOnSuccess) {
   EXPECT_FALSE(p->isSubscribeOrCancel());
 }
 
+// The typed word let go in another program of the account: the ☆'s drop is
+// answered "nothing to remove", reads as done, and the next tap keeps it.
+TEST_F(SearchPageTest, AWordLetGoElsewhereIsLetGoAtTheFirstTap) {
+  open(pf::ui::kOrientationPortrait);
+  auto p = page();
+  beginEditing();
+  type("电影");
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket()));
+  press(p->subscribeButton());
+  ASSERT_TRUE(pumpUntil([&] { return p->isSubscribeOrCancel(); }));
+
+  advance(2);
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  press(p->subscribeButton());
+  ASSERT_TRUE(pumpUntil([&] { return !p->isSubscribeOrCancel(); }));
+  EXPECT_TRUE(pumpUntil([&] { return tipText() == text("str_cancel_subscribe_success"); }));
+  EXPECT_EQ(commandsNamed("keepSearchRecord").back().body->int8("oprType").value_or(-1), 1);
+
+  advance(2);
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket()));
+  press(p->subscribeButton());
+  ASSERT_TRUE(pumpUntil([&] { return p->isSubscribeOrCancel(); }));
+  EXPECT_EQ(commandsNamed("keepSearchRecord").back().body->int8("oprType").value_or(-1), 0);
+}
+
 TEST_F(SearchPageTest, PicturesInBothOrientations) {
   for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
     const bool portrait = orientation == pf::ui::kOrientationPortrait;

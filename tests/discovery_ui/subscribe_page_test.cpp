@@ -374,6 +374,74 @@ TEST_F(SubscribePageTest, ATopicLetGoElsewhereLeavesTheStripAndTheBar) {
   EXPECT_FALSE(bar->currentTopic());
 }
 
+// Keywords let go in another program of the account. A pull on the bar's
+// word's messages asks the kept words again: the strip loses it and the bar
+// offers 订阅. 取消订阅 on a word let go elsewhere is answered "nothing to
+// remove" and done at the first tap. The page's refresh (⟳) loads a list
+// without the word the bar shows as subscribed: the bar and the messages
+// move to the list's first word; when none is left, the bar goes.
+TEST_F(SubscribePageTest, AKeywordLetGoElsewhereLeavesTheStripAndTheBar) {
+  openWithWords(pf::ui::kOrientationPortrait);
+  auto p = page();
+  auto main = p->mainView();
+  auto bar = main->toolBar(0);
+  ASSERT_EQ(bar->contentLabel()->text(), "春运");
+
+  enqueue("searchMessage", CommandReply::answer(messagePage(610, 4)));
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"电影", "火车票", "世界杯", "天气"}, false, 4)));
+  const std::size_t lists = commandCount("getSearchRecord");
+  p->listView()->page(0)->startRefresh();
+  ASSERT_TRUE(waitFor("getSearchRecord", lists + 1));
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 4; }));
+  settle();
+  EXPECT_EQ(chips(main->area(0)), (std::vector<std::string>{"电影", "火车票", "世界杯", "天气"}));
+  EXPECT_EQ(bar->contentLabel()->text(), "春运");
+  EXPECT_FALSE(bar->isContentSubscribe());
+  EXPECT_EQ(rows(0), 4);
+
+  // 电影 chosen, then let go elsewhere: the first 取消订阅 lets it go here.
+  enqueue("searchMessage", CommandReply::answer(messagePage(800, 3)));
+  main->didSelectedRecord(p->keywordList().front(), 0);
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  ASSERT_TRUE(bar->isContentSubscribe());
+  enqueue("keepSearchRecord", CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"火车票", "世界杯", "天气"}, false, 3)));
+  press(bar->subscribeButton());
+  ASSERT_TRUE(pumpUntil([&] { return !bar->isProcessSubscribeRequest(); }));
+  EXPECT_FALSE(bar->isContentSubscribe());
+  EXPECT_EQ(title(*bar), text("Search_SubscribeToolBar_Subscribe_Btn"));
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 3; }));
+  settle();
+  EXPECT_EQ(chips(main->area(0)).front(), "火车票");
+
+  // 火车票 chosen, let go elsewhere, then ⟳: the bar moves on.
+  enqueue("searchMessage", CommandReply::answer(messagePage(840, 2)));
+  main->didSelectedRecord(p->keywordList().front(), 0);
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  ASSERT_TRUE(bar->isContentSubscribe());
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"世界杯", "天气"}, false, 2)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(900, 5)));
+  const std::size_t searches = commandCount("searchMessage");
+  p->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 2; }));
+  ASSERT_TRUE(waitFor("searchMessage", searches + 1));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  EXPECT_EQ(chips(main->area(0)), (std::vector<std::string>{"世界杯", "天气"}));
+  EXPECT_EQ(bar->contentLabel()->text(), "世界杯");
+  EXPECT_TRUE(bar->isContentSubscribe());
+  EXPECT_EQ(commandsNamed("searchMessage").back().body->string("keyword"), "世界杯");
+  EXPECT_EQ(rows(0), 5);
+
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({}, false, 0)));
+  p->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().empty(); }));
+  advance(1);
+  settle();
+  EXPECT_TRUE(chips(main->area(0)).empty());
+  EXPECT_FALSE(bar->currentWord());
+  EXPECT_FALSE(bar->superview());
+}
+
 TEST_F(SubscribePageTest, DragsAndTheSameTabCollapseAndExpandTheArea) {
   openWithWords(pf::ui::kOrientationPortrait);
   auto p = page();

@@ -16,6 +16,7 @@
 //   nr_journey_client ... unkeep-all                      (every favourite of the account taken out)
 //   nr_journey_client ... follow <account> | unfollow <account>
 //   nr_journey_client ... delete-conversation <account>   (the account's conversation with it, for the account)
+//   nr_journey_client ... keep-word <word> | drop-word <word> (a kept search word of the account)
 //   nr_journey_client ... newest                          (the id of the newest home message)
 //   nr_journey_client ... texts                           (the account's own messages, newest first:
 //                                                          one line each, "<id> <text>")
@@ -46,7 +47,7 @@ int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
                "private-picture <account> <file> | delete <id> | unkeep-all | follow <account> | unfollow <account> | "
-               "delete-conversation <account> | newest | texts)\n";
+               "delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts)\n";
   return 2;
 }
 
@@ -186,6 +187,13 @@ int main(int argc, char** argv) {
     CommandAttrs body;
     body.set("hostId", rest[1]);
     if (refused("deletePriMsg", session.send("deletePriMsg", body))) return 1;
+    std::cout << rest[1] << "\n";
+    return 0;
+  }
+  if ((verb == "keep-word" || verb == "drop-word") && rest.size() == 2) {
+    CommandAttrs body;
+    body.set("keyword", rest[1]).set("oprType", static_cast<std::int8_t>(verb == "keep-word" ? 0 : 1));
+    if (refused("keepSearchRecord", session.send("keepSearchRecord", body))) return 1;
     std::cout << rest[1] << "\n";
     return 0;
   }

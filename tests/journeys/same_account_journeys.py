@@ -128,3 +128,49 @@ def same_account(run, step):
     conversation_deleted_elsewhere(run, step)
     star_changed_elsewhere(run, step)
     follow_changed_elsewhere(run, step)
+
+
+# A word the account keeps among its search words, kept and let go by the
+# other program.
+KEPT_WORD = "春运"
+
+
+def keyword_bar_button(s):
+    hits = [v for v in s.find(cls="Button") if (v.get("title") or "").strip() in ("订阅", "取消订阅") and
+            v.get("interactive", True) and
+            any("NRSubscribeToolBar" in a["class"] for a in s.ancestors(v))]
+    return hits[0] if hits else None
+
+
+def keyword_bar_title(s):
+    b = keyword_bar_button(s)
+    return (b.get("title") or "").strip() if b and b.get("enabled", True) else None
+
+
+@journey
+def same_account_keyword(run, step):
+    """Two programs of one account: a search word kept by the other program
+    shows on the search page's 关键词 strip with 取消订阅; let go there, it
+    is let go here at the first tap of 取消订阅 (the bar says 订阅), and 订阅
+    keeps it again."""
+    start_logged_in(run, step)
+    step("the other program keeps %s" % KEPT_WORD, elsewhere, run, "keep-word", KEPT_WORD)
+    step("press the left bar's search tab", press_nav, run, NAV_SEARCH, "search")
+    step("the search page", lambda: run.wait(lambda s: s.has_controller("NRSearchViewController"), "the search page", 30))
+    # The page may have read the kept words before the other program kept it.
+    step("press the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the 关键词 bar shows %s with 取消订阅" % KEPT_WORD, settled_until, run,
+         lambda s: s.has_controller("NRSearchViewController") and keyword_bar_title(s) == "取消订阅" and
+         s.find(text=KEPT_WORD), "%s with 取消订阅" % KEPT_WORD, 40)
+    step("the other program lets %s go" % KEPT_WORD, elsewhere, run, "drop-word", KEPT_WORD)
+    step("press 取消订阅", lambda: run.tap_view(keyword_bar_button(run.settled("the 关键词 bar"))))
+
+    def turned(title):
+        def ok(s):
+            if run.saw("操作失败"):
+                raise StepFailed("the tip said 操作失败")
+            return keyword_bar_title(s) == title
+        return ok
+    step("the bar says 订阅 at the first tap", lambda: run.wait(turned("订阅"), "订阅 on the 关键词 bar", 30))
+    step("press 订阅", lambda: run.tap_view(keyword_bar_button(run.settled("the 关键词 bar"))))
+    step("the bar says 取消订阅 again", lambda: run.wait(turned("取消订阅"), "取消订阅 on the 关键词 bar", 30))

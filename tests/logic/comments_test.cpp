@@ -106,6 +106,44 @@ TEST_F(CommentListTest, EachMessagesReplyReachesOnlyItsOwnList) {
   EXPECT_EQ(idsOf(service()->msgCmtListManagerGetListWithMsgRecord(second)), (std::vector<std::int64_t>{20, 21, 22}));
 }
 
+// A screen that went without removing itself leaves no list behind for the
+// next screen of the message, and every record of the message a live screen
+// holds (a list read again hands over new ones) takes the thread's total.
+TEST_F(CommentListTest, ARecordHandedInAgainTakesTheCountAndAGoneScreensListIsNotReused) {
+  const auto before = shownRecord(800, 1, 750);
+  auto gone = std::make_shared<CommentRecorder>();
+  service()->msgCmtListManagerAddDelegate(gone, before);
+  server_.enqueue(CommandReply::answer(commentsAnswer({751, 752}, false)));
+  service()->msgCmtListManagerRefreshData(10, before);
+  ASSERT_TRUE(waitForEvents(gone->events, 1));
+  EXPECT_EQ(before->refMsgRecord()->forwardTimes(), 2);
+  gone.reset();  // the panel closed under the screen
+
+  const auto again = shownRecord(800, 1, 750);
+  auto screen = std::make_shared<CommentRecorder>();
+  service()->msgCmtListManagerAddDelegate(screen, again);
+  EXPECT_EQ(service()->msgCmtListManagerGetListWithMsgRecord(again).front(), again);
+  EXPECT_EQ(service()->msgCmtListManagerListCountWithMsgRecord(again), 1);
+  server_.enqueue(CommandReply::answer(commentsAnswer({753, 751, 752}, false)));
+  service()->msgCmtListManagerRefreshData(10, again);
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  EXPECT_EQ(again->refMsgRecord()->forwardTimes(), 3);
+
+  // A second live screen with another record of the message shares the list;
+  // both records follow the total.
+  const auto third = shownRecord(800, 1, 750);
+  auto viewer = std::make_shared<CommentRecorder>();
+  service()->msgCmtListManagerAddDelegate(viewer, third);
+  EXPECT_EQ(service()->msgCmtListManagerListCountWithMsgRecord(third), 4);
+  server_.enqueue(CommandReply::answer(commentsAnswer({751}, false)));
+  service()->msgCmtListManagerRefreshData(10, third);
+  ASSERT_TRUE(waitForEvents(viewer->events, 1));
+  EXPECT_EQ(again->refMsgRecord()->forwardTimes(), 1);
+  EXPECT_EQ(third->refMsgRecord()->forwardTimes(), 1);
+  service()->msgCmtListManagerRemoveDelegate(screen, again);
+  service()->msgCmtListManagerRemoveDelegate(viewer, third);
+}
+
 // A failed next page leaves the list and has-more alone and can be asked
 // again from the same place.
 TEST_F(CommentListTest, AFailedPageEndsInAFailureWithItsCodeAndCanBeRetried) {

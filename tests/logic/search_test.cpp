@@ -563,5 +563,28 @@ TEST_F(SearchTest, KeepingAWordIsStoredOnlyWhenTheServerAccepted) {
   EXPECT_EQ(service()->getSearchRecordManagerGetDataSource().size(), 1u);
 }
 
+// A word dropped by another client of the account: the drop here is
+// answered "nothing to remove" and is done as asked (reported a success, the
+// stored record gone); the same answer to a keep is still a failure.
+TEST_F(SearchTest, DroppingAWordNoLongerKeptIsDone) {
+  auto screen = std::make_shared<KeptEvents>();
+  service()->keepSearchRecordManagerSetDelegate(screen);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword("rain", 0);
+  ASSERT_TRUE(waitForEvents(screen->events, 1));
+  ASSERT_EQ(keptWords(service()->getSearchRecordManagerGetDataSource()), (std::vector<std::string>{"rain"}));
+
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword("rain", 1);
+  ASSERT_TRUE(waitForEvents(screen->events, 2));
+  const auto stored = caches()->loadAllKeptRecordInfo();
+  EXPECT_TRUE(!stored || stored->empty());
+
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  service()->keepSearchRecordManagerAddOrRemoveKeyword("snow", 0);
+  ASSERT_TRUE(waitForEvents(screen->events, 3));
+  EXPECT_EQ(screen->events, (Events{"kept", "kept", "keep failed " + std::to_string(kNRRetNothingToRemove)}));
+}
+
 }  // namespace
 }  // namespace lists_test

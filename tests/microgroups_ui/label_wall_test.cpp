@@ -204,18 +204,50 @@ TEST_F(MyGroupsPageTest, AFailedRefreshKeepsTheHeldListAndWithoutOneShowsTheNoGr
   EXPECT_EQ(page->timelineController()->view()->frame().origin.y, 123);
 }
 
-TEST_F(MyGroupsPageTest, WithNoGroupAndAFailureTheWallShowsTheNoGroupTextAndTheCardStaysEmpty) {
+// A list that could not be loaded, with none kept: the wall says the failure,
+// not that the account is in no group, and the refresh brings the groups once
+// the service answers.
+TEST_F(MyGroupsPageTest, WithNoListKeptAFailureIsSaidAndTheCardStaysEmptyUntilTheRefresh) {
   for (int i = 0; i < 4; ++i) enqueue("getWQList", CommandReply::answer(groupListAnswer({}).iRet(-3)));
   Posts none(NRMicroGroupLabelWallViewController::kNoGroupDataNotification);
   auto page = makePage(3);
   ASSERT_TRUE(waitWall(page));
   auto wall = page->wallController()->labelWallView();
   ASSERT_TRUE(wall->noGroupLabel());
+  const std::string failed = pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error");
+  EXPECT_EQ(wall->noGroupLabel()->text(), failed);
+  EXPECT_EQ(tipText(), failed);
   EXPECT_EQ(none.count(), 1u);
   EXPECT_EQ(wall->frame().size.height, 56);
   EXPECT_TRUE(page->infoController()->infoView()->postButton()->isHidden());
   EXPECT_EQ(page->timelineController()->view()->frame(), pf::gfx::Rect(0, 123, 480, 748 - 123));
   EXPECT_TRUE(commandsNamed("getWQMsgList").empty());
+
+  enqueue("getWQList", CommandReply::answer(groupListAnswer(serverGroups(4))));
+  page->startRefresh();
+  ASSERT_TRUE(waitWall(page));
+  EXPECT_EQ(wallIds(page), (std::vector<std::int64_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(wall->noGroupLabel());
+}
+
+// The screen opened again with the service gone: the groups of the last
+// answer show, and the failure is said.
+TEST_F(MyGroupsPageTest, AScreenOpenedAgainWithTheServiceGoneShowsTheLastAnswersGroups) {
+  enqueue("getWQList", CommandReply::answer(groupListAnswer(serverGroups(4))));
+  auto page = makePage();
+  ASSERT_TRUE(waitWall(page));
+  ASSERT_EQ(wallIds(page), (std::vector<std::int64_t>{1, 2, 3, 4}));
+  page->removeFromSuperview();
+  page.reset();
+  settle();
+
+  for (int i = 0; i < 4; ++i) enqueue("getWQList", CommandReply::answer(groupListAnswer({}).iRet(-3)));
+  page = host(NRMicroGroupMyGroupsView::initWithFrame(pf::gfx::Rect(68, 20, 480, 1004), pages_));
+  ASSERT_TRUE(waitWall(page));
+  EXPECT_EQ(wallIds(page), (std::vector<std::int64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(selectedId(page), 1);
+  EXPECT_FALSE(page->wallController()->labelWallView()->noGroupLabel());
+  EXPECT_EQ(tipText(), pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"));
 }
 
 TEST_F(MyGroupsPageTest, TheCardsGroupTapOpensTheProfileAndTimelineRowsOpenFromAGroup) {

@@ -155,6 +155,35 @@ TEST_F(PhotoAlbumPanelTest, FollowTitleFollowsTheAnswersAndTheOwnAlbumHasNoButto
   EXPECT_EQ(panel()->summaryWebView()->frame().minY(), 110 + 4);
 }
 
+TEST_F(PhotoAlbumPanelTest, ListenersCountFollowsTheFollowAnswerAtOnce) {
+  following_ = false;
+  openWithPictures(pf::ui::kOrientationLandscapeLeft, pics(500, 3));
+  auto listeners = [&] { return panel()->numberLabelOf(NRPhotoAlbumProfileView::kFansButtonTag)->text(); };
+  EXPECT_EQ(listeners(), "1288");
+  followButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->isFollow(); }));
+  EXPECT_EQ(listeners(), "1289");
+  EXPECT_EQ(album_->account()->followerAmount(), 1289);
+  writeWindow("album_listeners_after_follow_landscape.png");
+  // A turn shows the same figure.
+  pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  EXPECT_EQ(listeners(), "1289");
+  writeWindow("album_listeners_after_follow_portrait.png");
+  // A failed answer changes nothing; a good unfollow takes him off again.
+  album_->followManagerDidFollowUser(kOwner, 1, false);
+  EXPECT_EQ(listeners(), "1289");
+  album_->followManagerDidFollowUser(kOwner, 1, true);
+  EXPECT_EQ(listeners(), "1288");
+  // A record shared with another page that has flipped and counted it
+  // already is not counted twice.
+  album_->account()->setIsFollowing(1);
+  album_->account()->setFollowerAmount(1290);
+  album_->followManagerDidFollowUser(kOwner, 0, true);
+  EXPECT_EQ(listeners(), "1290");
+  EXPECT_EQ(album_->account()->followerAmount(), 1290);
+}
+
 TEST_F(PhotoAlbumPanelTest, WithoutTheRecordThePanelWaitsAndFillsWhenItComesLate) {
   failAccount_ = true;
   script(userAlbumKey(), CommandReply::answer(picturePage(pics(500, 6), true)));

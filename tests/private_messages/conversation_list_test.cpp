@@ -194,5 +194,18 @@ TEST_F(ConversationListTest, AFailedConversationDeleteKeepsTheRowAndTellsThePart
   EXPECT_EQ(session(), s);
 }
 
+// A conversation deleted by another client of the account: the delete here
+// is answered "nothing to remove" and done as asked.
+TEST_F(ConversationListTest, AConversationDeletedElsewhereIsDeletedHereAtTheFirstTry) {
+  loadList({{"bob", 300}, {"dave", 100}});
+  session()->setEngineDelegate(recorder_);
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+  ASSERT_TRUE(index_->deleteMessageIndex(std::string("dave")));
+  ASSERT_TRUE(waitFor([&] { return !list_->events.empty(); }));
+  EXPECT_EQ(list_->events, (std::vector<std::string>{"delete 0"}));
+  EXPECT_EQ(index_->getCount(), 1);
+  EXPECT_EQ(*index_->getMsgRecordByIndex(0)->privateUser()->simpleAccount()->accountId(), "bob");
+}
+
 }  // namespace
 }  // namespace pm_test

@@ -375,6 +375,25 @@ TEST_F(ConversationTest, RowsThatMovedWhileADeleteRanAreFoundByTheirRecord) {
   EXPECT_EQ(s->getPrivateMessageByIndex(1)->messageRecord()->msgId(), 102);
 }
 
+// Messages deleted by another client of the account: the delete here is
+// answered "nothing to remove" and done as asked; the conversation's last
+// messages so answered take it off the list.
+TEST_F(ConversationTest, ADeleteOfMessagesDeletedElsewhereIsDone) {
+  auto s = openConversation({102, 101});
+  ASSERT_EQ(index_->getCount(), 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    recorder_->events.clear();
+    server_.enqueue(CommandReply::answer(AnswerPacket().ret(kNRRetNothingToRemove)));
+    ASSERT_TRUE(s->deleteMessageWithIndexs({0}));
+    ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty(); }));
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"delete 0"}));
+    EXPECT_EQ(s->getCount(), 1 - round);
+    EXPECT_FALSE(s->isDeletingMsg());
+  }
+  EXPECT_EQ(index_->getCount(), 0);
+}
+
 TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
   auto s = openConversation({101});
   server_.enqueue(CommandReply::stalled());

@@ -25,6 +25,9 @@
 #include "profiles_accounts/NREditProfileController.h"
 #include "profiles_accounts/NREditProfileTitleView.h"
 #include "profiles_accounts/NREditProfileWrapView.h"
+#include "storage/NRUnityCacheManager.h"
+#include "foundation/MessageRecords.h"
+#include "foundation/MsgTypeParam.h"
 
 namespace {
 
@@ -253,6 +256,17 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   editor->didTakePicture(picture->snapshot(), 1);
   EXPECT_TRUE(editor->faceImageChanged());
   editor->editView()->briefView()->setSummary("新的  介绍\n\n\n第二行");
+  // An own post made in this run, held in the home list's cache.
+  auto posted = std::make_shared<NRDataMsgRecord>();
+  posted->setMsgId(9100);
+  posted->setType(1);
+  posted->setIsForged(1);
+  auto own = std::make_shared<NRDataSimpleAccount>();
+  own->setAccountId(std::string("alice"));
+  own->setNickName(std::string("爱丽丝"));
+  own->setFaceUrl(pictureUrl("/face/alice"));
+  posted->setAccount(own);
+  NRUnityCacheManager::shareInstance()->insertForgedMsgRecordV2(MsgTypeParam{}, posted, 0);
   int changes = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
       this, NREditProfileController::kProfileDidChange, [&changes](const pf::core::Notification&) { ++changes; });
@@ -267,6 +281,12 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   EXPECT_EQ(summaries_.front(), "新的 介绍\n第二行");
   EXPECT_EQ(tipText(), text("str_edit_profile_save_success"));
   EXPECT_FALSE(major_->view()->subviews().back() == editor->view());
+  // The own post shows the new face at once.
+  const auto held = NRUnityCacheManager::shareInstance()->listOfMsgRecordForDataSource(MsgTypeParam{});
+  ASSERT_TRUE(held && !held->empty());
+  EXPECT_EQ(held->front()->msgId(), 9100);
+  EXPECT_EQ(held->front()->account()->faceUrl(), pictureUrl("/face/new"));
+  EXPECT_EQ(held->front()->account()->nickName(), std::string("爱丽丝"));
 }
 
 // A new face saved while the disk has no room: the service has it, but the

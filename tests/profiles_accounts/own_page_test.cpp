@@ -414,6 +414,41 @@ TEST_F(OwnPageTest, TheProfilesRefreshBringsTheFavouritesCountChangedByAnotherCl
   EXPECT_TRUE(pumpUntil([&] { return counter(1025) == word + ":3"; })) << counter(1025);
 }
 
+// Stars set or taken off in another client of the account: the page shown
+// (again, or built anew for the next opening) brings the favourites' total
+// as it is now, like the record's counters, not the one held from before.
+TEST_F(OwnPageTest, ThePageShownBringsTheFavouritesCountChangedByAnotherClient) {
+  scriptKept(CommandReply::answer(keptPage(100, 1, false, 1)));
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  page->viewWillLoad();
+  const std::string word = pf::core::Bundle::mainBundle()->localizedStringForKey("favorite");
+  ASSERT_TRUE(pumpUntil([&] { return counter(1025) == word + ":1"; })) << counter(1025);
+  pumpFor(50);
+
+  struct Case {
+    const char* name;
+    std::int32_t total;
+    bool anew;  // the page built again (the next opening)
+  };
+  for (const Case& c : {Case{"shown again", 2, false}, Case{"opened anew", 3, true}, Case{"a star taken off", 2, false}}) {
+    SCOPED_TRACE(c.name);
+    scriptKept(CommandReply::answer(keptPage(100, c.total, false, c.total)));
+    if (c.anew) {
+      page_->removeFromSuperview();
+      page_.reset();
+      settle();
+      page = openPage(pf::ui::kOrientationPortrait);
+      ASSERT_TRUE(page);
+    }
+    page->viewWillLoad();
+    ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+    EXPECT_TRUE(pumpUntil([&] { return counter(1025) == word + ":" + std::to_string(c.total); })) << counter(1025);
+    pumpFor(50);
+    EXPECT_EQ(counter(1025), word + ":" + std::to_string(c.total));
+  }
+}
+
 TEST_F(OwnPageTest, TheFavouritesCounterFollowsAMessageUnkeptElsewhere) {
   // The total asked for when the record arrives.
   scriptKept(CommandReply::answer(keptPage(100, 4, false, 4)));

@@ -180,6 +180,11 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool connected() const { return connected_; }
+  // Whether any of an answer has come yet (read nothing).
+  bool answerBegun() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
   bool send(std::string_view bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
@@ -197,6 +202,17 @@ class RawClient {
       if (n <= 0) return true;  // closed, or reset
       received_.append(buf, static_cast<std::size_t>(n));
     }
+  }
+  // Appends what has come to `into`, waiting for it (real time, a safety
+  // bound); false once the server closed the connection or nothing came.
+  bool readSome(std::string& into, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(bound.count())) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
   }
   // The status of the reply read so far (0: none).
   int status() const {

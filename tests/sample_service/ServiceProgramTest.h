@@ -87,6 +87,27 @@ class ServiceProgramTest : public ::testing::Test {
     pid_ = -1;
   }
 
+  // Ends the program at once (SIGKILL), whatever it is doing.
+  void killNow() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  // The processor time the program has used so far, in seconds.
+  double cpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+      if (i >= 12) ticks += std::stod(field);  // user and system time
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+
   std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
   Answer send(const std::string& function, const nrloop::CommandAttrs& body, const std::string& sid = {}) const {
     return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);

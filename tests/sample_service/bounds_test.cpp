@@ -37,6 +37,7 @@
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRParamType.h"
 #include "wire/AccountStructs.h"
+#include "wire/BixOutputStream.h"
 #include "wire/DiscoveryStructs.h"
 #include "wire/MessageStructs.h"
 #include "wire/ReportStructs.h"
@@ -442,6 +443,74 @@ TEST_F(ServiceBoundsTest, EveryTextOfEveryRecordIsCheckedAsUtf8WithoutNul) {
   version.lc = "平板";
   version.ver = "1.0";
   EXPECT_EQ(send("getLatestInfo", CommandAttrs().set("updateInfo", version), sid).ret(), 0);
+}
+
+// A record as a client could write it with one field more than the record
+// has (a text under a tag the record does not define).
+template <class Record>
+struct WithUndefinedField {
+  Record record;
+  std::uint8_t tag = 0;
+  std::string text;
+  static std::string className() { return Record::className(); }
+  void writeTo(qor::BixOutputStream& out) const {
+    record.writeTo(out);
+    out.writeString(text, tag);
+  }
+};
+
+// A field the record does not have is refused as a parameter the service
+// does not take (-413), never dropped unread: in a post's position, a
+// follow's own position and the version record; the same records without
+// it are taken.
+TEST_F(ServiceBoundsTest, AFieldARecordDoesNotHaveIsRefused) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  brisel::GpsInf gps;
+  gps.latitude = 39915000;
+  gps.longitude = 116404000;
+  gps.address = "北京市东城区";
+  brisel::UpdateInfo version;
+  version.ver = "1.0";
+  const std::uint8_t pastGps = static_cast<std::uint8_t>(brisel::GpsInf::info().fields.back().tag + 1);
+  const std::uint8_t pastVersion = static_cast<std::uint8_t>(brisel::UpdateInfo::info().fields.back().tag + 1);
+  struct Case {
+    const char* label;
+    std::function<Answer(bool extra)> send;
+  };
+  const Case cases[] = {
+      {"a post's position",
+       [&](bool extra) {
+         CommandAttrs body;
+         body.set("postType", std::int8_t{0}).set("content", "位置");
+         if (extra) body.set("gpsinf", WithUndefinedField<brisel::GpsInf>{gps, pastGps, "地点"});
+         else body.set("gpsinf", gps);
+         return send("postMsg", body, sid);
+       }},
+      {"a follow's own position",
+       [&](bool extra) {
+         CommandAttrs body;
+         body.set("accountId", "chenmo").set("followType", std::int8_t{0});
+         if (extra) body.set("ownGpsInf", WithUndefinedField<brisel::GpsInf>{gps, 15, "x"});
+         else body.set("ownGpsInf", gps);
+         return send("followUser", body, sid);
+       }},
+      {"the version record",
+       [&](bool extra) {
+         CommandAttrs body;
+         if (extra) body.set("updateInfo", WithUndefinedField<brisel::UpdateInfo>{version, pastVersion, "1.0"});
+         else body.set("updateInfo", version);
+         return send("getLatestInfo", body, sid);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Answer refused = c.send(true);
+    ASSERT_TRUE(refused.decoded);
+    EXPECT_EQ(refused.ret(), -413);
+    EXPECT_NE(refused.body->string("errorstring").value_or("").find("不是本服务接受的参数"), std::string::npos);
+    EXPECT_EQ(c.send(false).ret(), 0);
+  }
 }
 
 // The bound of a post holds for what is stored: addresses count as the short

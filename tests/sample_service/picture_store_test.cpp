@@ -8,8 +8,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +41,32 @@ qor::Bytes gradientPng(int width, int height, std::uint32_t tint = 0x60) {
   auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
   auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
   return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+// A PNG of `width` x `height` in blocks of 4 x 4 pixels of noise (no
+// encoding makes it much smaller); `seed` makes pictures distinct.
+qor::Bytes blockNoisePng(int width, int height, std::uint32_t seed) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t state = 2166136261u ^ (seed * 7919u);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
+  for (int y = 0; y < height; ++y) {
+    if (y % 4 == 0)
+      for (auto& c : row) {
+        state = state * 1664525u + 1013904223u;
+        c = 0xFF000000u | (state >> 8);
+      }
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          row[static_cast<std::size_t>(x / 4)];
+  }
+  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+// A GET of `path` sent on a connection the test holds.
+std::string getRequest(const std::string& path) {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 }
 
 class PictureStoreTest : public ServiceProgramTest {
@@ -185,6 +215,136 @@ TEST_F(PictureStoreTest, APostShowsOnlyItsAuthorsOwnUpload) {
   EXPECT_FALSE(upload(linxi, gradientPng(30, 20, 5)).empty());
 }
 
+// A copy is cheap to keep: one of a picture of noise (4096 x 2048, the
+// largest an upload may be, about 2 MiB) made for the full view is a JPEG
+// smaller than the picture; one of a picture that lets the background show
+// through stays a PNG that keeps it so.
+TEST_F(PictureStoreTest, ACopyIsSmallerThanItsPictureAndKeepsItsClearParts) {
+  const std::string sid = signIn("xiaoyu");
+  const qor::Bytes noise = blockNoisePng(4096, 2048, 1);
+  pf::gfx::Image::Pixels clear(400 * 200, 0x80402010u);  // half clear (premultiplied)
+  auto halfClear = pf::gfx::Image::create(400, 200, std::move(clear), true);
+  ASSERT_TRUE(halfClear);
+  const auto clearPng = pf::gfx::encodePNG(*halfClear);
+  ASSERT_TRUE(clearPng);
+  struct Case {
+    const char* label;
+    qor::Bytes picture;
+    int asked;
+    std::string type;
+    int width;
+  };
+  const Case cases[] = {
+      {"noise", noise, 2000, "image/jpeg", 2000},
+      {"half clear", qor::Bytes(clearPng->begin(), clearPng->end()), 100, "image/png", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string url = upload(sid, c.picture);
+    ASSERT_FALSE(url.empty());
+    std::string type;
+    const RawReply copy = rawGet(port(), pathOf(url) + "/" + std::to_string(c.asked), &type);
+    ASSERT_EQ(copy.status, 200);
+    EXPECT_EQ(type, c.type);
+    EXPECT_LT(copy.body.size(), c.picture.size());
+    auto image = pf::gfx::decodeImage(reinterpret_cast<const std::uint8_t*>(copy.body.data()), copy.body.size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), c.width);
+    EXPECT_EQ(image->pixelHeight(), c.width / 2);
+    const std::uint32_t alpha = image->pixels()[0] >> 24;
+    if (c.type == "image/png") { EXPECT_NEAR(alpha, 0x80u, 2u); } else { EXPECT_EQ(alpha, 0xFFu); }
+  }
+}
+
+// Copies asked in bulk hold only each other: while six copies of large
+// pictures are being made (by two threads), a copy already kept and a drawn
+// head are answered before more than two of the six; then each of the six
+// comes, made once.
+TEST_F(PictureStoreTest, CopiesAskedInBulkHoldOnlyEachOther) {
+  const std::string xiaoyu = signIn("xiaoyu"), linxi = signIn("linxi");
+  std::vector<std::string> large;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    large.push_back(upload(xiaoyu, blockNoisePng(2048, 2048, 10 + i)));
+    ASSERT_FALSE(large.back().empty()) << i;
+  }
+  const std::string small = pathOf(upload(linxi, gradientPng(300, 200))) + "/150";
+  ASSERT_EQ(sidesAt(small).first, 150);  // made and kept
+  std::vector<std::unique_ptr<RawClient>> asked;
+  for (const std::string& url : large) {
+    asked.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(asked.back()->send(getRequest(pathOf(url) + "/2000")));
+  }
+  for (const std::string& path : {small, std::string("/pic/head/linxi/50")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(rawGet(port(), path).status, 200);
+    const auto answered = std::count_if(asked.begin(), asked.end(), [](const auto& c) { return c->answerBegun(); });
+    EXPECT_LE(answered, 2);
+  }
+  for (auto& c : asked) {
+    ASSERT_TRUE(c->closedWithin(std::chrono::seconds(120)));  // a safety bound
+    EXPECT_EQ(c->status(), 200);
+  }
+  EXPECT_EQ(keptCopies().size(), 7u);
+}
+
+// A copy cut off by a kill during its making leaves nothing that holds it:
+// once the program has spent processor time on the copy it is killed, and
+// asked again after a restart the copy is made, served and kept once.
+TEST_F(PictureStoreTest, ACopyCutOffByAKillIsMadeAgain) {
+  const std::string sid = signIn("xiaoyu");
+  const std::string path = pathOf(upload(sid, blockNoisePng(4096, 2048, 3)));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    {
+      RawClient asking(port());
+      const double before = cpuSeconds();
+      ASSERT_TRUE(asking.send(getRequest(path + "/2000")));
+      // Real time: the program is another process (a bound, not a wait for an effect).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (cpuSeconds() - before < 0.05 && !asking.answerBegun() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      killNow();
+    }
+    start();
+    EXPECT_EQ(sidesAt(path + "/2000"), std::make_pair(2000, 1000));
+    EXPECT_EQ(keptCopies().size(), 1u);
+    stop();
+    forgetCopies();
+    start();
+  }
+}
+
+// A face is the account's own upload or its own drawn face: another
+// account's drawn face is refused by both commands (one an earlier run left
+// in the history too), the account's own taken in any case.
+TEST_F(PictureStoreTest, AnAccountTakesNoOtherAccountsDrawnFace) {
+  std::string sid = signIn("xiaoyu");
+  auto address = [&](const std::string& path) { return "http://127.0.0.1:" + std::to_string(port()) + path; };
+  auto setHead = [&](const std::string& path) {
+    return send("updateUserInfo", CommandAttrs().set("opType", std::int8_t{1}).set("headUrl", address(path)), sid).ret();
+  };
+  auto takeAgain = [&](const std::string& path) {
+    return send("setHeadUrl", CommandAttrs().set("headUrl", address(path)), sid).ret();
+  };
+  EXPECT_EQ(setHead("/pic/head/chenmo"), -1);
+  EXPECT_EQ(setHead("/pic/head/CHENMO"), -1);
+  EXPECT_EQ(setHead("/pic/head/XiaoYu"), 0);
+  EXPECT_EQ(setHead("/pic/head/xiaoyu"), 0);
+  stop();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "data" / "sample.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO head_history(account, url, time) VALUES ('xiaoyu', 'head/chenmo', 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  start();
+  sid = signIn("xiaoyu");
+  EXPECT_EQ(takeAgain("/pic/head/chenmo"), -1);
+  EXPECT_EQ(takeAgain("/pic/head/xiaoyu-2"), 0);  // an older face of its own
+}
+
 // Pictures and voice clips are bounded apart, each at its own edge: clips
 // count in no picture bound, pictures in no clip bound.
 TEST_F(PictureStoreTest, PicturesAndVoiceClipsHaveBoundsOfTheirOwn) {
@@ -239,7 +399,7 @@ TEST_F(PictureStoreTest, AHeadPushedOutOfTheHistoryIsGone) {
 TEST(SampleServiceLanes, SlowWorkGoesToLanesOfItsOwn) {
   const nrloop::HttpServerLimits limits = sample::sampleServiceLimits();
   ASSERT_TRUE(limits.lane);
-  ASSERT_EQ(limits.laneThreads.size(), 2u);
+  ASSERT_EQ(limits.laneThreads.size(), 3u);  // the third: copies still to be made (the service's own choice)
   auto request = [](std::string method, std::string target, std::size_t body) {
     nrloop::HttpRequestRecord r;
     r.method = std::move(method);

@@ -803,7 +803,8 @@ TEST_F(SampleServiceTest, ServesDrawnAndUploadedPictures) {
       }
       continue;
     }
-    EXPECT_EQ(type, "image/png");
+    // The upload as stored is its PNG; a copy of it (nothing of it clear) a JPEG.
+    EXPECT_EQ(type, c.asStored ? "image/png" : "image/jpeg");
     EXPECT_EQ(w, c.longer);
     EXPECT_EQ(h, c.longer * 2 / 3);
     if (c.asStored) { EXPECT_EQ(reply.body, std::string(wideBytes->begin(), wideBytes->end())); }

@@ -424,6 +424,52 @@ TEST_F(DetailPageTest, ACommentPostedOnTheMessageIsListedAtOnceAndTheCountFollow
   EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(4)");
 }
 
+// A list read again (after a switch of account and back, say) hands the page
+// another record of a message whose detail was open before: the count on the
+// page is that record's and follows its comments.
+TEST_F(DetailPageTest, TheCountFollowsTheCommentsOfTheRecordOpenedAgain) {
+  startRoot(pf::ui::kOrientationPortrait);
+  scriptComments(CommandReply::answer(commentPage({}, false)));
+  auto page = openDetail(message(5450, "先打开一次"));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return messageCell(page)->detailContentView()->refCountLabel()->text() == "评论(0)"; }));
+  // The panel closes under the page (not by its close button).
+  major_->rightSideProtocol()->rightSideViewClose();
+  settle();
+  advance(1);
+  settle();
+  ASSERT_FALSE(detailPage());
+  page.reset();
+
+  auto again = message(5450, "先打开一次");
+  again->setForwardTimes(0);
+  scriptComments(CommandReply::answer(commentPage(comments(5551, 1), false)));
+  page = openDetail(again);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 2; })) << rows(page);
+  settle();
+  EXPECT_EQ(again->forwardTimes(), 1);
+  EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(1)");
+
+  // The user's comment: listed, and the count follows.
+  scriptComments(CommandReply::answer(commentPage(comments(5552, 2), false)));
+  auto post = std::make_shared<NRPostMsgRequest>();
+  post->setPostType(4);
+  post->setRelMsgId(5450);
+  auto answered = std::make_shared<NRPostMsgResponse>();
+  answered->setRequest(post);
+  pf::core::NotificationCenter::defaultCenter().post("NotificationOfPostMsg", pf::core::Value(answered));
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3; })) << rows(page);
+  settle();
+  EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(2)");
+  // Another program deleted both: the refresh shows the count it brings.
+  scriptComments(CommandReply::answer(commentPage({}, false)));
+  NRLogicService::shareService()->msgCmtListManagerRefreshData(10, again);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 1; })) << rows(page);
+  settle();
+  EXPECT_EQ(messageCell(page)->detailContentView()->refCountLabel()->text(), "评论(0)");
+}
+
 TEST_F(DetailPageTest, TheMoreSheetEntriesByCase) {
   startRoot(pf::ui::kOrientationPortrait);
   struct Case {

@@ -17,6 +17,8 @@
 #include "pf/ui/ViewController.h"
 #include "richtext/NRMsgCellLayoutCache.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
+#include "storage/NRUnityCacheManager.h"
+#include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
 #include "timeline_ui/NRGetMoreTableViewCell.h"
 #include "timeline_ui/NRGroupNameViewController.h"
@@ -197,6 +199,44 @@ TEST_F(HomeListsTest, TheUsersNewPostComesOutOnTopAtTheTopOfTheListAndKeepsARead
   ASSERT_EQ(table()->numberOfRowsInSection(0), 32);
   EXPECT_GT(table()->contentOffset().y, 600);
   EXPECT_EQ(firstVisibleRow(), reading + 1);
+}
+
+// The user's new face, saved in the profile editor, reaches the caches: the
+// own post made in this run and the own messages of the list show it at once,
+// other authors' rows keep theirs.
+TEST_F(HomeListsTest, TheUsersNewFaceShowsAtOnceOnTheOwnRows) {
+  homeWith30();
+  auto posted = std::make_shared<NRDataMsgRecord>();
+  posted->setMsgId(5100);
+  posted->setType(1);
+  posted->setTime(1'800'005'100);
+  posted->setIsForged(1);
+  posted->setContent("刚发的微博，换头像前");
+  auto account = std::make_shared<NRDataSimpleAccount>();
+  account->setAccountId(std::string("Alice"));
+  account->setNickName(std::string("爱丽丝"));
+  account->setFaceUrl(pictureUrl("/face/alice"));
+  posted->setAccount(account);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedMsg, pf::core::Value(posted));
+  ASSERT_EQ(table()->numberOfRowsInSection(0), 31);
+  pumpFor(50);
+  auto faceOf = [&](long row) {
+    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(table()->cellForRowAtIndexPath(pf::ui::IndexPath{0, row}));
+    return cell && cell->faceIconUrl() ? *cell->faceIconUrl() : std::string("<none>");
+  };
+  ASSERT_EQ(faceOf(0), pictureUrl("/face/alice"));
+  const std::string other = faceOf(1);
+  const std::size_t fetched = pictureRequestCount("/face/alice-2");
+
+  const std::string fresh = pictureUrl("/face/alice-2");
+  EXPECT_TRUE(NRUnityCacheManager::shareInstance()->takeFaceOfAccount("alice", fresh));
+  pumpFor(50);
+  EXPECT_EQ(faceOf(0), fresh);
+  EXPECT_EQ(list()->pageAdapter()->getDataMsgRecordByIndex(0)->account()->nickName(), std::string("爱丽丝"));
+  EXPECT_EQ(faceOf(1), other);
+  EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice-2") > fetched; }));
+  // Nothing held with another face: nothing to tell.
+  EXPECT_FALSE(NRUnityCacheManager::shareInstance()->takeFaceOfAccount("alice", fresh));
 }
 
 // A message's comment count that changed in the caches shows on its row: a

@@ -1,11 +1,35 @@
 #include "compose/OverlayViewController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "foundation/NSPathEx.h"
+#include "pf/gfx/BitmapContext.h"
+#include "pf/gfx/Image.h"
 #include "settings_diagnostics/NRUpdatingLog.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// An edited picture is the square the picker's crop frame shows: the middle
+// of the picture on its shorter side, upright. Drawn into the square box of a
+// face, the whole picture would be squeezed out of shape.
+std::shared_ptr<const pf::gfx::Image> editSquare(const std::shared_ptr<const pf::gfx::Image>& picture) {
+  if (!picture) return picture;
+  const pf::gfx::Size size = picture->size();
+  const double side = std::floor(std::min(size.width, size.height));
+  if (side < 1 || (size.width == size.height && picture->orientation() == pf::gfx::ImageOrientation::Up))
+    return picture;
+  auto context = pf::gfx::BitmapContext::create(static_cast<int>(side), static_cast<int>(side));
+  if (!context) return picture;
+  context->drawImage(*picture, pf::gfx::Rect(std::round((side - size.width) / 2), std::round((side - size.height) / 2),
+                                             size.width, size.height));
+  return context->snapshot();
+}
+
+}  // namespace
 
 OverlayViewController::OverlayViewController() = default;
 OverlayViewController::~OverlayViewController() = default;
@@ -42,7 +66,8 @@ void OverlayViewController::imagePickerControllerDidFinishPickingMediaWithInfo(p
                                                                                const pf::ui::ImagePickerInfo& info) {
   const bool fromCamera = picker.sourceType() == pf::ui::ImagePickerSourceType::Camera;
   if (info.mediaType != pf::ui::kMediaTypeMovie) {
-    auto picture = picker.allowsEditing() ? info.editedImage : info.originalImage;
+    auto picture = picker.allowsEditing() ? editSquare(info.editedImage ? info.editedImage : info.originalImage)
+                                          : info.originalImage;
     if (needDirectDismiss_) dismissSelf(true);
     if (auto d = overlayDelegate()) d->didTakePicture(picture, fromCamera ? 0 : 1);
     return;

@@ -135,6 +135,8 @@ long NRTopicForEditViewController::numberOfRowsInSection(pf::ui::TableView& tabl
 std::optional<std::string> NRTopicForEditViewController::titleForHeaderInSection(pf::ui::TableView& table, long section) {
   if (isSearchTable(table)) return std::string();
   if (sectionType_ == 2 && section == 0) return compose::localized("常用话题");
+  // No heading over nothing: the last kept topic may have been let go elsewhere.
+  if (subscriptionTopicArray_.empty()) return std::nullopt;
   return compose::localized("订阅话题");
 }
 

@@ -1,6 +1,7 @@
 #include "discovery_ui/NRSubscribeListMainView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app_shell/NRTipsView.h"
 #include "discovery_ui/NRSubcribeTopicAdapter.h"
@@ -145,6 +146,7 @@ void NRSubscribeListMainView::refreshSubscribeKeyWordListView(const std::shared_
   subscribeKeyWordAdapter_->setKeptRecordInf(keyword);
   auto keywords = subscribeListView_[0];
   keywords->setIsRefresh(false);
+  keywordRefreshByPage_ = true;
   keywords->startRefresh();
 }
 
@@ -211,6 +213,9 @@ void NRSubscribeListMainView::msgResultManagerDidRefreshData(bool hasMore) {
   isHaveSubcribeKeyWord_ = true;
   removeWaitToRefreshView();
   if (auto p = subscribeListView_[0]) p->refreshDataFinish(hasMore, 0, 0, nullptr);
+  // A pull on the word's messages also asks the kept words again: a word let
+  // go in another program of the account then reads as not subscribed.
+  if (!std::exchange(keywordRefreshByPage_, false)) facade()->getSearchRecordManagerRefreshData();
 }
 
 void NRSubscribeListMainView::msgResultManagerDidLoadData(bool hasMore) {
@@ -218,6 +223,7 @@ void NRSubscribeListMainView::msgResultManagerDidLoadData(bool hasMore) {
 }
 
 void NRSubscribeListMainView::msgResultManagerDidFailRefreshData(std::int32_t) {
+  keywordRefreshByPage_ = false;
   auto p = subscribeListView_[0];
   if (p) p->onRefreshFinishWithError();
   failureTip("search_failed");
@@ -230,6 +236,7 @@ void NRSubscribeListMainView::msgResultManagerDidFailLoadData(std::int32_t) {
 }
 
 void NRSubscribeListMainView::msgResultManagerDidLoadDataNoResponse(std::int32_t) {
+  keywordRefreshByPage_ = false;
   if (auto p = subscribeListView_[0]) {
     p->onRefreshFinishWithError();
     p->reloadData();

@@ -5,6 +5,7 @@
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRScreenRequest.h"
+#include "discovery_ui/NRSearchViewController.h"
 #include "foundation/PlaceTopicListRecords.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/NotificationCenter.h"
@@ -208,6 +209,8 @@ void NRSubscribeMainView::updateAfterGetSubscribeItemList(int type, bool isUpdat
   if (source) records = type == kTopicTab ? objects(source->topicList(*this)) : objects(source->wordList(*this));
   shownArea->setRecordList(records);
   shownArea->dismissGauge();
+  const auto& bar = toolBar(type);
+  const bool letGo = followLetGoElsewhere(type, isUpdateMsgList);
   if (type == subscribeType_) {
     const Size size = reCalculateThisViewSize();
     reLayoutThisViewWithSize(size);
@@ -221,20 +224,7 @@ void NRSubscribeMainView::updateAfterGetSubscribeItemList(int type, bool isUpdat
   }
   isFirstIn_ = false;
 
-  const auto& bar = toolBar(type);
-  // A topic the bar shows as subscribed that the new list lacks was let go
-  // elsewhere (another program of the account): the bar and its messages
-  // move to the list's first topic, or to none.
-  if (type == kTopicTab && bar->currentTopic() && bar->isContentSubscribe() && !bar->isProcessSubscribeRequest()) {
-    const auto shown = bar->currentTopic()->text();
-    const auto& topics = source ? source->topicList(*this) : NRKeptTopicList{};
-    if (std::none_of(topics.begin(), topics.end(), [&](const auto& t) { return t && t->text() == shown; })) {
-      const auto first = topics.empty() ? nullptr : topics.front();
-      currentTopicDidChanged(first);
-      shownArea->setSelectedRecord(first ? first->text().value_or("") : std::string());
-      return;
-    }
-  }
+  if (letGo) return;
   const std::string shownText = barText(*bar, type);
   if (isUpdateMsgList) {
     if (type == kTopicTab ? bar->currentTopic() != nullptr : bar->currentWord() != nullptr) {
@@ -274,6 +264,44 @@ void NRSubscribeMainView::updateAfterGetSubscribeItemList(int type, bool isUpdat
     if (bar->isProcessSubscribeRequest()) bar->OnSubscribeSuccess();
     shownArea->setSelectedRecord(shownText);
   }
+}
+
+bool NRSubscribeMainView::followLetGoElsewhere(int type, bool isUpdateMsgList) {
+  // An item the bar shows as subscribed that the new list lacks was let go
+  // elsewhere (another program of the account). On the page's refresh, and
+  // for a topic always, the bar and its messages move to the list's first
+  // item, or to none; a keyword's list reloaded after a pull on its messages
+  // leaves the word in the bar, offering 订阅.
+  const auto& bar = toolBar(type);
+  if (!bar->isContentSubscribe() || bar->isProcessSubscribeRequest()) return false;
+  const std::string shown = barText(*bar, type);
+  if (shown.empty()) return false;
+  auto source = nrDataSource_.lock();
+  const auto& shownArea = area(type);
+  if (type == kTopicTab) {
+    const auto& topics = source ? source->topicList(*this) : NRKeptTopicList{};
+    if (std::any_of(topics.begin(), topics.end(), [&](const auto& t) { return t && t->text() == shown; })) return false;
+    const auto first = topics.empty() ? nullptr : topics.front();
+    currentTopicDidChanged(first);
+    shownArea->setSelectedRecord(first ? first->text().value_or("") : std::string());
+    return true;
+  }
+  const auto& words = source ? source->wordList(*this) : NRKeptRecordList{};
+  if (std::any_of(words.begin(), words.end(), [&](const auto& w) { return w && w->keyword() == shown; })) return false;
+  if (!isUpdateMsgList) {
+    // Told as any change of a word's subscription: the bar showing it follows.
+    pf::core::Dictionary info;
+    info[NRSearchViewController::kKeywordKey] = pf::core::Value(shown);
+    info[NRSearchViewController::kKeptKey] = pf::core::Value(false);
+    pf::core::NotificationCenter::defaultCenter().post(NRSearchViewController::kKeywordSubscribeResultNotification,
+                                                       pf::core::Value(), pf::core::Value(std::move(info)));
+    shownArea->setSelectedRecord(std::string());
+    return true;
+  }
+  const auto first = words.empty() ? nullptr : words.front();
+  currentKeywordDidChanged(first);
+  shownArea->setSelectedRecord(first ? first->keyword().value_or("") : std::string());
+  return true;
 }
 
 void NRSubscribeMainView::currentKeywordDidChanged(const std::shared_ptr<NRDataKeptRecordInf>& keyword) {

@@ -43,14 +43,25 @@ Registry& registry() {
 std::shared_ptr<NRMsgCmtListManager> NRMsgCmtListManager::shareManagerWithMsgRecord(
     const std::shared_ptr<NRDataMsgRecord>& msgRecord) {
   const std::int64_t key = msgRecord ? msgRecord->msgId() : 0;
-  auto& r = registry();
-  std::lock_guard<std::mutex> g(r.mutex);
-  auto& slot = r.managers[key];
-  if (!slot) {
-    slot = std::make_shared<NRMsgCmtListManager>(key, msgRecord);
-    slot->observe();
+  std::shared_ptr<NRMsgCmtListManager> leaving;
+  std::shared_ptr<NRMsgCmtListManager> manager;
+  {
+    auto& r = registry();
+    std::lock_guard<std::mutex> g(r.mutex);
+    auto& slot = r.managers[key];
+    // A list whose screens all went without removing themselves (a panel
+    // closed under them) holds a record no screen shows any more: a new
+    // screen starts a new list with its own record.
+    if (slot && !slot->delegates_.empty() && slot->delegates().empty()) leaving = std::move(slot);
+    if (!slot) {
+      slot = std::make_shared<NRMsgCmtListManager>(key, msgRecord);
+      slot->observe();
+    }
+    manager = slot;
   }
-  return slot;
+  if (leaving) leaving->cancelRequest();
+  manager->noteRecord(msgRecord);
+  return manager;
 }
 
 std::shared_ptr<NRMsgCmtListManager> NRMsgCmtListManager::existingManagerForMsgId(std::int64_t msgId) {
@@ -100,6 +111,14 @@ void NRMsgCmtListManager::observe() {
     auto response = n.userInfo.objectAs<NRBaseResponse>();
     postAnswered(response ? response : n.object.objectAs<NRBaseResponse>());
   });
+}
+
+void NRMsgCmtListManager::noteRecord(const std::shared_ptr<NRDataMsgRecord>& record) {
+  if (!record) return;
+  std::erase_if(records_, [](const auto& held) { return held.expired(); });
+  for (const auto& held : records_)
+    if (held.lock() == record) return;
+  records_.push_back(record);
 }
 
 std::shared_ptr<NRDataMsgRecord> NRMsgCmtListManager::threadRecord() const {
@@ -226,8 +245,15 @@ void NRMsgCmtListManager::commentListNotify(const std::shared_ptr<NRBaseResponse
   const auto page = std::dynamic_pointer_cast<NRGetMsgsByThreadResponse>(response);
   hasMore_ = page && page->hasNext() != 0;
   // The thread's total is the message's comment count.
+  // Every record of the message that a screen handed in shows it.
   if (page && navigation == 0) {
     if (auto thread = threadRecord()) thread->setForwardTimes(page->tNum());
+    for (const auto& held : records_) {
+      auto record = held.lock();
+      if (!record) continue;
+      const auto& thread = record->refMsgRecord() ? record->refMsgRecord() : record;
+      thread->setForwardTimes(page->tNum());
+    }
   }
   // A list whose message was deleted meanwhile stays empty.
   if (!listData_.empty()) {

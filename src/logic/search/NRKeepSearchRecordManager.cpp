@@ -89,8 +89,11 @@ void NRKeepSearchRecordManager::reply(const pf::core::Notification& n) {
   if (!netWorkRequest_ || !response || (response->request() && response->request() != sent_)) return;
   netWorkRequest_.reset();
   sent_.reset();
-  // A refusal (ret) is a failure too: nothing is stored for it.
-  if (!response->isUsable()) {
+  // A refusal (ret) is a failure too: nothing is stored for it. Dropping a
+  // word that is not kept (dropped by another client of the account): it is
+  // dropped, as asked.
+  const bool alreadySo = type_ == 1 && response->answersNothingToRemove();
+  if (!response->isUsable() && !alreadySo) {
     reportFailed(nr_lists::failureCode({response->commomErrorType(), response->iRet(), response->ret()}));
     return;
   }

@@ -347,14 +347,19 @@ void NRMicroGroupLabelWallView::removeWaitingToRefreshView() {
   mainView_->setHidden(false);
 }
 
-void NRMicroGroupLabelWallView::loadNoGroupLabel() {
+void NRMicroGroupLabelWallView::showLoadFailure(const std::string& text) {
+  removeAllRecords();
+  loadNoGroupLabel(text);
+}
+
+void NRMicroGroupLabelWallView::loadNoGroupLabel(const std::string& text) {
   removeNoGroupLabel();
   noGroupLabel_ = std::make_shared<pf::ui::Label>(Rect(0, 11, bounds().size.width, bounds().size.height));
   noGroupLabel_->setFont(pf::gfx::Font::systemFont(18));
   noGroupLabel_->setTextColor(pf::gfx::Color::rgba(0xA0 / 255.0, 0xA0 / 255.0, 0xA0 / 255.0, 1));
   noGroupLabel_->setBackgroundColor(pf::gfx::Color::clear());
   noGroupLabel_->setTextAlignment(pf::gfx::TextAlignment::Center);
-  noGroupLabel_->setText(kNoGroupText);
+  noGroupLabel_->setText(text);
   addSubview(noGroupLabel_);
 }
 

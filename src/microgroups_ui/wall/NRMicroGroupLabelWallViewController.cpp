@@ -1,9 +1,11 @@
 #include "microgroups_ui/NRMicroGroupLabelWallViewController.h"
 
+#include "app_shell/NRTipsView.h"
 #include "foundation/GroupRecords.h"
 #include "logic_facade/NRLogicService.h"
 #include "microgroups/NRWQNewMsgController.h"
 #include "microgroups_ui/NRMicroGroupLabelWallView.h"
+#include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 
 namespace {
@@ -108,9 +110,20 @@ void NRMicroGroupLabelWallViewController::wqGroupListManagerDidRefreshGroupList(
   showNoGroup();
 }
 
-void NRMicroGroupLabelWallViewController::wqGroupListManagerRequestFailedWithErrCode(std::int32_t) {
+void NRMicroGroupLabelWallViewController::wqGroupListManagerRequestFailedWithErrCode(std::int32_t errCode) {
+  // A list that could not be loaded is said as such: the groups kept from
+  // the last answer stay, and with none kept the wall does not claim that
+  // the account is in no group.
+  const std::string text = pf::core::Bundle::mainBundle()->localizedStringForKey(
+      errCode == -10001 ? "str_net_error_retry" : "str_data_load_error");
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(text, 1.0, false);
   if (groupNameList_.empty()) {
-    showNoGroup();
+    isRefresh_ = false;
+    labelWallView_->removeWaitingToRefreshView();
+    pf::core::NotificationCenter::defaultCenter().post(kNoGroupDataNotification);
+    labelWallView_->showLoadFailure(text);
     return;
   }
   showList(groupNameList_, groupToSelect(groupNameList_));

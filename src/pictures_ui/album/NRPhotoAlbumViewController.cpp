@@ -5,6 +5,7 @@
 // NRPhotoAlbumViewControllerPager.cpp.
 #include "pictures_ui/NRPhotoAlbumViewController.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "app_shell/NRTipsView.h"
@@ -391,7 +392,16 @@ void NRPhotoAlbumViewController::followManagerDidFollowUser(const std::string&, 
   if (!isSuccess) return;
   const bool follow = followType == 0;
   if (profileView_) profileView_->setIsFollow(follow);
-  if (account_) account_->setIsFollowing(follow ? 1 : 0);
+  if (!account_) return;
+  // The viewer joined or left the owner's listeners: 听众 counts him at once.
+  // A record another page shares may have been flipped and counted already.
+  if ((account_->isFollowing() != 0) != follow) {
+    account_->setFollowerAmount(std::max(0, account_->followerAmount() + (follow ? 1 : -1)));
+    account_->setIsFollowing(follow ? 1 : 0);
+  }
+  if (profileView_)
+    profileView_->numberLabelOf(NRPhotoAlbumProfileView::kFansButtonTag)
+        ->setText(std::to_string(account_->followerAmount()));
 }
 
 std::shared_ptr<NRDataSimpleAccount> NRPhotoAlbumViewController::simpleAccountFromDataAccount(

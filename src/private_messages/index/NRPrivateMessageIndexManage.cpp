@@ -237,7 +237,9 @@ void NRPrivateMessageIndexManage::deleteMessageIndexNotify(const std::shared_ptr
     // A failure of the transport or the envelope: nothing was deleted.
     code = nr_private_msg::envelopeFailure(*response);
   } else {
-    code = response->ret();
+    // A conversation answered "nothing to remove" was deleted already by
+    // another client of the account: it goes here as well.
+    code = response->answersNothingToRemove() ? 0 : response->ret();
     if (code == 0) removeSessionByAccoundId(partner);
   }
   deleteFinished(partner, code);

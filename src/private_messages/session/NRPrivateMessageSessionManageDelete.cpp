@@ -137,9 +137,11 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   std::int32_t code = 0;
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     code = envelopeFailure(*response);
-  } else if (response->ret() != 0) {
+  } else if (response->ret() != 0 && !response->answersNothingToRemove()) {
     code = -1;
   } else {
+    // Answered "nothing to remove": deleted already by another client of the
+    // account, so they go here as well.
     auto request = response->request();
     auto context = request ? std::dynamic_pointer_cast<DeleteContext>(request->context()) : nullptr;
     if (context) deleteFinishedLocally(context->records);

@@ -19,6 +19,7 @@
 #include "pf/ui/UiTypes.h"
 #include "protocol/ProtocolRecords.h"
 #include "storage/NRImagesManagerV2.h"
+#include "storage/NRUnityCacheManager.h"
 
 using nrprofile::localized;
 using pf::gfx::Rect;
@@ -285,6 +286,10 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
     bool kept = true;
     if (dataAccount_->accountId() && (!dataAccount_->faceUrl() || *dataAccount_->faceUrl() != *account->faceUrl()))
       kept = NRConfig::setFaceUrl(account->faceUrl(), *dataAccount_->accountId());
+    // The user's own messages held in the lists (those posted in this run
+    // among them) show the new face at once, not after their next refresh.
+    if (auto caches = NRUnityCacheManager::shareInstance())
+      caches->takeFaceOfAccount(*account->accountId(), account->faceUrl());
     saveSucceeded(kept ? 0 : NRConfig::lastSaveError());
     return;
   }

@@ -153,7 +153,12 @@ Rect NRPersonalProfileRootController::getCurClientRect() const {
   return Rect(0, top, frame().size.width, (portrait ? 1004 : 748) - top);
 }
 
-void NRPersonalProfileRootController::viewWillLoad() { wrapHeadView_->startRefresh(); }
+void NRPersonalProfileRootController::viewWillLoad() {
+  // The page shown: the head's record and the favourites' total are asked
+  // again (both may have moved in another client of the account).
+  wrapHeadView_->startRefresh();
+  wrapHeadView_->refreshFavouritesCount();
+}
 
 void NRPersonalProfileRootController::initLocalData() { tableView_->initLocalData(); }
 

@@ -94,8 +94,9 @@ void NRWrapHeadView::startRefresh() {
 void NRWrapHeadView::refreshFavouritesCount() {
   // The favourites total is the one the favourites' first page brought: a
   // message kept or un-kept from another client since then is counted only
-  // by a new first page. (Before any total the record's arrival asks for it.)
-  if (favouritesCounted_) NRLogicService::shareService()->collectManagerRequestHomePageData();
+  // by a new first page.
+  favouritesAsked_ = true;
+  NRLogicService::shareService()->collectManagerRequestHomePageData();
 }
 
 void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
@@ -116,8 +117,11 @@ void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAcc
   staticView_->setStaticNum(NRProfileStaticView::kFollowedTag, account->followingAmount());
   const Rect f = frame();
   setFrame(Rect(f.origin.x, f.origin.y, f.size.width, intro + albumView_->frame().size.height));
-  const std::int32_t favourites = NRLogicService::shareService()->collectManagerGetNumberOfCollectMsgCount();
-  if (favourites >= 0) staticView_->setStaticNum(NRProfileStaticView::kFavoritesTag, favourites);
+  // A total asked for is on its way: the one held may be stale.
+  if (!favouritesAsked_) {
+    const std::int32_t favourites = NRLogicService::shareService()->collectManagerGetNumberOfCollectMsgCount();
+    if (favourites >= 0) staticView_->setStaticNum(NRProfileStaticView::kFavoritesTag, favourites);
+  }
   if (account->faceUrl() && !account->faceUrl()->empty()) {
     const std::string url = *account->faceUrl();
     nowFaceUrl_ = url;
@@ -128,8 +132,11 @@ void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAcc
   }
 }
 
+void NRWrapHeadView::collectManagerDidFailedLoadHomePageData(std::int32_t) { favouritesAsked_ = false; }
+
 void NRWrapHeadView::collectManagerDidLoadTotalCount(std::int32_t total) {
   if (total < 0) return;
+  favouritesAsked_ = false;
   favouritesCounted_ = true;
   staticView_->setStaticNum(NRProfileStaticView::kFavoritesTag, total);
 }

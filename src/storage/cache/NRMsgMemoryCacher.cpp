@@ -602,6 +602,29 @@ bool NRMsgMemoryCacher::takeNewerAccounts(const NRSimpleAccountList& accounts) {
   return changed;
 }
 
+bool NRMsgMemoryCacher::takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl) {
+  if (accountId.empty()) return false;
+  const std::string key = NRAccountIdKey(accountId);
+  std::shared_ptr<NRDataSimpleAccount> held;
+  {
+    Guard g(lock_);
+    auto match = [&](const std::shared_ptr<NRDataSimpleAccount>& a) {
+      if (!held && a && a->accountId() && NRAccountIdKey(*a->accountId()) == key && a->faceUrl() != faceUrl) held = a;
+    };
+    for (const auto& r : msgRecordCache_) forEachAccountOf(*r, [&](const auto& a, auto) { match(a); });
+    for (const auto& [batch, list] : refSimpleAccountDictInLocal_) {
+      if (!list) continue;
+      for (const auto& a : *list) match(a);
+    }
+  }
+  if (!held) return false;
+  // The account as held, with its new face, goes where the older one is.
+  auto fresh = std::make_shared<NRDataSimpleAccount>(*held);
+  fresh->setFaceUrl(faceUrl);
+  takeNewerAccounts(NRMakeList(std::vector<std::shared_ptr<NRDataSimpleAccount>>{fresh}));
+  return true;
+}
+
 void NRMsgMemoryCacher::deleteMsg(std::int64_t msgId) {
   Guard g(lock_);
   const std::int32_t b = getMsgIndexInCache(msgId);

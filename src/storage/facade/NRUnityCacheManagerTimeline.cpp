@@ -5,6 +5,8 @@
 #include <set>
 
 #include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/NotificationCenter.h"
+#include "storage/NRMsgMemoryCacher.h"
 #include "storage/NRPageCacheDirectory.h"
 #include "storage/NRUnityCacheManager.h"
 #include "storage/StorageHandlerServices.h"
@@ -83,6 +85,16 @@ void NRUnityCacheManager::deleteMsg(std::int64_t msgId) {
   // visited too, so a deleted message does not stay in a group.
   for (const auto& cache : msgCachers()) cache->deleteMsg(msgId);
   for (const auto& cache : msgGroupCachers()) cache->deleteMsg(msgId);
+}
+
+bool NRUnityCacheManager::takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl) {
+  bool changed = false;
+  for (const auto& cache : msgCachers()) changed = cache->takeFaceOfAccount(accountId, faceUrl) || changed;
+  for (const auto& cache : msgGroupCachers()) changed = cache->takeFaceOfAccount(accountId, faceUrl) || changed;
+  if (changed)
+    pf::core::NotificationCenter::defaultCenter().postOnMainThread(kNotificationForCachedAccountFaceChanged,
+                                                                   pf::core::Value(accountId));
+  return changed;
 }
 
 void NRUnityCacheManager::saveTimelineMsgGroupInfo(const std::vector<std::shared_ptr<NRDataGroupInfo>>& groups) {

@@ -40,10 +40,19 @@ std::shared_ptr<NRMsgCellLayoutCache> NRDetailPageAdapter::messageLayoutCache() 
   return wqSmpInf_ ? NRMsgCellLayoutCache::sharedWqInstance() : NRMsgCellLayoutCache::sharedInstance();
 }
 
+NRDetailPageAdapter::LayoutRef NRDetailPageAdapter::storedMessageLayout() const {
+  if (!msgRecord_) return nullptr;
+  // The shared cache outlives the page: a layout stored for another record of
+  // the same message (a list read again, another account's list in between)
+  // shows that record's counts, which no longer follow this page's comments.
+  auto layout = messageLayoutCache()->cellLayoutForMsgId(msgRecord_->msgId());
+  return layout && layout->dataMsgRecord() == msgRecord_ ? layout : nullptr;
+}
+
 NRDetailPageAdapter::LayoutRef NRDetailPageAdapter::messageLayout() {
   if (!msgRecord_) return nullptr;
   auto cache = messageLayoutCache();
-  if (auto layout = cache->cellLayoutForMsgId(msgRecord_->msgId())) return layout;
+  if (auto layout = storedMessageLayout()) return layout;
   auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(msgRecord_, kCellWidth, kMessageTextType);
   layout->setIsInMicroGroup(wqSmpInf_ != nullptr);
   layout->layoutMsgAndFooterWithWidth(kCellWidth);
@@ -63,8 +72,7 @@ NRDetailPageAdapter::LayoutRef NRDetailPageAdapter::makeCommentLayout(
 double NRDetailPageAdapter::getCellHeightWithIndex(unsigned row) {
   if (!msgRecord_) return 0;
   if (row == 0) {
-    auto cache = messageLayoutCache();
-    if (auto layout = cache->cellLayoutForMsgId(msgRecord_->msgId())) {
+    if (auto layout = storedMessageLayout()) {
       layout->relayoutMsgShowTimeForDetailedContent();
       layout->relayoutDetailedMsgRefCountFrame();
       return layout->cellRect().size.height;

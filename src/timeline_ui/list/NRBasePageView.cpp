@@ -15,6 +15,7 @@
 #include "pf/ui/IndexPath.h"
 #include "pf/ui/TableViewCell.h"
 #include "settings_diagnostics/NRThemeManager.h"
+#include "storage/NRUnityCacheManager.h"
 #include "timeline_ui/BaseTimelineCell.h"
 #include "timeline_ui/NRBasePageViewDelegate.h"
 #include "timeline_ui/NRGetMoreTableViewCell.h"
@@ -99,6 +100,11 @@ void NRBasePageView::commonInit() {
   });
   center.addObserver(key, kFontSizeChangeNotification, [weak](const pf::core::Notification&) {
     if (auto page = weak.lock()) page->textFontSizeChanged();
+  });
+  // An account's new face reached the cached messages (the user's own, saved
+  // in the profile editor): the rows shown fetch the face again.
+  center.addObserver(key, kNotificationForCachedAccountFaceChanged, [weak](const pf::core::Notification&) {
+    if (auto page = weak.lock()) page->reloadData();
   });
   getNullContentView();
 }

@@ -238,6 +238,10 @@ class CommandServer {
 
   // Decodes a posted body as the server does (exposed for tests).
   static CommandRecord decode(const HttpRequestRecord& http);
+  // The session ("sid") a posted command's envelope names, read without
+  // deciphering its body; empty when there is none or the packet does not
+  // decode.
+  static std::string sessionOf(const HttpRequestRecord& http);
 
  private:
   struct Impl;

@@ -158,6 +158,14 @@ struct HttpServerLimits {
   // the others. Nothing: one lane.
   std::vector<unsigned> laneThreads;
   std::function<std::size_t(const HttpRequestRecord&)> lane;
+  // Whose a request is, for sharing each lane's threads: a thread that
+  // comes free takes a request of the owner it served the longest ago (one
+  // it never served first), an owner's requests in the order they came. So
+  // no client holds another's request for longer than a turn of each other
+  // owner waiting, however many connections it keeps busy. Called on the
+  // connection thread once a request is read whole (keep it cheap); empty
+  // (or nothing): the request's connection is its owner.
+  std::function<std::string(const HttpRequestRecord&)> owner;
   // The clock the time-outs are read on (its monotonic reading); nothing:
   // the real steady clock. A test hands the server a VirtualClock of its
   // own and moves the time-outs on without waiting (the server then looks at
@@ -183,6 +191,8 @@ struct HttpServerStats {
   std::size_t peakBufferedBodies = 0;
   std::size_t bytesReceived = 0;    // request bytes read and acted on, all connections
   std::size_t peakReadInPass = 0;   // the most request bytes read in one pass, all connections
+  std::size_t parked = 0;           // requests waiting for a thread of their lane now
+  std::size_t peakParked = 0;
 };
 
 // How a request at the front of a buffer reads, as the server reads it.

@@ -103,4 +103,6 @@ class NRSubscribeListMainView : public NRContainerView,
   std::shared_ptr<pf::ui::View> waitToRefreshView_;
   bool isHaveSubcribeKeyWord_ = true;
   bool isHaveSubcribeTopic_ = true;
+  // The keyword page's running refresh was started here, not by a pull.
+  bool keywordRefreshByPage_ = false;
 };

@@ -117,6 +117,9 @@ class NRSubscribeMainView : public pf::ui::View,
   void reLayoutThisViewWithSize(pf::gfx::Size size);
   bool tabHasItem(int type);
   static std::string barText(const NRSubscribeToolBar& bar, int type);
+  // After a list reload: moves the bar off an item let go elsewhere; true
+  // when it did.
+  bool followLetGoElsewhere(int type, bool isUpdateMsgList);
   void currentKeywordDidChanged(const std::shared_ptr<NRDataKeptRecordInf>& keyword);
   void currentTopicDidChanged(const std::shared_ptr<NRDataTopic>& topic);
   void moveTo(double y, bool animated);

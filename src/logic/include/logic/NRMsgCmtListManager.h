@@ -17,6 +17,8 @@
 // an envelope result, a transport code, or -10005 when nothing says what
 // failed, also for a request that a cancel-all ended). A failed page leaves
 // the list as it was, so a load-more can be retried from the same place.
+// An instance whose screens all expired without removing themselves is
+// replaced by a new one when a screen asks for the message again.
 // A message deleted anywhere ("kMsgDeleteCommonNotification") leaves the
 // list; when it is the message itself, the whole list is dropped. A thread
 // the service refuses as its message no longer exists (ret 6 or 11) posts
@@ -24,7 +26,8 @@
 // the user posted on the thread ("NotificationOfPostMsg", post type 4,
 // answered with success) refreshes the list, so it shows at once; every
 // answered first page sets the thread message's comment count (its
-// forwardTimes) to the thread's total.
+// forwardTimes) to the thread's total, on every record of the message a
+// screen asked with (lists read again hand over new records of it).
 //
 // Main thread only (the registry lock aside).
 
@@ -95,10 +98,14 @@ class NRMsgCmtListManager : public pf::core::Object {
   void postAnswered(const std::shared_ptr<NRBaseResponse>& response);
   // The message whose comments are listed: the reposted one for a repost.
   std::shared_ptr<NRDataMsgRecord> threadRecord() const;
+  // Remembers a record of the message that a screen shows (weakly).
+  void noteRecord(const std::shared_ptr<NRDataMsgRecord>& record);
 
   NRContextNumberRef key_;
   NRMsgCmtList listData_;
   std::vector<std::weak_ptr<NRMessageDetailCommentListDelegate>> delegates_;
+  // The records of the message that screens were opened with.
+  std::vector<std::weak_ptr<NRDataMsgRecord>> records_;
   bool hasMore_ = false;
   std::shared_ptr<NRHandlerBase> request_;
   std::uint8_t requestNavigation_ = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "microgroups_ui/NRMicGroupMoreNameListViewController.h"
@@ -54,7 +55,11 @@ class NRMicroGroupLabelWallView : public pf::ui::View,
   void setCurrentNewMsgCount(std::int32_t count, std::int64_t groupId);
   void loadWaitingToRefreshView();
   void removeWaitingToRefreshView();
-  void loadNoGroupLabel();
+  // The empty-list label, with the no-group text or the given one (a list
+  // that could not be loaded says so).
+  void loadNoGroupLabel(const std::string& text = kNoGroupText);
+  // No group shown and the label says why: the list could not be loaded.
+  void showLoadFailure(const std::string& text);
   void removeNoGroupLabel();
   void removeAllRecords();
   void layoutRecordItems();

@@ -52,9 +52,10 @@ class NRWrapHeadView : public pf::ui::View,
 
   // The record again, then the photo strip.
   void startRefresh();
-  // Asks the favourites' first page again for its total (once a total was
-  // shown): the profile's refresh, when the favourites list is not the one
-  // refreshed.
+  // Asks the favourites' first page for its total: the page shown (a total
+  // held from earlier may be stale: stars set or taken off by another client
+  // of the account) and the profile's refresh, when the favourites list is
+  // not the one refreshed. Until it comes the counter shows no held total.
   void refreshFavouritesCount();
 
   const std::shared_ptr<NRProfileStaticView>& staticView() const { return staticView_; }
@@ -67,6 +68,7 @@ class NRWrapHeadView : public pf::ui::View,
   // ---- Managers ----
   void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId) override;
   void collectManagerDidLoadTotalCount(std::int32_t total) override;
+  void collectManagerDidFailedLoadHomePageData(std::int32_t code) override;
 
   // ---- Introduction block, counter bar, photo strip ----
   void onSizeChanged(bool animated) override;
@@ -93,5 +95,6 @@ class NRWrapHeadView : public pf::ui::View,
   std::optional<std::string> oldFaceUrl_;
   std::optional<std::string> nowFaceUrl_;
   bool favouritesCounted_ = false;  // a favourites total has arrived
+  bool favouritesAsked_ = false;    // a first page asked for by this head is on its way
   std::optional<std::string> faceIconRequestContext_;
 };

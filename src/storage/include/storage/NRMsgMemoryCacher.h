@@ -162,6 +162,10 @@ class NRMsgMemoryCacher : public pf::core::Object {
   // mark takes the answer's. True when the local data changed. Refresh and
   // get-more answers pass through here first.
   bool takeNewerAccounts(const NRSimpleAccountList& accounts);
+  // The account (by id, case ignored) has a new face: every record and batch
+  // that holds it with another face takes a copy with the new one. True when
+  // one did.
+  bool takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl);
   void deleteMsg(std::int64_t msgId);
 
   // ---- State, for the facade's diagnostics and for tests ---------------------------

@@ -62,6 +62,8 @@ class NRPageCacheDirectory;
 
 // A cached message's comment (repost) count changed; object: its 64-bit id.
 inline constexpr const char* kNotificationForMsgCountChanged = "NotificationForMsgCountChanged";
+// An account's face changed in the cached messages; object: the account id.
+inline constexpr const char* kNotificationForCachedAccountFaceChanged = "NotificationForCachedAccountFaceChanged";
 
 class NRUnityCacheManager : public pf::core::Object {
  public:
@@ -168,6 +170,12 @@ class NRUnityCacheManager : public pf::core::Object {
                           const NROptString& hostId);
   // Removes the message from every timeline cache, timeline groups included.
   void deleteMsg(std::int64_t msgId);
+  // The account has a new face (the user's own, saved in the profile
+  // editor): every timeline cache, groups included, gives its records of the
+  // account the new face. When one did, kNotificationForCachedAccountFaceChanged
+  // (object: the account id) is posted on the main thread, so that lists
+  // showing them fetch the face again. Main thread.
+  bool takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl);
   // Replaces the stored group list; the stored pages and caches of groups
   // that left the list are dropped.
   void saveTimelineMsgGroupInfo(const std::vector<std::shared_ptr<NRDataGroupInfo>>& groups);

@@ -50,7 +50,8 @@ class NRDetailPageAdapter : public pf::core::Object,
   bool layoutRenew() const { return layoutRenew_; }
   // The shared cache that keeps the message row's layout.
   std::shared_ptr<NRMsgCellLayoutCache> messageLayoutCache() const;
-  // The message row's layout, made and stored when missing.
+  // The message row's layout, made and stored when missing or made for
+  // another record of the message.
   LayoutRef messageLayout();
 
   // ---- Page delegate ----
@@ -79,6 +80,9 @@ class NRDetailPageAdapter : public pf::core::Object,
  private:
   int count() const;
   LayoutRef makeCommentLayout(const std::shared_ptr<NRDataMsgRecord>& record) const;
+  // The shared cache's layout of the message when it was made for this
+  // page's record; null otherwise.
+  LayoutRef storedMessageLayout() const;
 
   std::shared_ptr<NRDataMsgRecord> msgRecord_;
   std::weak_ptr<NRMsgItemViewProtocol> msgItemViewDelegate_;

@@ -1,0 +1,69 @@
+// Copies of an uploaded picture as the sample service makes them: a 4096 x
+// 2048 PNG of 4 x 4 blocks of noise (about 2 MiB, the largest picture an
+// upload may be) and a smooth one of the same size, each made at the full
+// view's 2000 and at a thumbnail's 150; "copy_bytes" is what the store keeps
+// of the copy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "SamplePictures.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes encoded(int width, int height, bool noise) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t state = 2166136261u;
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
+  for (int y = 0; y < height; ++y) {
+    if (y % 4 == 0)
+      for (auto& c : row) {
+        state = state * 1664525u + 1013904223u;
+        c = 0xFF000000u | (state >> 8);
+      }
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          noise ? row[static_cast<std::size_t>(x / 4)]
+                : 0xFF000000u | (static_cast<std::uint32_t>(x * 255 / width) << 16) |
+                      (static_cast<std::uint32_t>(y * 255 / height) << 8) | 0x60u;
+  }
+  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? Bytes(png->begin(), png->end()) : Bytes();
+}
+
+const Bytes& picture(bool noise) {
+  static const Bytes noisy = encoded(4096, 2048, true);
+  static const Bytes smooth = encoded(4096, 2048, false);
+  return noise ? noisy : smooth;
+}
+
+void BM_MakeCopy(benchmark::State& state) {
+  const bool noise = state.range(0) != 0;
+  const int size = static_cast<int>(state.range(1));
+  const Bytes& source = picture(noise);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto copy = sample::pictureAtSize(source, size);
+    bytes = copy.size();
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.counters["source_bytes"] = static_cast<double>(source.size());
+  state.counters["copy_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_MakeCopy)
+    ->ArgNames({"noise", "size"})
+    ->Args({1, 2000})
+    ->Args({1, 150})
+    ->Args({0, 2000})
+    ->Args({0, 150})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Fair lanes: a client that keeps connections busy (requests back to back on
+// keep-alive connections, or one account's commands on many) takes one turn
+// of a lane's threads among the others; a newcomer gets the next free
+// thread. Checked by the order the handlers run in (the loopback server)
+// and by the answers counted around a bystander's (the program over HTTP).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SampleServiceTestSupport.h"
+#include "ServiceProgramTest.h"
+#include "pf/gfx/Image.h"
+#include "pf/gfx/ImageCodec.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+using std::chrono::milliseconds;
+
+// A safety bound in real time: reaching it means the server never acted.
+constexpr milliseconds kFairBound{20000};
+
+// A server of one handler thread whose handler notes the order of its calls
+// and holds the request "/hold" until the test lets it go.
+struct OrderedServer {
+  explicit OrderedServer(nrloop::HttpServerLimits limits = {}) : server(limits) {
+    server.setHandler([this](const nrloop::HttpRequestRecord& r) {
+      {
+        std::lock_guard<std::mutex> g(mutex);
+        order.push_back(r.path().substr(1));
+      }
+      if (r.path() == "/hold") held.wait_for(kFairBound);  // a bound: the test lets it go
+      return nrloop::HttpReply::ok(r.path());
+    });
+  }
+  ~OrderedServer() {
+    if (!released) letGo.set_value();
+  }
+  void release() {
+    released = true;
+    letGo.set_value();
+  }
+  std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> g(mutex);
+    return order;
+  }
+  // Waits (bounded) until `n` handler calls were made.
+  bool waitForCalls(std::size_t n) {
+    const auto until = std::chrono::steady_clock::now() + kFairBound;
+    while (calls().size() < n && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(milliseconds(1));
+    return calls().size() >= n;
+  }
+
+  std::promise<void> letGo;
+  std::shared_future<void> held = letGo.get_future().share();
+  bool released = false;
+  std::mutex mutex;
+  std::vector<std::string> order;
+  nrloop::HttpServer server;
+};
+
+std::string fairGet(const std::string& path, const std::string& owner = {}) {
+  return "GET /" + path + " HTTP/1.1\r\nHost: x\r\n" + (owner.empty() ? "" : "X-Owner: " + owner + "\r\n") + "\r\n";
+}
+
+// One connection sends four requests at once (they wait in its buffer); a
+// newer connection's request comes while the first is held. Once the
+// thread is free it goes to the newcomer, not to the connection whose
+// requests are read first; then the first connection's in order.
+TEST(LoopbackFairLanes, AFreedThreadGoesToTheConnectionServedLongestAgo) {
+  OrderedServer s;
+  RawClient busy(s.server.port());
+  busy.send(fairGet("hold") + fairGet("a2") + fairGet("a3") + fairGet("a4"));
+  ASSERT_TRUE(s.waitForCalls(1));
+  RawClient newcomer(s.server.port());
+  newcomer.send(fairGet("b1"));
+  ASSERT_TRUE(s.server.waitForRequests(2));  // read and waiting for the thread
+  s.release();
+  ASSERT_TRUE(s.waitForCalls(5));
+  EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "b1", "a2", "a3", "a4"}));
+}
+
+// With an owner per request (an account), an owner's connections share one
+// turn: x holds the thread and has two more requests waiting on connections
+// of their own, parked before y's; y goes next, then x's in the order they
+// came. Without owners each connection would be its own and y would be last.
+TEST(LoopbackFairLanes, AnOwnersConnectionsTakeOneTurnAmongTheOthers) {
+  nrloop::HttpServerLimits limits;
+  limits.owner = [](const nrloop::HttpRequestRecord& r) { return r.header("X-Owner").value_or(""); };
+  OrderedServer s(limits);
+  RawClient x1(s.server.port()), x2(s.server.port()), x3(s.server.port()), y1(s.server.port()),
+      anonymous(s.server.port());
+  x1.send(fairGet("hold", "x"));
+  ASSERT_TRUE(s.waitForCalls(1));
+  x2.send(fairGet("x2", "x"));
+  ASSERT_TRUE(s.server.waitForRequests(2));
+  x3.send(fairGet("x3", "x"));
+  ASSERT_TRUE(s.server.waitForRequests(3));
+  y1.send(fairGet("y1", "y"));
+  ASSERT_TRUE(s.server.waitForRequests(4));
+  anonymous.send(fairGet("c1"));  // no owner: its connection's
+  ASSERT_TRUE(s.server.waitForRequests(5));
+  s.release();
+  ASSERT_TRUE(s.waitForCalls(5));
+  EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "y1", "c1", "x2", "x3"}));
+}
+
+// The session a command's envelope names, read without its body.
+TEST(LoopbackFairLanes, TheSessionOfACommandIsReadFromItsEnvelope) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string sid;
+  };
+  const Case cases[] = {
+      {"with a session", commandPacket("getMsgList", CommandAttrs().set("pageSize", std::int32_t{20}), "S1d-42"), "S1d-42"},
+      {"without one", commandPacket("login", CommandAttrs().set("un", "xiaoyu")), ""},
+      {"not a packet", std::string("GET me a picture"), ""},
+      {"empty", std::string(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nrloop::HttpRequestRecord r;
+    r.method = "POST";
+    r.body = c.body;
+    EXPECT_EQ(nrloop::CommandServer::sessionOf(r), c.sid);
+  }
+}
+
+// A PNG of noise (it hardly compresses), distinct for each seed.
+qor::Bytes fairNoisePng(int width, int height, std::uint32_t seed) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& p : pixels) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    p = 0xFF000000u | (x & 0xFFFFFF);
+  }
+  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
+  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
+  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+}
+
+class FairLanesProgramTest : public ServiceProgramTest {
+ protected:
+  FairLanesProgramTest() : ServiceProgramTest("fair-") {}
+};
+
+// A keep-alive connection that sends `count` picture requests at once and
+// counts the answers as they come.
+class PictureFlood {
+ public:
+  PictureFlood(std::uint16_t port, const std::string& path, int count) : client_(port), count_(count) {
+    std::string requests;
+    for (int i = 0; i < count; ++i) requests += "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    client_.send(requests);
+    reader_ = std::thread([this] { read(); });
+  }
+  ~PictureFlood() { reader_.join(); }
+  int answered() const { return answered_.load(); }
+
+ private:
+  void read() {
+    std::string in;
+    const auto until = std::chrono::steady_clock::now() + kFairBound;
+    while (answered_.load() < count_ && std::chrono::steady_clock::now() < until) {
+      if (!client_.readSome(in)) break;
+      for (;;) {  // whole answers at the front
+        const auto headEnd = in.find("\r\n\r\n");
+        if (headEnd == std::string::npos) break;
+        const auto at = in.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) break;
+        const std::size_t total = headEnd + 4 + std::stoul(in.substr(at + 16));
+        if (in.size() < total) break;
+        in.erase(0, total);
+        ++answered_;
+      }
+    }
+  }
+  RawClient client_;
+  int count_;
+  std::atomic<int> answered_{0};
+  std::thread reader_;
+};
+
+// Three keep-alive connections ask for a drawn picture back to back; a
+// bystander's picture on a fresh connection is served after at most a turn
+// of each of them (the lane has two threads), not after all they queued.
+TEST_F(FairLanesProgramTest, ABystandersPictureIsServedAmidKeepAliveFloods) {
+  constexpr int kFlood = 400;
+  ASSERT_EQ(rawGet(port(), "/pic/icon/3/16").status, 200);  // drawn once, then cheap
+  std::vector<std::unique_ptr<PictureFlood>> floods;
+  for (int i = 0; i < 3; ++i) floods.push_back(std::make_unique<PictureFlood>(port(), "/pic/icon/3/16", kFlood));
+  auto answered = [&] {
+    int n = 0;
+    for (auto& f : floods) n += f->answered();
+    return n;
+  };
+  const auto until = std::chrono::steady_clock::now() + kFairBound;
+  while (answered() < 30 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+  const int before = answered();
+  ASSERT_LT(before, 3 * kFlood / 4);  // the floods go on while the bystander asks
+  const RawReply bystander = rawGet(port(), "/pic/head/xiaoyu/50");
+  const int after = answered();
+  floods.clear();
+  EXPECT_EQ(bystander.status, 200);
+  // Two threads, three connections: the answers in flight and a turn each,
+  // with room for those on their way (it waited for all of them before).
+  EXPECT_LE(after - before, 24) << "the bystander waited behind the floods";
+}
+
+// One account uploads a dozen pictures at once on connections of its own;
+// another account's upload, sent once the first of them is answered, is
+// taken at the next free thread of the upload lane: at most the two uploads
+// in flight (and one more the other thread may finish first) come back
+// before it, not every one that was waiting.
+TEST_F(FairLanesProgramTest, AnotherAccountsUploadIsTakenAmidOneAccountsUploads) {
+  constexpr int kUploads = 12;
+  const std::string flooder = signIn("xiaoyu");
+  const std::string bystander = signIn("linxi");
+  ASSERT_FALSE(flooder.empty());
+  ASSERT_FALSE(bystander.empty());
+  // The service knows whose the sessions are once it has seen them.
+  for (const std::string& sid : {flooder, bystander})
+    ASSERT_EQ(send("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5}), sid).ret(), 0);
+  std::vector<std::string> packets;
+  for (int i = 0; i < kUploads; ++i)
+    packets.push_back(commandPacket("uploadPic", CommandAttrs().set("picData", fairNoisePng(420, 420, i + 1)), flooder));
+  const std::string own = commandPacket("uploadPic", CommandAttrs().set("picData", fairNoisePng(200, 200, 99)), bystander);
+  ASSERT_GT(own.size(), std::size_t{64 * 1024});  // an upload by its size: the upload lane
+  std::atomic<int> answered{0};
+  std::atomic<int> kept{0};
+  std::vector<std::thread> uploads;
+  for (int i = 0; i < kUploads; ++i)
+    uploads.emplace_back([&, i] {
+      const Answer a = readAnswer(rawPost(port(), "/brisel_microblog/api", packets[static_cast<std::size_t>(i)]).body);
+      if (a.ret() == 0) ++kept;
+      ++answered;
+    });
+  const auto until = std::chrono::steady_clock::now() + kFairBound;
+  while (answered.load() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+  const int before = answered.load();
+  const Answer mine = readAnswer(rawPost(port(), "/brisel_microblog/api", own).body);
+  const int after = answered.load();
+  for (auto& t : uploads) t.join();
+  EXPECT_EQ(mine.ret(), 0);
+  EXPECT_EQ(kept.load(), kUploads);
+  ASSERT_LT(before, kUploads - 4);
+  EXPECT_LE(after - before, 3) << "the other account's upload waited behind this one's";
+}
+
+}  // namespace
+}  // namespace sample_test
