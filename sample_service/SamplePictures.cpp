@@ -181,11 +181,8 @@ bool seeThrough(const pf::gfx::Image& image) {
   return std::any_of(image.pixels().begin(), image.pixels().end(), [](std::uint32_t p) { return (p >> 24) != 0xFF; });
 }
 
-// What a decode of stored pixels of `width` x `height` for a copy of
-// `copyPixels` pixels may give: a PNG or GIF exactly that size (each pixel the
-// average of those it covers, read a row at a time), a JPEG the smallest
-// eighth of its stored size that is not smaller than the copy (libjpeg's own
-// scaling), so that no picture is decoded whole to make a smaller one.
+}  // namespace
+
 pf::gfx::ImageDecodeLimits copyDecodeLimits(pf::gfx::ImageFormat format, int width, int height, double scale,
                                             std::int64_t copyPixels) {
   pf::gfx::ImageDecodeLimits limits = pf::gfx::screenPictureLimits();
@@ -199,8 +196,6 @@ pf::gfx::ImageDecodeLimits copyDecodeLimits(pf::gfx::ImageFormat format, int wid
   limits.maxPixels = std::min(limits.maxPixels, std::max<std::int64_t>(pixels, 1));
   return limits;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size) {
   if (size <= 0) return bytes;

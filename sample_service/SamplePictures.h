@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pf/gfx/ImageCodec.h"
+
 namespace sample {
 
 // `kind` is "head", "msg", "banner" or "icon"; `label` is drawn on heads,
@@ -27,6 +29,17 @@ std::pair<int, int> messagePictureSize(std::uint32_t number);
 // size of 0, a GIF (its frames are kept) and bytes that do not decode come
 // back unchanged.
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
+
+// What a decode of stored pixels of `width` x `height` for a copy of
+// `copyPixels` pixels (at `scale` of the stored size) may give, within the
+// limits of a picture shown on a screen: a PNG or GIF exactly that size (each
+// pixel the average of those it covers, read a row at a time), a JPEG the
+// smallest eighth of its stored size that is not smaller than the copy
+// (libjpeg's own scaling), so that no picture is decoded whole to make a
+// smaller one. Every byte of the file is read and checked as a whole decode
+// reads it; only the pixels kept are fewer.
+pf::gfx::ImageDecodeLimits copyDecodeLimits(pf::gfx::ImageFormat format, int width, int height, double scale,
+                                            std::int64_t copyPixels);
 
 // The longer side of a PNG or JPEG as shown; 0 for a GIF or other bytes,
 // which are shown as they are at any size.

@@ -1,7 +1,6 @@
 #include "SampleUploads.h"
 
-#include <mutex>
-
+#include "SamplePictures.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 
@@ -14,6 +13,7 @@ struct HeaderSizes {
   std::int64_t height = 0;
   std::int64_t frames = 1;  // GIF image blocks; 1 for the others
   int scans = 0;            // JPEG scans
+  bool complete = false;    // the file runs to the marker that ends it
 };
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -22,14 +22,26 @@ std::uint32_t be32(const std::uint8_t* p) {
 std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
 std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
 
-// PNG: the first chunk is IHDR with the width and height.
+// PNG: the first chunk is IHDR with the width and height, and the chunks
+// run whole, one after another, to the IEND that ends the file.
 std::optional<HeaderSizes> pngSizes(const std::vector<std::uint8_t>& b) {
   if (b.size() < 33 || be32(&b[8]) != 13 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R')
     return std::nullopt;
-  return HeaderSizes{be32(&b[16]), be32(&b[20]), 1, 0};
+  HeaderSizes s{be32(&b[16]), be32(&b[20]), 1, 0};
+  for (std::size_t at = 8; at + 12 <= b.size();) {
+    const std::size_t length = be32(&b[at]);
+    if (length > b.size() - at - 12) break;  // cut off inside the chunk
+    if (b[at + 4] == 'I' && b[at + 5] == 'E' && b[at + 6] == 'N' && b[at + 7] == 'D') {
+      s.complete = true;
+      break;
+    }
+    at += 12 + length;
+  }
+  return s;
 }
 
-// GIF: the screen, and every image block counted by walking the blocks.
+// GIF: the screen, and every image block counted by walking the blocks to
+// the trailer that ends the file.
 std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
   if (b.size() < 13) return std::nullopt;
   HeaderSizes s{le16(&b[6]), le16(&b[8]), 0, 0};
@@ -43,7 +55,10 @@ std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
   };
   while (at < b.size()) {
     const std::uint8_t kind = b[at];
-    if (kind == 0x3B) break;  // the trailer
+    if (kind == 0x3B) {  // the trailer
+      s.complete = true;
+      break;
+    }
     if (kind == 0x21) {        // an extension: label, then sub-blocks
       at += 2;
       if (!skipSubBlocks()) return std::nullopt;
@@ -64,22 +79,28 @@ std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
 }
 
 // JPEG: the frame header's sizes and the number of scans, walking the
-// markers and the entropy-coded data between them.
+// markers and the entropy-coded data between them to the end-of-image
+// marker. (A decoder takes a file cut off as ended there, with grey in
+// place of what is missing; the service does not keep such a file.)
 std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
   HeaderSizes s{0, 0, 1, 0};
   std::size_t at = 2;
-  while (at + 4 <= b.size()) {
+  while (at + 2 <= b.size()) {
     if (b[at] != 0xFF) return std::nullopt;
     const std::uint8_t marker = b[at + 1];
     if (marker == 0xFF) {  // fill byte
       ++at;
       continue;
     }
-    if (marker == 0xD9) break;  // end of image
+    if (marker == 0xD9) {  // end of image
+      s.complete = true;
+      break;
+    }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
       at += 2;
       continue;
     }
+    if (at + 4 > b.size()) return std::nullopt;
     const std::size_t length = be16(&b[at + 2]);
     if (length < 2 || at + 2 + length > b.size()) return std::nullopt;
     const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -98,8 +119,11 @@ std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
   return s;
 }
 
-// One decode at a time: a burst of uploads holds one picture's pixels, not many.
-std::mutex gDecodeMutex;
+// The check decodes a picture at this many pixels at most (a JPEG at an
+// eighth of its size): every byte is read and checked as a whole decode
+// reads it, but what one check holds is a few rows, not the picture, so
+// checks run side by side without holding each other up.
+constexpr std::int64_t kCheckPixels = 64 * 64;
 
 }  // namespace
 
@@ -118,10 +142,14 @@ std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>&
   if (sizes->width > limits.maxSide || sizes->height > limits.maxSide ||
       sizes->width * sizes->height * sizes->frames > limits.maxPixels)
     return "图片无效：图片尺寸过大";
-  if (format == pf::gfx::ImageFormat::JPEG && sizes->scans > limits.maxJpegScans) return "图片无效：图片不完整或已损坏";
-  std::lock_guard<std::mutex> g(gDecodeMutex);
+  if (!sizes->complete || (format == pf::gfx::ImageFormat::JPEG && sizes->scans > limits.maxJpegScans))
+    return "图片无效：图片不完整或已损坏";
+  const auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());
+  if (!info) return "图片无效：图片不完整或已损坏";
   int error = 0;
-  auto image = pf::gfx::decodeImage(bytes.data(), bytes.size(), &error);
+  const auto image = pf::gfx::decodeImage(
+      bytes.data(), bytes.size(),
+      copyDecodeLimits(format, info->pixelWidth, info->pixelHeight, 0, kCheckPixels), &error);
   if (!image) return "图片无效：图片不完整或已损坏";
   return std::nullopt;
 }

@@ -2,8 +2,11 @@
 // The check an uploaded picture passes before the service keeps it: it must
 // be a PNG, JPEG or GIF whose sizes, read from its own header first, are
 // within what a tablet shows (so that a few bytes cannot ask for a huge
-// decode), and it must then decode whole. Anything else is refused with a
-// text that says why.
+// decode), which runs whole to the marker that ends its format (a file cut
+// off is refused), and which then decodes: every byte is read and checked,
+// but the pixels are kept at a small size (a few rows at a time), so a check
+// holds little memory and several run at once. Anything else is refused
+// with a text that says why.
 
 #include <cstddef>
 #include <cstdint>

@@ -415,14 +415,19 @@ CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
   record.servantName = packet.servantName;
   record.functionName = packet.funcName;
   record.timeout = packet.secondExtraInt;
-  record.envelope = CommandAttrs(packet.attrs().attributes());
+  // Moved, not copied, and each step's bytes let go once the next has them:
+  // an upload's few MiB are held a few times over, not at every step.
+  record.envelope = CommandAttrs(std::move(packet.attrs().attributes()));
 
-  auto cipher = record.envelope.bytes("brisel");
-  if (!cipher) {
-    record.error = "no body";
-    return record;
+  std::optional<qor::Bytes> plain;
+  {
+    const auto cipher = record.envelope.bytes("brisel");
+    if (!cipher) {
+      record.error = "no body";
+      return record;
+    }
+    plain = CCrypt().decrypt(*cipher);
   }
-  auto plain = CCrypt().decrypt(*cipher);
   if (!plain) {
     record.error = "body does not decipher";
     return record;
@@ -430,7 +435,8 @@ CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
   try {
     qor::AttrBundle body;
     body.decodeBody(plain->data(), plain->size());
-    record.body = CommandAttrs(body.attributes());
+    plain.reset();
+    record.body = CommandAttrs(std::move(body.attributes()));
   } catch (const std::exception& e) {
     record.error = std::string("body: ") + e.what();
   }

@@ -15,6 +15,8 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/TextView.h"
+#include "private_messages/NRPrivateMessageIndexManage.h"
+#include "private_messages/NRPrivateMessageSessionManage.h"
 #include "storage/NRUnityCacheManager.h"
 
 namespace compose_test {
@@ -146,8 +148,6 @@ TEST_F(EditorAtProgramEnd, AnEditorWithNothingNewOrAlreadyDoneKeepsNothing) {
     bool keepFirst;
   } cases[] = {
       {"untouched", [] { return NREditViewController::shareShowNewEditViewController(); }, "", false},
-      {"a private message", [] { return NREditViewController::shareShowPrivateEditViewController(person("li", "李")); },
-       "私信的话", false},
       {"kept from the close question already", [] { return NREditViewController::shareShowNewEditViewController(); },
        "已经保存的话", true},
   };
@@ -162,6 +162,48 @@ TEST_F(EditorAtProgramEnd, AnEditorWithNothingNewOrAlreadyDoneKeepsNothing) {
     const std::size_t before = stored().size();
     endProgram();
     EXPECT_EQ(stored().size(), before);
+    editor->close();
+    advance(3);
+  }
+}
+
+// The private-message writer builds no drafts: its words wait in the input
+// of the conversation with its receiver (after words already waiting there),
+// where the conversation keeps what was typed and not sent. Without a
+// receiver they are kept as a draft. Blank words keep nothing.
+TEST_F(EditorAtProgramEnd, APrivateMessageKeepsItsWordsInTheConversationsInputOrElseAsADraft) {
+  start(1);
+  auto sessionOf = [](const char* id) {
+    return NRPrivateMessageIndexManage::shareManager()->getSessionManageWithSimpleAcct(person(id, "某人"));
+  };
+  struct Case {
+    const char* name;
+    const char* receiver;  // none: no receiver chosen
+    std::string waiting, typed, input;
+    std::size_t drafts;
+  } cases[] = {
+      {"to a receiver", "li", "", "私信的话", "私信的话", 0},
+      {"after words waiting in the input", "wang", "先前的话", "新的话", "先前的话\n新的话", 0},
+      {"blank", "zhao", "", "  ", "", 0},
+      {"without a receiver", nullptr, "", "没有收信人的话", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearStore();
+    if (c.receiver) sessionOf(c.receiver)->saveInputText(c.waiting);
+    auto editor = NREditViewController::shareShowPrivateEditViewController(c.receiver ? person(c.receiver, "收信人")
+                                                                                      : nullptr);
+    ASSERT_TRUE(editor);
+    advance(1);
+    editor->editView()->getTextViewOfEditContent()->insertText(c.typed);
+    endProgram();
+    if (c.receiver) EXPECT_EQ(sessionOf(c.receiver)->loadInputText(), c.input);
+    const auto kept = stored();
+    ASSERT_EQ(kept.size(), c.drafts);
+    if (c.drafts) {
+      EXPECT_EQ(kept[0]->content(), c.typed);
+      EXPECT_EQ(kept[0]->postType(), 3);
+    }
     editor->close();
     advance(3);
   }

@@ -6,6 +6,8 @@
 
 #include "config_fixture.h"
 #include "foundation/AccountRecords.h"
+#include "no_room.h"
+#include "pf/core/AtomicFile.h"
 
 namespace {
 
@@ -109,6 +111,40 @@ TEST_F(ConfigIdentityTest, TicketsBelongToTheirAccount) {
   // Kept across a restart.
   restart();
   EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "W-alice-2");
+}
+
+// A login's tickets that a full disk keeps from the secret store still hold
+// for this run; the login's writes say so at once (its end tells the user),
+// and a new start, which finds none, has to log in again.
+TEST_F(ConfigIdentityTest, LoginTicketsNotKeptOnAFullDiskHoldForThisRunAndAreReportedOnce) {
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId("alice");
+  NRConfig::addNewLoginUser(a);
+  NRConfig::loadConfigByUn("alice");
+  store().synchronize();
+  EXPECT_EQ(NRConfig::takeLoginTicketsError(), 0);
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    const int error = NRConfig::saveLoginTickets("alice", std::string("S-1"), std::string("W-1"), std::string("K-1"));
+    EXPECT_TRUE(pf::core::isNoRoomError(error)) << error;
+  }
+  EXPECT_EQ(NRConfig::sidOfCurrentUser(), "S-1");
+  EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "W-1");
+  EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-1");
+  EXPECT_FALSE(config_->secrets()->stringFor("NRConfig", "KeyForKSidConfig--alice"));
+  EXPECT_TRUE(pf::core::isNoRoomError(NRConfig::takeLoginTicketsError()));
+  EXPECT_EQ(NRConfig::takeLoginTicketsError(), 0);  // told once
+
+  restart();
+  EXPECT_FALSE(NRConfig::sidOfCurrentUser());
+
+  // With room again a login keeps its tickets and reports nothing.
+  EXPECT_EQ(NRConfig::saveLoginTickets("alice", std::string("S-2"), std::nullopt, std::string("K-2")), 0);
+  EXPECT_EQ(NRConfig::takeLoginTicketsError(), 0);
+  restart();
+  EXPECT_EQ(NRConfig::sidOfCurrentUser(), "S-2");
+  EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-2");
 }
 
 TEST_F(ConfigIdentityTest, KsidIsStoredOnlyWithTicketAndAccount) {

@@ -10,6 +10,7 @@
 //   nr_journey_client ... post-picture <text> <picture file>  (a post with a picture, uploaded first)
 //   nr_journey_client ... private <account> <text>
 //   nr_journey_client ... private-picture <account> <picture file>
+//   nr_journey_client ... private-list <account>
 //                         (uploaded on the upload path first, then sent as the
 //                         program sends one: "图片信息" with the picture's address)
 //   nr_journey_client ... delete <message id>             (one of the account's own messages)
@@ -46,8 +47,8 @@ using nrloop::CommandAttrs;
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
-               "private-picture <account> <file> | delete <id> | unkeep-all | follow <account> | unfollow <account> | "
-               "delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts)\n";
+               "private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
+               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts)\n";
   return 2;
 }
 
@@ -205,6 +206,20 @@ int main(int argc, char** argv) {
     const auto list = a.body->structList<brisel::Msg>("msgList");
     if (!list || list->empty()) return 1;
     std::cout << list->front().messageId << "\n";
+    return 0;
+  }
+  if (verb == "private-list" && rest.size() == 2) {
+    // The conversation with the partner as the service keeps it: one line a
+    // message, "<id> <author> <picture address or -> <words>".
+    CommandAttrs body;
+    body.set("hostId", rest[1]).set("pageSize", std::int32_t{200});
+    const auto a = session.send("getPrivateMsgList", body);
+    if (refused("getPrivateMsgList", a)) return 1;
+    if (const auto list = a.body->structList<brisel::PrivateMsg>("privateMsgList"))
+      for (const auto& p : *list)
+        std::cout << p.message.messageId << " " << p.message.author << " "
+                  << (p.message.imageUrls.empty() ? std::string("-") : p.message.imageUrls.front()) << " "
+                  << p.message.content << "\n";
     return 0;
   }
   if (verb == "texts" && rest.size() == 1) {

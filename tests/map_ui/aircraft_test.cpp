@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "pf/ui/Layer.h"
 #include "pf/ui/LayerAnimation.h"
 #include "pf/ui/NavigationController.h"
+#include "pf/ui/Renderer.h"
 #include "pf/ui/Transaction.h"
 #include "pf/ui/TouchInjector.h"
 #include "pf/ui/Window.h"
@@ -291,8 +293,10 @@ TEST_F(Trip, GroundScrollsInStepsUntilAskedToStop) {
   page_->layer()->addSublayer(scroll);
   charlie->animationCharlieSetupLayer(scroll);
   ASSERT_TRUE(charlie->oddLayer() && charlie->evenLayer());
-  // Landscape tiles; only the even one is in the layer at first.
-  EXPECT_EQ(charlie->oddLayer()->bounds().size, (pf::gfx::Size{256, 748}));
+  // Landscape tiles, each its 256-wide picture repeated over the page's
+  // width; only the even one is in the layer at first.
+  EXPECT_EQ(charlie->oddLayer()->bounds().size, (pf::gfx::Size{1024, 748}));
+  EXPECT_EQ(charlie->evenLayer()->bounds().size, (pf::gfx::Size{1024, 748}));
   EXPECT_EQ(scroll->sublayers().size(), 1u);
   const double x0 = scroll->position().x;
   charlie->startAnimationCharlie();
@@ -300,26 +304,82 @@ TEST_F(Trip, GroundScrollsInStepsUntilAskedToStop) {
   EXPECT_EQ(charlie->scrollSeqNum(), 2u);
   EXPECT_EQ(scroll->sublayers().size(), 2u);
   EXPECT_EQ(charlie->oddLayer()->frame().origin.x, 0);
-  EXPECT_EQ(charlie->evenLayer()->frame().origin.x, 256);
-  EXPECT_EQ(scroll->bounds().size.width, 1024 + 256);
-  EXPECT_EQ(scroll->position().x, x0 + 256);
-  clock_->advance(0.75);
-  EXPECT_NEAR(scroll->presentation().position.x, x0 + 128, 0.5);
-  clock_->advance(0.76);
+  EXPECT_EQ(charlie->evenLayer()->frame().origin.x, 1024);
+  EXPECT_EQ(scroll->bounds().size.width, 1024 + 1024);
+  EXPECT_EQ(scroll->position().x, x0 + 1024);
+  // The ground keeps one picture (256) per 1.5 s: four pictures take 6 s.
+  clock_->advance(1.5);
+  EXPECT_NEAR(scroll->presentation().position.x, x0 + 256, 0.5);
+  clock_->advance(4.51);
   EXPECT_EQ(take(), (Events{"P7", "F7"}));
   // Step 2 moved the even tile to the left.
   EXPECT_EQ(charlie->scrollSeqNum(), 3u);
   EXPECT_EQ(charlie->evenLayer()->frame().origin.x, 0);
-  EXPECT_EQ(charlie->oddLayer()->frame().origin.x, 256);
+  EXPECT_EQ(charlie->oddLayer()->frame().origin.x, 1024);
   // Asked to stop, the running step still ends.
   charlie->stopAnimationCharlie();
-  clock_->advance(1.0);
+  clock_->advance(5.0);
   EXPECT_TRUE(take().empty());
-  clock_->advance(0.5);
+  clock_->advance(1.0);
   EXPECT_EQ(take(), (Events{"P7", "F7"}));
   EXPECT_FALSE(charlie->baseLayer());
-  clock_->advance(3);
+  clock_->advance(7);
   EXPECT_TRUE(take().empty());
+}
+
+// The sky behind the flight, laid as the map page lays its scrolling layer
+// (mirrored, anchored at the top right), covers the whole page in both
+// orientations, at the start and all through the scrolling.
+TEST_F(Trip, SkyFillsThePageInBothOrientationsWhileItScrolls) {
+  struct Case {
+    int orientation;
+    Rect page;
+    const char* png;
+  };
+  for (const Case& c : {Case{3, Rect(0, 20, 1024, 748), "flight_sky_landscape.png"},
+                        Case{1, Rect(0, 20, 768, 1004), "flight_sky_portrait.png"}}) {
+    SCOPED_TRACE(c.png);
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(c.orientation);
+    auto window = std::make_shared<pf::ui::Window>(Rect(0, 0, c.page.size.width, c.page.maxY()));
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<pf::ui::View>(c.page);
+    page->setBackgroundColor(pf::gfx::Color::whiteLevel(0.85));
+    window->addSubview(page);
+    auto scroll = pf::ui::Layer::create();
+    const Rect b = page->bounds();
+    pf::ui::Transaction::begin();
+    pf::ui::Transaction::setDisableActions(true);
+    scroll->setTransform(pf::gfx::AffineTransform::scale(1, -1));
+    scroll->setFrame(page->layer()->frame());
+    scroll->setAnchorPoint({1, 1});
+    scroll->setPosition({b.maxX(), b.minY()});
+    pf::ui::Transaction::commit();
+    auto charlie = NRMapAnimationToolkit::sharedInstanceCharlie();
+    charlie->animationCharlieSetupLayer(scroll);
+    page->layer()->addSublayer(scroll);
+    auto allSky = [&](const char* when) {
+      auto picture = pf::ui::Renderer::renderView(*window);
+      ASSERT_TRUE(picture);
+      for (double x = 4; x < b.size.width; x += 60)
+        for (double y : {b.size.height * 0.25, b.size.height * 0.75}) {
+          const auto p = picture->pixelColor(int(x), int(c.page.origin.y + y));
+          // Sky blue or a white cloud, never the page's flat grey.
+          const bool grey = std::abs(p.r - 0.85) < 0.04 && std::abs(p.g - 0.85) < 0.04 && std::abs(p.b - 0.85) < 0.04;
+          EXPECT_FALSE(grey) << when << " at " << x << "," << y;
+        }
+    };
+    allSky("before the start");
+    charlie->startAnimationCharlie();
+    allSky("at the start");
+    std::filesystem::create_directories("artefacts");
+    for (int i = 0; i < 8; ++i) {
+      clock_->advance(1.1);
+      allSky("while scrolling");
+      if (i == 2) ASSERT_EQ(pf::ui::Renderer::writePNG(*window, std::string("artefacts/") + c.png), pf::ui::kRenderOK);
+    }
+    NRMapAnimationToolkit::cleanInstanceCharlie();
+    scroll->removeFromSuperlayer();
+  }
 }
 
 TEST_F(Trip, MapOpensAgainAndDismissingReportsNothing) {

@@ -10,6 +10,7 @@
 
 #include "../pictures/GifWriter.h"
 #include "ViewerTestSupport.h"
+#include "no_room.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
@@ -399,6 +400,35 @@ TEST_P(LargerImageWordTapTest, ATapOnTheWordUnderTheSaveIconSaves) {
 INSTANTIATE_TEST_SUITE_P(BothOrientations, LargerImageWordTapTest,
                          ::testing::Values(pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft));
 
+
+// A save that finds the disk full says so, leaves nothing in the album (not
+// even a piece of a file) and can be tried again once there is room.
+TEST_F(LargerImageTest, SavingOnAFullDiskSaysSoAndLeavesNoFileBehind) {
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::ok(photoPng(300, 200)); });
+  start(pf::ui::kOrientationLandscapeLeft);
+  auto page = open(pic("save-full"));
+  ASSERT_TRUE(waitShown(page));
+  auto tips = NRTipsView::shareInstance();
+  auto showing = [&](const std::string& key) {
+    return pumpUntil([&] { return tips->isShown() && tips->labelInfo() && tips->labelInfo()->text() == localized(key); });
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page->btnSaveAction();
+  }
+  EXPECT_NE(localized("largerImg_SaveImageFail_disk_full"), "largerImg_SaveImageFail_disk_full");
+  EXPECT_TRUE(showing("largerImg_SaveImageFail_disk_full"));
+  pf::ui::Renderer::writePNG(*window_, artefact("larger_save_disk_full_landscape.png"));
+  std::size_t entries = 0;
+  if (std::filesystem::exists(dir_ / "album"))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_ / "album")) ++entries;
+  EXPECT_EQ(entries, 0u);
+  EXPECT_TRUE(page->saveImageButton()->isEnabled());
+  advance(3);
+  touches_->tap(page->saveImageButton()->convertPointToView({26, 26}, nullptr));
+  EXPECT_TRUE(showing("largerImg_SaveImageSuccessed"));
+}
 TEST_F(LargerImageTest, TheAlbumButtonOnlyForPictureTypeOne) {
   server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::stalled(); });
   start(pf::ui::kOrientationPortrait);
@@ -481,6 +511,47 @@ TEST_F(LargerImageTest, ToolbarButtonKeepsItsRectangles) {
   button.setFrame(Rect(10, 10, 200, 100));
   EXPECT_EQ(button.imageRectForContentRect(Rect(0, 0, 200, 100)), Rect(2, 2, 20, 20));
   EXPECT_EQ(button.titleRectForContentRect(Rect(0, 0, 200, 100)), Rect(12, 55, 31, 15));
+}
+
+// A picture of this device still to be sent (its message names the local
+// file it opens with) shows from that file, with 保存, and nothing is asked
+// of the network; a link or another file than the message's own is not read.
+TEST_F(LargerImageTest, AMessagesOwnLocalPictureShowsFromItsFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::absolute("local-pictures");
+  fs::create_directories(folder);
+  const std::string file = (folder / "4711.png").string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << photoPng(300, 200);
+  }
+  const std::string link = (folder / "link.png").string();
+  fs::remove(link);
+  fs::create_symlink(file, link);
+  server_.setHandler([](const nrtest::HttpRequestRecord&) { return HttpReply::withStatus(404); });
+  start(pf::ui::kOrientationLandscapeLeft);
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string local;
+    bool shown;
+  } cases[] = {{"own file", file, file, true}, {"a link", link, link, false}, {"not its own", file, link, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = message(7002, "u100");
+    record->setLocalImageUrl(c.local);
+    major_->openLargeImage(c.url, record, pf::gfx::Image::filled(120, 90, Color{0.5, 0.5, 0.5, 1}), 0);
+    settle();
+    auto page = top<NRLargerImageController>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitShown(page));
+    EXPECT_EQ(page->saveImageButton()->isEnabled(), c.shown);
+    EXPECT_EQ(page->imageScrollView()->isHidden(), !c.shown);
+    if (!c.shown) EXPECT_EQ(page->progressInfo()->text(), localized("largerImg_GetImageFail"));
+    touches_->tap({100, 100});
+    settle();
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

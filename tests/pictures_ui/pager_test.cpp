@@ -20,6 +20,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/PhotoAlbum.h"
+#include "no_room.h"
 
 #include "pf/ui/Button.h"
 #include "pictures_ui/NRRawImageCommentListView.h"
@@ -384,6 +385,34 @@ TEST_F(PagerBehaviourTest, SaveButtonFollowsThePageAndSaves) {
     EXPECT_FALSE(save()->isEnabled());
     EXPECT_DOUBLE_EQ(save()->alpha(), 0.4);
   }
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
+// The pager's save on a full disk says the disk is full and leaves nothing
+// in the album; with room again the same picture saves.
+TEST_F(PagerBehaviourTest, SavingOnAFullDiskSaysSoAndLeavesNoFileBehind) {
+  const auto album = std::filesystem::current_path() / ("pager-full-album-" + runTag_);
+  pf::ui::PhotoAlbum::setFolder(album.string());
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  owner_->elements = {item(1, "still", "一张照片")};
+  open(0);
+  settleOpen();
+  auto save = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave);
+  ASSERT_TRUE(pumpUntil([&] { return save->isEnabled(); }));
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    pager_->saveBtnClicked();
+  }
+  ASSERT_TRUE(waitTip("largerImg_SaveImageFail_disk_full"));
+  std::size_t entries = 0;
+  if (std::filesystem::exists(album))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(album)) ++entries;
+  EXPECT_EQ(entries, 0u);
+  advance(2);
+  settle();
+  touches_->tap(save->convertPointToView({25, 25}, nullptr));
+  ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
   pf::ui::PhotoAlbum::setFolder(std::nullopt);
 }
 

@@ -217,6 +217,50 @@ TEST_F(ScrollImageViewTest, FailurePictureRetriesOnlyWhenTappedInside) {
   EXPECT_LE(p->receivedLength(), double(body.size()));
 }
 
+// A page whose message has no picture (a map list of every message shown as
+// pictures) asks nothing of the server and shows the failure picture and
+// text at once, and again after a tap on it.
+class NoPicturePage : public ScrollImageViewTest {
+ protected:
+  void check(int orientation, const std::optional<std::string>& url, const char* png) {
+    start(orientation);
+    auto p = NRScrollImageView::create(Rect(Point{0, 20}, pageSize()), url, Rect(0, 0, 120, 90), 8, nullptr,
+                                       recorder_);
+    window_->addSubview(p);
+    p->loadRawImage();
+    EXPECT_EQ(recorder_->loaded, 1);
+    EXPECT_FALSE(p->isLoadImageSuccess());
+    EXPECT_FALSE(p->loadFinish());
+    EXPECT_FALSE(p->progressViewLabel()->isHidden());
+    EXPECT_EQ(p->progressViewLabel()->text(), localized("str_rawImage_loadfail"));
+    p->layoutIfNeeded();
+    const Size s = pageSize();
+    const Rect tile(std::round((s.width - 255) / 2), std::round((s.height - 215) / 2), 255, 215);
+    EXPECT_EQ(p->rawImageView()->frame(), tile);
+    EXPECT_EQ(p->progressViewLabel()->frame().origin.y, std::round((s.height - 215) / 2 + 215));
+    pf::ui::Renderer::writePNG(*window_, artefact(png));
+    auto shot = pf::ui::Renderer::renderView(*window_);
+    EXPECT_LT(shot->pixelColor(int(tile.origin.x + 20), int(20 + tile.origin.y + 20)).r, 0.2);  // the failure tile
+    // A tap on the failure picture tries again and says the same.
+    touches_->tap(inWindow({s.width / 2, s.height / 2}));
+    advance(0.4);
+    settle();
+    EXPECT_EQ(recorder_->loaded, 2);
+    EXPECT_EQ(recorder_->touched, 0);
+    EXPECT_EQ(p->progressViewLabel()->text(), localized("str_rawImage_loadfail"));
+    EXPECT_FALSE(p->progressViewLabel()->isHidden());
+    EXPECT_TRUE(server_.requests().empty());
+  }
+};
+
+TEST_F(NoPicturePage, WithoutAnAddressInLandscape) {
+  check(pf::ui::kOrientationLandscapeLeft, std::nullopt, "raw_page_no_picture_landscape.png");
+}
+
+TEST_F(NoPicturePage, WithAnEmptyAddressInPortrait) {
+  check(pf::ui::kOrientationPortrait, std::string(), "raw_page_no_picture_portrait.png");
+}
+
 TEST_F(ScrollImageViewTest, DoubleTapsPinchesAndTwoFingerTap) {
   server_.setHandler([](const nrtest::HttpRequestRecord&) {
     return HttpReply::ok(image_test::pngBytes(1536, 1000, Color{0.3, 0.3, 0.8, 1}));

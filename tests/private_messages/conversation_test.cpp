@@ -631,5 +631,60 @@ TEST_F(ConversationTest, AMessageDeletedElsewhereStaysGoneAfterANewStart) {
   EXPECT_EQ(again->getPrivateMessageByIndex(1)->messageRecord()->msgId(), 103);
 }
 
+// A deletion the server took is in the store before its answer comes: a
+// program ended meanwhile does not show the messages again at its next
+// start. A deletion refused or cancelled stores them again.
+TEST_F(ConversationTest, MessagesBeingDeletedAreOutOfTheStoreUntilTheDeletionIsRefused) {
+  auto file = std::make_shared<NRPersistentStore>();
+  file->setCurAccount(std::string("alice"));
+  auto stored = [&] {
+    NRPrivateSimpleAcctDict dict;
+    NRPrivateMessageList msgs;
+    NRPrivateUserList partners;
+    NRSimpleAccountList accounts;
+    file->loadPrivateMsgForSessionPage(kSession, 0, INT64_MAX, INT32_MAX, &dict, &msgs, &partners, &accounts);
+    std::vector<std::int64_t> out;
+    for (const auto& pm : msgs ? *msgs : std::vector<std::shared_ptr<NRDataPrivateMessage>>{})
+      out.push_back(pm->message()->messageId());
+    return out;
+  };
+  // Rows count from the oldest message.
+  struct Case {
+    const char* name;
+    CommandReply answer;  // held until released
+    bool cancel;          // the queue gives up before the answer
+    std::int32_t row;
+    std::vector<std::int64_t> meanwhile, after;
+  } cases[] = {
+      {"deleted", CommandReply::answer(), false, 1, {103, 101}, {103, 101}},
+      {"refused", CommandReply::answer(AnswerPacket().ret(1)), false, 1, {101}, {103, 101}},
+      {"cancelled", CommandReply::stalled(), true, 0, {103}, {103, 101}},
+  };
+  auto s = openConversation({103, 102, 101});
+  caches_->saveMsgToLocalSync();
+  ASSERT_EQ(stored(), (std::vector<std::int64_t>{103, 102, 101}));
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder_->events.clear();
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(c.answer.holdBeforeHead(nrtest::HttpHold::untilReleased()));
+    ASSERT_TRUE(s->deleteMessageWithIndexs({c.row}));
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    EXPECT_EQ(stored(), c.meanwhile);
+    // A save of every page meanwhile leaves it out too; it is still in view.
+    caches_->saveMsgToLocalSync();
+    EXPECT_EQ(stored(), c.meanwhile);
+    EXPECT_EQ(s->getCount(), static_cast<std::int32_t>(c.meanwhile.size()) + 1);
+
+    if (c.cancel) NRHandlerQueue::sharedInstance()->cancelAllOperations();
+    server_.release();
+    ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("delete", 0) == 0; }));
+    EXPECT_EQ(stored(), c.after);
+    caches_->saveMsgToLocalSync();
+    EXPECT_EQ(stored(), c.after);
+    EXPECT_EQ(s->getCount(), static_cast<std::int32_t>(c.after.size()));
+  }
+}
+
 }  // namespace
 }  // namespace pm_test

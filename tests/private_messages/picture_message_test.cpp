@@ -3,6 +3,9 @@
 // failures, resends with the file present and gone, and post answers that
 // belong to other senders.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +17,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "logic/NRRichMediaUploader.h"
 #include "protocol/NRSpecialisedHandlers.h"
+#include "storage/StoreResult.h"
 
 namespace pm_test {
 namespace {
@@ -233,6 +237,117 @@ TEST_F(PictureMessageTest, DeletingAPictureStillUploadingCancelsItAndDropsItsFil
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(s->isSendingMsg());
   EXPECT_TRUE(NRRichMediaUploadManager::shareInstance()->msgPicUploadingList().empty());
+}
+
+// The program ends after the service took a picture (upload and post),
+// before the answer came. After the restart it reads failed; the
+// conversation's refresh lists it as sent by the user, at the address its
+// upload was given, and that copy stands in for it: it is not offered, or
+// sent, again. A picture whose upload never ended (it names only its file)
+// stays failed.
+TEST_F(PictureMessageTest, APictureTheServiceTookBeforeTheProgramEndedStandsOnceAfterTheRestart) {
+  auto s = openConversation({101});
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/k1")));
+  server_.enqueue(CommandReply::stalled());
+  auto picture = sendPicture(s);
+  ASSERT_TRUE(waitFor([&] { return commandsNamed("postMsg").size() == 1; }));
+  uploads_.enqueue(CommandReply::stalled());
+  auto unsent = sendPicture(s);
+  ASSERT_TRUE(uploads_.waitForCommands(2));
+  const std::string unsentFile = NRPrivateMessageSessionManage::pictureFilePath(unsent->serialId());
+
+  // The program ends without an answer; the account opens again.
+  index_->resetManage();
+  s.reset();
+  picture.reset();
+  unsent.reset();
+  NRHandlerQueue::sharedInstance()->cancelAllOperations();
+  server_.release();
+  uploads_.release();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto again = session();
+  again->setEngineDelegate(recorder_);
+  again->loadCacheData(20, nullptr);
+  ASSERT_EQ(states(again), (std::vector<std::int32_t>{0, 2, 2}));
+
+  // The service's page: its copy of the picture.
+  AnswerPacket page;
+  brisel::PrivateMsg copy;
+  copy.message = handler_test::wireMsg(9001, "alice", "图片信息", 2'000'000'000);
+  copy.message.parentAuthor = "dave";
+  copy.message.imageUrls = {"http://pic.example/k1"};
+  copy.msgBox = 2;
+  handler_test::putList(page, "privateMsgList",
+                        std::vector<brisel::PrivateMsg>{copy, wireConversationMsg(101, kPartner, 1'700'000'000)});
+  handler_test::putList(page, "privateUserList", std::vector<brisel::PrivateUser>{wirePrivateUser(kPartner, "Nick")});
+  page.body().set("hasNext", static_cast<std::int8_t>(0));
+  page.body().set("hasGapEnd", static_cast<std::int8_t>(1));
+  recorder_->events.clear();
+  server_.enqueue(CommandReply::answer(page));
+  again->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("refresh", 0) == 0; }));
+
+  std::vector<std::string> rows;
+  for (std::int32_t r = 0; r < again->getCount(); ++r) {
+    const auto record = again->getPrivateMessageByIndex(r);
+    const auto& m = record->messageRecord();
+    rows.push_back(std::to_string(record->msgState()) + " " + m->content().value_or("") + " " +
+                   m->imageUrl().value_or(""));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"0 text 101 ", "2 图片信息 " + unsentFile,
+                                            "0 图片信息 http://pic.example/k1"}));
+  // Stored so: the next start reads the same.
+  caches_->saveMsgToLocalSync();
+  index_->resetManage();
+  again.reset();
+  settle();
+  caches_->initCacheSystemForCurAccount(std::string("alice"));
+  caches_->loadLocalMsgToCache();
+  auto third = session();
+  third->loadCacheData(20, nullptr);
+  EXPECT_EQ(states(third), (std::vector<std::int32_t>{0, 2, 0}));
+}
+
+// A picture whose file cannot be written (no room: here a file may not grow
+// past 64 KiB) is said not kept at once, still goes up from memory and, its
+// upload failed, is sent again from memory once there is room; its file is
+// written then.
+TEST_F(PictureMessageTest, APictureWhoseFileCannotBeWrittenIsSaidNotKeptAndIsSentAgainFromMemory) {
+  rlimit fileSize{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::answer(AnswerPacket().iRet(101)));
+  rlimit small = fileSize;
+  small.rlim_cur = 64 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  s->sendImagePrivateMessage(noisePicture(400));
+  ::setrlimit(RLIMIT_FSIZE, &fileSize);
+  std::signal(SIGXFSZ, oldSignal);
+
+  auto record = s->getPrivateMessageByIndex(s->getCount() - 1);
+  const std::string path = NRPrivateMessageSessionManage::pictureFilePath(record->serialId());
+  EXPECT_EQ(std::count(recorder_->events.begin(), recorder_->events.end(),
+                       "not stored " + std::to_string(kNRStoreErrorFull)),
+            1);
+  EXPECT_FALSE(fs::exists(path));
+  ASSERT_TRUE(waitFor([&] { return record->msgState() == 4; }));
+  ASSERT_EQ(uploads_.commands().size(), 1u);
+  const auto first = uploads_.commands().back().body->bytes("picData");
+  ASSERT_TRUE(first);
+  EXPECT_GT(first->size(), 64u * 1024u);
+
+  // Sent again once the service is back: from memory, and now kept.
+  uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/room")));
+  server_.enqueue(CommandReply::stalled());
+  EXPECT_FALSE(s->reSendPrivateMessage(record));
+  EXPECT_EQ(record->msgState(), 1);
+  ASSERT_TRUE(waitFor([&] { return commandsNamed("postMsg").size() == 1; }));
+  ASSERT_EQ(uploads_.commands().size(), 2u);
+  EXPECT_EQ(uploads_.commands().back().body->bytes("picData"), first);
+  EXPECT_EQ(fileBytes(path), *first);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // the 10-second refresh and when it stays quiet, the edit mode's checks and
 // delete bar, the keyboard and emoticon-board raises, and pictures of a
 // conversation in both orientations.
+#include <filesystem>
+
 #include "ConversationPageFixture.h"
 #include "compose/NRPreviewView.h"
 #include "storage/Database.h"
@@ -518,6 +520,29 @@ TEST_F(ConversationPage, AMessageTheStoreHasNoRoomForIsSaidNotKept) {
   settle();
   EXPECT_EQ(rows(), 6);
   EXPECT_EQ(cellAt(5)->conversationContent()->timeLabel()->text(), "重新发送");
+}
+
+// A send the service refuses with a code that has a text, and a picture
+// that cannot be sent again (its file gone), say so on the page.
+TEST_F(ConversationPage, RefusedSendsAndPicturesThatCannotGoAgainSaySo) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  page_->sendButtonAction("又一次");
+  EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "重复发送!"; }));
+  advance(3);
+
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  const auto failed = s->getPrivateMessageByIndex(s->getCount() - 1);
+  ASSERT_TRUE(failed);
+  failed->setMediaType(2);
+  failed->setMsgState(4);
+  const std::string gone = NRPrivateMessageSessionManage::pictureFilePath(failed->serialId());
+  std::filesystem::remove(gone);
+  failed->messageRecord()->setLocalImageUrl(gone);
+  page_->reSendPrivateMessage(failed);
+  EXPECT_TRUE(pumpUntil([&] { return NRTipsView::shareInstance()->labelInfo()->text() == "图片已不存在，无法重新发送"; }));
 }
 
 // Words typed and not sent stay with the conversation: the page closed (and

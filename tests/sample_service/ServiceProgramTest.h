@@ -108,6 +108,21 @@ class ServiceProgramTest : public ::testing::Test {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
   }
 
+  // A figure of the program's memory from its status, in MiB ("VmRSS", "VmHWM").
+  double residentMiB(const std::string& field) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return -1;
+  }
+  // Starts the program's resident peak ("VmHWM") again from what it holds now.
+  bool resetResidentPeak() const {
+    std::ofstream out("/proc/" + std::to_string(pid_) + "/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+  }
+
   std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
   Answer send(const std::string& function, const nrloop::CommandAttrs& body, const std::string& sid = {}) const {
     return readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(function, body, sid)).body);

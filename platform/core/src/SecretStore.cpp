@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "pf/core/Paths.h"
 #include "pf/core/PropertyList.h"
 
@@ -54,7 +56,15 @@ void SecretStore::loadLocked() const {
 
 int SecretStore::saveLocked() {
   ::mkdir(folderOf(path_).c_str(), 0700);
-  return writePropertyListFile(path_, items_, true, kFileMode) == PlistError::None ? kOk : kIoError;
+  int error = 0;
+  const bool written = writePropertyListFile(path_, items_, true, kFileMode, &error) == PlistError::None;
+  lastWriteError_ = written ? 0 : (error != 0 ? error : EIO);
+  return written ? kOk : kIoError;
+}
+
+int SecretStore::lastWriteError() const {
+  std::lock_guard lock(mutex_);
+  return lastWriteError_;
 }
 
 std::optional<Bytes> SecretStore::dataFor(std::string_view service, std::string_view account) const {

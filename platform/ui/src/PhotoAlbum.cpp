@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "pf/core/AtomicFile.h"
 #include "pf/core/Paths.h"
 #include "pf/core/RunLoop.h"
 #include "pf/core/Identifiers.h"
@@ -54,21 +55,33 @@ int PhotoAlbum::saveImageNow(const pf::gfx::Image& image, std::string* path) {
   const std::string name = "IMG_" + pf::core::makeUuidString().substr(0, 8);
   const std::filesystem::path temp = dir / ("." + name + ".tmp");
   std::filesystem::path target;
+  // A write that finds no room says so; the temporary file goes in every case.
+  const auto failed = [](int error) { return pf::core::isNoRoomError(error) ? kPhotoAlbumErrorNoRoom : kPhotoAlbumErrorWrite; };
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return kPhotoAlbumErrorWrite;
-  const bool written = writeAll(fd, png->data(), png->size()) && ::fsync(fd) == 0;
-  ::close(fd);
+  if (fd < 0) return failed(errno);
+  int error = 0;
+  bool written = writeAll(fd, png->data(), png->size());
+  if (!written) error = errno;
+  if (written && ::fsync(fd) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (written) {
     // A name nobody has taken: link() refuses an existing one.
     for (int i = 0; i < 100; ++i) {
       target = dir / (name + (i ? std::string("_").append(std::to_string(i)) : std::string()) + ".png");
       if (::link(temp.c_str(), target.c_str()) == 0) break;
+      error = errno;
       target.clear();
-      if (errno != EEXIST) break;
+      if (error != EEXIST) break;
     }
   }
   ::unlink(temp.c_str());
-  if (!written || target.empty()) return kPhotoAlbumErrorWrite;
+  if (!written || target.empty()) return failed(error);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -1,5 +1,6 @@
 #include "app_shell_ui/PelToAppDelegate.h"
 
+#include "app_shell/NRTipsView.h"
 #include "app_shell/UIDeviceCustomUDID.h"
 #include "app_shell_ui/NRBaseUIViewController.h"
 #include "app_shell_ui/NRLoginViewController.h"
@@ -187,6 +188,12 @@ void PelToAppDelegate::loginDidFinish() {
   majorViewController_->initMembers();
   closeAndReleaseLoginView();
   showUserGuide();
+  // The login stands, but its tickets were not written to the home (a full
+  // disk): said now, as the next start will ask for the password again.
+  if (const int notKept = NRConfig::takeLoginTicketsError()) {
+    NRTipsView::shareInstance()->showFailedTips(
+        pf::core::localized(NRConfig::notKeptKey("str_login_not_kept", notKept)), 3.0, false);
+  }
 }
 
 void PelToAppDelegate::showUserGuide() {

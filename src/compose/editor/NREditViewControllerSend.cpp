@@ -24,6 +24,8 @@
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Renderer.h"
+#include "private_messages/NRPrivateMessageIndexManage.h"
+#include "private_messages/NRPrivateMessageSessionManage.h"
 #include "settings_diagnostics/NRLogManager.h"
 
 using pf::gfx::Rect;
@@ -162,9 +164,27 @@ void NREditViewController::handOver(const std::shared_ptr<NRDraftType>& draft, b
 // the editor is open: what it holds is kept as a draft, as the close
 // question's 保存草稿 keeps it, so that nothing typed is lost. Nothing is
 // sent. An editor that holds nothing new, or that already sent or kept what
-// it holds, keeps nothing; the private-message writer sends, never keeps.
+// it holds, keeps nothing. The private-message writer builds no drafts: its
+// words go where the conversation keeps its unsent words, into the input of
+// the conversation with its receiver (after words already waiting there);
+// without a receiver there is no conversation, and they are kept as a draft.
 void NREditViewController::keepAtProgramEnd() {
-  if (closed_ || isLock_ || !editView_ || type_ == 6) return;
+  if (closed_ || isLock_ || !editView_) return;
+  if (type_ == 6) {
+    const std::string words = editView_->getContentViewText();
+    if (words.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    if (toAccount_ && toAccount_->accountId() && !toAccount_->accountId()->empty()) {
+      if (auto session = NRPrivateMessageIndexManage::shareManager()->getSessionManageWithSimpleAcct(toAccount_)) {
+        setEditEvent(false);
+        const std::string waiting = session->loadInputText();
+        session->saveInputText(waiting.empty() ? words : waiting + "\n" + words);
+        return;
+      }
+    }
+    setEditEvent(false);
+    if (auto draft = buildDraft(false)) handOver(draft, false);
+    return;
+  }
   if (!isEditTextChanged()) return;
   setEditEvent(false);
   auto draft = buildDraft(false);

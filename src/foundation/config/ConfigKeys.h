@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,4 +65,10 @@ struct NRConfig::Routing {
   std::optional<std::string> quaString;  // under "quastring"
   std::once_flag channelOnce;
   std::string channelId;
+
+  // Login tickets the secret store could not keep (a full disk), by their
+  // key: they hold for this run in its place. And the last login's failure.
+  std::mutex ticketMutex;
+  std::map<std::string, std::string> heldTickets;
+  int loginTicketsError = 0;
 };

@@ -2,6 +2,8 @@
 // the login tickets (kept in the secret store, never in the defaults file).
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "config/ConfigKeys.h"
 #include "foundation/NRConfig.h"
@@ -21,21 +23,38 @@ std::string ksidKey(std::string_view accountId) {
   return pf::core::format("%@--%@", "KeyForKSidConfig", std::string(accountId));
 }
 
-std::optional<std::string> ticketOf(const NRConfig& config, const std::optional<std::string>& un,
-                                    std::string_view keyWord) {
-  if (!un) return std::nullopt;
-  return config.secrets()->stringFor(nr_config::kSecretService, nr_config::accountKey(*un, keyWord));
+// A ticket the secret store did not keep holds for this run in its place.
+std::optional<std::string> heldTicket(NRConfig::Routing& routing, const std::string& key) {
+  std::lock_guard lock(routing.ticketMutex);
+  auto it = routing.heldTickets.find(key);
+  if (it == routing.heldTickets.end()) return std::nullopt;
+  return it->second;
 }
 
-void storeTicket(const std::optional<std::string>& ticket, std::string_view accountId, std::string_view keyWord) {
-  if (accountId.empty()) return;
-  auto& secrets = *NRConfig::sharedInstance()->secrets();
-  const std::string key = nr_config::accountKey(accountId, keyWord);
-  if (ticket) {
-    secrets.setString(nr_config::kSecretService, key, *ticket);
+std::optional<std::string> readTicket(pf::core::SecretStore& secrets, NRConfig::Routing& routing,
+                                      const std::string& key) {
+  if (auto held = heldTicket(routing, key)) return held;
+  return secrets.stringFor(nr_config::kSecretService, key);
+}
+
+// 0, or the errno of the write that failed; the ticket written (or its
+// removal) then holds for this run.
+int writeTicket(pf::core::SecretStore& secrets, NRConfig::Routing& routing, const std::string& key,
+                const std::optional<std::string>& ticket) {
+  int rc = ticket ? secrets.setString(nr_config::kSecretService, key, *ticket)
+                  : secrets.remove(nr_config::kSecretService, key);
+  if (rc == pf::core::SecretStore::kNotFound) rc = pf::core::SecretStore::kOk;
+  const int error = rc == pf::core::SecretStore::kOk ? 0 : secrets.lastWriteError();
+  std::lock_guard lock(routing.ticketMutex);
+  if (rc == pf::core::SecretStore::kOk) {
+    routing.heldTickets.erase(key);
+  } else if (ticket) {
+    routing.heldTickets.insert_or_assign(key, *ticket);
   } else {
-    secrets.remove(nr_config::kSecretService, key);
+    // A removal not written: an empty ticket stands for none this run.
+    routing.heldTickets.insert_or_assign(key, std::string());
   }
+  return rc == pf::core::SecretStore::kOk ? 0 : (error != 0 ? error : EIO);
 }
 
 }  // namespace
@@ -73,30 +92,63 @@ std::uint32_t NRConfig::reserveSerialNumbers(std::uint32_t count) {
   return current;
 }
 
-void NRConfig::setSid(const std::optional<std::string>& sid, std::string_view accountId) {
-  storeTicket(sid, accountId, "sid");
+int NRConfig::setSid(const std::optional<std::string>& sid, std::string_view accountId) {
+  if (accountId.empty()) return 0;
+  auto c = sharedInstance();
+  return writeTicket(*c->secrets_, *c->routing_, nr_config::accountKey(accountId, "sid"), sid);
 }
 
-void NRConfig::setWSid(const std::optional<std::string>& wsid, std::string_view accountId) {
-  storeTicket(wsid, accountId, "wsid");
+int NRConfig::setWSid(const std::optional<std::string>& wsid, std::string_view accountId) {
+  if (accountId.empty()) return 0;
+  auto c = sharedInstance();
+  return writeTicket(*c->secrets_, *c->routing_, nr_config::accountKey(accountId, "wsid"), wsid);
 }
 
 std::optional<std::string> NRConfig::sidOfCurrentUser() {
-  auto config = sharedInstance();
-  return ticketOf(*config, config->currentUn(), "sid");
+  auto c = sharedInstance();
+  auto un = c->currentUn();
+  if (!un) return std::nullopt;
+  auto sid = readTicket(*c->secrets_, *c->routing_, nr_config::accountKey(*un, "sid"));
+  return sid && !sid->empty() ? sid : std::nullopt;
 }
 
 std::optional<std::string> NRConfig::wsidOfCurrentUser() {
-  auto config = sharedInstance();
-  return ticketOf(*config, config->currentUn(), "wsid");
+  auto c = sharedInstance();
+  auto un = c->currentUn();
+  if (!un) return std::nullopt;
+  auto wsid = readTicket(*c->secrets_, *c->routing_, nr_config::accountKey(*un, "wsid"));
+  return wsid && !wsid->empty() ? wsid : std::nullopt;
 }
 
-void NRConfig::saveKSidWithUn(std::string_view accountId, std::string_view ksid) {
-  if (accountId.empty() || ksid.empty()) return;
-  sharedInstance()->secrets()->setString(nr_config::kSecretService, ksidKey(accountId), ksid);
+int NRConfig::saveKSidWithUn(std::string_view accountId, std::string_view ksid) {
+  if (accountId.empty() || ksid.empty()) return 0;
+  auto c = sharedInstance();
+  return writeTicket(*c->secrets_, *c->routing_, ksidKey(accountId), std::string(ksid));
 }
 
 std::optional<std::string> NRConfig::getKSidWith(const std::optional<std::string>& accountId) {
   if (!accountId || accountId->empty()) return std::nullopt;
-  return sharedInstance()->secrets()->stringFor(nr_config::kSecretService, ksidKey(*accountId));
+  auto c = sharedInstance();
+  return readTicket(*c->secrets_, *c->routing_, ksidKey(*accountId));
+}
+
+int NRConfig::saveLoginTickets(std::string_view accountId, const std::optional<std::string>& sid,
+                               const std::optional<std::string>& wsid, const std::optional<std::string>& ksid) {
+  int error = 0;
+  auto keep = [&error](int rc) {
+    if (error == 0) error = rc;
+  };
+  if (sid) keep(setSid(sid, accountId));
+  if (wsid) keep(setWSid(wsid, accountId));
+  if (ksid && !ksid->empty()) keep(saveKSidWithUn(accountId, *ksid));
+  auto c = sharedInstance();
+  std::lock_guard lock(c->routing_->ticketMutex);
+  c->routing_->loginTicketsError = error;
+  return error;
+}
+
+int NRConfig::takeLoginTicketsError() {
+  auto c = sharedInstance();
+  std::lock_guard lock(c->routing_->ticketMutex);
+  return std::exchange(c->routing_->loginTicketsError, 0);
 }

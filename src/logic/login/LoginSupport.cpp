@@ -14,9 +14,9 @@ void recordLogin(const LoginGrant& grant, const NROptString& email) {
   NRConfig::addNewLoginUser(grant.account);
   NRConfig::loadConfigByUn(id);
   NRConfig::setUin(std::to_string(static_cast<std::uint64_t>(grant.uin)), id);
-  if (grant.sid) NRConfig::setSid(grant.sid, id);
-  if (grant.wsid) NRConfig::setWSid(grant.wsid, id);
-  if (grant.ksid && !grant.ksid->empty()) NRConfig::saveKSidWithUn(id, *grant.ksid);
+  // A ticket not kept (a full disk) still holds for this run: the login
+  // goes on, and its end tells the user (NRConfig::takeLoginTicketsError).
+  NRConfig::saveLoginTickets(id, grant.sid, grant.wsid, grant.ksid);
   if (email) NRConfig::setEmail(email, id);
   NRConfig::setIsVip(grant.account->isVIP(), id);
 }

@@ -1,5 +1,6 @@
 #include "map_ui/NRMapAnimationToolkit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app_shell/SmoothArc.h"
@@ -317,10 +318,18 @@ void NRMapAnimationToolkit::animationCharlieSetupLayer(const std::shared_ptr<pf:
   auto even =
       pf::gfx::imageNamed(portrait ? "pelto_map_portrait_scroll_bg_even" : "pelto_map_landscape_scroll_bg_even");
   const Rect b = layer->bounds();
+  // A tile repeats its picture across at least the whole scrolling layer, so
+  // that the sky fills the window and not one picture's width of it.
+  skyPictureWidth_ = odd ? odd->size().width : 0;
+  const auto tileWidth = [&](const std::shared_ptr<pf::gfx::Image>& image) {
+    const double p = image ? image->size().width : 0;
+    if (p <= 0) return 0.0;
+    return p * std::max(1.0, std::ceil(b.size.width / p));
+  };
   auto tile = [&](const std::shared_ptr<pf::gfx::Image>& image) {
     auto t = pf::ui::Layer::create();
     withoutActions([&] {
-      t->setFrame({b.origin.x, b.origin.y, image ? image->size().width : 0, b.size.height});
+      t->setFrame({b.origin.x, b.origin.y, tileWidth(image), b.size.height});
       t->setBackgroundPattern(image);
     });
     return t;
@@ -365,7 +374,11 @@ void NRMapAnimationToolkit::keepOnScroll() {
   const double w = oddLayer_->bounds().size.width;
   const Point from = base->position();
   const Point to{from.x + w, from.y};
-  add(base, basic("position", from, to, kScrollStepDuration, pf::ui::kTimingFunctionLinear), "animCharlie");
+  // A tile of several pictures takes as many steps' time: the ground keeps
+  // its speed whatever the window's width.
+  const double pictures = skyPictureWidth_ > 0 ? w / skyPictureWidth_ : 1.0;
+  add(base, basic("position", from, to, kScrollStepDuration * pictures, pf::ui::kTimingFunctionLinear),
+      "animCharlie");
   withoutActions([&] { base->setPosition(to); });
 }
 

@@ -1,6 +1,7 @@
 #include "pictures_ui/NRRawImageView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "PagerSupport.h"
@@ -9,6 +10,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/NRUtils.h"
 #include "logic_facade/NRLogicService.h"
+#include "foundation/NRConfig.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
@@ -527,11 +529,20 @@ void NRRawImageView::saveBtnClicked() {
   });
 }
 
+namespace {
+
+// A save that found the disk full says so; any other failure is a plain one.
+std::string pagerSaveFailedKey(int error) {
+  return NRConfig::notKeptKey("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0);
+}
+
+}  // namespace
+
 void NRRawImageView::saveFinished(int error) {
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (error != 0)
-    tips->showFailedTips(localized("largerImg_SaveImageFail"), 1.5, false);
+    tips->showFailedTips(localized(pagerSaveFailedKey(error)), 1.5, false);
   else
     tips->showFinishTips(localized("largerImg_SaveImageSuccessed"), 1.5, false);
 }

@@ -145,7 +145,17 @@ void NRScrollImageView::cancelRequest() {
 }
 
 void NRScrollImageView::loadRawImage() {
-  if (loadFinish_ || !imageUrl_ || imageUrl_->empty()) return;
+  if (loadFinish_) return;
+  if (!imageUrl_ || imageUrl_->empty()) {
+    // A picture page whose message has no picture: there is nothing to
+    // fetch, and the page says so instead of staying blank.
+    if (!progressViewLabel_) return;
+    cancelRequest();
+    showLoadFailure();
+    setNeedsLayout();
+    if (auto d = scrollerDelegate()) d->imageLoadFinished(*this);
+    return;
+  }
   cancelRequest();
   // Every attempt counts its own bytes.
   recvDataLen_ = 0;
@@ -217,20 +227,7 @@ void NRScrollImageView::imageLoadFinish(const pf::core::Notification& n) {
       failed = true;  // an answer without a picture
   }
   if (failed) {
-    const Size page = bounds().size;
-    if (progressViewLabel_) progressViewLabel_->setHidden(false);
-    if (rawImageView_) {
-      rawImageView_->setTransform(pf::gfx::AffineTransform::identity());
-      rawImageView_->setImage(pf::gfx::imageNamed(kFailureImage));
-      rawImageView_->setBounds(Rect(Point{}, kFailureSize));
-      rawImageView_->setCenter(
-          Point{std::round((page.width - 255) / 2) + 255 / 2.0, std::round((page.height - 215) / 2) + 215 / 2.0});
-    }
-    if (progressViewLabel_) {
-      progressViewLabel_->setFrame(Rect(0, std::round((page.height - 215) / 2 + 215), page.width, 20));
-      progressViewLabel_->setText(localized("str_rawImage_loadfail"));
-    }
-    isLoadImageSuccess_ = false;
+    showLoadFailure();
   } else {
     isLoadImageSuccess_ = true;
     if (progressViewLabel_) progressViewLabel_->setHidden(true);
@@ -238,6 +235,23 @@ void NRScrollImageView::imageLoadFinish(const pf::core::Notification& n) {
   setNeedsLayout();
   if (auto d = scrollerDelegate()) d->imageLoadFinished(*this);
   if (progressView_) progressView_->setHidden(true);
+}
+
+void NRScrollImageView::showLoadFailure() {
+  const Size page = bounds().size;
+  if (progressViewLabel_) progressViewLabel_->setHidden(false);
+  if (rawImageView_) {
+    rawImageView_->setTransform(pf::gfx::AffineTransform::identity());
+    rawImageView_->setImage(pf::gfx::imageNamed(kFailureImage));
+    rawImageView_->setBounds(Rect(Point{}, kFailureSize));
+    rawImageView_->setCenter(
+        Point{std::round((page.width - 255) / 2) + 255 / 2.0, std::round((page.height - 215) / 2) + 215 / 2.0});
+  }
+  if (progressViewLabel_) {
+    progressViewLabel_->setFrame(Rect(0, std::round((page.height - 215) / 2 + 215), page.width, 20));
+    progressViewLabel_->setText(localized("str_rawImage_loadfail"));
+  }
+  isLoadImageSuccess_ = false;
 }
 
 std::shared_ptr<const pf::gfx::Image> NRScrollImageView::resetImageOrientation(

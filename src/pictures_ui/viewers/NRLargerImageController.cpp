@@ -1,12 +1,16 @@
 #include "pictures_ui/NRLargerImageController.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "../common/PictureGeometry.h"
 #include "app_shell/NRTipsView.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRImageOps.h"
+#include "foundation/NRConfig.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Font.h"
@@ -238,8 +242,25 @@ void NRLargerImageController::cancelRequest() {
   requestContext_.reset();
 }
 
+std::shared_ptr<pf::gfx::Image> NRLargerImageController::localPicture() const {
+  // A picture of this device that has not gone up yet: its message names the
+  // same local file as the address it opens with.
+  if (!msgRecord_ || !imageUrl_ || imageUrl_->empty() || msgRecord_->localImageUrl() != imageUrl_) return nullptr;
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(*imageUrl_, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return nullptr;
+  const auto size = std::filesystem::file_size(*imageUrl_, ec);
+  if (ec || size > kLocalPictureLimit) return nullptr;
+  return pf::gfx::decodeImageFile(*imageUrl_);
+}
+
 void NRLargerImageController::getImageFromNetWork() {
   cancelRequest();
+  if (auto local = localPicture()) {
+    displayImage(local);
+    loading_ = false;
+    return;
+  }
   auto manager = NRImagesManagerV2::sharedInstance();
   std::weak_ptr<NRLargerImageController> weak = me();
   std::shared_ptr<pf::gfx::Image> cached;
@@ -391,12 +412,21 @@ void NRLargerImageController::btnSaveAction() {
   saveImageButton_->setEnabled(false);
 }
 
+namespace {
+
+// A save that found the disk full says so; any other failure is a plain one.
+std::string viewerSaveFailedKey(int error) {
+  return NRConfig::notKeptKey("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0);
+}
+
+}  // namespace
+
 void NRLargerImageController::saveFinished(int error) {
   if (activityView_) activityView_->stopAnimating();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (error != 0) {
-    tips->showFailedTips(localized("largerImg_SaveImageFail"), 2.0, false);
+    tips->showFailedTips(localized(viewerSaveFailedKey(error)), 2.0, false);
     // Nothing was saved: the user may try again without closing the viewer.
     if (saveImageButton_) saveImageButton_->setEnabled(true);
   } else {

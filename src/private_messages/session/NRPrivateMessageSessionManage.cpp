@@ -138,9 +138,10 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::getMoreDat
 
 void NRPrivateMessageSessionManage::cancelRequest(const Handler& handler) {
   if (!handler) return;
-  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                [&](const auto& p) { return p.second.lock() == handler; }),
-                 pending_.end());
+  const auto cancelled = std::stable_partition(pending_.begin(), pending_.end(),
+                                               [&](const auto& p) { return p.second.lock() != handler; });
+  for (auto it = cancelled; it != pending_.end(); ++it) deletionEnded(deletionIds(it->first));
+  pending_.erase(cancelled, pending_.end());
   NRHandlerQueue::sharedInstance()->cancelRequest(handler);
 }
 

@@ -2,6 +2,7 @@
 // ones by a request) and the local picture files that go with them.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "foundation/MessageRecords.h"
@@ -24,6 +25,8 @@ class DeleteContext : public pf::core::Object {
  public:
   std::vector<std::int32_t> rows;
   std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> records;
+  // The ids the server is asked to delete.
+  std::set<std::int64_t> serverIds;
 };
 
 }  // namespace
@@ -41,6 +44,7 @@ void NRPrivateMessageSessionManage::deleteMediaMessage(std::int64_t serial, std:
 void NRPrivateMessageSessionManage::dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record) {
   if (!record || !record->messageRecord()) return;
   record->messageRecord()->setLocalImageUrl(std::nullopt);
+  if (record->serialId() >= 0) unwrittenPictures_.erase(record->serialId());
   if (record->mediaType() == kMediaPicture && record->serialId() >= 0) deleteMediaMessage(record->serialId(), kMediaPicture);
 }
 
@@ -75,11 +79,17 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
         &NRPrivateMessageSessionManage::deleteMessageIndexNotify));
     request->setNeedErrorDeal(false);
     request->setMaxRetryCount(1);
+    // The store forgets them before the request leaves: should the program
+    // end after the server took it and before its answer, they do not show
+    // again at the next start.
+    context->serverIds.insert(serverIds.begin(), serverIds.end());
+    cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, true);
     auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
     if (handler) {
       pending_.emplace_back(request, handler);
       return handler;
     }
+    cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, false);
     isDeletingMsg_ = false;
     report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(kServerError); });
     return nullptr;
@@ -134,6 +144,8 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   auto it = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == response->request(); });
   if (it == pending_.end()) return;
   pending_.erase(it);
+  auto request = response->request();
+  auto context = request ? std::dynamic_pointer_cast<DeleteContext>(request->context()) : nullptr;
   std::int32_t code = 0;
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     code = envelopeFailure(*response);
@@ -142,13 +154,22 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   } else {
     // Answered "nothing to remove": deleted already by another client of the
     // account, so they go here as well.
-    auto request = response->request();
-    auto context = request ? std::dynamic_pointer_cast<DeleteContext>(request->context()) : nullptr;
     if (context) deleteFinishedLocally(context->records);
     notifyOwner();
   }
+  // Refused: the messages are stored again; deleted: nothing is left to store.
+  if (context) deletionEnded(context->serverIds);
   isDeletingMsg_ = false;
   report([code](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(code); });
+}
+
+void NRPrivateMessageSessionManage::deletionEnded(const std::set<std::int64_t>& serverIds) {
+  if (!serverIds.empty()) cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false);
+}
+
+std::set<std::int64_t> NRPrivateMessageSessionManage::deletionIds(const std::shared_ptr<NRBaseRequest>& request) {
+  auto context = request ? std::dynamic_pointer_cast<DeleteContext>(request->context()) : nullptr;
+  return context ? context->serverIds : std::set<std::int64_t>{};
 }
 
 void NRPrivateMessageSessionManage::notifyDeletingAllMsgFinish(std::int32_t code) {

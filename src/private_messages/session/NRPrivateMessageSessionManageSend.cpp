@@ -2,6 +2,7 @@
 // picture sends (a picture is uploaded first), the answers of the sends, and
 // resending a failed message.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "logic/NRContextNumber.h"
 #include "logic/NRRichMediaUploadManager.h"
 #include "logic/NRRichMediaUploader.h"
+#include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Clock.h"
 #include "pf/core/MainThread.h"
@@ -45,19 +47,18 @@ std::int64_t contextSerial(const std::shared_ptr<NRBaseRequest>& request) {
   return number ? number->value() : -1;
 }
 
-bool writeAtomically(const std::string& path, const pf::core::Bytes& data) {
-  namespace fs = std::filesystem;
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+// The store's result for a picture file that could not be written (an errno
+// value): no room (a full disk, the quota, a file at the size the system
+// allows) or another failure.
+int pictureWriteResult(int error) {
+  if (error == 0) return kNRStoreOk;
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? kNRStoreErrorFull : kNRStoreErrorSql;
+}
+
+int writePicture(const std::string& path, const pf::core::Bytes& data) {
+  NSPathEx::CreatePathIfNeeded(NSPathEx::privateMsgImagePath());
+  return pf::core::writeFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 }  // namespace
@@ -205,9 +206,12 @@ void NRPrivateMessageSessionManage::sendImagePrivateMessage(const std::shared_pt
   }
   auto data = pf::gfx::encodeJPEG(*picture, quality);
   if (!data) return;
-  NSPathEx::CreatePathIfNeeded(NSPathEx::privateMsgImagePath());
-  writeAtomically(path, *data);
+  const int written = pictureWriteResult(writePicture(path, *data));
+  // A picture that could not be written is kept for the run: it goes up
+  // from memory, a resend finds it there, and it is written once there is room.
+  if (written != kNRStoreOk) unwrittenPictures_[serial] = *data;
   sendRichMedia(*data, kMediaPicture, serial);
+  tellIfNotStored(written, serial);
 }
 
 void NRPrivateMessageSessionManage::sendRichMedia(const pf::core::Bytes& data, std::int32_t dataType,
@@ -250,6 +254,7 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   const bool success = info[kKeyForMsgPicUploadIsSuccess].toBool();
   const std::string* url = info[kKeyForMsgPicUploadImageUrl].string();
   if (success && url) {
+    unwrittenPictures_.erase(taskId);
     cachesInPrivateMessageSessionManage()->updateImageUrlsForSendMsg(taskId, *url, hostId_);
     if (!relSend(*url, taskId, true)) {
       markFailed(recordForSerial(taskId), taskId, kStateFailed);
@@ -420,6 +425,7 @@ void NRPrivateMessageSessionManage::allRequestsCancelled() {
       if (it == self->pending_.end()) continue;
       self->pending_.erase(it);
       if (std::dynamic_pointer_cast<NRDeletePriMsgRequest>(entry.first)) {
+        self->deletionEnded(deletionIds(entry.first));
         self->isDeletingMsg_ = false;
         self->report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(kCancelled); });
       } else {
@@ -462,6 +468,15 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::reSendPriv
     const std::string file = pictureFileInFolder(message->localImageUrl().value_or(std::string()));
     std::shared_ptr<pf::gfx::Image> picture = file.empty() ? nullptr : pf::gfx::decodeImageFile(file);
     std::optional<pf::core::Bytes> data = picture ? pf::gfx::encodeJPEG(*picture, 0.6) : std::nullopt;
+    if (!data && serial >= 0 && message->localImageUrl() == pictureFilePath(serial)) {
+      // Kept for the run when its file could not be written: written now
+      // when there is room, and sent.
+      if (auto kept = unwrittenPictures_.find(serial); kept != unwrittenPictures_.end()) {
+        data = kept->second;
+        if (pictureWriteResult(writePicture(pictureFilePath(serial), *data)) == kNRStoreOk)
+          unwrittenPictures_.erase(kept);
+      }
+    }
     if (!data) {
       // The picture is gone: the message stays failed and says so.
       updateSendingFlag();

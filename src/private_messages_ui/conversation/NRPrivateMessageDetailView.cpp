@@ -4,6 +4,7 @@
 
 #include "PmUiSupport.h"
 #include "app_shell/NRTipsView.h"
+#include "private_messages/NRPrivateMessageNames.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRDetailRequest.h"
 #include "app_shell_ui/NRPageFactory.h"
@@ -127,6 +128,8 @@ void NRPrivateMessageDetailView::viewShouldLoad() {
                        [weak](const pf::core::Notification&) {
                          if (auto page = weak.lock()) page->synchronousDetailViewAfterDelete();
                        });
+    // The texts of refused sends and of pictures that cannot be sent again.
+    on(kNotificationForPrivateMsgSendErrNotify, &NRPrivateMessageDetailView::sendErrorText);
     on(pf::ui::kKeyboardWillShowNotification, &NRPrivateMessageDetailView::keyBoardWillShow);
     on(pf::ui::kKeyboardDidShowNotification, &NRPrivateMessageDetailView::keyBoardDidShow);
     on(pf::ui::kKeyboardWillHideNotification, &NRPrivateMessageDetailView::keyBoardWillHide);
@@ -472,6 +475,13 @@ void NRPrivateMessageDetailView::messageNotStored(std::int32_t storeResult) {
   NRTipsView::shareInstance()->showFailedTips(
       pmui::localized(storeResult == kNRStoreErrorFull ? "str_pm_not_saved_disk_full" : "str_pm_not_saved"), 2.0,
       false);
+}
+
+void NRPrivateMessageDetailView::sendErrorText(const pf::core::Notification& notification) {
+  if (!superview()) return;
+  const std::string* text = notification.userInfo[kKeyOfErrMessageContent].string();
+  if (!text || text->empty()) return;
+  NRTipsView::shareInstance()->showFailedTips(*text, 2.0, false);
 }
 
 void NRPrivateMessageDetailView::deleteMessageFinish(std::int32_t code) {

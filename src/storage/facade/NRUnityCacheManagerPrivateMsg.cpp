@@ -230,6 +230,12 @@ std::int32_t NRUnityCacheManager::removeMsgsGoneFromServerForSessionPage(const s
   return removed;
 }
 
+int NRUnityCacheManager::setMsgsLeavingForSessionPage(const std::string& sessionId,
+                                                      const std::set<std::int64_t>& ids, bool leaving) {
+  getPrivateMsgCacherForSessionPage(sessionId)->setMsgsLeaving(ids, leaving);
+  return savePrivateMsgPagesToLocal(sessionId);
+}
+
 int NRUnityCacheManager::savePrivateMsgSessionMode(const std::string& sessionId,
                                                    const NRDataPrivateMsgSessionMode& mode) {
   return persistentStore_->savePrivateMsgSessionMode(sessionId, mode);

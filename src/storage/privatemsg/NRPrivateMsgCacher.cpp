@@ -161,29 +161,58 @@ bool isPlainTextForMerge(const NRDataPrivateMessage& pm) {
          empty(m->localAudioArray());
 }
 
+// The service's address of a picture message's one picture (an upload's
+// answer, or a copy listed by the service); empty for other messages and for
+// a picture whose upload never ended (it names only its local file).
+std::string pictureAddressForMerge(const NRDataPrivateMessage& pm) {
+  const auto& m = pm.message();
+  auto empty = [](const auto& list) { return !list || list->empty(); };
+  if (!m || !m->imageUrls() || m->imageUrls()->size() != 1 || !empty(m->videoArray()) ||
+      !empty(m->localVideoArray()) || !empty(m->audioArray()) || !empty(m->localAudioArray()))
+    return {};
+  const std::string& address = m->imageUrls()->front();
+  if (address.empty()) return {};
+  if (m->localImageUrls())
+    for (const auto& local : *m->localImageUrls())
+      if (local == address) return {};
+  return address;
+}
+
+// Whether `copy`, listed by the service as sent by the user, is the post of
+// the local message `local`: a text with the same words written no earlier
+// than it, or a picture at the address its upload was given.
+bool isCopyOf(const NRDataPrivateMessage& copy, const NRDataPrivateMessage& local) {
+  if (isPlainTextForMerge(local))
+    return isPlainTextForMerge(copy) && copy.message()->content() == local.message()->content() &&
+           timeOf(copy) >= timeOf(local) - kClockSlackSeconds;
+  const std::string address = pictureAddressForMerge(local);
+  return !address.empty() && pictureAddressForMerge(copy) == address;
+}
+
 }  // namespace
 
-std::int32_t NRPrivateMsgCacher::dropLocalTextsTheServerHas(const Messages& newList,
+std::int32_t NRPrivateMsgCacher::dropLocalSendsTheServerHas(const Messages& newList,
                                                            const std::set<std::int64_t>& confirmedIds) {
   // Oldest first on both sides; each copy stands in for one message, and
   // the copies of sends confirmed here for none.
+  auto candidate = [](const NRDataPrivateMessage& pm) {
+    return isPlainTextForMerge(pm) || !pictureAddressForMerge(pm).empty();
+  };
   std::vector<std::shared_ptr<NRDataPrivateMessage>> copies;
   for (auto it = newList.rbegin(); it != newList.rend(); ++it) {
     const auto& pm = *it;
-    if (pm->msgBox() == kBoxSent && !isLocalOnly(*pm) && isPlainTextForMerge(*pm) && !confirmedIds.count(msgIdOf(*pm)))
+    if (pm->msgBox() == kBoxSent && !isLocalOnly(*pm) && candidate(*pm) && !confirmedIds.count(msgIdOf(*pm)))
       copies.push_back(pm);
   }
   std::vector<std::shared_ptr<NRDataPrivateMessage>> locals;
   for (auto it = arrPrivateMsg_.rbegin(); it != arrPrivateMsg_.rend(); ++it) {
-    if ((*it)->msgBox() == kBoxSent && isLocalOnly(**it) && isPlainTextForMerge(**it)) locals.push_back(*it);
+    if ((*it)->msgBox() == kBoxSent && isLocalOnly(**it) && candidate(**it)) locals.push_back(*it);
   }
   std::set<std::int64_t> dropped;
   std::vector<bool> used(copies.size(), false);
   for (const auto& local : locals) {
     for (std::size_t i = 0; i < copies.size(); ++i) {
-      if (used[i] || copies[i]->message()->content() != local->message()->content() ||
-          timeOf(*copies[i]) < timeOf(*local) - kClockSlackSeconds)
-        continue;
+      if (used[i] || !isCopyOf(*copies[i], *local)) continue;
       used[i] = true;
       dropped.insert(msgIdOf(*local));
       break;
@@ -239,12 +268,13 @@ std::int32_t NRPrivateMsgCacher::mergeForSessionPage(Messages& newList) {
   });
   // 3. Messages already shown are not taken again.
   std::erase_if(newList, [this](const auto& pm) { return recordIndexForMsgId(msgIdOf(*pm)) >= 0; });
-  // 3b. A text of this device still failed or being sent whose post reached
-  // the server on a try whose answer was lost (the program ended, the line
-  // broke): the page lists it as sent by the user, with the same words, no
-  // earlier than it was written. The server's copy takes its place, so it is
-  // not offered, and sent, again.
-  removedVisible += dropLocalTextsTheServerHas(newList, confirmedIds);
+  // 3b. A text or picture of this device still failed or being sent whose
+  // post reached the server on a try whose answer was lost (the program
+  // ended, the line broke): the page lists it as sent by the user, with the
+  // same words no earlier than it was written, or with the picture its
+  // upload was given. The server's copy takes its place, so it is not
+  // offered, and sent, again.
+  removedVisible += dropLocalSendsTheServerHas(newList, confirmedIds);
   // 4. The server's copy of a message sent here keeps its local files.
   for (const auto& pm : newList) {
     const auto found = remembered.find(msgIdOf(*pm));

@@ -93,13 +93,13 @@ int NRPrivateMsgCacher::saveDataToLocalForSessionPage(const std::shared_ptr<NRPe
 
   // The messages down to the first gap run without a hole from the newest
   // one; below it only messages of this device that the server does not
-  // have yet are taken.
+  // have yet are taken. Messages being deleted are left out.
   Messages msgs;
   std::set<std::int64_t> ids;
   bool pastGap = false;
   for (const auto& pm : arrPrivateMsg_) {
     const auto id = msgIdOf(*pm);
-    if ((!pastGap || isLocalOnly(*pm)) && ids.insert(id).second) msgs.push_back(pm);
+    if ((!pastGap || isLocalOnly(*pm)) && !leaving_.count(id) && ids.insert(id).second) msgs.push_back(pm);
     if (isMarked(id)) pastGap = true;
   }
   std::vector<std::uint32_t> groups;

@@ -144,6 +144,17 @@ void NRPrivateMsgCacher::removeMsgRecordAndData(const std::set<std::int32_t>& po
   isMsgListUpdate_ = true;
 }
 
+void NRPrivateMsgCacher::setMsgsLeaving(const std::set<std::int64_t>& ids, bool leaving) {
+  Guard g(lock_);
+  for (const auto id : ids) {
+    if (leaving)
+      leaving_.insert(id);
+    else
+      leaving_.erase(id);
+  }
+  isMsgListUpdate_ = true;
+}
+
 std::int32_t NRPrivateMsgCacher::removeMsgsTheServerNoLongerLists(const std::set<std::int64_t>& answeredIds,
                                                                   std::optional<std::int64_t> oldestAnswered) {
   Guard g(lock_);

@@ -313,11 +313,21 @@ class NRConfig : public pf::core::Object {
   // the settings (a batch of new records numbers itself from it).
   std::uint32_t reserveSerialNumbers(std::uint32_t count);
 
-  static void setSid(const std::optional<std::string>& sid, std::string_view accountId);
-  static void setWSid(const std::optional<std::string>& wsid, std::string_view accountId);
+  // The ticket writes give 0, or the errno of the secret store's write that
+  // failed (isNoRoomError tells a full disk): the ticket then still holds for
+  // this run, but a next start finds it missing and asks for the password.
+  static int setSid(const std::optional<std::string>& sid, std::string_view accountId);
+  static int setWSid(const std::optional<std::string>& wsid, std::string_view accountId);
   static std::optional<std::string> sidOfCurrentUser();
   static std::optional<std::string> wsidOfCurrentUser();
-  static void saveKSidWithUn(std::string_view accountId, std::string_view ksid);
+  static int saveKSidWithUn(std::string_view accountId, std::string_view ksid);
+  // The tickets of a login, those given, stored for the account; the first
+  // failed write's errno, also kept for takeLoginTicketsError, or 0.
+  static int saveLoginTickets(std::string_view accountId, const std::optional<std::string>& sid,
+                              const std::optional<std::string>& wsid, const std::optional<std::string>& ksid);
+  // The errno of the last login whose tickets were not all kept, once (the
+  // login's end tells the user); 0 when there is none to tell.
+  static int takeLoginTicketsError();
   static std::optional<std::string> getKSidWith(const std::optional<std::string>& accountId);
 
  public:

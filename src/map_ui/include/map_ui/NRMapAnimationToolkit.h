@@ -40,6 +40,7 @@ class NRMapAnimationToolkit : public pf::core::Object {
   };
   static constexpr double kPortholeSize = 2048;
   static constexpr double kCruiseRadius = 300;
+  // The ground moves one sky picture's width in this time.
   static constexpr double kScrollStepDuration = 1.5;
 
   static std::shared_ptr<NRMapAnimationToolkit> sharedInstanceAlpha();
@@ -111,5 +112,6 @@ class NRMapAnimationToolkit : public pf::core::Object {
   std::weak_ptr<pf::ui::Layer> baseLayer_;
   std::shared_ptr<pf::ui::Layer> oddLayer_, evenLayer_;
   std::uint32_t scrollSeqNum_ = 0;
+  double skyPictureWidth_ = 0;
   bool charlieWillStop_ = false;
 };

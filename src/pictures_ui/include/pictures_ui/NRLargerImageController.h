@@ -57,6 +57,10 @@ class NRLargerImageController : public NRBaseUIViewController,
   void serviceWillEnterForeground() override;
 
   void getImageFromNetWork();
+  // The message's own local picture file when the viewer opens with it (a
+  // picture still to be sent); null otherwise.
+  std::shared_ptr<pf::gfx::Image> localPicture() const;
+  static constexpr std::uintmax_t kLocalPictureLimit = 32u * 1024u * 1024u;
   void btnSaveAction();
   void photoAlbumAction();
   // Closes the page.

@@ -134,6 +134,7 @@ class NRScrollImageView : public pf::ui::ScrollView,
   std::shared_ptr<NRScrollImageView> me();
   void cancelRequest();
   void imageLoadFinish(const pf::core::Notification& n);
+  void showLoadFailure();
   void imageProgressNotify(const pf::core::Notification& n);
   void showAnimatedGif(const std::string& path);
   void resetRawImage();

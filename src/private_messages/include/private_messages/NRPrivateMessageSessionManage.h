@@ -136,6 +136,10 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // Drops what a refresh's answer shows deleted elsewhere; returns how many.
   std::int32_t dropMessagesDeletedElsewhere(const NRGetPrivateMsgListResponse& page);
   void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records);
+  // A deletion asked of the server ended (answered or cancelled): what it
+  // left in the conversation is stored again.
+  void deletionEnded(const std::set<std::int64_t>& serverIds);
+  static std::set<std::int64_t> deletionIds(const std::shared_ptr<NRBaseRequest>& request);
 
   std::string hostId_;
   std::string accountId_;
@@ -155,4 +159,7 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // Serials of messages told as not stored since the last write that the
   // store took.
   std::set<std::int64_t> toldNotStored_;
+  // JPEG data of pictures whose file could not be written (no room), by
+  // serial, until they went up or their message was deleted.
+  std::map<std::int64_t, pf::core::Bytes> unwrittenPictures_;
 };

@@ -100,6 +100,8 @@ class NRPrivateMessageDetailView : public YLView,
   void deleteMessageFinish(std::int32_t code) override;
   void systemError(std::int32_t code) override;
   void messageNotStored(std::int32_t storeResult) override;
+  // Shows the text of a refused send or of a picture that cannot be sent again.
+  void sendErrorText(const pf::core::Notification& notification);
 
   // ---- Bubbles ----
   std::uint64_t answeredOperations() const override;

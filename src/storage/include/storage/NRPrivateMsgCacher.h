@@ -167,6 +167,12 @@ class NRPrivateMsgCacher : public pf::core::Object {
   // the server does not list yet stay. Returns how many records left.
   std::int32_t removeMsgsTheServerNoLongerLists(const std::set<std::int64_t>& answeredIds,
                                                 std::optional<std::int64_t> oldestAnswered);
+  // Messages whose deletion the server was asked for (`leaving`) stay in
+  // view until it answers but are no longer written to the store, so a
+  // program that ends before the answer does not show them again; the end
+  // of the deletion (`leaving` false) writes them again when they are still
+  // here. Marks the page changed.
+  void setMsgsLeaving(const std::set<std::int64_t>& ids, bool leaving);
 
   // ---- Store (a null store loads nothing and saves nothing) ---------------------------
 
@@ -208,9 +214,9 @@ class NRPrivateMsgCacher : public pf::core::Object {
   void mergeForMainPage(Messages& newList, Users& users);
   // Returns how many of the visible records left (confirmed sends).
   std::int32_t mergeForSessionPage(Messages& newList);
-  // Removes the texts of this device, failed or being sent, that the page
-  // lists as sent; returns how many of them were visible.
-  std::int32_t dropLocalTextsTheServerHas(const Messages& newList, const std::set<std::int64_t>& confirmedIds);
+  // Removes the texts and pictures of this device, failed or being sent,
+  // that the page lists as sent; returns how many of them were visible.
+  std::int32_t dropLocalSendsTheServerHas(const Messages& newList, const std::set<std::int64_t>& confirmedIds);
   void removeDuplicateRecords();
   void removeDuplicateMsgs();
   void trimMsgRecords();
@@ -232,6 +238,8 @@ class NRPrivateMsgCacher : public pf::core::Object {
   std::map<std::string, std::shared_ptr<NRDataPrivateUser>> dictPrivateUser_;  // upper-case id
   NRPrivateSimpleAcctDict dictSimpleAcct_;
   bool isMsgListUpdate_ = false;
+  // Ids of messages whose deletion is under way (setMsgsLeaving).
+  std::set<std::int64_t> leaving_;
   std::shared_ptr<NRDataPrivateMsgRecord> newestRefreshMsgRecord_;
   std::shared_ptr<NRDataPrivateMessage> newestRefreshMsgData_;
 };

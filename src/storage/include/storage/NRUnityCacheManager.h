@@ -261,6 +261,10 @@ class NRUnityCacheManager : public pf::core::Object {
   std::int32_t removeMsgsGoneFromServerForSessionPage(const std::string& sessionId,
                                                       const std::set<std::int64_t>& answeredIds,
                                                       std::optional<std::int64_t> oldestAnswered);
+  // A deletion of the conversation's messages `ids` asked of the server
+  // (`leaving`) or ended: NRPrivateMsgCacher::setMsgsLeaving, then the pages
+  // are stored at once. Returns the store's result.
+  int setMsgsLeavingForSessionPage(const std::string& sessionId, const std::set<std::int64_t>& ids, bool leaving);
   // The input text and mode of one conversation, kept in the store under its
   // partner's id; an empty text with mode 0 leaves nothing stored. Nil when
   // nothing is kept.

@@ -42,6 +42,10 @@ class SecretStore : public Object {
   // kNotFound when there was no such item.
   int remove(std::string_view service, std::string_view account);
 
+  // The errno of the last write of the file when it failed (kIoError came
+  // back), 0 after one that succeeded: isNoRoomError tells a full disk.
+  int lastWriteError() const;
+
  private:
   void loadLocked() const;
   int saveLocked();
@@ -50,6 +54,7 @@ class SecretStore : public Object {
   mutable std::mutex mutex_;
   mutable bool loaded_ = false;
   mutable Value items_;  // service -> account -> data
+  int lastWriteError_ = 0;
 };
 
 }  // namespace pf::core

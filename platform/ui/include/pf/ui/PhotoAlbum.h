@@ -22,6 +22,7 @@ enum PhotoAlbumError : int {
   kPhotoAlbumErrorNoImage = 1,
   kPhotoAlbumErrorEncode = 2,
   kPhotoAlbumErrorWrite = 3,  // the folder cannot be made or written
+  kPhotoAlbumErrorNoRoom = 4,  // the disk is full (pf::core::isNoRoomError); nothing is left behind
 };
 
 class PhotoAlbum {
