@@ -49,18 +49,24 @@ class Reports : public NRMapAroundAnnotationDelegate {
   Events events;
 };
 
-// Messages with ids; those in `positioned` carry their own place.
-AnswerPacket aroundMessages(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& positioned) {
+// Messages with ids; those in `positioned` carry their own place, those in
+// `pictured` a picture of their own.
+AnswerPacket aroundMessages(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& positioned,
+                            const std::vector<std::int64_t>& pictured = {}) {
   AnswerPacket answer;
   std::vector<brisel::Msg> msgs;
+  auto in = [](const std::vector<std::int64_t>& set, std::int64_t id) {
+    return std::find(set.begin(), set.end(), id) != set.end();
+  };
   for (std::size_t i = 0; i < ids.size(); ++i) {
     auto m = wireMsg(ids[i], 1'700'000'000 - static_cast<std::int32_t>(i) * 60);
-    if (std::find(positioned.begin(), positioned.end(), ids[i]) != positioned.end()) {
+    if (in(positioned, ids[i])) {
       brisel::GpsInf g;
       g.latitude = 39915000 + ids[i] * 100;
       g.longitude = 116404000 + ids[i] * 100;
       m.gpsInfo = g;
     }
+    if (in(pictured, ids[i])) m.imageUrls = std::vector<std::string>{"http://pic.example.invalid/" + std::to_string(ids[i])};
     msgs.push_back(m);
   }
   handler_test::putList(answer, "msgList", msgs);
@@ -118,32 +124,53 @@ class NearbyAdapterTest : public ListsTest {
   std::shared_ptr<Reports> reports_;
 };
 
-TEST_F(NearbyAdapterTest, LocateChainSendsTheBlockUnchangedAndKeepsPositionedPictureMessages) {
-  auto adapter = NRMapAroundTweetAdapter::instance();
-  EXPECT_EQ(NRMapAroundTweetAdapter::instance(), adapter);
-  adapter->setDelegate(reports_);
-  adapter->setTweetType(1);
-  lbsServer_.enqueue(nrtest::LocationAnswer::position());
-  server_.enqueue(CommandReply::answer(aroundMessages({30, 20, 10, 5}, {30, 10, 5})));
-  adapter->reLocateAndRefresh();
-  ASSERT_TRUE(wait(2));
-  EXPECT_EQ(reports_->events, (Events{"relocated 39.915000 116.404000", "finish"}));
-  // The block the locate exported went out as it was.
-  const auto block = service()->LBSGetEncryptData();
-  ASSERT_TRUE(block);
-  ASSERT_EQ(commandName(0), "getAroundMsgList");
-  EXPECT_EQ(commandBody(0).bytes("lbsData"), qor::Bytes(block->begin(), block->end()));
-  // A list by block becomes picture annotations for every positioned message.
-  ASSERT_EQ(adapter->getAnnotations().size(), 3u);
-  std::vector<std::int64_t> ids;
-  for (const auto& a : adapter->getAnnotations()) {
-    auto pic = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a);
-    ASSERT_TRUE(pic);
-    ids.push_back(pic->msgRecord()->msgId());
+TEST_F(NearbyAdapterTest, LocateChainSendsTheBlockUnchangedAndKeepsTheChosenKindOfMessages) {
+  // The list asked with the device-data block holds messages of every kind
+  // (30 and 20 with a picture; 30, 10 and 5 with a place of their own).
+  struct Case {
+    std::int32_t tweetType;
+    bool pictureAnnotations;
+    std::vector<std::int64_t> annotated, listed;
+  };
+  const std::vector<Case> cases{
+      // Pictures chosen: only the positioned picture message is drawn, and
+      // only the picture messages go to the pager.
+      {1, true, {30}, {30, 20}},
+      // Every message: each positioned one, as a message.
+      {0, false, {30, 10, 5}, {30, 20, 10, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tweetType);
+    NRMapAroundTweetAdapter::freeInstance();
+    reports_->events.clear();
+    const std::size_t sent = server_.commandCount();
+    auto adapter = NRMapAroundTweetAdapter::instance();
+    EXPECT_EQ(NRMapAroundTweetAdapter::instance(), adapter);
+    adapter->setDelegate(reports_);
+    adapter->setTweetType(c.tweetType);
+    lbsServer_.enqueue(nrtest::LocationAnswer::position());
+    server_.enqueue(CommandReply::answer(aroundMessages({30, 20, 10, 5}, {30, 10, 5}, {30, 20})));
+    adapter->reLocateAndRefresh();
+    ASSERT_TRUE(wait(2));
+    EXPECT_EQ(reports_->events, (Events{"relocated 39.915000 116.404000", "finish"}));
+    // The block the locate exported went out as it was.
+    const auto block = service()->LBSGetEncryptData();
+    ASSERT_TRUE(block);
+    ASSERT_EQ(commandName(sent), "getAroundMsgList");
+    EXPECT_EQ(commandBody(sent).bytes("lbsData"), qor::Bytes(block->begin(), block->end()));
+    std::vector<std::int64_t> annotated, listed;
+    for (const auto& a : adapter->getAnnotations()) {
+      auto pic = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a);
+      auto tweet = std::dynamic_pointer_cast<NRMapTweetAnnotation>(a);
+      ASSERT_TRUE(c.pictureAnnotations ? bool(pic) : bool(tweet));
+      annotated.push_back(pic ? pic->msgRecord()->msgId() : tweet->msgRecord()->msgId());
+    }
+    for (const auto& r : adapter->getDataSource()) listed.push_back(r->msgId());
+    EXPECT_EQ(annotated, c.annotated);
+    EXPECT_EQ(listed, c.listed);
+    ASSERT_FALSE(adapter->getAnnotations().empty());
+    EXPECT_NEAR(adapter->getAnnotations()[0]->coordinate().latitude, 39.918, 1e-9);
   }
-  EXPECT_EQ(ids, (std::vector<std::int64_t>{30, 10, 5}));
-  EXPECT_EQ(adapter->getDataSource().size(), 4u);
-  EXPECT_NEAR(adapter->getAnnotations()[0]->coordinate().latitude, 39.918, 1e-9);
 }
 
 TEST_F(NearbyAdapterTest, ListsAroundAPointByKindInTruncatedMillionths) {

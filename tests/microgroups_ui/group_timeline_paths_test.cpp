@@ -1,7 +1,8 @@
 // The group timeline on the my-groups page fed by the system's own paths: a
 // just-posted group message announced by "NotificationForAddForgedWQMsg", a
 // message deleted through the message detail manager, a comment count the
-// detail's comment page brings, and a tap on a quoted message of a row.
+// detail's comment page brings, a tap on a quoted message of a row, and the
+// user's new face saved in the profile editor.
 #include "MicroGroupsScreenFixture.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRRightSideView.h"
@@ -15,6 +16,7 @@
 #include "richtext/NRMsgCellLayoutCache.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "richtext/NRElement.h"
+#include "storage/NRUnityCacheManager.h"
 #include "timeline_ui/NRMsgDetailView.h"
 #include "timeline_ui/PrimaryTimelineCell.h"
 
@@ -158,6 +160,70 @@ TEST_F(GroupTimelinePathsTest, AQuotedMessageTappedOnTheMyGroupsPageOpensWithout
   for (const auto& e : *shown) EXPECT_FALSE(e && e->type() == 0 && e->text() && *e->text() == ":");
   // The quoted message stays as it was on the row.
   EXPECT_EQ(repost->refMsgRecord()->elementArray()->size(), original->size());
+}
+
+// The user's new face (saved in the profile editor) reaches the group lists'
+// own records at once: the group message just posted, the user's messages of
+// the page, the user's message quoted by another, and those of the mention
+// list; the rows shown fetch it. Other authors keep theirs.
+TEST_F(GroupTimelinePathsTest, TheUsersNewFaceShowsAtOnceOnTheOwnRowsOfTheGroupLists) {
+  auto messages = groupMessages(130, 4);
+  messages[1].author = "alice";
+  messages[2].type = 2;
+  messages[2].rootId = 7;
+  WireMessage quoted;
+  quoted.id = 7;
+  quoted.author = "alice";
+  quoted.content = "被引用的原文";
+  auto screen = open(1, groupPage(messages, 0, {quoted}));
+  ASSERT_TRUE(screen);
+  auto controller = timeline(screen);
+  auto list = controller->timelineView();
+  postedToGroup(1, 999);
+  settle();
+  ASSERT_EQ(rows(list), 5);
+  auto mentions = groupMessages(90, 2);
+  mentions[0].author = "alice";
+  scriptList(0, 2, CommandReply::answer(groupPage(mentions, 0)));
+  _STWQReqParam mentionKey;
+  mentionKey.msgType = 2;
+  ASSERT_TRUE(nrfacade::facade()->refreshFirstPage(mentionKey, nullptr));
+  ASSERT_TRUE(pumpUntil([&] { return nrfacade::facade()->numbersOfMsgRecordForDataSource(mentionKey) == 2; }));
+
+  auto faceOf = [&](long row) {
+    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(list->cellForRowAtIndexPath(pf::ui::IndexPath{0, row}));
+    return cell && cell->faceIconUrl() ? *cell->faceIconUrl() : std::string("<none>");
+  };
+  const std::string old = pictureUrl("/face/alice");
+  ASSERT_EQ(faceOf(0), "<none>");  // the post made in this run: no face held yet
+  ASSERT_EQ(faceOf(2), old);
+  const std::string others[] = {faceOf(1), faceOf(3), faceOf(4)};
+  const auto repost = controller->timelineAdapter()->getDataMsgRecordByIndex(3);
+  ASSERT_TRUE(repost && repost->refMsgRecord() && repost->refMsgRecord()->account());
+  ASSERT_EQ(repost->refMsgRecord()->account()->faceUrl(), old);
+
+  Posts told(kNotificationForCachedAccountFaceChanged);
+  const std::string fresh = pictureUrl("/face/alice-2");
+  const std::size_t fetched = pictureRequestCount("/face/alice-2");
+  EXPECT_TRUE(nrfacade::facade()->takeFaceOfAccount("Alice", fresh));
+  settle();
+  ASSERT_EQ(told.count(), 1u);
+  ASSERT_TRUE(told.objects[0].string());
+  EXPECT_EQ(*told.objects[0].string(), "Alice");
+  EXPECT_EQ(faceOf(0), fresh);
+  EXPECT_EQ(faceOf(2), fresh);
+  EXPECT_EQ(controller->timelineAdapter()->getDataMsgRecordByIndex(2)->account()->nickName(), std::string("爱丽丝"));
+  EXPECT_EQ(repost->refMsgRecord()->account()->faceUrl(), fresh);
+  EXPECT_EQ((std::vector<std::string>{faceOf(1), faceOf(3), faceOf(4)}),
+            (std::vector<std::string>{others[0], others[1], others[2]}));
+  EXPECT_EQ(nrfacade::facade()->msgRecordForCurIndex(mentionKey, 0)->account()->faceUrl(), fresh);
+  EXPECT_NE(nrfacade::facade()->msgRecordForCurIndex(mentionKey, 1)->account()->faceUrl(), fresh);
+  // The rows shown fetch the new face.
+  EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice-2") > fetched; }));
+  // Nothing held with another face: nothing to tell.
+  EXPECT_FALSE(nrfacade::facade()->takeFaceOfAccount("alice", fresh));
+  settle();
+  EXPECT_EQ(told.count(), 1u);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "storage/NRUnityCacheManager.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/MsgTypeParam.h"
+#include "microgroups/NRWQGroupMsgManager.h"
 
 namespace {
 
@@ -267,6 +268,18 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   own->setFaceUrl(pictureUrl("/face/alice"));
   posted->setAccount(own);
   NRUnityCacheManager::shareInstance()->insertForgedMsgRecordV2(MsgTypeParam{}, posted, 0);
+  // And one posted into a micro-group, held by the group's list.
+  auto groups = std::make_shared<NRWQGroupMsgManager>();
+  auto previousGroups = NRWQGroupMsgManager::setSharedManager(groups);
+  auto inGroup = std::make_shared<NRDataMsgRecord>();
+  inGroup->setMsgId(9200);
+  inGroup->setWqId(5);
+  inGroup->setType(1);
+  inGroup->setAccount(std::make_shared<NRDataSimpleAccount>(*own));
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForAddForgedWQMsgName, pf::core::Value(inGroup));
+  _STWQReqParam groupKey;
+  groupKey.wqId = 5;
+  ASSERT_EQ(groups->numbersOfMsgRecordForDataSource(groupKey), 1);
   int changes = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
       this, NREditProfileController::kProfileDidChange, [&changes](const pf::core::Notification&) { ++changes; });
@@ -287,6 +300,12 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   EXPECT_EQ(held->front()->msgId(), 9100);
   EXPECT_EQ(held->front()->account()->faceUrl(), pictureUrl("/face/new"));
   EXPECT_EQ(held->front()->account()->nickName(), std::string("爱丽丝"));
+  const auto groupPost = groups->msgRecordForCurIndex(groupKey, 0);
+  ASSERT_TRUE(groupPost && groupPost->account());
+  EXPECT_EQ(groupPost->msgId(), 9200);
+  EXPECT_EQ(groupPost->account()->faceUrl(), pictureUrl("/face/new"));
+  EXPECT_EQ(groupPost->account()->nickName(), std::string("爱丽丝"));
+  NRWQGroupMsgManager::setSharedManager(previousGroups);
 }
 
 // A new face saved while the disk has no room: the service has it, but the

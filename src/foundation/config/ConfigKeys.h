@@ -69,6 +69,6 @@ struct NRConfig::Routing {
   // Login tickets the secret store could not keep (a full disk), by their
   // key: they hold for this run in its place. And the last login's failure.
   std::mutex ticketMutex;
-  std::map<std::string, std::string> heldTickets;
+  std::map<std::string, std::optional<std::string>> heldTickets;  // nullopt: a removal not written
   int loginTicketsError = 0;
 };

@@ -24,16 +24,13 @@ std::string ksidKey(std::string_view accountId) {
 }
 
 // A ticket the secret store did not keep holds for this run in its place.
-std::optional<std::string> heldTicket(NRConfig::Routing& routing, const std::string& key) {
-  std::lock_guard lock(routing.ticketMutex);
-  auto it = routing.heldTickets.find(key);
-  if (it == routing.heldTickets.end()) return std::nullopt;
-  return it->second;
-}
-
 std::optional<std::string> readTicket(pf::core::SecretStore& secrets, NRConfig::Routing& routing,
                                       const std::string& key) {
-  if (auto held = heldTicket(routing, key)) return held;
+  {
+    std::lock_guard lock(routing.ticketMutex);
+    auto it = routing.heldTickets.find(key);
+    if (it != routing.heldTickets.end()) return it->second;
+  }
   return secrets.stringFor(nr_config::kSecretService, key);
 }
 
@@ -51,8 +48,8 @@ int writeTicket(pf::core::SecretStore& secrets, NRConfig::Routing& routing, cons
   } else if (ticket) {
     routing.heldTickets.insert_or_assign(key, *ticket);
   } else {
-    // A removal not written: an empty ticket stands for none this run.
-    routing.heldTickets.insert_or_assign(key, std::string());
+    // A removal not written: no ticket this run.
+    routing.heldTickets.insert_or_assign(key, std::nullopt);
   }
   return rc == pf::core::SecretStore::kOk ? 0 : (error != 0 ? error : EIO);
 }
@@ -108,16 +105,14 @@ std::optional<std::string> NRConfig::sidOfCurrentUser() {
   auto c = sharedInstance();
   auto un = c->currentUn();
   if (!un) return std::nullopt;
-  auto sid = readTicket(*c->secrets_, *c->routing_, nr_config::accountKey(*un, "sid"));
-  return sid && !sid->empty() ? sid : std::nullopt;
+  return readTicket(*c->secrets_, *c->routing_, nr_config::accountKey(*un, "sid"));
 }
 
 std::optional<std::string> NRConfig::wsidOfCurrentUser() {
   auto c = sharedInstance();
   auto un = c->currentUn();
   if (!un) return std::nullopt;
-  auto wsid = readTicket(*c->secrets_, *c->routing_, nr_config::accountKey(*un, "wsid"));
-  return wsid && !wsid->empty() ? wsid : std::nullopt;
+  return readTicket(*c->secrets_, *c->routing_, nr_config::accountKey(*un, "wsid"));
 }
 
 int NRConfig::saveKSidWithUn(std::string_view accountId, std::string_view ksid) {

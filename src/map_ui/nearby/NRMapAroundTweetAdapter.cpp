@@ -64,6 +64,12 @@ void NRMapAroundTweetAdapter::cancelRefresh() {
 
 void NRMapAroundTweetAdapter::aroundMsgRefreshSucceed(std::int32_t, bool) {
   msgList_ = facade()->aroundMsgAtMapGetMsgList();
+  // A list asked with the device-data block holds messages of every kind:
+  // while picture messages are chosen, only those with a picture of their
+  // own stay, on the map and in the picture pager, as in a list asked
+  // around a point for pictures.
+  if (tweetType_ == 1)
+    std::erase_if(msgList_, [](const std::shared_ptr<NRDataMsgRecord>& r) { return !r || !r->hasPicture(); });
   annotationArray_.clear();
   for (const auto& record : msgList_) {
     if (!record || !record->getisSelfHaveGps()) continue;

@@ -9,6 +9,7 @@
 #include "foundation/NRConfig.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
+#include "storage/NRUnityCacheManager.h"
 
 namespace {
 
@@ -200,6 +201,19 @@ void NRWQGroupMsgManager::updateForwardTimes(std::int64_t msgId, std::int32_t fo
   // The screens lay the rows of the message out again.
   if (changed)
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForWQMsgCountChanged, pf::core::Value(msgId));
+}
+
+bool NRWQGroupMsgManager::takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl) {
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto& [key, engine] : engineDict_) changed = engine->takeFaceOfAccount(accountId, faceUrl) || changed;
+  }
+  // The lists showing them (on NRBasePageView) fetch the face again.
+  if (changed)
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
+                                                       pf::core::Value(accountId));
+  return changed;
 }
 
 void NRWQGroupMsgManager::forgeWQMsgNotification(const pf::core::Notification& notification) {

@@ -290,6 +290,8 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
     // among them) show the new face at once, not after their next refresh.
     if (auto caches = NRUnityCacheManager::shareInstance())
       caches->takeFaceOfAccount(*account->accountId(), account->faceUrl());
+    // So do those of the micro-group lists, which hold their own.
+    NRLogicService::shareService()->takeFaceOfAccount(*account->accountId(), account->faceUrl());
     saveSucceeded(kept ? 0 : NRConfig::lastSaveError());
     return;
   }

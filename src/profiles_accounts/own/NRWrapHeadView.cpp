@@ -137,7 +137,6 @@ void NRWrapHeadView::collectManagerDidFailedLoadHomePageData(std::int32_t) { fav
 void NRWrapHeadView::collectManagerDidLoadTotalCount(std::int32_t total) {
   if (total < 0) return;
   favouritesAsked_ = false;
-  favouritesCounted_ = true;
   staticView_->setStaticNum(NRProfileStaticView::kFavoritesTag, total);
 }
 

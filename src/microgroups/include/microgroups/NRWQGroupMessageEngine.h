@@ -98,6 +98,11 @@ class NRWQGroupMessageEngine : public pf::core::Object {
   // repost) take the comment count.
   // Whether a held record's count changed.
   bool updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
+  // The account (by id, case ignored) has a new face: every held record
+  // that shows it with another face (as author, as the author of the quoted
+  // message, or of its root or parent) takes a copy with the new one.
+  // Whether one did.
+  bool takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl);
   void insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index);
   void processNotification(const pf::core::Notification& notification);
 

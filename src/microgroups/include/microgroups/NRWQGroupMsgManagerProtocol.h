@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "foundation/DataModel.h"
 #include "logic/NRLogicOperations.h"
 #include "microgroups/NRWQGroupMsgManagerReportDelegate.h"
 #include "microgroups/STWQReqParam.h"
@@ -34,7 +36,9 @@ class NRHandlerBase;
   OP(std::shared_ptr<NRDataMsgRecord>, lastMsgRecordForCurDataSource, (_STWQReqParam param),                       \
      X->lastMsgRecordForCurDataSource(param))                                                                       \
   OP(void, cleanUpMessageEngine, (_STWQReqParam param), X->cleanUpMessageEngine(param))                            \
-  OP(void, OnLogicOutFinishCleanUp, (), X->OnLogicOutFinishCleanUp())
+  OP(void, OnLogicOutFinishCleanUp, (), X->OnLogicOutFinishCleanUp())                                            \
+  OP(bool, takeFaceOfAccount, (const std::string& accountId, const NROptString& faceUrl),                          \
+     X->takeFaceOfAccount(accountId, faceUrl))
 
 class NRWQGroupMsgManagerProtocol {
  public:

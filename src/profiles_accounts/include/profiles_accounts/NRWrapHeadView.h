@@ -94,7 +94,6 @@ class NRWrapHeadView : public pf::ui::View,
   std::shared_ptr<NRDataAccount> dataAccount_;
   std::optional<std::string> oldFaceUrl_;
   std::optional<std::string> nowFaceUrl_;
-  bool favouritesCounted_ = false;  // a favourites total has arrived
   bool favouritesAsked_ = false;    // a first page asked for by this head is on its way
   std::optional<std::string> faceIconRequestContext_;
 };
