@@ -5,11 +5,13 @@
 // resend of the kept draft.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -596,6 +598,109 @@ TEST_F(DraftVideoTest, AnUpdateKeepsTheDraftsOwnVideoUntilAPictureReplacesIt) {
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]->image(), withPicture->image());
   EXPECT_EQ(stored[0]->content(), "with a video, edited");
+}
+
+// No file of this process may grow past `allowed` bytes for the length of a
+// scope: a video copy finds no room (EFBIG) while the small writes of the
+// store still have it.
+class RoomFor {
+ public:
+  explicit RoomFor(rlim_t allowed) {
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &before_) == 0;
+    rlimit limit = before_;
+    limit.rlim_cur = allowed;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~RoomFor() {
+    if (ok_) ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  RoomFor(const RoomFor&) = delete;
+  RoomFor& operator=(const RoomFor&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit before_{};
+  void (*oldSignal_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
+// A draft whose video file cannot be written (no room for it, or a folder in
+// its way) is never told as saved: the writer hears at once that it was not
+// kept (the full disk named), no row names a video that is not there, the
+// draft keeps the video it came with for the run, a stored version's video
+// stays whole, and the next listing with room stores it.
+TEST_F(DraftVideoTest, ADraftWhoseVideoCannotBeWrittenIsToldNotKept) {
+  constexpr rlim_t kAllowed = 2 << 20;
+  const std::string big = std::string(3 << 20, 'w');
+  const auto text = [](const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); };
+  const auto contentOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* name;
+    bool noRoom;
+    const char* tip;
+  };
+  for (const Case c : {Case{"no room", true, "str_draft_not_saved_disk_full"},
+                       Case{"a folder in the way", false, "str_draft_not_saved"}}) {
+    SCOPED_TRACE(c.name);
+    statuses_.clear();
+    { std::ofstream(source_, std::ios::binary) << big; }
+    auto d = videoDraft();
+    const std::string video = NRDraftManager::videoFile(d->idx());
+    bool saved = true;
+    {
+      std::optional<RoomFor> full;
+      if (c.noRoom) {
+        full.emplace(kAllowed);
+        ASSERT_TRUE(full->ok());
+      } else {
+        std::filesystem::create_directories(std::filesystem::path(video) / "blocked");
+      }
+      saved = drafts()->saveDraft(d, false);
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(statuses_.size(), 1u);
+    EXPECT_EQ(statuses_[0].text, text(c.tip));
+    EXPECT_EQ(statuses_[0].kind, kNRDraftStatusFailed);
+    EXPECT_TRUE(drafts()->isUnstored(d->idx()));
+    EXPECT_EQ(d->videoPath(), source_);
+    EXPECT_TRUE(storedIdx().empty());
+    if (!c.noRoom) std::filesystem::remove_all(video);
+    // Nothing half-written is left beside the video.
+    for (const auto& e : std::filesystem::directory_iterator(NSPathEx::draftVideoPath()))
+      EXPECT_NE(e.path().filename().string().rfind('.', 0), 0u) << e.path();
+
+    // Room again: listing the drafts stores it with its whole video.
+    EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+    EXPECT_FALSE(drafts()->isUnstored(d->idx()));
+    EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+    EXPECT_EQ(d->videoPath(), video);
+    EXPECT_TRUE(contentOf(video) == big);
+
+    // An update with another video that finds no room keeps the stored
+    // version's video as it was.
+    if (c.noRoom) {
+      statuses_.clear();
+      { std::ofstream(source_, std::ios::binary) << std::string(3 << 20, 'n'); }
+      auto update = std::make_shared<NRDraftType>(*d);
+      update->setVideoPath(source_);
+      update->setIsMediaAttachmentUpdated(1);
+      {
+        RoomFor full(kAllowed);
+        ASSERT_TRUE(full.ok());
+        saved = drafts()->updateDraft(update, false);
+      }
+      EXPECT_FALSE(saved);
+      ASSERT_EQ(statuses_.size(), 1u);
+      EXPECT_EQ(statuses_[0].text, text(c.tip));
+      EXPECT_TRUE(contentOf(video) == big) << "the stored version's video is lost";
+    }
+    ASSERT_TRUE(drafts()->deleteDraft(d->idx()));
+  }
 }
 
 TEST_F(DraftVideoTest, TheVideoIsUploadedFirstAndThePostCarriesItsId) {

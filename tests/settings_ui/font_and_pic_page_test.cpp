@@ -273,4 +273,46 @@ TEST_F(FontAndPicPageTest, WaterMarkSwitchGoodRefusedAndAfterThePageWent) {
   EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 0);
 }
 
+// The service takes the watermark but the profile file cannot record it (a
+// folder stands where it goes, or the disk has no room): said at once, the
+// full disk named; the switch and the bit hold for the run.
+TEST_F(FontAndPicPageTest, AWaterMarkTheProfileCannotKeepSaysSo) {
+  open(1);
+  auto flags = NRUpdateUserFlagManager::sharedInstance();
+  const std::filesystem::path file = *YLUserProfileManager::getUserProfilePath("Alice");
+  struct Case {
+    bool noRoom;
+    bool on;
+    const char* tip;
+  };
+  for (const Case c : {Case{false, true, "setting_waterMark_not_kept"},
+                       Case{true, false, "setting_waterMark_not_kept_disk_full"}}) {
+    SCOPED_TRACE(c.tip);
+    std::optional<nr_test::NoRoom> full;
+    if (c.noRoom) {
+      full.emplace();
+      ASSERT_TRUE(full->ok());
+    } else {
+      std::filesystem::remove(file);
+      std::filesystem::create_directories(file / "blocked");
+    }
+    AnswerPacket good;
+    good.body().set("userFlag", std::int64_t{c.on ? 1 : 0});
+    server_.enqueue(CommandReply::answer(good));
+    auto s = std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(*page_->tableView(), 1, 1))->switcher();
+    s->setOn(c.on);
+    s->sendActionsForControlEvents(pf::ui::kControlEventValueChanged);
+    ASSERT_TRUE(pumpUntil([&] { return !flags->hasRunningRequest(); }));
+    const std::string tip = tipText();
+    full.reset();
+    if (!c.noRoom) std::filesystem::remove_all(file);
+    EXPECT_EQ(tip, localized(c.tip));
+    EXPECT_NE(localized(c.tip), c.tip);
+    EXPECT_EQ(s->isOn(), c.on);
+    EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), c.on ? 1 : 0);
+    EXPECT_EQ(YLUserProfileManager::sharedInstance()->userProfileSwitchValue(), c.on ? 1 : 0);
+    advance(2.5);
+  }
+}
+
 }  // namespace

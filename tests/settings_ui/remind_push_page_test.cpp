@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "../app_shell_ui/LoginUiTestSupport.h"
+#include "../support/no_room.h"
 #include "app_shell/NRTipsView.h"
 #include "foundation/AccountRecords.h"
 #include "logic_facade/NRLogicService.h"
@@ -208,6 +212,53 @@ TEST_F(RemindPushPageTest, EmptyRepostSwitchWithSuccessAndFailure) {
     EXPECT_EQ(shown->switcher()->isOn(), c.storedAfter);
     advance(1.5);  // the tip goes
   }
+}
+
+// The service hides the empty reposts but the profile file cannot record it
+// (a folder stands where it goes, or the disk has no room): the page says at
+// once that it was not kept, the full disk named, instead of telling it done;
+// the switch holds for the run and the next write with room keeps it.
+TEST_F(RemindPushPageTest, AnEmptyRepostChoiceTheProfileCannotKeepSaysSo) {
+  open(1, CommandReply::httpError(500));
+  auto profile = YLUserProfileManager::sharedInstance();
+  const std::filesystem::path file = *YLUserProfileManager::getUserProfilePath("Alice");
+  struct Case {
+    bool noRoom;
+    bool turnOn;
+    const char* tip;
+  };
+  for (const Case c : {Case{false, true, "setting_shield_null_refer_not_kept"},
+                       Case{true, false, "setting_shield_null_refer_not_kept_disk_full"},
+                       Case{true, true, "setting_shield_null_refer_not_kept_disk_full"}}) {
+    SCOPED_TRACE(c.tip);
+    std::optional<nr_test::NoRoom> full;
+    if (c.noRoom) {
+      full.emplace();
+      ASSERT_TRUE(full->ok());
+    } else {
+      std::filesystem::remove(file);
+      std::filesystem::create_directories(file / "blocked");
+    }
+    AnswerPacket answer;
+    answer.body().set("status", static_cast<std::int8_t>(c.turnOn ? 1 : 0));
+    server_.enqueue(CommandReply::answer(answer));
+    toggle(switcher(0, 0), c.turnOn);
+    ASSERT_TRUE(pumpUntil([&] { return !NRShieldNullReferManager::sharedInstance()->hasRunningRequest(); }));
+    const std::string tip = tipText();
+    full.reset();
+    if (!c.noRoom) std::filesystem::remove_all(file);
+    EXPECT_EQ(tip, localized(c.tip));
+    EXPECT_NE(localized(c.tip), c.tip);
+    EXPECT_EQ(switcher(0, 0)->isOn(), c.turnOn);
+    EXPECT_EQ(NRConfig::getReceiveEmptyMsg(), c.turnOn);
+    EXPECT_TRUE(profile->hasUnsavedChanges());
+    advance(2.5);
+  }
+  // Room again: the next write keeps the choice for the next start.
+  ASSERT_TRUE(profile->saveUserProfile());
+  auto next = YLUserProfileManager::create();
+  next->switchProfileWithAccount("Alice");
+  EXPECT_EQ(next->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
 }
 
 TEST_F(RemindPushPageTest, HourPickerSlidesUpAppliesTheWheelRuleAndStoresOnDone) {

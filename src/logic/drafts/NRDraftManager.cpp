@@ -1,6 +1,11 @@
 #include "logic/NRDraftManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 
@@ -59,6 +64,52 @@ bool empty(const NROptString& s) { return !s || s->empty(); }
 void removeFile(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+// Copies `from` to `to` through a temporary file beside it (named as the
+// atomic writes name theirs, so that a sweep of the folder finds one a kill
+// left), synced before the rename: `to` is either as it was or the whole
+// copy. 0 or the errno of the failure; -1 when `from` cannot be opened.
+int copyFileAtomically(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  const auto slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
+  std::string temporary = folder + "." + to.substr(folder.size()) + ".tmp-XXXXXX";
+  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      done += put;
+    }
+    if (error != 0) break;
+  }
+  if (error == 0 && ::fchmod(out, 0644) != 0) error = errno;
+  if (error == 0 && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  ::close(in);
+  if (error == 0 && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
 }
 
 // The text of a refused post.
@@ -220,23 +271,31 @@ void NRDraftManager::clearMediaAttachment(std::uint32_t idx, bool deleteThumbnai
   if (deleteThumbnail) removeFile(thumbnailFile(idx));
 }
 
-void NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
-  if (!draft->isMediaAttachmentUpdated()) return;
+int NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
+  if (!draft->isMediaAttachmentUpdated()) return kNRStoreOk;
   // A picture is written by the store, under a new name, before the row that
   // names it commits; nothing of the stored version is removed here.
-  if (draft->image() || !draft->hasVideo()) return;
+  if (draft->image() || !draft->hasVideo()) return kNRStoreOk;
   const std::uint32_t idx = draft->idx();
-  std::error_code ec;
-  // A draft that already holds its own video file keeps it as it is.
-  if (draft->videoPath() && *draft->videoPath() != videoFile(idx))
-    std::filesystem::copy_file(*draft->videoPath(), videoFile(idx), std::filesystem::copy_options::overwrite_existing,
-                               ec);
+  // A draft that already holds its own video file keeps it as it is. A copy
+  // that fails leaves the draft on the file it came with (and the file of a
+  // stored version as it was), so that the video is neither lost nor named
+  // where it is not.
+  if (draft->videoPath() && *draft->videoPath() != videoFile(idx)) {
+    // A source that is gone leaves nothing to keep: the draft is stored as
+    // before and its send goes without the video.
+    if (const int error = copyFileAtomically(*draft->videoPath(), videoFile(idx)); error > 0)
+      return pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorOpen;
+  }
   draft->setVideoPath(videoFile(idx));
-  if (const auto& thumb = draft->videoThumbnail())
-    pf::core::writeFileAtomically(thumbnailFile(idx),
-                                  std::string_view(reinterpret_cast<const char*>(thumb->data()), thumb->size()));
-  else
+  if (const auto& thumb = draft->videoThumbnail()) {
+    const int error = pf::core::writeFileAtomically(
+        thumbnailFile(idx), std::string_view(reinterpret_cast<const char*>(thumb->data()), thumb->size()));
+    if (error != 0) return pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorOpen;
+  } else {
     removeFile(thumbnailFile(idx));
+  }
+  return kNRStoreOk;
 }
 
 void NRDraftManager::dropReplacedMedia(const NRDraftRef& draft) {
@@ -253,8 +312,10 @@ const char* NRDraftManager::notStoredKey(int storeResult) {
 }
 
 int NRDraftManager::storeQuietly(const NRDraftRef& draft) {
-  // saveDrafts replaces the stored record of the same idx.
-  const int result = NRUnityCacheManager::shareInstance()->saveDrafts({draft});
+  // The video files first: a row is never stored naming a video that was not
+  // written. saveDrafts replaces the stored record of the same idx.
+  int result = saveMediaAttachment(draft);
+  if (result == kNRStoreOk) result = NRUnityCacheManager::shareInstance()->saveDrafts({draft});
   if (result == kNRStoreOk) {
     dropReplacedMedia(draft);
     unstored_.erase(draft->idx());
@@ -301,7 +362,6 @@ bool NRDraftManager::saveDraft(const NRDraftRef& draft, bool needSend) {
   bool stored = true;
   if (draft->isSaveDraft()) {
     drafts_.insert(drafts_.begin(), draft);
-    saveMediaAttachment(draft);
     // A draft the store refused is kept in the list but not reported as saved.
     stored = store(draft);
   } else {
@@ -318,7 +378,6 @@ bool NRDraftManager::updateDraft(const NRDraftRef& draft, bool needSend) {
   if (it == drafts_.end()) return false;
   drafts_.erase(it);
   drafts_.insert(drafts_.begin(), draft);
-  saveMediaAttachment(draft);
   const bool stored = store(draft);
   if (needSend) sendDraft(draft);
   post(kNotificationOfDraftUpdated);

@@ -1,5 +1,7 @@
 #include "settings_diagnostics/NRShieldNullReferManager.h"
 
+#include <optional>
+
 #include "pf/core/NotificationCenter.h"
 #include "prefs/PreferenceRequests.h"
 #include "prefs/SharedSlot.h"
@@ -46,10 +48,14 @@ void NRShieldNullReferManager::processNotification(const pf::core::Notification&
   if (auto response = n.object.objectAs<NRShieldNullReferResponse>()) {
     // Only an answer that came through whole changes the stored switch: a
     // transport failure carries ret 0 with the status unset.
+    std::optional<int> notKept;
     if (prefs_detail::isGoodAnswer(response)) {
-      YLUserProfileManager::sharedInstance()->setUserProfileValue(response->status(), kYLKD_PAD_KEY_ShieldBlankRelay);
+      auto profile = YLUserProfileManager::sharedInstance();
+      if (!profile->setUserProfileValue(response->status(), kYLKD_PAD_KEY_ShieldBlankRelay))
+        notKept = profile->lastSaveError();
     }
     Dictionary info;
+    if (notKept) info[kKeyOfShieldNullReferResultNotKept] = Value(*notKept);
     info[kKeyOfShieldNullReferResultStatus] = Value(response->status());
     info[kKeyOfShieldNullReferResultRet] = Value(response->ret());
     userInfo = Value(std::move(info));

@@ -79,11 +79,13 @@ void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::
   netWorkRequest_.reset();
   auto response = n.object.objectAs<NRUpdateUserFlagResponse>();
   const bool good = prefs_detail::isGoodAnswer(response);
+  Dictionary info;
   if (good) {
     userFlag_ = response->userFlag();
-    YLUserProfileManager::sharedInstance()->setUserProfileSwitchValue(userFlag_);
+    auto profile = YLUserProfileManager::sharedInstance();
+    if (!profile->setUserProfileSwitchValue(userFlag_))
+      info[kKeyNotKeptOfUpdateUserFlagRefreshUI] = Value(profile->lastSaveError());
   }
-  Dictionary info;
   info[kKeyResultOfUpdateUserFlagRefreshUI] = Value(good);
   pf::core::NotificationCenter::defaultCenter().post(kNotificationForUpdateUserFlagRefreshUI, Value(),
                                                      Value(std::move(info)));

@@ -92,7 +92,11 @@ void YLUserProfileManager::switchProfileWithAccount(std::string_view accountId) 
   if (accountId.empty()) return;
   std::lock_guard guard(lock_);
   if (curAccountId_ && sameAccount(*curAccountId_, accountId)) return;
+  // A change the file of the account left has not taken yet gets its write.
+  if (unsaved_) saveUserProfile();
   curAccountId_ = std::string(accountId);
+  unsaved_ = false;
+  lastSaveError_ = 0;
   resetProfile();
   readProfileFromFileWithAccountId(accountId);
 }
@@ -143,10 +147,29 @@ bool YLUserProfileManager::readProfileFromNRConfigWithAccountId(std::string_view
 
 bool YLUserProfileManager::saveUserProfile() {
   std::lock_guard guard(lock_);
+  lastSaveError_ = 0;
   if (!curAccountId_) return false;
+  unsaved_ = true;
   auto path = getUserProfilePath(*curAccountId_);
   if (!path) return false;
-  return pf::core::writePropertyListFile(*path, Value(dictionaryWithUserProfile())) == pf::core::PlistError::None;
+  int error = 0;
+  if (pf::core::writePropertyListFile(*path, Value(dictionaryWithUserProfile()), true, 0644, &error) !=
+      pf::core::PlistError::None) {
+    lastSaveError_ = error;
+    return false;
+  }
+  unsaved_ = false;
+  return true;
+}
+
+int YLUserProfileManager::lastSaveError() {
+  std::lock_guard guard(lock_);
+  return lastSaveError_;
+}
+
+bool YLUserProfileManager::hasUnsavedChanges() {
+  std::lock_guard guard(lock_);
+  return unsaved_;
 }
 
 Dictionary YLUserProfileManager::dictionaryWithUserProfile() {
@@ -166,11 +189,11 @@ std::int32_t YLUserProfileManager::getUserProfileValueForKey(std::string_view ke
   return -1;
 }
 
-void YLUserProfileManager::setUserProfileValue(std::int32_t value, std::string_view key) {
+bool YLUserProfileManager::setUserProfileValue(std::int32_t value, std::string_view key) {
   std::lock_guard guard(lock_);
-  if (key.empty() || !keySet().contains(key)) return;
+  if (key.empty() || !keySet().contains(key)) return true;
   if (key == kYLKD_PAD_KEY_ShieldBlankRelay) isShieldingBlankRelay_ = value;
-  saveUserProfile();
+  return saveUserProfile();
 }
 
 std::int64_t YLUserProfileManager::userProfileSwitchValue() {
@@ -178,10 +201,10 @@ std::int64_t YLUserProfileManager::userProfileSwitchValue() {
   return userFlag_;
 }
 
-void YLUserProfileManager::setUserProfileSwitchValue(std::int64_t value) {
+bool YLUserProfileManager::setUserProfileSwitchValue(std::int64_t value) {
   std::lock_guard guard(lock_);
   userFlag_ = value;
-  saveUserProfile();
+  return saveUserProfile();
 }
 
 void YLUserProfileManager::updateWithDictionary(const Dictionary& map) {

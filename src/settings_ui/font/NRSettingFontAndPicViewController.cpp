@@ -170,7 +170,15 @@ void NRSettingFontAndPicViewController::waterMarkDidChange(const pf::core::Notif
                     info->at(kKeyResultOfUpdateUserFlagRefreshUI).toBool();
   const bool on = waterMarkOn();
   auto tips = NRTipsView::shareInstance();
-  if (good) {
+  if (good && info->count(kKeyNotKeptOfUpdateUserFlagRefreshUI)) {
+    // Taken by the service but not recorded on this device: said at once.
+    const int error = static_cast<int>(info->at(kKeyNotKeptOfUpdateUserFlagRefreshUI).toInt64());
+    tips->hide();
+    tips->showFailedTips(
+        localizedInSettingFontAndPicViewController(NRConfig::notKeptKey("setting_waterMark_not_kept", error).c_str()), 2.0,
+        false);
+    cell->switcher()->setOn(on);
+  } else if (good) {
     tips->showFinishTips(localizedInSettingFontAndPicViewController(on ? "setting_setWaterMark_finish" : "setting_unSetWaterMark_finish"), 1, true);
     cell->switcher()->setOn(on);
   } else {

@@ -1,6 +1,7 @@
 #include "settings_ui/NRSettingRemindAndPushViewController.h"
 
 #include "app_shell/NRTipsView.h"
+#include "foundation/NRConfig.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -165,7 +166,15 @@ void NRSettingRemindAndPushViewController::didShieldNullRefer(const pf::core::No
     if (info->count(kKeyOfShieldNullReferResultStatus)) status = info->at(kKeyOfShieldNullReferResultStatus).toInt64();
   }
   auto tips = NRTipsView::shareInstance();
-  if (success) {
+  if (success && info && info->count(kKeyOfShieldNullReferResultNotKept)) {
+    // The service took it; this device could not record it (the next start
+    // would show the old choice until the profile is fetched): said at once.
+    const int error = static_cast<int>(info->at(kKeyOfShieldNullReferResultNotKept).toInt64());
+    tips->hide();
+    tips->showFailedTips(
+        localizedInSettingRemindAndPushViewController(NRConfig::notKeptKey("setting_shield_null_refer_not_kept", error).c_str()),
+        2.0, false);
+  } else if (success) {
     if (status == 1) {
       tips->showFinishTips(localizedInSettingRemindAndPushViewController("setting_shield_null_refer_finish"), 1, true);
     } else if (status == 0) {

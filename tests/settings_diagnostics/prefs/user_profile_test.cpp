@@ -7,6 +7,8 @@
 #include <fstream>
 #include <limits>
 
+#include "../../support/no_room.h"
+#include "pf/core/AtomicFile.h"
 #include "pf/core/UserDefaults.h"
 
 using nrtest::AnswerPacket;
@@ -67,6 +69,49 @@ TEST_F(UserProfileTest, OnlyTheBlockingKeyHasAValue) {
   EXPECT_TRUE(profileFile("Alice").isNull());
   profile()->setUserProfileValue(0, kYLKD_PAD_KEY_WaterMark);  // saves, keeps the value
   EXPECT_EQ(profileFile("Alice")[kYLKD_PAD_KEY_ShieldBlankRelay], Value("1"));
+}
+
+// A full disk refuses the profile file: each change says it was not kept (the
+// full disk told apart), holds for the run, and goes out with the next write
+// with room, or with the switch to another account, so that a new start reads it.
+TEST_F(UserProfileTest, AChangeTheFullDiskRefusesHoldsForTheRunAndGoesOutWithTheNextWrite) {
+  struct Case {
+    const char* name;
+    bool leaveAccount;  // room comes back and the account is left, no further change
+  };
+  for (const Case c : {Case{"next write", false}, Case{"account switch", true}}) {
+    SCOPED_TRACE(c.name);
+    profile()->switchProfileWithAccount("Alice");
+    ASSERT_TRUE(profile()->setUserProfileValue(0, kYLKD_PAD_KEY_ShieldBlankRelay));
+    ASSERT_TRUE(profile()->setUserProfileSwitchValue(0));
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      EXPECT_FALSE(profile()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay));
+      EXPECT_TRUE(pf::core::isNoRoomError(profile()->lastSaveError())) << profile()->lastSaveError();
+      EXPECT_FALSE(profile()->setUserProfileSwitchValue(6));
+      EXPECT_TRUE(pf::core::isNoRoomError(profile()->lastSaveError()));
+    }
+    EXPECT_TRUE(profile()->hasUnsavedChanges());
+    EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
+    EXPECT_EQ(profile()->userProfileSwitchValue(), 6);
+    // The file still holds what was there before.
+    EXPECT_EQ(profileFile("Alice")[kYLKD_PAD_KEY_ShieldBlankRelay], Value("0"));
+
+    if (c.leaveAccount) {
+      profile()->switchProfileWithAccount("bob");
+    } else {
+      EXPECT_TRUE(profile()->setUserProfileValue(0, kYLKD_PAD_KEY_WaterMark));  // keeps the values, writes
+      EXPECT_EQ(profile()->lastSaveError(), 0);
+      EXPECT_FALSE(profile()->hasUnsavedChanges());
+    }
+    // A new start reads what the run held.
+    auto next = YLUserProfileManager::create();
+    next->switchProfileWithAccount("Alice");
+    EXPECT_EQ(next->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
+    EXPECT_EQ(next->userProfileSwitchValue(), 6);
+    profile()->switchProfileWithAccount("carol");
+  }
 }
 
 TEST_F(UserProfileTest, AccountsAreComparedWithoutCaseAndFilesStayInTheDocumentsFolder) {

@@ -154,7 +154,10 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void msgPicSendFinish(const pf::core::Notification& notification);
   void uploadVideo(const std::string& path, std::uint32_t idx);
   void removeVideoUploader(int draftId);
-  void saveMediaAttachment(const NRDraftRef& draft);
+  // Writes the draft's video and thumbnail files (when its media changed);
+  // kNRStoreOk, or kNRStoreErrorFull for no room and kNRStoreErrorOpen for
+  // any other failure (the draft keeps the video file it came with).
+  int saveMediaAttachment(const NRDraftRef& draft);
   void dropReplacedMedia(const NRDraftRef& draft);
   static void clearMediaAttachment(std::uint32_t idx, bool deleteThumbnail);
   // Stores the draft; a draft the store refused is said so at once (and

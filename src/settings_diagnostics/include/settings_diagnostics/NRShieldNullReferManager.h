@@ -6,7 +6,8 @@
 // kNotificationOfShieldNullReferFinishToInformUI (no object), with the status
 // and the result under kKeyOfShieldNullReferResultStatus and
 // kKeyOfShieldNullReferResultRet, or no user information when the answer was
-// not a response of the command.
+// not a response of the command. A verdict the profile file could not keep
+// adds kKeyOfShieldNullReferResultNotKept.
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,9 @@
 // watermark. The word starts from the loaded profile when the manager is
 // made; every good answer replaces it and is stored in the profile. Each
 // answer is told to the pages as kNotificationForUpdateUserFlagRefreshUI
-// with kKeyResultOfUpdateUserFlagRefreshUI = whether it was good; a refused
-// change is not rolled back here (the page decides).
+// with kKeyResultOfUpdateUserFlagRefreshUI = whether it was good (and
+// kKeyNotKeptOfUpdateUserFlagRefreshUI when the profile file could not keep
+// a good one); a refused change is not rolled back here (the page decides).
 
 #include <cstdint>
 #include <memory>

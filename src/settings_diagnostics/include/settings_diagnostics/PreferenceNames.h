@@ -19,8 +19,14 @@ inline constexpr const char* kNotificationOfShieldNullReferFinishToInformUI =
     "kNotificationOfShieldNullReferFinishToInformUI";
 inline constexpr const char* kKeyOfShieldNullReferResultStatus = "kKeyOfShieldNullReferResultStatus";
 inline constexpr const char* kKeyOfShieldNullReferResultRet = "kKeyOfShieldNullReferResultRet";
+// Present when the profile file could not keep the verdict (it holds for the
+// run): the errno of the refused write, 0 when none was given.
+inline constexpr const char* kKeyOfShieldNullReferResultNotKept = "kKeyOfShieldNullReferResultNotKept";
 inline constexpr const char* kNotificationForUpdateUserFlagRefreshUI = "NotificationForUpdateUserFlagRefreshUI";
 inline constexpr const char* kKeyResultOfUpdateUserFlagRefreshUI = "kKeyResultOfUpdateUserFlagRefreshUI";
+// Present when the profile file could not keep the answered flag word (as
+// kKeyOfShieldNullReferResultNotKept).
+inline constexpr const char* kKeyNotKeptOfUpdateUserFlagRefreshUI = "kKeyNotKeptOfUpdateUserFlagRefreshUI";
 
 // Bits of the user flag word.
 inline constexpr int kUserFlagBitWaterMark = 0;

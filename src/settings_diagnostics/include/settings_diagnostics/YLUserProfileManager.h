@@ -14,6 +14,10 @@
 // one. Requests go to the shared handler queue; a new one cancels the one
 // still running. Answers arrive on the main thread.
 //
+// A write of the file that fails (a full disk) leaves the change in memory
+// for the run, marked unsaved; the next write of the profile stores it, and
+// so does a switch to another account before the account's profile goes.
+//
 // From the first call of sharedInstance() on, NRConfig's profile switches
 // (NRConfig::setProfileValueProvider) are answered by the shared instance.
 
@@ -47,7 +51,8 @@ class YLUserProfileManager : public pf::core::Object {
   ~YLUserProfileManager() override;
 
   // Loads the account's profile; nothing for an empty id or the account
-  // already loaded (compared without regard to case).
+  // already loaded (compared without regard to case). An unsaved change of
+  // the account left is written first.
   void switchProfileWithAccount(std::string_view accountId);
   // 0 fetches the profile from the server, 1 uploads the local one.
   void synchUserProfileWithServer(std::uint8_t type);
@@ -55,17 +60,23 @@ class YLUserProfileManager : public pf::core::Object {
   // The blocking value for kYLKD_PAD_KEY_ShieldBlankRelay; -1 for any other key.
   std::int32_t getUserProfileValueForKey(std::string_view key);
   // kYLKD_PAD_KEY_ShieldBlankRelay takes the value; any key of the profile
-  // saves the file.
-  void setUserProfileValue(std::int32_t value, std::string_view key);
+  // saves the file. False when the file could not be written (the value
+  // holds for the run; lastSaveError tells why); true for other keys.
+  bool setUserProfileValue(std::int32_t value, std::string_view key);
   std::int64_t userProfileSwitchValue();
-  // Sets the user flag word and saves the profile.
-  void setUserProfileSwitchValue(std::int64_t value);
+  // Sets the user flag word and saves the profile; false as above.
+  bool setUserProfileSwitchValue(std::int64_t value);
 
   // Timestamp -1, blocking value 0, flag word 0.
   void resetProfile();
   // Writes the profile of the loaded account; false without one or when the
-  // file cannot be written.
+  // file cannot be written (the profile then stays unsaved).
   bool saveUserProfile();
+  // The errno of the last failed write (pf::core::isNoRoomError tells a full
+  // disk); 0 after a write that succeeded or a failure without one.
+  int lastSaveError();
+  // Whether the profile in memory holds a change its file does not.
+  bool hasUnsavedChanges();
   pf::core::Dictionary dictionaryWithUserProfile();
   // The profile file of an account; none for an empty id or one that cannot
   // name a file.
@@ -92,5 +103,7 @@ class YLUserProfileManager : public pf::core::Object {
   std::int64_t timestamp_ = -1;
   std::int32_t isShieldingBlankRelay_ = 0;
   std::int64_t userFlag_ = 0;
+  bool unsaved_ = false;
+  int lastSaveError_ = 0;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
 };
