@@ -358,25 +358,33 @@ Handled getTopicPicList(Handling& h) {
     w.forwards = h.store.countComments(m.id);
     w.rootId = m.rootId;
     w.parentId = m.parentId;
-    for (const auto& p : m.pictures) {
-      brisel::PicInf info;
-      info.picUrl = h.b.pictureUrl(p);
-      w.picUrls.push_back(info);
-    }
+    for (const auto& p : m.pictures) w.picUrls.push_back(h.b.pictureInfo(p));
     return w;
   };
   std::vector<brisel::SmpMsg> list;
   for (const auto& m : page) list.push_back(smp(m));
   putList(h.answer, "msgList", list);
+  const auto quoted = h.b.quoted(page);
   std::vector<brisel::SmpMsg> refs;
-  for (const auto& q : h.b.quoted(page)) refs.push_back(smp(q));
+  for (const auto& q : quoted) refs.push_back(smp(q));
   putList(h.answer, "refMsgList", refs);
-  brisel::SmpAcc acc;
-  acc.accId = account->id;
-  acc.nickName = account->nick;
-  acc.isVip = static_cast<std::int8_t>(account->vip);
-  acc.faceUrl = h.b.headOf(*account);
-  putList(h.answer, "accList", std::vector<brisel::SmpAcc>{acc});
+  // Every account the page names, as the other message lists give them:
+  // the owner, the authors of the quoted messages and those mentioned.
+  std::vector<MessageRow> named = page;
+  named.insert(named.end(), quoted.begin(), quoted.end());
+  std::vector<brisel::SmpAcc> accounts;
+  auto putAccount = [&](const std::string& accId, const std::string& nick, int vip, const std::string& face) {
+    brisel::SmpAcc acc;
+    acc.accId = accId;
+    acc.nickName = nick;
+    acc.isVip = static_cast<std::int8_t>(vip);
+    acc.faceUrl = face;
+    accounts.push_back(acc);
+  };
+  putAccount(account->id, account->nick, account->vip, h.b.headOf(*account));
+  for (const auto& a : h.b.referenced(named))
+    if (a.accountId != account->id) putAccount(a.accountId, a.nickName, a.isVIP, a.faceUrl);
+  putList(h.answer, "accList", accounts);
   h.answer.body().set("totolNum", static_cast<std::int32_t>(all.size()));
   return answered();
 }

@@ -291,6 +291,12 @@ struct Builder {
   // and its information.
   void putPicture(brisel::Msg& w, const std::string& p) const {
     w.imageUrls.push_back(pictureUrl(p));
+    w.picInfList.push_back(pictureInfo(p));
+  }
+
+  // The information on a picture a message carries: its address and, for
+  // a drawn message picture, its size.
+  brisel::PicInf pictureInfo(const std::string& p) const {
     brisel::PicInf info;
     info.picUrl = pictureUrl(p);
     if (p.rfind("msg/", 0) == 0) {
@@ -300,7 +306,7 @@ struct Builder {
     }
     info.picXDPI = 72;
     info.picYDPI = 72;
-    w.picInfList.push_back(info);
+    return info;
   }
 
   brisel::Msg msg(const MessageRow& m) const {

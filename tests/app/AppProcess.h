@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/hang_guard.h"
+
 namespace app_test {
 
 namespace fs = std::filesystem;
@@ -204,7 +206,7 @@ class AppProcessTest : public ::testing::Test {
   }
   // The port the service wrote (a bound on another process's start); 0 when none.
   static int readPort(const fs::path& portFile) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
     while (!fs::exists(portFile) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int port = 0;

@@ -23,6 +23,7 @@
 #include "AppProcess.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "../support/hang_guard.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
                                                   {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0"},
                                                   {"LSAN_OPTIONS", "exitcode=23"}};
   const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", server}, env, root_ / "window.out", root_ / "window.err");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
   while (readFile(root_ / "window.out").find("window open") == std::string::npos &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

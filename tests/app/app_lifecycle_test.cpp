@@ -22,6 +22,7 @@
 
 #include "AppProcess.h"
 #include "AppShutdown.h"
+#include "../support/hang_guard.h"
 
 namespace {
 
@@ -149,10 +150,10 @@ TEST_F(AppLifecycleTest, SigtermBeforeTheWindowOpensEndsTheRunInOrder) {
   const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", "127.0.0.1:" + std::to_string(port)}, e,
                           out("early-sigterm"), err("early-sigterm"));
   // The signal comes once the program catches it (a bounded wait: without a
-  // handler of its own it comes anyway, at the end of the wait). A handler
+  // handler of its own it comes anyway, at the end of the hang guard). A handler
   // that only queues a quit event for the window that is not open yet loses
   // it: the run would never end.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
   while (!catches(pid, SIGTERM) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ::kill(pid, SIGTERM);

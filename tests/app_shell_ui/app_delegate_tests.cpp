@@ -797,6 +797,35 @@ TEST_F(AppDelegateTest, AStoredLoginWithTheServiceOutOfReachSaysItIsOfflineUntil
   EXPECT_FALSE(NRErrorCenter::sharedInstance()->isOffline());
 }
 
+TEST_F(AppDelegateTest, AnActionsFailureTipStaysItsTimeWhileTheRequestsOfTheStartFailOutOfReach) {
+  storeAccount("alice");
+  NRConfig::saveHadShownGuideCurrentVersion();
+  routeTo(1);  // nothing listens there
+  launch(1);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->isLoadLocalDataFinish(); }));
+  advance(NRSplashView::kSplashDuration);
+  ASSERT_EQ(delegate_->loginFinishCount(), 1);
+  auto tips = NRTipsView::shareInstance();
+  const std::string said = "取消收听失败";
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    tips->hide();
+    tips->showFailedTips(said, 1.5, false);
+    settle();
+    for (int step = 1; step <= 14; ++step) {
+      SCOPED_TRACE(step);
+      advance(0.1);
+      nrtest::spinFor(std::chrono::milliseconds(40));
+      settle();
+      ASSERT_TRUE(tips->isShown());
+      ASSERT_EQ(tips->labelInfo()->text(), said);
+    }
+    advance(0.2);
+    settle();
+    EXPECT_FALSE(tips->isShown() && tips->labelInfo()->text() == said);
+  }
+}
+
 TEST_F(AppDelegateTest, TheStartUpRegistrationsAreInPlace) {
   launch(1);
   // Media classes by name; the web panel for the pages.

@@ -6,6 +6,10 @@
 
 #include <fstream>
 
+#include "../support/no_room.h"
+#include "app_shell/NRTipsView.h"
+#include "pf/ui/Label.h"
+
 #include "compose/NREditPicView.h"
 #include "compose/NREditToolBarView.h"
 #include "compose/NRPreviewView.h"
@@ -18,6 +22,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImagePickerController.h"
+#include "pf/ui/PhotoAlbum.h"
 #include "pf/ui/ImageView.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +171,29 @@ TEST_F(EditorPictures, CameraPictureIsSavedToTheAlbumFirstInLandscape) {
   EXPECT_EQ(editor->picImage()->size(), pf::gfx::Size(1024, 768));
 }
 
+// A camera picture the album has no room for: said at once, nothing left in
+// the album, and the picture still offered for attaching.
+TEST_F(EditorPictures, CameraPictureTheAlbumHasNoRoomForIsSaidNotSaved) {
+  start(3);
+  pf::ui::ImagePickerSource::setCameraAvailable(true);
+  auto editor = NREditViewController::shareShowNewEditViewController();
+  advance(1);
+  writePng(library_ / (tag_ + "camera.png"), *halves(300, 200));
+  pf::ui::ImagePickerSource::setCameraFile((library_ / (tag_ + "camera.png")).string());
+  auto picker = openPicker(editor, true);
+  ASSERT_TRUE(picker);
+  const auto albumBefore = albumCount();
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    ASSERT_TRUE(picker->takePicture());
+  }
+  auto tips = NRTipsView::shareInstance();
+  EXPECT_TRUE(pumpUntil([&] { return tips->isShown() && tips->labelInfo()->text() == "存储空间已满，图片未能保存"; }));
+  EXPECT_EQ(albumCount(), albumBefore);
+  EXPECT_TRUE(editor->preview());
+}
+
 TEST_F(EditorPictures, ShareEditorRefusesPickersAndConfirmsOnATapOutsideThePanel) {
   start(1);
   auto share = std::make_shared<NRDataShareInfo>();
@@ -242,6 +270,33 @@ TEST_F(EditorPictures, OverlayReportsPicturesAndVideos) {
   EXPECT_NE(rec->videos[1], OverlayViewController::tempVideoCopyPath());
   EXPECT_TRUE(fs::is_regular_file(rec->videos[1]));
   EXPECT_FALSE(fs::exists(OverlayViewController::tempVideoCopyPath() + ".part"));
+  fs::remove_all(OverlayViewController::tempVideoCopyPath(), ec);
+}
+
+// A camera video the album cannot take (here a file stands where its folder
+// should be): said at once, and the recording still reaches the editor. (A
+// full disk is told as such: the picker's save reports it.)
+TEST_F(EditorPictures, CameraVideoTheAlbumCannotTakeIsSaidNotSaved) {
+  start(1);
+  auto rec = std::make_shared<OverlayRecorder>();
+  pf::ui::ImagePickerSource::setCameraAvailable(true);
+  std::ofstream(library_ / (tag_ + "clip.mov")) << "recorded frames";
+  pf::ui::ImagePickerSource::setCameraFile((library_ / (tag_ + "clip.mov")).string());
+  auto camera = std::make_shared<OverlayViewController>();
+  camera->setOverlayDelegate(rec);
+  camera->setupImagePicker(pf::ui::ImagePickerSourceType::Camera, true);
+  const fs::path blocked = fs::path(pf::core::Paths::tmp()) / (tag_ + "blocked");
+  std::ofstream(blocked) << "a file, not a folder";
+  pf::ui::PhotoAlbum::setFolder((blocked / "album").string());
+  const bool taken = camera->takePicture();
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+  ASSERT_TRUE(taken);
+  auto tips = NRTipsView::shareInstance();
+  EXPECT_TRUE(pumpUntil([&] { return tips->isShown() && tips->labelInfo()->text() == "视频未能保存到相册"; }));
+  ASSERT_EQ(rec->videos.size(), 1u);
+  EXPECT_EQ(*pf::core::readWholeFile(rec->videos[0]), "recorded frames");
+  std::error_code ec;
+  fs::remove(blocked, ec);
   fs::remove_all(OverlayViewController::tempVideoCopyPath(), ec);
 }
 

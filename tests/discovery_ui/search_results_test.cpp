@@ -114,7 +114,7 @@ TEST_F(SearchResultsTest, ReturnStoresAndSearchesAndTypeSwitchesSearchWithoutSto
   NRLogicService::shareService()->msgResultManagerGetMoreData();
   // Asked of the manager directly, so the page shows no loading state to wait
   // for: wait for the rows themselves.
-  for (int i = 0; i < 400 && rows(0) != 14; ++i) pumpFor(5);
+  pumpUntil([&] { return rows(0) == 14; });
   EXPECT_EQ(rows(0), 14);
 
   // Topics: the same text searched in the new type, not stored again.

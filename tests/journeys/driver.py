@@ -16,7 +16,7 @@ import tempfile
 import time
 
 from driver_base import (LANDSCAPE, PORTRAIT, SCREEN, SLOWNESS, StepFailed, close_window_like_desktop,  # noqa: F401
-                         deadline, map_spare_key, png_bytes, png_pixels, xwd_to_rgb)
+                         deadline, map_spare_key, png_bytes, png_pixels, sanitizer_report, xwd_to_rgb)
 
 
 ACCOUNT = "xiaoyu"
@@ -177,6 +177,11 @@ class Run:
         self.xvfb = None
         self.display = None
         self.service = None
+        # Every sample service started (a restart starts another) with its
+        # log: each one's end is checked when the journey stops.
+        self.services = []
+        # Logs whose sanitizer report was told already.
+        self.reported = set()
         self.service_paused = False
         self.port = None
         self.app = None
@@ -206,9 +211,12 @@ class Run:
 
     def start_x_once(self):
         read_fd, write_fd = os.pipe()
+        # No key repeat (-r): a key typed is pressed and released by two
+        # requests, and on a loaded machine the X server may see the release
+        # only after its repeat delay, which would type the key again and again.
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+             "-noreset", "-r"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.work, "xvfb.log"), "a"))
         self.procs.append(xvfb)
         os.close(write_fd)
@@ -240,10 +248,12 @@ class Run:
 
     def start_service(self):
         port_file = os.path.join(self.work, "service.port")
+        log = os.path.join(self.work, "service.log")
         self.service = subprocess.Popen(
             [self.service_path, "--data", os.path.join(self.work, "service-data"), "--port-file", port_file],
-            stdout=open(os.path.join(self.work, "service.log"), "w"), stderr=subprocess.STDOUT)
+            stdout=open(log, "w"), stderr=subprocess.STDOUT)
         self.procs.append(self.service)
+        self.services.append((self.service, log))
         self.poll(lambda: os.path.exists(port_file) and open(port_file).read().strip(), "the sample service's port",
                   60, screen=False)
         self.port = int(open(port_file).read().strip())
@@ -261,11 +271,16 @@ class Run:
         if r.returncode != 0:
             raise StepFailed("the second client (%s) %s: status %d %s" % (account, " ".join(map(str, args)),
                                                                         r.returncode, r.stderr.strip()))
+        report = sanitizer_report(r.stderr)
+        if report:
+            raise StepFailed("the second client (%s) %s printed a sanitizer report:\n%s" % (
+                account, " ".join(map(str, args)), report))
         return r.stdout.strip()
 
     def stop_service(self):
         """Stops the sample service the way the run script does (SIGTERM);
-        its data folder and port stay for restart_service."""
+        its data folder and port stay for restart_service. How it ended is
+        checked when the journey stops (see service_problems)."""
         self.service.send_signal(signal.SIGTERM)
         try:
             self.service.wait(timeout=deadline(30))
@@ -289,11 +304,13 @@ class Run:
         port_file = os.path.join(self.work, "service.port")
         if os.path.exists(port_file):
             os.remove(port_file)
+        log = os.path.join(self.work, "service-%d.log" % len(self.procs))
         self.service = subprocess.Popen(
             [self.service_path, "--data", os.path.join(self.work, "service-data"), "--port-file", port_file,
              "--port", str(self.port)],
-            stdout=open(os.path.join(self.work, "service-%d.log" % len(self.procs)), "w"), stderr=subprocess.STDOUT)
+            stdout=open(log, "w"), stderr=subprocess.STDOUT)
         self.procs.append(self.service)
+        self.services.append((self.service, log))
         got = self.poll(lambda: os.path.exists(port_file) and open(port_file).read().strip(),
                         "the sample service's port after its restart", 60, screen=False)
         if int(got) != self.port:
@@ -372,27 +389,89 @@ class Run:
     def stop(self):
         """Stops everything started, the program first, while its X server is
         still there (as a desktop ends its programs before the server): what is
-        wrong with the program's end, or None (see stop_app)."""
-        problem = self.stop_app()
+        wrong with the ends of the processes, or None: the program's (see
+        stop_app), each sample service's (see service_problems) and a
+        sanitizer report in any other log of the journey (a program killed
+        on purpose, the headless login)."""
+        problems = [self.stop_app()]
         if self.service_paused and self.service.poll() is None:
             self.resume_service()  # a stopped process would not take SIGTERM
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
+        killed = set()
         for p in reversed(self.procs):
             try:
                 p.wait(timeout=deadline(30))
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+                killed.add(p)
         self.procs = []
-        return problem
+        problems += self.service_problems(killed)
+        problems += self.reports_in_logs()
+        problems = [p for p in problems if p]
+        return "\n  ".join(problems) if problems else None
+
+    def service_problems(self, killed=()):
+        """What went wrong with the ends of the sample services that have
+        ended: the harness ends each with SIGTERM (stop_service or stop), on
+        which an orderly service ends with status 0 and no sanitizer report
+        in its log. A service that ended by itself during the journey ended
+        badly too."""
+        problems, running = [], []
+        for proc, log in self.services:
+            if proc.poll() is None:
+                running.append((proc, log))
+                continue
+            report = sanitizer_report(self.read_log(log))
+            self.reported.add(log)
+            if proc in killed:
+                how = "did not end within %d s of SIGTERM (killed)" % deadline(30)
+            elif proc.returncode != 0:
+                how = "ended with " + ("status %d" % proc.returncode if proc.returncode > 0
+                                       else "signal %d" % -proc.returncode)
+            elif report:
+                how = "printed a sanitizer report"
+            else:
+                continue
+            problems.append("the sample service %s%s" % (how, self.log_lines(log, report)))
+        self.services = running
+        return problems
+
+    def reports_in_logs(self):
+        """A sanitizer report in a log of the journey not told yet."""
+        problems = []
+        for name in sorted(os.listdir(self.work)):
+            path = os.path.join(self.work, name)
+            if not name.endswith(".log") or name == "xvfb.log" or path in self.reported:
+                continue
+            report = sanitizer_report(self.read_log(path))
+            if report:
+                self.reported.add(path)
+                problems.append("a sanitizer report%s" % self.log_lines(path, report))
+        return problems
+
+    @staticmethod
+    def read_log(path):
+        if not path or not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def log_lines(self, path, report, lines=20):
+        """Where a log is kept and its report, or else its last lines."""
+        shown = report.splitlines() if report else self.read_log(path).splitlines()[-lines:]
+        kept = os.path.join(self.out, os.path.basename(path))  # where cleanup keeps it
+        return " (%s, %s:)\n" % (kept, "the report" if report else "last lines") + \
+            "\n".join("      | " + line for line in shown)
 
     def stop_app(self):
         """Ends the program still running from this journey the way a user
         does: its window closed like a desktop closes it (SIGTERM while it has
         none). Whether it ended in order is checked however it ended (by then
-        or during the journey): status 0 and "shut down" in its output.
+        or during the journey): status 0 and "shut down" in its output, no
+        sanitizer report in it.
         Returns what went wrong, with the end of its log, or None."""
         app = self.app
         if app is None or app not in self.procs:
@@ -416,9 +495,13 @@ class Run:
                 app.kill()
                 app.wait()
                 return "the program did not end within %d s %s%s" % (deadline(60), how, self.app_log_tail())
-        out = open(self.app_out, encoding="utf-8", errors="replace").read() if self.app_out else ""
+        out = self.read_log(self.app_out)
+        report = sanitizer_report(out)
+        self.reported.add(self.app_out)
         if app.returncode == 0 and "shut down" in out:
-            return None
+            if not report:
+                return None
+            return "the program ended %s printing a sanitizer report%s" % (how, self.log_lines(self.app_out, report))
         status = ("status %d" % app.returncode if app.returncode >= 0 else "signal %d" % -app.returncode)
         return "the program ended %s with %s, 'shut down' %s printed%s" % (
             how, status, "was" if "shut down" in out else "was not", self.app_log_tail())
@@ -427,7 +510,7 @@ class Run:
         """The last lines of the program's output, for a report."""
         if not self.app_out or not os.path.exists(self.app_out):
             return ""
-        tail = open(self.app_out, encoding="utf-8", errors="replace").read().splitlines()[-lines:]
+        tail = self.read_log(self.app_out).splitlines()[-lines:]
         kept = os.path.join(self.out, os.path.basename(self.app_out))  # where cleanup keeps it
         return " (%s, last lines:)\n" % kept + "\n".join("      | " + line for line in tail)
 

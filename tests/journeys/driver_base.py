@@ -4,6 +4,7 @@ window's sizes, PNG and XWD pictures and the two calls made through Xlib
 
 import ctypes
 import os
+import re
 import struct
 import zlib
 
@@ -23,6 +24,22 @@ def deadline(seconds):
 
 class StepFailed(Exception):
     pass
+
+
+# The first line of a report of the address, leak, thread or undefined
+# behaviour sanitizer in a process's output.
+_SANITIZER_REPORT = re.compile(r"(ERROR|WARNING|SUMMARY): [A-Za-z]*Sanitizer\b|: runtime error: ")
+
+
+def sanitizer_report(text, lines=12):
+    """The first sanitizer report in a process's output (its first lines),
+    or "" when there is none. A report fails the journey even when the
+    process went on and ended with status 0."""
+    out = text.splitlines()
+    for i, line in enumerate(out):
+        if _SANITIZER_REPORT.search(line):
+            return "\n".join(out[i:i + lines])
+    return ""
 
 
 def png_bytes(width, height, rgb_rows):

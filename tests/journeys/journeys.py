@@ -74,8 +74,10 @@ def run_journey(name, args):
         message = "step '%s' broke the harness:\n%s    screenshot: %s.png" % (run.step_name, traceback.format_exc(),
                                                                            base)
     finally:
-        # The program's end is checked at every end of a journey: one that
-        # passed and then ends badly fails with the program's log.
+        # The ends of the program and of the sample service are checked at
+        # every end of a journey: one that passed and then ends badly (a
+        # status other than an orderly end's, a sanitizer report) fails, its
+        # logs kept.
         problem = run.stop()
         if problem:
             message = (message + "\n  " if message else "") + "at the end: " + problem
@@ -98,9 +100,9 @@ def prepare(args):
     try:
         run.start_service()
         run.stored_login()
-        run.stop()
-        if run.service.returncode != 0:
-            raise StepFailed("the sample service ended with %s" % run.service.returncode)
+        problem = run.stop()
+        if problem:
+            raise StepFailed(problem)
         os.makedirs(template)
         shutil.copytree(os.path.join(run.work, "service-data"), os.path.join(template, "service-data"))
         shutil.copytree(run.home, os.path.join(template, "home"), symlinks=True)

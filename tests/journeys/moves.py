@@ -232,6 +232,9 @@ def press_nav(run, tag, what):
 def open_profile(run):
     press_nav(run, NAV_HEAD, "head picture")
     run.wait(lambda s2: s2.has_controller("NRPersonalProfileRootController"), "the own profile page", 30)
+    # In place before its controls are read: a counter read while the page
+    # still comes in over the last one is tapped where it no longer is.
+    run.settled("the own profile page")
 
 
 def press_compose(run):

@@ -147,12 +147,16 @@ class DraftsTest : public LogicCacheTest {
   // Sends a kept draft whose post the server takes and never answers, then
   // ends the manager as a kill -9 would leave it: no answer is ever read.
   // The draft sent; null when the post did not reach the server.
-  NRDraftRef sendAndEndUnanswered(const std::string& text, std::int64_t wqId = 0) {
+  // `postType` and `relMessageId` make it a comment, a repost or a talk.
+  NRDraftRef sendAndEndUnanswered(const std::string& text, std::int64_t wqId = 0, std::uint8_t postType = 0,
+                                  std::int64_t relMessageId = 0) {
     const std::size_t before = server_.commandCount();
     server_.enqueue(CommandReply::stalled());
     auto d = draft(text);
     d->setWqId(wqId);
     d->setWqType(wqId != 0 ? 1 : 0);
+    d->setPostType(postType);
+    d->setRelMessageId(relMessageId);
     if (!drafts()->draftmanagerSaveDraft(d, true) || !server_.waitForCommands(before + 1)) return nullptr;
     NRDraftManager::setSharedManager(nullptr);
     server_.release();
@@ -743,6 +747,120 @@ TEST_F(DraftsTest, APostOnItsWayWhenTheProgramEndedIsOfferedAgainOnlyWhenTheServ
     }
     NRDraftManager::setSharedManager(nullptr);
   }
+  server_.clearHandlers();
+}
+
+// A comment the service took before the kill is not among the account's
+// own messages (nor its group's): the check reads the comments of the
+// message it answers. A comment also rebroadcast is a repost, found in the
+// account's list.
+TEST_F(DraftsTest, ACommentOnItsWayIsLookedForWhereTheServiceListsIt) {
+  struct Listed {
+    std::string text;
+    std::int64_t parentId;
+    std::int8_t type;
+    std::string author = "alice";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::uint8_t postType;
+    std::int64_t wqId;
+    std::vector<Listed> ownList;
+    std::vector<Listed> comments;
+    std::int32_t commentsRet;  // the answer's ret for the comments
+    bool sent;
+  };
+  constexpr std::int64_t kCommented = 500;
+  const Case cases[] = {
+      {"a plain comment the service took", "评论一下", 4, 0, {{"older words", 0, 1}},
+       {{"别人的评论", kCommented, 3, "bob"}, {"评论一下", kCommented, 3}}, 0, true},
+      {"a plain comment the service never got", "没到的评论", 4, 0, {}, {{"早先的评论", kCommented, 3}}, 0, false},
+      {"the same words by another account", "一样的话", 4, 0, {}, {{"一样的话", kCommented, 3, "bob"}}, 0, false},
+      {"a reply to a comment (a comment on the message)", "回复@bob: 同意", 4, 0, {},
+       {{"回复@bob: 同意", kCommented, 3}}, 0, true},
+      {"a micro-group comment", "群里的评论", 4, 12, {}, {{"群里的评论", kCommented, 3}}, 0, true},
+      {"a comment with 同时转播", "评论并转播", 2, 0, {{"评论并转播", kCommented, 2}}, {}, 0, true},
+      {"a comment whose message is gone", "原帖没了", 4, 0, {}, {}, 11, false},
+  };
+  registerGetWQMsgListHandler();
+  const auto answer = [](const std::vector<Listed>& listed, std::int64_t wqId) {
+    AnswerPacket a;
+    a.body().set("hasGapEnd", std::int8_t{1}).set("hasNext", std::int8_t{0});
+    const auto now = static_cast<std::int32_t>(pf::core::Clock::current()->now().secondsSince1970);
+    std::vector<brisel::Msg> msgs;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      msgs.push_back(handler_test::wireMsg(8000 + static_cast<std::int64_t>(i), listed[i].author, listed[i].text, now));
+      msgs.back().parentId = msgs.back().rootId = listed[i].parentId;
+      msgs.back().type = listed[i].type;
+      msgs.back().wqId = wqId;
+    }
+    if (!msgs.empty()) handler_test::putList(a, "msgList", msgs);
+    handler_test::putList(a, "refAccountList", std::vector{handler_test::wireAccount("alice", "Alice"),
+                                                           handler_test::wireAccount("bob", "Bob")});
+    return a;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.clearHandlers();
+    auto d = sendAndEndUnanswered(c.text, c.wqId, c.postType, kCommented);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(posts().back().body->int64("relMsgId"), kCommented);
+    const std::size_t sentBefore = posts().size();
+
+    std::atomic<int> commentReads{0};
+    server_.setCommandHandler("getMsgList",
+                              [&](const CommandRecord&) { return CommandReply::answer(answer(c.ownList, 0)); });
+    server_.setCommandHandler("getWQMsgList",
+                              [&](const CommandRecord&) { return CommandReply::answer(answer({}, c.wqId)); });
+    server_.setCommandHandler("getMsgsByThread", [&](const CommandRecord& r) {
+      ++commentReads;
+      EXPECT_EQ(r.body->int64("messageId"), kCommented);
+      EXPECT_EQ(r.body->int8("msgType"), 1);
+      if (c.commentsRet != 0) return CommandReply::answer(AnswerPacket().ret(c.commentsRet));
+      return CommandReply::answer(answer(c.comments, c.wqId));
+    });
+    auto restarted = drafts();
+    ASSERT_EQ(restarted->allDrafts().size(), 1u);
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+    EXPECT_EQ(commentReads.load(), c.postType == 4 ? 1 : 0);
+    EXPECT_EQ(posts().size(), sentBefore);
+    if (c.sent) {
+      EXPECT_TRUE(restarted->allDrafts().empty());
+      EXPECT_TRUE(storedIdx().empty());
+    } else {
+      EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+      EXPECT_FALSE(NRDraftManager::heldBack(*restarted->allDrafts().at(0)));
+      EXPECT_FALSE(restarted->isSentCheckRetryScheduled());
+      caches_->deleteDraftWithIndex(d->idx());
+    }
+    NRDraftManager::setSharedManager(nullptr);
+  }
+  server_.clearHandlers();
+}
+
+// A comment whose comments could not be read stays held back, however the
+// account's own list answered.
+TEST_F(DraftsTest, ACommentStaysHeldBackUntilTheCommentsOfItsMessageAreRead) {
+  auto d = sendAndEndUnanswered("先别重发", 0, 4, 600);
+  ASSERT_TRUE(d);
+  std::atomic<int> commentReads{0};
+  std::atomic<bool> up{false};
+  server_.setCommandHandler("getMsgList",
+                            [](const CommandRecord&) { return CommandReply::answer(ownMessagesAnswer({})); });
+  server_.setCommandHandler("getMsgsByThread", [&](const CommandRecord&) {
+    ++commentReads;
+    return up ? CommandReply::answer(ownMessagesAnswer({})) : CommandReply::httpError(500);
+  });
+  auto restarted = drafts();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return commentReads > 0 && !restarted->isCheckingSent(); }));
+  ASSERT_EQ(restarted->unsettledDrafts().size(), 1u);
+  // Listed again with the comments readable: asked again, then offered.
+  up = true;
+  EXPECT_TRUE(NRDraftManager::heldBack(*restarted->allDrafts().at(0)));
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  EXPECT_EQ(posts().size(), 1u);
   server_.clearHandlers();
 }
 

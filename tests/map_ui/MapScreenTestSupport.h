@@ -212,7 +212,7 @@ class MapScreenTest : public ListsTest {
   void advance(double s) { clock_->advance(s); }
   // Pumps the main loop (real time only) until the predicate holds.
   bool waitReal(const std::function<bool()>& pred) {
-    return protocol_test::pumpMainUntil([&] { return pred(); }, std::chrono::seconds(10));
+    return protocol_test::pumpMainUntil([&] { return pred(); });
   }
   // Pumps the main loop, moving the virtual clock on as real time passes
   // (the location service waits on it), until the predicate holds.
@@ -226,8 +226,7 @@ class MapScreenTest : public ListsTest {
           advance(std::chrono::duration<double>(now - last).count());
           last = now;
           return false;
-        },
-        std::chrono::seconds(10));
+        });
   }
   void settle() { protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(60)); }
   // The text of the tip on screen.

@@ -38,7 +38,7 @@ TEST(URLConnectionLoad, HundredsInFlightAllEndExactlyOnce) {
       if (!r->ended()) return false;
     return true;
   };
-  ASSERT_TRUE(spinUntil(allEnded, std::chrono::seconds(60)));
+  ASSERT_TRUE(spinUntil(allEnded));
   // Turn once more so that a second ending would show.
   pf::core::RunLoop::current()->runFor(0);
   for (int i = 0; i < kCount; ++i) {

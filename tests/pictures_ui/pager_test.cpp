@@ -3,6 +3,7 @@
 // keeping, saving, and the banner folded and unfolded in both orientations.
 
 #include "PagerTestSupport.h"
+#include "foundation/AccountFace.h"
 
 #include <atomic>
 #include <filesystem>
@@ -683,6 +684,30 @@ TEST_F(PagerBehaviourTest, NamesOpenAlbumsLinksOnlyWebAddressesAndALateFaceIsDro
   ASSERT_TRUE(album);
   EXPECT_EQ(album->screenKind(), NRScreenKind::PhotoAlbum);
   EXPECT_EQ(album->request().accountId, std::optional<std::string>("author1001"));
+}
+
+// The user's new face, saved in the profile editor while the user's picture
+// is open: the banner's message takes it and the face is fetched again; the
+// new face of an author not shown changes nothing.
+TEST_F(PagerBehaviourTest, TheBannerShowsTheAuthorsNewFaceAtOnce) {
+  startRoot(pf::ui::kOrientationPortrait);
+  fill(2);
+  open(0);
+  settleOpen();
+  auto banner = pager_->banner();
+  ASSERT_EQ(shownMsgId(), 1000);
+  ASSERT_TRUE(pumpUntil([&] { return !banner->faceIconRequest() && banner->faceImageView()->image(); }));
+  banner->faceImageView()->setImage(nullptr);
+
+  NRPostAccountFaceSaved("author1001", pictureUrl("/face/new-1001"));
+  EXPECT_FALSE(banner->faceIconRequest());
+  EXPECT_EQ(banner->msgRecord()->account()->faceUrl(), pictureUrl("/face/1000"));
+
+  NRPostAccountFaceSaved("Author1000", pictureUrl("/face/new-1000"));
+  EXPECT_EQ(banner->msgRecord()->account()->faceUrl(), pictureUrl("/face/new-1000"));
+  EXPECT_EQ(banner->msgRecord()->account()->nickName(), std::string("摄影师1000"));
+  ASSERT_TRUE(pumpUntil([&] { return !banner->faceIconRequest() && banner->faceImageView()->image(); }));
+  EXPECT_GT(banner->faceImageView()->image()->pixelColor(25, 25).r, 0.9);
 }
 
 TEST_F(PagerBehaviourTest, GuideLaysOutByOrientationAndReportsItsClose) {

@@ -18,6 +18,8 @@
 #include "pictures_ui/NRTopicPhotoAlbumButton.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/web/WebView.h"
+#include "pf/gfx/DrawnText.h"
+#include "pictures_ui/NRRawImageContentBannerView.h"
 
 namespace picture_flow_test {
 namespace {
@@ -340,6 +342,67 @@ TEST_F(PhotoAlbumPageTest, APictureOpensThePagerAndFliesBackWhenItCloses) {
   EXPECT_FALSE(album_->animationView());
   EXPECT_FALSE(album_->indexPath());
   for (auto& c : cards()) EXPECT_FALSE(c->imageView()->isHidden());
+}
+
+// A topic album's picture whose text mentions an account the answer names:
+// the pager's caption shows that account's name, not its handle.
+TEST_F(PhotoAlbumPageTest, ATopicPicturesCaptionShowsTheMentionedAccountsName) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    AnswerPacket page = topicPage({}, 3);
+    std::vector<brisel::SmpMsg> msgs;
+    for (const auto& p : pics(900, 3)) {
+      brisel::SmpMsg m{};
+      m.msgId = p.id;
+      m.time = 1'700'000'000 - static_cast<std::int32_t>(p.id);
+      m.author = kOwner;
+      m.content = "#旅行# 和 @yueliang 一起看日落";
+      brisel::PicInf pic{};
+      pic.picUrl = photoUrl(p);
+      pic.picWidth = p.w;
+      pic.picHeight = p.h;
+      m.picUrls = {pic};
+      msgs.push_back(m);
+    }
+    handler_test::putList(page, "msgList", msgs);
+    brisel::SmpAcc bob{}, moon{};
+    bob.accId = kOwner;
+    bob.nickName = "鲍勃";
+    bob.faceUrl = pictureUrl("/face/bob");
+    moon.accId = "yueliang";
+    moon.nickName = "月亮船";
+    moon.faceUrl = pictureUrl("/face/yueliang");
+    handler_test::putList(page, "accList", std::vector<brisel::SmpAcc>{bob, moon});
+    scriptTopic(1000, CommandReply::answer(page));
+    openWithPictures(orientation, 6);
+    album_->switchPhotoAlbum(1000, "旅行");
+    ASSERT_TRUE(waitAlbum(3));
+    ASSERT_TRUE(waitCards());
+    album_->cellClicked(*list(), *cards().front()->indexPath());
+    ASSERT_TRUE(album_->rawImageView());
+    advance(1);
+    settle();
+    auto pager = album_->rawImageView();
+    auto banner = pager->banner();
+    ASSERT_TRUE(pumpUntil([&] { return banner->msgRecord() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] {
+      auto shown = pager->pageAt(pager->curDisplayIndex());
+      return shown && shown->loadFinish();
+    }));
+    advance(1.2);
+    settle();
+    std::string drawn;
+    auto previous = pf::gfx::setDrawnTextObserver(
+        [&](std::string_view line, const pf::gfx::Rect&) { drawn += std::string(line) + "\n"; });
+    pf::ui::Renderer::renderView(*banner);
+    pf::gfx::setDrawnTextObserver(std::move(previous));
+    EXPECT_NE(drawn.find("月亮船"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("@yueliang"), std::string::npos) << drawn;
+    writeWindow(pf::ui::isPortrait(orientation) ? "picture_album_topic_caption_portrait.png"
+                                                : "picture_album_topic_caption_landscape.png");
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "pictures_ui/NRPictureMsgLayout.h"
 #include "richtext/NRElement.h"
 #include "richtext/NRRichTextConfig.h"
+#include "hang_guard.h"
 
 using pf::gfx::Size;
 
@@ -291,7 +292,7 @@ class PassGate {
   }
   bool wait() {
     std::unique_lock<std::mutex> lk(m_);
-    return cv_.wait_for(lk, std::chrono::seconds(20), [&] { return open_; });
+    return cv_.wait_for(lk, nrtest::kHangGuard, [&] { return open_; });
   }
 
  private:
@@ -323,7 +324,7 @@ TEST_F(PictureFlowPassTest, ReleasedDuringAPassStopsThePassAndJoinsItsThread) {
     if (i == 1) {
       // Holds the pass inside a record until the release has begun.
       inPass.open();
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto limit = std::chrono::steady_clock::now() + nrtest::kHangGuard;
       while (!raw->isStopping() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     } else if (i > 1) {
       // Only a pass that outlived its cache gets here; it waits so that the

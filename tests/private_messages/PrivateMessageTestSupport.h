@@ -24,6 +24,7 @@
 #include "private_messages/NRPrivateMessageNames.h"
 #include "private_messages/NRPrivateMessageSessionManage.h"
 #include "protocol/NRHandlerQueue.h"
+#include "storage/NRPersistentStore.h"
 #include "storage/NRUnityCacheManager.h"
 #include "storage/StorageHandlerServices.h"
 #include "wire/WireTypes.h"
@@ -240,6 +241,34 @@ class PrivateMessageTest : public transport_test::TransportTest {
   std::vector<std::int32_t> states(const std::shared_ptr<NRPrivateMessageSessionManage>& s) {
     std::vector<std::int32_t> out;
     for (std::int32_t r = 0; r < s->getCount(); ++r) out.push_back(s->getPrivateMessageByIndex(r)->msgState());
+    return out;
+  }
+
+  // What the account's store holds, read from the file as the next start
+  // would: the conversation list's entries (partner and message id, in
+  // stored order) and the messages of one conversation.
+  static std::vector<std::pair<std::string, std::int64_t>> storedList() {
+    auto file = std::make_shared<NRPersistentStore>();
+    file->setCurAccount(std::string("alice"));
+    NRPrivateMessageList msgs;
+    NRPrivateUserList users;
+    file->loadPrivateMsgForMainPage(&msgs, &users);
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& pm : msgs ? *msgs : std::vector<std::shared_ptr<NRDataPrivateMessage>>{})
+      out.emplace_back(pm->message()->author().value_or(""), pm->message()->messageId());
+    return out;
+  }
+  static std::vector<std::int64_t> storedConversation(const std::string& sessionId) {
+    auto file = std::make_shared<NRPersistentStore>();
+    file->setCurAccount(std::string("alice"));
+    NRPrivateSimpleAcctDict dict;
+    NRPrivateMessageList msgs;
+    NRPrivateUserList partners;
+    NRSimpleAccountList accounts;
+    file->loadPrivateMsgForSessionPage(sessionId, 0, INT64_MAX, INT32_MAX, &dict, &msgs, &partners, &accounts);
+    std::vector<std::int64_t> out;
+    for (const auto& pm : msgs ? *msgs : std::vector<std::shared_ptr<NRDataPrivateMessage>>{})
+      out.push_back(pm->message()->messageId());
     return out;
   }
 

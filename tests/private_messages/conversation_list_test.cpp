@@ -207,5 +207,54 @@ TEST_F(ConversationListTest, AConversationDeletedElsewhereIsDeletedHereAtTheFirs
   EXPECT_EQ(*index_->getMsgRecordByIndex(0)->privateUser()->simpleAccount()->accountId(), "bob");
 }
 
+// A deletion of a whole conversation the server took is in the store before
+// its answer comes: a program ended meanwhile does not list the
+// conversation nor keep its messages. Refused or cancelled, both are stored
+// again; the conversation stays in view meanwhile.
+TEST_F(ConversationListTest, AConversationBeingDeletedIsOutOfTheStoreUntilTheDeletionIsRefused) {
+  using List = std::vector<std::pair<std::string, std::int64_t>>;
+  loadList({{kPartner, 103}, {"bob", 50}});
+  auto s = openConversation({103, 102});
+  caches_->saveMsgToLocalSync();
+  ASSERT_EQ(storedList(), (List{{kPartner, 103}, {"bob", 50}}));
+  ASSERT_EQ(storedConversation(kSession), (std::vector<std::int64_t>{103, 102}));
+  struct Case {
+    const char* name;
+    CommandReply answer;  // held until released
+    bool cancel;          // the queue gives up before the answer
+    List after;
+    std::vector<std::int64_t> conversationAfter;
+  } cases[] = {
+      {"refused", CommandReply::answer(AnswerPacket().ret(3)), false, {{kPartner, 103}, {"bob", 50}}, {103, 102}},
+      {"cancelled", CommandReply::stalled(), true, {{kPartner, 103}, {"bob", 50}}, {103, 102}},
+      {"deleted", CommandReply::answer(), false, {{"bob", 50}}, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_->events.clear();
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(c.answer.holdBeforeHead(nrtest::HttpHold::untilReleased()));
+    ASSERT_TRUE(index_->deleteMessageIndex(std::string(kPartner)));
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    EXPECT_EQ(storedList(), (List{{"bob", 50}}));
+    EXPECT_TRUE(storedConversation(kSession).empty());
+    // A save of every page meanwhile leaves it out too; it is still in view.
+    caches_->saveMsgToLocalSync();
+    EXPECT_EQ(storedList(), (List{{"bob", 50}}));
+    EXPECT_TRUE(storedConversation(kSession).empty());
+    EXPECT_EQ(index_->getCount(), 2);
+    EXPECT_EQ(s->getCount(), 2);
+
+    if (c.cancel) NRHandlerQueue::sharedInstance()->cancelAllOperations();
+    server_.release();
+    ASSERT_TRUE(waitFor([&] { return !list_->events.empty() && list_->events.back().rfind("delete", 0) == 0; }));
+    EXPECT_EQ(storedList(), c.after);
+    EXPECT_EQ(storedConversation(kSession), c.conversationAfter);
+    caches_->saveMsgToLocalSync();
+    EXPECT_EQ(storedList(), c.after);
+    EXPECT_EQ(storedConversation(kSession), c.conversationAfter);
+  }
+}
+
 }  // namespace
 }  // namespace pm_test

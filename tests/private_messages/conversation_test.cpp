@@ -686,5 +686,62 @@ TEST_F(ConversationTest, MessagesBeingDeletedAreOutOfTheStoreUntilTheDeletionIsR
   }
 }
 
+// While a deletion of a conversation's newest message is on its way, the
+// conversation list is stored with the newest message still kept, so that a
+// program ended before the answer does not list the deleted one; a refusal
+// or a cancel stores the list as it was.
+TEST_F(ConversationTest, TheListIsStoredWithTheNewestMessageStillKeptWhileADeletionIsOnItsWay) {
+  using List = std::vector<std::pair<std::string, std::int64_t>>;
+  // The entries by partner (102 and bob's entry are as old).
+  const auto stored = [] {
+    auto list = storedList();
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  server_.enqueue(CommandReply::answer(listAnswer({{kPartner, 103}, {"bob", 50}})));
+  index_->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !list_->events.empty(); }));
+  auto s = openConversation({103, 102, 101});
+  caches_->saveMsgToLocalSync();
+  ASSERT_EQ(stored(), (List{{"bob", 50}, {kPartner, 103}}));
+  // Rows count from the oldest message.
+  struct Case {
+    const char* name;
+    CommandReply answer;  // held until released
+    bool cancel;          // the queue gives up before the answer
+    std::vector<std::int32_t> rows;
+    List meanwhile, after;
+  } cases[] = {
+      {"refused", CommandReply::answer(AnswerPacket().ret(1)), false, {2}, {{"bob", 50}, {kPartner, 102}},
+       {{"bob", 50}, {kPartner, 103}}},
+      {"cancelled", CommandReply::stalled(), true, {2}, {{"bob", 50}, {kPartner, 102}}, {{"bob", 50}, {kPartner, 103}}},
+      {"an older message", CommandReply::answer(AnswerPacket().ret(1)), false, {1}, {{"bob", 50}, {kPartner, 103}},
+       {{"bob", 50}, {kPartner, 103}}},
+      {"every message", CommandReply::answer(AnswerPacket().ret(1)), false, {0, 1, 2}, {{"bob", 50}},
+       {{"bob", 50}, {kPartner, 103}}},
+      {"deleted", CommandReply::answer(), false, {2}, {{"bob", 50}, {kPartner, 102}}, {{"bob", 50}, {kPartner, 102}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder_->events.clear();
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(c.answer.holdBeforeHead(nrtest::HttpHold::untilReleased()));
+    ASSERT_TRUE(s->deleteMessageWithIndexs(c.rows));
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    EXPECT_EQ(stored(), c.meanwhile);
+    caches_->saveMsgToLocalSync();
+    EXPECT_EQ(stored(), c.meanwhile);
+    // In view the row is unchanged until the answer.
+    EXPECT_EQ(caches_->msgRecordForCurIndexMainPage(0)->messageRecord()->msgId(), 103);
+
+    if (c.cancel) NRHandlerQueue::sharedInstance()->cancelAllOperations();
+    server_.release();
+    ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("delete", 0) == 0; }));
+    EXPECT_EQ(stored(), c.after);
+    caches_->saveMsgToLocalSync();
+    EXPECT_EQ(stored(), c.after);
+  }
+}
+
 }  // namespace
 }  // namespace pm_test

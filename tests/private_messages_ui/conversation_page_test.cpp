@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "ConversationPageFixture.h"
+#include "../support/no_room.h"
 #include "compose/NRPreviewView.h"
+#include "pf/ui/PhotoAlbum.h"
 #include "storage/Database.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/StoreResult.h"
@@ -574,6 +576,98 @@ TEST_F(ConversationPage, UnsentWordsComeBackWhenTheConversationOpensAgain) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);
   EXPECT_EQ(page_->inputView()->textView()->text(), "");
+}
+
+// Words typed while the disk is full: the first change the store cannot keep
+// is said at once, the next ones are not; the conversation holds the words
+// for this run (a new opening shows them) and the next change written with
+// room stores them. Failing again after that is said again.
+TEST_F(ConversationPage, UnsentWordsTheDiskHasNoRoomForAreSaidOnceAndStoredWithRoom) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto tips = NRTipsView::shareInstance();
+  const std::string notKept = "存储空间已满，未发送的文字未能保存到本机";
+  const auto saying = [&] { return tips->isShown() && tips->labelInfo()->text() == notKept; };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->inputView()->insertText("还没");
+    EXPECT_TRUE(pumpUntil(saying));
+    advance(3);
+    ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+    page_->inputView()->insertText("写完");
+    page_->inputView()->insertText("呢");
+    pumpFor(100);
+    EXPECT_FALSE(tips->isShown()) << "said again at a later key";
+  }
+  EXPECT_EQ(caches_->loadPrivateMsgSessionMode("dave"), nullptr);
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->loadInputText(), "还没写完呢");
+
+  // Closed and opened again in this run: the words are still there.
+  page_.reset();
+  stack_->removeFromSuperview();
+  stack_.reset();
+  settle();
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  EXPECT_EQ(page_->inputView()->textView()->text(), "还没写完呢");
+  // With room the next change stores them, and nothing is said.
+  page_->inputView()->insertText("！");
+  pumpFor(100);
+  EXPECT_FALSE(tips->isShown());
+  ASSERT_TRUE(caches_->loadPrivateMsgSessionMode("dave"));
+  EXPECT_EQ(caches_->loadPrivateMsgSessionMode("dave")->textContent(), std::optional<std::string>("还没写完呢！"));
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->inputView()->insertText("？");
+    EXPECT_TRUE(pumpUntil(saying));
+  }
+  advance(3);
+}
+
+// A camera picture goes to the album too; when the disk has no room for it
+// the page says so at once, leaves nothing in the album and still offers
+// the picture for sending.
+TEST_F(ConversationPage, ACameraPictureTheAlbumHasNoRoomForIsSaidNotSaved) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  const std::filesystem::path album = pf::ui::PhotoAlbum::folder();
+  std::filesystem::create_directories(album);
+  const auto entries = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(album)) ++n;
+    return n;
+  };
+  auto picker = std::make_shared<pf::ui::ImagePickerController>();
+  picker->setSourceType(pf::ui::ImagePickerSourceType::Camera);
+  pf::ui::ImagePickerInfo info;
+  info.mediaType = pf::ui::kMediaTypeImage;
+  info.originalImage = pf::gfx::Image::filled(120, 90, pf::gfx::Color::rgb255(200, 60, 60));
+  auto tips = NRTipsView::shareInstance();
+  const auto saying = [&](const std::string& text) { return tips->isShown() && tips->labelInfo()->text() == text; };
+  const std::size_t before = entries();
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, info);
+  }
+  EXPECT_TRUE(pumpUntil([&] { return saying("存储空间已满，图片未能保存"); }));
+  EXPECT_EQ(entries(), before);
+  EXPECT_TRUE(actions_->preview) << "the picture is still offered for sending";
+  page_->previewButtonCancelClicked();
+  advance(3);
+
+  // With room the picture is saved and nothing is said.
+  page_->imagePickerControllerDidFinishPickingMediaWithInfo(*picker, info);
+  pumpFor(100);
+  EXPECT_FALSE(tips->isShown());
+  EXPECT_EQ(entries(), before + 1);
+  page_->previewButtonCancelClicked();
 }
 
 TEST_F(ConversationPage, PickerPopoverFollowsItsButtonOnRotation) {

@@ -26,6 +26,7 @@
 #include "profiles_accounts/NREditProfileTitleView.h"
 #include "profiles_accounts/NREditProfileWrapView.h"
 #include "storage/NRUnityCacheManager.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/MsgTypeParam.h"
 #include "microgroups/NRWQGroupMsgManager.h"
@@ -283,6 +284,11 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   int changes = 0;
   pf::core::NotificationCenter::defaultCenter().addObserver(
       this, NREditProfileController::kProfileDidChange, [&changes](const pf::core::Notification&) { ++changes; });
+  // The lists that keep records of their own hear the new face.
+  std::vector<std::optional<NRAccountFace>> faces;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationForAccountFaceSaved,
+      [&faces](const pf::core::Notification& n) { faces.push_back(NRAccountFaceOf(n)); });
   editor->onSave();
   EXPECT_FALSE(editor->editView()->titleView()->saveButton()->isEnabled());
   // Saving hides the face change.
@@ -305,6 +311,10 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   EXPECT_EQ(groupPost->msgId(), 9200);
   EXPECT_EQ(groupPost->account()->faceUrl(), pictureUrl("/face/new"));
   EXPECT_EQ(groupPost->account()->nickName(), std::string("爱丽丝"));
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_TRUE(faces[0]);
+  EXPECT_TRUE(NRAccountIdEquals(faces[0]->accountId, "alice"));
+  EXPECT_EQ(faces[0]->faceUrl, pictureUrl("/face/new"));
   NRWQGroupMsgManager::setSharedManager(previousGroups);
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/NRBaseResponse.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
+#include "../support/hang_guard.h"
 
 namespace protocol_test {
 
@@ -31,7 +32,7 @@ class Gate {
     }
     cv_.notify_all();
   }
-  bool wait(std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  bool wait(std::chrono::milliseconds bound = nrtest::kHangGuard) {
     std::unique_lock<std::mutex> lk(m_);
     return cv_.wait_for(lk, bound, [&] { return open_; });
   }

@@ -9,11 +9,12 @@
 
 #include "pf/core/Clock.h"
 #include "pf/core/RunLoop.h"
+#include "../support/hang_guard.h"
 
 namespace protocol_test {
 
 template <class Pred>
-bool pumpMainUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+bool pumpMainUntil(Pred pred, std::chrono::milliseconds bound = nrtest::kHangGuard) {
   auto loop = pf::core::RunLoop::main();
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!pred()) {

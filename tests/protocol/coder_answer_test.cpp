@@ -2,6 +2,10 @@
 // carries, deciphering and inflating the body, and filling the response.
 
 #include "CoderTestSupport.h"
+#include "../support/no_room.h"
+#include "pf/core/Bundle.h"
+#include "pf/core/NotificationCenter.h"
+#include "protocol/NRErrorCenter.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/NRServerList.h"
@@ -463,6 +467,51 @@ TEST_F(CoderAnswerTest, WsidIsStoredForTheAccountTheRequestWasSentFor) {
   a.wsid = "anonymous";
   ASSERT_TRUE(decodeTopicPics(a));
   EXPECT_NE(NRConfig::wsidOfCurrentUser(), "anonymous");
+}
+
+// A refreshed ticket the disk has no room for holds for this run; the user
+// hears once, as at a login, that the next start asks for the password, and
+// again only after a write went through in between.
+TEST_F(CoderAnswerTest, WsidTheDiskHasNoRoomForHoldsForTheRunAndIsToldOnce) {
+  std::vector<std::pair<std::string, std::int64_t>> told;
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.addObserver(this, kNotificationOfStatusBarMsg, [&told](const pf::core::Notification& n) {
+    told.emplace_back(n.object.string() ? *n.object.string() : std::string(), n.userInfo.toInt64());
+  });
+  login("alice");
+  NRConfig::setWSid(std::string("old"), "alice");
+  const std::string notKept =
+      pf::core::Bundle::mainBundle()->localizedStringForKey("str_login_not_kept_disk_full");
+  const auto answerWith = [&](const char* wsid) {
+    sendRequest();
+    Answer a = answer(topicPicsBody());
+    a.wsid = wsid;
+    auto r = decodeTopicPics(a);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->iRet(), 0);
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    answerWith("fresh");
+    answerWith("fresher");
+  }
+  EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "fresher");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, notKept);
+  EXPECT_EQ(told[0].second, 4);  // the error centre's failure tip
+
+  // With room the ticket is kept and nothing is said; a later failure is told again.
+  answerWith("kept");
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(config_->secrets()->stringFor("NRConfig", "alice_wsid"), std::optional<std::string>("kept"));
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    answerWith("again");
+  }
+  EXPECT_EQ(told.size(), 2u);
+  center.removeObserver(this);
 }
 
 TEST_F(CoderAnswerTest, WsidOfAnotherAccountsAnswerIsNotStored) {

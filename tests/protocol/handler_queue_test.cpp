@@ -19,6 +19,7 @@
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/NRTargetAction.h"
 #include "protocol/NetworkHandlerRegistration.h"
+#include "../support/hang_guard.h"
 
 using namespace protocol_test;
 
@@ -208,7 +209,7 @@ TEST_F(HandlerQueueTest, SharedQueueRunsHandlersAtTheSameTime) {
       ++inside;
       cv.notify_all();
       // Only handlers that run side by side all get past this point in time.
-      if (cv.wait_for(lk, std::chrono::seconds(20), [&] { return inside == kCount; })) ++sawAll;
+      if (cv.wait_for(lk, nrtest::kHangGuard, [&] { return inside == kCount; })) ++sawAll;
       lk.unlock();
       h.finishWith(r, 0);
     });

@@ -23,7 +23,7 @@ namespace {
 
 // Turns the test thread's run loop, where the engine and its connection
 // live, until `done` holds or `bound` of real time has passed.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = nrtest::kHangGuard) {
   return nrtest::spinUntil(done, bound);
 }
 

@@ -359,7 +359,7 @@ TEST_F(NetworkHandlerTest, HundredsOfCommandsInFlightAreEachDeliveredOnce) {
     requests.push_back(request);
     ASSERT_TRUE(queue->addRequest(request));
   }
-  ASSERT_TRUE(pumpMainUntil([&] { return deliveries_->count() >= kCommands; }, std::chrono::seconds(120)));
+  ASSERT_TRUE(pumpMainUntil([&] { return deliveries_->count() >= kCommands; }));
   pumpMainUntil([] { return false; }, std::chrono::milliseconds(300));
 
   std::map<const NRBaseRequest*, int> seen;

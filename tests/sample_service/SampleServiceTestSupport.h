@@ -15,6 +15,7 @@
 #include "loopback/command_server.h"
 #include "protocol/CCrypt.h"
 #include "wire/BundlePacket.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 
@@ -203,9 +204,9 @@ class RawClient {
       received_.append(buf, static_cast<std::size_t>(n));
     }
   }
-  // Appends what has come to `into`, waiting for it (real time, a safety
-  // bound); false once the server closed the connection or nothing came.
-  bool readSome(std::string& into, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  // Appends what has come to `into`, waiting for it (real time, bounded only
+  // against a hang); false once the server closed the connection or nothing came.
+  bool readSome(std::string& into, std::chrono::milliseconds bound = nrtest::kHangGuard) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(bound.count())) <= 0) return false;
     char buf[65536];

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 
@@ -41,8 +42,8 @@ class ServiceProgram {
       ::_exit(127);
     }
     if (pid_ <= 0) return false;
-    // Real time: the program is another process (a bound, not a wait for an effect).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The program is another process: its port file, awaited (the bound only guards against a hang).
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
     while (!std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int port = 0;

@@ -25,6 +25,7 @@
 
 #include "SampleServiceTestSupport.h"
 #include "wire/MessageStructs.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 
@@ -64,8 +65,8 @@ class ServiceProgramTest : public ::testing::Test {
       ::execv(NR_SAMPLE_SERVICE, argv.data());
       ::_exit(127);
     }
-    // Real time: the program is another process (a bound, not a wait for an effect).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The program is another process: its port file, awaited (the bound only guards against a hang).
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
     while (!std::filesystem::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     port_ = 0;
@@ -147,7 +148,7 @@ class ServiceProgramTest : public ::testing::Test {
   // (a bounded wait for another process's output).
   std::string codeFromLog(const std::string& mobile) {
     const std::regex line("verification code for mobile " + mobile + ": ([0-9]{6})");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
     std::string code;
     do {
       const std::string log = serviceLog();

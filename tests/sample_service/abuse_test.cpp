@@ -22,6 +22,7 @@
 #include "pf/gfx/ImageCodec.h"
 #include "sample_service/SampleService.h"
 #include "wire/MessageStructs.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace {
@@ -31,8 +32,9 @@ using std::chrono::milliseconds;
 
 constexpr const char* kSamplePassword = "4E91B1CBE42B5C884DE47D4C7FDA0555";  // the client's digest of "sample123"
 constexpr const char* kWrongPassword = "0123456789ABCDEF0123456789ABCDEF";
-// Far above every time-out below: reaching it means the server never acted.
-constexpr milliseconds kBound{15000};
+// Far above every time-out below: reaching it means the server never acted
+// (only a guard against a hang: the waits end when the server acts).
+constexpr milliseconds kBound{nrtest::kHangGuard};
 
 // The answer in a whole HTTP reply read off a socket.
 Answer answerIn(const std::string& reply) {

@@ -34,6 +34,7 @@
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
 #include "wire/ReportStructs.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace {
@@ -593,8 +594,8 @@ class RegistrationEndToEndTest : public logic_test::LoginTest {
               (dir_ / "port").c_str(), "--seed-messages", "40", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // Real time: the program is another process (a bound, not a wait for an effect).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The program is another process: its port file, awaited (the bound only guards against a hang).
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
     while (!fs::exists(dir_ / "port") && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream(dir_ / "port") >> port_;
@@ -615,7 +616,7 @@ class RegistrationEndToEndTest : public logic_test::LoginTest {
   // The program's log once it holds a code for the number (a bounded wait
   // for another process's output).
   std::string codeFromLog(const std::string& mobile) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
     std::string code;
     while ((code = codeIn(readAll(dir_ / "service.log"), mobile)).empty() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

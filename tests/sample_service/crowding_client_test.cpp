@@ -40,6 +40,7 @@
 #include "wire/MicroGroupStructs.h"
 #include "wire/MessageStructs.h"
 #include "wire/PlaceStructs.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace crowding {
@@ -99,7 +100,7 @@ class CrowdingClientTest : public ServiceProgramTest {
         ready.notify_one();
         go.wait(false);  // asleep, not spinning: the others still have to connect
         if (!held || !client.send(request.substr(request.size() - 1))) return;
-        client.closedWithin(std::chrono::seconds(30));
+        client.closedWithin(nrtest::kHangGuard);
         const auto at = client.received().find("\r\n\r\n");
         if (at != std::string::npos) answers[i] = readAnswer(client.received().substr(at + 4));
       });
@@ -429,7 +430,7 @@ TEST_F(CrowdingClientTest, APasswordResetKeepsTheProfileChangesMadeWhileItRuns) 
     std::vector<std::thread> threads;
     for (int k = 0; k < kAccounts; ++k) {
       threads.emplace_back([&, k] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
         for (int n = 1; std::chrono::steady_clock::now() < until; ++n) {
           CommandAttrs profile;
           profile.set("opType", std::int8_t{0}).set("summary", "第 " + std::to_string(n) + " 次改的简介");

@@ -19,6 +19,7 @@
 #include "ServiceProgramTest.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace {
@@ -26,8 +27,9 @@ namespace {
 using nrloop::CommandAttrs;
 using std::chrono::milliseconds;
 
-// A safety bound in real time: reaching it means the server never acted.
-constexpr milliseconds kFairBound{20000};
+// A safety bound in real time: reaching it means the server never acted (only
+// a guard against a hang: the waits end when the server acts).
+constexpr milliseconds kFairBound{nrtest::kHangGuard};
 
 // A server of one handler thread whose handler notes the order of its calls
 // and holds the request "/hold" until the test lets it go.

@@ -38,6 +38,7 @@
 #include "wire/AccountStructs.h"
 #include "wire/MessageStructs.h"
 #include "wire/ReportStructs.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace {
@@ -76,7 +77,7 @@ class HostileClientTest : public ServiceProgramTest {
     const std::string packet = commandPacket(function, body);
     RawClient client(port(), address);
     if (!client.connected() || !client.send(commandHead(packet.size()) + packet)) return {};
-    client.closedWithin(std::chrono::seconds(20));
+    client.closedWithin(nrtest::kHangGuard);
     const auto at = client.received().find("\r\n\r\n");
     return at == std::string::npos ? Answer{} : readAnswer(client.received().substr(at + 4));
   }
@@ -175,7 +176,7 @@ TEST_F(HostileClientTest, FiveWrongTriesHoldUnderThirtyTwoParallelGuessers) {
           ready.notify_one();
           go.wait(false);  // asleep, not spinning: the others still have to connect
           if (held && client.send(std::string_view(request).substr(request.size() - 1))) {
-            client.closedWithin(std::chrono::seconds(20));
+            client.closedWithin(nrtest::kHangGuard);
             const auto at = client.received().find("\r\n\r\n");
             count(at == std::string::npos ? -99999 : readAnswer(client.received().substr(at + 4)).ret());
           } else {

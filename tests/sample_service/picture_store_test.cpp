@@ -281,7 +281,7 @@ TEST_F(PictureStoreTest, CopiesAskedInBulkHoldOnlyEachOther) {
     EXPECT_LE(answered, 2);
   }
   for (auto& c : asked) {
-    ASSERT_TRUE(c->closedWithin(std::chrono::seconds(120)));  // a safety bound
+    ASSERT_TRUE(c->closedWithin(nrtest::kHangGuard));  // a safety bound
     EXPECT_EQ(c->status(), 200);
   }
   EXPECT_EQ(keptCopies().size(), 7u);

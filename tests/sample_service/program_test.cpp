@@ -22,6 +22,7 @@
 #include "location_sdk/ZLBSService.h"
 #include "wire/MessageStructs.h"
 #include "wire/PlaceStructs.h"
+#include "../support/hang_guard.h"
 
 namespace sample_test {
 namespace {
@@ -58,8 +59,8 @@ int startAndWaitForPort(const std::filesystem::path& dir, pid_t& pid, std::vecto
   args.insert(args.end(), extra.begin(), extra.end());
   pid = startService(args, files);
   if (pid <= 0) return 0;
-  // Real time: the program is another process (a bound, not a wait for an effect).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The program is another process: its port file, awaited (the bound only guards against a hang).
+  const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
   while (!std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   int port = 0;

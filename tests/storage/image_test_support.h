@@ -27,7 +27,7 @@ namespace image_test {
 // Turns the main run loop until `pred` holds (bounded in real time only to
 // guard against a hang).
 template <class Pred>
-bool pumpMainUntil(Pred pred, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+bool pumpMainUntil(Pred pred, std::chrono::milliseconds bound = nrtest::kHangGuard) {
   return nrtest::runLoopUntil(pf::core::RunLoop::main(), pred, bound, std::chrono::milliseconds(3));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turning a run loop until something holds, for tests that wait on
-// connections, servers and other threads. The wait is bounded in real time
-// so that a fault fails the test instead of hanging it.
+// connections, servers and other threads. The wait ends when its condition
+// holds; its bound in real time (kHangGuard) only makes a hang fail the test.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pf/core/RunLoop.h"
+#include "hang_guard.h"
 
 namespace nrtest {
 
@@ -19,7 +20,7 @@ namespace nrtest {
 // the loop every `nudge` so that conditions set by other threads (a server's
 // counters) are seen without waiting for the next event.
 inline bool runLoopUntil(const std::shared_ptr<pf::core::RunLoop>& loop, const std::function<bool()>& done,
-                         std::chrono::milliseconds bound = std::chrono::seconds(20),
+                         std::chrono::milliseconds bound = kHangGuard,
                          std::chrono::milliseconds nudge = std::chrono::milliseconds(5)) {
   std::mutex m;
   std::condition_variable cv;
@@ -63,11 +64,11 @@ inline void runLoopFor(const std::shared_ptr<pf::core::RunLoop>& loop, std::chro
                        std::chrono::milliseconds nudge = std::chrono::milliseconds(5)) {
   const auto end = std::chrono::steady_clock::now() + span;
   runLoopUntil(
-      loop, [&] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(20), nudge);
+      loop, [&] { return std::chrono::steady_clock::now() >= end; }, span + kHangGuard, nudge);
 }
 
 // The same on the calling thread's own run loop.
-inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+inline bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = kHangGuard) {
   return runLoopUntil(pf::core::RunLoop::current(), done, bound);
 }
 

@@ -12,6 +12,7 @@
 #include "app_shell_ui/NRPlaceholderWebPanel.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "compose/NREditViewController.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecordTool.h"
 #include "logic_facade/NRLogicService.h"
 #include "protocol/ProtocolRecords.h"
@@ -249,6 +250,39 @@ TEST_F(DetailPageTest, ByIdTheHeadFillsWhenTheRecordArrivesAndADeletedMessageSho
       << tipText();
   EXPECT_FALSE(deleted->msgRecord());
   EXPECT_FALSE(deleted->pageView());
+}
+
+// The user's new face, saved in the profile editor while the user's message
+// is open (a record of the page's own, fetched by id): the header fetches and
+// shows it at once; another account's new face leaves the header as it is.
+TEST_F(DetailPageTest, TheHeadShowsTheUsersNewFaceAtOnce) {
+  startRoot(pf::ui::kOrientationPortrait);
+  WireMessage m;
+  m.id = 5200;
+  m.author = "alice";
+  m.content = "自己的消息";
+  setInfo(CommandReply::answer(infoAnswer(m, 0)));
+  major_->rightSideProtocol()->rightSideViewPushMsgDetailViewByMsgId(5200, true, false);
+  settle();
+  auto page = detailPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->msgRecord() != nullptr; }));
+  auto face = std::dynamic_pointer_cast<pf::ui::ImageView>(page->tableViewHeadView()->viewWithTag(NRMsgDetailView::kFaceTag));
+  ASSERT_TRUE(face);
+  ASSERT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice") > 0 && face->image() != nullptr; }));
+  face->setImage(nullptr);
+
+  NRPostAccountFaceSaved("bob", pictureUrl("/face/bob-2"));
+  settle();
+  EXPECT_EQ(page->msgRecord()->account()->faceUrl(), pictureUrl("/face/alice"));
+  EXPECT_EQ(pictureRequestCount("/face/bob-2"), 0u);
+  EXPECT_FALSE(face->image());
+
+  const std::string fresh = pictureUrl("/face/alice-2");
+  NRPostAccountFaceSaved("Alice", fresh);
+  EXPECT_EQ(page->msgRecord()->account()->faceUrl(), fresh);
+  EXPECT_EQ(page->msgRecord()->account()->nickName(), std::string("爱丽丝"));
+  EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice-2") > 0 && face->image() != nullptr; }));
 }
 
 // The comments refused as the message no longer exists (deleted elsewhere):

@@ -5,11 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "pf/core/Paths.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 #include "pf/ui/ImagePickerController.h"
+#include "pf/ui/PhotoAlbum.h"
+#include "../support/no_room.h"
 
 namespace fs = std::filesystem;
 using namespace pf::ui;
@@ -122,6 +126,53 @@ TEST_F(ImagePicker, SavingToTheAlbumWritesIntoItsFolder) {
   ASSERT_TRUE(video);
   EXPECT_TRUE(fs::is_regular_file(*video));
   EXPECT_FALSE(ImagePickerController::saveVideoToSavedPhotosAlbum((home_ / "missing.mov").string()));
+}
+
+// A save that finds the disk full says so (not a plain write failure) and
+// leaves nothing in the album; with room again the same save goes through.
+TEST_F(ImagePicker, SavingToTheAlbumOnAFullDiskSaysSoAndLeavesNothing) {
+  std::ofstream(home_ / "v.mov") << "video";
+  const fs::path album = fs::path(ImagePickerSource::savedPhotosFolder()).parent_path();
+  fs::create_directories(album);
+  const auto entries = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(album)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::optional<std::string>(int*)> save;
+  };
+  const std::vector<Case> cases{
+      {"picture",
+       [](int* error) {
+         return ImagePickerController::saveImageToSavedPhotosAlbum(*pf::gfx::Image::filled(8, 6, pf::gfx::Color::white()),
+                                                                   error);
+       }},
+      {"video",
+       [&](int* error) { return ImagePickerController::saveVideoToSavedPhotosAlbum((home_ / "v.mov").string(), error); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = entries();
+    int error = -1;
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      EXPECT_FALSE(c.save(&error));
+    }
+    EXPECT_EQ(error, kPhotoAlbumErrorNoRoom);
+    EXPECT_EQ(entries(), before);
+    error = -1;
+    const auto saved = c.save(&error);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(error, kPhotoAlbumOK);
+    EXPECT_GT(fs::file_size(*saved), 0u);
+    EXPECT_EQ(entries(), before + 1);
+  }
+  int error = -1;
+  EXPECT_FALSE(ImagePickerController::saveVideoToSavedPhotosAlbum((home_ / "missing.mov").string(), &error));
+  EXPECT_EQ(error, kPhotoAlbumErrorNoImage);
 }
 
 }  // namespace

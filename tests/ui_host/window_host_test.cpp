@@ -48,6 +48,7 @@
 #include "pf/ui/Window.h"
 #include "pf/ui/WindowHost.h"
 #include "x11_stamps.h"
+#include "../support/hang_guard.h"
 
 namespace {
 
@@ -826,7 +827,7 @@ TEST(WindowHostDisplayEnd, TheEndDoesNotWaitOnADisplayThatWent) {
       x.kill(SIGKILL);
       ASSERT_EQ(::write(in[1], "end\n", 4), 4);
     }
-    const auto status = waitAtMost(child, 20);
+    const auto status = waitAtMost(child, static_cast<double>(nrtest::kHangGuard.count()));
     if (!status) {
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
@@ -834,7 +835,7 @@ TEST(WindowHostDisplayEnd, TheEndDoesNotWaitOnADisplayThatWent) {
     ::close(in[1]);
     while (::read(out[0], &ch, 1) == 1) said.push_back(ch);
     ::close(out[0]);
-    ASSERT_TRUE(status) << "the end still waited on the lost display after 20 s";
+    ASSERT_TRUE(status) << "the end still waited on the lost display";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << said;
     EXPECT_NE(said.find("ended\n"), std::string::npos) << said;
   }

@@ -173,21 +173,31 @@ void ImagePickerController::dismissSelf(bool animated) {
   if (presentingViewController()) dismissViewControllerAnimated(animated);
 }
 
-std::optional<std::string> ImagePickerController::saveImageToSavedPhotosAlbum(const pf::gfx::Image& image) {
+std::optional<std::string> ImagePickerController::saveImageToSavedPhotosAlbum(const pf::gfx::Image& image,
+                                                                                 int* error) {
   std::string path;
-  if (PhotoAlbum::saveImageNow(image, &path) != kPhotoAlbumOK) return std::nullopt;
+  const int result = PhotoAlbum::saveImageNow(image, &path);
+  if (error) *error = result;
+  if (result != kPhotoAlbumOK) return std::nullopt;
   return path;
 }
 
-std::optional<std::string> ImagePickerController::saveVideoToSavedPhotosAlbum(const std::string& path) {
+std::optional<std::string> ImagePickerController::saveVideoToSavedPhotosAlbum(const std::string& path, int* error) {
+  const auto fail = [error](int code) -> std::optional<std::string> {
+    if (error) *error = code;
+    return std::nullopt;
+  };
   const std::string target = ImagePickerSource::savedPhotosFolder() + "VID_" + pf::core::makeUuidString() +
                              fs::path(path).extension().string();
   std::error_code ec;
-  if (fs::symlink_status(path, ec).type() != fs::file_type::regular) return std::nullopt;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::regular) return fail(kPhotoAlbumErrorNoImage);
   if (!fs::copy_file(path, target, fs::copy_options::overwrite_existing, ec) || ec) {
-    fs::remove(target, ec);
-    return std::nullopt;
+    const int copyError = ec.value();
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    return fail(pf::core::isNoRoomError(copyError) ? kPhotoAlbumErrorNoRoom : kPhotoAlbumErrorWrite);
   }
+  if (error) *error = kPhotoAlbumOK;
   return target;
 }
 

@@ -1,11 +1,16 @@
 // The editor's pictures: the camera and album pickers, the preview and the
 // attached picture.
+#include <cerrno>
+
 #include "ComposeSupport.h"
+#include "app_shell/NRTipsView.h"
 #include "compose/NREditViewController.h"
 #include "compose/NRPreviewView.h"
+#include "foundation/NRConfig.h"
 #include "pf/gfx/Image.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/NavigationController.h"
+#include "pf/ui/PhotoAlbum.h"
 #include "pf/ui/Touch.h"
 
 using pf::gfx::Rect;
@@ -39,8 +44,18 @@ void NREditViewController::imagePickerControllerDidFinishPickingMediaWithInfo(pf
                                                                              const pf::ui::ImagePickerInfo& info) {
   auto picture = info.editedImage ? info.editedImage : info.originalImage;
   if (!picture) return;  // the editor attaches pictures only
-  if (picker.sourceType() == pf::ui::ImagePickerSourceType::Camera)
-    pf::ui::ImagePickerController::saveImageToSavedPhotosAlbum(*picture);
+  // A camera picture also goes to the album; a save that fails (a full disk
+  // says so) is told at once, and the picture can still be attached.
+  if (picker.sourceType() == pf::ui::ImagePickerSourceType::Camera) {
+    int error = pf::ui::kPhotoAlbumOK;
+    if (!pf::ui::ImagePickerController::saveImageToSavedPhotosAlbum(*picture, &error)) {
+      auto tips = NRTipsView::shareInstance();
+      tips->hide();
+      tips->showFailedTips(compose::localized(NRConfig::notKeptKey(
+                               "largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0)),
+                           2.0, false);
+    }
+  }
   dismissPopover(true);
   showPreview(picture);
 }

@@ -1,12 +1,17 @@
 #include "compose/OverlayViewController.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
+#include "app_shell/NRTipsView.h"
+#include "foundation/NRConfig.h"
 #include "foundation/NSPathEx.h"
+#include "pf/core/Bundle.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
+#include "pf/ui/PhotoAlbum.h"
 #include "settings_diagnostics/NRUpdatingLog.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +90,16 @@ void OverlayViewController::imagePickerControllerDidFinishPickingMediaWithInfo(p
       copied = !ec;
     }
     if (!copied) fs::remove(partial, ec);
-    pf::ui::ImagePickerController::saveVideoToSavedPhotosAlbum(recorded);
+    // The recording also goes to the album; a copy that fails (a full disk
+    // says so) is told at once, and the video still goes to the editor.
+    int albumError = pf::ui::kPhotoAlbumOK;
+    if (!pf::ui::ImagePickerController::saveVideoToSavedPhotosAlbum(recorded, &albumError)) {
+      auto tips = NRTipsView::shareInstance();
+      tips->hide();
+      tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey(NRConfig::notKeptKey(
+                               "str_video_album_not_saved", albumError == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0)),
+                           2.0, false);
+    }
     writeUpdatingLogText("1");
     if (auto d = overlayDelegate()) d->didTakeVideo(copied ? copy : recorded);
   } else {

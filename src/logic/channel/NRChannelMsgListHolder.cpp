@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "../comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRHandlerBase.h"
@@ -32,6 +33,8 @@ NRChannelMsgListHolder::NRChannelMsgListHolder(std::uint8_t contentType, std::op
   center.addObserver(self, notificationName_,
                      [this](const pf::core::Notification& n) { channelMsgListNotification(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, msgList_); });
 }
 
 NRChannelMsgListHolder::~NRChannelMsgListHolder() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
@@ -46,6 +47,8 @@ NRCollectionManager::NRCollectionManager() {
     if (!response) response = n.userInfo.objectAs<NRBaseResponse>();
     if (response && response->commomErrorType() == 0 && response->iRet() == 0 && response->ret() == 0) totalCount_ = -1;
   });
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, collectsArray_); });
 }
 
 NRCollectionManager::~NRCollectionManager() {

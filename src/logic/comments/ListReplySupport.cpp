@@ -1,8 +1,11 @@
 #include "comments/ListReplySupport.h"
 
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRContextNumber.h"
+#include "pf/core/NotificationCenter.h"
 #include "protocol/ProtocolRecords.h"
+#include "storage/NRUnityCacheManager.h"
 
 namespace nr_lists {
 
@@ -17,6 +20,15 @@ std::optional<std::int64_t> deletedMessageId(const pf::core::Value& object) {
   if (auto record = object.objectAs<NRDataMsgRecord>()) return record->msgId();
   if (auto number = object.objectAs<NRContextNumber>()) return number->value();
   return std::nullopt;
+}
+
+bool takeAccountFace(const pf::core::Notification& notification,
+                     const std::vector<std::shared_ptr<NRDataMsgRecord>>& records) {
+  const auto face = NRAccountFaceOf(notification);
+  if (!face || !NRTakeFaceOfAccount(records, *face)) return false;
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
+                                                     pf::core::Value(face->accountId));
+  return true;
 }
 
 }  // namespace nr_lists

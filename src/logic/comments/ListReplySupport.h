@@ -11,6 +11,11 @@
 
 #include "pf/core/Value.h"
 
+class NRDataMsgRecord;
+namespace pf::core {
+struct Notification;
+}
+
 namespace nr_lists {
 
 // Posted after the server confirmed that a message was deleted.
@@ -26,6 +31,13 @@ inline constexpr std::int32_t kUnknownFailure = -10005;
 // itself as a number (a number value or an NRContextNumber). Nothing for
 // anything else.
 std::optional<std::int64_t> deletedMessageId(const pf::core::Value& object);
+
+// The account's new face that kNotificationForAccountFaceSaved names goes to
+// the list's records (NRTakeFaceOfAccount); when one took it,
+// kNotificationForCachedAccountFaceChanged (object: the account id) is posted
+// so that the lists shown fetch the face again. Whether one took it.
+bool takeAccountFace(const pf::core::Notification& notification,
+                     const std::vector<std::shared_ptr<NRDataMsgRecord>>& records);
 
 // The first code that is not 0, else kUnknownFailure: a failure is never
 // reported as 0.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRMsgDeleteNotification.h"
 #include "pf/core/MainThread.h"
@@ -111,6 +112,8 @@ void NRMsgCmtListManager::observe() {
     auto response = n.userInfo.objectAs<NRBaseResponse>();
     postAnswered(response ? response : n.object.objectAs<NRBaseResponse>());
   });
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, listData_); });
 }
 
 void NRMsgCmtListManager::noteRecord(const std::shared_ptr<NRDataMsgRecord>& record) {

@@ -79,6 +79,9 @@ const char* failureKey(std::int32_t ret) {
 // reached the service.
 constexpr const char* kNotificationOfSentCheck = "NRDraftManagerSentCheck";
 constexpr std::int32_t kSentCheckPageSize = 50;
+// A comment's post type, and the comments of a message ("getMsgsByThread").
+constexpr std::uint8_t kCommentPostType = 4;
+constexpr std::uint8_t kThreadComments = 1;
 
 // The text with its web addresses left out and runs of spaces as one space.
 std::string withoutAddresses(std::string_view text) {
@@ -156,7 +159,7 @@ NRDraftManager::~NRDraftManager() { teardown(); }
 void NRDraftManager::teardown() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (auto handler = std::move(networkRequest_)) NRHandlerQueue::sharedInstance()->cancelRequest(handler);
-  for (auto& check : std::exchange(sentChecks_, {})) NRHandlerQueue::sharedInstance()->cancelRequest(check);
+  for (auto& check : std::exchange(sentChecks_, {})) NRHandlerQueue::sharedInstance()->cancelRequest(check.first);
   if (auto retry = std::exchange(sentCheckRetry_, nullptr)) retry->invalidate();
   for (auto& uploader : videoUploadManagerList_) uploader->cancelUploading();
   videoUploadManagerList_.clear();
@@ -608,24 +611,37 @@ void NRDraftManager::checkUnsettled() {
   own->setMsgType(1);
   own->setPageSize(kSentCheckPageSize);
   own->setContext(NRContextNumber::make(0));
-  std::vector<std::shared_ptr<NRBaseRequest>> requests{own};
-  std::vector<std::int64_t> groups;
+  std::vector<std::pair<std::shared_ptr<NRBaseRequest>, SentList>> requests{{own, {SentListKind::Own, 0}}};
+  const auto asked = [&requests](const SentList& list) {
+    return std::any_of(requests.begin(), requests.end(), [&list](const auto& r) { return r.second == list; });
+  };
   for (const auto& d : unsettled_) {
-    if (d->wqId() == 0 || std::find(groups.begin(), groups.end(), d->wqId()) != groups.end()) continue;
-    groups.push_back(d->wqId());
-    auto group = std::make_shared<NRGetWQMsgListRequest>();
-    group->setWqId(d->wqId());
-    group->setWqType(d->wqType());
-    group->setPageSize(kSentCheckPageSize);
-    group->setContext(NRContextNumber::make(d->wqId()));
-    requests.push_back(group);
+    if (d->wqId() != 0 && !asked({SentListKind::Group, d->wqId()})) {
+      auto group = std::make_shared<NRGetWQMsgListRequest>();
+      group->setWqId(d->wqId());
+      group->setWqType(d->wqType());
+      group->setPageSize(kSentCheckPageSize);
+      group->setContext(NRContextNumber::make(d->wqId()));
+      requests.push_back({group, {SentListKind::Group, d->wqId()}});
+    }
+    // A comment stands among the comments of the message it answers only.
+    if (d->postType() == kCommentPostType && !asked({SentListKind::Comments, d->relMessageId()})) {
+      auto comments = std::make_shared<NRGetMsgsByThreadRequest>();
+      comments->setMsgType(kThreadComments);
+      comments->setMessageId(d->relMessageId());
+      comments->setNavigation(0);
+      comments->setPageSize(kSentCheckPageSize);
+      comments->setNeedRoot(0);
+      comments->setContext(NRContextNumber::make(d->relMessageId()));
+      requests.push_back({comments, {SentListKind::Comments, d->relMessageId()}});
+    }
   }
-  for (const auto& request : requests) {
+  for (const auto& [request, list] : requests) {
     request->setPriority(500);
     request->setNotificationName(std::string(kNotificationOfSentCheck));
     request->setNeedErrorDeal(false);
     request->setMaxRetryCount(1);
-    if (auto handler = queue->addRequest(request)) sentChecks_.push_back(handler);
+    if (auto handler = queue->addRequest(request)) sentChecks_.emplace_back(handler, list);
   }
 }
 
@@ -633,13 +649,15 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   auto response = notification.userInfo.objectAs<NRBaseResponse>();
   if (!response) response = notification.object.objectAs<NRBaseResponse>();
   if (!response || !response->request()) return;
-  const auto it = std::find_if(sentChecks_.begin(), sentChecks_.end(), [&](const auto& handler) {
-    return handler && handler->request() == response->request();
+  const auto it = std::find_if(sentChecks_.begin(), sentChecks_.end(), [&](const auto& check) {
+    return check.first && check.first->request() == response->request();
   });
   if (it == sentChecks_.end()) return;
+  const SentList list = it->second;
   sentChecks_.erase(it);
-  const bool read = response->commomErrorType() == 0 && response->iRet() == 0 && response->ret() == 0;
-  const auto add = [this](const auto& list) { sentSeen_.insert(sentSeen_.end(), list.begin(), list.end()); };
+  const bool answered = response->commomErrorType() == 0 && response->iRet() == 0;
+  const bool read = answered && response->ret() == 0;
+  const auto add = [this](const auto& messages) { sentSeen_.insert(sentSeen_.end(), messages.begin(), messages.end()); };
   bool listed = false;
   if (auto own = std::dynamic_pointer_cast<NRGetMsgListResponse>(response); own && read) {
     add(own->msgList());
@@ -647,18 +665,21 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   } else if (auto group = std::dynamic_pointer_cast<NRGetWQMsgListResponse>(response); group && read) {
     add(group->msgList());
     listed = true;
+  } else if (auto comments = std::dynamic_pointer_cast<NRGetMsgsByThreadResponse>(response); comments && read) {
+    add(comments->msgList());
+    listed = true;
+  } else if (list.first == SentListKind::Comments && answered && (response->ret() == 6 || response->ret() == 11)) {
+    // The commented message is gone: it holds no comment any more.
+    listed = true;
   }
-  if (listed) {
-    auto context = std::dynamic_pointer_cast<NRContextNumber>(response->request()->context());
-    sentListsRead_.push_back(context ? context->value() : -1);
-  }
+  if (listed) sentListsRead_.push_back(list);
   if (sentChecks_.empty()) settleUnsettled();
 }
 
 void NRDraftManager::settleUnsettled() {
   const auto account = NRConfig::unOfCurrentUser();
-  const auto read = [this](std::int64_t list) {
-    return std::find(sentListsRead_.begin(), sentListsRead_.end(), list) != sentListsRead_.end();
+  const auto read = [this](SentListKind kind, std::int64_t id) {
+    return std::find(sentListsRead_.begin(), sentListsRead_.end(), SentList{kind, id}) != sentListsRead_.end();
   };
   auto caches = NRUnityCacheManager::shareInstance();
   bool changed = false;
@@ -676,7 +697,8 @@ void NRDraftManager::settleUnsettled() {
       continue;
     }
     // Not there: offered again only once every list that could hold it was read.
-    if (!read(0) || (d->wqId() != 0 && !read(d->wqId()))) {
+    if (!read(SentListKind::Own, 0) || (d->wqId() != 0 && !read(SentListKind::Group, d->wqId())) ||
+        (d->postType() == kCommentPostType && !read(SentListKind::Comments, d->relMessageId()))) {
       still.push_back(d);
       continue;
     }

@@ -3,10 +3,13 @@
 #include <mutex>
 #include <utility>
 
+#include "../comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
 #include "pf/core/Bundle.h"
+#include "pf/core/NotificationCenter.h"
 #include "protocol/ProtocolRecords.h"
 
 namespace {
@@ -32,8 +35,15 @@ std::shared_ptr<NRGetHotDirectMsgViewManager> NRGetHotDirectMsgViewManager::setS
   return std::exchange(sharedGetHotDirectMsgViewManagerSlot(), std::move(manager));
 }
 
-NRGetHotDirectMsgViewManager::NRGetHotDirectMsgViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotDirectMsg, 0, true) {}
-NRGetHotDirectMsgViewManager::~NRGetHotDirectMsgViewManager() = default;
+NRGetHotDirectMsgViewManager::NRGetHotDirectMsgViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotDirectMsg, 0, true) {
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForAccountFaceSaved,
+      [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, dataSource_); });
+}
+NRGetHotDirectMsgViewManager::~NRGetHotDirectMsgViewManager() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
+                                                               kNotificationForAccountFaceSaved);
+}
 
 template <class F>
 void NRGetHotDirectMsgViewManager::tell(F call) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
@@ -70,6 +71,8 @@ NRAroundMsgManager::NRAroundMsgManager(std::string notificationName) : notifyNam
   center.addObserver(self, kNotificationForAddForgedMsg,
                      [this](const pf::core::Notification& n) { forgedMessage(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, msgRecordList_); });
 }
 
 NRAroundMsgManager::~NRAroundMsgManager() {

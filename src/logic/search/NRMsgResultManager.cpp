@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "SearchResultPager.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRContextNumber.h"
 
@@ -69,9 +70,14 @@ NRMsgResultManager::NRMsgResultManager(std::int32_t type) : type_(type) {
         return page && page->hasNext() != 0;
       },
       std::move(reports));
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForAccountFaceSaved,
+      [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, pager_->dataSource); });
 }
 
-NRMsgResultManager::~NRMsgResultManager() = default;
+NRMsgResultManager::~NRMsgResultManager() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
 
 std::int32_t NRMsgResultManager::pageNo() const { return pager_->pageNo; }
 bool NRMsgResultManager::hasMore() const { return pager_->hasMore; }

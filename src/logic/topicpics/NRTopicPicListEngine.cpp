@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRTopicPicKey.h"
 #include "logic/NRTopicPicListManagerProtocol.h"
@@ -28,11 +29,22 @@ NRTopicPicListEngine::NRTopicPicListEngine(const pf::core::Value& flag)
   pf::core::NotificationCenter::defaultCenter().addObserver(
       static_cast<const void*>(this), nr_lists::kDeletedMessageNotification,
       [this](const pf::core::Notification& n) { onDeletedMessage(n.object); });
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForAccountFaceSaved,
+      [this](const pf::core::Notification& n) { onAccountFaceSaved(n); });
 }
 
 NRTopicPicListEngine::~NRTopicPicListEngine() {
-  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
-                                                               nr_lists::kDeletedMessageNotification);
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.removeObserver(static_cast<const void*>(this), nr_lists::kDeletedMessageNotification);
+  center.removeObserver(static_cast<const void*>(this), kNotificationForAccountFaceSaved);
+}
+
+void NRTopicPicListEngine::onAccountFaceSaved(const pf::core::Notification& notification) {
+  std::vector<std::shared_ptr<NRDataMsgRecord>> records;
+  for (const auto& item : cacheArray())
+    if (auto record = std::dynamic_pointer_cast<NRDataMsgRecord>(item)) records.push_back(std::move(record));
+  nr_lists::takeAccountFace(notification, records);
 }
 
 void NRTopicPicListEngine::onDeletedMessage(const pf::core::Value& object) {

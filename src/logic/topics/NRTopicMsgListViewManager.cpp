@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRTimeLineMessageEngine.h"
 #include "pf/core/MainThread.h"
@@ -95,6 +96,8 @@ void NRTopicMsgListViewManager::observe() {
                      [this](const pf::core::Notification& n) { messageDeleted(n.object); });
   center.addObserver(self, kNotificationForAddForgedMsg,
                      [this](const pf::core::Notification& n) { messageSent(n.object); });
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, dataSource_); });
 }
 
 void NRTopicMsgListViewManager::addDelegate(const NRTopicMsgListDelegateRef& delegate) {

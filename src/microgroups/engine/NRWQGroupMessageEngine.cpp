@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../common/WQReplies.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/MessageRecordTool.h"
@@ -468,28 +469,8 @@ bool NRWQGroupMessageEngine::updateForwardTimes(std::int64_t msgId, std::int32_t
 }
 
 bool NRWQGroupMessageEngine::takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl) {
-  if (accountId.empty()) return false;
-  const std::string key = NRAccountIdKey(accountId);
-  // The account objects may be shared with other lists: a changed one is a
-  // copy, put in place of the one held.
-  bool changed = false;
-  auto take = [&](const std::shared_ptr<NRDataSimpleAccount>& held, auto set) {
-    if (!held || !held->accountId() || NRAccountIdKey(*held->accountId()) != key || held->faceUrl() == faceUrl) return;
-    auto copy = std::make_shared<NRDataSimpleAccount>(*held);
-    copy->setFaceUrl(faceUrl);
-    set(std::move(copy));
-    changed = true;
-  };
   std::lock_guard<std::mutex> g(mutex_);
-  for (const auto& record : wqMsgList_) {
-    for (NRDataMsgRecord* r : {record.get(), record ? record->refMsgRecord().get() : nullptr}) {
-      if (!r) continue;
-      take(r->account(), [r](auto a) { r->setAccount(std::move(a)); });
-      take(r->rootAccount(), [r](auto a) { r->setRootAccount(std::move(a)); });
-      take(r->parentAccount(), [r](auto a) { r->setParentAccount(std::move(a)); });
-    }
-  }
-  return changed;
+  return NRTakeFaceOfAccount(wqMsgList_, NRAccountFace{accountId, faceUrl});
 }
 
 void NRWQGroupMessageEngine::insertForgedMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record, std::int32_t index) {

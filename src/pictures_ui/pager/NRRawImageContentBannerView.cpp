@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PagerSupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/NRUtils.h"
@@ -92,6 +93,23 @@ void NRRawImageContentBannerView::initLogic() {
       [weak](const pf::core::Notification&) {
         if (auto banner = weak.lock()) banner->ramImageContentCommentRefreshFinish();
       });
+  // The user's new face (saved in the profile editor): the message shown
+  // takes it, and the banner fetches it when the author is that account.
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForAccountFaceSaved, [weak](const pf::core::Notification& n) {
+        if (auto banner = weak.lock()) banner->accountFaceSaved(n);
+      });
+}
+
+void NRRawImageContentBannerView::accountFaceSaved(const pf::core::Notification& n) {
+  const auto face = NRAccountFaceOf(n);
+  if (!face || !msgRecord_) return;
+  // A list holding the same record may have given it the face already.
+  NRTakeFaceOfAccount(*msgRecord_, face->accountId, face->faceUrl);
+  const auto account = msgRecord_->account();
+  if (!account || !account->accountId() || !NRAccountIdEquals(*account->accountId(), face->accountId)) return;
+  simpleAcc_ = account;
+  getFaceIconImage();
 }
 
 void NRRawImageContentBannerView::initUI() {

@@ -219,8 +219,16 @@ NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::deleteMessageI
   request->delegates().push_back(NRTargetAction::make(
       std::static_pointer_cast<NRPrivateMessageIndexManage>(shared_from_this()),
       &NRPrivateMessageIndexManage::deleteMessageIndexNotify));
+  // The store forgets the conversation before the request leaves: should the
+  // program end after the server took it and before its answer, it does not
+  // show again at the next start. It stays in view until the answer.
+  if (partnerId) caches()->setSessionLeavingForMainPage(nr_private_msg::upper(*partnerId), true);
   auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
-  if (handler) pending_.emplace_back(request, handler);
+  if (handler) {
+    pending_.emplace_back(request, handler);
+  } else if (partnerId) {
+    caches()->setSessionLeavingForMainPage(nr_private_msg::upper(*partnerId), false);
+  }
   return handler;
 }
 
@@ -246,6 +254,8 @@ void NRPrivateMessageIndexManage::deleteMessageIndexNotify(const std::shared_ptr
 }
 
 void NRPrivateMessageIndexManage::deleteFinished(const NROptString& partnerId, std::int32_t code) {
+  // Deleted: nothing is left to store; refused or cancelled: stored again.
+  if (partnerId) caches()->setSessionLeavingForMainPage(nr_private_msg::upper(*partnerId), false);
   report([code](NRMessageEngineDelegate& d) { d.deleteMessageFinish(code); });
   if (auto session = getSessionManageWithHostId(partnerId)) session->notifyDeletingAllMsgFinish(code);
 }

@@ -24,6 +24,7 @@
 #include "richtext/YLPrivateMessageSessionLayOut.h"
 #include "session/PrivateMessageRules.h"
 #include "session/SessionManageSupport.h"
+#include "storage/StoreResult.h"
 
 using namespace nr_private_msg;
 
@@ -295,12 +296,19 @@ void NRPrivateMessageSessionManage::errCodeProcess(std::int32_t code) {
 // ---- The input's words ------------------------------------------------------------------
 
 std::string NRPrivateMessageSessionManage::loadInputText() const {
+  if (unwrittenInputText_) return *unwrittenInputText_;
   auto mode = cachesInPrivateMessageSessionManage()->loadPrivateMsgSessionMode(hostId_);
   return mode ? mode->textContent().value_or(std::string()) : std::string();
 }
 
-void NRPrivateMessageSessionManage::saveInputText(const std::string& text) const {
+int NRPrivateMessageSessionManage::saveInputText(const std::string& text) {
   NRDataPrivateMsgSessionMode mode;
   mode.setTextContent(text);
-  cachesInPrivateMessageSessionManage()->savePrivateMsgSessionMode(hostId_, mode);
+  const int result = cachesInPrivateMessageSessionManage()->savePrivateMsgSessionMode(hostId_, mode);
+  if (result == kNRStoreOk) {
+    unwrittenInputText_.reset();
+  } else {
+    unwrittenInputText_ = text;
+  }
+  return result;
 }

@@ -1,12 +1,16 @@
 // The conversation page's keyboard, emoticon board and picker handlers.
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 
+#include <cerrno>
+
 #include "PmUiSupport.h"
 #include "app_shell/NRPicPreviewView.h"
+#include "app_shell/NRTipsView.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRRightSideActionDelegate.h"
 #include "compose/NRFaceKeyBoardController.h"
 #include "compose/NRPreviewView.h"
+#include "foundation/NRConfig.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImagePickerController.h"
@@ -14,6 +18,7 @@
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/PhotoAlbum.h"
 #include "private_messages/NRPrivateMessageSessionManage.h"
+#include "storage/StoreResult.h"
 #include "timeline_ui/NRBasePageView.h"
 
 using pf::gfx::Rect;
@@ -173,15 +178,29 @@ void NRPrivateMessageDetailView::sendButtonAction(const std::string& text) {
 }
 
 // What is typed is kept as it changes: closing the conversation, a switch
-// of account or the program's end leaves it for the next opening.
+// of account or the program's end leaves it for the next opening. A write
+// the store refuses (a full disk) is said once, not at every key, until a
+// write succeeds; the conversation holds the words for this run meanwhile,
+// and the next change written with room stores them.
 void NRPrivateMessageDetailView::inputTextDidChange(YLPrivateMessageInputView& bar) {
   if (!keptInputText_) return;  // not read yet: nothing typed is lost by waiting
   const std::string text = bar.textView() ? bar.textView()->text() : std::string();
   if (text == *keptInputText_) return;
-  if (auto s = session()) {
-    s->saveInputText(text);
+  auto s = session();
+  if (!s) return;
+  const int result = s->saveInputText(text);
+  if (result == kNRStoreOk) {
     keptInputText_ = text;
+    inputNotKeptTold_ = false;
+    return;
   }
+  if (inputNotKeptTold_) return;
+  inputNotKeptTold_ = true;
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(
+      pmui::localized(NRConfig::notKeptKey("str_pm_input_not_kept", result == kNRStoreErrorFull ? ENOSPC : 0)), 2.0,
+      false);
 }
 
 void NRPrivateMessageDetailView::viewRectChange(float d) {
@@ -250,8 +269,17 @@ void NRPrivateMessageDetailView::imagePickerControllerDidFinishPickingMediaWithI
                                                                                    const pf::ui::ImagePickerInfo& info) {
   auto keep = shared_from_this();
   auto picture = info.editedImage ? info.editedImage : info.originalImage;
-  if (picture && picker.sourceType() == pf::ui::ImagePickerSourceType::Camera)
-    pf::ui::PhotoAlbum::saveImageNow(*picture);
+  // A camera picture also goes to the album; a save that fails (a full disk
+  // says so) is told at once, and the picture can still be sent.
+  if (picture && picker.sourceType() == pf::ui::ImagePickerSourceType::Camera) {
+    if (const int error = pf::ui::PhotoAlbum::saveImageNow(*picture)) {
+      auto tips = NRTipsView::shareInstance();
+      tips->hide();
+      tips->showFailedTips(pmui::localized(NRConfig::notKeptKey(
+                               "largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0)),
+                           2.0, false);
+    }
+  }
   if (popover_ && popover_->isPopoverVisible()) dismissPopover(true);
   if (picture) showPreview(picture);
 }

@@ -5,6 +5,7 @@
 #include "../common/ProfileUiSupport.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRMajorViewController.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic_facade/NRLogicService.h"
@@ -292,6 +293,9 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
       caches->takeFaceOfAccount(*account->accountId(), account->faceUrl());
     // So do those of the micro-group lists, which hold their own.
     NRLogicService::shareService()->takeFaceOfAccount(*account->accountId(), account->faceUrl());
+    // And those of the other lists that keep records of their own (search,
+    // topics, hall, favourites, nearby, comments, albums).
+    NRPostAccountFaceSaved(*account->accountId(), account->faceUrl());
     saveSucceeded(kept ? 0 : NRConfig::lastSaveError());
     return;
   }

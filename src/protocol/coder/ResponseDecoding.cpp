@@ -5,7 +5,8 @@
 // class for the command (else no response); a packet that decodes, the
 // request's id, an "iRet", and a "kdid" naming the current account, ignoring
 // case (else -3/-3). A "wsid" is stored for the current account when the
-// request was sent for that account. Only with "iRet" 0 or 101 is the body
+// request was sent for that account (a write that fails is told once, see
+// tellTicketNotKept). Only with "iRet" 0 or 101 is the body
 // read: deciphered (no response when that fails), the routing values handed
 // to the settings store, inflated when "gzip" says so (to exactly "oLength"
 // bytes, else -3/-3) and written into the response.
@@ -23,12 +24,15 @@
 #include "foundation/NRConfig.h"
 #include "foundation/NRError.h"
 #include "foundation/NRUtils.h"
+#include "pf/core/Bundle.h"
 #include "pf/core/ClassRegistry.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/PropertyTable.h"
 #include "protocol/CCrypt.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
 #include "protocol/NRCommandSchema.h"
+#include "protocol/NRErrorCenter.h"
 #include "protocol/NRProtocolManager.h"
 #include "wire/AttrBundle.h"
 #include "wire/BundlePacket.h"
@@ -37,6 +41,9 @@
 namespace {
 
 constexpr std::size_t kMinAnswerLength = 5;
+
+// The kind of status-bar message the error centre shows as a failure tip.
+constexpr std::int32_t kStatusBarFailedTip = 4;
 
 // Command results after which the answer's parameters are read.
 constexpr std::array<std::int32_t, 9> kSuccessResults = {-100, -10, 0, 10, 100, 101, 203, 204, 209};
@@ -79,6 +86,21 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+// A refreshed ticket the home could not keep holds for this run, but a next
+// start asks for the password again: said as the login says it, once, until
+// a ticket write goes through again. The error centre shows the tip.
+void NRProtocolManager::tellTicketNotKept(int writeError) const {
+  if (writeError == 0) {
+    ticketNotKeptTold_.store(false);
+    return;
+  }
+  if (ticketNotKeptTold_.exchange(true)) return;
+  const std::string text =
+      pf::core::Bundle::mainBundle()->localizedStringForKey(NRConfig::notKeptKey("str_login_not_kept", writeError));
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationOfStatusBarMsg, pf::core::Value(text),
+                                                     pf::core::Value(kStatusBarFailedTip));
+}
 
 std::shared_ptr<NRBaseResponse> NRProtocolManager::responseForFuncionName(std::string_view functionName) const {
   const NRCommandEntry* entry = protocolList().find(functionName);
@@ -135,7 +157,7 @@ std::shared_ptr<NRBaseResponse> NRProtocolManager::responseFromRequest(const std
       // may have changed while the request was on its way.
       const auto sentFor = sentAccounts_->sentFor(*request);
       if (isText && wsid && sentFor && *sentFor && equalIgnoringCase(**sentFor, *account)) {
-        NRConfig::setWSid(*wsid, *account);
+        tellTicketNotKept(NRConfig::setWSid(*wsid, *account));
       }
     }
   } catch (const std::exception&) {

@@ -232,7 +232,25 @@ std::int32_t NRUnityCacheManager::removeMsgsGoneFromServerForSessionPage(const s
 
 int NRUnityCacheManager::setMsgsLeavingForSessionPage(const std::string& sessionId,
                                                       const std::set<std::int64_t>& ids, bool leaving) {
-  getPrivateMsgCacherForSessionPage(sessionId)->setMsgsLeaving(ids, leaving);
+  const auto session = getPrivateMsgCacherForSessionPage(sessionId);
+  session->setMsgsLeaving(ids, leaving);
+  getPrivateMsgCacherForMainPage()->setPartnerMsgsLeaving(sessionId, session->leavingMsgIds(),
+                                                          session->newestKeptMsgData());
+  return savePrivateMsgPagesToLocal(sessionId);
+}
+
+int NRUnityCacheManager::setSessionLeavingForMainPage(const std::string& sessionId, bool leaving) {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
+  getPrivateMsgCacherForMainPage()->setPartnerLeaving(sessionId, leaving);
+  auto session = existingPrivateMsgCacherForSessionPage(sessionId);
+  if (!session && leaving) {
+    // The page is written again whole when the deletion is refused: it
+    // holds what the store holds first.
+    session = getPrivateMsgCacherForSessionPage(sessionId);
+    session->loadLocalDataToCacheForSessionPage(persistentStore_);
+  }
+  // A conversation deleted meanwhile has no page left to write again.
+  if (session) session->setAllLeaving(leaving);
   return savePrivateMsgPagesToLocal(sessionId);
 }
 

@@ -71,15 +71,28 @@ std::set<std::string> NRPrivateMsgCacher::saveDataToLocalForMainPage(const std::
     return !partner || !dictPrivateUser_.count(upperKey(*partner));
   });
   std::set<std::string> partners;
+  // A conversation being deleted is left out; an entry whose message is
+  // being deleted is stored as the newest message of its conversation that
+  // is kept.
+  Messages msgs;
   Users users;
   for (const auto& pm : arrPrivateMsg_) {
     const auto partner = *partnerOf(*pm);
     partners.insert(partner);
-    users.push_back(dictPrivateUser_.at(upperKey(partner)));
+    const auto key = upperKey(partner);
+    if (leavingPartners_.count(key)) continue;
+    auto stored = pm;
+    if (const auto standIn = partnerMsgsLeaving_.find(key);
+        standIn != partnerMsgsLeaving_.end() && standIn->second.ids.count(msgIdOf(*pm)))
+      stored = standIn->second.keptInstead;
+    if (!stored) continue;
+    msgs.push_back(stored);
+    users.push_back(dictPrivateUser_.at(key));
   }
+  std::stable_sort(msgs.begin(), msgs.end(), newerFirst<NRDataPrivateMessage>);
   if (isMsgListUpdate_) {
     // A failed write keeps the page marked, so the next save tries again.
-    const int saved = store ? store->savePrivateMsgForMainPage(arrPrivateMsg_, users) : kNRStoreErrorNoStore;
+    const int saved = store ? store->savePrivateMsgForMainPage(msgs, users) : kNRStoreErrorNoStore;
     if (saved == kNRStoreOk) isMsgListUpdate_ = false;
     if (result) *result = saved;
   }
@@ -99,7 +112,8 @@ int NRPrivateMsgCacher::saveDataToLocalForSessionPage(const std::shared_ptr<NRPe
   bool pastGap = false;
   for (const auto& pm : arrPrivateMsg_) {
     const auto id = msgIdOf(*pm);
-    if ((!pastGap || isLocalOnly(*pm)) && !leaving_.count(id) && ids.insert(id).second) msgs.push_back(pm);
+    if ((!pastGap || isLocalOnly(*pm)) && !allLeaving_ && !leaving_.count(id) && ids.insert(id).second)
+      msgs.push_back(pm);
     if (isMarked(id)) pastGap = true;
   }
   std::vector<std::uint32_t> groups;

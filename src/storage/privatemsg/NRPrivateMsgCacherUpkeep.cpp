@@ -155,6 +155,46 @@ void NRPrivateMsgCacher::setMsgsLeaving(const std::set<std::int64_t>& ids, bool 
   isMsgListUpdate_ = true;
 }
 
+std::set<std::int64_t> NRPrivateMsgCacher::leavingMsgIds() const {
+  Guard g(lock_);
+  return leaving_;
+}
+
+std::shared_ptr<NRDataPrivateMessage> NRPrivateMsgCacher::newestKeptMsgData() const {
+  Guard g(lock_);
+  std::shared_ptr<NRDataPrivateMessage> newest;
+  for (const auto& pm : arrPrivateMsg_) {
+    if (!pm || !pm->message() || leaving_.count(msgIdOf(*pm))) continue;
+    if (!newest || newerFirst(pm, newest)) newest = pm;
+  }
+  return newest;
+}
+
+void NRPrivateMsgCacher::setAllLeaving(bool leaving) {
+  Guard g(lock_);
+  allLeaving_ = leaving;
+  isMsgListUpdate_ = true;
+}
+
+void NRPrivateMsgCacher::setPartnerLeaving(const std::string& sessionId, bool leaving) {
+  Guard g(lock_);
+  if (leaving)
+    leavingPartners_.insert(upperKey(sessionId));
+  else
+    leavingPartners_.erase(upperKey(sessionId));
+  isMsgListUpdate_ = true;
+}
+
+void NRPrivateMsgCacher::setPartnerMsgsLeaving(const std::string& sessionId, const std::set<std::int64_t>& leavingIds,
+                                               const std::shared_ptr<NRDataPrivateMessage>& keptInstead) {
+  Guard g(lock_);
+  if (leavingIds.empty())
+    partnerMsgsLeaving_.erase(upperKey(sessionId));
+  else
+    partnerMsgsLeaving_[upperKey(sessionId)] = {leavingIds, keptInstead};
+  isMsgListUpdate_ = true;
+}
+
 std::int32_t NRPrivateMsgCacher::removeMsgsTheServerNoLongerLists(const std::set<std::int64_t>& answeredIds,
                                                                   std::optional<std::int64_t> oldestAnswered) {
   Guard g(lock_);

@@ -7,6 +7,7 @@
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideActionDelegate.h"
 #include "compose/NREditViewController.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/MessageRecords.h"
@@ -133,6 +134,23 @@ void NRMsgDetailView::observeRelayout() {
                      [weak](const pf::core::Notification&) {
                        if (auto page = weak.lock()) page->OnRelayout();
                      });
+  // The user's new face (saved in the profile editor): the message's record
+  // takes it, and the header shows it when the message is the user's.
+  centre.removeObserver(static_cast<const void*>(this), kNotificationForAccountFaceSaved);
+  centre.addObserver(static_cast<const void*>(this), kNotificationForAccountFaceSaved,
+                     [weak](const pf::core::Notification& n) {
+                       if (auto page = weak.lock()) page->accountFaceSaved(n);
+                     });
+}
+
+void NRMsgDetailView::accountFaceSaved(const pf::core::Notification& n) {
+  const auto face = NRAccountFaceOf(n);
+  if (!face || !msgRecord_) return;
+  // A list holding the same record may have given it the face already.
+  NRTakeFaceOfAccount(*msgRecord_, face->accountId, face->faceUrl);
+  const auto account = msgRecord_->account();
+  if (!account || !account->accountId() || !NRAccountIdEquals(*account->accountId(), face->accountId)) return;
+  if (tableViewHeadView_) requestFaceIcon();
 }
 
 void NRMsgDetailView::initWithMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record) {

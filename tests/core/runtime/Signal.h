@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "../../support/hang_guard.h"
+
 namespace nrtest {
 
 class Signal {
@@ -22,7 +24,7 @@ class Signal {
     return set_;
   }
   // True when set within the bound (a real-time safety net, not a timing).
-  bool wait(std::chrono::seconds bound = std::chrono::seconds(20)) {
+  bool wait(std::chrono::seconds bound = nrtest::kHangGuard) {
     std::unique_lock<std::mutex> lk(m_);
     return cv_.wait_for(lk, bound, [&] { return set_; });
   }

@@ -11,6 +11,7 @@
 #include "pf/core/MainThread.h"
 #include "pf/core/OperationQueue.h"
 #include "pf/core/RunLoop.h"
+#include "../../support/hang_guard.h"
 
 using namespace pf::core;
 
@@ -82,7 +83,7 @@ TEST_F(OperationQueueTest, NeverRunsMoreThanItsMaximum) {
   }
   {
     std::unique_lock<std::mutex> lk(m);
-    ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(20), [&] { return entered.load() >= 3; }));
+    ASSERT_TRUE(cv.wait_for(lk, nrtest::kHangGuard, [&] { return entered.load() >= 3; }));
     EXPECT_EQ(queue.operationCount(), 10u);
     open = true;
   }

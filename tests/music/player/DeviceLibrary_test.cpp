@@ -63,7 +63,7 @@ class DeviceLibrary : public ::testing::Test {
     fs::copy_file(nrtest::audioFixturePath(fixture), folder / as);
   }
   bool spin(const std::function<bool()>& done) {
-    return nrtest::runLoopUntil(pf::core::RunLoop::main(), done, std::chrono::seconds(20));
+    return nrtest::runLoopUntil(pf::core::RunLoop::main(), done);
   }
   // Turns the main loop briefly in real time (to show that nothing happens).
   void settle() {

@@ -262,7 +262,7 @@ TEST_F(PlayerTest, AnUnverifiableHttpsAddressFails) {
   nrtest::TlsFront tls(port);
   auto p = streamingPlayer(tls.url("/song.mp3"));
   p->onPlay();
-  ASSERT_TRUE(nrtest::spinUntil([&] { return p->errorCode() != 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(nrtest::spinUntil([&] { return p->errorCode() != 0; }));
   EXPECT_EQ(p->errorCode(), OnlinePlayer::AS_AUDIO_DATA_NOT_FOUND);
   EXPECT_EQ(tls.handshakes(), 0u);
   EXPECT_EQ(server_.requestCount(), 0u);

@@ -23,8 +23,11 @@
 // when the drafts are loaded was on its way when the program ended and may
 // have reached the service: it is held back (not listed, not sent) until the
 // account's own message list, and for a micro-group post the group's list,
-// have been read. A message there that is the post (sentAs) removes the
-// draft; otherwise it is listed again, unmarked. A read that failed is
+// have been read, and for a comment (which the account's list does not
+// hold) the comments of the message it answers. A message there that is the
+// post (sentAs) removes the draft; otherwise it is listed again, unmarked. A
+// commented message the service says is gone holds no comment: the draft is
+// listed again (a send of it says the message is gone). A read that failed is
 // repeated kSentCheckRetry seconds later, and the next time the drafts are
 // listed; "NotificationOfDraftUpdated" tells the lists when a draft settles.
 //
@@ -35,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/NRDraftManageProtocol.h"
@@ -175,11 +179,15 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
   NRDraftList unsettled_;
-  // The reads of the check under way: its requests, what they listed, and
-  // the lists read (0 for the account's own, else a micro-group's id).
-  std::vector<std::shared_ptr<NRHandlerBase>> sentChecks_;
+  // A list the check reads: the account's own (id 0), a micro-group's (its
+  // id) or the comments of a message (its id).
+  enum class SentListKind { Own, Group, Comments };
+  using SentList = std::pair<SentListKind, std::int64_t>;
+  // The reads of the check under way: its requests with the list each reads,
+  // what they listed, and the lists read.
+  std::vector<std::pair<std::shared_ptr<NRHandlerBase>, SentList>> sentChecks_;
   std::vector<std::shared_ptr<NRDataMessage>> sentSeen_;
-  std::vector<std::int64_t> sentListsRead_;
+  std::vector<SentList> sentListsRead_;
   std::shared_ptr<pf::core::Timer> sentCheckRetry_;
   // The failure kind of the post in flight (kept in the drafts, or a share that is not).
   std::int32_t postFailKind_ = 1;

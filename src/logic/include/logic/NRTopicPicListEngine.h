@@ -32,6 +32,7 @@ class NRTopicPicListEngine : public NRTopicPicPagedEngine {
 
  private:
   void onDeletedMessage(const pf::core::Value& object);
+  void onAccountFaceSaved(const pf::core::Notification& notification);
 
   std::int64_t topicId_ = 0;
   NROptString hostId_;

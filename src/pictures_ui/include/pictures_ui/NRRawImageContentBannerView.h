@@ -94,6 +94,9 @@ class NRRawImageContentBannerView : public pf::ui::View, public NRImageToolBarDe
   void ramImageContentCommentRefreshFinish();
   void getFaceIconImage();
   void faceIconImageFinish(const pf::core::Notification& n, const std::optional<std::string>& author);
+  // kNotificationForAccountFaceSaved: the message shown takes the new face;
+  // the banner fetches it when the author is that account.
+  void accountFaceSaved(const pf::core::Notification& n);
   void faceIconClicked();
   void cancelFaceRequest();
   std::shared_ptr<NRRawImageContentBannerView> me();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,9 +86,11 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   Handler reSendPrivateMessage(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
   Handler deleteMessageWithIndexs(const std::vector<std::int32_t>& rows);
   // The words typed in the conversation's input and not sent, kept in the
-  // store under the partner; saving an empty text forgets them.
+  // store under the partner; saving an empty text forgets them. A save the
+  // store refuses (a StoreResult, kNRStoreErrorFull on a full disk) holds the
+  // words for this run: they are loaded from memory until a save succeeds.
   std::string loadInputText() const;
-  void saveInputText(const std::string& text) const;
+  int saveInputText(const std::string& text);
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).
@@ -162,4 +165,6 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // JPEG data of pictures whose file could not be written (no room), by
   // serial, until they went up or their message was deleted.
   std::map<std::int64_t, pf::core::Bytes> unwrittenPictures_;
+  // The input's words of a save the store refused, until one succeeds.
+  std::optional<std::string> unwrittenInputText_;
 };

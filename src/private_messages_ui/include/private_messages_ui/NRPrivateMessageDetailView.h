@@ -217,6 +217,8 @@ class NRPrivateMessageDetailView : public YLView,
   bool loaded_ = false;
   // The input's words as the store keeps them (nullopt until read).
   std::optional<std::string> keptInputText_;
+  // A write of the input's words failed and was said; cleared by one that succeeds.
+  bool inputNotKeptTold_ = false;
   bool isFirshRefresh_ = false;
   bool isSystemError_ = false;
   // Earlier messages asked for and not answered yet: the reload of their

@@ -20,8 +20,11 @@
 // written into the response (decoding). The coder keeps no state between
 // calls except which account each request was last encoded for, so an
 // answer's new "wsid" ticket is stored only for the account its request was
-// sent for. Safe to use from several threads at once.
+// sent for, and whether a failed write of that ticket was told (a status-bar
+// failure tip, kNotificationOfStatusBarMsg, once until a write succeeds).
+// Safe to use from several threads at once.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,5 +104,7 @@ class NRProtocolManager : public pf::core::Object {
 
  private:
   class SentAccounts;
+  void tellTicketNotKept(int writeError) const;
   std::unique_ptr<SentAccounts> sentAccounts_;
+  mutable std::atomic<bool> ticketNotKeptTold_{false};
 };

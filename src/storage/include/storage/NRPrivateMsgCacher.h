@@ -173,6 +173,28 @@ class NRPrivateMsgCacher : public pf::core::Object {
   // of the deletion (`leaving` false) writes them again when they are still
   // here. Marks the page changed.
   void setMsgsLeaving(const std::set<std::int64_t>& ids, bool leaving);
+  // The ids setMsgsLeaving holds, and the newest raw message not among them
+  // (null when none is left).
+  std::set<std::int64_t> leavingMsgIds() const;
+  std::shared_ptr<NRDataPrivateMessage> newestKeptMsgData() const;
+  // The whole conversation is being deleted (`leaving`): none of its
+  // messages is written to the store until the deletion ends; then they are
+  // written again when they are still here. Marks the page changed.
+  void setAllLeaving(bool leaving);
+
+  // ---- Conversation list: deletions under way ------------------------------------------
+
+  // The conversation with `sessionId` is being deleted (`leaving`): it stays
+  // in view but its entry is not written to the store until the deletion
+  // ends; then it is written again when it is still here.
+  void setPartnerLeaving(const std::string& sessionId, bool leaving);
+  // Messages of the conversation with `sessionId` are being deleted
+  // (`leavingIds`; empty once no deletion is under way): an entry that is
+  // one of them is stored as `keptInstead`, the newest message of the
+  // conversation still kept (null: the entry is not stored), so that a
+  // program ended before the answer lists the conversation with it.
+  void setPartnerMsgsLeaving(const std::string& sessionId, const std::set<std::int64_t>& leavingIds,
+                             const std::shared_ptr<NRDataPrivateMessage>& keptInstead);
 
   // ---- Store (a null store loads nothing and saves nothing) ---------------------------
 
@@ -240,6 +262,16 @@ class NRPrivateMsgCacher : public pf::core::Object {
   bool isMsgListUpdate_ = false;
   // Ids of messages whose deletion is under way (setMsgsLeaving).
   std::set<std::int64_t> leaving_;
+  // A conversation page being deleted whole (setAllLeaving).
+  bool allLeaving_ = false;
+  // The list: conversations being deleted, and the stored stand-ins of
+  // entries being deleted (upper-case partner ids).
+  struct PartnerMsgsLeaving {
+    std::set<std::int64_t> ids;
+    std::shared_ptr<NRDataPrivateMessage> keptInstead;
+  };
+  std::set<std::string> leavingPartners_;
+  std::map<std::string, PartnerMsgsLeaving> partnerMsgsLeaving_;
   std::shared_ptr<NRDataPrivateMsgRecord> newestRefreshMsgRecord_;
   std::shared_ptr<NRDataPrivateMessage> newestRefreshMsgData_;
 };

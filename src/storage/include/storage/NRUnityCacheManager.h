@@ -210,6 +210,12 @@ class NRUnityCacheManager : public pf::core::Object {
   void updateUnredMsgCntForMsgRecordOfMainPage(std::int32_t unreadCount, const std::string& sessionId);
   // Drops the conversation from the list, from memory and from the store.
   void removeRecordForMainPage(const std::string& sessionId);
+  // A deletion of the whole conversation asked of the server (`leaving`) or
+  // ended: the conversation stays in view but neither its list entry nor its
+  // messages are stored meanwhile (NRPrivateMsgCacher::setPartnerLeaving and
+  // setAllLeaving); ended, what is still here is stored again. The pages are
+  // stored at once. Returns the store's result.
+  int setSessionLeavingForMainPage(const std::string& sessionId, bool leaving);
 
   // ---- Private messages: one conversation (page type 15) ------------------------------
 
@@ -262,8 +268,10 @@ class NRUnityCacheManager : public pf::core::Object {
                                                       const std::set<std::int64_t>& answeredIds,
                                                       std::optional<std::int64_t> oldestAnswered);
   // A deletion of the conversation's messages `ids` asked of the server
-  // (`leaving`) or ended: NRPrivateMsgCacher::setMsgsLeaving, then the pages
-  // are stored at once. Returns the store's result.
+  // (`leaving`) or ended: NRPrivateMsgCacher::setMsgsLeaving; meanwhile the
+  // list stores the conversation with its newest message still kept
+  // (setPartnerMsgsLeaving). The pages are stored at once. Returns the
+  // store's result.
   int setMsgsLeavingForSessionPage(const std::string& sessionId, const std::set<std::int64_t>& ids, bool leaving);
   // The input text and mode of one conversation, kept in the store under its
   // partner's id; an empty text with mode 0 leaves nothing stored. Nil when

@@ -100,6 +100,9 @@ class NRMsgDetailView : public YLView,
   void buildViews();
   void requestFaceIcon();
   void faceIconLoadFinish(const pf::core::Notification& n);
+  // kNotificationForAccountFaceSaved: the record takes the new face; the
+  // header fetches it when the message is that account's.
+  void accountFaceSaved(const pf::core::Notification& n);
   void OnRelayout();
   void onHeadIconClick();
   void onCloseButtonCallBack();

@@ -132,9 +132,11 @@ class ImagePickerController : public ViewController, public TableViewDataSource,
   void dismissSelf(bool animated);
   bool isDismissed() const { return dismissed_; }
 
-  // Saving to the saved-photos album: a PNG, or a copy of the video; the path, or none on failure.
-  static std::optional<std::string> saveImageToSavedPhotosAlbum(const pf::gfx::Image& image);
-  static std::optional<std::string> saveVideoToSavedPhotosAlbum(const std::string& path);
+  // Saving to the saved-photos album: a PNG, or a copy of the video; the path, or none on failure,
+  // when `error` (if given) receives the PhotoAlbumError (kPhotoAlbumErrorNoRoom on a full disk;
+  // nothing is left behind); kPhotoAlbumOK on success.
+  static std::optional<std::string> saveImageToSavedPhotosAlbum(const pf::gfx::Image& image, int* error = nullptr);
+  static std::optional<std::string> saveVideoToSavedPhotosAlbum(const std::string& path, int* error = nullptr);
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
