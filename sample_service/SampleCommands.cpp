@@ -67,10 +67,7 @@ SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> 
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   try {
     nrloop::CommandReply reply = answerUnguarded(command);
-    // The service asks for the user log ("switch"): the client reads the
-    // request from every answer and sends the log after a sign-in, at most
-    // once a minute.
-    if (auto* packet = reply.packet()) packet->envelope().set("switch", std::int16_t{1});
+    withSwitch(reply);
     return reply;
   } catch (const UndeclaredParameter& e) {
     // A handler's fault, not the client's: said in the log.
@@ -140,11 +137,15 @@ std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& byte
   return checkUploadedPicture(bytes, settings_.uploads);
 }
 
+SampleStore::UploadBound SampleCommands::pictureBound() const {
+  const SampleKeptBounds& k = settings_.kept;
+  return {k.maxPicturesPerAccount, k.maxPictureBytesPerAccount, k.pictureWindow, k.pictureWindowCount,
+          k.pictureWindowBytes};
+}
+
 std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::string& account, const qor::Bytes& bytes,
                                                                 std::string& name) {
-  const SampleKeptBounds& k = settings_.kept;
-  const SampleStore::UploadBound bound{k.maxPicturesPerAccount, k.maxPictureBytesPerAccount, k.pictureWindow,
-                                       k.pictureWindowCount, k.pictureWindowBytes};
+  const SampleStore::UploadBound bound = pictureBound();
   // The account's bounds first: a refused upload costs no decoding.
   SampleStore::UploadKept kept = store_.uploadRoom(account, "up/", bytes.size(), bound, now());
   if (kept == SampleStore::UploadKept::Kept) {
@@ -154,6 +155,11 @@ std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::strin
     name = "up/" + randomToken();
     kept = store_.putOwnedUpload(account, name, bytes, bound, now());
   }
+  return pictureRefusal(kept, bound);
+}
+
+std::optional<nrloop::CommandReply> SampleCommands::pictureRefusal(SampleStore::UploadKept kept,
+                                                                   const SampleStore::UploadBound& bound) {
   switch (kept) {
     case SampleStore::UploadKept::Kept: return std::nullopt;
     case SampleStore::UploadKept::TooMany:
@@ -184,6 +190,42 @@ std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std
         kTooLong, "内容过长：网址换成短链接后超过 " + std::to_string(settings_.maxContentBytes) + " 字节"));
   }
   return std::nullopt;
+}
+
+std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloop::CommandRecord& command) {
+  try {
+    // A picture upload the account's bounds refuse, answered as once its
+    // body is read (the same refusal), but from the length of its picture:
+    // the bytes are never deciphered. Only when nothing else of the command
+    // would be answered first: a valid session, the picture the body's last
+    // attribute, not empty, and the attributes ahead of it within their
+    // bounds. Anything else goes the whole way.
+    if (command.functionName != "uploadPic") return std::nullopt;
+    const NRCommandEntry* entry = NRCommandSchema::shared().find(command.functionName);
+    const auto sid = command.envelope.string("sid");
+    if (!entry || !sid || sid->empty()) return std::nullopt;
+    const auto id = store_.sessionAccount(*sid);
+    const auto user = id ? store_.account(*id) : std::nullopt;
+    if (!user) return std::nullopt;
+    const auto ahead = nrloop::CommandServer::bodyAhead(command, "picData");
+    if (!ahead || ahead->length == 0) return std::nullopt;
+    if (refusedField(*entry, ahead->before, settings_.maxContentBytes)) return std::nullopt;
+    const SampleStore::UploadBound bound = pictureBound();
+    const SampleStore::UploadKept kept = store_.uploadRoom(user->id, "up/", ahead->length, bound, now());
+    if (kept == SampleStore::UploadKept::Kept) return std::nullopt;
+    auto reply = pictureRefusal(kept, bound);
+    if (reply) withSwitch(*reply);
+    return reply;
+  } catch (const std::exception&) {
+    return std::nullopt;  // answered the whole way
+  }
+}
+
+void SampleCommands::withSwitch(nrloop::CommandReply& reply) {
+  // The service asks for the user log ("switch"): the client reads the
+  // request from every answer and sends the log after a sign-in, at most
+  // once a minute.
+  if (auto* packet = reply.packet()) packet->envelope().set("switch", std::int16_t{1});
 }
 
 nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& command) {

@@ -14,6 +14,7 @@
 
 #include "sample_service/SampleKeptBounds.h"
 #include "LoginThrottle.h"
+#include "SampleStore.h"
 #include "SampleUploads.h"
 #include "loopback/command_server.h"
 
@@ -76,6 +77,10 @@ class SampleCommands {
 
   // Never throws: a failure of the store is answered with kServiceFailure.
   nrloop::CommandReply answer(const nrloop::CommandRecord& command);
+  // The answer of a command known before its body is deciphered (the record
+  // has its envelope only), when answer() would give the same: a picture
+  // upload its account's bounds refuse. Nothing for any other (never throws).
+  std::optional<nrloop::CommandReply> answerBeforeBody(const nrloop::CommandRecord& command);
 
  private:
   nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
@@ -86,6 +91,12 @@ class SampleCommands {
   // Checks an uploaded picture and keeps it as the account's under the
   // bounds of its uploads (its new name into `name`), or the refusal.
   std::optional<nrloop::CommandReply> keepPicture(const std::string& account, const qor::Bytes& bytes, std::string& name);
+  // The bounds of an account's pictures, and the refusal for an outcome
+  // under them (nothing when kept).
+  SampleStore::UploadBound pictureBound() const;
+  static std::optional<nrloop::CommandReply> pictureRefusal(SampleStore::UploadKept kept,
+                                                            const SampleStore::UploadBound& bound);
+  static void withSwitch(nrloop::CommandReply& reply);
   // Calls `keep` with the posted text's web addresses turned into the
   // service's short links, in one transaction with the links: the refusal
   // when the text so grows past the bound of a post, and then nothing is

@@ -199,6 +199,12 @@ struct SampleService::Impl {
   std::size_t maxResizedBytes = 0;
   std::shared_ptr<KeptCopies> copies = std::make_shared<KeptCopies>();
 
+  // Notes whose a command's session is, the first time it comes.
+  void noteSession(const nrloop::CommandRecord& c) {
+    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !sessions->knows(*sid))
+      if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account);
+  }
+
   // An uploaded picture as asked at `asked` (0: as stored). One that fits is
   // served as it is; any other at the made size within the size asked
   // (madeSize), a copy made once and kept by the store. A copy smaller than
@@ -458,9 +464,14 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.http().setMaxBodySize(options.maxBody);
   impl->server.setOtherRequests([raw](const nrloop::HttpRequestRecord& r) { return raw->other(r); });
   impl->server.setHandler([raw](const nrloop::CommandRecord& c) {
-    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !raw->sessions->knows(*sid))
-      if (auto account = raw->store->sessionAccount(*sid)) raw->sessions->note(*sid, *account);
+    raw->noteSession(c);
     return raw->commands->answer(c);
+  });
+  // An upload its account's bounds refuse is answered before its body is
+  // deciphered: many large uploads past the bounds cost their lane little.
+  impl->server.setBodyGate([raw](const nrloop::CommandRecord& c) {
+    raw->noteSession(c);
+    return raw->commands->answerBeforeBody(c);
   });
   return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
 }
@@ -469,8 +480,7 @@ SampleService::SampleService(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 
 SampleService::~SampleService() {
   // Stop answering before the store goes.
-  impl_->server.setHandler({});
-  impl_->server.setOtherRequests({});
+  impl_->server.clearHandlers();
 }
 
 std::uint16_t SampleService::port() const { return impl_->server.port(); }
@@ -482,5 +492,7 @@ std::string SampleService::musicHost() const { return "127.0.0.1:" + std::to_str
 std::size_t SampleService::requestCount() const { return impl_->server.http().requestCount(); }
 
 nrloop::HttpServerStats SampleService::connectionStats() const { return impl_->server.http().stats(); }
+
+std::size_t SampleService::bodiesDeciphered() const { return impl_->server.bodiesDeciphered(); }
 
 }  // namespace sample

@@ -1297,6 +1297,7 @@ void uploadFlood() {
   for (std::uint32_t i = 0; i < 8; ++i) small.push_back(noisePicture(1000 + i, 200));
   const std::string bystander = signInAs(s.port, "laozhang");
   const double base = s.memory("VmRSS");
+  const double cpuBefore = s.cpu();
   std::atomic<bool> stop{false};
   std::mutex m;
   std::map<std::int32_t, int> rets;
@@ -1325,7 +1326,14 @@ void uploadFlood() {
   stop = true;
   for (auto& t : clients) t.join();
   const double peak = s.memory("VmHWM");
+  const double cpu = s.cpu() - cpuBefore;
+  int flood = 0;
+  for (const auto& [ret, n] : rets) flood += n;
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The service's processor time over the flood, and per 3.8 MiB upload it
+  // answered (the 32 kept among them; the rest refused by their bounds).
+  report("service processor time " + std::to_string(cpu) + " s, " + std::to_string(flood ? 1000 * cpu / flood : 0) +
+         " ms per 3.8 MiB upload answered");
   report("16 clients of 4 accounts uploading 3.8 MiB pictures for 25 s:" + retCounts(rets) + "; resident at start " +
          std::to_string(base) + " MiB, peak " + std::to_string(peak) + " MiB, after " + std::to_string(s.memory("VmRSS")) +
          " MiB");

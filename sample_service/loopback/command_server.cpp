@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +30,161 @@ qor::Bytes compress(const qor::Bytes& plain) {
 
 std::string asText(const qor::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// The head of a byte array at the reader's cursor written at `tag` (its
+// head, its elements' char head, its length), read with the cursor moved
+// past it: where its bytes begin and how many there are, whether or not
+// they lie within the reader's bytes.
+struct ArrayHead {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+};
+std::optional<ArrayHead> arrayHeadAt(qor::BixInputStream& in, std::uint8_t tag) {
+  qor::BixHead head;
+  std::uint32_t n = in.readHead(head);
+  if (head.tag != tag || head.type != qor::kBixByteArray) return std::nullopt;
+  in.skip(n);
+  qor::BixHead inner;
+  n = in.readHead(inner);
+  if (inner.type != qor::kBixChar) return std::nullopt;
+  in.skip(n);
+  std::int32_t count = 0;
+  in.readInt32(count, 0, true);
+  if (count < 0) return std::nullopt;
+  return ArrayHead{in.cursor(), static_cast<std::uint32_t>(count)};
+}
+
+// The bytes of a byte array at the cursor, where they lie in `base` (the
+// reader's bytes); the cursor moves past them.
+std::optional<std::span<const std::uint8_t>> byteArrayAt(qor::BixInputStream& in, const std::uint8_t* base,
+                                                         std::uint8_t tag) {
+  try {
+    const auto array = arrayHeadAt(in, tag);
+    if (!array || array->length > in.remaining()) return std::nullopt;
+    in.skip(array->length);
+    return std::span<const std::uint8_t>(base + array->start, array->length);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Reads the head of an attribute map (tag 0): its count, or nothing.
+std::optional<std::int32_t> attrMapHead(qor::BixInputStream& in) {
+  qor::BixHead head;
+  const std::uint32_t n = in.readHead(head);
+  if (head.tag != 0 || head.type != qor::kBixMap) return std::nullopt;
+  in.skip(n);
+  std::int32_t count = 0;
+  in.readInt32(count, 0, true);
+  if (count < 0) return std::nullopt;
+  return count;
+}
+
+// The packet fields and envelope of a posted command (its body still
+// enciphered in the envelope). The HTTP body is kept in the record only
+// when asked: a server that records nothing needs no copy of an upload.
+CommandRecord decodeEnvelope(const HttpRequestRecord& http, bool keepHttpBody) {
+  CommandRecord record;
+  if (keepHttpBody) {
+    record.http = http;
+  } else {
+    record.http.method = http.method;
+    record.http.target = http.target;
+    record.http.version = http.version;
+    record.http.headers = http.headers;
+    record.http.peer = http.peer;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(http.body.data());
+  qor::BundlePacket packet;
+  try {
+    packet.decode(bytes, http.body.size());
+  } catch (const std::exception& e) {
+    record.error = std::string("packet: ") + e.what();
+    return record;
+  }
+  record.decoded = true;
+  record.version = packet.version;
+  record.packetType = packet.extraChar;
+  record.messageType = packet.extraInt;
+  record.requestId = packet.requestId;
+  record.servantName = packet.servantName;
+  record.functionName = packet.funcName;
+  record.timeout = packet.secondExtraInt;
+  // Moved, not copied: an upload's few MiB are held a few times over, not
+  // at every step.
+  record.envelope = CommandAttrs(std::move(packet.attrs().attributes()));
+  return record;
+}
+
+// Deciphers and decodes the body of a decoded command (else `error` says
+// why); true when it was deciphered (whether or not it succeeded).
+bool openBody(CommandRecord& record) {
+  if (!record.decoded) return false;
+  std::optional<qor::Bytes> plain;
+  if (const auto cipher = record.envelope.bytesView("brisel")) {
+    plain = CCrypt().decrypt(*cipher);
+  } else if (const auto copied = record.envelope.bytes("brisel")) {
+    plain = CCrypt().decrypt(*copied);
+  } else {
+    record.error = "no body";
+    return false;
+  }
+  if (!plain) {
+    record.error = "body does not decipher";
+    return true;
+  }
+  try {
+    qor::AttrBundle body;
+    body.decodeBody(plain->data(), plain->size());
+    plain.reset();
+    record.body = CommandAttrs(std::move(body.attributes()));
+  } catch (const std::exception& e) {
+    record.error = std::string("body: ") + e.what();
+  }
+  return true;
+}
+
+// What a deciphered head of a body (`plain`, the first bytes of `payload`)
+// holds ahead of the byte array `name` closing it (see CommandServer::bodyAhead).
+// Reads as the body's decoder does, but takes only the layout the
+// container writes; anything else is nothing.
+std::optional<BodyAhead> aheadIn(const std::vector<std::uint8_t>& plain, std::size_t payload, const std::string& name) {
+  try {
+    qor::BixInputStream in(plain.data(), static_cast<std::uint32_t>(plain.size()));
+    const auto count = attrMapHead(in);
+    if (!count || *count < 1) return std::nullopt;
+    qor::AttrMap before;
+    for (std::int32_t i = 0; i + 1 < *count; ++i) {
+      std::string key;
+      in.readString(key, 0, true);
+      if (key == name) return std::nullopt;
+      qor::TypedBytesMap value;
+      in.readTypedBytesMap(value, 1, true);
+      before.emplace(std::move(key), std::move(value));  // of a repeated name the first, as decoded
+    }
+    std::string key;
+    in.readString(key, 0, true);
+    if (key != name) return std::nullopt;
+    // One entry, of the byte array's type name, whose bytes are a byte array
+    // at tag 0: both run to the body's end.
+    qor::BixHead head;
+    const std::uint32_t n = in.readHead(head);
+    if (head.tag != 1 || head.type != qor::kBixMap) return std::nullopt;
+    in.skip(n);
+    std::int32_t types = 0;
+    in.readInt32(types, 0, true);
+    std::string type;
+    in.readString(type, 0, true);
+    if (types != 1 || type != "list<char>") return std::nullopt;
+    const auto outer = arrayHeadAt(in, 1);
+    if (!outer || std::size_t{outer->start} + outer->length != payload) return std::nullopt;
+    const auto inner = arrayHeadAt(in, 0);
+    if (!inner || std::size_t{inner->start} + inner->length != payload) return std::nullopt;
+    return BodyAhead{CommandAttrs(std::move(before)), inner->length};
+  } catch (const std::exception&) {
+    return std::nullopt;  // not within the head deciphered, or not so laid out
+  }
+}
+
 // Changes the handlers under the server's lock, then returns once no call of
 // what the change replaced is running.
 template <class State, class Change>
@@ -51,7 +208,7 @@ std::vector<std::string> CommandAttrs::names() const {
 
 #define NRLOOP_ATTR_GETTER(Fn, Type)                                                       \
   std::optional<Type> CommandAttrs::Fn(const std::string& name) const {                  \
-    return read<Type>([&](qor::AttrBundle& b, Type& v) { b.get(name, v); });              \
+    return read<Type>(name, [&](qor::AttrBundle& b, Type& v) { b.get(name, v); });        \
   }
 NRLOOP_ATTR_GETTER(int32, std::int32_t)
 NRLOOP_ATTR_GETTER(int16, std::int16_t)
@@ -59,9 +216,26 @@ NRLOOP_ATTR_GETTER(int8, std::int8_t)
 NRLOOP_ATTR_GETTER(boolean, bool)
 NRLOOP_ATTR_GETTER(int64, std::int64_t)
 NRLOOP_ATTR_GETTER(string, std::string)
-NRLOOP_ATTR_GETTER(bytes, qor::Bytes)
 NRLOOP_ATTR_GETTER(stringMap, qor::StringMap)
 #undef NRLOOP_ATTR_GETTER
+
+std::optional<qor::Bytes> CommandAttrs::bytes(const std::string& name) const {
+  if (const auto view = bytesView(name)) return qor::Bytes(view->begin(), view->end());
+  return read<qor::Bytes>(name, [&](qor::AttrBundle& b, qor::Bytes& v) { b.get(name, v); });
+}
+
+std::optional<std::span<const std::uint8_t>> CommandAttrs::bytesView(const std::string& name) const {
+  const auto attribute = map_.find(name);
+  if (attribute == map_.end() || attribute->second.empty()) return std::nullopt;
+  // The entry the container reads: the byte array's type name, or a first
+  // entry whose type name is a wildcard.
+  const qor::TypedBytesMap& values = attribute->second;
+  auto entry = values.find("list<char>");
+  if (entry == values.end() && values.begin()->first.find('?') != std::string::npos) entry = values.begin();
+  if (entry == values.end() || entry->second.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  qor::BixInputStream in(entry->second.data(), static_cast<std::uint32_t>(entry->second.size()));
+  return byteArrayAt(in, entry->second.data(), 0);
+}
 
 CommandAttrs& CommandAttrs::write(const std::function<void(qor::AttrBundle&)>& f) {
   qor::AttrBundle bundle;
@@ -283,6 +457,8 @@ struct CommandServer::Impl {
   std::deque<CommandReply> queued;
   std::map<std::string, Handler, std::less<>> commandHandlers;
   Handler handler;
+  BodyGate gate;
+  std::atomic<std::size_t> deciphered{0};
   std::vector<CommandRecord> records;
   std::size_t count = 0;
   bool recording = true;
@@ -297,15 +473,26 @@ struct CommandServer::Impl {
     }
     if (o)
       if (auto reply = o(http)) return *reply;
-    CommandRecord record = CommandServer::decode(http);
+    BodyGate gateNow;
+    bool keepHttpBody = true;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      gateNow = gate;
+      keepHttpBody = recording;
+    }
+    CommandRecord record = decodeEnvelope(http, keepHttpBody);
     std::optional<CommandReply> reply;
+    if (record.decoded && gateNow) reply = gateNow(record);
+    if (!reply && openBody(record)) ++deciphered;
     Handler h;
     {
       std::lock_guard<std::mutex> g(mutex);
       ++count;
       if (recording) records.push_back(record);
       recorded.notify_all();
-      if (!queued.empty()) {
+      if (reply) {
+        // answered by the gate, ahead of the script
+      } else if (!queued.empty()) {
         reply = std::move(queued.front());
         queued.pop_front();
       } else if (auto it = commandHandlers.find(record.functionName); it != commandHandlers.end()) {
@@ -351,12 +538,17 @@ void CommandServer::clearHandlers() {
   changeHandlers(*impl_, server_, [](auto& state) {
     state.handler = nullptr;
     state.commandHandlers.clear();
+    state.gate = nullptr;
     state.other = nullptr;
   });
 }
 
 void CommandServer::setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler) {
   changeHandlers(*impl_, server_, [&](auto& state) { state.other = std::move(handler); });
+}
+
+void CommandServer::setBodyGate(BodyGate gate) {
+  changeHandlers(*impl_, server_, [&](auto& state) { state.gate = std::move(gate); });
 }
 
 void CommandServer::release() { server_.release(); }
@@ -370,6 +562,8 @@ std::size_t CommandServer::commandCount() const {
   std::lock_guard<std::mutex> g(impl_->mutex);
   return impl_->count;
 }
+
+std::size_t CommandServer::bodiesDeciphered() const { return impl_->deciphered.load(); }
 
 void CommandServer::setRecording(bool recording) {
   {
@@ -386,61 +580,56 @@ bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bou
 }
 
 std::string CommandServer::sessionOf(const HttpRequestRecord& http) {
-  if (http.body.empty()) return {};
-  qor::BundlePacket packet;
+  // Read in place, on the connection's thread: the packet's body field (tag
+  // 7) is walked to the session's attribute, and no other attribute (an
+  // upload's enciphered bytes) is copied.
+  const std::size_t size = http.body.size();
+  if (size < 4 || size - 4 > std::numeric_limits<std::uint32_t>::max()) return {};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(http.body.data()) + 4;
   try {
-    packet.decode(reinterpret_cast<const std::uint8_t*>(http.body.data()), http.body.size());
+    qor::BixInputStream in(bytes, static_cast<std::uint32_t>(size - 4));
+    if (!in.skipToTag(7)) return {};
+    const auto body = byteArrayAt(in, bytes, 7);
+    if (!body) return {};
+    qor::BixInputStream attrs(body->data(), static_cast<std::uint32_t>(body->size()));
+    const auto count = attrMapHead(attrs);
+    for (std::int32_t i = 0; count && i < *count; ++i) {
+      std::string key;
+      attrs.readString(key, 0, true);
+      if (key == "sid") {
+        qor::AttrMap sid;
+        attrs.readTypedBytesMap(sid[key], 1, true);
+        return CommandAttrs(std::move(sid)).string(key).value_or("");
+      }
+      qor::BixHead head;
+      attrs.skip(attrs.readHead(head));
+      attrs.skipField(head.type);
+    }
   } catch (const std::exception&) {
-    return {};
   }
-  return CommandAttrs(std::move(packet.attrs().attributes())).string("sid").value_or("");
+  return {};
 }
 
 CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
-  CommandRecord record;
-  record.http = http;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(http.body.data());
-  qor::BundlePacket packet;
-  try {
-    packet.decode(bytes, http.body.size());
-  } catch (const std::exception& e) {
-    record.error = std::string("packet: ") + e.what();
-    return record;
-  }
-  record.decoded = true;
-  record.version = packet.version;
-  record.packetType = packet.extraChar;
-  record.messageType = packet.extraInt;
-  record.requestId = packet.requestId;
-  record.servantName = packet.servantName;
-  record.functionName = packet.funcName;
-  record.timeout = packet.secondExtraInt;
-  // Moved, not copied, and each step's bytes let go once the next has them:
-  // an upload's few MiB are held a few times over, not at every step.
-  record.envelope = CommandAttrs(std::move(packet.attrs().attributes()));
-
-  std::optional<qor::Bytes> plain;
-  {
-    const auto cipher = record.envelope.bytes("brisel");
-    if (!cipher) {
-      record.error = "no body";
-      return record;
-    }
-    plain = CCrypt().decrypt(*cipher);
-  }
-  if (!plain) {
-    record.error = "body does not decipher";
-    return record;
-  }
-  try {
-    qor::AttrBundle body;
-    body.decodeBody(plain->data(), plain->size());
-    plain.reset();
-    record.body = CommandAttrs(std::move(body.attributes()));
-  } catch (const std::exception& e) {
-    record.error = std::string("body: ") + e.what();
-  }
+  CommandRecord record = decodeEnvelope(http, true);
+  openBody(record);
   return record;
+}
+
+std::optional<BodyAhead> CommandServer::bodyAhead(const CommandRecord& command, const std::string& name,
+                                                  std::size_t maxAhead) {
+  if (!command.decoded) return std::nullopt;
+  const auto cipher = command.envelope.bytesView("brisel");
+  if (!cipher) return std::nullopt;
+  // A short head first (a command's few small attributes), then the most asked.
+  for (const std::size_t count : {std::min<std::size_t>(1024, maxAhead), maxAhead}) {
+    std::size_t payload = 0;
+    const auto head = CCrypt().decryptHead(*cipher, count, &payload);
+    if (!head) return std::nullopt;
+    if (auto ahead = aheadIn(*head, payload, name)) return ahead;
+    if (head->size() == payload) break;  // the whole body was read
+  }
+  return std::nullopt;
 }
 
 }  // namespace nrloop

@@ -226,3 +226,32 @@ TEST(ProtocolSettingsTest, RefusesKeysAndLicencesOfTheWrongShape) {
   settings.reset();
   EXPECT_EQ(settings.licence(), licence);
 }
+
+// The head of a payload deciphered alone is the payload's own first bytes,
+// at every filler count and however much is asked; its length is the
+// payload's. Damage past the blocks read goes unseen (the whole decrypt
+// refuses it), and lengths the whole decrypt refuses by themselves are
+// refused here too.
+TEST(CCryptTest, TheHeadOfAPayloadIsItsFirstBytesWithItsLength) {
+  CCrypt crypt(kKey);
+  for (std::size_t length : {0u, 1u, 5u, 6u, 7u, 8u, 13u, 100u, 1000u}) {
+    std::vector<std::uint8_t> payload(length);
+    for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const auto cipher = crypt.encrypt(payload);
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{9}, length, length + 20}) {
+      std::size_t announced = 12345;
+      const auto head = crypt.decryptHead(cipher, count, &announced);
+      ASSERT_TRUE(head) << length << " " << count;
+      EXPECT_EQ(announced, length);
+      EXPECT_EQ(*head, std::vector<std::uint8_t>(payload.begin(), payload.begin() + std::min(count, length)));
+    }
+    if (length >= 100) {
+      auto damaged = cipher;
+      damaged.back() ^= 1;
+      EXPECT_FALSE(crypt.decrypt(damaged));
+      EXPECT_TRUE(crypt.decryptHead(damaged, 16, nullptr));
+    }
+  }
+  for (std::size_t size : {0u, 8u, 15u, 17u})
+    EXPECT_FALSE(crypt.decryptHead(std::vector<std::uint8_t>(size, 1), 4, nullptr)) << size;
+}

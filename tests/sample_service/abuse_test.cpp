@@ -748,3 +748,135 @@ TEST(LoopbackServerLimits, AReplacedHandlerIsWaitedForAndNotCalledAgain) {
 
 }  // namespace
 }  // namespace sample_test
+
+namespace sample_test {
+namespace {
+
+// What a command's body holds ahead of its picture is read only when the
+// picture closes the body as the container writes it; any other layout is
+// left to the whole decode.
+TEST(CommandBodyAhead, IsReadOnlyWhenThePictureClosesTheBody) {
+  const qor::Bytes picture(300000, 0x5a);
+  const CommandAttrs ahead = CommandAttrs().set("filter", "无").set("md5", "0123456789ABCDEF").set("opType", std::int8_t{1});
+  auto with = [](CommandAttrs body, auto change) {
+    change(body);
+    return body;
+  };
+  struct Case {
+    const char* label;
+    CommandAttrs body;
+    std::optional<std::size_t> length;  // nothing: not read ahead
+  };
+  const Case cases[] = {
+      {"the picture alone", CommandAttrs().set("picData", picture), picture.size()},
+      {"small attributes ahead", with(ahead, [&](CommandAttrs& b) { b.set("picData", picture); }), picture.size()},
+      {"an empty picture", with(ahead, [](CommandAttrs& b) { b.set("picData", qor::Bytes()); }), 0},
+      {"a name after the picture", with(ahead, [&](CommandAttrs& b) { b.set("picData", picture).set("zz", std::int32_t{1}); }),
+       std::nullopt},
+      {"the picture under a second type", with(ahead, [&](CommandAttrs& b) { b.set("picData", picture).set("picData", "x"); }),
+       std::nullopt},
+      {"more ahead than is read", with(ahead, [&](CommandAttrs& b) { b.set("filter", std::string(70000, 'f')).set("picData", picture); }),
+       std::nullopt},
+      {"no picture", ahead, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    nrloop::HttpRequestRecord http;
+    http.method = "POST";
+    http.body = commandPacket("uploadPic", c.body, "S1d");
+    const nrloop::CommandRecord record = nrloop::CommandServer::decode(http);
+    ASSERT_TRUE(record.body);
+    const auto read = nrloop::CommandServer::bodyAhead(record, "picData");
+    ASSERT_EQ(read.has_value(), c.length.has_value());
+    if (!read) continue;
+    EXPECT_EQ(read->length, *c.length);
+    qor::AttrMap before = record.body->map();
+    before.erase("picData");
+    EXPECT_EQ(read->before.map(), before);
+  }
+}
+
+// An upload its account's bounds refuse is refused before its body is
+// deciphered, with just the answer the whole way gives (the same upload
+// with a name after its picture goes the whole way). One with anything else
+// to answer first goes the whole way, and is answered that.
+TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDecipheringItsBody) {
+  const std::string png = encoded(false, 40, 30);
+  const qor::Bytes picture(png.begin(), png.end());
+  struct Bound {
+    const char* label;
+    std::function<void(sample::SampleKeptBounds&)> set;
+    const char* account;
+    const char* reason;
+  };
+  const Bound bounds[] = {
+      {"pictures in the span", [](auto& k) { k.pictureWindowCount = 2; }, "xiaoyu", "上传过于频繁"},
+      {"bytes in the span", [&](auto& k) { k.pictureWindowBytes = 2 * picture.size(); }, "linxi", "上传过于频繁"},
+      {"pictures kept", [](auto& k) { k.maxPicturesPerAccount = 2; }, "meimei", "图片过多"},
+      {"bytes kept", [&](auto& k) { k.maxPictureBytesPerAccount = 2 * picture.size(); }, "haifeng", "图片总量过大"},
+  };
+  auto upload = [&](const CommandAttrs& body, const std::string& sid) {
+    return readAnswer(rawPost(port(), "/fileupload_brisel/api", commandPacket("uploadPic", body, sid)).body);
+  };
+  auto withoutCipher = [](const Answer& a) {
+    qor::AttrMap envelope = a.envelope.map();
+    envelope.erase("brisel");  // enciphered with salt of its own
+    return envelope;
+  };
+  // As the client writes it: the picture last, its small texts ahead.
+  const CommandAttrs asSent = CommandAttrs().set("filter", "无").set("md5", "0123456789ABCDEF").set("picData", picture);
+  CommandAttrs trailed = asSent;
+  trailed.set("zz", std::int32_t{1});  // a name the service does not take (it reads only those it declares)
+  std::string sid;
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.label);
+    service_.reset();
+    options_.kept = {};
+    b.set(options_.kept);
+    start();
+    Answer signedIn = loginFrom("127.0.0.1", b.account, kSamplePassword);
+    ASSERT_EQ(signedIn.ret(), 0);
+    sid = signedIn.body->string("sid").value_or("");
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(upload(asSent, sid).ret(), 0) << i;
+    std::size_t deciphered = service_->bodiesDeciphered();
+    const Answer whole = upload(trailed, sid);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
+    deciphered = service_->bodiesDeciphered();
+    const Answer early = upload(asSent, sid);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered);
+    ASSERT_TRUE(whole.body && early.body);
+    EXPECT_EQ(early.ret(), -413);
+    EXPECT_NE(early.body->string("errorstring").value_or("").find(b.reason), std::string::npos);
+    EXPECT_EQ(early.body->map(), whole.body->map());
+    EXPECT_EQ(withoutCipher(early), withoutCipher(whole));
+    EXPECT_EQ(early.requestId, whole.requestId);
+  }
+
+  // Still past the bound (the last one), but answered for something else first.
+  struct Other {
+    const char* label;
+    CommandAttrs body;
+    std::string sid;
+    std::int32_t iRet, ret;
+    const char* text;
+  };
+  const Other others[] = {
+      {"no session", asSent, "", 1, -99999, nullptr},
+      {"an ended session", asSent, "NoSuchSession", 1, -99999, nullptr},
+      {"an empty picture", CommandAttrs().set("md5", "0123").set("picData", qor::Bytes()), sid, 0, -1, "picData"},
+      {"a filter past its bound", CommandAttrs().set("filter", std::string(65, 'f')).set("picData", picture), sid, 0, -413,
+       "滤镜"},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.label);
+    const std::size_t deciphered = service_->bodiesDeciphered();
+    const Answer a = upload(o.body, o.sid);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
+    EXPECT_EQ(a.iRet(), o.iRet);
+    EXPECT_EQ(a.ret(), o.ret);
+    if (o.text) EXPECT_NE(a.body->string("errorstring").value_or("").find(o.text), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace sample_test

@@ -127,6 +127,9 @@ TEST(LoopbackFairLanes, TheSessionOfACommandIsReadFromItsEnvelope) {
   const Case cases[] = {
       {"with a session", commandPacket("getMsgList", CommandAttrs().set("pageSize", std::int32_t{20}), "S1d-42"), "S1d-42"},
       {"without one", commandPacket("login", CommandAttrs().set("un", "xiaoyu")), ""},
+      // The enciphered body comes ahead of the session in the envelope.
+      {"after an upload's megabyte",
+       commandPacket("uploadPic", CommandAttrs().set("picData", qor::Bytes(1 << 20, 7)), "S1d-43"), "S1d-43"},
       {"not a packet", std::string("GET me a picture"), ""},
       {"empty", std::string(), ""},
   };

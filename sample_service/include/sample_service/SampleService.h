@@ -72,6 +72,9 @@ class SampleService {
   std::size_t requestCount() const;
   // What the connection side has done (time-outs, cap, budgets).
   nrloop::HttpServerStats connectionStats() const;
+  // Command bodies deciphered so far (what an upload refused by its
+  // account's bounds is spared).
+  std::size_t bodiesDeciphered() const;
 
  private:
   struct Impl;

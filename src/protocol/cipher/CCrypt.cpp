@@ -1,5 +1,6 @@
 #include "protocol/CCrypt.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pf/core/Random.h"
@@ -209,5 +210,25 @@ std::optional<std::vector<std::uint8_t>> CCrypt::decrypt(std::span<const std::ui
   std::size_t length = out.size();
   if (!Decrypt(cipher.data(), cipher.size(), out.data(), &length)) return std::nullopt;
   out.resize(length);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> CCrypt::decryptHead(std::span<const std::uint8_t> cipher, std::size_t count,
+                                                             std::size_t* payloadLength) const {
+  if (cipher.size() % 8 != 0 || cipher.size() < kMinCipherLength) return std::nullopt;
+  Decipherer dec(key_, cipher.data(), cipher.size());
+  if (!dec.start()) return std::nullopt;
+  std::uint8_t head = 0;
+  dec.next(&head);
+  const std::size_t n = head & 7u;
+  if (cipher.size() < n + 10) return std::nullopt;
+  const std::size_t payload = cipher.size() - n - 10;
+  std::uint8_t byte = 0;
+  for (std::size_t i = 0; i < n + kSaltLength; ++i)
+    if (!dec.next(&byte)) return std::nullopt;
+  std::vector<std::uint8_t> out(std::min(count, payload));
+  for (auto& b : out)
+    if (!dec.next(&b)) return std::nullopt;
+  if (payloadLength) *payloadLength = payload;
   return out;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,12 +54,16 @@ class CommandAttrs {
   std::optional<qor::StringMap> stringMap(const std::string& name) const;
   template <qor::BixNamedReadable T>
   std::optional<T> structure(const std::string& name) const {
-    return read<T>([&](qor::AttrBundle& b, T& v) { b.get(name, v); });
+    return read<T>(name, [&](qor::AttrBundle& b, T& v) { b.get(name, v); });
   }
   template <qor::BixNamedReadable T>
   std::optional<std::vector<T>> structList(const std::string& name) const {
-    return read<std::vector<T>>([&](qor::AttrBundle& b, std::vector<T>& v) { b.get(name, v); });
+    return read<std::vector<T>>(name, [&](qor::AttrBundle& b, std::vector<T>& v) { b.get(name, v); });
   }
+  // The bytes filed under the name where they lie, when written as one byte
+  // array (as the container writes them): valid while the attributes stay
+  // as they are. Nothing otherwise (bytes() reads any form).
+  std::optional<std::span<const std::uint8_t>> bytesView(const std::string& name) const;
 
   CommandAttrs& set(const std::string& name, std::int32_t value);
   CommandAttrs& set(const std::string& name, std::int16_t value);
@@ -80,10 +85,14 @@ class CommandAttrs {
   qor::Bytes encode() const;
 
  private:
+  // Reads through a container holding only the attribute asked for: a large
+  // one (an upload's bytes) is not copied to read a small one.
   template <class T, class F>
-  std::optional<T> read(F f) const {
+  std::optional<T> read(const std::string& name, F f) const {
+    const auto it = map_.find(name);
+    if (it == map_.end()) return std::nullopt;
     qor::AttrBundle bundle;
-    bundle.attributes() = map_;
+    bundle.attributes().emplace(it->first, it->second);
     T value{};
     try {
       f(bundle, value);
@@ -199,9 +208,19 @@ class CommandReply {
   HttpReply http_;
 };
 
+// What a command's body holds ahead of a byte array that closes it (see
+// CommandServer::bodyAhead).
+struct BodyAhead {
+  CommandAttrs before;     // the attributes ahead of the array
+  std::size_t length = 0;  // the array's bytes
+};
+
 class CommandServer {
  public:
   using Handler = std::function<CommandReply(const CommandRecord&)>;
+  // Answers a command, when it gives a reply, from its packet and envelope
+  // alone (the record has no body yet): its body is then never deciphered.
+  using BodyGate = std::function<std::optional<CommandReply>(const CommandRecord&)>;
 
   explicit CommandServer(HttpServerLimits limits = {});
   ~CommandServer();
@@ -220,8 +239,11 @@ class CommandServer {
   // Requests this handler answers (a reply) never reach the command decoder:
   // a server that serves pictures or other protocols on the same port.
   void setOtherRequests(std::function<std::optional<HttpReply>(const HttpRequestRecord&)> handler);
-  // Drops every handler (the general one, those by command and the other
-  // requests' one) and waits for calls under way: a fixture that goes before
+  // Asked for every decoded command before its body is deciphered, ahead of
+  // the script (queued replies and handlers).
+  void setBodyGate(BodyGate gate);
+  // Drops every handler (the general one, those by command, the body gate
+  // and the other requests' one) and waits for calls under way: a fixture that goes before
   // its server calls this first.
   void clearHandlers();
   // Lets held connections go on.
@@ -233,6 +255,8 @@ class CommandServer {
 
   std::vector<CommandRecord> commands() const;
   std::size_t commandCount() const;
+  // Command bodies deciphered (whole) so far.
+  std::size_t bodiesDeciphered() const;
   // Waits (real time, as a safety bound) until `n` commands were recorded.
   bool waitForCommands(std::size_t n, std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
 
@@ -242,6 +266,15 @@ class CommandServer {
   // deciphering its body; empty when there is none or the packet does not
   // decode.
   static std::string sessionOf(const HttpRequestRecord& http);
+  // What the body of a command (as the body gate sees it) holds ahead of the
+  // byte array `name`, deciphering only the blocks ahead of the array's
+  // bytes: the attributes before it and its length. Nothing unless the body
+  // is one attribute map whose last attribute is `name`, written as one byte
+  // array that runs to the body's end, with at most `maxAhead` bytes before
+  // it. The cipher's trailer is not reached: a body damaged past that head
+  // reads the same here (its whole decipher fails).
+  static std::optional<BodyAhead> bodyAhead(const CommandRecord& command, const std::string& name,
+                                            std::size_t maxAhead = 64 * 1024);
 
  private:
   struct Impl;

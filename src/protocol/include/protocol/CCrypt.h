@@ -52,6 +52,14 @@ class CCrypt {
   std::vector<std::uint8_t> encrypt(std::span<const std::uint8_t> plain) const;
   std::optional<std::vector<std::uint8_t>> decrypt(std::span<const std::uint8_t> cipher) const;
 
+  // The payload's first `count` bytes (all of it when shorter) and its
+  // length, deciphering only the blocks that hold them: a look at what a
+  // cipher text begins with before it is deciphered whole. The trailer is
+  // not reached, so neither a wrong key nor damage past those blocks shows;
+  // nothing only for a text Decrypt refuses by its length or filler count.
+  std::optional<std::vector<std::uint8_t>> decryptHead(std::span<const std::uint8_t> cipher, std::size_t count,
+                                                       std::size_t* payloadLength) const;
+
   // One block: two 32-bit big-endian words, 16 rounds; `in` and `out` may be
   // the same 8 bytes. `key` is 16 bytes, read as four big-endian words.
   static void TeaEncipherBlock(const std::uint8_t* in, const std::uint8_t* key, std::uint8_t* out);
