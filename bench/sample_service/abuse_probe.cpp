@@ -39,6 +39,7 @@
 
 #include <sqlite3.h>
 
+#include "BlockNoisePicture.h"
 #include "loopback/command_server.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -1434,22 +1435,7 @@ void resize() {
 // A picture of `width` x `height` in blocks of 4 x 4 pixels of noise (a
 // 4096 x 2048 one is a PNG of about 2 MiB); `n` makes each distinct.
 qor::Bytes blockNoisePicture(std::uint32_t n, int width = 4096, int height = 2048) {
-  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::uint32_t state = 2166136261u ^ (n * 7919u);
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
-  for (int y = 0; y < height; ++y) {
-    if (y % 4 == 0)
-      for (auto& c : row) {
-        state = state * 1664525u + 1013904223u;
-        c = 0xFF000000u | (state >> 8);
-      }
-    for (int x = 0; x < width; ++x)
-      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          row[static_cast<std::size_t>(x / 4)];
-  }
-  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
-  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
-  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+  return nrtest::blockNoisePng(width, height, n);
 }
 
 // A path fetched every 50 ms on a fresh connection while an attack runs: the

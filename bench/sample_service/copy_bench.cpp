@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "BlockNoisePicture.h"
 #include "SamplePictures.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -17,24 +19,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes encoded(int width, int height, bool noise) {
+  if (noise) return nrtest::blockNoisePng(width, height, 0);
   pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::uint32_t state = 2166136261u;
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
-  for (int y = 0; y < height; ++y) {
-    if (y % 4 == 0)
-      for (auto& c : row) {
-        state = state * 1664525u + 1013904223u;
-        c = 0xFF000000u | (state >> 8);
-      }
+  for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          noise ? row[static_cast<std::size_t>(x / 4)]
-                : 0xFF000000u | (static_cast<std::uint32_t>(x * 255 / width) << 16) |
-                      (static_cast<std::uint32_t>(y * 255 / height) << 8) | 0x60u;
-  }
-  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
-  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
-  return png ? Bytes(png->begin(), png->end()) : Bytes();
+          0xFF000000u | (static_cast<std::uint32_t>(x * 255 / width) << 16) |
+          (static_cast<std::uint32_t>(y * 255 / height) << 8) | 0x60u;
+  return nrtest::pngOfPixels(width, height, std::move(pixels));
 }
 
 const Bytes& picture(bool noise) {

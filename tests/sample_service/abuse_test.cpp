@@ -874,7 +874,9 @@ TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDeciphering
     EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
     EXPECT_EQ(a.iRet(), o.iRet);
     EXPECT_EQ(a.ret(), o.ret);
-    if (o.text) EXPECT_NE(a.body->string("errorstring").value_or("").find(o.text), std::string::npos);
+    if (o.text) {
+      EXPECT_NE(a.body->string("errorstring").value_or("").find(o.text), std::string::npos);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "BlockNoisePicture.h"
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
 #include "pf/gfx/Image.h"
@@ -43,25 +44,8 @@ qor::Bytes gradientPng(int width, int height, std::uint32_t tint = 0x60) {
   return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
 }
 
-// A PNG of `width` x `height` in blocks of 4 x 4 pixels of noise (no
-// encoding makes it much smaller); `seed` makes pictures distinct.
 qor::Bytes blockNoisePng(int width, int height, std::uint32_t seed) {
-  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::uint32_t state = 2166136261u ^ (seed * 7919u);
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width / 4 + 1));
-  for (int y = 0; y < height; ++y) {
-    if (y % 4 == 0)
-      for (auto& c : row) {
-        state = state * 1664525u + 1013904223u;
-        c = 0xFF000000u | (state >> 8);
-      }
-    for (int x = 0; x < width; ++x)
-      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          row[static_cast<std::size_t>(x / 4)];
-  }
-  auto image = pf::gfx::Image::create(width, height, std::move(pixels), false);
-  auto png = image ? pf::gfx::encodePNG(*image) : std::nullopt;
-  return png ? qor::Bytes(png->begin(), png->end()) : qor::Bytes();
+  return nrtest::blockNoisePng(width, height, seed);
 }
 
 // A GET of `path` sent on a connection the test holds.
