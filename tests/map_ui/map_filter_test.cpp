@@ -9,6 +9,7 @@
 #include "MapScreenTestSupport.h"
 
 #include "foundation/MessageRecords.h"
+#include "map/NRMapEventBlockButton.h"
 #include "map/NRMapPicTweetAnnotation.h"
 #include "map/NRMapTweetAnnotation.h"
 #include "map/NRMapUserAnnotation.h"
@@ -89,7 +90,9 @@ class MapFilterTest : public MapScreenTest {
       return;
     }
     EXPECT_EQ(commandName(last), "getAroundMsgList");
-    if (!byBlock) EXPECT_EQ(body.int32("aroundType").value_or(0), f.value);
+    if (!byBlock) {
+      EXPECT_EQ(body.int32("aroundType").value_or(0), f.value);
+    }
     std::size_t pictures = 0, messages = 0;
     for (const auto& a : map_->mapView()->annotations()) {
       if (auto p = std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a)) {
