@@ -197,7 +197,7 @@ struct SampleService::Impl {
   std::condition_variable madeOne;
   std::set<std::string> making;
   std::size_t maxResizedBytes = 0;
-  std::shared_ptr<KeptCopies> copies = std::make_shared<KeptCopies>();
+  std::shared_ptr<KeptCopies> copies;  // shared with the lane chooser, set at the start
 
   // Notes whose a command's session is, the first time it comes.
   void noteSession(const nrloop::CommandRecord& c) {
@@ -218,7 +218,7 @@ struct SampleService::Impl {
     const std::string copy = key + "/" + std::to_string(size);
     for (;;) {
       if (auto kept = store->resizedUpload(key, size)) {
-        copies->kept(key, size);
+        // The copies kept are known from the start and each put and drop.
         copies->longer(key, kept->longer);
         // A picture within the size asked comes as it is.
         if (kept->longer <= asked) return store->upload(key);
@@ -463,12 +463,11 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.setRecording(false);
   impl->server.http().setMaxBodySize(options.maxBody);
   impl->server.setOtherRequests([raw](const nrloop::HttpRequestRecord& r) { return raw->other(r); });
-  impl->server.setHandler([raw](const nrloop::CommandRecord& c) {
-    raw->noteSession(c);
-    return raw->commands->answer(c);
-  });
+  impl->server.setHandler([raw](const nrloop::CommandRecord& c) { return raw->commands->answer(c); });
   // An upload its account's bounds refuse is answered before its body is
   // deciphered: many large uploads past the bounds cost their lane little.
+  // The gate sees every command that decodes, ahead of its handler, so it
+  // also notes whose each session is.
   impl->server.setBodyGate([raw](const nrloop::CommandRecord& c) {
     raw->noteSession(c);
     return raw->commands->answerBeforeBody(c);

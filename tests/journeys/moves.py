@@ -255,10 +255,10 @@ def wait_shut_down(run):
 
 # -- Requests held by the paused sample service.
 
-def service_unread_bytes(run):
-    """The bytes the sample service's open connections hold unread (the
-    kernel's receive queues of its port, /proc/net/tcp and tcp6): while the
-    service is paused, a request sent to it waits there."""
+def _unread_bytes(port, port_field, states):
+    """The bytes unread in the kernel's receive queues of the TCP connections
+    (/proc/net/tcp and tcp6) in one of `states` whose local (`port_field` 1)
+    or far (2) end is `port`."""
     total = 0
     for table in ("/proc/net/tcp", "/proc/net/tcp6"):
         try:
@@ -268,11 +268,24 @@ def service_unread_bytes(run):
             continue
         for line in lines:
             fields = line.split()
-            # Established connections only (state 01): a listening socket
-            # counts the connections waiting to be taken, not bytes.
-            if len(fields) > 4 and fields[3] == "01" and int(fields[1].rsplit(":", 1)[1], 16) == run.port:
+            if len(fields) > 4 and fields[3] in states and int(fields[port_field].rsplit(":", 1)[1], 16) == port:
                 total += int(fields[4].split(":")[1], 16)
     return total
+
+
+def service_unread_bytes(run):
+    """The bytes the sample service's open connections hold unread: while the
+    service is paused, a request sent to it waits there. Established
+    connections only (state 01): a listening socket counts the connections
+    waiting to be taken, not bytes."""
+    return _unread_bytes(run.port, 1, ("01",))
+
+
+def client_unread_bytes(run):
+    """The bytes the program's connections to the sample service hold unread
+    (established, or closed by the service after its answer: 08): while the
+    program is stopped, an answer waits there."""
+    return _unread_bytes(run.port, 2, ("01", "08"))
 
 
 def wait_request_queued(run, queued, what):

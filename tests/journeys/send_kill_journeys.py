@@ -10,25 +10,6 @@ from private_message_journeys import (PARTNER_ID, RESEND, SENT_COLOUR, failed_wo
                                       wait_bubble_pictures)
 
 
-def client_unread_bytes(run):
-    """The bytes the program's connections to the sample service hold unread
-    (the kernel's receive queues of the connections whose far end is the
-    service's port, established or closed by the service after its answer):
-    while the program is stopped, an answer waits there."""
-    total = 0
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        try:
-            with open(table) as f:
-                lines = f.read().splitlines()[1:]
-        except OSError:
-            continue
-        for line in lines:
-            fields = line.split()
-            if len(fields) > 4 and fields[3] in ("01", "08") and int(fields[2].rsplit(":", 1)[1], 16) == run.port:
-                total += int(fields[4].split(":")[1], 16)
-    return total
-
-
 def wait_answer_queued(run, what):
     """Waits until an answer waits whole for the stopped program: unread
     bytes on its side, the same on two looks in a row."""

@@ -181,11 +181,9 @@ void NREditViewController::keepAtProgramEnd() {
         return;
       }
     }
-    setEditEvent(false);
-    if (auto draft = buildDraft(false)) handOver(draft, false);
+  } else if (!isEditTextChanged()) {
     return;
   }
-  if (!isEditTextChanged()) return;
   setEditEvent(false);
   auto draft = buildDraft(false);
   if (!draft) return;

@@ -232,6 +232,7 @@ std::int32_t NRUnityCacheManager::removeMsgsGoneFromServerForSessionPage(const s
 
 int NRUnityCacheManager::setMsgsLeavingForSessionPage(const std::string& sessionId,
                                                       const std::set<std::int64_t>& ids, bool leaving) {
+  std::lock_guard<pf::core::RecursiveLock> g(lock_);
   const auto session = getPrivateMsgCacherForSessionPage(sessionId);
   session->setMsgsLeaving(ids, leaving);
   getPrivateMsgCacherForMainPage()->setPartnerMsgsLeaving(sessionId, session->leavingMsgIds(),

@@ -71,26 +71,29 @@ std::set<std::string> NRPrivateMsgCacher::saveDataToLocalForMainPage(const std::
     return !partner || !dictPrivateUser_.count(upperKey(*partner));
   });
   std::set<std::string> partners;
-  // A conversation being deleted is left out; an entry whose message is
-  // being deleted is stored as the newest message of its conversation that
-  // is kept.
-  Messages msgs;
-  Users users;
-  for (const auto& pm : arrPrivateMsg_) {
-    const auto partner = *partnerOf(*pm);
-    partners.insert(partner);
-    const auto key = upperKey(partner);
-    if (leavingPartners_.count(key)) continue;
-    auto stored = pm;
-    if (const auto standIn = partnerMsgsLeaving_.find(key);
-        standIn != partnerMsgsLeaving_.end() && standIn->second.ids.count(msgIdOf(*pm)))
-      stored = standIn->second.keptInstead;
-    if (!stored) continue;
-    msgs.push_back(stored);
-    users.push_back(dictPrivateUser_.at(key));
-  }
-  std::stable_sort(msgs.begin(), msgs.end(), newerFirst<NRDataPrivateMessage>);
+  for (const auto& pm : arrPrivateMsg_) partners.insert(*partnerOf(*pm));
   if (isMsgListUpdate_) {
+    // A conversation being deleted is left out; an entry whose message is
+    // being deleted is stored as the newest message of its conversation
+    // that is kept.
+    Messages msgs;
+    Users users;
+    bool standIns = false;
+    for (const auto& pm : arrPrivateMsg_) {
+      const auto key = upperKey(*partnerOf(*pm));
+      if (leavingPartners_.count(key)) continue;
+      auto stored = pm;
+      if (const auto standIn = partnerMsgsLeaving_.find(key);
+          standIn != partnerMsgsLeaving_.end() && standIn->second.ids.count(msgIdOf(*pm))) {
+        stored = standIn->second.keptInstead;
+        standIns = true;
+      }
+      if (!stored) continue;
+      msgs.push_back(stored);
+      users.push_back(dictPrivateUser_.at(key));
+    }
+    // A stand-in is older than the message it replaces.
+    if (standIns) std::stable_sort(msgs.begin(), msgs.end(), newerFirst<NRDataPrivateMessage>);
     // A failed write keeps the page marked, so the next save tries again.
     const int saved = store ? store->savePrivateMsgForMainPage(msgs, users) : kNRStoreErrorNoStore;
     if (saved == kNRStoreOk) isMsgListUpdate_ = false;
