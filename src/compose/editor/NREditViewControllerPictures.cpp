@@ -1,6 +1,5 @@
 // The editor's pictures: the camera and album pickers, the preview and the
 // attached picture.
-#include <cerrno>
 
 #include "ComposeSupport.h"
 #include "app_shell/NRTipsView.h"
@@ -51,8 +50,8 @@ void NREditViewController::imagePickerControllerDidFinishPickingMediaWithInfo(pf
     if (!pf::ui::ImagePickerController::saveImageToSavedPhotosAlbum(*picture, &error)) {
       auto tips = NRTipsView::shareInstance();
       tips->hide();
-      tips->showFailedTips(compose::localized(NRConfig::notKeptKey(
-                               "largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0)),
+      tips->showFailedTips(compose::localized(NRConfig::notKeptKeyWithNoRoom(
+                               "largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom)),
                            2.0, false);
     }
   }

@@ -1,7 +1,6 @@
 #include "compose/OverlayViewController.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -96,8 +95,8 @@ void OverlayViewController::imagePickerControllerDidFinishPickingMediaWithInfo(p
     if (!pf::ui::ImagePickerController::saveVideoToSavedPhotosAlbum(recorded, &albumError)) {
       auto tips = NRTipsView::shareInstance();
       tips->hide();
-      tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey(NRConfig::notKeptKey(
-                               "str_video_album_not_saved", albumError == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0)),
+      tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey(NRConfig::notKeptKeyWithNoRoom(
+                               "str_video_album_not_saved", albumError == pf::ui::kPhotoAlbumErrorNoRoom)),
                            2.0, false);
     }
     writeUpdatingLogText("1");

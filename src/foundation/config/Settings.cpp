@@ -119,8 +119,12 @@ std::int32_t NRConfig::getDefaultSettingDataValue() { return kDefaultSettingData
 int NRConfig::lastSaveError() { return sharedInstance()->defaults_->lastWriteError(); }
 
 std::string NRConfig::notKeptKey(std::string_view key, int saveError) {
+  return notKeptKeyWithNoRoom(key, pf::core::isNoRoomError(saveError));
+}
+
+std::string NRConfig::notKeptKeyWithNoRoom(std::string_view key, bool noRoom) {
   std::string out(key);
-  if (pf::core::isNoRoomError(saveError)) out += "_disk_full";
+  if (noRoom) out += "_disk_full";
   return out;
 }
 

@@ -308,7 +308,8 @@ void NRDraftManager::dropReplacedMedia(const NRDraftRef& draft) {
 bool NRDraftManager::heldBack(const NRDraftType& draft) { return draft.sendingSince() != 0; }
 
 const char* NRDraftManager::notStoredKey(int storeResult) {
-  return storeResult == kNRStoreErrorFull ? "str_draft_not_saved_disk_full" : "str_draft_not_saved";
+  static const std::string full = NRConfig::notKeptKeyWithNoRoom("str_draft_not_saved", true);
+  return storeResult == kNRStoreErrorFull ? full.c_str() : "str_draft_not_saved";
 }
 
 int NRDraftManager::storeQuietly(const NRDraftRef& draft) {

@@ -1,7 +1,6 @@
 #include "pictures_ui/NRRawImageView.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "PagerSupport.h"
@@ -533,7 +532,7 @@ namespace {
 
 // A save that found the disk full says so; any other failure is a plain one.
 std::string pagerSaveFailedKey(int error) {
-  return NRConfig::notKeptKey("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0);
+  return NRConfig::notKeptKeyWithNoRoom("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "pictures_ui/NRLargerImageController.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -416,7 +415,7 @@ namespace {
 
 // A save that found the disk full says so; any other failure is a plain one.
 std::string viewerSaveFailedKey(int error) {
-  return NRConfig::notKeptKey("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0);
+  return NRConfig::notKeptKeyWithNoRoom("largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom);
 }
 
 }  // namespace

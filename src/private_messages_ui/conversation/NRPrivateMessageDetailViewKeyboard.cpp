@@ -1,7 +1,6 @@
 // The conversation page's keyboard, emoticon board and picker handlers.
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 
-#include <cerrno>
 
 #include "PmUiSupport.h"
 #include "app_shell/NRPicPreviewView.h"
@@ -199,7 +198,7 @@ void NRPrivateMessageDetailView::inputTextDidChange(YLPrivateMessageInputView& b
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   tips->showFailedTips(
-      pmui::localized(NRConfig::notKeptKey("str_pm_input_not_kept", result == kNRStoreErrorFull ? ENOSPC : 0)), 2.0,
+      pmui::localized(NRConfig::notKeptKeyWithNoRoom("str_pm_input_not_kept", result == kNRStoreErrorFull)), 2.0,
       false);
 }
 
@@ -275,8 +274,8 @@ void NRPrivateMessageDetailView::imagePickerControllerDidFinishPickingMediaWithI
     if (const int error = pf::ui::PhotoAlbum::saveImageNow(*picture)) {
       auto tips = NRTipsView::shareInstance();
       tips->hide();
-      tips->showFailedTips(pmui::localized(NRConfig::notKeptKey(
-                               "largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom ? ENOSPC : 0)),
+      tips->showFailedTips(pmui::localized(NRConfig::notKeptKeyWithNoRoom(
+                               "largerImg_SaveImageFail", error == pf::ui::kPhotoAlbumErrorNoRoom)),
                            2.0, false);
     }
   }

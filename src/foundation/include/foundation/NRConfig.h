@@ -136,6 +136,8 @@ class NRConfig : public pf::core::Object {
   // The text key of the tip for a change the settings file did not keep:
   // `key`, or `key` + "_disk_full" when the write found no room (a full disk).
   static std::string notKeptKey(std::string_view key, int saveError);
+  // The same where the caller already knows whether the disk had no room.
+  static std::string notKeptKeyWithNoRoom(std::string_view key, bool noRoom);
 
   static std::optional<pf::core::Array> getArrayDataForKey(std::string_view key, bool isGlobe);
   static void saveArrayData(const pf::core::Array& array, std::string_view key, bool isGlobe);
