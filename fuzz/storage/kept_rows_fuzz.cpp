@@ -9,7 +9,8 @@
 // a blob or NULL; kind 5 copies the row. The store was first written by the
 // store itself: two drafts (one with a picture and a place), a conversation
 // list with two partners and a conversation of picture, text and voice
-// messages.
+// messages (their picture addresses, sent and kept on the device, and voice
+// clips in the messages' side tables), and the conversation's mode.
 // Then the drafts are read and swept, and the private messages go through
 // the page cache as the client reads and stores them (list and
 // conversation, loaded, stored again, loaded again). Nothing may crash, and
@@ -44,8 +45,9 @@ using nrfuzz::fail;
 
 constexpr const char* kAccount = "10001";
 constexpr const char* kPartner = "10002";
-constexpr const char* kTables[] = {"Drafts", "GPSInfoForDraft", "PrivateMsgMainPage", "PrivateMsgSessionPage",
-                                   "PrivateUser", "PrivateMsgSimpleAcct"};
+constexpr const char* kTables[] = {"Drafts",      "GPSInfoForDraft",      "PrivateMsgMainPage",
+                                   "PrivateMsgSessionPage", "PrivateUser", "PrivateMsgSimpleAcct",
+                                   "ImageUrls",   "Audios",               "PrivateMsgSessionMode"};
 
 struct Table {
   std::string name;
@@ -151,6 +153,10 @@ Place makePlace() {
                                            {privateUser(kPartner)},
                                            {account(kPartner, "对方"), account(kAccount, "我")}) != kNRStoreOk)
       fail("the conversation was not written");
+    NRDataPrivateMsgSessionMode mode;
+    mode.setTextContent(std::string("未发出的话"));
+    mode.setSessionMode(1);
+    if (store.savePrivateMsgSessionMode(kPartner, mode) != kNRStoreOk) fail("the conversation's mode was not written");
     store.cleanup();
   }
   place.storeBytes = readFile(place.storeFile);
@@ -234,6 +240,7 @@ void throughThePageCache(const std::shared_ptr<NRPersistentStore>& store) {
     for (std::int32_t i = 0; i < conversation.numbersOfMsgRecordForDataSource(); ++i)
       (void)conversation.msgRecordForCurIndex(i);
     (void)conversation.saveDataToLocalForSessionPage(store);
+    (void)store->loadPrivateMsgSessionMode(kPartner);
   }
 }
 
