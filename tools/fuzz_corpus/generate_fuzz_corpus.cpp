@@ -677,6 +677,13 @@ void pictures() {
   write("image_cache_file_fuzz", "thumb.gif", join({4, 150}, files["animated.gif"]));
   // Uploads to the sample service (selector 1).
   for (const auto& [name, bytes] : files) write("sample_request_fuzz", "upload." + name, join({1}, bytes));
+  // Uploads larger than the sizes their copies are made at (50 and 150).
+  if (auto png = pf::gfx::encodePNG(*samplePicture(160, 90, true)))
+    write("sample_request_fuzz", "upload.copied.png", join({1}, *png));
+  if (auto jpeg = pf::gfx::encodeJPEG(*samplePicture(200, 120, false), 0.7))
+    write("sample_request_fuzz", "upload.copied.jpg", join({1}, *jpeg));
+  if (auto jpeg = pf::gfx::encodeJPEG(*samplePicture(48, 180, false), 0.7))
+    write("sample_request_fuzz", "upload.copied_upright.jpg", join({1}, *jpeg));
 }
 
 #ifdef NR_FUZZ_SAMPLE_SERVICE
