@@ -7,7 +7,7 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1387,6 +1387,65 @@ void floods() {
   }
 }
 
+// Many keep-alive connections each asking a drawn picture as soon as its
+// last came (one request waiting on each, all from one thread of the probe),
+// the cap raised to let them in: pictures answered in 5 s and the service's
+// processor time a picture, at 200, 1,000 and 2,500 connections.
+void parkedFlood() {
+  for (int connections : {200, 1000, 2500}) {
+    gOptions = {"--max-connections", "3000"};
+    Service s;
+    gOptions.clear();
+    const std::string request = "GET /pic/icon/1/16 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<int> fds;
+    std::vector<std::string> in(static_cast<std::size_t>(connections));
+    for (int c = 0; c < connections; ++c) {
+      const int fd = connectTo(s.port);
+      if (fd < 0) break;
+      ::fcntl(fd, F_SETFL, O_NONBLOCK);
+      sendAll(fd, request);
+      fds.push_back(fd);
+    }
+    std::vector<pollfd> polled(fds.size());
+    long answered = 0, counted = 0;
+    double cpu0 = 0;
+    const auto start = Clock::now();
+    bool measuring = false;
+    char buf[65536];
+    while (since(start) < 6) {
+      if (!measuring && since(start) >= 1) {
+        measuring = true;
+        cpu0 = s.cpu();
+        counted = answered;
+      }
+      for (std::size_t i = 0; i < fds.size(); ++i) polled[i] = {fds[i], POLLIN, 0};
+      if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!(polled[i].revents & POLLIN)) continue;
+        const ssize_t n = ::recv(fds[i], buf, sizeof buf, 0);
+        if (n <= 0) continue;
+        in[i].append(buf, static_cast<std::size_t>(n));
+        for (;;) {
+          const auto headEnd = in[i].find("\r\n\r\n");
+          const auto at = in[i].find("Content-Length: ");
+          if (headEnd == std::string::npos || at == std::string::npos || at > headEnd) break;
+          const std::size_t total = headEnd + 4 + std::stoul(in[i].substr(at + 16));
+          if (in[i].size() < total) break;
+          in[i].erase(0, total);
+          ++answered;
+          sendAll(fds[i], request);
+        }
+      }
+    }
+    const double cpu = s.cpu() - cpu0;
+    const long inFive = answered - counted;
+    for (int fd : fds) ::close(fd);
+    report(std::to_string(fds.size()) + " keep-alive connections, one picture request waiting on each, 5 s: " +
+           std::to_string(inFive) + " answered; service processor " + std::to_string(cpu) + " s, " +
+           std::to_string(inFive ? cpu * 1e6 / static_cast<double>(inFive) : 0) + " us a picture");
+  }
+}
+
 // 16 clients of 4 accounts (4 each) send distinct pictures of 3.8 MiB
 // without pause for 25 s, while a fifth account uploads a picture of about
 // 120 KB every 50 ms (each on a fresh connection, as the client sends it)
@@ -1657,7 +1716,7 @@ void bulkCopies(int clients) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1670,13 +1729,13 @@ int main(int argc, char** argv) {
       {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
-      {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}};
+      {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
-              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics"};
+              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;
