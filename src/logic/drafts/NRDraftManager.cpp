@@ -1,11 +1,6 @@
 #include "logic/NRDraftManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
 
@@ -64,52 +59,6 @@ bool empty(const NROptString& s) { return !s || s->empty(); }
 void removeFile(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
-}
-
-// Copies `from` to `to` through a temporary file beside it (named as the
-// atomic writes name theirs, so that a sweep of the folder finds one a kill
-// left), synced before the rename: `to` is either as it was or the whole
-// copy. 0 or the errno of the failure; -1 when `from` cannot be opened.
-int copyFileAtomically(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return -1;
-  const auto slash = to.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
-  std::string temporary = folder + "." + to.substr(folder.size()) + ".tmp-XXXXXX";
-  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    return error;
-  }
-  int error = 0;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      done += put;
-    }
-    if (error != 0) break;
-  }
-  if (error == 0 && ::fchmod(out, 0644) != 0) error = errno;
-  if (error == 0 && ::fsync(out) != 0) error = errno;
-  if (::close(out) != 0 && error == 0) error = errno;
-  ::close(in);
-  if (error == 0 && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
-  return error;
 }
 
 // The text of a refused post.
@@ -284,8 +233,9 @@ int NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
   if (draft->videoPath() && *draft->videoPath() != videoFile(idx)) {
     // A source that is gone leaves nothing to keep: the draft is stored as
     // before and its send goes without the video.
-    if (const int error = copyFileAtomically(*draft->videoPath(), videoFile(idx)); error > 0)
-      return pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorOpen;
+    bool sourceGone = false;
+    const int error = pf::core::copyFileAtomically(*draft->videoPath(), videoFile(idx), 0644, &sourceGone);
+    if (error != 0 && !sourceGone) return pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorOpen;
   }
   draft->setVideoPath(videoFile(idx));
   if (const auto& thumb = draft->videoThumbnail()) {
