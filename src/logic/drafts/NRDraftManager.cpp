@@ -63,9 +63,8 @@ void removeFile(const std::string& path) {
 
 // The text of a refused post.
 const char* failureKey(std::int32_t ret) {
+  if (NRBaseResponse::isMessageGoneRet(ret)) return "str_original_message_deleted";
   switch (ret) {
-    case 6:
-    case 11: return "str_original_message_deleted";
     case 10: return "str_send_too_fast_tip";
     case 12: return "str_message_review";
     case 13: return "str_send_repeat_comment";
@@ -454,7 +453,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
     return;
   }
   const std::int32_t ret = response->ret();
-  if (ret == 6 || ret == 11) {
+  if (response->answersMessageGone()) {
     // The message this comment or repost answers no longer exists (deleted
     // by its author, perhaps from another client): no resend can reach it,
     // so the draft goes and the user hears why. The post handler has taken
@@ -665,8 +664,7 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   if (it == sentChecks_.end()) return;
   const SentList list = it->second;
   sentChecks_.erase(it);
-  const bool answered = response->commomErrorType() == 0 && response->iRet() == 0;
-  const bool read = answered && response->ret() == 0;
+  const bool read = response->isUsable();
   const auto add = [this](const auto& messages) { sentSeen_.insert(sentSeen_.end(), messages.begin(), messages.end()); };
   bool listed = false;
   if (auto own = std::dynamic_pointer_cast<NRGetMsgListResponse>(response); own && read) {
@@ -678,7 +676,7 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   } else if (auto comments = std::dynamic_pointer_cast<NRGetMsgsByThreadResponse>(response); comments && read) {
     add(comments->msgList());
     listed = true;
-  } else if (list.first == SentListKind::Comments && answered && (response->ret() == 6 || response->ret() == 11)) {
+  } else if (list.first == SentListKind::Comments && response->answersMessageGone()) {
     // The commented message is gone: it holds no comment any more.
     listed = true;
   }
