@@ -336,9 +336,7 @@ Handled getTopicPics(Handling& h) {
 Handled getTopicPicList(Handling& h) {
   const auto topicId = id64(h.body, "topicId");
   if (!topicId) return refused(kMissingParameter, "缺少参数 topicId");
-  std::optional<NamedRow> topic;
-  for (const auto& t : h.store.named("topics"))
-    if (t.id == *topicId) topic = t;
+  const auto topic = h.store.topic(*topicId);
   if (!topic) return refused(kNotFound, "话题不存在");
   const auto id = h.body.string("hostId").value_or("");
   const auto account = id.empty() ? std::optional<AccountRow>(h.user) : h.store.account(id);
@@ -381,9 +379,11 @@ Handled getTopicPicList(Handling& h) {
     acc.faceUrl = face;
     accounts.push_back(acc);
   };
+  // Only the fields the answer carries are read: not the relations and
+  // counts of a full account record, for each of up to thousands named.
   putAccount(account->id, account->nick, account->vip, h.b.headOf(*account));
-  for (const auto& a : h.b.referenced(named))
-    if (a.accountId != account->id) putAccount(a.accountId, a.nickName, a.isVIP, a.faceUrl);
+  for (const auto& id : Builder::namedIds(named))
+    if (auto a = h.store.account(id); a && a->id != account->id) putAccount(a->id, a->nick, a->vip, h.b.headOf(*a));
   putList(h.answer, "accList", accounts);
   h.answer.body().set("totolNum", static_cast<std::int32_t>(all.size()));
   return answered();

@@ -363,16 +363,22 @@ struct Builder {
     return out;
   }
 
-  // Every account the messages name: authors, quoted authors and mentions.
-  std::vector<brisel::SimpleAccount> referenced(const std::vector<MessageRow>& list) const {
+  // The ids the messages name, as written: authors, quoted authors and
+  // mentions (an account named in two spellings is named twice).
+  static std::set<std::string> namedIds(const std::vector<MessageRow>& list) {
     std::set<std::string> ids;
     for (const auto& m : list) {
       for (const auto* id : {&m.author, &m.rootAuthor, &m.parentAuthor})
         if (!id->empty()) ids.insert(*id);
       for (const auto& id : mentions(m.content)) ids.insert(id);
     }
+    return ids;
+  }
+
+  // Every account the messages name: authors, quoted authors and mentions.
+  std::vector<brisel::SimpleAccount> referenced(const std::vector<MessageRow>& list) const {
     std::vector<brisel::SimpleAccount> out;
-    for (const auto& id : ids)
+    for (const auto& id : namedIds(list))
       if (auto a = store.account(id)) out.push_back(simple(*a));
     return out;
   }

@@ -241,6 +241,8 @@ void SampleStore::putAccount(const AccountRow& a) {
       .bind(a.city).bind(a.uin).bind(a.lat).bind(a.lon).step();
 }
 
+std::uint64_t SampleStore::statementsPrepared() { return preparedStatements.load(std::memory_order_relaxed); }
+
 std::optional<AccountRow> SampleStore::account(const std::string& id) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ? COLLATE NOCASE");

@@ -98,6 +98,9 @@ class SampleStore {
   // Opens (creating) "sample.sqlite" in the folder; nothing on failure.
   static std::unique_ptr<SampleStore> open(const std::string& folder, std::string* error);
   ~SampleStore();
+  // Statements prepared so far by every store of the process: what the
+  // requests cost the store.
+  static std::uint64_t statementsPrepared();
 
   bool seeded();
   void markSeeded();

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <stdexcept>
@@ -15,10 +16,14 @@
 
 namespace sample::storesql {
 
+// Statements prepared by every store of the process (SampleStore::statementsPrepared).
+inline std::atomic<std::uint64_t> preparedStatements{0};
+
 // A prepared statement with bound values, finalised on scope exit.
 class Statement {
  public:
   Statement(sqlite3* db, const std::string& sql) {
+    preparedStatements.fetch_add(1, std::memory_order_relaxed);
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string("sample store: ") + sqlite3_errmsg(db));
   }

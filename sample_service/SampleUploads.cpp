@@ -78,12 +78,14 @@ std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
   return s;
 }
 
-// JPEG: the frame header's sizes and the number of scans, walking the
-// markers and the entropy-coded data between them to the end-of-image
-// marker. (A decoder takes a file cut off as ended there, with grey in
-// place of what is missing; the service does not keep such a file.)
+// JPEG: the first frame header's sizes (the one a decoder reads) and the
+// number of scans, walking the markers and the entropy-coded data between
+// them to the end-of-image marker. (A decoder takes a file cut off as ended
+// there, with grey in place of what is missing; the service does not keep
+// such a file.)
 std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
   HeaderSizes s{0, 0, 1, 0};
+  bool frameRead = false;
   std::size_t at = 2;
   while (at + 2 <= b.size()) {
     if (b[at] != 0xFF) return std::nullopt;
@@ -104,9 +106,11 @@ std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
     const std::size_t length = be16(&b[at + 2]);
     if (length < 2 || at + 2 + length > b.size()) return std::nullopt;
     const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && length >= 7) {
+    if (frame && !frameRead) {
+      if (length < 8) return std::nullopt;  // precision, sides and components
       s.height = be16(&b[at + 5]);
       s.width = be16(&b[at + 7]);
+      frameRead = true;
     }
     at += 2 + length;
     if (marker == 0xDA) {  // a scan: its data runs to the next marker other than a restart
@@ -144,12 +148,13 @@ std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>&
     return "图片无效：图片尺寸过大";
   if (!sizes->complete || (format == pf::gfx::ImageFormat::JPEG && sizes->scans > limits.maxJpegScans))
     return "图片无效：图片不完整或已损坏";
-  const auto info = pf::gfx::readImageInfo(bytes.data(), bytes.size());
-  if (!info) return "图片无效：图片不完整或已损坏";
+  // The sides read above are the stored ones a decoder reads: the header is
+  // not read again before the decode.
   int error = 0;
   const auto image = pf::gfx::decodeImage(
       bytes.data(), bytes.size(),
-      copyDecodeLimits(format, info->pixelWidth, info->pixelHeight, 0, kCheckPixels), &error);
+      copyDecodeLimits(format, static_cast<int>(sizes->width), static_cast<int>(sizes->height), 0, kCheckPixels),
+      &error);
   if (!image) return "图片无效：图片不完整或已损坏";
   return std::nullopt;
 }

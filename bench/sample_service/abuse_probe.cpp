@@ -7,7 +7,7 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -822,6 +822,105 @@ void topics() {
   }
 }
 
+// Writes 600 accounts "m0000" ... "m0599" and 200 picture posts of xiaoyu
+// under the first seeded topic, each mentioning 60 of them (a page of 100
+// names all 600), into the data file of a service not yet started.
+void addMentionedPictures(const std::filesystem::path& data) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
+  std::string topic;
+  sqlite3_stmt* name = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM topics ORDER BY id LIMIT 1", -1, &name, nullptr);
+  if (sqlite3_step(name) == SQLITE_ROW) topic = reinterpret_cast<const char*>(sqlite3_column_text(name, 0));
+  sqlite3_finalize(name);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* account = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
+                     "VALUES (?1, ?1, '', 1, 0, '', '北京', 900000 + ?2, 0, 0)",
+                     -1, &account, nullptr);
+  char id[8];
+  for (int i = 0; i < 600; ++i) {
+    std::snprintf(id, sizeof id, "m%04d", i);
+    sqlite3_bind_text(account, 1, id, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(account, 2, i);
+    sqlite3_step(account);
+    sqlite3_reset(account);
+  }
+  sqlite3_finalize(account);
+  sqlite3_stmt* post = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO messages(time, author, type, content, root_id, root_author, parent_id, parent_author, "
+                     "pictures, lat, lon, address, channel, grp, forwards) "
+                     "VALUES (?, 'xiaoyu', 1, ?, 0, '', 0, '', 'msg/3', 0, 0, '', 0, 0, 0)",
+                     -1, &post, nullptr);
+  for (int m = 0; m < 200; ++m) {
+    std::string text = "#" + topic + "#";
+    for (int k = 0; k < 60; ++k) {
+      std::snprintf(id, sizeof id, "m%04d", (m * 60 + k) % 600);
+      text += std::string(" @") + id;
+    }
+    sqlite3_bind_int(post, 1, 1300000000 + m);
+    sqlite3_bind_text(post, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(post);
+    sqlite3_reset(post);
+  }
+  sqlite3_finalize(post);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// An account's pictures under a topic: 200 picture posts each mentioning 60
+// of 600 accounts, with 10,000 topics besides the seeded: the median time of
+// a page of 100 ("getTopicPicList") and of the account's topics
+// ("getTopicPics"), 15 each, and the service's processor time for them.
+void topicPictures() {
+  Service s(0, 0, [](const std::filesystem::path& data) {
+    addMentionedPictures(data);
+    addTopics(data, 10000);
+  });
+  const std::string sid = signIn(s.port);
+  // The answer's bytes with the port written as "PORT" (FNV-1a): the same
+  // for builds that answer alike.
+  std::uint64_t digest = 0;
+  auto median = [&](const std::string& function, const CommandAttrs& body, std::size_t* bytes) {
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+      const auto one = Clock::now();
+      const auto a = command(s.port, function, body, sid, 120);
+      times.push_back(since(one));
+      if (!bytes || !a) continue;
+      const auto encoded = a->encode();
+      std::string text(encoded.begin(), encoded.end());
+      const std::string port = "127.0.0.1:" + std::to_string(s.port);
+      for (auto at = text.find(port); at != std::string::npos; at = text.find(port, at))
+        text.replace(at, port.size(), "127.0.0.1:PORT");
+      *bytes = encoded.size();
+      digest = 14695981039346656037ull;
+      for (unsigned char c : text) digest = (digest ^ c) * 1099511628211ull;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  CommandAttrs page;
+  page.set("topicId", std::int64_t{1}).set("hostId", "xiaoyu").set("pNo", std::int32_t{1}).set("pSize", std::int32_t{100});
+  std::size_t bytes = 0;
+  const double cpu0 = s.cpu();
+  const double list = median("getTopicPicList", page, &bytes);
+  const double cpu1 = s.cpu();
+  CommandAttrs topicsOf;
+  topicsOf.set("hostId", "xiaoyu").set("pNo", std::int32_t{1}).set("pSize", std::int32_t{20});
+  const double albums = median("getTopicPics", topicsOf, nullptr);
+  const double cpu2 = s.cpu();
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+  report("a page of 100 pictures naming 600 accounts (\"getTopicPicList\", " + std::to_string(bytes) +
+         " bytes, digest " + hex + "): median " + std::to_string(list * 1000) + " ms, processor " +
+         std::to_string((cpu1 - cpu0) / 15 * 1000) + " ms a request");
+  report("the account's topics among 10,008 (\"getTopicPics\"): median " + std::to_string(albums * 1000) +
+         " ms, processor " + std::to_string((cpu2 - cpu1) / 15 * 1000) + " ms a request");
+}
+
 // Lists of ids past their bounds: four clients each ask at once for the
 // messages of 900,000 ids and to mute the reminders of 900,000, while a
 // bystander reads its home list every 50 ms.
@@ -1269,17 +1368,81 @@ void floods() {
         ::close(fd);
       });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpu0 = s.cpu();
+    const long answered0 = answered.load();
     Every50ms picture([&] { return fetched(s.port, path); });
     Bystander home(s.port, signIn(s.port));
     std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double cpu = s.cpu() - cpu0;
+    const long inFive = answered.load() - answered0;
     const std::string pictures = picture.finish("another account's upload at /150 on a fresh connection");
     const std::string homes = home.finish();
     stop = true;
     for (auto& t : flood) t.join();
     report(std::to_string(connections) + " keep-alive connections asking for drawn pictures back to back, 5 s: " +
-           std::to_string(answered.load()) + " answered");
+           std::to_string(answered.load()) + " answered; service processor " + std::to_string(cpu) + " s, " +
+           std::to_string(inFive ? cpu * 1e6 / static_cast<double>(inFive) : 0) + " us a picture");
     report("  " + pictures);
     report("  " + homes);
+  }
+}
+
+// Many keep-alive connections each asking a drawn picture as soon as its
+// last came (one request waiting on each, all from one thread of the probe),
+// the cap raised to let them in: pictures answered in 5 s and the service's
+// processor time a picture, at 200, 1,000 and 2,500 connections.
+void parkedFlood() {
+  for (int connections : {200, 1000, 2500}) {
+    gOptions = {"--max-connections", "3000"};
+    Service s;
+    gOptions.clear();
+    const std::string request = "GET /pic/icon/1/16 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<int> fds;
+    std::vector<std::string> in(static_cast<std::size_t>(connections));
+    for (int c = 0; c < connections; ++c) {
+      const int fd = connectTo(s.port);
+      if (fd < 0) break;
+      ::fcntl(fd, F_SETFL, O_NONBLOCK);
+      sendAll(fd, request);
+      fds.push_back(fd);
+    }
+    std::vector<pollfd> polled(fds.size());
+    long answered = 0, counted = 0;
+    double cpu0 = 0;
+    const auto start = Clock::now();
+    bool measuring = false;
+    char buf[65536];
+    while (since(start) < 6) {
+      if (!measuring && since(start) >= 1) {
+        measuring = true;
+        cpu0 = s.cpu();
+        counted = answered;
+      }
+      for (std::size_t i = 0; i < fds.size(); ++i) polled[i] = {fds[i], POLLIN, 0};
+      if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!(polled[i].revents & POLLIN)) continue;
+        const ssize_t n = ::recv(fds[i], buf, sizeof buf, 0);
+        if (n <= 0) continue;
+        in[i].append(buf, static_cast<std::size_t>(n));
+        for (;;) {
+          const auto headEnd = in[i].find("\r\n\r\n");
+          const auto at = in[i].find("Content-Length: ");
+          if (headEnd == std::string::npos || at == std::string::npos || at > headEnd) break;
+          const std::size_t total = headEnd + 4 + std::stoul(in[i].substr(at + 16));
+          if (in[i].size() < total) break;
+          in[i].erase(0, total);
+          ++answered;
+          sendAll(fds[i], request);
+        }
+      }
+    }
+    const double cpu = s.cpu() - cpu0;
+    const long inFive = answered - counted;
+    for (int fd : fds) ::close(fd);
+    report(std::to_string(fds.size()) + " keep-alive connections, one picture request waiting on each, 5 s: " +
+           std::to_string(inFive) + " answered; service processor " + std::to_string(cpu) + " s, " +
+           std::to_string(inFive ? cpu * 1e6 / static_cast<double>(inFive) : 0) + " us a picture");
   }
 }
 
@@ -1553,7 +1716,7 @@ void bulkCopies(int clients) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1566,13 +1729,13 @@ int main(int argc, char** argv) {
       {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
-      {"floods", floods},       {"uploadflood", uploadFlood}};
+      {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
-              "bulkcopies", "bulkcopies12", "floods", "uploadflood"};
+              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

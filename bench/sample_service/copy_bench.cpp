@@ -11,6 +11,7 @@
 
 #include "BlockNoisePicture.h"
 #include "SamplePictures.h"
+#include "SampleUploads.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
 
@@ -57,5 +58,36 @@ BENCHMARK(BM_MakeCopy)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(3);
+
+// The check an upload passes (its sides and end read, then decoded at a
+// small size), for the noise PNG, a JPEG of the smooth one and a small PNG; and the
+// reading of the header alone (what a second reading of it costs).
+const Bytes& checked(int kind) {
+  static const Bytes png = picture(true);
+  static const Bytes jpeg = [] {
+    auto image = pf::gfx::decodeImage(picture(false).data(), picture(false).size());
+    auto encoded = pf::gfx::encodeJPEG(*image, 0.85);
+    return Bytes(encoded->begin(), encoded->end());
+  }();
+  static const Bytes small = encoded(200, 150, true);
+  return kind == 0 ? png : kind == 1 ? jpeg : small;
+}
+
+void BM_CheckUpload(benchmark::State& state) {
+  const Bytes& bytes = checked(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto refused = sample::checkUploadedPicture(bytes);
+    if (refused) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(refused);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_CheckUpload)->ArgName("png0_jpeg1_small2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_ReadHeader(benchmark::State& state) {
+  const Bytes& bytes = checked(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(pf::gfx::readImageInfo(bytes.data(), bytes.size()));
+}
+BENCHMARK(BM_ReadHeader)->ArgName("png0_jpeg1_small2")->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

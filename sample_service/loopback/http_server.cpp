@@ -26,6 +26,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "loopback/parked_turns.h"
 #include "pf/core/Clock.h"
 
 namespace nrloop {
@@ -152,7 +153,7 @@ struct Connection {
   std::optional<HttpRequestRecord> parked;
   std::size_t parkedLane = 0;  // the lane whose thread it waits for
   std::string owner;           // whose the parked request is
-  std::uint64_t parkedSeq = 0;  // when it was parked (an owner's come in order)
+  std::uint64_t parkedSeq = 0;  // its number among the parked (ParkedTurns::park)
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -330,6 +331,7 @@ struct HttpServer::Impl {
     for (unsigned n : limits.laneThreads) laneThreads.push_back(n ? n : 1);
     jobs.resize(laneThreads.size());
     inFlight.assign(laneThreads.size(), 0);
+    turns = std::make_unique<ParkedTurns>(laneThreads.size());
     cap = limits.maxConnections;
     if (limits.reservedHandles > 0) {
       rlimit files{};
@@ -395,6 +397,7 @@ struct HttpServer::Impl {
 
   // Connection thread only.
   std::list<Connection> connections;
+  std::unordered_map<std::uint64_t, Connection*> byId;  // the open and closing ones
   std::uint64_t nextId = 1;
   std::size_t bufferedBodies = 0;
   std::size_t pendingOutput = 0;
@@ -404,11 +407,8 @@ struct HttpServer::Impl {
   double acceptPausedUntil = 0;
   std::size_t received = 0;  // request bytes read, all connections together
   std::uint64_t lastBodyTurn = 0;  // the connection whose body was read last
-  // When each owner's request last went to a handler thread (a count of
-  // requests handed over); an owner not here was never served or long ago.
-  std::unordered_map<std::string, std::uint64_t> lastServed;
-  std::uint64_t handedOver = 0;
-  std::uint64_t parkedSoFar = 0;
+  // The parked requests and the owners' turns (see dispatchParked).
+  std::unique_ptr<ParkedTurns> turns;
   std::unique_ptr<char[]> sink;    // where discarded bytes are said to go
 
   // The clock the time-outs are read on.
@@ -495,7 +495,11 @@ struct HttpServer::Impl {
       ::close(c.fd);
       c.fd = -1;
       ++closed;
-      lastServed.erase(connectionOwner(c));
+      if (c.parked) {
+        turns->drop(c.parkedLane, c.owner, c.parkedSeq);
+        c.parked.reset();
+      }
+      turns->forget(connectionOwner(c));
       // A handle is free again: accepting need not wait out its pause.
       acceptPausedUntil = 0;
     }
@@ -645,7 +649,7 @@ struct HttpServer::Impl {
           // threads go to the owners in turn, not to whoever is read first.
           c.parkedLane = laneOf(record);
           c.owner = ownerOf(c, record);
-          c.parkedSeq = ++parkedSoFar;
+          c.parkedSeq = turns->park(c.parkedLane, c.owner, c.id);
           c.parked = std::move(record);
           return;
         }
@@ -670,48 +674,25 @@ struct HttpServer::Impl {
   // first), of an owner's the one parked first. A client that keeps several
   // connections busy gets one turn among the others each time round, and a
   // newcomer the next free thread, however long the others have queued.
+  // A handover costs the same however many requests are parked.
   void dispatchParked() {
-    std::size_t waiting = 0;
     for (std::size_t lane = 0; lane < laneThreads.size(); ++lane) {
       while (inFlight[lane] < laneThreads[lane] &&
              !(limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput)) {
-        Connection* next = nullptr;
-        std::uint64_t nextServed = 0;
-        for (auto& c : connections) {
-          if (c.fd < 0 || !c.parked || c.parkedLane != lane) continue;
-          auto it = lastServed.find(c.owner);
-          const std::uint64_t served = it == lastServed.end() ? 0 : it->second;
-          if (!next || served < nextServed || (served == nextServed && c.parkedSeq < next->parkedSeq)) {
-            next = &c;
-            nextServed = served;
-          }
-        }
-        if (!next) break;
-        lastServed[next->owner] = ++handedOver;
-        HttpRequestRecord record = std::move(*next->parked);
-        next->parked.reset();
-        handOff(*next, std::move(record), lane);
+        const auto id = turns->next(lane);
+        if (!id) break;
+        Connection& next = *byId.at(*id);
+        HttpRequestRecord record = std::move(*next.parked);
+        next.parked.reset();
+        handOff(next, std::move(record), lane);
       }
     }
-    for (auto& c : connections)
-      if (c.fd >= 0 && c.parked) ++waiting;
-    forgetOldOwners();
+    turns->forgetOldest(kRememberedOwners + connections.size());
+    const std::size_t waiting = turns->parked();
     count([&](HttpServerStats& s) {
       s.parked = waiting;
       s.peakParked = std::max(s.peakParked, waiting);
     });
-  }
-
-  void forgetOldOwners() {
-    if (lastServed.size() <= kRememberedOwners + connections.size()) return;
-    std::vector<std::uint64_t> turns;
-    turns.reserve(lastServed.size());
-    for (auto& [owner, turn] : lastServed) turns.push_back(turn);
-    auto middle = turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2);
-    std::nth_element(turns.begin(), middle, turns.end());
-    const std::uint64_t oldest = *middle;
-    for (auto it = lastServed.begin(); it != lastServed.end();)
-      it = it->second <= oldest ? lastServed.erase(it) : std::next(it);
   }
 
   void handOff(Connection& c, HttpRequestRecord record, std::size_t lane) {
@@ -749,12 +730,11 @@ struct HttpServer::Impl {
         generation = it->second;
         pendingGeneration.erase(it);
       }
-      for (auto& c : connections) {
-        if (c.id != id || !c.awaiting) continue;
-        c.awaiting = false;
-        startReply(c, reply, generation, c.holdBase);
-        break;
-      }
+      auto it = byId.find(id);
+      if (it == byId.end() || !it->second->awaiting) continue;
+      Connection& c = *it->second;
+      c.awaiting = false;
+      startReply(c, reply, generation, c.holdBase);
     }
   }
 
@@ -896,6 +876,7 @@ struct HttpServer::Impl {
       c.phase = Phase::Idle;
       c.phaseSince = c.lastProgress = now;
       connections.push_back(std::move(c));
+      byId[connections.back().id] = &connections.back();
     }
   }
 
@@ -977,6 +958,7 @@ struct HttpServer::Impl {
           if (step.kind == Step::Kind::Send) unsent += step.bytes.size();
         pendingOutput -= std::min(pendingOutput, unsent);
         pendingGeneration.erase(it->id);
+        byId.erase(it->id);
         it = connections.erase(it);
       } else {
         ++it;
@@ -1076,6 +1058,7 @@ struct HttpServer::Impl {
     }
     for (auto& c : connections) closeConnection(c);
     connections.clear();
+    byId.clear();
   }
 };
 

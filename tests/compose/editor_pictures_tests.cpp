@@ -269,7 +269,9 @@ TEST_F(EditorPictures, OverlayReportsPicturesAndVideos) {
   ASSERT_EQ(rec->videos.size(), 2u);
   EXPECT_NE(rec->videos[1], OverlayViewController::tempVideoCopyPath());
   EXPECT_TRUE(fs::is_regular_file(rec->videos[1]));
-  EXPECT_FALSE(fs::exists(OverlayViewController::tempVideoCopyPath() + ".part"));
+  const std::string copyName = fs::path(OverlayViewController::tempVideoCopyPath()).filename().string();
+  for (const auto& entry : fs::directory_iterator(fs::path(OverlayViewController::tempVideoCopyPath()).parent_path()))
+    EXPECT_NE(entry.path().filename().string().rfind("." + copyName + ".tmp-", 0), 0u) << entry.path();
   fs::remove_all(OverlayViewController::tempVideoCopyPath(), ec);
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <set>
 #include <thread>
 
@@ -145,6 +149,34 @@ TEST_F(ConfigIdentityTest, LoginTicketsNotKeptOnAFullDiskHoldForThisRunAndAreRep
   restart();
   EXPECT_EQ(NRConfig::sidOfCurrentUser(), "S-2");
   EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-2");
+}
+
+// A ticket the full disk refused is reported so (as no room) while another
+// thread keeps writing tickets that find room: the reason is that of the
+// ticket's own write, never the other thread's success.
+TEST_F(ConfigIdentityTest, ATicketNotKeptTellsItsOwnReasonWhileAnotherThreadWrites) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 16 * 1024;  // room for small tickets, none for a large one
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::atomic<bool> done{false};
+  int otherFailures = 0;
+  std::thread other([&] {
+    for (int i = 0; !done.load(); ++i)
+      if (NRConfig::setSid("S-" + std::to_string(i % 10), "bob") != 0) ++otherFailures;
+  });
+  const std::string large(64 * 1024, 't');
+  int wrongReasons = 0;
+  for (int i = 0; i < 200; ++i)
+    if (!pf::core::isNoRoomError(NRConfig::setSid(large, "alice"))) ++wrongReasons;
+  done = true;
+  other.join();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(wrongReasons, 0);
+  EXPECT_EQ(otherFailures, 0);
 }
 
 TEST_F(ConfigIdentityTest, KsidIsStoredOnlyWithTicketAndAccount) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "config_fixture.h"
 #include "foundation/AccountRecords.h"
+#include "no_room.h"
+#include "pf/core/AtomicFile.h"
 #include "pf/core/Clock.h"
 
 using pf::core::Value;
@@ -210,6 +213,36 @@ TEST_F(ConfigSettingsTest, SettingBits) {
   EXPECT_FALSE(NRConfig::getSettingDataParameter(2, false));
   std::filesystem::remove_all(file);
   EXPECT_TRUE(NRConfig::setSettingDataParameter(2, true, false));
+}
+
+// The reason a setting was not kept is that of the caller's own write: a
+// write another thread makes before the caller asks (one that finds room)
+// does not turn a full disk into "no reason", nor does a failure elsewhere
+// reach a caller whose write succeeded.
+TEST_F(ConfigSettingsTest, ASettingNotKeptTellsTheReasonOfItsOwnWrite) {
+  login("alice");
+  bool kept = true;
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    kept = NRConfig::setSettingDataParameter(2, false, false);
+    full.makeRoom();
+    bool otherKept = false;
+    std::thread([&] { otherKept = NRConfig::setSettingDataParameter(4, true, true); }).join();
+    EXPECT_TRUE(otherKept);
+  }
+  EXPECT_FALSE(kept);
+  EXPECT_TRUE(pf::core::isNoRoomError(NRConfig::lastSaveError())) << NRConfig::lastSaveError();
+
+  // The reverse: this thread's write succeeds while another's finds no room.
+  ASSERT_TRUE(NRConfig::setSettingDataParameter(2, true, false));
+  std::thread([] {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(NRConfig::setSettingDataParameter(1, false, true));
+    EXPECT_TRUE(pf::core::isNoRoomError(NRConfig::lastSaveError()));
+  }).join();
+  EXPECT_EQ(NRConfig::lastSaveError(), 0);
 }
 
 TEST_F(ConfigSettingsTest, ArraysNeedAnAccountEvenWhenGlobal) {

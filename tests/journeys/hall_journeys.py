@@ -385,3 +385,168 @@ def service_answers(run, step):
         step("the introduction is still the new one (%s)" % orientation, lambda: run.wait(
             lambda s: s.orientation == orientation and shows_text(s, words),
             "the introduction %r after the restarts" % words, 40))
+
+
+# The new face of face_everywhere: a 640 x 480 picture whose middle square is
+# FACE_COLOUR and whose side bands (80 pixels each) are SIDE_COLOUR. The face
+# is the middle square: a face squeezed from the whole picture shows the side
+# colour at its left and right edges.
+WIDE_FACE_PICTURE = "journey-wide-face.png"
+SIDE_COLOUR = (20, 60, 220)
+
+
+def put_wide_face_picture(run):
+    folder = os.path.join(run.home, "Pictures")
+    os.makedirs(folder, exist_ok=True)
+    row = bytes(SIDE_COLOUR) * 80 + bytes(FACE_COLOUR) * 480 + bytes(SIDE_COLOUR) * 80
+    with open(os.path.join(folder, WIDE_FACE_PICTURE), "wb") as f:
+        f.write(png_bytes(640, 480, [row for _ in range(480)]))
+
+
+def near(c, colour):
+    return all(abs(a - b) <= 40 for a, b in zip(c, colour))
+
+
+def face_patch(pixels, area):
+    """The box of FACE_COLOUR pixels inside the area of the window, and how
+    many SIDE_COLOUR pixels lie in that box grown by 3 pixels: (box, side);
+    box is None without any."""
+    w, h, rows = pixels
+    x0, y0 = max(0, int(area[0])), max(0, int(area[1]))
+    x1, y1 = min(w, int(area[0] + area[2])), min(h, int(area[1] + area[3]))
+    xs, ys = [], []
+    for y in range(y0, y1):
+        line = rows[y]
+        for x in range(x0, x1):
+            if near(line[3 * x:3 * x + 3], FACE_COLOUR):
+                xs.append(x)
+                ys.append(y)
+    if len(xs) < 100:
+        return None, 0
+    box = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+    side = 0
+    for y in range(max(0, box[1] - 3), min(h, box[1] + box[3] + 3)):
+        line = rows[y]
+        for x in range(max(0, box[0] - 3), min(w, box[0] + box[2] + 3)):
+            side += near(line[3 * x:3 * x + 3], SIDE_COLOUR)
+    return box, side
+
+
+def square_new_face(run, area, state):
+    """Whether the area draws the new face: a square patch of its colour
+    (round corners allowed) with none of the side bands' colour."""
+    box, side = face_patch(window_pixels(run), area)
+    if box is None:
+        state["why"] = "no new face drawn in %s" % (area,)
+        return False
+    state["box"] = box
+    if abs(box[2] - box[3]) > 2 or side > 0:
+        raise StepFailed("the face drawn at %s is not the middle square of the picture (%d x %d, %d pixels of the "
+                         "side bands)" % (box[:2], box[2], box[3], side))
+    return True
+
+
+def editor_face(run, s, state):
+    """The editor's face button, at rest, drawing the new face unsqueezed."""
+    if s.moving or not s.has_controller("NREditProfileController"):
+        return False
+    buttons = [v for v in s.find(cls="Button") if abs(v["frame"][2] - 80) <= 1 and abs(v["frame"][3] - 80) <= 1 and
+               any("NREditProfile" in (a.get("controller") or a["class"]) for a in s.ancestors(v))]
+    return bool(buttons) and square_new_face(run, visible_frame(buttons[0]), state)
+
+
+def own_account_row(s):
+    """The area of the user's row in the account search results: the line of
+    its nickname and what lies left of it in the list."""
+    if s.moving or list_loading(s) or not s.has_controller("NRSearchViewController"):
+        return None
+    lines = s.drawn(exact=OWN_NICK)
+    lists = s.find(cls="NRBasePageView")
+    for t in lines:
+        f = t["frame"]
+        for page in lists:
+            sight = visible_frame(page)
+            if inside((f[0], f[1]), sight):
+                return [sight[0], max(sight[1], f[1] - 40), f[0] - sight[0], 100]
+    return None
+
+
+def wait_face_in(run, find_area, what):
+    state = {}
+
+    def probe(s):
+        area = find_area(s)
+        if area is None:
+            state["why"] = "not at rest or not shown"
+            return False
+        return square_new_face(run, area, state)
+    try:
+        run.wait(probe, what, 60)
+    except StepFailed as e:
+        raise StepFailed("%s (%s)" % (e, state.get("why")))
+
+
+def keep_shot(run, name):
+    run.settled(name)
+    run.screenshot(os.path.join(run.out, "%s.png" % name))
+
+
+def search_own_account(run):
+    press_nav(run, NAV_SEARCH, "search")
+    run.wait(lambda s: s.has_controller("NRSearchViewController"), "the search page", 30)
+    search_field(run)
+    run.type_text(OWN_NICK)
+    run.key("Return")
+
+    def users_tab(s):
+        return [v for v in s.find(cls="Button") if "用户" in (v.get("title") or "")] or \
+            [v for v in s.views if (v.get("text") or "") == "用户"]
+    run.tap_view(run.wait(lambda s: not s.keyboard.get("visible") and users_tab(s), "the 用户 tab", 40)[0])
+    run.wait(lambda s: own_account_row(s) is not None, "%s among the users found" % OWN_NICK, 40)
+
+
+@journey
+def face_everywhere(run, step):
+    """The user's accounts found by a search are listed; then 编辑资料 with a
+    new face picked from a 640 x 480 picture (the middle square, in portrait
+    and landscape) and 保存: without any refresh the user's rows of the home
+    list and the user's row among the accounts found draw the new face, square
+    and unsqueezed, in both orientations (screenshots kept)."""
+    step("put a 640 x 480 picture into the photo library folder", put_wide_face_picture, run)
+    start_logged_in(run, step)
+    step("search the user's nickname, the 用户 tab", search_own_account, run)
+    step("the user's row draws the old face", lambda: run.wait(
+        lambda s: own_account_row(s) and face_patch(window_pixels(run), own_account_row(s))[0] is None,
+        "the old face on the user's row", 30))
+    step("open the own profile from the left bar", open_profile, run)
+    step("press 编辑资料", press_titled, run, "编辑资料", None)
+    step("the profile editor", lambda: run.wait(lambda s: s.has_controller("NREditProfileController"),
+                                                "the profile editor", 30))
+    step("choose the picture as the new face", choose_face, run)
+    state = {}
+    step("the editor's face is the picture's middle square (portrait)", lambda: run.wait(
+        lambda s: editor_face(run, s, state), "the editor's new face", 30))
+    step("keep the editor's screenshot (portrait)", keep_shot, run, "face-editor-portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the editor's face is the picture's middle square (landscape)", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and editor_face(run, s, state), "the editor's new face", 30))
+    step("keep the editor's screenshot (landscape)", keep_shot, run, "face-editor-landscape")
+    step("press 保存", press_titled, run, "保存", "NREditProfile")
+    step("保存成功, the editor goes", lambda: run.wait(
+        lambda s: (run.saw("保存成功") or s.shows("保存成功")) and not s.has_controller("NREditProfileController"),
+        "保存成功 and the editor gone", 40))
+    step("press the left bar's home tab", press_nav, run, NAV_HOME, "home")
+    for orientation in ("landscape", "portrait"):
+        if orientation == "portrait":
+            step("Ctrl+R: portrait", run.rotate)
+        step("the home list's rows by the user draw the new face, no refresh (%s)" % orientation,
+             wait_own_rows_new_face, run, "the new face on the rows by %s" % OWN_NICK)
+        step("keep the home list's screenshot (%s)" % orientation, keep_shot, run, "face-home-rows-%s" % orientation)
+    step("back to the search results (the left bar's search tab)", press_nav, run, NAV_SEARCH, "search")
+    for orientation in ("portrait", "landscape"):
+        if orientation == "landscape":
+            step("Ctrl+R: landscape", run.rotate)
+        step("the user's row among the accounts found draws the new face (%s)" % orientation, wait_face_in, run,
+             own_account_row, "the new face on the user's account row")
+        step("keep the account row's screenshot (%s)" % orientation, keep_shot, run,
+             "face-account-row-%s" % orientation)

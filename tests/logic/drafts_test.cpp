@@ -600,6 +600,30 @@ TEST_F(DraftVideoTest, AnUpdateKeepsTheDraftsOwnVideoUntilAPictureReplacesIt) {
   EXPECT_EQ(stored[0]->content(), "with a video, edited");
 }
 
+std::vector<std::string>* gDraftTemporaries = nullptr;
+void noteDraftTemporary(const char* path) {
+  if (gDraftTemporaries) gDraftTemporaries->push_back(std::filesystem::path(path).filename().string());
+}
+
+// The draft's own copy of its video is written as every atomic write is (a
+// temporary file beside it, renamed, the folder synced), so a power cut after
+// the save leaves the whole video under its name.
+TEST_F(DraftVideoTest, TheVideoCopyIsWrittenAsEveryAtomicWrite) {
+  auto d = videoDraft();
+  std::vector<std::string> seen;
+  gDraftTemporaries = &seen;
+  pf::core::setAtomicWriteHookForTesting(noteDraftTemporary);
+  const bool saved = drafts()->saveDraft(d, false);
+  pf::core::setAtomicWriteHookForTesting(nullptr);
+  gDraftTemporaries = nullptr;
+  ASSERT_TRUE(saved);
+  const std::string name = std::filesystem::path(NRDraftManager::videoFile(d->idx())).filename().string();
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& t) { return t.rfind("." + name + ".tmp-", 0) == 0; }))
+      << "the video was not copied through the atomic writer";
+  std::ifstream in(NRDraftManager::videoFile(d->idx()), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == content_);
+}
+
 // No file of this process may grow past `allowed` bytes for the length of a
 // scope: a video copy finds no room (EFBIG) while the small writes of the
 // store still have it.

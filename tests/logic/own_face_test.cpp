@@ -1,20 +1,28 @@
 // The user's new face, saved in the profile editor (told with
 // kNotificationForAccountFaceSaved), reaches every list that keeps message
 // records of its own: the user's rows take it at once, other authors' rows
-// keep theirs, the account objects held before are left as they were, and
-// the screens hear kNotificationForCachedAccountFaceChanged once per list
-// that changed (never when nothing did).
+// keep theirs, the account objects held before are left as they were. The
+// account lists (found, hall and nearby users, followed and listening users)
+// give the user's rows the face the same way. No list posts
+// kNotificationForCachedAccountFaceChanged: the save step posts it once.
 
 #include <gtest/gtest.h>
 
 #include "ListsTestSupport.h"
 #include "foundation/AccountFace.h"
+#include "logic/NRAccountResultManager.h"
 #include "logic/NRAroundMsgManager.h"
 #include "logic/NRChannelMsgListManager.h"
 #include "logic/NRCollectionManager.h"
+#include "logic/NRGetFamousUserViewManager.h"
 #include "logic/NRGetHotDirectMsgViewManager.h"
+#include "logic/NRGetHotUserViewManager.h"
+#include "logic/NRGetKnownUserViewManager.h"
+#include "logic/NRGetSurroundingUserListManager.h"
 #include "logic/NRManagerConfig.h"
 #include "logic/NRMsgResultManager.h"
+#include "logic/NRPersonalFollowUserListManager.h"
+#include "logic/NRPersonalListenUserListManager.h"
 #include "logic/NRTopicPicKey.h"
 #include "logic/NRTopicPicListManager.h"
 
@@ -92,6 +100,14 @@ class OwnFaceTest : public ListsTest {
     NRTopicPicListManager::setSharedManager(nullptr);
     NRTopicMsgListViewManager::removeAllManagers();
     NRMsgCmtListManager::removeAllManagers();
+    NRAccountResultManager::setSharedManager(nullptr);
+    NRGetFamousUserViewManager::setSharedManager(nullptr);
+    NRGetHotUserViewManager::setSharedManager(nullptr);
+    NRGetKnownUserViewManager::setSharedManager(nullptr);
+    NRGetSurroundingUserListManager::setSharedManager(nullptr);
+    NRGetSurroundingUserListManager::setSharedMapManager(nullptr);
+    NRPersonalFollowUserListManager::setSharedManager(nullptr);
+    NRPersonalListenUserListManager::setSharedManager(nullptr);
   }
 
   // Keeps the screens of a list alive for the test.
@@ -261,7 +277,8 @@ TEST_F(OwnFaceTest, TheUsersNewFaceReachesTheOwnRowsOfEveryList) {
                        });
     // The id as the editor has it, in another case than the records'.
     NRPostAccountFaceSaved("Alice", kNewFace);
-    EXPECT_EQ(told, (std::vector<std::string>{"Alice"}));
+    // The list tells nobody: the save step posts the one notice.
+    EXPECT_TRUE(told.empty());
     const auto after = list.records();
     ASSERT_EQ(idsOf(after), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(faceOf(after[0]), kNewFace);
@@ -271,9 +288,137 @@ TEST_F(OwnFaceTest, TheUsersNewFaceReachesTheOwnRowsOfEveryList) {
     EXPECT_EQ(after[1]->account(), bobs);
     EXPECT_EQ(faceOf(after[1]), "http://face.example/bob");
 
-    // Nothing held with another face: nothing to tell.
+    // Nothing held with another face: the records stay as they are.
     NRPostAccountFaceSaved("alice", kNewFace);
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(list.records()[0]->account(), after[0]->account());
+    EXPECT_TRUE(told.empty());
+    center.removeObserver(static_cast<const void*>(this));
+  }
+}
+
+// ---- account rows ----
+
+// A page of two accounts, alice and bob, under `name`.
+AnswerPacket accountsPage(const char* name) {
+  AnswerPacket answer;
+  handler_test::putList(answer, name,
+                        std::vector<brisel::SimpleAccount>{handler_test::wireAccount("alice", "Alice"),
+                                                           handler_test::wireAccount("bob", "Bob")});
+  answer.body().set("hasNext", static_cast<std::int8_t>(0));
+  answer.body().set("hasMore", static_cast<std::int8_t>(0));
+  answer.body().set("total", static_cast<std::int32_t>(2));
+  return answer;
+}
+
+class AccountScreen : public pf::core::Object,
+                      public NRAccountResultManagerDelegate,
+                      public NRGetFamousUserViewManagerDelegate,
+                      public NRGetHotUserViewManagerDelegate,
+                      public NRGetKnownUserViewManagerDelegate,
+                      public NRGetSurroundingUserListManagerReportDelegate,
+                      public NRFollowUserListManagerReportDelegate,
+                      public NRListenUserListManagerReportDelegate {
+ public:
+  void listenManagerDidFailedLoadListenList(const std::string&, std::int32_t) override {}
+  void listenManagerDidLoadListenList(bool, const std::string&) override {}
+  void listenManagerDidRefreshListenList(bool, const std::string&) override {}
+};
+
+using Accounts = std::vector<std::shared_ptr<NRDataSimpleAccount>>;
+
+struct AccountListCase {
+  const char* name;
+  // Asks the list's first page (the answer is queued already).
+  std::function<void(const std::shared_ptr<AccountScreen>&)> load;
+  const char* listName;
+  std::function<Accounts()> accounts;
+};
+
+const std::vector<AccountListCase>& accountLists() {
+  static const std::vector<AccountListCase> cases = {
+      {"accounts found by a search",
+       [](const auto& screen) {
+         service()->accountResultManagerSetDelegate(screen, "all");
+         service()->accountResultManagerRefreshData("ali", "all");
+       },
+       "accList", [] { return service()->accountResultManagerGetDataSource("all"); }},
+      {"the hall's famous users",
+       [](const auto& screen) {
+         service()->getFamousUserViewManagerSetDelegate(screen);
+         service()->getFamousUserViewManagerRefreshData("", 30);
+       },
+       "userList", [] { return service()->getFamousUserViewManagerGetDataSource(); }},
+      {"the hall's hot users",
+       [](const auto& screen) {
+         service()->getHotUserViewManagerSetDelegate(screen);
+         service()->getHotUserViewManagerRefreshData("", 30);
+       },
+       "hotUserList", [] { return service()->getHotUserViewManagerGetDataSource(); }},
+      {"the hall's people you may know",
+       [](const auto& screen) {
+         service()->getKnownUserViewManagerSetDelegate(screen);
+         service()->getKnownUserViewManagerRefreshData("", 20);
+       },
+       "accList", [] { return service()->getKnownUserViewManagerGetDataSource(); }},
+      {"nearby users (hall)",
+       [](const auto& screen) {
+         service()->SurroundingUserAddDelegate(screen);
+         service()->SurroundingUserLoadFirstPageWithLbsDataGender(kLbsBlock, 0);
+       },
+       "surroundingUserList", [] { return service()->SurroundingUserGetList(); }},
+      {"nearby users (map)",
+       [](const auto& screen) {
+         service()->SurroundingUserAtMapAddDelegate(screen);
+         service()->SurroundingUserAtMapRefreshWithLbsDataGender(kLbsBlock, 0);
+       },
+       "surroundingUserList", [] { return service()->SurroundingUserAtMapGetList(); }},
+      {"an account's followers",
+       [](const auto& screen) {
+         service()->followManagerAddDelegate(screen, std::string("host"));
+         service()->followManagerRefreshFollowList(std::string("host"));
+       },
+       "accountList", [] { return service()->followManagerGetFollowList(std::string("host")).value_or(Accounts{}); }},
+      {"the accounts an account listens to",
+       [](const auto& screen) {
+         service()->listenManagerAddDelegate(screen, std::string("host"));
+         service()->listenManagerRefreshListenList(std::string("host"));
+       },
+       "accountList", [] { return service()->listenManagerGetListenList(std::string("host")).value_or(Accounts{}); }},
+  };
+  return cases;
+}
+
+std::vector<std::string> accountIdsOf(const Accounts& accounts) {
+  std::vector<std::string> ids;
+  for (const auto& a : accounts) ids.push_back(a && a->accountId() ? *a->accountId() : "<none>");
+  return ids;
+}
+
+TEST_F(OwnFaceTest, TheUsersNewFaceReachesTheUsersRowInEveryAccountList) {
+  for (const auto& list : accountLists()) {
+    SCOPED_TRACE(list.name);
+    reset();
+    auto screen = std::make_shared<AccountScreen>();
+    server_.enqueue(CommandReply::answer(accountsPage(list.listName)));
+    list.load(screen);
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return list.accounts().size() == 2; }));
+    const auto before = list.accounts();
+    ASSERT_EQ(accountIdsOf(before), (std::vector<std::string>{"alice", "bob"}));
+    ASSERT_EQ(before[0]->faceUrl(), std::optional<std::string>(kOldFace));
+
+    std::size_t told = 0;
+    auto& center = pf::core::NotificationCenter::defaultCenter();
+    center.addObserver(static_cast<const void*>(this), kNotificationForCachedAccountFaceChanged,
+                       [&](const pf::core::Notification&) { ++told; });
+    NRPostAccountFaceSaved("ALICE", kNewFace);
+    const auto after = list.accounts();
+    ASSERT_EQ(accountIdsOf(after), (std::vector<std::string>{"alice", "bob"}));
+    EXPECT_EQ(after[0]->faceUrl(), std::optional<std::string>(kNewFace));
+    EXPECT_EQ(after[0]->nickName(), std::optional<std::string>("Alice"));
+    // The row held before is a copy away; another account's row is untouched.
+    EXPECT_EQ(before[0]->faceUrl(), std::optional<std::string>(kOldFace));
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(told, 0u);
     center.removeObserver(static_cast<const void*>(this));
   }
 }

@@ -207,9 +207,13 @@ TEST_F(GroupTimelinePathsTest, TheUsersNewFaceShowsAtOnceOnTheOwnRowsOfTheGroupL
   const std::size_t fetched = pictureRequestCount("/face/alice-2");
   EXPECT_TRUE(nrfacade::facade()->takeFaceOfAccount("Alice", fresh));
   settle();
+  // The lists tell nobody: the save step posts the one notice once every
+  // list took the face.
+  EXPECT_EQ(told.count(), 0u);
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
+                                                     pf::core::Value(std::string("Alice")));
+  settle();
   ASSERT_EQ(told.count(), 1u);
-  ASSERT_TRUE(told.objects[0].string());
-  EXPECT_EQ(*told.objects[0].string(), "Alice");
   EXPECT_EQ(faceOf(0), fresh);
   EXPECT_EQ(faceOf(2), fresh);
   EXPECT_EQ(controller->timelineAdapter()->getDataMsgRecordByIndex(2)->account()->nickName(), std::string("爱丽丝"));
@@ -220,7 +224,7 @@ TEST_F(GroupTimelinePathsTest, TheUsersNewFaceShowsAtOnceOnTheOwnRowsOfTheGroupL
   EXPECT_NE(nrfacade::facade()->msgRecordForCurIndex(mentionKey, 1)->account()->faceUrl(), fresh);
   // The rows shown fetch the new face.
   EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice-2") > fetched; }));
-  // Nothing held with another face: nothing to tell.
+  // Nothing held with another face: nothing taken, nothing told.
   EXPECT_FALSE(nrfacade::facade()->takeFaceOfAccount("alice", fresh));
   settle();
   EXPECT_EQ(told.count(), 1u);

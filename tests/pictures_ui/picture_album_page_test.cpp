@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "PhotoAlbumPageTestSupport.h"
+#include "foundation/AccountFace.h"
+#include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "logic/NRManagerConfig.h"
 #include "logic/NRTopicPicListManager.h"
@@ -119,6 +121,28 @@ TEST_F(PhotoAlbumPageTest, AlbumPictures) {
     TearDown();
     SetUp();
   }
+}
+
+// The owner's new face saved in the profile editor: the head takes it at once
+// and fetches it; the record shown before is left to its other holders, and
+// another account's face leaves the head alone.
+TEST_F(PhotoAlbumPageTest, TheOwnersNewFaceShowsOnTheHeadAtOnce) {
+  openWithPictures(pf::ui::kOrientationLandscapeLeft, 4, false);
+  auto panel = album_->profileView();
+  ASSERT_TRUE(pumpUntil([&]() -> bool {
+    return panel->headImage() != pf::gfx::imageNamed(NRPhotoAlbumProfileView::kDefaultFace);
+  }));
+  const auto heldBefore = album_->account();
+  const std::string fresh = pictureUrl("/face/bob-2");
+  const std::size_t fetched = pictureRequestCount("/face/bob-2");
+  NRPostAccountFaceSaved("BOB", fresh);
+  ASSERT_TRUE(album_->account());
+  EXPECT_EQ(album_->account()->faceUrl(), fresh);
+  EXPECT_EQ(album_->account()->nickName(), std::optional<std::string>("鲍勃"));
+  EXPECT_EQ(heldBefore->faceUrl(), pictureUrl("/face/bob"));
+  EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/bob-2") > fetched; }));
+  NRPostAccountFaceSaved("carol", pictureUrl("/face/carol"));
+  EXPECT_EQ(album_->account()->faceUrl(), fresh);
 }
 
 TEST_F(PhotoAlbumPageTest, OpensFromTheRootPageWithTheOwnersRecordTopicsAndPictures) {

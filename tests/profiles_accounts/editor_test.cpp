@@ -289,13 +289,30 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   pf::core::NotificationCenter::defaultCenter().addObserver(
       this, kNotificationForAccountFaceSaved,
       [&faces](const pf::core::Notification& n) { faces.push_back(NRAccountFaceOf(n)); });
+  // The screens hear one notice for the whole save, once every list (the
+  // caches, the group lists, the lists of their own) took the face.
+  const std::string newFace = pictureUrl("/face/new");
+  std::vector<std::string> told;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationForCachedAccountFaceChanged, [&](const pf::core::Notification& n) {
+        const auto cached = NRUnityCacheManager::shareInstance()->listOfMsgRecordForDataSource(MsgTypeParam{});
+        const auto grouped = groups->msgRecordForCurIndex(groupKey, 0);
+        const bool allTookIt = cached && !cached->empty() && cached->front()->account()->faceUrl() == newFace &&
+                               grouped && grouped->account()->faceUrl() == newFace && faces.size() == 1;
+        told.push_back((n.object.string() ? *n.object.string() : std::string("<none>")) +
+                       (allTookIt ? "" : " (before every list took the face)"));
+      });
   editor->onSave();
   EXPECT_FALSE(editor->editView()->titleView()->saveButton()->isEnabled());
   // Saving hides the face change.
   editor->onHeadClicked();
   EXPECT_FALSE(editor->imagePopover());
   ASSERT_TRUE(pumpUntil([&] { return changes == 1; })) << ::testing::PrintToString(names()) << " " << tipText();
+  // A notice a list would leave for a later turn has its chance to come.
+  pumpFor(30);
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+  EXPECT_TRUE(NRAccountIdEquals(told[0], "alice")) << told[0];
   EXPECT_EQ(names(), (std::vector<std::string>{"updateUserInfo", "uploadPic", "updateUserInfo"}));
   EXPECT_EQ(summaries_.front(), "新的 介绍\n第二行");
   EXPECT_EQ(tipText(), text("str_edit_profile_save_success"));

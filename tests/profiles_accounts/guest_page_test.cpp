@@ -13,6 +13,7 @@
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRDetailRequest.h"
 #include "app_shell_ui/NRPageFactory.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/Font.h"
@@ -255,6 +256,29 @@ TEST_F(GuestPageTest, PrivateMessageButtonByRelationAndTheOwnPageWithoutActions)
   EXPECT_TRUE(own->pageHeadView()->privateMsgButton()->isHidden());
   EXPECT_TRUE(own->pageHeadView()->talkButton()->isHidden());
   EXPECT_FALSE(own->pageHeadView()->moreButton()->isHidden());
+}
+
+// The own page opened before the user saved a new face in the profile
+// editor: its record and head take the face at once and fetch it; the
+// record shown before is left to its other holders.
+TEST_F(GuestPageTest, TheOwnPageOpenedBeforeANewFaceWasSavedShowsItAtOnce) {
+  auto own = open("ALICE", "爱丽丝");
+  ASSERT_TRUE(pumpUntil([&] { return loaded(own); }));
+  const auto recordBefore = own->dataAccount();
+  const auto headBefore = own->simpleAccount();
+  ASSERT_EQ(recordBefore->faceUrl(), pictureUrl("/face/alice"));
+  ASSERT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice") > 0; }));
+  const std::string fresh = pictureUrl("/face/alice-2");
+  NRPostAccountFaceSaved("alice", fresh);
+  EXPECT_EQ(own->dataAccount()->faceUrl(), fresh);
+  EXPECT_EQ(own->dataAccount()->nickName(), recordBefore->nickName());
+  EXPECT_EQ(own->simpleAccount()->faceUrl(), fresh);
+  EXPECT_EQ(recordBefore->faceUrl(), pictureUrl("/face/alice"));
+  EXPECT_EQ(headBefore->faceUrl(), pictureUrl("/face/alice"));
+  EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice-2") > 0; }));
+  // Another account's face leaves the page alone.
+  NRPostAccountFaceSaved("carol", pictureUrl("/face/carol"));
+  EXPECT_EQ(own->dataAccount()->faceUrl(), fresh);
 }
 
 TEST_F(GuestPageTest, FollowThenALateSuccessLeavesTheState) {

@@ -84,6 +84,26 @@ TEST(BaseResponseTest, DefaultsAndUsableAnswer) {
   }
 }
 
+// "The message is gone" is a command result of 6 or 11 from a command the
+// request reached; the same codes in the envelope or a classified failure
+// say something else.
+TEST(BaseResponseTest, MessageGoneIsRet6Or11OfAReachedCommand) {
+  struct Case {
+    int commom, iRet, ret;
+    bool gone;
+  } cases[] = {{0, 0, 6, true},        {0, 0, 11, true},     {0, 0, 0, false},   {0, 0, 5, false},
+               {0, 0, 7, false},       {0, 0, 10, false},    {0, 0, 12, false},  {0, 0, -6, false},
+               {0, 6, 0, false},       {0, 11, 11, false},   {-10002, 0, 6, false}, {6, 0, 0, false}};
+  for (const auto& c : cases) {
+    NRBaseResponse r;
+    r.setCommomErrorType(c.commom);
+    r.setIRet(c.iRet);
+    r.setRet(c.ret);
+    EXPECT_EQ(r.answersMessageGone(), c.gone) << c.commom << " " << c.iRet << " " << c.ret;
+    if (c.commom == 0 && c.iRet == 0) EXPECT_EQ(NRBaseResponse::isMessageGoneRet(c.ret), c.gone) << c.ret;
+  }
+}
+
 TEST(TargetActionTest, CallsTheMethodOfALiveTarget) {
   auto listener = std::make_shared<Listener>();
   auto pair = NRTargetAction::make(listener, &Listener::onResponse);

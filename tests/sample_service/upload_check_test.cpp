@@ -210,6 +210,32 @@ TEST(UploadCheckTest, DamagedPicturesAreRefusedAndWholeOnesTaken) {
   }
 }
 
+// A JPEG's sides are those of its first frame header, the one a decoder
+// reads: a second one further on, whatever it declares, does not let a
+// picture past the bound on its sides, nor bar one within it.
+TEST(UploadCheckTest, AJpegsSidesAreThoseOfItsFirstFrameHeader) {
+  const Bytes jpeg = ucJpeg(96, 64);
+  const std::size_t sof = ucMarker(jpeg, 0xC0);
+  ASSERT_GT(sof, 0u);
+  const std::size_t length = 2 + ((std::size_t{jpeg[sof + 2]} << 8) | jpeg[sof + 3]);
+  // `declared` as the first frame header's width, the picture's own frame
+  // header again (or `again` as its width) after the scan, before the end.
+  auto twoFrames = [&](int declared, int again) {
+    Bytes b = jpeg;
+    Bytes header(b.begin() + static_cast<std::ptrdiff_t>(sof), b.begin() + static_cast<std::ptrdiff_t>(sof + length));
+    header[7] = static_cast<std::uint8_t>(again >> 8);
+    header[8] = static_cast<std::uint8_t>(again & 0xFF);
+    b[sof + 7] = static_cast<std::uint8_t>(declared >> 8);
+    b[sof + 8] = static_cast<std::uint8_t>(declared & 0xFF);
+    b.insert(b.end() - 2, header.begin(), header.end());
+    return b;
+  };
+  EXPECT_EQ(sample::checkUploadedPicture(twoFrames(4097, 96)).value_or("taken"), "图片无效：图片尺寸过大");
+  EXPECT_EQ(sample::checkUploadedPicture(twoFrames(8000, 96)).value_or("taken"), "图片无效：图片尺寸过大");
+  // Within the bound but two frame headers: no picture a decoder takes.
+  EXPECT_EQ(sample::checkUploadedPicture(twoFrames(96, 5000)).value_or("taken"), "图片无效：图片不完整或已损坏");
+}
+
 // The largest pictures an upload may be are taken, checked at a small size.
 TEST(UploadCheckTest, PicturesAtTheBoundsAreTaken) {
   const Bytes cases[] = {ucPng(4096, 2048), ucJpeg(2048, 4096), ucGif(2048, 1024, 4)};

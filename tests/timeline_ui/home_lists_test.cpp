@@ -230,12 +230,15 @@ TEST_F(HomeListsTest, TheUsersNewFaceShowsAtOnceOnTheOwnRows) {
 
   const std::string fresh = pictureUrl("/face/alice-2");
   EXPECT_TRUE(NRUnityCacheManager::shareInstance()->takeFaceOfAccount("alice", fresh));
+  // The save step's one notice, once every list took the face.
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
+                                                     pf::core::Value(std::string("alice")));
   pumpFor(50);
   EXPECT_EQ(faceOf(0), fresh);
   EXPECT_EQ(list()->pageAdapter()->getDataMsgRecordByIndex(0)->account()->nickName(), std::string("爱丽丝"));
   EXPECT_EQ(faceOf(1), other);
   EXPECT_TRUE(pumpUntil([&] { return pictureRequestCount("/face/alice-2") > fetched; }));
-  // Nothing held with another face: nothing to tell.
+  // Nothing held with another face: nothing taken.
   EXPECT_FALSE(NRUnityCacheManager::shareInstance()->takeFaceOfAccount("alice", fresh));
 }
 

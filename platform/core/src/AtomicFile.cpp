@@ -52,9 +52,11 @@ int syncFolder(const std::string& dir) {
   return rc == EINVAL ? 0 : rc;
 }
 
-}  // namespace
-
-int writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+// The steps every atomic write of `path` shares: a temporary file beside it
+// (mode `mode`), filled by `fill` (which gives 0 or an errno), synced, renamed
+// over `path`, the folder synced. The temporary file goes on any failure.
+template <typename Fill>
+int writeThroughTemporary(const std::string& path, unsigned mode, Fill&& fill) {
   std::string dir, name;
   splitPath(path, dir, name);
   if (name.empty()) return EINVAL;
@@ -68,7 +70,7 @@ int writeFileAtomically(const std::string& path, std::string_view bytes, unsigne
 
   int rc = 0;
   if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) rc = errno;
-  if (rc == 0) rc = writeAll(fd, bytes);
+  if (rc == 0) rc = fill(fd);
   if (rc == 0 && ::fsync(fd) != 0) rc = errno;
   if (::close(fd) != 0 && rc == 0) rc = errno;
   if (rc == 0) {
@@ -80,6 +82,37 @@ int writeFileAtomically(const std::string& path, std::string_view bytes, unsigne
     return rc;
   }
   return syncFolder(dir);
+}
+
+}  // namespace
+
+int writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+  return writeThroughTemporary(path, mode, [bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+int copyFileAtomically(const std::string& from, const std::string& to, unsigned mode, bool* sourceNotOpened) {
+  if (sourceNotOpened) *sourceNotOpened = false;
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    const int error = errno;
+    if (sourceNotOpened) *sourceNotOpened = true;
+    return error;
+  }
+  const int rc = writeThroughTemporary(to, mode, [in](int out) {
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(in, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return 0;
+      if (const int error = writeAll(out, std::string_view(chunk, static_cast<std::size_t>(n))); error != 0)
+        return error;
+    }
+  });
+  ::close(in);
+  return rc;
 }
 
 int writeFileInPlace(const std::string& path, std::string_view bytes, unsigned mode) {

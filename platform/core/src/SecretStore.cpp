@@ -54,17 +54,12 @@ void SecretStore::loadLocked() const {
   if (auto v = readPropertyListFile(path_); v && v->dictionary()) items_ = std::move(*v);
 }
 
-int SecretStore::saveLocked() {
+int SecretStore::saveLocked(int* writeError) {
   ::mkdir(folderOf(path_).c_str(), 0700);
   int error = 0;
   const bool written = writePropertyListFile(path_, items_, true, kFileMode, &error) == PlistError::None;
-  lastWriteError_ = written ? 0 : (error != 0 ? error : EIO);
+  if (writeError) *writeError = written ? 0 : (error != 0 ? error : EIO);
   return written ? kOk : kIoError;
-}
-
-int SecretStore::lastWriteError() const {
-  std::lock_guard lock(mutex_);
-  return lastWriteError_;
 }
 
 std::optional<Bytes> SecretStore::dataFor(std::string_view service, std::string_view account) const {
@@ -80,7 +75,8 @@ std::optional<std::string> SecretStore::stringFor(std::string_view service, std:
   return std::string(bytes->begin(), bytes->end());
 }
 
-int SecretStore::set(std::string_view service, std::string_view account, const Bytes& secret) {
+int SecretStore::set(std::string_view service, std::string_view account, const Bytes& secret, int* writeError) {
+  if (writeError) *writeError = 0;
   if (!validName(service) || !validName(account)) return kBadParameter;
   std::lock_guard lock(mutex_);
   loadLocked();
@@ -89,16 +85,18 @@ int SecretStore::set(std::string_view service, std::string_view account, const B
   auto it = services.find(service);
   if (it == services.end()) it = services.emplace(std::string(service), Value(Dictionary{})).first;
   it->second.mutableDictionary().insert_or_assign(std::string(account), Value(secret));
-  const int rc = saveLocked();
+  const int rc = saveLocked(writeError);
   if (rc != kOk) items_ = before;  // memory and file stay in step
   return rc;
 }
 
-int SecretStore::setString(std::string_view service, std::string_view account, std::string_view secret) {
-  return set(service, account, Bytes(secret.begin(), secret.end()));
+int SecretStore::setString(std::string_view service, std::string_view account, std::string_view secret,
+                           int* writeError) {
+  return set(service, account, Bytes(secret.begin(), secret.end()), writeError);
 }
 
-int SecretStore::remove(std::string_view service, std::string_view account) {
+int SecretStore::remove(std::string_view service, std::string_view account, int* writeError) {
+  if (writeError) *writeError = 0;
   std::lock_guard lock(mutex_);
   loadLocked();
   if (items_[service][account].isNull()) return kNotFound;
@@ -108,7 +106,7 @@ int SecretStore::remove(std::string_view service, std::string_view account) {
   auto& accounts = it->second.mutableDictionary();
   accounts.erase(accounts.find(account));
   if (accounts.empty()) services.erase(it);
-  const int rc = saveLocked();
+  const int rc = saveLocked(writeError);
   if (rc != kOk) items_ = before;
   return rc;
 }

@@ -170,7 +170,8 @@ Dictionary UserDefaults::dictionaryRepresentation() const {
   return *values_.dictionary();
 }
 
-bool UserDefaults::synchronize() {
+bool UserDefaults::synchronize(int* writeError) {
+  if (writeError) *writeError = 0;
   std::lock_guard writing(writeMutex_);
   Value snapshot;
   std::uint64_t generation;
@@ -186,13 +187,8 @@ bool UserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
   snapshot = Value();  // released under the lock, so a writer that finds it unshared may change it in place
   if (written && generation_ == generation) dirty_ = false;
-  lastWriteError_ = written ? 0 : (error != 0 ? error : EIO);
+  if (writeError) *writeError = written ? 0 : (error != 0 ? error : EIO);
   return written;
-}
-
-int UserDefaults::lastWriteError() const {
-  std::lock_guard lock(mutex_);
-  return lastWriteError_;
 }
 
 }  // namespace pf::core

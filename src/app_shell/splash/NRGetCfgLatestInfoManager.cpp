@@ -30,9 +30,7 @@ std::shared_ptr<NRGetCfgLatestInfoManager>& sharedGetCfgLatestInfoManagerSlot() 
 
 double nowSeconds() { return pf::core::now().secondsSince1970; }
 
-bool usable(const std::shared_ptr<NRBaseResponse>& r) {
-  return r && r->iRet() == 0 && r->commomErrorType() == 0 && r->ret() == 0;
-}
+bool usable(const std::shared_ptr<NRBaseResponse>& r) { return r && r->isUsable(); }
 
 pf::core::Value entryValue(const NRDataSplashScreenInfo& info) {
   pf::core::Dictionary d;

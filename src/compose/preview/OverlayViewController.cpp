@@ -7,6 +7,7 @@
 #include "app_shell/NRTipsView.h"
 #include "foundation/NRConfig.h"
 #include "foundation/NSPathEx.h"
+#include "pf/core/AtomicFile.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
@@ -81,14 +82,8 @@ void OverlayViewController::imagePickerControllerDidFinishPickingMediaWithInfo(p
     const std::string copy = tempVideoCopyPath();
     std::error_code ec;
     fs::remove(copy, ec);
-    // Copied under a temporary name and renamed, so a failed copy leaves nothing behind.
-    const std::string partial = copy + ".part";
-    bool copied = fs::copy_file(recorded, partial, fs::copy_options::overwrite_existing, ec) && !ec;
-    if (copied) {
-      fs::rename(partial, copy, ec);
-      copied = !ec;
-    }
-    if (!copied) fs::remove(partial, ec);
+    // A failed copy leaves nothing behind.
+    const bool copied = pf::core::copyFileAtomically(recorded, copy) == 0;
     // The recording also goes to the album; a copy that fails (a full disk
     // says so) is told at once, and the video still goes to the editor.
     int albumError = pf::ui::kPhotoAlbumOK;

@@ -38,10 +38,10 @@ std::optional<std::string> readTicket(pf::core::SecretStore& secrets, NRConfig::
 // removal) then holds for this run.
 int writeTicket(pf::core::SecretStore& secrets, NRConfig::Routing& routing, const std::string& key,
                 const std::optional<std::string>& ticket) {
-  int rc = ticket ? secrets.setString(nr_config::kSecretService, key, *ticket)
-                  : secrets.remove(nr_config::kSecretService, key);
+  int error = 0;
+  int rc = ticket ? secrets.setString(nr_config::kSecretService, key, *ticket, &error)
+                  : secrets.remove(nr_config::kSecretService, key, &error);
   if (rc == pf::core::SecretStore::kNotFound) rc = pf::core::SecretStore::kOk;
-  const int error = rc == pf::core::SecretStore::kOk ? 0 : secrets.lastWriteError();
   std::lock_guard lock(routing.ticketMutex);
   if (rc == pf::core::SecretStore::kOk) {
     routing.heldTickets.erase(key);

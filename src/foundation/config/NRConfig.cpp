@@ -92,7 +92,21 @@ std::optional<std::string> NRConfig::currentUn() const {
   return un;
 }
 
-bool NRConfig::sync() { return defaults_->synchronize(); }
+namespace {
+// The errno of this thread's last write of a settings file (0 when it was
+// written): a write on another thread between a setter and the read of its
+// error does not change it.
+thread_local int tLastSaveError = 0;
+}  // namespace
+
+bool NRConfig::sync() {
+  int error = 0;
+  const bool written = defaults_->synchronize(&error);
+  tLastSaveError = error;
+  return written;
+}
+
+int NRConfig::lastSaveError() { return tLastSaveError; }
 
 std::string NRConfig::currentKey(std::string_view keyWord) const {
   return nr_config::currentKey(currentUn(), keyWord);

@@ -116,8 +116,6 @@ bool NRConfig::setSettingDataParameter(std::int32_t mask, bool dataValue, bool i
 
 std::int32_t NRConfig::getDefaultSettingDataValue() { return kDefaultSettingData; }
 
-int NRConfig::lastSaveError() { return sharedInstance()->defaults_->lastWriteError(); }
-
 std::string NRConfig::notKeptKey(std::string_view key, int saveError) {
   return notKeptKeyWithNoRoom(key, pf::core::isNoRoomError(saveError));
 }

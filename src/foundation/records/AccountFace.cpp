@@ -53,3 +53,30 @@ bool NRTakeFaceOfAccount(const std::vector<std::shared_ptr<NRDataMsgRecord>>& re
     if (record) changed = NRTakeFaceOfAccount(*record, face.accountId, face.faceUrl) || changed;
   return changed;
 }
+
+namespace {
+template <class Account>
+bool takeFaceOfHeldAccount(std::shared_ptr<Account>& account, const NRAccountFace& face) {
+  if (!account || face.accountId.empty() || !account->accountId()) return false;
+  if (NRAccountIdKey(*account->accountId()) != NRAccountIdKey(face.accountId) || account->faceUrl() == face.faceUrl)
+    return false;
+  auto copy = std::make_shared<Account>(*account);
+  copy->setFaceUrl(face.faceUrl);
+  account = std::move(copy);
+  return true;
+}
+}  // namespace
+
+bool NRTakeFaceOfAccount(std::shared_ptr<NRDataSimpleAccount>& account, const NRAccountFace& face) {
+  return takeFaceOfHeldAccount(account, face);
+}
+
+bool NRTakeFaceOfAccount(std::shared_ptr<NRDataAccount>& account, const NRAccountFace& face) {
+  return takeFaceOfHeldAccount(account, face);
+}
+
+bool NRTakeFaceOfAccount(std::vector<std::shared_ptr<NRDataSimpleAccount>>& accounts, const NRAccountFace& face) {
+  bool changed = false;
+  for (auto& account : accounts) changed = takeFaceOfHeldAccount(account, face) || changed;
+  return changed;
+}

@@ -45,7 +45,7 @@ NRCollectionManager::NRCollectionManager() {
   center.addObserver(self, kKeepReplyNotification, [this](const pf::core::Notification& n) {
     auto response = n.object.objectAs<NRBaseResponse>();
     if (!response) response = n.userInfo.objectAs<NRBaseResponse>();
-    if (response && response->commomErrorType() == 0 && response->iRet() == 0 && response->ret() == 0) totalCount_ = -1;
+    if (response && response->isUsable()) totalCount_ = -1;
   });
   center.addObserver(self, kNotificationForAccountFaceSaved,
                      [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, collectsArray_); });

@@ -25,10 +25,7 @@ std::optional<std::int64_t> deletedMessageId(const pf::core::Value& object) {
 bool takeAccountFace(const pf::core::Notification& notification,
                      const std::vector<std::shared_ptr<NRDataMsgRecord>>& records) {
   const auto face = NRAccountFaceOf(notification);
-  if (!face || !NRTakeFaceOfAccount(records, *face)) return false;
-  pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
-                                                     pf::core::Value(face->accountId));
-  return true;
+  return face && NRTakeFaceOfAccount(records, *face);
 }
 
 }  // namespace nr_lists

@@ -33,9 +33,9 @@ inline constexpr std::int32_t kUnknownFailure = -10005;
 std::optional<std::int64_t> deletedMessageId(const pf::core::Value& object);
 
 // The account's new face that kNotificationForAccountFaceSaved names goes to
-// the list's records (NRTakeFaceOfAccount); when one took it,
-// kNotificationForCachedAccountFaceChanged (object: the account id) is posted
-// so that the lists shown fetch the face again. Whether one took it.
+// the list's records (NRTakeFaceOfAccount). Nothing is posted: the save step
+// posts kNotificationForCachedAccountFaceChanged once, after every list took
+// the face. Whether one took it.
 bool takeAccountFace(const pf::core::Notification& notification,
                      const std::vector<std::shared_ptr<NRDataMsgRecord>>& records);
 

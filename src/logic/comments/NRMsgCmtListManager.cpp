@@ -234,7 +234,7 @@ void NRMsgCmtListManager::commentListNotify(const std::shared_ptr<NRBaseResponse
     return;
   }
   if (response->ret() != 0) {
-    if (response->ret() == 6 || response->ret() == 11) {
+    if (response->answersMessageGone()) {
       // The thread's message no longer exists (deleted by its author,
       // perhaps from another client); the handler has taken it out of the
       // page caches, and every list holding it drops it, this one included.

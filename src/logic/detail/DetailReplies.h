@@ -23,10 +23,4 @@ inline bool reachedCommand(const std::shared_ptr<NRBaseResponse>& response) {
   return response && response->commomErrorType() == 0 && response->iRet() == 0;
 }
 
-// The service answered that the message no longer exists (deleted by its
-// author, perhaps from another client).
-inline bool answersGone(const std::shared_ptr<NRBaseResponse>& response) {
-  return reachedCommand(response) && (response->ret() == 6 || response->ret() == 11);
-}
-
 }  // namespace nr_detail

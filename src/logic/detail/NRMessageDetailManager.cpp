@@ -129,7 +129,7 @@ void NRMessageDetailManager::deleteReply(const std::shared_ptr<NRBaseResponse>& 
     if (d) d->messageDetailManagerDeleteFail(msgId, response->ret());
     // Deleted already, from another client: the handler has taken it out of
     // the page caches, and every list that holds it drops it.
-    if (nr_detail::answersGone(response)) postMsgGoneNotification(msgId);
+    if (response->answersMessageGone()) postMsgGoneNotification(msgId);
     return;
   }
   if (d) d->messageDetailManagerDeleteSuccess(msgId);

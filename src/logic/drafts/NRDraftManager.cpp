@@ -1,11 +1,6 @@
 #include "logic/NRDraftManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <mutex>
 
@@ -66,57 +61,10 @@ void removeFile(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
-// Copies `from` to `to` through a temporary file beside it (named as the
-// atomic writes name theirs, so that a sweep of the folder finds one a kill
-// left), synced before the rename: `to` is either as it was or the whole
-// copy. 0 or the errno of the failure; -1 when `from` cannot be opened.
-int copyFileAtomically(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return -1;
-  const auto slash = to.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
-  std::string temporary = folder + "." + to.substr(folder.size()) + ".tmp-XXXXXX";
-  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    return error;
-  }
-  int error = 0;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      done += put;
-    }
-    if (error != 0) break;
-  }
-  if (error == 0 && ::fchmod(out, 0644) != 0) error = errno;
-  if (error == 0 && ::fsync(out) != 0) error = errno;
-  if (::close(out) != 0 && error == 0) error = errno;
-  ::close(in);
-  if (error == 0 && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
-  return error;
-}
-
 // The text of a refused post.
 const char* failureKey(std::int32_t ret) {
+  if (NRBaseResponse::isMessageGoneRet(ret)) return "str_original_message_deleted";
   switch (ret) {
-    case 6:
-    case 11: return "str_original_message_deleted";
     case 10: return "str_send_too_fast_tip";
     case 12: return "str_message_review";
     case 13: return "str_send_repeat_comment";
@@ -284,8 +232,9 @@ int NRDraftManager::saveMediaAttachment(const NRDraftRef& draft) {
   if (draft->videoPath() && *draft->videoPath() != videoFile(idx)) {
     // A source that is gone leaves nothing to keep: the draft is stored as
     // before and its send goes without the video.
-    if (const int error = copyFileAtomically(*draft->videoPath(), videoFile(idx)); error > 0)
-      return pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorOpen;
+    bool sourceGone = false;
+    const int error = pf::core::copyFileAtomically(*draft->videoPath(), videoFile(idx), 0644, &sourceGone);
+    if (error != 0 && !sourceGone) return pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorOpen;
   }
   draft->setVideoPath(videoFile(idx));
   if (const auto& thumb = draft->videoThumbnail()) {
@@ -504,7 +453,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
     return;
   }
   const std::int32_t ret = response->ret();
-  if (ret == 6 || ret == 11) {
+  if (response->answersMessageGone()) {
     // The message this comment or repost answers no longer exists (deleted
     // by its author, perhaps from another client): no resend can reach it,
     // so the draft goes and the user hears why. The post handler has taken
@@ -715,8 +664,7 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   if (it == sentChecks_.end()) return;
   const SentList list = it->second;
   sentChecks_.erase(it);
-  const bool answered = response->commomErrorType() == 0 && response->iRet() == 0;
-  const bool read = answered && response->ret() == 0;
+  const bool read = response->isUsable();
   const auto add = [this](const auto& messages) { sentSeen_.insert(sentSeen_.end(), messages.begin(), messages.end()); };
   bool listed = false;
   if (auto own = std::dynamic_pointer_cast<NRGetMsgListResponse>(response); own && read) {
@@ -728,7 +676,7 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   } else if (auto comments = std::dynamic_pointer_cast<NRGetMsgsByThreadResponse>(response); comments && read) {
     add(comments->msgList());
     listed = true;
-  } else if (list.first == SentListKind::Comments && answered && (response->ret() == 6 || response->ret() == 11)) {
+  } else if (list.first == SentListKind::Comments && response->answersMessageGone()) {
     // The commented message is gone: it holds no comment any more.
     listed = true;
   }

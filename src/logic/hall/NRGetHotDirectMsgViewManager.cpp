@@ -35,14 +35,11 @@ std::shared_ptr<NRGetHotDirectMsgViewManager> NRGetHotDirectMsgViewManager::setS
   return std::exchange(sharedGetHotDirectMsgViewManagerSlot(), std::move(manager));
 }
 
-NRGetHotDirectMsgViewManager::NRGetHotDirectMsgViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotDirectMsg, 0, true) {
-  pf::core::NotificationCenter::defaultCenter().addObserver(
-      static_cast<const void*>(this), kNotificationForAccountFaceSaved,
-      [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, dataSource_); });
-}
-NRGetHotDirectMsgViewManager::~NRGetHotDirectMsgViewManager() {
-  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this),
-                                                               kNotificationForAccountFaceSaved);
+NRGetHotDirectMsgViewManager::NRGetHotDirectMsgViewManager() : NRHallListManager(kNotificationOfGetMsgListForGetHotDirectMsg, 0, true) {}
+NRGetHotDirectMsgViewManager::~NRGetHotDirectMsgViewManager() = default;
+
+void NRGetHotDirectMsgViewManager::takeAccountFace(const pf::core::Notification& notification) {
+  nr_lists::takeAccountFace(notification, dataSource_);
 }
 
 template <class F>

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
@@ -106,4 +107,8 @@ bool NRGetHotUserViewManager::takePage(const std::shared_ptr<NRBaseResponse>& ba
   dataSource_ = users;
   tell([](auto& d) { d.getHotUserViewManagerDidLoadDataSucceed(); });
   return true;
+}
+
+void NRGetHotUserViewManager::takeAccountFace(const pf::core::Notification& notification) {
+  if (const auto face = NRAccountFaceOf(notification)) NRTakeFaceOfAccount(dataSource_, *face);
 }

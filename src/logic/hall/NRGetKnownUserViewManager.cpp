@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
@@ -105,4 +106,8 @@ bool NRGetKnownUserViewManager::takePage(const std::shared_ptr<NRBaseResponse>& 
   dataSource_ = users;
   tell([](auto& d) { d.getKnownUserViewManagerDidLoadDataSucceed(); });
   return true;
+}
+
+void NRGetKnownUserViewManager::takeAccountFace(const pf::core::Notification& notification) {
+  if (const auto face = NRAccountFaceOf(notification)) NRTakeFaceOfAccount(dataSource_, *face);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/AccountFace.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
@@ -15,6 +16,8 @@ NRHallListManager::NRHallListManager(std::string notificationName, std::int32_t 
   const void* self = static_cast<const void*>(this);
   center.addObserver(self, notificationName_, [this](const pf::core::Notification& n) { reply(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { takeAccountFace(n); });
 }
 
 NRHallListManager::~NRHallListManager() {

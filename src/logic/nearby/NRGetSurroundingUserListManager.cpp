@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageAttachments.h"
 #include "pf/core/MainThread.h"
@@ -87,6 +88,10 @@ NRGetSurroundingUserListManager::NRGetSurroundingUserListManager(std::string not
   center.addObserver(self, notifyNameMsg_, [this](const pf::core::Notification& n) { listReply(n); });
   center.addObserver(self, removeNotifyName_, [this](const pf::core::Notification& n) { removeLocationReply(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  // The user's new face: the user's row in the list takes it.
+  center.addObserver(self, kNotificationForAccountFaceSaved, [this](const pf::core::Notification& n) {
+    if (const auto face = NRAccountFaceOf(n)) NRTakeFaceOfAccount(surroundingUserList_, *face);
+  });
 }
 
 NRGetSurroundingUserListManager::~NRGetSurroundingUserListManager() {

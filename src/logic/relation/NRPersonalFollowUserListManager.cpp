@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "logic/NRPersonalListenUserListManager.h"
 #include "logic/NRRelationChainManager.h"
@@ -84,6 +85,9 @@ void NRPersonalFollowUserListManager::observe() {
     processFollowUserNotification(n.object.objectAs<NRBaseResponse>());
   });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  // The user's new face: the rows of the user in the lists held take it.
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { pager_->takeAccountFace(n); });
 }
 
 const NRRequestHandle& NRPersonalFollowUserListManager::requestFollowUserListContext() const {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/AccountFace.h"
 #include "pf/core/NotificationCenter.h"
 #include "protocol/NRBaseResponse.h"
 #include "protocol/NRHandlerQueue.h"
@@ -71,6 +72,9 @@ void NRPersonalListenUserListManager::observe() {
                      [this](const pf::core::Notification& n) { pager_->onReply(n.object.objectAs<NRBaseResponse>()); });
   center.addObserver(self, kAllRequestCancelled,
                      [this](const pf::core::Notification&) { pager_->onAllCancelled(shared_from_this()); });
+  // The user's new face: the rows of the user in the lists held take it.
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { pager_->takeAccountFace(n); });
 }
 
 const NRRequestHandle& NRPersonalListenUserListManager::requestListenUserListContext() const {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "logic/NRPersonalRelationData.h"
 #include "pf/core/MainThread.h"
@@ -42,6 +43,21 @@ std::shared_ptr<NRPersonalRelationData> UserListPager::entry(const std::string& 
 UserListPager::Delegates UserListPager::delegatesOf(const std::string& key) const {
   auto e = entry(key);
   return e ? e->getDelegates() : Delegates();
+}
+
+bool UserListPager::takeAccountFace(const pf::core::Notification& notification) {
+  const auto face = NRAccountFaceOf(notification);
+  if (!face) return false;
+  bool changed = false;
+  for (auto& [key, e] : entries_) {
+    for (auto& item : e->mutableListData()) {
+      auto account = std::dynamic_pointer_cast<NRDataSimpleAccount>(item);
+      if (!NRTakeFaceOfAccount(account, *face)) continue;
+      item = std::move(account);
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 void UserListPager::addDelegate(const pf::core::ObjectRef& delegate, const NROptString& accountId) {

@@ -24,6 +24,9 @@
 
 class NRBaseResponse;
 class NRPersonalRelationData;
+namespace pf::core {
+struct Notification;
+}
 
 namespace nr_relations {
 
@@ -58,6 +61,9 @@ class UserListPager {
   const NRRequestHandle& requestInFlight() const { return request_; }
   // The listeners of the account (upper-cased id); none without an entry.
   Delegates delegatesOf(const std::string& key) const;
+  // The account's new face (kNotificationForAccountFaceSaved) goes to its
+  // rows in every account's list; whether one took it.
+  bool takeAccountFace(const pf::core::Notification& notification);
 
   // The reply notification of this list's requests.
   void onReply(const std::shared_ptr<NRBaseResponse>& response);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "SearchResultPager.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
+#include "pf/core/NotificationCenter.h"
 #include "logic/NRAccountResultManager.h"
 
 NRAccountResultEngine::NRAccountResultEngine(std::string requestType) : requestType_(std::move(requestType)) {
@@ -40,9 +42,16 @@ NRAccountResultEngine::NRAccountResultEngine(std::string requestType) : requestT
         return page && page->hasNext() != 0;
       },
       std::move(reports));
+  // The user's new face: the user's row among the accounts found takes it.
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForAccountFaceSaved, [this](const pf::core::Notification& n) {
+        if (const auto face = NRAccountFaceOf(n)) NRTakeFaceOfAccount(pager_->dataSource, *face);
+      });
 }
 
-NRAccountResultEngine::~NRAccountResultEngine() = default;
+NRAccountResultEngine::~NRAccountResultEngine() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
 
 std::int32_t NRAccountResultEngine::pageNo() const { return pager_->pageNo; }
 bool NRAccountResultEngine::hasMore() const { return pager_->hasMore; }

@@ -209,10 +209,6 @@ bool NRWQGroupMsgManager::takeFaceOfAccount(const std::string& accountId, const 
     std::lock_guard<std::mutex> g(mutex_);
     for (auto& [key, engine] : engineDict_) changed = engine->takeFaceOfAccount(accountId, faceUrl) || changed;
   }
-  // The lists showing them (on NRBasePageView) fetch the face again.
-  if (changed)
-    pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
-                                                       pf::core::Value(accountId));
   return changed;
 }
 

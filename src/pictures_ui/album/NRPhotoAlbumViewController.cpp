@@ -11,6 +11,7 @@
 #include "app_shell/NRTipsView.h"
 #include "app_shell/UINavigationControllerCustomAnimation.h"
 #include "compose/NREditViewController.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "foundation/MessageAttachments.h"
@@ -457,6 +458,15 @@ void NRPhotoAlbumViewController::viewDidLoad() {
       static_cast<const void*>(&identifyingDic_), pf::ui::kApplicationDidReceiveMemoryWarningNotification,
       [weak = std::weak_ptr<NRPhotoAlbumViewController>(self)](const pf::core::Notification&) {
         if (auto page = weak.lock()) page->didReceiveMemoryWarning();
+      });
+  // The owner (the user) saved a new face: the head shows it at once.
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(&identifyingDic_), kNotificationForAccountFaceSaved,
+      [weak = std::weak_ptr<NRPhotoAlbumViewController>(self)](const pf::core::Notification& n) {
+        auto page = weak.lock();
+        const auto face = NRAccountFaceOf(n);
+        if (!page || !face || !NRTakeFaceOfAccount(page->account_, *face) || !page->profileView_) return;
+        page->profileView_->layoutWithSimpleAccount(page->account_, page->statusBarOrientation());
       });
   auto root = view();
   root->setBackgroundColor(pf::gfx::Color::white());

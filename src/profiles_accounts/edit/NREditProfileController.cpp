@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "../common/OwnFaceSpread.h"
 #include "../common/ProfileUiSupport.h"
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRMajorViewController.h"
-#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic_facade/NRLogicService.h"
@@ -287,15 +287,9 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
     bool kept = true;
     if (dataAccount_->accountId() && (!dataAccount_->faceUrl() || *dataAccount_->faceUrl() != *account->faceUrl()))
       kept = NRConfig::setFaceUrl(account->faceUrl(), *dataAccount_->accountId());
-    // The user's own messages held in the lists (those posted in this run
-    // among them) show the new face at once, not after their next refresh.
-    if (auto caches = NRUnityCacheManager::shareInstance())
-      caches->takeFaceOfAccount(*account->accountId(), account->faceUrl());
-    // So do those of the micro-group lists, which hold their own.
-    NRLogicService::shareService()->takeFaceOfAccount(*account->accountId(), account->faceUrl());
-    // And those of the other lists that keep records of their own (search,
-    // topics, hall, favourites, nearby, comments, albums).
-    NRPostAccountFaceSaved(*account->accountId(), account->faceUrl());
+    // Every list and header that keeps the user's account shows the new
+    // face at once, not after its next refresh; the screens reload once.
+    nrprofile::spreadOwnFace(*account->accountId(), account->faceUrl());
     saveSucceeded(kept ? 0 : NRConfig::lastSaveError());
     return;
   }

@@ -10,6 +10,7 @@
 #include "app_shell_ui/NRPageFactory.h"
 #include "app_shell_ui/NRRightSideActionDelegate.h"
 #include "compose/NREditViewController.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/PlaceTopicListRecords.h"
@@ -168,6 +169,26 @@ void NRGuestProfileRootView::setUp() {
   center.addObserver(key, kGuestClearPreSelected, [weak](const pf::core::Notification& n) {
     if (auto page = weak.lock()) page->changeSelectedState(n);
   });
+  // The user's own page, opened before the user saved a new face: the head
+  // shows the new face at once.
+  center.addObserver(key, kNotificationForAccountFaceSaved, [weak](const pf::core::Notification& n) {
+    if (auto page = weak.lock()) page->accountFaceSaved(n);
+  });
+}
+
+void NRGuestProfileRootView::accountFaceSaved(const pf::core::Notification& notification) {
+  const auto face = NRAccountFaceOf(notification);
+  if (!face) return;
+  const bool record = NRTakeFaceOfAccount(dataAccount_, *face);
+  const bool head = NRTakeFaceOfAccount(simpleAccount_, *face);
+  if (!record && !head) return;
+  if (face->faceUrl && !face->faceUrl->empty()) {
+    requestFaceIcon(*face->faceUrl, 100);
+  } else {
+    cancelFace();
+    faceIcon_ = NRThemeManager::sharedInstance()->themeManagerGetImage("defaultface");
+    if (pageHeadView_) pageHeadView_->setFaceView(faceIcon_);
+  }
 }
 
 void NRGuestProfileRootView::viewShouldLoad() {

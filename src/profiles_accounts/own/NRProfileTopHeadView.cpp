@@ -1,5 +1,6 @@
 #include "profiles_accounts/NRProfileTopHeadView.h"
 
+#include "../common/OwnFaceSpread.h"
 #include "../common/ProfileUiSupport.h"
 #include "app_shell/NRCombineButton.h"
 #include "app_shell/NRTipsView.h"
@@ -243,9 +244,10 @@ void NRProfileTopHeadView::updateUserInfoSucceed(const std::shared_ptr<NRDataAcc
   if (!account || !account->faceUrl() || !account->accountId()) return;
   // The account record keeps the new face for the left bar of later runs;
   // a record the settings file did not take is said at once.
-  const bool kept = previousFace && *previousFace == *account->faceUrl()
-                        ? true
-                        : NRConfig::setFaceUrl(account->faceUrl(), *account->accountId());
+  const bool sameFace = previousFace && *previousFace == *account->faceUrl();
+  const bool kept = sameFace ? true : NRConfig::setFaceUrl(account->faceUrl(), *account->accountId());
+  // Every list and header that keeps the user's account shows the new face.
+  if (!sameFace) nrprofile::spreadOwnFace(*account->accountId(), account->faceUrl());
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (!kept)

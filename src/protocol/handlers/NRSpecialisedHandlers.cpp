@@ -126,13 +126,6 @@ void NRPostMsgHandler::prepare(const std::shared_ptr<NRBaseRequest>& request) {
 
 namespace {
 
-// The service answered that the message the request names no longer exists
-// (deleted by its author, perhaps from another client).
-bool answersMessageGone(const std::shared_ptr<NRBaseResponse>& response) {
-  return response && response->commomErrorType() == 0 && response->iRet() == 0 &&
-         (response->ret() == 6 || response->ret() == 11);
-}
-
 // A message the service says is gone leaves every page cache and micro-group
 // list, as a deletion does.
 void dropGoneMessage(std::int64_t msgId) {
@@ -144,7 +137,7 @@ void dropGoneMessage(std::int64_t msgId) {
 }  // namespace
 
 void NRPostMsgHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
-  if (answersMessageGone(response)) {
+  if (response && response->answersMessageGone()) {
     auto request = requestOf<NRPostMsgRequest>(response, *this);
     if (request && request->postType() != 3) dropGoneMessage(request->relMsgId());
   }
@@ -159,7 +152,7 @@ void NRPostMsgHandler::processUsableResponse(const std::shared_ptr<NRBaseRespons
 // ---- Cache updates ----------------------------------------------------------------------
 
 void NRDeleteMsgHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
-  if (answersMessageGone(response)) {
+  if (response && response->answersMessageGone()) {
     if (auto request = requestOf<NRDeleteMsgRequest>(response, *this)) dropGoneMessage(request->msgId());
   }
   NRSpecialisedNetworkHandler::notifyResponse(response);
@@ -173,7 +166,7 @@ void NRDeleteMsgHandler::processUsableResponse(const std::shared_ptr<NRBaseRespo
 }
 
 void NRGetMsgsByThreadHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
-  if (answersMessageGone(response)) {
+  if (response && response->answersMessageGone()) {
     if (auto request = requestOf<NRGetMsgsByThreadRequest>(response, *this)) dropGoneMessage(request->messageId());
   }
   NRSpecialisedNetworkHandler::notifyResponse(response);

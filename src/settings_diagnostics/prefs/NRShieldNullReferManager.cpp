@@ -51,8 +51,9 @@ void NRShieldNullReferManager::processNotification(const pf::core::Notification&
     std::optional<int> notKept;
     if (prefs_detail::isGoodAnswer(response)) {
       auto profile = YLUserProfileManager::sharedInstance();
-      if (!profile->setUserProfileValue(response->status(), kYLKD_PAD_KEY_ShieldBlankRelay))
-        notKept = profile->lastSaveError();
+      int writeError = 0;
+      if (!profile->setUserProfileValue(response->status(), kYLKD_PAD_KEY_ShieldBlankRelay, &writeError))
+        notKept = writeError;
     }
     Dictionary info;
     if (notKept) info[kKeyOfShieldNullReferResultNotKept] = Value(*notKept);

@@ -83,8 +83,9 @@ void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::
   if (good) {
     userFlag_ = response->userFlag();
     auto profile = YLUserProfileManager::sharedInstance();
-    if (!profile->setUserProfileSwitchValue(userFlag_))
-      info[kKeyNotKeptOfUpdateUserFlagRefreshUI] = Value(profile->lastSaveError());
+    int writeError = 0;
+    if (!profile->setUserProfileSwitchValue(userFlag_, &writeError))
+      info[kKeyNotKeptOfUpdateUserFlagRefreshUI] = Value(writeError);
   }
   info[kKeyResultOfUpdateUserFlagRefreshUI] = Value(good);
   pf::core::NotificationCenter::defaultCenter().post(kNotificationForUpdateUserFlagRefreshUI, Value(),

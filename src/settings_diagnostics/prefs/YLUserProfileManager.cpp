@@ -96,7 +96,6 @@ void YLUserProfileManager::switchProfileWithAccount(std::string_view accountId) 
   if (unsaved_) saveUserProfile();
   curAccountId_ = std::string(accountId);
   unsaved_ = false;
-  lastSaveError_ = 0;
   resetProfile();
   readProfileFromFileWithAccountId(accountId);
 }
@@ -145,9 +144,9 @@ bool YLUserProfileManager::readProfileFromNRConfigWithAccountId(std::string_view
   return true;
 }
 
-bool YLUserProfileManager::saveUserProfile() {
+bool YLUserProfileManager::saveUserProfile(int* writeError) {
   std::lock_guard guard(lock_);
-  lastSaveError_ = 0;
+  if (writeError) *writeError = 0;
   if (!curAccountId_) return false;
   unsaved_ = true;
   auto path = getUserProfilePath(*curAccountId_);
@@ -155,16 +154,11 @@ bool YLUserProfileManager::saveUserProfile() {
   int error = 0;
   if (pf::core::writePropertyListFile(*path, Value(dictionaryWithUserProfile()), true, 0644, &error) !=
       pf::core::PlistError::None) {
-    lastSaveError_ = error;
+    if (writeError) *writeError = error;
     return false;
   }
   unsaved_ = false;
   return true;
-}
-
-int YLUserProfileManager::lastSaveError() {
-  std::lock_guard guard(lock_);
-  return lastSaveError_;
 }
 
 bool YLUserProfileManager::hasUnsavedChanges() {
@@ -189,11 +183,12 @@ std::int32_t YLUserProfileManager::getUserProfileValueForKey(std::string_view ke
   return -1;
 }
 
-bool YLUserProfileManager::setUserProfileValue(std::int32_t value, std::string_view key) {
+bool YLUserProfileManager::setUserProfileValue(std::int32_t value, std::string_view key, int* writeError) {
   std::lock_guard guard(lock_);
+  if (writeError) *writeError = 0;
   if (key.empty() || !keySet().contains(key)) return true;
   if (key == kYLKD_PAD_KEY_ShieldBlankRelay) isShieldingBlankRelay_ = value;
-  return saveUserProfile();
+  return saveUserProfile(writeError);
 }
 
 std::int64_t YLUserProfileManager::userProfileSwitchValue() {
@@ -201,10 +196,10 @@ std::int64_t YLUserProfileManager::userProfileSwitchValue() {
   return userFlag_;
 }
 
-bool YLUserProfileManager::setUserProfileSwitchValue(std::int64_t value) {
+bool YLUserProfileManager::setUserProfileSwitchValue(std::int64_t value, int* writeError) {
   std::lock_guard guard(lock_);
   userFlag_ = value;
-  return saveUserProfile();
+  return saveUserProfile(writeError);
 }
 
 void YLUserProfileManager::updateWithDictionary(const Dictionary& map) {

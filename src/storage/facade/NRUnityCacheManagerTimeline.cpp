@@ -91,9 +91,6 @@ bool NRUnityCacheManager::takeFaceOfAccount(const std::string& accountId, const 
   bool changed = false;
   for (const auto& cache : msgCachers()) changed = cache->takeFaceOfAccount(accountId, faceUrl) || changed;
   for (const auto& cache : msgGroupCachers()) changed = cache->takeFaceOfAccount(accountId, faceUrl) || changed;
-  if (changed)
-    pf::core::NotificationCenter::defaultCenter().postOnMainThread(kNotificationForCachedAccountFaceChanged,
-                                                                   pf::core::Value(accountId));
   return changed;
 }
 

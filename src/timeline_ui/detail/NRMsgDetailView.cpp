@@ -24,6 +24,7 @@
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
+#include "protocol/NRBaseResponse.h"
 #include "protocol/NRHandlerQueue.h"
 #include "protocol/ProtocolRecords.h"
 #include "richtext/NRClickItem.h"
@@ -276,7 +277,7 @@ void NRMsgDetailView::messageDetailManagerDidRefreshReplyList(bool hasMore) {
 // failure to load. A repost's comments are its original's: then it is the
 // original that is gone.
 void NRMsgDetailView::tellIfMessageGone(std::int32_t code) {
-  if (code != 6 && code != 11) return;
+  if (!NRBaseResponse::isMessageGoneRet(code)) return;
   const bool original = msgRecord_ && msgRecord_->refMsgRecord();
   const std::string text =
       localized(original ? "str_original_message_deleted" : "msg_detail_get_msg_info_failed_delete");

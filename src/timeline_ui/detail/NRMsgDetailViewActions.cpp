@@ -20,6 +20,7 @@
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Pasteboard.h"
+#include "protocol/NRBaseResponse.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRMsgDetailView.h"
 
@@ -182,7 +183,7 @@ void NRMsgDetailView::messageDetailManagerDeleteFail(std::int64_t msgId, std::in
   NRLogicService::shareService()->messageDetailManagerSetDelegate(nullptr);
   // Deleted already (from another client): the user is told so, and the
   // page of the message goes as after a deletion; the lists drop it.
-  const bool gone = code == 6 || code == 11;
+  const bool gone = NRBaseResponse::isMessageGoneRet(code);
   tips->showFailedTips(localized(gone ? "msg_detail_get_msg_info_failed_delete" : "msg_detail_fail_to_delete"),
                        kTipDuration, false);
   if (!gone) return;

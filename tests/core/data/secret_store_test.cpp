@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TempDir.h"
+#include "no_room.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/Paths.h"
 #include "pf/core/UserDefaults.h"
@@ -112,4 +115,37 @@ TEST(SecretStore, ValuesNeverReachTheDefaultsFile) {
   UserDefaults::resetStandardUserDefaults();
   SecretStore::resetShared();
   Paths::setHome(std::nullopt);
+}
+
+// Each change tells the reason of its own write: a full disk stays the
+// answer of the change it refused though another thread's write succeeds
+// before the caller looks, and a change that was written says no reason.
+TEST(SecretStore, EachChangeTellsTheReasonOfItsOwnWrite) {
+  for (const bool removal : {false, true}) {
+    SCOPED_TRACE(removal ? "remove" : "set");
+    TempDir dir;
+    SecretStore s(dir / "secrets.plist");
+    int error = -1;
+    ASSERT_EQ(s.setString("svc", "ticket", "T-1", &error), SecretStore::kOk);
+    EXPECT_EQ(error, 0);
+    int refused = 0;
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      EXPECT_EQ(removal ? s.remove("svc", "ticket", &refused) : s.setString("svc", "ticket", "T-2", &refused),
+                SecretStore::kIoError);
+      full.makeRoom();
+      int other = -1;
+      std::thread([&] { EXPECT_EQ(s.setString("svc", "device", "D-1", &other), SecretStore::kOk); }).join();
+      EXPECT_EQ(other, 0);
+    }
+    EXPECT_TRUE(isNoRoomError(refused)) << refused;
+    EXPECT_EQ(s.stringFor("svc", "ticket"), "T-1");  // the refused change is not held as kept
+    EXPECT_EQ(SecretStore(dir / "secrets.plist").stringFor("svc", "device"), "D-1");
+    // Calls that write nothing say no reason.
+    EXPECT_EQ(s.remove("svc", "nobody", &error), SecretStore::kNotFound);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(s.setString("", "x", "y", &error), SecretStore::kBadParameter);
+    EXPECT_EQ(error, 0);
+  }
 }

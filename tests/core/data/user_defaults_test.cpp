@@ -209,8 +209,9 @@ TEST(UserDefaults, AWriteWithNoRoomSaysWhyAndGoesOutOnceThereIsRoom) {
     const std::string path = dir / "defaults.plist";
     UserDefaults d(path);
     d.setObject(Value("on"), "sound");
-    ASSERT_TRUE(d.synchronize());
-    EXPECT_EQ(d.lastWriteError(), 0);
+    int error = -1;
+    ASSERT_TRUE(d.synchronize(&error));
+    EXPECT_EQ(error, 0);
     d.setObject(Value("off"), "sound");
     d.setInteger(3, "TextFontSize");
     {
@@ -223,9 +224,9 @@ TEST(UserDefaults, AWriteWithNoRoomSaysWhyAndGoesOutOnceThereIsRoom) {
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         ASSERT_EQ(::mkdir((path + "/in").c_str(), 0700), 0);
       }
-      EXPECT_FALSE(d.synchronize());
-      EXPECT_EQ(isNoRoomError(d.lastWriteError()), c.noRoom) << d.lastWriteError();
-      EXPECT_NE(d.lastWriteError(), 0);
+      EXPECT_FALSE(d.synchronize(&error));
+      EXPECT_EQ(isNoRoomError(error), c.noRoom) << error;
+      EXPECT_NE(error, 0);
       if (!c.noRoom) {
         ASSERT_EQ(::rmdir((path + "/in").c_str()), 0);
         ASSERT_EQ(::rmdir(path.c_str()), 0);
@@ -236,8 +237,8 @@ TEST(UserDefaults, AWriteWithNoRoomSaysWhyAndGoesOutOnceThereIsRoom) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"defaults.plist"});
     EXPECT_EQ(UserDefaults(path).stringForKey("sound"), "on");
     EXPECT_EQ(d.stringForKey("sound"), "off");
-    ASSERT_TRUE(d.synchronize());
-    EXPECT_EQ(d.lastWriteError(), 0);
+    ASSERT_TRUE(d.synchronize(&error));
+    EXPECT_EQ(error, 0);
     UserDefaults reread(path);
     EXPECT_EQ(reread.stringForKey("sound"), "off");
     EXPECT_EQ(reread.integerForKey("TextFontSize"), 3);

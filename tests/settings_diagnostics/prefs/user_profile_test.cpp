@@ -87,10 +87,12 @@ TEST_F(UserProfileTest, AChangeTheFullDiskRefusesHoldsForTheRunAndGoesOutWithThe
     {
       nr_test::NoRoom full;
       ASSERT_TRUE(full.ok());
-      EXPECT_FALSE(profile()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay));
-      EXPECT_TRUE(pf::core::isNoRoomError(profile()->lastSaveError())) << profile()->lastSaveError();
-      EXPECT_FALSE(profile()->setUserProfileSwitchValue(6));
-      EXPECT_TRUE(pf::core::isNoRoomError(profile()->lastSaveError()));
+      int error = 0;
+      EXPECT_FALSE(profile()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay, &error));
+      EXPECT_TRUE(pf::core::isNoRoomError(error)) << error;
+      error = 0;
+      EXPECT_FALSE(profile()->setUserProfileSwitchValue(6, &error));
+      EXPECT_TRUE(pf::core::isNoRoomError(error)) << error;
     }
     EXPECT_TRUE(profile()->hasUnsavedChanges());
     EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
@@ -101,8 +103,9 @@ TEST_F(UserProfileTest, AChangeTheFullDiskRefusesHoldsForTheRunAndGoesOutWithThe
     if (c.leaveAccount) {
       profile()->switchProfileWithAccount("bob");
     } else {
-      EXPECT_TRUE(profile()->setUserProfileValue(0, kYLKD_PAD_KEY_WaterMark));  // keeps the values, writes
-      EXPECT_EQ(profile()->lastSaveError(), 0);
+      int error = -1;
+      EXPECT_TRUE(profile()->setUserProfileValue(0, kYLKD_PAD_KEY_WaterMark, &error));  // keeps the values, writes
+      EXPECT_EQ(error, 0);
       EXPECT_FALSE(profile()->hasUnsavedChanges());
     }
     // A new start reads what the run held.

@@ -5,8 +5,10 @@
 // The editor posts kNotificationForAccountFaceSaved once the service took the
 // face; every list that holds records of its own (search results, topic,
 // hall and channel lists, favourites, nearby messages, comment lists, album
-// pictures) gives its records the face with NRTakeFaceOfAccount and, when one
-// changed, tells its screens so they fetch the face again.
+// pictures, the account lists: found, hall and nearby users, followed and
+// listening users) gives its records the face with NRTakeFaceOfAccount. The
+// lists tell nobody: the save step posts the one notice that makes the
+// screens fetch the face again once every list took it.
 
 #include <memory>
 #include <optional>
@@ -19,6 +21,8 @@ namespace pf::core {
 struct Notification;
 }
 class NRDataMsgRecord;
+class NRDataSimpleAccount;
+class NRDataAccount;
 
 // Object: the account id (a text); userInfo: {"faceUrl": the new face's
 // address, absent for no face}. Posted synchronously on the main thread.
@@ -43,3 +47,11 @@ std::optional<NRAccountFace> NRAccountFaceOf(const pf::core::Notification& notif
 bool NRTakeFaceOfAccount(NRDataMsgRecord& record, const std::string& accountId, const NROptString& faceUrl);
 // The same for each record of the list (null entries skipped).
 bool NRTakeFaceOfAccount(const std::vector<std::shared_ptr<NRDataMsgRecord>>& records, const NRAccountFace& face);
+
+// An account row or header of the account (by id, case ignored) with another
+// face is replaced by a copy with the new face; the object held before is
+// left as it was (other lists may share it). Whether it was replaced.
+bool NRTakeFaceOfAccount(std::shared_ptr<NRDataSimpleAccount>& account, const NRAccountFace& face);
+bool NRTakeFaceOfAccount(std::shared_ptr<NRDataAccount>& account, const NRAccountFace& face);
+// The same for each account of the list (null entries skipped).
+bool NRTakeFaceOfAccount(std::vector<std::shared_ptr<NRDataSimpleAccount>>& accounts, const NRAccountFace& face);

@@ -130,8 +130,9 @@ class NRConfig : public pf::core::Object {
   static bool setSettingDataParameter(std::int32_t mask, bool dataValue, bool isGlobe);
   static std::int32_t getDefaultSettingDataValue();
 
-  // The errno of the shared settings file's last write when it failed, 0
-  // after one that succeeded.
+  // The errno of the settings file's last write made on the calling thread
+  // (by a setter that returned false) when it failed, 0 after one that
+  // succeeded: writes made on other threads meanwhile do not change it.
   static int lastSaveError();
   // The text key of the tip for a change the settings file did not keep:
   // `key`, or `key` + "_disk_full" when the write found no room (a full disk).

@@ -34,6 +34,7 @@ class NRGetHotDirectMsgViewManager : public NRHallListManager, public NRGetHotDi
   void reportCommandFailed(std::int32_t page) override;
   bool takePage(const std::shared_ptr<NRBaseResponse>& response, std::int32_t page) override;
   std::int32_t nextPage() const override;
+  void takeAccountFace(const pf::core::Notification& notification) override;
   template <class F>
   void tell(F call);
 

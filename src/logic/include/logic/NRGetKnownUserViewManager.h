@@ -35,6 +35,7 @@ class NRGetKnownUserViewManager : public NRHallListManager, public NRGetKnownUse
   void reportCommandFailed(std::int32_t page) override;
   bool takePage(const std::shared_ptr<NRBaseResponse>& response, std::int32_t page) override;
   std::int32_t nextPage() const override;
+  void takeAccountFace(const pf::core::Notification& notification) override;
   template <class F>
   void tell(F call);
 

@@ -60,6 +60,9 @@ class NRHallListManager : public pf::core::Object {
   virtual bool takePage(const std::shared_ptr<NRBaseResponse>& response, std::int32_t page) = 0;
   // The page a get-more asks.
   virtual std::int32_t nextPage() const { return pageNo_ + 1; }
+  // An account's new face (the user's own, saved in the profile editor):
+  // the list's rows of the account take it. Lists of accounts say so.
+  virtual void takeAccountFace(const pf::core::Notification&) {}
 
   std::int32_t pageNo_ = 0;
   std::int32_t pageSize_;

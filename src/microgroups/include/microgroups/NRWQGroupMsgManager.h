@@ -69,10 +69,9 @@ class NRWQGroupMsgManager : public pf::core::Object, public NRWQGroupMsgManagerP
   void updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes);
   // (In the facade's operations above) takeFaceOfAccount: the account has a
   // new face (the user's own, saved in the profile editor); every engine's
-  // records of it take the face, and when one did,
-  // kNotificationForCachedAccountFaceChanged (object: the account id) is
-  // posted, as the timeline caches do, so the lists shown fetch it. Main
-  // thread.
+  // records of it take the face; whether one did. Nothing is posted: the
+  // save step posts kNotificationForCachedAccountFaceChanged once, after
+  // every list took the face. Main thread.
   void forgeWQMsgNotification(const pf::core::Notification& notification);
 
   // The key text of a list.

@@ -150,6 +150,9 @@ class NRGuestProfileRootView : public YLView,
   std::shared_ptr<NRBasePageViewAdapter> adapterOf(std::int32_t type) const;
   void clearSelectedState(const std::shared_ptr<NRBasePageViewAdapter>& adapter);
   void changeSelectedState(const pf::core::Notification& n);
+  // The user's new face (kNotificationForAccountFaceSaved): the record and
+  // the head of the own page take it.
+  void accountFaceSaved(const pf::core::Notification& notification);
   void push(const std::shared_ptr<YLView>& page);
   void showMoreMenu();
   void failedListTip();

@@ -30,6 +30,11 @@ class NRBaseResponse : public pf::core::Object {
 
   // True when the answer can be used: no classified failure, iRet and ret 0.
   bool isUsable() const { return commomErrorType_ == 0 && iRet_ == 0 && ret_ == 0; }
+  // Whether a command result says the message the request names no longer
+  // exists (deleted by its author, perhaps from another client).
+  static bool isMessageGoneRet(std::int32_t ret) { return ret == 6 || ret == 11; }
+  // True when the command was reached and answered that its message is gone.
+  bool answersMessageGone() const { return commomErrorType_ == 0 && iRet_ == 0 && isMessageGoneRet(ret_); }
   // True when the command was reached and answered kNRRetNothingToRemove.
   bool answersNothingToRemove() const {
     return commomErrorType_ == 0 && iRet_ == 0 && ret_ == kNRRetNothingToRemove;

@@ -61,20 +61,20 @@ class YLUserProfileManager : public pf::core::Object {
   std::int32_t getUserProfileValueForKey(std::string_view key);
   // kYLKD_PAD_KEY_ShieldBlankRelay takes the value; any key of the profile
   // saves the file. False when the file could not be written (the value
-  // holds for the run; lastSaveError tells why); true for other keys.
-  bool setUserProfileValue(std::int32_t value, std::string_view key);
+  // holds for the run; `writeError`, when given, takes that write's errno:
+  // pf::core::isNoRoomError tells a full disk); true for other keys.
+  bool setUserProfileValue(std::int32_t value, std::string_view key, int* writeError = nullptr);
   std::int64_t userProfileSwitchValue();
   // Sets the user flag word and saves the profile; false as above.
-  bool setUserProfileSwitchValue(std::int64_t value);
+  bool setUserProfileSwitchValue(std::int64_t value, int* writeError = nullptr);
 
   // Timestamp -1, blocking value 0, flag word 0.
   void resetProfile();
   // Writes the profile of the loaded account; false without one or when the
-  // file cannot be written (the profile then stays unsaved).
-  bool saveUserProfile();
-  // The errno of the last failed write (pf::core::isNoRoomError tells a full
-  // disk); 0 after a write that succeeded or a failure without one.
-  int lastSaveError();
+  // file cannot be written (the profile then stays unsaved). `writeError`,
+  // when given, takes the errno of this write (0 when it succeeded or failed
+  // without one).
+  bool saveUserProfile(int* writeError = nullptr);
   // Whether the profile in memory holds a change its file does not.
   bool hasUnsavedChanges();
   pf::core::Dictionary dictionaryWithUserProfile();
@@ -104,6 +104,5 @@ class YLUserProfileManager : public pf::core::Object {
   std::int32_t isShieldingBlankRelay_ = 0;
   std::int64_t userFlag_ = 0;
   bool unsaved_ = false;
-  int lastSaveError_ = 0;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
 };

@@ -62,7 +62,9 @@ class NRPageCacheDirectory;
 
 // A cached message's comment (repost) count changed; object: its 64-bit id.
 inline constexpr const char* kNotificationForMsgCountChanged = "NotificationForMsgCountChanged";
-// An account's face changed in the cached messages; object: the account id.
+// An account's face changed in the lists' records and account rows (the
+// user's own, saved in the profile editor); object: the account id. Posted
+// once per save, on the main thread, after every list took the face.
 inline constexpr const char* kNotificationForCachedAccountFaceChanged = "NotificationForCachedAccountFaceChanged";
 
 class NRUnityCacheManager : public pf::core::Object {
@@ -172,9 +174,9 @@ class NRUnityCacheManager : public pf::core::Object {
   void deleteMsg(std::int64_t msgId);
   // The account has a new face (the user's own, saved in the profile
   // editor): every timeline cache, groups included, gives its records of the
-  // account the new face. When one did, kNotificationForCachedAccountFaceChanged
-  // (object: the account id) is posted on the main thread, so that lists
-  // showing them fetch the face again. Main thread.
+  // account the new face; whether one did. Nothing is posted: the save step
+  // posts kNotificationForCachedAccountFaceChanged once, after every list
+  // took the face. Main thread.
   bool takeFaceOfAccount(const std::string& accountId, const NROptString& faceUrl);
   // Replaces the stored group list; the stored pages and caches of groups
   // that left the list are dropped.

@@ -12,6 +12,12 @@
 namespace pf::core {
 
 int writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Copies the file at `from` to `to` as writeFileAtomically writes: `to` is
+// either as it was or the whole copy. `sourceNotOpened`, when given, tells
+// whether the failure was that `from` could not be opened (nothing was then
+// written).
+int copyFileAtomically(const std::string& from, const std::string& to, unsigned mode = 0644,
+                       bool* sourceNotOpened = nullptr);
 // A plain write in place (truncate, write, close), for callers that ask for it.
 int writeFileInPlace(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 std::optional<std::string> readWholeFile(const std::string& path, int* error = nullptr);

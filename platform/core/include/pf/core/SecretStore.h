@@ -37,24 +37,23 @@ class SecretStore : public Object {
   std::optional<std::string> stringFor(std::string_view service, std::string_view account) const;
 
   // Adds or replaces an item. Service and account must be non-empty UTF-8.
-  int set(std::string_view service, std::string_view account, const Bytes& secret);
-  int setString(std::string_view service, std::string_view account, std::string_view secret);
+  // `writeError`, when given, receives the errno of this call's write of the
+  // file when it failed (kIoError came back; isNoRoomError tells a full
+  // disk), else 0.
+  int set(std::string_view service, std::string_view account, const Bytes& secret, int* writeError = nullptr);
+  int setString(std::string_view service, std::string_view account, std::string_view secret,
+                int* writeError = nullptr);
   // kNotFound when there was no such item.
-  int remove(std::string_view service, std::string_view account);
-
-  // The errno of the last write of the file when it failed (kIoError came
-  // back), 0 after one that succeeded: isNoRoomError tells a full disk.
-  int lastWriteError() const;
+  int remove(std::string_view service, std::string_view account, int* writeError = nullptr);
 
  private:
   void loadLocked() const;
-  int saveLocked();
+  int saveLocked(int* writeError);
 
   const std::string path_;
   mutable std::mutex mutex_;
   mutable bool loaded_ = false;
   mutable Value items_;  // service -> account -> data
-  int lastWriteError_ = 0;
 };
 
 }  // namespace pf::core

@@ -62,11 +62,10 @@ class UserDefaults : public Object {
 
   // Writes pending changes to the file; true when the file holds them. A
   // write that fails keeps the changes pending (they hold in memory and go
-  // out with the next write that succeeds).
-  bool synchronize();
-  // The errno of the last write of the file when it failed, 0 after one that
-  // succeeded (isNoRoomError tells a full disk).
-  int lastWriteError() const;
+  // out with the next write that succeeds). `writeError`, when given,
+  // receives the errno of this call's write when it failed (isNoRoomError
+  // tells a full disk), else 0.
+  bool synchronize(int* writeError = nullptr);
 
  private:
   void load();
@@ -76,7 +75,6 @@ class UserDefaults : public Object {
   Value values_;               // a dictionary; copied cheaply for writing
   bool dirty_ = false;
   std::uint64_t generation_ = 0;
-  int lastWriteError_ = 0;     // guarded by mutex_
   std::mutex writeMutex_;      // one writer of the file at a time
 };
 
