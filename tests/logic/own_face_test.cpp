@@ -3,7 +3,9 @@
 // records of its own: the user's rows take it at once, other authors' rows
 // keep theirs, the account objects held before are left as they were. The
 // account lists (found, hall and nearby users, followed and listening users)
-// give the user's rows the face the same way. No list posts
+// and a micro-group's members give the user's rows the face the same way; an
+// account's posts and pictures (the own page and an account's page) are
+// lists of records like the others. No list posts
 // kNotificationForCachedAccountFaceChanged: the save step posts it once.
 
 #include <gtest/gtest.h>
@@ -22,9 +24,11 @@
 #include "logic/NRManagerConfig.h"
 #include "logic/NRMsgResultManager.h"
 #include "logic/NRPersonalFollowUserListManager.h"
+#include "logic/NRPersonalBroadcastListManager.h"
 #include "logic/NRPersonalListenUserListManager.h"
 #include "logic/NRTopicPicKey.h"
 #include "logic/NRTopicPicListManager.h"
+#include "microgroups/NRWQGroupMemberManager.h"
 
 namespace lists_test {
 namespace {
@@ -70,6 +74,12 @@ AnswerPacket picturesPage() {
 }
 
 class AlbumScreen : public pf::core::Object, public NRTopicPicListManagerDelegate {};
+class PostsScreen : public pf::core::Object, public NRBroadcastListManagerReportDelegate {
+ public:
+  void broadcastManagerDidFailedLoadList(const std::string&, std::int32_t) override {}
+  void broadcastManagerDidRefreshMsgList(bool, std::int32_t, const std::string&) override {}
+  void broadcastManagerDidLoadMsgList(bool, std::int32_t, const NROptString&) override {}
+};
 class AroundScreen : public NRAroundMsgManagerDelegate {
  public:
   void dataSourceNeedReload(std::int32_t) override {}
@@ -108,6 +118,8 @@ class OwnFaceTest : public ListsTest {
     NRGetSurroundingUserListManager::setSharedMapManager(nullptr);
     NRPersonalFollowUserListManager::setSharedManager(nullptr);
     NRPersonalListenUserListManager::setSharedManager(nullptr);
+    NRPersonalBroadcastListManager::setSharedManager(nullptr);
+    NRWQGroupMemberManager::setSharedManager(nullptr);
   }
 
   // Keeps the screens of a list alive for the test.
@@ -135,6 +147,22 @@ std::vector<std::shared_ptr<NRDataMsgRecord>> recordsOf(const std::vector<pf::co
 const NROptString kTopic = std::string("news");
 const std::shared_ptr<NRDataMsgRecord> kThread = shownRecord(800);
 const std::string kAlbum = "77_album";
+
+// An account's profile list of the given kind (1 posts, 2 pictures), under
+// the name a page registers it.
+void loadPosts(std::vector<std::shared_ptr<void>>& keep, std::int32_t flag) {
+  auto screen = std::make_shared<PostsScreen>();
+  keep.push_back(screen);
+  const auto name = service()->broadcastManagerSreviceName("ServiceName-alice", flag);
+  service()->broadcastManagerRegisterService(std::make_shared<NRManagerConfig>(name, pf::core::Value(flag), screen));
+  service()->broadcastManagerRefreshMsgList(std::string("alice"), name);
+}
+
+std::vector<std::shared_ptr<NRDataMsgRecord>> postsOf(std::int32_t flag) {
+  const auto list = service()->broadcastManagerGetBroadcastList(
+      std::string("alice"), service()->broadcastManagerSreviceName("ServiceName-alice", flag));
+  return list ? recordsOf(*list) : std::vector<std::shared_ptr<NRDataMsgRecord>>{};
+}
 
 std::shared_ptr<TopicRecorder>& topicScreen() {
   static auto screen = std::make_shared<TopicRecorder>();
@@ -238,6 +266,10 @@ const std::vector<ListCase>& lists() {
          if (!list.empty()) list.erase(list.begin());
          return list;
        }},
+      {"an account's posts (the own page, an account's page)", [](auto& keep) { loadPosts(keep, 1); },
+       [] { return page("refAccountList"); }, [] { return postsOf(1); }},
+      {"an account's pictures (the own page's album)", [](auto& keep) { loadPosts(keep, 2); },
+       [] { return page("refAccountList"); }, [] { return postsOf(2); }},
       {"an album topic's pictures",
        [](auto& keep) {
          auto screen = std::make_shared<AlbumScreen>();
@@ -317,8 +349,12 @@ class AccountScreen : public pf::core::Object,
                       public NRGetKnownUserViewManagerDelegate,
                       public NRGetSurroundingUserListManagerReportDelegate,
                       public NRFollowUserListManagerReportDelegate,
-                      public NRListenUserListManagerReportDelegate {
+                      public NRListenUserListManagerReportDelegate,
+                      public NRWQGroupMemberManagerDelegate {
  public:
+  void wqGroupMemberManagerDidRefresh(std::int8_t, std::int32_t) override {}
+  void wqGroupMemberManagerDidGetMore(std::int8_t, std::int32_t) override {}
+  void wqGroupMemberManagerRequestFailedWithErrCode(std::int32_t) override {}
   void listenManagerDidFailedLoadListenList(const std::string&, std::int32_t) override {}
   void listenManagerDidLoadListenList(bool, const std::string&) override {}
   void listenManagerDidRefreshListenList(bool, const std::string&) override {}
@@ -384,6 +420,16 @@ const std::vector<AccountListCase>& accountLists() {
          service()->listenManagerRefreshListenList(std::string("host"));
        },
        "accountList", [] { return service()->listenManagerGetListenList(std::string("host")).value_or(Accounts{}); }},
+      {"a micro-group's members (the group's profile page)",
+       [](const auto& screen) {
+         service()->wqGroupMemberManagerAddDelegate(screen, 5);
+         service()->wqGroupMemberManagerRefresh(5, 0);
+       },
+       "accountList",
+       [] {
+         const auto members = service()->wqGroupMemberManagerGetMemberList(5);
+         return members ? *members : Accounts{};
+       }},
   };
   return cases;
 }

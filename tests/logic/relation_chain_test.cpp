@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RelationTestSupport.h"
+#include "foundation/AccountFace.h"
 #include "logic/NRSectionKeyOrder.h"
 #include "storage/NRPersonSimpleInfo.h"
 
@@ -124,6 +125,77 @@ TEST_F(RelationChainTest, RecentContactsKeepTwentyAndMoveARepeatToTheFront) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->size(), 20u);
   for (const auto& p : *stored) EXPECT_NE(*p->accountId(), "p0");
+}
+
+// The user picked from the network search is a recent contact of their own;
+// the face they save reaches that record in the list, the sections and the
+// store, in its place and with its access time. Both lists keep recent
+// contacts the same way.
+TEST_F(RelationChainTest, TheUsersNewFaceReachesTheirRecentContactRecordAndItsStore) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  struct Kind {
+    const char* name;
+    std::function<void(const std::shared_ptr<NRPersonSimpleInfo>&)> add;
+    std::function<NRRelationPersons()> recent;
+    std::function<NRRelationSections()> sections;
+    std::function<NRPersonSimpleInfoList()> stored;
+  };
+  const std::vector<Kind> kinds = {
+      {"the @ chooser's (followed accounts)", [](const auto& p) { relations()->idolsManagerAddRecentContact(p); },
+       [] { return relations()->idolsManagerRecentContactList(); },
+       [] { return relations()->idolsManagerListForTableView(); }, [] { return caches()->loadRecentFollowers(); }},
+      {"the private message picker's (fans)", [](const auto& p) { relations()->fansManagerAddRecentContact(p); },
+       [] { return relations()->fansManagerRecentContactList(); },
+       [] { return relations()->fansManagerListForTableView(); }, [] { return caches()->loadRecentFans(); }},
+  };
+  const std::string oldFace = "http://face.example/me";
+  const std::string newFace = "http://face.example/me-2";
+  auto faceOf = [](const std::shared_ptr<NRPersonSimpleInfo>& p) { return p->faceUrl().value_or("<none>"); };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto other = person("bob", "Bob");
+    other->setFaceUrl(std::string("http://face.example/bob"));
+    auto me = person(account_, "Me");
+    me->setFaceUrl(oldFace);
+    kind.add(other);
+    clock->advance(1);
+    kind.add(me);
+    clock->advance(1);
+    const double pickedAt = me->accessTime();
+
+    // The id as the editor has it, in another case than the record's.
+    std::string upperId = account_;
+    std::transform(upperId.begin(), upperId.end(), upperId.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    NRPostAccountFaceSaved(upperId, newFace);
+    const auto recent = kind.recent();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0]->accountId(), std::optional<std::string>(account_));
+    EXPECT_EQ(faceOf(recent[0]), newFace);
+    EXPECT_EQ(recent[0]->nickName(), std::optional<std::string>("Me"));
+    EXPECT_DOUBLE_EQ(recent[0]->accessTime(), pickedAt);
+    EXPECT_EQ(recent[1], other);
+    // The record held before is a copy away.
+    EXPECT_EQ(faceOf(me), oldFace);
+    const auto sections = kind.sections();
+    ASSERT_TRUE(sections.count(kNRRecentContactsSectionKey));
+    const auto shown = std::dynamic_pointer_cast<NRPersonSimpleInfo>(sections.at(kNRRecentContactsSectionKey).at(0));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(faceOf(shown), newFace);
+    // Stored with the new face and the same access time: the next start shows it too.
+    const auto stored = kind.stored();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2u);
+    for (const auto& p : *stored) {
+      if (p->accountId() != std::optional<std::string>(account_)) continue;
+      EXPECT_EQ(faceOf(p), newFace);
+      EXPECT_DOUBLE_EQ(p->accessTime(), pickedAt);
+    }
+    // No face at all is a face too.
+    NRPostAccountFaceSaved(account_, std::nullopt);
+    EXPECT_EQ(kind.recent()[0]->faceUrl(), std::nullopt);
+    EXPECT_EQ(kind.recent()[1], other);
+  }
 }
 
 TEST_F(RelationChainTest, ARestartServesTheStoredListsAtOnceAndUpdatesTwiceADayAtMost) {

@@ -9,6 +9,7 @@
 #include "app_shell_ui/NRPlaceholderDetailView.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "app_shell_ui/NRWebPanel.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "microgroups_ui/NRMgBroadcastAdapter.h"
 #include "microgroups_ui/NRMgProfileBriefText.h"
@@ -30,6 +31,7 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/web/WebView.h"
+#include "profiles_accounts/NRFriendInfoCell.h"
 #include "storage/NRImagesManagerV2.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRMsgDetailView.h"
@@ -498,6 +500,67 @@ TEST_F(ProfilePageTest, PicturesInBothOrientations) {
     EXPECT_GT(white.r + white.g + white.b, 2.9) << png;
     // The private lock shows over the icon.
     EXPECT_FALSE(page->profileHeadView()->privateIconView()->isHidden());
+    TearDown();
+    SetUp();
+  }
+}
+
+// The user is a member of the group whose member tab is shown, and saves a
+// new face in the profile editor: without a refresh the user's row draws
+// the new face (the pictures server answers faces orange and this address
+// blue) and the other rows keep theirs, in both orientations.
+TEST_F(ProfilePageTest, TheUsersRowAmongTheMembersDrawsTheNewFaceAtOnce) {
+  for (int orientation : {1, 3}) {
+    auto screen = open(orientation);
+    ASSERT_TRUE(screen);
+    enqueue("getWQInf", CommandReply::answer(details(1, "", "周末一起爬山")));
+    memberPage(0, CommandReply::answer(members({{"bob", "鲍勃"}, {"alice", "爱丽丝"}, {"carol", "卡萝尔"}}, 0)));
+    auto page = openProfile(screen);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
+    ASSERT_TRUE(waitIdle(page->tableView()));
+    ASSERT_EQ(rows(page->tableView()), 3);
+    auto rowOf = [&](const std::string& id) -> std::shared_ptr<NRFriendInfoCell> {
+      for (const auto& cell : page->tableView()->timelineView()->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<NRFriendInfoCell>(cell))
+          if (row->simpleAccount() && row->simpleAccount()->accountId() == std::optional<std::string>(id)) return row;
+      return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return rowOf("alice") && rowOf("alice")->faceIconView()->image(); }));
+    const auto oldFace = rowOf("alice")->faceIconView()->image();
+    const auto bobsFace = rowOf("bob")->faceIconView()->image();
+
+    // The save step: every list takes the face, then one notice.
+    const std::string fresh = pictureUrl("/thumb/alice-face-2");
+    NRPostAccountFaceSaved("Alice", fresh);
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForCachedAccountFaceChanged,
+                                                       pf::core::Value(std::string("Alice")));
+    settle();
+    // The rows shown are made again at once from the list, which holds the face.
+    ASSERT_TRUE(rowOf("alice"));
+    ASSERT_EQ(rowOf("alice")->simpleAccount()->faceUrl(), fresh);
+    ASSERT_TRUE(pumpUntil([&] {
+      auto row = rowOf("alice");
+      return row && row->faceIconView()->image() && row->faceIconView()->image() != oldFace;
+    }));
+    EXPECT_EQ(rowOf("alice")->simpleAccount()->nickName(), std::optional<std::string>("爱丽丝"));
+    EXPECT_NE(rowOf("bob")->simpleAccount()->faceUrl(), fresh);
+    advance(1);
+    pumpFor(100);
+    const std::string png = orientation == 1 ? "microgroup_member_new_face_portrait.png"
+                                             : "microgroup_member_new_face_landscape.png";
+    writeWindow(png);
+    auto picture = pf::gfx::decodeImageFile(artefact(png));
+    ASSERT_TRUE(picture);
+    auto middleOf = [&](const std::shared_ptr<NRFriendInfoCell>& row) {
+      const auto f = row->faceIconView()->bounds();
+      return pixelOf(*picture, row->faceIconView()->convertPointToView({f.size.width / 2, f.size.height / 2}, nullptr));
+    };
+    const auto mine = middleOf(rowOf("alice"));
+    EXPECT_GT(mine.b, mine.r + 0.2) << png;
+    const auto bobs = middleOf(rowOf("bob"));
+    EXPECT_GT(bobs.r, bobs.b + 0.2) << png;
+    EXPECT_EQ(rowOf("bob")->faceIconView()->image(), bobsFace);
     TearDown();
     SetUp();
   }

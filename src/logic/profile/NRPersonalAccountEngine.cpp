@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comments/ListReplySupport.h"
+#include "foundation/AccountFace.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRBroadcastListManagerProtocol.h"
 #include "pf/core/MainThread.h"
@@ -67,6 +68,17 @@ void NRPersonalAccountEngine::observe() {
   center.addObserver(self, nr_lists::kDeletedMessageNotification,
                      [this](const pf::core::Notification& n) { onDeleteCommonMsgNotification(n.object); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  // The user's new face: the user's messages in the list (the own page's and
+  // the own account's page's) take it.
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { onAccountFaceSaved(n); });
+}
+
+void NRPersonalAccountEngine::onAccountFaceSaved(const pf::core::Notification& notification) {
+  std::vector<std::shared_ptr<NRDataMsgRecord>> records;
+  for (const auto& item : cacheArray())
+    if (auto record = std::dynamic_pointer_cast<NRDataMsgRecord>(item)) records.push_back(std::move(record));
+  nr_lists::takeAccountFace(notification, records);
 }
 
 void NRPersonalAccountEngine::cancelRequest() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
 #include "foundation/PinyinFirstLetter.h"
@@ -74,6 +75,30 @@ void NRRelationDataCacher::observe() {
     onUpdateRelationDataNotification(n.object.objectAs<NRBaseResponse>());
   });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  center.addObserver(self, kNotificationForAccountFaceSaved, [this](const pf::core::Notification& n) {
+    if (const auto face = NRAccountFaceOf(n)) takeAccountFace(*face);
+  });
+}
+
+bool NRRelationDataCacher::takeAccountFace(const NRAccountFace& face) {
+  if (face.accountId.empty()) return false;
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  bool changed = false;
+  // Oldest first, so that of two records of the account the newest is the
+  // one the store keeps, as when it was picked.
+  for (auto it = arrRecentRelationData_.rbegin(); it != arrRecentRelationData_.rend(); ++it) {
+    auto& person = *it;
+    if (!person || !sameId(person->accountId(), face.accountId) || person->faceUrl() == face.faceUrl) continue;
+    auto copy = std::make_shared<NRPersonSimpleInfo>(*person);
+    copy->setFaceUrl(face.faceUrl);
+    if (relationType_ == 1)
+      store()->updateRecentFollower(*copy);
+    else
+      store()->updateRecentFan(*copy);
+    person = std::move(copy);
+    changed = true;
+  }
+  return changed;
 }
 
 void NRRelationDataCacher::joinLoader() {

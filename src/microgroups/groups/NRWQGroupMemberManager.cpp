@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../common/WQReplies.h"
+#include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
 #include "logic/NRGroupRelationData.h"
 #include "pf/core/MainThread.h"
@@ -49,6 +50,9 @@ NRWQGroupMemberManager::NRWQGroupMemberManager() {
   center.addObserver(self, kNotificationForPeltoGroupGetUserList,
                      [this](const pf::core::Notification& n) { processGetMemberListNotification(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allRequestsCancelled(); });
+  // The user's new face: the user's row in each group's members takes it.
+  center.addObserver(self, kNotificationForAccountFaceSaved,
+                     [this](const pf::core::Notification& n) { takeAccountFace(n); });
 }
 
 NRWQGroupMemberManager::~NRWQGroupMemberManager() {
@@ -91,6 +95,22 @@ NRWQMemberList NRWQGroupMemberManager::wqGroupMemberManagerGetMemberList(std::in
 }
 
 void NRWQGroupMemberManager::wqGroupMemberManagerClearData() {}
+
+bool NRWQGroupMemberManager::takeAccountFace(const pf::core::Notification& notification) {
+  const auto face = NRAccountFaceOf(notification);
+  if (!face) return false;
+  bool changed = false;
+  for (auto& [wqId, group] : wqGroupData_) {
+    if (!group.data) continue;
+    for (auto& item : group.data->mutableListData()) {
+      auto account = std::dynamic_pointer_cast<NRDataSimpleAccount>(item);
+      if (!NRTakeFaceOfAccount(account, *face)) continue;
+      item = std::move(account);
+      changed = true;
+    }
+  }
+  return changed;
+}
 
 void NRWQGroupMemberManager::cancelPending(std::int64_t wqId) {
   auto it = requestWQMemberListContext_.find(wqId);

@@ -5,8 +5,10 @@
 // The editor posts kNotificationForAccountFaceSaved once the service took the
 // face; every list that holds records of its own (search results, topic,
 // hall and channel lists, favourites, nearby messages, comment lists, album
-// pictures, the account lists: found, hall and nearby users, followed and
-// listening users) gives its records the face with NRTakeFaceOfAccount. The
+// pictures, an account's posts and pictures, the account lists: found, hall
+// and nearby users, followed and listening users, a micro-group's members;
+// the pickers' recent contacts) gives its records the face with
+// NRTakeFaceOfAccount (the recent contacts a copy of their own). The
 // lists tell nobody: the save step posts the one notice that makes the
 // screens fetch the face again once every list took it.
 

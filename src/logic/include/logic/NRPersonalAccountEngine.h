@@ -16,6 +16,9 @@
 #include "foundation/DataModel.h"
 #include "logic/NRBaseEngine.h"
 
+namespace pf::core {
+struct Notification;
+}
 class NRBaseResponse;
 class NRDataMsgRecord;
 class NRHandlerBase;
@@ -45,6 +48,9 @@ class NRPersonalAccountEngine : public NRBaseEngine {
   void observe();
   void processSendtootherNotification(const std::shared_ptr<NRBaseResponse>& response);
   void onDeleteCommonMsgNotification(const pf::core::Value& object);
+  // kNotificationForAccountFaceSaved: the account's slots in the records held
+  // take the new face; nobody is told (the save step posts the notice).
+  void onAccountFaceSaved(const pf::core::Notification& notification);
   void allRequestsCancelled();
   void reportFailure(const std::string& accountId, std::int32_t code);
 

@@ -28,6 +28,7 @@
 
 class NRBaseResponse;
 class NRHandlerBase;
+struct NRAccountFace;
 
 // The reply notification of the relation pages (both lists).
 inline constexpr const char* kRelationDataUpdateNotification = "kRelationDataUpdateNotification";
@@ -62,6 +63,12 @@ class NRRelationDataCacher : public pf::core::Object {
   void addRecentRelationData(const NRRelationPersonRef& person);
   void addRelationDataToList(const NRRelationAccountRef& account);
   void deleteRelationDataFromList(const NRRelationAccountRef& account);
+  // An account's new face (kNotificationForAccountFaceSaved: the user's own,
+  // who can be picked from the network search and so be a recent contact):
+  // each recent contact of the account (by id, case ignored) with another
+  // face is replaced by a copy with the new face, stored again with its
+  // access time, so the order stays. Whether one changed.
+  bool takeAccountFace(const NRAccountFace& face);
 
   // State (tests and the pickers).
   NRRelationAccounts relationData() const;

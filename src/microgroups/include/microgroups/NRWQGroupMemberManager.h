@@ -53,6 +53,11 @@ class NRWQGroupMemberManager : public pf::core::Object, public NRWQGroupMemberMa
   void cancelPending(std::int64_t wqId);
   void processGetMemberListNotification(const pf::core::Notification& n);
   void allRequestsCancelled();
+  // kNotificationForAccountFaceSaved: the account's rows of every group held
+  // are replaced by copies with the new face (the rows held before are left
+  // to their other holders). Nobody is told: the save step posts the notice
+  // the screens fetch faces again on. Whether a row changed.
+  bool takeAccountFace(const pf::core::Notification& notification);
   void reportFailure(std::int64_t wqId, std::int32_t code);
   std::vector<std::shared_ptr<NRWQGroupMemberManagerDelegate>> delegatesOf(std::int64_t wqId) const;
 
