@@ -4,7 +4,10 @@
 // another, each read by the service's HTTP reader (at most 1 MiB of body)
 // and its body decoded as a command packet (envelope, cipher, attributes);
 // byte 0 odd: an uploaded picture, checked as before it is kept (header
-// sizes, GIF blocks, JPEG scans, then a decode under small limits).
+// sizes, GIF blocks, JPEG scans, then a decode under small limits) and,
+// once taken, made at two of the sizes the client asks for: a copy of a
+// picture larger than the size asked is a PNG or JPEG whose longer side (as
+// shown) is at most that size.
 // Nothing may crash, read past the data or loop: each request read takes
 // bytes off the connection.
 #include <cstddef>
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
+#include "SamplePictures.h"
 #include "SampleUploads.h"
 #include "loopback/command_server.h"
 #include "loopback/http_server.h"
@@ -26,7 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxSide = 512;
     limits.maxPixels = 512 * 512;
     limits.maxJpegScans = 16;
-    (void)sample::checkUploadedPicture(picture, limits);
+    if (sample::checkUploadedPicture(picture, limits)) return 0;
+    const int side = sample::scaledSide(picture);
+    for (const int size : {50, 150}) {
+      const auto copy = sample::pictureAtSize(picture, size);
+      if (side <= size || copy == picture) continue;  // fits, or kept as it is
+      const std::string type = sample::pictureType(copy);
+      nrfuzz::check(type == "image/png" || type == "image/jpeg", "a copy is neither a PNG nor a JPEG");
+      const int made = sample::scaledSide(copy);
+      nrfuzz::check(made > 0 && made <= size, "a copy is larger than the size asked");
+    }
     return 0;
   }
   std::string in(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -67,6 +67,46 @@ std::optional<std::span<const std::uint8_t>> byteArrayAt(qor::BixInputStream& in
   }
 }
 
+// Moves past an attribute's value (a map of type names to bytes at tag 1)
+// as the container's decoder reads it, lower tags passed over included,
+// without copying its bytes; throws where the decoder would.
+void passTypedBytesMap(qor::BixInputStream& in) {
+  const auto field = [&in](qor::BixHead& head) {
+    if (!in.skipToTag(1)) throw std::runtime_error("value missing");
+    in.skip(in.readHead(head));
+  };
+  qor::BixHead head;
+  field(head);
+  if (head.type != qor::kBixMap) throw std::runtime_error("value is no map");
+  std::int32_t count = 0;
+  in.readInt32(count, 0, true);
+  if (count < 0 || static_cast<std::uint32_t>(count) > in.remaining() / 2) throw std::runtime_error("bad map");
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::string type;
+    in.readString(type, 0, true);
+    field(head);
+    std::int32_t length = 0;
+    if (head.type == qor::kBixList) {
+      in.readInt32(length, 0, true);
+      if (length < 0 || static_cast<std::uint32_t>(length) > in.remaining()) throw std::runtime_error("bad list");
+      for (std::int32_t j = 0; j < length; ++j) {
+        std::int8_t c = 0;
+        in.readChar(c, 0, true);
+      }
+    } else if (head.type == qor::kBixByteArray) {
+      qor::BixHead inner;
+      const std::uint32_t n = in.readHead(inner);
+      if (inner.type != qor::kBixChar) throw std::runtime_error("bad array");
+      in.skip(n);
+      in.readInt32(length, 0, true);
+      if (length < 0 || static_cast<std::uint32_t>(length) > in.remaining()) throw std::runtime_error("bad array");
+      in.skip(static_cast<std::uint32_t>(length));
+    } else {
+      throw std::runtime_error("value of another type");
+    }
+  }
+}
+
 // Reads the head of an attribute map (tag 0): its count, or nothing.
 std::optional<std::int32_t> attrMapHead(qor::BixInputStream& in) {
   qor::BixHead head;
@@ -580,34 +620,50 @@ bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bou
 }
 
 std::string CommandServer::sessionOf(const HttpRequestRecord& http) {
-  // Read in place, on the connection's thread: the packet's body field (tag
-  // 7) is walked to the session's attribute, and no other attribute (an
-  // upload's enciphered bytes) is copied.
+  // Read in place, on the connection's thread: the packet's fields ahead of
+  // its body are read as its decoder reads them (which passes over some
+  // damage), the body field (tag 7) is walked to the session's attribute the
+  // way the decoder reads attributes, and no other attribute (an upload's
+  // enciphered bytes) is copied. A packet the walk cannot read (a body
+  // written as a list, a value it cannot pass) is decoded whole: the session
+  // named here is always the one the command is served with.
   const std::size_t size = http.body.size();
   if (size < 4 || size - 4 > std::numeric_limits<std::uint32_t>::max()) return {};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(http.body.data()) + 4;
   try {
     qor::BixInputStream in(bytes, static_cast<std::uint32_t>(size - 4));
-    if (!in.skipToTag(7)) return {};
-    const auto body = byteArrayAt(in, bytes, 7);
-    if (!body) return {};
-    qor::BixInputStream attrs(body->data(), static_cast<std::uint32_t>(body->size()));
-    const auto count = attrMapHead(attrs);
-    for (std::int32_t i = 0; count && i < *count; ++i) {
-      std::string key;
-      attrs.readString(key, 0, true);
-      if (key == "sid") {
-        qor::AttrMap sid;
-        attrs.readTypedBytesMap(sid[key], 1, true);
-        return CommandAttrs(std::move(sid)).string(key).value_or("");
+    std::int16_t version = 0;
+    std::int8_t extraChar = 0;
+    std::int32_t number = 0;
+    std::string name;
+    in.readShort(version, 1, true);
+    in.readChar(extraChar, 2, false);
+    in.readInt32(number, 3, false);
+    in.readInt32(number, 4, true);
+    in.readString(name, 5, true);
+    in.readString(name, 6, true);
+    if (!in.skipToTag(7)) return {};  // no body: the packet does not decode
+    if (const auto body = byteArrayAt(in, bytes, 7)) {
+      qor::BixInputStream attrs(body->data(), static_cast<std::uint32_t>(body->size()));
+      const auto count = attrMapHead(attrs);
+      if (count && static_cast<std::uint32_t>(*count) <= attrs.remaining() / 2) {
+        for (std::int32_t i = 0; i < *count; ++i) {
+          std::string key;
+          attrs.readString(key, 0, true);
+          if (key == "sid") {
+            qor::AttrMap sid;
+            attrs.readTypedBytesMap(sid[key], 1, true);
+            return CommandAttrs(std::move(sid)).string(key).value_or("");
+          }
+          passTypedBytesMap(attrs);
+        }
+        return {};
       }
-      qor::BixHead head;
-      attrs.skip(attrs.readHead(head));
-      attrs.skipField(head.type);
     }
   } catch (const std::exception&) {
   }
-  return {};
+  const CommandRecord whole = decodeEnvelope(http, false);
+  return whole.decoded ? whole.envelope.string("sid").value_or("") : std::string();
 }
 
 CommandRecord CommandServer::decode(const HttpRequestRecord& http) {

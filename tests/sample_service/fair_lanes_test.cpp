@@ -142,6 +142,24 @@ TEST(LoopbackFairLanes, TheSessionOfACommandIsReadFromItsEnvelope) {
   }
 }
 
+// A packet the decoder reads past some damage (a stray map head among the
+// fields ahead of the request id, which its search for an optional field
+// passes over) is served with its session: the session read in place is
+// that one too, so the command is its account's on the lanes.
+TEST(LoopbackFairLanes, TheSessionReadInPlaceIsTheOneTheCommandIsServedWith) {
+  const std::string packet = commandPacket("getMsgList", CommandAttrs().set("pageSize", std::int32_t{20}), "S1d-44");
+  nrloop::HttpRequestRecord r;
+  r.method = "POST";
+  r.body = packet;
+  // After the length prefix and the version (tag 1, one byte of value).
+  ASSERT_EQ(r.body[4], '\x10');
+  r.body.insert(6, 1, '\x18');
+  const nrloop::CommandRecord served = nrloop::CommandServer::decode(r);
+  ASSERT_TRUE(served.decoded) << served.error;
+  ASSERT_EQ(served.envelope.string("sid").value_or(""), "S1d-44");
+  EXPECT_EQ(nrloop::CommandServer::sessionOf(r), "S1d-44");
+}
+
 // A PNG of noise (it hardly compresses), distinct for each seed.
 qor::Bytes fairNoisePng(int width, int height, std::uint32_t seed) {
   pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

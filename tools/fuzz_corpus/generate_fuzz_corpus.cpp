@@ -677,6 +677,13 @@ void pictures() {
   write("image_cache_file_fuzz", "thumb.gif", join({4, 150}, files["animated.gif"]));
   // Uploads to the sample service (selector 1).
   for (const auto& [name, bytes] : files) write("sample_request_fuzz", "upload." + name, join({1}, bytes));
+  // Uploads larger than the sizes their copies are made at (50 and 150).
+  if (auto png = pf::gfx::encodePNG(*samplePicture(160, 90, true)))
+    write("sample_request_fuzz", "upload.copied.png", join({1}, *png));
+  if (auto jpeg = pf::gfx::encodeJPEG(*samplePicture(200, 120, false), 0.7))
+    write("sample_request_fuzz", "upload.copied.jpg", join({1}, *jpeg));
+  if (auto jpeg = pf::gfx::encodeJPEG(*samplePicture(48, 180, false), 0.7))
+    write("sample_request_fuzz", "upload.copied_upright.jpg", join({1}, *jpeg));
 }
 
 #ifdef NR_FUZZ_SAMPLE_SERVICE
@@ -776,6 +783,25 @@ void sampleRequests() {
   if (nrloop::parseHttpRequest(in, record, 1 << 20) != nrloop::HttpParse::Complete ||
       nrloop::CommandServer::decode(record).functionName != "login")
     problem("the login request does not read back");
+}
+
+// Uploads as the service looks at them before deciphering: the posted
+// packet (selector 0) and the plain body of a picture upload (selector 1,
+// then the head allowed in 16-byte steps).
+void commandHeads() {
+  const Bytes picture = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8, 0xFF, 0xD9};
+  nrloop::CommandAttrs alone;
+  alone.set("picData", picture);
+  nrloop::CommandAttrs withAlbum;
+  withAlbum.set("albumId", std::int64_t{3}).set("content", std::string("相册")).set("picData", picture);
+  nrloop::CommandAttrs pictureNotLast;
+  pictureNotLast.set("picData", picture).set("picType", std::int8_t{1});
+  const std::string sid = "0123456789abcdef0123456789abcdef";
+  const std::string post = commandPost("uploadPic", withAlbum, sid);
+  write("sample_command_head_fuzz", "posted", join({0}, bytesOf(post.substr(post.find("\r\n\r\n") + 4))));
+  write("sample_command_head_fuzz", "picture_alone", join({1, 4}, alone.encode()));
+  write("sample_command_head_fuzz", "picture_after_two", join({1, 64}, withAlbum.encode()));
+  write("sample_command_head_fuzz", "picture_not_last", join({1, 64}, pictureNotLast.encode()));
 }
 
 // The XML of a framed music answer ("@", four length bytes, the gzip stream).
@@ -1122,6 +1148,37 @@ void oldData() {
                                "insert into Accountsv1 values (30003, null, 'carol@example.org')"})));
 }
 
+// Changes to kept rows ([table][column][row][kind][length][bytes], see
+// fuzz/storage/kept_rows_fuzz.cpp) and profile files.
+void keptRowsAndProfiles() {
+  const auto change = [](std::uint8_t table, std::uint8_t column, std::uint8_t row, std::uint8_t kind,
+                         const std::string& value) {
+    Bytes out = {table, column, row, kind, static_cast<std::uint8_t>(value.size())};
+    out.insert(out.end(), value.begin(), value.end());
+    return out;
+  };
+  write("kept_rows_fuzz", "unchanged", Bytes{});
+  for (std::uint8_t column = 0; column < 40; column += 7) {
+    write("kept_rows_fuzz", "draft_text_" + std::to_string(column), change(0, column, 1, 2, "../bystander.png"));
+    write("kept_rows_fuzz", "message_blob_" + std::to_string(column), change(3, column, 0, 3, "\xff\xfe\x00x"));
+  }
+  Bytes copies = change(3, 0, 1, 5, "");
+  const Bytes nulls = change(2, 1, 0, 4, "");
+  copies.insert(copies.end(), nulls.begin(), nulls.end());
+  write("kept_rows_fuzz", "copied_and_null", copies);
+  write("kept_rows_fuzz", "huge_number", change(1, 2, 0, 0, std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8)));
+
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+  write("settings_user_profile_file_fuzz", "texts",
+        bytesOf(head + "<key>kYLKD_PAD_KEY_Timestamp</key><string>1700000000</string>\n<key>kYLKD_PAD_KEY_ShieldBlankRelay</key>"
+                       "<string>1</string>\n<key>kYLKD_PAD_KEY_UserFlagSwitch</key><string>-9223372036854775808</string>\n"
+                       "</dict>\n</plist>\n"));
+  write("settings_user_profile_file_fuzz", "numbers",
+        bytesOf(head + "<key>kYLKD_PAD_KEY_Timestamp</key><real>1e300</real>\n<key>kYLKD_PAD_KEY_ShieldBlankRelay</key><integer>4294967297"
+                       "</integer>\n<key>kYLKD_PAD_KEY_UserFlagSwitch</key><true/>\n</dict>\n</plist>\n"));
+  write("settings_user_profile_file_fuzz", "value_text", bytesOf("  +00012345678901234567890"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: generate_fuzz_corpus <folder>\n";
@@ -1143,10 +1200,12 @@ int main(int argc, char** argv) {
 #ifdef NR_FUZZ_SAMPLE_SERVICE
   replyHeads();
   sampleRequests();
+  commandHeads();
   musicAnswers();
 #endif
   audioAndThemes();
   outsideTexts();
+  keptRowsAndProfiles();
   fs::remove_all(gOut / ".work");
   if (gProblems) {
     std::cerr << "generate_fuzz_corpus: " << gProblems << " problem(s)\n";
