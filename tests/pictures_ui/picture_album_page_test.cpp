@@ -243,6 +243,25 @@ TEST_F(PhotoAlbumPageTest, SwitchingAlbumsKeepsEachOffsetAndAsksOnlyForAnEmptyAl
   EXPECT_EQ(requestsOf("getTopicPicList").size(), 2u);
 }
 
+// The topics listed again (an answer that comes after the user opened one of
+// them from the list shown before) leave a topic album on its way in place:
+// its pictures come.
+TEST_F(PhotoAlbumPageTest, ATopicAlbumOnItsWayGetsItsPicturesWhenTheTopicsAreListedAgain) {
+  openWithPictures(pf::ui::kOrientationPortrait, 24);
+  ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->topics().size() == 4u; }));
+  auto reply = CommandReply::answer(topicPage(pics(900, 5), 5));
+  reply.holdBeforeHead(nrtest::HttpHold::untilReleased());
+  scriptTopic(1002, reply);
+  album_->topicPhotoAlbumClicked(album_->topics()[2]);
+  ASSERT_TRUE(pumpUntil([&]() -> bool { return requestsOf("getTopicPicList").size() == 1u; }));
+  album_->topicPicsManagerDidRefreshMsgListWithContext();
+  EXPECT_EQ(album_->topicConfigs().size(), 4u);
+  server_.release();
+  ASSERT_TRUE(waitAlbum(5));
+  EXPECT_EQ(album_->currentId(), 1002);
+  EXPECT_EQ(requestsOf("getTopicPicList").size(), 1u);
+}
+
 TEST_F(PhotoAlbumPageTest, EmptyAndFailedAlbumsShowOneFullWidthRow) {
   struct Case {
     const char* name;

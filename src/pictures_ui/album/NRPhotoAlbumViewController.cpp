@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "app_shell/NRTipsView.h"
 #include "app_shell/UINavigationControllerCustomAnimation.h"
@@ -165,11 +166,26 @@ std::vector<std::shared_ptr<NRDataMsgRecord>> NRPhotoAlbumViewController::getDat
 }
 
 void NRPhotoAlbumViewController::regeisterTopicPicListService(const std::vector<std::shared_ptr<NRDataSmpTopic>>& topics) {
-  if (!topicConfigs_.empty()) unregisterTopicPicListService();
   auto s = facade();
+  // The topics listed again keep their service and state: a topic album on
+  // its way (the user may have opened it from the list shown before this
+  // answer) still gets its pictures. Only topics no longer listed go.
+  std::set<std::int64_t> listed;
+  for (const auto& topic : topics)
+    if (topic) listed.insert(topic->topicId());
+  for (auto it = topicConfigs_.begin(); it != topicConfigs_.end();) {
+    if (it->first == 0 || listed.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    s->topicPicListManagerUnregisterService(it->second);
+    identifyingDic_.erase(it->first);
+    it = topicConfigs_.erase(it);
+  }
   for (const auto& topic : topics) {
     if (!topic) continue;
     const std::int64_t id = topic->topicId();
+    if (topicConfigs_.contains(id)) continue;
     auto config = std::make_shared<NRManagerConfig>(
         s->topicPicListManagerSreviceName(id, accountId_),
         pf::core::Value(std::static_pointer_cast<pf::core::Object>(std::make_shared<NRTopicPicKey>(id, accountId_))),
