@@ -40,6 +40,8 @@ class PhotoAlbumTurnTest : public PhotoAlbumFixture {
   }
   void showTopic() {
     scriptTopic(1000, CommandReply::answer(topicPage(pics(900, 24), 24)));
+    // A topic is opened from the side panel's list, once it is listed.
+    EXPECT_TRUE(pumpUntil([&]() -> bool { return album_->topicConfigs().contains(1000); }));
     album_->switchPhotoAlbum(1000, "旅行");
     EXPECT_TRUE(waitAlbum(24));
     EXPECT_TRUE(waitCards());
