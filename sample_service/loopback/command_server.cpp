@@ -13,6 +13,7 @@
 #include "protocol/CCrypt.h"
 #include "wire/BixInputStream.h"
 #include "wire/BixOutputStream.h"
+#include "wire/BixPacket.h"
 #include "wire/BundlePacket.h"
 
 namespace nrloop {
@@ -632,16 +633,8 @@ std::string CommandServer::sessionOf(const HttpRequestRecord& http) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(http.body.data()) + 4;
   try {
     qor::BixInputStream in(bytes, static_cast<std::uint32_t>(size - 4));
-    std::int16_t version = 0;
-    std::int8_t extraChar = 0;
-    std::int32_t number = 0;
-    std::string name;
-    in.readShort(version, 1, true);
-    in.readChar(extraChar, 2, false);
-    in.readInt32(number, 3, false);
-    in.readInt32(number, 4, true);
-    in.readString(name, 5, true);
-    in.readString(name, 6, true);
+    qor::BixPacket head;
+    head.readHead(in);
     if (!in.skipToTag(7)) return {};  // no body: the packet does not decode
     if (const auto body = byteArrayAt(in, bytes, 7)) {
       qor::BixInputStream attrs(body->data(), static_cast<std::uint32_t>(body->size()));

@@ -5,13 +5,17 @@
 
 namespace qor {
 
-void BixPacket::readFrom(BixInputStream& in) {
+void BixPacket::readHead(BixInputStream& in) {
   in.readShort(version, 1, true);
   in.readChar(extraChar, 2, false);
   in.readInt32(extraInt, 3, false);
   in.readInt32(requestId, 4, true);
   in.readString(servantName, 5, true);
   in.readString(funcName, 6, true);
+}
+
+void BixPacket::readFrom(BixInputStream& in) {
+  readHead(in);
   in.readBytes(body, 7, true);
   in.readInt32(secondExtraInt, 8, false);
   in.readStringMap(extraMap, 9, false);

@@ -25,6 +25,8 @@ struct BixPacket {
 
   // The ten fields in tag order; an absent optional field keeps its value.
   void readFrom(BixInputStream& in);
+  // The fields ahead of the body (tags 1 to 6), as readFrom reads them.
+  void readHead(BixInputStream& in);
   // All ten fields in tag order, as a bare run without struct heads.
   void writeTo(BixOutputStream& out) const;
 };
