@@ -219,6 +219,7 @@ TEST_F(ConfigIdentityTest, ASettingToldNotKeptIsToldKeptByTheFirstWriteThatKeeps
   EXPECT_EQ(told.size(), 2u);
   // Kept by a write before the tip was noted: said at once.
   NRConfig::noteToldNotKept("setting_fontsize_save_fail");
+  ASSERT_EQ(told.size(), 3u);
   EXPECT_EQ(told.back(), "setting_fontsize_save_fail");
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   restart();
