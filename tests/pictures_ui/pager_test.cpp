@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <fstream>
 
 #include "../pictures/GifWriter.h"
@@ -389,6 +390,61 @@ TEST_F(PagerBehaviourTest, SaveButtonFollowsThePageAndSaves) {
   pf::ui::PhotoAlbum::setFolder(std::nullopt);
 }
 
+// A picture is written to the album once: a second tap, before or after the
+// first save has ended, and a return to the page write nothing more; another
+// picture still saves.
+TEST_F(PagerBehaviourTest, SavingAPictureTwiceWritesOneFile) {
+  const auto album = std::filesystem::current_path() / ("pager-twice-album-" + runTag_);
+  pf::ui::PhotoAlbum::setFolder(album.string());
+  auto files = [&] {
+    std::size_t n = 0;
+    if (std::filesystem::exists(album))
+      for (const auto& e : std::filesystem::directory_iterator(album)) n += e.is_regular_file();
+    return n;
+  };
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    std::filesystem::remove_all(album);
+    startRoot(orientation);
+    owner_->elements = {item(1, "still", "一张照片"), item(2, "other", "另一张照片")};
+    open(0);
+    settleOpen();
+    auto save = [&] { return pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave); };
+    ASSERT_TRUE(pumpUntil([&] { return save()->isEnabled(); }));
+    const Point at = save()->convertPointToView({25, 25}, nullptr);
+    touches_->tap(at);
+    touches_->tap(at);
+    ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+    EXPECT_EQ(files(), 1u);
+    EXPECT_FALSE(save()->isEnabled());
+    advance(2);
+    settle();
+    touches_->tap(at);
+    pager_->saveBtnClicked();
+    settle();
+    EXPECT_EQ(files(), 1u);
+    // The next picture saves; back on the first, it is still saved.
+    swipe(true);
+    ASSERT_EQ(pager_->curDisplayIndex(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return save()->isEnabled(); }));
+    touches_->tap(save()->convertPointToView({25, 25}, nullptr));
+    ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+    EXPECT_EQ(files(), 2u);
+    advance(2);
+    settle();
+    swipe(false);
+    ASSERT_EQ(pager_->curDisplayIndex(), 0);
+    settle();
+    EXPECT_FALSE(save()->isEnabled());
+    pager_->saveBtnClicked();
+    settle();
+    EXPECT_EQ(files(), 2u);
+    pager_->removeFromSuperview();
+    pager_.reset();
+  }
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
 // The pager's save on a full disk says the disk is full and leaves nothing
 // in the album; with room again the same picture saves.
 TEST_F(PagerBehaviourTest, SavingOnAFullDiskSaysSoAndLeavesNoFileBehind) {
@@ -459,6 +515,7 @@ TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndComment
     open(0);
     settleOpen();
     const Size s = pagerSize();
+    std::set<std::string> savedTones;
     for (const Step& step : steps) {
       SCOPED_TRACE(step.shown);
       const Point from{s.width / 2 - step.by / 2, s.height / 2 + 20};
@@ -474,19 +531,23 @@ TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndComment
       ASSERT_TRUE(page);
       ASSERT_TRUE(pumpUntil([&] { return page->loadFinish(); }));
       settle();
-      // Saving saves the picture shown.
+      // Saving saves the picture shown (once: a picture saved on an earlier
+      // step is not offered again).
       auto save = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave);
-      ASSERT_TRUE(save->isEnabled());
-      touches_->tap(save->convertPointToView({25, 25}, nullptr));
-      ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
-      const auto colour = savedColour();
-      ASSERT_TRUE(colour);
-      const Color want = tones.at(step.tone);
-      EXPECT_NEAR(colour->r, want.r, 0.05);
-      EXPECT_NEAR(colour->g, want.g, 0.05);
-      EXPECT_NEAR(colour->b, want.b, 0.05);
-      advance(2);
-      settle();
+      const bool savedBefore = !savedTones.insert(step.tone).second;
+      ASSERT_EQ(save->isEnabled(), !savedBefore);
+      if (!savedBefore) {
+        touches_->tap(save->convertPointToView({25, 25}, nullptr));
+        ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+        const auto colour = savedColour();
+        ASSERT_TRUE(colour);
+        const Color want = tones.at(step.tone);
+        EXPECT_NEAR(colour->r, want.r, 0.05);
+        EXPECT_NEAR(colour->g, want.g, 0.05);
+        EXPECT_NEAR(colour->b, want.b, 0.05);
+        advance(2);
+        settle();
+      }
       // Commenting comments on the message shown.
       auto comment = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kComment);
       touches_->tap(comment->convertPointToView({25, 25}, nullptr));

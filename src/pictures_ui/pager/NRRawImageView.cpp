@@ -307,10 +307,18 @@ void NRRawImageView::makeToolBarVisible(bool visible, bool animate) {
   isToolBarHidden_ = !visible;
 }
 
+std::optional<std::string> NRRawImageView::savedPictureKey(int index) const {
+  if (index < 0 || index >= picTotalCount_) return std::nullopt;
+  return imageUrlOf(picArray_[std::size_t(index)]);
+}
+
 void NRRawImageView::updateToolBarStatus(int index) {
   auto page = pageAt(index);
+  // A picture saved already, or being saved, is not written a second time.
+  const auto key = savedPictureKey(index);
+  const bool saved = key && (savedPictures_.count(*key) != 0 || savingPicture_ == key);
   const bool enabled = page && page->loadFinish() && page->isLoadImageSuccess() &&
-                       !(page->gifPath() && !page->gifPath()->empty());
+                       !(page->gifPath() && !page->gifPath()->empty()) && !saved;
   imageContentBannerView_->setToolBarBtnEnabled(enabled, NRRawImageToolBar::kSave);
 }
 
@@ -522,9 +530,13 @@ void NRRawImageView::saveBtnClicked() {
   auto page = pageAt(curDisplayIndex_);
   // Only a shown picture is saved (not the thumbnail or the failure picture).
   if (!page || !page->loadFinish() || !page->isLoadImageSuccess() || !page->getImage()) return;
+  const auto key = savedPictureKey(curDisplayIndex_);
+  if (!key || savingPicture_ || savedPictures_.count(*key)) return;
+  savingPicture_ = key;
+  updateToolBarStatus(curDisplayIndex_);
   std::weak_ptr<NRRawImageView> weak = me();
-  pf::ui::PhotoAlbum::saveImage(page->getImage(), [weak](int error, const std::string&) {
-    if (auto pager = weak.lock()) pager->saveFinished(error);
+  pf::ui::PhotoAlbum::saveImage(page->getImage(), [weak, picture = *key](int error, const std::string&) {
+    if (auto pager = weak.lock()) pager->saveFinished(error, picture);
   });
 }
 
@@ -537,7 +549,11 @@ std::string pagerSaveFailedKey(int error) {
 
 }  // namespace
 
-void NRRawImageView::saveFinished(int error) {
+void NRRawImageView::saveFinished(int error, const std::string& picture) {
+  savingPicture_.reset();
+  // Nothing written: the user may try again.
+  if (error == 0) savedPictures_.insert(picture);
+  updateToolBarStatus(curDisplayIndex_);
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (error != 0)
