@@ -566,6 +566,78 @@ TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndComment
   pf::ui::PhotoAlbum::setFolder(std::nullopt);
 }
 
+// The owner's list changes under an open pager (a refresh brings a newer
+// picture, a message is deleted here or elsewhere, as a comment on it finds):
+// the picture on screen stays the current one, with its caption and its page,
+// also when its own message left the list; it goes once the user has turned
+// the page and the list is read again.
+TEST_F(PagerBehaviourTest, TheShownPictureStaysWhenTheOwnersListChanges) {
+  struct Case {
+    const char* what;
+    std::vector<int> after;  // the owner's list afterwards, by message id
+    std::vector<int> shown;  // the pager's pictures then
+    int index;               // the one shown, by place
+  };
+  const Case cases[] = {
+      {"a newer picture on top", {999, 1000, 1001, 1002}, {999, 1000, 1001, 1002}, 2},
+      {"an earlier message deleted", {1001, 1002}, {1001, 1002}, 0},
+      {"the shown message deleted", {1000, 1002}, {1000, 1001, 1002}, 1},
+  };
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(orientation) + " " + c.what);
+      startRoot(orientation);
+      std::map<int, std::shared_ptr<NRPictureFlowData>> items;
+      for (int id : {999, 1000, 1001, 1002}) items[id] = item(id, "p" + std::to_string(id), "第" + std::to_string(id) + "张");
+      owner_->elements = {items[1000], items[1001], items[1002]};
+      open(1);
+      settleOpen();
+      ASSERT_EQ(pager_->banner()->msgRecord()->msgId(), 1001);
+      // The owner's list afterwards, read again as the album page does.
+      owner_->elements.clear();
+      for (int id : c.after) owner_->elements.push_back(items[id]);
+      pager_->getMoreFinish(false, 0);
+      settle();
+      std::vector<int> ids;
+      for (const auto& e : pager_->picArray())
+        ids.push_back(int(std::static_pointer_cast<NRPictureFlowData>(e)->msgRecord->msgId()));
+      EXPECT_EQ(ids, c.shown);
+      ASSERT_EQ(pager_->curDisplayIndex(), c.index);
+      EXPECT_EQ(pager_->banner()->msgRecord()->msgId(), 1001) << "the caption of another picture";
+      const Size s = pagerSize();
+      EXPECT_DOUBLE_EQ(pager_->pictureScroller()->contentOffset().x, s.width * c.index);
+      // Every live page shows the picture of its place.
+      for (int i : pager_->livePageIndexes()) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pager_->pageAt(i)->imageUrl(), items[ids[std::size_t(i)]]->imageUrl);
+        EXPECT_DOUBLE_EQ(pager_->pageAt(i)->frame().origin.x, s.width * i);
+      }
+      // 评论 is about the picture shown.
+      auto comment = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kComment);
+      touches_->tap(comment->convertPointToView({25, 25}, nullptr));
+      settle();
+      auto editor = std::dynamic_pointer_cast<NREditViewController>(major_->postViewController());
+      ASSERT_TRUE(editor);
+      ASSERT_TRUE(editor->msgData());
+      EXPECT_EQ(editor->msgData()->msgId(), 1001);
+      major_->setPostViewController(nullptr);
+      advance(1);
+      settle();
+      // Turned to the next picture and read again: a deleted one has gone.
+      swipe(true);
+      ASSERT_EQ(pager_->banner()->msgRecord()->msgId(), 1002);
+      pager_->getMoreFinish(false, 0);
+      settle();
+      EXPECT_EQ(pager_->picArray().size(), c.after.size());
+      EXPECT_EQ(pager_->banner()->msgRecord()->msgId(), 1002);
+      ASSERT_TRUE(pager_->pageAt(pager_->curDisplayIndex()));
+      EXPECT_EQ(pager_->pageAt(pager_->curDisplayIndex())->imageUrl(), items[1002]->imageUrl);
+      pager_->removeFromSuperview();
+      pager_.reset();
+    }
+  }
+}
+
 TEST_F(PagerBehaviourTest, TheCountLineFollowsTheThreadWhenItIsFetchedAgainAfterAComment) {
   // Another page may hold the same message (its own record) in the thread's list first.
   struct OtherPage : NRMessageDetailCommentListDelegate {};

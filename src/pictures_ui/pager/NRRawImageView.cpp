@@ -375,12 +375,55 @@ void NRRawImageView::getMoreFinish(bool hasMore, int errCode) {
     return;
   }
   auto keep = me();
+  const NRRawImageElement shown =
+      curDisplayIndex_ >= 0 && curDisplayIndex_ < picTotalCount_ ? picArray_[std::size_t(curDisplayIndex_)] : nullptr;
   refreshElements();
+  if (shown) keepShownElement(shown);
+  dropStalePages();
   isHasMoreData_ = hasMore;
   if (getMoreLoadingPage_) getMoreLoadingPage_->stopAnimating();
   setCurdisplayImageIndex(curDisplayIndex_, nullptr);
   updateToolBarStatus(curDisplayIndex_);
   if (!saveToolBarStatus_ && curDisplayIndex_ < picTotalCount_) makeToolBarVisible(true, true);
+}
+
+bool NRRawImageView::isSameElement(const NRRawImageElement& a, const NRRawImageElement& b) const {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  auto ma = messageOf(a), mb = messageOf(b);
+  return ma && mb && ma->msgId() == mb->msgId() && imageUrlOf(a) == imageUrlOf(b);
+}
+
+void NRRawImageView::keepShownElement(const NRRawImageElement& shown) {
+  // The owner's list changed under the pager (more pictures, a refresh, a
+  // message deleted): the picture on screen stays the current one.
+  for (int i = 0; i < picTotalCount_; ++i) {
+    if (!isSameElement(picArray_[std::size_t(i)], shown)) continue;
+    curDisplayIndex_ = i;
+    return;
+  }
+  // Its message left the owner's list (deleted, here or elsewhere, as a
+  // comment on it found): the pager does not turn to another picture under
+  // the user, so a tip about it is seen over it. It goes once the user has
+  // turned the page and the owner's list is read again.
+  const int at = std::clamp(curDisplayIndex_, 0, picTotalCount_);
+  picArray_.insert(picArray_.begin() + at, shown);
+  picTotalCount_ = int(picArray_.size());
+  curDisplayIndex_ = at;
+}
+
+void NRRawImageView::dropStalePages() {
+  // A live page that no longer shows the element at its place is made again.
+  for (auto it = pictureItems_.begin(); it != pictureItems_.end();) {
+    const int i = it->first;
+    if (i < picTotalCount_ && it->second->imageUrl() == imageUrlOf(picArray_[std::size_t(i)])) {
+      ++it;
+      continue;
+    }
+    it->second->detach();
+    it->second->removeFromSuperview();
+    it = pictureItems_.erase(it);
+  }
 }
 
 // ---- Page reports ---------------------------------------------------------------------

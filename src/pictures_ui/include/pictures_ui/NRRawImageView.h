@@ -135,6 +135,9 @@ class NRRawImageView : public pf::ui::View,
   void makeToolBarVisible(bool visible, bool animate);
   void updateToolBarStatus(int index);
   void refreshElements();
+  bool isSameElement(const NRRawImageElement& a, const NRRawImageElement& b) const;
+  void keepShownElement(const NRRawImageElement& shown);
+  void dropStalePages();
   std::optional<std::string> imageUrlOf(const NRRawImageElement& element) const;
   std::shared_ptr<NRDataMsgRecord> messageOf(const NRRawImageElement& element) const;
   std::shared_ptr<NRDataMsgRecord> currentMessage() const;
