@@ -477,6 +477,15 @@ TEST_F(PhotoAlbumPageTest, APictureWhoseMessageIsDeletedStaysShownInThePager) {
     settle();
     ASSERT_TRUE(pumpUntil([&] { return pager->banner()->msgRecord() != nullptr; }));
     ASSERT_EQ(pager->banner()->msgRecord()->msgId(), gone);
+    const auto loaded = [&] {
+      return pumpUntil([&] {
+        auto shown = pager->pageAt(pager->curDisplayIndex());
+        return shown && shown->loadFinish();
+      });
+    };
+    ASSERT_TRUE(loaded());
+    advance(1.2);
+    settle();
 
     postMsgGoneNotification(gone);
     ASSERT_TRUE(pumpUntil([&] { return album_->getMsgDataCacheForOriginalImageArray().size() == 3u; }));
@@ -486,6 +495,10 @@ TEST_F(PhotoAlbumPageTest, APictureWhoseMessageIsDeletedStaysShownInThePager) {
     auto page = pager->pageAt(pager->curDisplayIndex());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->imageUrl(), std::static_pointer_cast<NRPictureFlowData>(before[1])->imageUrl);
+    ASSERT_TRUE(loaded());
+    advance(1.2);
+    settle();
+    EXPECT_DOUBLE_EQ(pager->pictureScroller()->contentOffset().x, pager->bounds().width() * pager->curDisplayIndex());
     writeWindow(pf::ui::isPortrait(orientation) ? "picture_album_pager_deleted_portrait.png"
                                                 : "picture_album_pager_deleted_landscape.png");
     // Turned to the next picture; the album read again: the deleted one has gone.
