@@ -4,7 +4,9 @@
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
 #include "microgroups_ui/NRMicroGroupTimelineViewController.h"
+#include "foundation/MessageRecords.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/ui/IndexPath.h"
 #include "pf/ui/UiTypes.h"
 #include "timeline_ui/NRBasePageView.h"
 
@@ -38,11 +40,37 @@ void NRMicroGroupMentionedViewController::setupViewAndModel() {
   // A row's comment count changed: its row shows the new count.
   std::weak_ptr<NRMicroGroupMentionedViewController> weak =
       std::static_pointer_cast<NRMicroGroupMentionedViewController>(shared_from_this());
-  pf::core::NotificationCenter::defaultCenter().addObserver(
-      static_cast<const void*>(this), kNotificationForWQMsgCountChanged, [weak](const pf::core::Notification& n) {
-        auto c = weak.lock();
-        if (c && c->mentionedAdapter_->relayoutMsgId(n.object.toInt64())) c->mentionedView_->reloadData();
-      });
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.addObserver(static_cast<const void*>(this), kNotificationForWQMsgCountChanged,
+                     [weak](const pf::core::Notification& n) {
+                       auto c = weak.lock();
+                       if (c && c->mentionedAdapter_->relayoutMsgId(n.object.toInt64())) c->mentionedView_->reloadData();
+                     });
+  // A message deleted (here, or found gone by its page) has left the engine
+  // already: the rows follow it.
+  center.addObserver(static_cast<const void*>(this), NRMicroGroupTimelineViewController::kDeleteNotification,
+                     [weak](const pf::core::Notification&) {
+                       if (auto c = weak.lock()) c->messageDeleted();
+                     });
+}
+
+// The row selected before stays selected where its message now lies; a
+// selected message that left has no row to select.
+void NRMicroGroupMentionedViewController::messageDeleted() {
+  std::int64_t selectedId = 0;
+  if (const auto selected = mentionedView_->indexPathForSelectedRow(); selected && selected->row >= 0) {
+    if (auto r = mentionedAdapter_->getDataMsgRecordByIndex(static_cast<unsigned>(selected->row))) selectedId = r->msgId();
+  }
+  mentionedView_->reloadData();
+  if (selectedId == 0) return;
+  const int n = mentionedAdapter_->getDataCountFromCore();
+  for (int i = 0; i < n; ++i) {
+    auto r = mentionedAdapter_->getDataMsgRecordByIndex(static_cast<unsigned>(i));
+    if (r && r->msgId() == selectedId) {
+      mentionedView_->setSeclectedRowByRowPath(pf::ui::IndexPath{0, i});
+      return;
+    }
+  }
 }
 
 void NRMicroGroupMentionedViewController::startRefresh() { mentionedView_->startRefresh(); }
