@@ -7,6 +7,8 @@
 #include "foundation/MessageRecords.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/IndexPath.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
+#include "timeline_ui/BaseTimelineCell.h"
 #include "pf/ui/UiTypes.h"
 #include "timeline_ui/NRBasePageView.h"
 
@@ -55,11 +57,15 @@ void NRMicroGroupMentionedViewController::setupViewAndModel() {
 }
 
 // The row selected before stays selected where its message now lies; a
-// selected message that left has no row to select.
+// selected message that left has no row to select. The engine has dropped the
+// message already, so the selected message is read from its row, which still
+// shows it.
 void NRMicroGroupMentionedViewController::messageDeleted() {
   std::int64_t selectedId = 0;
-  if (const auto selected = mentionedView_->indexPathForSelectedRow(); selected && selected->row >= 0) {
-    if (auto r = mentionedAdapter_->getDataMsgRecordByIndex(static_cast<unsigned>(selected->row))) selectedId = r->msgId();
+  if (const auto selected = mentionedView_->indexPathForSelectedRow()) {
+    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(mentionedView_->cellForRowAtIndexPath(*selected));
+    if (cell && cell->contentLayout() && cell->contentLayout()->dataMsgRecord())
+      selectedId = cell->contentLayout()->dataMsgRecord()->msgId();
   }
   mentionedView_->reloadData();
   if (selectedId == 0) return;
