@@ -100,6 +100,28 @@ TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheTi
   EXPECT_EQ(rows(list), 5);
 }
 
+// A message deleted above the selected row: the selection stays on the
+// message the user chose (129 lies in row 1, then row 0), and the selected
+// message itself leaving selects nothing.
+TEST_F(GroupTimelinePathsTest, TheSelectedRowOfTheGroupsListStaysOnItsMessageWhenAnotherLeaves) {
+  auto screen = open(3);
+  ASSERT_TRUE(screen);
+  auto controller = timeline(screen);
+  auto list = controller->timelineView();
+  ASSERT_EQ(rows(list), 6);
+  list->setSeclectedRowByRowPath(pf::ui::IndexPath::indexPathForRow(1, 0));  // message 129
+  enqueue("deleteMsg", CommandReply::answer(AnswerPacket()));
+  ASSERT_TRUE(NRLogicService::shareService()->messageDetailManagerDelete(130, 0, std::nullopt));
+  ASSERT_TRUE(pumpUntil([&] { return rows(list) == 5; }));
+  auto selected = list->indexPathForSelectedRow();
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->row, 0);
+  enqueue("deleteMsg", CommandReply::answer(AnswerPacket()));
+  ASSERT_TRUE(NRLogicService::shareService()->messageDetailManagerDelete(129, 0, std::nullopt));
+  ASSERT_TRUE(pumpUntil([&] { return rows(list) == 4; }));
+  EXPECT_FALSE(list->indexPathForSelectedRow());
+}
+
 // 提及 follows a deletion as the group's list does: the message leaves its
 // rows, and the row selected before stays on its own message.
 TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheMentionedList) {

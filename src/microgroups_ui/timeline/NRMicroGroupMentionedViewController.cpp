@@ -61,22 +61,7 @@ void NRMicroGroupMentionedViewController::setupViewAndModel() {
 // message already, so the selected message is read from its row, which still
 // shows it.
 void NRMicroGroupMentionedViewController::messageDeleted() {
-  std::int64_t selectedId = 0;
-  if (const auto selected = mentionedView_->indexPathForSelectedRow()) {
-    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(mentionedView_->cellForRowAtIndexPath(*selected));
-    if (cell && cell->contentLayout() && cell->contentLayout()->dataMsgRecord())
-      selectedId = cell->contentLayout()->dataMsgRecord()->msgId();
-  }
-  mentionedView_->reloadData();
-  if (selectedId == 0) return;
-  const int n = mentionedAdapter_->getDataCountFromCore();
-  for (int i = 0; i < n; ++i) {
-    auto r = mentionedAdapter_->getDataMsgRecordByIndex(static_cast<unsigned>(i));
-    if (r && r->msgId() == selectedId) {
-      mentionedView_->setSeclectedRowByRowPath(pf::ui::IndexPath{0, i});
-      return;
-    }
-  }
+  mentionedView_->reloadDataKeepingSelectedMessage(*mentionedAdapter_);
 }
 
 void NRMicroGroupMentionedViewController::startRefresh() { mentionedView_->startRefresh(); }
