@@ -37,6 +37,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/Reachability.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/Application.h"
 #include "protocol/NRErrorCenter.h"
 
 namespace timeline_test {
@@ -1354,6 +1355,22 @@ TEST_F(DraftsTest, ADraftHeldForTheRunOutlivesALogOutOrAnAccountChange) {
     ASSERT_TRUE(drafts()->deleteDraft(d->idx()));
     NRDraftManager::setSharedManager(nullptr);
   }
+}
+
+// The program's end with room again: a draft the full disk refused earlier
+// in the run is stored, and the next start lists it.
+TEST_F(DraftsTest, ADraftHeldForTheRunIsStoredAtTheProgramsEndWhenThereIsRoom) {
+  auto d = draft("结束前有了空间的草稿");
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(drafts()->draftmanagerSaveDraft(d, false));
+  }
+  ASSERT_TRUE(drafts()->isUnstored(d->idx()));
+  pf::core::NotificationCenter::defaultCenter().post(pf::ui::kApplicationWillTerminateNotification);
+  EXPECT_FALSE(drafts()->isUnstored(d->idx()));
+  NRDraftManager::setSharedManager(nullptr);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
 }
 
 TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {

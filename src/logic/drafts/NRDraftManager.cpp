@@ -23,6 +23,7 @@
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/Timer.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/Application.h"
 #include "protocol/NRErrorCenter.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -198,6 +199,11 @@ void NRDraftManager::startObserving() {
   });
   center.addObserver(key, kNotificationForUIOfMsgPicUpload, [weak](const pf::core::Notification& n) {
     if (auto self = weak.lock()) self->msgPicSendFinish(n);
+  });
+  // The program's end: drafts the store refused earlier are stored now if
+  // there is room again, so that the next start lists them.
+  center.addObserver(key, pf::ui::kApplicationWillTerminateNotification, [weak](const pf::core::Notification&) {
+    if (auto self = weak.lock()) self->storeAgain();
   });
   center.addObserver(key, kNotificationForLogout, [weak](const pf::core::Notification&) {
     auto self = weak.lock();
