@@ -502,8 +502,8 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   if (response->answersMessageGone()) {
     // The message this comment or repost answers no longer exists (deleted
     // by its author, perhaps from another client): the user hears why, and
-    // the words typed stay in the drafts as those of any other refused post
-    // (a share is not kept). The post handler has taken the message out of
+    // the words typed stay in the drafts as those of any other refused post.
+    // The post handler has taken the message out of
     // the page caches; every list holding it reloads.
     unmark();
     postSendFailed(failureKey(ret), idx, failKind);
