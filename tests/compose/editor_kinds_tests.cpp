@@ -381,7 +381,7 @@ TEST_F(EditorKinds, AnAlertThatIsKeyKeepsNoEditorFromOpeningOrClosingAndASentPos
   alert->dismissWithClickedButtonIndex(0, false);
 }
 
-TEST_F(EditorKinds, ShareIsSentButNeverKept) {
+TEST_F(EditorKinds, ShareIsSentAndKeptLikeAnyPost) {
   start(1);
   auto share = std::make_shared<NRDataShareInfo>();
   share->setShareAccId(std::string("owner"));
@@ -394,7 +394,7 @@ TEST_F(EditorKinds, ShareIsSentButNeverKept) {
   EXPECT_EQ(editor->editView()->getContentViewText(), "分享了相册图片 @owner :ab");
   editor->saveToDraftWithSend(true);
   ASSERT_EQ(recorder_->handed.size(), 1u);
-  EXPECT_FALSE(recorder_->handed[0].draft->isSaveDraft());
+  EXPECT_TRUE(recorder_->handed[0].draft->isSaveDraft());
   EXPECT_EQ(recorder_->handed[0].draft->postType(), 5);
   EXPECT_EQ(recorder_->handed[0].draft->shareInfo(), share);
 }
@@ -442,7 +442,7 @@ TEST_F(EditorKinds, ShareAsksBeforeItsWordsGoAndKeepsThemAsADraft) {
   EXPECT_TRUE(editor->isEditTextChanged());
   editor->saveToDraftWithSend(true);
   ASSERT_EQ(recorder_->handed.size(), 2u);
-  EXPECT_FALSE(recorder_->handed[1].draft->isSaveDraft());
+  EXPECT_TRUE(recorder_->handed[1].draft->isSaveDraft());
   EXPECT_EQ(recorder_->handed[1].draft->shareInfo(), share);
   EXPECT_EQ(recorder_->handed[1].draft->content(), kept->content());
   editor->close();

@@ -139,6 +139,58 @@ TEST_F(EditorAtProgramEnd, EveryKindKeepsWhatItHoldsAsADraftAndSendsNothing) {
   EXPECT_TRUE(commandsNamed("postMsg").empty());
 }
 
+// 发送 stores what the editor sends before anything leaves, for every kind
+// that prefills a picture or words (an album share, a skin, a web page or a
+// topic) as for a plain post: a program that ends while the service has not
+// answered (a kill -9) finds it again at the next start.
+TEST_F(EditorAtProgramEnd, EverySendIsStoredBeforeItLeavesAndFoundAgainAfterAnEndDuringIt) {
+  start(1);
+  server_.setHandler([](const nrtest::CommandRecord&) { return CommandReply::stalled(); });
+  auto share = std::make_shared<NRDataShareInfo>();
+  share->setTagNo(1);
+  share->setShareAccId(std::string("album_owner"));
+  auto picture = pf::gfx::Image::filled(64, 48, pf::gfx::Color::rgba(0.7, 0.3, 0.1, 1));
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<NREditViewController>()> open;
+    bool picture;
+  } cases[] = {
+      {"album share", [&] { return NREditViewController::shareShowShareInfoViewController(std::nullopt, picture, share); },
+       true},
+      {"skin share", [&] { return NREditViewController::shareShowBgImageEditViewController("换了新背景", picture); }, true},
+      {"web page share",
+       [] { return NREditViewController::shareShowNewEditViewController("网页标题 http://example.com/a"); }, false},
+      {"topic", [] { return NREditViewController::shareShowNewEditViewController("#话题#"); }, false},
+      {"plain post", [] { return NREditViewController::shareShowNewEditViewController(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearStore();
+    auto editor = c.open();
+    ASSERT_TRUE(editor);
+    advance(1);
+    editor->editView()->getTextViewOfEditContent()->insertText(std::string("发出去的话 ") + c.name);
+    const std::string sent = editor->editView()->getContentViewText();
+    tapView(editor->editView()->titleView()->sendButton());
+    // Stored before any answer came.
+    auto kept = stored();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->content(), std::optional<std::string>(sent));
+    EXPECT_EQ(kept[0]->image().has_value(), c.picture);
+    advance(3);
+    EXPECT_FALSE(currentEditor());
+
+    // The program killed before the service answered: the next start has it.
+    NRDraftManager::setSharedManager(NRDraftManager::create());
+    const auto listed = NRDraftManager::shareDraftManager()->allDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->content(), std::optional<std::string>(sent));
+    EXPECT_EQ(listed[0]->image().has_value(), c.picture);
+  }
+  NRDraftManager::setSharedManager(NRDraftManager::create());
+  server_.setHandler(nullptr);
+}
+
 TEST_F(EditorAtProgramEnd, AnEditorWithNothingNewOrAlreadyDoneKeepsNothing) {
   start(1);
   struct Case {

@@ -1,6 +1,7 @@
 """Journeys of sends the service took while the program was killed before their answer arrived: a picture
 private message stands once on the service and is offered again nowhere after the restart."""
 
+import os
 import signal
 import time
 
@@ -8,6 +9,8 @@ from moves import *  # noqa: F401,F403
 from private_message_journeys import (PARTNER_ID, RESEND, SENT_COLOUR, failed_words, open_conversation_input,
                                       open_partner_conversation, press_picture_button, put_sent_picture,
                                       wait_bubble_pictures)
+from picture_journeys import open_album_share_editor
+from writing_journeys import draft_rows_with, own_texts
 
 
 def wait_answer_queued(run, what):
@@ -98,3 +101,123 @@ def picture_killed_before_answer(run, step):
          run, "the picture in the user's bubble, no %s" % RESEND, [("own", SENT_COLOUR)], 30,
          lambda s: not failed_words(s))
     step("the service still has the picture once", has_pictures, run, len(before) + 1)
+
+
+def share_words_fate(run, words, s):
+    """Where an album share with `words` is: (times the service has it, whether
+    草稿箱 on the screen `s` lists it)."""
+    return sum(1 for t in own_texts(run) if words in t), bool(draft_rows_with(s, words))
+
+
+def no_post_of(run, words):
+    if any(words in t for t in own_texts(run)):
+        raise StepFailed("the service has a post of %s" % words)
+
+
+def once_sent_or_kept(run, shares, orientation):
+    """Each share stands once on the service and not in 草稿箱, or not on the
+    service and in 草稿箱: never lost, never twice. A share whose post may have
+    reached the service is offered once the service's list was read."""
+    wrong = []
+
+    def settled_fates():
+        s = run.settled("草稿箱 (%s)" % orientation)
+        if not s.has_controller("NRDraftManageViewController"):
+            raise StepFailed("草稿箱 is not shown (%s)" % orientation)
+        wrong[:] = []
+        for words in shares:
+            posted, kept = share_words_fate(run, words, s)
+            if not ((posted == 1 and not kept) or (posted == 0 and kept)):
+                wrong.append("%s: %d on the service, %s in 草稿箱" % (words, posted, "listed" if kept else "not listed"))
+        return not wrong
+    try:
+        run.poll(settled_fates, "each share once on the service or in 草稿箱", 60, False)
+    except StepFailed:
+        raise StepFailed("a share lost or doubled (%s): %s" % (orientation, "; ".join(wrong)))
+    run.screenshot(os.path.join(run.out, "album-shares-after-ends-%s.png" % orientation))
+
+
+def share_with_words(run, step, words, label):
+    step("%s: open the own profile from the left bar" % label, open_profile, run)
+    step("%s: the album, its panel folded, 分享: the share editor" % label, open_album_share_editor, run)
+    step("%s: type its words" % label, run.type_text, words)
+    step("%s: the words are in the editor" % label, lambda: run.wait(
+        lambda s: s.find(cls="TextView", contains=words), "the typed words", 20))
+
+
+def upload_answered_then_stopped(run, step, label):
+    """发送 against the paused service; once the collage's upload waits whole
+    there the program is stopped (kill -STOP) and the service goes on: its
+    answer to the upload waits for the stopped program."""
+    step("%s: pause the sample service (kill -STOP)" % label, run.pause_service)
+    queued = service_unread_bytes(run)
+    step("%s: press 发送" % label, press_titled, run, "发送", None)
+    step("%s: the collage's upload waits at the service" % label, wait_request_queued, run, queued,
+         "the upload queued at the paused service")
+    step("%s: stop the program (kill -STOP)" % label, run.app.send_signal, signal.SIGSTOP)
+    step("%s: let the sample service go on (kill -CONT)" % label, run.resume_service)
+    step("%s: the upload's answer waits for the program" % label, wait_answer_queued, run,
+         "the upload's answer at the program")
+
+
+def start_again(run, step, label):
+    step("%s: start the program again" % label, run.start_app)
+    step("%s: the home page" % label, lambda: run.wait(home_shown, "the home page", 90))
+
+
+@journey
+def album_share_ended_in_send(run, step):
+    """An album share (the own profile, its album, 分享, words typed, 发送) is
+    never lost and never posted twice when the program ends during its send:
+    (1) the service answered the collage's upload and took the post, the
+    program killed (kill -9) before it read that answer; (2) the service
+    answered the upload, the program stopped before it read the answer and
+    killed before it posted; (3) sent to the paused service, the window
+    closed (×) while it says 正在发送…, the service let go on once the program
+    ended. Started again after each, then 草稿箱 (settings): each share is once
+    on the service and not offered, or not on the service and offered
+    (portrait and landscape)."""
+    start_logged_in(run, step)
+    tag = os.getpid() % 1000
+    shares = ["贴出分享%d" % tag, "杀前分享%d" % tag, "关窗分享%d" % tag]
+
+    label = "posted, then killed"
+    share_with_words(run, step, shares[0], label)
+    upload_answered_then_stopped(run, step, label)
+    step("%s: pause the sample service again (kill -STOP)" % label, run.pause_service)
+    queued = service_unread_bytes(run)
+    step("%s: let the program go on (kill -CONT)" % label, run.app.send_signal, signal.SIGCONT)
+    step("%s: the post waits at the service" % label, wait_request_queued, run, queued,
+         "the post queued at the paused service")
+    step("%s: stop the program again (kill -STOP)" % label, run.app.send_signal, signal.SIGSTOP)
+    step("%s: let the sample service go on (kill -CONT)" % label, run.resume_service)
+    step("%s: the service has the post" % label, run.poll, lambda: any(shares[0] in t for t in own_texts(run)),
+         "the share's post at the service", 60, False)
+    step("%s: kill the program (kill -9) before it reads the answer" % label, run.kill_app)
+    start_again(run, step, label)
+
+    label = "uploaded, killed before the post"
+    share_with_words(run, step, shares[1], label)
+    upload_answered_then_stopped(run, step, label)
+    step("%s: kill the program (kill -9) before it reads the answer" % label, run.kill_app)
+    step("%s: the service has no post of it" % label, no_post_of, run, shares[1])
+    start_again(run, step, label)
+
+    label = "window closed while sending"
+    share_with_words(run, step, shares[2], label)
+    step("%s: pause the sample service (kill -STOP)" % label, run.pause_service)
+    step("%s: press 发送" % label, press_titled, run, "发送", None)
+    step("%s: the program says 正在发送…" % label, lambda: run.wait(lambda s: s.shows("正在发送"), "正在发送…", 30))
+    step("%s: close the window (×)" % label, run.close_window)
+    step("%s: the program ends with 'shut down'" % label, wait_shut_down, run)
+    step("%s: let the sample service go on (kill -CONT)" % label, run.resume_service)
+    start_again(run, step, label)
+
+    step("the left bar's settings, then 草稿箱", lambda: (
+        press_nav(run, NAV_SETTINGS, "settings"), run.settled("the settings"), press_titled(run, "草稿箱", None),
+        run.wait(lambda s: s.has_controller("NRDraftManageViewController"), "草稿箱", 30)))
+    step("each share once on the service or offered in 草稿箱 (portrait)", once_sent_or_kept, run, shares,
+         "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("each share once on the service or offered in 草稿箱 (landscape)", once_sent_or_kept, run, shares,
+         "landscape")

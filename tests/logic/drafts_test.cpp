@@ -19,6 +19,7 @@
 #include "TimelineTestSupport.h"
 #include "pf/core/RunLoop.h"
 #include "http_server.h"
+#include "no_room.h"
 #include "foundation/DraftRecord.h"
 #include "foundation/MessageAttachments.h"
 #include "foundation/NSPathEx.h"
@@ -36,6 +37,7 @@
 #include "pf/core/Clock.h"
 #include "pf/core/Reachability.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/Application.h"
 #include "protocol/NRErrorCenter.h"
 
 namespace timeline_test {
@@ -502,6 +504,31 @@ TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyKeepsTheWordsAndDropsTheMe
     EXPECT_EQ(std::count(shown.begin(), shown.end(), gone - 1), 1);
     EXPECT_NE(std::find(recorder_->events.begin(), recorder_->events.end(), "reload 0"), recorder_->events.end());
   }
+}
+
+// A share the editor sends is kept like any post: a failure says it is kept
+// in the drafts and leaves it stored; an answered share leaves nothing.
+TEST_F(DraftsTest, AKeptShareFailsAsKeptAndGoesOnceAnswered) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(13)));
+  auto share = std::make_shared<NRDataShareInfo>();
+  share->setTagNo(1);
+  share->setShareAccId(std::string("owner"));
+  auto d = draft("分享了相册图片 @owner :好看");
+  d->setPostType(5);
+  d->setShareInfo(share);
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept);
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+
+  server_.enqueue(CommandReply::answer(postAnswer(7)));
+  statuses_.clear();
+  drafts()->sendDraft(d);
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  EXPECT_TRUE(storedIdx().empty());
+  EXPECT_TRUE(drafts()->allDrafts().empty());
 }
 
 TEST_F(DraftsTest, AFailedShareIsNotKept) {
@@ -1280,6 +1307,72 @@ TEST_F(DraftsTest, ADraftTheFullDiskRefusesIsToldNotKeptAndStoredOnceThereIsRoom
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
   EXPECT_FALSE(manager->isUnstored(d->idx()));
   EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+}
+
+// A draft held for the run because the full disk refused it is not dropped
+// when its account logs out or another account takes over: it is held for
+// its account for the rest of the run (another account never lists it), and
+// once the account is back it is listed again and stored when there is room.
+TEST_F(DraftsTest, ADraftHeldForTheRunOutlivesALogOutOrAnAccountChange) {
+  struct Case {
+    const char* way;
+    std::function<void()> leave;
+  } cases[] = {
+      {"退出当前帐号", [] { pf::core::NotificationCenter::defaultCenter().post(kNotificationForLogout); }},
+      {"account change", [] { NRDraftManager::shareDraftManager()->draftManageCleanup(); }},
+  };
+  const auto me = NRConfig::unOfCurrentUser();
+  ASSERT_TRUE(me);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    auto d = draft(std::string("留到本次运行结束的草稿 ") + c.way);
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      EXPECT_FALSE(drafts()->draftmanagerSaveDraft(d, false));
+    }
+    ASSERT_TRUE(drafts()->isUnstored(d->idx()));
+
+    c.leave();
+    // Another account of this run does not list it.
+    auto other = std::make_shared<NRDataSimpleAccount>();
+    other->setAccountId(std::string("bob"));
+    ASSERT_EQ(NRConfig::addNewLoginUser(other), 0);
+    ASSERT_EQ(NRConfig::loadConfigByUn("bob"), 0);
+    EXPECT_TRUE(listedIdx().empty());
+    NRDraftManager::setSharedManager(nullptr);
+    ASSERT_EQ(NRConfig::loadConfigByUn(*me), 0);
+    NRConfig::removeUserByUn("bob");
+
+    {
+      // The account back, still no room: listed, and still not stored.
+      nr_test::NoRoom full;
+      EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+      EXPECT_TRUE(drafts()->isUnstored(d->idx()));
+    }
+    // Room again: stored.
+    EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+    EXPECT_FALSE(drafts()->isUnstored(d->idx()));
+    EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+    ASSERT_TRUE(drafts()->deleteDraft(d->idx()));
+    NRDraftManager::setSharedManager(nullptr);
+  }
+}
+
+// The program's end with room again: a draft the full disk refused earlier
+// in the run is stored, and the next start lists it.
+TEST_F(DraftsTest, ADraftHeldForTheRunIsStoredAtTheProgramsEndWhenThereIsRoom) {
+  auto d = draft("结束前有了空间的草稿");
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(drafts()->draftmanagerSaveDraft(d, false));
+  }
+  ASSERT_TRUE(drafts()->isUnstored(d->idx()));
+  pf::core::NotificationCenter::defaultCenter().post(pf::ui::kApplicationWillTerminateNotification);
+  EXPECT_FALSE(drafts()->isUnstored(d->idx()));
+  NRDraftManager::setSharedManager(nullptr);
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
 }
 
 TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {

@@ -148,6 +148,9 @@ void NRAtListViewController::viewDidLayoutSubviews() {
   const double top = searchBar_->frame().size.height;
   const Rect f = tableView_->frame();
   tableView_->setFrame(Rect(f.origin.x, top, f.size.width, b.size.height - top));
+  // The filter's results lie over the whole list, after a turn too: no row
+  // of the list stays live below them.
+  if (display_ && display_->isActive()) display_->searchResultsTableView()->setFrame(tableView_->frame());
 }
 
 void NRAtListViewController::reloadData() {

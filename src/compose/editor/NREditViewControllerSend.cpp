@@ -191,10 +191,10 @@ void NREditViewController::keepAtProgramEnd() {
 }
 
 std::shared_ptr<NRDraftType> NREditViewController::buildDraft(bool send) {
+  // Every send, a share included, is stored as a draft before it leaves and
+  // stays there until the service has it: a program that ends during the
+  // send finds it again (or finds it sent) at the next start.
   auto draft = std::make_shared<NRDraftType>();
-  // A share goes out without a copy in the draft store; one the user keeps
-  // from the close question is stored like any other draft.
-  if (type_ == 9 && send) draft->setIsSaveDraft(false);
   if (picImage_) {
     const bool best = NRUtils::isCurrentNetWorkWiFi() || type_ == 10 ||
                       NRConfig::valueForSettingKey("KeyForPictureQualityOfSetting", true).toInt64() == 1;

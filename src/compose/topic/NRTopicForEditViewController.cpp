@@ -77,6 +77,8 @@ void NRTopicForEditViewController::viewDidLayoutSubviews() {
   searchBar_->setFrame(Rect(0, 0, b.size.width, searchBar_->frame().size.height));
   const double top = searchBar_->frame().size.height;
   tableView_->setFrame(Rect(0, top, b.size.width, b.size.height - top));
+  // The search's results cover the list, after a turn too.
+  if (display_ && display_->isActive()) display_->searchResultsTableView()->setFrame(tableView_->frame());
 }
 
 void NRTopicForEditViewController::loadTopicList() {
@@ -133,7 +135,8 @@ long NRTopicForEditViewController::numberOfRowsInSection(pf::ui::TableView& tabl
 }
 
 std::optional<std::string> NRTopicForEditViewController::titleForHeaderInSection(pf::ui::TableView& table, long section) {
-  if (isSearchTable(table)) return std::string();
+  // The search's results come without a heading.
+  if (isSearchTable(table)) return std::nullopt;
   if (sectionType_ == 2 && section == 0) return compose::localized("常用话题");
   // No heading over nothing: the last kept topic may have been let go elsewhere.
   if (subscriptionTopicArray_.empty()) return std::nullopt;

@@ -23,6 +23,7 @@
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/Timer.h"
 #include "pf/ui/AlertView.h"
+#include "pf/ui/Application.h"
 #include "protocol/NRErrorCenter.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
@@ -108,6 +109,14 @@ NRDraftList::iterator findIdx(NRDraftList& list, std::uint32_t idx) {
   return std::find_if(list.begin(), list.end(), [idx](const NRDraftRef& d) { return d && d->idx() == idx; });
 }
 
+// Drafts the store refused, by account, held for the rest of the run once
+// their manager closed (a log-out, another account): the account's next
+// manager of this run lists them again and stores them when it can.
+std::map<std::string, std::vector<std::pair<NRDraftRef, int>>>& draftsHeldForTheRun() {
+  static std::map<std::string, std::vector<std::pair<NRDraftRef, int>>> held;
+  return held;
+}
+
 }  // namespace
 
 std::shared_ptr<NRDraftManager> NRDraftManager::shareDraftManager() {
@@ -139,7 +148,20 @@ void NRDraftManager::close() {
     current = sharedDraftManagerSlot();
   }
   if (current && current->networkRequest_) postStatus("str_send_failed", current->postFailKind_);
+  if (current) current->holdUnstored();
   setSharedManager(nullptr);
+}
+
+// The listed drafts the store refused stay for the run with their account;
+// nothing is stored here (the store may already be another account's).
+void NRDraftManager::holdUnstored() {
+  if (!account_ || unstored_.empty()) return;
+  auto& held = draftsHeldForTheRun()[*account_];
+  for (const auto& [idx, result] : unstored_) {
+    const auto draft = findIdx(drafts_, idx);
+    if (draft != drafts_.end()) held.emplace_back(*draft, result);
+  }
+  unstored_.clear();
 }
 
 std::shared_ptr<NRDraftManager> NRDraftManager::create() {
@@ -178,6 +200,11 @@ void NRDraftManager::startObserving() {
   center.addObserver(key, kNotificationForUIOfMsgPicUpload, [weak](const pf::core::Notification& n) {
     if (auto self = weak.lock()) self->msgPicSendFinish(n);
   });
+  // The program's end: drafts the store refused earlier are stored now if
+  // there is room again, so that the next start lists them.
+  center.addObserver(key, pf::ui::kApplicationWillTerminateNotification, [weak](const pf::core::Notification&) {
+    if (auto self = weak.lock()) self->storeAgain();
+  });
   center.addObserver(key, kNotificationForLogout, [weak](const pf::core::Notification&) {
     auto self = weak.lock();
     if (!self) return;
@@ -200,6 +227,20 @@ void NRDraftManager::loadDrafts() {
   if (auto stored = caches->loadAllDrafts()) {
     for (const auto& d : *stored)
       if (d) (d->sendingSince() != 0 ? unsettled_ : drafts_).push_back(d);
+  }
+  // What this account's store refused earlier in the run is listed again,
+  // to be stored at the next store with room.
+  account_ = NRConfig::unOfCurrentUser();
+  if (account_) {
+    auto& all = draftsHeldForTheRun();
+    if (auto held = all.find(*account_); held != all.end()) {
+      for (const auto& [draft, result] : held->second) {
+        if (findIdx(drafts_, draft->idx()) != drafts_.end()) continue;
+        drafts_.push_back(draft);
+        unstored_[draft->idx()] = result;
+      }
+      all.erase(held);
+    }
   }
   std::stable_sort(drafts_.begin(), drafts_.end(),
                    [](const NRDraftRef& a, const NRDraftRef& b) { return a->compare(*b) < 0; });
@@ -396,7 +437,7 @@ void NRDraftManager::realSending(const NRDraftRef& draft) {
   else request->setContent(draft->content());
   hasVideo_ = !empty(draft->videoID());
   request->setContext(NRContextNumber::make(draft->idx()));
-  postFailKind_ = draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept;
+  postFailKind_ = failureKind(draft->idx());
   // A kept draft is marked as on its way before the post leaves: should the
   // program end before the answer, the next start checks the service first.
   const bool kept = findIdx(drafts_, draft->idx()) != drafts_.end();
@@ -407,8 +448,13 @@ void NRDraftManager::realSending(const NRDraftRef& draft) {
   if (!networkRequest_) {
     if (kept) NRUnityCacheManager::shareInstance()->markDraftSending(draft->idx(), 0);
     deleteNoDraft(draft->idx());
-    postSendFailed("str_send_failed", draft->idx(), draft->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
+    postSendFailed("str_send_failed", draft->idx(), postFailKind_);
   }
+}
+
+// A failure is told as kept in the drafts only for a draft that is kept.
+std::int32_t NRDraftManager::failureKind(std::uint32_t idx) {
+  return findIdx(drafts_, idx) != drafts_.end() ? kNRDraftStatusFailedKept : kNRDraftStatusFailed;
 }
 
 void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
@@ -423,7 +469,7 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   networkRequest_.reset();
   const auto idx = static_cast<std::uint32_t>(context->value());
   deleteNoDraft(idx);
-  const std::int32_t failKind = request->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept;
+  const std::int32_t failKind = failureKind(idx);
 
   // A failure was answered: the kept draft is no longer on its way.
   const auto unmark = [idx] { NRUnityCacheManager::shareInstance()->markDraftSending(idx, 0); };
@@ -456,8 +502,8 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   if (response->answersMessageGone()) {
     // The message this comment or repost answers no longer exists (deleted
     // by its author, perhaps from another client): the user hears why, and
-    // the words typed stay in the drafts as those of any other refused post
-    // (a share is not kept). The post handler has taken the message out of
+    // the words typed stay in the drafts as those of any other refused post.
+    // The post handler has taken the message out of
     // the page caches; every list holding it reloads.
     unmark();
     postSendFailed(failureKey(ret), idx, failKind);
@@ -490,7 +536,7 @@ void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification
   }
   const NRDraftRef old = *it;
   if (!success || empty(url)) {
-    postSendFailed("str_send_error", taskId, old->shareInfo() ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
+    postSendFailed("str_send_error", taskId, inNoDrafts ? kNRDraftStatusFailed : kNRDraftStatusFailedKept);
     if (inNoDrafts) deleteNoDraft(taskId);
     return;
   }

@@ -3,8 +3,9 @@
 //
 // Every post leaves the editor as one draft. A saved draft (isSaveDraft) is
 // kept in `drafts`, newest first, and in the account's store with its
-// attachment files under Caches; a share post (isSaveDraft NO) is kept in
-// memory only while it is sent. Sending runs in up to three stages: the
+// attachment files under Caches; a draft with isSaveDraft NO is kept in
+// memory only while it is sent (the editor stores every send, shares
+// included, so that a send the program's end cut short is found again). Sending runs in up to three stages: the
 // video (NRVideoUploadManager) when one is not uploaded yet, the picture
 // (NRRichMediaUploadManager) when it has no URL yet, then the "postMsg"
 // command. Each stage reports on the status bar ("NotificationOfStatusBarMsg":
@@ -108,7 +109,9 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   NRDraftList allDrafts();
   static bool heldBack(const NRDraftType& draft);
   // Releases the shared manager; the next shareDraftManager loads the then
-  // current account's drafts.
+  // current account's drafts. Drafts the store refused are held in memory
+  // for the rest of the run with their account, whose next manager lists
+  // them again and stores them once there is room.
   static void close();
 
   const NRDraftList& noDrafts() const { return noDrafts_; }
@@ -149,6 +152,7 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   void loadDrafts();
   void startObserving();
   void teardown();
+  void holdUnstored();
   void realSending(const NRDraftRef& draft);
   void postMsgFinish(const pf::core::Notification& notification);
   void msgPicSendFinish(const pf::core::Notification& notification);
@@ -170,11 +174,16 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // The failure of a send: a draft that should be kept but that the store
   // still refuses is told as not kept, with why.
   void postSendFailed(const char* key, std::uint32_t idx, std::int32_t kind);
+  // The status kind of a failed send of the draft of `idx`: kept in the
+  // drafts, or (a draft not kept) failed.
+  std::int32_t failureKind(std::uint32_t idx);
   void checkUnsettled();
   void sentListRead(const pf::core::Notification& notification);
   void settleUnsettled();
 
   bool loaded_ = false;
+  // The account whose drafts these are (the current one when they were loaded).
+  std::optional<std::string> account_;
   NRDraftList drafts_;
   NRDraftList noDrafts_;
   // Listed drafts whose last store failed, with the store's result.
