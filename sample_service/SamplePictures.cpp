@@ -226,7 +226,10 @@ std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int siz
   // picture holds, unless the picture lets the background show through
   // somewhere: that one stays a PNG.
   auto encoded = seeThrough(*copy) ? pf::gfx::encodePNG(*copy) : pf::gfx::encodeJPEG(*copy, 0.85);
-  if (!encoded) return bytes;
+  // A copy is never larger than what it is made of: a picture that its
+  // copy would outgrow (noise with clear pixels, a JPEG of low quality)
+  // comes as it is.
+  if (!encoded || encoded->size() >= bytes.size()) return bytes;
   return std::vector<std::uint8_t>(encoded->begin(), encoded->end());
 }
 

@@ -25,8 +25,9 @@ std::pair<int, int> messagePictureSize(std::uint32_t number);
 
 // The picture in `bytes` as asked for at `size`: a PNG or JPEG with a side
 // above `size` is scaled down, keeping its shape, until its longer side is
-// `size`, and written again in its own format. Bytes that already fit, a
-// size of 0, a GIF (its frames are kept) and bytes that do not decode come
+// `size`, and written again (a JPEG, or a PNG where some of it is clear).
+// Bytes that already fit, a size of 0, a GIF (its frames are kept), bytes
+// that do not decode and a picture whose copy would not be smaller come
 // back unchanged.
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
 

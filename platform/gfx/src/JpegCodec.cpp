@@ -170,7 +170,14 @@ bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimit
     convertRow(out.row.data(), out.width, out.cmyk, out.invertedCmyk, out.pixels.data() + y * out.width);
   }
   jpeg_finish_decompress(&cinfo);
+  // libjpeg warns of what it mended (and reads on to the end-of-image
+  // marker in the finish, so data past the picture is seen too).
+  const bool mended = jerr.mgr.num_warnings > 0;
   jpeg_destroy_decompress(&cinfo);
+  if (mended && limits.refuseMendedJpeg) {
+    out.error = kImageErrorCorrupt;
+    return false;
+  }
   return true;
 }
 
