@@ -5,6 +5,7 @@
 #include "SamplePictures.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/gfx/JpegCheck.h"
 
 namespace sample {
 
@@ -126,8 +127,8 @@ std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
       s.height = be16(&b[at + 5]);
       s.width = be16(&b[at + 7]);
       // Each component's sample, coded at its worst (noise at the best
-      // quality takes under two bytes), whatever the sampling.
-      s.eighthsPerPixel = 8 * 2 * std::max<std::int64_t>(1, b[at + 9]);
+      // quality takes about two bytes), whatever the sampling.
+      s.eighthsPerPixel = 8 * 3 * std::max<std::int64_t>(1, b[at + 9]);
       frameRead = true;
     }
     at += 2 + length;
@@ -158,9 +159,10 @@ constexpr std::int64_t kBesidesPixels = 128 * 1024;
 bool fitsItsPixels(std::size_t bytes, const HeaderSizes& s) {
   const std::int64_t rowBytes = (s.width * s.eighthsPerPixel + 7) / 8 + s.bytesPerRow;
   const std::int64_t pixelBytes = rowBytes * s.height * s.frames;
-  // Compressed data a little larger than what it holds (stored blocks,
-  // chunk heads) stays within a sixty-fourth more.
-  return static_cast<std::int64_t>(bytes) <= pixelBytes + pixelBytes / 64 + kBesidesPixels;
+  // Compressed data larger than what it holds (stored blocks, chunk heads,
+  // noise under fixed codes) stays within an eighth more; each GIF frame may
+  // bring its own colours and extensions.
+  return static_cast<std::int64_t>(bytes) <= pixelBytes + pixelBytes / 8 + kBesidesPixels + s.frames * 1024;
 }
 
 }  // namespace
@@ -188,12 +190,12 @@ std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>&
   // Every byte is decoded; a JPEG that needed mending (its data ending
   // before the picture is whole, or running on past it) is not the
   // picture its header says.
-  pf::gfx::ImageDecodeLimits decode =
+  const pf::gfx::ImageDecodeLimits decode =
       copyDecodeLimits(format, static_cast<int>(sizes->width), static_cast<int>(sizes->height), 0, kCheckPixels);
-  decode.refuseMendedJpeg = true;
-  int error = 0;
-  const auto image = pf::gfx::decodeImage(bytes.data(), bytes.size(), decode, &error);
-  if (!image) return "图片无效：图片不完整或已损坏";
+  const bool decodes = format == pf::gfx::ImageFormat::JPEG
+                           ? pf::gfx::jpegDecodesUnmended(bytes.data(), bytes.size(), decode)
+                           : pf::gfx::decodeImage(bytes.data(), bytes.size(), decode) != nullptr;
+  if (!decodes) return "图片无效：图片不完整或已损坏";
   return std::nullopt;
 }
 

@@ -52,11 +52,6 @@ struct ImageDecodeLimits {
   std::int64_t maxDecoderBytes = kMaxImagePixels * 7;           // the JPEG decoder's own working memory
   int maxJpegScans = 100;                                       // scans of a progressive JPEG
   std::int64_t maxStoredPixels = kMaxImagePixels;               // a PNG's or GIF screen's pixels as stored
-  // A JPEG the decoder had to mend (data that ends before the picture its
-  // frame header says is whole, or that runs on past it; a code that does
-  // not decode) is refused as corrupt rather than shown with grey or with
-  // the extra bytes skipped.
-  bool refuseMendedJpeg = false;
 };
 
 // The largest picture a screen shows: the full-size viewers ask the picture
