@@ -293,9 +293,11 @@ TEST_F(UploadHostileTest, BytesAfterTheAttributeMapAreRefused) {
   EXPECT_EQ(alone.ret(), 0);
 }
 
-// Seventy uploads at once, under bounds that take them all: neither SQLite
-// nor anything else of the service makes a file in the system's folder for
-// temporary files (pointed here at a folder of the test's, watched).
+// Seventy uploads at once, under bounds that take them all, copies made and
+// dropped, and a list read in an order no index gives over 30,000 accounts:
+// neither SQLite nor anything else of the service makes a file in the
+// system's folder for temporary files (pointed here at a folder of the
+// test's, watched).
 TEST_F(UploadHostileTest, ManyUploadsAtOnceWriteNothingOutsideTheDataFolder) {
   const fs::path elsewhere = dir_ / "elsewhere";
   fs::create_directories(elsewhere);
@@ -311,16 +313,24 @@ TEST_F(UploadHostileTest, ManyUploadsAtOnceWriteNothingOutsideTheDataFolder) {
   EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE dropped(b BLOB); INSERT INTO dropped VALUES (zeroblob(32000000)); DROP TABLE dropped;",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
+  // And more accounts than a sort of them holds in SQLite's memory by
+  // default (the famous users are read in order of their numbers).
+  EXPECT_EQ(sqlite3_exec(db,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                         "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
+                         "SELECT 'many' || i, 'many' || i, '', 1, 1, printf('%.200c', 's'), '', 900000000 - i, 0, 0 FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   restartWith({"--picture-window-count", "200", "--picture-window-bytes", "268435456", "--account-pictures", "200",
                "--resized-picture-bytes", "1048576"});
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
-  constexpr int kUploads = 12;
+  constexpr int kUploads = 70;
   std::vector<std::string> packets;
   for (int i = 0; i < kUploads; ++i)
     packets.push_back(commandPacket("uploadPic", CommandAttrs().set("picData", nrtest::pngOfPixels(
-                                                                       1000, 1000, pixelNoise(1000, 1000, 100 + i))),
+                                                                       300, 300, pixelNoise(300, 300, 100 + i))),
                                     sid));
   std::atomic<int> kept{0};
   std::mutex urlsMutex;
@@ -340,6 +350,8 @@ TEST_F(UploadHostileTest, ManyUploadsAtOnceWriteNothingOutsideTheDataFolder) {
   // dropped as new ones come, their room taken again).
   for (const std::string& url : urls)
     for (int size : {460, 150}) EXPECT_EQ(rawGet(port(), url.substr(url.find("/pic/")) + "/" + std::to_string(size)).status, 200);
+  const Answer famous = send("getFamousUser", CommandAttrs().set("pageNo", std::int32_t{1}), sid);
+  EXPECT_EQ(famous.ret(), 0);
   char events[4096];
   const ssize_t n = ::read(watch, events, sizeof events);
   ::close(watch);
