@@ -194,12 +194,16 @@ std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std
 
 std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloop::CommandRecord& command) {
   try {
-    // A picture upload the account's bounds refuse, answered as once its
-    // body is read (the same refusal), but from the length of its picture:
-    // the bytes are never deciphered. Only when nothing else of the command
-    // would be answered first: a valid session, the picture the body's last
-    // attribute, not empty, and the attributes ahead of it within their
-    // bounds. Anything else goes the whole way.
+    // A picture upload the account's bounds refuse, answered without its
+    // bytes deciphered. Laid out as the client writes it (the picture the
+    // body's last attribute, its few small texts ahead), from the length
+    // of its picture, and only when nothing else of the command would be
+    // answered first (a valid session, the picture not empty, the
+    // attributes ahead within their bounds): just as once its body is read.
+    // Laid out in any other way (attributes after the picture, bytes after
+    // the attribute map, a body cut short, much ahead of the picture), the
+    // picture is taken as long as the body, whose bytes it cannot pass: an
+    // account without room for that is refused, unread.
     if (command.functionName != "uploadPic") return std::nullopt;
     const NRCommandEntry* entry = NRCommandSchema::shared().find(command.functionName);
     const auto sid = command.envelope.string("sid");
@@ -207,11 +211,18 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
     const auto id = store_.sessionAccount(*sid);
     const auto user = id ? store_.account(*id) : std::nullopt;
     if (!user) return std::nullopt;
-    const auto ahead = nrloop::CommandServer::bodyAhead(command, "picData");
-    if (!ahead || ahead->length == 0) return std::nullopt;
-    if (refusedField(*entry, ahead->before, settings_.maxContentBytes)) return std::nullopt;
+    std::size_t length = 0;
+    if (const auto ahead = nrloop::CommandServer::bodyAhead(command, "picData")) {
+      if (ahead->length == 0) return std::nullopt;
+      if (refusedField(*entry, ahead->before, settings_.maxContentBytes)) return std::nullopt;
+      length = ahead->length;
+    } else if (const auto body = nrloop::CommandServer::bodyLength(command)) {
+      length = *body;
+    } else {
+      return std::nullopt;  // no body a decipher takes: answered so the whole way
+    }
     const SampleStore::UploadBound bound = pictureBound();
-    const SampleStore::UploadKept kept = store_.uploadRoom(user->id, "up/", ahead->length, bound, now());
+    const SampleStore::UploadKept kept = store_.uploadRoom(user->id, "up/", length, bound, now());
     if (kept == SampleStore::UploadKept::Kept) return std::nullopt;
     auto reply = pictureRefusal(kept, bound);
     if (reply) withSwitch(*reply);

@@ -225,8 +225,14 @@ std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int siz
   // A copy is a JPEG, which is quick to write and small whatever the
   // picture holds, unless the picture lets the background show through
   // somewhere: that one stays a PNG.
-  auto encoded = seeThrough(*copy) ? pf::gfx::encodePNG(*copy) : pf::gfx::encodeJPEG(*copy, 0.85);
-  if (!encoded) return bytes;
+  const bool clear = seeThrough(*copy);
+  auto encoded = clear ? pf::gfx::encodePNG(*copy) : pf::gfx::encodeJPEG(*copy, 0.85);
+  // A copy is never larger than what it is made of. A picture a JPEG does
+  // not make smaller (a drawing, a gradient, a small PNG) is tried as a PNG;
+  // one whose copy would outgrow it whatever the format (noise with clear
+  // pixels, a JPEG of low quality) comes as it is.
+  if (!clear && (!encoded || encoded->size() >= bytes.size())) encoded = pf::gfx::encodePNG(*copy);
+  if (!encoded || encoded->size() >= bytes.size()) return bytes;
   return std::vector<std::uint8_t>(encoded->begin(), encoded->end());
 }
 

@@ -25,9 +25,10 @@ std::pair<int, int> messagePictureSize(std::uint32_t number);
 
 // The picture in `bytes` as asked for at `size`: a PNG or JPEG with a side
 // above `size` is scaled down, keeping its shape, until its longer side is
-// `size`, and written again in its own format. Bytes that already fit, a
-// size of 0, a GIF (its frames are kept) and bytes that do not decode come
-// back unchanged.
+// `size`, and written again: a JPEG, or a PNG where some of it is clear or
+// where the JPEG would not be smaller than the picture. Bytes that already
+// fit, a size of 0, a GIF (its frames are kept), bytes that do not decode
+// and a picture whose copy would not be smaller come back unchanged.
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
 
 // What a decode of stored pixels of `width` x `height` for a copy of

@@ -180,6 +180,10 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   }
   try {
     exec(db, "PRAGMA journal_mode=WAL;");
+    // What SQLite would put in temporary files (statement journals, sorts,
+    // transient indexes) stays in memory: the service writes nothing
+    // outside its data folder.
+    exec(db, "PRAGMA temp_store=MEMORY;");
     exec(db, kSchema);
     exec(db, kKeptSchema);
     exec(db, kMessageIndexes);
@@ -192,7 +196,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     sqlite3_close(db);
     return nullptr;
   }
-  std::unique_ptr<SampleStore> store(new SampleStore(db));
+  std::unique_ptr<SampleStore> store(new SampleStore(db, path));
   try {
     store->keepMessageIdsApart();
     store->dropRepostWordCopies();
@@ -203,9 +207,65 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   return store;
 }
 
-SampleStore::SampleStore(sqlite3* db) : db_(db) {}
+SampleStore::SampleStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
 
-SampleStore::~SampleStore() { sqlite3_close(db_); }
+SampleStore::~SampleStore() {
+  for (sqlite3* r : readers_) sqlite3_close(r);
+  sqlite3_close(db_);
+}
+
+// A reading connection taken from the idle ones (or opened), given back
+// when it goes; at most kIdleReaders are kept open between reads.
+class SampleStore::Reader {
+ public:
+  Reader(SampleStore& store, sqlite3* db) : store_(store), db_(db) {}
+  Reader(Reader&& other) noexcept : store_(other.store_), db_(std::exchange(other.db_, nullptr)) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  Reader& operator=(Reader&&) = delete;
+  ~Reader() {
+    if (!db_) return;
+    std::lock_guard<std::mutex> g(store_.readersMutex_);
+    if (store_.readers_.size() < kIdleReaders) {
+      store_.readers_.push_back(db_);
+    } else {
+      sqlite3_close(db_);
+    }
+  }
+  sqlite3* db() const { return db_; }
+
+ private:
+  static constexpr std::size_t kIdleReaders = 8;
+  SampleStore& store_;
+  sqlite3* db_;
+};
+
+SampleStore::Reader SampleStore::reader() {
+  {
+    std::lock_guard<std::mutex> g(readersMutex_);
+    if (!readers_.empty()) {
+      sqlite3* db = readers_.back();
+      readers_.pop_back();
+      return Reader(*this, db);
+    }
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const std::string why = db ? sqlite3_errmsg(db) : "cannot open " + path_;
+    sqlite3_close(db);
+    throw std::runtime_error("sample store: " + why);
+  }
+  try {
+    exec(db, "PRAGMA temp_store=MEMORY;");
+    // A moment's wait rather than a failure while the file's log is being
+    // reset by the shared connection.
+    sqlite3_busy_timeout(db, 2000);
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  return Reader(*this, db);
+}
 
 bool SampleStore::seeded() {
   std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -378,8 +438,8 @@ void SampleStore::putUpload(const std::string& name, const std::vector<std::uint
 }
 
 std::optional<std::vector<std::uint8_t>> SampleStore::upload(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT bytes FROM uploads WHERE name = ?");
+  const Reader r = reader();
+  Statement s(r.db(), "SELECT bytes FROM uploads WHERE name = ?");
   s.bind(name);
   if (!s.step()) return std::nullopt;
   return s.blob(0);
@@ -456,8 +516,8 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
 }
 
 std::optional<SampleStore::ResizedUpload> SampleStore::resizedUpload(const std::string& name, int size) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT longer, bytes FROM upload_sizes WHERE name = ? AND size = ?");
+  const Reader r = reader();
+  Statement s(r.db(), "SELECT longer, bytes FROM upload_sizes WHERE name = ? AND size = ?");
   s.bind(name).bind(std::int64_t{size});
   if (!s.step()) return std::nullopt;
   return ResizedUpload{static_cast<int>(s.number(0)), s.blob(1)};

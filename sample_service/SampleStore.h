@@ -230,6 +230,10 @@ class SampleStore {
                                                              std::size_t maxMade, std::int32_t time);
 
   void putUpload(const std::string& name, const std::vector<std::uint8_t>& bytes);
+  // An upload's bytes, read on a connection of the reader's own (what is
+  // committed), without the lock the other calls share: reads of large
+  // uploads, by however many clients, hold no command. So are copies read
+  // (resizedUpload).
   std::optional<std::vector<std::uint8_t>> upload(const std::string& name);
   // An upload an account makes under a bound of what it keeps: the same name
   // again counts once; a new one is kept only while the account's uploads of
@@ -477,7 +481,7 @@ class SampleStore {
   void dropStaleVerifications(std::int64_t sentBefore, std::int64_t checkedBefore);
 
  private:
-  explicit SampleStore(sqlite3* db);
+  SampleStore(sqlite3* db, std::string path);
   // A listing through `index` (newest first, paged by Page).
   std::vector<MessageRow> messages(const char* index, const std::string& where, const std::vector<std::string>& texts,
                                    const std::vector<std::int64_t>& numbers, const Page& page);
@@ -485,8 +489,17 @@ class SampleStore {
   // Drops what is kept by the id of a message no longer there.
   void dropKeptOfGoneMessages();
 
+  // A connection of its own that reads what is committed while the shared
+  // one serves commands (see upload()); given back when done.
+  class Reader;
+  Reader reader();
+
   std::recursive_mutex mutex_;
   sqlite3* db_;
+  std::string path_;
+  // Idle reading connections (each used by one thread at a time).
+  std::mutex readersMutex_;
+  std::vector<sqlite3*> readers_;
   std::function<void(const std::string&, const std::string&)> planObserver_;
 };
 

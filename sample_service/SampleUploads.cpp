@@ -1,8 +1,11 @@
 #include "SampleUploads.h"
 
+#include <algorithm>
+
 #include "SamplePictures.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/gfx/JpegCheck.h"
 
 namespace sample {
 
@@ -14,6 +17,12 @@ struct HeaderSizes {
   std::int64_t frames = 1;  // GIF image blocks; 1 for the others
   int scans = 0;            // JPEG scans
   bool complete = false;    // the file runs to the marker that ends it
+  // The most bytes a row of pixels takes as stored (a PNG's unfiltered row
+  // and its filter byte; a JPEG's or GIF's at its worst coding), in eighths
+  // of a byte a pixel, and the rows that carry a byte of their own (a PNG's
+  // filter bytes, twice over when interlaced).
+  std::int64_t eighthsPerPixel = 0;
+  std::int64_t bytesPerRow = 0;
 };
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -28,6 +37,12 @@ std::optional<HeaderSizes> pngSizes(const std::vector<std::uint8_t>& b) {
   if (b.size() < 33 || be32(&b[8]) != 13 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R')
     return std::nullopt;
   HeaderSizes s{be32(&b[16]), be32(&b[20]), 1, 0};
+  // Samples a pixel by colour type (grey, RGB, palette, grey and alpha, RGBA), of `depth` bits each.
+  const std::uint8_t depth = b[24], type = b[25];
+  const int samples = type == 0 ? 1 : type == 2 ? 3 : type == 3 ? 1 : type == 4 ? 2 : type == 6 ? 4 : 0;
+  if (samples == 0 || depth == 0 || depth > 16) return std::nullopt;
+  s.eighthsPerPixel = samples * depth;
+  s.bytesPerRow = b[28] ? 2 : 1;  // Adam7 passes: at most twice the rows
   for (std::size_t at = 8; at + 12 <= b.size();) {
     const std::size_t length = be32(&b[at]);
     if (length > b.size() - at - 12) break;  // cut off inside the chunk
@@ -45,6 +60,7 @@ std::optional<HeaderSizes> pngSizes(const std::vector<std::uint8_t>& b) {
 std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
   if (b.size() < 13) return std::nullopt;
   HeaderSizes s{le16(&b[6]), le16(&b[8]), 0, 0};
+  s.eighthsPerPixel = 12 + 1;  // codes of 12 bits at most, and the sub-blocks' lengths
   std::size_t at = 13;
   if (b[10] & 0x80) at += 3u * (1u << ((b[10] & 7) + 1));
   auto skipSubBlocks = [&]() {
@@ -110,6 +126,9 @@ std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
       if (length < 8) return std::nullopt;  // precision, sides and components
       s.height = be16(&b[at + 5]);
       s.width = be16(&b[at + 7]);
+      // Each component's sample, coded at its worst (noise at the best
+      // quality takes about two bytes), whatever the sampling.
+      s.eighthsPerPixel = 8 * 3 * std::max<std::int64_t>(1, b[at + 9]);
       frameRead = true;
     }
     at += 2 + length;
@@ -129,6 +148,23 @@ std::optional<HeaderSizes> jpegSizes(const std::vector<std::uint8_t>& b) {
 // checks run side by side without holding each other up.
 constexpr std::int64_t kCheckPixels = 64 * 64;
 
+// Besides its pixels a picture carries a little more: tables, palettes,
+// a profile of its colours, the camera's notes. A file past its pixels'
+// worst coding and this holds something else, which would be served
+// whole at every size it fits.
+constexpr std::int64_t kBesidesPixels = 128 * 1024;
+
+// Whether the bytes can be the picture the header says: no more than its
+// pixels at their worst coding and what a picture carries besides.
+bool fitsItsPixels(std::size_t bytes, const HeaderSizes& s) {
+  const std::int64_t rowBytes = (s.width * s.eighthsPerPixel + 7) / 8 + s.bytesPerRow;
+  const std::int64_t pixelBytes = rowBytes * s.height * s.frames;
+  // Compressed data larger than what it holds (stored blocks, chunk heads,
+  // noise under fixed codes) stays within an eighth more; each GIF frame may
+  // bring its own colours and extensions.
+  return static_cast<std::int64_t>(bytes) <= pixelBytes + pixelBytes / 8 + kBesidesPixels + s.frames * 1024;
+}
+
 }  // namespace
 
 std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>& bytes, const UploadLimits& limits) {
@@ -146,16 +182,20 @@ std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>&
   if (sizes->width > limits.maxSide || sizes->height > limits.maxSide ||
       sizes->width * sizes->height * sizes->frames > limits.maxPixels)
     return "图片无效：图片尺寸过大";
-  if (!sizes->complete || (format == pf::gfx::ImageFormat::JPEG && sizes->scans > limits.maxJpegScans))
+  if (!sizes->complete || (format == pf::gfx::ImageFormat::JPEG && sizes->scans > limits.maxJpegScans) ||
+      !fitsItsPixels(bytes.size(), *sizes))
     return "图片无效：图片不完整或已损坏";
   // The sides read above are the stored ones a decoder reads: the header is
   // not read again before the decode.
-  int error = 0;
-  const auto image = pf::gfx::decodeImage(
-      bytes.data(), bytes.size(),
-      copyDecodeLimits(format, static_cast<int>(sizes->width), static_cast<int>(sizes->height), 0, kCheckPixels),
-      &error);
-  if (!image) return "图片无效：图片不完整或已损坏";
+  // Every byte is decoded; a JPEG that needed mending (its data ending
+  // before the picture is whole, or running on past it) is not the
+  // picture its header says.
+  const pf::gfx::ImageDecodeLimits decode =
+      copyDecodeLimits(format, static_cast<int>(sizes->width), static_cast<int>(sizes->height), 0, kCheckPixels);
+  const bool decodes = format == pf::gfx::ImageFormat::JPEG
+                           ? pf::gfx::jpegDecodesUnmended(bytes.data(), bytes.size(), decode)
+                           : pf::gfx::decodeImage(bytes.data(), bytes.size(), decode) != nullptr;
+  if (!decodes) return "图片无效：图片不完整或已损坏";
   return std::nullopt;
 }
 

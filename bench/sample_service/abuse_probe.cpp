@@ -7,7 +7,8 @@
 // Cases: heads, bodies, handles, pages, passwords, upload, stalledbodies,
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
-// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood (all by default). Each case starts the program on a fresh data folder and stops it
+// pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
+// bigreads (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1318,6 +1319,36 @@ bool fetched(int port, const std::string& path) {
   return readUntilClosed(fd).rfind("HTTP/1.1 200", 0) == 0;
 }
 
+// Eight clients fetch one upload of about 3.9 MiB at its full size back to
+// back (each on a fresh connection) for 6 s, while another account reads
+// its home list every 50 ms.
+void bigReads() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(3, 1170)), sid);
+  const std::string url = up ? up->string("picURL").value_or("") : "";
+  if (url.empty()) {
+    report("the upload was refused");
+    return;
+  }
+  const std::string path = url.substr(url.find("/pic/"));
+  Bystander bystander(s.port, signInAs(s.port, "linxi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0}, failed{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 8; ++i)
+    readers.emplace_back([&] {
+      while (!stop) (fetched(s.port, path) ? reads : failed)++;
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  stop = true;
+  for (auto& t : readers) t.join();
+  report("8 clients reading an upload of " + inMiB(static_cast<double>(noisePicture(3, 1170).size())) + " for 6 s: " +
+         std::to_string(reads.load()) + " reads" + (failed ? ", " + std::to_string(failed.load()) + " failed" : ""));
+  report(bystander.finish());
+}
+
 // Keep-alive connections asking for cheap drawn pictures back to back (16
 // requests sent at once, their answers read, again), `connections` of them
 // for 5 s, while another account's 16x16 upload is fetched at /150 every
@@ -1729,13 +1760,14 @@ int main(int argc, char** argv) {
       {"idlists", idLists},     {"search", topicSearch},   {"undeclared", undeclared}, {"pictures", pictures},
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
-      {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood}};
+      {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood},
+      {"bigreads", bigReads}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
-              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood"};
+              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

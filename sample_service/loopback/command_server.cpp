@@ -174,10 +174,16 @@ bool openBody(CommandRecord& record) {
     return true;
   }
   try {
-    qor::AttrBundle body;
-    body.decodeBody(plain->data(), plain->size());
+    if (plain->size() > std::numeric_limits<std::uint32_t>::max()) throw std::runtime_error("body too long");
+    // The body is one attribute map, read as the container's decoder reads
+    // it; bytes after the map are no part of any parameter, and a body with
+    // them is refused rather than taken for the map ahead of them.
+    qor::BixInputStream in(plain->data(), static_cast<std::uint32_t>(plain->size()));
+    qor::AttrMap map;
+    in.readAttrMap(map, 0, true);
+    if (in.remaining() != 0) throw std::runtime_error("bytes after the attribute map");
     plain.reset();
-    record.body = CommandAttrs(std::move(body.attributes()));
+    record.body = CommandAttrs(std::move(map));
   } catch (const std::exception& e) {
     record.error = std::string("body: ") + e.what();
   }
@@ -663,6 +669,15 @@ CommandRecord CommandServer::decode(const HttpRequestRecord& http) {
   CommandRecord record = decodeEnvelope(http, true);
   openBody(record);
   return record;
+}
+
+std::optional<std::size_t> CommandServer::bodyLength(const CommandRecord& command) {
+  if (!command.decoded) return std::nullopt;
+  const auto cipher = command.envelope.bytesView("brisel");
+  if (!cipher) return std::nullopt;
+  std::size_t payload = 0;
+  if (!CCrypt().decryptHead(*cipher, 0, &payload)) return std::nullopt;
+  return payload;
 }
 
 std::optional<BodyAhead> CommandServer::bodyAhead(const CommandRecord& command, const std::string& name,

@@ -56,6 +56,7 @@ class ServiceProgramTest : public ::testing::Test {
     if (pid_ == 0) {
       const int err = ::open((dir_ / "service.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       ::dup2(err, 2);
+      for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
       std::vector<std::string> args{NR_SAMPLE_SERVICE, "--data", (dir_ / "data").string(), "--port-file",
                                     (dir_ / "port").string(), "--seed-messages", "40"};
       args.insert(args.end(), options_.begin(), options_.end());
@@ -170,6 +171,7 @@ class ServiceProgramTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::vector<std::string> options_;  // the program's options besides its folders
+  std::vector<std::pair<std::string, std::string>> environment_;  // set for the program besides the test's own
 
  private:
   std::string prefix_;

@@ -797,9 +797,10 @@ TEST(CommandBodyAhead, IsReadOnlyWhenThePictureClosesTheBody) {
 }
 
 // An upload its account's bounds refuse is refused before its body is
-// deciphered, with just the answer the whole way gives (the same upload
-// with a name after its picture goes the whole way). One with anything else
-// to answer first goes the whole way, and is answered that.
+// deciphered, with the answer of the bound (the same upload with a name
+// after its picture, laid out otherwise than the client writes, is refused
+// so too, taken as long as its body). One with anything else to answer
+// first goes the whole way, and is answered that.
 TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDecipheringItsBody) {
   const std::string png = encoded(false, 40, 30);
   const qor::Bytes picture(png.begin(), png.end());
@@ -838,10 +839,8 @@ TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDeciphering
     ASSERT_EQ(signedIn.ret(), 0);
     sid = signedIn.body->string("sid").value_or("");
     for (int i = 0; i < 2; ++i) ASSERT_EQ(upload(asSent, sid).ret(), 0) << i;
-    std::size_t deciphered = service_->bodiesDeciphered();
+    const std::size_t deciphered = service_->bodiesDeciphered();
     const Answer whole = upload(trailed, sid);
-    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
-    deciphered = service_->bodiesDeciphered();
     const Answer early = upload(asSent, sid);
     EXPECT_EQ(service_->bodiesDeciphered(), deciphered);
     ASSERT_TRUE(whole.body && early.body);

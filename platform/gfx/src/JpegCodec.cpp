@@ -14,6 +14,7 @@
 #include "PixelFormat.h"
 #include "PixelMemory.h"
 #include "pf/gfx/Image.h"
+#include "pf/gfx/JpegCheck.h"
 
 namespace pf::gfx::codec {
 
@@ -105,7 +106,9 @@ void convertRow(const std::uint8_t* p, int width, bool cmyk, bool invertedCmyk, 
   }
 }
 
-bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits, Decoded& out) {
+// `refuseMended`: a file libjpeg had to mend (it warns of each) fails as corrupt.
+bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits, Decoded& out,
+              bool refuseMended = false) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
   ScanLimit& scans = out.scans;
@@ -170,7 +173,14 @@ bool readJpeg(const std::uint8_t* data, std::size_t size, const ImageDecodeLimit
     convertRow(out.row.data(), out.width, out.cmyk, out.invertedCmyk, out.pixels.data() + y * out.width);
   }
   jpeg_finish_decompress(&cinfo);
+  // The finish reads on to the end-of-image marker, so data past the
+  // picture is warned of too.
+  const bool mended = jerr.mgr.num_warnings > 0;
   jpeg_destroy_decompress(&cinfo);
+  if (mended && refuseMended) {
+    out.error = kImageErrorCorrupt;
+    return false;
+  }
   return true;
 }
 
@@ -243,3 +253,14 @@ std::optional<pf::core::Bytes> encodeJPEG(const Image& image, int quality, int* 
 }
 
 }  // namespace pf::gfx::codec
+
+namespace pf::gfx {
+
+bool jpegDecodesUnmended(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits, int* error) {
+  codec::Decoded d;
+  const bool whole = codec::readJpeg(data, size, limits, d, true);
+  if (error) *error = whole ? kImageOK : d.error;
+  return whole;
+}
+
+}  // namespace pf::gfx

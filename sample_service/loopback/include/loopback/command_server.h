@@ -275,6 +275,11 @@ class CommandServer {
   // reads the same here (its whole decipher fails).
   static std::optional<BodyAhead> bodyAhead(const CommandRecord& command, const std::string& name,
                                             std::size_t maxAhead = 64 * 1024);
+  // The length of a command's deciphered body (as the body gate sees it),
+  // read from its first block: what no parameter of it can be longer than,
+  // whatever its layout. Nothing when there is no body or the cipher text's
+  // length or head is not one a whole decipher takes.
+  static std::optional<std::size_t> bodyLength(const CommandRecord& command);
 
  private:
   struct Impl;
