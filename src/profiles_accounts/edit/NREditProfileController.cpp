@@ -58,6 +58,7 @@ std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccoun
   if (account) {
     editor->summaryContent_ = account->summary();
     if (account->faceUrl() && !account->faceUrl()->empty()) editor->requestFaceIcon(*account->faceUrl());
+    editor->requestRecord();
   }
   return editor;
 }
@@ -66,6 +67,11 @@ NREditProfileController::NREditProfileController() = default;
 
 NREditProfileController::~NREditProfileController() {
   if (isSaving()) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
+  if (recordId_) {
+    // The manager holds its delegates weakly; the removal drops this one.
+    NRLogicService::shareService()->accountManagerRemoveDelegate(
+        pf::core::ObjectRef(pf::core::ObjectRef(), static_cast<pf::core::Object*>(this)), recordId_);
+  }
   if (faceIconRequestContext_)
     NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequestContext_);
   if (actionSheet_) {
@@ -89,8 +95,9 @@ std::string NREditProfileController::cleanSummary(const std::string& text) {
   return kept;
 }
 
+// The panel sits centred across the screen in both orientations.
 Rect NREditProfileController::panelFrame(int orientation) {
-  return pf::ui::isPortrait(orientation) ? Rect(78, 80, 582, 276) : Rect(221, 36, 582, 276);
+  return pf::ui::isPortrait(orientation) ? Rect(93, 80, 582, 276) : Rect(221, 36, 582, 276);
 }
 
 void NREditProfileController::viewDidLoad() {
@@ -102,9 +109,64 @@ void NREditProfileController::viewDidLoad() {
   editView_ = NREditProfileWrapView::initWithFrame(
       panelFrame(pf::ui::Application::sharedApplication().statusBarOrientation()), self);
   editView_->briefView()->setHeadImageView(locationImage_);
-  editView_->briefView()->setSummary(summaryContent_.value_or(""));
-  editView_->titleView()->enableButtons(dataAccount_ != nullptr, NREditProfileTitleView::kSaveTag);
   view()->addSubview(editView_);
+  showRecordState();
+}
+
+// ---- The service's record ----------------------------------------------------------------
+
+void NREditProfileController::requestRecord() {
+  recordId_ = dataAccount_ ? dataAccount_->accountId() : std::nullopt;
+  if (!recordId_ || recordId_->empty()) {
+    // A record without an id cannot be asked for: it is all there is.
+    recordId_.reset();
+    recordLoaded_ = true;
+    return;
+  }
+  auto facade = NRLogicService::shareService();
+  facade->accountManagerAddDelegate(std::static_pointer_cast<pf::core::Object>(shared_from_this()), recordId_);
+  facade->accountManagerRefreshAccount(recordId_);
+}
+
+void NREditProfileController::showRecordState() {
+  if (!editView_) return;
+  auto brief = editView_->briefView();
+  auto title = editView_->titleView();
+  const bool loaded = recordLoaded_ || !dataAccount_;
+  brief->textView()->setEditable(loaded);
+  brief->setSummary(loaded ? summaryContent_.value_or("") : std::string());
+  // The save button's spinner turns while the record is asked for.
+  const bool waiting = !loaded && !recordFailed_;
+  title->showModifyButtonAnimation(!waiting);
+  title->enableButtons(dataAccount_ != nullptr && loaded, NREditProfileTitleView::kSaveTag);
+}
+
+void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
+                                                          const std::string& accountId) {
+  if (!account || !recordId_ || editorLower(accountId) != editorLower(*recordId_)) return;
+  // Another page's refresh brings the record too; once shown, the fields
+  // keep what the user typed.
+  if (recordLoaded_ || isSaving()) return;
+  recordLoaded_ = true;
+  recordFailed_ = false;
+  const auto oldFace = dataAccount_->faceUrl();
+  dataAccount_ = account;
+  summaryContent_ = account->summary();
+  if (account->faceUrl() && !account->faceUrl()->empty() && account->faceUrl() != oldFace)
+    requestFaceIcon(*account->faceUrl());
+  showRecordState();
+}
+
+void NREditProfileController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
+                                                                const std::string& accountId, std::int32_t) {
+  if (!recordId_ || editorLower(accountId) != editorLower(*recordId_) || recordLoaded_) return;
+  // The copy held may be older than the service's: it is not offered for
+  // saving. The editor stays open for a new face or 取消.
+  recordFailed_ = true;
+  showRecordState();
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(localized("str_edit_profile_load_fail"), 1.5, false);
 }
 
 void NREditProfileController::willRotateToInterfaceOrientation(int orientation, double) {
@@ -239,6 +301,7 @@ void NREditProfileController::onSave() {
     close();
     return;
   }
+  if (!recordLoaded_) return;
   auto brief = editView_->briefView();
   if (!brief->isSummaryLengthNormal()) return;
   editView_->titleView()->showModifyButtonAnimation(false);
