@@ -422,9 +422,9 @@ TEST_F(EditorTest, ThePanelIsCentredInBothOrientations) {
 }
 
 // The record handed over is older than the one the service keeps (saved in
-// another client of the account): the editor shows the service's, and saving
-// unchanged sends the service's text back, not the old one. Until the answer
-// nothing can be typed or saved.
+// another client of the account): the editor shows the service's, nothing
+// can be typed before it, and 保存 tapped before it waits for it and sends
+// the service's text back, not the old one.
 TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
   {
     std::lock_guard<std::mutex> lock(scriptMutex_);
@@ -439,39 +439,57 @@ TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
   EXPECT_FALSE(editor->isRecordLoaded());
   EXPECT_EQ(brief->summary(), "");
   EXPECT_FALSE(brief->textView()->isEditable());
-  EXPECT_FALSE(save->isEnabled());
+  ASSERT_TRUE(save->isEnabled());
   editor->onSave();
   pumpFor(30);
   EXPECT_TRUE(names().empty());
+  EXPECT_FALSE(save->isEnabled());
   {
     std::lock_guard<std::mutex> lock(scriptMutex_);
     holdRecord_ = false;
   }
   server_.release();
-  ASSERT_TRUE(pumpUntil([&] { return editor->isRecordLoaded(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
+  EXPECT_TRUE(editor->isRecordLoaded());
+  EXPECT_EQ(summaries_.front(), "在另一台设备上保存的介绍");
+
+  // Opened again: the fields show the service's record, typing is on.
+  editor->close();
+  editor_.reset();
+  editor = openEditor(account());
+  brief = editor->editView()->briefView();
   EXPECT_EQ(brief->summary(), "在另一台设备上保存的介绍");
   EXPECT_TRUE(brief->textView()->isEditable());
-  EXPECT_TRUE(save->isEnabled());
-  editor->onSave();
-  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
-  EXPECT_EQ(summaries_.front(), "在另一台设备上保存的介绍");
+  EXPECT_TRUE(editor->editView()->titleView()->saveButton()->isEnabled());
 }
 
 // The record cannot be had: the editor says so, and the copy it was handed
-// is neither shown nor saved.
-TEST_F(EditorTest, AFailedAskForTheRecordKeepsSavingOff) {
+// is neither shown nor saved; 保存 asks again and, refused again, says the
+// save failed and can be tapped once more; with the service answering it
+// saves.
+TEST_F(EditorTest, AFailedAskForTheRecordIsAskedAgainBySave) {
   failAccount_ = true;
   auto editor = openEditor(account(), false);
   ASSERT_TRUE(pumpUntil([&] { return tipText() == text("str_edit_profile_load_fail"); })) << tipText();
   auto brief = editor->editView()->briefView();
+  auto save = editor->editView()->titleView()->saveButton();
   EXPECT_FALSE(editor->isRecordLoaded());
   EXPECT_EQ(brief->summary(), "");
   EXPECT_FALSE(brief->textView()->isEditable());
-  EXPECT_FALSE(editor->editView()->titleView()->saveButton()->isEnabled());
-  EXPECT_TRUE(editor->editView()->titleView()->cancelButton()->isEnabled());
+  const int asked = accountRequests();
   editor->onSave();
-  pumpFor(30);
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == text("str_edit_profile_save_fail"); })) << tipText();
+  EXPECT_EQ(accountRequests(), asked + 1);
   EXPECT_TRUE(names().empty());
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_FALSE(editor->isSaving());
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    failAccount_ = false;
+  }
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
+  EXPECT_EQ(summaries_.front(), NREditProfileController::cleanSummary(me_.summary));
 }
 
 TEST_F(EditorTest, WithoutARecordSaveIsOffAndOnlyCloses) {

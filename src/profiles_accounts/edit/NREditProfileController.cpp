@@ -66,7 +66,7 @@ std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccoun
 NREditProfileController::NREditProfileController() = default;
 
 NREditProfileController::~NREditProfileController() {
-  if (isSaving()) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
+  if (isUpdateSummary_ || isUpdateFaceImage_) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
   if (recordId_) {
     // The manager holds its delegates weakly; the removal drops this one.
     NRLogicService::shareService()->accountManagerRemoveDelegate(
@@ -131,14 +131,10 @@ void NREditProfileController::requestRecord() {
 void NREditProfileController::showRecordState() {
   if (!editView_) return;
   auto brief = editView_->briefView();
-  auto title = editView_->titleView();
   const bool loaded = recordLoaded_ || !dataAccount_;
   brief->textView()->setEditable(loaded);
   brief->setSummary(loaded ? summaryContent_.value_or("") : std::string());
-  // The save button's spinner turns while the record is asked for.
-  const bool waiting = !loaded && !recordFailed_;
-  title->showModifyButtonAnimation(!waiting);
-  title->enableButtons(dataAccount_ != nullptr && loaded, NREditProfileTitleView::kSaveTag);
+  editView_->titleView()->enableButtons(dataAccount_ != nullptr, NREditProfileTitleView::kSaveTag);
 }
 
 void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
@@ -146,24 +142,28 @@ void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<
   if (!account || !recordId_ || editorLower(accountId) != editorLower(*recordId_)) return;
   // Another page's refresh brings the record too; once shown, the fields
   // keep what the user typed.
-  if (recordLoaded_ || isSaving()) return;
+  if (recordLoaded_ || isUpdateSummary_ || isUpdateFaceImage_) return;
   recordLoaded_ = true;
-  recordFailed_ = false;
   const auto oldFace = dataAccount_->faceUrl();
   dataAccount_ = account;
   summaryContent_ = account->summary();
   if (account->faceUrl() && !account->faceUrl()->empty() && account->faceUrl() != oldFace)
     requestFaceIcon(*account->faceUrl());
   showRecordState();
+  // 保存 tapped before the record came: the text is the service's own, so
+  // only a new face changes anything.
+  if (std::exchange(saveAfterRecord_, false)) updateUserSummary(cleanSummary(summaryContent_.value_or("")));
 }
 
 void NREditProfileController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
                                                                 const std::string& accountId, std::int32_t) {
   if (!recordId_ || editorLower(accountId) != editorLower(*recordId_) || recordLoaded_) return;
-  // The copy held may be older than the service's: it is not offered for
-  // saving. The editor stays open for a new face or 取消.
-  recordFailed_ = true;
-  showRecordState();
+  // The copy held may be older than the service's: it is neither shown nor
+  // saved. 保存 asks again.
+  if (std::exchange(saveAfterRecord_, false)) {
+    saveFailed();
+    return;
+  }
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   tips->showFailedTips(localized("str_edit_profile_load_fail"), 1.5, false);
@@ -301,12 +301,17 @@ void NREditProfileController::onSave() {
     close();
     return;
   }
-  if (!recordLoaded_) return;
   auto brief = editView_->briefView();
-  if (!brief->isSummaryLengthNormal()) return;
+  if (recordLoaded_ && !brief->isSummaryLengthNormal()) return;
   editView_->titleView()->showModifyButtonAnimation(false);
   editView_->titleView()->enableButtons(false, NREditProfileTitleView::kSaveTag);
   editView_->titleView()->enableButtons(false, NREditProfileTitleView::kCancelTag);
+  if (!recordLoaded_) {
+    // The service's record first: the save goes on when it is answered.
+    saveAfterRecord_ = true;
+    NRLogicService::shareService()->accountManagerRefreshAccount(recordId_);
+    return;
+  }
   updateUserSummary(cleanSummary(brief->summary()));
 }
 
@@ -377,6 +382,7 @@ void NREditProfileController::saveSucceeded(int faceNotKept) {
 void NREditProfileController::saveFailed() {
   isUpdateFaceImage_ = false;
   isUpdateSummary_ = false;
+  saveAfterRecord_ = false;
   if (editView_) {
     editView_->titleView()->showModifyButtonAnimation(true);
     editView_->titleView()->enableButtons(true, NREditProfileTitleView::kSaveTag);

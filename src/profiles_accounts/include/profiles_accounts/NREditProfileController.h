@@ -3,7 +3,7 @@
 // current account. The fields are filled from the service's record, asked for
 // when the editor opens (the record handed over may be older than one saved
 // in another client of the account); until it is answered nothing can be
-// typed or saved, and a failed ask says so and keeps saving off. Saving sends the cleaned self-introduction and then, when
+// typed, and 保存 waits for it (asking again after a failed ask). Saving sends the cleaned self-introduction and then, when
 // a new face was chosen, uploads it and sets it as the face, both through the
 // logic facade; success closes the editor, a failure keeps it open with its
 // content (and the new face marked for the next save). Main thread only.
@@ -54,7 +54,7 @@ class NREditProfileController : public pf::ui::ViewController,
   const std::shared_ptr<const pf::gfx::Image>& locationImage() const { return locationImage_; }
   const std::shared_ptr<NREditProfileWrapView>& editView() const { return editView_; }
   bool faceImageChanged() const { return faceImageChanged_; }
-  bool isSaving() const { return isUpdateFaceImage_ || isUpdateSummary_; }
+  bool isSaving() const { return isUpdateFaceImage_ || isUpdateSummary_ || saveAfterRecord_; }
   bool isUpdateFaceImage() const { return isUpdateFaceImage_; }
   // The service's record has been answered: the fields show it.
   bool isRecordLoaded() const { return recordLoaded_; }
@@ -119,5 +119,6 @@ class NREditProfileController : public pf::ui::ViewController,
   // The id the record is asked under (the handed-over record's).
   std::optional<std::string> recordId_;
   bool recordLoaded_ = false;
-  bool recordFailed_ = false;
+  // 保存 tapped before the record came: saving waits for it.
+  bool saveAfterRecord_ = false;
 };
