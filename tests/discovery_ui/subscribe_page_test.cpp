@@ -442,6 +442,77 @@ TEST_F(SubscribePageTest, AKeywordLetGoElsewhereLeavesTheStripAndTheBar) {
   EXPECT_FALSE(bar->superview());
 }
 
+// Keywords and topics subscribed in another program of the account: the
+// page brought to the front again shows the service's subscriptions, the
+// strip shown at once, the other one when its tab is next shown, and
+// subscriptions covered by a search when the search is left.
+TEST_F(SubscribePageTest, ThePageShownAgainShowsTheSubscriptionsMadeElsewhere) {
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({}, false, 0)));
+  open(pf::ui::kOrientationPortrait);
+  auto p = page();
+  auto main = p->mainView();
+  ASSERT_TRUE(waitFor("getSearchRecord", 1));
+  pumpFor(100);
+  ASSERT_TRUE(p->keywordList().empty());
+  ASSERT_TRUE(main->area(0)->noRecordLabel() && main->area(0)->noRecordLabel()->superview());
+
+  // 春运 subscribed elsewhere; the page shown again.
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运"}, false, 1)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(600, 4)));
+  search()->viewWillLoad();
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 1; }));
+  ASSERT_TRUE(waitFor("searchMessage", 1));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  advance(1);
+  settle();
+  EXPECT_EQ(chips(main->area(0)), (std::vector<std::string>{"春运"}));
+  EXPECT_EQ(main->toolBar(0)->contentLabel()->text(), "春运");
+  EXPECT_EQ(rows(0), 4);
+
+  // On the topics: a topic subscribed elsewhere.
+  openTopics();
+  enqueue("getKeptTopicList",
+          CommandReply::answer(keptTopics({"春节回家", "年夜饭", "抢票攻略", "元宵灯会", "新年愿望", "看花灯"}, 10, 6)));
+  enqueue("getTopicMsgList", CommandReply::answer(topicMessages(720, 2)));
+  search()->viewWillLoad();
+  ASSERT_TRUE(pumpUntil([&] { return p->topicList().size() == 6; }));
+  ASSERT_TRUE(waitIdle(p->listView()->page(1)));
+  advance(1);
+  settle();
+  EXPECT_EQ(chips(main->area(1)).back(), "#看花灯#");
+
+  // The keyword strip, not shown then, is asked again when its tab is.
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运", "电影"}, false, 2)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(640, 3)));
+  const std::size_t words = commandCount("getSearchRecord");
+  search()->tabBar()->button(NRSearchTabBar::kKeywordTag)->sendActionsForControlEvents(
+      pf::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(waitFor("getSearchRecord", words + 1));
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 2; }));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  advance(1);
+  settle();
+  EXPECT_EQ(chips(main->area(0)), (std::vector<std::string>{"春运", "电影"}));
+
+  // Shown again while a search covers the subscriptions: asked when the
+  // search is left.
+  auto s = search();
+  ASSERT_TRUE(s->searchField()->becomeFirstResponder());
+  settle();
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"春运", "电影", "天气"}, false, 3)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(660, 2)));
+  const std::size_t before = commandCount("getSearchRecord");
+  s->viewWillLoad();
+  pumpFor(100);
+  EXPECT_EQ(commandCount("getSearchRecord"), before);
+  s->cancelButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 3; }));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  advance(1);
+  settle();
+  EXPECT_EQ(chips(main->area(0)), (std::vector<std::string>{"春运", "电影", "天气"}));
+}
+
 TEST_F(SubscribePageTest, DragsAndTheSameTabCollapseAndExpandTheArea) {
   openWithWords(pf::ui::kOrientationPortrait);
   auto p = page();

@@ -243,7 +243,9 @@ def wait_own_rows_new_face(run, what):
 def edit_introduction(run, words, face=False):
     """编辑资料: (a new face chosen,) the introduction emptied, the words typed, 保存."""
     press_titled(run, "编辑资料", None)
-    editor = run.wait(lambda s: s.has_controller("NREditProfileController") and s.find(cls="TextView"),
+    # The introduction takes typing once the service's record has filled it.
+    editor = run.wait(lambda s: s.has_controller("NREditProfileController") and
+                      [v for v in s.find(cls="TextView") if v.get("editable", True)],
                       "the profile editor with its introduction", 30)[0]
     if face:
         choose_face(run)

@@ -63,6 +63,10 @@ class EditorTest : public profiles_test::ProfileFixture {
     NRUpdateUserInfoManager::setSharedManager(previousUpdate_);
   }
   CommandReply edits(const CommandRecord& c) {
+    if (c.functionName == "getAccount") {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      if (holdRecord_) return CommandReply::stalled();
+    }
     if (c.functionName != "uploadPic" && c.functionName != "updateUserInfo") return profileAnswer(c);
     std::lock_guard<std::mutex> lock(scriptMutex_);
     names_.push_back(c.functionName);
@@ -97,10 +101,14 @@ class EditorTest : public profiles_test::ProfileFixture {
     a->setFaceUrl(pictureUrl("/face/alice"));
     return a;
   }
-  std::shared_ptr<NREditProfileController> openEditor(const std::shared_ptr<NRDataAccount>& a) {
+  // The editor over the root page; by default once the service's record
+  // has filled it.
+  std::shared_ptr<NREditProfileController> openEditor(const std::shared_ptr<NRDataAccount>& a,
+                                                      bool untilRecord = true) {
     startRoot(pf::ui::kOrientationPortrait);
     editor_ = NREditProfileController::shareShowEditProfileController(a, nullptr);
     settle();
+    if (a && untilRecord) EXPECT_TRUE(pumpUntil([&] { return editor_->isRecordLoaded(); }));
     return editor_;
   }
   std::string tipText() {
@@ -127,6 +135,7 @@ class EditorTest : public profiles_test::ProfileFixture {
   std::vector<std::string> names_;
   std::vector<std::string> summaries_;
   bool failUpload_ = false;
+  bool holdRecord_ = false;
 };
 
 TEST_F(EditorTest, CounterWeighsAndColoursTheText) {
@@ -209,7 +218,7 @@ TEST_F(EditorTest, OpenMenusAndThePickerAreShownAgainAfterARotation) {
   editor->willRotateToInterfaceOrientation(pf::ui::kOrientationPortrait, 0);
   editor->didRotateFromInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
   settle();
-  EXPECT_DOUBLE_EQ(editor->editView()->frame().origin.x, 78);
+  EXPECT_DOUBLE_EQ(editor->editView()->frame().origin.x, 93);
   EXPECT_EQ(editor->imagePopover(), popover);
   EXPECT_TRUE(popover->isPopoverVisible());
   EXPECT_NE(popover->popoverFrame(), before);
@@ -250,8 +259,6 @@ TEST_F(EditorTest, CleaningTable) {
 TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   auto editor = openEditor(account());
   ASSERT_TRUE(editor->editView());
-  EXPECT_EQ(editor->editView()->frame(), Rect(78, 80, 582, 276));
-  EXPECT_EQ(editor->editView()->briefView()->summary(), "旧的介绍");
   auto picture = pf::gfx::BitmapContext::create(64, 64);
   picture->setFillColor(pf::gfx::Color::rgba(0.3, 0.7, 0.2, 1));
   picture->fillRect({0, 0, 64, 64});
@@ -386,6 +393,103 @@ TEST_F(EditorTest, AFailedUploadKeepsThePictureForTheNextSave) {
   ASSERT_TRUE(pumpUntil([&] { return !editor->faceImageChanged(); }));
   const auto sent = names();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "uploadPic"), 2);
+}
+
+// The panel sits centred across the screen in both orientations, through a
+// turn as well.
+TEST_F(EditorTest, ThePanelIsCentredInBothOrientations) {
+  auto editor = openEditor(account());
+  auto centred = [&](int orientation) {
+    const Rect screen = pf::ui::Application::screenBounds(orientation);
+    const Rect panel = editor->editView()->convertRectToView(editor->editView()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(panel.origin.x, screen.size.width - panel.maxX()) << orientation;
+    EXPECT_EQ(panel.size, (pf::gfx::Size{582, 276}));
+  };
+  centred(pf::ui::kOrientationPortrait);
+  for (int orientation : {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait}) {
+    pf::ui::Application::sharedApplication().setStatusBarOrientation(orientation);
+    editor->willRotateToInterfaceOrientation(orientation, 0);
+    editor->didRotateFromInterfaceOrientation(orientation);
+    settle();
+    centred(orientation);
+  }
+  // Opened in landscape.
+  editor_.reset();
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  editor = editor_ = NREditProfileController::shareShowEditProfileController(account(), nullptr);
+  settle();
+  centred(pf::ui::kOrientationLandscapeLeft);
+}
+
+// The record handed over is older than the one the service keeps (saved in
+// another client of the account): the editor shows the service's, nothing
+// can be typed before it, and 保存 tapped before it waits for it and sends
+// the service's text back, not the old one.
+TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.summary = "在另一台设备上保存的介绍";
+    holdRecord_ = true;
+  }
+  auto editor = openEditor(account(), false);
+  auto brief = editor->editView()->briefView();
+  auto save = editor->editView()->titleView()->saveButton();
+  ASSERT_TRUE(pumpUntil([&] { return server_.commandCount() >= 1; }));
+  pumpFor(50);
+  EXPECT_FALSE(editor->isRecordLoaded());
+  EXPECT_EQ(brief->summary(), "");
+  EXPECT_FALSE(brief->textView()->isEditable());
+  ASSERT_TRUE(save->isEnabled());
+  editor->onSave();
+  pumpFor(30);
+  EXPECT_TRUE(names().empty());
+  EXPECT_FALSE(save->isEnabled());
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    holdRecord_ = false;
+  }
+  server_.release();
+  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
+  EXPECT_TRUE(editor->isRecordLoaded());
+  EXPECT_EQ(summaries_.front(), "在另一台设备上保存的介绍");
+
+  // Opened again: the fields show the service's record, typing is on.
+  editor->close();
+  editor_.reset();
+  editor = openEditor(account());
+  brief = editor->editView()->briefView();
+  EXPECT_EQ(brief->summary(), "在另一台设备上保存的介绍");
+  EXPECT_TRUE(brief->textView()->isEditable());
+  EXPECT_TRUE(editor->editView()->titleView()->saveButton()->isEnabled());
+}
+
+// The record cannot be had: the editor says so, and the copy it was handed
+// is neither shown nor saved; 保存 asks again and, refused again, says the
+// save failed and can be tapped once more; with the service answering it
+// saves.
+TEST_F(EditorTest, AFailedAskForTheRecordIsAskedAgainBySave) {
+  failAccount_ = true;
+  auto editor = openEditor(account(), false);
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == text("str_edit_profile_load_fail"); })) << tipText();
+  auto brief = editor->editView()->briefView();
+  auto save = editor->editView()->titleView()->saveButton();
+  EXPECT_FALSE(editor->isRecordLoaded());
+  EXPECT_EQ(brief->summary(), "");
+  EXPECT_FALSE(brief->textView()->isEditable());
+  const int asked = accountRequests();
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == text("str_edit_profile_save_fail"); })) << tipText();
+  EXPECT_EQ(accountRequests(), asked + 1);
+  EXPECT_TRUE(names().empty());
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_FALSE(editor->isSaving());
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    failAccount_ = false;
+  }
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
+  EXPECT_EQ(summaries_.front(), NREditProfileController::cleanSummary(me_.summary));
 }
 
 TEST_F(EditorTest, WithoutARecordSaveIsOffAndOnlyCloses) {

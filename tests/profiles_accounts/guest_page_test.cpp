@@ -147,6 +147,57 @@ TEST_F(GuestPageTest, HeadCountersAndBriefFromTheRecord) {
   EXPECT_EQ(cell->reuseIdentifier(), "NRGuestBroadcastMsgCell");
 }
 
+// Accounts the user follows or loses while the page is open (changed in
+// another program): a counter tap asks the record again with the list, so a
+// switched-to list and its count agree, and the shown list's button tapped
+// again fetches the list when its count moved.
+TEST_F(GuestPageTest, ACountAndItsListAgreeAfterAChangeElsewhere) {
+  auto& bob = other("bob", "鲍勃");
+  bob.followerAmount = 2;
+  bob.followingAmount = 3;
+  setUsers("BOB", 0, {{"carol", "卡萝尔"}, {"dave", "大卫"}});
+  setUsers("BOB", 1, {{"erin", "艾琳"}, {"frank", "弗兰克"}, {"gina", "吉娜"}});
+  auto page = open("bob", "鲍勃");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return loaded(page); }));
+  auto bar = page->staticView();
+  auto rows = [&] { return static_cast<int>(page->tableView()->timelineView()->numberOfRowsInSection(0)); };
+  auto tap = [&](const std::shared_ptr<pf::ui::Button>& button) {
+    button->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+    settle();
+  };
+  struct Case {
+    const char* name;
+    std::shared_ptr<pf::ui::Button> button;
+    long tag;
+    const char* word;
+    std::int8_t userType;
+    std::vector<std::pair<std::string, std::string>> now;
+  };
+  const std::vector<Case> cases = {
+      {"收听 switched to, one followed since the page opened", bar->listenButton(), 1027, "followee", 1,
+       {{"erin", "艾琳"}, {"frank", "弗兰克"}, {"gina", "吉娜"}, {"hank", "汉克"}}},
+      {"收听 tapped again, one left", bar->listenButton(), 1027, "followee", 1, {{"erin", "艾琳"}, {"gina", "吉娜"}}},
+      {"听众 switched to, one gained", bar->followButton(), 1026, "follower", 0,
+       {{"carol", "卡萝尔"}, {"dave", "大卫"}, {"ivy", "艾薇"}}},
+      {"听众 tapped again, two lost", bar->followButton(), 1026, "follower", 0, {{"ivy", "艾薇"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int now = static_cast<int>(c.now.size());
+    setUsers("BOB", c.userType, c.now);
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      (c.userType == 1 ? others_["bob"].followingAmount : others_["bob"].followerAmount) = now;
+    }
+    tap(c.button);
+    EXPECT_TRUE(pumpUntil([&] {
+      return bar->labelWithTag(c.tag)->text() == text(c.word) + ":" + std::to_string(now) &&
+             !page->tableView()->isRefresh() && rows() == now;
+    })) << bar->labelWithTag(c.tag)->text() << " rows " << rows();
+  }
+}
+
 TEST_F(GuestPageTest, MentionsTopicsAndLinksInPostsOpenWhatAConversationOpens) {
   auto page = open("bob", "鲍勃");
   ASSERT_TRUE(page);

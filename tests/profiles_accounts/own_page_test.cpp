@@ -5,6 +5,8 @@
 // of the page in both orientations.
 #include "ProfileUiTestSupport.h"
 
+#include <strings.h>
+
 #include "app_shell_ui/NRPageFactory.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
@@ -287,7 +289,12 @@ TEST_F(OwnPageTest, AnAccountLeftLeavesTheFollowedListAndItsCount) {
     {
       std::lock_guard<std::mutex> lock(scriptMutex_);
       failFollow_ = refused;
-      if (!refused) me_.followingAmount = 2;
+      if (!refused) {
+        // The service no longer lists the account the user left.
+        me_.followingAmount = 2;
+        auto& followed = users_[{"ALICE", 1}];
+        std::erase_if(followed, [&](const auto& user) { return strcasecmp(user.first.c_str(), id.c_str()) == 0; });
+      }
     }
     auto account = std::make_shared<NRDataSimpleAccount>();
     account->setAccountId(id);
@@ -304,6 +311,79 @@ TEST_F(OwnPageTest, AnAccountLeftLeavesTheFollowedListAndItsCount) {
   EXPECT_TRUE(pumpUntil([&] { return counter(1027) == word + ":2"; })) << counter(1027);
   leave("zoe", false);
   EXPECT_EQ(rowIds(), (std::vector<std::string>{"erin", "gina"}));
+}
+
+// Accounts followed or left, and messages kept, in another client of the
+// account: the list shown takes the change together with its count when its
+// button is tapped again (or, for the account lists, when the page is shown
+// again), so that the count and the rows agree.
+TEST_F(OwnPageTest, TheShownListAndItsCountAgreeAfterAChangeElsewhere) {
+  setUsers("ALICE", 0, {{"bob", "鲍勃"}, {"carol", "卡萝尔"}, {"dave", "大卫"}});
+  setUsers("ALICE", 1, {{"erin", "艾琳"}, {"frank", "弗兰克"}, {"gina", "吉娜"}});
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.followerAmount = 3;
+    me_.followingAmount = 3;
+  }
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  auto bar = page->wrapHeadView()->staticView();
+  auto word = [](const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); };
+  // What the service keeps, however often it is asked.
+  auto keptNow = [&](int n) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    kept_.assign(8, CommandReply::answer(keptPage(100, n, false, n)));
+  };
+  keptNow(0);
+
+  struct Case {
+    const char* name;
+    std::shared_ptr<pf::ui::Button> button;
+    long tag;
+    const char* word;
+    std::int8_t userType;  // -1: favourites
+    std::vector<std::pair<std::string, std::string>> now;
+    bool shownAgain;  // the page shown again in place of the tap
+  };
+  const std::vector<Case> cases = {
+      {"收听, one left elsewhere", bar->listenButton(), 1027, "followee", 1, {{"erin", "艾琳"}, {"gina", "吉娜"}}, false},
+      {"收听, one followed elsewhere", bar->listenButton(), 1027, "followee", 1,
+       {{"erin", "艾琳"}, {"gina", "吉娜"}, {"hank", "汉克"}, {"ivy", "艾薇"}}, false},
+      {"收听, one left, the page shown again", bar->listenButton(), 1027, "followee", 1, {{"ivy", "艾薇"}}, true},
+      {"听众, one lost", bar->followButton(), 1026, "follower", 0, {{"bob", "鲍勃"}, {"dave", "大卫"}}, false},
+      {"听众, one gained, the page shown again", bar->followButton(), 1026, "follower", 0,
+       {{"bob", "鲍勃"}, {"dave", "大卫"}, {"jack", "杰克"}}, true},
+      {"收藏, two stars elsewhere", bar->favoriteButton(), 1025, "favorite", -1, {{"", ""}, {"", ""}}, false},
+      {"收藏, a star taken off elsewhere", bar->favoriteButton(), 1025, "favorite", -1, {{"", ""}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The list shown as it was.
+    tapCounter(c.button);
+    ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
+    pumpFor(100);
+    const int rowsBefore = rows();
+    ASSERT_EQ(counter(c.tag), word(c.word) + ":" + std::to_string(rowsBefore));
+    const int now = static_cast<int>(c.now.size());
+    ASSERT_NE(now, rowsBefore);
+    // The change, made elsewhere.
+    if (c.userType < 0) {
+      keptNow(now);
+    } else {
+      setUsers("ALICE", c.userType, c.now);
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      (c.userType == 1 ? me_.followingAmount : me_.followerAmount) = now;
+    }
+    if (c.shownAgain)
+      page->viewWillLoad();
+    else
+      tapCounter(c.button);
+    EXPECT_TRUE(pumpUntil([&] {
+      return counter(c.tag) == word(c.word) + ":" + std::to_string(now) && !page->tableView()->isRefresh() &&
+             rows() == now;
+    })) << counter(c.tag) << " rows " << rows();
+  }
 }
 
 // A post that ends while the page shows its posts (the count and the list

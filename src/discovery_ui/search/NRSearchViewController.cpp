@@ -1,5 +1,7 @@
 #include "discovery_ui/NRSearchViewController.h"
 
+#include <utility>
+
 #include "app_shell/NRTipsView.h"
 #include "discovery_ui/NRSearchHistoryDetailView.h"
 #include "discovery_ui/NRSearchMainController.h"
@@ -259,6 +261,15 @@ void NRSearchViewController::startRefresh() {
   }
 }
 
+void NRSearchViewController::viewWillLoad() {
+  if (!std::exchange(shownBefore_, true)) return;
+  if (!subcribeView_) return;
+  if (subcribeView_->superview())
+    subcribeView_->reloadSubscriptions();
+  else
+    subscriptionsStale_ = true;
+}
+
 void NRSearchViewController::resultTypePressed(pf::ui::Control& sender) {
   const int type = static_cast<int>(sender.tag());
   if (type < 0 || type > 2 || !mainController_) return;
@@ -278,6 +289,7 @@ void NRSearchViewController::cancelBtnPressed(pf::ui::Control&) {
   if (subcribeView_ && !subcribeView_->superview()) {
     insertSubviewBelow(subcribeView_, stripView_);
     subcribeView_->willAppear();
+    if (std::exchange(subscriptionsStale_, false)) subcribeView_->reloadSubscriptions();
   }
   for (auto& b : typeBtns_) b.reset();
   cancelBtn_.reset();

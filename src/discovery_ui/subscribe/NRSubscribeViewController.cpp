@@ -1,6 +1,7 @@
 #include "discovery_ui/NRSubscribeViewController.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app_shell/NRContainerView.h"
 #include "discovery_ui/NRSubscribeListMainView.h"
@@ -95,6 +96,14 @@ void NRSubscribeViewController::refresh() {
   else
     getSubscribeWordList();
   subscribeListView_->refreshSubscribeNullListView();
+}
+
+void NRSubscribeViewController::reloadSubscriptions() {
+  refresh();
+  if (subscribeMainView_->type() == NRSubscribeMainView::kTopicTab)
+    keywordsStale_ = true;
+  else
+    isFinishFirstGetTopicList_ = false;
 }
 
 void NRSubscribeViewController::respondToUIInterfaceOrientation(int orientation) {
@@ -252,6 +261,7 @@ std::shared_ptr<NRDataTopic> NRSubscribeViewController::currentTopic(NRSubscribe
 
 void NRSubscribeViewController::subscribeTabSwitchTo(int type) {
   if (type == NRSubscribeMainView::kTopicTab && !isFinishFirstGetTopicList_) getSubscribeTopicList();
+  if (type == NRSubscribeMainView::kKeywordTab && std::exchange(keywordsStale_, false)) getSubscribeWordList();
   subscribeListView_->switchSubscribeListByType(type);
   adjustFrameOfListView(type, false);
 }

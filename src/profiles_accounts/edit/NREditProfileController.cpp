@@ -58,6 +58,7 @@ std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccoun
   if (account) {
     editor->summaryContent_ = account->summary();
     if (account->faceUrl() && !account->faceUrl()->empty()) editor->requestFaceIcon(*account->faceUrl());
+    editor->requestRecord();
   }
   return editor;
 }
@@ -65,7 +66,12 @@ std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccoun
 NREditProfileController::NREditProfileController() = default;
 
 NREditProfileController::~NREditProfileController() {
-  if (isSaving()) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
+  if (isUpdateSummary_ || isUpdateFaceImage_) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
+  if (recordId_) {
+    // The manager holds its delegates weakly; the removal drops this one.
+    NRLogicService::shareService()->accountManagerRemoveDelegate(
+        pf::core::ObjectRef(pf::core::ObjectRef(), static_cast<pf::core::Object*>(this)), recordId_);
+  }
   if (faceIconRequestContext_)
     NRImagesManagerV2::sharedInstance()->cancelRequestTarget(static_cast<const void*>(this), faceIconRequestContext_);
   if (actionSheet_) {
@@ -89,8 +95,9 @@ std::string NREditProfileController::cleanSummary(const std::string& text) {
   return kept;
 }
 
+// The panel sits centred across the screen in both orientations.
 Rect NREditProfileController::panelFrame(int orientation) {
-  return pf::ui::isPortrait(orientation) ? Rect(78, 80, 582, 276) : Rect(221, 36, 582, 276);
+  return pf::ui::isPortrait(orientation) ? Rect(93, 80, 582, 276) : Rect(221, 36, 582, 276);
 }
 
 void NREditProfileController::viewDidLoad() {
@@ -102,9 +109,64 @@ void NREditProfileController::viewDidLoad() {
   editView_ = NREditProfileWrapView::initWithFrame(
       panelFrame(pf::ui::Application::sharedApplication().statusBarOrientation()), self);
   editView_->briefView()->setHeadImageView(locationImage_);
-  editView_->briefView()->setSummary(summaryContent_.value_or(""));
-  editView_->titleView()->enableButtons(dataAccount_ != nullptr, NREditProfileTitleView::kSaveTag);
   view()->addSubview(editView_);
+  showRecordState();
+}
+
+// ---- The service's record ----------------------------------------------------------------
+
+void NREditProfileController::requestRecord() {
+  recordId_ = dataAccount_ ? dataAccount_->accountId() : std::nullopt;
+  if (!recordId_ || recordId_->empty()) {
+    // A record without an id cannot be asked for: it is all there is.
+    recordId_.reset();
+    recordLoaded_ = true;
+    return;
+  }
+  auto facade = NRLogicService::shareService();
+  facade->accountManagerAddDelegate(std::static_pointer_cast<pf::core::Object>(shared_from_this()), recordId_);
+  facade->accountManagerRefreshAccount(recordId_);
+}
+
+void NREditProfileController::showRecordState() {
+  if (!editView_) return;
+  auto brief = editView_->briefView();
+  const bool loaded = recordLoaded_ || !dataAccount_;
+  brief->textView()->setEditable(loaded);
+  brief->setSummary(loaded ? summaryContent_.value_or("") : std::string());
+  editView_->titleView()->enableButtons(dataAccount_ != nullptr, NREditProfileTitleView::kSaveTag);
+}
+
+void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
+                                                          const std::string& accountId) {
+  if (!account || !recordId_ || editorLower(accountId) != editorLower(*recordId_)) return;
+  // Another page's refresh brings the record too; once shown, the fields
+  // keep what the user typed.
+  if (recordLoaded_ || isUpdateSummary_ || isUpdateFaceImage_) return;
+  recordLoaded_ = true;
+  const auto oldFace = dataAccount_->faceUrl();
+  dataAccount_ = account;
+  summaryContent_ = account->summary();
+  if (account->faceUrl() && !account->faceUrl()->empty() && account->faceUrl() != oldFace)
+    requestFaceIcon(*account->faceUrl());
+  showRecordState();
+  // 保存 tapped before the record came: the text is the service's own, so
+  // only a new face changes anything.
+  if (std::exchange(saveAfterRecord_, false)) updateUserSummary(cleanSummary(summaryContent_.value_or("")));
+}
+
+void NREditProfileController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
+                                                                const std::string& accountId, std::int32_t) {
+  if (!recordId_ || editorLower(accountId) != editorLower(*recordId_) || recordLoaded_) return;
+  // The copy held may be older than the service's: it is neither shown nor
+  // saved. 保存 asks again.
+  if (std::exchange(saveAfterRecord_, false)) {
+    saveFailed();
+    return;
+  }
+  auto tips = NRTipsView::shareInstance();
+  tips->hide();
+  tips->showFailedTips(localized("str_edit_profile_load_fail"), 1.5, false);
 }
 
 void NREditProfileController::willRotateToInterfaceOrientation(int orientation, double) {
@@ -240,10 +302,16 @@ void NREditProfileController::onSave() {
     return;
   }
   auto brief = editView_->briefView();
-  if (!brief->isSummaryLengthNormal()) return;
+  if (recordLoaded_ && !brief->isSummaryLengthNormal()) return;
   editView_->titleView()->showModifyButtonAnimation(false);
   editView_->titleView()->enableButtons(false, NREditProfileTitleView::kSaveTag);
   editView_->titleView()->enableButtons(false, NREditProfileTitleView::kCancelTag);
+  if (!recordLoaded_) {
+    // The service's record first: the save goes on when it is answered.
+    saveAfterRecord_ = true;
+    NRLogicService::shareService()->accountManagerRefreshAccount(recordId_);
+    return;
+  }
   updateUserSummary(cleanSummary(brief->summary()));
 }
 
@@ -314,6 +382,7 @@ void NREditProfileController::saveSucceeded(int faceNotKept) {
 void NREditProfileController::saveFailed() {
   isUpdateFaceImage_ = false;
   isUpdateSummary_ = false;
+  saveAfterRecord_ = false;
   if (editView_) {
     editView_->titleView()->showModifyButtonAnimation(true);
     editView_->titleView()->enableButtons(true, NREditProfileTitleView::kSaveTag);

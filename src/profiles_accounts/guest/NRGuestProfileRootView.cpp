@@ -1,5 +1,7 @@
 #include "profiles_accounts/NRGuestProfileRootView.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 
@@ -265,9 +267,31 @@ void NRGuestProfileRootView::layoutToInterfaceOrientation(int orientation) {
 void NRGuestProfileRootView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
                                                          const std::string& accountId) {
   if (!guestSameId(accountId, accountId_)) return;
+  const bool again = guestInfoLoaded_ && dataAccount_ && pageHeadView_;
   guestInfoLoaded_ = true;
   const bool hadFace = dataAccount_ && dataAccount_->faceUrl();
+  const std::int32_t asked = std::exchange(listAskedWithRecord_, -1);
   if (!account) return;
+  if (again) {
+    // A record asked again by a counter tap: the counters take its numbers
+    // (the head and brief stay as shown), and the list shown, when its
+    // count moved, is fetched again.
+    const std::pair<std::int32_t, std::int32_t> counts[] = {{kPosts, dataAccount_->postAmount()},
+                                                            {kFollowers, dataAccount_->followerAmount()},
+                                                            {kFollowed, dataAccount_->followingAmount()}};
+    dataAccount_->setPostAmount(account->postAmount());
+    dataAccount_->setFollowerAmount(account->followerAmount());
+    dataAccount_->setFollowingAmount(account->followingAmount());
+    staticView_->setStaticNum(NRGuestStaticView::kPostsTag, account->postAmount());
+    staticView_->setStaticNum(NRGuestStaticView::kFollowersTag, account->followerAmount());
+    staticView_->setStaticNum(NRGuestStaticView::kFollowedTag, account->followingAmount());
+    const std::int32_t now[] = {account->postAmount(), account->followerAmount(), account->followingAmount()};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (counts[i].first == currentListType_ && counts[i].second != now[i] && asked != currentListType_ && tableView_)
+        tableView_->startRefresh();
+    }
+    return;
+  }
   dataAccount_ = account;
   auto simple = std::make_shared<NRDataSimpleAccount>();
   simple->setAccountId(account->accountId());
@@ -477,9 +501,9 @@ void NRGuestProfileRootView::informManagerDidInformFailed(std::int32_t) {
 
 // ---- Counter bar and lists -------------------------------------------------------------
 
-void NRGuestProfileRootView::refreshProfile() {
-  if (!guestInfoLoaded_) guestFacade()->accountManagerRefreshAccount(accountId_);
-}
+// The record is asked again on every counter tap, so that the counters
+// follow the lists, which each switch fetches anew.
+void NRGuestProfileRootView::refreshProfile() { guestFacade()->accountManagerRefreshAccount(accountId_); }
 
 void NRGuestProfileRootView::onStaticViewBroadCastClicked(pf::ui::Control& sender) {
   staticView_->activeButton(dynamic_cast<pf::ui::Button*>(&sender));
@@ -534,6 +558,7 @@ void NRGuestProfileRootView::refreshList() {
   tableView_->setNrDelegate(adapter);
   tableView_->setTableViewDataSource(adapter);
   tableView_->startRefresh();
+  listAskedWithRecord_ = currentListType_;
   nrContentView()->bringSubviewToFront(pageHeadView_);
   tableView_->reloadData();
 }

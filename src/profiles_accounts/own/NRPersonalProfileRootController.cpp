@@ -177,7 +177,7 @@ void NRPersonalProfileRootController::startRefresh() {
   wrapHeadView_->startRefresh();
   tableView_->startRefresh();
   if (curShowType_ != kFavorites) wrapHeadView_->refreshFavouritesCount();
-  if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
+  listAskedWithRecord_ = curShowType_;
   keepCounterBarAtTop();
 }
 
@@ -208,7 +208,7 @@ void NRPersonalProfileRootController::refreshList() {
   tableView_->setNrDelegate(adapter);
   tableView_->setTableViewDataSource(adapter);
   tableView_->startRefresh();
-  if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
+  listAskedWithRecord_ = curShowType_;
   bringSubviewToFront(topHeadView_);
 }
 
@@ -218,15 +218,21 @@ void NRPersonalProfileRootController::onAccountInfoReached(const std::shared_ptr
   topHeadView_->setAccount(account);
   tableView_->setTableViewHeader(wrapHeadView_);
   tableView_->reloadData();
-  // A head refreshed alone (a tap on the shown posts button, the page shown
-  // again) whose post count moved: a post was made or deleted elsewhere, and
-  // the posts shown are fetched again so that the list matches the count.
-  const bool asked = std::exchange(postsAskedWithRecord_, false);
+  // A head refreshed alone (a tap on the shown list's button, the page shown
+  // again, new followers) whose count of the list shown moved: the list
+  // changed elsewhere (a post made or deleted, an account followed or left),
+  // and it is fetched again so that it matches its count.
+  const std::int32_t asked = std::exchange(listAskedWithRecord_, kNone);
   if (!account) return;
-  const std::int32_t amount = account->postAmount();
-  const bool moved = lastPostAmount_ && *lastPostAmount_ != amount;
-  lastPostAmount_ = amount;
-  if (moved && !asked && curShowType_ == kPosts) tableView_->startRefresh();
+  const std::pair<std::int32_t, std::int32_t> counts[] = {
+      {kPosts, account->postAmount()}, {kFollowers, account->followerAmount()}, {kFollowed, account->followingAmount()}};
+  bool moved = false;
+  for (const auto& [type, amount] : counts) {
+    auto last = lastAmounts_.find(type);
+    if (type == curShowType_ && last != lastAmounts_.end() && last->second != amount) moved = true;
+    lastAmounts_[type] = amount;
+  }
+  if (moved && asked != curShowType_) tableView_->startRefresh();
 }
 
 void NRPersonalProfileRootController::onFaceImageUpdated(const std::shared_ptr<pf::gfx::Image>& image) {
@@ -259,6 +265,13 @@ void NRPersonalProfileRootController::onStaticViewBroadCastClicked(pf::ui::Contr
 
 void NRPersonalProfileRootController::onStaticViewFavoriteClicked(pf::ui::Control&) {
   wrapHeadView_->startRefresh();
+  // The favourites' count comes with their first page: tapped again while
+  // shown, the page is asked again, and count and list follow a message
+  // kept or un-kept elsewhere.
+  if (curShowType_ == kFavorites) {
+    tableView_->startRefresh();
+    return;
+  }
   switchList(kFavorites);
 }
 
@@ -475,7 +488,7 @@ void NRPersonalProfileRootController::rightViewRemoved() {
 // A message deleted (one of the user's posts, from this page or elsewhere):
 // the posts list has dropped it already, the record brings the new count.
 void NRPersonalProfileRootController::onMessageDeleted() {
-  if (curShowType_ == kPosts) postsAskedWithRecord_ = true;
+  if (curShowType_ == kPosts) listAskedWithRecord_ = kPosts;
   wrapHeadView_->startRefresh();
 }
 

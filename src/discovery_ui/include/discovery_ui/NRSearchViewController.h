@@ -52,6 +52,9 @@ class NRSearchViewController : public NRContainerView,
   bool isSearching() const { return doSearchHeadView_ != nullptr; }
 
   void startRefresh() override;
+  // The page brought to the front again: the subscriptions show what the
+  // service keeps now (changed, perhaps, in another client of the account).
+  void viewWillLoad() override;
   void willRotateToInterfaceOrientation(int orientation) override;
 
   void scribeBtnPressed(pf::ui::Control& sender);
@@ -90,4 +93,9 @@ class NRSearchViewController : public NRContainerView,
   // The kept state a request would give, applied when it succeeds.
   bool pendingKept_ = false;
   bool requestPending_ = false;
+  // Shown once already (the first showing follows the build, which loads).
+  bool shownBefore_ = false;
+  // Brought to the front while a search covered the subscriptions: they
+  // are asked again when the search is left.
+  bool subscriptionsStale_ = false;
 };

@@ -29,6 +29,9 @@ class NRSubscribeViewController : public pf::ui::View,
 
   void switchToTabWithType(int type);
   void refresh();
+  // Both strips asked again: the tab shown as ⟳ does, the other when it is
+  // next switched to.
+  void reloadSubscriptions();
   void respondToUIInterfaceOrientation(int orientation);
   void willAppear();
   void willDisAppear();
@@ -88,6 +91,8 @@ class NRSubscribeViewController : public pf::ui::View,
   bool isFinishGetAllWord_ = false;
   bool isFinishGetAllTopic_ = false;
   bool isFinishFirstGetTopicList_ = false;
+  // The keyword strip is asked again when its tab is next shown.
+  bool keywordsStale_ = false;
   bool isIgnoreFinishGetAllTopicFlag_ = false;
   bool isGetSubscribeWordList_ = false;
   bool isGetSubscribeTopicList_ = false;

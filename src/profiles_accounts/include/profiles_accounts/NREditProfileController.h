@@ -1,6 +1,9 @@
 #pragma once
 // The profile editor over the root screen: face and self-introduction of the
-// current account. Saving sends the cleaned self-introduction and then, when
+// current account. The fields are filled from the service's record, asked for
+// when the editor opens (the record handed over may be older than one saved
+// in another client of the account); until it is answered nothing can be
+// typed, and 保存 waits for it (asking again after a failed ask). Saving sends the cleaned self-introduction and then, when
 // a new face was chosen, uploads it and sets it as the face, both through the
 // logic facade; success closes the editor, a failure keeps it open with its
 // content (and the new face marked for the next save). Main thread only.
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "compose/OverlayViewController.h"
+#include "logic/NRAccountManagerProtocol.h"
 #include "logic/NRUpdateUserInfoProtocol.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/PopoverController.h"
@@ -27,6 +31,7 @@ class NRDataAccount;
 class NREditProfileController : public pf::ui::ViewController,
                                 public NREditProfileWrapViewProtocol,
                                 public NRUpdateUserInfoDelegate,
+                                public NRAccountManagerReportDeleage,
                                 public OverlayViewControllerDelegate,
                                 public pf::ui::ActionSheetDelegate,
                                 public pf::ui::PopoverControllerDelegate {
@@ -49,8 +54,10 @@ class NREditProfileController : public pf::ui::ViewController,
   const std::shared_ptr<const pf::gfx::Image>& locationImage() const { return locationImage_; }
   const std::shared_ptr<NREditProfileWrapView>& editView() const { return editView_; }
   bool faceImageChanged() const { return faceImageChanged_; }
-  bool isSaving() const { return isUpdateFaceImage_ || isUpdateSummary_; }
+  bool isSaving() const { return isUpdateFaceImage_ || isUpdateSummary_ || saveAfterRecord_; }
   bool isUpdateFaceImage() const { return isUpdateFaceImage_; }
+  // The service's record has been answered: the fields show it.
+  bool isRecordLoaded() const { return recordLoaded_; }
   const std::shared_ptr<pf::ui::PopoverController>& imagePopover() const { return imagePopover_; }
   const std::shared_ptr<pf::ui::ActionSheet>& actionSheet() const { return actionSheet_; }
 
@@ -77,8 +84,16 @@ class NREditProfileController : public pf::ui::ViewController,
   void updateUserInfoSucceed(const std::shared_ptr<NRDataAccount>& account) override;
   void updateUserInfoFailed(std::int32_t ret) override;
   void updateUserInfoSystemError(std::int32_t commonErrorType) override;
+  void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
+                                   const std::string& accountId) override;
+  void accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId,
+                                         std::int32_t errCode) override;
 
  private:
+  void requestRecord();
+  // The fields as far as the record allows: text and save only once the
+  // service's record is in.
+  void showRecordState();
   void openPicker(pf::ui::ImagePickerSourceType source);
   void requestFaceIcon(const std::string& url);
   void faceIconLoadFinish(const pf::core::Notification& n);
@@ -101,4 +116,9 @@ class NREditProfileController : public pf::ui::ViewController,
   bool faceImageChanged_ = false;
   bool isUpdateFaceImage_ = false;
   bool isUpdateSummary_ = false;
+  // The id the record is asked under (the handed-over record's).
+  std::optional<std::string> recordId_;
+  bool recordLoaded_ = false;
+  // 保存 tapped before the record came: saving waits for it.
+  bool saveAfterRecord_ = false;
 };

@@ -178,6 +178,10 @@ class NRGuestProfileRootView : public YLView,
   std::optional<std::string> faceIconRequestContext_;
   std::int32_t currentListType_ = 0;
   bool guestInfoLoaded_ = false;
+  // The list asked for together with the record now awaited: a later record
+  // whose count of the list shown moved fetches that list again unless it
+  // was asked for with the record, so that the count and the rows agree.
+  std::int32_t listAskedWithRecord_ = -1;
   // A follow or unfollow of this page is waiting for its answer.
   bool followPending_ = false;
   pf::gfx::Point curOffset_{0, 0};

@@ -8,6 +8,7 @@
 // page's finish calls. Taps become tap payloads for the container delegate.
 // The page serves the account current at its creation. Main thread only.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,10 +142,11 @@ class NRPersonalProfileRootController : public NRContainerView,
   std::int32_t curShowType_ = kNone;
   pf::gfx::Point curOffset_{0, 0};
   double wrapHeadHeight_ = 0;
-  // The post count of the last record that arrived, and whether the posts
-  // were asked for together with the record now awaited: a record whose
-  // count differs from the one before fetches the posts again unless they
-  // were asked for with it, so that the list holds what the count says.
-  std::optional<std::int32_t> lastPostAmount_;
-  bool postsAskedWithRecord_ = false;
+  // The counts of the last record that arrived (posts, followers, followed
+  // accounts, by list type), and the list asked for together with the record
+  // now awaited: a record whose count of the list shown differs from the one
+  // before fetches that list again unless it was asked for with the record,
+  // so that the list holds what its count says.
+  std::map<std::int32_t, std::int32_t> lastAmounts_;
+  std::int32_t listAskedWithRecord_ = kNone;
 };
