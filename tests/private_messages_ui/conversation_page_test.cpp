@@ -294,6 +294,54 @@ TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
   EXPECT_TRUE(page_->tableView()->getTableEditState());
 }
 
+// In delete mode every row's selection circle stands beside its own bubble,
+// whatever the row's kind and height, rows drawn again by a reload and rows
+// that took over a cell of another height included, in both orientations.
+TEST_F(ConversationPage, TheSelectionCircleStandsBesideItsBubbleInEveryRow) {
+  const std::vector<Line> lines{
+      {512, "嗯", 2},
+      {511, "我的照片", 2, "http://pic.example/own.jpg"},
+      {510, "好的，那就周六早上八点在地铁站见，不见不散！好的，那就周六早上八点在地铁站见，不见不散！好的，那就周六早上八点在地铁站见，不见不散！", 2},
+      {509, "好", 1},
+      {508, "山顶的照片", 1, "http://pic.example/mountain.jpg"},
+      {507, "我把路线图发给你了 #爬山# 看看怎么样，好的，那就周六早上八点在地铁站见，不见不散！好的，那就周六早上八点在地铁站见，不见不散！", 1},
+      {506, "嗯", 1},
+      {505, "湖边的照片", 2, "http://pic.example/lake.jpg"},
+      {504, "周末一起去爬山吗？", 1},
+  };
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    server_.enqueue(CommandReply::answer(conversationPage(lines)));
+    open(orientation);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == static_cast<long>(lines.size()); }));
+    advance(1);
+    tapView(page_->switchModeButton());
+    advance(1);
+    // Top to bottom and back: cells of one height go to rows of another.
+    for (long pass = 0; pass < 2; ++pass) {
+      for (long i = 0; i < rows(); ++i) {
+        const long r = pass == 0 ? i : rows() - 1 - i;
+        auto cell = cellAt(r);
+        ASSERT_TRUE(cell && cell->checkView()) << r;
+        advance(1);
+        auto bubble = cell->conversationContent()->bubbleView();
+        ASSERT_TRUE(bubble) << r;
+        const auto circle = cell->checkView()->convertRectToView(cell->checkView()->bounds(), cell.get());
+        const auto shape = bubble->convertRectToView(bubble->bounds(), cell.get());
+        EXPECT_NEAR(circle.midY(), cell->bounds().size.height / 2, 0.5) << "row " << r;
+        EXPECT_GE(circle.midY(), shape.minY()) << "row " << r << " circle below its bubble's top";
+        EXPECT_LE(circle.midY(), shape.maxY()) << "row " << r << " circle below its bubble";
+      }
+      page_->tableView()->reloadData();
+      settle();
+    }
+    page_.reset();
+    stack_->removeFromSuperview();
+    stack_.reset();
+    settle();
+  }
+}
+
 TEST_F(ConversationPage, KeyboardAndBoardRaiseTheInputBarByTheirDifference) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);
