@@ -83,7 +83,8 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
     // end after the server took it and before its answer, they do not show
     // again at the next start.
     context->serverIds.insert(serverIds.begin(), serverIds.end());
-    cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, true);
+    tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, true),
+                    kNoSerial);
     auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
     if (handler) {
       pending_.emplace_back(request, handler);
@@ -132,7 +133,8 @@ void NRPrivateMessageSessionManage::deleteFinishedLocally(
     if (record->messageRecord()) ids.insert(record->messageRecord()->msgId());
     if (record->msgState() != kStateDelivered && record->msgState() != kStateSent) dropLocalPicture(record);
   }
-  cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids);
+  tellIfNotStored(cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids),
+                  kNoSerial);
 }
 
 void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {
@@ -164,7 +166,9 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
 }
 
 void NRPrivateMessageSessionManage::deletionEnded(const std::set<std::int64_t>& serverIds) {
-  if (!serverIds.empty()) cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false);
+  if (!serverIds.empty())
+    tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false),
+                    kNoSerial);
 }
 
 std::set<std::int64_t> NRPrivateMessageSessionManage::deletionIds(const std::shared_ptr<NRBaseRequest>& request) {

@@ -117,6 +117,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   template <class F>
   void report(F call);
   void notifyOwner();
+  // The conversation list's entry takes the conversation's newest message
+  // (failed and unsent ones included); returns the store's result.
+  int showNewestOnList();
   std::shared_ptr<NRDataPrivateMsgRecord> recordForSerial(std::int64_t serial);
   void createPrivateMsgForSendOperation(const std::string& content, std::int64_t serial, std::int32_t type);
   void sendRichMedia(const pf::core::Bytes& data, std::int32_t dataType, std::int64_t serial);
@@ -129,7 +132,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int32_t state);
   void confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int64_t realId);
   // Tells the delegates when the write of the message of `serial` was
-  // refused by the store (once per message until a write succeeds).
+  // refused by the store (once per message until a write succeeds);
+  // kNoSerial for writes of the conversation as a whole (deletions).
+  static constexpr std::int64_t kNoSerial = -1;
   void tellIfNotStored(int storeResult, std::int64_t serial);
   void finishPostAnswer(const std::shared_ptr<NRBaseResponse>& response, bool picture);
   void dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
