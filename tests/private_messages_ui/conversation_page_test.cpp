@@ -342,6 +342,69 @@ TEST_F(ConversationPage, TheSelectionCircleStandsBesideItsBubbleInEveryRow) {
   }
 }
 
+// In delete mode what is chosen is the message the tapped row showed: the
+// conversation changed under rows not yet drawn again (a message deleted
+// elsewhere left it) chooses neither the message below nor a message that
+// is gone, and the count and the deletion follow the messages chosen.
+TEST_F(ConversationPage, WhatIsChosenIsTheMessageTheRowShowed) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  tapView(page_->switchModeButton());
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  auto bar = page_->deleteBtnView();
+  const auto tapRow = [&](long r) {
+    const auto rect = table->rectForRowAtIndexPath({0, r});
+    touches_->tap(inWindow(*table, {240, rect.origin.y + rect.size.height / 2 - table->contentOffset().y}));
+    advance(0.6);
+  };
+  const auto chosen = [&] {
+    std::vector<std::int64_t> ids;
+    for (long r = 0; r < page_->adapter()->rowCount(); ++r)
+      if (auto record = page_->adapter()->recordAtRow(r); record && record->isChecked())
+        ids.push_back(record->messageRecord()->msgId());
+    return ids;
+  };
+  // Rows, oldest first: 501 502 503 504 505. 503 leaves the conversation
+  // before the page is told.
+  ASSERT_EQ(caches_->removeMsgsGoneFromServerForSessionPage("DAVE", {501, 502, 504, 505}, 501), 1);
+  tapRow(3);  // shows 504
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{504}));
+  EXPECT_EQ(bar->label()->text(), "删除(1)");
+  EXPECT_EQ(rows(), 4) << "the rows are drawn as they are now";
+  // 501 leaves the same way; its row is tapped: nothing more is chosen.
+  ASSERT_EQ(caches_->removeMsgsGoneFromServerForSessionPage("DAVE", {502, 504, 505}, 501), 1);
+  tapRow(0);
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{504}));
+  EXPECT_EQ(bar->label()->text(), "删除(1)");
+  EXPECT_EQ(rows(), 3);
+
+  // A chosen message that leaves takes its count with it.
+  tapRow(0);  // 502
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{502, 504}));
+  EXPECT_EQ(bar->label()->text(), "删除(2)");
+  ASSERT_EQ(caches_->removeMsgsGoneFromServerForSessionPage("DAVE", {504, 505}, 502), 1);
+  page_->dataSourceNeedReload(0);
+  settle();
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{504}));
+  EXPECT_EQ(bar->label()->text(), "删除(1)");
+
+  server_.enqueue(CommandReply::answer());
+  const std::size_t before = server_.commands().size();
+  page_->onPrivateMessageDeleteCallBack();
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 1; }));
+  std::vector<CommandRecord> deletes;
+  for (std::size_t i = before; i < server_.commands().size(); ++i)
+    if (server_.commands()[i].functionName == "deletePriMsg") deletes.push_back(server_.commands()[i]);
+  ASSERT_EQ(deletes.size(), 1u);
+  CommandAttrs expected;
+  expected.set("msgIdList", std::vector<std::int64_t>{504});
+  EXPECT_EQ(deletes[0].body->map().at("msgIdList"), expected.map().at("msgIdList"));
+  advance(1);
+}
+
 TEST_F(ConversationPage, KeyboardAndBoardRaiseTheInputBarByTheirDifference) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);

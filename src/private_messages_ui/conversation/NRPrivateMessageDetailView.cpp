@@ -450,6 +450,8 @@ void NRPrivateMessageDetailView::dataSourceNeedReload(std::int32_t offset) {
   }
   tableView_->reloadData();
   if (offset == 0 || offset == NRPrivateMsgEngineDelegate::kNewestEndChanged) scrollViewToButtom();
+  // Chosen messages that left the conversation no longer count.
+  if (tableView_->getTableEditState()) setDeleteBtnRecordNum(static_cast<int>(adapter_->recountChecked()));
 }
 
 void NRPrivateMessageDetailView::sendMessageFinished(std::int32_t code) {
