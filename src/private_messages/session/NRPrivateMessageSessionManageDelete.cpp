@@ -84,7 +84,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
     // again at the next start.
     context->serverIds.insert(serverIds.begin(), serverIds.end());
     tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, true),
-                    kNoSerial);
+                    deletionKey(context->serverIds));
     auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
     if (handler) {
       pending_.emplace_back(request, handler);
@@ -111,7 +111,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
       networkRequestCache_.erase(it);
     }
   }
-  deleteFinishedLocally(context->records);
+  deleteFinishedLocally(context->records, context->records.empty() ? -1 : context->records.front()->serialId());
   updateSendingFlag();
   report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(0); });
   notifyOwner();
@@ -120,7 +120,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
 }
 
 void NRPrivateMessageSessionManage::deleteFinishedLocally(
-    const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records) {
+    const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key) {
   // The chosen records are found again by identity: rows may have moved
   // while a deletion was under way.
   const std::int32_t count = getCount();
@@ -134,7 +134,7 @@ void NRPrivateMessageSessionManage::deleteFinishedLocally(
     if (record->msgState() != kStateDelivered && record->msgState() != kStateSent) dropLocalPicture(record);
   }
   tellIfNotStored(cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids),
-                  kNoSerial);
+                  key);
 }
 
 void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {
@@ -156,7 +156,7 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   } else {
     // Answered "nothing to remove": deleted already by another client of the
     // account, so they go here as well.
-    if (context) deleteFinishedLocally(context->records);
+    if (context) deleteFinishedLocally(context->records, deletionKey(context->serverIds));
     notifyOwner();
   }
   // Refused: the messages are stored again; deleted: nothing is left to store.
@@ -168,7 +168,11 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
 void NRPrivateMessageSessionManage::deletionEnded(const std::set<std::int64_t>& serverIds) {
   if (!serverIds.empty())
     tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false),
-                    kNoSerial);
+                    deletionKey(serverIds));
+}
+
+std::int64_t NRPrivateMessageSessionManage::deletionKey(const std::set<std::int64_t>& serverIds) {
+  return serverIds.empty() ? -1 : *serverIds.begin();
 }
 
 std::set<std::int64_t> NRPrivateMessageSessionManage::deletionIds(const std::shared_ptr<NRBaseRequest>& request) {

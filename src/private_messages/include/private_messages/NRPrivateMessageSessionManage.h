@@ -132,9 +132,8 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int32_t state);
   void confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int64_t realId);
   // Tells the delegates when the write of the message of `serial` was
-  // refused by the store (once per message until a write succeeds);
-  // kNoSerial for writes of the conversation as a whole (deletions).
-  static constexpr std::int64_t kNoSerial = -1;
+  // refused by the store (once per message until a write succeeds); a
+  // deletion is told under the id of its first message.
   void tellIfNotStored(int storeResult, std::int64_t serial);
   void finishPostAnswer(const std::shared_ptr<NRBaseResponse>& response, bool picture);
   void dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
@@ -143,7 +142,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void sessionListFailed(std::int32_t code);
   // Drops what a refresh's answer shows deleted elsewhere; returns how many.
   std::int32_t dropMessagesDeletedElsewhere(const NRGetPrivateMsgListResponse& page);
-  void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records);
+  // `key`: the deletion's, for telling a removal the store refused.
+  void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key);
+  static std::int64_t deletionKey(const std::set<std::int64_t>& serverIds);
   // A deletion asked of the server ended (answered or cancelled): what it
   // left in the conversation is stored again.
   void deletionEnded(const std::set<std::int64_t>& serverIds);
