@@ -553,6 +553,25 @@ TEST_F(ConversationTest, TheListEntryKeepsTheConversationsNewestMessageFailedOne
   EXPECT_TRUE(stored());
 }
 
+// The input's words a refused save holds go in with the next write of the
+// conversation that the store takes (here a message sent), nothing typed.
+TEST_F(ConversationTest, HeldInputWordsGoInWithTheNextWriteTheStoreTakes) {
+  auto s = openConversation({101});
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_EQ(db->execute("CREATE TRIGGER refuseWords BEFORE INSERT ON PrivateMsgSessionMode "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            kNRStoreOk);
+  EXPECT_NE(s->saveInputText("还没写完"), kNRStoreOk);
+  ASSERT_EQ(db->execute("DROP TRIGGER refuseWords"), kNRStoreOk);
+  EXPECT_EQ(s->loadInputText(), "还没写完");
+  EXPECT_EQ(caches_->loadPrivateMsgSessionMode(kPartner), nullptr);
+  server_.enqueue(CommandReply::stalled());
+  s->sendPrivateMessage("另一条");
+  auto mode = caches_->loadPrivateMsgSessionMode(kPartner);
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->textContent(), std::optional<std::string>("还没写完"));
+}
+
 TEST_F(ConversationTest, ACancelledQueueLeavesTheSendFailed) {
   auto s = openConversation({});
   server_.enqueue(CommandReply::stalled());

@@ -740,6 +740,51 @@ TEST_F(ConversationPage, UnsentWordsTheDiskHasNoRoomForAreSaidOnceAndStoredWithR
   advance(3);
 }
 
+// Words the store refused are written once it has room again without a
+// further key (at the next refresh tick). Refused again after they were
+// kept, that is said again; a conversation closed with its words still
+// refused says so as it closes, and they are kept once there is room.
+TEST_F(ConversationPage, RefusedWordsAreWrittenOnceThereIsRoomAndSaidAtTheClose) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto tips = NRTipsView::shareInstance();
+  const std::string notKept = "存储空间已满，未发送的文字未能保存到本机";
+  const auto saying = [&] { return tips->isShown() && tips->labelInfo()->text() == notKept; };
+  const auto stored = [&] {
+    auto mode = caches_->loadPrivateMsgSessionMode("dave");
+    return mode ? mode->textContent().value_or("") : std::string("nothing");
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->inputView()->insertText("还没写完");
+    EXPECT_TRUE(pumpUntil(saying));
+  }
+  advance(3);
+  ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+  EXPECT_EQ(stored(), "nothing");
+
+  // Room again: the next tick writes them, nothing typed.
+  server_.enqueue(CommandReply::answer(conversationPage({})));
+  advance(10);
+  EXPECT_TRUE(pumpUntil([&] { return stored() == "还没写完"; }));
+  EXPECT_FALSE(tips->isShown());
+
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->inputView()->insertText("呢");
+    EXPECT_TRUE(pumpUntil(saying)) << "refused again after they were kept";
+    advance(3);
+    ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+    page_->onCloseButtonCallBack();
+    EXPECT_TRUE(pumpUntil(saying)) << "closed with its words refused";
+  }
+  advance(3);
+  EXPECT_TRUE(pumpUntil([&] { return stored() == "还没写完呢"; })) << "kept once there is room";
+}
+
 // A camera picture goes to the album too; when the disk has no room for it
 // the page says so at once, leaves nothing in the album and still offers
 // the picture for sending.

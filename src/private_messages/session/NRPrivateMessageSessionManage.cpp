@@ -308,6 +308,12 @@ std::string NRPrivateMessageSessionManage::loadInputText() const {
   return mode ? mode->textContent().value_or(std::string()) : std::string();
 }
 
+int NRPrivateMessageSessionManage::retryInputText() {
+  if (!unwrittenInputText_) return kNRStoreOk;
+  const std::string held = *unwrittenInputText_;
+  return saveInputText(held);
+}
+
 int NRPrivateMessageSessionManage::saveInputText(const std::string& text) {
   NRDataPrivateMsgSessionMode mode;
   mode.setTextContent(text);

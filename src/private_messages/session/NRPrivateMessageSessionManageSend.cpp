@@ -135,6 +135,8 @@ void NRPrivateMessageSessionManage::createPrivateMsgForSendOperation(const std::
 void NRPrivateMessageSessionManage::tellIfNotStored(int storeResult, std::int64_t serial) {
   if (storeResult == kNRStoreOk) {
     toldNotStored_.clear();
+    // The store takes writes again: the input's words it refused go in too.
+    retryInputText();
     return;
   }
   // No account's store open: nothing of any page is written, nothing to tell.

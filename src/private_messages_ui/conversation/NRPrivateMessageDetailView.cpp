@@ -402,12 +402,16 @@ void NRPrivateMessageDetailView::handleTimer() {
     stopTimer();
     return;
   }
+  retryHeldInput(false);
   if (tableView_->getTableEditState()) return;
   if (!manager()->isCanRefreshSessionData(partnerId())) return;
   adapter_->refreshDataWithTableView(*tableView_);
 }
 
-void NRPrivateMessageDetailView::rightViewRemoved() { stopTimer(); }
+void NRPrivateMessageDetailView::rightViewRemoved() {
+  stopTimer();
+  retryHeldInput(true);
+}
 
 // ---- Answers ---------------------------------------------------------------------------------------
 
@@ -659,6 +663,7 @@ void NRPrivateMessageDetailView::reSendPrivateMessage(const std::shared_ptr<NRDa
 }
 
 void NRPrivateMessageDetailView::onCloseButtonCallBack() {
+  retryHeldInput(true);
   closeFaceBoard();
   if (auto stack = navigationCtr()) stack->popViewWithAnimation(true);
 }

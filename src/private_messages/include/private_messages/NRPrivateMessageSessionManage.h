@@ -89,8 +89,13 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // store under the partner; saving an empty text forgets them. A save the
   // store refuses (a StoreResult, kNRStoreErrorFull on a full disk) holds the
   // words for this run: they are loaded from memory until a save succeeds.
+  // The words are tried again at the next write of the conversation the
+  // store takes, and whenever the page asks (retryInputText).
   std::string loadInputText() const;
   int saveInputText(const std::string& text);
+  // Stores the words a refused save holds; kNRStoreOk when none are held.
+  int retryInputText();
+  bool isInputTextHeld() const { return unwrittenInputText_.has_value(); }
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).
