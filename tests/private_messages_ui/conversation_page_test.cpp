@@ -335,6 +335,9 @@ TEST_F(ConversationPage, TheSelectionCircleStandsBesideItsBubbleInEveryRow) {
       page_->tableView()->reloadData();
       settle();
     }
+    page_->scrollViewToButtom();
+    advance(1);
+    writeWindow(orientation == 1 ? "conversation_delete_mode_portrait.png" : "conversation_delete_mode_landscape.png");
     page_.reset();
     stack_->removeFromSuperview();
     stack_.reset();
