@@ -302,9 +302,12 @@ void NRMicroGroupProfileRootView::failed() {
 
 void NRMicroGroupProfileRootView::onDeleteMgMsgNotification(const pf::core::Notification&) {
   if (tableView_) {
-    const auto selected = tableView_->indexPathForSelectedRow();
-    tableView_->reloadData();
-    if (selected) tableView_->setSeclectedRowByRowPath(*selected);
+    // The broadcast rows keep the selected message where it now lies; the
+    // member rows show no message, their selected place is kept.
+    if (curListType_ == kMembers)
+      tableView_->reloadDataKeepingSelectedMessage(*memberAdapter_);
+    else
+      tableView_->reloadDataKeepingSelectedMessage(*broadcastAdapter_);
   }
   // The message total may have changed.
   facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);

@@ -103,10 +103,9 @@ void NRMicroGroupTimelineViewController::engineReleased(const pf::core::Notifica
   timelineView_->reloadData();
 }
 
+// The selected row stays on its own message when another leaves the list.
 void NRMicroGroupTimelineViewController::onDeleteMgTimelineNotification(const pf::core::Notification&) {
-  const auto selected = timelineView_->indexPathForSelectedRow();
-  timelineView_->reloadData();
-  if (selected) timelineView_->setSeclectedRowByRowPath(*selected);
+  timelineView_->reloadDataKeepingSelectedMessage(*timelineAdapter_);
 }
 
 void NRMicroGroupTimelineViewController::willAnimateRotationToInterfaceOrientation(int orientation, double) {

@@ -14,9 +14,11 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/IndexPath.h"
 #include "pf/ui/TableViewCell.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
 #include "settings_diagnostics/NRThemeManager.h"
 #include "storage/NRUnityCacheManager.h"
 #include "timeline_ui/BaseTimelineCell.h"
+#include "timeline_ui/NRBasePageViewAdapter.h"
 #include "timeline_ui/NRBasePageViewDelegate.h"
 #include "timeline_ui/NRGetMoreTableViewCell.h"
 #include "timeline_ui/NRLoadFinishTableViewCell.h"
@@ -433,6 +435,33 @@ void NRBasePageView::deselectCurSeclectedRow() {
 
 void NRBasePageView::setSeclectedRowByRowPath(const IndexPath& indexPath) {
   timelineView_->selectRowAtIndexPath(indexPath, false, pf::ui::TableViewScrollPosition::None);
+}
+
+// The message whose row is selected is read from the row's cell, which still
+// shows it when the list under it has already changed. A selected row that
+// shows no message (a member, an account) keeps its place.
+void NRBasePageView::reloadDataKeepingSelectedMessage(NRBasePageViewAdapter& adapter) {
+  const auto selected = timelineView_->indexPathForSelectedRow();
+  std::int64_t selectedId = 0;
+  if (selected) {
+    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(timelineView_->cellForRowAtIndexPath(*selected));
+    if (cell && cell->contentLayout() && cell->contentLayout()->dataMsgRecord())
+      selectedId = cell->contentLayout()->dataMsgRecord()->msgId();
+  }
+  reloadData();
+  if (!selected) return;
+  if (selectedId == 0) {
+    setSeclectedRowByRowPath(*selected);
+    return;
+  }
+  const int n = adapter.getDataCountFromCore();
+  for (int i = 0; i < n; ++i) {
+    auto r = adapter.getDataMsgRecordByIndex(static_cast<unsigned>(i));
+    if (r && r->msgId() == selectedId) {
+      setSeclectedRowByRowPath(IndexPath{selected->section, i});
+      return;
+    }
+  }
 }
 
 void NRBasePageView::rightViewRemoved() {

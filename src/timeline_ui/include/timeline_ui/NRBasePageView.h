@@ -23,6 +23,7 @@ namespace pf::core {
 struct Notification;
 class Timer;
 }  // namespace pf::core
+class NRBasePageViewAdapter;
 class NRBasePageViewDelegate;
 class NRGetMoreTableViewCell;
 class NRLoadFinishTableViewCell;
@@ -121,6 +122,9 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   bool canResponseSeclected();
   void deselectCurSeclectedRow();
   void setSeclectedRowByRowPath(const pf::ui::IndexPath& indexPath);
+  // Reloads the rows and selects again the message selected before, wherever
+  // it now lies (nothing when it left).
+  void reloadDataKeepingSelectedMessage(NRBasePageViewAdapter& adapter);
   void rightViewRemoved();
 
   // ---- Placeholder and rotation ----
