@@ -515,6 +515,63 @@ TEST_F(ConversationTest, AMessageTheStoreHasNoRoomForIsToldAtOnceAndStoredOnceTh
   EXPECT_EQ(stored(), (std::vector<std::string>{"wwwwwwww 2", "text 101 0"}));
 }
 
+// The conversation list's entry shows the conversation's newest message, a
+// failed one of this device included, as the conversation shows it: a
+// refresh that brings messages older than the failed one leaves it there,
+// in the cache and in the store.
+TEST_F(ConversationTest, TheListEntryKeepsTheConversationsNewestMessageFailedOnesIncluded) {
+  auto s = openConversation({101});
+  server_.enqueue(CommandReply::httpError(500));
+  s->sendPrivateMessage("停服私信三");
+  ASSERT_TRUE(waitFor([&] { return states(s) == std::vector<std::int32_t>{0, 2}; }));
+  const std::int64_t failed = s->getPrivateMessageByIndex(1)->serialId();
+  const auto listShows = [&] {
+    for (std::int32_t i = 0; i < caches_->numbersOfMsgRecordOfDataSourceForMainPage(); ++i) {
+      auto r = caches_->msgRecordForCurIndexMainPage(i);
+      if (r && r->messageRecord())
+        return r->messageRecord()->content().value_or("") + " " + std::to_string(r->msgState());
+    }
+    return std::string("nothing");
+  };
+  const auto stored = [&] {
+    for (const auto& entry : storedList())
+      if (entry.second == failed) return true;
+    return false;
+  };
+  ASSERT_EQ(listShows(), "停服私信三 2");
+  ASSERT_TRUE(stored());
+
+  // The service back: the refresh brings a message newer than 101 and older
+  // than the failed one.
+  server_.enqueue(CommandReply::answer(privateAnswer(kPartner, {102, 101})));
+  s->refreshData(20, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !recorder_->events.empty() && recorder_->events.back().rfind("refresh", 0) == 0; }));
+  ASSERT_GE(s->getCount(), 2);
+  EXPECT_EQ(s->getPrivateMessageByIndex(s->getCount() - 2)->messageRecord()->msgId(), 102);
+  EXPECT_EQ(s->getPrivateMessageByIndex(s->getCount() - 1)->serialId(), failed);
+  EXPECT_EQ(listShows(), "停服私信三 2");
+  EXPECT_TRUE(stored());
+}
+
+// The input's words a refused save holds go in with the next write of the
+// conversation that the store takes (here a message sent), nothing typed.
+TEST_F(ConversationTest, HeldInputWordsGoInWithTheNextWriteTheStoreTakes) {
+  auto s = openConversation({101});
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_EQ(db->execute("CREATE TRIGGER refuseWords BEFORE INSERT ON PrivateMsgSessionMode "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            kNRStoreOk);
+  EXPECT_NE(s->saveInputText("还没写完"), kNRStoreOk);
+  ASSERT_EQ(db->execute("DROP TRIGGER refuseWords"), kNRStoreOk);
+  EXPECT_EQ(s->loadInputText(), "还没写完");
+  EXPECT_EQ(caches_->loadPrivateMsgSessionMode(kPartner), nullptr);
+  server_.enqueue(CommandReply::stalled());
+  s->sendPrivateMessage("另一条");
+  auto mode = caches_->loadPrivateMsgSessionMode(kPartner);
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->textContent(), std::optional<std::string>("还没写完"));
+}
+
 TEST_F(ConversationTest, ACancelledQueueLeavesTheSendFailed) {
   auto s = openConversation({});
   server_.enqueue(CommandReply::stalled());

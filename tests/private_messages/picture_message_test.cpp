@@ -17,6 +17,8 @@
 #include "pf/gfx/ImageCodec.h"
 #include "logic/NRRichMediaUploader.h"
 #include "protocol/NRSpecialisedHandlers.h"
+#include "storage/Database.h"
+#include "storage/NRPersistentStore.h"
 #include "storage/StoreResult.h"
 
 namespace pm_test {
@@ -348,6 +350,68 @@ TEST_F(PictureMessageTest, APictureWhoseFileCannotBeWrittenIsSaidNotKeptAndIsSen
   ASSERT_EQ(uploads_.commands().size(), 2u);
   EXPECT_EQ(uploads_.commands().back().body->bytes("picData"), first);
   EXPECT_EQ(fileBytes(path), *first);
+}
+
+// Every write of the conversation that the store refuses is told: a failed
+// message deleted here, a delivered one deleted (when it is marked leaving
+// and when it goes), and a picture's address written after its upload while
+// its post is not answered yet.
+TEST_F(PictureMessageTest, EveryRefusedWriteOfTheConversationIsTold) {
+  auto s = openConversation({102, 101});
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  const auto refuse = [&](bool on) {
+    if (on) {
+      ASSERT_EQ(db->execute("CREATE TRIGGER refuseAdd BEFORE INSERT ON PrivateMsgSessionPage "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                kNRStoreOk);
+      ASSERT_EQ(db->execute("CREATE TRIGGER refuseDrop BEFORE DELETE ON PrivateMsgSessionPage "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                kNRStoreOk);
+    } else {
+      ASSERT_EQ(db->execute("DROP TRIGGER refuseAdd"), kNRStoreOk);
+      ASSERT_EQ(db->execute("DROP TRIGGER refuseDrop"), kNRStoreOk);
+    }
+  };
+  const std::string told = "not stored " + std::to_string(kNRStoreErrorSql);
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // with room
+    std::function<void()> act;     // refused
+    std::function<bool()> done;
+  } cases[] = {
+      {"a failed message deleted here",
+       [&] {
+         server_.enqueue(CommandReply::httpError(500));
+         s->sendPrivateMessage("发不出去");
+         ASSERT_TRUE(waitFor([&] { return s->getPrivateMessageByIndex(s->getCount() - 1)->msgState() == 2; }));
+       },
+       [&] { s->deleteMessageWithIndexs({s->getCount() - 1}); },
+       [&] { return s->getCount() == 2; }},
+      {"a delivered message deleted",
+       [&] { server_.enqueue(CommandReply::answer()); },
+       [&] { s->deleteMessageWithIndexs({0}); },
+       [&] { return s->getCount() == 1 && !s->isDeletingMsg(); }},
+      {"a picture's address after its upload",
+       [&] {
+         uploads_.enqueue(
+             CommandReply::answer(picAnswer("http://pic.example/held")).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+         server_.enqueue(CommandReply::stalled());
+         sendPicture(s);
+         ASSERT_TRUE(uploads_.waitForCommands(1));
+       },
+       [&] { uploads_.release(); },
+       [&] { return !commandsNamed("postMsg").empty() && s->upLoadImageCache().empty(); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    recorder_->events.clear();
+    refuse(true);
+    c.act();
+    EXPECT_TRUE(waitFor(c.done));
+    EXPECT_EQ(std::count(recorder_->events.begin(), recorder_->events.end(), told), 1);
+    refuse(false);
+  }
 }
 
 }  // namespace

@@ -294,6 +294,120 @@ TEST_F(ConversationPage, ChecksDriveTheDeleteBar) {
   EXPECT_TRUE(page_->tableView()->getTableEditState());
 }
 
+// In delete mode every row's selection circle stands beside its own bubble,
+// whatever the row's kind and height, rows drawn again by a reload and rows
+// that took over a cell of another height included, in both orientations.
+TEST_F(ConversationPage, TheSelectionCircleStandsBesideItsBubbleInEveryRow) {
+  const std::vector<Line> lines{
+      {512, "嗯", 2},
+      {511, "我的照片", 2, "http://pic.example/own.jpg"},
+      {510, "好的，那就周六早上八点在地铁站见，不见不散！好的，那就周六早上八点在地铁站见，不见不散！好的，那就周六早上八点在地铁站见，不见不散！", 2},
+      {509, "好", 1},
+      {508, "山顶的照片", 1, "http://pic.example/mountain.jpg"},
+      {507, "我把路线图发给你了 #爬山# 看看怎么样，好的，那就周六早上八点在地铁站见，不见不散！好的，那就周六早上八点在地铁站见，不见不散！", 1},
+      {506, "嗯", 1},
+      {505, "湖边的照片", 2, "http://pic.example/lake.jpg"},
+      {504, "周末一起去爬山吗？", 1},
+  };
+  for (int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    server_.enqueue(CommandReply::answer(conversationPage(lines)));
+    open(orientation);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == static_cast<long>(lines.size()); }));
+    advance(1);
+    tapView(page_->switchModeButton());
+    advance(1);
+    // Top to bottom and back: cells of one height go to rows of another.
+    for (long pass = 0; pass < 2; ++pass) {
+      for (long i = 0; i < rows(); ++i) {
+        const long r = pass == 0 ? i : rows() - 1 - i;
+        auto cell = cellAt(r);
+        ASSERT_TRUE(cell && cell->checkView()) << r;
+        advance(1);
+        auto bubble = cell->conversationContent()->bubbleView();
+        ASSERT_TRUE(bubble) << r;
+        const auto circle = cell->checkView()->convertRectToView(cell->checkView()->bounds(), cell.get());
+        const auto shape = bubble->convertRectToView(bubble->bounds(), cell.get());
+        EXPECT_NEAR(circle.midY(), cell->bounds().size.height / 2, 0.5) << "row " << r;
+        EXPECT_GE(circle.midY(), shape.minY()) << "row " << r << " circle below its bubble's top";
+        EXPECT_LE(circle.midY(), shape.maxY()) << "row " << r << " circle below its bubble";
+      }
+      page_->tableView()->reloadData();
+      settle();
+    }
+    page_->scrollViewToButtom();
+    advance(1);
+    writeWindow(orientation == 1 ? "conversation_delete_mode_portrait.png" : "conversation_delete_mode_landscape.png");
+    page_.reset();
+    stack_->removeFromSuperview();
+    stack_.reset();
+    settle();
+  }
+}
+
+// In delete mode what is chosen is the message the tapped row showed: the
+// conversation changed under rows not yet drawn again (a message deleted
+// elsewhere left it) chooses neither the message below nor a message that
+// is gone, and the count and the deletion follow the messages chosen.
+TEST_F(ConversationPage, WhatIsChosenIsTheMessageTheRowShowed) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  tapView(page_->switchModeButton());
+  advance(1);
+  auto table = page_->tableView()->timelineView();
+  auto bar = page_->deleteBtnView();
+  const auto tapRow = [&](long r) {
+    const auto rect = table->rectForRowAtIndexPath({0, r});
+    touches_->tap(inWindow(*table, {240, rect.origin.y + rect.size.height / 2 - table->contentOffset().y}));
+    advance(0.6);
+  };
+  const auto chosen = [&] {
+    std::vector<std::int64_t> ids;
+    for (long r = 0; r < page_->adapter()->rowCount(); ++r)
+      if (auto record = page_->adapter()->recordAtRow(r); record && record->isChecked())
+        ids.push_back(record->messageRecord()->msgId());
+    return ids;
+  };
+  // Rows, oldest first: 501 502 503 504 505. 503 leaves the conversation
+  // before the page is told.
+  ASSERT_EQ(caches_->removeMsgsGoneFromServerForSessionPage("DAVE", {501, 502, 504, 505}, 501), 1);
+  tapRow(3);  // shows 504
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{504}));
+  EXPECT_EQ(bar->label()->text(), "删除(1)");
+  EXPECT_EQ(rows(), 4) << "the rows are drawn as they are now";
+  // 501 leaves the same way; its row is tapped: nothing more is chosen.
+  ASSERT_EQ(caches_->removeMsgsGoneFromServerForSessionPage("DAVE", {502, 504, 505}, 501), 1);
+  tapRow(0);
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{504}));
+  EXPECT_EQ(bar->label()->text(), "删除(1)");
+  EXPECT_EQ(rows(), 3);
+
+  // A chosen message that leaves takes its count with it.
+  tapRow(0);  // 502
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{502, 504}));
+  EXPECT_EQ(bar->label()->text(), "删除(2)");
+  ASSERT_EQ(caches_->removeMsgsGoneFromServerForSessionPage("DAVE", {504, 505}, 502), 1);
+  page_->dataSourceNeedReload(0);
+  settle();
+  EXPECT_EQ(chosen(), (std::vector<std::int64_t>{504}));
+  EXPECT_EQ(bar->label()->text(), "删除(1)");
+
+  server_.enqueue(CommandReply::answer());
+  const std::size_t before = server_.commands().size();
+  page_->onPrivateMessageDeleteCallBack();
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 1; }));
+  std::vector<CommandRecord> deletes;
+  for (std::size_t i = before; i < server_.commands().size(); ++i)
+    if (server_.commands()[i].functionName == "deletePriMsg") deletes.push_back(server_.commands()[i]);
+  ASSERT_EQ(deletes.size(), 1u);
+  CommandAttrs expected;
+  expected.set("msgIdList", std::vector<std::int64_t>{504});
+  EXPECT_EQ(deletes[0].body->map().at("msgIdList"), expected.map().at("msgIdList"));
+  advance(1);
+}
+
 TEST_F(ConversationPage, KeyboardAndBoardRaiseTheInputBarByTheirDifference) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);
@@ -627,6 +741,51 @@ TEST_F(ConversationPage, UnsentWordsTheDiskHasNoRoomForAreSaidOnceAndStoredWithR
     EXPECT_TRUE(pumpUntil(saying));
   }
   advance(3);
+}
+
+// Words the store refused are written once it has room again without a
+// further key (at the next refresh tick). Refused again after they were
+// kept, that is said again; a conversation closed with its words still
+// refused says so as it closes, and they are kept once there is room.
+TEST_F(ConversationPage, RefusedWordsAreWrittenOnceThereIsRoomAndSaidAtTheClose) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto tips = NRTipsView::shareInstance();
+  const std::string notKept = "存储空间已满，未发送的文字未能保存到本机";
+  const auto saying = [&] { return tips->isShown() && tips->labelInfo()->text() == notKept; };
+  const auto stored = [&] {
+    auto mode = caches_->loadPrivateMsgSessionMode("dave");
+    return mode ? mode->textContent().value_or("") : std::string("nothing");
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->inputView()->insertText("还没写完");
+    EXPECT_TRUE(pumpUntil(saying));
+  }
+  advance(3);
+  ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+  EXPECT_EQ(stored(), "nothing");
+
+  // Room again: the next tick writes them, nothing typed.
+  server_.enqueue(CommandReply::answer(conversationPage({})));
+  advance(10);
+  EXPECT_TRUE(pumpUntil([&] { return stored() == "还没写完"; }));
+  EXPECT_FALSE(tips->isShown());
+
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    page_->inputView()->insertText("呢");
+    EXPECT_TRUE(pumpUntil(saying)) << "refused again after they were kept";
+    advance(3);
+    ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+    page_->onCloseButtonCallBack();
+    EXPECT_TRUE(pumpUntil(saying)) << "closed with its words refused";
+  }
+  advance(3);
+  EXPECT_TRUE(pumpUntil([&] { return stored() == "还没写完呢"; })) << "kept once there is room";
 }
 
 // A camera picture goes to the album too; when the disk has no room for it

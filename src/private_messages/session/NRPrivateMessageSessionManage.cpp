@@ -93,6 +93,14 @@ void NRPrivateMessageSessionManage::removeEngineDelegate(const NRPrivateMsgEngin
                        delegateArray_.end());
 }
 
+int NRPrivateMessageSessionManage::showNewestOnList() {
+  auto cache = cachesInPrivateMessageSessionManage();
+  auto newest = cache->msgRecordForCurIndexSessionPage(0, hostId_);
+  if (!newest || !newest->messageRecord()) return kNRStoreOk;
+  return cache->updateMsgRecordAndDataForMainPage(
+      newest, cache->msgDataForMsgIdOfSessionPage(newest->messageRecord()->msgId(), hostId_), hostId_);
+}
+
 void NRPrivateMessageSessionManage::notifyOwner() {
   if (auto owner = owner_.lock()) owner->notifyReloadDataForMainPage();
 }
@@ -219,8 +227,7 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     }
     report([height](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(height); });
     if (count > 0) {
-      cache->updateMsgRecordAndDataForMainPage(cache->msgRecordForCurIndexSessionPage(0, hostId_),
-                                               cache->msgDataForCurIndexOfSessionPage(0, hostId_), hostId_);
+      showNewestOnList();
       notifyOwner();
     }
     report([&](NRPrivateMsgEngineDelegate& d) { d.getMoreDataFinish(hasNext, ret, count, isShield, context); });
@@ -238,9 +245,9 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
         cache->updateUnredMsgCntForMsgRecordOfMainPage(0, hostId_);
         notifyOwner();
       } else {
-        auto newest = cache->newestMsgRecordForRefreshOfSessionPage(hostId_);
-        auto newestData = cache->newestMsgDataForRefreshOfSessionPage(hostId_);
-        if (newest) cache->updateMsgRecordAndDataForMainPage(newest, newestData, hostId_);
+        // The newest of the conversation, not of the answer: a message of
+        // this device that failed or is being sent may be newer.
+        showNewestOnList();
         cache->updateUnredMsgCntForMsgRecordOfMainPage(0, hostId_);
         notifyOwner();
         report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(NRPrivateMsgEngineDelegate::kNewestEndChanged); });
@@ -299,6 +306,12 @@ std::string NRPrivateMessageSessionManage::loadInputText() const {
   if (unwrittenInputText_) return *unwrittenInputText_;
   auto mode = cachesInPrivateMessageSessionManage()->loadPrivateMsgSessionMode(hostId_);
   return mode ? mode->textContent().value_or(std::string()) : std::string();
+}
+
+int NRPrivateMessageSessionManage::retryInputText() {
+  if (!unwrittenInputText_) return kNRStoreOk;
+  const std::string held = *unwrittenInputText_;
+  return saveInputText(held);
 }
 
 int NRPrivateMessageSessionManage::saveInputText(const std::string& text) {

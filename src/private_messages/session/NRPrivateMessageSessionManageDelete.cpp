@@ -83,7 +83,8 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
     // end after the server took it and before its answer, they do not show
     // again at the next start.
     context->serverIds.insert(serverIds.begin(), serverIds.end());
-    cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, true);
+    tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, context->serverIds, true),
+                    deletionKey(context->serverIds));
     auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
     if (handler) {
       pending_.emplace_back(request, handler);
@@ -110,7 +111,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
       networkRequestCache_.erase(it);
     }
   }
-  deleteFinishedLocally(context->records);
+  deleteFinishedLocally(context->records, context->records.empty() ? -1 : context->records.front()->serialId());
   updateSendingFlag();
   report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(0); });
   notifyOwner();
@@ -119,7 +120,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
 }
 
 void NRPrivateMessageSessionManage::deleteFinishedLocally(
-    const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records) {
+    const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key) {
   // The chosen records are found again by identity: rows may have moved
   // while a deletion was under way.
   const std::int32_t count = getCount();
@@ -132,7 +133,8 @@ void NRPrivateMessageSessionManage::deleteFinishedLocally(
     if (record->messageRecord()) ids.insert(record->messageRecord()->msgId());
     if (record->msgState() != kStateDelivered && record->msgState() != kStateSent) dropLocalPicture(record);
   }
-  cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids);
+  tellIfNotStored(cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids),
+                  key);
 }
 
 void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {
@@ -154,7 +156,7 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   } else {
     // Answered "nothing to remove": deleted already by another client of the
     // account, so they go here as well.
-    if (context) deleteFinishedLocally(context->records);
+    if (context) deleteFinishedLocally(context->records, deletionKey(context->serverIds));
     notifyOwner();
   }
   // Refused: the messages are stored again; deleted: nothing is left to store.
@@ -164,7 +166,13 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
 }
 
 void NRPrivateMessageSessionManage::deletionEnded(const std::set<std::int64_t>& serverIds) {
-  if (!serverIds.empty()) cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false);
+  if (!serverIds.empty())
+    tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false),
+                    deletionKey(serverIds));
+}
+
+std::int64_t NRPrivateMessageSessionManage::deletionKey(const std::set<std::int64_t>& serverIds) {
+  return serverIds.empty() ? -1 : *serverIds.begin();
 }
 
 std::set<std::int64_t> NRPrivateMessageSessionManage::deletionIds(const std::shared_ptr<NRBaseRequest>& request) {

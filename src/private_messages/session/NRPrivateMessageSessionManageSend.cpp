@@ -123,18 +123,20 @@ void NRPrivateMessageSessionManage::createPrivateMsgForSendOperation(const std::
   stored->setMessage(message);
 
   auto cache = cachesInPrivateMessageSessionManage();
-  cache->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
+  const int inserted = cache->insertMsgRecordForSendingOfSessionPage(record, stored, user, hostId_);
   // The list shows the conversation's new message at once: a conversation
-  // started here is listed, and kept with it, before any answer comes. This
-  // write also writes the conversation again: its result is the one told.
-  const int kept = cache->updateMsgRecordAndDataForMainPage(record, stored, hostId_);
+  // started here is listed, and kept with it, before any answer comes. Either
+  // write refused is told: the list's may find room where the message did not.
+  const int listed = cache->updateMsgRecordAndDataForMainPage(record, stored, hostId_);
   notifyOwner();
-  tellIfNotStored(kept, serial);
+  tellIfNotStored(inserted != kNRStoreOk ? inserted : listed, serial);
 }
 
 void NRPrivateMessageSessionManage::tellIfNotStored(int storeResult, std::int64_t serial) {
   if (storeResult == kNRStoreOk) {
     toldNotStored_.clear();
+    // The store takes writes again: the input's words it refused go in too.
+    retryInputText();
     return;
   }
   // No account's store open: nothing of any page is written, nothing to tell.
@@ -255,7 +257,7 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   const std::string* url = info[kKeyForMsgPicUploadImageUrl].string();
   if (success && url) {
     unwrittenPictures_.erase(taskId);
-    cachesInPrivateMessageSessionManage()->updateImageUrlsForSendMsg(taskId, *url, hostId_);
+    tellIfNotStored(cachesInPrivateMessageSessionManage()->updateImageUrlsForSendMsg(taskId, *url, hostId_), taskId);
     if (!relSend(*url, taskId, true)) {
       markFailed(recordForSerial(taskId), taskId, kStateFailed);
       updateSendingFlag();
@@ -289,22 +291,20 @@ void NRPrivateMessageSessionManage::markFailed(const std::shared_ptr<NRDataPriva
   if (!record) return;
   record->setMsgState(state);
   auto cache = cachesInPrivateMessageSessionManage();
-  cache->updateMsgStateForSendMsgOfSessionPage(serial, state, hostId_, 0);
-  const int kept =
-      cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(serial, hostId_), hostId_);
+  const int written = cache->updateMsgStateForSendMsgOfSessionPage(serial, state, hostId_, 0);
+  const int listed = showNewestOnList();
   notifyOwner();
-  tellIfNotStored(kept, serial);
+  tellIfNotStored(written != kNRStoreOk ? written : listed, serial);
 }
 
 void NRPrivateMessageSessionManage::confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record,
                                                 std::int64_t serial, std::int64_t realId) {
   auto cache = cachesInPrivateMessageSessionManage();
-  cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateSent, hostId_, realId);
-  const int kept =
-      cache->updateMsgRecordAndDataForMainPage(record, cache->msgDataForMsgIdOfSessionPage(realId, hostId_), hostId_);
-  notifyOwner();
+  const int written = cache->updateMsgStateForSendMsgOfSessionPage(serial, kStateSent, hostId_, realId);
   cache->sortMsgRecordListForSessionPage(hostId_);
-  tellIfNotStored(kept, serial);
+  const int listed = record ? showNewestOnList() : kNRStoreOk;
+  notifyOwner();
+  tellIfNotStored(written != kNRStoreOk ? written : listed, serial);
 }
 
 void NRPrivateMessageSessionManage::sendPrivateMsgNotification(const pf::core::Notification& notification) {

@@ -75,8 +75,17 @@ void NRPrivateMsgConversationCell::setChecked(bool checked) {
   if (!editingMode_) checkView_->setAlpha(0);
 }
 
-// The swipe of the conversation list has no meaning here.
-void NRPrivateMsgConversationCell::layoutSubviews() { BaseTimelineCell::layoutSubviews(); }
+// The swipe of the conversation list has no meaning here. The check mark
+// stays at half the cell's height: a cell taken over by a row of another
+// height (a reload, a scroll) gets its new height after its edit state was
+// set.
+void NRPrivateMsgConversationCell::layoutSubviews() {
+  BaseTimelineCell::layoutSubviews();
+  if (!checkView_) return;
+  const double middle = bounds().size.height / 2;
+  const auto centre = checkView_->center();
+  if (centre.y != middle) checkView_->setCenter({centre.x, middle});
+}
 
 void NRPrivateMsgConversationCell::setEditing(bool editing, bool animated) {
   if (editing == editingMode_) return;

@@ -402,12 +402,16 @@ void NRPrivateMessageDetailView::handleTimer() {
     stopTimer();
     return;
   }
+  retryHeldInput(false);
   if (tableView_->getTableEditState()) return;
   if (!manager()->isCanRefreshSessionData(partnerId())) return;
   adapter_->refreshDataWithTableView(*tableView_);
 }
 
-void NRPrivateMessageDetailView::rightViewRemoved() { stopTimer(); }
+void NRPrivateMessageDetailView::rightViewRemoved() {
+  stopTimer();
+  retryHeldInput(true);
+}
 
 // ---- Answers ---------------------------------------------------------------------------------------
 
@@ -450,6 +454,8 @@ void NRPrivateMessageDetailView::dataSourceNeedReload(std::int32_t offset) {
   }
   tableView_->reloadData();
   if (offset == 0 || offset == NRPrivateMsgEngineDelegate::kNewestEndChanged) scrollViewToButtom();
+  // Chosen messages that left the conversation no longer count.
+  if (tableView_->getTableEditState()) setDeleteBtnRecordNum(static_cast<int>(adapter_->recountChecked()));
 }
 
 void NRPrivateMessageDetailView::sendMessageFinished(std::int32_t code) {
@@ -657,6 +663,7 @@ void NRPrivateMessageDetailView::reSendPrivateMessage(const std::shared_ptr<NRDa
 }
 
 void NRPrivateMessageDetailView::onCloseButtonCallBack() {
+  retryHeldInput(true);
   closeFaceBoard();
   if (auto stack = navigationCtr()) stack->popViewWithAnimation(true);
 }

@@ -146,17 +146,47 @@ pf::ui::TableViewCellEditingStyle NRPrivateMessageDetailViewAdapter::editingStyl
   return pf::ui::TableViewCellEditingStyle::None;
 }
 
+long NRPrivateMessageDetailViewAdapter::rowOfMessage(const std::shared_ptr<NRDataPrivateMsgRecord>& shown) {
+  if (!shown) return -1;
+  const int rows = rowCount();
+  for (long r = 0; r < rows; ++r)
+    if (recordAtRow(r) == shown) return r;
+  // A refresh may have put the service's copy in the record's place.
+  if (!shown->messageRecord() || shown->msgState() == 1 || shown->msgState() == 2 || shown->msgState() == 4) return -1;
+  const std::int64_t id = idOf(*shown);
+  for (long r = 0; r < rows; ++r) {
+    auto record = recordAtRow(r);
+    if (record && record->messageRecord() && idOf(*record) == id) return r;
+  }
+  return -1;
+}
+
+std::uint32_t NRPrivateMessageDetailViewAdapter::recountChecked() {
+  std::uint32_t count = 0;
+  const int rows = rowCount();
+  for (long r = 0; r < rows; ++r)
+    if (auto record = recordAtRow(r); record && record->isChecked()) ++count;
+  checkCount_ = count;
+  return count;
+}
+
 void NRPrivateMessageDetailViewAdapter::didSelectRowAtIndexPath(const pf::ui::IndexPath& ip, pf::ui::TableView& table) {
   table.deselectRowAtIndexPath(ip, true);
   if (!table.isEditing()) return;
-  auto record = recordAtRow(ip.row);
-  if (!record) return;
-  record->setIsChecked(!record->isChecked());
-  if (record->isChecked())
-    ++checkCount_;
-  else if (checkCount_ > 0)
-    --checkCount_;
-  if (auto cell = std::dynamic_pointer_cast<NRPrivateMsgConversationCell>(table.cellForRowAtIndexPath(ip)))
+  // What is chosen is the message the row showed when it was tapped: the
+  // conversation may have changed under rows not drawn again yet (a message
+  // deleted elsewhere left it), and the row's index would name another.
+  auto cell = std::dynamic_pointer_cast<NRPrivateMsgConversationCell>(table.cellForRowAtIndexPath(ip));
+  auto shown = cell ? cell->privateRecord() : nullptr;
+  if (!shown) shown = recordAtRow(ip.row);
+  const long row = rowOfMessage(shown);
+  auto record = row >= 0 ? recordAtRow(row) : nullptr;
+  if (record) record->setIsChecked(!record->isChecked());
+  if (record && row == ip.row && cell && cell->privateRecord() == record) {
     cell->setChecked(record->isChecked());
-  if (auto d = delegate_.lock()) d->setDeleteBtnRecordNum(static_cast<int>(checkCount_));
+  } else {
+    // Gone, or shown at another row now: the rows are drawn as they are.
+    table.reloadData();
+  }
+  if (auto d = delegate_.lock()) d->setDeleteBtnRecordNum(static_cast<int>(recountChecked()));
 }

@@ -187,6 +187,8 @@ void NRPrivateMessageDetailView::inputTextDidChange(YLPrivateMessageInputView& b
   if (text == *keptInputText_) return;
   auto s = session();
   if (!s) return;
+  // Kept meanwhile (a retry with room): a new refusal is said again.
+  if (!s->isInputTextHeld()) inputNotKeptTold_ = false;
   const int result = s->saveInputText(text);
   if (result == kNRStoreOk) {
     keptInputText_ = text;
@@ -195,11 +197,30 @@ void NRPrivateMessageDetailView::inputTextDidChange(YLPrivateMessageInputView& b
   }
   if (inputNotKeptTold_) return;
   inputNotKeptTold_ = true;
+  tellInputNotKept(result);
+}
+
+void NRPrivateMessageDetailView::tellInputNotKept(int storeResult) {
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   tips->showFailedTips(
-      pmui::localized(NRConfig::notKeptKeyWithNoRoom("str_pm_input_not_kept", result == kNRStoreErrorFull)), 2.0,
+      pmui::localized(NRConfig::notKeptKeyWithNoRoom("str_pm_input_not_kept", storeResult == kNRStoreErrorFull)), 2.0,
       false);
+}
+
+// Words a refused save holds are written again at each refresh tick; when
+// the conversation closes with them still refused, that is said then.
+void NRPrivateMessageDetailView::retryHeldInput(bool closing) {
+  auto s = session();
+  if (!s || !s->isInputTextHeld()) return;
+  const std::string held = s->loadInputText();
+  const int result = s->retryInputText();
+  if (result == kNRStoreOk) {
+    keptInputText_ = held;
+    inputNotKeptTold_ = false;
+    return;
+  }
+  if (closing) tellInputNotKept(result);
 }
 
 void NRPrivateMessageDetailView::viewRectChange(float d) {

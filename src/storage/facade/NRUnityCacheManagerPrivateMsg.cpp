@@ -189,10 +189,10 @@ int NRUnityCacheManager::updateMsgStateForSendMsgOfSessionPage(std::int64_t msgI
   return savePrivateMsgPagesToLocal(sessionId);
 }
 
-void NRUnityCacheManager::updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl,
-                                                    const std::string& sessionId) {
+int NRUnityCacheManager::updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl,
+                                                   const std::string& sessionId) {
   getPrivateMsgCacherForSessionPage(sessionId)->updateImageUrlsForSendMsg(msgId, imageUrl);
-  savePrivateMsgPagesToLocal(sessionId);
+  return savePrivateMsgPagesToLocal(sessionId);
 }
 
 std::shared_ptr<NRDataPrivateMessage> NRUnityCacheManager::msgDataForCurIndexOfSessionPage(
@@ -200,15 +200,15 @@ std::shared_ptr<NRDataPrivateMessage> NRUnityCacheManager::msgDataForCurIndexOfS
   return getPrivateMsgCacherForSessionPage(sessionId)->msgDataForCurIndex(index);
 }
 
-void NRUnityCacheManager::removeMsgRecordAndDataForSessionPage(const std::set<std::int32_t>& positions,
-                                                               const std::string& sessionId,
-                                                               const std::set<std::int64_t>& delMsgIdSet) {
+int NRUnityCacheManager::removeMsgRecordAndDataForSessionPage(const std::set<std::int32_t>& positions,
+                                                              const std::string& sessionId,
+                                                              const std::set<std::int64_t>& delMsgIdSet) {
   const auto session = getPrivateMsgCacherForSessionPage(sessionId);
   session->removeMsgRecordAndData(positions, delMsgIdSet);
-  afterSessionMsgsRemoved(session, sessionId);
+  return afterSessionMsgsRemoved(session, sessionId);
 }
 
-void NRUnityCacheManager::afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session,
+int NRUnityCacheManager::afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session,
                                                   const std::string& sessionId) {
   const auto list = getPrivateMsgCacherForMainPage();
   if (session->numbersOfMsgRecordForDataSource() > 0) {
@@ -217,7 +217,7 @@ void NRUnityCacheManager::afterSessionMsgsRemoved(const std::shared_ptr<NRPrivat
   } else {
     list->removeRecordForMainPage(sessionId);
   }
-  savePrivateMsgPagesToLocal(sessionId);
+  return savePrivateMsgPagesToLocal(sessionId);
 }
 
 std::int32_t NRUnityCacheManager::removeMsgsGoneFromServerForSessionPage(const std::string& sessionId,

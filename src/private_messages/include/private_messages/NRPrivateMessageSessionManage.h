@@ -89,8 +89,13 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // store under the partner; saving an empty text forgets them. A save the
   // store refuses (a StoreResult, kNRStoreErrorFull on a full disk) holds the
   // words for this run: they are loaded from memory until a save succeeds.
+  // The words are tried again at the next write of the conversation the
+  // store takes, and whenever the page asks (retryInputText).
   std::string loadInputText() const;
   int saveInputText(const std::string& text);
+  // Stores the words a refused save holds; kNRStoreOk when none are held.
+  int retryInputText();
+  bool isInputTextHeld() const { return unwrittenInputText_.has_value(); }
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).
@@ -117,6 +122,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   template <class F>
   void report(F call);
   void notifyOwner();
+  // The conversation list's entry takes the conversation's newest message
+  // (failed and unsent ones included); returns the store's result.
+  int showNewestOnList();
   std::shared_ptr<NRDataPrivateMsgRecord> recordForSerial(std::int64_t serial);
   void createPrivateMsgForSendOperation(const std::string& content, std::int64_t serial, std::int32_t type);
   void sendRichMedia(const pf::core::Bytes& data, std::int32_t dataType, std::int64_t serial);
@@ -129,7 +137,8 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void markFailed(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int32_t state);
   void confirmSent(const std::shared_ptr<NRDataPrivateMsgRecord>& record, std::int64_t serial, std::int64_t realId);
   // Tells the delegates when the write of the message of `serial` was
-  // refused by the store (once per message until a write succeeds).
+  // refused by the store (once per message until a write succeeds); a
+  // deletion is told under the id of its first message.
   void tellIfNotStored(int storeResult, std::int64_t serial);
   void finishPostAnswer(const std::shared_ptr<NRBaseResponse>& response, bool picture);
   void dropLocalPicture(const std::shared_ptr<NRDataPrivateMsgRecord>& record);
@@ -138,7 +147,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   void sessionListFailed(std::int32_t code);
   // Drops what a refresh's answer shows deleted elsewhere; returns how many.
   std::int32_t dropMessagesDeletedElsewhere(const NRGetPrivateMsgListResponse& page);
-  void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records);
+  // `key`: the deletion's, for telling a removal the store refused.
+  void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key);
+  static std::int64_t deletionKey(const std::set<std::int64_t>& serverIds);
   // A deletion asked of the server ended (answered or cancelled): what it
   // left in the conversation is stored again.
   void deletionEnded(const std::set<std::int64_t>& serverIds);

@@ -215,6 +215,8 @@ class NRPrivateMessageDetailView : public YLView,
   std::shared_ptr<pf::ui::Button> popoverAnchor_;
   std::shared_ptr<const pf::gfx::Image> previewImage_;
   bool loaded_ = false;
+  void tellInputNotKept(int storeResult);
+  void retryHeldInput(bool closing);
   // The input's words as the store keeps them (nullopt until read).
   std::optional<std::string> keptInputText_;
   // A write of the input's words failed and was said; cleared by one that succeeds.

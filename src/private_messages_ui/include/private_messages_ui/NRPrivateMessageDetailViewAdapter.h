@@ -35,6 +35,12 @@ class NRPrivateMessageDetailViewAdapter : public NRBasePageViewAdapter {
   void setCheckCount(std::uint32_t count) { checkCount_ = count; }
   std::optional<std::string> partnerId() const;
   std::shared_ptr<NRDataPrivateMsgRecord> recordAtRow(long row);
+  // The row showing the message of `shown` now (the same record, or the
+  // service's copy of a delivered one); -1 when it left the conversation.
+  long rowOfMessage(const std::shared_ptr<NRDataPrivateMsgRecord>& shown);
+  // The messages of the conversation chosen for deletion, counted again
+  // (chosen ones that left no longer count); the count is kept.
+  std::uint32_t recountChecked();
   int rowCount();
   std::shared_ptr<NRMsgDetailedCellLayout> layoutForRow(long row);
 

@@ -253,13 +253,13 @@ class NRUnityCacheManager : public pf::core::Object {
                                              const std::string& sessionId);
   int updateMsgStateForSendMsgOfSessionPage(std::int64_t msgId, std::int32_t msgState, const std::string& sessionId,
                                             std::int64_t realMsgId);
-  void updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl, const std::string& sessionId);
+  int updateImageUrlsForSendMsg(std::int64_t msgId, const std::string& imageUrl, const std::string& sessionId);
   std::shared_ptr<NRDataPrivateMessage> msgDataForCurIndexOfSessionPage(std::int32_t index,
                                                                         const std::string& sessionId);
   // Removes the records at `positions` and the messages of `delMsgIdSet`
   // from the conversation, then shows its new first message on the list, or
   // takes it off the list when nothing is left visible.
-  void removeMsgRecordAndDataForSessionPage(const std::set<std::int32_t>& positions, const std::string& sessionId,
+  int removeMsgRecordAndDataForSessionPage(const std::set<std::int32_t>& positions, const std::string& sessionId,
                                             const std::set<std::int64_t>& delMsgIdSet);
   // The messages of the conversation that a refresh's answer shows deleted
   // elsewhere leave (NRPrivateMsgCacher::removeMsgsTheServerNoLongerLists);
@@ -344,7 +344,7 @@ class NRUnityCacheManager : public pf::core::Object {
   int savePrivateMsgPagesToLocal(const std::string& sessionId);
   // After messages left a conversation: the list's row shows its newest
   // message (or goes with the conversation's last one), and both are stored.
-  void afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session, const std::string& sessionId);
+  int afterSessionMsgsRemoved(const std::shared_ptr<NRPrivateMsgCacher>& session, const std::string& sessionId);
   void runLeftLoad();
   void startInBackground(const std::string& name, std::function<void()> body);
   void msgSaveToLocalTimerFired();
