@@ -200,13 +200,20 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
     // would be answered first: a valid session, the picture the body's last
     // attribute, not empty, and the attributes ahead of it within their
     // bounds. Anything else goes the whole way.
-    if (command.functionName != "uploadPic") return std::nullopt;
+    //
+    // Before it, what the envelope alone decides: a command the service
+    // does not have, and one that needs a session without one the service
+    // knows (refused as not signed in whatever its body holds, one that
+    // would not decipher included). A client naming made-up sessions, or
+    // none, costs the service no deciphering, however large its bodies.
     const NRCommandEntry* entry = NRCommandSchema::shared().find(command.functionName);
-    const auto sid = command.envelope.string("sid");
-    if (!entry || !sid || sid->empty()) return std::nullopt;
-    const auto id = store_.sessionAccount(*sid);
-    const auto user = id ? store_.account(*id) : std::nullopt;
-    if (!user) return std::nullopt;
+    if (!entry) return gateReply(CommandReply::answer(envelopeError(kUnknownCommand)));
+    std::optional<AccountRow> user;
+    if (const auto sid = command.envelope.string("sid"); sid && !sid->empty())
+      if (const auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
+    if (!user && !kOpenCommands.count(command.functionName))
+      return gateReply(CommandReply::answer(envelopeError(kNotSignedIn)));
+    if (command.functionName != "uploadPic" || !user) return std::nullopt;
     const auto ahead = nrloop::CommandServer::bodyAhead(command, "picData");
     if (!ahead || ahead->length == 0) return std::nullopt;
     if (refusedField(*entry, ahead->before, settings_.maxContentBytes)) return std::nullopt;
@@ -219,6 +226,11 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
   } catch (const std::exception&) {
     return std::nullopt;  // answered the whole way
   }
+}
+
+nrloop::CommandReply SampleCommands::gateReply(nrloop::CommandReply reply) {
+  withSwitch(reply);
+  return reply;
 }
 
 void SampleCommands::withSwitch(nrloop::CommandReply& reply) {

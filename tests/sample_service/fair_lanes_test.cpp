@@ -1,7 +1,7 @@
 // Fair lanes: a client that keeps connections busy (requests back to back on
-// keep-alive connections, or one account's commands on many) takes one turn
-// of a lane's threads among the others; a newcomer gets the next free
-// thread. Checked by the order the handlers run in (the loopback server)
+// keep-alive connections, one account's commands on many, or a new
+// connection for every request) takes one turn of a lane's threads among the
+// others; a newcomer takes its turn behind those waiting. Checked by the order the handlers run in (the loopback server)
 // and by the answers counted around a bystander's (the program over HTTP).
 
 #include <gtest/gtest.h>
@@ -94,8 +94,9 @@ TEST(LoopbackFairLanes, AFreedThreadGoesToTheConnectionServedLongestAgo) {
 
 // With an owner per request (an account), an owner's connections share one
 // turn: x holds the thread and has two more requests waiting on connections
-// of their own, parked before y's; y goes next, then x's in the order they
-// came. Without owners each connection would be its own and y would be last.
+// of their own, parked before y's; the first of them goes next (x's request
+// came before y's), then y and the ownerless newcomer, then x's other.
+// Without owners each connection would be its own and y would be after both.
 TEST(LoopbackFairLanes, AnOwnersConnectionsTakeOneTurnAmongTheOthers) {
   nrloop::HttpServerLimits limits;
   limits.owner = [](const nrloop::HttpRequestRecord& r) { return r.header("X-Owner").value_or(""); };
@@ -114,7 +115,7 @@ TEST(LoopbackFairLanes, AnOwnersConnectionsTakeOneTurnAmongTheOthers) {
   ASSERT_TRUE(s.server.waitForRequests(5));
   s.release();
   ASSERT_TRUE(s.waitForCalls(5));
-  EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "y1", "c1", "x2", "x3"}));
+  EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "x2", "y1", "c1", "x3"}));
 }
 
 // The session a command's envelope names, read without its body.
