@@ -746,43 +746,6 @@ TEST(LoopbackServerLimits, AReplacedHandlerIsWaitedForAndNotCalledAgain) {
   EXPECT_EQ(secondNew, atReturn.oldCalls == 1);
 }
 
-// What the envelope alone decides is answered before the body is
-// deciphered, whatever the body holds: a command that needs a session
-// without one the service knows (made up, ended or none) is not signed in,
-// a command the service does not have is unknown. A command that needs no
-// session (a sign-in) goes the whole way with any session or none.
-TEST_F(SampleAbuseTest, WhatTheEnvelopeDecidesIsAnsweredWithoutDecipheringTheBody) {
-  const std::string sid = loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).body->string("sid").value_or("");
-  ASSERT_FALSE(sid.empty());
-  const CommandAttrs large = CommandAttrs().set("content", std::string(200000, 'x'));
-  const CommandAttrs home = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
-  const CommandAttrs signIn = CommandAttrs().set("un", "linxi").set("pwd", kSamplePassword);
-  struct Case {
-    const char* label;
-    const char* function;
-    CommandAttrs body;
-    std::string sid;
-    std::int32_t iRet, ret;
-    std::size_t deciphered;
-  };
-  const Case cases[] = {
-      {"a post with a made-up session", "postMsg", large, "made-up", 1, -99999, 0},
-      {"a home list with no session", "getMsgList", home, "", 1, -99999, 0},
-      {"a command the service does not have", "noSuchCommand", large, sid, -2, -99999, 0},
-      {"a sign-in with a made-up session", "login", signIn, "made-up", 0, 0, 1},
-      {"a sign-in with none", "login", signIn, "", 0, 0, 1},
-      {"a home list with a session", "getMsgList", home, sid, 0, 0, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::size_t deciphered = service_->bodiesDeciphered();
-    const Answer a = readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(c.function, c.body, c.sid)).body);
-    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + c.deciphered);
-    EXPECT_EQ(a.iRet(), c.iRet);
-    EXPECT_EQ(a.ret(), c.ret);
-  }
-}
-
 }  // namespace
 }  // namespace sample_test
 
@@ -926,7 +889,8 @@ TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDeciphering
 // a command the service does not have is unknown. A command that needs no
 // session (a sign-in) goes the whole way with any session or none.
 TEST_F(SampleAbuseTest, WhatTheEnvelopeDecidesIsAnsweredWithoutDecipheringTheBody) {
-  const std::string sid = loginFrom("127.0.0.1", "xiaoyu", kSamplePassword).body->string("sid").value_or("");
+  start();
+  const std::string sid = login();
   ASSERT_FALSE(sid.empty());
   const CommandAttrs large = CommandAttrs().set("content", std::string(200000, 'x'));
   const CommandAttrs home = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
