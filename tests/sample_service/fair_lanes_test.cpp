@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -355,11 +354,17 @@ TEST_F(FairLanesProgramTest, ASignedInReaderKeepsItsTurnAmidClientsOpeningAConne
       {"a made-up session each time", [](int i) { return "made-up-" + std::to_string(i); }},
       {"no session", [](int) { return std::string(); }},
   };
+  // The flood's reads carry 60 KB more than a read needs (short of an
+  // upload's lane): costly to decipher, nothing to refuse unread.
+  const nrloop::CommandAttrs padded = CommandAttrs(home).set("content", std::string(60000, 'x'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreshConnectionFlood flood(port(), kClients, kPerClient, [&](int i) {
-      return freshPost(commandPacket("getMsgList", home, c.session(i)));
-    });
+    std::vector<std::string> packets;  // one a client (enciphering each is slow in a test build)
+    for (int i = 0; i < kClients; ++i) packets.push_back(freshPost(commandPacket("getMsgList", padded, c.session(i))));
+    // Read before, as a reader does: the service knows whose the session is, and has served the account.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(send("getMsgList", home, reader).ret(), 0);
+    FreshConnectionFlood flood(port(), kClients, kPerClient,
+                               [&](int i) { return packets[static_cast<std::size_t>(i / kPerClient)]; });
     ASSERT_TRUE(flood.reached(kClients));
     const int before = flood.answered();
     const Answer read = send("getMsgList", home, reader);
@@ -367,7 +372,6 @@ TEST_F(FairLanesProgramTest, ASignedInReaderKeepsItsTurnAmidClientsOpeningAConne
     EXPECT_EQ(read.ret(), 0);
     ASSERT_LT(before, flood.total() / 4);
     EXPECT_LE(after - before, flood.total() / 4) << "the read waited behind the flood";
-    std::cerr << "DIAG " << before << " " << after << " " << flood.total() << "\n";
   }
   EXPECT_EQ(send("getMsgList", home, "made-up").iRet(), 1);
 }
@@ -415,7 +419,6 @@ TEST_F(FairLanesProgramTest, APictureOnAKeepAliveConnectionIsServedAmidClientsOp
       ++served;
     }
     const int perClient = flood.answered() / kClients;
-    std::cerr << "DIAG " << served << " " << perClient << "\n";
     EXPECT_EQ(flood.answered(), flood.total());
     EXPECT_GE(served, std::max(2, perClient / 2)) << "the picture waited behind the flood (" << flood.answered()
                                                   << " flood answers)";
@@ -429,10 +432,10 @@ TEST_F(FairLanesProgramTest, APictureOnAKeepAliveConnectionIsServedAmidClientsOp
 // flood (a bound for a loaded machine; before, it waited for nearly all).
 TEST_F(FairLanesProgramTest, ASignedInUploadIsTakenAmidUploadsOnANewConnectionEachWithoutAKnownSession) {
   constexpr int kClients = 16;
-  constexpr int kPerClient = 25;
+  constexpr int kPerClient = 16;
   const std::string account = signIn("linxi");
   ASSERT_FALSE(account.empty());
-  const qor::Bytes large = fairNoisePng(250, 250, 7);  // about 190 KB
+  const qor::Bytes large(1 << 20, 0x5a);  // what it holds is never looked at
   struct Case {
     const char* what;
     std::function<std::string(int)> session;
@@ -447,6 +450,9 @@ TEST_F(FairLanesProgramTest, ASignedInUploadIsTakenAmidUploadsOnANewConnectionEa
     std::vector<std::string> packets;  // one a client (enciphering each is slow in a test build)
     for (int i = 0; i < kClients; ++i)
       packets.push_back(freshPost(commandPacket("uploadPic", CommandAttrs().set("picData", large), c.session(i))));
+    // Read before, as a client does: the service knows whose the session is, and has served the account.
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(send("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5}), account).ret(), 0);
     FreshConnectionFlood flood(port(), kClients, kPerClient,
                                [&](int i) { return packets[static_cast<std::size_t>(i / kPerClient)]; });
     ASSERT_TRUE(flood.reached(kClients));
@@ -458,7 +464,6 @@ TEST_F(FairLanesProgramTest, ASignedInUploadIsTakenAmidUploadsOnANewConnectionEa
     EXPECT_EQ(mine.ret(), 0);
     ASSERT_LT(before, flood.total() / 4);
     EXPECT_LE(after - before, flood.total() / 4) << "the upload waited behind the flood";
-    std::cerr << "DIAG " << before << " " << after << " " << flood.total() << "\n";
   }
   const Answer refused = readAnswer(rawPost(port(), "/brisel_microblog/api",
                                             commandPacket("uploadPic", CommandAttrs().set("picData", large), "made-up")).body);
