@@ -1670,15 +1670,17 @@ void freshConnections() {
     const std::string picturePath = url.substr(url.find("/pic/")) + "/150";
     fetched(s.port, picturePath);  // its copy made once
     fetched(s.port, "/pic/icon/3/16");
-    const std::string uploader = signInAs(s.port, "laozhang");
+    // Two accounts take turns: each stays within its 60 pictures in 10 minutes.
+    const std::string uploaders[] = {signInAs(s.port, "laozhang"), signInAs(s.port, "aqiang")};
     Bystander homeList(s.port, signInAs(s.port, "tiantian"));
     KeepAlivePicture picture(s.port, picturePath);
     std::atomic<int> next{0};
     std::mutex m;
     std::map<std::int32_t, int> own;
     Every50ms upload([&] {
-      const auto ret = retOf(command(s.port, "uploadPic",
-                                     CommandAttrs().set("picData", small[static_cast<std::size_t>(next++ % 8)]), uploader, 300));
+      const int n = next++;
+      const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small[static_cast<std::size_t>(n % 8)]),
+                                     uploaders[n % 2], 300));
       std::lock_guard<std::mutex> g(m);
       ++own[ret];
       return ret == 0 || ret == -413;
@@ -1688,15 +1690,17 @@ void freshConnections() {
     std::vector<std::unique_ptr<FreshFlood>> running;
     for (const Flood& f : floods) running.push_back(std::make_unique<FreshFlood>(s.port, f.clients, f.request));
     std::this_thread::sleep_for(std::chrono::seconds(6));
-    const std::string homes = homeList.finish();
-    const std::string pictures = picture.finish();
-    const std::string uploadsLine = upload.finish("a signed-in upload of " + std::to_string(small.front().size()) + " bytes");
+    // The floods end first: a bystander's request still waiting then counts
+    // until it is answered.
     long answered = 0;
     for (auto& f : running) {
       f->stop();
       answered += f->answered();
     }
     const double cpu = s.cpu() - cpu0;
+    const std::string homes = homeList.finish();
+    const std::string pictures = picture.finish();
+    const std::string uploadsLine = upload.finish("a signed-in upload of " + std::to_string(small.front().size()) + " bytes");
     report(what + ": " + std::to_string(answered) + " flood answers in 6 s; service processor " + std::to_string(cpu) + " s");
     report("  " + homes);
     report("  " + pictures);
