@@ -1,5 +1,7 @@
 #include "settings_ui/SettingsUiRegistration.h"
 
+#include "SettingNotKept.h"
+
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -45,12 +47,18 @@ void observePushSettingsNotSaved() {
     tips->hide();
     tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey("setting_push_save_fail"), 2.0, false);
   });
+  // Taken by the service, not recorded here: said as the other settings say it.
+  center.removeObserver(&owner, kNotificationPushConfigNotKept);
+  center.addObserver(&owner, kNotificationPushConfigNotKept, [](const pf::core::Notification& n) {
+    settings_ui::tellSettingNotKept("setting_push_not_kept", static_cast<int>(n.object.toInt64()));
+  });
 }
 
 }  // namespace
 
 void registerSettingsUi() {
   observePushSettingsNotSaved();
+  settings_ui::observeSettingsKeptAgain();
   NRShellHooks::setMainBackgroundProvider(
       [](int orientation) { return NRSkinBgImageMan::sharedInstance()->getMainBgImage(orientation); });
   NRShellHooks::setSkinChooserMaker(

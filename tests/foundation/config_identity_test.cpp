@@ -7,11 +7,13 @@
 #include <csignal>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "config_fixture.h"
 #include "foundation/AccountRecords.h"
 #include "no_room.h"
 #include "pf/core/AtomicFile.h"
+#include "pf/core/NotificationCenter.h"
 
 namespace {
 
@@ -149,6 +151,79 @@ TEST_F(ConfigIdentityTest, LoginTicketsNotKeptOnAFullDiskHoldForThisRunAndAreRep
   restart();
   EXPECT_EQ(NRConfig::sidOfCurrentUser(), "S-2");
   EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-2");
+}
+
+// A login told as not kept (a next start would ask for the password) is told
+// kept once room comes back and a later write goes through: the tickets held
+// for the run are written with it, so the next start finds them all. Told
+// once; nothing while the disk still has no room.
+TEST_F(ConfigIdentityTest, ALoginToldNotKeptIsToldKeptOnceALaterWriteKeepsIt) {
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId("alice");
+  NRConfig::addNewLoginUser(a);
+  NRConfig::loadConfigByUn("alice");
+  store().synchronize();
+  std::vector<std::string> told;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
+        for (const auto& key : *n.object.array()) told.push_back(*key.string());
+      });
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    ASSERT_NE(NRConfig::saveLoginTickets("alice", std::string("S-1"), std::string("W-1"), std::string("K-1")), 0);
+    NRConfig::noteLoginToldNotKept();
+    // Still no room: a refreshed ticket is not kept either, and nothing is said.
+    EXPECT_NE(NRConfig::setWSid(std::string("W-2"), "alice"), 0);
+  }
+  EXPECT_TRUE(told.empty());
+  // Room again: the next ticket written takes the held ones with it.
+  EXPECT_EQ(NRConfig::setWSid(std::string("W-3"), "alice"), 0);
+  EXPECT_EQ(told, std::vector<std::string>{"str_login_not_kept"});
+  EXPECT_EQ(NRConfig::setWSid(std::string("W-4"), "alice"), 0);
+  EXPECT_EQ(told.size(), 1u);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  restart();
+  EXPECT_EQ(NRConfig::sidOfCurrentUser(), "S-1");
+  EXPECT_EQ(NRConfig::wsidOfCurrentUser(), "W-4");
+  EXPECT_EQ(NRConfig::getKSidWith(std::string("alice")), "K-1");
+}
+
+// A settings change told as not kept waits in memory; the first write that
+// goes through keeps it and tells so, once. Told at once when another write
+// kept it before the tip was noted.
+TEST_F(ConfigIdentityTest, ASettingToldNotKeptIsToldKeptByTheFirstWriteThatKeepsIt) {
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId("alice");
+  NRConfig::addNewLoginUser(a);
+  NRConfig::loadConfigByUn("alice");
+  std::vector<std::string> told;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
+        for (const auto& key : *n.object.array()) told.push_back(*key.string());
+      });
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(NRConfig::setSettingDataParameter(1, false, false));
+    NRConfig::noteToldNotKept("setting_sound_save_fail");
+    EXPECT_FALSE(NRConfig::setSettingDataParameter(1, true, false));
+    NRConfig::noteToldNotKept("setting_sound_save_fail");
+    EXPECT_FALSE(NRConfig::setValueForSettingKey("KeyForPictureQualityOfSetting", true, pf::core::Value(std::int64_t{1})));
+    NRConfig::noteToldNotKept("setting_pic_quality_save_fail");
+  }
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(NRConfig::setSettingDataParameter(2, true, false));
+  EXPECT_EQ(told, (std::vector<std::string>{"setting_sound_save_fail", "setting_pic_quality_save_fail"}));
+  EXPECT_TRUE(NRConfig::setSettingDataParameter(2, false, false));
+  EXPECT_EQ(told.size(), 2u);
+  // Kept by a write before the tip was noted: said at once.
+  NRConfig::noteToldNotKept("setting_fontsize_save_fail");
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.back(), "setting_fontsize_save_fail");
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+  restart();
+  EXPECT_EQ(NRConfig::valueForSettingKey("KeyForPictureQualityOfSetting", true).toInt64(), 1);
 }
 
 // A ticket the full disk refused is reported so (as no room) while another

@@ -550,3 +550,115 @@ def face_everywhere(run, step):
              own_account_row, "the new face on the user's account row")
         step("keep the account row's screenshot (%s)" % orientation, keep_shot, run,
              "face-account-row-%s" % orientation)
+
+
+# The sample service's micro-groups, in the order it lists them; 林夕 (linxi)
+# founded the second and the user is a member of each.
+GROUP_NAMES = ["北京跑友会", "周末读书会", "摄影爱好者", "美食探店小分队"]
+LINXI_GROUP = (2, "周末读书会")
+
+
+def group_names_shown(s):
+    return [n for n in GROUP_NAMES if [v for v in s.find(cls="NRMicroGroupNameButton") if (v.get("title") or "") == n]]
+
+
+def press_group_name(run, name):
+    """The label wall's button of the group."""
+    run.tap_view(run.wait(lambda s: [v for v in s.find(cls="NRMicroGroupNameButton") if v.get("title") == name],
+                          "the wall's button %s" % name, 30)[0])
+
+
+def press_group_refresh(run):
+    """The micro-group page's side bar: its refresh button (tag 3)."""
+    def find(s):
+        bars = s.find(cls="NRMicroGroupNaviBar")
+        return bars and [v for v in s.find(cls="Button") if v.get("tag") == 3 and s.is_inside(v, bars[0]["id"])]
+    run.tap_view(run.wait(find, "the side bar's refresh button", 30)[0])
+
+
+def press_group_tab(run):
+    """The micro-group page's side bar: its first button (tag 0), the groups."""
+    def find(s):
+        bars = s.find(cls="NRMicroGroupNaviBar")
+        return bars and [v for v in s.find(cls="NRNavigationButton") if v.get("tag", 0) == 0 and
+                         s.is_inside(v, bars[0]["id"])]
+    run.tap_view(run.wait(find, "the side bar's group button", 30)[0])
+
+
+@journey
+def groups_after_turn(run, step):
+    """微群 opened while the service is stopped (portrait) says it could not load
+    its groups; turned to landscape, the service started again: the side bar's
+    refresh loads the groups and the first group's list there, and 提及 loads
+    its mentions; turned back, all of it still shows."""
+    start_logged_in(run, step)
+    step("stop the sample service", run.stop_service)
+    step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
+    step("press 微群", press_titled, run, "微群", None)
+    step("微群 says its groups could not be loaded (portrait)", lambda: run.wait(
+        lambda s: s.has_controller("NRMicroGroupRootViewController") and s.orientation == "portrait" and
+        s.find(cls="Label", contains="无法连接服务器") and not group_names_shown(s),
+        "the wall's failure text and no group", 60))
+    step("Ctrl+R: landscape", run.rotate)
+    step("start the sample service again", run.restart_service)
+    step("press the side bar's refresh (landscape)", press_group_refresh, run)
+    step("the groups are listed on the wall (landscape)", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and len(group_names_shown(s)) >= 2, "the group names on the wall", 20))
+    step("the chosen group's list shows its posts (landscape)", lambda: run.wait(
+        lambda s: len(message_rows(s)) >= 1 and not list_loading(s), "rows of the group's list", 30))
+    step("press 提及", press_group_mentions, run)
+    step("提及 lists the mention in a micro-group (landscape)", lambda: run.wait(
+        lambda s: shows_text(s, GROUP_MENTION) and not shows_text(s, "加载失败"),
+        "the micro-group mention %r" % GROUP_MENTION, 30))
+    step("Ctrl+R: portrait", run.rotate)
+    step("提及 still lists it (portrait)", lambda: run.wait(
+        lambda s: s.orientation == "portrait" and shows_text(s, GROUP_MENTION), "the mention in portrait", 30))
+    step("back to the groups", press_group_tab, run)
+    step("the groups still listed (portrait)", lambda: run.wait(
+        lambda s: len(group_names_shown(s)) >= 2, "the group names on the wall in portrait", 30))
+
+
+def group_list_drops(run, words, what, other=None):
+    """The words leave the list on screen while it still shows rows (and
+    `other`, a post that stays)."""
+    run.wait(lambda s: not shows_text(s, words) and not list_loading(s) and len(message_rows(s)) >= 1 and
+             (other is None or shows_text(s, other)),
+             "%s: %r gone, other posts still listed" % (what, words), 30)
+
+
+@journey
+def group_post_deleted(run, step):
+    """林夕 posts in her micro-group mentioning the user, from another program:
+    the group's list and 提及 show it; she deletes it there: 提及's refresh
+    (the side bar's) drops it, and so does the group's list at its refresh,
+    while their other posts stay; also in landscape after 微群 is opened again."""
+    start_logged_in(run, step)
+    words = "群里要删的话%d" % (os.getpid() % 1000)
+    group_id, group_name = LINXI_GROUP
+    msg_id = step("林夕 posts in %s from the second client" % group_name, run.as_other, "linxi", "group-post",
+                  group_id, "@xiaoyu %s" % words)
+    step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
+    step("press 微群", press_titled, run, "微群", None)
+    step("the groups are listed", lambda: run.wait(lambda s: group_names_shown(s), "the group names", 40))
+    step("press %s on the wall" % group_name, press_group_name, run, group_name)
+    step("the group's list shows the post", lambda: run.wait(
+        lambda s: shows_text(s, words) and not list_loading(s), "the post %r in the group's list" % words, 40))
+    step("press 提及", press_group_mentions, run)
+    step("提及 lists the post", lambda: run.wait(
+        lambda s: shows_text(s, words) and not list_loading(s), "the post %r in 提及" % words, 40))
+    step("林夕 deletes it from the second client", run.as_other, "linxi", "delete", msg_id)
+    step("the side bar's refresh on 提及", press_group_refresh, run)
+    step("提及 drops it at its refresh", group_list_drops, run, words, "提及", GROUP_MENTION)
+    step("back to the groups", press_group_tab, run)
+    step("the side bar's refresh on the group's list", press_group_refresh, run)
+    step("the group's list drops it at its refresh", group_list_drops, run, words, "the group's list")
+    step("close the micro-group page (its ✕)", close_micro_groups, run)
+    step("Ctrl+R: landscape", run.rotate)
+    step("press 微群 again", press_titled, run, "微群", None)
+    step("the groups are listed (landscape)", lambda: run.wait(lambda s: group_names_shown(s), "the group names", 40))
+    step("press %s on the wall (landscape)" % group_name, press_group_name, run, group_name)
+    step("the group's list does not show it (landscape)", group_list_drops, run, words,
+         "the group's list in landscape")
+    step("press 提及 (landscape)", press_group_mentions, run)
+    step("提及 does not show it (landscape)", group_list_drops, run, words, "提及 in landscape",
+         GROUP_MENTION)

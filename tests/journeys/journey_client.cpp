@@ -5,6 +5,7 @@
 // needs of the answer.
 //
 //   nr_journey_client --port <n> --account <id> [--password <text>] post <text>
+//   nr_journey_client ... group-post <group id> <text>   (a post kept inside a micro-group the account is in)
 //   nr_journey_client ... repost <message id> <text>      (a rebroadcast with words)
 //   nr_journey_client ... comment <message id> <text>
 //   nr_journey_client ... post-picture <text> <picture file>  (a post with a picture, uploaded first)
@@ -46,7 +47,7 @@ using nrloop::CommandAttrs;
 
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
-               "(post <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
+               "(post <text> | group-post <group id> <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
                "private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
                "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts)\n";
   return 2;
@@ -101,9 +102,10 @@ int main(int argc, char** argv) {
 
   const std::string& verb = rest[0];
   auto post = [&](std::int8_t postType, const std::string& text, std::optional<std::int64_t> related,
-                  const std::string& to, const std::string& picture = {}) {
+                  const std::string& to, const std::string& picture = {}, std::int64_t group = 0) {
     CommandAttrs body;
     body.set("postType", postType).set("content", text);
+    if (group != 0) body.set("wqId", group).set("synFlag", std::int8_t{1});
     if (related) body.set("relMsgId", *related);
     if (!to.empty()) body.set("relAccountId", to);
     if (!picture.empty()) body.set("picURL", picture);
@@ -113,6 +115,11 @@ int main(int argc, char** argv) {
     return 0;
   };
   if (verb == "post" && rest.size() == 2) return post(0, rest[1], std::nullopt, {});
+  if (verb == "group-post" && rest.size() == 3) {
+    const std::int64_t group = std::atoll(rest[1].c_str());
+    if (group <= 0) return usage();
+    return post(0, rest[2], std::nullopt, {}, {}, group);
+  }
   if ((verb == "repost" || verb == "comment") && rest.size() == 3) {
     const std::int64_t id = std::atoll(rest[1].c_str());
     if (id <= 0) return usage();

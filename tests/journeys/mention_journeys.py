@@ -162,12 +162,12 @@ def kept_none(run, step, words, orientation):
 
 
 def told_gone(run):
-    """The tip answering a comment on a message deleted meanwhile: 原消息已被删除,
-    not 发送失败 with 消息已保存到草稿箱."""
-    s = run.wait(lambda s: (s.shows("原消息已被删除") or s.shows("草稿箱")) and s, "a tip on the comment's fate", 60)
-    if not s.shows("原消息已被删除") or s.shows("草稿箱"):
+    """The tip answering a comment on a message deleted meanwhile: 原消息已被删除
+    (not 发送失败), and the words typed kept in 草稿箱."""
+    s = run.wait(lambda s: (s.shows("原消息已被删除") or s.shows("发送失败")) and s, "a tip on the comment's fate", 60)
+    if not s.shows("原消息已被删除") or not s.shows("草稿箱"):
         raise StepFailed("the comment on a deleted message was answered %r" %
-                         [t["text"] for t in s.texts if "发送" in t["text"] or "草稿" in t["text"]])
+                         [t["text"] for t in s.texts if "发送" in t["text"] or "草稿" in t["text"] or "删除" in t["text"]])
 
 
 def refresh_open_detail(run):
@@ -193,8 +193,8 @@ def deleted_mention(run, step):
     """linxi (a second client over HTTP) mentions the user twice; both are rows
     of the home list and of @我; the first is starred (收藏:1, a favourites row),
     the second opened, then linxi deletes both: the open detail, refreshed,
-    says 该消息已被删除 (portrait); 评论 on it is answered 原消息已被删除 (no
-    draft kept); the first, opened from @我 that still lists it, says
+    says 该消息已被删除 (portrait); 评论 on it is answered 原消息已被删除 (the
+    words kept in 草稿箱); the first, opened from @我 that still lists it, says
     该消息已被删除 too (landscape) and leaves @我; after a refresh neither is
     a row of @我 or of the home list, and the own profile, refreshed, says
     收藏:0 and lists no favourite (portrait and landscape)."""
@@ -229,7 +229,7 @@ def deleted_mention(run, step):
         lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the comment editor", 30))
     step("type the comment", run.type_text, note)
     step("press 发送", press_titled, run, "发送", "NREdit")
-    step("the tip says 原消息已被删除, no draft kept", told_gone, run)
+    step("the tip says 原消息已被删除, the words kept in 草稿箱", told_gone, run)
     step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
     step("Ctrl+R: landscape", run.rotate)
     s = step("@我 still lists the first", settled_until, run,

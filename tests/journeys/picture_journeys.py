@@ -244,11 +244,21 @@ def open_own_album_pager(run):
     wait_pager_loaded(run)
 
 
-def wait_pager_loaded(run):
+def saved_button(s):
+    """保存 shown but off: the picture shown was saved already."""
+    hits = [v for v in s.views if "Button" in v["class"] and v.get("title") == "保存" and not v.get("enabled")]
+    return hits[0] if hits else None
+
+
+def wait_pager_loaded(run, saved=False):
+    """The pager's picture loaded with its caption: 保存 answers, or, for a
+    picture saved already, stays off (a picture is saved once)."""
     def ok(s):
         shown = pager_shown(s)
-        return shown if shown and shown["caption"] and save_button(s) and not s.moving else None
-    return run.wait(ok, "the pager's picture loaded (保存 enabled) with its caption", 60)
+        ready = saved_button(s) and not save_button(s) if saved else save_button(s)
+        return shown if shown and shown["caption"] and ready and not s.moving else None
+    return run.wait(ok, "the pager's picture loaded with its caption (保存 %s)" % ("off: saved already" if saved
+                                                                                 else "enabled"), 60)
 
 
 def short_drag(run, towards):
@@ -316,7 +326,8 @@ def save_shown_picture(run, shown, left_behind, orientation):
 def pager_short_drag(run, step):
     """In the original-picture pager a short quick drag turns the picture,
     and the caption and 保存 follow the picture shown, in both orientations
-    (to the second picture in landscape, on to the third in portrait)."""
+    (to the second picture in landscape, on to the third in portrait); the
+    picture saved in landscape is not offered 保存 again."""
     start_logged_in(run, step)
     # In landscape the album's profile panel stands beside the pictures
     # (in portrait it lies over them until it slides away).
@@ -329,7 +340,8 @@ def pager_short_drag(run, step):
         state = {}
 
         def remember():
-            state["before"] = wait_pager_loaded(run)
+            # In portrait the picture shown is the one saved in landscape.
+            state["before"] = wait_pager_loaded(run, saved=orientation == "portrait")
             state["pixels"] = grid(window_pixels(run), state["before"]["picture"])
         step("the picture and its caption (%s)" % orientation, remember)
         step("a short quick drag of 90 points (%s)" % orientation, short_drag, run, towards)

@@ -470,10 +470,10 @@ TEST_F(DraftsTest, APostOutsideTheWallIsDeletedAndShownAsSuccess) {
 }
 
 // A comment or repost of a message its author has deleted meanwhile (from
-// another client too) can never be sent: the service answers 6 or 11, the
-// user is told the original message was deleted, the draft goes, and the
-// message leaves the lists that still showed it.
-TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyDropsTheDraftAndTheMessage) {
+// another client too): the service answers 6 or 11, the user is told the
+// original message was deleted, the words typed stay in the drafts as those of
+// any other refused post, and the message leaves the lists that still showed it.
+TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyKeepsTheWordsAndDropsTheMessage) {
   std::int64_t gone = 130;
   for (const std::int32_t ret : {11, 6}) {
     SCOPED_TRACE(ret);
@@ -492,9 +492,11 @@ TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyDropsTheDraftAndTheMessage
     ASSERT_TRUE(waitForResult(1));
     EXPECT_EQ(statuses_.back().text,
               pf::core::Bundle::mainBundle()->localizedStringForKey("str_original_message_deleted"));
-    EXPECT_EQ(lastKind(), kNRDraftStatusFailed) << "not said to be kept";
-    EXPECT_TRUE(drafts()->allDrafts().empty());
-    EXPECT_TRUE(storedIdx().empty());
+    EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept) << "said to be kept";
+    ASSERT_EQ(drafts()->allDrafts().size(), 1u);
+    EXPECT_EQ(drafts()->allDrafts().front()->content(), std::optional<std::string>("还在吗"));
+    EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+    drafts()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(d->idx()));
     const auto shown = shownIds(kHome);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), gone), 0);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), gone - 1), 1);

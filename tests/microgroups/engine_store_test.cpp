@@ -46,13 +46,13 @@ TEST_F(EngineStoreTest, ARefreshCutsTheListAt200AndTheNewLastRecordLosesItsMark)
   ASSERT_EQ(engine_->heldIds()[169], 5000);
   ASSERT_EQ(engine_->gapIds(), (Ids{5000}));
 
-  // Thirty newer records above a gap: 231 held, cut to 200; 5000 becomes
+  // Thirty newer records (newer than 5000 too) above a gap: 231 held, cut to 200; 5000 becomes
   // the last record and loses its mark.
-  refresh(range(2030, 2001), true);
+  refresh(range(6030, 6001), true);
   const auto held = engine_->heldIds();
   EXPECT_EQ(held.size(), 200u);
   EXPECT_EQ(held.back(), 5000);
-  EXPECT_EQ(engine_->gapIds(), (Ids{2001}));
+  EXPECT_EQ(engine_->gapIds(), (Ids{6001}));
   EXPECT_EQ(engine_->numbersOfMsgRecordForDataSource(), 30);
 }
 
@@ -68,6 +68,40 @@ TEST_F(EngineStoreTest, ARefreshCountsNoOwnPostThatWasAlreadyShownOnTop) {
   EXPECT_EQ(refresh({160, 150, 100}), 1);
   EXPECT_EQ(engine_->heldIds().front(), 160);
   EXPECT_EQ(engine_->heldIds()[1], 150);
+}
+
+// A refresh answer is the service's newest page: a held record it should
+// list (above its oldest message) and does not was deleted there, from
+// another program; records below that message are not its business.
+TEST_F(EngineStoreTest, ARefreshDropsTheHeldRecordsItsAnswerLeavesOut) {
+  struct Case {
+    const char* what;
+    Ids held;       // refreshed first, newest first
+    Ids answer;     // the next refresh's answer
+    Ids expected;   // held after it, newest first
+    std::int32_t shown;  // the shown count, where no gap decides it (-1)
+  };
+  const Case cases[] = {
+      {"spliced: the missing one goes", range(100, 91), {100, 99, 97, 96, 95, 94, 93, 92, 91},
+       {100, 99, 97, 96, 95, 94, 93, 92, 91}, 9},
+      {"newer ones on top, a held one in the answer's span missing", range(100, 91), {103, 102, 100, 98},
+       {103, 102, 100, 98, 97, 96, 95, 94, 93, 92, 91}, 11},
+      {"not spliced: held ones newer than the answer's oldest go", {100, 98, 96, 94}, {120, 100, 97},
+       {120, 100, 97, 96, 94}, -1},
+      {"the answer lists nothing: the list empties", range(100, 91), {}, {}, 0},
+      {"only the newest deleted", range(100, 91), range(99, 91), range(99, 91), 9},
+  };
+  for (const auto& c : cases) {
+    NRWQGroupMsgManager::shareInstance()->OnLogicOutFinishCleanUp();
+    engine_ = engine(key_);
+    refresh(c.held);
+    const std::int32_t fresh = refresh(c.answer);
+    auto held = engine_->heldIds();
+    std::sort(held.begin(), held.end(), std::greater<>());
+    EXPECT_EQ(held, c.expected) << c.what;
+    if (c.shown >= 0) EXPECT_EQ(engine_->numbersOfMsgRecordForDataSource(), c.shown) << c.what;
+    EXPECT_GE(fresh, 0) << c.what;
+  }
 }
 
 TEST_F(EngineStoreTest, DeletionsMoveGapMarksUpAndLowerTheShownCount) {

@@ -136,12 +136,15 @@ TEST_F(GroupTimelineTest, AGapHidesTheOlderRecordsUntilANextPageFillsIt) {
   EXPECT_EQ(shownIds(key_), expected);
 }
 
-TEST_F(GroupTimelineTest, AnEmptyRefreshChangesNothingAndAnEmptyListHasNoNextPage) {
+// An empty refresh answer says the service lists nothing (the last posts
+// deleted there): the list empties, and an empty list has no next page.
+TEST_F(GroupTimelineTest, AnEmptyRefreshEmptiesTheListAndAnEmptyListHasNoNextPage) {
   EXPECT_EQ(service()->getMoreWQMsgList(key_, nullptr), nullptr);
   refreshWith(pageAnswer(range(10, 1)));
   refreshWith(pageAnswer({}));
   EXPECT_EQ(recorder_->events.back(), "refresh 1 0 0 500");
-  EXPECT_EQ(shownIds(key_), range(10, 1));
+  EXPECT_EQ(shownIds(key_), Ids{});
+  EXPECT_EQ(service()->getMoreWQMsgList(key_, nullptr), nullptr);
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(recorder_->events.size(), 2u);
 }

@@ -4,11 +4,15 @@
 // detail's comment page brings, a tap on a quoted message of a row, and the
 // user's new face saved in the profile editor.
 #include "MicroGroupsScreenFixture.h"
+#include "app_shell/NRNavigationButton.h"
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRRightSideView.h"
 #include "foundation/MessageRecords.h"
 #include "logic_facade/NRLogicService.h"
 #include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
+#include "microgroups_ui/NRMicroGroupMentionedContainerView.h"
+#include "microgroups_ui/NRMicroGroupMentionedViewController.h"
+#include "microgroups_ui/NRMicroGroupNaviBar.h"
 #include "pf/ui/IndexPath.h"
 #include "pf/ui/Label.h"
 #include "protocol/NRHandlerQueue.h"
@@ -94,6 +98,29 @@ TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheTi
   ASSERT_TRUE(pumpUntil([&] { return commandsNamed("deleteMsg").size() == 2; }));
   pumpFor(100);
   EXPECT_EQ(rows(list), 5);
+}
+
+// 提及 follows a deletion as the group's list does: the message leaves its
+// rows, and the row selected before stays on its own message.
+TEST_F(GroupTimelinePathsTest, AMessageDeletedThroughTheDetailManagerLeavesTheMentionedList) {
+  auto screen = open(3);
+  ASSERT_TRUE(screen);
+  scriptList(0, 2, CommandReply::answer(groupPage(groupMessages(90, 5), 0)));
+  tapView(screen->leftSideView()->navigationBar()->navButton(1));
+  auto page = std::dynamic_pointer_cast<NRMicroGroupMentionedContainerView>(screen->leftSideView()->currentMsgView());
+  ASSERT_TRUE(page);
+  auto controller = page->mentionedViewController();
+  auto list = controller->mentionedView();
+  ASSERT_TRUE(waitIdle(list));
+  ASSERT_EQ(rows(list), 5);
+  list->setSeclectedRowByRowPath(pf::ui::IndexPath::indexPathForRow(3, 0));  // message 87
+  enqueue("deleteMsg", CommandReply::answer(AnswerPacket()));
+  ASSERT_TRUE(NRLogicService::shareService()->messageDetailManagerDelete(88, 0, std::nullopt));
+  ASSERT_TRUE(pumpUntil([&] { return rows(list) == 4; }));
+  EXPECT_EQ(groupIds(controller->mentionedAdapter()), (std::vector<std::int64_t>{90, 89, 87, 86}));
+  const auto selected = list->indexPathForSelectedRow();
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->row, 2);
 }
 
 // Whether a label inside the view (at any depth) shows the text.

@@ -219,6 +219,9 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   ASSERT_TRUE(detail->request().account);
   EXPECT_EQ(detail->request().account->accountId(), std::optional<std::string>("alice"));
   stack->popViewWithAnimation(false);
+  // Back on the message tab, which refreshes: the service lists the group's
+  // newest messages as before.
+  scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
   tapView(page->profileBriefView()->broadcastButton());
   ASSERT_TRUE(waitIdle(page->tableView()));
 

@@ -146,6 +146,38 @@ TEST_F(ScreenTest, CloseButtonFollowsTheCornerThroughTurns) {
   }
 }
 
+// Through turns the side bar keeps the column's height and its refresh button
+// stays on it, taking taps: a bar left shorter than the column after a turn
+// drew the button below its own edge, where no tap reached it.
+TEST_F(ScreenTest, TheSideBarAndItsRefreshButtonFollowTurns) {
+  for (const int first : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(first);
+    auto screen = open(first);
+    ASSERT_TRUE(screen);
+    auto left = screen->leftSideView();
+    auto bar = left->navigationBar();
+    const int second = pf::ui::isPortrait(first) ? pf::ui::kOrientationLandscapeLeft : pf::ui::kOrientationPortrait;
+    for (const int turn : {second, first, second}) {
+      ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(turn));
+      advance(1);
+      settle();
+      const double h = pf::ui::isPortrait(turn) ? 1004 : 748;
+      EXPECT_EQ(left->frame(), pf::gfx::Rect(0, 0, 552, h)) << turn;
+      ASSERT_EQ(bar->frame(), pf::gfx::Rect(0, 0, 64, h)) << turn;
+      ASSERT_EQ(bar->refreshButton()->frame(), pf::gfx::Rect(9, h - 74, 50, 58)) << turn;
+      EXPECT_EQ(left->leftMainView()->frame(), pf::gfx::Rect(64, 0, 488, h)) << turn;
+      EXPECT_EQ(left->currentMsgView()->frame(), pf::gfx::Rect(4, 0, 480, h)) << turn;
+      enqueue("getWQList", CommandReply::answer(groupListAnswer({{1, "周末爬山群", 0}, {2, "读书会", 1}})));
+      const auto before = commandsNamed("getWQList").size();
+      tapView(bar->refreshButton());
+      EXPECT_TRUE(pumpUntil([&] { return commandsNamed("getWQList").size() == before + 1; })) << turn;
+      pumpUntil([&] { return !wall(screen)->waitToRefreshView(); });
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ScreenTest, PagesSwitchRefreshAndTheMentionedListIsFetchedOnlyWhenShown) {
   auto screen = open(3);
   ASSERT_TRUE(screen);

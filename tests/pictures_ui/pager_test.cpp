@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <fstream>
 
 #include "../pictures/GifWriter.h"
@@ -389,6 +390,61 @@ TEST_F(PagerBehaviourTest, SaveButtonFollowsThePageAndSaves) {
   pf::ui::PhotoAlbum::setFolder(std::nullopt);
 }
 
+// A picture is written to the album once: a second tap, before or after the
+// first save has ended, and a return to the page write nothing more; another
+// picture still saves.
+TEST_F(PagerBehaviourTest, SavingAPictureTwiceWritesOneFile) {
+  const auto album = std::filesystem::current_path() / ("pager-twice-album-" + runTag_);
+  pf::ui::PhotoAlbum::setFolder(album.string());
+  auto files = [&] {
+    std::size_t n = 0;
+    if (std::filesystem::exists(album))
+      for (const auto& e : std::filesystem::directory_iterator(album)) n += e.is_regular_file();
+    return n;
+  };
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    std::filesystem::remove_all(album);
+    startRoot(orientation);
+    owner_->elements = {item(1, "still", "一张照片"), item(2, "other", "另一张照片")};
+    open(0);
+    settleOpen();
+    auto save = [&] { return pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave); };
+    ASSERT_TRUE(pumpUntil([&] { return save()->isEnabled(); }));
+    const Point at = save()->convertPointToView({25, 25}, nullptr);
+    touches_->tap(at);
+    touches_->tap(at);
+    ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+    EXPECT_EQ(files(), 1u);
+    EXPECT_FALSE(save()->isEnabled());
+    advance(2);
+    settle();
+    touches_->tap(at);
+    pager_->saveBtnClicked();
+    settle();
+    EXPECT_EQ(files(), 1u);
+    // The next picture saves; back on the first, it is still saved.
+    swipe(true);
+    ASSERT_EQ(pager_->curDisplayIndex(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return save()->isEnabled(); }));
+    touches_->tap(save()->convertPointToView({25, 25}, nullptr));
+    ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+    EXPECT_EQ(files(), 2u);
+    advance(2);
+    settle();
+    swipe(false);
+    ASSERT_EQ(pager_->curDisplayIndex(), 0);
+    settle();
+    EXPECT_FALSE(save()->isEnabled());
+    pager_->saveBtnClicked();
+    settle();
+    EXPECT_EQ(files(), 2u);
+    pager_->removeFromSuperview();
+    pager_.reset();
+  }
+  pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
 // The pager's save on a full disk says the disk is full and leaves nothing
 // in the album; with room again the same picture saves.
 TEST_F(PagerBehaviourTest, SavingOnAFullDiskSaysSoAndLeavesNoFileBehind) {
@@ -459,6 +515,7 @@ TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndComment
     open(0);
     settleOpen();
     const Size s = pagerSize();
+    std::set<std::string> savedTones;
     for (const Step& step : steps) {
       SCOPED_TRACE(step.shown);
       const Point from{s.width / 2 - step.by / 2, s.height / 2 + 20};
@@ -474,19 +531,23 @@ TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndComment
       ASSERT_TRUE(page);
       ASSERT_TRUE(pumpUntil([&] { return page->loadFinish(); }));
       settle();
-      // Saving saves the picture shown.
+      // Saving saves the picture shown (once: a picture saved on an earlier
+      // step is not offered again).
       auto save = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kSave);
-      ASSERT_TRUE(save->isEnabled());
-      touches_->tap(save->convertPointToView({25, 25}, nullptr));
-      ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
-      const auto colour = savedColour();
-      ASSERT_TRUE(colour);
-      const Color want = tones.at(step.tone);
-      EXPECT_NEAR(colour->r, want.r, 0.05);
-      EXPECT_NEAR(colour->g, want.g, 0.05);
-      EXPECT_NEAR(colour->b, want.b, 0.05);
-      advance(2);
-      settle();
+      const bool savedBefore = !savedTones.insert(step.tone).second;
+      ASSERT_EQ(save->isEnabled(), !savedBefore);
+      if (!savedBefore) {
+        touches_->tap(save->convertPointToView({25, 25}, nullptr));
+        ASSERT_TRUE(waitTip("largerImg_SaveImageSuccessed"));
+        const auto colour = savedColour();
+        ASSERT_TRUE(colour);
+        const Color want = tones.at(step.tone);
+        EXPECT_NEAR(colour->r, want.r, 0.05);
+        EXPECT_NEAR(colour->g, want.g, 0.05);
+        EXPECT_NEAR(colour->b, want.b, 0.05);
+        advance(2);
+        settle();
+      }
       // Commenting comments on the message shown.
       auto comment = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kComment);
       touches_->tap(comment->convertPointToView({25, 25}, nullptr));
@@ -503,6 +564,78 @@ TEST_F(PagerBehaviourTest, AShortQuickDragTurnsThePageAndTheBannerSaveAndComment
     pager_.reset();
   }
   pf::ui::PhotoAlbum::setFolder(std::nullopt);
+}
+
+// The owner's list changes under an open pager (a refresh brings a newer
+// picture, a message is deleted here or elsewhere, as a comment on it finds):
+// the picture on screen stays the current one, with its caption and its page,
+// also when its own message left the list; it goes once the user has turned
+// the page and the list is read again.
+TEST_F(PagerBehaviourTest, TheShownPictureStaysWhenTheOwnersListChanges) {
+  struct Case {
+    const char* what;
+    std::vector<int> after;  // the owner's list afterwards, by message id
+    std::vector<int> shown;  // the pager's pictures then
+    int index;               // the one shown, by place
+  };
+  const Case cases[] = {
+      {"a newer picture on top", {999, 1000, 1001, 1002}, {999, 1000, 1001, 1002}, 2},
+      {"an earlier message deleted", {1001, 1002}, {1001, 1002}, 0},
+      {"the shown message deleted", {1000, 1002}, {1000, 1001, 1002}, 1},
+  };
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(orientation) + " " + c.what);
+      startRoot(orientation);
+      std::map<int, std::shared_ptr<NRPictureFlowData>> items;
+      for (int id : {999, 1000, 1001, 1002}) items[id] = item(id, "p" + std::to_string(id), "第" + std::to_string(id) + "张");
+      owner_->elements = {items[1000], items[1001], items[1002]};
+      open(1);
+      settleOpen();
+      ASSERT_EQ(pager_->banner()->msgRecord()->msgId(), 1001);
+      // The owner's list afterwards, read again as the album page does.
+      owner_->elements.clear();
+      for (int id : c.after) owner_->elements.push_back(items[id]);
+      pager_->getMoreFinish(false, 0);
+      settle();
+      std::vector<int> ids;
+      for (const auto& e : pager_->picArray())
+        ids.push_back(int(std::static_pointer_cast<NRPictureFlowData>(e)->msgRecord->msgId()));
+      EXPECT_EQ(ids, c.shown);
+      ASSERT_EQ(pager_->curDisplayIndex(), c.index);
+      EXPECT_EQ(pager_->banner()->msgRecord()->msgId(), 1001) << "the caption of another picture";
+      const Size s = pagerSize();
+      EXPECT_DOUBLE_EQ(pager_->pictureScroller()->contentOffset().x, s.width * c.index);
+      // Every live page shows the picture of its place.
+      for (int i : pager_->livePageIndexes()) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pager_->pageAt(i)->imageUrl(), items[ids[std::size_t(i)]]->imageUrl);
+        EXPECT_DOUBLE_EQ(pager_->pageAt(i)->frame().origin.x, s.width * i);
+      }
+      // 评论 is about the picture shown.
+      auto comment = pager_->banner()->imageToolBar()->button(NRRawImageToolBar::kComment);
+      touches_->tap(comment->convertPointToView({25, 25}, nullptr));
+      settle();
+      auto editor = std::dynamic_pointer_cast<NREditViewController>(major_->postViewController());
+      ASSERT_TRUE(editor);
+      ASSERT_TRUE(editor->msgData());
+      EXPECT_EQ(editor->msgData()->msgId(), 1001);
+      major_->setPostViewController(nullptr);
+      advance(1);
+      settle();
+      // Turned to the next picture and read again: a deleted one has gone.
+      swipe(true);
+      ASSERT_EQ(pager_->banner()->msgRecord()->msgId(), 1002);
+      pager_->getMoreFinish(false, 0);
+      settle();
+      EXPECT_EQ(pager_->picArray().size(), c.after.size());
+      EXPECT_EQ(pager_->banner()->msgRecord()->msgId(), 1002);
+      ASSERT_TRUE(pager_->pageAt(pager_->curDisplayIndex()));
+      EXPECT_EQ(pager_->pageAt(pager_->curDisplayIndex())->imageUrl(), items[1002]->imageUrl);
+      pager_->removeFromSuperview();
+      pager_.reset();
+    }
+  }
 }
 
 TEST_F(PagerBehaviourTest, TheCountLineFollowsTheThreadWhenItIsFetchedAgainAfterAComment) {

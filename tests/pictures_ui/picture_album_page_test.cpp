@@ -10,6 +10,7 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/GroupRecords.h"
 #include "logic/NRManagerConfig.h"
+#include "logic/NRMsgDeleteNotification.h"
 #include "logic/NRTopicPicListManager.h"
 #include "logic/NRTopicPicsManager.h"
 #include "pf/gfx/Image.h"
@@ -443,6 +444,72 @@ TEST_F(PhotoAlbumPageTest, ATopicPicturesCaptionShowsTheMentionedAccountsName) {
     EXPECT_EQ(drawn.find("@yueliang"), std::string::npos) << drawn;
     writeWindow(pf::ui::isPortrait(orientation) ? "picture_album_topic_caption_portrait.png"
                                                 : "picture_album_topic_caption_landscape.png");
+    TearDown();
+    SetUp();
+  }
+}
+
+// A message of the album deleted while its picture is shown in the pager (as
+// a comment refused with 原消息已被删除 finds): the album drops it, and the
+// pager stays on that picture and its caption instead of turning to the next
+// one under the tip; turned to the next and read again, it has gone.
+TEST_F(PhotoAlbumPageTest, APictureWhoseMessageIsDeletedStaysShownInThePager) {
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    SCOPED_TRACE(orientation);
+    openWithPictures(orientation, 4, false);
+    ASSERT_TRUE(waitCards());
+    const auto before = album_->getMsgDataCacheForOriginalImageArray();
+    ASSERT_EQ(before.size(), 4u);
+    const auto messageAt = [](const NRRawImageElement& e) {
+      return std::static_pointer_cast<NRPictureFlowData>(e)->msgRecord->msgId();
+    };
+    const std::int64_t gone = messageAt(before[1]), next = messageAt(before[2]);
+    std::shared_ptr<NRIndexPath> path;
+    for (const auto& card : cards()) {
+      auto data = card->indexPath() ? album_->getLayoutDataWithIndexPath(*card->indexPath()) : nullptr;
+      if (data && data->msgRecord && data->msgRecord->msgId() == gone) path = card->indexPath();
+    }
+    ASSERT_TRUE(path);
+    album_->cellClicked(*list(), *path);
+    auto pager = album_->rawImageView();
+    ASSERT_TRUE(pager);
+    advance(1);
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return pager->banner()->msgRecord() != nullptr; }));
+    ASSERT_EQ(pager->banner()->msgRecord()->msgId(), gone);
+    const auto loaded = [&] {
+      return pumpUntil([&] {
+        auto shown = pager->pageAt(pager->curDisplayIndex());
+        return shown && shown->loadFinish();
+      });
+    };
+    ASSERT_TRUE(loaded());
+    advance(1.2);
+    settle();
+
+    postMsgGoneNotification(gone);
+    ASSERT_TRUE(pumpUntil([&] { return album_->getMsgDataCacheForOriginalImageArray().size() == 3u; }));
+    settle();
+    EXPECT_EQ(messageAt(pager->picArray()[std::size_t(pager->curDisplayIndex())]), gone);
+    EXPECT_EQ(pager->banner()->msgRecord()->msgId(), gone) << "the pager turned to another picture";
+    auto page = pager->pageAt(pager->curDisplayIndex());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->imageUrl(), std::static_pointer_cast<NRPictureFlowData>(before[1])->imageUrl);
+    ASSERT_TRUE(loaded());
+    advance(1.2);
+    settle();
+    EXPECT_DOUBLE_EQ(pager->pictureScroller()->contentOffset().x, pager->bounds().width() * pager->curDisplayIndex());
+    writeWindow(pf::ui::isPortrait(orientation) ? "picture_album_pager_deleted_portrait.png"
+                                                : "picture_album_pager_deleted_landscape.png");
+    // Turned to the next picture; the album read again: the deleted one has gone.
+    pager->pictureScroller()->setContentOffset(Point{pager->bounds().width() * (pager->curDisplayIndex() + 1), 0});
+    pager->scrollViewDidEndDecelerating(*pager->pictureScroller());
+    settle();
+    ASSERT_EQ(pager->banner()->msgRecord()->msgId(), next);
+    pager->getMoreFinish(false, 0);
+    settle();
+    EXPECT_EQ(pager->picArray().size(), 3u);
+    EXPECT_EQ(pager->banner()->msgRecord()->msgId(), next);
     TearDown();
     SetUp();
   }

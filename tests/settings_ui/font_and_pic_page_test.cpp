@@ -32,6 +32,7 @@
 #include "settings_ui/NRPictureQualityViewController.h"
 #include "settings_ui/NRSettingFontAndPicViewController.h"
 #include "settings_ui/NRSwitchTableViewCell.h"
+#include "settings_ui/SettingsUiRegistration.h"
 
 using nrtest::AnswerPacket;
 using nrtest::CommandReply;
@@ -224,6 +225,61 @@ TEST_F(FontAndPicPageTest, QualityRowsStoredAndAnUnknownValueShowsAutomatic) {
   nav_->popViewControllerAnimated(false);
   settle();
   EXPECT_EQ(cell(table, 0, 1)->detailTextLabel()->text(), localized("setting_pic_quality_middle"));
+}
+
+// A quality the settings file cannot keep (no room on the disk, or a folder
+// where the file goes) holds for this run and is said at once, with the full
+// disk named when that is why. Once a later write keeps it after all, that
+// is said too: the warning is not the last word.
+TEST_F(FontAndPicPageTest, AQualityThatCannotBeKeptSaysSoAndSaysWhenKeptAfterAll) {
+  registerSettingsUi();
+  struct Case {
+    bool noRoom;
+    const char* tip;
+  };
+  for (const Case c : {Case{true, "setting_pic_quality_save_fail_disk_full"}, Case{false, "setting_pic_quality_save_fail"}}) {
+    SCOPED_TRACE(c.tip);
+    ASSERT_TRUE(NRConfig::setValueForSettingKey(NRPictureQualityViewController::kQualityKey, true,
+                                                pf::core::Value(std::int64_t{0})));
+    auto quality = NRPictureQualityViewController::create();
+    start(1, quality);
+    settle();
+    auto& rows = *quality->tableView();
+    const auto& store = NRConfig::sharedInstance()->defaults();
+    const std::filesystem::path file = store->path();
+    {
+      std::optional<nr_test::NoRoom> full;
+      if (c.noRoom) {
+        full.emplace();
+        ASSERT_TRUE(full->ok());
+      } else {
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "blocked");
+      }
+      quality->didSelectRowAtIndexPath(rows, IndexPath::indexPathForRow(1, 0));
+      settle();
+    }
+    EXPECT_EQ(tipText(), localized(c.tip));
+    // Held for this run, and shown as chosen.
+    EXPECT_EQ(quality->currentIndex(), 1);
+    EXPECT_EQ(NRConfig::valueForSettingKey(NRPictureQualityViewController::kQualityKey, true).toInt64(), 1);
+    EXPECT_NE(pf::core::UserDefaults(file.string()).integerForKey("Alice_Setting_KeyForPictureQualityOfSetting"), 1);
+    if (!c.noRoom) std::filesystem::remove_all(file);
+    advance(3);
+    EXPECT_EQ(tipText(), "<none>");
+    // Room again: the next write of the settings keeps the choice, and says so.
+    NRConfig::sharedInstance()->setTextFontSizeLevel(2);
+    EXPECT_EQ(tipText(), localized("setting_pic_quality_save_fail_now_kept"));
+    EXPECT_EQ(pf::core::UserDefaults(file.string()).integerForKey("Alice_Setting_KeyForPictureQualityOfSetting"), 1);
+    // Said once.
+    advance(3);
+    NRConfig::sharedInstance()->setTextFontSizeLevel(2);
+    EXPECT_EQ(tipText(), "<none>");
+    touches_.reset();
+    pf::ui::ViewController::setRootViewController(window_, nullptr);
+    nav_.reset();
+    advance(1);
+  }
 }
 
 TEST_F(FontAndPicPageTest, WaterMarkSwitchGoodRefusedAndAfterThePageWent) {

@@ -16,6 +16,7 @@
 #include "logic_facade/NRLogicService.h"
 #include "logic/NRPushManager.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/UserDefaults.h"
 #include "pf/ui/BarItems.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
@@ -410,6 +411,46 @@ TEST_F(RemindPushPageTest, SettingsTheServiceDidNotTakeAreToldAndNotShownAsKept)
     writeWindow(orientation == 1 ? "remind_push_not_saved_portrait.png" : "remind_push_not_saved_landscape.png");
     page_.reset();
   }
+}
+
+// The service takes the saved settings but the disk has no room to record
+// them on this device (the next start would show the old ones): said at once,
+// and said again once a later write with room keeps them after all.
+TEST_F(RemindPushPageTest, SettingsTheServiceTookButTheDiskCouldNotKeepAreTold) {
+  registerSettingsUi();
+  AnswerPacket kept;
+  kept.body().set("pushMsgFlag", std::int8_t{13});
+  kept.body().set("beginHour", std::int8_t{9});
+  kept.body().set("endHour", std::int8_t{21});
+  kept.body().set("validTime", std::int32_t{168});
+  open(1, CommandReply::answer(kept));
+  const auto& store = NRConfig::sharedInstance()->defaults();
+  const std::string file = store->path();
+  auto storedValue = [&] {
+    auto parameter = pf::core::UserDefaults(file).dictionaryForKey("Alice_PushParameter");
+    return parameter && parameter->count("pushValue") ? parameter->at("pushValue").toInt64() : -1;
+  };
+  ASSERT_EQ(storedValue(), 13);
+  toggle(switcher(1, 1), false);
+  EXPECT_EQ(push("pushValue"), 5);
+  page_->viewWillDisappear(false);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  const std::size_t before = server_.commandCount();
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    NRLogicService::shareService()->setPushMsgToServer(pf::core::Bytes(32, 0x11), true);
+    ASSERT_TRUE(server_.waitForCommands(before + 1));
+    ASSERT_TRUE(pumpUntil([&] { return tipText() == localized("setting_push_not_kept_disk_full"); }))
+        << tipText();
+  }
+  EXPECT_EQ(storedValue(), 13);
+  EXPECT_EQ(push("pushValue"), 5);
+  advance(3);
+  // Room again: the next write of the settings keeps them, and says so.
+  NRConfig::sharedInstance()->setTextFontSizeLevel(2);
+  EXPECT_EQ(tipText(), localized("setting_push_not_kept_now_kept"));
+  EXPECT_EQ(storedValue(), 5);
 }
 
 TEST_F(RemindPushPageTest, OlderPushScreensRules) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +325,46 @@ TEST_F(SkinChooserTest, APhotoTheFullDiskCannotTakeIsSaidAtOnce) {
   EXPECT_EQ(man->curBgImageIndex(), 2);
   advance(NRMajorViewController::kBackgroundFadeDuration + 0.05);
   EXPECT_EQ(major_->bgGroundView()->image(), pf::gfx::imageNamed("base2_v.png"));
+}
+
+// 不再提示 and a built-in choice that the disk has no room to keep hold for
+// this run and are said at once; once a later write with room keeps them,
+// that is said too, so the warning is not the last word.
+TEST_F(SkinChooserTest, ChoicesTheFullDiskCannotKeepAreSaidAndSaidKeptLater) {
+  start(kSkinPortrait);
+  auto p = openChooser();
+  ASSERT_TRUE(p);
+  auto tipText = [this] {
+    settle();
+    auto tips = NRTipsView::shareInstance();
+    return tips->isShown() ? tips->labelInfo()->text() : std::string("<none>");
+  };
+  pickPhoto(1);
+  ASSERT_TRUE(p->shareAlert());
+  struct Case {
+    const char* key;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"str_shareAlert_never_not_kept", [&] { answerAlert(2); }},
+      {"str_skin_switch_not_kept", [&] { tapButton(102); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      c.act();
+    }
+    EXPECT_EQ(tipText(), pf::core::localized(std::string(c.key) + "_disk_full"));
+    advance(3);
+    EXPECT_EQ(tipText(), "<none>");
+    NRConfig::sharedInstance()->setTextFontSizeLevel(2);
+    EXPECT_EQ(tipText(), pf::core::localized(std::string(c.key) + "_now_kept"));
+    advance(3);
+  }
+  EXPECT_TRUE(NRConfig::isCancelShareBackgroundImage());
+  EXPECT_EQ(NRSkinBgImageMan::sharedInstance()->curBgImageIndex(), 2);
 }
 
 TEST_F(SkinChooserTest, FivePhotosLeaveNoAddButtonAndShareAndDeleteActOnOwnPhotos) {

@@ -3,6 +3,7 @@
 // picture, GIF and video shot fetched at 320 (resizing the row once), and
 // comment rows laid out with one text type.
 
+#include <cmath>
 #include "DetailTestSupport.h"
 #include "logic/NRMsgCmtListProtocol.h"
 #include "logic_facade/NRLogicService.h"
@@ -156,9 +157,12 @@ TEST_F(DetailAdapterTest, AMessagePictureResizesTheRowAtMostOnceAndThenShows) {
     EXPECT_DOUBLE_EQ(rowHeight(0), cell->contentLayout()->cellRect().size.height);
     if (c.relayouts == 0) { EXPECT_NEAR(shown.size.height, before.size.height, 1e-9); }  // fitted, no resize
     if (c.relayouts == 1) { EXPECT_LT(rowHeight(0), before.size.height + 1000); }
-    // A resized slot is as wide as the picture, or as the text's column
-    // (480 - 30) for a wider one, however short the text.
-    if (c.relayouts == 1) { EXPECT_NEAR(shown.size.width, std::min(c.w, 450), 1e-9); }
+    // A resized slot is as wide as the picture, however short the text; a
+    // picture larger than the 320 asked for (a server or a list that sent a
+    // larger one) takes the room the asked size would.
+    const int longer = std::max(c.w, c.h);
+    const double wide = longer > 320 ? c.w * 320.0 / longer : c.w;
+    if (c.relayouts == 1) { EXPECT_NEAR(shown.size.width, std::min(wide, 450.0), 1e-9); }
     // The picture was fetched at 320 as a larger picture.
     TearDown();
     SetUp();

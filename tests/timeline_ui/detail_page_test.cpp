@@ -27,6 +27,7 @@
 #include "pf/ui/Pasteboard.h"
 #include "pf/ui/TableView.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
+#include "storage/NRImagesManagerV2.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRCommentCell.h"
 #include "timeline_ui/NRDetailPageAdapter.h"
@@ -213,6 +214,73 @@ TEST_F(DetailPageTest, AHomeRowOpensTheRepostWithItsMediaAndCommentsInBothOrient
     window_.reset();
     touches_.reset();
     NRMsgCmtListManager::removeAllManagers();
+  }
+}
+
+// A list that shows pictures larger (a hall channel's cards ask for 460) leaves
+// a bigger copy in the picture cache; the detail page then shows the picture
+// as from a list that did not: at the size it asks for (320), with no blank
+// band under it, and the lines below follow the picture.
+TEST_F(DetailPageTest, APictureALargerListCachedShowsAsTheAskedSizeWithNoBandBelow) {
+  // The picture server makes pictures no longer than the size asked for.
+  pictures_.setHandler([](const nrtest::HttpRequestRecord& r) {
+    int w = 690, h = 460, asked = 0;
+    const auto slash = r.path().rfind('/');
+    if (slash != std::string::npos) asked = std::atoi(r.path().c_str() + slash + 1);
+    if (asked > 0 && std::max(w, h) > asked) {
+      const double scale = double(asked) / std::max(w, h);
+      w = static_cast<int>(std::lround(w * scale));
+      h = static_cast<int>(std::lround(h * scale));
+    }
+    return nrtest::HttpReply::ok(pngBytes(w, h, pf::gfx::Color::rgba(0.2, 0.45, 0.85, 1)));
+  });
+  int serial = 0;
+  for (int orientation : {pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft}) {
+    for (bool cachedLarger : {false, true}) {
+      SCOPED_TRACE(std::to_string(orientation) + (cachedLarger ? " cached at 460" : " asked only"));
+      startRoot(orientation);
+      auto record = message(5100 + serial, "美食频道的一张照片");
+      setPicture(*record, "/wide/" + std::to_string(serial++));
+      if (cachedLarger) {
+        bool done = false;
+        std::shared_ptr<pf::gfx::Image> at;
+        auto handle = NRImagesManagerV2::sharedInstance()->getImage(
+            &at, record->imageUrl(), 460, false, NRMsgDetailCell::kPictureImageType, this,
+            [&done](const pf::core::Notification&) { done = true; });
+        ASSERT_TRUE(handle);
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        NRImagesManagerV2::sharedInstance()->cancelRequestTarget(this, handle);
+      }
+      auto page = openDetail(record);
+      ASSERT_TRUE(page);
+      ASSERT_TRUE(pumpUntil([&] {
+        auto cell = messageCell(page);
+        return cell && cell->realImage() && !cell->middleImageRequestContext();
+      }));
+      pumpFor(200);
+      advance(1);
+      settle();
+      auto cell = messageCell(page);
+      ASSERT_TRUE(cell);
+      auto view = cell->detailContentView();
+      ASSERT_TRUE(view->imageThumbnailView());
+      const Rect shown = view->imageThumbnailView()->frame();
+      const Rect room = cell->contentLayout()->imageRect();
+      EXPECT_NEAR(shown.size.width, 320, 1);
+      EXPECT_NEAR(shown.size.height, 213, 1);
+      EXPECT_NEAR(room.size.height, shown.size.height, 1) << "a blank band under the picture";
+      ASSERT_TRUE(view->refCountLabel());
+      EXPECT_LT(view->refCountLabel()->frame().origin.y - shown.maxY(), 40);
+      writeWindow(std::string("detail_cached_") + (cachedLarger ? "larger_" : "asked_") +
+                  (pf::ui::isPortrait(orientation) ? "portrait" : "landscape") + ".png");
+      if (major_) major_->releaseMembers();
+      pf::ui::ViewController::setRootViewController(window_, nullptr);
+      major_.reset();
+      nav_.reset();
+      window_.reset();
+      touches_.reset();
+      NRMsgCmtListManager::removeAllManagers();
+    }
   }
 }
 

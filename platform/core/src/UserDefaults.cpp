@@ -170,6 +170,11 @@ Dictionary UserDefaults::dictionaryRepresentation() const {
   return *values_.dictionary();
 }
 
+bool UserDefaults::hasUnsavedChanges() const {
+  std::lock_guard lock(mutex_);
+  return dirty_;
+}
+
 bool UserDefaults::synchronize(int* writeError) {
   if (writeError) *writeError = 0;
   std::lock_guard writing(writeMutex_);

@@ -193,6 +193,7 @@ void PelToAppDelegate::loginDidFinish() {
   if (const int notKept = NRConfig::takeLoginTicketsError()) {
     NRTipsView::shareInstance()->showFailedTips(
         pf::core::localized(NRConfig::notKeptKey("str_login_not_kept", notKept)), 3.0, false);
+    NRConfig::noteLoginToldNotKept();
   }
 }
 

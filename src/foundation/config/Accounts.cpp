@@ -219,11 +219,11 @@ void NRConfig::setThemeIndexOfCurrentUser(std::int64_t themeIndex) {
   config->sync();
 }
 
-void NRConfig::setPushParameter(const Value& parameter, std::string_view accountId) {
-  if (accountId.empty()) return;
+bool NRConfig::setPushParameter(const Value& parameter, std::string_view accountId) {
+  if (accountId.empty()) return false;
   auto config = sharedInstance();
   config->defaults_->setObject(parameter, nr_config::accountKey(accountId, "PushParameter"));
-  config->sync();
+  return config->sync();
 }
 
 Value NRConfig::pushParameterOfCurrent() {

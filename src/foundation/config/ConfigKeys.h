@@ -71,4 +71,24 @@ struct NRConfig::Routing {
   std::mutex ticketMutex;
   std::map<std::string, std::optional<std::string>> heldTickets;  // nullopt: a removal not written
   int loginTicketsError = 0;
+  // The user was told that a login was not kept (NRConfig::noteLoginToldNotKept).
+  bool loginToldNotKept = false;
+
+  // The tip keys of settings-file changes told as not kept that still wait
+  // for a write (NRConfig::noteToldNotKept).
+  std::mutex toldMutex;
+  std::vector<std::string> toldNotKept;
 };
+
+namespace nr_config {
+
+// The tip key of a login told as not kept.
+inline constexpr const char* kLoginNotKeptKey = "str_login_not_kept";
+
+// When the user was told that a login was not kept: writes the tickets held
+// for this run in place of the secret store (room may have come back), and
+// once none is held and the settings file holds every change, posts
+// kNRConfigSettingsKeptNotification with kLoginNotKeptKey, once.
+void keepHeldLogin(pf::core::SecretStore& secrets, NRConfig::Routing& routing, const pf::core::UserDefaults& defaults);
+
+}  // namespace nr_config

@@ -2,6 +2,7 @@
 // the login tickets (kept in the secret store, never in the defaults file).
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "pf/core/Device.h"
 #include "pf/core/Format.h"
 #include "pf/core/Lock.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/PropertyList.h"
 #include "pf/core/SecretStore.h"
 #include "pf/core/UserDefaults.h"
@@ -56,6 +58,42 @@ int writeTicket(pf::core::SecretStore& secrets, NRConfig::Routing& routing, cons
 
 }  // namespace
 
+void nr_config::keepHeldLogin(pf::core::SecretStore& secrets, NRConfig::Routing& routing,
+                              const pf::core::UserDefaults& defaults) {
+  std::map<std::string, std::optional<std::string>> held;
+  {
+    std::lock_guard lock(routing.ticketMutex);
+    if (!routing.loginToldNotKept) return;
+    held = routing.heldTickets;
+  }
+  for (const auto& [key, ticket] : held) {
+    int rc = ticket ? secrets.setString(nr_config::kSecretService, key, *ticket)
+                    : secrets.remove(nr_config::kSecretService, key);
+    if (rc == pf::core::SecretStore::kNotFound) rc = pf::core::SecretStore::kOk;
+    if (rc != pf::core::SecretStore::kOk) return;
+    std::lock_guard lock(routing.ticketMutex);
+    // Unless a later write of the same ticket replaced it meanwhile.
+    if (auto it = routing.heldTickets.find(key); it != routing.heldTickets.end() && it->second == ticket)
+      routing.heldTickets.erase(it);
+  }
+  {
+    std::lock_guard lock(routing.ticketMutex);
+    if (!routing.heldTickets.empty() || defaults.hasUnsavedChanges() || !routing.loginToldNotKept) return;
+    routing.loginToldNotKept = false;
+  }
+  pf::core::NotificationCenter::defaultCenter().post(
+      kNRConfigSettingsKeptNotification, pf::core::Value(pf::core::Array{pf::core::Value(nr_config::kLoginNotKeptKey)}));
+}
+
+void NRConfig::noteLoginToldNotKept() {
+  auto c = sharedInstance();
+  {
+    std::lock_guard lock(c->routing_->ticketMutex);
+    c->routing_->loginToldNotKept = true;
+  }
+  nr_config::keepHeldLogin(*c->secrets_, *c->routing_, *c->defaults_);
+}
+
 std::string NRConfig::getChannelID() {
   std::call_once(routing_->channelOnce, [this] {
     routing_->channelId = "NA";
@@ -92,13 +130,17 @@ std::uint32_t NRConfig::reserveSerialNumbers(std::uint32_t count) {
 int NRConfig::setSid(const std::optional<std::string>& sid, std::string_view accountId) {
   if (accountId.empty()) return 0;
   auto c = sharedInstance();
-  return writeTicket(*c->secrets_, *c->routing_, nr_config::accountKey(accountId, "sid"), sid);
+  const int error = writeTicket(*c->secrets_, *c->routing_, nr_config::accountKey(accountId, "sid"), sid);
+  if (error == 0) nr_config::keepHeldLogin(*c->secrets_, *c->routing_, *c->defaults_);
+  return error;
 }
 
 int NRConfig::setWSid(const std::optional<std::string>& wsid, std::string_view accountId) {
   if (accountId.empty()) return 0;
   auto c = sharedInstance();
-  return writeTicket(*c->secrets_, *c->routing_, nr_config::accountKey(accountId, "wsid"), wsid);
+  const int error = writeTicket(*c->secrets_, *c->routing_, nr_config::accountKey(accountId, "wsid"), wsid);
+  if (error == 0) nr_config::keepHeldLogin(*c->secrets_, *c->routing_, *c->defaults_);
+  return error;
 }
 
 std::optional<std::string> NRConfig::sidOfCurrentUser() {
@@ -118,7 +160,9 @@ std::optional<std::string> NRConfig::wsidOfCurrentUser() {
 int NRConfig::saveKSidWithUn(std::string_view accountId, std::string_view ksid) {
   if (accountId.empty() || ksid.empty()) return 0;
   auto c = sharedInstance();
-  return writeTicket(*c->secrets_, *c->routing_, ksidKey(accountId), std::string(ksid));
+  const int error = writeTicket(*c->secrets_, *c->routing_, ksidKey(accountId), std::string(ksid));
+  if (error == 0) nr_config::keepHeldLogin(*c->secrets_, *c->routing_, *c->defaults_);
+  return error;
 }
 
 std::optional<std::string> NRConfig::getKSidWith(const std::optional<std::string>& accountId) {

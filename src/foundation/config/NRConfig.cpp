@@ -1,11 +1,14 @@
 #include "foundation/NRConfig.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "config/ConfigKeys.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Lock.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/SecretStore.h"
 #include "pf/core/UserDefaults.h"
 
@@ -97,13 +100,43 @@ namespace {
 // written): a write on another thread between a setter and the read of its
 // error does not change it.
 thread_local int tLastSaveError = 0;
+
+// Posts the keys told as not kept once nothing waits for a write any more.
+void postKeptIfNothingWaits(const pf::core::UserDefaults& defaults, NRConfig::Routing& routing) {
+  std::vector<std::string> kept;
+  {
+    std::lock_guard<std::mutex> lock(routing.toldMutex);
+    if (routing.toldNotKept.empty() || defaults.hasUnsavedChanges()) return;
+    kept.swap(routing.toldNotKept);
+  }
+  pf::core::Array keys;
+  for (auto& key : kept) keys.emplace_back(std::move(key));
+  pf::core::NotificationCenter::defaultCenter().post(kNRConfigSettingsKeptNotification,
+                                                      pf::core::Value(std::move(keys)));
+}
+
 }  // namespace
 
 bool NRConfig::sync() {
   int error = 0;
   const bool written = defaults_->synchronize(&error);
   tLastSaveError = error;
+  if (written) {
+    postKeptIfNothingWaits(*defaults_, *routing_);
+    nr_config::keepHeldLogin(*secrets_, *routing_, *defaults_);
+  }
   return written;
+}
+
+void NRConfig::noteToldNotKept(std::string_view key) {
+  auto c = sharedInstance();
+  {
+    std::lock_guard<std::mutex> lock(c->routing_->toldMutex);
+    auto& told = c->routing_->toldNotKept;
+    if (std::find(told.begin(), told.end(), key) == told.end()) told.emplace_back(key);
+  }
+  // A write on another thread may have kept the change meanwhile.
+  postKeptIfNothingWaits(*c->defaults_, *c->routing_);
 }
 
 int NRConfig::lastSaveError() { return tLastSaveError; }

@@ -76,10 +76,10 @@ Value NRConfig::valueForSettingKey(std::string_view key, bool isBindWithAccount)
   return v.isNull() ? c->defaultValueForSettingKey(key) : v;
 }
 
-void NRConfig::setValueForSettingKey(std::string_view key, bool isBindWithAccount, const Value& newValue) {
+bool NRConfig::setValueForSettingKey(std::string_view key, bool isBindWithAccount, const Value& newValue) {
   auto c = sharedInstance();
   c->defaults_->setObject(newValue, settingKey(c->currentUn(), key, isBindWithAccount));
-  c->sync();
+  return c->sync();
 }
 
 Value NRConfig::defaultValueForSettingKey(std::string_view key) const {
@@ -177,10 +177,10 @@ bool NRConfig::isCancelShareBackgroundImage() {
   return c->defaults_->boolForKey(c->currentKey("KeyForCacelShareBackgroundImaage"));
 }
 
-void NRConfig::setCancelShareBackgroundImage(bool cancel) {
+bool NRConfig::setCancelShareBackgroundImage(bool cancel) {
   auto c = sharedInstance();
   c->defaults_->setBool(cancel, c->currentKey("KeyForCacelShareBackgroundImaage"));
-  c->sync();
+  return c->sync();
 }
 
 bool NRConfig::hasRemindedForKey(std::string_view keyWord) const {

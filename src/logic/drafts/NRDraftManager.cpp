@@ -455,11 +455,12 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   const std::int32_t ret = response->ret();
   if (response->answersMessageGone()) {
     // The message this comment or repost answers no longer exists (deleted
-    // by its author, perhaps from another client): no resend can reach it,
-    // so the draft goes and the user hears why. The post handler has taken
-    // the message out of the page caches; every list holding it reloads.
-    postStatus(failureKey(ret), kNRDraftStatusFailed);
-    deleteDraft(idx);
+    // by its author, perhaps from another client): the user hears why, and
+    // the words typed stay in the drafts as those of any other refused post
+    // (a share is not kept). The post handler has taken the message out of
+    // the page caches; every list holding it reloads.
+    unmark();
+    postSendFailed(failureKey(ret), idx, failKind);
     postMsgGoneNotification(request->relMsgId());
     post(kNotificationOfDraftUpdated);
     writeUpdatingLogText("5");

@@ -1,5 +1,6 @@
 #include "logic/NRPushManager.h"
 
+#include <cerrno>
 #include <charconv>
 #include <mutex>
 #include <string>
@@ -127,11 +128,13 @@ void NRPushManager::useDefaultsUnlessEdited() {
   pushAccount_ = account;
 }
 
-void NRPushManager::storeForCurrentAccount() {
+int NRPushManager::storeForCurrentAccount() {
   const auto account = NRConfig::unOfCurrentUser();
-  if (!account || !pushDic_) return;
-  NRConfig::setPushParameter(pf::core::Value(*pushDic_), *account);
+  if (!account || !pushDic_) return 0;
+  const bool kept = NRConfig::setPushParameter(pf::core::Value(*pushDic_), *account);
+  const int error = kept ? 0 : NRConfig::lastSaveError();
   if (const auto uin = NRConfig::uinOfCurrentUser()) NRConfig::setPushDelUin(pf::core::Value(*uin));
+  return kept ? 0 : (error != 0 ? error : EIO);
 }
 
 void NRPushManager::fetchReply(const pf::core::Notification& n) {
@@ -204,5 +207,9 @@ void NRPushManager::sendReply(const pf::core::Notification& n) {
     if (forSave) pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
     return;
   }
-  storeForCurrentAccount();
+  // In force on the service; a copy this device could not record is said
+  // when the user saved it (the next start would show the old one).
+  const int notKept = storeForCurrentAccount();
+  if (notKept != 0 && forSave)
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotKept, pf::core::Value(notKept));
 }

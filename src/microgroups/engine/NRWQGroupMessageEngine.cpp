@@ -294,17 +294,25 @@ void NRWQGroupMessageEngine::saveRawMsgDataToCacheForRefresh(const NRWQMessageLi
                                                              std::int32_t* retRefreshMsgCnt,
                                                              std::int64_t requestEndMsgId) {
   std::lock_guard<std::mutex> g(mutex_);
-  if (!msgList || msgList->empty()) return;
+  std::vector<std::shared_ptr<NRDataMessage>> received;
+  if (msgList)
+    for (const auto& m : *msgList)
+      if (m) received.push_back(m);
+  if (received.empty()) {
+    // The service lists nothing at all: what was held has gone there.
+    wqMsgList_.clear();
+    gapInfoMap_.clear();
+    numberOfWQMsgList_ = 0;
+    if (retRefreshMsgCnt) *retRefreshMsgCnt = 0;
+    return;
+  }
   // The user's own posts put on top before the service listed them give way
   // to the service's records; they were shown already, so they are no news.
   std::set<std::int64_t> shownOwnPosts;
   for (const auto& r : wqMsgList_)
     if (r->isForged()) shownOwnPosts.insert(r->msgId());
   std::erase_if(wqMsgList_, [](const auto& r) { return r->isForged(); });
-
-  std::vector<std::shared_ptr<NRDataMessage>> received;
-  for (const auto& m : *msgList)
-    if (m) received.push_back(m);
+  dropMsgsNotListedLocked(received);
   bool gap = false;
   if (isHasGap)
     gap = !isSplicedWithLocalCache(received, true);
@@ -441,15 +449,35 @@ bool NRWQGroupMessageEngine::getNextPageMsgFromCache(std::int32_t requestPageSiz
   return true;
 }
 
+// A refresh answer is the newest page the service lists, whole down to its
+// oldest message: a held record above that message (by place when the answer
+// splices onto the held records, else by time) that the answer leaves out was
+// deleted there, by its author or from another program.
+void NRWQGroupMessageEngine::dropMsgsNotListedLocked(const std::vector<std::shared_ptr<NRDataMessage>>& answer) {
+  std::set<std::int64_t> listed;
+  for (const auto& m : answer) listed.insert(m->messageId());
+  const auto& oldest = answer.back();
+  const std::int32_t spliceAt = indexOfMsgId(oldest->messageId());
+  for (std::int32_t i = static_cast<std::int32_t>(wqMsgList_.size()) - 1; i >= 0; --i) {
+    const auto& r = wqMsgList_[static_cast<std::size_t>(i)];
+    const bool inRange = spliceAt >= 0 ? i < spliceAt : r->time() > oldest->time();
+    if (inRange && !listed.count(r->msgId())) deleteAtLocked(i);
+  }
+}
+
+void NRWQGroupMessageEngine::deleteAtLocked(std::int32_t i) {
+  const std::int64_t msgId = wqMsgList_[static_cast<std::size_t>(i)]->msgId();
+  if (gapInfoMap_.erase(msgId) && i > 0) gapInfoMap_.insert(wqMsgList_[static_cast<std::size_t>(i) - 1]->msgId());
+  if (i < numberOfWQMsgList_) --numberOfWQMsgList_;
+  wqMsgList_.erase(wqMsgList_.begin() + i);
+}
+
 // ---- Changes from elsewhere -------------------------------------------------------------
 
 void NRWQGroupMessageEngine::deleteMsg(std::int64_t msgId) {
   std::lock_guard<std::mutex> g(mutex_);
   const std::int32_t i = indexOfMsgId(msgId);
-  if (i < 0) return;
-  if (gapInfoMap_.erase(msgId) && i > 0) gapInfoMap_.insert(wqMsgList_[i - 1]->msgId());
-  if (i < numberOfWQMsgList_) --numberOfWQMsgList_;
-  wqMsgList_.erase(wqMsgList_.begin() + i);
+  if (i >= 0) deleteAtLocked(i);
 }
 
 bool NRWQGroupMessageEngine::updateForwardTimes(std::int64_t msgId, std::int32_t forwardTimes) {

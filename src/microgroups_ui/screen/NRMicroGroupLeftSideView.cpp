@@ -110,8 +110,10 @@ void NRMicroGroupLeftSideView::willAnimateRotationToInterfaceOrientation(int ori
   const double h = pf::ui::isPortrait(orientation) ? 1004 : 748;
   auto main = leftMainView_->frame();
   leftMainView_->setFrame(Rect(64, 0, main.size.width, h));
-  auto bar = navigationBar_->frame();
-  navigationBar_->setFrame(Rect(0, 0, bar.size.width, h));
+  // The side bar follows the column's height by itself: the column takes its
+  // new size after the turn is announced, and a height set here as well was
+  // then changed by the turn's difference once more (a landscape bar ended
+  // 256 points short, its refresh button drawn below it where no tap reached).
   for (auto& page : primaryViews_) {
     if (!page) continue;
     auto f = page->frame();

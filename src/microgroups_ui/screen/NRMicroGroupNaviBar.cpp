@@ -70,6 +70,8 @@ void NRMicroGroupNaviBar::buildButtons() {
   addSubview(navBtns_[1]);
   refreshBtn_ = std::make_shared<pf::ui::Button>(Rect(9, bounds().size.height - 100, 50, 58));
   refreshBtn_->setTag(kRefreshTag);
+  // It keeps its distance to the bar's bottom when the bar's height changes.
+  refreshBtn_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleTopMargin);
   refreshBtn_->setImage(pf::gfx::imageNamed("mgnavi_icon_refresh.png"), pf::ui::kControlStateNormal);
   std::weak_ptr<NRMicroGroupNaviBar> weak = std::static_pointer_cast<NRMicroGroupNaviBar>(shared_from_this());
   refreshBtn_->addTarget(

@@ -4,7 +4,11 @@
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups_ui/NRMicroGroupTimelineAdapter.h"
 #include "microgroups_ui/NRMicroGroupTimelineViewController.h"
+#include "foundation/MessageRecords.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/ui/IndexPath.h"
+#include "richtext/NRMsgDetailedCellLayout.h"
+#include "timeline_ui/BaseTimelineCell.h"
 #include "pf/ui/UiTypes.h"
 #include "timeline_ui/NRBasePageView.h"
 
@@ -38,11 +42,41 @@ void NRMicroGroupMentionedViewController::setupViewAndModel() {
   // A row's comment count changed: its row shows the new count.
   std::weak_ptr<NRMicroGroupMentionedViewController> weak =
       std::static_pointer_cast<NRMicroGroupMentionedViewController>(shared_from_this());
-  pf::core::NotificationCenter::defaultCenter().addObserver(
-      static_cast<const void*>(this), kNotificationForWQMsgCountChanged, [weak](const pf::core::Notification& n) {
-        auto c = weak.lock();
-        if (c && c->mentionedAdapter_->relayoutMsgId(n.object.toInt64())) c->mentionedView_->reloadData();
-      });
+  auto& center = pf::core::NotificationCenter::defaultCenter();
+  center.addObserver(static_cast<const void*>(this), kNotificationForWQMsgCountChanged,
+                     [weak](const pf::core::Notification& n) {
+                       auto c = weak.lock();
+                       if (c && c->mentionedAdapter_->relayoutMsgId(n.object.toInt64())) c->mentionedView_->reloadData();
+                     });
+  // A message deleted (here, or found gone by its page) has left the engine
+  // already: the rows follow it.
+  center.addObserver(static_cast<const void*>(this), NRMicroGroupTimelineViewController::kDeleteNotification,
+                     [weak](const pf::core::Notification&) {
+                       if (auto c = weak.lock()) c->messageDeleted();
+                     });
+}
+
+// The row selected before stays selected where its message now lies; a
+// selected message that left has no row to select. The engine has dropped the
+// message already, so the selected message is read from its row, which still
+// shows it.
+void NRMicroGroupMentionedViewController::messageDeleted() {
+  std::int64_t selectedId = 0;
+  if (const auto selected = mentionedView_->indexPathForSelectedRow()) {
+    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(mentionedView_->cellForRowAtIndexPath(*selected));
+    if (cell && cell->contentLayout() && cell->contentLayout()->dataMsgRecord())
+      selectedId = cell->contentLayout()->dataMsgRecord()->msgId();
+  }
+  mentionedView_->reloadData();
+  if (selectedId == 0) return;
+  const int n = mentionedAdapter_->getDataCountFromCore();
+  for (int i = 0; i < n; ++i) {
+    auto r = mentionedAdapter_->getDataMsgRecordByIndex(static_cast<unsigned>(i));
+    if (r && r->msgId() == selectedId) {
+      mentionedView_->setSeclectedRowByRowPath(pf::ui::IndexPath{0, i});
+      return;
+    }
+  }
 }
 
 void NRMicroGroupMentionedViewController::startRefresh() { mentionedView_->startRefresh(); }

@@ -307,10 +307,18 @@ void NRRawImageView::makeToolBarVisible(bool visible, bool animate) {
   isToolBarHidden_ = !visible;
 }
 
+std::optional<std::string> NRRawImageView::savedPictureKey(int index) const {
+  if (index < 0 || index >= picTotalCount_) return std::nullopt;
+  return imageUrlOf(picArray_[std::size_t(index)]);
+}
+
 void NRRawImageView::updateToolBarStatus(int index) {
   auto page = pageAt(index);
+  // A picture saved already, or being saved, is not written a second time.
+  const auto key = savedPictureKey(index);
+  const bool saved = key && (savedPictures_.count(*key) != 0 || savingPicture_ == key);
   const bool enabled = page && page->loadFinish() && page->isLoadImageSuccess() &&
-                       !(page->gifPath() && !page->gifPath()->empty());
+                       !(page->gifPath() && !page->gifPath()->empty()) && !saved;
   imageContentBannerView_->setToolBarBtnEnabled(enabled, NRRawImageToolBar::kSave);
 }
 
@@ -367,12 +375,55 @@ void NRRawImageView::getMoreFinish(bool hasMore, int errCode) {
     return;
   }
   auto keep = me();
+  const NRRawImageElement shown =
+      curDisplayIndex_ >= 0 && curDisplayIndex_ < picTotalCount_ ? picArray_[std::size_t(curDisplayIndex_)] : nullptr;
   refreshElements();
+  if (shown) keepShownElement(shown);
+  dropStalePages();
   isHasMoreData_ = hasMore;
   if (getMoreLoadingPage_) getMoreLoadingPage_->stopAnimating();
   setCurdisplayImageIndex(curDisplayIndex_, nullptr);
   updateToolBarStatus(curDisplayIndex_);
   if (!saveToolBarStatus_ && curDisplayIndex_ < picTotalCount_) makeToolBarVisible(true, true);
+}
+
+bool NRRawImageView::isSameElement(const NRRawImageElement& a, const NRRawImageElement& b) const {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  auto ma = messageOf(a), mb = messageOf(b);
+  return ma && mb && ma->msgId() == mb->msgId() && imageUrlOf(a) == imageUrlOf(b);
+}
+
+void NRRawImageView::keepShownElement(const NRRawImageElement& shown) {
+  // The owner's list changed under the pager (more pictures, a refresh, a
+  // message deleted): the picture on screen stays the current one.
+  for (int i = 0; i < picTotalCount_; ++i) {
+    if (!isSameElement(picArray_[std::size_t(i)], shown)) continue;
+    curDisplayIndex_ = i;
+    return;
+  }
+  // Its message left the owner's list (deleted, here or elsewhere, as a
+  // comment on it found): the pager does not turn to another picture under
+  // the user, so a tip about it is seen over it. It goes once the user has
+  // turned the page and the owner's list is read again.
+  const int at = std::clamp(curDisplayIndex_, 0, picTotalCount_);
+  picArray_.insert(picArray_.begin() + at, shown);
+  picTotalCount_ = int(picArray_.size());
+  curDisplayIndex_ = at;
+}
+
+void NRRawImageView::dropStalePages() {
+  // A live page that no longer shows the element at its place is made again.
+  for (auto it = pictureItems_.begin(); it != pictureItems_.end();) {
+    const int i = it->first;
+    if (i < picTotalCount_ && it->second->imageUrl() == imageUrlOf(picArray_[std::size_t(i)])) {
+      ++it;
+      continue;
+    }
+    it->second->detach();
+    it->second->removeFromSuperview();
+    it = pictureItems_.erase(it);
+  }
 }
 
 // ---- Page reports ---------------------------------------------------------------------
@@ -522,9 +573,13 @@ void NRRawImageView::saveBtnClicked() {
   auto page = pageAt(curDisplayIndex_);
   // Only a shown picture is saved (not the thumbnail or the failure picture).
   if (!page || !page->loadFinish() || !page->isLoadImageSuccess() || !page->getImage()) return;
+  const auto key = savedPictureKey(curDisplayIndex_);
+  if (!key || savingPicture_ || savedPictures_.count(*key)) return;
+  savingPicture_ = key;
+  updateToolBarStatus(curDisplayIndex_);
   std::weak_ptr<NRRawImageView> weak = me();
-  pf::ui::PhotoAlbum::saveImage(page->getImage(), [weak](int error, const std::string&) {
-    if (auto pager = weak.lock()) pager->saveFinished(error);
+  pf::ui::PhotoAlbum::saveImage(page->getImage(), [weak, picture = *key](int error, const std::string&) {
+    if (auto pager = weak.lock()) pager->saveFinished(error, picture);
   });
 }
 
@@ -537,7 +592,11 @@ std::string pagerSaveFailedKey(int error) {
 
 }  // namespace
 
-void NRRawImageView::saveFinished(int error) {
+void NRRawImageView::saveFinished(int error, const std::string& picture) {
+  savingPicture_.reset();
+  // Nothing written: the user may try again.
+  if (error == 0) savedPictures_.insert(picture);
+  updateToolBarStatus(curDisplayIndex_);
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (error != 0)

@@ -100,6 +100,7 @@ void NRProtocolManager::tellTicketNotKept(int writeError) const {
       pf::core::Bundle::mainBundle()->localizedStringForKey(NRConfig::notKeptKey("str_login_not_kept", writeError));
   pf::core::NotificationCenter::defaultCenter().post(kNotificationOfStatusBarMsg, pf::core::Value(text),
                                                      pf::core::Value(kStatusBarFailedTip));
+  NRConfig::noteLoginToldNotKept();
 }
 
 std::shared_ptr<NRBaseResponse> NRProtocolManager::responseForFuncionName(std::string_view functionName) const {

@@ -1,5 +1,7 @@
 #include "settings_ui/NRPictureQualityViewController.h"
 
+#include "SettingNotKept.h"
+
 #include "foundation/NRConfig.h"
 #include "pf/core/Bundle.h"
 #include "pf/gfx/ImageCache.h"
@@ -84,5 +86,8 @@ void NRPictureQualityViewController::didSelectRowAtIndexPath(pf::ui::TableView& 
 
 void NRPictureQualityViewController::pictureQualityDidChanged(long index) {
   if (index < 0 || index > 2) return;
-  NRConfig::setValueForSettingKey(kQualityKey, true, pf::core::Value(static_cast<std::int64_t>(index)));
+  // The choice holds for this run either way; one the settings file did
+  // not keep is said at once.
+  if (!NRConfig::setValueForSettingKey(kQualityKey, true, pf::core::Value(static_cast<std::int64_t>(index))))
+    settings_ui::tellSettingNotKept("setting_pic_quality_save_fail", NRConfig::lastSaveError());
 }

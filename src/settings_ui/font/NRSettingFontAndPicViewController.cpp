@@ -1,5 +1,7 @@
 #include "settings_ui/NRSettingFontAndPicViewController.h"
 
+#include "SettingNotKept.h"
+
 #include "app_shell/NRTipsView.h"
 #include "foundation/NRConfig.h"
 #include "logic_facade/NRLogicService.h"
@@ -144,12 +146,7 @@ void NRSettingFontAndPicViewController::doChangeFont() {
   NRMsgCellLayoutCache::freeInstance();
   pf::core::NotificationCenter::defaultCenter().post(kFontSizeChangeNotification);
   fontPage_->hideFontChangeIndicator();
-  if (!kept) {
-    auto tips = NRTipsView::shareInstance();
-    tips->hide();
-    tips->showFailedTips(
-        pf::core::localized(NRConfig::notKeptKey("setting_fontsize_save_fail", NRConfig::lastSaveError())), 2.0, false);
-  }
+  if (!kept) settings_ui::tellSettingNotKept("setting_fontsize_save_fail", NRConfig::lastSaveError());
   if (tableView_)
     tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 0)}, pf::ui::TableViewRowAnimation::None);
 }

@@ -1,5 +1,7 @@
 #include "settings_ui/NRSettingViewController.h"
 
+#include "SettingNotKept.h"
+
 #include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRAccountManagePage.h"
 #include "app_shell_ui/NRPageFactory.h"
@@ -294,12 +296,7 @@ void NRSettingViewController::switherValueDidChanged(pf::ui::Control& sender) {
   pf::core::NotificationCenter::defaultCenter().post(kSoundNotification);
   // The switch holds for this run; the user learns the next start will not
   // remember it (and that the disk is full when that is why).
-  if (!kept) {
-    auto tips = NRTipsView::shareInstance();
-    tips->hide();
-    tips->showFailedTips(localized(NRConfig::notKeptKey("setting_sound_save_fail", NRConfig::lastSaveError())), 2.0,
-                         false);
-  }
+  if (!kept) settings_ui::tellSettingNotKept("setting_sound_save_fail", NRConfig::lastSaveError());
 }
 
 void NRSettingViewController::versionUpdateNotify(const pf::core::Notification&) {

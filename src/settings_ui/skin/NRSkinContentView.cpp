@@ -1,5 +1,7 @@
 #include "settings_ui/NRSkinContentView.h"
 
+#include "SettingNotKept.h"
+
 #include <algorithm>
 
 #include "app_shell/NRTipsView.h"
@@ -204,7 +206,7 @@ void NRSkinContentView::thumbButtonTouched(pf::ui::Control& control) {
   int notKept = 0;
   NRSkinBgImageMan::sharedInstance()->switchBgImage(static_cast<int>(tag - kThumbTag), &notKept);
   if (d && d->switchBgImage()) redrawMarks();
-  if (notKept != 0) tellNotKept("str_skin_switch_not_kept", notKept);
+  if (notKept != 0) settings_ui::tellSettingNotKept("str_skin_switch_not_kept", notKept);
 }
 
 void NRSkinContentView::deleteButtonClicked(pf::ui::Control& control) {
@@ -273,7 +275,10 @@ void NRSkinContentView::imagePickerDidFinishPickingImage(NRSkinPhotoPicker&, con
 void NRSkinContentView::clickedButtonAtIndex(pf::ui::AlertView& alert, long index) {
   if (shareAlert_.get() != &alert) return;
   if (index == 1 && keptImage_) openEditor(keptImage_);
-  if (index == 2) NRConfig::setCancelShareBackgroundImage(true);
+  // Not asked again this run either way; a choice the settings file did not
+  // keep is said (the next start would ask again).
+  if (index == 2 && !NRConfig::setCancelShareBackgroundImage(true))
+    settings_ui::tellSettingNotKept("str_shareAlert_never_not_kept", NRConfig::lastSaveError());
   keptImage_.reset();
   shareAlert_.reset();
 }

@@ -1,5 +1,7 @@
 #include "timeline_ui/NRMsgDetailCell.h"
 
+#include <algorithm>
+
 #include "foundation/MessageAttachments.h"
 #include "foundation/MessageRecords.h"
 #include "logic/NRContextNumber.h"
@@ -26,6 +28,18 @@ std::shared_ptr<const pf::gfx::Image> stillOf(const std::string& path) {
 }
 
 bool isZero(Size s) { return s.width == 0 && s.height == 0; }
+
+// The room a picture takes in the row: the size the page asks the picture
+// server for bounds its longer side. The cache keeps one file per address and
+// kind, so a list that shows the same picture larger (a hall channel's cards)
+// may have left a bigger copy; it is shown as the asked size would be, not
+// shrunk into the rectangle of its own height with the rest left blank.
+Size detailPictureSize(Size s) {
+  const double longer = std::max(s.width, s.height);
+  if (longer <= NRMsgDetailCell::kImageSize) return s;
+  const double scale = NRMsgDetailCell::kImageSize / longer;
+  return Size{s.width * scale, s.height * scale};
+}
 
 }  // namespace
 
@@ -215,7 +229,7 @@ void NRMsgDetailCell::fitLayoutToStoredPictures(NRMsgDetailedCellLayout& layout)
   // An album's picture only fills its frame; video shots are never answered at once.
   if (record->hasShareAlbum() || record->hasRefShareAlbum()) return;
   if (auto picture = manager->getCachedImageFromURL(pictureUrlOf(*record), kImageSize, kPictureImageType)) {
-    const Size size = picture->size();
+    const Size size = detailPictureSize(picture->size());
     if (!isZero(size) && size.height < layout.imageRect().size.height) layout.relayoutWithImageThumbnail(size);
   }
 }
@@ -249,6 +263,7 @@ void NRMsgDetailCell::handleImageOrGifThumbnail(const OptText& gifPath) {
   } else {
     size = realImage_->size();
   }
+  size = detailPictureSize(size);
   if (size.height < contentLayout_->imageRect().size.height) {
     contentLayout_->relayoutWithImageThumbnail(size);
     postRelayout();
@@ -308,6 +323,7 @@ void NRMsgDetailCell::resetWithlayout(const LayoutRef& layout) {
   } else if (realImage_) {
     p = realImage_->size();
   }
+  p = detailPictureSize(p);
   if (!isZero(p) && p.height < layout->imageRect().size.height) {
     layout->relayoutWithImageThumbnail(p);
     relayout = true;

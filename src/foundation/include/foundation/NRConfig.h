@@ -62,6 +62,9 @@ enum NRConfigResult : int {
 // The reason text of a failed `loadConfigByUn`.
 inline constexpr const char* kNRExceptionForConfig = "NRExceptionForConfig";
 inline constexpr const char* kNRExceptionForConfigOfUserNotLogin = "NRExceptionForConfigOfUserNotLogin";
+// Posted once changes told as not kept are in the settings file after all
+// (NRConfig::noteToldNotKept); its object is an array of their tip keys.
+inline constexpr const char* kNRConfigSettingsKeptNotification = "NRConfigSettingsKeptNotification";
 
 class NRConfig : public pf::core::Object {
  public:
@@ -111,7 +114,8 @@ class NRConfig : public pf::core::Object {
   static bool setFaceUrl(const std::optional<std::string>& faceUrl, std::string_view accountId);
   static std::int64_t themeIndexOfCurrentUser();
   static void setThemeIndexOfCurrentUser(std::int64_t themeIndex);
-  static void setPushParameter(const pf::core::Value& parameter, std::string_view accountId);
+  // False when the settings file could not be written.
+  static bool setPushParameter(const pf::core::Value& parameter, std::string_view accountId);
   static pf::core::Value pushParameterOfCurrent();
   // False when the settings file could not be written.
   static bool setBgImageParameter(const pf::core::Value& parameter, std::string_view accountId);
@@ -120,7 +124,9 @@ class NRConfig : public pf::core::Object {
   // ---- Settings ---------------------------------------------------------
 
   static pf::core::Value valueForSettingKey(std::string_view key, bool isBindWithAccount);
-  static void setValueForSettingKey(std::string_view key, bool isBindWithAccount,
+  // False when the settings file could not be written (the new value holds
+  // for this run and goes out with the next write that succeeds).
+  static bool setValueForSettingKey(std::string_view key, bool isBindWithAccount,
                                     const pf::core::Value& newValue);
   pf::core::Value defaultValueForSettingKey(std::string_view key) const;
 
@@ -139,6 +145,14 @@ class NRConfig : public pf::core::Object {
   static std::string notKeptKey(std::string_view key, int saveError);
   // The same where the caller already knows whether the disk had no room.
   static std::string notKeptKeyWithNoRoom(std::string_view key, bool noRoom);
+  // A change of the settings file that the user was told was not kept (by
+  // the tip of `key`, the text key without "_disk_full") still waits in
+  // memory and goes out with the next write of the file that succeeds. Once
+  // a write has kept it, kNRConfigSettingsKeptNotification is posted (on the
+  // writing thread) with an array of these keys, each once: the user learns
+  // that what he was told no longer holds. Posted at once when no change is
+  // waiting any more.
+  static void noteToldNotKept(std::string_view key);
 
   static std::optional<pf::core::Array> getArrayDataForKey(std::string_view key, bool isGlobe);
   static void saveArrayData(const pf::core::Array& array, std::string_view key, bool isGlobe);
@@ -151,7 +165,8 @@ class NRConfig : public pf::core::Object {
   static bool isNeedShowMapGuide();
   static void haveShownMapGuide();
   static bool isCancelShareBackgroundImage();
-  static void setCancelShareBackgroundImage(bool cancel);
+  // False when the settings file could not be written.
+  static bool setCancelShareBackgroundImage(bool cancel);
   bool hasShownForSettingNewTip() const;
   void setHasShownForSettingNewTip(bool shown);
   bool hasRemindedForVersionUpdate() const;
@@ -331,6 +346,10 @@ class NRConfig : public pf::core::Object {
   // The errno of the last login whose tickets were not all kept, once (the
   // login's end tells the user); 0 when there is none to tell.
   static int takeLoginTicketsError();
+  // The user was told that a login was not kept (a next start would ask for
+  // the password): once its tickets and the settings file are written after
+  // all, kNRConfigSettingsKeptNotification is posted with "str_login_not_kept".
+  static void noteLoginToldNotKept();
   static std::optional<std::string> getKSidWith(const std::optional<std::string>& accountId);
 
  public:

@@ -24,6 +24,10 @@ inline constexpr const char* kNotificationForSavePushConfig = "NotificationForSa
 // Posted (no object) when the send that followed the user's save of the push
 // settings failed: they were not kept, and the stored ones stay in force.
 inline constexpr const char* kNotificationPushConfigNotSaved = "NotificationPushConfigNotSaved";
+// Posted when the service took the user's saved push settings but this device
+// could not record them (the next start would show the old ones); its object
+// is the errno of the failed write of the settings file.
+inline constexpr const char* kNotificationPushConfigNotKept = "NotificationPushConfigNotKept";
 
 class NRPushManager : public pf::core::Object, public NRPushProtocol {
  public:
@@ -41,7 +45,8 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
  private:
   void fetchReply(const pf::core::Notification& n);
   void sendReply(const pf::core::Notification& n);
-  void storeForCurrentAccount();
+  // 0, or the errno of the settings file's write that failed.
+  int storeForCurrentAccount();
   void useDefaultsUnlessEdited();
 
   std::optional<pf::core::Dictionary> pushDic_;

@@ -3,6 +3,7 @@
 // timeline, or the group messages that mention the user). It holds the
 // display records it received, newest first, and shows a leading part of
 // them; next pages come out of the hidden rest before the server is asked.
+// A refresh drops the held records its answer should list and does not.
 // Gap marks say where the held records are not contiguous with the server's
 // list. The list is cut to 200 records after a refresh; a just-posted
 // message goes on top at once; deleted messages leave it.
@@ -123,6 +124,8 @@ class NRWQGroupMessageEngine : public pf::core::Object {
   bool isSplicedWithLocalCache(const std::vector<std::shared_ptr<NRDataMessage>>& msgs, bool refresh) const;
   std::vector<std::shared_ptr<NRDataMessage>> elimateRepeatMsg(const NRWQMessageList& msgs) const;
   void compressMsgCache();
+  void dropMsgsNotListedLocked(const std::vector<std::shared_ptr<NRDataMessage>>& answer);
+  void deleteAtLocked(std::int32_t index);
   std::int32_t indexOfMsgId(std::int64_t msgId) const;
 
   mutable std::mutex mutex_;

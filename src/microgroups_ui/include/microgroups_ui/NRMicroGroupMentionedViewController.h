@@ -37,6 +37,8 @@ class NRMicroGroupMentionedViewController : public NRMicroGroupViewController,
   bool respondsToDataSourceNeedReload() const override { return true; }
 
  private:
+  void messageDeleted();
+
   std::shared_ptr<NRMicroGroupTimelineAdapter> mentionedAdapter_;
   std::shared_ptr<NRBasePageView> mentionedView_;
 };

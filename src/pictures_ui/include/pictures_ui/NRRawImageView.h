@@ -135,12 +135,17 @@ class NRRawImageView : public pf::ui::View,
   void makeToolBarVisible(bool visible, bool animate);
   void updateToolBarStatus(int index);
   void refreshElements();
+  bool isSameElement(const NRRawImageElement& a, const NRRawImageElement& b) const;
+  void keepShownElement(const NRRawImageElement& shown);
+  void dropStalePages();
   std::optional<std::string> imageUrlOf(const NRRawImageElement& element) const;
   std::shared_ptr<NRDataMsgRecord> messageOf(const NRRawImageElement& element) const;
   std::shared_ptr<NRDataMsgRecord> currentMessage() const;
   void keepFinished();
   void backBtnPressed();
-  void saveFinished(int error);
+  void saveFinished(int error, const std::string& picture);
+  // The address a save of the element would write, or none.
+  std::optional<std::string> savedPictureKey(int index) const;
   double width() const { return bounds().width(); }
   double height() const { return bounds().height(); }
   std::shared_ptr<NRRawImageView> me();
@@ -165,6 +170,10 @@ class NRRawImageView : public pf::ui::View,
   std::shared_ptr<NRScrollImageView> getMoreLoadingPage_;
   // Keeping is remembered per message: a second picture's keep is a keep.
   std::set<std::int64_t> keptIds_;
+  // Pictures written to the album while the pager is open, and the one being
+  // written: a picture is saved once, as in the full-size viewer.
+  std::set<std::string> savedPictures_;
+  std::optional<std::string> savingPicture_;
   pf::gfx::Rect imageRect_;
   float currentScale_ = 1.0f;
   int rawImageType_ = 0;

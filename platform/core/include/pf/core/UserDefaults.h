@@ -66,6 +66,8 @@ class UserDefaults : public Object {
   // receives the errno of this call's write when it failed (isNoRoomError
   // tells a full disk), else 0.
   bool synchronize(int* writeError = nullptr);
+  // Whether changes wait in memory that the file does not hold yet.
+  bool hasUnsavedChanges() const;
 
  private:
   void load();
