@@ -194,23 +194,29 @@ std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std
 
 std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloop::CommandRecord& command) {
   try {
-    // A picture upload the account's bounds refuse, answered without its
-    // bytes deciphered. Laid out as the client writes it (the picture the
-    // body's last attribute, its few small texts ahead), from the length
-    // of its picture, and only when nothing else of the command would be
-    // answered first (a valid session, the picture not empty, the
-    // attributes ahead within their bounds): just as once its body is read.
-    // Laid out in any other way (attributes after the picture, bytes after
-    // the attribute map, a body cut short, much ahead of the picture), the
-    // picture is taken as long as the body, whose bytes it cannot pass: an
-    // account without room for that is refused, unread.
-    if (command.functionName != "uploadPic") return std::nullopt;
+    // What the envelope alone decides comes first: a command the service
+    // does not have, and one that needs a session without one the service
+    // knows (refused as not signed in whatever its body holds, one that
+    // would not decipher included). A client naming made-up sessions, or
+    // none, costs the service no deciphering, however large its bodies.
     const NRCommandEntry* entry = NRCommandSchema::shared().find(command.functionName);
-    const auto sid = command.envelope.string("sid");
-    if (!entry || !sid || sid->empty()) return std::nullopt;
-    const auto id = store_.sessionAccount(*sid);
-    const auto user = id ? store_.account(*id) : std::nullopt;
-    if (!user) return std::nullopt;
+    if (!entry) return gateReply(CommandReply::answer(envelopeError(kUnknownCommand)));
+    std::optional<AccountRow> user;
+    if (const auto sid = command.envelope.string("sid"); sid && !sid->empty())
+      if (const auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
+    if (!user && !kOpenCommands.count(command.functionName))
+      return gateReply(CommandReply::answer(envelopeError(kNotSignedIn)));
+    // Then a picture upload the account's bounds refuse, answered without its
+    // bytes deciphered. Laid out as the client writes it (the picture the
+    // body's last attribute, its few small texts ahead), from the length of
+    // its picture, and only when nothing else of the command would be
+    // answered first (the picture not empty, the attributes ahead within
+    // their bounds): just as once its body is read. Laid out in any other way
+    // (attributes after the picture, bytes after the attribute map, a body
+    // cut short, much ahead of the picture), the picture is taken as long as
+    // the body, whose bytes it cannot pass: an account without room for that
+    // is refused, unread.
+    if (command.functionName != "uploadPic" || !user) return std::nullopt;
     std::size_t length = 0;
     if (const auto ahead = nrloop::CommandServer::bodyAhead(command, "picData")) {
       if (ahead->length == 0) return std::nullopt;
@@ -230,6 +236,11 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
   } catch (const std::exception&) {
     return std::nullopt;  // answered the whole way
   }
+}
+
+nrloop::CommandReply SampleCommands::gateReply(nrloop::CommandReply reply) {
+  withSwitch(reply);
+  return reply;
 }
 
 void SampleCommands::withSwitch(nrloop::CommandReply& reply) {

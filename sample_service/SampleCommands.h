@@ -78,7 +78,8 @@ class SampleCommands {
   // Never throws: a failure of the store is answered with kServiceFailure.
   nrloop::CommandReply answer(const nrloop::CommandRecord& command);
   // The answer of a command known before its body is deciphered (the record
-  // has its envelope only), when answer() would give the same: a picture
+  // has its envelope only): a command the service does not have, one that
+  // needs a session without a session the service knows, and a picture
   // upload its account's bounds refuse. Nothing for any other (never throws).
   std::optional<nrloop::CommandReply> answerBeforeBody(const nrloop::CommandRecord& command);
 
@@ -97,6 +98,7 @@ class SampleCommands {
   static std::optional<nrloop::CommandReply> pictureRefusal(SampleStore::UploadKept kept,
                                                             const SampleStore::UploadBound& bound);
   static void withSwitch(nrloop::CommandReply& reply);
+  static nrloop::CommandReply gateReply(nrloop::CommandReply reply);
   // Calls `keep` with the posted text's web addresses turned into the
   // service's short links, in one transaction with the links: the refusal
   // when the text so grows past the bound of a post, and then nothing is

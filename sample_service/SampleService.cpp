@@ -123,7 +123,7 @@ class KeptCopies {
 // The accounts of the sessions commands came with, so that the connection
 // thread tells whose a command is (the lanes' threads go to the accounts in
 // turn) without asking the store: the handler threads note each session as
-// they first see it.
+// a sign-in starts it or they first see it.
 class SessionAccounts {
  public:
   std::string accountOf(const std::string& sid) {
@@ -202,6 +202,14 @@ struct SampleService::Impl {
   // Notes whose a command's session is, the first time it comes.
   void noteSession(const nrloop::CommandRecord& c) {
     if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !sessions->knows(*sid))
+      if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account);
+  }
+  // Notes the session an answer starts (a sign-in, a registration), so that
+  // the account's first command already takes the account's turn.
+  void noteStarted(nrloop::CommandReply& reply) {
+    auto* packet = reply.packet();
+    if (!packet) return;
+    if (auto sid = packet->body().string("sid"); sid && !sid->empty())
       if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account);
   }
 
@@ -385,14 +393,19 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
       const std::size_t lane = inner(request);
       return lane == kPictureLane && copies->toMake(request.path()) ? kCopyLane : lane;
     };
-  // A command with a session is its account's: an account's commands,
-  // however many connections carry them, take one turn of a lane among the
-  // others. Any other request (pictures among them) is its connection's.
+  // A command with a session the service knows is its account's: an
+  // account's commands, however many connections carry them, take one turn
+  // of a lane among the others. Every other command (a session made up or
+  // ended, none: a sign-in, a registration) is its address's, all of them
+  // one owner: however many connections and sessions a client names, they
+  // take one turn among the accounts'. Any other request (pictures among
+  // them) is its connection's; a new connection waits behind those waiting.
   if (!limits.owner)
     limits.owner = [sessions](const nrloop::HttpRequestRecord& request) -> std::string {
       if (request.method != "POST") return {};
       const std::string sid = nrloop::CommandServer::sessionOf(request);
-      return sid.empty() ? std::string() : sessions->accountOf(sid);
+      const std::string account = sid.empty() ? std::string() : sessions->accountOf(sid);
+      return account.empty() ? "address " + request.peer : "account " + account;
     };
   try {
     impl = std::make_unique<Impl>(limits, sessions);
@@ -463,9 +476,15 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.setRecording(false);
   impl->server.http().setMaxBodySize(options.maxBody);
   impl->server.setOtherRequests([raw](const nrloop::HttpRequestRecord& r) { return raw->other(r); });
-  impl->server.setHandler([raw](const nrloop::CommandRecord& c) { return raw->commands->answer(c); });
-  // An upload its account's bounds refuse is answered before its body is
-  // deciphered: many large uploads past the bounds cost their lane little.
+  impl->server.setHandler([raw](const nrloop::CommandRecord& c) {
+    nrloop::CommandReply reply = raw->commands->answer(c);
+    raw->noteStarted(reply);
+    return reply;
+  });
+  // An upload its account's bounds refuse, and a command that needs a
+  // session without one the service knows, are answered before the body is
+  // deciphered: many large uploads past the bounds, or with made-up
+  // sessions, cost their lane little.
   // The gate sees every command that decodes, ahead of its handler, so it
   // also notes whose each session is.
   impl->server.setBodyGate([raw](const nrloop::CommandRecord& c) {

@@ -8,7 +8,7 @@
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
 // pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
-// bigreads (all by default). Each case starts the program on a fresh data folder and stops it
+// bigreads, newconns (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1536,6 +1536,208 @@ void uploadFlood() {
   report("  " + homes);
 }
 
+// Clients that open a new connection for every request, each sending the
+// request `request` gives (for its number and the request's) until stopped;
+// counts the answers.
+class FreshFlood {
+ public:
+  FreshFlood(int port, int clients, std::function<std::string(int, long)> request) {
+    for (int c = 0; c < clients; ++c)
+      threads_.emplace_back([this, port, c, request] {
+        for (long i = 0; !stop_; ++i) {
+          const int fd = connectTo(port);
+          if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+          }
+          timeval tv{30, 0};
+          ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+          sendAll(fd, request(c, i));
+          if (readUntilClosed(fd).rfind("HTTP/1.1 ", 0) == 0) ++answered_;
+        }
+      });
+  }
+  ~FreshFlood() { stop(); }
+  void stop() {
+    stop_ = true;
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+  long answered() const { return answered_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long> answered_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Another account's picture asked every 100 ms on one keep-alive connection:
+// how long each took, as a line.
+class KeepAlivePicture {
+ public:
+  KeepAlivePicture(int port, std::string path) {
+    thread_ = std::thread([this, port, path] {
+      int fd = connectTo(port);
+      timeval tv{60, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      std::string in;
+      char buf[65536];
+      while (!stop_ && fd >= 0) {
+        const auto start = Clock::now();
+        sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        bool whole = false;
+        while (!whole) {
+          const auto headEnd = in.find("\r\n\r\n");
+          const auto at = in.find("Content-Length: ");
+          if (headEnd != std::string::npos && at != std::string::npos && at < headEnd) {
+            const std::size_t total = headEnd + 4 + std::stoul(in.substr(at + 16));
+            if (in.size() >= total) {
+              if (in.rfind("HTTP/1.1 200", 0) != 0) ++failed_;
+              in.erase(0, total);
+              whole = true;
+              continue;
+            }
+          }
+          const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          in.append(buf, static_cast<std::size_t>(n));
+        }
+        if (!whole) {  // closed: again on a new one
+          ++failed_;
+          ::close(fd);
+          in.clear();
+          fd = connectTo(port);
+          if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        }
+        waits_.push_back(since(start));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~KeepAlivePicture() { finish(); }
+  std::string finish() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    std::vector<double> sorted = waits_;
+    std::sort(sorted.begin(), sorted.end());
+    return "another account's picture every 100 ms on one keep-alive connection: " + std::to_string(sorted.size()) +
+           " answers, median " + std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) +
+           " ms, longest " + std::to_string(sorted.empty() ? 0 : sorted.back()) + " s" +
+           (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<double> waits_;
+  int failed_ = 0;
+};
+
+// Clients that open a new connection for every request, with a made-up
+// session or none: home list reads (16, 32 and 128 clients), drawn pictures
+// (32 and 128 clients; the same cached one, and each different), uploads of
+// 2 to 3.9 MB with a made-up session (16 clients), and all of them at once,
+// each for 6 s, while a signed-in account reads its home list every 50 ms,
+// another account's picture is asked every 100 ms on one keep-alive
+// connection and a third account uploads a small picture every 50 ms: each
+// bystander's longest wait, the flood's answers and the service's processor
+// time.
+void freshConnections() {
+  CommandAttrs home;
+  home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
+  // Made-up sessions: a few hundred, each request one of them.
+  std::vector<std::string> madeUp, none;
+  for (int i = 0; i < 256; ++i) {
+    const std::string p = packet("getMsgList", home, "madeup" + std::to_string(i * 7919));
+    madeUp.push_back(head(p.size()) + p);
+  }
+  {
+    const std::string p = packet("getMsgList", home);
+    none.push_back(head(p.size()) + p);
+  }
+  std::vector<std::string> uploads;
+  for (int i = 0; i < 16; ++i) {
+    const std::size_t size = (2u << 20) + static_cast<std::size_t>(i) * ((19u << 20) / 160);  // 2 to 3.9 MB
+    const std::string p = packet("uploadPic", CommandAttrs().set("picData", qor::Bytes(size, static_cast<std::uint8_t>(i))),
+                                 "madeup-upload-" + std::to_string(i));
+    uploads.push_back(head(p.size()) + p);
+  }
+  std::vector<qor::Bytes> small;
+  for (std::uint32_t i = 0; i < 8; ++i) small.push_back(noisePicture(2000 + i, 200));
+  auto get = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"; };
+  struct Flood {
+    int clients;
+    std::function<std::string(int, long)> request;
+  };
+  auto homeMadeUp = [&](int c, long i) { return madeUp[static_cast<std::size_t>((c * 31 + i) % 256)]; };
+  auto homeNone = [&](int, long) { return none.front(); };
+  auto samePicture = [&](int, long) { return get("/pic/icon/3/16"); };
+  auto eachPicture = [&](int c, long i) { return get("/pic/icon/" + std::to_string(100000 + c * 100000 + i) + "/16"); };
+  auto bigUploads = [&](int c, long) { return uploads[static_cast<std::size_t>(c % 16)]; };
+  const std::vector<std::pair<std::string, std::vector<Flood>>> runs = {
+      {"16 clients, home list, a made-up session", {{16, homeMadeUp}}},
+      {"32 clients, home list, a made-up session", {{32, homeMadeUp}}},
+      {"128 clients, home list, a made-up session", {{128, homeMadeUp}}},
+      {"16 clients, home list, no session", {{16, homeNone}}},
+      {"32 clients, home list, no session", {{32, homeNone}}},
+      {"128 clients, home list, no session", {{128, homeNone}}},
+      {"32 clients, the same cached drawn picture", {{32, samePicture}}},
+      {"128 clients, the same cached drawn picture", {{128, samePicture}}},
+      {"32 clients, drawn pictures each different", {{32, eachPicture}}},
+      {"128 clients, drawn pictures each different", {{128, eachPicture}}},
+      {"16 clients, uploads of 2 to 3.9 MB, a made-up session", {{16, bigUploads}}},
+      {"all at once: 64 home lists made-up, 64 with no session, 64 pictures each different, 16 uploads",
+       {{64, homeMadeUp}, {64, homeNone}, {64, eachPicture}, {16, bigUploads}}},
+  };
+  for (const auto& [what, floods] : runs) {
+    Service s;
+    const std::string owner = signInAs(s.port, "linxi");
+    auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(7, 300)), owner);
+    const std::string url = up ? up->string("picURL").value_or("") : "";
+    const std::string picturePath = url.substr(url.find("/pic/")) + "/150";
+    fetched(s.port, picturePath);  // its copy made once
+    fetched(s.port, "/pic/icon/3/16");
+    // Two accounts take turns: each stays within its 60 pictures in 10 minutes.
+    const std::string uploaders[] = {signInAs(s.port, "laozhang"), signInAs(s.port, "aqiang")};
+    Bystander homeList(s.port, signInAs(s.port, "tiantian"));
+    KeepAlivePicture picture(s.port, picturePath);
+    std::atomic<int> next{0};
+    std::mutex m;
+    std::map<std::int32_t, int> own;
+    Every50ms upload([&] {
+      const int n = next++;
+      const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small[static_cast<std::size_t>(n % 8)]),
+                                     uploaders[n % 2], 300));
+      std::lock_guard<std::mutex> g(m);
+      ++own[ret];
+      return ret == 0 || ret == -413;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu0 = s.cpu();
+    std::vector<std::unique_ptr<FreshFlood>> running;
+    for (const Flood& f : floods) running.push_back(std::make_unique<FreshFlood>(s.port, f.clients, f.request));
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    // The floods end first: a bystander's request still waiting then counts
+    // until it is answered.
+    long answered = 0;
+    for (auto& f : running) {
+      f->stop();
+      answered += f->answered();
+    }
+    const double cpu = s.cpu() - cpu0;
+    const std::string homes = homeList.finish();
+    const std::string pictures = picture.finish();
+    const std::string uploadsLine = upload.finish("a signed-in upload of " + std::to_string(small.front().size()) + " bytes");
+    report(what + ": " + std::to_string(answered) + " flood answers in 6 s; service processor " + std::to_string(cpu) + " s");
+    report("  " + homes);
+    report("  " + pictures);
+    report("  " + uploadsLine + ";" + retCounts(own));
+  }
+}
+
 // A GET of `path`: its status, the bytes of its body and the time it took.
 struct Fetched {
   int status = 0;
@@ -1747,7 +1949,7 @@ void bulkCopies(int clients) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1761,13 +1963,14 @@ int main(int argc, char** argv) {
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
       {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood},
-      {"bigreads", bigReads}};
+      {"bigreads", bigReads}, {"newconns", freshConnections}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
-              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads"};
+              "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
+              "newconns"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -196,8 +196,8 @@ constexpr std::size_t kHeadSlice = 16 * 1024;
 constexpr double kLingerSeconds = 1.0;
 constexpr std::size_t kLingerBytes = 16u << 20;
 // Owners whose last turn is remembered beyond those of open connections; the
-// ones served the longest ago are forgotten first (they would come first
-// anyway).
+// ones served the longest ago are forgotten first (they come back as
+// newcomers, behind the owners waiting).
 constexpr std::size_t kRememberedOwners = 4096;
 
 }  // namespace
@@ -670,11 +670,12 @@ struct HttpServer::Impl {
   }
 
   // Hands the parked requests to the threads that are free: in each lane,
-  // the request of the owner served the longest ago (one never served
-  // first), of an owner's the one parked first. A client that keeps several
-  // connections busy gets one turn among the others each time round, and a
-  // newcomer the next free thread, however long the others have queued.
-  // A handover costs the same however many requests are parked.
+  // the request of the owner served the longest ago, of an owner's the one
+  // parked first; a newcomer (a new connection among them) takes its place
+  // behind the owners waiting when it comes. A client that keeps several
+  // connections busy, or opens a new one for every request, gets one turn
+  // among the others each time round. A handover costs the same however many
+  // requests are parked.
   void dispatchParked() {
     for (std::size_t lane = 0; lane < laneThreads.size(); ++lane) {
       while (inFlight[lane] < laneThreads[lane] &&

@@ -852,30 +852,71 @@ TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDeciphering
   }
 
   // Still past the bound (the last one), but answered for something else first.
+  // Without a session the service knows, the answer (not signed in) needs
+  // no body either.
   struct Other {
     const char* label;
     CommandAttrs body;
     std::string sid;
     std::int32_t iRet, ret;
     const char* text;
+    std::size_t deciphered;
   };
   const Other others[] = {
-      {"no session", asSent, "", 1, -99999, nullptr},
-      {"an ended session", asSent, "NoSuchSession", 1, -99999, nullptr},
-      {"an empty picture", CommandAttrs().set("md5", "0123").set("picData", qor::Bytes()), sid, 0, -1, "picData"},
+      {"no session", asSent, "", 1, -99999, nullptr, 0},
+      {"an ended session", asSent, "NoSuchSession", 1, -99999, nullptr, 0},
+      {"an empty picture", CommandAttrs().set("md5", "0123").set("picData", qor::Bytes()), sid, 0, -1, "picData", 1},
       {"a filter past its bound", CommandAttrs().set("filter", std::string(65, 'f')).set("picData", picture), sid, 0, -413,
-       "滤镜"},
+       "滤镜", 1},
   };
   for (const Other& o : others) {
     SCOPED_TRACE(o.label);
     const std::size_t deciphered = service_->bodiesDeciphered();
     const Answer a = upload(o.body, o.sid);
-    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + o.deciphered);
     EXPECT_EQ(a.iRet(), o.iRet);
     EXPECT_EQ(a.ret(), o.ret);
     if (o.text) {
       EXPECT_NE(a.body->string("errorstring").value_or("").find(o.text), std::string::npos);
     }
+  }
+}
+
+// What the envelope alone decides is answered before the body is
+// deciphered, whatever the body holds: a command that needs a session
+// without one the service knows (made up, ended or none) is not signed in,
+// a command the service does not have is unknown. A command that needs no
+// session (a sign-in) goes the whole way with any session or none.
+TEST_F(SampleAbuseTest, WhatTheEnvelopeDecidesIsAnsweredWithoutDecipheringTheBody) {
+  start();
+  const std::string sid = login();
+  ASSERT_FALSE(sid.empty());
+  const CommandAttrs large = CommandAttrs().set("content", std::string(200000, 'x'));
+  const CommandAttrs home = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5});
+  const CommandAttrs signIn = CommandAttrs().set("un", "linxi").set("pwd", kSamplePassword);
+  struct Case {
+    const char* label;
+    const char* function;
+    CommandAttrs body;
+    std::string sid;
+    std::int32_t iRet, ret;
+    std::size_t deciphered;
+  };
+  const Case cases[] = {
+      {"a post with a made-up session", "postMsg", large, "made-up", 1, -99999, 0},
+      {"a home list with no session", "getMsgList", home, "", 1, -99999, 0},
+      {"a command the service does not have", "noSuchCommand", large, sid, -2, -99999, 0},
+      {"a sign-in with a made-up session", "login", signIn, "made-up", 0, 0, 1},
+      {"a sign-in with none", "login", signIn, "", 0, 0, 1},
+      {"a home list with a session", "getMsgList", home, sid, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::size_t deciphered = service_->bodiesDeciphered();
+    const Answer a = readAnswer(rawPost(port(), "/brisel_microblog/api", commandPacket(c.function, c.body, c.sid)).body);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + c.deciphered);
+    EXPECT_EQ(a.iRet(), c.iRet);
+    EXPECT_EQ(a.ret(), c.ret);
   }
 }
 

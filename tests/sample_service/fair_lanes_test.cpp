@@ -1,14 +1,16 @@
 // Fair lanes: a client that keeps connections busy (requests back to back on
-// keep-alive connections, or one account's commands on many) takes one turn
-// of a lane's threads among the others; a newcomer gets the next free
-// thread. Checked by the order the handlers run in (the loopback server)
+// keep-alive connections, one account's commands on many, or a new
+// connection for every request) takes one turn of a lane's threads among the
+// others; a newcomer takes its turn behind those waiting. Checked by the order the handlers run in (the loopback server)
 // and by the answers counted around a bystander's (the program over HTTP).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -94,8 +96,9 @@ TEST(LoopbackFairLanes, AFreedThreadGoesToTheConnectionServedLongestAgo) {
 
 // With an owner per request (an account), an owner's connections share one
 // turn: x holds the thread and has two more requests waiting on connections
-// of their own, parked before y's; y goes next, then x's in the order they
-// came. Without owners each connection would be its own and y would be last.
+// of their own, parked before y's; the first of them goes next (x's request
+// came before y's), then y and the ownerless newcomer, then x's other.
+// Without owners each connection would be its own and y would be after both.
 TEST(LoopbackFairLanes, AnOwnersConnectionsTakeOneTurnAmongTheOthers) {
   nrloop::HttpServerLimits limits;
   limits.owner = [](const nrloop::HttpRequestRecord& r) { return r.header("X-Owner").value_or(""); };
@@ -114,7 +117,7 @@ TEST(LoopbackFairLanes, AnOwnersConnectionsTakeOneTurnAmongTheOthers) {
   ASSERT_TRUE(s.server.waitForRequests(5));
   s.release();
   ASSERT_TRUE(s.waitForCalls(5));
-  EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "y1", "c1", "x2", "x3"}));
+  EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "x2", "y1", "c1", "x3"}));
 }
 
 // The session a command's envelope names, read without its body.
@@ -281,6 +284,190 @@ TEST_F(FairLanesProgramTest, AnotherAccountsUploadIsTakenAmidOneAccountsUploads)
   EXPECT_EQ(kept.load(), kUploads);
   ASSERT_LT(before, kUploads - 4);
   EXPECT_LE(after - before, 3) << "the other account's upload waited behind this one's";
+}
+
+// Clients that open a new connection for every request, as a hostile client
+// may: `clients` of them, each sending `perClient` requests (the one
+// `request` gives for its number) one after the other, each on a connection
+// of its own closed by the service once answered.
+class FreshConnectionFlood {
+ public:
+  FreshConnectionFlood(std::uint16_t port, int clients, int perClient, std::function<std::string(int)> request)
+      : total_(clients * perClient) {
+    for (int c = 0; c < clients; ++c)
+      threads_.emplace_back([this, port, c, perClient, request] {
+        for (int i = 0; i < perClient && !stop_; ++i) {
+          RawClient client(port);
+          client.send(request(c * perClient + i));
+          client.closedWithin(kFairBound);
+          if (client.status() != 0) ++answered_;
+        }
+        ++done_;
+      });
+    clients_ = clients;
+  }
+  ~FreshConnectionFlood() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  int answered() const { return answered_.load(); }
+  bool running() const { return done_.load() < clients_; }
+  int total() const { return total_; }
+  // Waits (bounded) until the flood has had `n` answers.
+  bool reached(int n) const {
+    const auto until = std::chrono::steady_clock::now() + kFairBound;
+    while (answered() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+    return answered() >= n;
+  }
+
+ private:
+  int total_;
+  int clients_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answered_{0};
+  std::atomic<int> done_{0};
+  std::vector<std::thread> threads_;
+};
+
+std::string freshPost(const std::string& packet) {
+  return commandHead(packet.size()) + packet;
+}
+
+// A home list read with a session nobody was given, or with none, on a new
+// connection for every read: the flood of such clients takes one turn among
+// the accounts', so a signed-in reader's home list is answered at once, not
+// after the flood. Counted by the flood's answers while the read waited: at
+// most a quarter of the flood (the flood goes on, on the other threads, while
+// the read is served; a bound for a loaded machine: before, the read waited
+// for nearly all of it). Such a command is answered "not signed in".
+TEST_F(FairLanesProgramTest, ASignedInReaderKeepsItsTurnAmidClientsOpeningAConnectionForEveryCommand) {
+  constexpr int kClients = 32;
+  constexpr int kPerClient = 40;
+  const std::string reader = signIn("linxi");
+  ASSERT_FALSE(reader.empty());
+  const nrloop::CommandAttrs home = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> session;
+  };
+  const Case cases[] = {
+      {"a made-up session each time", [](int i) { return "made-up-" + std::to_string(i); }},
+      {"no session", [](int) { return std::string(); }},
+  };
+  // The flood's reads carry 60 KB more than a read needs (short of an
+  // upload's lane): costly to decipher, nothing to refuse unread.
+  const nrloop::CommandAttrs padded = CommandAttrs(home).set("content", std::string(60000, 'x'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> packets;  // one a client (enciphering each is slow in a test build)
+    for (int i = 0; i < kClients; ++i) packets.push_back(freshPost(commandPacket("getMsgList", padded, c.session(i))));
+    // Read before, as a reader does: the service knows whose the session is, and has served the account.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(send("getMsgList", home, reader).ret(), 0);
+    FreshConnectionFlood flood(port(), kClients, kPerClient,
+                               [&](int i) { return packets[static_cast<std::size_t>(i / kPerClient)]; });
+    ASSERT_TRUE(flood.reached(kClients));
+    const int before = flood.answered();
+    const Answer read = send("getMsgList", home, reader);
+    const int after = flood.answered();
+    EXPECT_EQ(read.ret(), 0);
+    ASSERT_LT(before, flood.total() / 4);
+    EXPECT_LE(after - before, flood.total() / 4) << "the read waited behind the flood";
+  }
+  EXPECT_EQ(send("getMsgList", home, "made-up").iRet(), 1);
+}
+
+// Pictures asked on a new connection each time (the same drawn one, or
+// drawn ones each different) hold neither lane for long: another account's
+// picture asked again and again on one keep-alive connection is answered
+// at least half as often as one of the flood's clients (before: a couple of
+// times in the whole flood).
+TEST_F(FairLanesProgramTest, APictureOnAKeepAliveConnectionIsServedAmidClientsOpeningAConnectionForEveryPicture) {
+  constexpr int kClients = 32;
+  constexpr int kPerClient = 25;
+  ASSERT_EQ(rawGet(port(), "/pic/icon/3/16").status, 200);  // drawn once, then cheap
+  ASSERT_EQ(rawGet(port(), "/pic/head/xiaoyu/50").status, 200);
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> path;
+  };
+  const Case cases[] = {
+      {"the same drawn picture", [](int) { return std::string("/pic/icon/3/16"); }},
+      {"drawn pictures each different", [](int i) { return "/pic/icon/" + std::to_string(5000 + i) + "/16"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient keepAlive(port());
+    FreshConnectionFlood flood(port(), kClients, kPerClient, [&](int i) {
+      return "GET " + c.path(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    });
+    ASSERT_TRUE(flood.reached(kClients));
+    int served = 0;
+    std::string in;
+    while (flood.running()) {
+      ASSERT_TRUE(keepAlive.send("GET /pic/head/xiaoyu/50 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+      for (;;) {  // its whole answer
+        const auto headEnd = in.find("\r\n\r\n");
+        const auto at = in.find("Content-Length: ");
+        if (headEnd != std::string::npos && at != std::string::npos && at < headEnd &&
+            in.size() >= headEnd + 4 + std::stoul(in.substr(at + 16))) {
+          ASSERT_EQ(in.rfind("HTTP/1.1 200", 0), 0u);
+          in.erase(0, headEnd + 4 + std::stoul(in.substr(at + 16)));
+          break;
+        }
+        ASSERT_TRUE(keepAlive.readSome(in)) << "the keep-alive connection closed";
+      }
+      ++served;
+    }
+    const int perClient = flood.answered() / kClients;
+    EXPECT_EQ(flood.answered(), flood.total());
+    EXPECT_GE(served, std::max(2, perClient / 2)) << "the picture waited behind the flood (" << flood.answered()
+                                                  << " flood answers)";
+  }
+}
+
+// Uploads with a made-up session, or none, each on a new connection: each
+// is refused before its body is deciphered, and a signed-in account's
+// upload is taken at once, not after the flood. Counted by the flood's
+// answers while the account's upload waited: at most a quarter of the
+// flood (a bound for a loaded machine; before, it waited for nearly all).
+TEST_F(FairLanesProgramTest, ASignedInUploadIsTakenAmidUploadsOnANewConnectionEachWithoutAKnownSession) {
+  constexpr int kClients = 16;
+  constexpr int kPerClient = 16;
+  const std::string account = signIn("linxi");
+  ASSERT_FALSE(account.empty());
+  const qor::Bytes large(1 << 20, 0x5a);  // what it holds is never looked at
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> session;
+  };
+  const Case cases[] = {
+      {"a made-up session each time", [](int i) { return "made-up-" + std::to_string(i); }},
+      {"no session", [](int) { return std::string(); }},
+  };
+  int seed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> packets;  // one a client (enciphering each is slow in a test build)
+    for (int i = 0; i < kClients; ++i)
+      packets.push_back(freshPost(commandPacket("uploadPic", CommandAttrs().set("picData", large), c.session(i))));
+    // Read before, as a client does: the service knows whose the session is, and has served the account.
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(send("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5}), account).ret(), 0);
+    FreshConnectionFlood flood(port(), kClients, kPerClient,
+                               [&](int i) { return packets[static_cast<std::size_t>(i / kPerClient)]; });
+    ASSERT_TRUE(flood.reached(kClients));
+    const std::string own = commandPacket("uploadPic", CommandAttrs().set("picData", fairNoisePng(200, 200, ++seed)), account);
+    ASSERT_GT(own.size(), std::size_t{64 * 1024});  // an upload by its size: the upload lane
+    const int before = flood.answered();
+    const Answer mine = readAnswer(rawPost(port(), "/brisel_microblog/api", own).body);
+    const int after = flood.answered();
+    EXPECT_EQ(mine.ret(), 0);
+    ASSERT_LT(before, flood.total() / 4);
+    EXPECT_LE(after - before, flood.total() / 4) << "the upload waited behind the flood";
+  }
+  const Answer refused = readAnswer(rawPost(port(), "/brisel_microblog/api",
+                                            commandPacket("uploadPic", CommandAttrs().set("picData", large), "made-up")).body);
+  EXPECT_EQ(refused.iRet(), 1);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The order the loopback server's freed threads take parked requests in:
-// the owner served the longest ago first (one never served, or forgotten,
-// before any served; among those the one parked first), an owner's requests
-// in the order they were parked, an owner's turn one for every lane. A table
-// of arrivals and handovers, and the same rule as a scan of every parked
-// request over a long run of random steps.
+// the owner served the longest ago first, a newcomer (never served, or
+// forgotten) placed as if served when its first request came (behind the
+// owners waiting; among owners of one turn, the one parked first), an
+// owner's requests in the order they were parked, an owner's turn one for
+// every lane. A table of arrivals and handovers, and the same rule as a
+// scan of every parked request over a long run of random steps.
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,15 @@ struct Case {
 
 TEST(ParkedTurns, FreedThreadsTakeTheRequestsInTurn) {
   const Case cases[] = {
-      {"a newcomer goes before an owner already served",
-       {park(0, "a", 1), park(0, "a", 2), next(0, 1), park(0, "b", 3), next(0, 3), next(0, 2), next(0, 0)}},
+      {"a newcomer waits behind an owner served before whose request came first",
+       {park(0, "a", 1), park(0, "a", 2), next(0, 1), park(0, "b", 3), next(0, 2), next(0, 3), next(0, 0)}},
+      {"newcomers one after another never go ahead of an owner waiting",
+       {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), park(0, "a", 3), park(0, "n1", 4), park(0, "n2", 5),
+        next(0, 3), park(0, "n3", 6), next(0, 4), park(0, "a", 7), park(0, "n4", 8), next(0, 5), next(0, 6),
+        next(0, 7), next(0, 8)}},
+      {"a newcomer goes before an owner served after it came",
+       {park(0, "a", 1), park(0, "b", 2), next(0, 1), park(0, "n", 3), next(0, 2), park(0, "b", 4), park(0, "a", 5),
+        next(0, 3), next(0, 5), next(0, 4)}},
       {"an owner's requests on several connections in the order parked, one turn among the others",
        {park(0, "a", 1), park(0, "b", 2), park(0, "a", 3), park(0, "a", 4), park(0, "c", 5), next(0, 1), next(0, 2),
         next(0, 5), next(0, 3), next(0, 4)}},
@@ -64,15 +72,15 @@ TEST(ParkedTurns, FreedThreadsTakeTheRequestsInTurn) {
        {park(0, "b", 9), next(0, 9), park(0, "a", 1), park(0, "a", 2), park(0, "b", 3), drop(1), next(0, 2), next(0, 3)}},
       {"a later request of an owner dropped: the first keeps its place",
        {park(0, "a", 1), park(0, "a", 2), park(0, "b", 3), drop(2), next(0, 1), next(0, 3), next(0, 0)}},
-      {"a forgotten owner counts as never served",
-       {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), park(0, "a", 3), next(0, 3), park(0, "a", 4),
-        park(0, "b", 5), forget("a"), next(0, 4), next(0, 5)}},
-      {"a forgotten owner parked in another lane moves up there too",
-       {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), park(1, "a", 3), park(1, "b", 4), park(0, "a", 5),
-        next(0, 5), forget("a"), next(1, 3), next(1, 4)}},
-      {"past the turns kept, the older half is forgotten and comes first",
+      {"a forgotten owner comes back as a newcomer, behind those waiting",
+       {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), forget("a"), park(0, "b", 3), park(0, "a", 4),
+        next(0, 3), next(0, 4)}},
+      {"an owner with requests parked keeps its place when forgotten, in every lane",
+       {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), park(1, "b", 3), park(1, "a", 4), park(0, "a", 5),
+        park(0, "b", 6), forget("a"), next(0, 5), next(1, 3), next(1, 4), next(0, 6)}},
+      {"past the turns kept, the older half of those with nothing parked is forgotten and comes back behind",
        {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), park(0, "c", 3), next(0, 3), park(0, "d", 4),
-        next(0, 4), park(0, "d", 5), park(0, "c", 6), park(0, "a", 7), keep(2), next(0, 6), next(0, 7), next(0, 5)}},
+        next(0, 4), park(0, "c", 5), keep(2), park(0, "d", 6), park(0, "a", 7), next(0, 5), next(0, 6), next(0, 7)}},
       {"within the turns kept nothing is forgotten",
        {park(0, "a", 1), next(0, 1), park(0, "b", 2), next(0, 2), park(0, "b", 3), park(0, "a", 4), keep(2),
         next(0, 4), next(0, 3)}},
@@ -110,15 +118,18 @@ TEST(ParkedTurns, TakesWhatAScanOfEveryParkedRequestTakes) {
     std::uint64_t seq;
   };
   std::vector<Parked> scan;
+  // Each owner's turn: when it was last served, or came (the turn then).
   std::unordered_map<std::string, std::uint64_t> lastServed;
   std::uint64_t handedOver = 0;
+  auto hasParked = [&](const std::string& owner) {
+    return std::any_of(scan.begin(), scan.end(), [&](const Parked& p) { return p.owner == owner; });
+  };
   auto scanNext = [&](std::size_t lane) -> std::optional<std::uint64_t> {
     const Parked* best = nullptr;
     std::uint64_t bestServed = 0;
     for (const auto& p : scan) {
       if (p.lane != lane) continue;
-      auto it = lastServed.find(p.owner);
-      const std::uint64_t served = it == lastServed.end() ? 0 : it->second;
+      const std::uint64_t served = lastServed.at(p.owner);
       if (!best || served < bestServed || (served == bestServed && p.seq < best->seq)) {
         best = &p;
         bestServed = served;
@@ -133,12 +144,14 @@ TEST(ParkedTurns, TakesWhatAScanOfEveryParkedRequestTakes) {
   auto scanForgetOldest = [&](std::size_t keep) {
     if (lastServed.size() <= keep) return;
     std::vector<std::uint64_t> turns;
-    for (const auto& [owner, turn] : lastServed) turns.push_back(turn);
+    for (const auto& [owner, turn] : lastServed)
+      if (!hasParked(owner)) turns.push_back(turn);
+    if (turns.empty()) return;
     auto middle = turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2);
     std::nth_element(turns.begin(), middle, turns.end());
     const std::uint64_t oldest = *middle;
     for (auto it = lastServed.begin(); it != lastServed.end();)
-      it = it->second <= oldest ? lastServed.erase(it) : std::next(it);
+      it = it->second <= oldest && !hasParked(it->first) ? lastServed.erase(it) : std::next(it);
   };
 
   constexpr std::size_t kLanes = 3;
@@ -152,6 +165,7 @@ TEST(ParkedTurns, TakesWhatAScanOfEveryParkedRequestTakes) {
     if (roll < 45) {
       const std::string owner = "o" + std::to_string(dice() % 12);
       const std::uint64_t connection = nextConnection++;
+      lastServed.try_emplace(owner, handedOver);
       scan.push_back({connection, lane, owner, turns.park(lane, owner, connection)});
     } else if (roll < 85) {
       const auto expected = scanNext(lane);
@@ -165,13 +179,14 @@ TEST(ParkedTurns, TakesWhatAScanOfEveryParkedRequestTakes) {
     } else if (roll < 97) {
       const std::string owner = "o" + std::to_string(dice() % 12);
       turns.forget(owner);
-      lastServed.erase(owner);
+      if (!hasParked(owner)) lastServed.erase(owner);
     } else {
       const std::size_t keep = dice() % 8;
       turns.forgetOldest(keep);
       scanForgetOldest(keep);
     }
     ASSERT_EQ(turns.parked(), scan.size()) << "step " << step;
+    ASSERT_EQ(turns.remembered(), lastServed.size()) << "step " << step;
   }
   EXPECT_GT(handovers, 5000);
 }

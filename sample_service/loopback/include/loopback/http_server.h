@@ -159,10 +159,11 @@ struct HttpServerLimits {
   std::vector<unsigned> laneThreads;
   std::function<std::size_t(const HttpRequestRecord&)> lane;
   // Whose a request is, for sharing each lane's threads: a thread that
-  // comes free takes a request of the owner it served the longest ago (one
-  // it never served first), an owner's requests in the order they came. So
-  // no client holds another's request for longer than a turn of each other
-  // owner waiting, however many connections it keeps busy. Called on the
+  // comes free takes a request of the owner it served the longest ago, an
+  // owner's requests in the order they came; an owner it does not know yet
+  // takes its place behind the owners waiting when its first request comes.
+  // So no client holds another's request for longer than a turn of each
+  // other owner waiting, however many connections it keeps busy or opens. Called on the
   // connection thread once a request is read whole (keep it cheap); empty
   // (or nothing): the request's connection is its owner.
   std::function<std::string(const HttpRequestRecord&)> owner;

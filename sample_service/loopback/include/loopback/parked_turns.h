@@ -1,15 +1,20 @@
 #pragma once
 // The requests of the HTTP server that wait for a free thread of their lane,
 // and the order the threads take them in: a thread that comes free takes the
-// request of the owner it served the longest ago (an owner never served, or
-// forgotten, first; among those, the one whose request was parked first), of
-// an owner's requests the one parked first. An owner's turn is one for all
-// lanes: served in one, it waits behind the others in every lane.
+// request of the owner it served the longest ago, of an owner's requests the
+// one parked first. An owner the threads do not know yet (never served, or
+// forgotten) takes its place when its first request is parked, as if it had
+// been served just then: behind every owner already waiting, never ahead of
+// them all, so that a client that comes as a new owner with every request
+// (a new connection each time) waits its turn like the others. Among owners
+// of one turn, the one whose request was parked first goes first. An
+// owner's turn is one for all lanes: served in one, it waits behind the
+// others in every lane.
 //
-// Each lane keeps its owners with parked requests ordered by (last turn,
-// first parked request): parking, taking the next and dropping a request
-// cost a lookup and a few ordered-set steps, whatever the number of requests
-// and owners parked.
+// Each lane keeps its owners with parked requests ordered by (turn, first
+// parked request): parking, taking the next and dropping a request cost a
+// lookup and a few ordered-set steps, whatever the number of requests and
+// owners parked.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,10 +37,14 @@ class ParkedTurns {
   // number of its parking (parked requests are ordered by it).
   std::uint64_t park(std::size_t lane, const std::string& owner, std::uint64_t connection) {
     const std::uint64_t seq = ++parkedSoFar_;
+    // A newcomer's turn is the latest handed over: it comes after the owners
+    // waiting now.
+    Owner& o = owners_.try_emplace(owner, Owner{handedOver_, 0}).first->second;
     Lane& l = lanes_[lane];
     auto& queue = l.queues[owner];
-    if (queue.empty()) l.order.insert({servedOf(owner), seq, owner});
+    if (queue.empty()) l.order.insert({o.turn, seq, owner});
     queue.emplace(seq, connection);  // later than any there: the head stays
+    ++o.parked;
     ++parked_;
     return seq;
   }
@@ -48,14 +57,16 @@ class ParkedTurns {
     if (q == l.queues.end()) return;
     auto entry = q->second.find(seq);
     if (entry == q->second.end()) return;
+    Owner& o = owners_.at(owner);
     const bool head = entry == q->second.begin();
-    if (head) l.order.erase({servedOf(owner), seq, owner});
+    if (head) l.order.erase({o.turn, seq, owner});
     q->second.erase(entry);
+    --o.parked;
     --parked_;
     if (q->second.empty())
       l.queues.erase(q);
     else if (head)
-      l.order.insert({servedOf(owner), q->second.begin()->first, owner});
+      l.order.insert({o.turn, q->second.begin()->first, owner});
   }
 
   // The connection whose request a freed thread of `lane` takes (nothing
@@ -64,67 +75,63 @@ class ParkedTurns {
     Lane& l = lanes_[lane];
     if (l.order.empty()) return std::nullopt;
     const std::string owner = std::get<2>(*l.order.begin());
+    Owner& o = owners_.at(owner);
     auto q = l.queues.find(owner);
     const std::uint64_t connection = q->second.begin()->second;
     l.order.erase(l.order.begin());
     q->second.erase(q->second.begin());
+    --o.parked;
     --parked_;
     if (q->second.empty()) l.queues.erase(q);
-    const std::uint64_t old = servedOf(owner);
-    const std::uint64_t now = ++handedOver_;
-    lastServed_[owner] = now;
-    rekey(owner, old, now, lane);
+    const std::uint64_t old = o.turn;
+    o.turn = ++handedOver_;
+    rekey(owner, old, o.turn, lane);
     if (auto again = l.queues.find(owner); again != l.queues.end())
-      l.order.insert({now, again->second.begin()->first, owner});
+      l.order.insert({o.turn, again->second.begin()->first, owner});
     return connection;
   }
 
-  // Forgets the owner's last turn (it counts as never served).
+  // Forgets the owner's turn (it comes back as a newcomer), unless it has
+  // requests parked: those keep their place.
   void forget(const std::string& owner) {
-    auto it = lastServed_.find(owner);
-    if (it == lastServed_.end()) return;
-    const std::uint64_t old = it->second;
-    lastServed_.erase(it);
-    rekey(owner, old, 0, lanes_.size());
+    auto it = owners_.find(owner);
+    if (it != owners_.end() && it->second.parked == 0) owners_.erase(it);
   }
 
-  // With more than `keep` turns remembered, forgets the older half of them
-  // (those served the longest ago would come first anyway).
+  // With more than `keep` owners remembered, forgets the older half of those
+  // with nothing parked (they come back as newcomers, behind those waiting).
   void forgetOldest(std::size_t keep) {
-    if (lastServed_.size() <= keep) return;
+    if (owners_.size() <= keep) return;
     std::vector<std::uint64_t> turns;
-    turns.reserve(lastServed_.size());
-    for (const auto& [owner, turn] : lastServed_) turns.push_back(turn);
+    turns.reserve(owners_.size());
+    for (const auto& [owner, o] : owners_)
+      if (o.parked == 0) turns.push_back(o.turn);
+    if (turns.empty()) return;
     auto middle = turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2);
     std::nth_element(turns.begin(), middle, turns.end());
     const std::uint64_t oldest = *middle;
-    std::vector<std::pair<std::string, std::uint64_t>> forgotten;
-    for (auto it = lastServed_.begin(); it != lastServed_.end();) {
-      if (it->second <= oldest) {
-        forgotten.emplace_back(it->first, it->second);
-        it = lastServed_.erase(it);
-      } else {
+    for (auto it = owners_.begin(); it != owners_.end();) {
+      if (it->second.parked == 0 && it->second.turn <= oldest)
+        it = owners_.erase(it);
+      else
         ++it;
-      }
     }
-    for (const auto& [owner, turn] : forgotten) rekey(owner, turn, 0, lanes_.size());
   }
 
   std::size_t parked() const { return parked_; }
-  std::size_t remembered() const { return lastServed_.size(); }
+  std::size_t remembered() const { return owners_.size(); }
 
  private:
-  // (last turn, first parked request, owner)
+  // (turn, first parked request, owner)
   using Key = std::tuple<std::uint64_t, std::uint64_t, std::string>;
   struct Lane {
     std::unordered_map<std::string, std::map<std::uint64_t, std::uint64_t>> queues;  // parking number -> connection
     std::set<Key> order;
   };
-
-  std::uint64_t servedOf(const std::string& owner) const {
-    auto it = lastServed_.find(owner);
-    return it == lastServed_.end() ? 0 : it->second;
-  }
+  struct Owner {
+    std::uint64_t turn = 0;    // when its request last went to a thread, or it came
+    std::size_t parked = 0;    // its requests parked, all lanes
+  };
 
   // The owner's place in every lane but `skip`, once its turn moved from
   // `old` to `now`.
@@ -141,9 +148,10 @@ class ParkedTurns {
   }
 
   std::vector<Lane> lanes_;
-  // When each owner's request last went to a thread (a count of requests
-  // handed over); an owner not here was never served, or long ago.
-  std::unordered_map<std::string, std::uint64_t> lastServed_;
+  // The owners with requests parked, and those remembered since: when each
+  // came or last had a request go to a thread (a count of requests handed
+  // over). An owner not here is a newcomer.
+  std::unordered_map<std::string, Owner> owners_;
   std::uint64_t handedOver_ = 0;
   std::uint64_t parkedSoFar_ = 0;
   std::size_t parked_ = 0;
