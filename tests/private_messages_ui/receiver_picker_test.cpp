@@ -6,6 +6,9 @@
 
 #include "foundation/AccountRecords.h"
 #include "pf/ui/NavigationController.h"
+#include "pf/ui/SearchBar.h"
+#include "pf/ui/SearchDisplayController.h"
+#include "pf/ui/TextField.h"
 #include "pf/ui/TableView.h"
 #include "private_messages_ui/NRPrivateMsgSelectedViewController.h"
 
@@ -125,6 +128,29 @@ TEST_F(ReceiverPicker, ChoosingARowRecordsTheContactAndTellsTheDelegate) {
   picker->shouldReloadTableForSearchString(*picker->searchDisplayController(), "zhao");
   picker->didSelectRowAtIndexPath(*picker->searchDisplayController()->searchResultsTableView(), {0, 0});
   EXPECT_EQ(chooser->chosen, (std::vector<std::string>{"lisi", "zhaoliu"}));
+}
+
+// The results of a search cover the whole list below the bar, also once the
+// picker's box changed size (a turn): no row of the list stays live under
+// them.
+TEST_F(ReceiverPicker, SearchResultsCoverTheListAfterTheBoxChangedSize) {
+  start(1);
+  loadFans();
+  auto picker = show();
+  picker->searchBar()->textField()->becomeFirstResponder();
+  picker->searchBar()->textField()->insertText("zhao");
+  advance(0.5);
+  auto display = picker->searchDisplayController();
+  ASSERT_TRUE(display->isActive());
+  auto results = display->searchResultsTableView();
+  ASSERT_TRUE(results->superview());
+  for (const pf::gfx::Rect box : {pf::gfx::Rect{100, 100, 320, 700}, pf::gfx::Rect{100, 100, 320, 300}}) {
+    nav_->view()->setFrame(box);
+    nav_->view()->layoutIfNeeded();
+    advance(0.5);
+    ASSERT_TRUE(display->isActive());
+    EXPECT_EQ(results->frame(), picker->tableView()->frame()) << box.size.height;
+  }
 }
 
 }  // namespace

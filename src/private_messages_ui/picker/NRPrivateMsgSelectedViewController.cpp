@@ -125,7 +125,12 @@ void NRPrivateMsgSelectedViewController::viewDidLayoutSubviews() {
   const auto b = view()->bounds();
   const double top = searchBar_->frame().size.height;
   tableView_->setFrame(Rect(0, top, b.size.width, b.size.height - top));
-  if (display_ && display_->isActive()) display_->searchResultsTableView()->reloadData();
+  // The filter's results lie over the whole list, after a turn too: no row of
+  // the list stays live below them.
+  if (display_ && display_->isActive()) {
+    display_->searchResultsTableView()->setFrame(tableView_->frame());
+    display_->searchResultsTableView()->reloadData();
+  }
 }
 
 bool NRPrivateMsgSelectedViewController::isSearchTable(const pf::ui::TableView& table) const {
