@@ -101,8 +101,10 @@ function(nr_test name)
   if(name IN_LIST NR_WAITING_TESTS)
     set_tests_properties(${name} PROPERTIES PROCESSORS 1)
   endif()
+  # The longest binaries run many minutes on two busy cores: their bound
+  # against a hang is wider, so that a slow machine does not end them.
   if(name IN_LIST NR_LONG_TESTS)
-    set_tests_properties(${name} PROPERTIES COST 100)
+    set_tests_properties(${name} PROPERTIES COST 100 TIMEOUT 1500)
   endif()
 endfunction()
 
