@@ -355,13 +355,16 @@ TEST_F(UploadHostileTest, ManyUploadsAtOnceWriteNothingOutsideTheDataFolder) {
   char events[4096];
   const ssize_t n = ::read(watch, events, sizeof events);
   ::close(watch);
+  // The thread sanitizer's runtime keeps a file of its own there in a build
+  // that has it ("tsan.rodata.<pid>"): not the service's.
   std::string made;
   for (ssize_t at = 0; at < n;) {
     const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-    made += std::string(e->len ? e->name : "") + " ";
+    const std::string name = e->len ? e->name : "";
+    if (name.rfind("tsan.", 0) != 0) made += name + " ";
     at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
   }
-  EXPECT_LE(n, 0) << "made: " << made;
+  EXPECT_EQ(made, "");
 }
 
 // An upload and its copies are read without the lock every command of the
