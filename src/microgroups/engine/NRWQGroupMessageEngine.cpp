@@ -18,6 +18,7 @@
 #include "protocol/NRHelper.h"
 #include "protocol/ProtocolRecords.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
+#include "storage/RefreshDrops.h"
 
 namespace {
 
@@ -449,20 +450,11 @@ bool NRWQGroupMessageEngine::getNextPageMsgFromCache(std::int32_t requestPageSiz
   return true;
 }
 
-// A refresh answer is the newest page the service lists, whole down to its
-// oldest message: a held record above that message (by place when the answer
-// splices onto the held records, else by time) that the answer leaves out was
-// deleted there, by its author or from another program.
+// The held records the refresh answer says were deleted there, by their
+// author or from another program (storage/RefreshDrops.h).
 void NRWQGroupMessageEngine::dropMsgsNotListedLocked(const std::vector<std::shared_ptr<NRDataMessage>>& answer) {
-  std::set<std::int64_t> listed;
-  for (const auto& m : answer) listed.insert(m->messageId());
-  const auto& oldest = answer.back();
-  const std::int32_t spliceAt = indexOfMsgId(oldest->messageId());
-  for (std::int32_t i = static_cast<std::int32_t>(wqMsgList_.size()) - 1; i >= 0; --i) {
-    const auto& r = wqMsgList_[static_cast<std::size_t>(i)];
-    const bool inRange = spliceAt >= 0 ? i < spliceAt : r->time() > oldest->time();
-    if (inRange && !listed.count(r->msgId())) deleteAtLocked(i);
-  }
+  const std::int32_t spliceAt = indexOfMsgId(answer.back()->messageId());
+  for (const std::int32_t i : heldMsgsNotListedInRefresh(wqMsgList_, answer, spliceAt)) deleteAtLocked(i);
 }
 
 void NRWQGroupMessageEngine::deleteAtLocked(std::int32_t i) {

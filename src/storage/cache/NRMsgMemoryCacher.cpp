@@ -2,6 +2,7 @@
 // the readers and small updates of the shown list.
 
 #include "storage/NRMsgMemoryCacher.h"
+#include "storage/RefreshDrops.h"
 
 #include <algorithm>
 #include <mutex>
@@ -203,21 +204,26 @@ void NRMsgMemoryCacher::takeAnswerCounts(const Messages& answer, const NRMessage
   }
 }
 
-// A refresh answer is the newest page the service lists, whole down to its
-// oldest message: a cached record above that message (by place when the
-// answer splices onto the cache, else by time) that the answer leaves out no
-// longer exists there.
-void NRMsgMemoryCacher::dropMsgsNotListedInRefresh(const Messages& answer) {
+std::vector<std::int32_t> heldMsgsNotListedInRefresh(const std::vector<std::shared_ptr<NRDataMsgRecord>>& held,
+                                                     const std::vector<std::shared_ptr<NRDataMessage>>& answer,
+                                                     std::int32_t spliceAt) {
   std::unordered_set<std::int64_t> listed;
   listed.reserve(answer.size());
   for (const auto& m : answer) listed.insert(m->messageId());
   const auto& oldest = answer.back();
-  const std::int32_t spliceAt = getMsgIndexInCache(oldest->messageId());
-  for (std::int32_t i = static_cast<std::int32_t>(msgRecordCache_.size()) - 1; i >= 0; --i) {
-    const auto& r = msgRecordCache_[static_cast<std::size_t>(i)];
+  std::vector<std::int32_t> gone;
+  for (std::int32_t i = static_cast<std::int32_t>(held.size()) - 1; i >= 0; --i) {
+    const auto& r = held[static_cast<std::size_t>(i)];
     const bool inRange = spliceAt >= 0 ? i < spliceAt : r->time() > oldest->time();
-    if (inRange && !listed.count(r->msgId())) deleteMsgAt(i);
+    if (inRange && !listed.count(r->msgId())) gone.push_back(i);
   }
+  return gone;
+}
+
+// The cached records the refresh answer says were deleted (storage/RefreshDrops.h).
+void NRMsgMemoryCacher::dropMsgsNotListedInRefresh(const Messages& answer) {
+  const std::int32_t spliceAt = getMsgIndexInCache(answer.back()->messageId());
+  for (const std::int32_t i : heldMsgsNotListedInRefresh(msgRecordCache_, answer, spliceAt)) deleteMsgAt(i);
 }
 
 // A refresh answer is the service's newest page in the service's order, and
