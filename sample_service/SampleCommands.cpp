@@ -253,9 +253,12 @@ std::optional<std::size_t> SampleCommands::uploadedLength(
   // bytes where none come, bytes after the attribute map, a body cut short,
   // much ahead of the bytes), the bytes are taken as long as the body, which
   // they cannot pass: a command past a bound by that length is refused,
-  // unread. A body whose head shows it without the bytes is read whole.
+  // unread (an upload of a picture without one among them). A body whose
+  // head shows it without the bytes where they may be missing (a post
+  // without a picture) is read whole.
   constexpr std::size_t kAttributesAfterBytes = 64 * 1024;
-  const auto around = nrloop::CommandServer::bodyAround(command, name);
+  const auto around =
+      closing ? nrloop::CommandServer::bodyAhead(command, name) : nrloop::CommandServer::bodyAround(command, name);
   const std::size_t allowedAfter = around && around->present && !closing ? kAttributesAfterBytes : 0;
   if (around && around->after <= allowedAfter) {
     if (!around->present || around->length == 0) return std::nullopt;
