@@ -354,8 +354,8 @@ TEST_F(PictureMessageTest, APictureWhoseFileCannotBeWrittenIsSaidNotKeptAndIsSen
 
 // Every write of the conversation that the store refuses is told: a failed
 // message deleted here, a delivered one deleted (when it is marked leaving
-// and when it goes), and a picture's address written after its upload while
-// its post is not answered yet.
+// and when it goes, the latter after the deletion's end), and a picture's
+// address written after its upload while its post is not answered yet.
 TEST_F(PictureMessageTest, EveryRefusedWriteOfTheConversationIsTold) {
   auto s = openConversation({102, 101});
   auto db = caches_->persistentStore()->persistentStoreCoordinator();
@@ -409,7 +409,16 @@ TEST_F(PictureMessageTest, EveryRefusedWriteOfTheConversationIsTold) {
     refuse(true);
     c.act();
     EXPECT_TRUE(waitFor(c.done));
-    EXPECT_EQ(std::count(recorder_->events.begin(), recorder_->events.end(), told), 1);
+    const auto& events = recorder_->events;
+    const auto finished = std::find(events.begin(), events.end(), "delete 0");
+    if (finished == events.end()) {
+      EXPECT_EQ(std::count(events.begin(), events.end(), told), 1);
+    } else {
+      // A deletion is told when its first write is refused and, as the
+      // page's 删除成功 would cover that, again after its end.
+      EXPECT_EQ(std::count(events.begin(), finished, told), 1);
+      EXPECT_EQ(std::count(finished, events.end(), told), 1);
+    }
     refuse(false);
   }
 }

@@ -611,6 +611,45 @@ TEST_F(ConversationPage, FailedDeletionKeepsEditModeAndSuccessLeavesIt) {
   EXPECT_EQ(page_->deleteBtnView()->label()->text(), "删除");
 }
 
+// Messages deleted while the store has no room for the deletion (as on a
+// full disk): once the service took it, the page's last word is that it was
+// not kept, not 删除成功; whether the store was full from the start or only
+// at the deletion's end.
+TEST_F(ConversationPage, ADeletionTheStoreCannotKeepEndsSayingSo) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  advance(1);
+  auto tips = NRTipsView::shareInstance();
+  const auto lastTip = [&] {
+    settle();
+    pumpFor(50);
+    return tips->isShown() ? tips->labelInfo()->text() : std::string("<none>");
+  };
+  for (bool fullFromTheStart : {true, false}) {
+    SCOPED_TRACE(fullFromTheStart ? "full from the start" : "full at the end");
+    const int before = rows();
+    tapView(page_->switchModeButton());
+    auto table = page_->tableView()->timelineView();
+    page_->adapter()->didSelectRowAtIndexPath({0, 0L}, *table);
+    ASSERT_EQ(page_->adapter()->checkCount(), 1u);
+    server_.enqueue(CommandReply::answer().holdBeforeHead(nrtest::HttpHold::untilReleased()));
+    const std::size_t sent = server_.commandCount();
+    std::optional<nr_test::NoRoom> full;
+    if (fullFromTheStart) full.emplace();
+    page_->onPrivateMessageDeleteCallBack();
+    ASSERT_TRUE(server_.waitForCommands(sent + 1));
+    if (!fullFromTheStart) full.emplace();
+    ASSERT_TRUE(full->ok());
+    server_.release();
+    ASSERT_TRUE(pumpUntil([&] { return rows() == before - 1; }));
+    EXPECT_EQ(lastTip(), "存储空间已满，私信未能保存");
+    full.reset();
+    advance(3);
+    settle();
+  }
+}
+
 // A message the store has no room for (the file at the size it may grow
 // to, as on a full disk): the page says at once that it was not kept, and
 // the message stays in view, failed, with its resend control.

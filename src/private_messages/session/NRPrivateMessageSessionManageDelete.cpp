@@ -111,15 +111,17 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::deleteMess
       networkRequestCache_.erase(it);
     }
   }
-  deleteFinishedLocally(context->records, context->records.empty() ? -1 : context->records.front()->serialId());
+  const int kept =
+      deleteFinishedLocally(context->records, context->records.empty() ? -1 : context->records.front()->serialId());
   updateSendingFlag();
   report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(0); });
+  tellDeletionNotKept(kept);
   notifyOwner();
   isDeletingMsg_ = false;
   return nullptr;
 }
 
-void NRPrivateMessageSessionManage::deleteFinishedLocally(
+int NRPrivateMessageSessionManage::deleteFinishedLocally(
     const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key) {
   // The chosen records are found again by identity: rows may have moved
   // while a deletion was under way.
@@ -133,8 +135,9 @@ void NRPrivateMessageSessionManage::deleteFinishedLocally(
     if (record->messageRecord()) ids.insert(record->messageRecord()->msgId());
     if (record->msgState() != kStateDelivered && record->msgState() != kStateSent) dropLocalPicture(record);
   }
-  tellIfNotStored(cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids),
-                  key);
+  const int result = cachesInPrivateMessageSessionManage()->removeMsgRecordAndDataForSessionPage(indexes, hostId_, ids);
+  tellIfNotStored(result, key);
+  return result;
 }
 
 void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_ptr<NRBaseResponse>& response) {
@@ -149,6 +152,7 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   auto request = response->request();
   auto context = request ? std::dynamic_pointer_cast<DeleteContext>(request->context()) : nullptr;
   std::int32_t code = 0;
+  int kept = kNRStoreOk;
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     code = envelopeFailure(*response);
   } else if (response->ret() != 0 && !response->answersNothingToRemove()) {
@@ -156,19 +160,29 @@ void NRPrivateMessageSessionManage::deleteMessageIndexNotify(const std::shared_p
   } else {
     // Answered "nothing to remove": deleted already by another client of the
     // account, so they go here as well.
-    if (context) deleteFinishedLocally(context->records, deletionKey(context->serverIds));
+    if (context) kept = deleteFinishedLocally(context->records, deletionKey(context->serverIds));
     notifyOwner();
   }
   // Refused: the messages are stored again; deleted: nothing is left to store.
-  if (context) deletionEnded(context->serverIds);
+  if (context) {
+    const int ended = deletionEnded(context->serverIds);
+    if (kept == kNRStoreOk) kept = ended;
+  }
   isDeletingMsg_ = false;
   report([code](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(code); });
+  tellDeletionNotKept(kept);
 }
 
-void NRPrivateMessageSessionManage::deletionEnded(const std::set<std::int64_t>& serverIds) {
-  if (!serverIds.empty())
-    tellIfNotStored(cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false),
-                    deletionKey(serverIds));
+int NRPrivateMessageSessionManage::deletionEnded(const std::set<std::int64_t>& serverIds) {
+  if (serverIds.empty()) return kNRStoreOk;
+  const int result = cachesInPrivateMessageSessionManage()->setMsgsLeavingForSessionPage(hostId_, serverIds, false);
+  tellIfNotStored(result, deletionKey(serverIds));
+  return result;
+}
+
+void NRPrivateMessageSessionManage::tellDeletionNotKept(int storeResult) {
+  if (storeResult == kNRStoreOk || storeResult == kNRStoreErrorNoStore || storeResult == kNRStoreErrorBadAccount) return;
+  report([storeResult](NRPrivateMsgEngineDelegate& d) { d.messageNotStored(storeResult); });
 }
 
 std::int64_t NRPrivateMessageSessionManage::deletionKey(const std::set<std::int64_t>& serverIds) {

@@ -148,11 +148,15 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // Drops what a refresh's answer shows deleted elsewhere; returns how many.
   std::int32_t dropMessagesDeletedElsewhere(const NRGetPrivateMsgListResponse& page);
   // `key`: the deletion's, for telling a removal the store refused.
-  void deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key);
+  // Both return the store's result (told as any write is).
+  int deleteFinishedLocally(const std::vector<std::shared_ptr<NRDataPrivateMsgRecord>>& records, std::int64_t key);
   static std::int64_t deletionKey(const std::set<std::int64_t>& serverIds);
   // A deletion asked of the server ended (answered or cancelled): what it
   // left in the conversation is stored again.
-  void deletionEnded(const std::set<std::int64_t>& serverIds);
+  int deletionEnded(const std::set<std::int64_t>& serverIds);
+  // Said after a deletion's end (whose own tip would cover what was said
+  // while it ran): its last writes were not kept.
+  void tellDeletionNotKept(int storeResult);
   static std::set<std::int64_t> deletionIds(const std::shared_ptr<NRBaseRequest>& request);
 
   std::string hostId_;
