@@ -168,6 +168,9 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // kept listed for this run, to be stored again).
   bool store(const NRDraftRef& draft);
   int storeQuietly(const NRDraftRef& draft);
+  // The idx of the stored row that stands for the listed draft of `idx`: its
+  // own, or the row it is to replace once the store takes it.
+  std::uint32_t storedRowOf(std::uint32_t idx) const;
   // Stores again the listed drafts the store refused before (the disk may
   // have room again); true when none is left unstored.
   bool storeAgain();
@@ -188,6 +191,12 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   NRDraftList noDrafts_;
   // Listed drafts whose last store failed, with the store's result.
   std::map<std::uint32_t, int> unstored_;
+  // Listed drafts that go on in place of a stored row under another idx (a
+  // picture post once its picture is uploaded) and that the store has not
+  // taken yet: their idx, and the idx of the row they replace.
+  std::map<std::uint32_t, std::uint32_t> replaces_;
+  // Kept drafts whose post is on its way: their idx, and when the post left.
+  std::map<std::uint32_t, double> sendingSince_;
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
   NRDraftList unsettled_;
