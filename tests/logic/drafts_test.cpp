@@ -1516,6 +1516,64 @@ TEST_F(DraftsTest, APicturePostGoesOnInPlaceOfItsStoredRowAndARefusedStoreKeepsT
   }
 }
 
+// The copy of a picture post that the store refused is held for the run
+// across a log-out with the row it is to replace: the account's next manager
+// lists it in that row's place and stores it there (never both drafts). A row
+// the store could still mark as on its way stands for the copy instead, held
+// back until the service is asked.
+TEST_F(DraftsTest, ARefusedPicturePostCopyHeldOverALogOutStillStandsOnceWithItsRow) {
+  struct Case {
+    const char* what;
+    bool noRoom;
+  };
+  const Case cases[] = {{"no room: the row is not marked", true}, {"the insert refused: the row is marked", false}};
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_TRUE(db);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/held")));
+    server_.enqueue(CommandReply::stalled());
+    auto d = draft(std::string("登出前的带图广播 ") + c.what);
+    d->setImage(pf::core::Bytes{0xff, 0xd8, 0x43});
+    const std::size_t before = server_.commandCount();
+    ASSERT_TRUE(drafts()->saveDraft(d, true));
+    {
+      std::optional<nr_test::NoRoom> full;
+      if (c.noRoom) {
+        full.emplace();
+        ASSERT_TRUE(full->ok());
+      } else {
+        db->setStepHook([&db](std::string_view sql) {
+          if (sql.find("INSERT INTO \"Drafts\"") != std::string_view::npos) db->noteFailure(10, "injected");
+        });
+      }
+      ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() > before; }));
+      db->setStepHook(nullptr);
+      pf::core::NotificationCenter::defaultCenter().post(kNotificationForLogout);
+    }
+
+    const auto listed = drafts()->allDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    if (c.noRoom) {
+      EXPECT_NE(listed[0]->idx(), d->idx());
+      EXPECT_EQ(listed[0]->imageUrl(), "http://pic.example/held");
+      EXPECT_FALSE(drafts()->isUnstored(listed[0]->idx()));
+    } else {
+      EXPECT_EQ(listed[0]->idx(), d->idx());
+      EXPECT_TRUE(NRDraftManager::heldBack(*listed[0]));
+    }
+    EXPECT_EQ(listed[0]->content(), d->content());
+    EXPECT_EQ(listed[0]->image(), d->image());
+    auto stored = caches_->loadAllDrafts();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(stored->front()->idx(), listed[0]->idx());
+    ASSERT_TRUE(drafts()->deleteDraft(listed[0]->idx()));
+    NRDraftManager::setSharedManager(nullptr);
+    server_.release();
+  }
+}
+
 TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {
   auto manager = drafts();
   caches_->cleanupLastUserFromCache();  // no store open

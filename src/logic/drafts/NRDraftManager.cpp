@@ -248,14 +248,16 @@ void NRDraftManager::loadDrafts() {
     if (auto held = all.find(*account_); held != all.end()) {
       for (const auto& [draft, result, replaces] : held->second) {
         if (findIdx(drafts_, draft->idx()) != drafts_.end()) continue;
-        drafts_.push_back(draft);
-        unstored_[draft->idx()] = result;
         if (replaces) {
-          // The row it replaces is listed as this draft only.
-          std::erase_if(drafts_, [old = *replaces](const NRDraftRef& d) { return d->idx() == old; });
-          std::erase_if(unsettled_, [old = *replaces](const NRDraftRef& d) { return d->idx() == old; });
+          // A copy that goes on in place of a stored row: a row marked as on
+          // its way stands for it (the check asks the service about it);
+          // otherwise the copy is listed in the row's place, to replace it.
+          if (findIdx(unsettled_, *replaces) != unsettled_.end()) continue;
+          if (const auto row = findIdx(drafts_, *replaces); row != drafts_.end()) drafts_.erase(row);
           replaces_[draft->idx()] = *replaces;
         }
+        drafts_.push_back(draft);
+        unstored_[draft->idx()] = result;
       }
       all.erase(held);
     }

@@ -17,7 +17,10 @@
 //
 // Sending never changes the draft record handed in: the request is built
 // from the draft's fields, and a draft whose picture was uploaded is
-// replaced by a copy that carries the URL.
+// replaced by a copy that carries the URL, under a new idx: the copy's row
+// replaces the draft's in one store transaction. A copy the store refuses is
+// held for the run (as any refused draft) with the idx of the row it is to
+// replace, which stays in the store as it was until the copy is stored.
 //
 // A stored draft is marked in the store (sendingSince) while its post is on
 // its way, and unmarked when a failure is answered. A draft still marked
