@@ -166,6 +166,12 @@ void NRTipsView::showFailedTips(const std::string& text, double duration, bool m
   postShow(&NRTipsView::showFailedTipsOnMainTread, text, &duration, modal);
 }
 
+void NRTipsView::showLoadFailedTips(const std::string& text) {
+  if (showsResult()) return;
+  hide();
+  showFailedTips(text, 1.0, false);
+}
+
 void NRTipsView::hide() {
   const unsigned generation = ++generation_;
   auto self = std::static_pointer_cast<NRTipsView>(shared_from_this());

@@ -397,3 +397,32 @@ TEST_F(TipsTest, ShowsResultFromTheAskUntilItGoes) {
   worker.join();
   EXPECT_TRUE(tips_->showsResult()) << "asked from a worker";
 }
+
+TEST_F(TipsTest, ALoadFailureLeavesAResultUpAndTakesDownABusyTip) {
+  // A write that was not kept is up: a list failing behind it leaves it.
+  tips_->showFailedTips("存储空间已满，声音设置未能保存", 2, false);
+  pump();
+  tips_->showLoadFailedTips("数据加载失败");
+  pump();
+  EXPECT_EQ(tips_->labelInfo()->text(), "存储空间已满，声音设置未能保存");
+  advance(2.01);
+  pump();
+  EXPECT_FALSE(tips_->isShown()) << "the result's own time, not the failure's";
+
+  // Once it went, a failure is said.
+  tips_->showLoadFailedTips("数据加载失败");
+  pump();
+  EXPECT_TRUE(tips_->isShown());
+  EXPECT_EQ(tips_->labelInfo()->text(), "数据加载失败");
+  advance(1.01);
+  pump();
+  EXPECT_FALSE(tips_->isShown());
+
+  // A busy tip gives way to it.
+  tips_->showTips("正在加载…", false);
+  pump();
+  tips_->showLoadFailedTips("网络错误，请重试");
+  pump();
+  EXPECT_EQ(tips_->labelInfo()->text(), "网络错误，请重试");
+  EXPECT_TRUE(tips_->showsResult());
+}

@@ -735,6 +735,25 @@ TEST_F(HomeListsTest, FailuresEndInTheFailureFooterAndTipWithRowsKept) {
   }
 }
 
+// A list failing behind a settings page does not take down what the page
+// said about a write that was not kept.
+TEST_F(HomeListsTest, AFailedRefreshLeavesATipAboutAWriteNotKeptUp) {
+  homeWith30();
+  const std::string notKept = "存储空间已满，声音设置未能保存";
+  NRTipsView::shareInstance()->showFailedTips(notKept, 2.0, false);
+  pumpFor(10);
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable);
+  home_->startRefresh();
+  for (int i = 0; i < 50 && page()->isRefresh(); ++i) pumpFor(3);
+  pumpFor(30);
+  pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+  EXPECT_FALSE(page()->isRefresh());
+  EXPECT_EQ(footerText(), text("Load fail"));
+  auto tips = NRTipsView::shareInstance();
+  EXPECT_TRUE(tips->isShown());
+  EXPECT_EQ(tips->labelInfo()->text(), notKept);
+}
+
 TEST_F(HomeListsTest, AnEmptyListShowsThePlaceholderAfterItsFirstRefreshAFailedOneDoesNot) {
   startHome(pf::ui::kOrientationPortrait);
   ASSERT_TRUE(pumpUntil([&] { return listRequests().size() >= 1 && !page()->isRefresh(); }));

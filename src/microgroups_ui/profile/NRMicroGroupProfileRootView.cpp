@@ -296,8 +296,7 @@ void NRMicroGroupProfileRootView::failed() {
     tableView_->onRefreshFinishWithError();
   }
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey("str_net_error_retry"), 1.0, false);
+  tips->showLoadFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey("str_net_error_retry"));
 }
 
 void NRMicroGroupProfileRootView::onDeleteMgMsgNotification(const pf::core::Notification&) {

@@ -115,8 +115,7 @@ void NRMicroGroupTimelineViewController::willAnimateRotationToInterfaceOrientati
 void NRMicroGroupTimelineViewController::showFailureTip(std::int32_t errCode) {
   const char* key = errCode == -10001 ? "str_net_error_retry" : "str_data_load_error";
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey(key), 1.0, false);
+  tips->showLoadFailedTips(pf::core::Bundle::mainBundle()->localizedStringForKey(key));
 }
 
 void NRMicroGroupTimelineViewController::refreshDataFinish(std::int8_t hasMore, std::int32_t errCode,

@@ -117,8 +117,7 @@ void NRMicroGroupLabelWallViewController::wqGroupListManagerRequestFailedWithErr
   const std::string text = pf::core::Bundle::mainBundle()->localizedStringForKey(
       errCode == -10001 ? "str_net_error_retry" : "str_data_load_error");
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(text, 1.0, false);
+  tips->showLoadFailedTips(text);
   if (groupNameList_.empty()) {
     isRefresh_ = false;
     labelWallView_->removeWaitingToRefreshView();

@@ -305,7 +305,7 @@ void NRPhotoAlbumViewController::requestFinish(bool hasMore, std::int32_t errCod
         state->isRefreshNoData = true;
       }
       if (!records.empty() && currentId_ == 0) setIsDisplayShareButton(true);
-      NRTipsView::shareInstance()->showFailedTips(localized("str_net_error_retry"), 1.0, false);
+      NRTipsView::shareInstance()->showLoadFailedTips(localized("str_net_error_retry"));
     }
   } else {
     if (state && (!state->isRefreshing || !records.empty())) {

@@ -263,8 +263,8 @@ void NRPictureFlowViewController::getMsgDataFinish(bool hasMore, std::int32_t er
     if (rawImageView_)
       rawImageView_->getMoreFinish(hasMore, errCode);
     else
-      NRTipsView::shareInstance()->showFailedTips(
-          pf::core::Bundle::mainBundle()->localizedStringForKey("str_net_error_retry"), 1.0, false);
+      NRTipsView::shareInstance()->showLoadFailedTips(
+          pf::core::Bundle::mainBundle()->localizedStringForKey("str_net_error_retry"));
     return;
   }
   state->isLoadFailed = false;

@@ -178,8 +178,7 @@ void NRPrivateMessageViewController::dataSourceNeedReload(std::int32_t) {
 void NRPrivateMessageViewController::systemError(std::int32_t errCode) {
   const std::string text = pmui::localized(errCode == -10001 ? "str_net_error_retry" : "str_data_load_error");
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(text, 1.0, false);
+  tips->showLoadFailedTips(text);
   privateMessageTableView_->onRefreshFinishWithError();
 }
 

@@ -565,8 +565,7 @@ void NRGuestProfileRootView::refreshList() {
 
 void NRGuestProfileRootView::failedListTip() {
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(localized("str_net_error_retry"), 1.0, false);
+  tips->showLoadFailedTips(localized("str_net_error_retry"));
 }
 
 void NRGuestProfileRootView::broadcastManagerDidRefreshMsgList(bool hasNext, std::int32_t retCount, const std::string&) {

@@ -293,8 +293,7 @@ void NRPersonalProfileRootController::onStaticViewMicroAlbumClicked(pf::ui::Cont
 
 void NRPersonalProfileRootController::failureTip() {
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(nrprofile::localized("str_net_error_retry"), 1.0, false);
+  tips->showLoadFailedTips(nrprofile::localized("str_net_error_retry"));
 }
 
 void NRPersonalProfileRootController::broadcastManagerDidRefreshMsgList(bool hasNext, std::int32_t retCount,

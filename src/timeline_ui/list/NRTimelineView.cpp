@@ -214,8 +214,7 @@ void NRTimelineView::layoutSubviews() {
 void NRTimelineView::systemError(std::int32_t errCode) {
   const std::string text = localized(errCode == kNoNetwork ? "str_net_error_retry" : "str_data_load_error");
   auto tips = NRTipsView::shareInstance();
-  tips->hide();
-  tips->showFailedTips(text, 1.0, false);
+  tips->showLoadFailedTips(text);
   pageView_->onRefreshFinishWithError();
   reloadGroupPage();
 }

@@ -57,6 +57,10 @@ class NRTipsView : public pf::ui::View {
   void showTips(const std::string& text, double duration, bool modal);
   void showFinishTips(const std::string& text, double duration, bool modal);
   void showFailedTips(const std::string& text, double duration, bool modal);
+  // A list that could not be loaded says so for a second, taking down a busy
+  // tip, but a result still up (a write that was not kept, a send that
+  // failed) stays: the user reads that one first.
+  void showLoadFailedTips(const std::string& text);
   void hide();
 
   // Shown while the panel has a parent.
