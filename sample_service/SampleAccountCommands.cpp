@@ -367,8 +367,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
   if (name == "informSomething") {
     const auto text = body.bytes("informText");
     if (!text || text->empty()) return refusal(kMissing, "缺少参数 informText");
-    if (text->size() > settings_.maxInformBytes)
-      return refusal(kTooLarge, "举报内容过长：最多 " + std::to_string(settings_.maxInformBytes) + " 字节");
+    if (text->size() > settings_.maxInformBytes) return informTooLong();
     const auto id = store_.putInform(me, body.int8("type").value_or(0), *text, timeNow());
     log("report " + std::to_string(id) + " of content from " + me + " kept");
     return accepted();
@@ -384,24 +383,55 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
   if (name == "uploadAudio") {
     const auto audio = body.bytes("audioData");
     if (!audio || audio->empty()) return refusal(kMissing, "缺少参数 audioData");
-    if (audio->size() > settings_.maxAudioBytes)
-      return refusal(kTooLarge, "语音过大：最多 " + std::to_string(settings_.maxAudioBytes) + " 字节");
+    if (audio->size() > settings_.maxAudioBytes) return audioTooLarge();
     const std::string digest = md5Hex(std::string(audio->begin(), audio->end()));
-    switch (store_.putOwnedUpload(me, "audio/" + digest, *audio, settings_.maxAudioClipsPerAccount,
-                                  settings_.maxAudioBytesPerAccount, timeNow())) {
-      case SampleStore::UploadKept::Kept: break;
-      case SampleStore::UploadKept::TooMany:
-        return refusal(kTooLarge, "语音过多：每个帐号最多 " + std::to_string(settings_.maxAudioClipsPerAccount) + " 段");
-      case SampleStore::UploadKept::TooLarge:
-      case SampleStore::UploadKept::TooFast:  // no bound of time on voice clips
-        return refusal(kTooLarge,
-                       "语音总量过大：每个帐号最多 " + std::to_string(settings_.maxAudioBytesPerAccount) + " 字节");
-    }
+    if (auto refused = audioRefusal(store_.putOwnedUpload(me, "audio/" + digest, *audio, settings_.maxAudioClipsPerAccount,
+                                                          settings_.maxAudioBytesPerAccount, timeNow())))
+      return *refused;
     AnswerPacket answer;
     answer.body().set("audioURL", (settings_.baseUrl ? settings_.baseUrl() : std::string()) + "/audio/" + digest);
     return accepted(answer);
   }
   return std::nullopt;
+}
+
+nrloop::CommandReply SampleAccountCommands::audioTooLarge() const {
+  using namespace account_commands;
+  return refusal(kTooLarge, "语音过大：最多 " + std::to_string(settings_.maxAudioBytes) + " 字节");
+}
+
+nrloop::CommandReply SampleAccountCommands::informTooLong() const {
+  using namespace account_commands;
+  return refusal(kTooLarge, "举报内容过长：最多 " + std::to_string(settings_.maxInformBytes) + " 字节");
+}
+
+std::optional<nrloop::CommandReply> SampleAccountCommands::audioRefusal(SampleStore::UploadKept kept) const {
+  using namespace account_commands;
+  switch (kept) {
+    case SampleStore::UploadKept::Kept: return std::nullopt;
+    case SampleStore::UploadKept::TooMany:
+      return refusal(kTooLarge, "语音过多：每个帐号最多 " + std::to_string(settings_.maxAudioClipsPerAccount) + " 段");
+    case SampleStore::UploadKept::TooLarge:
+    case SampleStore::UploadKept::TooFast:  // no bound of time on voice clips
+      break;
+  }
+  return refusal(kTooLarge, "语音总量过大：每个帐号最多 " + std::to_string(settings_.maxAudioBytesPerAccount) + " 字节");
+}
+
+std::optional<nrloop::CommandReply> SampleAccountCommands::refusedBeforeBody(const std::string& function,
+                                                                            std::size_t length, const AccountRow& user) {
+  using namespace account_commands;
+  if (function == "informSomething") {
+    if (length > settings_.maxInformBytes) return informTooLong();
+    return std::nullopt;
+  }
+  if (function != "uploadAudio") return std::nullopt;
+  if (length > settings_.maxAudioBytes) return audioTooLarge();
+  // A clip the account keeps already is taken again whatever its bounds:
+  // one as long as this may be it.
+  if (store_.ownsUploadOfSize(user.id, "audio/", length)) return std::nullopt;
+  const SampleStore::UploadBound bound{settings_.maxAudioClipsPerAccount, settings_.maxAudioBytesPerAccount, 0, 0, 0};
+  return audioRefusal(store_.uploadRoom(user.id, "audio/", length, bound, timeNow()));
 }
 
 nrloop::CommandReply SampleAccountCommands::keepReport(const std::string& kind, const std::string& text,

@@ -75,6 +75,14 @@ class SampleAccountCommands {
   std::optional<nrloop::CommandReply> answer(const nrloop::CommandRecord& command, const DeclaredParams& body,
                                              const std::optional<AccountRow>& user);
 
+  // The refusal of a voice clip ("uploadAudio") or reported text
+  // ("informSomething") of `length` bytes past its bounds, as its command
+  // answers it once its body is read; nothing when it may be within them (a
+  // clip of the length of one the account keeps may be that one again).
+  // Asked before the body is deciphered.
+  std::optional<nrloop::CommandReply> refusedBeforeBody(const std::string& function, std::size_t length,
+                                                        const AccountRow& user);
+
   // The account a sign-in names by a registered mobile number: its "phone",
   // or an account number that is no account's but a registered number's
   // digits (the client sends a number without "+" or "0" in front as one).
@@ -90,6 +98,10 @@ class SampleAccountCommands {
   nrloop::CommandReply resetPassword(const DeclaredParams& body);
   nrloop::CommandReply keepReport(const std::string& kind, const std::string& text,
                                   const std::optional<AccountRow>& user);
+  // The refusals of voice clips and reported texts past their bounds.
+  nrloop::CommandReply audioTooLarge() const;
+  nrloop::CommandReply informTooLong() const;
+  std::optional<nrloop::CommandReply> audioRefusal(SampleStore::UploadKept kept) const;
   // Whether the number's code was checked a short while ago.
   bool recentlyChecked(const std::string& mobile);
   void log(const std::string& line) const;

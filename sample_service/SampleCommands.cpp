@@ -206,36 +206,67 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
       if (const auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
     if (!user && !kOpenCommands.count(command.functionName))
       return gateReply(CommandReply::answer(envelopeError(kNotSignedIn)));
-    // Then a picture upload the account's bounds refuse, answered without its
-    // bytes deciphered. Laid out as the client writes it (the picture the
-    // body's last attribute, its few small texts ahead), from the length of
-    // its picture, and only when nothing else of the command would be
-    // answered first (the picture not empty, the attributes ahead within
-    // their bounds): just as once its body is read. Laid out in any other way
-    // (attributes after the picture, bytes after the attribute map, a body
-    // cut short, much ahead of the picture), the picture is taken as long as
-    // the body, whose bytes it cannot pass: an account without room for that
-    // is refused, unread.
-    if (command.functionName != "uploadPic" || !user) return std::nullopt;
-    std::size_t length = 0;
-    if (const auto ahead = nrloop::CommandServer::bodyAhead(command, "picData")) {
-      if (ahead->length == 0) return std::nullopt;
-      if (refusedField(*entry, ahead->before, settings_.maxContentBytes)) return std::nullopt;
-      length = ahead->length;
-    } else if (const auto body = nrloop::CommandServer::bodyLength(command)) {
-      length = *body;
-    } else {
-      return std::nullopt;  // no body a decipher takes: answered so the whole way
+    // Then bytes sent past their bounds (a picture, a voice clip, a reported
+    // text), answered without the body deciphered: see uploadedLength.
+    if (!user) return std::nullopt;
+    const std::string& name = command.functionName;
+    if (name == "uploadPic" || name == "postMsg2") {
+      // A post's text comes ahead of its picture; without one the post is
+      // refused for that first.
+      const auto length = uploadedLength(command, *entry, "picData", name == "uploadPic",
+                                         [name](const nrloop::CommandAttrs& before) {
+                                           return name == "postMsg2" && !before.string("content");
+                                         });
+      if (!length) return std::nullopt;
+      const SampleStore::UploadBound bound = pictureBound();
+      const SampleStore::UploadKept kept = store_.uploadRoom(user->id, "up/", *length, bound, now());
+      std::optional<CommandReply> reply = pictureRefusal(kept, bound);
+      if (!reply && *length > settings_.uploads.maxBytes)
+        reply = CommandReply::answer(failure(kMissingParameter, kPictureTooLarge));
+      if (reply) withSwitch(*reply);
+      return reply;
     }
-    const SampleStore::UploadBound bound = pictureBound();
-    const SampleStore::UploadKept kept = store_.uploadRoom(user->id, "up/", length, bound, now());
-    if (kept == SampleStore::UploadKept::Kept) return std::nullopt;
-    auto reply = pictureRefusal(kept, bound);
-    if (reply) withSwitch(*reply);
-    return reply;
+    if (name == "uploadAudio" || name == "informSomething") {
+      const auto length =
+          uploadedLength(command, *entry, name == "uploadAudio" ? "audioData" : "informText", false, nullptr);
+      if (!length) return std::nullopt;
+      auto reply = accounts_->refusedBeforeBody(name, *length, *user);
+      if (reply) withSwitch(*reply);
+      return reply;
+    }
+    return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;  // answered the whole way
   }
+}
+
+std::optional<std::size_t> SampleCommands::uploadedLength(
+    const nrloop::CommandRecord& command, const NRCommandEntry& entry, const std::string& name, bool closing,
+    const std::function<bool(const nrloop::CommandAttrs&)>& answeredFirst) const {
+  // Laid out as the container writes it, the bytes' length is read from the
+  // head of the body, with the attributes ahead of them: the length serves
+  // only when nothing else of the command would be answered first (the
+  // bytes not empty, the attributes ahead within their bounds), just as once
+  // the body is read. The bytes close the body of an upload of a picture; a
+  // command with parameters after its bytes has them in at most
+  // kAttributesAfterBytes. Laid out in any other way (attributes after the
+  // bytes where none come, bytes after the attribute map, a body cut short,
+  // much ahead of the bytes), the bytes are taken as long as the body, which
+  // they cannot pass: a command past a bound by that length is refused,
+  // unread (an upload of a picture without one among them). A body whose
+  // head shows it without the bytes where they may be missing (a post
+  // without a picture) is read whole.
+  constexpr std::size_t kAttributesAfterBytes = 64 * 1024;
+  const auto around =
+      closing ? nrloop::CommandServer::bodyAhead(command, name) : nrloop::CommandServer::bodyAround(command, name);
+  const std::size_t allowedAfter = around && around->present && !closing ? kAttributesAfterBytes : 0;
+  if (around && around->after <= allowedAfter) {
+    if (!around->present || around->length == 0) return std::nullopt;
+    if (refusedField(entry, around->before, settings_.maxContentBytes)) return std::nullopt;
+    if (answeredFirst && answeredFirst(around->before)) return std::nullopt;
+    return around->length;
+  }
+  return nrloop::CommandServer::bodyLength(command);  // nothing: no body a decipher takes, answered the whole way
 }
 
 nrloop::CommandReply SampleCommands::gateReply(nrloop::CommandReply reply) {

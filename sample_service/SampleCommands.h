@@ -18,6 +18,8 @@
 #include "SampleUploads.h"
 #include "loopback/command_server.h"
 
+struct NRCommandEntry;
+
 namespace sample {
 
 class SampleStore;
@@ -80,10 +82,19 @@ class SampleCommands {
   // The answer of a command known before its body is deciphered (the record
   // has its envelope only): a command the service does not have, one that
   // needs a session without a session the service knows, and a picture
-  // upload its account's bounds refuse. Nothing for any other (never throws).
+  // ("uploadPic", "postMsg2"), voice clip or reported text past its bounds.
+  // Nothing for any other (never throws).
   std::optional<nrloop::CommandReply> answerBeforeBody(const nrloop::CommandRecord& command);
 
  private:
+  // The length of the bytes `name` a command sends, for a refusal by their
+  // bounds before its body is deciphered; nothing when the command is to be
+  // answered the whole way (`answeredFirst`: the attributes ahead of the
+  // bytes hold something answered before them). `closing`: the bytes close
+  // the body as the client writes it.
+  std::optional<std::size_t> uploadedLength(const nrloop::CommandRecord& command, const NRCommandEntry& entry,
+                                            const std::string& name, bool closing,
+                                            const std::function<bool(const nrloop::CommandAttrs&)>& answeredFirst) const;
   nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
 
   nrloop::CommandReply login(const DeclaredParams& body);

@@ -4,8 +4,10 @@
 // framed as the music library reads them), album pictures drawn from the
 // song's id, and the songs' MP3 files with byte ranges. The songs are a
 // fixed table; their files are copied into "<data>/music" from a seed folder
-// on first start. Sessions live as long as the process.
+// on first start. Sessions live as long as the process, at most a bound of
+// them: past it the session used the longest ago is forgotten.
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,8 +36,9 @@ class SampleMusic {
 
   // The songs whose files could be placed in "<dataFolder>/music"; a missing
   // seed file leaves its song out.
+  static constexpr std::size_t kMostSessions = 4096;
   static std::unique_ptr<SampleMusic> open(const std::string& dataFolder, const std::string& seedFolder,
-                                           std::string* error);
+                                           std::string* error, std::size_t mostSessions = kMostSessions);
 
   // The answer to a music request, or nothing when the request is not one.
   // `hostPort` is "127.0.0.1:<port>" of the running service.
@@ -53,7 +56,13 @@ class SampleMusic {
   std::string folder_;
   std::vector<SampleSong> songs_;
   std::mutex mutex_;
-  std::map<std::string, std::string> sessions_;  // session id -> user id
+  // Whether the session is known; a known one counts as used now.
+  bool usedSession(const std::string& sid);
+  void addSession(const std::string& sid, const std::string& uid);
+
+  std::size_t mostSessions_ = kMostSessions;
+  std::list<std::string> sessionOrder_;  // session ids, the most recently used first
+  std::map<std::string, std::pair<std::string, std::list<std::string>::iterator>> sessions_;  // id -> user id
   std::map<std::string, std::string> files_;     // song id -> bytes, read on first use
   std::map<std::string, std::vector<std::uint8_t>> albums_;
   int nextUser_ = 1;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <cctype>
 #include <limits>
+#include <list>
 #include <map>
 #include <condition_variable>
 #include <mutex>
@@ -123,29 +125,76 @@ class KeptCopies {
 // The accounts of the sessions commands came with, so that the connection
 // thread tells whose a command is (the lanes' threads go to the accounts in
 // turn) without asking the store: the handler threads note each session as
-// a sign-in starts it or they first see it.
+// a sign-in starts it or they first see it, and the store's end of an
+// account's sessions forgets them. Bounded: past the bound the session used
+// the longest ago is forgotten (noted again as it comes).
 class SessionAccounts {
  public:
+  explicit SessionAccounts(std::size_t most) : most_(std::max<std::size_t>(1, most)) {}
+
   std::string accountOf(const std::string& sid) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = accounts_.find(sid);
-    return it == accounts_.end() ? std::string() : it->second;
+    auto it = bySid_.find(sid);
+    if (it == bySid_.end()) return {};
+    order_.splice(order_.begin(), order_, it->second);  // used now
+    return it->second->account;
   }
   bool knows(const std::string& sid) {
     std::lock_guard<std::mutex> g(mutex_);
-    return accounts_.count(sid) != 0;
+    return bySid_.count(sid) != 0;
   }
-  void note(const std::string& sid, const std::string& account) {
+  // Taken before the store is asked for a session's account, and given to
+  // note(): an account whose sessions ended meanwhile is not noted from what
+  // the store said before.
+  std::uint64_t generation() {
     std::lock_guard<std::mutex> g(mutex_);
-    // Bounded: past it the sessions are noted afresh as they come.
-    if (accounts_.size() >= kMaxNoted) accounts_.clear();
-    accounts_[sid] = account;
+    return generation_;
+  }
+  void note(const std::string& sid, const std::string& account, std::uint64_t asked) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (asked != generation_) return;
+    if (auto it = bySid_.find(sid); it != bySid_.end()) {
+      it->second->account = account;
+      order_.splice(order_.begin(), order_, it->second);
+      return;
+    }
+    if (bySid_.size() >= most_) {
+      bySid_.erase(order_.back().sid);
+      order_.pop_back();
+    }
+    order_.push_front({sid, account});
+    bySid_[sid] = order_.begin();
+  }
+  // Every session of the account (named in any case, as the store does).
+  void forgetAccount(const std::string& account) {
+    std::lock_guard<std::mutex> g(mutex_);
+    ++generation_;
+    auto same = [&account](const std::string& other) {
+      return other.size() == account.size() &&
+             std::equal(other.begin(), other.end(), account.begin(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                    std::tolower(static_cast<unsigned char>(b)); });
+    };
+    for (auto it = order_.begin(); it != order_.end();) {
+      if (same(it->account)) {
+        bySid_.erase(it->sid);
+        it = order_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
  private:
-  static constexpr std::size_t kMaxNoted = 4096;
+  struct Noted {
+    std::string sid;
+    std::string account;
+  };
+  const std::size_t most_;
   std::mutex mutex_;
-  std::unordered_map<std::string, std::string> accounts_;
+  std::list<Noted> order_;  // the most recently used first
+  std::unordered_map<std::string, std::list<Noted>::iterator> bySid_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace
@@ -201,16 +250,20 @@ struct SampleService::Impl {
 
   // Notes whose a command's session is, the first time it comes.
   void noteSession(const nrloop::CommandRecord& c) {
-    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !sessions->knows(*sid))
-      if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account);
+    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !sessions->knows(*sid)) {
+      const std::uint64_t asked = sessions->generation();
+      if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account, asked);
+    }
   }
   // Notes the session an answer starts (a sign-in, a registration), so that
   // the account's first command already takes the account's turn.
   void noteStarted(nrloop::CommandReply& reply) {
     auto* packet = reply.packet();
     if (!packet) return;
-    if (auto sid = packet->body().string("sid"); sid && !sid->empty())
-      if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account);
+    if (auto sid = packet->body().string("sid"); sid && !sid->empty()) {
+      const std::uint64_t asked = sessions->generation();
+      if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account, asked);
+    }
   }
 
   // An uploaded picture as asked at `asked` (0: as stored). One that fits is
@@ -386,7 +439,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   // Picture requests whose copy is still to be made go to the copies' own
   // lane, when the limits have it (the service's own do).
   auto copies = std::make_shared<KeptCopies>();
-  auto sessions = std::make_shared<SessionAccounts>();
+  auto sessions = std::make_shared<SessionAccounts>(options.maxNotedSessions);
   nrloop::HttpServerLimits limits = options.limits;
   if (limits.lane && limits.laneThreads.size() >= kCopyLane)
     limits.lane = [inner = limits.lane, copies](const nrloop::HttpRequestRecord& request) {
@@ -416,6 +469,9 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->maxResizedBytes = options.kept.maxResizedPictureBytes;
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
+  // An ended session (a password reset ends its account's) no longer names
+  // its account's turn.
+  impl->store->setSessionsEnded([sessions](const std::string& account) { sessions->forgetAccount(account); });
   impl->copies = copies;
   for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);
   try {
@@ -510,6 +566,10 @@ std::string SampleService::musicHost() const { return "127.0.0.1:" + std::to_str
 std::size_t SampleService::requestCount() const { return impl_->server.http().requestCount(); }
 
 nrloop::HttpServerStats SampleService::connectionStats() const { return impl_->server.http().stats(); }
+
+std::string SampleService::ownerOf(const nrloop::HttpRequestRecord& request) const {
+  return impl_->server.http().limits().owner ? impl_->server.http().limits().owner(request) : std::string();
+}
 
 std::size_t SampleService::bodiesDeciphered() const { return impl_->server.bodiesDeciphered(); }
 

@@ -353,7 +353,9 @@ int SampleStore::endSessions(const std::string& account) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "DELETE FROM sessions WHERE account = ? COLLATE NOCASE");
   s.bind(account).step();
-  return sqlite3_changes(db_);
+  const int ended = sqlite3_changes(db_);
+  if (sessionsEnded_) sessionsEnded_(account);
+  return ended;
 }
 
 void SampleStore::putNamed(const std::string& table, const NamedRow& row) {
@@ -568,6 +570,13 @@ bool SampleStore::ownsUpload(const std::string& account, const std::string& name
               "SELECT 1 FROM upload_owners AS o WHERE o.account = ? AND o.name = ? AND "
               "EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name)");
   s.bind(lowered(account)).bind(name);
+  return s.step();
+}
+
+bool SampleStore::ownsUploadOfSize(const std::string& account, const std::string& kind, std::size_t size) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "SELECT 1 FROM upload_owners WHERE account = ? AND name >= ? AND name < ? AND bytes = ?");
+  s.bind(lowered(account)).bind(kind).bind(kindEnd(kind)).bind(static_cast<std::int64_t>(size));
   return s.step();
 }
 

@@ -124,6 +124,9 @@ class SampleStore {
   bool setPassword(const std::string& account, const std::string& pwdDigest);
   // Ends every session of the account; how many there were.
   int endSessions(const std::string& account);
+  // Called (with the account) whenever endSessions ends an account's
+  // sessions, inside its step; set before the store is shared.
+  void setSessionsEnded(std::function<void(const std::string& account)> ended) { sessionsEnded_ = std::move(ended); }
 
   // Returns the id given, or a new one when it is 0: above every id handed
   // out before, a deleted message's included.
@@ -277,6 +280,9 @@ class SampleStore {
   std::vector<std::pair<std::string, int>> resizedUploadKeys();
   // Whether `account` uploaded `name` (and it is still kept).
   bool ownsUpload(const std::string& account, const std::string& name);
+  // Whether `account` has an upload of `kind` ("audio/") of `size` bytes
+  // counted (as putOwnedUpload takes the same name again without its bounds).
+  bool ownsUploadOfSize(const std::string& account, const std::string& kind, std::size_t size);
   // Drops those of the uploaded pictures (names "up/...") that no message,
   // private message or account's head uses any more: they are no longer served.
   void dropUnusedUploads(const std::vector<std::string>& names);
@@ -501,6 +507,7 @@ class SampleStore {
   std::mutex readersMutex_;
   std::vector<sqlite3*> readers_;
   std::function<void(const std::string&, const std::string&)> planObserver_;
+  std::function<void(const std::string&)> sessionsEnded_;
 };
 
 }  // namespace sample

@@ -169,7 +169,7 @@ bool fitsItsPixels(std::size_t bytes, const HeaderSizes& s) {
 
 std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>& bytes, const UploadLimits& limits) {
   if (bytes.empty()) return "图片无效：没有图片数据";
-  if (bytes.size() > limits.maxBytes) return "图片无效：文件过大";
+  if (bytes.size() > limits.maxBytes) return kPictureTooLarge;
   const auto format = pf::gfx::sniffImageFormat(bytes.data(), bytes.size());
   std::optional<HeaderSizes> sizes;
   switch (format) {

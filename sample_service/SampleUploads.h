@@ -23,6 +23,10 @@ struct UploadLimits {
   int maxJpegScans = 64;
 };
 
+// Why a picture larger than UploadLimits::maxBytes is refused (the text
+// checkUploadedPicture gives).
+inline constexpr const char* kPictureTooLarge = "图片无效：文件过大";
+
 // Why the bytes are refused, or nothing when they may be kept.
 std::optional<std::string> checkUploadedPicture(const std::vector<std::uint8_t>& bytes, const UploadLimits& limits = {});
 

@@ -10,7 +10,8 @@
 // Both looks must agree with the whole decode: a session read in place is
 // the envelope's "sid"; a head read gives the body's attributes ahead of
 // "picData", and the length of "picData" itself, whenever the whole body
-// deciphers and decodes.
+// deciphers and decodes; so does the same read with the picture anywhere in
+// the body's map.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,6 +74,31 @@ void headAgrees(const nrloop::CommandRecord& record, std::size_t maxAhead) {
   }
 }
 
+// The same for the array read wherever it lies in the map: what is ahead is
+// the body's, the length is its array's, and a body said to have no array
+// has none; no array is longer than the body's length read from its head.
+void aroundAgrees(const nrloop::CommandRecord& record, std::size_t maxAhead) {
+  const auto around = nrloop::CommandServer::bodyAround(record, "picData", maxAhead);
+  if (!around || !record.body) return;
+  const auto& body = record.body->map();
+  const auto picture = record.body->bytes("picData");
+  if (!around->present) {
+    check(!picture.has_value() && body.count("picData") == 0, "a body said to have no picture holds one");
+    check(around->before.map().size() == body.size(), "a whole map read is not the body's");
+  } else {
+    check(picture.has_value(), "the array read around names a picture the body does not hold");
+    check(picture->size() == around->length, "the length read around is not the body's picture's");
+    check(around->before.map().size() + 1 <= body.size(), "more attributes ahead than the body holds");
+    if (const auto whole = nrloop::CommandServer::bodyLength(record))
+      check(around->length <= *whole, "a picture longer than the body's length");
+  }
+  for (const auto& [name, value] : around->before.map()) {
+    const auto it = body.find(name);
+    check(name != "picData" && it != body.end() && it->second == value,
+          "an attribute read around the picture is not the body's");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto record = nrloop::CommandServer::decode(http);
     sessionAgrees(http, record);
     headAgrees(record, 64 * 1024);
+    aroundAgrees(record, 64 * 1024);
     return 0;
   }
   if (size == 0) return 0;
@@ -96,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(nrloop::CommandServer::sessionOf(http) == "0123456789abcdef0123456789abcdef",
         "the session of a well-formed packet is not read in place");
   headAgrees(record, maxAhead);
+  aroundAgrees(record, maxAhead);
   return 0;
 }

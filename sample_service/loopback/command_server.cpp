@@ -191,45 +191,68 @@ bool openBody(CommandRecord& record) {
 }
 
 // What a deciphered head of a body (`plain`, the first bytes of `payload`)
-// holds ahead of the byte array `name` closing it (see CommandServer::bodyAhead).
-// Reads as the body's decoder does, but takes only the layout the
-// container writes; anything else is nothing.
-std::optional<BodyAhead> aheadIn(const std::vector<std::uint8_t>& plain, std::size_t payload, const std::string& name) {
+// holds around the byte array `name` (see CommandServer::bodyAhead and
+// bodyAround; `closing`: the array must close the body). Reads as the
+// body's decoder does, but takes only the layout the container writes;
+// anything else is nothing.
+std::optional<BodyAhead> aheadIn(const std::vector<std::uint8_t>& plain, std::size_t payload, const std::string& name,
+                                 bool closing) {
   try {
     qor::BixInputStream in(plain.data(), static_cast<std::uint32_t>(plain.size()));
     const auto count = attrMapHead(in);
-    if (!count || *count < 1) return std::nullopt;
+    if (!count || (closing && *count < 1)) return std::nullopt;
     qor::AttrMap before;
-    for (std::int32_t i = 0; i + 1 < *count; ++i) {
+    for (std::int32_t i = 0; i < *count; ++i) {
       std::string key;
       in.readString(key, 0, true);
-      if (key == name) return std::nullopt;
+      if (key == name) {
+        if (closing && i + 1 != *count) return std::nullopt;
+        // One entry, of the byte array's type name, whose bytes are a byte
+        // array at tag 0: both end together.
+        qor::BixHead head;
+        const std::uint32_t n = in.readHead(head);
+        if (head.tag != 1 || head.type != qor::kBixMap) return std::nullopt;
+        in.skip(n);
+        std::int32_t types = 0;
+        in.readInt32(types, 0, true);
+        std::string type;
+        in.readString(type, 0, true);
+        if (types != 1 || type != "list<char>") return std::nullopt;
+        const auto outer = arrayHeadAt(in, 1);
+        if (!outer) return std::nullopt;
+        const auto inner = arrayHeadAt(in, 0);
+        const std::size_t end = std::size_t{outer->start} + outer->length;
+        if (!inner || std::size_t{inner->start} + inner->length != end || end > payload) return std::nullopt;
+        if (closing && end != payload) return std::nullopt;
+        return BodyAhead{CommandAttrs(std::move(before)), inner->length, payload - end, true};
+      }
       qor::TypedBytesMap value;
       in.readTypedBytesMap(value, 1, true);
       before.emplace(std::move(key), std::move(value));  // of a repeated name the first, as decoded
     }
-    std::string key;
-    in.readString(key, 0, true);
-    if (key != name) return std::nullopt;
-    // One entry, of the byte array's type name, whose bytes are a byte array
-    // at tag 0: both run to the body's end.
-    qor::BixHead head;
-    const std::uint32_t n = in.readHead(head);
-    if (head.tag != 1 || head.type != qor::kBixMap) return std::nullopt;
-    in.skip(n);
-    std::int32_t types = 0;
-    in.readInt32(types, 0, true);
-    std::string type;
-    in.readString(type, 0, true);
-    if (types != 1 || type != "list<char>") return std::nullopt;
-    const auto outer = arrayHeadAt(in, 1);
-    if (!outer || std::size_t{outer->start} + outer->length != payload) return std::nullopt;
-    const auto inner = arrayHeadAt(in, 0);
-    if (!inner || std::size_t{inner->start} + inner->length != payload) return std::nullopt;
-    return BodyAhead{CommandAttrs(std::move(before)), inner->length};
+    if (closing) return std::nullopt;
+    // The whole map read, without the array.
+    return BodyAhead{CommandAttrs(std::move(before)), 0, payload - in.cursor(), false};
   } catch (const std::exception&) {
     return std::nullopt;  // not within the head deciphered, or not so laid out
   }
+}
+
+// What CommandServer::bodyAhead and bodyAround read.
+std::optional<BodyAhead> readAhead(const CommandRecord& command, const std::string& name, std::size_t maxAhead,
+                                   bool closing) {
+  if (!command.decoded) return std::nullopt;
+  const auto cipher = command.envelope.bytesView("brisel");
+  if (!cipher) return std::nullopt;
+  // A short head first (a command's few small attributes), then the most asked.
+  for (const std::size_t count : {std::min<std::size_t>(1024, maxAhead), maxAhead}) {
+    std::size_t payload = 0;
+    const auto head = CCrypt().decryptHead(*cipher, count, &payload);
+    if (!head) return std::nullopt;
+    if (auto ahead = aheadIn(*head, payload, name, closing)) return ahead;
+    if (head->size() == payload) break;  // the whole body was read
+  }
+  return std::nullopt;
 }
 
 // Changes the handlers under the server's lock, then returns once no call of
@@ -682,18 +705,12 @@ std::optional<std::size_t> CommandServer::bodyLength(const CommandRecord& comman
 
 std::optional<BodyAhead> CommandServer::bodyAhead(const CommandRecord& command, const std::string& name,
                                                   std::size_t maxAhead) {
-  if (!command.decoded) return std::nullopt;
-  const auto cipher = command.envelope.bytesView("brisel");
-  if (!cipher) return std::nullopt;
-  // A short head first (a command's few small attributes), then the most asked.
-  for (const std::size_t count : {std::min<std::size_t>(1024, maxAhead), maxAhead}) {
-    std::size_t payload = 0;
-    const auto head = CCrypt().decryptHead(*cipher, count, &payload);
-    if (!head) return std::nullopt;
-    if (auto ahead = aheadIn(*head, payload, name)) return ahead;
-    if (head->size() == payload) break;  // the whole body was read
-  }
-  return std::nullopt;
+  return readAhead(command, name, maxAhead, true);
+}
+
+std::optional<BodyAhead> CommandServer::bodyAround(const CommandRecord& command, const std::string& name,
+                                                   std::size_t maxAhead) {
+  return readAhead(command, name, maxAhead, false);
 }
 
 }  // namespace nrloop

@@ -55,6 +55,9 @@ class ListRecorder : public NRMessageEngineDelegate {
   void deleteMessageFinish(std::int32_t code) override { events.push_back("delete " + std::to_string(code)); }
   void dataSourceNeedReload(std::int32_t offset) override { events.push_back("reload " + std::to_string(offset)); }
   bool respondsToDataSourceNeedReload() const override { return true; }
+  void conversationStoreResult(std::int32_t result, bool deleted) override {
+    events.push_back("store " + std::to_string(result) + (deleted ? " deleted" : " kept in view"));
+  }
 
   std::vector<std::string> events;
   std::vector<pf::core::ObjectRef> contexts;

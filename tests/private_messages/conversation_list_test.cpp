@@ -3,6 +3,8 @@
 // managers, whole-conversation deletes and the lifecycle calls.
 
 #include "PrivateMessageTestSupport.h"
+#include "../support/no_room.h"
+#include "storage/StoreResult.h"
 
 namespace pm_test {
 namespace {
@@ -254,6 +256,70 @@ TEST_F(ConversationListTest, AConversationBeingDeletedIsOutOfTheStoreUntilTheDel
     EXPECT_EQ(storedList(), c.after);
     EXPECT_EQ(storedConversation(kSession), c.conversationAfter);
   }
+}
+
+// A deletion of a whole conversation whose writes the store refuses (no
+// room, as on a full disk) is told: at once when the store cannot forget the
+// conversation before the request leaves, and again after the deletion's end
+// when its last write is refused too. A deletion told so whose end is kept
+// says that it is kept after all; one the server refused says nothing more
+// once the conversation is stored again.
+TEST_F(ConversationListTest, AConversationDeletionTheStoreRefusesIsTold) {
+  loadList({{"bob", 500}, {"carol", 400}, {"dave", 300}, {"erin", 200}, {"frank", 100}});
+  caches_->saveMsgToLocalSync();
+  const auto inStore = [](const std::string& partner) {
+    for (const auto& [author, id] : storedList())
+      if (author == partner) return true;
+    return false;
+  };
+  const std::string full = "store " + std::to_string(kNRStoreErrorFull);
+  struct Case {
+    const char* partner;
+    AnswerPacket answer;
+    bool roomAtAnswer;  // room again before the answer arrives
+    std::vector<std::string> told;
+    bool storedAfter;  // what the next start would list
+  };
+  const std::vector<Case> cases = {
+      {"bob", AnswerPacket(), false, {full + " deleted", "delete 0", full + " deleted"}, true},
+      {"carol", AnswerPacket(), true, {full + " deleted", "delete 0", "store 0 deleted"}, false},
+      {"dave", AnswerPacket().ret(3), false, {full + " deleted", "delete 3", full + " kept in view"}, true},
+      {"erin", AnswerPacket().ret(3), true, {full + " deleted", "delete 3"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.partner);
+    list_->events.clear();
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(CommandReply::answer(c.answer).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+    const auto finished = [&] {
+      return std::any_of(list_->events.begin(), list_->events.end(),
+                         [](const std::string& e) { return e.rfind("delete", 0) == 0; });
+    };
+    {
+      nr_test::NoRoom noRoom;
+      ASSERT_TRUE(noRoom.ok());
+      ASSERT_TRUE(index_->deleteMessageIndex(std::string(c.partner)));
+      EXPECT_EQ(list_->events, (std::vector<std::string>{full + " deleted"})) << "told before the request leaves";
+      ASSERT_TRUE(server_.waitForCommands(before + 1));
+      if (!c.roomAtAnswer) {
+        server_.release();
+        ASSERT_TRUE(waitFor(finished));
+      }
+    }
+    if (c.roomAtAnswer) {
+      server_.release();
+      ASSERT_TRUE(waitFor(finished));
+    }
+    EXPECT_EQ(list_->events, c.told);
+    EXPECT_EQ(inStore(c.partner), c.storedAfter);
+  }
+  // With room the deletion of the last one is kept and nothing more is said.
+  list_->events.clear();
+  server_.enqueue(CommandReply::answer());
+  ASSERT_TRUE(index_->deleteMessageIndex(std::string("frank")));
+  ASSERT_TRUE(waitFor([&] { return !list_->events.empty(); }));
+  EXPECT_EQ(list_->events, (std::vector<std::string>{"delete 0"}));
+  EXPECT_FALSE(inStore("frank"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // empty-list text, a swipe delete that fails and keeps its row, and pictures
 // of the page in both orientations.
 #include "ConversationPageFixture.h"
+#include "../support/no_room.h"
 
 #include <mutex>
 #include <set>
@@ -323,6 +324,56 @@ TEST_F(ConversationList, FailedSwipeDeleteKeepsTheRow) {
   EXPECT_EQ(NRTipsView::shareInstance()->labelInfo()->text(), "删除失败，请重试");
 }
 
+// A swipe delete whose writes the store has no room for (as on a full disk):
+// the row goes and, after 删除成功, the page says the deletion was not kept.
+// Refused only while the request was out, a deletion kept at its end says so.
+TEST_F(ConversationList, ASwipeDeleteTheStoreHasNoRoomForIsSaidNotKept) {
+  server_.enqueue(CommandReply::answer(conversations(kPartners)));
+  auto page = open(1);
+  ASSERT_TRUE(waitRows(page, 3));
+  advance(2);
+  auto table = page->tableView()->timelineView();
+  auto tips = NRTipsView::shareInstance();
+  // The tip up once every tip already asked for is shown.
+  const auto saying = [&](const std::string& text) {
+    settle();
+    return pumpUntil([&] { return tips->isShown() && tips->labelInfo()->text() == text; });
+  };
+  const auto swipeDeleteLast = [&] {
+    const long last = table->numberOfRowsInSection(0) - 1;
+    const auto rect = table->rectForRowAtIndexPath({0, last});
+    touches_->swipe(inWindow(*table, {400, rect.origin.y + 30}), inWindow(*table, {150, rect.origin.y + 30}));
+    advance(0.5);
+    auto cell = row(page, last);
+    ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
+    tapView(cell->deleteConfirmationButton());
+  };
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    server_.enqueue(CommandReply::answer());
+    swipeDeleteLast();
+    ASSERT_TRUE(waitRows(page, 2));
+    EXPECT_TRUE(saying("存储空间已满，删除未能保存到本机，下次启动时可能仍会显示"));
+  }
+  advance(3);
+  ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+
+  server_.enqueue(CommandReply::answer().holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  const std::size_t sent = server_.commandCount();
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    swipeDeleteLast();
+    EXPECT_TRUE(saying("存储空间已满，删除未能保存到本机，下次启动时可能仍会显示"));
+    ASSERT_TRUE(server_.waitForCommands(sent + 1));
+  }
+  server_.release();
+  ASSERT_TRUE(waitRows(page, 1));
+  EXPECT_TRUE(saying("删除已保存到本机"));
+  advance(3);
+}
+
 // A service that keeps alice's conversations as a real one does: each listed
 // and paged until a delete of the whole conversation hides it.
 class ConversationService {
@@ -423,7 +474,6 @@ TEST_F(ConversationList, AnOpenConversationDeletedFromItsRowStaysDeleted) {
       pumpFor(300);
     }
     page->startRefresh();
-    pumpFor(500);
     advance(1);
     EXPECT_LT(rowOf(), 0);
     EXPECT_EQ(conversation->adapter()->rowCount(), 0);

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "SampleCommands.h"
 #include "SampleServiceTestSupport.h"
+#include "SampleStore.h"
 #include "pf/core/Clock.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Color.h"
@@ -918,6 +920,309 @@ TEST_F(SampleAbuseTest, WhatTheEnvelopeDecidesIsAnsweredWithoutDecipheringTheBod
     EXPECT_EQ(a.iRet(), c.iRet);
     EXPECT_EQ(a.ret(), c.ret);
   }
+}
+
+}  // namespace
+}  // namespace sample_test
+
+namespace sample_test {
+namespace {
+
+// A command whose body is the given plain bytes (any layout), its cipher
+// spoilt at its end when `damaged` (a whole decipher then finds a bad body).
+std::string commandOfPlain(const std::string& function, const qor::Bytes& plain, const std::string& sid, bool damaged) {
+  qor::BundlePacket packet;
+  packet.requestId = 7;
+  packet.servantName = "DivezOderUzadez";
+  packet.funcName = function;
+  qor::Bytes cipher = CCrypt().encrypt(plain);
+  if (damaged) cipher.back() ^= 0x5a;
+  CommandAttrs envelope;
+  envelope.set("version", std::int32_t{0}).set("sid", sid).set("brisel", cipher);
+  packet.attrs().attributes() = envelope.map();
+  qor::Bytes out;
+  packet.encode(out);
+  return std::string(out.begin(), out.end());
+}
+
+// What a body holds around a byte array that attributes may follow: the
+// attributes ahead, the array's length and the bytes after it; a body
+// without the array is told as such only when its whole map was read.
+TEST(CommandBodyAround, ReadsTheBytesWhereverTheyLieInTheMap) {
+  const qor::Bytes audio(90000, 0x33);
+  const CommandAttrs asSent = CommandAttrs().set("audioData", audio).set("cAudioType", std::int8_t{1});
+  // The bytes of the type's entry in the map.
+  const std::size_t entry = asSent.encode().size() - CommandAttrs().set("audioData", audio).encode().size();
+  qor::Bytes trailed = asSent.encode();
+  trailed.insert(trailed.end(), 500, 't');
+  qor::Bytes cut = asSent.encode();
+  cut.resize(cut.size() - entry - 100);  // inside the clip
+  struct Case {
+    const char* label;
+    qor::Bytes plain;
+    bool read;
+    bool present;
+    std::size_t length, after;
+  };
+  const Case cases[] = {
+      {"the clip then its type", asSent.encode(), true, true, audio.size(), entry},
+      {"the clip alone", CommandAttrs().set("audioData", audio).encode(), true, true, audio.size(), 0},
+      {"bytes after the map", trailed, true, true, audio.size(), entry + 500},
+      {"a body cut short inside the clip", cut, false, false, 0, 0},
+      {"more ahead than is read", CommandAttrs(asSent).set("aa", std::string(70000, 'a')).encode(), false, false, 0, 0},
+      {"the clip under a second type", CommandAttrs(asSent).set("audioData", "x").encode(), false, false, 0, 0},
+      {"no clip", CommandAttrs().set("cAudioType", std::int8_t{1}).encode(), true, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    nrloop::HttpRequestRecord http;
+    http.method = "POST";
+    http.body = commandOfPlain("uploadAudio", c.plain, "S1d", false);
+    const nrloop::CommandRecord record = nrloop::CommandServer::decode(http);
+    const auto read = nrloop::CommandServer::bodyAround(record, "audioData");
+    ASSERT_EQ(read.has_value(), c.read);
+    if (!read) continue;
+    EXPECT_EQ(read->present, c.present);
+    EXPECT_EQ(read->length, c.length);
+    EXPECT_EQ(read->after, c.after);
+    EXPECT_FALSE(read->before.has("audioData"));
+    EXPECT_EQ(read->before.has("cAudioType"), !c.present);
+  }
+}
+
+// A picture inside a post, a voice clip and a reported text past their
+// bounds are refused before the body is deciphered, whatever the body's
+// layout (as the container writes it, with the command's parameters after
+// the bytes; a large name after them; bytes after the attribute map; a body
+// cut short; much ahead of the bytes), with the answer the command gives
+// once its body is read. Every body's cipher is spoilt at its end: deciphered
+// whole, it would be answered as a bad body.
+TEST_F(SampleAbuseTest, BytesPastTheirBoundsInAnyCommandAreRefusedWithoutDecipheringTheBody) {
+  options_.kept.maxPictureBytesPerAccount = 50000;
+  options_.kept.maxAudioBytes = 40000;
+  options_.kept.maxAudioBytesPerAccount = 50000;
+  options_.kept.maxInformBytes = 1000;
+  start();
+  const std::string sid = login();
+  ASSERT_FALSE(sid.empty());
+  const qor::Bytes large(60000, 0x5a);
+  const qor::Bytes clip(30000, 0x21);
+  // One clip kept: room for one more of its size, not for two.
+  ASSERT_EQ(command("uploadAudio", CommandAttrs().set("audioData", clip).set("cAudioType", std::int8_t{1}), sid).ret(), 0);
+  const qor::Bytes other(35000, 0x22);
+  struct Command {
+    const char* function;
+    CommandAttrs asSent;
+    const char* bytesName;
+    const char* text;
+    const char* longText;  // taken as long as a body of 100 KB and more, when it differs
+  };
+  const Command commands[] = {
+      {"postMsg2", CommandAttrs().set("content", "看图").set("picData", large).set("postType", std::int8_t{0}),
+       "picData", "图片总量过大：每个帐号最多保存 50000 字节的图片", nullptr},
+      {"uploadAudio", CommandAttrs().set("audioData", large).set("cAudioType", std::int8_t{1}), "audioData",
+       "语音过大：最多 40000 字节", nullptr},
+      {"uploadAudio", CommandAttrs().set("audioData", other).set("cAudioType", std::int8_t{1}), "audioData",
+       "语音总量过大：每个帐号最多 50000 字节", "语音过大：最多 40000 字节"},
+      {"informSomething", CommandAttrs().set("informText", large).set("type", std::int8_t{2}), "informText",
+       "举报内容过长：最多 1000 字节", nullptr},
+  };
+  for (const Command& c : commands) {
+    const qor::Bytes plain = c.asSent.encode();
+    qor::Bytes trailed = plain;
+    trailed.insert(trailed.end(), 100000, 't');
+    qor::Bytes cut = plain;
+    cut.resize(cut.size() - 2000);
+    const qor::Bytes bytes = *c.asSent.bytes(c.bytesName);
+    struct Layout {
+      const char* label;
+      qor::Bytes body;
+      bool takenAsTheBody;  // and past 100 KB
+    };
+    const Layout layouts[] = {
+        {"as the container writes it", plain, false},
+        {"a large name after the bytes", CommandAttrs(c.asSent).set("zz", std::string(100000, 'z')).encode(), true},
+        {"bytes after the attribute map", trailed, true},
+        {"a body cut short", cut, false},
+        {"much ahead of the bytes", CommandAttrs().set("aa", std::string(100000, 'a')).set(c.bytesName, bytes).encode(),
+         true},
+    };
+    for (const auto& [layout, body, long_] : layouts) {
+      SCOPED_TRACE(std::string(c.function) + ", " + c.text + ", " + layout);
+      const std::string expected = long_ && c.longText ? c.longText : c.text;
+      const std::size_t deciphered = service_->bodiesDeciphered();
+      const Answer a = readAnswer(rawPost(port(), "/brisel_microblog/api", commandOfPlain(c.function, body, sid, true)).body);
+      EXPECT_EQ(service_->bodiesDeciphered(), deciphered);
+      ASSERT_TRUE(a.body) << a.iRet();
+      EXPECT_EQ(a.ret(), -413);
+      EXPECT_EQ(a.body->string("errorstring").value_or(""), expected);
+    }
+  }
+  // Anything else to answer first, or within the bounds: the whole way.
+  struct Other {
+    const char* label;
+    const char* function;
+    CommandAttrs body;
+    std::int32_t ret;
+    const char* text;  // in the refusal, when there is one
+  };
+  const Other others[] = {
+      {"a post without its text", "postMsg2", CommandAttrs().set("picData", large).set("postType", std::int8_t{0}), -1,
+       "content"},
+      {"a post without a picture", "postMsg2", CommandAttrs().set("content", "无图").set("postType", std::int8_t{0}), 0,
+       nullptr},
+      {"a post with a small picture that is none", "postMsg2",
+       CommandAttrs().set("content", "小图").set("picData", qor::Bytes(2000, 1)).set("postType", std::int8_t{0}), -1,
+       "图片无效"},
+      {"the clip the account keeps, again", "uploadAudio",
+       CommandAttrs().set("audioData", clip).set("cAudioType", std::int8_t{1}), 0, nullptr},
+      {"a clip without bytes", "uploadAudio", CommandAttrs().set("cAudioType", std::int8_t{1}), -1, "audioData"},
+      {"a short report", "informSomething", CommandAttrs().set("informText", qor::Bytes(500, 'r')).set("type", std::int8_t{2}),
+       0, nullptr},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.label);
+    const std::size_t deciphered = service_->bodiesDeciphered();
+    const Answer a = command(o.function, o.body, sid);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
+    ASSERT_TRUE(a.body);
+    EXPECT_EQ(a.ret(), o.ret);
+    if (o.text) {
+      EXPECT_NE(a.body->string("errorstring").value_or("").find(o.text), std::string::npos);
+    }
+  }
+
+  // Each refusal above is the answer the command gives once its body is
+  // read (its handler asked directly, on the same store).
+  service_.reset();
+  std::string error;
+  auto store = sample::SampleStore::open(folder_.string(), &error);
+  ASSERT_TRUE(store) << error;
+  sample::SampleCommandSettings settings;
+  settings.kept = options_.kept;
+  settings.dataFolder = folder_.string();
+  settings.log = [](const std::string&) {};
+  sample::SampleCommands handler(*store, [] { return std::string("http://127.0.0.1:1"); }, settings);
+  for (const Command& c : commands) {
+    SCOPED_TRACE(std::string(c.function) + ", " + c.text + ", read whole");
+    nrloop::HttpRequestRecord http;
+    http.method = "POST";
+    http.body = commandOfPlain(c.function, c.asSent.encode(), sid, false);
+    nrloop::CommandReply whole = handler.answer(nrloop::CommandServer::decode(http));
+    ASSERT_TRUE(whole.packet());
+    EXPECT_EQ(whole.packet()->body().int32("ret"), std::optional<std::int32_t>(-413));
+    EXPECT_EQ(whole.packet()->body().string("errorstring").value_or(""), c.text);
+  }
+}
+
+// A picture larger than the service takes, with room for it in its
+// account's bounds, is refused unread too, as the picture check refuses it.
+TEST_F(SampleAbuseTest, APictureLargerThanTheServiceTakesIsRefusedWithoutDecipheringIt) {
+  start();
+  const std::string sid = login();
+  ASSERT_FALSE(sid.empty());
+  const qor::Bytes picture(4 * 1024 * 1024 + 1, 0x5a);
+  for (const char* function : {"uploadPic", "postMsg2"}) {
+    SCOPED_TRACE(function);
+    CommandAttrs body = CommandAttrs().set("picData", picture);
+    if (std::string(function) == "postMsg2") body.set("content", "大图");
+    const std::size_t deciphered = service_->bodiesDeciphered();
+    const Answer a = readAnswer(
+        rawPost(port(), "/fileupload_brisel/api", commandOfPlain(function, body.encode(), sid, true)).body);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered);
+    ASSERT_TRUE(a.body) << a.iRet();
+    EXPECT_EQ(a.ret(), -1);
+    EXPECT_EQ(a.body->string("errorstring").value_or(""), "图片无效：文件过大");
+  }
+}
+
+}  // namespace
+}  // namespace sample_test
+
+namespace sample_test {
+namespace {
+
+// A command as the owner rule of the lanes reads it, from a client at 127.0.0.1.
+nrloop::HttpRequestRecord homeListOf(const std::string& sid) {
+  nrloop::HttpRequestRecord request;
+  request.method = "POST";
+  request.target = "/brisel_microblog/api";
+  request.peer = "127.0.0.1";
+  request.body = commandPacket("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{5}), sid);
+  return request;
+}
+
+// A session ended by a password reset no longer gives its requests its
+// account's turn: they are their address's, as any session the service
+// does not know.
+TEST_F(SampleAbuseTest, AnEndedSessionNoLongerTakesItsAccountsTurn) {
+  auto lines = std::make_shared<std::pair<std::mutex, std::string>>();
+  options_.log = [lines](const std::string& line) {
+    std::lock_guard<std::mutex> g(lines->first);
+    lines->second += line + "\n";
+  };
+  start();
+  const std::string mobile = "13700000001";
+  auto verify = [&] {
+    CommandAttrs ask;
+    ask.set("mobileNumber", mobile).set("uuid", "tablet-1");
+    ASSERT_EQ(command("HMTMobileVerify", ask).ret(), 0);
+    std::string code;
+    {
+      std::lock_guard<std::mutex> g(lines->first);
+      const std::string marker = "verification code for mobile " + mobile + ": ";
+      const auto at = lines->second.rfind(marker);
+      ASSERT_NE(at, std::string::npos);
+      code = lines->second.substr(at + marker.size(), 6);
+    }
+    ASSERT_EQ(command("HMTMobileCheckVerify", CommandAttrs().set("mobileNumber", mobile).set("verifyCode", code)).ret(), 0);
+  };
+  verify();
+  const Answer registered = command("HMTRegister", CommandAttrs().set("mobileNumber", mobile).set("nickName", "重置者")
+                                                       .set("password", kSamplePassword).set("noAutoLogin", std::int8_t{0}));
+  ASSERT_EQ(registered.ret(), 0);
+  const std::string sid = registered.body->string("sid").value_or("");
+  ASSERT_FALSE(sid.empty());
+  const std::string bystander = login();
+  for (const auto& s : {sid, bystander}) ASSERT_EQ(command("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}), s).ret(), 0);
+  ASSERT_EQ(service_->ownerOf(homeListOf(sid)), "account " + mobile);
+
+  verify();
+  ASSERT_EQ(command("HMTResetPassword", CommandAttrs().set("mobileNumber", mobile).set("uuid", "tablet-1")).ret(), 0);
+  EXPECT_EQ(service_->ownerOf(homeListOf(sid)), "address 127.0.0.1");
+  // Refused as not signed in, and still its address's after that.
+  EXPECT_EQ(command("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}), sid).iRet(), 1);
+  EXPECT_EQ(service_->ownerOf(homeListOf(sid)), "address 127.0.0.1");
+  // Another account's session keeps its turn.
+  EXPECT_EQ(service_->ownerOf(homeListOf(bystander)), "account xiaoyu");
+}
+
+// Past the sessions the service notes, the one used the longest ago is
+// forgotten: a client signing in again and again drops its own old
+// sessions, not those of the users at work.
+TEST_F(SampleAbuseTest, PastTheNotedSessionsTheOneUsedTheLongestAgoIsForgotten) {
+  options_.maxNotedSessions = 4;
+  start();
+  const std::string user = login();
+  ASSERT_FALSE(user.empty());
+  std::vector<std::string> again;
+  for (int i = 0; i < 3; ++i) {
+    const Answer a = loginFrom("127.0.0.2", "linxi", kSamplePassword);
+    ASSERT_EQ(a.ret(), 0);
+    again.push_back(a.body->string("sid").value_or(""));
+  }
+  // The user's command comes: its session is the one used last.
+  ASSERT_EQ(service_->ownerOf(homeListOf(user)), "account xiaoyu");
+  for (int i = 0; i < 3; ++i) {
+    const Answer a = loginFrom("127.0.0.2", "linxi", kSamplePassword);
+    ASSERT_EQ(a.ret(), 0);
+    again.push_back(a.body->string("sid").value_or(""));
+  }
+  EXPECT_EQ(service_->ownerOf(homeListOf(user)), "account xiaoyu");
+  // The newest three sign-ins are noted, the older ones forgotten (their
+  // next command notes them again).
+  for (std::size_t i = 0; i < again.size(); ++i)
+    EXPECT_EQ(service_->ownerOf(homeListOf(again[i])), i < 3 ? "address 127.0.0.1" : "account linxi") << i;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "../music/player/player_harness.h"
+#include "SampleMusic.h"
 #include "SampleServiceTestSupport.h"
+#include "music/CParseXMLBase.h"
 #include "music/CSessionMgr.h"
 #include "music/MiniCmdBase.h"
 #include "music/MiniDataProvider.h"
@@ -298,6 +300,51 @@ TEST_F(SampleMusicTest, SongsAreServedWithByteRanges) {
   EXPECT_NE(ranged.find("Content-Range: bytes 10-19/" + std::to_string(file.size())), std::string::npos);
   EXPECT_EQ(ranged.substr(ranged.size() - 10), file.substr(10, 10));
   EXPECT_EQ(rawRangeGet(service_->port(), "/music/song/SM9999.mp3", "").rfind("HTTP/1.1 404", 0), 0u);
+}
+
+
+// Sessions are given to anyone who asks: past its bound the table forgets
+// the session used the longest ago, so a client asking for sessions without
+// end does not grow the service, and a session in use stays.
+TEST(SampleMusicSessions, PastTheBoundTheSessionUsedTheLongestAgoIsForgotten) {
+  const auto folder = std::filesystem::current_path() / "sample-music-sessions";
+  std::filesystem::remove_all(folder);
+  std::string error;
+  auto music = sample::SampleMusic::open(folder.string(), "", &error, 3);
+  ASSERT_TRUE(music) << error;
+  auto post = [&](const std::string& body) {
+    nrloop::HttpRequestRecord request;
+    request.method = "POST";
+    request.target = sample::SampleMusic::kPlayerPath;
+    request.body = body;
+    auto reply = music->answer(request, "127.0.0.1:1");
+    EXPECT_TRUE(reply);
+    return reply ? *reply : nrloop::HttpReply::withStatus(500);
+  };
+  auto session = [&] {
+    const std::string framed = post("<root><cid>100</cid><uid>UnknownUserId</uid></root>").body;
+    std::string body;
+    EXPECT_GT(framed.size(), 5u);
+    if (framed.size() > 5)
+      EXPECT_TRUE(CParseXMLBase::InflateGzip(reinterpret_cast<const std::uint8_t*>(framed.data()) + 5,
+                                             framed.size() - 5, body, 1 << 16));
+    const auto from = body.find("<sid>"), to = body.find("</sid>");
+    EXPECT_NE(from, std::string::npos);
+    return from == std::string::npos ? std::string() : body.substr(from + 5, to - from - 5);
+  };
+  auto list = [&](const std::string& sid) {
+    return post("<root><sid>" + sid + "</sid><cid>102</cid><sin>0</sin><ein>0</ein></root>").status;
+  };
+  const std::string a = session(), b = session(), c = session();
+  EXPECT_EQ(list(a), 200);  // a is used again: b is now the oldest
+  for (int i = 0; i < 2; ++i) {
+    const std::string more = session();
+    EXPECT_EQ(list(more), 200);
+    EXPECT_EQ(list(a), 200) << "the session in use stays";
+  }
+  EXPECT_EQ(list(b), 403);
+  EXPECT_EQ(list(c), 403);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

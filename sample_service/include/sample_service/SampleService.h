@@ -51,6 +51,10 @@ struct SampleServiceOptions {
   std::size_t maxContentBytes = 8 * 1024;
   // Reports and voice clips kept.
   SampleKeptBounds kept;
+  // Sessions whose accounts the service notes to give each command its
+  // account's turn on the lanes; past these the one used the longest ago is
+  // forgotten (and noted again when it comes).
+  std::size_t maxNotedSessions = 4096;
   // Where the service's log lines go (the verification codes of
   // registration among them: no SMS is sent); nothing: standard error.
   std::function<void(const std::string&)> log;
@@ -72,6 +76,10 @@ class SampleService {
   std::size_t requestCount() const;
   // What the connection side has done (time-outs, cap, budgets).
   nrloop::HttpServerStats connectionStats() const;
+  // Whose turn a request takes on the lanes: "account <id>" for a command
+  // with a session the service has noted, "address <peer>" for any other
+  // command, empty (its connection's) for any other request.
+  std::string ownerOf(const nrloop::HttpRequestRecord& request) const;
   // Command bodies deciphered so far (what an upload refused by its
   // account's bounds is spared).
   std::size_t bodiesDeciphered() const;

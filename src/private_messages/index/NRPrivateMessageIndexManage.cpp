@@ -19,6 +19,7 @@
 #include "protocol/ProtocolRecords.h"
 #include "session/PrivateMessageRules.h"
 #include "storage/NRUnityCacheManager.h"
+#include "storage/StoreResult.h"
 
 namespace {
 
@@ -221,13 +222,15 @@ NRPrivateMessageIndexManage::Handler NRPrivateMessageIndexManage::deleteMessageI
       &NRPrivateMessageIndexManage::deleteMessageIndexNotify));
   // The store forgets the conversation before the request leaves: should the
   // program end after the server took it and before its answer, it does not
-  // show again at the next start. It stays in view until the answer.
-  if (partnerId) caches()->setSessionLeavingForMainPage(nr_private_msg::upper(*partnerId), true);
+  // show again at the next start. It stays in view until the answer. A store
+  // that refuses this is told at once.
+  const std::string key = partnerId ? nr_private_msg::upper(*partnerId) : std::string();
+  if (partnerId) tellIfDeletionNotStored(key, caches()->setSessionLeavingForMainPage(key, true), true, false);
   auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (handler) {
     pending_.emplace_back(request, handler);
   } else if (partnerId) {
-    caches()->setSessionLeavingForMainPage(nr_private_msg::upper(*partnerId), false);
+    tellIfDeletionNotStored(key, caches()->setSessionLeavingForMainPage(key, false), false, true);
   }
   return handler;
 }
@@ -241,6 +244,7 @@ void NRPrivateMessageIndexManage::deleteMessageIndexNotify(const std::shared_ptr
   auto request = std::dynamic_pointer_cast<NRDeletePriMsgRequest>(response->request());
   const NROptString partner = request ? request->hostId() : std::nullopt;
   std::int32_t code = 0;
+  int removed = kNRStoreOk;
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     // A failure of the transport or the envelope: nothing was deleted.
     code = nr_private_msg::envelopeFailure(*response);
@@ -248,16 +252,39 @@ void NRPrivateMessageIndexManage::deleteMessageIndexNotify(const std::shared_ptr
     // A conversation answered "nothing to remove" was deleted already by
     // another client of the account: it goes here as well.
     code = response->answersNothingToRemove() ? 0 : response->ret();
-    if (code == 0) removeSessionByAccoundId(partner);
+    if (code == 0) removed = removeSessionByAccoundId(partner);
   }
-  deleteFinished(partner, code);
+  deleteFinished(partner, code, removed);
 }
 
-void NRPrivateMessageIndexManage::deleteFinished(const NROptString& partnerId, std::int32_t code) {
-  // Deleted: nothing is left to store; refused or cancelled: stored again.
-  if (partnerId) caches()->setSessionLeavingForMainPage(nr_private_msg::upper(*partnerId), false);
+void NRPrivateMessageIndexManage::deleteFinished(const NROptString& partnerId, std::int32_t code, int removed) {
+  // Deleted: nothing is left to store (the list is written without it);
+  // refused or cancelled: stored again.
+  int stored = removed;
+  const std::string key = partnerId ? nr_private_msg::upper(*partnerId) : std::string();
+  if (partnerId) {
+    const int written = caches()->setSessionLeavingForMainPage(key, false);
+    if (stored == kNRStoreOk) stored = written;
+  }
   report([code](NRMessageEngineDelegate& d) { d.deleteMessageFinish(code); });
+  // After the deletion's own tip, so that a refusal is the last word.
+  if (partnerId) tellIfDeletionNotStored(key, stored, code == 0, true);
   if (auto session = getSessionManageWithHostId(partnerId)) session->notifyDeletingAllMsgFinish(code);
+}
+
+void NRPrivateMessageIndexManage::tellIfDeletionNotStored(const std::string& partnerKey, int storeResult, bool deleted,
+                                                          bool ended) {
+  // No account's store open: nothing of any page is written, nothing to tell.
+  if (storeResult == kNRStoreErrorNoStore || storeResult == kNRStoreErrorBadAccount) return;
+  if (storeResult == kNRStoreOk) {
+    // A deletion told as not kept that ends kept says so. One that ended
+    // refused leaves the conversation stored as before: nothing to take back.
+    if (ended && toldDeletionNotStored_.erase(partnerKey) > 0 && deleted)
+      report([](NRMessageEngineDelegate& d) { d.conversationStoreResult(kNRStoreOk, true); });
+    return;
+  }
+  toldDeletionNotStored_.insert(partnerKey);
+  report([storeResult, deleted](NRMessageEngineDelegate& d) { d.conversationStoreResult(storeResult, deleted); });
 }
 
 NRPrivateMessageIndexManage::SessionRef NRPrivateMessageIndexManage::getSessionManageWithHostId(
@@ -317,9 +344,9 @@ void NRPrivateMessageIndexManage::updateSessionManageDict() {
   }
 }
 
-void NRPrivateMessageIndexManage::removeSessionByAccoundId(const NROptString& accountId) {
-  if (!accountId) return;
-  caches()->removeRecordForMainPage(nr_private_msg::upper(*accountId));
+int NRPrivateMessageIndexManage::removeSessionByAccoundId(const NROptString& accountId) {
+  if (!accountId) return kNRStoreOk;
+  return caches()->removeRecordForMainPage(nr_private_msg::upper(*accountId));
 }
 
 // ---- Delegates and lifecycle ---------------------------------------------------------------
@@ -357,5 +384,6 @@ void NRPrivateMessageIndexManage::didEnterBackGround() {
 
 void NRPrivateMessageIndexManage::resetManage() {
   sessionManageDic_.clear();
+  toldDeletionNotStored_.clear();
   delegate_.reset();
 }

@@ -6,6 +6,7 @@
 #include "app_shell_ui/NRShellHooks.h"
 #include "foundation/AccountRecords.h"
 #include "foundation/MessageRecords.h"
+#include "foundation/NRConfig.h"
 #include "foundation/PrivateMessageRecords.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/MainThread.h"
@@ -19,6 +20,7 @@
 #include "private_messages/NRPrivateMessageSessionManage.h"
 #include "private_messages_ui/NRPrivateMessageAdapter.h"
 #include "richtext/NRClickItem.h"
+#include "storage/StoreResult.h"
 #include "timeline_ui/NRBasePageView.h"
 
 using pf::gfx::Rect;
@@ -191,6 +193,19 @@ void NRPrivateMessageViewController::deleteMessageFinish(std::int32_t result) {
   } else {
     NRTipsView::shareInstance()->showFailedTips("删除失败，请重试", 1.0, false);
   }
+}
+
+void NRPrivateMessageViewController::conversationStoreResult(std::int32_t storeResult, bool deleted) {
+  auto tips = NRTipsView::shareInstance();
+  if (storeResult == kNRStoreOk) {
+    tips->showFinishTips(pmui::localized("str_pm_session_delete_not_kept_now_kept"), 2.0, false);
+    return;
+  }
+  const bool full = storeResult == kNRStoreErrorFull;
+  // Deleted here and still in the store, or kept in view and not stored.
+  tips->showFailedTips(
+      pmui::localized(NRConfig::notKeptKeyWithNoRoom(deleted ? "str_pm_session_delete_not_kept" : "str_pm_not_saved", full)),
+      2.0, false);
 }
 
 // ---- Row taps --------------------------------------------------------------------

@@ -87,7 +87,7 @@ void NRUnityCacheManager::updateUnredMsgCntForMsgRecordOfMainPage(std::int32_t u
   getPrivateMsgCacherForMainPage()->updateUnredMsgCntForMsgRecord(unreadCount, sessionId);
 }
 
-void NRUnityCacheManager::removeRecordForMainPage(const std::string& sessionId) {
+int NRUnityCacheManager::removeRecordForMainPage(const std::string& sessionId) {
   getPrivateMsgCacherForMainPage()->removeRecordForMainPage(sessionId);
   {
     std::lock_guard<pf::core::RecursiveLock> g(lock_);
@@ -95,8 +95,9 @@ void NRUnityCacheManager::removeRecordForMainPage(const std::string& sessionId) 
   }
   // Stored partner ids are upper case and the list's row is matched exactly:
   // an id given in another case must still remove it.
-  persistentStore_->removeRecordForMainPage(NRPersistentStoreForPrivateMsg::sessionKey(sessionId));
-  persistentStore_->removeAllRecordsForSessionPage(sessionId);
+  const int listed = persistentStore_->removeRecordForMainPage(NRPersistentStoreForPrivateMsg::sessionKey(sessionId));
+  const int messages = persistentStore_->removeAllRecordsForSessionPage(sessionId);
+  return listed != kNRStoreOk ? listed : messages;
 }
 
 // ---- One conversation -------------------------------------------------------------------

@@ -208,11 +208,18 @@ class CommandReply {
   HttpReply http_;
 };
 
-// What a command's body holds ahead of a byte array that closes it (see
-// CommandServer::bodyAhead).
+// What a command's body holds ahead of a byte array (see
+// CommandServer::bodyAhead and bodyAround).
 struct BodyAhead {
   CommandAttrs before;     // the attributes ahead of the array
   std::size_t length = 0;  // the array's bytes
+  // The bytes of the body after the array's (attributes after it, anything
+  // past the attribute map), not deciphered: 0 for bodyAhead.
+  std::size_t after = 0;
+  // Whether the body has the array: bodyAround only says it has not when it
+  // read the whole attribute map (`before` then holds all of it, `after`
+  // counts the bytes past the map).
+  bool present = true;
 };
 
 class CommandServer {
@@ -275,6 +282,15 @@ class CommandServer {
   // reads the same here (its whole decipher fails).
   static std::optional<BodyAhead> bodyAhead(const CommandRecord& command, const std::string& name,
                                             std::size_t maxAhead = 64 * 1024);
+  // The same for a byte array anywhere in the attribute map, as a command
+  // that sends attributes after its bytes lays it out: the attributes before
+  // it, its length, and the bytes of the body after it (unread). A body
+  // whose map holds no attribute `name` is told (`present` false) only when
+  // the whole map lies within `maxAhead` bytes. Nothing when the attributes
+  // ahead are not within `maxAhead` bytes, `name` is not written as one byte
+  // array, or the body is no attribute map.
+  static std::optional<BodyAhead> bodyAround(const CommandRecord& command, const std::string& name,
+                                             std::size_t maxAhead = 64 * 1024);
   // The length of a command's deciphered body (as the body gate sees it),
   // read from its first block: what no parameter of it can be longer than,
   // whatever its layout. Nothing when there is no body or the cipher text's

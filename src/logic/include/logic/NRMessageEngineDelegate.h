@@ -37,6 +37,14 @@ class NRMessageEngineDelegate {
   // retCount the number of messages in the reply (0 on failure).
   virtual void getMoreDataFinish(bool hasMore, std::int32_t errCode, std::int32_t retCount,
                                  const pf::core::ObjectRef& context) {}
+  // A write of a whole conversation's deletion (private-message list) the
+  // store refused: `storeResult` says why (kNRStoreErrorFull when the disk is
+  // full). `deleted`: the conversation is gone or going here, but the store
+  // may still hold it (it may show again at the next start); otherwise the
+  // deletion did not happen and the store may not hold the conversation as
+  // it is now. A deletion told as not kept whose end is kept after all is
+  // told again with kNRStoreOk (`deleted` true).
+  virtual void conversationStoreResult(std::int32_t storeResult, bool deleted) {}
 };
 
 using NRMessageEngineDelegateRef = std::shared_ptr<NRMessageEngineDelegate>;

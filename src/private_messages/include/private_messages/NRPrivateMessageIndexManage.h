@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ class NRPrivateMessageIndexManage : public pf::core::Object {
   Handler refreshSessionData(std::int32_t pageSize, const NROptString& hostId, const pf::core::ObjectRef& context);
   bool isCanRefreshSessionData(const NROptString& hostId);
   void updateSessionManageDict();
-  void removeSessionByAccoundId(const NROptString& accountId);
+  // Drops the conversation from the list and the store; the store's result.
+  int removeSessionByAccoundId(const NROptString& accountId);
   // The managers by upper-case partner id.
   const std::map<std::string, SessionRef>& sessionManageDic() const { return sessionManageDic_; }
 
@@ -94,11 +96,19 @@ class NRPrivateMessageIndexManage : public pf::core::Object {
   void report(F call);
   bool takePending(const std::shared_ptr<NRBaseRequest>& request);
   void allRequestsCancelled();
-  void deleteFinished(const NROptString& partnerId, std::int32_t code);
+  // `removed`: the store's result of removing a conversation the server
+  // deleted (kNRStoreOk when nothing was removed).
+  void deleteFinished(const NROptString& partnerId, std::int32_t code, int removed = 0);
+  // Tells the delegates a refused write of a conversation's deletion (and a
+  // deletion told so that ends kept after all).
+  void tellIfDeletionNotStored(const std::string& partnerKey, int storeResult, bool deleted, bool ended);
 
   std::map<std::string, SessionRef> sessionManageDic_;
   std::vector<std::weak_ptr<NRMessageEngineDelegate>> deleagateArray_;
   std::weak_ptr<NRMessageEngineDelegate> delegate_;
   // Requests sent and not yet answered, with their handlers.
   std::vector<std::pair<std::shared_ptr<NRBaseRequest>, std::weak_ptr<NRHandlerBase>>> pending_;
+  // Conversations (upper-case partner ids) whose deletion was told as not
+  // kept by the store.
+  std::set<std::string> toldDeletionNotStored_;
 };

@@ -65,6 +65,7 @@ class NRPrivateMessageViewController : public NRContainerView,
   bool respondsToDataSourceNeedReload() const override { return true; }
   void systemError(std::int32_t errCode) override;
   void deleteMessageFinish(std::int32_t result) override;
+  void conversationStoreResult(std::int32_t storeResult, bool deleted) override;
 
   // ---- Row taps ----
   std::uint64_t answeredOperations() const override;

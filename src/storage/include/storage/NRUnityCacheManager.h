@@ -210,8 +210,10 @@ class NRUnityCacheManager : public pf::core::Object {
   std::shared_ptr<NRDataPrivateMsgRecord> lastMsgRecordForDataSourceMainPage();
   std::set<std::string> accountIdSetForMainPage();
   void updateUnredMsgCntForMsgRecordOfMainPage(std::int32_t unreadCount, const std::string& sessionId);
-  // Drops the conversation from the list, from memory and from the store.
-  void removeRecordForMainPage(const std::string& sessionId);
+  // Drops the conversation from the list, from memory and from the store;
+  // returns the store's result (the first refusal of the two removals). The
+  // list page, refused, stays marked and is written again at the next save.
+  int removeRecordForMainPage(const std::string& sessionId);
   // A deletion of the whole conversation asked of the server (`leaving`) or
   // ended: the conversation stays in view but neither its list entry nor its
   // messages are stored meanwhile (NRPrivateMsgCacher::setPartnerLeaving and
