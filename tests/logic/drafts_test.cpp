@@ -782,6 +782,42 @@ TEST_F(DraftVideoTest, TheVideoIsUploadedFirstAndThePostCarriesItsId) {
   EXPECT_FALSE(std::filesystem::exists(NRDraftManager::thumbnailFile(d->idx())));
 }
 
+// The video uploaded, the row that would carry its id refused by the store:
+// the stored row still names no id, so its video file stays for it (a later
+// start uploads it again) instead of going before any row knows the id.
+TEST_F(DraftVideoTest, AnUploadedVideoKeepsItsFileWhileTheStoreRefusesTheRowWithItsId) {
+  server_.enqueue(CommandReply::answer([] {
+    AnswerPacket a;
+    a.body().set("key", std::string("key-2"));
+    return a;
+  }()));
+  video_.enqueue(nrtest::HttpReply::ok("<root><vid>v300</vid><fid>f400</fid></root>"));
+  video_.enqueue(nrtest::HttpReply::ok("<root><em>0</em></root>"));
+  server_.enqueue(CommandReply::stalled());
+  auto d = videoDraft();
+  ASSERT_TRUE(drafts()->saveDraft(d, true));
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_TRUE(db);
+  db->setStepHook([&db](std::string_view sql) {
+    if (sql.find("INSERT INTO \"Drafts\"") != std::string_view::npos) db->noteFailure(10, "injected");
+  });
+  const bool posted = protocol_test::pumpMainUntil([this] { return !posts().empty(); });
+  db->setStepHook(nullptr);
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posts().back().body->string("videoKey"), "v300");
+  EXPECT_TRUE(drafts()->isUnstored(d->idx()));
+
+  auto stored = caches_->loadAllDrafts();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ(stored->front()->idx(), d->idx());
+  EXPECT_TRUE(stored->front()->hasVideo());
+  EXPECT_FALSE(stored->front()->videoID());
+  EXPECT_TRUE(std::filesystem::exists(NRDraftManager::videoFile(d->idx())));
+  NRDraftManager::setSharedManager(nullptr);
+  server_.release();
+}
+
 TEST_F(DraftVideoTest, AFailedVideoUploadKeepsTheDraftWithItsVideo) {
   server_.enqueue(CommandReply::httpError(500));
   auto d = videoDraft();
@@ -1373,6 +1409,169 @@ TEST_F(DraftsTest, ADraftHeldForTheRunIsStoredAtTheProgramsEndWhenThereIsRoom) {
   EXPECT_FALSE(drafts()->isUnstored(d->idx()));
   NRDraftManager::setSharedManager(nullptr);
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+}
+
+// A kept picture post whose picture upload was answered goes on under a new
+// idx, carrying the picture's address, in place of its stored row. When the
+// store refuses the new row (no room, or a refused insert) the old row stays
+// in the store with its picture, and the draft goes on for the run (told as
+// not saved); once there is room the new row takes the old one's place, still
+// marked as on its way. After a kill the stored row is held back, the service
+// is asked, and a post it lists is neither sent again nor left in the drafts.
+TEST_F(DraftsTest, APicturePostGoesOnInPlaceOfItsStoredRowAndARefusedStoreKeepsTheOldRow) {
+  struct Case {
+    const char* what;
+    bool noRoom;
+    bool insertRefused;
+  };
+  const Case cases[] = {{"room", false, false}, {"the insert refused", false, true}, {"no room", true, false}};
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_TRUE(db);
+  const auto text = [](const char* key) { return pf::core::Bundle::mainBundle()->localizedStringForKey(key); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    statuses_.clear();
+    const std::string words = std::string("带图发送 ") + c.what;
+    const std::string url = std::string("http://pic.example/") + (c.noRoom ? "full" : c.insertRefused ? "refused" : "ok");
+    uploads_.enqueue(CommandReply::answer(picAnswer(url)));
+    server_.enqueue(CommandReply::stalled());
+    auto d = draft(words);
+    d->setImage(pf::core::Bytes{0xff, 0xd8, 0x42});
+    const std::size_t before = server_.commandCount();
+    const std::size_t postsBefore = posts().size();
+    ASSERT_TRUE(drafts()->saveDraft(d, true));
+    ASSERT_EQ(pictureFilesOf(d->idx()).size(), 1u);
+
+    // The upload is answered and the post leaves while the store refuses.
+    const bool refused = c.noRoom || c.insertRefused;
+    {
+      std::optional<nr_test::NoRoom> full;
+      if (c.noRoom) {
+        full.emplace();
+        ASSERT_TRUE(full->ok());
+      }
+      if (c.insertRefused)
+        db->setStepHook([&db](std::string_view sql) {
+          if (sql.find("INSERT INTO \"Drafts\"") != std::string_view::npos) db->noteFailure(10, "injected");
+        });
+      ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() > before; }));
+      db->setStepHook(nullptr);
+    }
+    ASSERT_EQ(posts().size(), postsBefore + 1);
+    EXPECT_EQ(posts().back().body->string("picURL"), url);
+    if (refused) {
+      // The old row is still in the file, whole, with its picture.
+      auto kept = caches_->loadAllDrafts();
+      ASSERT_TRUE(kept);
+      ASSERT_EQ(kept->size(), 1u);
+      EXPECT_EQ(kept->front()->idx(), d->idx());
+      EXPECT_EQ(kept->front()->content(), words);
+      EXPECT_EQ(kept->front()->image(), d->image());
+      EXPECT_FALSE(kept->front()->imageUrl());
+      // Where the store could still mark it, it is marked as on its way.
+      if (c.insertRefused) EXPECT_NE(kept->front()->sendingSince(), 0);
+      EXPECT_EQ(pictureFilesOf(d->idx()).size(), 1u);
+    }
+    const auto listed = drafts()->allDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    const std::uint32_t next = listed[0]->idx();
+    EXPECT_NE(next, d->idx());
+    EXPECT_EQ(listed[0]->imageUrl(), url);
+    if (refused) {
+      std::vector<std::string> said;
+      for (const auto& s : statuses_) said.push_back(s.text);
+      const auto told = [&said](const std::string& t) { return std::find(said.begin(), said.end(), t) != said.end(); };
+      const std::string full = text("str_draft_not_saved_disk_full");
+      EXPECT_TRUE(told(full) || (!c.noRoom && told(text("str_draft_not_saved")))) << ::testing::PrintToString(said);
+    }
+
+    // What the file holds: the new row only, carrying the address and marked
+    // as on its way (when the store refused, it took the old row's place at
+    // the listing just above, there being room again).
+    auto stored = caches_->loadAllDrafts();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(stored->front()->idx(), next);
+    EXPECT_EQ(stored->front()->imageUrl(), url);
+    EXPECT_EQ(stored->front()->image(), d->image());
+    EXPECT_NE(stored->front()->sendingSince(), 0);
+    EXPECT_TRUE(pictureFilesOf(d->idx()).empty());
+    EXPECT_EQ(pictureFilesOf(next).size(), 1u);
+
+    // A kill: the post's answer never read. The service lists the post.
+    NRDraftManager::setSharedManager(nullptr);
+    server_.release();
+    server_.setCommandHandler("getMsgList", [&words](const CommandRecord&) {
+      return CommandReply::answer(ownMessagesAnswer({words}));
+    });
+    auto restarted = drafts();
+    ASSERT_EQ(restarted->unsettledDrafts().size(), 1u);
+    EXPECT_EQ(restarted->unsettledDrafts()[0]->idx(), next);
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+    EXPECT_TRUE(restarted->allDrafts().empty());
+    EXPECT_TRUE(storedIdx().empty());
+    EXPECT_EQ(posts().size(), postsBefore + 1);
+    NRDraftManager::setSharedManager(nullptr);
+    server_.clearHandlers();
+  }
+}
+
+// The copy of a picture post that the store refused is held for the run
+// across a log-out with the row it is to replace: the account's next manager
+// lists it in that row's place and stores it there (never both drafts). A row
+// the store could still mark as on its way stands for the copy instead, held
+// back until the service is asked.
+TEST_F(DraftsTest, ARefusedPicturePostCopyHeldOverALogOutStillStandsOnceWithItsRow) {
+  struct Case {
+    const char* what;
+    bool noRoom;
+  };
+  const Case cases[] = {{"no room: the row is not marked", true}, {"the insert refused: the row is marked", false}};
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  ASSERT_TRUE(db);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/held")));
+    server_.enqueue(CommandReply::stalled());
+    auto d = draft(std::string("登出前的带图广播 ") + c.what);
+    d->setImage(pf::core::Bytes{0xff, 0xd8, 0x43});
+    const std::size_t before = server_.commandCount();
+    ASSERT_TRUE(drafts()->saveDraft(d, true));
+    {
+      std::optional<nr_test::NoRoom> full;
+      if (c.noRoom) {
+        full.emplace();
+        ASSERT_TRUE(full->ok());
+      } else {
+        db->setStepHook([&db](std::string_view sql) {
+          if (sql.find("INSERT INTO \"Drafts\"") != std::string_view::npos) db->noteFailure(10, "injected");
+        });
+      }
+      ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() > before; }));
+      db->setStepHook(nullptr);
+      pf::core::NotificationCenter::defaultCenter().post(kNotificationForLogout);
+    }
+
+    const auto listed = drafts()->allDrafts();
+    ASSERT_EQ(listed.size(), 1u);
+    if (c.noRoom) {
+      EXPECT_NE(listed[0]->idx(), d->idx());
+      EXPECT_EQ(listed[0]->imageUrl(), "http://pic.example/held");
+      EXPECT_FALSE(drafts()->isUnstored(listed[0]->idx()));
+    } else {
+      EXPECT_EQ(listed[0]->idx(), d->idx());
+      EXPECT_TRUE(NRDraftManager::heldBack(*listed[0]));
+    }
+    EXPECT_EQ(listed[0]->content(), d->content());
+    EXPECT_EQ(listed[0]->image(), d->image());
+    auto stored = caches_->loadAllDrafts();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(stored->front()->idx(), listed[0]->idx());
+    ASSERT_TRUE(drafts()->deleteDraft(listed[0]->idx()));
+    NRDraftManager::setSharedManager(nullptr);
+    server_.release();
+  }
 }
 
 TEST_F(DraftsTest, ASaveTheStoreRefusedIsNotReportedAsSaved) {

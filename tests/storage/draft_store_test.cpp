@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "foundation/DraftRecord.h"
 #include "foundation/NSPathEx.h"
+#include "no_room.h"
 #include "store_fixture.h"
 
 namespace {
@@ -387,6 +389,81 @@ TEST_F(DraftStoreTest, TheSweepRemovesWhatInterruptedStoresLeftAndNothingElse) {
   store_ = makeStore("bob");
   ASSERT_EQ(store_->sweepDraftFiles(), kNRStoreOk);
   EXPECT_EQ(draftFolder(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A draft that goes on under a new index (a picture post once its picture is
+// uploaded) replaces its stored row in one transaction: once it commits the
+// new row and picture stand alone; when the store refuses it (a failed
+// insert, or no room for the new picture) the old row, its location and its
+// picture stay exactly as they were and no file of the new row is left.
+TEST_F(DraftStoreTest, AReplacementUnderANewIndexCommitsWholeOrLeavesTheOldRowAsItWas) {
+  struct Case {
+    const char* what;
+    bool failInsert;
+    bool noRoom;
+  };
+  const Case cases[] = {{"stored", false, false}, {"the insert fails", true, false}, {"no room", false, true}};
+  auto db = store_->persistentStoreCoordinator();
+  std::uint32_t idx = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t oldIdx = ++idx;
+    const std::uint32_t newIdx = ++idx;
+    auto old = draftInDraftStoreTest(oldIdx, "带图的广播");
+    old->setImage(NRBytes{9, 8, 7});
+    old->setGpsInfo(place(3));
+    ASSERT_EQ(store_->saveDrafts({old}), kNRStoreOk);
+    const auto oldPicture = storedPicture(oldIdx);
+    ASSERT_TRUE(oldPicture);
+    const auto folderBefore = draftFolder();
+
+    auto next = std::make_shared<NRDraftType>(*old);
+    next->setIdx(newIdx);
+    next->setImageUrl(std::string("http://pic.example/") + std::to_string(newIdx));
+    db->setStepHook([&](std::string_view sql) {
+      if (c.failInsert && sql.find("INSERT INTO \"Drafts\"") != std::string_view::npos) db->noteFailure(10, "injected");
+    });
+    int result = kNRStoreOk;
+    {
+      std::optional<nr_test::NoRoom> full;
+      if (c.noRoom) {
+        full.emplace();
+        ASSERT_TRUE(full->ok());
+      }
+      result = store_->replaceDraft(oldIdx, next);
+    }
+    db->setStepHook(nullptr);
+
+    auto loaded = store_->loadAllDrafts();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->size(), 1u);
+    const auto& d = loaded->front();
+    if (!c.failInsert && !c.noRoom) {
+      EXPECT_EQ(result, kNRStoreOk);
+      EXPECT_EQ(d->idx(), newIdx);
+      EXPECT_EQ(d->imageUrl(), next->imageUrl());
+      EXPECT_EQ(d->image(), old->image());
+      ASSERT_TRUE(d->gpsInfo());
+      EXPECT_EQ(rows("GPSInfoForDraft"), 1);
+      // Only the new row's picture is left.
+      EXPECT_EQ(draftFolder(), (std::set<std::string>{fileName(*storedPicture(newIdx))}));
+    } else {
+      EXPECT_NE(result, kNRStoreOk);
+      if (c.noRoom) EXPECT_EQ(result, kNRStoreErrorFull);
+      EXPECT_EQ(d->idx(), oldIdx);
+      EXPECT_EQ(d->content(), old->content());
+      EXPECT_EQ(d->image(), old->image());
+      EXPECT_FALSE(d->imageUrl());
+      ASSERT_TRUE(d->gpsInfo());
+      EXPECT_EQ(storedPicture(oldIdx), oldPicture);
+      EXPECT_EQ(draftFolder(), folderBefore);
+    }
+    ASSERT_EQ(store_->deleteDraftWithIndex(d->idx()), kNRStoreOk);
+  }
 }
 
 }  // namespace

@@ -109,11 +109,19 @@ NRDraftList::iterator findIdx(NRDraftList& list, std::uint32_t idx) {
   return std::find_if(list.begin(), list.end(), [idx](const NRDraftRef& d) { return d && d->idx() == idx; });
 }
 
+// A draft the store refused, held for the rest of the run once its manager
+// closed: the store's result, and the stored row it is to replace (if any).
+struct HeldDraft {
+  NRDraftRef draft;
+  int result;
+  std::optional<std::uint32_t> replaces;
+};
+
 // Drafts the store refused, by account, held for the rest of the run once
 // their manager closed (a log-out, another account): the account's next
 // manager of this run lists them again and stores them when it can.
-std::map<std::string, std::vector<std::pair<NRDraftRef, int>>>& draftsHeldForTheRun() {
-  static std::map<std::string, std::vector<std::pair<NRDraftRef, int>>> held;
+std::map<std::string, std::vector<HeldDraft>>& draftsHeldForTheRun() {
+  static std::map<std::string, std::vector<HeldDraft>> held;
   return held;
 }
 
@@ -159,9 +167,13 @@ void NRDraftManager::holdUnstored() {
   auto& held = draftsHeldForTheRun()[*account_];
   for (const auto& [idx, result] : unstored_) {
     const auto draft = findIdx(drafts_, idx);
-    if (draft != drafts_.end()) held.emplace_back(*draft, result);
+    if (draft == drafts_.end()) continue;
+    const auto replaced = replaces_.find(idx);
+    held.push_back({*draft, result,
+                    replaced != replaces_.end() ? std::optional<std::uint32_t>(replaced->second) : std::nullopt});
   }
   unstored_.clear();
+  replaces_.clear();
 }
 
 std::shared_ptr<NRDraftManager> NRDraftManager::create() {
@@ -234,8 +246,16 @@ void NRDraftManager::loadDrafts() {
   if (account_) {
     auto& all = draftsHeldForTheRun();
     if (auto held = all.find(*account_); held != all.end()) {
-      for (const auto& [draft, result] : held->second) {
+      for (const auto& [draft, result, replaces] : held->second) {
         if (findIdx(drafts_, draft->idx()) != drafts_.end()) continue;
+        if (replaces) {
+          // A copy that goes on in place of a stored row: a row marked as on
+          // its way stands for it (the check asks the service about it);
+          // otherwise the copy is listed in the row's place, to replace it.
+          if (findIdx(unsettled_, *replaces) != unsettled_.end()) continue;
+          if (const auto row = findIdx(drafts_, *replaces); row != drafts_.end()) drafts_.erase(row);
+          replaces_[draft->idx()] = *replaces;
+        }
         drafts_.push_back(draft);
         unstored_[draft->idx()] = result;
       }
@@ -302,14 +322,35 @@ const char* NRDraftManager::notStoredKey(int storeResult) {
   return storeResult == kNRStoreErrorFull ? full.c_str() : "str_draft_not_saved";
 }
 
+std::uint32_t NRDraftManager::storedRowOf(std::uint32_t idx) const {
+  const auto replaced = replaces_.find(idx);
+  return replaced != replaces_.end() ? replaced->second : idx;
+}
+
 int NRDraftManager::storeQuietly(const NRDraftRef& draft) {
   // The video files first: a row is never stored naming a video that was not
   // written. saveDrafts replaces the stored record of the same idx.
   int result = saveMediaAttachment(draft);
-  if (result == kNRStoreOk) result = NRUnityCacheManager::shareInstance()->saveDrafts({draft});
+  // A draft whose post is on its way is stored as such, so that a restart
+  // asks the service before it offers the draft again.
+  NRDraftRef row = draft;
+  if (const auto since = sendingSince_.find(draft->idx()); since != sendingSince_.end()) {
+    row = std::make_shared<NRDraftType>(*draft);
+    row->setSendingSince(since->second);
+  }
+  // A draft that goes on in place of a stored row (a picture post under its
+  // new idx) replaces that row in one step: never both rows, never neither.
+  const auto replaced = replaces_.find(draft->idx());
+  auto caches = NRUnityCacheManager::shareInstance();
+  if (result == kNRStoreOk)
+    result = replaced != replaces_.end() ? caches->replaceDraft(replaced->second, row) : caches->saveDrafts({row});
   if (result == kNRStoreOk) {
     dropReplacedMedia(draft);
     unstored_.erase(draft->idx());
+    if (replaced != replaces_.end()) {
+      clearMediaAttachment(replaced->second, false);
+      replaces_.erase(replaced);
+    }
   } else {
     unstored_[draft->idx()] = result;
   }
@@ -440,13 +481,17 @@ void NRDraftManager::realSending(const NRDraftRef& draft) {
   postFailKind_ = failureKind(draft->idx());
   // A kept draft is marked as on its way before the post leaves: should the
   // program end before the answer, the next start checks the service first.
+  // A draft the store has not taken yet marks the row it is to replace.
   const bool kept = findIdx(drafts_, draft->idx()) != drafts_.end();
-  if (kept)
-    NRUnityCacheManager::shareInstance()->markDraftSending(draft->idx(),
-                                                           pf::core::Clock::current()->now().secondsSince1970);
+  if (kept) {
+    const double since = pf::core::Clock::current()->now().secondsSince1970;
+    sendingSince_[draft->idx()] = since;
+    NRUnityCacheManager::shareInstance()->markDraftSending(storedRowOf(draft->idx()), since);
+  }
   networkRequest_ = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (!networkRequest_) {
-    if (kept) NRUnityCacheManager::shareInstance()->markDraftSending(draft->idx(), 0);
+    sendingSince_.erase(draft->idx());
+    if (kept) NRUnityCacheManager::shareInstance()->markDraftSending(storedRowOf(draft->idx()), 0);
     deleteNoDraft(draft->idx());
     postSendFailed("str_send_failed", draft->idx(), postFailKind_);
   }
@@ -469,10 +514,11 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   networkRequest_.reset();
   const auto idx = static_cast<std::uint32_t>(context->value());
   deleteNoDraft(idx);
+  sendingSince_.erase(idx);
   const std::int32_t failKind = failureKind(idx);
 
   // A failure was answered: the kept draft is no longer on its way.
-  const auto unmark = [idx] { NRUnityCacheManager::shareInstance()->markDraftSending(idx, 0); };
+  const auto unmark = [this, idx] { NRUnityCacheManager::shareInstance()->markDraftSending(storedRowOf(idx), 0); };
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
     unmark();
     postSendFailed("str_send_failed", idx, failKind);
@@ -541,15 +587,23 @@ void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification
     return;
   }
   // The uploaded draft goes on under a new key as a copy that carries the
-  // URL; the old entry and its stored record go.
+  // URL. A kept draft's stored row is replaced by the copy's in one step
+  // (storeQuietly): should the store refuse, the old row stays as it was,
+  // with its files, and the copy is held for the run to replace it later.
   auto next = std::make_shared<NRDraftType>(*old);
   next->setImageUrl(url);
   next->setIdx(NRConfig::sharedInstance()->serialNumber());
-  auto& list = inNoDrafts ? noDrafts_ : drafts_;
-  list.erase(it);
-  unstored_.erase(taskId);
-  clearMediaAttachment(taskId, false);
-  if (!inNoDrafts) NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(taskId);
+  if (inNoDrafts) {
+    noDrafts_.erase(it);
+    clearMediaAttachment(taskId, false);
+  } else {
+    drafts_.erase(it);
+    unstored_.erase(taskId);
+    // The stored row of the old entry: its own, or the one it was itself to replace.
+    const std::uint32_t storedRow = storedRowOf(taskId);
+    replaces_.erase(taskId);
+    replaces_[next->idx()] = storedRow;
+  }
   saveDraft(next, true);
   post(kDraftDidSendSuccess);
 }
@@ -578,10 +632,11 @@ void NRDraftManager::videoUploadSucceedWithVid(const std::string& vid, int draft
   NRDraftRef draft = *it;
   draft->setVideoID(vid);
   draft->setIsMediaAttachmentUpdated(0);
-  clearMediaAttachment(idx, false);
   drafts_.erase(it);
   drafts_.insert(drafts_.begin(), draft);
-  store(draft);
+  // The video file goes once the row that carries the video's id is stored;
+  // a refused store leaves the stored row with the file it still needs.
+  if (store(draft)) clearMediaAttachment(idx, false);
   sendDraft(draft);
   post(kNotificationOfDraftUpdated);
   removeVideoUploader(draftId);
@@ -614,8 +669,15 @@ bool NRDraftManager::deleteDraft(std::uint32_t idx) {
   }
   unstored_.erase(idx);
   // The row first (its picture goes with it), then the video files.
-  NRUnityCacheManager::shareInstance()->deleteDraftWithIndex(idx);
+  auto caches = NRUnityCacheManager::shareInstance();
+  caches->deleteDraftWithIndex(idx);
   clearMediaAttachment(idx, true);
+  // A draft not stored yet in place of an older row: that row goes too.
+  if (const auto replaced = replaces_.find(idx); replaced != replaces_.end()) {
+    caches->deleteDraftWithIndex(replaced->second);
+    clearMediaAttachment(replaced->second, true);
+    replaces_.erase(replaced);
+  }
   return true;
 }
 

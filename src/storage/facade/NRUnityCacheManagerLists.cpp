@@ -7,6 +7,10 @@ int NRUnityCacheManager::saveDrafts(const std::vector<std::shared_ptr<NRDraftTyp
   return persistentStore_->saveDrafts(a);
 }
 
+int NRUnityCacheManager::replaceDraft(std::uint32_t oldIdx, const std::shared_ptr<NRDraftType>& draft) {
+  return persistentStore_->replaceDraft(oldIdx, draft);
+}
+
 NRList<std::shared_ptr<NRDraftType>> NRUnityCacheManager::loadAllDrafts() { return persistentStore_->loadAllDrafts(); }
 
 int NRUnityCacheManager::deleteDraftWithIndex(std::uint32_t a) { return persistentStore_->deleteDraftWithIndex(a); }

@@ -134,6 +134,16 @@ void removeDraftRows(storage::Database& db, const storage::Schema& schema, std::
 }  // namespace
 
 int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts) {
+  return storeDraftRows(drafts, std::nullopt, "saveDrafts");
+}
+
+int NRPersistentStore::replaceDraft(std::uint32_t oldIdx, const std::shared_ptr<NRDraftType>& draft) {
+  if (!draft) return kNRStoreErrorSql;
+  return storeDraftRows({draft}, oldIdx, "replaceDraft");
+}
+
+int NRPersistentStore::storeDraftRows(const std::vector<std::shared_ptr<NRDraftType>>& drafts,
+                                      std::optional<std::uint32_t> alsoRemove, const char* operation) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
   if (!db) return kNRStoreErrorNoStore;
@@ -157,7 +167,7 @@ int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>
       if (!path) {
         discardWritten();
         const int result = pf::core::isNoRoomError(error) ? kNRStoreErrorFull : kNRStoreErrorSql;
-        report(result, std::string("saveDrafts failed: the draft picture cannot be written: ") + std::strerror(error));
+        report(result, std::string(operation) + " failed: the draft picture cannot be written: " + std::strerror(error));
         return result;
       }
       written.insert(*storage::draftPictureName(path));
@@ -169,6 +179,10 @@ int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>
   // operation, and no crash, ever sees a draft deleted but not re-inserted.
   std::set<std::string> replaced;
   storage::Transaction tx(*db);
+  if (alsoRemove) {
+    collectDraftPictures(*db, *schema.table("Drafts"), *alsoRemove, replaced);
+    removeDraftRows(*db, schema, *alsoRemove);
+  }
   for (const auto& draft : drafts) {
     if (!draft) continue;
     collectDraftPictures(*db, *schema.table("Drafts"), draft->idx(), replaced);
@@ -187,7 +201,7 @@ int NRPersistentStore::saveDrafts(const std::vector<std::shared_ptr<NRDraftType>
       gpsRow.insert();
     }
   }
-  const int result = check(tx.commit(), db, "saveDrafts");
+  const int result = check(tx.commit(), db, operation);
   if (result != kNRStoreOk) {
     discardWritten();
     return result;

@@ -17,7 +17,10 @@
 //
 // Sending never changes the draft record handed in: the request is built
 // from the draft's fields, and a draft whose picture was uploaded is
-// replaced by a copy that carries the URL.
+// replaced by a copy that carries the URL, under a new idx: the copy's row
+// replaces the draft's in one store transaction. A copy the store refuses is
+// held for the run (as any refused draft) with the idx of the row it is to
+// replace, which stays in the store as it was until the copy is stored.
 //
 // A stored draft is marked in the store (sendingSince) while its post is on
 // its way, and unmarked when a failure is answered. A draft still marked
@@ -168,6 +171,9 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // kept listed for this run, to be stored again).
   bool store(const NRDraftRef& draft);
   int storeQuietly(const NRDraftRef& draft);
+  // The idx of the stored row that stands for the listed draft of `idx`: its
+  // own, or the row it is to replace once the store takes it.
+  std::uint32_t storedRowOf(std::uint32_t idx) const;
   // Stores again the listed drafts the store refused before (the disk may
   // have room again); true when none is left unstored.
   bool storeAgain();
@@ -188,6 +194,12 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   NRDraftList noDrafts_;
   // Listed drafts whose last store failed, with the store's result.
   std::map<std::uint32_t, int> unstored_;
+  // Listed drafts that go on in place of a stored row under another idx (a
+  // picture post once its picture is uploaded) and that the store has not
+  // taken yet: their idx, and the idx of the row they replace.
+  std::map<std::uint32_t, std::uint32_t> replaces_;
+  // Kept drafts whose post is on its way: their idx, and when the post left.
+  std::map<std::uint32_t, double> sendingSince_;
   std::vector<std::shared_ptr<NRVideoUploadManager>> videoUploadManagerList_;
   std::shared_ptr<NRHandlerBase> networkRequest_;
   NRDraftList unsettled_;

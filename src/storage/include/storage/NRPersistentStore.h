@@ -83,6 +83,12 @@ class NRPersistentStore : public pf::core::Object {
   // the replaced row is removed after the commit (store/DraftPictureFiles.h),
   // so a kill at any point leaves text and picture of one version together.
   int saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts);
+  // Stores `draft` in place of the stored draft of `oldIdx` (a draft that goes
+  // on under a new index): the new row comes in and the old one goes in one
+  // transaction, so a kill or a refusal never leaves neither. When the store
+  // refuses, the old row and its picture stay as they were; once it commits,
+  // the old row's picture file goes.
+  int replaceDraft(std::uint32_t oldIdx, const std::shared_ptr<NRDraftType>& draft);
   // Every stored draft, in stored order; empty when none; null on failure or
   // without a store. A draft's picture is read from the file its row names;
   // one that cannot be read leaves the draft marked as missing its picture.
@@ -213,6 +219,9 @@ class NRPersistentStore : public pf::core::Object {
   void checkLoad(bool loaded, const std::shared_ptr<storage::Database>& db, const char* operation);
   // Reports a failed result (not kNRStoreErrorNoStore); returns it unchanged.
   int check(int result, const std::shared_ptr<storage::Database>& db, const char* operation);
+  // saveDrafts, also removing the rows of `alsoRemove` in the same transaction.
+  int storeDraftRows(const std::vector<std::shared_ptr<NRDraftType>>& drafts, std::optional<std::uint32_t> alsoRemove,
+                     const char* operation);
   void report(int code, std::string description);
 
   mutable pf::core::RecursiveLock lock_;

@@ -286,6 +286,7 @@ class NRUnityCacheManager : public pf::core::Object {
   // ---- Store lists (forwarded unchanged) ------------------------------------------
 
   int saveDrafts(const std::vector<std::shared_ptr<NRDraftType>>& drafts);
+  int replaceDraft(std::uint32_t oldIdx, const std::shared_ptr<NRDraftType>& draft);
   NRList<std::shared_ptr<NRDraftType>> loadAllDrafts();
   int deleteDraftWithIndex(std::uint32_t idx);
   int markDraftSending(std::uint32_t idx, double since);
