@@ -94,6 +94,15 @@ class EditorTest : public profiles_test::ProfileFixture {
     std::lock_guard<std::mutex> lock(scriptMutex_);
     return names_;
   }
+  void setFailUpload(bool fail) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    failUpload_ = fail;
+  }
+  // The summaries the service was sent (written on the server's thread).
+  std::vector<std::string> summaries() {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    return summaries_;
+  }
   std::shared_ptr<NRDataAccount> account() {
     auto a = std::make_shared<NRDataAccount>();
     a->setAccountId(std::string("alice"));
@@ -321,7 +330,7 @@ TEST_F(EditorTest, SavesTheSummaryThenTheFace) {
   ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
   EXPECT_TRUE(NRAccountIdEquals(told[0], "alice")) << told[0];
   EXPECT_EQ(names(), (std::vector<std::string>{"updateUserInfo", "uploadPic", "updateUserInfo"}));
-  EXPECT_EQ(summaries_.front(), "新的 介绍\n第二行");
+  EXPECT_EQ(summaries().front(), "新的 介绍\n第二行");
   EXPECT_EQ(tipText(), text("str_edit_profile_save_success"));
   EXPECT_FALSE(major_->view()->subviews().back() == editor->view());
   // The own post shows the new face at once.
@@ -377,7 +386,7 @@ TEST_F(EditorTest, ANewFaceTheFullDiskCannotRecordIsSaidAtOnce) {
 }
 
 TEST_F(EditorTest, AFailedUploadKeepsThePictureForTheNextSave) {
-  failUpload_ = true;
+  setFailUpload(true);
   auto editor = openEditor(account());
   auto picture = pf::gfx::BitmapContext::create(64, 64);
   picture->setFillColor(pf::gfx::Color::rgba(0.3, 0.7, 0.2, 1));
@@ -388,7 +397,7 @@ TEST_F(EditorTest, AFailedUploadKeepsThePictureForTheNextSave) {
   EXPECT_EQ(tipText(), text("str_edit_profile_save_fail"));
   EXPECT_TRUE(editor->faceImageChanged());
   EXPECT_TRUE(editor->editView()->titleView()->saveButton()->isEnabled());
-  failUpload_ = false;
+  setFailUpload(false);
   editor->onSave();
   ASSERT_TRUE(pumpUntil([&] { return !editor->faceImageChanged(); }));
   const auto sent = names();
@@ -449,9 +458,9 @@ TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
     holdRecord_ = false;
   }
   server_.release();
-  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !summaries().empty(); }));
   EXPECT_TRUE(editor->isRecordLoaded());
-  EXPECT_EQ(summaries_.front(), "在另一台设备上保存的介绍");
+  EXPECT_EQ(summaries().front(), "在另一台设备上保存的介绍");
 
   // Opened again: the fields show the service's record, typing is on.
   editor->close();
@@ -488,8 +497,8 @@ TEST_F(EditorTest, AFailedAskForTheRecordIsAskedAgainBySave) {
     failAccount_ = false;
   }
   editor->onSave();
-  ASSERT_TRUE(pumpUntil([&] { return !summaries_.empty(); }));
-  EXPECT_EQ(summaries_.front(), NREditProfileController::cleanSummary(me_.summary));
+  ASSERT_TRUE(pumpUntil([&] { return !summaries().empty(); }));
+  EXPECT_EQ(summaries().front(), NREditProfileController::cleanSummary(me_.summary));
 }
 
 TEST_F(EditorTest, WithoutARecordSaveIsOffAndOnlyCloses) {

@@ -15,6 +15,7 @@
 #include "protocol/ProtocolRecords.h"
 #include "session/PrivateMessageRules.h"
 #include "session/SessionManageSupport.h"
+#include "storage/StoreResult.h"
 
 using namespace nr_private_msg;
 
