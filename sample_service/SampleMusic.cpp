@@ -82,7 +82,7 @@ std::unique_ptr<SampleMusic> SampleMusic::open(const std::string& dataFolder, co
                                                std::string* error, std::size_t mostSessions) {
   namespace fs = std::filesystem;
   auto music = std::unique_ptr<SampleMusic>(new SampleMusic());
-  music->mostSessions_ = std::max<std::size_t>(1, mostSessions);
+  music->sessions_ = RecentlyUsed<std::string>(mostSessions);
   music->folder_ = (fs::path(dataFolder) / "music").string();
   std::error_code ec;
   fs::create_directories(music->folder_, ec);
@@ -96,28 +96,6 @@ std::unique_ptr<SampleMusic> SampleMusic::open(const std::string& dataFolder, co
     if (fs::is_regular_file(placed, ec)) music->songs_.push_back(song);
   }
   return music;
-}
-
-bool SampleMusic::usedSession(const std::string& sid) {
-  auto it = sessions_.find(sid);
-  if (it == sessions_.end()) return false;
-  sessionOrder_.splice(sessionOrder_.begin(), sessionOrder_, it->second.second);
-  return true;
-}
-
-void SampleMusic::addSession(const std::string& sid, const std::string& uid) {
-  // Anyone may ask for sessions: a client asking for many forgets the
-  // oldest unused ones, never grows the table without end.
-  if (auto same = sessions_.find(sid); same != sessions_.end()) {
-    sessionOrder_.erase(same->second.second);
-    sessions_.erase(same);
-  }
-  if (sessions_.size() >= mostSessions_) {
-    sessions_.erase(sessionOrder_.back());
-    sessionOrder_.pop_back();
-  }
-  sessionOrder_.push_front(sid);
-  sessions_[sid] = {uid, sessionOrder_.begin()};
 }
 
 const SampleSong* SampleMusic::song(const std::string& id) const {
@@ -175,12 +153,13 @@ nrloop::HttpReply SampleMusic::command(const std::string& body, const std::strin
         uid.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
       uid = "SU" + std::to_string(nextUser_++);
     const std::string sid = randomHex(16);
-    addSession(sid, uid);
+    // Anyone may ask for sessions: past the bound the oldest unused goes.
+    sessions_.put(sid, uid);
     return framed("<root><body><session><uid>" + uid + "</uid><sid>" + sid + "</sid><pds>" + hostPort +
                   "</pds></session></body></root>");
   }
   if (cid != 102 && cid != 119 && cid != 113 && cid != 112) return nrloop::HttpReply::withStatus(400, "unknown command");
-  if (!usedSession(field(root, "sid"))) return nrloop::HttpReply::withStatus(403, "no session");
+  if (!sessions_.use(field(root, "sid"))) return nrloop::HttpReply::withStatus(403, "no session");
   if (cid == 112) {
     const SampleSong* s = song(field(root, "gl"));
     return framed(std::string("<root><body><item><type>2</type>") +

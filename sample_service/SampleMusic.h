@@ -7,7 +7,6 @@
 // on first start. Sessions live as long as the process, at most a bound of
 // them: past it the session used the longest ago is forgotten.
 
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RecentlyUsed.h"
 #include "loopback/http_server.h"
 
 namespace sample {
@@ -56,13 +56,7 @@ class SampleMusic {
   std::string folder_;
   std::vector<SampleSong> songs_;
   std::mutex mutex_;
-  // Whether the session is known; a known one counts as used now.
-  bool usedSession(const std::string& sid);
-  void addSession(const std::string& sid, const std::string& uid);
-
-  std::size_t mostSessions_ = kMostSessions;
-  std::list<std::string> sessionOrder_;  // session ids, the most recently used first
-  std::map<std::string, std::pair<std::string, std::list<std::string>::iterator>> sessions_;  // id -> user id
+  RecentlyUsed<std::string> sessions_{kMostSessions};  // session id -> user id
   std::map<std::string, std::string> files_;     // song id -> bytes, read on first use
   std::map<std::string, std::vector<std::uint8_t>> albums_;
   int nextUser_ = 1;

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <cctype>
 #include <limits>
-#include <list>
 #include <map>
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 
+#include "RecentlyUsed.h"
 #include "SampleCommands.h"
 #include "SampleMusic.h"
+#include "SampleReplies.h"
 #include "SamplePictures.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
@@ -130,18 +129,16 @@ class KeptCopies {
 // the longest ago is forgotten (noted again as it comes).
 class SessionAccounts {
  public:
-  explicit SessionAccounts(std::size_t most) : most_(std::max<std::size_t>(1, most)) {}
+  explicit SessionAccounts(std::size_t most) : accounts_(most) {}
 
   std::string accountOf(const std::string& sid) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = bySid_.find(sid);
-    if (it == bySid_.end()) return {};
-    order_.splice(order_.begin(), order_, it->second);  // used now
-    return it->second->account;
+    const std::string* account = accounts_.use(sid);
+    return account ? *account : std::string();
   }
   bool knows(const std::string& sid) {
     std::lock_guard<std::mutex> g(mutex_);
-    return bySid_.count(sid) != 0;
+    return accounts_.contains(sid);
   }
   // Taken before the store is asked for a session's account, and given to
   // note(): an account whose sessions ended meanwhile is not noted from what
@@ -152,48 +149,18 @@ class SessionAccounts {
   }
   void note(const std::string& sid, const std::string& account, std::uint64_t asked) {
     std::lock_guard<std::mutex> g(mutex_);
-    if (asked != generation_) return;
-    if (auto it = bySid_.find(sid); it != bySid_.end()) {
-      it->second->account = account;
-      order_.splice(order_.begin(), order_, it->second);
-      return;
-    }
-    if (bySid_.size() >= most_) {
-      bySid_.erase(order_.back().sid);
-      order_.pop_back();
-    }
-    order_.push_front({sid, account});
-    bySid_[sid] = order_.begin();
+    if (asked == generation_) accounts_.put(sid, account);
   }
   // Every session of the account (named in any case, as the store does).
   void forgetAccount(const std::string& account) {
     std::lock_guard<std::mutex> g(mutex_);
     ++generation_;
-    auto same = [&account](const std::string& other) {
-      return other.size() == account.size() &&
-             std::equal(other.begin(), other.end(), account.begin(),
-                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                    std::tolower(static_cast<unsigned char>(b)); });
-    };
-    for (auto it = order_.begin(); it != order_.end();) {
-      if (same(it->account)) {
-        bySid_.erase(it->sid);
-        it = order_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    accounts_.eraseIf([&account](const std::string& other) { return sameText(other, account); });
   }
 
  private:
-  struct Noted {
-    std::string sid;
-    std::string account;
-  };
-  const std::size_t most_;
   std::mutex mutex_;
-  std::list<Noted> order_;  // the most recently used first
-  std::unordered_map<std::string, std::list<Noted>::iterator> bySid_;
+  RecentlyUsed<std::string> accounts_;  // session id -> account
   std::uint64_t generation_ = 0;
 };
 

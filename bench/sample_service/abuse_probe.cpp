@@ -56,6 +56,14 @@ using nrloop::CommandAttrs;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// "<n> <what>, median <ms> ms, longest <s> s" of a watcher's waits (seconds).
+std::string waitFigures(std::vector<double> waits, const std::string& what) {
+  std::sort(waits.begin(), waits.end());
+  return std::to_string(waits.size()) + " " + what + ", median " +
+         std::to_string(waits.empty() ? 0 : waits[waits.size() / 2] * 1000) + " ms, longest " +
+         std::to_string(waits.empty() ? 0 : waits.back()) + " s";
+}
+
 std::string gProgram;
 // Options the next program started gets besides its folder and port file.
 std::vector<std::string> gOptions;
@@ -642,11 +650,8 @@ class Bystander {
       stop_ = true;
       thread_.join();
     }
-    std::vector<double> sorted = waits_;
-    std::sort(sorted.begin(), sorted.end());
-    return "a home list read every 50 ms: " + std::to_string(sorted.size()) + " reads, median " +
-           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
-           std::to_string(longest_) + " s (from " + std::to_string(longestAt_) + " s in)" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
+    return "a home list read every 50 ms: " + waitFigures(waits_, "reads") + " (from " + std::to_string(longestAt_) +
+           " s in)" + (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
  private:
@@ -1291,11 +1296,7 @@ class Every50ms {
       stop_ = true;
       thread_.join();
     }
-    std::vector<double> sorted = waits_;
-    std::sort(sorted.begin(), sorted.end());
-    return what + ": " + std::to_string(sorted.size()) + " requests, median " +
-           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
-           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s (from " + std::to_string(longestAt_) + " s in)" +
+    return what + ": " + waitFigures(waits_, "requests") + " (from " + std::to_string(longestAt_) + " s in)" +
            (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
@@ -1621,11 +1622,7 @@ class KeepAlivePicture {
       stop_ = true;
       thread_.join();
     }
-    std::vector<double> sorted = waits_;
-    std::sort(sorted.begin(), sorted.end());
-    return "another account's picture every 100 ms on one keep-alive connection: " + std::to_string(sorted.size()) +
-           " answers, median " + std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) +
-           " ms, longest " + std::to_string(sorted.empty() ? 0 : sorted.back()) + " s" +
+    return "another account's picture every 100 ms on one keep-alive connection: " + waitFigures(waits_, "answers") +
            (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
@@ -1854,11 +1851,7 @@ class PictureWatcher {
       stop_ = true;
       thread_.join();
     }
-    std::vector<double> sorted = waits_;
-    std::sort(sorted.begin(), sorted.end());
-    return "a picture fetched every 50 ms: " + std::to_string(sorted.size()) + " fetches, median " +
-           std::to_string(sorted.empty() ? 0 : sorted[sorted.size() / 2] * 1000) + " ms, longest " +
-           std::to_string(sorted.empty() ? 0 : sorted.back()) + " s" +
+    return "a picture fetched every 50 ms: " + waitFigures(waits_, "fetches") +
            (failed_ ? ", " + std::to_string(failed_) + " failed" : std::string());
   }
 
