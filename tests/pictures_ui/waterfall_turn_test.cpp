@@ -51,7 +51,12 @@ class PhotoAlbumTurnTest : public PhotoAlbumFixture {
     if (held) reply.holdBeforeHead(nrtest::HttpHold::untilReleased());
     script(userAlbumKey(), reply);
     openAlbum(orientation);
-    if (held) return;
+    if (held) {
+      // The first page is on its way (held by the service) before the turn:
+      // a release that came before it arrived would leave it held for good.
+      EXPECT_TRUE(pumpUntil([&]() -> bool { return server_.http().heldCount() == 1; }));
+      return;
+    }
     EXPECT_TRUE(waitAlbum(24));
     EXPECT_TRUE(waitCards());
   }
