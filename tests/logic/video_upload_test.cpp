@@ -286,8 +286,9 @@ TEST_F(VideoUploadTest, KeyFailuresEndWithTheirCode) {
   // Cancelled with everything else: code 4, once.
   recorder_->failures.clear();
   server_.enqueue(CommandReply::stalled());
+  const std::size_t sent = server_.commandCount();
   manager_->uploadVideoWithPath(path_, 3);
-  ASSERT_TRUE(server_.waitForCommands(server_.commandCount()));
+  ASSERT_TRUE(server_.waitForCommands(sent + 1));
   NRHandlerQueue::sharedInstance()->cancelAllOperations();
   server_.release();
   settle();

@@ -288,8 +288,9 @@ TEST_F(GroupTimelineTest, AConfirmedDeletionLeavesEveryListThatHeldTheMessage) {
 
   // A refused deletion leaves the lists alone.
   server_.enqueue(CommandReply::answer(AnswerPacket().ret(5)));
+  const std::size_t sent = server_.commandCount();
   ASSERT_TRUE(service()->messageDetailManagerDelete(7, 0, std::nullopt));
-  ASSERT_TRUE(server_.waitForCommands(server_.commandCount()));
+  ASSERT_TRUE(server_.waitForCommands(sent + 1));
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(shownIds(key_).size(), 9u);
 }

@@ -75,8 +75,9 @@ TEST_F(MicroGroupTest, NewMessageCountsAreKeptPerGroupAndAMismatchedAnswerIsAFai
   EXPECT_EQ(recorder->events.back(), "mentioned 2");
   service()->wqNewMsgManagerRemoveDelegate(recorder);
   server_.enqueue(CommandReply::answer(mentioned(1)));
+  const std::size_t sent = server_.commandCount();
   ASSERT_TRUE(service()->wqNewMsgManagerRequestNewMentioned(std::string("alice")));
-  ASSERT_TRUE(server_.waitForCommands(server_.commandCount()));
+  ASSERT_TRUE(server_.waitForCommands(sent + 1));
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(recorder->events.size(), 6u);
 }

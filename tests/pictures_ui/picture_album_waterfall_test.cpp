@@ -189,8 +189,18 @@ TEST_F(AlbumWaterfallTest, ACardReusedForANewPictureNeverShowsTheOldOne) {
   auto cell = NRPhotoAlbumWaterfallViewCell::create("card");
   cell->layoutWithImageSize(Size{216, 162});
   window_->addSubview(cell);
+  // Each stalled picture reaches the picture server before the card moves on:
+  // the release below lets go only of what the server holds by then.
+  const auto serverGot = [&](const std::string& path) {
+    return pumpUntil([&] {
+      for (const auto& r : pictures_.requests())
+        if (r.path().find(path) != std::string::npos) return true;
+      return false;
+    });
+  };
   cell->setImageUrl(pictureUrl("/stall/pics/640x480/3.png"));
   EXPECT_TRUE(cell->hasPendingRequest());
+  ASSERT_TRUE(serverGot("/stall/pics/640x480/3.png"));
   const std::string fresh = photoUrl({1, 640, 480});
   cell->setImageUrl(fresh);
   ASSERT_TRUE(pumpUntil([&] { return cell->imageView()->image() != nullptr; }));
@@ -202,6 +212,7 @@ TEST_F(AlbumWaterfallTest, ACardReusedForANewPictureNeverShowsTheOldOne) {
   cell->setImageUrl(pictureUrl("/stall/pics/640x480/7.png"));
   EXPECT_TRUE(cell->hasPendingRequest());
   EXPECT_FALSE(cell->imageView()->image());
+  ASSERT_TRUE(serverGot("/stall/pics/640x480/7.png"));
   cell->willUnloadInScreen();
   EXPECT_FALSE(cell->hasPendingRequest());
   cell->setImageUrl(fresh);

@@ -217,6 +217,9 @@ TEST_F(PictureFlowPageTest, TheRefreshHeaderIsAsWideAsThePage) {
     ASSERT_TRUE(waitImages());
     EXPECT_EQ(page_->refreshHeaderView()->state(), NRRefreshWaterfallHeaderView::kStateLoading);
     writeWindow(c.picture);
+    // The page is held by the service before the release: a release that came
+    // before it arrived would leave it held for good.
+    ASSERT_TRUE(pumpUntil([&]() -> bool { return server_.http().heldCount() == 1; }));
     server_.release();
     ASSERT_TRUE(pumpUntil([&] { return !page_->identifying(0)->isRefresh; }));
 

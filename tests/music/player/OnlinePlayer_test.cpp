@@ -119,6 +119,9 @@ TEST_F(PlayerTest, AStallBuffersAndResumes) {
   double at = p->getCurrTime();
   clock_->advance(2.0);
   EXPECT_EQ(p->getCurrTime(), at);  // the queue is paused
+  // The ranged restart has reached the server (buffering says only that the
+  // buffers ran dry): a release before it arrived would leave it stalled.
+  ASSERT_TRUE(nrtest::spinUntil([&] { return server_.requestCount() >= 2; }));
   server_.release();
   ASSERT_TRUE(playUntil(p, [&] { return finished(p); }, 30));
   EXPECT_TRUE(contains(recorder_->states(), {5, 6, 5, 0}));
