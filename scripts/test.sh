@@ -19,7 +19,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPI
 # test binaries run at a lower priority, so that the journeys keep the pace
 # they have on a quiet machine and the rest fills what they leave idle.
 cmake --build "$build" -j "$jobs" --target microblog_pad nr_sample_service nr_journey_client
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Ten frames of the stacks where a block was allocated and freed are kept
+# for a report (30 by default): walking and storing them at every allocation
+# costs about a tenth of a journey's processor time. The stack of the faulty
+# access itself is reported whole.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:malloc_context_size=10}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 journey_log="$build/journeys.log"
 journey_jobs=$((jobs * 3 / 2 > 2 ? jobs * 3 / 2 : 2))

@@ -47,6 +47,9 @@ constexpr double kIdleInterval = 0.25;
 // draws nothing; the picture is still drawn anew this often, in case
 // something drawn changed without telling its layer.
 constexpr double kRedrawAnyway = 2.0;
+// The inspector's description (a walk of every view and a file written) is
+// made at most this often: a reader polls it, it does not follow frames.
+constexpr double kDescribeInterval = 0.05;
 
 // SDL2 is opened with the first window (pf/core/SharedLibrary.h): a run that
 // never needs it does not load it, nor the many libraries it loads.
@@ -458,6 +461,8 @@ void WindowHost::run() {
   double lastActivity = pf::core::monotonicNow();
   double lastLook = 0;
   std::size_t seen = impl_->handled;
+  double lastDescribed = -kDescribeInterval;
+  bool textsStale = true;  // drawn since the texts were last collected
   while (processEvents()) {
     loop->runFor(kFrame);
     const double now = pf::core::monotonicNow();
@@ -469,7 +474,12 @@ void WindowHost::run() {
     lastLook = now;
     const bool drew = drawIfChanged();
     if (drew) lastActivity = now;
-    if (impl_->inspector) impl_->inspector->update(impl_->shownWindows(), drew);
+    textsStale = textsStale || drew;
+    if (impl_->inspector && now - lastDescribed >= kDescribeInterval) {
+      impl_->inspector->update(impl_->shownWindows(), textsStale);
+      textsStale = false;
+      lastDescribed = now;
+    }
     if (impl_->lookObserver) impl_->lookObserver();
   }
 }
