@@ -63,11 +63,6 @@ double secondsNow() { return pf::core::now().secondsSince1970; }
 
 std::int32_t timeNow() { return static_cast<std::int32_t>(secondsNow()); }
 
-bool sameId(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::string randomDigits(std::size_t count) {
   std::string out;
   while (out.size() < count) {
@@ -313,7 +308,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     if (!target || target->empty()) return refusal(kMissing, "缺少参数 accountId");
     const auto account = store_.account(*target);
     if (!account) return refusal(kNoSuch, "用户不存在");
-    if (sameId(account->id, me)) return refusal(kNotAllowedHere, black ? "不能把自己加入黑名单" : "不能赞自己");
+    if (sameText(account->id, me)) return refusal(kNotAllowedHere, black ? "不能把自己加入黑名单" : "不能赞自己");
     const auto op = body.int8(black ? "oprType" : "opType").value_or(0);
     const std::string kind = black ? "black_list" : "praises";
     if (op == 0) {
@@ -334,7 +329,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     if (!target || target->empty()) return refusal(kMissing, "缺少参数 accountId");
     const auto account = store_.account(*target);
     if (!account) return refusal(kNoSuch, "用户不存在");
-    if (sameId(account->id, me)) return refusal(kNotAllowedHere, "不能对自己执行此操作");
+    if (sameText(account->id, me)) return refusal(kNotAllowedHere, "不能对自己执行此操作");
     const std::int64_t room = std::max<std::int64_t>(0, body.int64("roomId").value_or(0));
     const auto op = body.int8("opType").value_or(0);
     if (op == 0) {
@@ -376,7 +371,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     // Only the signed-in account's own position.
     const auto id = body.string("accountId");
     if (!id || id->empty()) return refusal(kMissing, "缺少参数 accountId");
-    if (!sameId(*id, me)) return refusal(kNotAllowedHere, "不能清除其他用户的位置");
+    if (!sameText(*id, me)) return refusal(kNotAllowedHere, "不能清除其他用户的位置");
     store_.clearPosition(me);
     return accepted();
   }

@@ -793,11 +793,7 @@ TEST_F(PagerBehaviourTest, NamesOpenAlbumsLinksOnlyWebAddressesAndALateFaceIsDro
   ASSERT_TRUE(banner->faceIconRequest());
   // The held face reaches the picture server before the swipe: the release
   // below lets go only of what the server holds by then.
-  ASSERT_TRUE(pumpUntil([&] {
-    for (const auto& r : pictures_.requests())
-      if (r.path().find("/face/held-1000") != std::string::npos) return true;
-    return false;
-  }));
+  ASSERT_TRUE(waitForPictureRequest("/face/held-1000"));
   swipe(true);
   ASSERT_EQ(pager_->curDisplayIndex(), 1);
   ASSERT_TRUE(pumpUntil([&] { return !banner->faceIconRequest(); }));

@@ -191,16 +191,9 @@ TEST_F(AlbumWaterfallTest, ACardReusedForANewPictureNeverShowsTheOldOne) {
   window_->addSubview(cell);
   // Each stalled picture reaches the picture server before the card moves on:
   // the release below lets go only of what the server holds by then.
-  const auto serverGot = [&](const std::string& path) {
-    return pumpUntil([&] {
-      for (const auto& r : pictures_.requests())
-        if (r.path().find(path) != std::string::npos) return true;
-      return false;
-    });
-  };
   cell->setImageUrl(pictureUrl("/stall/pics/640x480/3.png"));
   EXPECT_TRUE(cell->hasPendingRequest());
-  ASSERT_TRUE(serverGot("/stall/pics/640x480/3.png"));
+  ASSERT_TRUE(waitForPictureRequest("/stall/pics/640x480/3.png"));
   const std::string fresh = photoUrl({1, 640, 480});
   cell->setImageUrl(fresh);
   ASSERT_TRUE(pumpUntil([&] { return cell->imageView()->image() != nullptr; }));
@@ -212,7 +205,7 @@ TEST_F(AlbumWaterfallTest, ACardReusedForANewPictureNeverShowsTheOldOne) {
   cell->setImageUrl(pictureUrl("/stall/pics/640x480/7.png"));
   EXPECT_TRUE(cell->hasPendingRequest());
   EXPECT_FALSE(cell->imageView()->image());
-  ASSERT_TRUE(serverGot("/stall/pics/640x480/7.png"));
+  ASSERT_TRUE(waitForPictureRequest("/stall/pics/640x480/7.png"));
   cell->willUnloadInScreen();
   EXPECT_FALSE(cell->hasPendingRequest());
   cell->setImageUrl(fresh);

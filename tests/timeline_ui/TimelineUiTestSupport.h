@@ -353,6 +353,16 @@ class TimelineUiFixture : public timeline_test::LogicCacheTest {
   std::string pictureUrl(const std::string& path) const { return pictures_.url("/" + runTag_ + path); }
 
  protected:
+  // Turns the loop until the picture server has recorded a request whose
+  // path holds `part`, whatever handler answers it: a release() lets go only
+  // of the held requests the server had recorded by then.
+  bool waitForPictureRequest(const std::string& part) {
+    return pumpUntil([&] {
+      for (const auto& r : pictures_.requests())
+        if (r.path().find(part) != std::string::npos) return true;
+      return false;
+    });
+  }
   std::size_t pictureRequestCount(const std::string& prefix) {
     std::lock_guard<std::mutex> lock(scriptMutex_);
     std::size_t n = 0;
