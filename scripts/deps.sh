@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   clang libclang-rt-dev lld
+  # The compilers and the linker run with it (CMakeLists.txt).
+  libtcmalloc-minimal4
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsqlite3-dev libtinyxml2-dev libcurl4-openssl-dev libssl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-wqy-microhei
