@@ -153,6 +153,18 @@ class WindowHostTest : public ::testing::Test {
     return n;
   }
 
+  // The screen drawn window by window, each into a picture of its own: the
+  // main window over black, then the windows over it at their frames.
+  std::shared_ptr<pf::gfx::Image> drawnWindowByWindow(const std::vector<std::shared_ptr<Window>>& above) {
+    const auto size = window_->bounds().size;
+    auto screen = pf::gfx::BitmapContext::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    screen->setFillColor(Color::black());
+    screen->fillRect(Rect(0, 0, size.width, size.height));
+    screen->drawImage(*Renderer::renderView(*window_), pf::gfx::Point{0, 0});
+    for (const auto& w : above) screen->drawImage(*Renderer::renderView(*w), w->frame());
+    return screen->snapshot();
+  }
+
   std::shared_ptr<pf::core::VirtualClock> clock_;
   std::unique_ptr<pf::core::ScopedClock> scoped_;
   std::shared_ptr<Terminations> terminations_;
@@ -395,6 +407,11 @@ TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {
   auto surface = host_->surfaceImage();
   EXPECT_GT(differences(*surface, *Renderer::renderView(*window_)), 0);
   EXPECT_EQ(differences(*surface, *host_->composedImage()), 0);
+  auto keyboardWindow = Application::sharedApplication().keyboard().window();
+  ASSERT_TRUE(keyboardWindow);
+  EXPECT_EQ(differences(*surface, *drawnWindowByWindow({keyboardWindow})), 0);
+  // Drawn again (into the bitmaps kept from the last frame): the same.
+  EXPECT_EQ(differences(*host_->composedImage(), *surface), 0);
   // Kept as a test artefact.
   if (auto png = pf::gfx::encodePNG(*surface)) {
     std::ofstream out("window-host-keyboard.png", std::ios::binary);
@@ -419,6 +436,8 @@ TEST_F(WindowHostTest, AnAlertIsDrawnOverTheWindowAndTakesTheClicksUntilItsButto
   const int cx = static_cast<int>(box.origin.x + 8), cy = static_cast<int>(box.midY());
   EXPECT_GT(under->pixelColor(cx, cy).r, under->pixelColor(cx, cy).b);
   EXPECT_GT(surface->pixelColor(cx, cy).b, surface->pixelColor(cx, cy).r);
+  ASSERT_TRUE(alert->window());
+  EXPECT_EQ(differences(*surface, *drawnWindowByWindow({alert->window()})), 0);
   if (auto png = pf::gfx::encodePNG(*surface)) {
     std::ofstream out("window-host-alert.png", std::ios::binary);
     out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));

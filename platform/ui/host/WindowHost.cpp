@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -120,6 +121,7 @@ struct WindowHost::Impl {
   // every frame costs more than drawing it): the window's own picture, the
   // frame composed from the windows, and the frame the surface shows.
   std::unique_ptr<pf::gfx::BitmapContext> windowPicture;
+  std::vector<std::unique_ptr<pf::gfx::BitmapContext>> abovePictures;  // the windows over it, in order
   std::unique_ptr<pf::gfx::BitmapContext> composed;
   std::unique_ptr<pf::gfx::BitmapContext> shown;
   // What the picture on screen was drawn from: the layers' generation
@@ -302,13 +304,34 @@ struct WindowHost::Impl {
         fit(windowPicture, static_cast<int>(size.width), static_cast<int>(size.height)) &&
         Renderer::renderViewInto(*window, *windowPicture))
       composed->drawBitmap(*windowPicture, pf::gfx::Point{0, 0});
+    std::size_t slot = 0;
     auto& keyboard = Application::sharedApplication().keyboard();
-    if (auto kw = keyboard.window(); kw && kw.get() != window.get()) {
-      if (auto picture = Renderer::renderView(*kw)) composed->drawImage(*picture, kw->frame());
-    }
-    for (const auto& above : windowsAbove())
-      if (auto picture = Renderer::renderView(*above)) composed->drawImage(*picture, above->frame());
+    if (auto kw = keyboard.window(); kw && kw.get() != window.get()) composeAbove(*kw, slot++);
+    for (const auto& above : windowsAbove()) composeAbove(*above, slot++);
+    abovePictures.resize(slot);
     return true;
+  }
+
+  // Draws a window over the main one (the keyboard's, an alert's) into
+  // `composed`. One drawn at its own size on whole pixels goes through a
+  // bitmap kept from frame to frame (a new one at every frame costs more
+  // than drawing it); any other is drawn into a picture of its own and
+  // fitted to its frame.
+  void composeAbove(Window& above, std::size_t slot) {
+    if (abovePictures.size() <= slot) abovePictures.resize(slot + 1);
+    const auto size = Renderer::renderSize(above);
+    const auto frame = above.frame();
+    const bool ownSize = size.width > 0 && size.height > 0 && frame.size.width == size.width &&
+                         frame.size.height == size.height && frame.origin.x == std::floor(frame.origin.x) &&
+                         frame.origin.y == std::floor(frame.origin.y);
+    auto& kept = abovePictures[slot];
+    if (ownSize && fit(kept, static_cast<int>(size.width), static_cast<int>(size.height)) &&
+        Renderer::renderViewInto(above, *kept)) {
+      composed->drawBitmap(*kept, frame.origin);
+      return;
+    }
+    kept.reset();
+    if (auto picture = Renderer::renderView(above)) composed->drawImage(*picture, frame);
   }
 
   std::shared_ptr<pf::gfx::Image> compose() { return composeFrame() ? composed->snapshot() : nullptr; }
