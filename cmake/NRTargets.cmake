@@ -83,6 +83,12 @@ function(nr_test name)
     nr_unity(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nr_test_main)
+  # The sanitizer build compiles the tests' own files without line tables
+  # (about an eighth of their compile time): a report names the test's
+  # functions, and the libraries' frames keep their files and lines.
+  if(NR_SANITIZE)
+    target_compile_options(${name} PRIVATE -g0)
+  endif()
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
