@@ -47,7 +47,8 @@ trap 'for g in $journeys $early $compiles; do kill -TERM -- -"$g" 2>/dev/null ||
 # the journeys are done they run while the rest compiles; the compiles then
 # drop to the lowest priority, so that those binaries keep the pace they
 # have on their own and the compiles fill their waits. (Started beside the
-# journeys they would slow them: they wait for the build to end instead.)
+# journeys they would slow them: they wait for the journeys' end, or for the
+# build's when it comes first.)
 early_tests=$(ctest --test-dir "$build/tests" -L early -N | sed -n 's/^ *Test *#[0-9]*: *//p')
 [ -z "$early_tests" ] || nice -n 10 cmake --build "$build" -j "$jobs" --target $early_tests
 setsid nice -n 10 cmake --build "$build" -j "$jobs" &
