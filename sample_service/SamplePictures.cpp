@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "pf/gfx/BitmapContext.h"
@@ -221,34 +222,57 @@ int jpegQuality(const std::vector<std::uint8_t>& b) {
 }
 
 // Whether a PNG of the copy may come out below `budget` bytes, estimated
-// from a sample of its rows (each pixel less its left neighbour, deflated
-// quickly), at a small share of what writing the PNG costs: noise and
-// photographs come out far above, drawings far below.
+// from a sample of its rows (six bands of up to eight rows, each row
+// filtered as a PNG's rows are, deflated quickly), at
+// a small share of what writing the PNG costs: noise and photographs come
+// out far above, drawings and gradients far below.
 bool pngMayFit(const pf::gfx::Image& copy, std::size_t budget) {
+  constexpr int kBands = 6, kBandRows = 8;
   const int width = copy.pixelWidth(), height = copy.pixelHeight();
-  const int step = std::max(1, height / 48);
   const int channels = copy.hasAlpha() ? 4 : 3;
-  std::vector<std::uint8_t> rows;
-  rows.reserve(static_cast<std::size_t>(width) * channels * static_cast<std::size_t>(height / step + 1));
+  const auto& px = copy.pixels();
+  auto sample = [&](std::uint32_t p, int c) { return static_cast<std::uint8_t>(p >> (c == 3 ? 24 : 16 - 8 * c)); };
+  // PNG's own filters bar the average: each sample less its left, its
+  // upper or its Paeth neighbour.
+  auto paeth = [](int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  std::vector<std::uint8_t> rows, filtered[3];
   int sampled = 0;
-  for (int y = 0; y < height; y += step, ++sampled) {
-    std::uint32_t left = 0;
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = copy.pixels()[static_cast<std::size_t>(y) * width + x];
-      for (int c = 0; c < channels; ++c) {
-        const int shift = c == 3 ? 24 : 16 - 8 * c;
-        rows.push_back(static_cast<std::uint8_t>((p >> shift) - (left >> shift)));
+  for (int band = 0; band < kBands; ++band) {
+    const int first = height <= kBands * kBandRows ? band * kBandRows
+                                                   : static_cast<int>(std::int64_t{height - kBandRows} * band / (kBands - 1));
+    // A band's first row is read as its second row's upper neighbours.
+    for (int y = first + (first > 0 ? 1 : 0); y < std::min(height, first + kBandRows); ++y, ++sampled) {
+      long sums[3] = {0, 0, 0};
+      for (auto& f : filtered) f.clear();
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = px[static_cast<std::size_t>(y) * width + x];
+        const std::uint32_t l = x > 0 ? px[static_cast<std::size_t>(y) * width + x - 1] : 0;
+        const std::uint32_t u = y > 0 ? px[static_cast<std::size_t>(y - 1) * width + x] : 0;
+        const std::uint32_t ul = x > 0 && y > 0 ? px[static_cast<std::size_t>(y - 1) * width + x - 1] : 0;
+        for (int c = 0; c < channels; ++c) {
+          const int predicted[3] = {sample(l, c), sample(u, c), paeth(sample(l, c), sample(u, c), sample(ul, c))};
+          for (int k = 0; k < 3; ++k) {
+            const auto d = static_cast<std::uint8_t>(sample(p, c) - predicted[k]);
+            filtered[k].push_back(d);
+            sums[k] += std::min<int>(d, 256 - d);
+          }
+        }
       }
-      left = p;
+      const int best = static_cast<int>(std::min_element(sums, sums + 3) - sums);
+      rows.insert(rows.end(), filtered[best].begin(), filtered[best].end());
     }
   }
+  if (sampled == 0) return true;
   uLongf packed = compressBound(static_cast<uLong>(rows.size()));
   std::vector<std::uint8_t> out(packed);
   if (compress2(out.data(), &packed, rows.data(), static_cast<uLong>(rows.size()), 1) != Z_OK) return true;
-  // Deflate at its quickest on rows apart from each other overstates a
-  // PNG of the whole: it may fit unless the estimate is twice the budget.
+  // Deflate at its quickest on a few bands overstates a PNG of the whole:
+  // it may fit unless the estimate is four times the budget.
   const double estimate = static_cast<double>(packed) * height / sampled;
-  return estimate < 2.0 * static_cast<double>(budget);
+  return estimate < 4.0 * static_cast<double>(budget);
 }
 
 }  // namespace
