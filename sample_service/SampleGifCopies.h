@@ -27,9 +27,11 @@ GifBlocks gifBlocks(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> firstFrameOf(const std::vector<std::uint8_t>& bytes, const GifBlocks& blocks);
 
 // The picture's frames (all of its size, with their delays) as a GIF that
-// plays for ever, each frame in colours of its own (at most `colours`, a
-// power of two up to 256, as many as the GIF it was made of had, clear pixels
-// kept clear); nothing once it would reach `budget` bytes.
+// plays for ever, in one table of at most `colours` colours (rounded up to a
+// power of two up to 256: as many as the GIF it was made of had), the
+// frames' own when they have no more, else chosen from a sample of all of
+// them, clear pixels kept clear; nothing once it would reach `budget` bytes.
+// Each frame costs its pixels.
 std::optional<std::vector<std::uint8_t>> writeMovingGif(const pf::gfx::Image& picture, int colours,
                                                         std::size_t budget);
 

@@ -63,8 +63,9 @@ BENCHMARK(BM_MakeCopy)
 // Copies that cost more than their size says unless found out first: 2048 x
 // 1024 pictures of blocks of noise as a JPEG of quality 30 (baseline,
 // progressive, arithmetic-coded), a PNG of one bit of grey, and a GIF of
-// noise of two frames, each at the full view's 2000, the middle size's 460
-// and a face's 50.
+// noise of two frames, and moving GIFs of stripes (640 x 400 of 20 frames,
+// 400 x 2 of 10,000), each at the full view's 2000, the middle size's 460,
+// the detail's 320 and a face's 50.
 const Bytes& costly(int kind) {
   static const Bytes pictures[] = {
       nrtest::blockNoiseJpeg(2048, 1024, 1, 30),
@@ -72,6 +73,8 @@ const Bytes& costly(int kind) {
       nrtest::blockNoiseJpeg(2048, 1024, 3, 30, nrtest::JpegCoding::Arithmetic),
       nrtest::oneBitNoisePng(2048, 1024, 4),
       nrtest::noiseGif(2048, 1024, 2, 5),
+      nrtest::stripesGif(640, 400, 20),
+      nrtest::stripesGif(400, 2, 10000),
   };
   return pictures[kind];
 }
@@ -89,8 +92,8 @@ void BM_CostlyCopy(benchmark::State& state) {
   state.counters["copy_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_CostlyCopy)
-    ->ArgNames({"jpeg0_prog1_arith2_bit3_gif4", "size"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {2000, 460, 50}})
+    ->ArgNames({"jpeg0_prog1_arith2_bit3_gif4_moving5_frames6", "size"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {2000, 460, 320, 50}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(3);
