@@ -193,8 +193,11 @@ bool seeThrough(const pf::gfx::Image& image) {
 constexpr int kCopyQuality = 85;
 
 // A copy with at least this share of its picture's pixels (a scale of 0.9
-// on each side) is no smaller than a picture coded as coarsely.
+// on each side) is no smaller than a JPEG written at this quality or below:
+// at the copies' quality the same pixels take over a quarter more bytes,
+// more than the fifth fewer pixels saves.
 constexpr double kNearlyAllPixels = 0.81;
+constexpr int kNoSmallerQuality = 70;
 
 // The quality (1-100) a JPEG's first quantisation table was written at, as
 // the common encoders scale the standard luminance table for it; 100 when it
@@ -307,10 +310,11 @@ std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int siz
   const int width = std::max(1, static_cast<int>(std::lround(shown.width * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(shown.height * scale)));
   // Found out from the header alone: a copy that keeps nearly every pixel
-  // of a picture coded at least as coarsely as the copy would be cannot be
-  // smaller than it, and is not made.
+  // of a picture coded more coarsely than the copy would be (a JPEG of a
+  // low quality, a moving GIF, whose frames the copy has in as many colours)
+  // cannot be smaller than it, and is not made.
   if (scale * scale >= kNearlyAllPixels &&
-      (gif ? !still : info->format == pf::gfx::ImageFormat::JPEG && jpegQuality(bytes) <= kCopyQuality))
+      (gif ? !still : info->format == pf::gfx::ImageFormat::JPEG && jpegQuality(bytes) <= kNoSmallerQuality))
     return bytes;
   const pf::gfx::ImageDecodeLimits limits =
       copyDecodeLimits(info->format, info->pixelWidth, info->pixelHeight, scale, std::int64_t{width} * height);

@@ -37,8 +37,8 @@ inline constexpr int kSmallestPlayedSize = 320;
 // already fit, a size of 0, bytes that do not decode and a picture whose
 // copy would not be smaller come back unchanged; so, without decoding it,
 // does a picture whose copy the header shows cannot be smaller (a JPEG
-// coded at or below the copy's quality, or a moving GIF, keeping nearly
-// all its pixels), and a PNG is written only when a sample of its rows
+// of quality 70 or below, or a moving GIF, keeping nearly all its
+// pixels), and a PNG is written only when a sample of its rows
 // says it may be smaller.
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
 
