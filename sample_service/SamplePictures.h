@@ -23,12 +23,23 @@ std::optional<std::vector<std::uint8_t>> drawPicture(const std::string& kind, st
 // The size of message picture `number` (landscape or portrait).
 std::pair<int, int> messagePictureSize(std::uint32_t number);
 
-// The picture in `bytes` as asked for at `size`: a PNG or JPEG with a side
+// The smallest size the client plays a moving GIF at (a message's picture
+// in its detail; the middle size 460 and the full view 2000 too): below it
+// faces, thumbnails and tiles show a GIF's first frame.
+inline constexpr int kSmallestPlayedSize = 320;
+
+// The picture in `bytes` as asked for at `size`: a picture with a side
 // above `size` is scaled down, keeping its shape, until its longer side is
 // `size`, and written again: a JPEG, or a PNG where some of it is clear or
-// where the JPEG would not be smaller than the picture. Bytes that already
-// fit, a size of 0, a GIF (its frames are kept), bytes that do not decode
-// and a picture whose copy would not be smaller come back unchanged.
+// where the JPEG would not be smaller than the picture. A GIF of several
+// frames stays a moving GIF of that size at the played sizes and becomes
+// its first frame, still, below them (there even when it fits). Bytes that
+// already fit, a size of 0, bytes that do not decode and a picture whose
+// copy would not be smaller come back unchanged; so, without decoding it,
+// does a picture whose copy the header shows cannot be smaller (a JPEG
+// of quality 70 or below, or a moving GIF, keeping nearly all its
+// pixels), and a PNG is written only when a sample of its rows
+// says it may be smaller.
 std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int size);
 
 // What a decode of stored pixels of `width` x `height` for a copy of
@@ -42,8 +53,10 @@ std::vector<std::uint8_t> pictureAtSize(std::vector<std::uint8_t> bytes, int siz
 pf::gfx::ImageDecodeLimits copyDecodeLimits(pf::gfx::ImageFormat format, int width, int height, double scale,
                                             std::int64_t copyPixels);
 
-// The longer side of a PNG or JPEG as shown; 0 for a GIF or other bytes,
-// which are shown as they are at any size.
+// The side below which a picture is asked as a copy: the longer side of a
+// picture as shown, at least kSmallestPlayedSize for a GIF of several frames
+// (shown still below it); 0 for other bytes, which are shown as they are at
+// any size.
 int scaledSide(const std::vector<std::uint8_t>& bytes);
 
 // The sizes pictures are made at, the ones the client asks for: face icons
@@ -54,7 +67,7 @@ int scaledSide(const std::vector<std::uint8_t>& bytes);
 // these few copies.
 int madeSize(int asked);
 
-// The MIME type of a picture's bytes (PNG or JPEG by signature).
+// The MIME type of a picture's bytes (PNG, JPEG or GIF by signature).
 std::string pictureType(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace sample

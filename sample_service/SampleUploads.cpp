@@ -23,6 +23,10 @@ struct HeaderSizes {
   // filter bytes, twice over when interlaced).
   std::int64_t eighthsPerPixel = 0;
   std::int64_t bytesPerRow = 0;
+  // A GIF's own structure, which its pixels' coding does not count: the
+  // screen and its colours, each frame's descriptor, colours, code size,
+  // first and last codes and one graphic control, and the trailer.
+  std::int64_t structureBytes = 0;
 };
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -55,6 +59,12 @@ std::optional<HeaderSizes> pngSizes(const std::vector<std::uint8_t>& b) {
   return s;
 }
 
+// Bytes a GIF frame takes besides its pixels' codes and colours: the first
+// sub-block's length, the clear and end codes at 12 bits, the terminator;
+// and a graphic control extension (its label, length, four bytes, end).
+constexpr std::int64_t kGifFrameCodeBytes = 1 + 3 + 1;
+constexpr std::int64_t kGifControlBytes = 8;
+
 // GIF: the screen, and every image block counted by walking the blocks to
 // the trailer that ends the file.
 std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
@@ -63,6 +73,8 @@ std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
   s.eighthsPerPixel = 12 + 1;  // codes of 12 bits at most, and the sub-blocks' lengths
   std::size_t at = 13;
   if (b[10] & 0x80) at += 3u * (1u << ((b[10] & 7) + 1));
+  s.structureBytes = static_cast<std::int64_t>(at) + 1;  // the screen, its colours and the trailer
+  std::int64_t controls = 0;  // graphic control extensions
   auto skipSubBlocks = [&]() {
     while (at < b.size() && b[at] != 0) at += 1u + b[at];
     if (at >= b.size()) return false;
@@ -76,14 +88,19 @@ std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
       break;
     }
     if (kind == 0x21) {        // an extension: label, then sub-blocks
+      if (at + 1 < b.size() && b[at + 1] == 0xF9) ++controls;
       at += 2;
       if (!skipSubBlocks()) return std::nullopt;
     } else if (kind == 0x2C) {  // an image: descriptor, colours, code size, data
       if (at + 10 > b.size()) return std::nullopt;
       const std::uint8_t flags = b[at + 9];
+      const std::size_t start = at;
       at += 10;
       if (flags & 0x80) at += 3u * (1u << ((flags & 7) + 1));
       at += 1;
+      // The descriptor, its colours and code size, and the data's first
+      // length, clear and end codes and terminator.
+      s.structureBytes += static_cast<std::int64_t>(at - start) + kGifFrameCodeBytes;
       if (!skipSubBlocks()) return std::nullopt;
       ++s.frames;
     } else {
@@ -91,6 +108,8 @@ std::optional<HeaderSizes> gifSizes(const std::vector<std::uint8_t>& b) {
     }
   }
   if (s.frames == 0) return std::nullopt;
+  // One graphic control a frame is part of the animation; more carry nothing.
+  s.structureBytes += kGifControlBytes * std::min(controls, s.frames);
   return s;
 }
 
@@ -155,14 +174,15 @@ constexpr std::int64_t kCheckPixels = 64 * 64;
 constexpr std::int64_t kBesidesPixels = 128 * 1024;
 
 // Whether the bytes can be the picture the header says: no more than its
-// pixels at their worst coding and what a picture carries besides.
+// pixels at their worst coding, a GIF's structure (each frame's own colours
+// counted as it declares them) and what a picture carries besides, once for
+// the whole file (comments, profiles, notes), however many frames it has.
 bool fitsItsPixels(std::size_t bytes, const HeaderSizes& s) {
   const std::int64_t rowBytes = (s.width * s.eighthsPerPixel + 7) / 8 + s.bytesPerRow;
   const std::int64_t pixelBytes = rowBytes * s.height * s.frames;
   // Compressed data larger than what it holds (stored blocks, chunk heads,
-  // noise under fixed codes) stays within an eighth more; each GIF frame may
-  // bring its own colours and extensions.
-  return static_cast<std::int64_t>(bytes) <= pixelBytes + pixelBytes / 8 + kBesidesPixels + s.frames * 1024;
+  // noise under fixed codes) stays within an eighth more.
+  return static_cast<std::int64_t>(bytes) <= pixelBytes + pixelBytes / 8 + kBesidesPixels + s.structureBytes;
 }
 
 }  // namespace

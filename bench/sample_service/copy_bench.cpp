@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BlockNoisePicture.h"
+#include "CostlyPictures.h"
 #include "SamplePictures.h"
 #include "SampleUploads.h"
 #include "pf/gfx/Image.h"
@@ -55,6 +56,44 @@ BENCHMARK(BM_MakeCopy)
     ->Args({1, 150})
     ->Args({0, 2000})
     ->Args({0, 150})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+
+// Copies that cost more than their size says unless found out first: 2048 x
+// 1024 pictures of blocks of noise as a JPEG of quality 30 (baseline,
+// progressive, arithmetic-coded), a PNG of one bit of grey, and a GIF of
+// noise of two frames, and moving GIFs of stripes (640 x 400 of 20 frames,
+// 400 x 2 of 10,000), each at the full view's 2000, the middle size's 460,
+// the detail's 320 and a face's 50.
+const Bytes& costly(int kind) {
+  static const Bytes pictures[] = {
+      nrtest::blockNoiseJpeg(2048, 1024, 1, 30),
+      nrtest::blockNoiseJpeg(2048, 1024, 2, 30, nrtest::JpegCoding::Progressive),
+      nrtest::blockNoiseJpeg(2048, 1024, 3, 30, nrtest::JpegCoding::Arithmetic),
+      nrtest::oneBitNoisePng(2048, 1024, 4),
+      nrtest::noiseGif(2048, 1024, 2, 5),
+      nrtest::stripesGif(640, 400, 20),
+      nrtest::stripesGif(400, 2, 10000),
+  };
+  return pictures[kind];
+}
+
+void BM_CostlyCopy(benchmark::State& state) {
+  const Bytes& source = costly(static_cast<int>(state.range(0)));
+  const int size = static_cast<int>(state.range(1));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto copy = sample::pictureAtSize(source, size);
+    bytes = copy.size();
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.counters["source_bytes"] = static_cast<double>(source.size());
+  state.counters["copy_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CostlyCopy)
+    ->ArgNames({"jpeg0_prog1_arith2_bit3_gif4_moving5_frames6", "size"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {2000, 460, 320, 50}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(3);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CostlyPictures.h"
 #include "SampleServiceTestSupport.h"
 #include "SampleUploads.h"
 #include "ServiceProgramTest.h"
@@ -247,6 +248,33 @@ class UploadCheckProgramTest : public ServiceProgramTest {
  protected:
   UploadCheckProgramTest() : ServiceProgramTest("upload_check_") {}
 };
+
+// A GIF holds no more than its frames' pixels need, their own colours and
+// one graphic control each, and what any picture carries besides once:
+// many frames each behind a comment are refused however small each comment,
+// while frames that each bring their 256 colours, and one comment of 100 KB,
+// are taken.
+TEST(UploadCheckTest, AGifHoldsLittleMoreThanItsFramesNeed) {
+  const char* kDamaged = "图片无效：图片不完整或已损坏";
+  struct Case {
+    const char* label;
+    Bytes bytes;
+    const char* reason;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"3,900 frames of a pixel behind 1,000-byte comments", nrtest::paddedGif(3900, 1000), kDamaged},
+      {"2,000 frames of a pixel behind 100-byte comments", nrtest::paddedGif(2000, 100), kDamaged},
+      {"3,900 frames of a pixel", nrtest::paddedGif(3900, 0), nullptr},
+      {"one frame of a pixel behind a 100 KB comment", nrtest::paddedGif(1, 100 * 1000), nullptr},
+      {"600 frames of 8 x 8 each with 256 colours", nrtest::stripesGif(8, 8, 600, true), nullptr},
+      {"20 frames of 640 x 400", nrtest::stripesGif(640, 400, 20), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_FALSE(c.bytes.empty());
+    EXPECT_EQ(sample::checkUploadedPicture(c.bytes).value_or("taken"), c.reason ? c.reason : "taken");
+  }
+}
 
 // Large pictures uploaded at once, as many as the upload lane checks side by
 // side and more: the program's resident peak grows by a few rows of each,
