@@ -17,7 +17,9 @@
 // returns 0), as closing the window ends a windowed one; in a windowed run
 // they close the window (once it is open, when they come before). A windowed
 // run whose display goes away (its X server ends) also ends that way, with
-// status 69 (kDisplayLostExitCode, AppShutdown.h). --inspect (or
+// status 69 (kDisplayLostExitCode, AppShutdown.h); one whose display cannot be
+// reached opens no window and ends at once the same way, with status 69 too
+// (kDisplayUnreachableExitCode). --inspect (or
 // NR_INSPECT) makes a windowed run keep a description of what its window
 // shows in <file> (JSON, rewritten atomically whenever it changes; see
 // pf/ui/Inspector.h): the pages and views with their frames and texts, the

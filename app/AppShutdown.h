@@ -18,3 +18,6 @@ void shutDownApplication();
 // while the window was open: the run still ends in order (caches saved,
 // everything taken down, "shut down"), but it did not end as the user asked.
 inline constexpr int kDisplayLostExitCode = 69;
+// The status of a windowed run whose display (DISPLAY, WAYLAND_DISPLAY) cannot
+// be reached: no window opens, and the run ends in order at once.
+inline constexpr int kDisplayUnreachableExitCode = 69;

@@ -262,7 +262,8 @@ int main(int argc, char** argv) {
   }
 
   if (windowed) {
-    auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error);
+    auto failure = pf::ui::WindowHost::OpenFailure::kOther;
+    auto host = pf::ui::WindowHost::open(delegate->window(), kWindowTitle, &error, &failure);
     if (host) {
       std::cout << "window open" << std::endl;
       if (options->inspect) host->inspectInto(*options->inspect);
@@ -291,6 +292,16 @@ int main(int argc, char** argv) {
       host.reset();
       delegate.reset();
       return endProgram(displayLost ? kDisplayLostExitCode : 0);
+    }
+    // A display named but out of reach: no window is shown, and nothing
+    // runs unseen in its place.
+    if (failure == pf::ui::WindowHost::OpenFailure::kDisplayUnreachable) {
+      std::cerr << "microblog_pad: " << error << "; ending the run\n";
+      recorder->invalidate();
+      pictures.stop();
+      leave(false);
+      delegate.reset();
+      return endProgram(kDisplayUnreachableExitCode);
     }
     std::cerr << "microblog_pad: no window (" << error << "); running headless\n";
   }

@@ -11,6 +11,7 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/AlertView.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Keyboard.h"
@@ -226,14 +227,41 @@ void NRTipsView::scheduleHide(const Dictionary& args, bool always) {
   if (!d && !always) return;
   double seconds = d ? d->toDouble() : 0;
   if (!(seconds > 0)) seconds = kDefaultDuration;
+  hideAfter(seconds, always);
+}
+
+// A result (a write not kept, a send that failed) whose time runs out while
+// an alert covers it has not been read: it stays until the alert is
+// answered, and then for its whole time again.
+void NRTipsView::hideAfter(double seconds, bool result) {
   const unsigned generation = generation_;
   std::weak_ptr<NRTipsView> weak = std::static_pointer_cast<NRTipsView>(shared_from_this());
   pf::core::performAfterDelay(shared_from_this(),
-                              [weak, generation] {
+                              [weak, generation, seconds, result] {
                                 auto self = weak.lock();
-                                if (self && self->generation_ == generation) self->hide();
+                                if (!self || self->generation_ != generation) return;
+                                if (result && pf::ui::AlertView::visibleAlert()) {
+                                  self->waitForAlertsToGo(seconds);
+                                  return;
+                                }
+                                self->hide();
                               },
                               seconds);
+}
+
+void NRTipsView::waitForAlertsToGo(double seconds) {
+  const unsigned generation = generation_;
+  std::weak_ptr<NRTipsView> weak = std::static_pointer_cast<NRTipsView>(shared_from_this());
+  pf::core::performAfterDelay(shared_from_this(),
+                              [weak, generation, seconds] {
+                                auto self = weak.lock();
+                                if (!self || self->generation_ != generation) return;
+                                if (pf::ui::AlertView::visibleAlert())
+                                  self->waitForAlertsToGo(seconds);
+                                else
+                                  self->hideAfter(seconds, true);
+                              },
+                              kAlertLookInterval);
 }
 
 // ---- placing ---------------------------------------------------------------

@@ -4,7 +4,8 @@
 // status 0, and under AddressSanitizer with no leak report; a windowed run
 // whose X server ends returns through main the same way, with the status of
 // a lost display and one line that says so, and SIGTERM that comes before
-// the window is open closes it once it is; a crash planted
+// the window is open closes it once it is; a run whose display cannot be
+// reached says so and ends at once, with no window; a crash planted
 // in the running program (on the main run loop, on a worker thread) is
 // caught by crash capture, which writes its report before the process dies
 // by the signal.
@@ -128,6 +129,52 @@ TEST_F(AppLifecycleTest, ALostDisplayEndsTheRunInOrder) {
       << errors;
   EXPECT_EQ(errors.find("XIO"), std::string::npos) << errors;
 }
+
+// A display the environment names with nothing behind it: a display
+// number with no X server's socket, a Wayland socket name with no compositor.
+std::string unusedXDisplay() {
+  for (int n = 4090; n < 4190; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
+  return {};
+}
+
+struct UnreachableDisplayCase {
+  const char* run;
+  const char* variable;
+};
+
+class UnreachableDisplayTest : public AppLifecycleTest,
+                               public ::testing::WithParamInterface<UnreachableDisplayCase> {};
+
+// The run says the display cannot be reached and ends in order at once, with
+// the status that says so; it never says a window is open (SDL, left to
+// itself, would go on to its offscreen driver and show nothing anywhere).
+TEST_P(UnreachableDisplayTest, ARunWhoseDisplayCannotBeReachedSaysSoAndEnds) {
+  const auto& c = GetParam();
+  const std::string display = std::string(c.variable) == "DISPLAY" ? unusedXDisplay() : "nr-no-compositor";
+  ASSERT_FALSE(display.empty());
+  auto e = env(c.run);
+  e[c.variable] = display;
+  // A Wayland socket is looked for in the runtime folder.
+  e["XDG_RUNTIME_DIR"] = root_.string();
+  const pid_t pid = spawn(NR_APP_PROGRAM, {}, e, out(c.run), err(c.run));
+  const Ended ended = waitForEnd(pid, 120);
+  expectOrderlyEnd(ended, c.run, kDisplayUnreachableExitCode);
+  const std::string output = readFile(out(c.run));
+  const std::string errors = readFile(err(c.run));
+  EXPECT_EQ(output.find("window open"), std::string::npos) << output;
+  EXPECT_NE(errors.find("microblog_pad: the display (" + std::string(c.variable) + " " + display +
+                        ") cannot be reached; ending the run\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("running headless"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, UnreachableDisplayTest,
+                         ::testing::Values(UnreachableDisplayCase{"no-x-server", "DISPLAY"},
+                                           UnreachableDisplayCase{"no-compositor", "WAYLAND_DISPLAY"}),
+                         [](const auto& info) { return std::string(info.param.variable); });
 
 // Whether the process has a handler of its own for `signal`
 // (/proc/<pid>/status, SigCgt).

@@ -12,6 +12,7 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/ui/ActivityIndicatorView.h"
+#include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Keyboard.h"
@@ -426,3 +427,43 @@ TEST_F(TipsTest, ALoadFailureLeavesAResultUpAndTakesDownABusyTip) {
   EXPECT_EQ(tips_->labelInfo()->text(), "网络错误，请重试");
   EXPECT_TRUE(tips_->showsResult());
 }
+
+namespace {
+
+// A result shown while an alert comes up (the login's "not kept" and the
+// update's 升级提示 at one start): its time runs out under the alert, unread,
+// so it stays until the alert is answered and then for its whole time. A
+// busy tip goes at its time as before.
+TEST_F(TipsTest, AResultWhoseTimeRunsOutUnderAnAlertStaysItsWholeTimeOnceTheAlertIsAnswered) {
+  struct Case {
+    const char* name;
+    int kind;  // 0 busy with duration, 1 finished, 2 failed
+    bool waits;
+  };
+  for (const Case& c : {Case{"failed", 2, true}, Case{"finished", 1, true}, Case{"busy", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == 0) tips_->showTips("稍候", 3.0, false);
+    if (c.kind == 1) tips_->showFinishTips("已保存", 3.0, false);
+    if (c.kind == 2) tips_->showFailedTips("登录信息未能保存", 3.0, false);
+    pump();
+    auto alert = std::make_shared<pf::ui::AlertView>("升级提示", "发现新版本，是否查看？",
+                                                     std::weak_ptr<pf::ui::AlertViewDelegate>(), "取消",
+                                                     std::vector<std::string>{"查看"});
+    alert->show();
+    pump();
+    ASSERT_TRUE(alert->isVisible());
+    advance(10);
+    pump();
+    EXPECT_EQ(tips_->isShown(), c.waits);
+    ASSERT_TRUE(alert->pressButtonAtIndex(alert->cancelButtonIndex()));
+    pump();
+    advance(2.9);
+    pump();
+    EXPECT_EQ(tips_->isShown(), c.waits);
+    advance(0.5);
+    pump();
+    EXPECT_FALSE(tips_->isShown());
+  }
+}
+
+}  // namespace

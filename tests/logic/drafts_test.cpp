@@ -1337,6 +1337,13 @@ TEST_F(DraftsTest, ADraftTheFullDiskRefusesIsToldNotKeptAndStoredOnceThereIsRoom
   EXPECT_NE(text("str_draft_not_saved_disk_full"), "str_draft_not_saved_disk_full");
   EXPECT_TRUE(manager->isUnstored(d->idx()));
   EXPECT_TRUE(caches_->loadAllDrafts()->empty());
+  // What is told is true of 草稿箱, which lists the draft for this run: it
+  // is not on this device, not "not in 草稿箱".
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+  for (const char* key : {"str_draft_not_saved", "str_draft_not_saved_disk_full"}) {
+    EXPECT_EQ(text(key).find("未能保存到草稿箱"), std::string::npos) << text(key);
+    EXPECT_NE(text(key).find("仍在草稿箱"), std::string::npos) << text(key);
+  }
 
   // Room again: listing the drafts stores it.
   ASSERT_EQ(db->execute("PRAGMA max_page_count = 1073741823"), kNRStoreOk);

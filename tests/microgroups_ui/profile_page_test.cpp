@@ -569,5 +569,33 @@ TEST_F(ProfilePageTest, TheUsersRowAmongTheMembersDrawsTheNewFaceAtOnce) {
   }
 }
 
+// A profile opened while the service does not answer has no details: its
+// 简介 caption still shows whole, clear of the 成员 and 广播 tabs below it,
+// in both orientations.
+TEST_F(ProfilePageTest, WithoutDetailsTheSummaryCaptionStaysClearOfTheTabs) {
+  for (const int orientation : {1, 3}) {
+    SCOPED_TRACE(orientation);
+    auto screen = open(orientation);
+    ASSERT_TRUE(screen);
+    for (int i = 0; i < 6; ++i) enqueue("getWQInf", CommandReply::httpError(502));
+    auto page = openProfile(screen);
+    ASSERT_TRUE(page);
+    advance(2);
+    settle();
+    ASSERT_FALSE(page->hasGotProfile());
+    auto brief = page->profileBriefView();
+    ASSERT_FALSE(brief->summaryLabel()->subviews().empty());
+    const auto caption = brief->summaryLabel()->subviews().front();
+    const auto inWindow = [](const pf::ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const pf::gfx::Rect words = inWindow(*caption);
+    for (const auto& tab : {brief->memberButton(), brief->broadcastButton()}) {
+      const pf::gfx::Rect r = inWindow(*tab);
+      EXPECT_LE(words.maxY(), r.minY()) << "the caption ends at " << words.maxY() << ", a tab starts at " << r.minY();
+    }
+    // The label holds its caption whole: nothing of it is cut off below.
+    EXPECT_GE(brief->summaryLabel()->frame().size.height, caption->frame().maxY());
+  }
+}
+
 }  // namespace
 }  // namespace mgui_test

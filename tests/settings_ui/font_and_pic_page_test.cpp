@@ -372,3 +372,41 @@ TEST_F(FontAndPicPageTest, AWaterMarkTheProfileCannotKeepSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quality and a login both told not kept on a full disk: once there is
+// room, the one write that keeps both says each kept, one after the other
+// (neither tip hides the other).
+TEST_F(FontAndPicPageTest, AQualityAndALoginKeptByOneWriteAreEachSaidKept) {
+  registerSettingsUi();
+  ASSERT_TRUE(NRConfig::setValueForSettingKey(NRPictureQualityViewController::kQualityKey, true,
+                                              pf::core::Value(std::int64_t{0})));
+  auto quality = NRPictureQualityViewController::create();
+  start(1, quality);
+  settle();
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    quality->didSelectRowAtIndexPath(*quality->tableView(), IndexPath::indexPathForRow(1, 0));
+    settle();
+    ASSERT_NE(NRConfig::saveLoginTickets("Alice", std::string("S-1"), std::string("W-1"), std::string("K-1")), 0);
+    NRConfig::noteLoginToldNotKept();
+  }
+  advance(3);
+  ASSERT_EQ(tipText(), "<none>");
+  // Room again: one write keeps both.
+  NRConfig::sharedInstance()->setTextFontSizeLevel(2);
+  std::vector<std::string> said{tipText()};
+  for (int i = 0; i < 5; ++i) {
+    advance(1.1);
+    if (const std::string now = tipText(); now != said.back()) said.push_back(now);
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{localized("setting_pic_quality_save_fail_now_kept"),
+                                            localized("str_login_not_kept_now_kept"), "<none>"}));
+  EXPECT_EQ(pf::core::UserDefaults(NRConfig::sharedInstance()->defaults()->path())
+                .integerForKey("Alice_Setting_KeyForPictureQualityOfSetting"),
+            1);
+}
+
+}  // namespace

@@ -473,6 +473,8 @@ TEST_F(SkinChooserTest, ThePickerLeavesOutFilesThatAreNoPictureOrTooLarge) {
   }
 }
 
+// A turn reaches the open chooser (its photo picker stays open by its ＋),
+// and so does the program's return to the foreground.
 TEST_F(SkinChooserTest, RotationAndForegroundReachTheOpenChooser) {
   start(kSkinPortrait);
   auto p = openChooser();
@@ -486,7 +488,16 @@ TEST_F(SkinChooserTest, RotationAndForegroundReachTheOpenChooser) {
   EXPECT_EQ(p->frame(), Rect(0, 460, 1024, 135));
   EXPECT_EQ(p->scrollView()->frame().size.width, 1024);
   EXPECT_EQ(p->scrollView()->contentSize().width, 1024);
-  EXPECT_FALSE(p->imagePopover());  // the picker closed
+  // The picker stays open through the turn, beside its ＋ in the strip's new place.
+  ASSERT_TRUE(p->imagePopover());
+  EXPECT_TRUE(p->imagePopover()->isPopoverVisible());
+  const auto plus = p->buttonWithTag(p->blankButtonTag());
+  const Rect anchor = plus->convertRectToView(plus->bounds(), nullptr);
+  const Rect box = p->imagePopover()->popoverFrame();
+  EXPECT_EQ(p->imagePopover()->popoverArrowDirection(), pf::ui::kPopoverArrowDirectionRight);
+  EXPECT_NEAR(box.maxX(), anchor.minX(), 1.0) << box.minX() << "," << box.minY() << " " << anchor.minX() << "," << anchor.minY();
+  EXPECT_LE(box.maxY(), 748);
+  EXPECT_GE(box.minY(), 0);
   EXPECT_EQ(major_->bgGroundView()->image(), pf::gfx::imageNamed("base0_h.png"));
 
   // Back in the foreground the store is asked again and the page shows its choice.

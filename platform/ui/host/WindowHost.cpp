@@ -105,6 +105,29 @@ const SdlFunctions* loadSdl(std::string* error) {
 // The functions once loadSdl has found them.
 const SdlFunctions& sdlVideo() { return *loadSdl(nullptr); }
 
+// The displays the environment names ("DISPLAY :0", "WAYLAND_DISPLAY wayland-0",
+// joined by " and "), or "" when it names none.
+std::string hostNamedDisplays() {
+  std::string named;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    if (!named.empty()) named += " and ";
+    named += std::string(variable) + " " + value;
+  }
+  return named;
+}
+
+// SDL's drivers for the displays the environment names, in SDL's own order.
+std::string hostDisplayDrivers() {
+  std::string drivers;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x && *x) drivers = "x11";
+  if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -396,7 +419,8 @@ bool WindowHost::prepareProcess() {
 }
 
 std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, const std::string& title,
-                                             std::string* error) {
+                                             std::string* error, OpenFailure* failure) {
+  if (failure) *failure = OpenFailure::kOther;
   if (!window) {
     if (error) *error = "no window";
     return nullptr;
@@ -409,8 +433,16 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   // The window surface is filled by the renderer in memory: no GL context
   // (and no GL library loaded) behind it.
   sdlVideo().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Left to itself, SDL goes on to a driver that shows nothing ("offscreen")
+  // when the display named cannot be reached: only the drivers of the
+  // displays named are tried, unless the environment chooses one.
+  const std::string named = hostNamedDisplays();
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const bool onlyNamed = !(chosen && *chosen) && !named.empty();
+  if (onlyNamed) sdlVideo().SDL_SetHint(SDL_HINT_VIDEODRIVER, hostDisplayDrivers().c_str());
   if (sdlVideo().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (error) *error = sdlVideo().SDL_GetError();
+    if (error) *error = onlyNamed ? "the display (" + named + ") cannot be reached" : sdlVideo().SDL_GetError();
+    if (failure && onlyNamed) *failure = OpenFailure::kDisplayUnreachable;
     return nullptr;
   }
   // At the program's end, after every window is gone: SDL lets go of what

@@ -207,9 +207,13 @@ void NRMgProfileBriefView::webViewDidFinishLoad(pf::web::WebView& webView) {
 void NRMgProfileBriefView::arrangeLayout() {
   const double g = hidePublicInfo_ && !publicToggleButton_->isHidden() ? 10 : 0;
   const double web = publicWebview_->frame().size.height;
-  const double summary = summaryLabel_->frame().size.height;
+  // The 简介 caption shows whole even before the details came (no text yet):
+  // the tabs go below it.
+  double captionBottom = 0;
+  for (const auto& caption : summaryLabel_->subviews()) captionBottom = std::max(captionBottom, caption->frame().maxY());
+  const double summary = std::max(summaryLabel_->frame().size.height, captionBottom);
   const Rect s = summaryLabel_->frame();
-  summaryLabel_->setFrame(Rect(16, web + 10 + g, s.size.width, s.size.height));
+  summaryLabel_->setFrame(Rect(16, web + 10 + g, s.size.width, summary));
   const double y = web + 10 + summary + 10 + g;
   memberButton_->setFrame(Rect(15, y, 225, 61));
   broadcastButton_->setFrame(Rect(240, y, 226, 61));

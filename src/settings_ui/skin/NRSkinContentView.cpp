@@ -181,7 +181,8 @@ void NRSkinContentView::rotateToInterfaceOrientation(int orientation) {
   const pf::gfx::Point at = scrollView_->contentOffset();
   const double furthest = std::max(0.0, content - width);
   if (at.x > furthest) scrollView_->setContentOffset({furthest, at.y});
-  dismissPopover(false);
+  // An open photo picker stays open through the turn: it is placed again by
+  // its ＋ once the turn's layout has run.
 }
 
 void NRSkinContentView::serviceWillEnterForeground() {

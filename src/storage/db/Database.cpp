@@ -211,13 +211,14 @@ Database::~Database() {
 }
 
 std::shared_ptr<Database> Database::openOnce(const std::string& path, const Schema& schema, int* code,
-                                            std::string* message) {
+                                            std::string* message, int* systemError) {
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &handle,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     *code = rc;
     *message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    *systemError = handle ? sqlite3_system_errno(handle) : 0;
     sqlite3_close_v2(handle);
     return nullptr;
   }
@@ -234,6 +235,7 @@ std::shared_ptr<Database> Database::openOnce(const std::string& path, const Sche
   if (db->failureCount() != 0) {
     *code = db->lastFailureCode();
     *message = db->lastFailureMessage();
+    *systemError = db->lastSystemError_;
     return nullptr;
   }
   return db;
@@ -244,12 +246,13 @@ std::shared_ptr<Database> Database::open(const std::string& path, const Schema& 
   OpenReport& out = report ? *report : local;
   out = OpenReport{};
   int code = 0;
+  int systemError = 0;
   std::string message;
-  if (auto db = openOnce(path, schema, &code, &message)) return db;
+  if (auto db = openOnce(path, schema, &code, &message, &systemError)) return db;
   if (isDamage(code)) {
     const std::string reason = message;
     if (auto moved = moveAside(path)) {
-      if (auto db = openOnce(path, schema, &code, &message)) {
+      if (auto db = openOnce(path, schema, &code, &message, &systemError)) {
         out.result = kNRStoreErrorCorrupt;
         out.message = "damaged store file (" + reason + ") moved to " + *moved + "; a new one was made";
         out.movedAsidePath = moved;
@@ -259,7 +262,11 @@ std::shared_ptr<Database> Database::open(const std::string& path, const Schema& 
       message = reason + "; the damaged file could not be moved aside";
     }
   }
-  out.result = kNRStoreErrorOpen;
+  // No room for the file, its log or its tables (a full disk): said as a
+  // full disk, as a write that finds no room is.
+  const bool noRoom =
+      isNoRoom(code, systemError) || ((code & 0xFF) == SQLITE_CANTOPEN && pf::core::isNoRoomError(systemError));
+  out.result = noRoom ? kNRStoreErrorFull : kNRStoreErrorOpen;
   out.message = "cannot open " + path + ": " + message;
   return nullptr;
 }

@@ -23,6 +23,7 @@ void NRPersistentStore::setCurAccount(const NROptString& account) {
   std::lock_guard guard(lock_);
   // A file open for another account closes; the new one opens on first use.
   if (database_ && account != curAccount_) database_.reset();
+  if (account != curAccount_) openResult_ = kNRStoreOk;
   curAccount_ = account;
 }
 
@@ -67,8 +68,13 @@ std::shared_ptr<storage::Database> NRPersistentStore::persistentStoreCoordinator
   }
   storage::Database::OpenReport openReport;
   database_ = storage::Database::open(*folder + "/" + *name, managedObjectModel(), &openReport);
+  openResult_ = openReport.result;
   if (openReport.result != kNRStoreOk) report(openReport.result, openReport.message);
   return database_;
+}
+
+int NRPersistentStore::noStoreResult() const {
+  return curAccount_ && !database_ && openResult_ == kNRStoreErrorFull ? kNRStoreErrorFull : kNRStoreErrorNoStore;
 }
 
 void NRPersistentStore::setFailureHandler(FailureHandler handler) {
@@ -98,6 +104,7 @@ void NRPersistentStore::checkLoad(bool loaded, const std::shared_ptr<storage::Da
 }
 
 int NRPersistentStore::check(int result, const std::shared_ptr<storage::Database>& db, const char* operation) {
+  if (result == kNRStoreErrorNoStore && !db) return noStoreResult();
   if (result != kNRStoreOk && result != kNRStoreErrorNoStore) {
     report(result, std::string(operation) + " failed: " + (db ? db->lastFailureMessage() : std::string()));
   }

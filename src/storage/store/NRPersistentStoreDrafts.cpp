@@ -146,7 +146,7 @@ int NRPersistentStore::storeDraftRows(const std::vector<std::shared_ptr<NRDraftT
                                       std::optional<std::uint32_t> alsoRemove, const char* operation) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& schema = db->schema();
   const std::string tag = storage::draftAccountTag(curAccount_.value_or(std::string()));
 
@@ -239,7 +239,7 @@ NRList<std::shared_ptr<NRDraftType>> NRPersistentStore::loadAllDrafts() {
 int NRPersistentStore::deleteDraftWithIndex(std::uint32_t idx) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& schema = db->schema();
 
   std::set<std::string> pictures;
@@ -257,7 +257,7 @@ int NRPersistentStore::deleteDraftWithIndex(std::uint32_t idx) {
 int NRPersistentStore::markDraftSending(std::uint32_t idx, double since) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   storage::Transaction tx(*db);
   db->prepare("UPDATE \"Drafts\" SET \"sendingSince\" = ? WHERE \"idx\" = ?")
       .bindReal(1, since)
@@ -269,7 +269,7 @@ int NRPersistentStore::markDraftSending(std::uint32_t idx, double since) {
 int NRPersistentStore::sweepDraftFiles() {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db || !curAccount_) return kNRStoreErrorNoStore;
+  if (!db || !curAccount_) return noStoreResult();
   const auto& schema = db->schema();
   std::vector<storage::StoredDraftPicture> rows;
   {

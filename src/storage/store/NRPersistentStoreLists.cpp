@@ -66,7 +66,7 @@ void writeSearchHistory(RowWriter& row, const NRSearchHistoryInfo& info) {
 int NRPersistentStore::updateSearchHistory(const NRSearchHistoryInfo& info) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   storage::Transaction tx(*db);
   deleteByText(*db, "SearchHistory", "word", info.word());
   RowWriter row(*db, listTable(*db, "SearchHistory"));
@@ -95,7 +95,7 @@ NRList<std::shared_ptr<NRSearchHistoryInfo>> NRPersistentStore::loadSearchHistor
 
 int NRPersistentStore::deleteSearchHistoryWithPredicate(const NROptString* word) {
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   storage::Transaction tx(*db);
   if (word) {
     deleteByText(*db, "SearchHistory", "word", *word);
@@ -121,7 +121,7 @@ int NRPersistentStore::saveOrUpdateChannelList(const std::vector<std::shared_ptr
                                                std::uint8_t type) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& channelTable = listTable(*db, "ChannelEntity");
   const auto& iconTable = listTable(*db, "ChannelIconEntity");
   storage::Transaction tx(*db);
@@ -190,7 +190,7 @@ NRList<std::shared_ptr<NRDataChannel>> NRPersistentStore::loadChannelListWithTyp
 int NRPersistentStore::saveWQSmpInfArrayToLocal(const std::vector<std::shared_ptr<NRDataWQSmpInf>>& groups) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& t = listTable(*db, "WQSmpInfEntity");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
@@ -235,7 +235,7 @@ NRList<std::shared_ptr<NRDataWQSmpInf>> NRPersistentStore::loadWQSmpInfArrayFrom
 int NRPersistentStore::savePushBannerDataToLocal(const std::vector<std::shared_ptr<NRDataBannerInfo>>& banners) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& t = listTable(*db, "PushBannerData");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
@@ -249,7 +249,7 @@ int NRPersistentStore::savePushBannerDataToLocal(const std::vector<std::shared_p
 int NRPersistentStore::updatePushBannerWithBannerInfo(const NRDataBannerInfo& banner) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& t = listTable(*db, "PushBannerData");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate().equals("bannerId", banner.bannerId()));
@@ -292,7 +292,7 @@ NRList<std::shared_ptr<NRDataBannerInfo>> NRPersistentStore::loadPushBannerDataF
 int NRPersistentStore::deleteAllPushBannerFromLocal() {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   storage::Transaction tx(*db);
   storage::deleteRows(*db, listTable(*db, "PushBannerData"), Predicate());
   return check(tx.commit(), db, "deleteAllPushBannerFromLocal");
@@ -303,7 +303,7 @@ int NRPersistentStore::deleteAllPushBannerFromLocal() {
 int NRPersistentStore::saveKeptRecordInfo(const std::vector<std::shared_ptr<NRDataKeptRecordInf>>& records) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& t = listTable(*db, "KeptRecordInfo");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
@@ -317,7 +317,7 @@ int NRPersistentStore::saveKeptRecordInfo(const std::vector<std::shared_ptr<NRDa
 int NRPersistentStore::saveOneKeptRecordInfo(const NRDataKeptRecordInf& record) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   storage::Transaction tx(*db);
   deleteByText(*db, "KeptRecordInfo", "keyWord", record.keyword());
   RowWriter row(*db, listTable(*db, "KeptRecordInfo"));
@@ -328,7 +328,7 @@ int NRPersistentStore::saveOneKeptRecordInfo(const NRDataKeptRecordInf& record) 
 int NRPersistentStore::deleteKeptRecordInfo(const NROptString& keyWord) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   storage::Transaction tx(*db);
   deleteByText(*db, "KeptRecordInfo", "keyWord", keyWord);
   return check(tx.commit(), db, "deleteKeptRecordInfo");
@@ -358,7 +358,7 @@ NRList<std::shared_ptr<NRDataKeptRecordInf>> NRPersistentStore::loadAllKeptRecor
 int NRPersistentStore::updateUserInputTopics(const std::vector<std::string>& topics) {
   std::lock_guard guard(lock_);
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& t = listTable(*db, "UserInputTopic");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());
@@ -390,7 +390,7 @@ int NRPersistentStore::saveKeptTopic(const std::vector<std::shared_ptr<NRDataTop
   // The update time is stamped whatever happens to the rows.
   if (auto config = NRConfig::sharedInstance()) config->setLastUpdate(kKeptTopicListType, pf::core::now());
   auto db = databaseFor(nullptr);
-  if (!db) return kNRStoreErrorNoStore;
+  if (!db) return noStoreResult();
   const auto& t = listTable(*db, "KeptTopic");
   storage::Transaction tx(*db);
   storage::deleteRows(*db, t, Predicate());

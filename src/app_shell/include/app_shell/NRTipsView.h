@@ -35,6 +35,9 @@ class NRTipsView : public pf::ui::View {
   static constexpr int kLabelLines = 3;
   // Seconds a timed tip stays when its duration is not greater than 0.
   static constexpr double kDefaultDuration = 2.0;
+  // A result tip whose time ran out under an alert looks this often whether
+  // the alert went; then it stays its whole time again.
+  static constexpr double kAlertLookInterval = 0.25;
   static constexpr const char* kSuccessIconName = "TipsSucIcon.png";
   static constexpr const char* kFailedIconName = "TipsFailedIcon.png";
   // Keys of the argument dictionary handed to the main thread.
@@ -87,6 +90,8 @@ class NRTipsView : public pf::ui::View {
   void initNRtips();
   // Every show: argument dictionary, void the earlier automatic hide, post
   // the kind's main-thread step.
+  void hideAfter(double seconds, bool result);
+  void waitForAlertsToGo(double seconds);
   void postShow(void (NRTipsView::*step)(const pf::core::Dictionary&), const std::string& text,
                 const double* duration, bool modal);
   void showTipsOnMainTread(const pf::core::Dictionary& args);

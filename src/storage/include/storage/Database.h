@@ -91,7 +91,9 @@ class Database {
   // and brings its tables up to `schema`. A file that is not a readable
   // database is moved aside ("<path>.damaged-<n>", with its log files) and a
   // new one is made; the report says so (kNRStoreErrorCorrupt). Null when no
-  // usable store could be opened; the report then holds the reason.
+  // usable store could be opened; the report then holds the reason
+  // (kNRStoreErrorFull when the disk had no room for it, else
+  // kNRStoreErrorOpen).
   // `schema` must outlive the database.
   static std::shared_ptr<Database> open(const std::string& path, const Schema& schema,
                                         OpenReport* report = nullptr);
@@ -135,8 +137,9 @@ class Database {
   friend class Statement;
   friend class Transaction;
   Database(sqlite3* db, std::string path, const Schema& schema);
+  // `systemError`: the errno of the failure, when the system refused it.
   static std::shared_ptr<Database> openOnce(const std::string& path, const Schema& schema, int* code,
-                                            std::string* message);
+                                            std::string* message, int* systemError);
   void release(sqlite3_stmt* stmt, bool* busy);
   void beforeStep(std::string_view sql);
 

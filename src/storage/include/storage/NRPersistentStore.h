@@ -223,10 +223,15 @@ class NRPersistentStore : public pf::core::Object {
   int storeDraftRows(const std::vector<std::shared_ptr<NRDraftType>>& drafts, std::optional<std::uint32_t> alsoRemove,
                      const char* operation);
   void report(int code, std::string description);
+  // What a write that finds no store answers: kNRStoreErrorFull when the
+  // account's file could not be opened for want of room (a full disk), else
+  // kNRStoreErrorNoStore.
+  int noStoreResult() const;
 
   mutable pf::core::RecursiveLock lock_;
   NROptString curAccount_;
   std::shared_ptr<storage::Database> database_;
+  int openResult_ = 0;  // the last open's NRStoreResult
   std::shared_ptr<NRPersistentStoreForTimelineMsg> persistentStoreForTimelineMsg_;
   std::shared_ptr<NRPersistentStoreForPrivateMsg> persistentStoreForPrivateMsg_;
   std::shared_ptr<NRPersistentStoreForRelation> persistentStoreForRelation_;

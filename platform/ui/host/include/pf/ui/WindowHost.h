@@ -25,12 +25,17 @@ class Window;
 
 class WindowHost {
  public:
-  // Opens the SDL window for `window` (SDL's video driver as the environment
-  // chooses, "offscreen" included). Nothing, with `error` set, when no video
-  // driver works. The video subsystem stays up until the shared instances'
+  // Why open() gave no window: the display the environment names (DISPLAY,
+  // WAYLAND_DISPLAY) cannot be reached, or anything else.
+  enum class OpenFailure { kDisplayUnreachable, kOther };
+  // Opens the SDL window for `window`. SDL's video driver is the one
+  // SDL_VIDEODRIVER names ("offscreen" included); without it, the driver of a
+  // display the environment names (x11, wayland), never one that shows
+  // nothing. Nothing, with `error` and `failure` set, when no video driver
+  // works. The video subsystem stays up until the shared instances'
   // teardown (pf::core::SharedInstances) ends SDL, after the last host.
   static std::unique_ptr<WindowHost> open(std::shared_ptr<Window> window, const std::string& title,
-                                          std::string* error);
+                                          std::string* error, OpenFailure* failure = nullptr);
   // To be called at the start of a windowed run, before any thread starts
   // (it may change the environment). With no session bus named and none at
   // the user's standard place, the D-Bus library that SDL's video start uses
