@@ -2,6 +2,7 @@
 with its own home list), of the log-out and of the login page's 注册."""
 
 import os
+import time
 
 from moves import *  # noqa: F401,F403
 from settings_journeys import ADDED_ACCOUNT, check_form, form_field, keyboard_gone, leave_to_settings, \
@@ -197,3 +198,70 @@ def accounts_and_logout(run, step):
     # log-out leaves chenmo alone, whose log-out brings the login form.
     step("%s logs out: the home page of %s" % (ACCOUNT, ADDED_ACCOUNT), log_out_to_other, run)
     logout_register(run, step)
+
+
+def log_out_to_form(run):
+    """退出当前帐号 → 确定 with no other account kept: the login form."""
+    open_settings(run)
+    run.settled("the settings page")
+    press_titled(run, "退出当前帐号", None)
+    run.wait(lambda s: s.alerts, "the question 退出帐号", 30)
+    buttons = [b for b in run.screen().alert()["buttons"] if b["title"] == "确定"]
+    if not buttons:
+        raise StepFailed("the question has no 确定: %s" % (run.screen().alert(),))
+    run.tap(centre(buttons[0]["frame"]))
+    return run.wait(lambda s: login_page(s) and not s.has_controller("NRSettingViewController"), "the login form", 60)
+
+
+@journey
+def failed_message_after_logout(run, step):
+    """A private message fails with the service stopped (重新发送) and words
+    are left typed in its conversation; with the service back, 退出当前帐号 →
+    确定 and the same account signed in again by hand: the message is still
+    in the conversation with 重新发送 and the words in its input, also after
+    the conversation was read from the service; 重新发送 sends it, and it
+    stands once."""
+    from private_message_journeys import RESEND, bubble_hits, close_conversation, close_keyboard_by_list_tap, \
+        failed_words, input_text, open_conversation_input, open_partner, tap_resend_words
+    tag = os.getpid() % 1000
+    failed, kept = "退出前失败%d" % tag, "退出前没发%d" % tag
+    start_logged_in(run, step)
+    open_partner(run, step)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("stop the sample service", run.stop_service)
+    step("type %s" % failed, run.type_text, failed)
+    step("press 发送", press_titled, run, "发送", None)
+    step("the bubble fails: %s" % RESEND, lambda: run.wait(
+        lambda s: bubble_hits(s, failed) and failed_words(s) and failed not in input_text(s),
+        "%s in a bubble with %s" % (failed, RESEND), 90))
+    step("type words not to be sent", run.type_text, kept)
+    step("close the conversation", close_conversation, run)
+    step("start the sample service again", run.restart_service)
+    step("退出当前帐号 → 确定: the login form", log_out_to_form, run)
+    step("sign in again by hand", type_login, run, PASSWORD)
+    step("pass the guide if it shows", pass_guide, run)
+    step("the home page after the login", home_at_rest, run, "the home page of %s again" % ACCOUNT)
+    open_partner(run, step)
+    step("the failed message is back with %s" % RESEND, lambda: run.wait(
+        lambda s: bubble_hits(s, failed) and failed_words(s), "%s in a bubble with %s" % (failed, RESEND), 60))
+    step("the unsent words are in the input", lambda: run.wait(
+        lambda s: kept in input_text(s), "%s in the conversation's input" % kept, 30))
+    # The open conversation is read from the service every 10 s: the failed
+    # message stays through that refresh.
+    step("still there once the conversation was read from the service", settled_until, run,
+         lambda s: bubble_hits(s, failed) and failed_words(s) and not list_loading(s),
+         "%s with %s after the refresh" % (failed, RESEND), 40)
+
+    def stays_through_refresh():
+        # Looked at for longer than the refresh's period.
+        until = time.monotonic() + 12
+        while time.monotonic() < until:
+            s = run.screen()
+            if not (bubble_hits(s, failed) and failed_words(s)):
+                raise StepFailed("%s or its %s left the conversation at its refresh" % (failed, RESEND))
+            run.sync()
+    step("it stays through the conversation's own refresh", stays_through_refresh)
+    step("the keyboard goes", close_keyboard_by_list_tap, run)
+    step("tap %s: the message is sent" % RESEND, tap_resend_words, run)
+    step("it is sent and stands once", settled_until, run,
+         lambda s: len(bubble_hits(s, failed)) == 1 and not failed_words(s), "%s once, nothing failed" % failed, 60)

@@ -20,6 +20,7 @@
 //   nr_journey_client ... delete-conversation <account>   (the account's conversation with it, for the account)
 //   nr_journey_client ... keep-word <word> | drop-word <word> (a kept search word of the account)
 //   nr_journey_client ... newest                          (the id of the newest home message)
+//   nr_journey_client ... summary <text>                  (the account's self-introduction saved)
 //   nr_journey_client ... texts                           (the account's own messages, newest first:
 //                                                          one line each, "<id> <text>")
 //
@@ -49,7 +50,7 @@ int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | group-post <group id> <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
                "private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
-               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts)\n";
+               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts | summary <text>)\n";
   return 2;
 }
 
@@ -195,6 +196,14 @@ int main(int argc, char** argv) {
     CommandAttrs body;
     body.set("hostId", rest[1]);
     if (refused("deletePriMsg", session.send("deletePriMsg", body))) return 1;
+    std::cout << rest[1] << "\n";
+    return 0;
+  }
+  if (verb == "summary" && rest.size() == 2) {
+    CommandAttrs body;
+    body.set("opType", std::int8_t{0}).set("summary", rest[1]);
+    const auto a = session.send("updateUserInfo", body);
+    if (refused("updateUserInfo", a)) return 1;
     std::cout << rest[1] << "\n";
     return 0;
   }

@@ -174,3 +174,44 @@ def same_account_keyword(run, step):
     step("the bar says 订阅 at the first tap", lambda: run.wait(turned("订阅"), "订阅 on the 关键词 bar", 30))
     step("press 订阅", lambda: run.tap_view(keyword_bar_button(run.settled("the 关键词 bar"))))
     step("the bar says 取消订阅 again", lambda: run.wait(turned("取消订阅"), "取消订阅 on the 关键词 bar", 30))
+
+
+def introduction_box(s):
+    """The profile editor's introduction once it takes typing (the service's
+    record filled it)."""
+    if not s.has_controller("NREditProfileController"):
+        return None
+    boxes = [v for v in s.find(cls="TextView") if v.get("editable", True)]
+    return boxes[0] if boxes else None
+
+
+def open_introduction(run):
+    press_titled(run, "编辑资料", None)
+    return run.wait(introduction_box, "the profile editor with its introduction", 30)
+
+
+@journey
+def same_account_profile(run, step):
+    """Two programs of one account: 编辑资料 opened here shows the
+    introduction; the other program then saves a new one; 保存 here with
+    nothing changed writes nothing over it: 编辑资料 opened again shows the
+    other program's introduction, also after a turn."""
+    tag = os.getpid() % 1000
+    newer = "另一个程序保存的介绍%d" % tag
+    start_logged_in(run, step)
+    step("open the own profile from the left bar", open_profile, run)
+    shown = step("编辑资料 shows the introduction", open_introduction, run)
+    if newer in (shown.get("text") or ""):
+        raise StepFailed("the introduction already says %s" % newer)
+    step("the other program saves a new introduction", elsewhere, run, "summary", newer)
+    step("press 保存 with nothing changed", press_titled, run, "保存", "NREditProfile")
+    step("the editor goes", lambda: run.wait(lambda s: not s.has_controller("NREditProfileController"),
+                                             "the editor gone", 40))
+    step("编辑资料 again shows the other program's introduction", lambda: (
+        open_introduction(run),
+        run.wait(lambda s: newer in ((introduction_box(s) or {}).get("text") or ""),
+                 "%s in the introduction" % newer, 30)))
+    step("Ctrl+R: landscape", run.rotate)
+    step("in landscape it still says so", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and newer in ((introduction_box(s) or {}).get("text") or ""),
+        "%s in the introduction in landscape" % newer, 30))

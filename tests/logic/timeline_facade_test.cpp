@@ -113,6 +113,7 @@ EXPECT_FACADE_OPERATION(void, saveMsgDataToLocalInBackground);
 EXPECT_FACADE_OPERATION(void, saveMsgDataToLocalSync);
 EXPECT_FACADE_OPERATION(void, setLoadLocalDataFinishDelegate, std::weak_ptr<NRLoadLocalDataFinishReportDelegate>);
 EXPECT_FACADE_OPERATION(void, loadLocalMsgData);
+EXPECT_FACADE_OPERATION(void, loadLocalMsgDataNow);
 EXPECT_FACADE_OPERATION(void, initUnityCacheSystemForCurAccount, Host);
 // NRBannerSetManagerProtocol
 EXPECT_FACADE_OPERATION(NRBannerList, getOperationBannerArray);
@@ -181,7 +182,7 @@ TEST(TimelineFacadeOperationsTest, EachProtocolOffersExactlyItsOperations) {
       {"NRUnityCacheLogicManagerProtocol",
        {NR_UNITY_CACHE_LOGIC_MANAGER_PROTOCOL(OPERATION_NAME, ~)},
        {"saveMsgDataToLocalInBackground", "saveMsgDataToLocalSync", "setLoadLocalDataFinishDelegate",
-        "loadLocalMsgData", "initUnityCacheSystemForCurAccount"}},
+        "loadLocalMsgData", "loadLocalMsgDataNow", "initUnityCacheSystemForCurAccount"}},
       {"NRBannerSetManagerProtocol",
        {NR_BANNER_SET_MANAGER_PROTOCOL(OPERATION_NAME, ~)},
        {"getOperationBannerArray", "getLbsBannerArray", "getCurrentCommonBannerImage", "getCurrentCommonBannerInfo",

@@ -10,12 +10,14 @@
 #include "app_shell_ui/NRMajorViewController.h"
 #include "foundation/AccountRecords.h"
 #include "logic/NRUpdateUserInfoManager.h"
+#include "foundation/NRConfig.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/UserDefaults.h"
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
+#include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/ImagePickerSource.h"
@@ -432,8 +434,9 @@ TEST_F(EditorTest, ThePanelIsCentredInBothOrientations) {
 
 // The record handed over is older than the one the service keeps (saved in
 // another client of the account): the editor shows the service's, nothing
-// can be typed before it, and 保存 tapped before it waits for it and sends
-// the service's text back, not the old one.
+// can be typed before it, and 保存 tapped before it waits for it and then,
+// nothing having changed, writes nothing (neither the old text nor the
+// service's own back) and closes.
 TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
   {
     std::lock_guard<std::mutex> lock(scriptMutex_);
@@ -458,9 +461,10 @@ TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
     holdRecord_ = false;
   }
   server_.release();
-  ASSERT_TRUE(pumpUntil([&] { return !summaries().empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !major_->editProfileController(); }));
   EXPECT_TRUE(editor->isRecordLoaded());
-  EXPECT_EQ(summaries().front(), "在另一台设备上保存的介绍");
+  pumpFor(30);
+  EXPECT_TRUE(names().empty()) << ::testing::PrintToString(summaries());
 
   // Opened again: the fields show the service's record, typing is on.
   editor->close();
@@ -474,8 +478,8 @@ TEST_F(EditorTest, TheEditorStartsFromTheServicesRecord) {
 
 // The record cannot be had: the editor says so, and the copy it was handed
 // is neither shown nor saved; 保存 asks again and, refused again, says the
-// save failed and can be tapped once more; with the service answering it
-// saves.
+// save failed and can be tapped once more; with the service answering, the
+// record is in and nothing changed: nothing is written and the editor closes.
 TEST_F(EditorTest, AFailedAskForTheRecordIsAskedAgainBySave) {
   failAccount_ = true;
   auto editor = openEditor(account(), false);
@@ -497,8 +501,130 @@ TEST_F(EditorTest, AFailedAskForTheRecordIsAskedAgainBySave) {
     failAccount_ = false;
   }
   editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return !major_->editProfileController(); }));
+  EXPECT_TRUE(editor->isRecordLoaded());
+  EXPECT_TRUE(names().empty());
+}
+
+// Another program of the account saved a newer introduction after this
+// editor read the record. 保存 with nothing changed here writes nothing (the
+// newer one stays) and closes; a changed introduction reads the record again
+// and, when it moved on, asks: 用新的 writes nothing and shows the newer
+// text, 保留我的 writes the typed one; with the record as read it is written.
+TEST_F(EditorTest, ASaveSendsOnlyWhatChangedAndAsksBeforeWritingOverANewerRecord) {
+  const std::string newer = "另一个程序刚保存的介绍";
+  {
+    auto editor = openEditor(account());
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      me_.summary = newer;
+    }
+    editor->onSave();
+    pumpFor(50);
+    EXPECT_TRUE(names().empty()) << ::testing::PrintToString(summaries());
+    EXPECT_FALSE(editor->newerAlert());
+    EXPECT_FALSE(major_->editProfileController());
+  }
+  struct Case {
+    const char* name;
+    bool movedOn;
+    long answer;  // to the question, when it comes
+    std::vector<std::string> sent;
+    std::string boxAfter;
+  };
+  const std::string typed = "我在这里改的介绍";
+  const std::vector<Case> cases = {
+      {"the record as read: written", false, -1, {typed}, typed},
+      {"moved on, 用新的: nothing written", true, 0, {}, newer},
+      {"moved on, 保留我的: written over it", true, 1, {typed}, typed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      me_.summary = "读到的介绍";
+      names_.clear();
+      summaries_.clear();
+    }
+    editor_.reset();
+    auto editor = openEditor(account());
+    ASSERT_EQ(editor->editView()->briefView()->summary(), "读到的介绍");
+    editor->editView()->briefView()->setSummary(typed);
+    if (c.movedOn) {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      me_.summary = newer;
+    }
+    editor->onSave();
+    if (c.movedOn) {
+      ASSERT_TRUE(pumpUntil([&] { return editor->newerAlert() != nullptr; }));
+      pumpFor(30);
+      EXPECT_TRUE(names().empty());
+      EXPECT_EQ(editor->newerAlert()->title(), text("str_edit_profile_newer_title"));
+      ASSERT_TRUE(editor->newerAlert()->pressButtonAtIndex(c.answer));
+    }
+    if (c.sent.empty()) {
+      pumpFor(50);
+      EXPECT_TRUE(names().empty());
+      EXPECT_TRUE(major_->editProfileController());
+      EXPECT_TRUE(editor->editView()->titleView()->saveButton()->isEnabled());
+      EXPECT_FALSE(editor->isSaving());
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return !summaries().empty(); }));
+      EXPECT_EQ(summaries(), c.sent);
+    }
+    EXPECT_EQ(editor->editView()->briefView()->summary(), c.boxAfter);
+  }
+}
+
+// A changed introduction whose record cannot be read again is not written.
+TEST_F(EditorTest, AChangedIntroductionIsNotWrittenWhenTheRecordCannotBeReadAgain) {
+  auto editor = openEditor(account());
+  editor->editView()->briefView()->setSummary("改过的介绍");
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    failAccount_ = true;
+  }
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return tipText() == text("str_edit_profile_save_fail"); })) << tipText();
+  EXPECT_TRUE(names().empty());
+  EXPECT_FALSE(editor->isSaving());
+  EXPECT_TRUE(editor->editView()->titleView()->saveButton()->isEnabled());
+}
+
+// The program ends (the window's ×) with words typed and not saved: they are
+// kept for the account and back in the box when the editor opens next, the
+// service's record still what a save compares with; a save or 取消 lets them
+// go. Words equal to the record are not kept.
+TEST_F(EditorTest, WordsNotSavedAtTheProgramsEndComeBackWhenTheEditorOpens) {
+  const std::string unsaved = "没来得及保存的介绍";
+  auto editor = openEditor(account());
+  const std::string record = editor->editView()->briefView()->summary();
+  editor->editView()->briefView()->setSummary(unsaved);
+  pf::core::NotificationCenter::defaultCenter().post(pf::ui::kApplicationWillTerminateNotification);
+  editor->close();
+  editor_.reset();
+  editor = openEditor(account());
+  EXPECT_EQ(editor->editView()->briefView()->summary(), unsaved);
+  editor->onSave();
   ASSERT_TRUE(pumpUntil([&] { return !summaries().empty(); }));
-  EXPECT_EQ(summaries().front(), NREditProfileController::cleanSummary(me_.summary));
+  EXPECT_EQ(summaries(), std::vector<std::string>{unsaved});
+  ASSERT_TRUE(pumpUntil([&] { return !major_->editProfileController(); }));
+  editor_.reset();
+  editor = openEditor(account());
+  EXPECT_EQ(editor->editView()->briefView()->summary(), record);
+
+  // Kept again, then 取消: gone.
+  editor->editView()->briefView()->setSummary(unsaved);
+  pf::core::NotificationCenter::defaultCenter().post(pf::ui::kApplicationWillTerminateNotification);
+  editor->onCancel();
+  editor_.reset();
+  editor = openEditor(account());
+  EXPECT_EQ(editor->editView()->briefView()->summary(), record);
+
+  // Nothing typed: nothing kept.
+  pf::core::NotificationCenter::defaultCenter().post(pf::ui::kApplicationWillTerminateNotification);
+  const auto kept = NRConfig::valueForSettingKey("EditProfileUnsavedSummary", true);
+  EXPECT_TRUE(!kept.string() || kept.string()->empty());
 }
 
 TEST_F(EditorTest, WithoutARecordSaveIsOffAndOnlyCloses) {

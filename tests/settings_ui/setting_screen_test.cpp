@@ -796,6 +796,10 @@ TEST_F(SettingScreenTest, HelpRowsOpenTheGuideTheOfficialPageAndAbout) {
 TEST_F(SettingScreenTest, TheFinishButtonClosesTheScreenAndUploadsThePreferences) {
   YLUserProfileManager::sharedInstance()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay);
   open(kPortrait);
+  // The service's profile as this program read it: the upload follows the read.
+  AnswerPacket asRead;
+  asRead.body().set("timeStamp", YLUserProfileManager::sharedInstance()->timestamp());
+  server_.enqueue(CommandReply::answer(asRead));
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   const std::size_t before = server_.commandCount();
   auto finish = screen_->navigationItem()->leftBarButtonItem();
@@ -808,7 +812,7 @@ TEST_F(SettingScreenTest, TheFinishButtonClosesTheScreenAndUploadsThePreferences
   advance(1);
   settle();
   EXPECT_FALSE(major_->presentedViewController());
-  ASSERT_TRUE(server_.waitForCommands(before + 1));
+  ASSERT_TRUE(pumpUntil([&] { return server_.commandCount() >= before + 2; }));
   const auto sent = server_.commands().back();
   EXPECT_EQ(sent.functionName, "updateUserSetting");
   ASSERT_TRUE(sent.body);

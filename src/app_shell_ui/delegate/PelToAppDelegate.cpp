@@ -148,6 +148,10 @@ void PelToAppDelegate::unityCacheLoadLocalDataFinish() {
 void PelToAppDelegate::loginManagerLoginDidSuccess() {
   auto s = facade();
   s->initUnityCacheSystemForCurAccount(NRConfig::unOfCurrentUser());
+  // What the account keeps on this device (failed and unsent private
+  // messages among it) is in memory before the first answer of the service
+  // fills a page; a page saved without it would write it away.
+  s->loadLocalMsgDataNow();
   s->serviceDataMigrate();
   NRConfig::removeAccountForUinFromOldVer(NRConfig::uinOfCurrentUser());
   releaseSkin();

@@ -1,6 +1,7 @@
 #include "private_messages/NRPrivateMessageIndexManage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <mutex>
 
@@ -287,6 +288,25 @@ void NRPrivateMessageIndexManage::tellIfDeletionNotStored(const std::string& par
   report([storeResult, deleted](NRMessageEngineDelegate& d) { d.conversationStoreResult(storeResult, deleted); });
 }
 
+namespace {
+
+// Input words a refused save held when their account was left (a log-out,
+// another account): by account (lower case) and partner, for the run, as a
+// draft the store refused is held. They come back with the account's next
+// conversation manager for that partner.
+std::map<std::pair<std::string, std::string>, std::string>& inputWordsHeldOverAccounts() {
+  static std::map<std::pair<std::string, std::string>, std::string> held;
+  return held;
+}
+
+std::string currentAccountForInputWords() {
+  std::string id = NRConfig::unOfCurrentUser().value_or("");
+  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return id;
+}
+
+}  // namespace
+
 NRPrivateMessageIndexManage::SessionRef NRPrivateMessageIndexManage::getSessionManageWithHostId(
     const NROptString& accountId) {
   if (!accountId) return nullptr;
@@ -295,6 +315,13 @@ NRPrivateMessageIndexManage::SessionRef NRPrivateMessageIndexManage::getSessionM
   if (it != sessionManageDic_.end()) return it->second;
   auto session = NRPrivateMessageSessionManage::initWithHostId(
       key, std::static_pointer_cast<NRPrivateMessageIndexManage>(shared_from_this()));
+  const std::string account = currentAccountForInputWords();
+  if (sessionManageDic_.empty()) sessionsAccount_ = account;
+  auto& held = inputWordsHeldOverAccounts();
+  if (auto h = held.find({account, key}); h != held.end()) {
+    session->holdInputText(std::move(h->second));
+    held.erase(h);
+  }
   sessionManageDic_[key] = session;
   return session;
 }
@@ -383,6 +410,9 @@ void NRPrivateMessageIndexManage::didEnterBackGround() {
 }
 
 void NRPrivateMessageIndexManage::resetManage() {
+  for (const auto& [key, session] : sessionManageDic_) {
+    if (session && session->heldInputText()) inputWordsHeldOverAccounts()[{sessionsAccount_, key}] = *session->heldInputText();
+  }
   sessionManageDic_.clear();
   toldDeletionNotStored_.clear();
   delegate_.reset();

@@ -32,6 +32,17 @@ std::string editorLower(std::string s) {
   return s;
 }
 
+// Two introductions read as the same once cleaned, whatever line ends they
+// came with (the service keeps "\r\n" where the box may show "\n").
+bool sameIntroduction(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  auto plain = [](const std::optional<std::string>& text) {
+    std::string out = text.value_or("");
+    std::erase(out, '\r');
+    return NREditProfileController::cleanSummary(out);
+  };
+  return plain(a) == plain(b);
+}
+
 // The picture's bitmap alone, upright at scale 1.
 std::shared_ptr<const pf::gfx::Image> uprightCopy(const pf::gfx::Image& picture) {
   const pf::gfx::Size size = picture.size();
@@ -57,6 +68,7 @@ std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccoun
   editor->dataAccount_ = account;
   if (account) {
     editor->summaryContent_ = account->summary();
+    editor->summaryRead_ = account->summary();
     if (account->faceUrl() && !account->faceUrl()->empty()) editor->requestFaceIcon(*account->faceUrl());
     editor->requestRecord();
   }
@@ -66,6 +78,11 @@ std::shared_ptr<NREditProfileController> NREditProfileController::initWithAccoun
 NREditProfileController::NREditProfileController() = default;
 
 NREditProfileController::~NREditProfileController() {
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (newerAlert_) {
+    newerAlert_->setDelegate({});
+    if (newerAlert_->isVisible()) newerAlert_->dismissWithClickedButtonIndex(-1, false);
+  }
   if (isUpdateSummary_ || isUpdateFaceImage_) NRLogicService::shareService()->updateUserInfoSetDelegate(nullptr);
   if (recordId_) {
     // The manager holds its delegates weakly; the removal drops this one.
@@ -123,6 +140,7 @@ void NREditProfileController::requestRecord() {
     recordLoaded_ = true;
     return;
   }
+  observeProgramEnd();
   auto facade = NRLogicService::shareService();
   facade->accountManagerAddDelegate(std::static_pointer_cast<pf::core::Object>(shared_from_this()), recordId_);
   facade->accountManagerRefreshAccount(recordId_);
@@ -140,6 +158,10 @@ void NREditProfileController::showRecordState() {
 void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
                                                           const std::string& accountId) {
   if (!account || !recordId_ || editorLower(accountId) != editorLower(*recordId_)) return;
+  if (std::exchange(checkingBeforeSave_, false)) {
+    writeOverOrAsk(account);
+    return;
+  }
   // Another page's refresh brings the record too; once shown, the fields
   // keep what the user typed.
   if (recordLoaded_ || isUpdateSummary_ || isUpdateFaceImage_) return;
@@ -147,17 +169,30 @@ void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<
   const auto oldFace = dataAccount_->faceUrl();
   dataAccount_ = account;
   summaryContent_ = account->summary();
+  summaryRead_ = account->summary();
+  // Words typed here and not saved when the program last ended come back
+  // over the record's; the record stays what a save compares with.
+  if (auto kept = keptSummary(); kept && !sameIntroduction(kept, summaryRead_)) {
+    summaryContent_ = kept;
+  }
   if (account->faceUrl() && !account->faceUrl()->empty() && account->faceUrl() != oldFace)
     requestFaceIcon(*account->faceUrl());
   showRecordState();
   // 保存 tapped before the record came: the text is the service's own, so
   // only a new face changes anything.
-  if (std::exchange(saveAfterRecord_, false)) updateUserSummary(cleanSummary(summaryContent_.value_or("")));
+  if (std::exchange(saveAfterRecord_, false)) saveChanges();
 }
 
 void NREditProfileController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
                                                                 const std::string& accountId, std::int32_t) {
-  if (!recordId_ || editorLower(accountId) != editorLower(*recordId_) || recordLoaded_) return;
+  if (!recordId_ || editorLower(accountId) != editorLower(*recordId_)) return;
+  if (std::exchange(checkingBeforeSave_, false)) {
+    // Whether the service's record moved on cannot be told: nothing is
+    // written over it.
+    saveFailed();
+    return;
+  }
+  if (recordLoaded_) return;
   // The copy held may be older than the service's: it is neither shown nor
   // saved. 保存 asks again.
   if (std::exchange(saveAfterRecord_, false)) {
@@ -195,11 +230,13 @@ void NREditProfileController::didRotateFromInterfaceOrientation(int fromOrientat
 }
 
 void NREditProfileController::show() {
+  shown_ = true;
   if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(NRBaseUIViewController::topPage()))
     major->setEditProfileController(std::static_pointer_cast<pf::ui::ViewController>(shared_from_this()));
 }
 
 void NREditProfileController::close() {
+  shown_ = false;
   if (auto major = std::dynamic_pointer_cast<NRMajorViewController>(NRBaseUIViewController::topPage()))
     major->setEditProfileController(nullptr);
 }
@@ -312,7 +349,105 @@ void NREditProfileController::onSave() {
     NRLogicService::shareService()->accountManagerRefreshAccount(recordId_);
     return;
   }
-  updateUserSummary(cleanSummary(brief->summary()));
+  saveChanges();
+}
+
+// Only what was changed in this editor goes out: an unchanged
+// introduction is not written back (another client may have saved a newer
+// one since it was read), and a changed one only once the service's record
+// is known to hold what the editor read.
+void NREditProfileController::saveChanges() {
+  const std::string typed = cleanSummary(editView_->briefView()->summary());
+  const bool summaryChanged = !sameIntroduction(typed, summaryRead_);
+  if (!summaryChanged && !faceImageChanged_) {
+    forgetKeptSummary();
+    close();
+    return;
+  }
+  if (!summaryChanged) {
+    updateUserAvatar(locationImage_);
+    return;
+  }
+  if (!recordId_) {
+    updateUserSummary(typed);
+    return;
+  }
+  checkingBeforeSave_ = true;
+  NRLogicService::shareService()->accountManagerRefreshAccount(recordId_);
+}
+
+void NREditProfileController::writeOverOrAsk(const std::shared_ptr<NRDataAccount>& current) {
+  const std::string typed = cleanSummary(editView_ ? editView_->briefView()->summary() : summaryContent_.value_or(""));
+  const bool movedOn = !sameIntroduction(current->summary(), summaryRead_);
+  // Gender and birthday go out with the introduction: the service's own.
+  dataAccount_ = current;
+  if (!movedOn) {
+    updateUserSummary(typed);
+    return;
+  }
+  newerRecord_ = current;
+  auto self = std::static_pointer_cast<NREditProfileController>(shared_from_this());
+  newerAlert_ = std::make_shared<pf::ui::AlertView>(
+      localized("str_edit_profile_newer_title"), localized("str_edit_profile_newer_message"),
+      std::static_pointer_cast<pf::ui::AlertViewDelegate>(self), localized("str_edit_profile_take_newer"),
+      std::vector<std::string>{localized("str_edit_profile_keep_mine")});
+  newerAlert_->show();
+}
+
+void NREditProfileController::clickedButtonAtIndex(pf::ui::AlertView& alert, long index) {
+  if (&alert != newerAlert_.get()) return;
+  newerAlert_.reset();
+  auto newer = std::move(newerRecord_);
+  newerRecord_.reset();
+  if (!newer) return;
+  summaryRead_ = newer->summary();
+  if (index == 1) {
+    // Keep mine: written over the newer record, knowingly.
+    updateUserSummary(cleanSummary(editView_ ? editView_->briefView()->summary() : summaryContent_.value_or("")));
+    return;
+  }
+  // Take the newer: the box shows it and nothing is written; the editor stays
+  // open (a new face chosen is still to be saved).
+  summaryContent_ = newer->summary();
+  if (editView_) {
+    editView_->briefView()->setSummary(summaryContent_.value_or(""));
+    editView_->titleView()->showModifyButtonAnimation(true);
+    editView_->titleView()->enableButtons(true, NREditProfileTitleView::kSaveTag);
+    editView_->titleView()->enableButtons(true, NREditProfileTitleView::kCancelTag);
+  }
+}
+
+// ---- Words not saved at the program's end ----------------------------------------------
+
+namespace {
+constexpr const char* kUnsavedSummaryKey = "EditProfileUnsavedSummary";
+}
+
+void NREditProfileController::observeProgramEnd() {
+  std::weak_ptr<NREditProfileController> weak =
+      std::static_pointer_cast<NREditProfileController>(shared_from_this());
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), pf::ui::kApplicationWillTerminateNotification,
+      [weak](const pf::core::Notification&) {
+        if (auto editor = weak.lock()) editor->keepAtProgramEnd();
+      });
+}
+
+void NREditProfileController::keepAtProgramEnd() {
+  if (!editView_ || !recordLoaded_ || !shown_) return;
+  const std::string typed = editView_->briefView()->summary();
+  if (sameIntroduction(typed, summaryRead_)) return;
+  NRConfig::setValueForSettingKey(kUnsavedSummaryKey, true, pf::core::Value(typed));
+}
+
+std::optional<std::string> NREditProfileController::keptSummary() {
+  const auto kept = NRConfig::valueForSettingKey(kUnsavedSummaryKey, true);
+  if (!kept.string() || kept.string()->empty()) return std::nullopt;
+  return *kept.string();
+}
+
+void NREditProfileController::forgetKeptSummary() {
+  if (keptSummary()) NRConfig::setValueForSettingKey(kUnsavedSummaryKey, true, pf::core::Value(std::string()));
 }
 
 void NREditProfileController::updateUserSummary(const std::string& text) {
@@ -369,6 +504,7 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
 }
 
 void NREditProfileController::saveSucceeded(int faceNotKept) {
+  forgetKeptSummary();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   if (faceNotKept != 0)
@@ -383,6 +519,7 @@ void NREditProfileController::saveFailed() {
   isUpdateFaceImage_ = false;
   isUpdateSummary_ = false;
   saveAfterRecord_ = false;
+  checkingBeforeSave_ = false;
   if (editView_) {
     editView_->titleView()->showModifyButtonAnimation(true);
     editView_->titleView()->enableButtons(true, NREditProfileTitleView::kSaveTag);
@@ -397,4 +534,8 @@ void NREditProfileController::updateUserInfoFailed(std::int32_t) { saveFailed();
 
 void NREditProfileController::updateUserInfoSystemError(std::int32_t) { saveFailed(); }
 
-void NREditProfileController::onCancel() { close(); }
+void NREditProfileController::onCancel() {
+  // 取消 lets the words go, those kept from an earlier end too.
+  forgetKeptSummary();
+  close();
+}

@@ -235,18 +235,39 @@ bool YLUserProfileManager::hasRunningRequest() const { return netWorkRequest_ !=
 
 // ---- Server ---------------------------------------------------------------------
 
+// An upload reads the service's profile first: one that moved on since this
+// program read it (another program of the account changed a preference) is
+// taken and nothing is written over it; otherwise the local values go up over
+// the service's dictionary, whose other keys stay as they are.
 void YLUserProfileManager::synchUserProfileWithServer(std::uint8_t type) {
   auto request = std::make_shared<NRUpdateUserSettingRequest>();
-  request->setType(type);
-  if (type == 1) request->setMapData(dictionaryWithUserProfile());
+  request->setType(0);
+  uploadAfterRead_ = type == 1 ? request : nullptr;
+  prefs_detail::sendReplacing(netWorkRequest_, request, kNotificationForUpdateUserSetting);
+}
+
+void YLUserProfileManager::uploadOver(const Dictionary& current) {
+  Dictionary map = current;
+  for (auto& [key, value] : dictionaryWithUserProfile()) map[key] = std::move(value);
+  auto request = std::make_shared<NRUpdateUserSettingRequest>();
+  request->setType(1);
+  request->setMapData(std::move(map));
   prefs_detail::sendReplacing(netWorkRequest_, request, kNotificationForUpdateUserSetting);
 }
 
 void YLUserProfileManager::processUpdateUserSettingNotification(const pf::core::Notification& n) {
   netWorkRequest_.reset();
   auto response = n.object.objectAs<NRUpdateUserSettingResponse>();
+  const bool uploadWaits = response && uploadAfterRead_ && response->request() == uploadAfterRead_;
+  if (uploadWaits) uploadAfterRead_.reset();
   if (!prefs_detail::isGoodAnswer(response)) return;
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
+  if (uploadWaits && response->timeStamp() <= timestamp_) {
+    const Dictionary current = response->mapData() ? *response->mapData() : Dictionary();
+    guard.unlock();
+    uploadOver(current);
+    return;
+  }
   if (response->timeStamp() <= timestamp_) return;
   timestamp_ = response->timeStamp();
   auto request = std::dynamic_pointer_cast<NRUpdateUserSettingRequest>(response->request());

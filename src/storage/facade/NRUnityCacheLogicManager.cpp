@@ -32,6 +32,8 @@ void NRUnityCacheLogicManager::loadLocalMsgData() {
   });
 }
 
+void NRUnityCacheLogicManager::loadLocalMsgDataNow() { facade_->loadLocalMsgToCache(); }
+
 void NRUnityCacheLogicManager::notifyLoadLocalDataFinish() {
   std::shared_ptr<NRLoadLocalDataFinishReportDelegate> delegate;
   {

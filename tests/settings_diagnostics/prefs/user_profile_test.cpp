@@ -193,24 +193,55 @@ TEST_F(UserProfileTest, FetchTakesOnlyANewerProfileAndOnlyTheBlockingKey) {
   EXPECT_EQ(profileFile("Alice")[kYLKD_PAD_KEY_Timestamp], Value("150"));
 }
 
-TEST_F(UserProfileTest, UploadSendsTheProfileAndKeepsTheServersVersion) {
-  profile()->switchProfileWithAccount("Alice");
-  profile()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay);
-  profile()->setUserProfileSwitchValue(std::int64_t{1} << 40);
-  // The answer's map is not applied to an upload.
-  sync(1, settingAnswer(300, {{kYLKD_PAD_KEY_ShieldBlankRelay, "0"}}));
-
-  const auto sent = server_.commands().back();
-  ASSERT_TRUE(sent.body);
-  EXPECT_EQ(sent.body->int8("type"), 1);
-  const auto map = sent.body->stringMap("mapData");
-  ASSERT_TRUE(map);
-  EXPECT_EQ(*map, (qor::StringMap{{kYLKD_PAD_KEY_Timestamp, "-1"},
-                                  {kYLKD_PAD_KEY_ShieldBlankRelay, "1"},
-                                  {kYLKD_PAD_KEY_UserFlagSwitch, "1099511627776"}}));
-  EXPECT_EQ(profile()->timestamp(), 300);
-  EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
-  EXPECT_EQ(profileFile("Alice")[kYLKD_PAD_KEY_Timestamp], Value("300"));
+// An upload reads the service's profile first. As this program read it, the
+// local values go up over it (keys the program does not know stay) and the
+// upload's version is kept; moved on since (another program of the account
+// changed a preference), it is taken and nothing is uploaded over it.
+TEST_F(UserProfileTest, AnUploadGoesOnlyOverTheProfileAsReadAndNeverOverANewerOne) {
+  struct Case {
+    const char* name;
+    const char* account;
+    std::int64_t serviceVersion;  // of the profile the upload's read finds
+    bool uploaded;
+    std::int64_t versionAfter;
+    std::int32_t blockingAfter;
+  };
+  for (const Case& c : {Case{"as read: uploaded", "Alice", 300, true, 301, 1},
+                      Case{"moved on: taken", "Carol", 350, false, 350, 0}}) {
+    SCOPED_TRACE(c.name);
+    profile()->switchProfileWithAccount(c.account);
+    sync(0, settingAnswer(300, {{kYLKD_PAD_KEY_ShieldBlankRelay, "0"}, {"otherKey", "x"}}));
+    ASSERT_EQ(profile()->timestamp(), 300);
+    profile()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay);
+    profile()->setUserProfileSwitchValue(std::int64_t{1} << 40);
+    const std::size_t before = server_.commandCount();
+    server_.enqueue(CommandReply::answer(
+        settingAnswer(c.serviceVersion, {{kYLKD_PAD_KEY_ShieldBlankRelay, "0"}, {"otherKey", "x"}})));
+    if (c.uploaded) server_.enqueue(CommandReply::answer(settingAnswer(301, {})));
+    profile()->synchUserProfileWithServer(1);
+    // The read's answer is handled on the main loop, which sends the upload.
+    ASSERT_TRUE(waitFor([&] {
+      return server_.commandCount() >= before + (c.uploaded ? 2 : 1) && !profile()->hasRunningRequest();
+    }));
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+    const auto sent = server_.commands();
+    ASSERT_EQ(sent.size(), before + (c.uploaded ? 2 : 1));
+    ASSERT_TRUE(sent[before].body);
+    EXPECT_EQ(sent[before].body->int8("type"), 0);
+    if (c.uploaded) {
+      ASSERT_TRUE(sent.back().body);
+      EXPECT_EQ(sent.back().body->int8("type"), 1);
+      const auto map = sent.back().body->stringMap("mapData");
+      ASSERT_TRUE(map);
+      EXPECT_EQ(*map, (qor::StringMap{{kYLKD_PAD_KEY_Timestamp, "300"},
+                                      {kYLKD_PAD_KEY_ShieldBlankRelay, "1"},
+                                      {kYLKD_PAD_KEY_UserFlagSwitch, "1099511627776"},
+                                      {"otherKey", "x"}}));
+    }
+    EXPECT_EQ(profile()->timestamp(), c.versionAfter);
+    EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), c.blockingAfter);
+    EXPECT_EQ(profileFile(c.account)[kYLKD_PAD_KEY_Timestamp], Value(std::to_string(c.versionAfter)));
+  }
 }
 
 TEST_F(UserProfileTest, ANewRequestCancelsTheOneStillRunning) {

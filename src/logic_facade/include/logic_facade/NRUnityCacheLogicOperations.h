@@ -14,5 +14,6 @@
   OP(void, setLoadLocalDataFinishDelegate, (std::weak_ptr<NRLoadLocalDataFinishReportDelegate> delegate), \
      X->setLoadLocalDataFinishDelegate(delegate))                                                      \
   OP(void, loadLocalMsgData, (), X->loadLocalMsgData())                                                \
+  OP(void, loadLocalMsgDataNow, (), X->loadLocalMsgDataNow())                                          \
   OP(void, initUnityCacheSystemForCurAccount, (const NROptString& accountId),                          \
      X->initUnityCacheSystemForCurAccount(accountId))

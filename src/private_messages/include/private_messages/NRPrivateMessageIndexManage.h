@@ -104,6 +104,9 @@ class NRPrivateMessageIndexManage : public pf::core::Object {
   void tellIfDeletionNotStored(const std::string& partnerKey, int storeResult, bool deleted, bool ended);
 
   std::map<std::string, SessionRef> sessionManageDic_;
+  // The account (lower case) current when the first conversation of
+  // sessionManageDic_ was made: the one they belong to.
+  std::string sessionsAccount_;
   std::vector<std::weak_ptr<NRMessageEngineDelegate>> deleagateArray_;
   std::weak_ptr<NRMessageEngineDelegate> delegate_;
   // Requests sent and not yet answered, with their handlers.

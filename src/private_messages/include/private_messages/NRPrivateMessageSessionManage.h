@@ -96,6 +96,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // Stores the words a refused save holds; kNRStoreOk when none are held.
   int retryInputText();
   bool isInputTextHeld() const { return unwrittenInputText_.has_value(); }
+  // The words held (the list manager keeps them over an account change).
+  const std::optional<std::string>& heldInputText() const { return unwrittenInputText_; }
+  void holdInputText(std::string text) { unwrittenInputText_ = std::move(text); }
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).

@@ -3,9 +3,10 @@
 // current account. The fields are filled from the service's record, asked for
 // when the editor opens (the record handed over may be older than one saved
 // in another client of the account); until it is answered nothing can be
-// typed, and 保存 waits for it (asking again after a failed ask). Saving sends the cleaned self-introduction and then, when
-// a new face was chosen, uploads it and sets it as the face, both through the
-// logic facade; success closes the editor, a failure keeps it open with its
+// typed, and 保存 waits for it (asking again after a failed ask). Saving sends only what changed: the cleaned
+// self-introduction when it differs from the record read (after reading the record again: one that moved on since
+// brings a question, keep mine or take the newer), then, when a new face was chosen, uploads it and sets it as the
+// face, both through the logic facade; nothing changed closes without a request; success closes the editor, a failure keeps it open with its
 // content (and the new face marked for the next save). Main thread only.
 
 #include <memory>
@@ -34,6 +35,7 @@ class NREditProfileController : public pf::ui::ViewController,
                                 public NRAccountManagerReportDeleage,
                                 public OverlayViewControllerDelegate,
                                 public pf::ui::ActionSheetDelegate,
+                                public pf::ui::AlertViewDelegate,
                                 public pf::ui::PopoverControllerDelegate {
  public:
   static constexpr const char* kProfileDidChange = "kNotificationPersonalProfileDidChange";
@@ -54,7 +56,15 @@ class NREditProfileController : public pf::ui::ViewController,
   const std::shared_ptr<const pf::gfx::Image>& locationImage() const { return locationImage_; }
   const std::shared_ptr<NREditProfileWrapView>& editView() const { return editView_; }
   bool faceImageChanged() const { return faceImageChanged_; }
-  bool isSaving() const { return isUpdateFaceImage_ || isUpdateSummary_ || saveAfterRecord_; }
+  bool isSaving() const {
+    return isUpdateFaceImage_ || isUpdateSummary_ || saveAfterRecord_ || checkingBeforeSave_ || newerAlert_;
+  }
+  // The question shown when the service's introduction changed since the
+  // editor read it and a changed one is to be saved (用新的 0, 保留我的 1).
+  const std::shared_ptr<pf::ui::AlertView>& newerAlert() const { return newerAlert_; }
+  // The program's end: the introduction typed and not saved is kept for the
+  // account and put back into the box when the editor opens next.
+  void keepAtProgramEnd();
   bool isUpdateFaceImage() const { return isUpdateFaceImage_; }
   // The service's record has been answered: the fields show it.
   bool isRecordLoaded() const { return recordLoaded_; }
@@ -77,6 +87,8 @@ class NREditProfileController : public pf::ui::ViewController,
   void didFinishWithCamera() override;
   void clickedButtonAtIndex(pf::ui::ActionSheet& sheet, long index) override;
   void didDismissWithButtonIndex(pf::ui::ActionSheet& sheet, long index) override;
+  using pf::ui::AlertViewDelegate::didDismissWithButtonIndex;
+  void clickedButtonAtIndex(pf::ui::AlertView& alert, long index) override;
   bool popoverControllerShouldDismissPopover(pf::ui::PopoverController&) override { return true; }
   void popoverControllerDidDismissPopover(pf::ui::PopoverController&) override;
 
@@ -98,6 +110,14 @@ class NREditProfileController : public pf::ui::ViewController,
   void requestFaceIcon(const std::string& url);
   void faceIconLoadFinish(const pf::core::Notification& n);
   void updateUserSummary(const std::string& text);
+  // 保存 with the record in: what changed goes out (see the .cpp).
+  void saveChanges();
+  // The service's record read again before a changed introduction goes out:
+  // written when it still holds what the editor read, else the question.
+  void writeOverOrAsk(const std::shared_ptr<NRDataAccount>& current);
+  void observeProgramEnd();
+  static std::optional<std::string> keptSummary();
+  static void forgetKeptSummary();
   void updateUserAvatar(const std::shared_ptr<const pf::gfx::Image>& image);
   // The success tip; with `faceNotKept` (the errno of a settings write that
   // did not keep the new face) a tip that says so in its place.
@@ -107,6 +127,14 @@ class NREditProfileController : public pf::ui::ViewController,
 
   std::shared_ptr<NRDataAccount> dataAccount_;
   std::optional<std::string> summaryContent_;
+  // The introduction as the service's record held it when the editor read it.
+  std::optional<std::string> summaryRead_;
+  // A changed introduction waits for the record read again.
+  bool checkingBeforeSave_ = false;
+  // Between show() and close().
+  bool shown_ = false;
+  std::shared_ptr<NRDataAccount> newerRecord_;
+  std::shared_ptr<pf::ui::AlertView> newerAlert_;
   std::shared_ptr<const pf::gfx::Image> locationImage_;
   std::shared_ptr<NREditProfileWrapView> editView_;
   std::shared_ptr<pf::ui::View> bgView_;

@@ -11,7 +11,7 @@
 //
 // "updateUserSetting" fetches (type 0) or uploads (type 1) the profile; a
 // fetched profile is taken only when its timestamp is newer than the local
-// one. Requests go to the shared handler queue; a new one cancels the one
+// one, and an upload goes only after a fetch found none newer. Requests go to the shared handler queue; a new one cancels the one
 // still running. Answers arrive on the main thread.
 //
 // A write of the file that fails (a full disk) leaves the change in memory
@@ -33,6 +33,7 @@
 #include "pf/core/Value.h"
 
 class NRHandlerBase;
+class NRBaseRequest;
 namespace pf::core {
 struct Notification;
 }
@@ -54,7 +55,9 @@ class YLUserProfileManager : public pf::core::Object {
   // already loaded (compared without regard to case). An unsaved change of
   // the account left is written first.
   void switchProfileWithAccount(std::string_view accountId);
-  // 0 fetches the profile from the server, 1 uploads the local one.
+  // 0 fetches the profile from the server; 1 fetches it too and uploads the
+  // local one only when the service's has not moved on since it was read
+  // (a newer one is taken instead), over the service's other keys.
   void synchUserProfileWithServer(std::uint8_t type);
 
   // The blocking value for kYLKD_PAD_KEY_ShieldBlankRelay; -1 for any other key.
@@ -97,6 +100,7 @@ class YLUserProfileManager : public pf::core::Object {
 
  private:
   void processUpdateUserSettingNotification(const pf::core::Notification& n);
+  void uploadOver(const pf::core::Dictionary& current);
 
   std::recursive_mutex lock_;
   std::optional<std::string> curAccountId_;
@@ -105,4 +109,6 @@ class YLUserProfileManager : public pf::core::Object {
   std::int64_t userFlag_ = 0;
   bool unsaved_ = false;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
+  // The read an upload waits for.
+  std::shared_ptr<NRBaseRequest> uploadAfterRead_;
 };

@@ -32,6 +32,8 @@ class NRUnityCacheLogicManager : public pf::core::Object, public NRUnityCacheLog
   // the delegate on the main thread (waiting until it has been told); returns
   // at once.
   void loadLocalMsgData() override;
+  // Facade loadLocalMsgToCache on the calling thread; nobody is told.
+  void loadLocalMsgDataNow() override;
   // Facade saveMsgToLocalSync / saveMsgToLocalAsync.
   void saveMsgDataToLocalSync() override;
   void saveMsgDataToLocalInBackground() override;

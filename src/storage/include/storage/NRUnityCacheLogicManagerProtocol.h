@@ -20,6 +20,9 @@ class NRUnityCacheLogicManagerProtocol {
   virtual void setLoadLocalDataFinishDelegate(std::weak_ptr<NRLoadLocalDataFinishReportDelegate> delegate) = 0;
   virtual void initUnityCacheSystemForCurAccount(const NROptString& accountId) = 0;
   virtual void loadLocalMsgData() = 0;
+  // The first load pass now, on the calling thread (a typed login, which has no
+  // splash to wait behind); the rest follows in the background.
+  virtual void loadLocalMsgDataNow() = 0;
   virtual void saveMsgDataToLocalSync() = 0;
   virtual void saveMsgDataToLocalInBackground() = 0;
 };
