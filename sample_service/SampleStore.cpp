@@ -487,7 +487,18 @@ SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, cons
         static_cast<std::size_t>(recent.number(1)) + size > bound.windowBytes)
       return UploadKept::TooFast;
   }
+  if (maxBytes_ > 0 && usedBytes() + size > maxBytes_) return UploadKept::StoreFull;
   return UploadKept::Kept;
+}
+
+std::uint64_t SampleStore::usedBytes() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement pages(db_,
+                  "SELECT (SELECT page_count FROM pragma_page_count()) - "
+                  "(SELECT freelist_count FROM pragma_freelist_count()), (SELECT page_size FROM pragma_page_size())");
+  pages.step();
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, pages.number(0))) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(0, pages.number(1)));
 }
 
 SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, const std::string& name,

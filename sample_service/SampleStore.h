@@ -23,6 +23,9 @@ struct sqlite3;
 
 namespace sample {
 
+// Why an upload is refused once the store holds what it may ("ret" -413).
+inline constexpr const char* kStoreFull = "存储空间已满：本服务暂不接受新的上传，请稍后再试";
+
 struct AccountRow {
   std::string id;
   std::string nick;
@@ -252,7 +255,8 @@ class SampleStore {
     std::size_t windowCount = 0;
     std::size_t windowBytes = 0;
   };
-  enum class UploadKept { Kept, TooMany, TooLarge, TooFast };
+  // StoreFull: the store as a whole holds what it may (setMaxBytes), whoever uploads.
+  enum class UploadKept { Kept, TooMany, TooLarge, TooFast, StoreFull };
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
                             std::size_t maxCount, std::size_t maxBytes, std::int32_t time) {
     return putOwnedUpload(account, name, bytes, UploadBound{maxCount, maxBytes, 0, 0, 0}, time);
@@ -261,7 +265,8 @@ class SampleStore {
                             const UploadBound& bound, std::int32_t time);
   // Whether an upload of `size` bytes of `kind` ("up/", "audio/") would be
   // kept now (Kept), or why not: a check before the work of taking it;
-  // putOwnedUpload checks again.
+  // putOwnedUpload checks again. Past the bounds of the account, the store's
+  // own (StoreFull).
   UploadKept uploadRoom(const std::string& account, const std::string& kind, std::size_t size, const UploadBound& bound,
                         std::int32_t time);
   // Copies of uploaded pictures made at a size, kept with the picture
@@ -486,6 +491,13 @@ class SampleStore {
   // checked before `checkedBefore`.
   void dropStaleVerifications(std::int64_t sentBefore, std::int64_t checkedBefore);
 
+  // The most bytes the store may hold in all (its pages in use): an upload
+  // that would take it past them is not kept, whoever makes it (0: no
+  // bound). Set before the store serves.
+  void setMaxBytes(std::uint64_t bytes) { maxBytes_ = bytes; }
+  // The bytes of the store's pages in use (its pages less the free ones).
+  std::uint64_t usedBytes();
+
  private:
   SampleStore(sqlite3* db, std::string path);
   // A listing through `index` (newest first, paged by Page).
@@ -508,6 +520,7 @@ class SampleStore {
   std::vector<sqlite3*> readers_;
   std::function<void(const std::string&, const std::string&)> planObserver_;
   std::function<void(const std::string&)> sessionsEnded_;
+  std::uint64_t maxBytes_ = 0;
 };
 
 }  // namespace sample
