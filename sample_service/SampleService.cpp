@@ -29,6 +29,9 @@ namespace {
 constexpr std::size_t kPictureCacheEntries = 512;
 constexpr std::size_t kPictureCacheBytes = 8 * 1024 * 1024;
 
+// The largest location request taken (the bound of a command's location block).
+constexpr std::size_t kLargestLocationRequest = 64 * 1024;
+
 // Threads of the picture and upload lanes, and the body from which a
 // request counts as an upload (a command a client types is far smaller).
 constexpr unsigned kPictureThreads = 2;
@@ -365,7 +368,14 @@ struct SampleService::Impl {
 
   std::optional<nrloop::HttpReply> otherUnguarded(const nrloop::HttpRequestRecord& request) {
     const std::string path = request.path();
-    if (path == "/drunbin") return location->answer(request);
+    // A location request (a position, the cells and networks around it) is
+    // far below a location block's bound: a larger one is refused before it
+    // is deciphered.
+    if (path == "/drunbin") {
+      if (request.body.size() > kLargestLocationRequest)
+        return nrloop::HttpReply::withStatus(413, "location request too large");
+      return location->answer(request);
+    }
     if (auto answer = music->answer(request, "127.0.0.1:" + std::to_string(server.port()))) return answer;
     if (path.rfind("/pic/", 0) == 0) {
       if (request.method != "GET" && request.method != "HEAD") return nrloop::HttpReply::withStatus(405);

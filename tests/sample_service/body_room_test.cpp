@@ -103,6 +103,11 @@ TEST_F(BodyRoomTest, BodiesPastWhatTheirCommandHoldsAreRefusedUndeciphered) {
   qor::Bytes shortTrail = CommandAttrs().set("msgType", std::int8_t{0}).encode();
   shortTrail.insert(shortTrail.end(), 100, 't');
   EXPECT_EQ(sendPlain("getMsgList", shortTrail, sid, false).iRet(), -4);
+  // The location protocol and the music library's commands: HTTP 413 before
+  // deciphering or parsing (a body that is neither was 400 once read whole).
+  EXPECT_EQ(rawPost(port(), "/drunbin", std::string(7 * 1024 * 1024, 'x')).status, 413);
+  EXPECT_EQ(rawPost(port(), "/playerSvr/xp", "<root><cid>100</cid>" + std::string(7 * 1024 * 1024, ' ') + "</root>").status,
+            413);
 }
 
 // Used bytes of the program's store (its pages less the free ones), read
