@@ -16,7 +16,10 @@
 #include "BlockNoisePicture.h"
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
+#include "SampleTextBounds.h"
 #include "protocol/CCrypt.h"
+#include "protocol/NRCommandSchema.h"
+#include "protocol/NRParamType.h"
 #include "wire/BundlePacket.h"
 
 namespace sample_test {
@@ -108,6 +111,31 @@ TEST_F(BodyRoomTest, BodiesPastWhatTheirCommandHoldsAreRefusedUndeciphered) {
   EXPECT_EQ(rawPost(port(), "/drunbin", std::string(7 * 1024 * 1024, 'x')).status, 413);
   EXPECT_EQ(rawPost(port(), "/playerSvr/xp", "<root><cid>100</cid>" + std::string(7 * 1024 * 1024, ' ') + "</root>").status,
             413);
+}
+
+// Every command's body has a bound, past the largest body a client sends it
+// (each declared parameter at its bound) and far below the megabytes of a
+// flood, but for the commands that carry a picture, a clip or a report.
+TEST(CommandBodyBound, EveryCommandHasOneAboveWhatItsParametersHold) {
+  const sample::OwnBounds own{8 * 1024, 4 << 20, 4 << 20, 64 * 1024, 4 << 20};
+  for (const NRCommandEntry& entry : NRCommandSchema::shared().entries()) {
+    SCOPED_TRACE(entry.functionName);
+    const auto bound = sample::bodyBound(entry, own);
+    ASSERT_TRUE(bound.has_value());
+    CommandAttrs largest;
+    bool carries = false;
+    for (const NRParamDesc& param : entry.requestParas()) {
+      const std::string name = param.paraName;
+      const sample::TextBound* text = sample::textBoundOf(name);
+      if (param.type == NRParamType::String && text && text->measure == sample::TextMeasure::Bytes)
+        largest.set(name, std::string(text->limit, 'x'));
+      else if (param.type == NRParamType::Int)
+        largest.set(name, std::int32_t{-1});
+      carries = carries || name == "picData" || name == "audioData" || name == "data" || name == "vylData";
+    }
+    EXPECT_GE(*bound, largest.encode().size());
+    if (!carries) EXPECT_LT(*bound, std::size_t{1} << 20);
+  }
 }
 
 // Used bytes of the program's store (its pages less the free ones), read
