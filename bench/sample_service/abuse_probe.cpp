@@ -8,7 +8,7 @@
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
 // pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
-// bigreads, newconns, settle (all by default). Each case starts the program on a fresh data folder and stops it
+// bigreads, newconns, settle, bigbodies (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1350,6 +1350,65 @@ void bigReads() {
   report(bystander.finish());
 }
 
+// Bodies of megabytes that their commands refuse: a version text of 7.9 MiB
+// (no session), a post's 7 MiB picture without its text and 7.5 MiB after a
+// signed-in command's attribute map, eight of each in a row (after two
+// more); the service's processor time a request and the answer (a ret, or
+// the envelope's iRet).
+void bigBodies() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  qor::Bytes trailed = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20}).encode();
+  trailed.insert(trailed.end(), 7500 * 1024, 't');
+  struct Case {
+    const char* label;
+    const char* function;
+    qor::Bytes plain;
+    std::string sid;
+  };
+  const Case cases[] = {
+      {"checkForUpDate with a 7.9 MiB version text", "checkForUpDate",
+       CommandAttrs().set("ver", std::string(7900 * 1024, '9')).encode(), ""},
+      {"postMsg2 without its text, a 7 MiB picture", "postMsg2",
+       CommandAttrs().set("picData", qor::Bytes(7 * 1024 * 1024, 0x5a)).set("postType", std::int8_t{0}).encode(), sid},
+      {"getMsgList with 7.5 MiB after its attribute map", "getMsgList", trailed, sid},
+  };
+  for (const Case& c : cases) {
+    qor::BundlePacket p;
+    p.requestId = 7;
+    p.servantName = "DivezOderUzadez";
+    p.funcName = c.function;
+    CommandAttrs envelope;
+    envelope.set("version", std::int32_t{0});
+    if (!c.sid.empty()) envelope.set("sid", c.sid);
+    envelope.set("brisel", CCrypt().encrypt(c.plain));
+    p.attrs().attributes() = envelope.map();
+    qor::Bytes out;
+    p.encode(out);
+    const std::string request = head(out.size()) + std::string(out.begin(), out.end());
+    std::string answer;
+    double before = s.cpu();
+    // Two first, unmeasured: the first large requests of a process cost it
+    // the growth of its memory.
+    for (int i = -2; i < 8; ++i) {
+      if (i == 0) before = s.cpu();
+      const int fd = connectTo(s.port);
+      if (fd < 0) continue;
+      sendAll(fd, request);
+      const std::string in = readUntilClosed(fd);
+      const auto at = in.find("\r\n\r\n");
+      if (at == std::string::npos) continue;
+      nrloop::HttpRequestRecord http;
+      http.body = in.substr(at + 4);
+      const auto record = nrloop::CommandServer::decode(http);
+      answer = record.body ? "ret " + std::to_string(record.body->int32("ret").value_or(-99999))
+                           : "iRet " + std::to_string(record.envelope.int32("iRet").value_or(-99999));
+    }
+    report(std::string(c.label) + ": " + answer + ", service processor time " +
+           std::to_string((s.cpu() - before) / 8 * 1000) + " ms a request");
+  }
+}
+
 // What the service's memory comes back to after floods: 16 clients of 4
 // accounts upload distinct 3.8 MiB pictures and 8 read a 3.9 MiB upload back
 // to back for 15 s (each on fresh connections), and the resident size is
@@ -2012,7 +2071,7 @@ void bulkCopies(int clients) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -2026,14 +2085,14 @@ int main(int argc, char** argv) {
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
       {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood},
-      {"bigreads", bigReads}, {"newconns", freshConnections}, {"settle", settle}};
+      {"bigreads", bigReads}, {"newconns", freshConnections}, {"settle", settle}, {"bigbodies", bigBodies}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
               "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
-              "newconns", "settle"};
+              "newconns", "settle", "bigbodies"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;
