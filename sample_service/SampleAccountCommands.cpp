@@ -621,6 +621,7 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const DeclaredParams
     account.uin = store_.nextUin();
     store_.putAccount(account);
     store_.putMobile(*mobile, account.id);
+    store_.noteBirth(account.id, timeNow());
     store_.dropVerification(*mobile);
     if (signIn) store_.putSession(sid, account.id);
   });

@@ -475,6 +475,10 @@ class SampleStore {
   // Registrations by mobile number (the number's digits).
   std::optional<std::string> accountOfMobile(const std::string& mobile);
   void putMobile(const std::string& mobile, const std::string& account);
+  // When an account was made (by registration): for a week it is new, and
+  // its uploads stop at three quarters of the store's bound (setMaxBytes).
+  static constexpr std::int64_t kNewAccountSeconds = 7 * 24 * 3600;
+  void noteBirth(const std::string& account, std::int64_t time);
   // The verification code last sent to a mobile number: what the store keeps
   // of it (storedVerification()), when it was sent, the wrong tries since,
   // and when it was checked right (0: not yet).
@@ -493,7 +497,8 @@ class SampleStore {
 
   // The most bytes the store may hold in all (its pages in use): an upload
   // that would take it past them is not kept, whoever makes it (0: no
-  // bound). Set before the store serves.
+  // bound); an account made within kNewAccountSeconds (noteBirth) keeps
+  // nothing new past three quarters of them. Set before the store serves.
   void setMaxBytes(std::uint64_t bytes) { maxBytes_ = bytes; }
   // The bytes of the store's pages in use (its pages less the free ones).
   std::uint64_t usedBytes();

@@ -215,5 +215,38 @@ TEST_F(BodyRoomTest, UploadsOfEveryAccountStopOnceTheStoreIsFull) {
   EXPECT_LE(storeBytes(dir_ / "data" / "sample.sqlite"), seeded + room + 256 * 1024);
 }
 
+// Accounts made in the last week fill at most three quarters of the store:
+// a new account's pictures stop there, and an older account's are still
+// kept past it, up to the store's bound.
+TEST_F(BodyRoomTest, NewAccountsLeaveAQuarterOfTheStoreToTheOthers) {
+  stop();
+  const std::int64_t seeded = storeBytes(dir_ / "data" / "sample.sqlite");
+  ASSERT_GT(seeded, 0);
+  // Three quarters of the bound lie 800 KiB above the seeded store.
+  const std::int64_t bound = (seeded + 800 * 1024) / 3 * 4;
+  restartWith({"--store-bytes", std::to_string(bound)});
+  const std::string mobile = "13700000042";
+  ASSERT_EQ(send("HMTMobileVerify", CommandAttrs().set("mobileNumber", mobile).set("uuid", "tablet-1")).ret(), 0);
+  const std::string code = codeFromLog(mobile);
+  ASSERT_EQ(send("HMTMobileCheckVerify", CommandAttrs().set("mobileNumber", mobile).set("verifyCode", code)).ret(), 0);
+  const Answer registered = send("HMTRegister", CommandAttrs().set("mobileNumber", mobile).set("nickName", "新人")
+                                                     .set("password", kSeededDigest).set("noAutoLogin", std::int8_t{0}));
+  ASSERT_EQ(registered.ret(), 0);
+  const std::string fresh = registered.body->string("sid").value_or("");
+  ASSERT_FALSE(fresh.empty());
+  std::vector<std::int32_t> rets;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const Answer a = send("uploadPic", CommandAttrs().set("picData", nrtest::blockNoisePng(1280, 1024, 400 + i)), fresh);
+    ASSERT_TRUE(a.body);
+    rets.push_back(a.ret());
+    if (a.ret() != 0) EXPECT_NE(a.body->string("errorstring").value_or("").find("存储空间已满"), std::string::npos);
+  }
+  EXPECT_EQ(rets, (std::vector<std::int32_t>{0, 0, -413, -413}));
+  // An account of the seed still has the last quarter.
+  const std::string older = signIn("chenmo");
+  ASSERT_FALSE(older.empty());
+  EXPECT_EQ(send("uploadPic", CommandAttrs().set("picData", nrtest::blockNoisePng(1280, 1024, 500)), older).ret(), 0);
+}
+
 }  // namespace body_room
 }  // namespace sample_test
