@@ -406,6 +406,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::audioRefusal(SampleSt
     case SampleStore::UploadKept::Kept: return std::nullopt;
     case SampleStore::UploadKept::TooMany:
       return refusal(kTooLarge, "语音过多：每个帐号最多 " + std::to_string(settings_.maxAudioClipsPerAccount) + " 段");
+    case SampleStore::UploadKept::StoreFull: return refusal(kTooLarge, kStoreFull);
     case SampleStore::UploadKept::TooLarge:
     case SampleStore::UploadKept::TooFast:  // no bound of time on voice clips
       break;
@@ -620,6 +621,7 @@ nrloop::CommandReply SampleAccountCommands::registerAccount(const DeclaredParams
     account.uin = store_.nextUin();
     store_.putAccount(account);
     store_.putMobile(*mobile, account.id);
+    store_.noteBirth(account.id, timeNow());
     store_.dropVerification(*mobile);
     if (signIn) store_.putSession(sid, account.id);
   });

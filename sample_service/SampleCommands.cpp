@@ -64,6 +64,8 @@ SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> 
   accounts_ = std::make_shared<SampleAccountCommands>(store_, std::move(accounts));
 }
 
+bool SampleCommands::isOpen(std::string_view function) { return kOpenCommands.count(function) != 0; }
+
 nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   try {
     nrloop::CommandReply reply = answerUnguarded(command);
@@ -137,12 +139,6 @@ std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& byte
   return checkUploadedPicture(bytes, settings_.uploads);
 }
 
-SampleStore::UploadBound SampleCommands::pictureBound() const {
-  const SampleKeptBounds& k = settings_.kept;
-  return {k.maxPicturesPerAccount, k.maxPictureBytesPerAccount, k.pictureWindow, k.pictureWindowCount,
-          k.pictureWindowBytes};
-}
-
 std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::string& account, const qor::Bytes& bytes,
                                                                 std::string& name) {
   const SampleStore::UploadBound bound = pictureBound();
@@ -156,23 +152,6 @@ std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::strin
     kept = store_.putOwnedUpload(account, name, bytes, bound, now());
   }
   return pictureRefusal(kept, bound);
-}
-
-std::optional<nrloop::CommandReply> SampleCommands::pictureRefusal(SampleStore::UploadKept kept,
-                                                                   const SampleStore::UploadBound& bound) {
-  switch (kept) {
-    case SampleStore::UploadKept::Kept: return std::nullopt;
-    case SampleStore::UploadKept::TooMany:
-      return CommandReply::answer(
-          failure(kTooLong, "图片过多：每个帐号最多保存 " + std::to_string(bound.maxCount) + " 张图片"));
-    case SampleStore::UploadKept::TooLarge:
-      return CommandReply::answer(
-          failure(kTooLong, "图片总量过大：每个帐号最多保存 " + std::to_string(bound.maxBytes) + " 字节的图片"));
-    case SampleStore::UploadKept::TooFast: break;
-  }
-  return CommandReply::answer(failure(kTooLong, "上传过于频繁：每个帐号 " + std::to_string(bound.window) + " 秒内最多上传 " +
-                                                    std::to_string(bound.windowCount) + " 张、共 " +
-                                                    std::to_string(bound.windowBytes) + " 字节的图片，请稍后再试"));
 }
 
 std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std::string& text,
@@ -190,88 +169,6 @@ std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std
         kTooLong, "内容过长：网址换成短链接后超过 " + std::to_string(settings_.maxContentBytes) + " 字节"));
   }
   return std::nullopt;
-}
-
-std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloop::CommandRecord& command) {
-  try {
-    // What the envelope alone decides comes first: a command the service
-    // does not have, and one that needs a session without one the service
-    // knows (refused as not signed in whatever its body holds, one that
-    // would not decipher included). A client naming made-up sessions, or
-    // none, costs the service no deciphering, however large its bodies.
-    const NRCommandEntry* entry = NRCommandSchema::shared().find(command.functionName);
-    if (!entry) return gateReply(CommandReply::answer(envelopeError(kUnknownCommand)));
-    std::optional<AccountRow> user;
-    if (const auto sid = command.envelope.string("sid"); sid && !sid->empty())
-      if (const auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
-    if (!user && !kOpenCommands.count(command.functionName))
-      return gateReply(CommandReply::answer(envelopeError(kNotSignedIn)));
-    // Then bytes sent past their bounds (a picture, a voice clip, a reported
-    // text), answered without the body deciphered: see uploadedLength.
-    if (!user) return std::nullopt;
-    const std::string& name = command.functionName;
-    if (name == "uploadPic" || name == "postMsg2") {
-      // A post's text comes ahead of its picture; without one the post is
-      // refused for that first.
-      const auto length = uploadedLength(command, *entry, "picData", name == "uploadPic",
-                                         [name](const nrloop::CommandAttrs& before) {
-                                           return name == "postMsg2" && !before.string("content");
-                                         });
-      if (!length) return std::nullopt;
-      const SampleStore::UploadBound bound = pictureBound();
-      const SampleStore::UploadKept kept = store_.uploadRoom(user->id, "up/", *length, bound, now());
-      std::optional<CommandReply> reply = pictureRefusal(kept, bound);
-      if (!reply && *length > settings_.uploads.maxBytes)
-        reply = CommandReply::answer(failure(kMissingParameter, kPictureTooLarge));
-      if (reply) withSwitch(*reply);
-      return reply;
-    }
-    if (name == "uploadAudio" || name == "informSomething") {
-      const auto length =
-          uploadedLength(command, *entry, name == "uploadAudio" ? "audioData" : "informText", false, nullptr);
-      if (!length) return std::nullopt;
-      auto reply = accounts_->refusedBeforeBody(name, *length, *user);
-      if (reply) withSwitch(*reply);
-      return reply;
-    }
-    return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;  // answered the whole way
-  }
-}
-
-std::optional<std::size_t> SampleCommands::uploadedLength(
-    const nrloop::CommandRecord& command, const NRCommandEntry& entry, const std::string& name, bool closing,
-    const std::function<bool(const nrloop::CommandAttrs&)>& answeredFirst) const {
-  // Laid out as the container writes it, the bytes' length is read from the
-  // head of the body, with the attributes ahead of them: the length serves
-  // only when nothing else of the command would be answered first (the
-  // bytes not empty, the attributes ahead within their bounds), just as once
-  // the body is read. The bytes close the body of an upload of a picture; a
-  // command with parameters after its bytes has them in at most
-  // kAttributesAfterBytes. Laid out in any other way (attributes after the
-  // bytes where none come, bytes after the attribute map, a body cut short,
-  // much ahead of the bytes), the bytes are taken as long as the body, which
-  // they cannot pass: a command past a bound by that length is refused,
-  // unread (an upload of a picture without one among them). A body whose
-  // head shows it without the bytes where they may be missing (a post
-  // without a picture) is read whole.
-  constexpr std::size_t kAttributesAfterBytes = 64 * 1024;
-  const auto around =
-      closing ? nrloop::CommandServer::bodyAhead(command, name) : nrloop::CommandServer::bodyAround(command, name);
-  const std::size_t allowedAfter = around && around->present && !closing ? kAttributesAfterBytes : 0;
-  if (around && around->after <= allowedAfter) {
-    if (!around->present || around->length == 0) return std::nullopt;
-    if (refusedField(entry, around->before, settings_.maxContentBytes)) return std::nullopt;
-    if (answeredFirst && answeredFirst(around->before)) return std::nullopt;
-    return around->length;
-  }
-  return nrloop::CommandServer::bodyLength(command);  // nothing: no body a decipher takes, answered the whole way
-}
-
-nrloop::CommandReply SampleCommands::gateReply(nrloop::CommandReply reply) {
-  withSwitch(reply);
-  return reply;
 }
 
 void SampleCommands::withSwitch(nrloop::CommandReply& reply) {
@@ -295,7 +192,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
 
   const std::string& name = command.functionName;
   std::optional<AccountRow> user;
-  if (auto sid = command.envelope.string("sid"); sid && !sid->empty()) {
+  if (auto sid = namedSession(command.envelope)) {
     if (auto id = store_.sessionAccount(*sid)) user = store_.account(*id);
   }
   if (!user && !kOpenCommands.count(name)) return CommandReply::answer(envelopeError(kNotSignedIn));

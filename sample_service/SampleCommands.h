@@ -10,11 +10,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "sample_service/SampleKeptBounds.h"
 #include "LoginThrottle.h"
 #include "SampleStore.h"
+#include "SampleTextBounds.h"
 #include "SampleUploads.h"
 #include "loopback/command_server.h"
 
@@ -72,6 +75,21 @@ inline constexpr std::size_t kMaxDeletedIds = 1000;
 // posts use; "ret" -413 beyond); subscribing to topics that are there makes none.
 inline constexpr std::size_t kMaxTopicsMadePerAccount = 100;
 
+// The session a command's envelope names: the service hands out session
+// ids of 32 hexadecimal digits, so a longer text names none and is never
+// looked up (nor hashed for the store).
+inline constexpr std::size_t kLongestSessionId = 64;
+inline std::optional<std::string> namedSession(const nrloop::CommandAttrs& envelope) {
+  auto sid = envelope.string("sid");
+  if (!sid || sid->empty() || sid->size() > kLongestSessionId) return std::nullopt;
+  return sid;
+}
+
+// The most bytes of a command's envelope besides its body ("brisel"): the
+// client's few attributes there (its version text, licence, area code,
+// sessions) take some hundred bytes.
+inline constexpr std::size_t kMaxEnvelopeBytes = 16 * 1024;
+
 class SampleCommands {
  public:
   // `baseUrl` gives the service's own address ("http://127.0.0.1:<port>") for picture URLs.
@@ -81,10 +99,14 @@ class SampleCommands {
   nrloop::CommandReply answer(const nrloop::CommandRecord& command);
   // The answer of a command known before its body is deciphered (the record
   // has its envelope only): a command the service does not have, one that
-  // needs a session without a session the service knows, and a picture
-  // ("uploadPic", "postMsg2"), voice clip or reported text past its bounds.
-  // Nothing for any other (never throws).
+  // needs a session without a session the service knows, an envelope or a
+  // body longer than anything the command takes (bodyBound), a picture
+  // ("uploadPic", "postMsg2"), voice clip or reported text past its bounds,
+  // and a post whose picture comes without its text or after a text past its
+  // bound. Nothing for any other (never throws).
   std::optional<nrloop::CommandReply> answerBeforeBody(const nrloop::CommandRecord& command);
+  // Whether the command is answered without a session (sign-in, start-up).
+  static bool isOpen(std::string_view function);
 
  private:
   // The length of the bytes `name` a command sends, for a refusal by their
@@ -92,9 +114,15 @@ class SampleCommands {
   // answered the whole way (`answeredFirst`: the attributes ahead of the
   // bytes hold something answered before them). `closing`: the bytes close
   // the body as the client writes it.
-  std::optional<std::size_t> uploadedLength(const nrloop::CommandRecord& command, const NRCommandEntry& entry,
-                                            const std::string& name, bool closing,
-                                            const std::function<bool(const nrloop::CommandAttrs&)>& answeredFirst) const;
+  // The answer the attributes ahead of the bytes already decide (a text past
+  // its bound, a post without its text) goes to `first`.
+  std::optional<std::size_t> uploadedLength(
+      const nrloop::CommandRecord& command, const NRCommandEntry& entry, const std::string& name, bool closing,
+      const std::function<std::optional<FieldRefusal>(const nrloop::CommandAttrs&)>& answeredFirst,
+      std::optional<FieldRefusal>& first) const;
+  // The answer of an upload's bounds before its body is read (see answerBeforeBody).
+  std::optional<nrloop::CommandReply> uploadBeforeBody(const nrloop::CommandRecord& command, const NRCommandEntry& entry,
+                                                       const AccountRow& user);
   nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
 
   nrloop::CommandReply login(const DeclaredParams& body);

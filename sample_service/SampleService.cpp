@@ -23,8 +23,14 @@ namespace sample {
 
 namespace {
 
-// Drawn pictures kept for later requests.
+// Drawn pictures kept for later requests: at most so many, of so many
+// bytes together (a drawn message picture is some 100 KB; a client asking
+// every number at every size would otherwise keep 512 of them).
 constexpr std::size_t kPictureCacheEntries = 512;
+constexpr std::size_t kPictureCacheBytes = 8 * 1024 * 1024;
+
+// The largest location request taken (the bound of a command's location block).
+constexpr std::size_t kLargestLocationRequest = 64 * 1024;
 
 // Threads of the picture and upload lanes, and the body from which a
 // request counts as an upload (a command a client types is far smaller).
@@ -205,6 +211,7 @@ struct SampleService::Impl {
   std::unique_ptr<SampleMusic> music;
   std::mutex pictureMutex;
   std::map<std::string, std::vector<std::uint8_t>> pictures;  // drawn ones, by path
+  std::size_t pictureBytes = 0;  // of those kept
   nrloop::CommandServer server;
 
   // Copies of uploads being made now (name and size): a second request for
@@ -217,7 +224,7 @@ struct SampleService::Impl {
 
   // Notes whose a command's session is, the first time it comes.
   void noteSession(const nrloop::CommandRecord& c) {
-    if (auto sid = c.envelope.string("sid"); sid && !sid->empty() && !sessions->knows(*sid)) {
+    if (auto sid = namedSession(c.envelope); sid && !sessions->knows(*sid)) {
       const std::uint64_t asked = sessions->generation();
       if (auto account = store->sessionAccount(*sid)) sessions->note(*sid, *account, asked);
     }
@@ -323,8 +330,13 @@ struct SampleService::Impl {
         }
         auto drawn = drawPicture(kind, numberOf(name), label, side);
         if (!drawn) return nrloop::HttpReply::withStatus(404, "no such picture");
-        if (pictures.size() >= kPictureCacheEntries) pictures.clear();
-        it = pictures.emplace(cacheKey, pictureAtSize(std::move(*drawn), fit)).first;
+        std::vector<std::uint8_t> made = pictureAtSize(std::move(*drawn), fit);
+        if (pictures.size() >= kPictureCacheEntries || pictureBytes + made.size() > kPictureCacheBytes) {
+          pictures.clear();
+          pictureBytes = 0;
+        }
+        pictureBytes += made.size();
+        it = pictures.emplace(cacheKey, std::move(made)).first;
       }
       bytes = it->second;
     }
@@ -356,7 +368,14 @@ struct SampleService::Impl {
 
   std::optional<nrloop::HttpReply> otherUnguarded(const nrloop::HttpRequestRecord& request) {
     const std::string path = request.path();
-    if (path == "/drunbin") return location->answer(request);
+    // A location request (a position, the cells and networks around it) is
+    // far below a location block's bound: a larger one is refused before it
+    // is deciphered.
+    if (path == "/drunbin") {
+      if (request.body.size() > kLargestLocationRequest)
+        return nrloop::HttpReply::withStatus(413, "location request too large");
+      return location->answer(request);
+    }
     if (auto answer = music->answer(request, "127.0.0.1:" + std::to_string(server.port()))) return answer;
     if (path.rfind("/pic/", 0) == 0) {
       if (request.method != "GET" && request.method != "HEAD") return nrloop::HttpReply::withStatus(405);
@@ -438,6 +457,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   if (!impl->store) return nullptr;
   // An ended session (a password reset ends its account's) no longer names
   // its account's turn.
+  impl->store->setMaxBytes(options.kept.maxStoreBytes);
   impl->store->setSessionsEnded([sessions](const std::string& account) { sessions->forgetAccount(account); });
   impl->copies = copies;
   for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);

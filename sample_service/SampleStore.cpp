@@ -124,8 +124,9 @@ CREATE TABLE IF NOT EXISTS verifications(mobile TEXT PRIMARY KEY, code TEXT NOT 
 
 // What one account hid of its private messages (the other party still sees
 // them), the pictures private messages carry, and who uploaded which voice
-// clip with its size (the bound of what an account keeps). Added later, as
-// the tables above.
+// clip with its size (the bound of what an account keeps), and when each
+// account registered by mobile number was made (the seed's and those of
+// earlier runs have no row). Added later, as the tables above.
 const char* const kOwnedSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS private_hidden(account TEXT NOT NULL, private_id INTEGER NOT NULL,
   PRIMARY KEY(account, private_id));
@@ -135,6 +136,7 @@ CREATE TABLE IF NOT EXISTS upload_owners(account TEXT NOT NULL, name TEXT NOT NU
 CREATE TABLE IF NOT EXISTS upload_sizes(id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL,
   longer INTEGER NOT NULL, length INTEGER NOT NULL, bytes BLOB NOT NULL);
 CREATE UNIQUE INDEX IF NOT EXISTS upload_sizes_name ON upload_sizes(name, size);
+CREATE TABLE IF NOT EXISTS account_births(account TEXT PRIMARY KEY, time INTEGER NOT NULL);
 )SQL";
 
 // Topics are found by name, and who made which (the bound of what one
@@ -487,7 +489,25 @@ SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, cons
         static_cast<std::size_t>(recent.number(1)) + size > bound.windowBytes)
       return UploadKept::TooFast;
   }
+  if (maxBytes_ > 0) {
+    // Accounts made within kNewAccountSeconds fill at most three quarters of
+    // the store: however many are made, the rest stays for the others.
+    Statement born(db_, "SELECT 1 FROM account_births WHERE account = ? AND time > ?");
+    born.bind(owner).bind(std::int64_t{time} - kNewAccountSeconds);
+    const std::uint64_t room = born.step() ? maxBytes_ / 4 * 3 : maxBytes_;
+    if (usedBytes() + size > room) return UploadKept::StoreFull;
+  }
   return UploadKept::Kept;
+}
+
+std::uint64_t SampleStore::usedBytes() {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement pages(db_,
+                  "SELECT (SELECT page_count FROM pragma_page_count()) - "
+                  "(SELECT freelist_count FROM pragma_freelist_count()), (SELECT page_size FROM pragma_page_size())");
+  pages.step();
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, pages.number(0))) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(0, pages.number(1)));
 }
 
 SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, const std::string& name,
@@ -695,6 +715,12 @@ std::optional<std::string> SampleStore::accountOfMobile(const std::string& mobil
   s.bind(mobile);
   if (!s.step()) return std::nullopt;
   return s.text(0);
+}
+
+void SampleStore::noteBirth(const std::string& account, std::int64_t time) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_, "INSERT OR REPLACE INTO account_births(account, time) VALUES (?, ?)");
+  s.bind(lowered(account)).bind(time).step();
 }
 
 void SampleStore::putMobile(const std::string& mobile, const std::string& account) {

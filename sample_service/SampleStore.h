@@ -23,6 +23,9 @@ struct sqlite3;
 
 namespace sample {
 
+// Why an upload is refused once the store holds what it may ("ret" -413).
+inline constexpr const char* kStoreFull = "存储空间已满：本服务暂不接受新的上传，请稍后再试";
+
 struct AccountRow {
   std::string id;
   std::string nick;
@@ -252,7 +255,8 @@ class SampleStore {
     std::size_t windowCount = 0;
     std::size_t windowBytes = 0;
   };
-  enum class UploadKept { Kept, TooMany, TooLarge, TooFast };
+  // StoreFull: the store as a whole holds what it may (setMaxBytes), whoever uploads.
+  enum class UploadKept { Kept, TooMany, TooLarge, TooFast, StoreFull };
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
                             std::size_t maxCount, std::size_t maxBytes, std::int32_t time) {
     return putOwnedUpload(account, name, bytes, UploadBound{maxCount, maxBytes, 0, 0, 0}, time);
@@ -261,7 +265,8 @@ class SampleStore {
                             const UploadBound& bound, std::int32_t time);
   // Whether an upload of `size` bytes of `kind` ("up/", "audio/") would be
   // kept now (Kept), or why not: a check before the work of taking it;
-  // putOwnedUpload checks again.
+  // putOwnedUpload checks again. Past the bounds of the account, the store's
+  // own (StoreFull).
   UploadKept uploadRoom(const std::string& account, const std::string& kind, std::size_t size, const UploadBound& bound,
                         std::int32_t time);
   // Copies of uploaded pictures made at a size, kept with the picture
@@ -470,6 +475,10 @@ class SampleStore {
   // Registrations by mobile number (the number's digits).
   std::optional<std::string> accountOfMobile(const std::string& mobile);
   void putMobile(const std::string& mobile, const std::string& account);
+  // When an account was made (by registration): for a week it is new, and
+  // its uploads stop at three quarters of the store's bound (setMaxBytes).
+  static constexpr std::int64_t kNewAccountSeconds = 7 * 24 * 3600;
+  void noteBirth(const std::string& account, std::int64_t time);
   // The verification code last sent to a mobile number: what the store keeps
   // of it (storedVerification()), when it was sent, the wrong tries since,
   // and when it was checked right (0: not yet).
@@ -485,6 +494,14 @@ class SampleStore {
   // Drops the codes sent before `sentBefore` and not checked, and those
   // checked before `checkedBefore`.
   void dropStaleVerifications(std::int64_t sentBefore, std::int64_t checkedBefore);
+
+  // The most bytes the store may hold in all (its pages in use): an upload
+  // that would take it past them is not kept, whoever makes it (0: no
+  // bound); an account made within kNewAccountSeconds (noteBirth) keeps
+  // nothing new past three quarters of them. Set before the store serves.
+  void setMaxBytes(std::uint64_t bytes) { maxBytes_ = bytes; }
+  // The bytes of the store's pages in use (its pages less the free ones).
+  std::uint64_t usedBytes();
 
  private:
   SampleStore(sqlite3* db, std::string path);
@@ -508,6 +525,7 @@ class SampleStore {
   std::vector<sqlite3*> readers_;
   std::function<void(const std::string&, const std::string&)> planObserver_;
   std::function<void(const std::string&)> sessionsEnded_;
+  std::uint64_t maxBytes_ = 0;
 };
 
 }  // namespace sample

@@ -258,7 +258,82 @@ std::size_t rawSize(const nrloop::CommandAttrs& body, const std::string& name) {
   return size;
 }
 
+// What the bytes of a parameter bounded by its command's setting may hold.
+std::size_t ownBound(std::string_view name, const OwnBounds& own) {
+  if (name == "content") return own.content;
+  if (name == "picData") return own.picture;
+  if (name == "audioData") return own.audio;
+  if (name == "informText") return own.inform;
+  return own.report;  // "data", "vylData" and the fields of a statistics report
+}
+
+// The most bytes of a text or buffer of that name: its bound, as bytes (an
+// editor's weight of 2 is a character of up to four bytes).
+std::size_t textBytes(std::string_view name, const OwnBounds& own) {
+  const TextBound* bound = textBoundOf(name);
+  if (!bound) return 0;  // refused as a parameter the service does not take
+  switch (bound->measure) {
+    case TextMeasure::Own: return ownBound(name, own);
+    case TextMeasure::EditorWeight: return 2 * bound->limit;
+    default: return bound->limit;
+  }
+}
+
+// Names, type names and the heads of values, of a parameter and of a field.
+constexpr std::size_t kParamFraming = 256;
+constexpr std::size_t kFieldFraming = 16;
+
+// The most bytes of a record whose texts have their bounds by field.
+std::size_t recordBytes(const qor::StructInfo& info, const OwnBounds& own) {
+  std::size_t bytes = kFieldFraming;
+  for (const qor::FieldInfo& field : info.fields) {
+    bytes += kFieldFraming;
+    if (field.kind == qor::FieldKind::String) bytes += textBytes(std::string(info.name) + "." + field.name, own);
+  }
+  return bytes;
+}
+
 }  // namespace
+
+std::optional<std::size_t> bodyBound(const NRCommandEntry& entry, const OwnBounds& own) {
+  std::size_t total = kParamFraming;
+  for (const NRParamDesc& param : entry.requestParas()) {
+    const std::string name = param.paraName;
+    std::size_t value = 0;
+    switch (param.type) {
+      case NRParamType::Int:
+      case NRParamType::Short:
+      case NRParamType::Byte:
+      case NRParamType::Int64:
+      case NRParamType::Long:
+        break;
+      case NRParamType::String:
+      case NRParamType::Buffer:
+        value = textBytes(name, own);
+        break;
+      case NRParamType::Map:
+        // Keys and values together, each entry with its two heads.
+        if (const TextBound* bound = textBoundOf(name)) value = 8 * bound->limit;
+        break;
+      case NRParamType::LongList: {
+        const ListBound* bound = listBoundOf(entry.functionName, name);
+        value = bound ? 10 * bound->limit : 0;
+        break;
+      }
+      case NRParamType::GpsInf: value = recordBytes(brisel::GpsInf::info(), own); break;
+      case NRParamType::ShareInfo: value = recordBytes(brisel::ShareInfo::info(), own); break;
+      case NRParamType::UpdateInfo: value = textBytes(name, own); break;  // the whole record
+      case NRParamType::VylStatInfo:
+        // Its texts together within the bound of a report.
+        value = own.report + kFieldFraming * (brisel::VylStatInfo::info().fields.size() + 1);
+        break;
+      default:
+        return std::nullopt;
+    }
+    total += kParamFraming + name.size() + value;
+  }
+  return total;
+}
 
 std::span<const TextBound> textBounds() { return kTextBounds; }
 

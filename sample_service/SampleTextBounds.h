@@ -71,4 +71,21 @@ struct FieldRefusal {
 std::optional<FieldRefusal> refusedField(const NRCommandEntry& entry, const nrloop::CommandAttrs& body,
                                          std::size_t maxContentBytes);
 
+// The bounds of the parameters each command bounds against a setting of the
+// service (TextMeasure::Own), in bytes.
+struct OwnBounds {
+  std::size_t content = 0;  // a post's text
+  std::size_t picture = 0;  // an uploaded picture
+  std::size_t audio = 0;    // a voice clip
+  std::size_t inform = 0;   // a reported text
+  std::size_t report = 0;   // a report (its whole record, for a statistics report)
+};
+
+// The most bytes a body of the command can hold with every parameter it
+// declares within its bound, with room for their names, types and framing:
+// a longer body passes a bound, holds parameters the command does not take
+// or bytes after its attribute map, whatever it holds, and is refused
+// without being read. Nothing when a parameter's kind has no bound here.
+std::optional<std::size_t> bodyBound(const NRCommandEntry& entry, const OwnBounds& own);
+
 }  // namespace sample

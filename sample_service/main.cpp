@@ -7,7 +7,7 @@
 //                     [--body-min-rate <bytes/s>] [--send-timeout <s>] [--max-connections <n>]
 //                     [--reserved-handles <n>]
 //                     [--report-bytes <n>] [--report-folder-bytes <n>]
-//                     [--audio-bytes <n>] [--account-audio-bytes <n>]
+//                     [--audio-bytes <n>] [--account-audio-bytes <n>] [--store-bytes <n>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -16,7 +16,11 @@
 
 #include <signal.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +42,7 @@ int usage() {
                " [--max-connections <n>] [--reserved-handles <n>]"
                " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
                " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
-               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>]\n";
+               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]\n";
   return 2;
 }
 
@@ -75,6 +79,25 @@ bool bytes(const char* text, std::size_t& out) {
   if (end == text || *end != '\0' || v < 1 || v > (1LL << 30)) return false;
   out = static_cast<std::size_t>(v);
   return true;
+}
+
+// A size of the whole store in bytes, from 1 MiB to 1 TiB.
+bool storeBytes(const char* text, std::uint64_t& out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || v < (1LL << 20) || v > (1LL << 40)) return false;
+  out = static_cast<std::uint64_t>(v);
+  return true;
+}
+
+// What the allocator holds free goes back to the system: a flood of large
+// requests and answers (bodies, pictures) leaves megabytes free in the
+// arenas of the threads that handled them, which the allocator otherwise
+// keeps for good.
+void giveBackFreePages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // A port number (0: a free one).
@@ -133,6 +156,7 @@ int main(int argc, char** argv) {
     else if (arg == "--picture-window-count" && (v = value()) && count(v, options.kept.pictureWindowCount)) continue;
     else if (arg == "--picture-window-bytes" && (v = value()) && bytes(v, options.kept.pictureWindowBytes)) continue;
     else if (arg == "--resized-picture-bytes" && (v = value()) && bytes(v, options.kept.maxResizedPictureBytes)) continue;
+    else if (arg == "--store-bytes" && (v = value()) && storeBytes(v, options.kept.maxStoreBytes)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();
@@ -156,8 +180,20 @@ int main(int argc, char** argv) {
   }
   std::cout << "listening " << service->url("") << std::endl;
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  // Until a stop signal; every two seconds while requests came within the
+  // last 30 (what a request held may be freed a while after it, as its
+  // client reads the answer or goes), the free pages go back.
+  std::size_t answered = service->requestCount();
+  int quietPauses = 0;
+  constexpr int kTrimmedQuietPauses = 15;
+  for (;;) {
+    const timespec pause{2, 0};
+    if (sigtimedwait(&stopSignals, nullptr, &pause) > 0) break;
+    const std::size_t now = service->requestCount();
+    quietPauses = now != answered ? 0 : std::min(quietPauses + 1, kTrimmedQuietPauses + 1);
+    answered = now;
+    if (quietPauses <= kTrimmedQuietPauses) giveBackFreePages();
+  }
   service.reset();
   if (!portFile.empty()) std::filesystem::remove(portFile);
   return 0;

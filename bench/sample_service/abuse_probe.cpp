@@ -8,7 +8,7 @@
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
 // pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
-// bigreads, newconns (all by default). Each case starts the program on a fresh data folder and stops it
+// bigreads, newconns, settle, bigbodies (all by default). Each case starts the program on a fresh data folder and stops it
 // after.
 
 #include <arpa/inet.h>
@@ -1350,6 +1350,135 @@ void bigReads() {
   report(bystander.finish());
 }
 
+// Bodies of megabytes that their commands refuse: a version text of 7.9 MiB
+// (no session), a post's 7 MiB picture without its text and 7.5 MiB after a
+// signed-in command's attribute map, eight of each in a row (after two
+// more); the service's processor time a request and the answer (a ret, or
+// the envelope's iRet).
+void bigBodies() {
+  Service s;
+  const std::string sid = signIn(s.port);
+  qor::Bytes trailed = CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20}).encode();
+  trailed.insert(trailed.end(), 7500 * 1024, 't');
+  struct Case {
+    const char* label;
+    const char* function;
+    qor::Bytes plain;
+    std::string sid;
+  };
+  const Case cases[] = {
+      {"checkForUpDate with a 7.9 MiB version text", "checkForUpDate",
+       CommandAttrs().set("ver", std::string(7900 * 1024, '9')).encode(), ""},
+      {"postMsg2 without its text, a 7 MiB picture", "postMsg2",
+       CommandAttrs().set("picData", qor::Bytes(7 * 1024 * 1024, 0x5a)).set("postType", std::int8_t{0}).encode(), sid},
+      {"getMsgList with 7.5 MiB after its attribute map", "getMsgList", trailed, sid},
+  };
+  for (const Case& c : cases) {
+    qor::BundlePacket p;
+    p.requestId = 7;
+    p.servantName = "DivezOderUzadez";
+    p.funcName = c.function;
+    CommandAttrs envelope;
+    envelope.set("version", std::int32_t{0});
+    if (!c.sid.empty()) envelope.set("sid", c.sid);
+    envelope.set("brisel", CCrypt().encrypt(c.plain));
+    p.attrs().attributes() = envelope.map();
+    qor::Bytes out;
+    p.encode(out);
+    const std::string request = head(out.size()) + std::string(out.begin(), out.end());
+    std::string answer;
+    double before = s.cpu();
+    // Two first, unmeasured: the first large requests of a process cost it
+    // the growth of its memory.
+    for (int i = -2; i < 8; ++i) {
+      if (i == 0) before = s.cpu();
+      const int fd = connectTo(s.port);
+      if (fd < 0) continue;
+      sendAll(fd, request);
+      const std::string in = readUntilClosed(fd);
+      const auto at = in.find("\r\n\r\n");
+      if (at == std::string::npos) continue;
+      nrloop::HttpRequestRecord http;
+      http.body = in.substr(at + 4);
+      const auto record = nrloop::CommandServer::decode(http);
+      answer = record.body ? "ret " + std::to_string(record.body->int32("ret").value_or(-99999))
+                           : "iRet " + std::to_string(record.envelope.int32("iRet").value_or(-99999));
+    }
+    report(std::string(c.label) + ": " + answer + ", service processor time " +
+           std::to_string((s.cpu() - before) / 8 * 1000) + " ms a request");
+  }
+}
+
+// What the service's memory comes back to after floods: 16 clients of 4
+// accounts upload distinct 3.8 MiB pictures and 8 read a 3.9 MiB upload back
+// to back for 15 s (each on fresh connections), and the resident size is
+// read 1, 4 and 8 s after; then 48 connections ask for the 3.9 MiB upload and
+// read nothing for 6 s (the peak over them), are closed, and the resident
+// size is read 4 s after.
+void settle() {
+  Service s;
+  const std::string owner = signIn(s.port);
+  const auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(3, 1170)), owner);
+  const std::string url = up ? up->string("picURL").value_or("") : "";
+  if (url.empty()) {
+    report("the upload was refused");
+    return;
+  }
+  const std::string path = url.substr(url.find("/pic/"));
+  const char* accounts[] = {"xiaoyu", "chenmo", "aqiang", "meimei"};
+  std::vector<std::string> sids;
+  for (const char* a : accounts) sids.push_back(signInAs(s.port, a));
+  const auto pictures = noisePictures(16);
+  const double base = s.memory("VmRSS");
+  std::atomic<bool> stop{false};
+  std::atomic<int> uploads{0}, reads{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 16; ++c)
+    clients.emplace_back([&, c] {
+      while (!stop) {
+        command(s.port, "uploadPic", CommandAttrs().set("picData", pictures[static_cast<std::size_t>(c)]),
+                sids[static_cast<std::size_t>(c % 4)], 300);
+        ++uploads;
+      }
+    });
+  for (int c = 0; c < 8; ++c)
+    clients.emplace_back([&] {
+      while (!stop)
+        if (fetched(s.port, path)) ++reads;
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  stop = true;
+  for (auto& t : clients) t.join();
+  const double peak = s.memory("VmHWM");
+  std::string after;
+  for (int wait : {1, 3, 4}) {
+    std::this_thread::sleep_for(std::chrono::seconds(wait));
+    after += " " + std::to_string(s.memory("VmRSS"));
+  }
+  report("16 uploading and 8 reading clients for 15 s (" + std::to_string(uploads.load()) + " uploads, " +
+         std::to_string(reads.load()) + " reads): resident at start " + std::to_string(base) + " MiB, peak " +
+         std::to_string(peak) + " MiB, 1, 4 and 8 s after:" + after + " MiB");
+  {
+    std::ofstream clear("/proc/" + std::to_string(s.pid) + "/clear_refs");
+    clear << "5";
+  }
+  const double before = s.memory("VmRSS");
+  std::vector<int> held;
+  for (int i = 0; i < 48; ++i) {
+    const int fd = connectTo(s.port, 4096);
+    if (fd < 0) continue;
+    sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    held.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  const double heldPeak = s.memory("VmHWM");
+  for (int fd : held) ::close(fd);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  report("48 connections not reading the 3.9 MiB upload for 6 s: resident before " + std::to_string(before) +
+         " MiB, peak " + std::to_string(heldPeak) + " MiB, 4 s after they closed " + std::to_string(s.memory("VmRSS")) +
+         " MiB");
+}
+
 // Keep-alive connections asking for cheap drawn pictures back to back (16
 // requests sent at once, their answers read, again), `connections` of them
 // for 5 s, while another account's 16x16 upload is fetched at /150 every
@@ -1942,7 +2071,7 @@ void bulkCopies(int clients) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -1956,14 +2085,14 @@ int main(int argc, char** argv) {
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
       {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood},
-      {"bigreads", bigReads}, {"newconns", freshConnections}};
+      {"bigreads", bigReads}, {"newconns", freshConnections}, {"settle", settle}, {"bigbodies", bigBodies}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
               "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
-              "newconns"};
+              "newconns", "settle", "bigbodies"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

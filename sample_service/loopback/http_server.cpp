@@ -191,6 +191,11 @@ constexpr std::size_t kBodySlice = 64 * 1024;
 // Bytes a connection not yet in a body reads in one pass (a head of the
 // largest size comes in a few).
 constexpr std::size_t kHeadSlice = 16 * 1024;
+// What a connection keeps of the room of its input between requests.
+constexpr std::size_t kKeptInputRoom = 64 * 1024;
+// Bytes of an answer sent from which the room they took is given back while
+// the rest waits for the client.
+constexpr std::size_t kSentRoomGivenBack = 1024 * 1024;
 // How long, and for how many bytes, a refused request's connection drops
 // what the client still sends before it closes.
 constexpr double kLingerSeconds = 1.0;
@@ -551,7 +556,16 @@ struct HttpServer::Impl {
           closeConnection(c);
           return;
         }
-        if (c.outSent < c.out.size()) return;  // wait until writable
+        if (c.outSent < c.out.size()) {
+          // What the system took of a large answer is not held twice: the
+          // rest moves to a buffer of its own size.
+          if (c.outSent >= kSentRoomGivenBack) {
+            c.out.erase(0, c.outSent);
+            c.out.shrink_to_fit();
+            c.outSent = 0;
+          }
+          return;  // wait until writable
+        }
         c.outSent = 0;
         if (c.out.capacity() > 64 * 1024) std::string().swap(c.out);
         else c.out.clear();
@@ -632,6 +646,9 @@ struct HttpServer::Impl {
           continue;
         case HttpParse::Complete: {
           releaseBody(c);
+          // The room of a large body read ahead of the next request is not
+          // kept for the connection's later requests.
+          if (c.in.capacity() > kKeptInputRoom && c.in.size() <= kKeptInputRoom) c.in.shrink_to_fit();
           record.peer = c.peer;
           auto connectionHeader = record.header("Connection");
           c.closeAfter = record.version == "HTTP/1.0" || (connectionHeader && sameName(*connectionHeader, "close"));

@@ -868,8 +868,9 @@ TEST_F(SampleAbuseTest, AnUploadPastItsAccountsBoundsIsRefusedWithoutDeciphering
       {"no session", asSent, "", 1, -99999, nullptr, 0},
       {"an ended session", asSent, "NoSuchSession", 1, -99999, nullptr, 0},
       {"an empty picture", CommandAttrs().set("md5", "0123").set("picData", qor::Bytes()), sid, 0, -1, "picData", 1},
+      // A text ahead of the picture decides the answer, read from the body's head.
       {"a filter past its bound", CommandAttrs().set("filter", std::string(65, 'f')).set("picData", picture), sid, 0, -413,
-       "滤镜", 1},
+       "滤镜", 0},
   };
   for (const Other& o : others) {
     SCOPED_TRACE(o.label);
@@ -1065,10 +1066,13 @@ TEST_F(SampleAbuseTest, BytesPastTheirBoundsInAnyCommandAreRefusedWithoutDeciphe
     CommandAttrs body;
     std::int32_t ret;
     const char* text;  // in the refusal, when there is one
+    std::size_t deciphered = 1;
   };
   const Other others[] = {
+      // A post's picture without a text ahead of it: refused for its text,
+      // from the body's head.
       {"a post without its text", "postMsg2", CommandAttrs().set("picData", large).set("postType", std::int8_t{0}), -1,
-       "content"},
+       "content", 0},
       {"a post without a picture", "postMsg2", CommandAttrs().set("content", "无图").set("postType", std::int8_t{0}), 0,
        nullptr},
       {"a post with a small picture that is none", "postMsg2",
@@ -1084,7 +1088,7 @@ TEST_F(SampleAbuseTest, BytesPastTheirBoundsInAnyCommandAreRefusedWithoutDeciphe
     SCOPED_TRACE(o.label);
     const std::size_t deciphered = service_->bodiesDeciphered();
     const Answer a = command(o.function, o.body, sid);
-    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + 1);
+    EXPECT_EQ(service_->bodiesDeciphered(), deciphered + o.deciphered);
     ASSERT_TRUE(a.body);
     EXPECT_EQ(a.ret(), o.ret);
     if (o.text) {

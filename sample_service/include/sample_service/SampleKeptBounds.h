@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sample {
 
@@ -32,6 +33,11 @@ struct SampleKeptBounds {
   // (all pictures of all accounts together) within these bytes; the oldest
   // made go first, and are made again when next asked for.
   std::size_t maxResizedPictureBytes = 64 * 1024 * 1024;
+  // The store as a whole (the bytes of its pages in use: messages, pictures,
+  // their copies, voice clips and all): past this no account's new picture
+  // or voice clip is kept, whatever its own bounds leave it (4 GiB: sixteen
+  // accounts at the bound of what one keeps).
+  std::uint64_t maxStoreBytes = std::uint64_t{4} << 30;
 };
 
 }  // namespace sample
