@@ -536,3 +536,57 @@ def tall_picture_turned(run, step, words):
         run.tap(centre(visible_frame(viewer_picture(run.settled("the zoomed picture")))))
         run.wait(lambda s: not s.has_controller("NRLargerImageController"), "the viewer closed", 30)
     step("a tap closes the viewer", close)
+
+
+def press_own_album(run):
+    """The own profile's album button (its photo strip)."""
+    def album_button(s):
+        for album in s.find(cls="NRProfileMicroAlbum"):
+            for b in s.find(cls="Button", within=album["id"]):
+                return b
+        return None
+    run.tap_view(run.wait(album_button, "the profile's album button", 30))
+
+
+def album_picture_cards(s):
+    """The album's picture cards on screen (a picture in each)."""
+    return [c for c in s.find(cls="NRPhotoAlbumWaterfallViewCell")
+            if any(visible_frame(v)[2] >= 60 and visible_frame(v)[3] >= 60
+                   for v in s.find(cls="ImageView", within=c["id"]))]
+
+
+def album_topic_buttons(s):
+    return s.find(cls="NRTopicPhotoAlbumButton")
+
+
+def pull_album(run):
+    """A pull on the album's pictures: a drag down from near their top."""
+    lists = run.settled("the album").find(cls="NRWaterfallTableView")
+    if not lists:
+        raise StepFailed("no picture list on the album")
+    f = visible_frame(lists[0])
+    x = f[0] + f[2] / 2
+    run.drag((x, f[1] + 60), (x, f[1] + 420), steps=12)
+
+
+@journey
+def album_after_service_back(run, step):
+    """The own profile's album opened while the service is stopped (landscape):
+    no pictures, no topic albums; the service started again, a pull on the
+    pictures loads them and the panel's topic albums; a turn keeps them."""
+    start_logged_in(run, step)
+    step("Ctrl+R: landscape", run.rotate)
+    step("open the own profile", open_profile, run)
+    step("stop the sample service", run.stop_service)
+    step("press the profile's album", press_own_album, run)
+    step("the album shows its failure, no picture and no topic album", lambda: run.wait(
+        lambda s: s.has_controller("NRPhotoAlbumViewController") and s.find(cls="NRWaterfallLoadFailedViewCell") and
+        not album_picture_cards(s) and not album_topic_buttons(s), "the album's failure card alone", 90))
+    step("start the sample service again", run.restart_service)
+    step("pull the album's pictures", pull_album, run)
+    step("the pictures and the topic albums come (landscape)", lambda: run.wait(
+        lambda s: len(album_picture_cards(s)) >= 3 and album_topic_buttons(s),
+        "three picture cards or more and a topic album button", 60))
+    step("Ctrl+R: portrait", run.rotate)
+    step("the pictures still shown (portrait)", lambda: run.wait(
+        lambda s: s.orientation == "portrait" and len(album_picture_cards(s)) >= 3, "the picture cards in portrait", 30))
