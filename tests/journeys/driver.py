@@ -194,6 +194,9 @@ class Run:
         self.log = []
         self.last_screen = None
         self.logged_in = False
+        # Variables the program is started with besides the run's own (a
+        # journey sets them before it starts the program).
+        self.app_env = {}
 
     # -- processes
 
@@ -324,6 +327,7 @@ class Run:
         if self.display:
             env["DISPLAY"] = self.display
         env.pop("SDL_VIDEODRIVER", None)
+        env.update(self.app_env)
         return env
 
     def stored_login(self):

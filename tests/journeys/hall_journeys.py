@@ -673,8 +673,8 @@ SERVER_CHANNELS = ["美食", "旅行", "摄影", "科技", "读书", "运动"]
 def channel_titles(s):
     """The titles of the hall panel's channel entries on screen."""
     titles = []
-    for cell in s.find(cls="NRHallChannelCell"):
-        titles += [v.get("text") for v in s.find(cls="Label", within=cell["id"]) if v.get("text")]
+    for row in s.find(cls="NRHallChannelRowView"):
+        titles += [v.get("text") for v in s.find(cls="Label", within=row["id"]) if v.get("text")]
     return titles
 
 

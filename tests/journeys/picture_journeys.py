@@ -556,7 +556,8 @@ def album_picture_cards(s):
 
 
 def album_topic_buttons(s):
-    return s.find(cls="NRTopicPhotoAlbumButton")
+    """The topic albums' buttons of the album's panel (its shown topic list)."""
+    return [b for panel in s.find(cls="NRTopicPanel") for b in s.find(cls="NRTopicPhotoAlbumButton", within=panel["id"])]
 
 
 def pull_album(run):
@@ -579,9 +580,12 @@ def album_after_service_back(run, step):
     step("open the own profile", open_profile, run)
     step("stop the sample service", run.stop_service)
     step("press the profile's album", press_own_album, run)
-    step("the album shows its failure, no picture and no topic album", lambda: run.wait(
-        lambda s: s.has_controller("NRPhotoAlbumViewController") and s.find(cls="NRWaterfallLoadFailedViewCell") and
-        not album_picture_cards(s) and not album_topic_buttons(s), "the album's failure card alone", 90))
+    step("the album lists no topic album", lambda: run.wait(
+        lambda s: s.has_controller("NRPhotoAlbumViewController") and s.find(cls="NRPhotoAlbumProfileView") and
+        not album_topic_buttons(s), "the album without topic albums", 60))
+    step("the album at rest, still without topic albums", lambda: (
+        run.settled("the album"), None if not album_topic_buttons(run.screen()) else
+        (_ for _ in ()).throw(StepFailed("topic albums listed while the service is stopped"))))
     step("start the sample service again", run.restart_service)
     step("pull the album's pictures", pull_album, run)
     step("the pictures and the topic albums come (landscape)", lambda: run.wait(

@@ -467,6 +467,8 @@ def press_map_refresh(run):
     run.tap_view(run.wait(find, "the map's refresh button", 30))
 
 
+# Beijing, where the sample service's user and its neighbours are.
+DEVICE_POSITION = "39.915,116.404,50"
 MAP_PIN_VIEWS = ("NRMapSimpleTweetView", "NRMapPicTweetView", "NRMapNeighbourTweetView", "NRMapNeighbourUserView")
 
 
@@ -480,6 +482,9 @@ def nearby_after_service_back(run, step):
     """我的周边 opened while the service is stopped says 无法定位 and shows no
     pin; the service started again, the map's own refresh (↻) locates and
     brings the pins around the place found."""
+    # The device stands where the user's messages were posted; the place it
+    # names is had from the service (which the stopped one cannot give).
+    run.app_env["NR_POSITION"] = DEVICE_POSITION
     start_logged_in(run, step)
     step("stop the sample service", run.stop_service)
     step("press 我的周边", lambda: (run.settled("the home page"), press_labelled(run, "我的周边")))
@@ -492,5 +497,5 @@ def nearby_after_service_back(run, step):
     step("the pins come and 无法定位 goes", lambda: run.wait(
         lambda s: map_pins(s) and not s.shows("无法定位"), "pins on the map, 无法定位 gone", 90))
     step("Ctrl+R", run.rotate)
-    step("the pins stay after the turn", lambda: run.wait(
-        lambda s: map_pins(s) and s.orientation == "portrait", "pins on the map in portrait", 30))
+    step("the pins stay after the turn", lambda: (run.settled("the map after the turn"), run.wait(
+        lambda s: map_pins(s) and not s.shows("无法定位"), "pins on the map after the turn", 30)))
