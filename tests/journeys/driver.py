@@ -194,9 +194,7 @@ class Run:
         self.log = []
         self.last_screen = None
         self.logged_in = False
-        # Variables the program is started with besides the run's own (a
-        # journey sets them before it starts the program).
-        self.app_env = {}
+        self.app_env = {}  # what a journey adds to the program's environment before it starts it
 
     # -- processes
 
