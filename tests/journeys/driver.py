@@ -194,6 +194,7 @@ class Run:
         self.log = []
         self.last_screen = None
         self.logged_in = False
+        self.app_env = {}  # what a journey adds to the program's environment before it starts it
 
     # -- processes
 
@@ -324,6 +325,7 @@ class Run:
         if self.display:
             env["DISPLAY"] = self.display
         env.pop("SDL_VIDEODRIVER", None)
+        env.update(self.app_env)
         return env
 
     def stored_login(self):

@@ -664,3 +664,35 @@ def group_post_deleted(run, step):
     step("press 提及 (landscape)", press_group_mentions, run)
     step("提及 does not show it (landscape)", group_list_drops, run, words, "提及 in landscape",
          GROUP_MENTION)
+
+
+# The channels the sample service defines for the hall's panel.
+SERVER_CHANNELS = ["美食", "旅行", "摄影", "科技", "读书", "运动"]
+
+
+def channel_titles(s):
+    """The titles of the hall panel's channel entries on screen."""
+    titles = []
+    for row in s.find(cls="NRHallChannelRowView"):
+        titles += [v.get("text") for v in s.find(cls="Label", within=row["id"]) if v.get("text")]
+    return titles
+
+
+@journey
+def hall_channels_after_service_back(run, step):
+    """广场 opened the first time while the service is stopped lists only its
+    fixed entries; the service started again, the left bar's refresh adds the
+    service's channels to the panel, and they stay after a turn."""
+    start_logged_in(run, step)
+    step("stop the sample service", run.stop_service)
+    step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
+    step("the panel lists its fixed entries only, its list failed", lambda: run.wait(
+        lambda s: "热门话题" in channel_titles(s) and not set(SERVER_CHANNELS) & set(channel_titles(s)) and
+        shows_text(s, "加载失败") and not list_loading(s), "the fixed entries, 加载失败 and no channel of the service", 90))
+    step("start the sample service again", run.restart_service)
+    step("press the left bar's refresh", press_nav, run, NAV_REFRESH, "refresh")
+    step("the panel lists the service's channels", lambda: run.wait(
+        lambda s: "美食" in channel_titles(s), "the channel 美食 among %s" % SERVER_CHANNELS, 60))
+    step("Ctrl+R: landscape", run.rotate)
+    step("the channels still listed (landscape)", lambda: run.wait(
+        lambda s: s.orientation == "landscape" and "美食" in channel_titles(s), "美食 in the panel in landscape", 30))

@@ -536,3 +536,61 @@ def tall_picture_turned(run, step, words):
         run.tap(centre(visible_frame(viewer_picture(run.settled("the zoomed picture")))))
         run.wait(lambda s: not s.has_controller("NRLargerImageController"), "the viewer closed", 30)
     step("a tap closes the viewer", close)
+
+
+def press_own_album(run):
+    """The own profile's album button (its photo strip)."""
+    def album_button(s):
+        for album in s.find(cls="NRProfileMicroAlbum"):
+            for b in s.find(cls="Button", within=album["id"]):
+                return b
+        return None
+    run.tap_view(run.wait(album_button, "the profile's album button", 30))
+
+
+def album_picture_cards(s):
+    """The album's picture cards on screen (a picture in each)."""
+    return [c for c in s.find(cls="NRPhotoAlbumWaterfallViewCell")
+            if any(visible_frame(v)[2] >= 60 and visible_frame(v)[3] >= 60
+                   for v in s.find(cls="ImageView", within=c["id"]))]
+
+
+def album_topic_buttons(s):
+    """The topic albums' buttons of the album's panel (its shown topic list)."""
+    return [b for panel in s.find(cls="NRTopicPanel") for b in s.find(cls="NRTopicPhotoAlbumButton", within=panel["id"])]
+
+
+def pull_album(run):
+    """A pull on the album's pictures: a drag down from near their top."""
+    lists = run.settled("the album").find(cls="NRWaterfallTableView")
+    if not lists:
+        raise StepFailed("no picture list on the album")
+    f = visible_frame(lists[0])
+    x = f[0] + f[2] / 2
+    run.drag((x, f[1] + 60), (x, f[1] + 420), steps=12)
+
+
+@journey
+def album_after_service_back(run, step):
+    """The own profile's album opened while the service is stopped (landscape):
+    no pictures, no topic albums; the service started again, a pull on the
+    pictures loads them and the panel's topic albums; a turn keeps them."""
+    start_logged_in(run, step)
+    step("Ctrl+R: landscape", run.rotate)
+    step("open the own profile", open_profile, run)
+    step("stop the sample service", run.stop_service)
+    step("press the profile's album", press_own_album, run)
+    step("the album lists no topic album", lambda: run.wait(
+        lambda s: s.has_controller("NRPhotoAlbumViewController") and s.find(cls="NRPhotoAlbumProfileView") and
+        not album_topic_buttons(s), "the album without topic albums", 60))
+    step("the album at rest, still without topic albums", lambda: (
+        run.settled("the album"), None if not album_topic_buttons(run.screen()) else
+        (_ for _ in ()).throw(StepFailed("topic albums listed while the service is stopped"))))
+    step("start the sample service again", run.restart_service)
+    step("pull the album's pictures", pull_album, run)
+    step("the pictures and the topic albums come (landscape)", lambda: run.wait(
+        lambda s: len(album_picture_cards(s)) >= 3 and album_topic_buttons(s),
+        "three picture cards or more and a topic album button", 60))
+    step("Ctrl+R: portrait", run.rotate)
+    step("the pictures still shown (portrait)", lambda: run.wait(
+        lambda s: s.orientation == "portrait" and len(album_picture_cards(s)) >= 3, "the picture cards in portrait", 30))

@@ -452,3 +452,50 @@ def settings_sheet_turns(run, step):
     step("Ctrl+R: portrait", run.rotate)
     step("the sheet in the portrait window, 帐号管理 open", sheet_in_place, run, "portrait",
          "NRAccountManageViewController")
+
+
+def press_map_refresh(run):
+    """The map's tool column's first button: its refresh (↻)."""
+    def find(s):
+        for bar in s.find(cls="NRMapToolbarExt"):
+            buttons = sorted([v for v in s.views if v.get("parent") == bar["id"] and
+                              class_matches(v["class"], "Button") and not v.get("hidden")],
+                             key=lambda v: v["frame"][1])
+            if len(buttons) == 3:
+                return buttons[0]
+        return None
+    run.tap_view(run.wait(find, "the map's refresh button", 30))
+
+
+# Beijing, where the sample service's user and its neighbours are.
+DEVICE_POSITION = "39.915,116.404,50"
+MAP_PIN_VIEWS = ("NRMapSimpleTweetView", "NRMapPicTweetView", "NRMapNeighbourTweetView", "NRMapNeighbourUserView")
+
+
+def map_pins(s):
+    """The annotation views of messages or people on the map."""
+    return [v for v in s.views if any(class_matches(v["class"], c) for c in MAP_PIN_VIEWS)]
+
+
+@journey
+def nearby_after_service_back(run, step):
+    """我的周边 opened while the service is stopped says 无法定位 and shows no
+    pin; the service started again, the map's own refresh (↻) locates and
+    brings the pins around the place found."""
+    # The device stands where the user's messages were posted; the place it
+    # names is had from the service (which the stopped one cannot give).
+    run.app_env["NR_POSITION"] = DEVICE_POSITION
+    start_logged_in(run, step)
+    step("stop the sample service", run.stop_service)
+    step("press 我的周边", lambda: (run.settled("the home page"), press_labelled(run, "我的周边")))
+    step("the map page, past its guide", pass_map_guide, run)
+    step("the map says 无法定位 and shows no pin", lambda: run.wait(
+        lambda s: s.has_controller("NRiPadMapViewController") and s.shows("无法定位") and not map_pins(s),
+        "无法定位 on a map without pins", 90))
+    step("start the sample service again", run.restart_service)
+    step("press the map's refresh", press_map_refresh, run)
+    step("the pins come and 无法定位 goes", lambda: run.wait(
+        lambda s: map_pins(s) and not s.shows("无法定位"), "pins on the map, 无法定位 gone", 90))
+    step("Ctrl+R", run.rotate)
+    step("the pins stay after the turn", lambda: (run.settled("the map after the turn"), run.wait(
+        lambda s: map_pins(s) and not s.shows("无法定位"), "pins on the map after the turn", 30)))

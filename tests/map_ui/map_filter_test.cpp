@@ -261,5 +261,50 @@ TEST_F(MapFilterTest, EveryReloadKeepsTheChosenFilter) {
   }
 }
 
+// The page around the device opened while no place could be had (the
+// location service failing, as a stopped service does): its refresh, its
+// drop-down and the switch of kind locate again, and the list comes around
+// the place found (with the device-data block), not around the map's centre.
+TEST_F(MapFilterTest, AnUnknownPlaceIsLocatedAgainByTheRefreshAndTheFilters) {
+  struct Case {
+    const char* name;
+    int listed;  // the kind of the list that comes
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"refresh button", kUsers, [&] { tapView(map_->toolbarExt()->refreshBtn()); }},
+      {"the drop-down", kUsers, [&] { chooseRow(1); }},
+      {"the other kind", kMessages, [&] { tapView(map_->toolbar()->aroundTweetButton()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lbsServer_.enqueue(nrtest::LocationAnswer::serverError(-1, "away"));
+    std::size_t before = server_.commandCount();
+    open(NRiPadMapViewController::initWithDataType(kUsers), 3);
+    ASSERT_TRUE(waitFor([&] { return !map_->isRelocating(); }));
+    advance(3);
+    ASSERT_TRUE(map_->unknownPlaceLabel() && map_->unknownPlaceLabel()->superview());
+    EXPECT_EQ(server_.commandCount(), before) << "nothing to ask around";
+    const std::size_t located = lbsServer_.requestCount();
+    lbsServer_.enqueue(nrtest::LocationAnswer::position());
+    answerNext(c.listed, true, 0);
+    c.act();
+    ASSERT_TRUE(waitList(before));
+    EXPECT_GT(lbsServer_.requestCount(), located) << "located again";
+    EXPECT_TRUE(commandBody(server_.commandCount() - 1).has("lbsData")) << "asked around the place found";
+    EXPECT_FALSE(map_->isPlaceUnknown());
+    EXPECT_FALSE(map_->unknownPlaceLabel()->superview());
+    EXPECT_EQ(map_->dataType(), c.listed);
+    EXPECT_GT(annotationsOf([](const auto& a) {
+                return std::dynamic_pointer_cast<NRMapUserAnnotation>(a) ||
+                       std::dynamic_pointer_cast<NRMapTweetAnnotation>(a) ||
+                       std::dynamic_pointer_cast<NRMapPicTweetAnnotation>(a);
+              }),
+              0u);
+    map_->cleanBeforePopViewController();
+    map_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace map_screen_test

@@ -136,6 +136,8 @@ class PictureFlowFixture : public timeline_ui_test::TimelineUiFixture {
   CommandReply flowAnswer(const CommandRecord& c) {
     {
       std::lock_guard<std::mutex> lock(scriptMutex_);
+      // The channel list's service away: its connections close unanswered.
+      if (c.functionName == "getChannelList" && channelsAway_) return CommandReply::dropped();
       if (c.functionName == "getChannelList") {
         AnswerPacket answer;
         std::vector<brisel::Channel> list;
@@ -284,6 +286,7 @@ class PictureFlowFixture : public timeline_ui_test::TimelineUiFixture {
   std::string tipText() { return NRTipsView::shareInstance()->labelInfo()->text(); }
 
   std::vector<std::pair<std::int32_t, std::string>> channels_ = {{11, "电影"}, {12, "旅游"}, {13, "美食"}};
+  bool channelsAway_ = false;  // under scriptMutex_
   std::map<std::int32_t, std::vector<CommandReply>> channelScript_;
   std::shared_ptr<PhotoStore> photos_ = std::make_shared<PhotoStore>();
   std::shared_ptr<NRPictureFlowViewController> page_;

@@ -18,6 +18,8 @@ namespace picture_flow_test {
 namespace {
 
 class PictureFlowPageTest : public PictureFlowFixture {
+  friend void channelsComeWith(PictureFlowPageTest& t, const std::function<void()>& retry);
+
  protected:
   // The root page in the orientation, the page open on the main page with
   // `n` pictures shown.
@@ -41,6 +43,10 @@ class PictureFlowPageTest : public PictureFlowFixture {
     touches_->tap(centreInWindow(button));
     settle();
   }
+  void setChannelsAway(bool away) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    channelsAway_ = away;
+  }
   // The main page's engine, while it has a delegate.
   std::shared_ptr<NRMessageEngineV2> mainEngine() {
     for (const auto& e : NRMessageManager::shareManager()->engineArray())
@@ -56,6 +62,28 @@ class PictureFlowPageTest : public PictureFlowFixture {
     scrollTo(std::max(0.0, list->contentSize().height - list->frame().size.height));
   }
 };
+
+void channelsComeWith(PictureFlowPageTest& t, const std::function<void()>& retry) {
+  t.setChannelsAway(true);
+  t.startRoot(pf::ui::kOrientationPortrait);
+  t.script(t.mainKey(), CommandReply::answer(t.picturePage(t.pics(200, 6), false)));
+  t.open(0);
+  ASSERT_TRUE(t.waitPictures(6));
+  t.pumpFor(50);
+  EXPECT_TRUE(t.page_->toolbar()->channelArray().empty());
+  const std::size_t asked = t.requestsOf("getChannelList").size();
+  t.setChannelsAway(false);
+  t.pumpFor(50);
+  EXPECT_EQ(t.requestsOf("getChannelList").size(), asked) << "nothing asked before the page's own control";
+  retry();
+  ASSERT_TRUE(t.pumpUntil([&] { return t.page_->toolbar()->channelArray().size() == t.channels_.size(); }));
+  EXPECT_FALSE(t.page_->channelsLacking());
+  // A channel of the strip opens its own list.
+  t.scriptChannel(12, CommandReply::answer(t.picturePage(t.pics(400, 3), false)));
+  t.tapChannel(12);
+  EXPECT_EQ(t.page_->currentChannelId(), 12);
+  EXPECT_TRUE(t.waitPictures(3));
+}
 
 TEST_F(PictureFlowPageTest, OpensFromTheRootPageOnTheMainPagesPictures) {
   int cleared = 0;
@@ -336,6 +364,23 @@ TEST_F(PictureFlowPageTest, APagePoppedOtherwiseUnregistersWhenItGoes) {
   ASSERT_TRUE(pumpUntil([&] { return weak.expired(); }));
   EXPECT_TRUE(service()->ChannelMsgListManagerGetChannelMsgList(12, 4).empty());
   EXPECT_FALSE(mainEngine());
+}
+
+// The page opened while the channel list could not be had (the service
+// away): no channel on the strip and nothing asked by itself; the page's own
+// control asks for the list, and its channels join the strip and open.
+void channelsComeWith(PictureFlowPageTest& t, const std::function<void()>& retry);
+
+TEST_F(PictureFlowPageTest, AStripOpenedWithoutChannelsTakesThemAtAPull) {
+  channelsComeWith(*this, [this] {
+    auto list = page_->waterfallView();
+    list->setContentOffset(Point{0, -90});
+    page_->scrollViewDidEndDragging(*list, false);
+  });
+}
+
+TEST_F(PictureFlowPageTest, AStripOpenedWithoutChannelsTakesThemAtATurn) {
+  channelsComeWith(*this, [] { pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft, 0); });
 }
 
 TEST_F(PictureFlowPageTest, TheStripSlidesFadesAndFollowsRotation) {

@@ -71,6 +71,13 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
   }
 
   CommandReply profileAnswer(const CommandRecord& c) {
+    {
+      // The lists' service away: their connections close unanswered.
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      if (listsAway_ && (c.functionName == "getMsgList" || c.functionName == "getUserList" ||
+                         c.functionName == "getKeptMsg"))
+        return CommandReply::dropped();
+    }
     if (c.functionName == "getAccount") {
       std::lock_guard<std::mutex> lock(scriptMutex_);
       ++accountRequests_;
@@ -181,6 +188,7 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
   std::map<std::string, brisel::Account> others_;
   bool failAccount_ = false;
   bool failFollow_ = false;
+  bool listsAway_ = false;
   int accountRequests_ = 0;
   std::vector<CommandReply> kept_;
   std::map<std::pair<std::string, std::int8_t>, std::vector<std::pair<std::string, std::string>>> users_;

@@ -36,6 +36,7 @@ class OfficialPageTest : public TimelineUiFixture {
     TimelineUiFixture::SetUp();
     server_.setHandler([this](const CommandRecord& c) {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (accountAway_ && c.functionName == "getAccount") return CommandReply::dropped();
       auto& queue = c.functionName == "getAccount" ? accountReplies_ : followReplies_;
       if ((c.functionName == "getAccount" || c.functionName == "followUser") && !queue.empty()) {
         CommandReply reply = queue.front();
@@ -97,7 +98,14 @@ class OfficialPageTest : public TimelineUiFixture {
   }
   bool waitFollowDone() { return pumpUntil([&] { return page_->followButton()->isEnabled(); }); }
 
+  void setAccountAway(bool away) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    accountAway_ = away;
+  }
+
   std::mutex mutex_;
+  // The account's service away: its connections close unanswered.
+  bool accountAway_ = false;
   std::vector<CommandReply> accountReplies_;
   std::vector<CommandReply> followReplies_;
   std::shared_ptr<NROfficialPelToViewController> page_;
@@ -229,6 +237,48 @@ TEST_F(OfficialPageTest, AnswersThatAreNotThePagesOwnChangeNothing) {
   EXPECT_EQ(followTitle(), text("setting_official_quxiaoshouting"));
   EXPECT_TRUE(page_->followButton()->isEnabled());
   server_.release();
+}
+
+// The account asked while the service was away: the page keeps its dashes
+// and asks nothing by itself; a tap on a counter tile or a turn asks again,
+// and the numbers come.
+TEST_F(OfficialPageTest, AnAccountThatFailedComesWithATapOnACounterOrATurn) {
+  struct Case {
+    const char* name;
+    std::function<void()> retry;
+  };
+  const Case cases[] = {
+      {"a tap on the posts' tile",
+       [&] {
+         auto b = page_->broadCastButton();
+         touches_->tap(b->convertPointToView(Point{b->bounds().midX(), b->bounds().midY()}, nullptr));
+       }},
+      {"a turn", [] { pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setAccountAway(true);
+    show(pf::ui::kOrientationPortrait);
+    ASSERT_TRUE(pumpUntil([&] { return page_->broadCastButton()->isUserInteractionEnabled(); }))
+        << "the failure leaves the tiles taking taps";
+    const std::size_t asked = commandsOf("getAccount").size();
+    pumpFor(100);
+    EXPECT_EQ(commandsOf("getAccount").size(), asked);
+    EXPECT_EQ(page_->broadCastNumLabel()->text(), "-");
+    EXPECT_FALSE(page_->followButton()->isEnabled());
+    setAccountAway(false);
+    c.retry();
+    ASSERT_TRUE(arrived());
+    EXPECT_EQ(page_->broadCastNumLabel()->text(), "1203");
+    EXPECT_EQ(page_->followerNumLabel()->text(), "23456");
+    EXPECT_TRUE(page_->followButton()->isEnabled());
+    EXPECT_FALSE(page_->broadCastButton()->isUserInteractionEnabled()) << "a shown account's tiles take no taps";
+    pf::ui::ViewController::setRootViewController(window_, nullptr);
+    nav_.reset();
+    page_.reset();
+    window_.reset();
+    touches_.reset();
+  }
 }
 
 // The colour of a window pixel in a written picture.

@@ -53,6 +53,8 @@ void NRChannelPanel::selectChannelAtIndex(std::int32_t index) { internalView_->s
 
 void NRChannelPanel::reloadChannelList() { internalView_->reloadChannelList(); }
 
+void NRChannelPanel::reloadChannelListIfLacking() { internalView_->reloadChannelListIfLacking(); }
+
 void NRChannelPanel::zoomOut() { bottomView_->setArrowDirectionToDown(); }
 
 void NRChannelPanel::channelDidSelect(std::int32_t tabType, std::int32_t channelId) {

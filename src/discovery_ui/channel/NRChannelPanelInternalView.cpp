@@ -114,7 +114,13 @@ void NRChannelPanelInternalView::reloadChannelList() {
   service->ChannelListManagerRemoveDelegate(self, kContentType);
   service->ChannelListManagerAddDelegate(self, kContentType);
   service->ChannelListManagerCleanup(kContentType);
+  isLoadingChannelList_ = true;
   service->ChannelListManagerLoadChannelData(kContentType);
+}
+
+void NRChannelPanelInternalView::reloadChannelListIfLacking() {
+  if (!isNeedsRefreshChannelList_ || isLoadingChannelList_) return;
+  reloadChannelList();
 }
 
 void NRChannelPanelInternalView::randomShowChannelIcon() {
@@ -127,7 +133,10 @@ void NRChannelPanelInternalView::ChannelListManagerLocalDataDidLoaded(std::int32
   facade()->ChannelListManagerLoadFirstPage(kContentType);
 }
 
-void NRChannelPanelInternalView::ChannelListManagerFailedToLoadList() { isNeedsRefreshChannelList_ = true; }
+void NRChannelPanelInternalView::ChannelListManagerFailedToLoadList() {
+  isNeedsRefreshChannelList_ = true;
+  isLoadingChannelList_ = false;
+}
 
 void NRChannelPanelInternalView::ChannelListManagerDidLoadFirstPage(std::int32_t) {
   facade()->ChannelListManagerLoadNextPage(kContentType);
@@ -140,6 +149,7 @@ void NRChannelPanelInternalView::ChannelListManagerDidGetTotalList(std::int32_t)
     if (list[i]) arrAllChannelData_.push_back(NRChannelInfo::channelInfoForCustomChannel(list[i]));
   }
   isNeedsRefreshChannelList_ = false;
+  isLoadingChannelList_ = false;
   showChannelList();
 }
 

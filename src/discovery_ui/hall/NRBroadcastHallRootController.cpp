@@ -82,12 +82,16 @@ void NRBroadcastHallRootController::initLocalData() {
   if (curShowView_) curShowView_->initLocalData();
 }
 
+// The hall's refresh, a pull on its list and a turn also bring the server's
+// channels when their load failed (the service was away).
 void NRBroadcastHallRootController::startRefresh() {
   if (curShowView_) curShowView_->startRefresh();
+  channelPanel_->reloadChannelListIfLacking();
 }
 
 void NRBroadcastHallRootController::willRotateToInterfaceOrientation(int orientation) {
   if (curShowView_) curShowView_->willRotateToInterfaceOrientation(orientation);
+  channelPanel_->reloadChannelListIfLacking();
 }
 
 // ---- Panel ------------------------------------------------------------------------
@@ -101,7 +105,11 @@ void NRBroadcastHallRootController::channelPanelHeightDidChange(NRChannelPanel&,
   if (curShowView_) curShowView_->setFrame(getCurClientRect());
 }
 
-void NRBroadcastHallRootController::channelListViewDidScroll() { channelPanel_->zoomOut(); }
+// A drag on the hall's list (a pull among them).
+void NRBroadcastHallRootController::channelListViewDidScroll() {
+  channelPanel_->zoomOut();
+  channelPanel_->reloadChannelListIfLacking();
+}
 
 Rect NRBroadcastHallRootController::getCurClientRect() const {
   const int orientation = pf::ui::Application::sharedApplication().statusBarOrientation();

@@ -344,6 +344,18 @@ void NRiPadMapViewController::setAdapter(const std::shared_ptr<NRMapAroundAnnota
 
 void NRiPadMapViewController::queryAroundMapCenter() {
   auto adapter = aroundAdapter();
+  if (mapEntry_ == 2 && placeUnknown_) {
+    // The map's centre is no place of the user's: the device is located
+    // again (the service may be back), and the list comes around it.
+    hideRadarView();
+    hideUnknownPlace();
+    if (adapter) {
+      adapter->setDelegate(self());
+      adapter->reLocateAndRefresh();
+    }
+    isRelocating_ = true;
+    return;
+  }
   const auto centre = mapView_->centerCoordinate();
   if (adapter) {
     adapter->setDelegate(self());
@@ -464,8 +476,10 @@ void NRiPadMapViewController::relocateSucceed(pf::map::Coordinate coordinate) {
     mapView_->setCenterCoordinate(coordinate, false);
     addRedPinAt(coordinate);
     hideUnknownPlace();
+    placeUnknown_ = false;
   } else {
     showUnknownPlace();
+    placeUnknown_ = true;
   }
   showRadarView();
   setBarsTakeTouches(true);
@@ -474,6 +488,7 @@ void NRiPadMapViewController::relocateSucceed(pf::map::Coordinate coordinate) {
 void NRiPadMapViewController::relocateFailed(std::int32_t code) {
   isRelocating_ = false;
   userLocation_ = {0, 0};
+  placeUnknown_ = true;
   if (auto adapter = aroundAdapter()) adapter->removeDelegate(this);
   // Another observer that took the location request over (-4005) leaves
   // the page silent; every other failure leaves the place unknown.

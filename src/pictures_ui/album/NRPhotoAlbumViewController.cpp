@@ -52,6 +52,9 @@ class NRPhotoAlbumReports : public pf::core::Object,
   void topicPicsManagerDidLoadMsgListWithContext() override {
     if (auto p = page_.lock()) p->topicPicsManagerDidLoadMsgListWithContext();
   }
+  void topicPicsManagerDidFailedLoadListWithErrCode(std::int32_t code, bool isRefresh) override {
+    if (auto p = page_.lock()) p->topicPicsManagerDidFailedLoadListWithErrCode(code, isRefresh);
+  }
   void topicPicListManagerDidRefreshMsgListWithContext(const std::string& name) override {
     if (auto p = page_.lock()) p->topicPicListManagerDidRefreshMsgListWithContext(name);
   }
@@ -357,9 +360,23 @@ void NRPhotoAlbumViewController::topicPicsManagerDidLoadMsgListWithContext() {
       if (topics.size() >= kMaxTopicAlbums) break;
       if (auto topic = std::dynamic_pointer_cast<NRDataSmpTopic>(item)) topics.push_back(topic);
     }
+  topicsFailed_ = false;
   regeisterTopicPicListService(topics);
   topics_ = std::move(topics);
   if (profileView_) profileView_->setTopicDataArray(topics_);
+}
+
+void NRPhotoAlbumViewController::topicPicsManagerDidFailedLoadListWithErrCode(std::int32_t, bool) {
+  topicsFailed_ = true;
+}
+
+void NRPhotoAlbumViewController::reloadWhatFailed() {
+  auto s = facade();
+  if (!account_) s->accountManagerRefreshAccount(accountId_);
+  if ((!account_ || topicsFailed_) && topicPicsConfig_) {
+    topicsFailed_ = false;
+    s->topicPicsManagerRefreshData(topicPicsConfig_->name());
+  }
 }
 
 void NRPhotoAlbumViewController::topicPicListManagerDidRefreshMsgListWithContext(const std::string& serviceName) {
@@ -584,6 +601,7 @@ void NRPhotoAlbumViewController::didRotateFromInterfaceOrientation(int fromOrien
   NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
   if (pf::ui::isPortrait(statusBarOrientation())) profileView_->setProfileViewToIdelState();
   waterfallView_->reloadData();
+  reloadWhatFailed();
 }
 
 void NRPhotoAlbumViewController::scrollViewWillBeginDragging(pf::ui::ScrollView&) {

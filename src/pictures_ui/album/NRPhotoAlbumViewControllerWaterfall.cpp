@@ -100,10 +100,7 @@ void NRPhotoAlbumViewController::waterfallTableViewWillUndisplayCell(NRWaterfall
 
 void NRPhotoAlbumViewController::startRefresh() {
   requestDataWithTopicId(currentId_, false);
-  if (!account_) {
-    facade()->accountManagerRefreshAccount(accountId_);
-    if (topicPicsConfig_) facade()->topicPicsManagerRefreshData(topicPicsConfig_->name());
-  }
+  reloadWhatFailed();
 }
 
 void NRPhotoAlbumViewController::loadMoreData() { requestDataWithTopicId(currentId_, true); }

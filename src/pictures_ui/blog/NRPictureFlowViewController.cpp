@@ -13,6 +13,7 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "logic/NRChannelListManagerProtocol.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/DelayedCall.h"
@@ -33,7 +34,9 @@ using pf::gfx::Size;
 
 // Hears the main-page engine and the channel lists for the page. The lists
 // keep it weakly; the page owns it and unregisters it when it closes or goes.
-class NRPictureFlowReports : public NRMessageEngineDelegate, public NRChannelMsgListManagerReportDelegate {
+class NRPictureFlowReports : public NRMessageEngineDelegate,
+                             public NRChannelMsgListManagerReportDelegate,
+                             public NRChannelListManagerReportDelegate {
  public:
   explicit NRPictureFlowReports(std::weak_ptr<NRPictureFlowViewController> page) : page_(std::move(page)) {}
 
@@ -54,6 +57,9 @@ class NRPictureFlowReports : public NRMessageEngineDelegate, public NRChannelMsg
   }
   void ChannelMsgListManagerDidLoadFirstPage(std::int32_t count, bool hasMore, std::int32_t channelId) override {
     if (auto p = page_.lock()) p->ChannelMsgListManagerDidLoadFirstPage(count, hasMore, channelId);
+  }
+  void ChannelListManagerDidGetTotalList(std::int32_t) override {
+    if (auto p = page_.lock()) p->channelListArrived();
   }
 
  private:
@@ -131,6 +137,10 @@ void NRPictureFlowViewController::unregisterAll() {
   for (auto id : std::vector<std::int32_t>(registeredChannels_))
     facade()->ChannelMsgListManagerRemoveDelegate(reports_, id, kContentType);
   registeredChannels_.clear();
+  if (channelListJoined_) {
+    channelListJoined_ = false;
+    facade()->ChannelListManagerRemoveDelegate(reports_, kContentType);
+  }
   if (registered_) {
     registered_ = false;
     facade()->clearEngineByMsgTypeV2(mainPageKey(), NRConfig::unOfCurrentUser(), reports_);
@@ -156,6 +166,7 @@ bool NRPictureFlowViewController::isFirstLoadFailed() const {
 
 void NRPictureFlowViewController::startLoading() {
   auto channels = facade()->ChannelListManagerGetChannelList(kContentType);
+  channelsLacking_ = channels.empty();
   if (!channels.empty()) {
     toolbar_->setChannelArray(channels);
     setToolbarFrame(windowStatusOrientation(), false);
@@ -166,6 +177,29 @@ void NRPictureFlowViewController::startLoading() {
   pf::core::NotificationCenter::defaultCenter().post(kChannelListClearedNotification);
   switchChannel(currentChannelId_);
   toolbar_->setChannelId(currentChannelId_);
+}
+
+void NRPictureFlowViewController::askChannelsIfLacking() {
+  if (!channelsLacking_ || !reports_) return;
+  if (!channelListJoined_) {
+    channelListJoined_ = true;
+    facade()->ChannelListManagerAddDelegate(reports_, kContentType);
+  }
+  facade()->ChannelListManagerLoadFirstPage(kContentType);
+}
+
+void NRPictureFlowViewController::channelListArrived() {
+  if (!channelsLacking_ || !toolbar_) return;
+  auto channels = facade()->ChannelListManagerGetChannelList(kContentType);
+  if (channels.empty()) return;
+  channelsLacking_ = false;
+  toolbar_->setChannelArray(channels);
+  setToolbarFrame(windowStatusOrientation(), false);
+  setIdentifyingForChannel(channels);
+  setChannelMsgDelegate(channels);
+  toolbar_->setChannelId(currentChannelId_);
+  // Shown on the open page: they count as seen.
+  pf::core::NotificationCenter::defaultCenter().post(kChannelListClearedNotification);
 }
 
 void NRPictureFlowViewController::requestMsgData(std::int32_t channelId, bool isRefresh) {
@@ -430,6 +464,7 @@ void NRPictureFlowViewController::didRotateFromInterfaceOrientation(int fromOrie
   }
   waterfallView_->reloadData();
   setToolbarFrame(fromOrientation, true);
+  askChannelsIfLacking();
 }
 
 void NRPictureFlowViewController::didReceiveMemoryWarning() {

@@ -94,6 +94,7 @@ void NRPictureFlowViewController::scrollViewDidEndDragging(pf::ui::ScrollView& s
   if (scrollView.contentOffset().y < -kHeaderHeight && refreshHeaderView_) {
     refreshHeaderView_->setState(NRRefreshWaterfallHeaderView::kStateLoading);
     requestMsgData(currentChannelId_, true);
+    askChannelsIfLacking();
   }
   auto s = identifying(currentChannelId_);
   if (!s || !s->isLoadFailed) return;

@@ -541,7 +541,15 @@ std::shared_ptr<NRBasePageViewAdapter> NRGuestProfileRootView::adapterOf(std::in
 }
 
 void NRGuestProfileRootView::switchList(std::int32_t type) {
-  if (type == currentListType_) return;
+  if (type == currentListType_) {
+    // The shown list's counter tapped again: a list whose last load failed
+    // (the service was away) is asked again; a loaded one waits for its count.
+    if (tableView_ && tableView_->isRefreshFail() && !tableView_->isRefresh()) {
+      tableView_->startRefresh();
+      listAskedWithRecord_ = currentListType_;
+    }
+    return;
+  }
   currentListType_ = type;
   if (!tableView_) return;
   curOffset_ = tableView_->getContentOffset();

@@ -192,7 +192,15 @@ std::shared_ptr<NRBasePageViewAdapter> NRPersonalProfileRootController::adapterO
 }
 
 void NRPersonalProfileRootController::switchList(std::int32_t type) {
-  if (type == curShowType_) return;
+  if (type == curShowType_) {
+    // The shown list's counter tapped again: a list whose last load failed
+    // (the service was away) is asked again; a loaded one waits for its count.
+    if (tableView_->isRefreshFail() && !tableView_->isRefresh()) {
+      tableView_->startRefresh();
+      listAskedWithRecord_ = curShowType_;
+    }
+    return;
+  }
   curShowType_ = type;
   curOffset_ = tableView_->getContentOffset();
   tableView_->resetToDefault();

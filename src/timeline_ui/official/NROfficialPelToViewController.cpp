@@ -105,7 +105,15 @@ std::shared_ptr<pf::ui::Button> NROfficialPelToViewController::tile(double x, co
                                                                    std::shared_ptr<pf::ui::Label>* number) {
   auto button = std::make_shared<pf::ui::Button>(Rect(x, 263, 166, 63));
   button->setBackgroundImage(pf::gfx::imageNamed(background), pf::ui::kControlStateNormal);
+  // The tiles take taps only while the account could not be had.
   button->setUserInteractionEnabled(false);
+  std::weak_ptr<NROfficialPelToViewController> weak =
+      std::static_pointer_cast<NROfficialPelToViewController>(shared_from_this());
+  button->addTarget(
+      weak, [weak](pf::ui::Control&, const pf::ui::Event*) {
+        if (auto page = weak.lock()) page->reloadFailedAccount();
+      },
+      pf::ui::kControlEventTouchUpInside);
   *title = label(Rect(0, 12, 166, 23), pf::gfx::Font::systemFont(18), pf::gfx::Color::black());
   (*title)->setTextAlignment(pf::gfx::TextAlignment::Center);
   (*title)->setText(localized(titleKey));
@@ -189,8 +197,34 @@ void NROfficialPelToViewController::accountManagerDidGetAccount(const std::share
                                                                 const std::string&) {
   if (!account) return;
   officialDataAccount_ = account;
+  setTilesTakeTaps(false);
   getFaceIconImage();
   updateUIData();
+}
+
+void NROfficialPelToViewController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
+                                                                      const std::string&, std::int32_t) {
+  // A record shown stays; only a page without one waits for another try.
+  if (officialDataAccount_) return;
+  accountFailed_ = true;
+  setTilesTakeTaps(true);
+}
+
+void NROfficialPelToViewController::reloadFailedAccount() {
+  if (!accountFailed_ || officialDataAccount_) return;
+  accountFailed_ = false;
+  setTilesTakeTaps(false);
+  facade()->accountManagerRefreshAccount(officialId_);
+}
+
+void NROfficialPelToViewController::didRotateFromInterfaceOrientation(int fromOrientation) {
+  pf::ui::ViewController::didRotateFromInterfaceOrientation(fromOrientation);
+  reloadFailedAccount();
+}
+
+void NROfficialPelToViewController::setTilesTakeTaps(bool take) {
+  for (const auto& tile : {broadCastBtn_, followerBtn_, followeringBtn_})
+    if (tile) tile->setUserInteractionEnabled(take);
 }
 
 void NROfficialPelToViewController::cancelFaceRequest() {

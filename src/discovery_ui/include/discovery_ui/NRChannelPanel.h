@@ -36,6 +36,7 @@ class NRChannelPanel : public pf::ui::View,
   void switchTabByIndex(std::int32_t tabType);
   void selectChannelAtIndex(std::int32_t index);
   void reloadChannelList();
+  void reloadChannelListIfLacking();
   void zoomOut();
 
   const std::shared_ptr<NRChannelPanelInternalView>& internalView() const { return internalView_; }

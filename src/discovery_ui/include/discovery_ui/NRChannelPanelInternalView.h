@@ -56,6 +56,10 @@ class NRChannelPanelInternalView : public pf::ui::View,
   bool isNeedsRefreshChannelList() const { return isNeedsRefreshChannelList_; }
 
   void reloadChannelList();
+  // Asks for the server's channels again when they have not come (their
+  // load failed) and no load runs: the hall's refresh, a pull or a turn.
+  void reloadChannelListIfLacking();
+  bool isLoadingChannelList() const { return isLoadingChannelList_; }
   // Selects the channel at a list position (0 to 14).
   void selectChannelAtIndex(std::int32_t index);
   void zoomInFrameWithAnimation(bool animated);
@@ -81,5 +85,6 @@ class NRChannelPanelInternalView : public pf::ui::View,
   std::int32_t selectRowIndex_ = 0;
   std::int32_t selectChannelIndex_ = 0;
   bool isNeedsRefreshChannelList_ = true;
+  bool isLoadingChannelList_ = false;
   std::weak_ptr<NRChannelPanelInternalViewDelegate> delegate_;
 };

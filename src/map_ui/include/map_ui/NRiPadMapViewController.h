@@ -224,6 +224,7 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   pf::map::Coordinate userLocation() const { return userLocation_; }
   double maxLongitudeDelta() const { return maxLongitudeDelta_; }
   bool isRelocating() const { return isRelocating_; }
+  bool isPlaceUnknown() const { return placeUnknown_; }
   bool isRightSideViewChanging() const { return isRightSideViewChanging_; }
   pf::map::Coordinate selectedCoordinate() const { return {selectedAnnotationLatitude_, selectedAnnotationLongitude_}; }
   const AnnotationList& annotationArray() const { return annotationArray_; }
@@ -277,6 +278,9 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   std::weak_ptr<NRMapAroundAnnotationProtocol> aroundAdapter_;
   double maxLongitudeDelta_ = kLandscapeMaxLongitudeDelta;
   bool isRelocating_ = false;
+  // The page around the device could not find the device's place (its
+  // locating failed): the refresh and the filters locate again first.
+  bool placeUnknown_ = false;
   bool isOrientationRotating_ = false;
   bool isRightSideViewOpening_ = false;
   bool isRightSideViewChanging_ = false;

@@ -92,6 +92,7 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   // Logic facade reports.
   void topicPicsManagerDidRefreshMsgListWithContext() override;
   void topicPicsManagerDidLoadMsgListWithContext() override;
+  void topicPicsManagerDidFailedLoadListWithErrCode(std::int32_t errCode, bool isRefresh) override;
   void topicPicListManagerDidRefreshMsgListWithContext(const std::string& serviceName) override;
   void topicPicListManagerDidLoadMsgListWithContext(const std::string& serviceName) override;
   void topicPicListManagerDidFailedLoadListWithErrCode(std::int32_t errCode, bool isRefresh,
@@ -173,6 +174,9 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   std::int64_t albumOfServiceName(const std::string& serviceName) const;
   std::shared_ptr<pf::ui::Button> buttonWithTag(long tag);
   void endFlyBack();
+  // Asks again for what the page lacks after a failure: the owner's record
+  // and the topic albums' list (a pull or a turn).
+  void reloadWhatFailed();
 
   std::map<std::int64_t, std::shared_ptr<NRPhotoAlbumIdentifyingData>> identifyingDic_;
   std::int64_t currentId_ = 0;
@@ -190,5 +194,7 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   std::vector<std::shared_ptr<NRDataSmpTopic>> topics_;
   std::shared_ptr<NRPhotoAlbumReports> reports_;
   bool registered_ = false;
+  // The topic albums' list failed and was not asked again since.
+  bool topicsFailed_ = false;
   int type_ = 1;
 };

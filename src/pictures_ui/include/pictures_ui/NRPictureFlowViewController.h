@@ -104,6 +104,13 @@ class NRPictureFlowViewController : public NRBaseUIViewController,
   void ChannelMsgListManagerFailedToLoadList(std::int32_t channelId);
   void ChannelMsgListManagerDidLoadNextPage(std::int32_t count, bool hasMore, std::int32_t channelId);
   void ChannelMsgListManagerDidLoadFirstPage(std::int32_t count, bool hasMore, std::int32_t channelId);
+  // The channel list came whole: a strip opened without channels (their load
+  // failed, the service away) takes them.
+  void channelListArrived();
+  // Asks for the channel list again when the page opened without it (a pull,
+  // a turn).
+  void askChannelsIfLacking();
+  bool channelsLacking() const { return channelsLacking_; }
 
   // Refresh header.
   void startRefresh();
@@ -192,6 +199,8 @@ class NRPictureFlowViewController : public NRBaseUIViewController,
   bool isFirstTimeShow_ = false;
   bool isAnimationForOriginalView_ = false;
   bool registered_ = false;
+  bool channelsLacking_ = false;
+  bool channelListJoined_ = false;
   std::shared_ptr<NRIndexPath> indexPath_;
   std::shared_ptr<pf::ui::ImageView> animationView_;
   std::shared_ptr<NRRawImageView> rawImageView_;

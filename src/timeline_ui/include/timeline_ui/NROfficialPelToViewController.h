@@ -52,8 +52,13 @@ class NROfficialPelToViewController : public pf::ui::ViewController,
 
   void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
                                    const std::string& accountId) override;
+  // The account could not be had (the service away): the counter tiles take
+  // taps, and a tap on one or a turn asks for the account again.
   void accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId,
-                                         std::int32_t errCode) override {}
+                                         std::int32_t errCode) override;
+  void didRotateFromInterfaceOrientation(int fromOrientation) override;
+  // Asks for the account again when its last request failed.
+  void reloadFailedAccount();
   void getFaceIconImage();
   void faceIconImageFinish(const pf::core::Notification& notification, const std::string& requestedFor);
   void updateFaceIcon(const std::shared_ptr<const pf::gfx::Image>& image);
@@ -66,6 +71,7 @@ class NROfficialPelToViewController : public pf::ui::ViewController,
   void followFinish(bool success, int type);
 
   // State (tests).
+  bool accountFailed() const { return accountFailed_; }
   const std::shared_ptr<NRDataAccount>& officialDataAccount() const { return officialDataAccount_; }
   const std::optional<std::string>& faceIconRequest() const { return faceIconRequest_; }
   bool isFollowing() const;
@@ -84,6 +90,7 @@ class NROfficialPelToViewController : public pf::ui::ViewController,
  private:
   void cancelFaceRequest();
   void leaveManagers();
+  void setTilesTakeTaps(bool take);
   std::shared_ptr<pf::ui::Button> tile(double x, const char* background, const char* titleKey,
                                        std::shared_ptr<pf::ui::Label>* title, std::shared_ptr<pf::ui::Label>* number);
 
@@ -91,6 +98,7 @@ class NROfficialPelToViewController : public pf::ui::ViewController,
   std::optional<std::string> currentAccount_;
   bool joined_ = false;
   bool followPending_ = false;
+  bool accountFailed_ = false;
   std::shared_ptr<NRDataAccount> officialDataAccount_;
   std::optional<std::string> faceIconRequest_;
   std::shared_ptr<pf::ui::ImageView> faceIcon_, imageCorner_, vipIcon_;
