@@ -50,11 +50,17 @@ void NRMgBroadcastAdapter::refreshDataWithTableView(NRBasePageView&) {
   // Without the group's details the key addresses no group: the page asks
   // again once they arrive.
   if (!hasGroupKey()) return;
+  claimEngine();
   facade()->refreshFirstPage(wqReqParam_, nullptr);
+}
+
+void NRMgBroadcastAdapter::claimEngine() {
+  if (auto reporter = reporter_.lock()) facade()->setWQMessageEngine(wqReqParam_, reporter);
 }
 
 void NRMgBroadcastAdapter::getMoreDataWithTableView(NRBasePageView&) {
   if (!hasGroupKey()) return;
+  claimEngine();
   facade()->getMoreWQMsgList(wqReqParam_, nullptr);
 }
 

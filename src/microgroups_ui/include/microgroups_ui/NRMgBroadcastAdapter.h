@@ -7,6 +7,7 @@
 // timeline rows laid out at width 480; there is no banner row and no local
 // cache to load. Main thread only.
 
+#include "microgroups/NRWQGroupMsgManagerReportDelegate.h"
 #include "microgroups/STWQReqParam.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
 
@@ -21,6 +22,10 @@ class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
 
   const _STWQReqParam& wqReqParam() const { return wqReqParam_; }
   void setWqReqParam(const _STWQReqParam& key) { wqReqParam_ = key; }
+  // The screen the engine reports to: it becomes the engine's delegate
+  // whenever this list asks for a page, so the answer reaches it even when
+  // another screen of the same group took the engine meanwhile.
+  void setReporter(const std::weak_ptr<NRWQGroupMsgManagerReportDelegate>& reporter) { reporter_ = reporter; }
   // The key addresses a group (the details have arrived).
   bool hasGroupKey() const { return wqReqParam_.wqId != 0; }
 
@@ -39,5 +44,8 @@ class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
                                                                const pf::ui::IndexPath& indexPath) override;
 
  private:
+  void claimEngine();
+
   _STWQReqParam wqReqParam_;
+  std::weak_ptr<NRWQGroupMsgManagerReportDelegate> reporter_;
 };

@@ -85,6 +85,7 @@ class NRMicroGroupProfileRootView : public YLView,
   void dataSourceNeedReload(std::int32_t cellHeight) override;
   bool respondsToDataSourceNeedReload() const override { return true; }
   void onDeleteMgMsgNotification(const pf::core::Notification& notification);
+  void onGroupListChanged(const pf::core::Notification& notification);
 
   // ---- Taps in the list ----
   std::uint64_t answeredOperations() const override;

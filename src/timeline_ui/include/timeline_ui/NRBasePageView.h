@@ -174,6 +174,8 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   void setHeaderAndFooter();
   int dataCount();
   void bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll);
+  // The row of the delegate's list that holds the message, if any.
+  std::optional<pf::ui::IndexPath> rowOfMessage(NRBasePageViewDelegate& delegate, long section, std::int64_t msgId);
   void showLoadFinish(const char* key);
   void updateFooterViewForRows();
   void showPlaceholderFooter(int orientation);
