@@ -167,6 +167,18 @@ void NRBasePageView::initLocalData() {
 void NRBasePageView::startRefresh() {
   if (isRefresh_ || isGetMore_) return;
   isRefresh_ = true;
+  showRefreshHeader();
+  auto delegate = nrDelegate_.lock();
+  if (delegate && delegate->answers(Op::kRefreshData)) delegate->refreshDataWithTableView(*this);
+}
+
+void NRBasePageView::showRefreshUnderWay() {
+  if (isGetMore_) return;
+  isRefresh_ = true;
+  showRefreshHeader();
+}
+
+void NRBasePageView::showRefreshHeader() {
   timelineView_->setContentOffset(timelineView_->contentOffset(), false);
   if (refreshHeaderView_) {
     refreshHeaderView_->setState(NRPullRefreshHeaderView::State::Loading);
@@ -180,8 +192,6 @@ void NRBasePageView::startRefresh() {
     getMoreCell_->setIsRun(false);
     timelineView_->setTableFooterView(nullptr);
   }
-  auto delegate = nrDelegate_.lock();
-  if (delegate && delegate->answers(Op::kRefreshData)) delegate->refreshDataWithTableView(*this);
 }
 
 void NRBasePageView::startRefreshWithoutAnimation() {
