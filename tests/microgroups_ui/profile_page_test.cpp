@@ -300,6 +300,35 @@ TEST_F(ProfilePageTest, ARowOpensTheMessageItShowsWhenTheListChangedUnderIt) {
   EXPECT_EQ(rows(page->tableView()), adapter->getDataCountFromCore());
 }
 
+// The group's details not had (the service away) while the message tab waits
+// for them: its refresh ends as failed, not spinning on; a pull asks for them
+// again and then lists the group's messages.
+TEST_F(ProfilePageTest, AMessageTabWithoutTheDetailsEndsFailedAndItsPullAsksAgain) {
+  auto screen = open(1);
+  ASSERT_TRUE(screen);
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+  auto page = openProfile(screen);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  ASSERT_FALSE(page->hasGotProfile());
+  enqueue("getWQInf", CommandReply::answer(AnswerPacket().ret(-6)));
+  page->onBroadcastClicked();
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
+  EXPECT_TRUE(page->tableView()->isRefreshFail());
+  EXPECT_FALSE(page->hasGotProfile());
+
+  scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
+  enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
+  page->tableView()->startRefresh();
+  ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  EXPECT_EQ(page->broadcastAdapter()->wqReqParam().wqId, 1);
+  EXPECT_GE(rows(page->tableView()), 3);
+  EXPECT_FALSE(page->tableView()->isRefreshFail());
+}
+
 TEST_F(ProfilePageTest, FailuresShowTheRetryTipAndARefusedPageNone) {
   auto screen = open(3);
   ASSERT_TRUE(screen);

@@ -48,8 +48,11 @@ bool NRMgBroadcastAdapter::loadCacheDataInitIsMore() { return getDataCountFromCo
 
 void NRMgBroadcastAdapter::refreshDataWithTableView(NRBasePageView&) {
   // Without the group's details the key addresses no group: the page asks
-  // again once they arrive.
-  if (!hasGroupKey()) return;
+  // for them, and refreshes once they arrive.
+  if (!hasGroupKey()) {
+    if (keyWanted_) keyWanted_();
+    return;
+  }
   claimEngine();
   facade()->refreshFirstPage(wqReqParam_, nullptr);
 }

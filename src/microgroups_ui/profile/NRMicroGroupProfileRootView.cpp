@@ -131,6 +131,10 @@ void NRMicroGroupProfileRootView::viewShouldLoad() {
     memberAdapter_ = NRMgMemberAdapter::initWithMsgType(1, self<NRMgMemberSelectDelegate>(), groupId_);
     broadcastAdapter_ = NRMgBroadcastAdapter::initWithMsgType(0, self<NRMsgItemViewProtocol>());
     broadcastAdapter_->setReporter(self<NRWQGroupMsgManagerReportDelegate>());
+    std::weak_ptr<NRMicroGroupProfileRootView> weak = self<NRMicroGroupProfileRootView>();
+    broadcastAdapter_->setKeyWanted([weak] {
+      if (auto page = weak.lock()) facade()->wqGroupInfoManagerRequestGroupInfo(page->groupId_);
+    });
     nrContentView()->addSubview(tableView_);
   }
   tableView_->setTableViewHeader(profileBriefView_);
@@ -215,6 +219,13 @@ void NRMicroGroupProfileRootView::wqGroupInfoManagerDidGetGroupInfo(const std::s
     tableView_->setIsRefresh(false);
     tableView_->startRefresh();
   }
+}
+
+// The details could not be had (the service away): a message tab waiting for
+// them ends its refresh as failed; its pull asks for them again.
+void NRMicroGroupProfileRootView::wqGroupInfoManagerRequestFailedWithErrCode(std::int32_t) {
+  if (hasGotProfile_ || curListType_ != kBroadcasts || broadcastAdapter_->hasGroupKey()) return;
+  if (tableView_ && tableView_->isRefresh()) failed();
 }
 
 void NRMicroGroupProfileRootView::requestFaceIcon(const std::optional<std::string>& url, int imageSize) {

@@ -7,6 +7,8 @@
 // timeline rows laid out at width 480; there is no banner row and no local
 // cache to load. Main thread only.
 
+#include <functional>
+
 #include "microgroups/NRWQGroupMsgManagerReportDelegate.h"
 #include "microgroups/STWQReqParam.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
@@ -26,6 +28,9 @@ class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
   // whenever this list asks for a page, so the answer reaches it even when
   // another screen of the same group took the engine meanwhile.
   void setReporter(const std::weak_ptr<NRWQGroupMsgManagerReportDelegate>& reporter) { reporter_ = reporter; }
+  // Asked by a refresh while the key addresses no group (the details were not
+  // had): the page asks for them again and refreshes once they come.
+  void setKeyWanted(std::function<void()> wanted) { keyWanted_ = std::move(wanted); }
   // The key addresses a group (the details have arrived).
   bool hasGroupKey() const { return wqReqParam_.wqId != 0; }
 
@@ -48,4 +53,5 @@ class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
 
   _STWQReqParam wqReqParam_;
   std::weak_ptr<NRWQGroupMsgManagerReportDelegate> reporter_;
+  std::function<void()> keyWanted_;
 };

@@ -74,6 +74,7 @@ class NRMicroGroupProfileRootView : public YLView,
   // ---- Managers and engine ----
   void wqGroupInfoManagerDidGetGroupInfo(const std::shared_ptr<NRDataWQDtl>& info) override;
   bool respondsToDidGetGroupInfoRecord() const override { return true; }
+  void wqGroupInfoManagerRequestFailedWithErrCode(std::int32_t errCode) override;
   void wqGroupMemberManagerDidRefresh(std::int8_t hasNext, std::int32_t total) override;
   void wqGroupMemberManagerDidGetMore(std::int8_t hasNext, std::int32_t total) override;
   void wqGroupMemberManagerRequestFailedWithErrCode(std::int32_t errCode) override;
