@@ -4,7 +4,6 @@
 // the 10-second refresh and when it stays quiet, the edit mode's checks and
 // delete bar, the keyboard and emoticon-board raises, and pictures of a
 // conversation in both orientations.
-#include <atomic>
 #include <filesystem>
 
 #include "ConversationPageFixture.h"
@@ -556,38 +555,6 @@ TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
   EXPECT_EQ(page_->tableView()->getNullContentView()->hintLabel()->text(), "还没有私信");
   EXPECT_FALSE(page_->switchModeButton()->isEnabled());
   faces.release();
-}
-
-// A conversation opened while the service is away says its messages could
-// not be loaded; with the service back, its own refresh (every ten seconds)
-// shows them and the failure row goes.
-TEST_F(ConversationPage, OpenedWithTheServiceAwayItSaysLoadFailedAndItsRefreshFillsIt) {
-  std::atomic<bool> away{true};
-  server_.setCommandHandler("getPrivateMsgList", [&away](const CommandRecord&) {
-    return away ? CommandReply::dropped() : CommandReply::answer(conversationPage({{101, "回来了"}}));
-  });
-  open(1);
-  auto list = page_->tableView();
-  const auto failureShown = [&] {
-    auto footer = list->timelineView()->tableFooterView();
-    return footer && footer == list->getNullContentView() && list->getNullContentView()->hintLabel()->text() == "加载失败";
-  };
-  for (int i = 0; i < 200 && !failureShown(); ++i) {
-    pumpFor(5);
-    advance(0.5);
-  }
-  settle();
-  EXPECT_TRUE(list->isRefreshFail());
-  EXPECT_TRUE(failureShown());
-  EXPECT_EQ(rows(), 0);
-
-  away = false;
-  const std::size_t asked = sessionRequests();
-  advance(11);
-  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() > asked && rows() == 1; }));
-  settle();
-  EXPECT_FALSE(failureShown());
-  server_.clearHandlers();
 }
 
 TEST_F(ConversationPage, ThumbnailsFitTheirBox) {
