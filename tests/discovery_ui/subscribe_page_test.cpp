@@ -372,6 +372,7 @@ TEST_F(SubscribePageTest, ATopicLetGoElsewhereLeavesTheStripAndTheBar) {
   EXPECT_TRUE(chips(main->area(1)).empty());
   EXPECT_EQ(bar->contentLabel()->text(), "");
   EXPECT_FALSE(bar->currentTopic());
+  EXPECT_EQ(rows(1), 0);
 }
 
 // Keywords let go in another program of the account. A pull on the bar's
@@ -440,6 +441,8 @@ TEST_F(SubscribePageTest, AKeywordLetGoElsewhereLeavesTheStripAndTheBar) {
   EXPECT_TRUE(chips(main->area(0)).empty());
   EXPECT_FALSE(bar->currentWord());
   EXPECT_FALSE(bar->superview());
+  // No word's messages stay listed under no bar.
+  EXPECT_EQ(rows(0), 0);
 }
 
 // Keywords and topics subscribed in another program of the account: the
@@ -566,6 +569,35 @@ TEST_F(SubscribePageTest, PushingTheMessageListUpCollapsesTheArea) {
   settle();
   EXPECT_FALSE(p->isSubcribeAreaZoomIn());
   EXPECT_EQ(p->mainView()->frame().origin.y, 0);
+}
+
+// A keyword let go in another program while a search covers the
+// subscriptions (the page stays in front all along): 取消 shows the
+// service's strip, the bar and its messages on the first word left.
+TEST_F(SubscribePageTest, AWordLetGoElsewhereDuringASearchIsGoneWhenItIsLeft) {
+  openWithWords(pf::ui::kOrientationPortrait);
+  auto s = search();
+  auto p = page();
+  auto main = p->mainView();
+  auto bar = main->toolBar(0);
+  ASSERT_EQ(bar->contentLabel()->text(), "春运");
+  ASSERT_TRUE(bar->isContentSubscribe());
+  ASSERT_TRUE(s->searchField()->becomeFirstResponder());
+  settle();
+  enqueue("getSearchRecord", CommandReply::answer(keptWords({"电影", "火车票", "世界杯", "天气"}, false, 4)));
+  enqueue("searchMessage", CommandReply::answer(messagePage(900, 3)));
+  const std::size_t searches = commandCount("searchMessage");
+  s->cancelButton()->sendActionsForControlEvents(pf::ui::kControlEventTouchUpInside);
+  ASSERT_TRUE(pumpUntil([&] { return p->keywordList().size() == 4; }));
+  ASSERT_TRUE(waitFor("searchMessage", searches + 1));
+  ASSERT_TRUE(waitIdle(p->listView()->page(0)));
+  advance(1);
+  settle();
+  EXPECT_EQ(chips(main->area(0)), (std::vector<std::string>{"电影", "火车票", "世界杯", "天气"}));
+  EXPECT_EQ(bar->contentLabel()->text(), "电影");
+  EXPECT_TRUE(bar->isContentSubscribe());
+  EXPECT_EQ(commandsNamed("searchMessage").back().body->string("keyword"), "电影");
+  EXPECT_EQ(rows(0), 3);
 }
 
 TEST_F(SubscribePageTest, NoKeptWordLeavesTheBarAwayAndTheListCovered) {

@@ -696,3 +696,102 @@ def hall_channels_after_service_back(run, step):
     step("Ctrl+R: landscape", run.rotate)
     step("the channels still listed (landscape)", lambda: run.wait(
         lambda s: s.orientation == "landscape" and "美食" in channel_titles(s), "美食 in the panel in landscape", 30))
+
+
+def profile_rows(s):
+    """The message rows of the open group profile's 广播 tab."""
+    pages = s.find(cls="NRMicroGroupProfileRootView")
+    return pages and [v for v in s.find(cls="GuestTimelineCell") if s.is_inside(v, pages[0]["id"])] or []
+
+
+def profile_row_saying(s, words):
+    rows = [r for r in profile_rows(s) if words in " ".join(row_texts(s, r))]
+    return rows[0] if rows else None
+
+
+def broadcast_count(s):
+    """The number the profile's 广播 tab shows (its label tagged 101), or None."""
+    pages = s.find(cls="NRMicroGroupProfileRootView")
+    labels = pages and [v for v in s.find(cls="Label") if v.get("tag") == 101 and s.is_inside(v, pages[0]["id"])]
+    text = labels and (labels[0].get("text") or "").strip()
+    return int(text) if text and text.isdigit() else None
+
+
+def open_group_profile(run, name):
+    """The chosen group's card: its name opens the group's profile."""
+    def find(s):
+        cards = s.find(cls="NRMicroGroupSimpleInfoView")
+        return cards and [t for t in s.texts if t["text"].strip() == name and inside(centre(t["frame"]),
+                                                                                     visible_frame(cards[0]))]
+    run.tap(centre(run.wait(find, "the group's name on its card", 30)[0]["frame"]))
+    run.wait(lambda s: s.find(cls="NRMicroGroupProfileRootView"), "the group's profile", 30)
+
+
+def press_profile_broadcasts(run):
+    """The profile's 广播 tab, tapped once the page has come to rest (it slides in)."""
+    def find(s):
+        briefs = s.find(cls="NRMgProfileBriefView")
+        return briefs and [t for t in s.texts if t["text"].strip() == "广播" and
+                           inside(centre(t["frame"]), visible_frame(briefs[0]))]
+    s = settled_until(run, find, "the profile's 广播 tab at rest", 30)
+    run.tap(centre(find(s)[0]["frame"]))
+    run.wait(lambda s: not s.find(cls="NRFriendInfoCell") or profile_rows(s), "the 广播 rows in place of the members", 30)
+
+
+def profile_lists(run, shown, gone, orientation, count=None):
+    """The profile's 广播 at rest in `orientation`: a row says `shown`, none says
+    `gone`, and (when given) the tab counts `count`."""
+    def ok(s):
+        return (s.orientation == orientation and profile_row_saying(s, shown) and
+                (gone is None or not [r for r in profile_rows(s) if gone in " ".join(row_texts(s, r))]) and
+                (count is None or broadcast_count(s) == count))
+    return settled_until(run, ok, "广播 listing %r%s%s (%s)" % (
+        shown, "" if gone is None else " without %r" % gone, "" if count is None else ", counting %d" % count,
+        orientation), 60)
+
+
+def open_profile_row(run, words, orientation):
+    """A tap on the 广播 row saying `words` opens that message's detail."""
+    s = profile_lists(run, words, None, orientation)
+    run.tap_view(profile_row_saying(s, words))
+    run.wait(lambda s: [d for d in s.find(cls="NRMsgDetailView")
+                        if any(words in t["text"] and inside(centre(t["frame"]), visible_frame(d)) for t in s.texts)],
+             "the detail page of %r (%s)" % (words, orientation), 30)
+    close_detail(run)
+
+
+@journey
+def group_profile_post_deleted(run, step):
+    """林夕 posts three times in her micro-group from another program; 微群 →
+    that group → its card's name → the profile's 广播 lists them; she deletes
+    the newest there: the group screen's refresh drops it from 广播 too, whose
+    count falls by one, and a tap on the next post's row opens that post
+    (portrait); after Ctrl+R, still dropped, and a tap on the oldest one's row
+    opens it (landscape)."""
+    start_logged_in(run, step)
+    mark = os.getpid() % 1000
+    older, kept, dropped = "更早的群话%d" % mark, "留着的群话%d" % mark, "要删的群话%d" % mark
+    group_id, group_name = LINXI_GROUP
+    step("林夕 posts in %s" % group_name, run.as_other, "linxi", "group-post", group_id, older)
+    step("林夕 posts there again", run.as_other, "linxi", "group-post", group_id, kept)
+    msg_id = step("林夕 posts a third time", run.as_other, "linxi", "group-post", group_id, dropped)
+    step("press the left bar's hall tab", press_nav, run, NAV_HALL, "hall")
+    step("press 微群", press_titled, run, "微群", None)
+    step("the groups are listed", lambda: run.wait(lambda s: group_names_shown(s), "the group names", 40))
+    step("press %s on the wall" % group_name, press_group_name, run, group_name)
+    step("the group's list shows both posts", lambda: run.wait(
+        lambda s: shows_text(s, dropped) and shows_text(s, kept) and not list_loading(s), "both posts", 40))
+    step("open the group's profile from its card", open_group_profile, run, group_name)
+    step("press 广播", press_profile_broadcasts, run)
+    s = step("广播 lists both", profile_lists, run, dropped, None, "portrait")
+    s = step("广播 lists the older too", profile_lists, run, kept, None, "portrait")
+    before = broadcast_count(s)
+    if before is None:
+        raise StepFailed("the 广播 tab shows no count")
+    step("林夕 deletes the newer from the second client", run.as_other, "linxi", "delete", msg_id)
+    step("the group screen's refresh", press_group_refresh, run)
+    step("广播 drops it and counts one less (portrait)", profile_lists, run, kept, dropped, "portrait", before - 1)
+    step("a tap on the older post's row opens it (portrait)", open_profile_row, run, kept, "portrait")
+    step("Ctrl+R: landscape", run.rotate)
+    step("广播 still without it (landscape)", profile_lists, run, kept, dropped, "landscape", before - 1)
+    step("a tap on the oldest post's row opens it (landscape)", open_profile_row, run, older, "landscape")

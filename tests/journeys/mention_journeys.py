@@ -253,3 +253,61 @@ def deleted_mention(run, step):
     kept_none(run, step, left, "landscape")
     step("Ctrl+R: portrait", run.rotate)
     kept_none(run, step, left, "portrait")
+
+
+def detail_spinning(s):
+    """Whether the open detail's message row shows its refresh spinner."""
+    rows = s.find(cls="NRMsgDetailContentView")
+    return bool(rows) and any(not v.get("hidden") and s.is_inside(v, rows[0]["id"])
+                              for v in s.find(cls="ActivityIndicatorView"))
+
+
+def refresh_ends_gone(run, orientation):
+    """After the detail's refresh: it says 该消息已被删除 (never 加载失败) in
+    `orientation`, and its spinner has stopped, the refresh button back."""
+    detail_says_gone(run, orientation)
+    run.wait(lambda s: not detail_spinning(s) and s.find(cls="NRMsgDetailContentView"),
+             "the detail's refresh spinner stopped (%s)" % orientation, 30)
+
+
+def comment_on_deleted_then_refresh_in(run, step, orientation, words):
+    """linxi posts `words`; its detail opened from the home list; linxi deletes
+    it; a comment there is refused as gone; the detail's refresh then says
+    该消息已被删除 and stops spinning, all in `orientation`."""
+    posted = step("linxi posts (%s)" % orientation, run.as_other, "linxi", "post", words)
+    step("the left bar's refresh (%s)" % orientation, press_nav, run, NAV_REFRESH, "refresh")
+    s = step("the home list shows the post (%s)" % orientation, settled_until, run,
+             lambda s: s.orientation == orientation and not list_loading(s) and rows_saying(s, words),
+             "the post on 首页", 60)
+    step("open it (%s)" % orientation, run.tap_view, rows_saying(s, words)[0])
+    step("its detail page (%s)" % orientation, lambda: run.wait(
+        lambda s: detail_shown(s) and [d for d in s.find(cls="NRMsgDetailView")
+                                       if any(words in t["text"] and inside(centre(t["frame"]), visible_frame(d))
+                                              for t in s.texts)], "the detail page of %s" % words, 30))
+    step("linxi deletes the post (%s)" % orientation, run.as_other, "linxi", "delete", posted)
+    step("press 评论 on the detail page (%s)" % orientation, press_titled, run, "评论", "NRMsgDetail")
+    step("the comment editor (%s)" % orientation, lambda: run.wait(
+        lambda s: s.keyboard.get("visible") and s.find(cls="TextView"), "the comment editor", 30))
+    step("type the comment (%s)" % orientation, run.type_text, "还在吗")
+    step("press 发送 (%s)" % orientation, press_titled, run, "发送", "NREdit")
+    step("the tip says 原消息已被删除, the words kept in 草稿箱 (%s)" % orientation, told_gone, run)
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("the detail is still open (%s)" % orientation, lambda: run.wait(detail_shown, "the detail page", 20))
+    step("the detail's refresh button (%s)" % orientation, refresh_open_detail, run)
+    step("it says 该消息已被删除 and stops spinning (%s)" % orientation, refresh_ends_gone, run, orientation)
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("the detail closed (%s)" % orientation, close_detail, run)
+
+
+@journey
+def comment_on_deleted_then_refresh(run, step):
+    """linxi posts words; the user opens their detail from the home list; linxi
+    deletes the post; a 评论 sent there is answered 原消息已被删除 (the words kept
+    in 草稿箱) and the detail stays open; its refresh button then says
+    该消息已被删除 and its spinner stops; in portrait, then with another post
+    in landscape."""
+    start_logged_in(run, step)
+    mark = os.getpid() % 1000
+    comment_on_deleted_then_refresh_in(run, step, "portrait", "马上就删%d" % mark)
+    step("Ctrl+R: landscape", run.rotate)
+    comment_on_deleted_then_refresh_in(run, step, "landscape", "横着也删%d" % mark)

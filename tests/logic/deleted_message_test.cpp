@@ -224,5 +224,24 @@ TEST_F(DeletedMessageTest, ADeleteAnsweredAsGoneTakesTheMessageOutOfEveryList) {
   }
 }
 
+// A comment list whose own message was deleted elsewhere (a comment sent to
+// it was refused as gone) asks nothing more, and every refresh or load-more a
+// screen makes still ends, in the failure the service gives a gone message:
+// the screen's spinner stops and it says why.
+TEST_F(DeletedMessageTest, AListWhoseMessageIsGoneAnswersEveryAskAsGone) {
+  showLists();
+  postMsgGoneNotification(800);
+  ASSERT_TRUE(comments().empty());
+  commentScreen_->events.clear();
+  const std::size_t sent = server_.commandCount();
+  service()->msgCmtListManagerRefreshData(10, message_);
+  ASSERT_TRUE(waitForEvents(commentScreen_->events, 1));
+  service()->msgCmtListManagerLoadData(30, message_);
+  ASSERT_TRUE(waitForEvents(commentScreen_->events, 2));
+  EXPECT_EQ(commentScreen_->events, (std::vector<std::string>{"refresh failed 6", "load failed 6"}));
+  EXPECT_EQ(server_.commandCount(), sent);
+  EXPECT_TRUE(comments().empty());
+}
+
 }  // namespace
 }  // namespace lists_test

@@ -11,6 +11,7 @@
 #include "app_shell_ui/NRWebPanel.h"
 #include "foundation/AccountFace.h"
 #include "foundation/AccountRecords.h"
+#include "microgroups/NRWQGroupMsgManager.h"
 #include "microgroups_ui/NRMgBroadcastAdapter.h"
 #include "microgroups_ui/NRMgProfileBriefText.h"
 #include "microgroups_ui/NRMgMemberAdapter.h"
@@ -262,6 +263,70 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   // rows are counted once it has ended, not while its answer is merged).
   ASSERT_TRUE(pumpUntil([&] { return !list->isRefresh(); }));
   EXPECT_EQ(rows(list), shown - 1 + 2);
+}
+
+// A row opens the message it shows, also when the group's list changed under
+// the rows without a word to the page: the rows follow the list first.
+TEST_F(ProfilePageTest, ARowOpensTheMessageItShowsWhenTheListChangedUnderIt) {
+  auto screen = open(1);
+  ASSERT_TRUE(screen);
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+  auto page = openProfile(screen);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
+  enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
+  page->onBroadcastClicked();
+  ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  auto adapter = page->broadcastAdapter();
+  ASSERT_GE(adapter->getDataCountFromCore(), 3);
+  const auto first = adapter->getDataMsgRecordByIndex(0)->msgId();
+  const auto shown = adapter->getDataMsgRecordByIndex(1)->msgId();
+  const auto next = adapter->getDataMsgRecordByIndex(2)->msgId();
+  NRWQGroupMsgManager::shareInstance()->deleteMsg(first);
+  ASSERT_EQ(adapter->getDataMsgRecordByIndex(1)->msgId(), next);
+
+  auto table = page->tableView()->timelineView();
+  page->tableView()->didSelectRowAtIndexPath(*table, {0, 1});
+  advance(1);
+  auto stack = screen->existingRightSide()->navigationView();
+  auto message = std::dynamic_pointer_cast<NRMsgDetailView>(stack->viewStack().back());
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->msgRecord()->msgId(), shown);
+  stack->popViewWithAnimation(false);
+  // The rows follow the list: the deleted message's row has gone.
+  EXPECT_EQ(rows(page->tableView()), adapter->getDataCountFromCore());
+}
+
+// The group's details not had (the service away) while the message tab waits
+// for them: its refresh ends as failed, not spinning on; a pull asks for them
+// again and then lists the group's messages.
+TEST_F(ProfilePageTest, AMessageTabWithoutTheDetailsEndsFailedAndItsPullAsksAgain) {
+  auto screen = open(1);
+  ASSERT_TRUE(screen);
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+  auto page = openProfile(screen);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  ASSERT_FALSE(page->hasGotProfile());
+  enqueue("getWQInf", CommandReply::answer(AnswerPacket().ret(-6)));
+  page->onBroadcastClicked();
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
+  EXPECT_TRUE(page->tableView()->isRefreshFail());
+  EXPECT_FALSE(page->hasGotProfile());
+
+  scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
+  enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
+  page->tableView()->startRefresh();
+  ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  EXPECT_EQ(page->broadcastAdapter()->wqReqParam().wqId, 1);
+  EXPECT_GE(rows(page->tableView()), 3);
+  EXPECT_FALSE(page->tableView()->isRefreshFail());
 }
 
 TEST_F(ProfilePageTest, FailuresShowTheRetryTipAndARefusedPageNone) {

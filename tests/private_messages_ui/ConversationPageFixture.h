@@ -30,6 +30,7 @@
 #include "private_messages_ui/NRPrivateMsgConversationContent.h"
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRLoadFinishTableViewCell.h"
 
 namespace pmui_test {
 

@@ -1,7 +1,10 @@
 // The conversation page's history against the loopback command server:
 // earlier messages the reader loaded stay through the periodic refresh and a
 // deletion, a conversation whose list row is newer than its cache is fetched
-// when opened, and the words of a failed message send it again.
+// when opened, the words of a failed message send it again, and a conversation
+// opened with the service away says it could not load until its refresh fills it.
+#include <atomic>
+
 #include "ConversationPageFixture.h"
 
 namespace pmui_test {
@@ -125,6 +128,38 @@ TEST_F(ConversationPage, TheWordsOfAFailedMessageSendItAgain) {
   advance(0.1);
   EXPECT_TRUE(failed->resendIndicator()->superview());
   EXPECT_TRUE(pumpUntil([&] { return s->getPrivateMessageByIndex(5)->msgState() == 1; }));
+}
+
+// A conversation opened while the service is away says its messages could
+// not be loaded; with the service back, its own refresh (every ten seconds)
+// shows them and the failure row goes.
+TEST_F(ConversationPage, OpenedWithTheServiceAwayItSaysLoadFailedAndItsRefreshFillsIt) {
+  std::atomic<bool> away{true};
+  server_.setCommandHandler("getPrivateMsgList", [&away](const CommandRecord&) {
+    return away ? CommandReply::dropped() : CommandReply::answer(conversationPage({{101, "回来了"}}));
+  });
+  open(1);
+  auto list = page_->tableView();
+  const auto failureShown = [&] {
+    auto footer = list->timelineView()->tableFooterView();
+    return footer && footer == list->getNullContentView() && list->getNullContentView()->hintLabel()->text() == "加载失败";
+  };
+  for (int i = 0; i < 200 && !failureShown(); ++i) {
+    pumpFor(5);
+    advance(0.5);
+  }
+  settle();
+  EXPECT_TRUE(list->isRefreshFail());
+  EXPECT_TRUE(failureShown());
+  EXPECT_EQ(rows(), 0);
+
+  away = false;
+  const std::size_t asked = sessionRequests();
+  advance(11);
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() > asked && rows() == 1; }));
+  settle();
+  EXPECT_FALSE(failureShown());
+  server_.clearHandlers();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ConversationPageFixture.h"
 #include "../support/no_room.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -484,6 +485,56 @@ TEST_F(ConversationList, AnOpenConversationDeletedFromItsRowStaysDeleted) {
     stack->removeFromSuperview();
     page->removeFromSuperview();
   }
+}
+
+// A message that fails in an open conversation, the service gone, is its
+// row's text at once, also on a list of one conversation (whose reload also
+// asks the service, which does not answer), and after the conversation closes.
+TEST_F(ConversationList, AFailedMessageIsItsConversationsRowTextOnAListOfOne) {
+  std::atomic<bool> away{false};
+  server_.setCommandHandler("getPrivateMsgList", [&away](const CommandRecord& r) {
+    if (away) return CommandReply::dropped();
+    if (r.body->int8("msgType") == 2) return CommandReply::answer(conversationPage(kLines));
+    return CommandReply::answer(conversations({kPartners[0]}));
+  });
+  server_.setCommandHandler("postMsg", [](const CommandRecord&) { return CommandReply::dropped(); });
+  auto page = open(1);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(waitRows(page, 1));
+  advance(1);
+  const auto rowText = [&] {
+    auto c = row(page, 0);
+    auto layout = c ? c->contentLayout() : nullptr;
+    return layout && layout->dataMsgRecord() ? layout->dataMsgRecord()->content().value_or("") : std::string();
+  };
+  auto stack = YLNavigationCtrView::initWithFrame(pf::gfx::Rect(288, 20, 480, 1004));
+  stack->setActionDelegate(std::make_shared<RecordingActions>());
+  window_->addSubview(stack);
+  auto conversation = NRPrivateMessageDetailView::msgViewWithMsgRecord(row(page, 0)->privateRecord());
+  stack->pushView(conversation, false);
+  ASSERT_TRUE(pumpUntil([&] { return conversation->adapter()->rowCount() > 0; }));
+  advance(1);
+  ASSERT_NE(rowText(), "没发出去的话");
+
+  away = true;
+  conversation->sendButtonAction("没发出去的话");
+  auto session = index_->getSessionManageWithHostId(std::string("dave"));
+  for (int i = 0; i < 200 && session->isSendingMsg(); ++i) {
+    pumpFor(5);
+    advance(0.5);
+  }
+  ASSERT_FALSE(session->isSendingMsg());
+  pumpFor(100);
+  advance(1);
+  settle();
+  EXPECT_EQ(rowText(), "没发出去的话");
+  stack->popViewWithAnimation(false);
+  stack->removeFromSuperview();
+  conversation.reset();
+  advance(1);
+  settle();
+  EXPECT_EQ(rowText(), "没发出去的话");
+  server_.clearHandlers();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "richtext/NRElement.h"
 #include "richtext/NRMsgCellLayoutCache.h"
 #include "timeline_ui/NRLoadFinishTableViewCell.h"
+#include "timeline_ui/NRPullRefreshHeaderView.h"
 #include "timeline_ui/GuestTimelineCell.h"
 #include "timeline_ui/NRTopicView.h"
 #include "timeline_ui/TimelinePages.h"
@@ -223,6 +224,31 @@ TEST_F(TopicPageTest, TheListPagesOnAndShowsTheKeptStateOfEachAnswer) {
     }
     advance(3);
   }
+}
+
+// A page opened while the service hangs: its list shows the refresh under
+// way, the pull header's 正在加载 in sight below the page's strip.
+TEST_F(TopicPageTest, APageOpenedWhileTheServiceHangsShowsItsLoadingHeader) {
+  queueTopic(CommandReply::stalled(nrtest::HttpHold::forSeconds(300)));
+  auto page = open("#旅行#");
+  ASSERT_TRUE(waitCommands("getTopicMsgList", 1));
+  advance(1);
+  settle();
+  auto list = page->tableView();
+  EXPECT_TRUE(list->isRefresh());
+  const auto& header = list->refreshHeaderView();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->state(), NRPullRefreshHeaderView::State::Loading);
+  const Rect shown = header->convertRectToView(header->bounds(), nullptr);
+  const Rect sight = list->convertRectToView(list->bounds(), nullptr);
+  const Rect strip = page->tableViewHeadView()->convertRectToView(page->tableViewHeadView()->bounds(), nullptr);
+  EXPECT_GE(shown.origin.y, sight.origin.y - 0.5);
+  EXPECT_GE(shown.origin.y, strip.maxY() - 0.5);
+  EXPECT_LE(shown.maxY(), sight.maxY());
+  // One request: the page shows its own, it asks no second one.
+  pumpFor(50);
+  EXPECT_EQ(commandsOf("getTopicMsgList").size(), 1u);
+  server_.release();
 }
 
 TEST_F(TopicPageTest, RowsFarAboveTheLastNinetyAreNeverTakenAsEmpty) {

@@ -264,10 +264,8 @@ void NRSearchViewController::startRefresh() {
 void NRSearchViewController::viewWillLoad() {
   if (!std::exchange(shownBefore_, true)) return;
   if (!subcribeView_) return;
-  if (subcribeView_->superview())
-    subcribeView_->reloadSubscriptions();
-  else
-    subscriptionsStale_ = true;
+  // Covered by a search, they are asked when the search is left.
+  if (subcribeView_->superview()) subcribeView_->reloadSubscriptions();
 }
 
 void NRSearchViewController::resultTypePressed(pf::ui::Control& sender) {
@@ -289,7 +287,9 @@ void NRSearchViewController::cancelBtnPressed(pf::ui::Control&) {
   if (subcribeView_ && !subcribeView_->superview()) {
     insertSubviewBelow(subcribeView_, stripView_);
     subcribeView_->willAppear();
-    if (std::exchange(subscriptionsStale_, false)) subcribeView_->reloadSubscriptions();
+    // A keyword or topic may have been kept or let go elsewhere while the
+    // search covered the subscriptions: they are asked again.
+    subcribeView_->reloadSubscriptions();
   }
   for (auto& b : typeBtns_) b.reset();
   cancelBtn_.reset();

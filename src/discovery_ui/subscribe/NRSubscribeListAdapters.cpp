@@ -19,6 +19,8 @@ NRSubscribeKeywordAdapter::NRSubscribeKeywordAdapter(std::uint8_t msgType,
 NRSubscribeKeywordAdapter::~NRSubscribeKeywordAdapter() = default;
 
 std::vector<std::shared_ptr<NRDataMsgRecord>> NRSubscribeKeywordAdapter::messages() {
+  // Without a word the shared results belong to no subscription shown here.
+  if (!keptRecordInf_) return {};
   return facade()->msgResultKeyManagerGetDataSource();
 }
 

@@ -138,7 +138,11 @@ void NRSubscribeListMainView::removeWaitToRefreshView() {
 
 void NRSubscribeListMainView::refreshSubscribeKeyWordListView(const std::shared_ptr<NRDataKeptRecordInf>& keyword) {
   if (!keyword) {
+    // No word left (the last let go, here or elsewhere): no word's messages
+    // stay listed under a bar that names none.
     isHaveSubcribeKeyWord_ = false;
+    if (subscribeKeyWordAdapter_) subscribeKeyWordAdapter_->setKeptRecordInf(nullptr);
+    if (auto keywords = subscribeListView_[0]) keywords->reloadData();
     loadWaitToRefreshView();
     return;
   }
@@ -158,6 +162,8 @@ void NRSubscribeListMainView::refreshSubscribeTopicListView(const std::shared_pt
   }
   if (!topic) {
     isHaveSubcribeTopic_ = false;
+    if (subscribeTopicAdapter_) subscribeTopicAdapter_->setSubcribeTopic(nullptr);
+    if (auto topics = subscribeListView_[1]) topics->reloadData();
     loadWaitToRefreshView();
     return;
   }

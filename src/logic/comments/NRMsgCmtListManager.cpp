@@ -28,6 +28,8 @@ constexpr std::uint8_t kRebroadcastPostType = 2;
 // The first page asked for after the user's own comment (the detail page's
 // refresh size).
 constexpr std::int32_t kPageAfterComment = 10;
+// The service's answer for a message that no longer exists.
+constexpr std::int32_t kMessageGoneRet = 6;
 
 struct Registry {
   std::mutex mutex;
@@ -188,7 +190,10 @@ void NRMsgCmtListManager::cancelRequest() {
 
 std::shared_ptr<NRHandlerBase> NRMsgCmtListManager::fetch(bool refresh, std::int32_t pageSize) {
   cancelRequest();
-  if (listData_.empty()) return nullptr;
+  if (listData_.empty()) {
+    if (messageGone_) tellGoneLater(refresh ? 0 : 1);
+    return nullptr;
+  }
 
   const auto& root = listData_.front();
   const auto& reposted = root->refMsgRecord();
@@ -302,7 +307,18 @@ void NRMsgCmtListManager::messageDeleted(const pf::core::Value& object) {
   if (!msgId || listData_.empty()) return;
   if (listData_.front()->msgId() == *msgId) {
     listData_.clear();
+    messageGone_ = true;
     return;
   }
   std::erase_if(listData_, [&](const auto& record) { return record && record->msgId() == *msgId; });
+}
+
+// The message of this list was deleted: nothing is asked, and a screen that
+// asks (its refresh control spinning) hears on a later turn that the message
+// is gone, as the service would answer.
+void NRMsgCmtListManager::tellGoneLater(std::uint8_t navigation) {
+  std::weak_ptr<NRMsgCmtListManager> weak = std::static_pointer_cast<NRMsgCmtListManager>(shared_from_this());
+  pf::core::performOnMainThread([weak, navigation] {
+    if (auto self = weak.lock()) self->reportFailure(navigation, kMessageGoneRet);
+  });
 }

@@ -64,6 +64,17 @@ void NRWQGroupMessageEngine::removeWQMessageEngine(const NRWQGroupMsgDelegateRef
 
 NRWQGroupMsgDelegateRef NRWQGroupMessageEngine::delegate() const { return delegate_.lock(); }
 
+std::vector<NRWQGroupMsgDelegateRef> NRWQGroupMessageEngine::askers() const {
+  std::vector<NRWQGroupMsgDelegateRef> live;
+  for (const auto& weak : askers_) {
+    auto asker = weak.lock();
+    if (asker && std::find(live.begin(), live.end(), asker) == live.end()) live.push_back(asker);
+  }
+  if (live.empty())
+    if (auto d = delegate()) live.push_back(d);
+  return live;
+}
+
 void NRWQGroupMessageEngine::setWqInfo(const std::shared_ptr<NRDataWQSmpInf>& info) {
   std::lock_guard<std::mutex> g(mutex_);
   wqInfo_ = info;
@@ -84,6 +95,7 @@ void NRWQGroupMessageEngine::cancelPending() {
   if (requestContext_) NRHandlerQueue::sharedInstance()->cancelRequest(requestContext_);
   requestContext_.reset();
   sent_.reset();
+  askers_.clear();
 }
 
 std::shared_ptr<NRHandlerBase> NRWQGroupMessageEngine::getMsgListWithNavigation(
@@ -106,6 +118,7 @@ std::shared_ptr<NRHandlerBase> NRWQGroupMessageEngine::getMsgListWithNavigation(
   request->setIsAllowDuplication(true);
   request->setNotificationName(notificationName_);
   sent_ = request;
+  askers_.push_back(delegate_);
   requestContext_ = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (!requestContext_) {
     // No handler: the request ends here, reported on a later turn.
@@ -113,14 +126,23 @@ std::shared_ptr<NRHandlerBase> NRWQGroupMessageEngine::getMsgListWithNavigation(
     pf::core::performOnMainThread([weak, request] {
       auto self = weak.lock();
       if (!self || self->sent_ != request) return;
+      const auto told = self->askers();
       self->sent_.reset();
-      if (auto d = self->delegate()) d->systemError(kNRCommonErrorServer);
+      self->askers_.clear();
+      for (const auto& d : told) d->systemError(kNRCommonErrorServer);
     });
   }
   return requestContext_;
 }
 
 std::shared_ptr<NRHandlerBase> NRWQGroupMessageEngine::refreshWQMsgList(const pf::core::ObjectRef& context) {
+  // A refresh in flight answers this screen too: the other screen showing
+  // the list is not left waiting for an answer that was cancelled.
+  const auto inFlight = std::dynamic_pointer_cast<NRGetWQMsgListRequest>(sent_);
+  if (inFlight && inFlight->navigation() == 0 && requestContext_ && inFlight->context() == context) {
+    askers_.push_back(delegate_);
+    return requestContext_;
+  }
   cancelPending();
   std::int64_t endId = kLargestId;
   std::int64_t endTime = 0;
@@ -157,29 +179,37 @@ void NRWQGroupMessageEngine::processNotification(const pf::core::Notification& n
   // Only the answer to the request in flight counts.
   if (response && response->request() != sent_) return;
   const auto request = std::static_pointer_cast<NRGetWQMsgListRequest>(sent_);
+  const auto told = askers();
   sent_.reset();
+  askers_.clear();
   requestContext_.reset();
-  auto d = delegate();
   if (!response) {
-    if (d) d->systemError(kNRCommonErrorServer);
+    for (const auto& d : told) d->systemError(kNRCommonErrorServer);
     return;
   }
   if (response->commomErrorType() != 0 || response->iRet() != 0) {
-    if (d) d->systemError(nr_wq::failureCode(*response));
+    for (const auto& d : told) d->systemError(nr_wq::failureCode(*response));
     return;
   }
   auto page = std::dynamic_pointer_cast<NRGetWQMsgListResponse>(response);
   if (!page) {
-    if (d) d->systemError(kNRCommonErrorServer);
+    for (const auto& d : told) d->systemError(kNRCommonErrorServer);
     return;
   }
   msgTotal_ = page->total();
-  if (!d) return;
-  if (request->navigation() == 1)
-    d->getMoreDataFinish(static_cast<std::int8_t>(page->hasNext()), page->ret(), page->refreshMsgCnt(), msgTotal_,
-                         request->context());
-  else
-    d->refreshDataFinish(1, page->ret(), page->refreshMsgCnt(), msgTotal_, request->context());
+  if (page->ret() == 0) {
+    pf::core::Dictionary info;
+    info[kWQMsgListRefreshedKey] = pf::core::Value(request->navigation() == 0);
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForWQMsgListChanged, pf::core::Value(wqId_),
+                                                       pf::core::Value(std::move(info)));
+  }
+  for (const auto& d : told) {
+    if (request->navigation() == 1)
+      d->getMoreDataFinish(static_cast<std::int8_t>(page->hasNext()), page->ret(), page->refreshMsgCnt(), msgTotal_,
+                           request->context());
+    else
+      d->refreshDataFinish(1, page->ret(), page->refreshMsgCnt(), msgTotal_, request->context());
+  }
 }
 
 void NRWQGroupMessageEngine::allRequestsCancelled() {
@@ -188,9 +218,11 @@ void NRWQGroupMessageEngine::allRequestsCancelled() {
   pf::core::performOnMainThread([weak, sent = sent_] {
     auto self = weak.lock();
     if (!self || self->sent_ != sent) return;
+    const auto told = self->askers();
     self->sent_.reset();
+    self->askers_.clear();
     self->requestContext_.reset();
-    if (auto d = self->delegate()) d->systemError(kNRCommonErrorCancelled);
+    for (const auto& d : told) d->systemError(kNRCommonErrorCancelled);
   });
 }
 
@@ -510,6 +542,8 @@ void NRWQGroupMessageEngine::insertForgedMsgRecord(const std::shared_ptr<NRDataM
     wqMsgList_.insert(wqMsgList_.begin() + at, record);
     ++numberOfWQMsgList_;
   }
+  // A screen of the list other than the delegate shows the new row too.
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationForWQMsgListChanged, pf::core::Value(wqId_));
   auto d = delegate();
   if (!d || !d->respondsToDataSourceNeedReload()) return;
   auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(record, kForgedCellWidth, kForgedTextType);

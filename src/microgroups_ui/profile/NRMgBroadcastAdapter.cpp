@@ -48,13 +48,22 @@ bool NRMgBroadcastAdapter::loadCacheDataInitIsMore() { return getDataCountFromCo
 
 void NRMgBroadcastAdapter::refreshDataWithTableView(NRBasePageView&) {
   // Without the group's details the key addresses no group: the page asks
-  // again once they arrive.
-  if (!hasGroupKey()) return;
+  // for them, and refreshes once they arrive.
+  if (!hasGroupKey()) {
+    if (keyWanted_) keyWanted_();
+    return;
+  }
+  claimEngine();
   facade()->refreshFirstPage(wqReqParam_, nullptr);
+}
+
+void NRMgBroadcastAdapter::claimEngine() {
+  if (auto reporter = reporter_.lock()) facade()->setWQMessageEngine(wqReqParam_, reporter);
 }
 
 void NRMgBroadcastAdapter::getMoreDataWithTableView(NRBasePageView&) {
   if (!hasGroupKey()) return;
+  claimEngine();
   facade()->getMoreWQMsgList(wqReqParam_, nullptr);
 }
 

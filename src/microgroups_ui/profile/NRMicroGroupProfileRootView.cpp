@@ -12,6 +12,7 @@
 #include "foundation/MessageRecords.h"
 #include "logic/NRContextNumber.h"
 #include "logic_facade/NRLogicService.h"
+#include "microgroups/NRWQGroupMessageEngine.h"
 #include "microgroups_ui/NRMgBroadcastAdapter.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -67,6 +68,10 @@ void NRMicroGroupProfileRootView::start() {
   pf::core::NotificationCenter::defaultCenter().addObserver(
       static_cast<const void*>(this), kDeleteNotification, [weak](const pf::core::Notification& n) {
         if (auto page = weak.lock()) page->onDeleteMgMsgNotification(n);
+      });
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(this), kNotificationForWQMsgListChanged, [weak](const pf::core::Notification& n) {
+        if (auto page = weak.lock()) page->onGroupListChanged(n);
       });
 }
 
@@ -125,6 +130,11 @@ void NRMicroGroupProfileRootView::viewShouldLoad() {
     tableView_->setTableViewBackgroundColor(pf::gfx::Color::clear());
     memberAdapter_ = NRMgMemberAdapter::initWithMsgType(1, self<NRMgMemberSelectDelegate>(), groupId_);
     broadcastAdapter_ = NRMgBroadcastAdapter::initWithMsgType(0, self<NRMsgItemViewProtocol>());
+    broadcastAdapter_->setReporter(self<NRWQGroupMsgManagerReportDelegate>());
+    std::weak_ptr<NRMicroGroupProfileRootView> weak = self<NRMicroGroupProfileRootView>();
+    broadcastAdapter_->setKeyWanted([weak] {
+      if (auto page = weak.lock()) facade()->wqGroupInfoManagerRequestGroupInfo(page->groupId_);
+    });
     nrContentView()->addSubview(tableView_);
   }
   tableView_->setTableViewHeader(profileBriefView_);
@@ -209,6 +219,13 @@ void NRMicroGroupProfileRootView::wqGroupInfoManagerDidGetGroupInfo(const std::s
     tableView_->setIsRefresh(false);
     tableView_->startRefresh();
   }
+}
+
+// The details could not be had (the service away): a message tab waiting for
+// them ends its refresh as failed; its pull asks for them again.
+void NRMicroGroupProfileRootView::wqGroupInfoManagerRequestFailedWithErrCode(std::int32_t) {
+  if (hasGotProfile_ || curListType_ != kBroadcasts || broadcastAdapter_->hasGroupKey()) return;
+  if (tableView_ && tableView_->isRefresh()) failed();
 }
 
 void NRMicroGroupProfileRootView::requestFaceIcon(const std::optional<std::string>& url, int imageSize) {
@@ -310,6 +327,18 @@ void NRMicroGroupProfileRootView::onDeleteMgMsgNotification(const pf::core::Noti
   }
   // The message total may have changed.
   facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);
+}
+
+// The group's message list changed, paged by whichever screen of the group
+// asked (the group's timeline took the engine for its own refresh): the
+// message tab shows the list as it now is, and after a first page the group's
+// details are asked again for the message count (a message deleted elsewhere
+// left it).
+void NRMicroGroupProfileRootView::onGroupListChanged(const pf::core::Notification& notification) {
+  if (notification.object.toInt64() != groupId_) return;
+  if (notification.userInfo[kWQMsgListRefreshedKey].toBool()) facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);
+  if (tableView_ && curListType_ == kBroadcasts && broadcastAdapter_->hasGroupKey())
+    tableView_->reloadDataKeepingSelectedMessage(*broadcastAdapter_);
 }
 
 // ---- Taps -----------------------------------------------------------------------------------

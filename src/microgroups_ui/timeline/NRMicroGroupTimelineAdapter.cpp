@@ -50,11 +50,18 @@ std::shared_ptr<NRMsgDetailedCellLayout> NRMicroGroupTimelineAdapter::buildLayou
 bool NRMicroGroupTimelineAdapter::loadCacheDataInitIsMore() { return getDataCountFromCore() > 29; }
 
 void NRMicroGroupTimelineAdapter::refreshDataWithTableView(NRBasePageView&) {
+  claimEngine();
   facade()->refreshFirstPage(wqReqParam_, nullptr);
 }
 
 void NRMicroGroupTimelineAdapter::getMoreDataWithTableView(NRBasePageView&) {
+  claimEngine();
   facade()->getMoreWQMsgList(wqReqParam_, nullptr);
+}
+
+void NRMicroGroupTimelineAdapter::claimEngine() {
+  if (wqReqParam_.wqId == 0) return;
+  if (auto reporter = reporter_.lock()) facade()->setWQMessageEngine(wqReqParam_, reporter);
 }
 
 void NRMicroGroupTimelineAdapter::willShowNullContentView(NRBasePageView& page, int orientation) {

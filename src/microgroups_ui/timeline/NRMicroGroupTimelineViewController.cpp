@@ -54,7 +54,17 @@ void NRMicroGroupTimelineViewController::setupViewAndModel() {
     if (c && c->timelineAdapter_->relayoutMsgId(n.object.toInt64())) c->timelineView_->reloadData();
   });
 
+  // The group's list changed under another screen showing it (the group's
+  // profile paged it): the rows follow, the selected one on its message.
+  center.addObserver(owner, kNotificationForWQMsgListChanged, [weak](const pf::core::Notification& n) {
+    auto c = weak.lock();
+    if (!c) return;
+    const auto wqId = c->timelineAdapter_->wqReqParam().wqId;
+    if (wqId != 0 && n.object.toInt64() == wqId) c->timelineView_->reloadDataKeepingSelectedMessage(*c->timelineAdapter_);
+  });
+
   timelineAdapter_ = NRMicroGroupTimelineAdapter::initWithMsgType(0, delegate());
+  timelineAdapter_->setReporter(self());
   timelineView_ = NRBasePageView::initWithFrame(pf::gfx::Rect(0, 0, kWidth, 0), 6, 0, 8);
   timelineView_->setContainerView(timelineView_);
   timelineView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleHeight);

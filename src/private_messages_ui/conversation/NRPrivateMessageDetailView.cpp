@@ -23,6 +23,7 @@
 #include "storage/StoreResult.h"
 #include "pf/core/Timer.h"
 #include "pf/gfx/Font.h"
+#include "app_shell/NRNullContentView.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/GestureRecognizers.h"
@@ -418,6 +419,7 @@ void NRPrivateMessageDetailView::rightViewRemoved() {
 void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int32_t errCode, std::int32_t retCount,
                                                    std::uint8_t, const pf::core::ObjectRef& context) {
   tableView_->refreshDataFinish(hasMore != 0, errCode, retCount, context);
+  showEmptyListText(errCode != 0);
   if (isFirshRefresh_) {
     scrollViewToButtom();
     isFirshRefresh_ = false;
@@ -473,6 +475,20 @@ void NRPrivateMessageDetailView::systemError(std::int32_t code) {
   }
   privateMessageDetailView_->setViewIsRuning(false);
   tableView_->setTableViewHeader(nullptr);
+  // A refresh of the list ends as failed (its pull works again), and a
+  // conversation that shows nothing yet (its first refresh is asked without
+  // the pull header) says 加载失败, not a blank page; the timer's refresh
+  // fills it once the service answers.
+  if (tableView_->isRefresh()) tableView_->refreshDataFinish(true, code != 0 ? code : -1, 0, nullptr);
+  showEmptyListText(true);
+}
+
+void NRPrivateMessageDetailView::showEmptyListText(bool failed) {
+  if (adapter_->rowCount() > 0) return;
+  adapter_->willShowNullContentView(*tableView_, pf::ui::Application::sharedApplication().statusBarOrientation());
+  if (failed) tableView_->setNullContentViewHintText(pmui::localized("Load fail"));
+  auto empty = tableView_->getNullContentView();
+  if (tableView_->timelineView()->tableFooterView() != empty) tableView_->timelineView()->setTableFooterView(empty);
 }
 
 void NRPrivateMessageDetailView::messageNotStored(std::int32_t storeResult) {

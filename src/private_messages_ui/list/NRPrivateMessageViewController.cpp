@@ -171,10 +171,11 @@ void NRPrivateMessageViewController::dataSourceNeedReload(std::int32_t) {
     return;
   }
   reloadWaiting_ = false;
-  if (manager()->getCount() > 1)
-    privateMessageTableView_->reloadData();
-  else
-    privateMessageAdapter_->refreshDataWithTableView(*privateMessageTableView_);
+  // The rows show the list as it stands (a message just sent or failed is its
+  // conversation's row text), also when a list of one asks the service again
+  // and no answer comes.
+  privateMessageTableView_->reloadData();
+  if (manager()->getCount() <= 1) privateMessageAdapter_->refreshDataWithTableView(*privateMessageTableView_);
 }
 
 void NRPrivateMessageViewController::systemError(std::int32_t errCode) {

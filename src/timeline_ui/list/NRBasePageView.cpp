@@ -167,6 +167,18 @@ void NRBasePageView::initLocalData() {
 void NRBasePageView::startRefresh() {
   if (isRefresh_ || isGetMore_) return;
   isRefresh_ = true;
+  showRefreshHeader();
+  auto delegate = nrDelegate_.lock();
+  if (delegate && delegate->answers(Op::kRefreshData)) delegate->refreshDataWithTableView(*this);
+}
+
+void NRBasePageView::showRefreshUnderWay() {
+  if (isGetMore_) return;
+  isRefresh_ = true;
+  showRefreshHeader();
+}
+
+void NRBasePageView::showRefreshHeader() {
   timelineView_->setContentOffset(timelineView_->contentOffset(), false);
   if (refreshHeaderView_) {
     refreshHeaderView_->setState(NRPullRefreshHeaderView::State::Loading);
@@ -180,8 +192,6 @@ void NRBasePageView::startRefresh() {
     getMoreCell_->setIsRun(false);
     timelineView_->setTableFooterView(nullptr);
   }
-  auto delegate = nrDelegate_.lock();
-  if (delegate && delegate->answers(Op::kRefreshData)) delegate->refreshDataWithTableView(*this);
 }
 
 void NRBasePageView::startRefreshWithoutAnimation() {
@@ -583,11 +593,39 @@ std::optional<IndexPath> NRBasePageView::willSelectRowAtIndexPath(pf::ui::TableV
   return std::nullopt;
 }
 
+// A row opens the message it shows. When the list under the rows changed
+// without them (another page of the same list paged it), the rows follow it
+// first and the tap goes to the row where that message now lies, or nowhere
+// when it has left the list.
 void NRBasePageView::didSelectRowAtIndexPath(pf::ui::TableView& table, const IndexPath& indexPath) {
   auto delegate = nrDelegate_.lock();
-  if (!delegate || indexPath.row >= delegate->getDataCountWithTableView(*this)) return;
-  if (delegate->answers(Op::kDidSelectRow)) delegate->didSelectRowAtIndexPath(static_cast<unsigned>(indexPath.row));
-  if (delegate->answers(Op::kDidSelectRowWithTable)) delegate->didSelectRowAtIndexPath(indexPath, table);
+  if (!delegate) return;
+  IndexPath row = indexPath;
+  if (delegate->answers(Op::kItemAtIndexPath)) {
+    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(table.cellForRowAtIndexPath(indexPath));
+    auto shown = cell && cell->contentLayout() ? cell->contentLayout()->dataMsgRecord() : nullptr;
+    auto listed = delegate->itemAtIndexPath(indexPath);
+    if (shown && (!listed || listed->msgId() != shown->msgId())) {
+      reloadData();
+      const auto found = rowOfMessage(*delegate, indexPath.section, shown->msgId());
+      if (!found) return;
+      setSeclectedRowByRowPath(*found);
+      row = *found;
+    }
+  }
+  if (row.row >= delegate->getDataCountWithTableView(*this)) return;
+  if (delegate->answers(Op::kDidSelectRow)) delegate->didSelectRowAtIndexPath(static_cast<unsigned>(row.row));
+  if (delegate->answers(Op::kDidSelectRowWithTable)) delegate->didSelectRowAtIndexPath(row, table);
+}
+
+std::optional<IndexPath> NRBasePageView::rowOfMessage(NRBasePageViewDelegate& delegate, long section,
+                                                      std::int64_t msgId) {
+  const int rows = delegate.getDataCountWithTableView(*this);
+  for (int i = 0; i < rows; ++i) {
+    auto record = delegate.itemAtIndexPath(IndexPath{section, i});
+    if (record && record->msgId() == msgId) return IndexPath{section, i};
+  }
+  return std::nullopt;
 }
 
 void NRBasePageView::didDeselectRowAtIndexPath(pf::ui::TableView& table, const IndexPath& indexPath) {

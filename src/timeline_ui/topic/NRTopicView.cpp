@@ -234,11 +234,14 @@ void NRTopicView::viewShouldLoad() {
     tableView_->setTableViewBackgroundColor(pf::gfx::Color::clear());
     tableView_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth | pf::ui::kAutoresizingFlexibleHeight);
     content->addSubview(tableView_);
-    // The list may have arrived before the view: show it as it stands.
-    tableView_->setIsRefresh(refreshing_);
+    // The list may have arrived before the view: show it as it stands, a
+    // refresh still under way with its 正在加载 in sight.
     tableView_->setIsHasMore(hasMore_);
     tableView_->reloadData();
-    if (!refreshing_ && !records().empty()) tableView_->updateFooterView();
+    if (refreshing_)
+      tableView_->showRefreshUnderWay();
+    else if (!records().empty())
+      tableView_->updateFooterView();
   }
   content->bringSubviewToFront(tableViewHeadView_);
 }

@@ -95,7 +95,4 @@ class NRSearchViewController : public NRContainerView,
   bool requestPending_ = false;
   // Shown once already (the first showing follows the build, which loads).
   bool shownBefore_ = false;
-  // Brought to the front while a search covered the subscriptions: they
-  // are asked again when the search is left.
-  bool subscriptionsStale_ = false;
 };

@@ -20,7 +20,9 @@
 // An instance whose screens all expired without removing themselves is
 // replaced by a new one when a screen asks for the message again.
 // A message deleted anywhere ("kMsgDeleteCommonNotification") leaves the
-// list; when it is the message itself, the whole list is dropped. A thread
+// list; when it is the message itself, the whole list is dropped, and every
+// later refresh or load-more sends nothing and ends in a failure with the
+// service's code for a gone message (6), told on a later turn. A thread
 // the service refuses as its message no longer exists (ret 6 or 11) posts
 // that notification for the thread's message before the failure is told. A comment
 // the user posted on the thread ("NotificationOfPostMsg", post type 4,
@@ -95,6 +97,7 @@ class NRMsgCmtListManager : public pf::core::Object {
   void allRequestsCancelled();
   void reportFailure(std::uint8_t navigation, std::int32_t code);
   void messageDeleted(const pf::core::Value& object);
+  void tellGoneLater(std::uint8_t navigation);
   void postAnswered(const std::shared_ptr<NRBaseResponse>& response);
   // The message whose comments are listed: the reposted one for a repost.
   std::shared_ptr<NRDataMsgRecord> threadRecord() const;
@@ -107,6 +110,8 @@ class NRMsgCmtListManager : public pf::core::Object {
   // The records of the message that screens were opened with.
   std::vector<std::weak_ptr<NRDataMsgRecord>> records_;
   bool hasMore_ = false;
+  // The listed message itself was deleted.
+  bool messageGone_ = false;
   std::shared_ptr<NRHandlerBase> request_;
   std::uint8_t requestNavigation_ = 0;
 };

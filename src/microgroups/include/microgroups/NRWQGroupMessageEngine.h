@@ -13,6 +13,13 @@
 // operation on the list holds the engine's lock (taken after the manager's,
 // never before). Answers arrive on the main thread under the engine's own
 // notification name, which names the key and the account the engine serves.
+//
+// Two screens may show one engine (a group's timeline and its profile's
+// message tab). An answer goes to the screens that asked for it (the
+// delegate when the request was sent; a refresh asked while another is in
+// flight joins it), and every page stored is announced first with
+// kNotificationForWQMsgListChanged, so a screen that did not ask shows the
+// list as it now is.
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +41,13 @@ class NRDataMsgRecord;
 class NRDataSimpleAccount;
 class NRDataWQSmpInf;
 class NRHandlerBase;
+
+// Posted on the main thread when a page answer changed an engine's list,
+// before the screens that asked hear of it: the group id as object, and
+// under kWQMsgListRefreshedKey whether it was a first page (true) or a next
+// page (false); absent for a message just posted.
+inline constexpr const char* kNotificationForWQMsgListChanged = "NotificationForWQMsgListChanged";
+inline constexpr const char* kWQMsgListRefreshedKey = "refreshed";
 
 using NRWQMessageList = NRList<std::shared_ptr<NRDataMessage>>;
 using NRWQAccountList = NRList<std::shared_ptr<NRDataSimpleAccount>>;
@@ -119,6 +133,9 @@ class NRWQGroupMessageEngine : public pf::core::Object {
   void cancelPending();
   void allRequestsCancelled();
   NRWQGroupMsgDelegateRef delegate() const;
+  // The live screens waiting for the request in flight, each once; the
+  // delegate when none is left.
+  std::vector<NRWQGroupMsgDelegateRef> askers() const;
   // Under the lock.
   std::shared_ptr<NRDataMsgRecord> firstNonForgedLocked() const;
   bool isSplicedWithLocalCache(const std::vector<std::shared_ptr<NRDataMessage>>& msgs, bool refresh) const;
@@ -132,6 +149,7 @@ class NRWQGroupMessageEngine : public pf::core::Object {
   std::weak_ptr<NRWQGroupMsgManagerReportDelegate> delegate_;
   std::shared_ptr<NRHandlerBase> requestContext_;
   std::shared_ptr<NRBaseRequest> sent_;
+  std::vector<std::weak_ptr<NRWQGroupMsgManagerReportDelegate>> askers_;
   std::shared_ptr<NRDataWQSmpInf> wqInfo_;
   std::int64_t wqId_;
   std::uint8_t wqType_;

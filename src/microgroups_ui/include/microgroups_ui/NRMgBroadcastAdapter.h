@@ -7,6 +7,9 @@
 // timeline rows laid out at width 480; there is no banner row and no local
 // cache to load. Main thread only.
 
+#include <functional>
+
+#include "microgroups/NRWQGroupMsgManagerReportDelegate.h"
 #include "microgroups/STWQReqParam.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
 
@@ -21,6 +24,13 @@ class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
 
   const _STWQReqParam& wqReqParam() const { return wqReqParam_; }
   void setWqReqParam(const _STWQReqParam& key) { wqReqParam_ = key; }
+  // The screen the engine reports to: it becomes the engine's delegate
+  // whenever this list asks for a page, so the answer reaches it even when
+  // another screen of the same group took the engine meanwhile.
+  void setReporter(const std::weak_ptr<NRWQGroupMsgManagerReportDelegate>& reporter) { reporter_ = reporter; }
+  // Asked by a refresh while the key addresses no group (the details were not
+  // had): the page asks for them again and refreshes once they come.
+  void setKeyWanted(std::function<void()> wanted) { keyWanted_ = std::move(wanted); }
   // The key addresses a group (the details have arrived).
   bool hasGroupKey() const { return wqReqParam_.wqId != 0; }
 
@@ -39,5 +49,9 @@ class NRMgBroadcastAdapter : public NRBasePageViewAdapter {
                                                                const pf::ui::IndexPath& indexPath) override;
 
  private:
+  void claimEngine();
+
   _STWQReqParam wqReqParam_;
+  std::weak_ptr<NRWQGroupMsgManagerReportDelegate> reporter_;
+  std::function<void()> keyWanted_;
 };

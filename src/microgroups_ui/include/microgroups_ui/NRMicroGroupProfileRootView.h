@@ -74,6 +74,7 @@ class NRMicroGroupProfileRootView : public YLView,
   // ---- Managers and engine ----
   void wqGroupInfoManagerDidGetGroupInfo(const std::shared_ptr<NRDataWQDtl>& info) override;
   bool respondsToDidGetGroupInfoRecord() const override { return true; }
+  void wqGroupInfoManagerRequestFailedWithErrCode(std::int32_t errCode) override;
   void wqGroupMemberManagerDidRefresh(std::int8_t hasNext, std::int32_t total) override;
   void wqGroupMemberManagerDidGetMore(std::int8_t hasNext, std::int32_t total) override;
   void wqGroupMemberManagerRequestFailedWithErrCode(std::int32_t errCode) override;
@@ -85,6 +86,7 @@ class NRMicroGroupProfileRootView : public YLView,
   void dataSourceNeedReload(std::int32_t cellHeight) override;
   bool respondsToDataSourceNeedReload() const override { return true; }
   void onDeleteMgMsgNotification(const pf::core::Notification& notification);
+  void onGroupListChanged(const pf::core::Notification& notification);
 
   // ---- Taps in the list ----
   std::uint64_t answeredOperations() const override;

@@ -7,6 +7,7 @@
 // micro-group (no audio part) and kept in the layout cache; there is no
 // banner row and no local cache to load. Main thread only.
 
+#include "microgroups/NRWQGroupMsgManagerReportDelegate.h"
 #include "microgroups/STWQReqParam.h"
 #include "timeline_ui/NRBasePageViewAdapter.h"
 
@@ -23,6 +24,10 @@ class NRMicroGroupTimelineAdapter : public NRBasePageViewAdapter {
 
   const _STWQReqParam& wqReqParam() const { return wqReqParam_; }
   void setWqReqParam(const _STWQReqParam& key) { wqReqParam_ = key; }
+  // The screen the engine reports to: it becomes the engine's delegate
+  // whenever this list asks for a page, so the answer reaches it even when
+  // another screen of the same group took the engine meanwhile.
+  void setReporter(const std::weak_ptr<NRWQGroupMsgManagerReportDelegate>& reporter) { reporter_ = reporter; }
 
   int getDataCountFromCore() override;
   std::shared_ptr<NRDataMsgRecord> getDataMsgRecordByIndex(unsigned index) override;
@@ -38,5 +43,8 @@ class NRMicroGroupTimelineAdapter : public NRBasePageViewAdapter {
                                                                const pf::ui::IndexPath& indexPath) override;
 
  private:
+  void claimEngine();
+
   _STWQReqParam wqReqParam_;
+  std::weak_ptr<NRWQGroupMsgManagerReportDelegate> reporter_;
 };

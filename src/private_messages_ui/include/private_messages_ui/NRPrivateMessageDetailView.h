@@ -171,6 +171,8 @@ class NRPrivateMessageDetailView : public YLView,
   // The partner's face picture (step 9 of building the page).
   bool listIsNewerThanCache() const;
   void requestFaceIcon();
+  // With no message to show: the empty text, or 加载失败 after a failure.
+  void showEmptyListText(bool failed);
   void faceIconLoadFinish(const pf::core::Notification& n);
   const std::shared_ptr<pf::ui::ImageView>& faceView() const { return faceView_; }
 

@@ -92,6 +92,9 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   virtual void initLocalData();
   virtual void startRefresh();
   void startRefreshWithoutAnimation();
+  // A refresh its delegate asked for before this list was made: the list
+  // shows it under way (the pull header's 正在加载 in sight), asking nothing.
+  void showRefreshUnderWay();
   virtual void refreshDataFinish(bool hasMore, int errCode, int retCount, const pf::core::ObjectRef& context);
   virtual void getMoreDataFinish(bool hasMore, int errCode, int retCount, const pf::core::ObjectRef& context);
   void onRefreshFinish();
@@ -174,6 +177,9 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   void setHeaderAndFooter();
   int dataCount();
   void bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll);
+  void showRefreshHeader();
+  // The row of the delegate's list that holds the message, if any.
+  std::optional<pf::ui::IndexPath> rowOfMessage(NRBasePageViewDelegate& delegate, long section, std::int64_t msgId);
   void showLoadFinish(const char* key);
   void updateFooterViewForRows();
   void showPlaceholderFooter(int orientation);
