@@ -37,6 +37,8 @@ constexpr std::size_t kLargeBody = 64 * 1024;
 constexpr std::size_t kPictureLane = 1;
 constexpr std::size_t kCopyLane = 3;
 constexpr unsigned kCopyThreads = 2;
+// The processor time of one turn of a lane (about a home list read).
+constexpr double kTurnWork = 0.005;
 
 // Heads are drawn at the size asked for within these bounds.
 constexpr int kSmallestHead = 16;
@@ -184,6 +186,9 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   // pictures still to be made (lane 3: the service moves a picture request
   // there once it knows the copy is not kept, see KeptCopies).
   limits.laneThreads = {kPictureThreads, kUploadThreads, kCopyThreads};
+  // The threads go to the owners by the work their requests cost: a copy
+  // that took a second of processor time counts as two hundred turns.
+  limits.turnWork = kTurnWork;
   limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
     if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
     if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -175,6 +176,13 @@ struct Connection {
   double lingerUntil = 0;
   std::size_t lingerBytes = 0;
 };
+
+// The processor time the calling thread has used, in seconds.
+double threadProcessorTime() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -375,11 +383,14 @@ struct HttpServer::Impl {
   struct Job {
     std::uint64_t connection;
     HttpRequestRecord record;
+    std::string owner;  // whose turn it took
   };
   struct Done {
     std::uint64_t connection;
     std::size_t lane;
     HttpReply reply;
+    std::string owner;
+    double work = 0;  // the handler's processor time, seconds
   };
   std::vector<unsigned> laneThreads;  // threads of each lane (0: the handler threads)
   std::mutex jobMutex;
@@ -454,15 +465,17 @@ struct HttpServer::Impl {
         h = handler;
       }
       HttpReply reply;
+      const double startedAt = threadProcessorTime();
       try {
         reply = h ? h(job.record) : HttpReply::withStatus(404, "no reply scripted");
       } catch (const std::exception&) {
         reply = HttpReply::withStatus(500, "handler failed");
       }
       h = nullptr;  // what it holds goes before the call counts as ended
+      const double work = threadProcessorTime() - startedAt;
       {
         std::lock_guard<std::mutex> g(jobMutex);
-        done.push_back(Done{job.connection, lane, std::move(reply)});
+        done.push_back(Done{job.connection, lane, std::move(reply), std::move(job.owner), work});
         --handlerCalls;
       }
       handlersIdle.notify_all();
@@ -701,7 +714,7 @@ struct HttpServer::Impl {
     ++inFlight[lane];
     {
       std::lock_guard<std::mutex> g(jobMutex);
-      jobs[lane].push_back(Job{c.id, std::move(record)});
+      jobs[lane].push_back(Job{c.id, std::move(record), c.owner});
     }
     // The threads of every lane wait on the one condition: all look, the
     // lane's take it.
@@ -724,8 +737,12 @@ struct HttpServer::Impl {
       std::lock_guard<std::mutex> g(jobMutex);
       ready.swap(done);
     }
-    for (auto& [id, lane, reply] : ready) {
+    for (auto& [id, lane, reply, owner, work] : ready) {
       if (inFlight[lane] > 0) --inFlight[lane];
+      // The turns of work the request used beyond its own.
+      const double used = limits.turnWork > 0 ? work / limits.turnWork : 0;
+      turns->charge(lane, owner,
+                    used >= 1 ? static_cast<std::uint64_t>(std::min(used, double(ParkedTurns::kMostCharged))) - 1 : 0);
       std::uint64_t generation = 0;
       if (auto it = pendingGeneration.find(id); it != pendingGeneration.end()) {
         generation = it->second;

@@ -160,13 +160,21 @@ struct HttpServerLimits {
   std::function<std::size_t(const HttpRequestRecord&)> lane;
   // Whose a request is, for sharing each lane's threads: a thread that
   // comes free takes a request of the owner it served the longest ago, an
-  // owner's requests in the order they came; an owner it does not know yet
-  // takes its place behind the owners waiting when its first request comes.
-  // So no client holds another's request for longer than a turn of each
-  // other owner waiting, however many connections it keeps busy or opens. Called on the
-  // connection thread once a request is read whole (keep it cheap); empty
-  // (or nothing): the request's connection is its owner.
+  // owner's requests in the order they came; an owner with nothing waiting
+  // in the lane (new, or back after a pause) takes its place behind the
+  // owners waiting when its first request comes: time not used earns no
+  // turns. So no client holds another's request for longer than a turn of
+  // each other owner waiting, however many connections it keeps busy or
+  // opens, or owners it names in turn. Called on the connection thread once
+  // a request is read whole (keep it cheap); empty (or nothing): the
+  // request's connection is its owner.
   std::function<std::string(const HttpRequestRecord&)> owner;
+  // The processor time of one turn (seconds; 0: each request is one turn
+  // whatever it costs): a handler call that used more moves its owner's
+  // next turn in that lane later by as many turns as it used, so the
+  // threads are shared by the work each owner's requests cost, not by
+  // their number.
+  double turnWork = 0;
   // The clock the time-outs are read on (its monotonic reading); nothing:
   // the real steady clock. A test hands the server a VirtualClock of its
   // own and moves the time-outs on without waiting (the server then looks at
