@@ -2,8 +2,10 @@
 // every command or upload, the next of many kept connections with every
 // picture), each owner served a while ago: a signed-in bystander on the
 // lane waits behind those waiting when it comes, not behind every owner the
-// clients name. Counted by the flood's answers while the bystander waited
-// (the program over HTTP, as the fair lanes' tests count).
+// clients name. And costly copies asked in bulk on new connections: a
+// fresh picture's copy waits for the copies being made, not for those
+// asked. Counted by the flood's answers while the bystander waited (the
+// program over HTTP, as the fair lanes' tests count).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlockNoisePicture.h"
 #include "SampleSeed.h"
 #include "SampleServiceTestSupport.h"
 #include "ServiceProgramTest.h"
@@ -232,6 +235,50 @@ TEST_F(OwnersInTurnTest, ABystanderWaitsBehindThoseWaitingNotBehindEveryOwnerNam
     const int after = flood.answered();
     EXPECT_LE(after - before, kOwners / 4) << "the bystander waited behind owners served before it";
   }
+}
+
+// Clients asking copies of large pictures of a few accounts, each on a new
+// connection: the copies' lane goes to the accounts by the work their
+// copies cost, so another account's fresh picture asked at a size waits
+// for the copies being made (two threads), not for the copies asked before
+// it (before, it waited for nearly all of them).
+TEST_F(OwnersInTurnTest, AFreshCopyWaitsForTheCopiesBeingMadeNotForCostlyCopiesAskedInBulk) {
+  constexpr int kPerAccount = 6;
+  constexpr int kClients = 12;
+  std::vector<std::string> costly;
+  for (const char* account : {"xiaoyu", "chenmo", "aqiang"}) {
+    const std::string sid = signIn(account);
+    ASSERT_FALSE(sid.empty()) << account;
+    for (int i = 0; i < kPerAccount; ++i) {
+      const Answer up = send(
+          "uploadPic",
+          CommandAttrs().set("picData", qor::Bytes(nrtest::blockNoisePng(2048, 1024, static_cast<std::uint32_t>(
+                                                                                        costly.size() + 1)))),
+          sid);
+      ASSERT_EQ(up.ret(), 0) << account << " " << i;
+      const std::string url = up.body->string("picURL").value_or("");
+      costly.push_back(url.substr(url.find("/pic/")) + "/460");
+    }
+  }
+  const std::string linxi = signIn("linxi");
+  const Answer mine = send("uploadPic", CommandAttrs().set("picData", turnsNoisePng(600, 450, 77)), linxi);
+  ASSERT_EQ(mine.ret(), 0);
+  const std::string fresh = [&] {
+    const std::string url = mine.body->string("picURL").value_or("");
+    return url.substr(url.find("/pic/")) + "/150";
+  }();
+
+  const int total = static_cast<int>(costly.size());
+  OwnersInTurnFlood flood(kClients, total, [&](int i) {
+    return rawGet(port(), costly[static_cast<std::size_t>(i)]).status == 200;
+  });
+  // Each account has had a copy made (and its work charged).
+  ASSERT_TRUE(flood.reached(4));
+  const int before = flood.answered();
+  ASSERT_LT(before, total - kClients / 2);
+  EXPECT_EQ(rawGet(port(), fresh).status, 200);
+  const int after = flood.answered();
+  EXPECT_LE(after - before, 3) << "the fresh copy waited behind copies asked before it";
 }
 
 }  // namespace
