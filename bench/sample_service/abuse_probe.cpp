@@ -8,8 +8,8 @@
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
 // pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
-// bigreads, newconns, accountsinturn (all by default). Each case starts the program on a fresh data
-// folder and stops it after.
+// bigreads, newconns, accountsinturn, costlycopies (all by default). Each case starts the program on a
+// fresh data folder and stops it after.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -2035,12 +2035,91 @@ void bulkCopies(int clients) {
   sqlite3_close(db);
 }
 
+// A 2048 x 1024 JPEG of 4 x 4 blocks of noise at quality 0.3 (costly to
+// copy for its size), distinct for each `n`.
+qor::Bytes costlyJpeg(std::uint32_t n) {
+  auto image = pf::gfx::Image::create(2048, 1024, nrtest::blockNoisePixels(2048, 1024, n), false);
+  auto jpeg = image ? pf::gfx::encodeJPEG(*image, 0.3) : std::nullopt;
+  return jpeg ? qor::Bytes(jpeg->begin(), jpeg->end()) : qor::Bytes();
+}
+
+// Costly copies asked in bulk: 8 accounts upload 8 costly JPEGs each, then
+// `clients` clients ask their /2000 and /460 copies on new connections
+// (each copy once, in a shuffled order) for 20 s, while another account's
+// fresh 300 x 300 upload is asked at /150 every 250 ms (a new picture each
+// time, its copy still to be made), a home list is read every 50 ms and an
+// upload's copy already kept is asked on a keep-alive connection.
+void costlyCopies() {
+  for (int clients : {4, 8, 16}) {
+    Service s;
+    std::vector<std::string> paths;
+    for (const char* account : {"xiaoyu", "chenmo", "aqiang", "meimei", "laozhang", "haifeng", "xiaoman", "dabai"}) {
+      const std::string sid = signInAs(s.port, account);
+      for (int i = 0; i < 8; ++i) {
+        auto up = command(s.port, "uploadPic",
+                          CommandAttrs().set("picData", costlyJpeg(static_cast<std::uint32_t>(paths.size() + 1))), sid, 120);
+        const std::string url = up ? up->string("picURL").value_or("") : "";
+        if (!url.empty()) paths.push_back(url.substr(url.find("/pic/")));
+      }
+    }
+    std::vector<std::string> asked;
+    for (const std::string& p : paths)
+      for (const char* size : {"/2000", "/460"}) asked.push_back(p + size);
+    std::uint32_t dice = 4242u;
+    for (std::size_t i = asked.size(); i > 1; --i) {
+      dice = dice * 1664525u + 1013904223u;
+      std::swap(asked[i - 1], asked[(dice >> 8) % i]);
+    }
+    const std::string owner = signInAs(s.port, "linxi");
+    std::vector<std::string> fresh;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(3000 + i, 300)), owner, 120);
+      const std::string url = up ? up->string("picURL").value_or("") : "";
+      if (!url.empty()) fresh.push_back(url.substr(url.find("/pic/")) + "/150");
+    }
+    const std::string keptPath = fresh.empty() ? std::string() : fresh.back();
+    if (!keptPath.empty()) fetched(s.port, keptPath);  // its copy made once
+    if (!fresh.empty()) fresh.pop_back();
+    Bystander home(s.port, signInAs(s.port, "tiantian"));
+    KeepAlivePicture kept(s.port, keptPath);
+    std::atomic<std::size_t> nextFresh{0};
+    std::vector<double> freshWaits;
+    std::atomic<bool> stop{false};
+    std::thread freshAsker([&] {
+      while (!stop && nextFresh < fresh.size()) {
+        const Fetched f = fetch(s.port, fresh[nextFresh++]);
+        if (f.status == 200) freshWaits.push_back(f.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    });
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> answered{0};
+    const double cpu0 = s.cpu();
+    std::vector<std::thread> askers;
+    for (int c = 0; c < clients; ++c)
+      askers.emplace_back([&] {
+        for (std::size_t i = next++; i < asked.size() && !stop; i = next++)
+          if (fetch(s.port, asked[i]).status == 200) ++answered;
+      });
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    stop = true;
+    for (auto& a : askers) a.join();
+    freshAsker.join();
+    report(std::to_string(clients) + " clients asking " + std::to_string(asked.size()) +
+           " costly copies on new connections, 20 s: " + std::to_string(answered.load()) + " answered; processor " +
+           std::to_string(s.cpu() - cpu0) + " s");
+    report("  another account's fresh picture at /150 every 250 ms: " + waitFigures(freshWaits, "copies"));
+    report("  " + home.finish());
+    report("  " + kept.finish());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|accountsinturn...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|accountsinturn|costlycopies...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -2054,14 +2133,15 @@ int main(int argc, char** argv) {
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
       {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood},
-      {"bigreads", bigReads}, {"newconns", freshConnections}, {"accountsinturn", accountsInTurn}};
+      {"bigreads", bigReads}, {"newconns", freshConnections}, {"accountsinturn", accountsInTurn},
+      {"costlycopies", costlyCopies}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
               "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
-              "newconns", "accountsinturn"};
+              "newconns", "accountsinturn", "costlycopies"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;
