@@ -203,9 +203,9 @@ constexpr std::size_t kHeadSlice = 16 * 1024;
 // what the client still sends before it closes.
 constexpr double kLingerSeconds = 1.0;
 constexpr std::size_t kLingerBytes = 16u << 20;
-// Owners whose last turn is remembered beyond those of open connections; the
-// ones served the longest ago are forgotten first (they come back as
-// newcomers, behind the owners waiting).
+// Owners that owe turns remembered in a lane beyond those of open
+// connections; past them the half that owes least is forgotten (they come
+// back as newcomers, behind the owners waiting).
 constexpr std::size_t kRememberedOwners = 4096;
 
 }  // namespace
@@ -683,12 +683,15 @@ struct HttpServer::Impl {
   }
 
   // Hands the parked requests to the threads that are free: in each lane,
-  // the request of the owner served the longest ago, of an owner's the one
-  // parked first; a newcomer (a new connection among them) takes its place
-  // behind the owners waiting when it comes. A client that keeps several
-  // connections busy, or opens a new one for every request, gets one turn
-  // among the others each time round. A handover costs the same however many
-  // requests are parked.
+  // the request of the owner whose turn is the earliest, of an owner's the
+  // one parked first; an owner with nothing waiting in the lane (a new
+  // connection, one back after a pause, the next of many accounts a client
+  // names) takes its place behind the owners waiting when it comes, and the
+  // work a request used beyond a turn's moves its owner's next turn later
+  // (takeReplies). A client that keeps several connections busy, opens a new
+  // one for every request or names owner after owner gets one turn among the
+  // others each time round. A handover costs the same however many requests
+  // are parked.
   void dispatchParked() {
     for (std::size_t lane = 0; lane < laneThreads.size(); ++lane) {
       while (inFlight[lane] < laneThreads[lane] &&
