@@ -37,6 +37,7 @@ constexpr std::size_t kLargeBody = 64 * 1024;
 constexpr std::size_t kPictureLane = 1;
 constexpr std::size_t kCopyLane = 3;
 constexpr unsigned kCopyThreads = 2;
+constexpr unsigned kCopySpareThreads = 1;
 // The processor time of one turn of a lane (about a home list read).
 constexpr double kTurnWork = 0.005;
 
@@ -211,6 +212,9 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   // pictures still to be made (lane 3: the service moves a picture request
   // there once it knows the copy is not kept, see KeptCopies).
   limits.laneThreads = {kPictureThreads, kUploadThreads, kCopyThreads};
+  // One more thread of the copies' lane for the copies of an account that
+  // owes it no work: a fresh picture's copy does not wait for costly ones.
+  limits.laneSpareThreads = {0, 0, kCopySpareThreads};
   // The threads go to the owners by the work their requests cost: a copy
   // that took a second of processor time counts as two hundred turns.
   limits.turnWork = kTurnWork;

@@ -337,6 +337,9 @@ struct HttpServer::Impl {
     // Lane 0 is the handler threads; a lane of none would never be served.
     laneThreads.push_back(limits.handlerThreads);
     for (unsigned n : limits.laneThreads) laneThreads.push_back(n ? n : 1);
+    spareThreads.assign(laneThreads.size(), 0);
+    for (std::size_t i = 0; i < limits.laneSpareThreads.size() && i + 1 < laneThreads.size(); ++i)
+      spareThreads[i + 1] = limits.laneSpareThreads[i];
     jobs.resize(laneThreads.size());
     inFlight.assign(laneThreads.size(), 0);
     turns = std::make_unique<ParkedTurns>(laneThreads.size());
@@ -393,6 +396,7 @@ struct HttpServer::Impl {
     double work = 0;  // the handler's processor time, seconds
   };
   std::vector<unsigned> laneThreads;  // threads of each lane (0: the handler threads)
+  std::vector<unsigned> spareThreads;  // more of each lane's, for owners that owe no work
   std::mutex jobMutex;
   std::condition_variable jobReady;
   std::vector<std::deque<Job>> jobs;  // by lane
@@ -693,15 +697,21 @@ struct HttpServer::Impl {
   // others each time round. A handover costs the same however many requests
   // are parked.
   void dispatchParked() {
+    const auto withinBudget = [&] { return !(limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput); };
     for (std::size_t lane = 0; lane < laneThreads.size(); ++lane) {
-      while (inFlight[lane] < laneThreads[lane] &&
-             !(limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput)) {
-        const auto id = turns->next(lane);
-        if (!id) break;
-        Connection& next = *byId.at(*id);
-        HttpRequestRecord record = std::move(*next.parked);
-        next.parked.reset();
-        handOff(next, std::move(record), lane);
+      // The lane's threads, then its spare ones while the owner next in turn
+      // owes no work: with every thread busy with costly requests, a cheap
+      // one of an owner that did not use the lane does not wait for them.
+      for (bool spare : {false, true}) {
+        const unsigned limit = laneThreads[lane] + (spare ? spareThreads[lane] : 0);
+        while (inFlight[lane] < limit && withinBudget() && (!spare || turns->nextOwesNothing(lane))) {
+          const auto id = turns->next(lane);
+          if (!id) break;
+          Connection& next = *byId.at(*id);
+          HttpRequestRecord record = std::move(*next.parked);
+          next.parked.reset();
+          handOff(next, std::move(record), lane);
+        }
       }
     }
     turns->forgetOldest(kRememberedOwners + connections.size());
@@ -1102,7 +1112,7 @@ HttpServer::HttpServer(HttpServerLimits limits) : impl_(std::make_unique<Impl>(l
   impl_->port = ntohs(addr.sin_port);
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   for (std::size_t lane = 0; lane < impl_->laneThreads.size(); ++lane)
-    for (unsigned i = 0; i < impl_->laneThreads[lane]; ++i)
+    for (unsigned i = 0; i < impl_->laneThreads[lane] + impl_->spareThreads[lane]; ++i)
       impl_->workers.emplace_back([impl = impl_.get(), lane] { impl->work(lane); });
   impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
 }

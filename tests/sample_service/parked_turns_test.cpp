@@ -137,6 +137,31 @@ TEST(ParkedTurns, FreedThreadsTakeTheRequestsInTurn) {
   }
 }
 
+// Whether the owner next in turn owes the lane nothing (what a lane's spare
+// threads wait for): a newcomer does, an owner charged more than the turns
+// handed over since does not, nor one with a request running.
+TEST(ParkedTurns, TellsWhetherTheOwnerNextInTurnOwesNothing) {
+  ParkedTurns turns(1);
+  EXPECT_FALSE(turns.nextOwesNothing(0));  // nothing waits
+  turns.park(0, "a", 1);
+  EXPECT_TRUE(turns.nextOwesNothing(0));
+  ASSERT_EQ(turns.next(0).value_or(0), 1u);
+  turns.park(0, "a", 2);
+  EXPECT_FALSE(turns.nextOwesNothing(0)) << "its request is running, its work not known";
+  turns.charge(0, "a", 2);
+  EXPECT_FALSE(turns.nextOwesNothing(0)) << "it owes two turns";
+  turns.park(0, "b", 3);
+  EXPECT_TRUE(turns.nextOwesNothing(0)) << "the newcomer goes first";
+  ASSERT_EQ(turns.next(0).value_or(0), 3u);
+  turns.charge(0, "b", 0);
+  EXPECT_FALSE(turns.nextOwesNothing(0));
+  turns.park(0, "c", 4);
+  ASSERT_EQ(turns.next(0).value_or(0), 4u);
+  turns.charge(0, "c", 0);
+  EXPECT_TRUE(turns.nextOwesNothing(0)) << "paid off by the turns of others";
+  EXPECT_EQ(turns.next(0).value_or(0), 2u);
+}
+
 // The rule as a scan of every parked request, and a long run of random
 // arrivals, handovers with their charges, closings and forgettings checked
 // against it: every handover the same, the count of parked requests and of

@@ -158,6 +158,12 @@ struct HttpServerLimits {
   // the others. Nothing: one lane.
   std::vector<unsigned> laneThreads;
   std::function<std::size_t(const HttpRequestRecord&)> lane;
+  // Threads of each further lane (as `laneThreads`) beyond its own, taken
+  // only by a request whose owner owes the lane no work (one new to it, or
+  // whose requests there cost no more than their turns): however costly
+  // the requests holding the lane's own threads, such a request starts at
+  // once while one of these is free. Nothing: none.
+  std::vector<unsigned> laneSpareThreads;
   // Whose a request is, for sharing each lane's threads: a thread that
   // comes free takes a request of the owner it served the longest ago, an
   // owner's requests in the order they came; an owner with nothing waiting

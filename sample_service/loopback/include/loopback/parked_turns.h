@@ -138,6 +138,16 @@ class ParkedTurns {
     }
   }
 
+  // Whether the owner whose request `next` would take from `lane` owes the
+  // lane no work and has none of its requests there running, whose work is
+  // not known yet (nothing waits: false).
+  bool nextOwesNothing(std::size_t lane) const {
+    const Lane& l = lanes_[lane];
+    if (l.order.empty()) return false;
+    const auto& [turn, seq, owner] = *l.order.begin();
+    return turn <= l.handedOver && l.owners.at(owner).running == 0;
+  }
+
   std::size_t parked() const { return parked_; }
   // Owners remembered, all lanes together (those with requests parked, and
   // those served whose turn has not passed yet).
