@@ -2,6 +2,7 @@
 
 #include "SampleReplies.h"
 
+#include <arpa/inet.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
@@ -494,21 +495,39 @@ bool SampleAccountCommands::takeNewNumberCode(const std::string& client, double 
   auto recent = [&](std::deque<double>& times) {
     while (!times.empty() && now - times.front() >= settings_.newNumberWindow) times.pop_front();
   };
-  auto it = codeClients_.find(client);
-  if (it == codeClients_.end() && codeClients_.size() >= settings_.maxCodeClients) {
-    // Clients with nothing in the window make room; when every one has, a
-    // newcomer waits rather than go uncounted.
-    for (auto at = codeClients_.begin(); at != codeClients_.end();) {
-      recent(at->second);
-      at = at->second.empty() ? codeClients_.erase(at) : std::next(at);
+  // The times of `key` in `followed`, nothing when there is no room to
+  // follow one more (clients with nothing in the window make room; when
+  // every one has, a newcomer waits rather than go uncounted).
+  auto timesOf = [&](std::map<std::string, std::deque<double>>& followed,
+                     const std::string& key) -> std::deque<double>* {
+    auto it = followed.find(key);
+    if (it == followed.end() && followed.size() >= settings_.maxCodeClients) {
+      for (auto at = followed.begin(); at != followed.end();) {
+        recent(at->second);
+        at = at->second.empty() ? followed.erase(at) : std::next(at);
+      }
+      if (followed.size() >= settings_.maxCodeClients) return nullptr;
     }
-    if (codeClients_.size() >= settings_.maxCodeClients) return false;
-  }
-  auto& times = codeClients_[client];
-  recent(times);
-  if (static_cast<int>(times.size()) >= settings_.newNumberCodes) return false;
-  times.push_back(now);
+    auto& times = followed[key];
+    recent(times);
+    return &times;
+  };
+  auto* own = timesOf(codeClients_, client);
+  if (!own || static_cast<int>(own->size()) >= settings_.newNumberCodes) return false;
+  auto* range = timesOf(codeRanges_, registrationRange(client));
+  if (!range || static_cast<int>(range->size()) >= settings_.newNumberRangeCodes) return false;
+  own->push_back(now);
+  range->push_back(now);
   return true;
+}
+
+std::string registrationRange(const std::string& address) {
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return address;
+  const std::uint32_t host = ntohl(parsed.s_addr);
+  if ((host >> 24) == 127) return "127.0.0.0/8";
+  return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 0xFF) + "." +
+         std::to_string((host >> 8) & 0xFF) + ".0/24";
 }
 
 nrloop::CommandReply SampleAccountCommands::mobileVerify(const DeclaredParams& body, const std::string& client) {

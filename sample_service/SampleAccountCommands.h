@@ -59,11 +59,20 @@ struct SampleAccountSettings : SampleKeptBounds {
   double checkedLifetime = 1800;
   double resendInterval = 60;
   // Codes one client (address) has sent to numbers of no account within
-  // `newNumberWindow` seconds, and the clients followed at once.
+  // `newNumberWindow` seconds, those of all the clients of one range of
+  // addresses (registrationRange) together, and the clients (and ranges)
+  // followed at once. A client with many addresses of one range makes few
+  // accounts an hour; clients of other ranges are not held up.
   int newNumberCodes = 10;
+  int newNumberRangeCodes = 30;
   double newNumberWindow = 3600;
   std::size_t maxCodeClients = 4096;
 };
+
+// The range of addresses `address` counts in for the codes of new numbers:
+// its /24 ("10.1.2.x"), the whole loopback network for a loopback address
+// (one machine, which may use any of them), the text itself for any other.
+std::string registrationRange(const std::string& address);
 
 class SampleAccountCommands {
  public:
@@ -111,6 +120,7 @@ class SampleAccountCommands {
   std::mutex reportsMutex_;
   std::mutex codeClientsMutex_;
   std::map<std::string, std::deque<double>> codeClients_;  // times of codes for new numbers, by client
+  std::map<std::string, std::deque<double>> codeRanges_;   // the same, by range of addresses
 };
 
 }  // namespace sample

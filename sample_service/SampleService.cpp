@@ -43,6 +43,9 @@ constexpr std::size_t kLargeBody = 64 * 1024;
 constexpr std::size_t kPictureLane = 1;
 constexpr std::size_t kCopyLane = 3;
 constexpr unsigned kCopyThreads = 2;
+constexpr unsigned kCopySpareThreads = 1;
+// The processor time of one turn of a lane (about a home list read).
+constexpr double kTurnWork = 0.005;
 
 // Heads are drawn at the size asked for within these bounds.
 constexpr int kSmallestHead = 16;
@@ -89,11 +92,14 @@ std::uint32_t numberOf(const std::string& name) {
 
 // What the service knows of the copies of uploads it keeps, read on the
 // connection thread (without the store) to give each picture request its
-// lane: the copies kept, by name and made size, and the longer side of the
-// uploads asked at a size so far. A request whose copy is neither kept nor
-// needless (the picture fits the size asked) goes to the copies' lane. It
-// follows the store; were it ever behind, a request would only run on the
-// other lane, and be answered the same.
+// lane and owner: the copies kept, by name and made size, the longer side
+// of the uploads asked at a size so far, and who uploaded each picture. A
+// request whose copy is neither kept nor needless (the picture fits the
+// size asked) goes to the copies' lane, as its uploader's: the lane's
+// threads go to the uploaders by the work their pictures' copies cost,
+// however many clients ask for them. It follows the store; were it ever
+// behind, a request would only run on the other lane, or as its
+// connection's, and be answered the same.
 class KeptCopies {
  public:
   bool toMake(const std::string& path) const {
@@ -101,9 +107,24 @@ class KeptCopies {
     if (!name || name->kind != "up" || name->size <= 0) return false;
     const std::string key = name->kind + "/" + name->name;
     std::lock_guard<std::mutex> g(mutex_);
-    if (copies_.count(key + "/" + std::to_string(madeSize(name->size)))) return false;
-    const auto longer = longer_.find(key);
-    return longer == longer_.end() || longer->second > name->size;
+    return toMakeLocked(key, name->size);
+  }
+  // The account that uploaded the picture whose copy `path` asks for, when
+  // the copy is to be made and the uploader known; else nothing.
+  std::string copyOwner(const std::string& path) const {
+    const auto name = pictureName(path);
+    if (!name || name->kind != "up" || name->size <= 0) return {};
+    const std::string key = name->kind + "/" + name->name;
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!toMakeLocked(key, name->size)) return {};
+    const auto uploader = uploaders_.find(key);
+    return uploader == uploaders_.end() ? std::string() : uploader->second;
+  }
+  // An upload kept, and its account (the first one stays).
+  void uploaded(const std::string& key, const std::string& account) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (uploaders_.size() >= kMaxUploadsKnown) uploaders_.clear();  // copies asked then are their connections'
+    uploaders_.try_emplace(key, account);
   }
   void kept(const std::string& key, int size) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -121,10 +142,17 @@ class KeptCopies {
   }
 
  private:
+  bool toMakeLocked(const std::string& key, int size) const {
+    if (copies_.count(key + "/" + std::to_string(madeSize(size)))) return false;
+    const auto longer = longer_.find(key);
+    return longer == longer_.end() || longer->second > size;
+  }
+
   static constexpr std::size_t kMaxUploadsKnown = 100000;
   mutable std::mutex mutex_;
   std::set<std::string> copies_;  // "up/<name>/<size>"
   std::map<std::string, int> longer_;
+  std::map<std::string, std::string> uploaders_;  // "up/<name>" -> account
 };
 
 // The accounts of the sessions commands came with, so that the connection
@@ -190,6 +218,12 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   // pictures still to be made (lane 3: the service moves a picture request
   // there once it knows the copy is not kept, see KeptCopies).
   limits.laneThreads = {kPictureThreads, kUploadThreads, kCopyThreads};
+  // One more thread of the copies' lane for the copies of an account that
+  // owes it no work: a fresh picture's copy does not wait for costly ones.
+  limits.laneSpareThreads = {0, 0, kCopySpareThreads};
+  // The threads go to the owners by the work their requests cost: a copy
+  // that took a second of processor time counts as two hundred turns.
+  limits.turnWork = kTurnWork;
   limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
     if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
     if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;
@@ -439,9 +473,16 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   // one owner: however many connections and sessions a client names, they
   // take one turn among the accounts'. Any other request (pictures among
   // them) is its connection's; a new connection waits behind those waiting.
+  // A copy still to be made is its picture's uploader's: clients asking
+  // costly copies in bulk, on however many connections, take the turns of
+  // the accounts whose pictures they are, charged by the work the copies
+  // cost (HttpServerLimits::turnWork).
   if (!limits.owner)
-    limits.owner = [sessions](const nrloop::HttpRequestRecord& request) -> std::string {
-      if (request.method != "POST") return {};
+    limits.owner = [sessions, copies](const nrloop::HttpRequestRecord& request) -> std::string {
+      if (request.method != "POST") {
+        const std::string uploader = copies->copyOwner(request.path());
+        return uploader.empty() ? std::string() : "uploads of " + uploader;
+      }
       const std::string sid = nrloop::CommandServer::sessionOf(request);
       const std::string account = sid.empty() ? std::string() : sessions->accountOf(sid);
       return account.empty() ? "address " + request.peer : "account " + account;
@@ -461,6 +502,10 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->store->setSessionsEnded([sessions](const std::string& account) { sessions->forgetAccount(account); });
   impl->copies = copies;
   for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);
+  for (const auto& [name, account] : impl->store->uploadOwners("up/")) copies->uploaded(name, account);
+  impl->store->setUploadOwned([copies](const std::string& name, const std::string& account) {
+    if (name.rfind("up/", 0) == 0) copies->uploaded(name, account);
+  });
   try {
     seedStore(*impl->store, options.seedMessages);
   } catch (const std::exception& e) {

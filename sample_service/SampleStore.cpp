@@ -534,6 +534,7 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
     }
     putUpload(name, bytes);
   });
+  if (result == UploadKept::Kept && uploadOwned_) uploadOwned_(name, lowered(account));
   return result;
 }
 
@@ -550,6 +551,17 @@ std::vector<std::pair<std::string, int>> SampleStore::resizedUploadKeys() {
   Statement s(db_, "SELECT name, size FROM upload_sizes");
   std::vector<std::pair<std::string, int>> out;
   while (s.step()) out.emplace_back(s.text(0), static_cast<int>(s.number(1)));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> SampleStore::uploadOwners(const std::string& kind) {
+  std::lock_guard<std::recursive_mutex> g(mutex_);
+  Statement s(db_,
+              "SELECT o.name, o.account FROM upload_owners AS o WHERE o.name >= ? AND o.name < ? "
+              "AND EXISTS (SELECT 1 FROM uploads AS u WHERE u.name = o.name) ORDER BY o.time");
+  s.bind(kind).bind(kindEnd(kind));
+  std::vector<std::pair<std::string, std::string>> out;
+  while (s.step()) out.emplace_back(s.text(0), s.text(1));
   return out;
 }
 

@@ -283,6 +283,15 @@ class SampleStore {
                         std::vector<std::pair<std::string, int>>* dropped = nullptr);
   // Every copy kept, as (name, size).
   std::vector<std::pair<std::string, int>> resizedUploadKeys();
+  // The uploads of a kind ("up/") still kept, as (name, the account that
+  // uploaded it first).
+  std::vector<std::pair<std::string, std::string>> uploadOwners(const std::string& kind);
+  // Called (with the name and the account, in lower case) whenever
+  // putOwnedUpload keeps an upload, once it is committed; set before the
+  // store is shared.
+  void setUploadOwned(std::function<void(const std::string& name, const std::string& account)> owned) {
+    uploadOwned_ = std::move(owned);
+  }
   // Whether `account` uploaded `name` (and it is still kept).
   bool ownsUpload(const std::string& account, const std::string& name);
   // Whether `account` has an upload of `kind` ("audio/") of `size` bytes
@@ -526,6 +535,7 @@ class SampleStore {
   std::function<void(const std::string&, const std::string&)> planObserver_;
   std::function<void(const std::string&)> sessionsEnded_;
   std::uint64_t maxBytes_ = 0;
+  std::function<void(const std::string&, const std::string&)> uploadOwned_;
 };
 
 }  // namespace sample

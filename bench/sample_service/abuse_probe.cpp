@@ -8,8 +8,8 @@
 // spread, madeup, barelf, timeline, reports, clips, newcodes, places,
 // longlinks, refusedlinks, deletions, topics, idlists, search, undeclared,
 // pictures, resize, biguploads, bulkcopies, bulkcopies12, floods, uploadflood, topicpics, parkedflood,
-// bigreads, newconns, settle, bigbodies (all by default). Each case starts the program on a fresh data folder and stops it
-// after.
+// bigreads, newconns, settle, bigbodies, accountsinturn, costlycopies (all by default). Each case starts the program
+// on a fresh data folder and stops it after.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include "BlockNoisePicture.h"
@@ -1864,6 +1865,103 @@ void freshConnections() {
   }
 }
 
+// What the store keeps of a session ticket (as the service writes it).
+std::string storedTicket(const std::string& sid) {
+  const std::string text = "nr-sample-session:" + sid;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string out;
+  char cell[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(cell, sizeof cell, "%02X", digest[i]);
+    out += cell;
+  }
+  return out;
+}
+
+// `count` accounts "turn<i>" written into the data file, each with the
+// session "turn-session-<i>" (as a client that made them would hold).
+void addAccountsWithSessions(const std::filesystem::path& data, int count) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* account = nullptr;
+  sqlite3_stmt* session = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
+                     "VALUES (?1, ?1, '', 1, 0, '', '', ?2, 0, 0)",
+                     -1, &account, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO sessions(sid, account) VALUES (?, ?)", -1, &session, nullptr);
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "turn" + std::to_string(i);
+    const std::string ticket = storedTicket("turn-session-" + std::to_string(i));
+    sqlite3_bind_text(account, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(account, 2, 700000000 + i);
+    sqlite3_step(account);
+    sqlite3_reset(account);
+    sqlite3_bind_text(session, 1, ticket.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(session, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(session);
+    sqlite3_reset(session);
+  }
+  sqlite3_finalize(account);
+  sqlite3_finalize(session);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// 32 clients on new connections, each home list read naming the next of
+// `accounts` accounts (each served twice a while before), for 6 s, while a
+// signed-in account reads its home list every 50 ms, another account's
+// picture is asked every 100 ms on a keep-alive connection and a third
+// uploads a small picture every 50 ms. Then the same with each upload of
+// the flood naming the next account.
+void accountsInTurn() {
+  CommandAttrs home;
+  home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
+  for (int accounts : {100, 300, 1000, 3000}) {
+    for (const bool uploading : {false, true}) {
+      Service s(0, 0, [accounts](const std::filesystem::path& data) { addAccountsWithSessions(data, accounts); });
+      std::vector<std::string> requests;
+      const qor::Bytes picture = noisePicture(5, 200);
+      for (int i = 0; i < accounts; ++i) {
+        const std::string sid = "turn-session-" + std::to_string(i);
+        const std::string p = uploading ? packet("uploadPic", CommandAttrs().set("picData", picture), sid)
+                                        : packet("getMsgList", home, sid);
+        requests.push_back(head(p.size()) + p);
+      }
+      for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < accounts; ++i) command(s.port, "getMsgList", home, "turn-session-" + std::to_string(i));
+      const std::string owner = signInAs(s.port, "linxi");
+      auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(7, 300)), owner);
+      const std::string url = up ? up->string("picURL").value_or("") : "";
+      const std::string picturePath = url.substr(url.find("/pic/")) + "/150";
+      fetched(s.port, picturePath);  // its copy made once
+      const std::string uploader = signInAs(s.port, "aqiang");
+      Bystander homeList(s.port, signInAs(s.port, "tiantian"));
+      KeepAlivePicture kept(s.port, picturePath);
+      const qor::Bytes small = noisePicture(2001, 200);
+      Every50ms upload([&] {
+        const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small), uploader, 300));
+        return ret == 0 || ret == -413;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      std::atomic<long> next{0};
+      FreshFlood flood(s.port, 32, [&](int, long) {
+        return requests[static_cast<std::size_t>(next++ % accounts)];
+      });
+      std::this_thread::sleep_for(std::chrono::seconds(6));
+      flood.stop();
+      report(std::to_string(accounts) + " accounts in turn, " + (uploading ? "uploads" : "home list reads") +
+             ", 32 clients on new connections: " + std::to_string(flood.answered()) + " flood answers in 6 s");
+      report("  " + homeList.finish());
+      report("  " + kept.finish());
+      report("  " + upload.finish("a signed-in upload of " + std::to_string(small.size()) + " bytes"));
+    }
+  }
+}
+
 // A GET of `path`: its status, the bytes of its body and the time it took.
 struct Fetched {
   int status = 0;
@@ -2066,12 +2164,91 @@ void bulkCopies(int clients) {
   sqlite3_close(db);
 }
 
+// A 2048 x 1024 JPEG of 4 x 4 blocks of noise at quality 0.3 (costly to
+// copy for its size), distinct for each `n`.
+qor::Bytes costlyJpeg(std::uint32_t n) {
+  auto image = pf::gfx::Image::create(2048, 1024, nrtest::blockNoisePixels(2048, 1024, n), false);
+  auto jpeg = image ? pf::gfx::encodeJPEG(*image, 0.3) : std::nullopt;
+  return jpeg ? qor::Bytes(jpeg->begin(), jpeg->end()) : qor::Bytes();
+}
+
+// Costly copies asked in bulk: 8 accounts upload 8 costly JPEGs each, then
+// `clients` clients ask their /2000 and /460 copies on new connections
+// (each copy once, in a shuffled order) for 20 s, while another account's
+// fresh 300 x 300 upload is asked at /150 every 250 ms (a new picture each
+// time, its copy still to be made), a home list is read every 50 ms and an
+// upload's copy already kept is asked on a keep-alive connection.
+void costlyCopies() {
+  for (int clients : {4, 8, 16}) {
+    Service s;
+    std::vector<std::string> paths;
+    for (const char* account : {"xiaoyu", "chenmo", "aqiang", "meimei", "laozhang", "haifeng", "xiaoman", "dabai"}) {
+      const std::string sid = signInAs(s.port, account);
+      for (int i = 0; i < 8; ++i) {
+        auto up = command(s.port, "uploadPic",
+                          CommandAttrs().set("picData", costlyJpeg(static_cast<std::uint32_t>(paths.size() + 1))), sid, 120);
+        const std::string url = up ? up->string("picURL").value_or("") : "";
+        if (!url.empty()) paths.push_back(url.substr(url.find("/pic/")));
+      }
+    }
+    std::vector<std::string> asked;
+    for (const std::string& p : paths)
+      for (const char* size : {"/2000", "/460"}) asked.push_back(p + size);
+    std::uint32_t dice = 4242u;
+    for (std::size_t i = asked.size(); i > 1; --i) {
+      dice = dice * 1664525u + 1013904223u;
+      std::swap(asked[i - 1], asked[(dice >> 8) % i]);
+    }
+    const std::string owner = signInAs(s.port, "linxi");
+    std::vector<std::string> fresh;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      auto up = command(s.port, "uploadPic", CommandAttrs().set("picData", noisePicture(3000 + i, 300)), owner, 120);
+      const std::string url = up ? up->string("picURL").value_or("") : "";
+      if (!url.empty()) fresh.push_back(url.substr(url.find("/pic/")) + "/150");
+    }
+    const std::string keptPath = fresh.empty() ? std::string() : fresh.back();
+    if (!keptPath.empty()) fetched(s.port, keptPath);  // its copy made once
+    if (!fresh.empty()) fresh.pop_back();
+    Bystander home(s.port, signInAs(s.port, "tiantian"));
+    KeepAlivePicture kept(s.port, keptPath);
+    std::atomic<std::size_t> nextFresh{0};
+    std::vector<double> freshWaits;
+    std::atomic<bool> stop{false};
+    std::thread freshAsker([&] {
+      while (!stop && nextFresh < fresh.size()) {
+        const Fetched f = fetch(s.port, fresh[nextFresh++]);
+        if (f.status == 200) freshWaits.push_back(f.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    });
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> answered{0};
+    const double cpu0 = s.cpu();
+    std::vector<std::thread> askers;
+    for (int c = 0; c < clients; ++c)
+      askers.emplace_back([&] {
+        for (std::size_t i = next++; i < asked.size() && !stop; i = next++)
+          if (fetch(s.port, asked[i]).status == 200) ++answered;
+      });
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    stop = true;
+    for (auto& a : askers) a.join();
+    freshAsker.join();
+    report(std::to_string(clients) + " clients asking " + std::to_string(asked.size()) +
+           " costly copies on new connections, 20 s: " + std::to_string(answered.load()) + " answered; processor " +
+           std::to_string(s.cpu() - cpu0) + " s");
+    report("  another account's fresh picture at /150 every 250 ms: " + waitFigures(freshWaits, "copies"));
+    report("  " + home.finish());
+    report("  " + kept.finish());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies|accountsinturn|costlycopies...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -2085,14 +2262,15 @@ int main(int argc, char** argv) {
       {"resize", resize},       {"biguploads", bigUploads},
       {"bulkcopies", [] { bulkCopies(4); }}, {"bulkcopies12", [] { bulkCopies(12); }},
       {"floods", floods},       {"uploadflood", uploadFlood}, {"topicpics", topicPictures}, {"parkedflood", parkedFlood},
-      {"bigreads", bigReads}, {"newconns", freshConnections}, {"settle", settle}, {"bigbodies", bigBodies}};
+      {"bigreads", bigReads}, {"newconns", freshConnections}, {"settle", settle}, {"bigbodies", bigBodies},
+      {"accountsinturn", accountsInTurn}, {"costlycopies", costlyCopies}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
               "spread", "madeup", "barelf",  "timeline", "reports",  "clips",  "newcodes", "places", "longlinks",
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
               "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
-              "newconns", "settle", "bigbodies"};
+              "newconns", "settle", "bigbodies", "accountsinturn", "costlycopies"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

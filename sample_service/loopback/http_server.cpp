@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -176,6 +177,13 @@ struct Connection {
   std::size_t lingerBytes = 0;
 };
 
+// The processor time the calling thread has used, in seconds.
+double threadProcessorTime() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double steadyNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -200,9 +208,9 @@ constexpr std::size_t kSentRoomGivenBack = 1024 * 1024;
 // what the client still sends before it closes.
 constexpr double kLingerSeconds = 1.0;
 constexpr std::size_t kLingerBytes = 16u << 20;
-// Owners whose last turn is remembered beyond those of open connections; the
-// ones served the longest ago are forgotten first (they come back as
-// newcomers, behind the owners waiting).
+// Owners that owe turns remembered in a lane beyond those of open
+// connections; past them the half that owes least is forgotten (they come
+// back as newcomers, behind the owners waiting).
 constexpr std::size_t kRememberedOwners = 4096;
 
 }  // namespace
@@ -334,6 +342,9 @@ struct HttpServer::Impl {
     // Lane 0 is the handler threads; a lane of none would never be served.
     laneThreads.push_back(limits.handlerThreads);
     for (unsigned n : limits.laneThreads) laneThreads.push_back(n ? n : 1);
+    spareThreads.assign(laneThreads.size(), 0);
+    for (std::size_t i = 0; i < limits.laneSpareThreads.size() && i + 1 < laneThreads.size(); ++i)
+      spareThreads[i + 1] = limits.laneSpareThreads[i];
     jobs.resize(laneThreads.size());
     inFlight.assign(laneThreads.size(), 0);
     turns = std::make_unique<ParkedTurns>(laneThreads.size());
@@ -380,13 +391,17 @@ struct HttpServer::Impl {
   struct Job {
     std::uint64_t connection;
     HttpRequestRecord record;
+    std::string owner;  // whose turn it took
   };
   struct Done {
     std::uint64_t connection;
     std::size_t lane;
     HttpReply reply;
+    std::string owner;
+    double work = 0;  // the handler's processor time, seconds
   };
   std::vector<unsigned> laneThreads;  // threads of each lane (0: the handler threads)
+  std::vector<unsigned> spareThreads;  // more of each lane's, for owners that owe no work
   std::mutex jobMutex;
   std::condition_variable jobReady;
   std::vector<std::deque<Job>> jobs;  // by lane
@@ -459,15 +474,17 @@ struct HttpServer::Impl {
         h = handler;
       }
       HttpReply reply;
+      const double startedAt = threadProcessorTime();
       try {
         reply = h ? h(job.record) : HttpReply::withStatus(404, "no reply scripted");
       } catch (const std::exception&) {
         reply = HttpReply::withStatus(500, "handler failed");
       }
       h = nullptr;  // what it holds goes before the call counts as ended
+      const double work = threadProcessorTime() - startedAt;
       {
         std::lock_guard<std::mutex> g(jobMutex);
-        done.push_back(Done{job.connection, lane, std::move(reply)});
+        done.push_back(Done{job.connection, lane, std::move(reply), std::move(job.owner), work});
         --handlerCalls;
       }
       handlersIdle.notify_all();
@@ -687,22 +704,31 @@ struct HttpServer::Impl {
   }
 
   // Hands the parked requests to the threads that are free: in each lane,
-  // the request of the owner served the longest ago, of an owner's the one
-  // parked first; a newcomer (a new connection among them) takes its place
-  // behind the owners waiting when it comes. A client that keeps several
-  // connections busy, or opens a new one for every request, gets one turn
-  // among the others each time round. A handover costs the same however many
-  // requests are parked.
+  // the request of the owner whose turn is the earliest, of an owner's the
+  // one parked first; an owner with nothing waiting in the lane (a new
+  // connection, one back after a pause, the next of many accounts a client
+  // names) takes its place behind the owners waiting when it comes, and the
+  // work a request used beyond a turn's moves its owner's next turn later
+  // (takeReplies). A client that keeps several connections busy, opens a new
+  // one for every request or names owner after owner gets one turn among the
+  // others each time round. A handover costs the same however many requests
+  // are parked.
   void dispatchParked() {
+    const auto withinBudget = [&] { return !(limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput); };
     for (std::size_t lane = 0; lane < laneThreads.size(); ++lane) {
-      while (inFlight[lane] < laneThreads[lane] &&
-             !(limits.maxPendingOutput && pendingOutput >= limits.maxPendingOutput)) {
-        const auto id = turns->next(lane);
-        if (!id) break;
-        Connection& next = *byId.at(*id);
-        HttpRequestRecord record = std::move(*next.parked);
-        next.parked.reset();
-        handOff(next, std::move(record), lane);
+      // The lane's threads, then its spare ones while the owner next in turn
+      // owes no work: with every thread busy with costly requests, a cheap
+      // one of an owner that did not use the lane does not wait for them.
+      for (bool spare : {false, true}) {
+        const unsigned limit = laneThreads[lane] + (spare ? spareThreads[lane] : 0);
+        while (inFlight[lane] < limit && withinBudget() && (!spare || turns->nextOwesNothing(lane))) {
+          const auto id = turns->next(lane);
+          if (!id) break;
+          Connection& next = *byId.at(*id);
+          HttpRequestRecord record = std::move(*next.parked);
+          next.parked.reset();
+          handOff(next, std::move(record), lane);
+        }
       }
     }
     turns->forgetOldest(kRememberedOwners + connections.size());
@@ -718,7 +744,7 @@ struct HttpServer::Impl {
     ++inFlight[lane];
     {
       std::lock_guard<std::mutex> g(jobMutex);
-      jobs[lane].push_back(Job{c.id, std::move(record)});
+      jobs[lane].push_back(Job{c.id, std::move(record), c.owner});
     }
     // The threads of every lane wait on the one condition: all look, the
     // lane's take it.
@@ -741,8 +767,12 @@ struct HttpServer::Impl {
       std::lock_guard<std::mutex> g(jobMutex);
       ready.swap(done);
     }
-    for (auto& [id, lane, reply] : ready) {
+    for (auto& [id, lane, reply, owner, work] : ready) {
       if (inFlight[lane] > 0) --inFlight[lane];
+      // The turns of work the request used beyond its own.
+      const double used = limits.turnWork > 0 ? work / limits.turnWork : 0;
+      turns->charge(lane, owner,
+                    used >= 1 ? static_cast<std::uint64_t>(std::min(used, double(ParkedTurns::kMostCharged))) - 1 : 0);
       std::uint64_t generation = 0;
       if (auto it = pendingGeneration.find(id); it != pendingGeneration.end()) {
         generation = it->second;
@@ -1099,7 +1129,7 @@ HttpServer::HttpServer(HttpServerLimits limits) : impl_(std::make_unique<Impl>(l
   impl_->port = ntohs(addr.sin_port);
   impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   for (std::size_t lane = 0; lane < impl_->laneThreads.size(); ++lane)
-    for (unsigned i = 0; i < impl_->laneThreads[lane]; ++i)
+    for (unsigned i = 0; i < impl_->laneThreads[lane] + impl_->spareThreads[lane]; ++i)
       impl_->workers.emplace_back([impl = impl_.get(), lane] { impl->work(lane); });
   impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
 }

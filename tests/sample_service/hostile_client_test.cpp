@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "SampleAccountCommands.h"
 #include "SampleSeed.h"
 #include "SampleStore.h"
 #include "SampleServiceTestSupport.h"
@@ -481,6 +482,33 @@ TEST_F(HostileClientTest, WhatOneAccountOrOneClientCanMakeTheServiceKeepIsBounde
   CommandAttrs ask;
   ask.set("mobileNumber", "13200009999").set("uuid", "other-tablet");
   EXPECT_EQ(sendFrom("127.0.0.3", "HMTMobileVerify", ask).ret(), 0);
+}
+
+// Codes for numbers of no account from many addresses of one range: the
+// range as a whole gets thirty an hour, each address still ten. The
+// ranges: a /24, and the whole loopback network as one (one machine).
+TEST_F(HostileClientTest, CodesForNewNumbersAreBoundedByTheRangeOfAddresses) {
+  int sent = 0, refused = 0;
+  for (int address = 1; address <= 4; ++address)
+    for (int i = 0; i < 10; ++i) {
+      CommandAttrs ask;
+      ask.set("mobileNumber", "1310" + std::to_string(address) + "00" + std::to_string(10000 + i)).set("uuid", "t");
+      const auto ret = sendFrom(("127.0.3." + std::to_string(address)).c_str(), "HMTMobileVerify", ask).ret();
+      (ret == 0 ? sent : refused) += 1;
+      if (ret != 0) { EXPECT_EQ(ret, -102); }
+    }
+  EXPECT_EQ(sent, 30);
+  EXPECT_EQ(refused, 10);
+
+  const struct {
+    const char* address;
+    const char* range;
+  } ranges[] = {
+      {"10.1.2.3", "10.1.2.0/24"},  {"10.1.2.254", "10.1.2.0/24"}, {"10.1.3.1", "10.1.3.0/24"},
+      {"127.0.0.1", "127.0.0.0/8"}, {"127.200.9.1", "127.0.0.0/8"}, {"", ""},
+      {"not an address", "not an address"},
+  };
+  for (const auto& r : ranges) EXPECT_EQ(sample::registrationRange(r.address), r.range) << r.address;
 }
 
 // A picture is served under an address its bytes do not give; a private

@@ -158,15 +158,29 @@ struct HttpServerLimits {
   // the others. Nothing: one lane.
   std::vector<unsigned> laneThreads;
   std::function<std::size_t(const HttpRequestRecord&)> lane;
+  // Threads of each further lane (as `laneThreads`) beyond its own, taken
+  // only by a request whose owner owes the lane no work (one new to it, or
+  // whose requests there cost no more than their turns): however costly
+  // the requests holding the lane's own threads, such a request starts at
+  // once while one of these is free. Nothing: none.
+  std::vector<unsigned> laneSpareThreads;
   // Whose a request is, for sharing each lane's threads: a thread that
   // comes free takes a request of the owner it served the longest ago, an
-  // owner's requests in the order they came; an owner it does not know yet
-  // takes its place behind the owners waiting when its first request comes.
-  // So no client holds another's request for longer than a turn of each
-  // other owner waiting, however many connections it keeps busy or opens. Called on the
-  // connection thread once a request is read whole (keep it cheap); empty
-  // (or nothing): the request's connection is its owner.
+  // owner's requests in the order they came; an owner with nothing waiting
+  // in the lane (new, or back after a pause) takes its place behind the
+  // owners waiting when its first request comes: time not used earns no
+  // turns. So no client holds another's request for longer than a turn of
+  // each other owner waiting, however many connections it keeps busy or
+  // opens, or owners it names in turn. Called on the connection thread once
+  // a request is read whole (keep it cheap); empty (or nothing): the
+  // request's connection is its owner.
   std::function<std::string(const HttpRequestRecord&)> owner;
+  // The processor time of one turn (seconds; 0: each request is one turn
+  // whatever it costs): a handler call that used more moves its owner's
+  // next turn in that lane later by as many turns as it used, so the
+  // threads are shared by the work each owner's requests cost, not by
+  // their number.
+  double turnWork = 0;
   // The clock the time-outs are read on (its monotonic reading); nothing:
   // the real steady clock. A test hands the server a VirtualClock of its
   // own and moves the time-outs on without waiting (the server then looks at

@@ -1,20 +1,24 @@
 #pragma once
 // The requests of the HTTP server that wait for a free thread of their lane,
-// and the order the threads take them in: a thread that comes free takes the
-// request of the owner it served the longest ago, of an owner's requests the
-// one parked first. An owner the threads do not know yet (never served, or
-// forgotten) takes its place when its first request is parked, as if it had
-// been served just then: behind every owner already waiting, never ahead of
-// them all, so that a client that comes as a new owner with every request
-// (a new connection each time) waits its turn like the others. Among owners
-// of one turn, the one whose request was parked first goes first. An
-// owner's turn is one for all lanes: served in one, it waits behind the
-// others in every lane.
+// and the order the threads take them in. Each lane keeps its own turns: a
+// thread that comes free takes the request of the owner whose turn is the
+// earliest, of an owner's requests the one parked first.
+//
+// An owner's turn in a lane is when its last request there went to a thread
+// (a count of the lane's handovers), pushed later by the work that request
+// cost beyond one turn's (`charge`). An owner with nothing parked in a lane
+// and whose work is paid off there takes its place when its first request
+// is parked, as if served just then: behind every owner already waiting,
+// never ahead of them all. So time not used earns no turns: an owner that
+// comes back after a pause, or a new connection, or one of many accounts a
+// client names in turn, waits behind those waiting now, and the number of
+// owners a client brings changes nothing for the others. Among owners of
+// one turn, the one whose request was parked first goes first.
 //
 // Each lane keeps its owners with parked requests ordered by (turn, first
-// parked request): parking, taking the next and dropping a request cost a
-// lookup and a few ordered-set steps, whatever the number of requests and
-// owners parked.
+// parked request): parking, taking the next, dropping a request and a
+// charge cost a lookup and a few ordered-set steps, whatever the number of
+// requests and owners parked.
 
 #include <algorithm>
 #include <cstddef>
@@ -37,14 +41,15 @@ class ParkedTurns {
   // number of its parking (parked requests are ordered by it).
   std::uint64_t park(std::size_t lane, const std::string& owner, std::uint64_t connection) {
     const std::uint64_t seq = ++parkedSoFar_;
-    // A newcomer's turn is the latest handed over: it comes after the owners
-    // waiting now.
-    Owner& o = owners_.try_emplace(owner, Owner{handedOver_, 0}).first->second;
     Lane& l = lanes_[lane];
-    auto& queue = l.queues[owner];
-    if (queue.empty()) l.order.insert({o.turn, seq, owner});
-    queue.emplace(seq, connection);  // later than any there: the head stays
-    ++o.parked;
+    Owner& o = l.owners.try_emplace(owner, Owner{l.handedOver, {}, 0}).first->second;
+    if (o.queue.empty()) {
+      // Time not used earns no turns: at best it comes after the owners
+      // waiting now; work not paid off yet keeps it later.
+      o.turn = std::max(o.turn, l.handedOver);
+      l.order.insert({o.turn, seq, owner});
+    }
+    o.queue.emplace(seq, connection);  // later than any there: the head stays
     ++parked_;
     return seq;
   }
@@ -53,20 +58,20 @@ class ParkedTurns {
   // number `park` gave it.
   void drop(std::size_t lane, const std::string& owner, std::uint64_t seq) {
     Lane& l = lanes_[lane];
-    auto q = l.queues.find(owner);
-    if (q == l.queues.end()) return;
-    auto entry = q->second.find(seq);
-    if (entry == q->second.end()) return;
-    Owner& o = owners_.at(owner);
-    const bool head = entry == q->second.begin();
+    auto it = l.owners.find(owner);
+    if (it == l.owners.end()) return;
+    Owner& o = it->second;
+    auto entry = o.queue.find(seq);
+    if (entry == o.queue.end()) return;
+    const bool head = entry == o.queue.begin();
     if (head) l.order.erase({o.turn, seq, owner});
-    q->second.erase(entry);
-    --o.parked;
+    o.queue.erase(entry);
     --parked_;
-    if (q->second.empty())
-      l.queues.erase(q);
-    else if (head)
-      l.order.insert({o.turn, q->second.begin()->first, owner});
+    if (!o.queue.empty()) {
+      if (head) l.order.insert({o.turn, o.queue.begin()->first, owner});
+    } else if (idle(o, l)) {
+      l.owners.erase(it);  // nothing owed: it comes back as a newcomer
+    }
   }
 
   // The connection whose request a freed thread of `lane` takes (nothing
@@ -75,84 +80,109 @@ class ParkedTurns {
     Lane& l = lanes_[lane];
     if (l.order.empty()) return std::nullopt;
     const std::string owner = std::get<2>(*l.order.begin());
-    Owner& o = owners_.at(owner);
-    auto q = l.queues.find(owner);
-    const std::uint64_t connection = q->second.begin()->second;
     l.order.erase(l.order.begin());
-    q->second.erase(q->second.begin());
-    --o.parked;
+    Owner& o = l.owners.at(owner);
+    const std::uint64_t connection = o.queue.begin()->second;
+    o.queue.erase(o.queue.begin());
     --parked_;
-    if (q->second.empty()) l.queues.erase(q);
-    const std::uint64_t old = o.turn;
-    o.turn = ++handedOver_;
-    rekey(owner, old, o.turn, lane);
-    if (auto again = l.queues.find(owner); again != l.queues.end())
-      l.order.insert({o.turn, again->second.begin()->first, owner});
+    o.turn = ++l.handedOver;
+    ++o.running;  // remembered until its work is charged
+    if (!o.queue.empty()) l.order.insert({o.turn, o.queue.begin()->first, owner});
     return connection;
   }
 
-  // Forgets the owner's turn (it comes back as a newcomer), unless it has
-  // requests parked: those keep their place.
-  void forget(const std::string& owner) {
-    auto it = owners_.find(owner);
-    if (it != owners_.end() && it->second.parked == 0) owners_.erase(it);
+  // A request `next` took from `lane` is done, and cost `turns` turns of
+  // work more than one turn's: the owner's turn there moves that much later
+  // (it goes behind owners that come meanwhile), whether or not it has
+  // requests parked. Every request taken is charged once (0 when it cost no
+  // more than a turn).
+  void charge(std::size_t lane, const std::string& owner, std::uint64_t turns) {
+    Lane& l = lanes_[lane];
+    auto it = l.owners.find(owner);
+    if (it == l.owners.end()) return;
+    Owner& o = it->second;
+    if (o.running > 0) --o.running;
+    if (turns > 0) {
+      if (!o.queue.empty()) l.order.erase({o.turn, o.queue.begin()->first, owner});
+      o.turn = std::max(o.turn, l.handedOver) + std::min(turns, kMostCharged);
+      if (!o.queue.empty()) l.order.insert({o.turn, o.queue.begin()->first, owner});
+    }
+    if (idle(o, l)) l.owners.erase(it);
   }
 
-  // With more than `keep` owners remembered, forgets the older half of those
-  // with nothing parked (they come back as newcomers, behind those waiting).
+  // Forgets the owner in every lane where it has nothing parked (a closed
+  // connection that will not come back); what it owed goes with it.
+  void forget(const std::string& owner) {
+    for (Lane& l : lanes_)
+      if (auto it = l.owners.find(owner); it != l.owners.end() && it->second.queue.empty()) l.owners.erase(it);
+  }
+
+  // With more than `keep` owners remembered in a lane, forgets the half of
+  // those with nothing parked or running that owe the least (they come back
+  // as newcomers; an owner with nothing owed is forgotten as it goes idle).
   void forgetOldest(std::size_t keep) {
-    if (owners_.size() <= keep) return;
-    std::vector<std::uint64_t> turns;
-    turns.reserve(owners_.size());
-    for (const auto& [owner, o] : owners_)
-      if (o.parked == 0) turns.push_back(o.turn);
-    if (turns.empty()) return;
-    auto middle = turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2);
-    std::nth_element(turns.begin(), middle, turns.end());
-    const std::uint64_t oldest = *middle;
-    for (auto it = owners_.begin(); it != owners_.end();) {
-      if (it->second.parked == 0 && it->second.turn <= oldest)
-        it = owners_.erase(it);
-      else
-        ++it;
+    for (Lane& l : lanes_) {
+      if (l.owners.size() <= keep) continue;
+      std::vector<std::uint64_t> turns;
+      turns.reserve(l.owners.size());
+      for (const auto& [owner, o] : l.owners)
+        if (o.queue.empty() && o.running == 0) turns.push_back(o.turn);
+      if (turns.empty()) continue;
+      auto middle = turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2);
+      std::nth_element(turns.begin(), middle, turns.end());
+      const std::uint64_t least = *middle;
+      for (auto it = l.owners.begin(); it != l.owners.end();) {
+        const Owner& o = it->second;
+        it = o.queue.empty() && o.running == 0 && o.turn <= least ? l.owners.erase(it) : std::next(it);
+      }
     }
   }
 
+  // Whether the owner whose request `next` would take from `lane` owes the
+  // lane no work and has none of its requests there running, whose work is
+  // not known yet (nothing waits: false).
+  bool nextOwesNothing(std::size_t lane) const {
+    const Lane& l = lanes_[lane];
+    if (l.order.empty()) return false;
+    const auto& [turn, seq, owner] = *l.order.begin();
+    return turn <= l.handedOver && l.owners.at(owner).running == 0;
+  }
+
   std::size_t parked() const { return parked_; }
-  std::size_t remembered() const { return owners_.size(); }
+  // Owners remembered, all lanes together (those with requests parked, and
+  // those served whose turn has not passed yet).
+  std::size_t remembered() const {
+    std::size_t n = 0;
+    for (const Lane& l : lanes_) n += l.owners.size();
+    return n;
+  }
+
+  // The most turns one charge moves an owner by: past it the owner only
+  // waits for the others, however costly its request was.
+  static constexpr std::uint64_t kMostCharged = 1u << 20;
 
  private:
   // (turn, first parked request, owner)
   using Key = std::tuple<std::uint64_t, std::uint64_t, std::string>;
-  struct Lane {
-    std::unordered_map<std::string, std::map<std::uint64_t, std::uint64_t>> queues;  // parking number -> connection
-    std::set<Key> order;
-  };
   struct Owner {
-    std::uint64_t turn = 0;    // when its request last went to a thread, or it came
-    std::size_t parked = 0;    // its requests parked, all lanes
+    std::uint64_t turn = 0;                          // see the top of the file
+    std::map<std::uint64_t, std::uint64_t> queue;    // parking number -> connection
+    std::size_t running = 0;                         // taken, not charged yet
+  };
+  struct Lane {
+    // The owners with requests parked, and those remembered since: an owner
+    // not here is a newcomer.
+    std::unordered_map<std::string, Owner> owners;
+    std::set<Key> order;  // the owners with requests parked
+    std::uint64_t handedOver = 0;  // requests the lane's threads took so far
   };
 
-  // The owner's place in every lane but `skip`, once its turn moved from
-  // `old` to `now`.
-  void rekey(const std::string& owner, std::uint64_t old, std::uint64_t now, std::size_t skip) {
-    for (std::size_t i = 0; i < lanes_.size(); ++i) {
-      if (i == skip) continue;
-      Lane& l = lanes_[i];
-      auto q = l.queues.find(owner);
-      if (q == l.queues.end()) continue;
-      const std::uint64_t head = q->second.begin()->first;
-      l.order.erase({old, head, owner});
-      l.order.insert({now, head, owner});
-    }
+  // Nothing parked or running, nothing owed: the same as a newcomer.
+  static bool idle(const Owner& o, const Lane& l) {
+    return o.queue.empty() && o.running == 0 && o.turn <= l.handedOver;
   }
 
   std::vector<Lane> lanes_;
-  // The owners with requests parked, and those remembered since: when each
-  // came or last had a request go to a thread (a count of requests handed
-  // over). An owner not here is a newcomer.
-  std::unordered_map<std::string, Owner> owners_;
-  std::uint64_t handedOver_ = 0;
   std::uint64_t parkedSoFar_ = 0;
   std::size_t parked_ = 0;
 };
