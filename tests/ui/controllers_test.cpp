@@ -227,6 +227,35 @@ TEST_F(ControllersTest, AlertsQueueAndReportButtonsByIndex) {
   EXPECT_EQ(Application::sharedApplication().keyWindow(), window);
 }
 
+TEST_F(ControllersTest, ANewApplicationStartsWithoutTheAlertsOfTheOneBefore) {
+  makeWindow();
+  auto d = std::make_shared<AlertLog>();
+  auto shown = std::make_shared<AlertView>("Shown", "", std::weak_ptr<AlertViewDelegate>(d), "OK",
+                                           std::vector<std::string>{});
+  auto waiting = std::make_shared<AlertView>("Waiting", "", std::weak_ptr<AlertViewDelegate>(d), "OK",
+                                             std::vector<std::string>{});
+  shown->show();
+  waiting->show();
+  ASSERT_EQ(AlertView::visibleAlert(), shown);
+  ASSERT_EQ(AlertView::queuedAlertCount(), 1u);
+  std::weak_ptr<AlertView> gone = shown;
+  d->log.clear();
+  Application::resetShared();
+  EXPECT_EQ(AlertView::visibleAlert(), nullptr);
+  EXPECT_EQ(AlertView::queuedAlertCount(), 0u);
+  EXPECT_FALSE(shown->isVisible());
+  EXPECT_TRUE(d->log.empty());  // nobody answered them
+  shown.reset();
+  EXPECT_TRUE(gone.expired());  // its window let it go
+  // The next alert shows at once, not behind the forgotten one.
+  auto next = std::make_shared<AlertView>("Next", "", std::weak_ptr<AlertViewDelegate>(d), "OK",
+                                          std::vector<std::string>{});
+  next->show();
+  EXPECT_TRUE(next->isVisible());
+  EXPECT_EQ(AlertView::visibleAlert(), next);
+  EXPECT_TRUE(next->pressButtonAtIndex(0));
+}
+
 TEST_F(ControllersTest, ActionSheetInAPopoverTreatsAnOutsideTapAsCancel) {
   auto window = makeWindow();
   auto root = std::make_shared<View>(window->bounds());

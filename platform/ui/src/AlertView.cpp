@@ -135,6 +135,22 @@ std::shared_ptr<Button> AlertView::buttonAtIndex(long i) const {
 std::shared_ptr<AlertView> AlertView::visibleAlert() { return shownAlert().lock(); }
 std::size_t AlertView::queuedAlertCount() { return alertQueue().size(); }
 
+void AlertView::forgetAll() {
+  for (auto& queued : alertQueue()) queued->queued_ = false;
+  alertQueue().clear();
+  auto shown = shownAlert().lock();
+  shownAlert().reset();
+  if (!shown) return;
+  // The alert and its window hold each other: the window goes with it.
+  shown->visible_ = false;
+  shown->removeFromSuperview();
+  if (shown->window_) {
+    shown->window_->setHidden(true);
+    Application::sharedApplication().unregisterWindow(shown->window_.get());
+    shown->window_.reset();
+  }
+}
+
 void AlertView::build() {
   for (auto& s : std::vector<std::shared_ptr<View>>(subviews())) s->removeFromSuperview();
   buttonViews_.clear();

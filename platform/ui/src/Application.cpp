@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pf/core/NotificationCenter.h"
+#include "pf/ui/AlertView.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Touch.h"
 #include "pf/ui/Window.h"
@@ -31,6 +32,7 @@ std::shared_ptr<Application> Application::shared() {
 }
 
 void Application::resetShared() {
+  AlertView::forgetAll();
   clearFirstResponderSlot();
   sharedApplicationSlot() = std::make_shared<Application>();
 }

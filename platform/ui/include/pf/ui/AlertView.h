@@ -76,6 +76,10 @@ class AlertView : public View {
   // The alert on screen now, and how many wait.
   static std::shared_ptr<AlertView> visibleAlert();
   static std::size_t queuedAlertCount();
+  // Takes every alert away, the one shown and those waiting, without telling
+  // their delegates: a new application (Application::resetShared) starts
+  // without the alerts of the one before.
+  static void forgetAll();
 
   void layoutSubviews() override;
   void drawRect(pf::gfx::BitmapContext& context, const pf::gfx::Rect& rect) override;
