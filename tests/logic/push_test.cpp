@@ -1,8 +1,10 @@
 // Push settings against the loopback command server: fetched when the
 // account has none stored, restored per account otherwise, edited by single
-// values, sent with the device token and kept once the server took them;
-// failures install the defaults for this run (keeping what the user changed
-// since an earlier failure) or leave the stored settings.
+// values, sent with the device token after a read of the service's copy
+// (what another program changed there and this one left alone is taken) and
+// kept once the server took them; failures install the defaults for this run
+// (keeping what the user changed since an earlier failure) or leave the
+// stored settings.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +54,10 @@ class PushTest : public ListsTest {
   static std::int32_t get(const char* key) { return service()->getPushConfigValueWithKey(std::string(key)); }
   static void set(const char* key, std::int32_t v) { service()->setPushConfigValueWithKey(std::string(key), v); }
 
+  // The service's copy, as the read before a send finds it.
+  void serviceHas(std::int8_t flag, std::int8_t begin, std::int8_t end, std::int32_t valid) {
+    server_.enqueue(CommandReply::answer(pushSettings(flag, begin, end, valid)));
+  }
   void fetch(std::int8_t flag, std::int8_t begin, std::int8_t end, std::int32_t valid) {
     server_.enqueue(CommandReply::answer(pushSettings(flag, begin, end, valid)));
     service()->initOrRestorePushParameter();
@@ -98,10 +104,12 @@ TEST_F(PushTest, SettingsAreFetchedEditedSentWithTheTokenAndKeptPerAccount) {
   // Edits stay in memory until the server took them.
   EXPECT_EQ(storedEntry("pushValidateTime"), 360);
 
+  serviceHas(5, 8, 22, 360);
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   send(token_, true);
-  const auto body = commandBody(1);
-  EXPECT_EQ(commandName(1), "setPushMsg");
+  EXPECT_EQ(commandName(1), "getPushMsg");
+  const auto body = commandBody(2);
+  EXPECT_EQ(commandName(2), "setPushMsg");
   EXPECT_EQ(body.int8("pushMsgFlag"), 3);
   EXPECT_EQ(body.int8("beginHour"), 8);
   EXPECT_EQ(body.int8("endHour"), 22);
@@ -117,17 +125,18 @@ TEST_F(PushTest, SettingsAreFetchedEditedSentWithTheTokenAndKeptPerAccount) {
   EXPECT_EQ(storedEntry("pushValue"), 3);
 
   // Switched off on the device: no kinds, the rest as stored.
+  serviceHas(3, 8, 22, 720);
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   send(token_, false);
-  EXPECT_EQ(commandBody(2).int8("pushMsgFlag"), 0);
-  EXPECT_EQ(commandBody(2).int8("beginHour"), 8);
+  EXPECT_EQ(commandBody(4).int8("pushMsgFlag"), 0);
+  EXPECT_EQ(commandBody(4).int8("beginHour"), 8);
 
   // A later run restores the stored settings without asking the server.
   NRPushManager::setSharedManager(nullptr);
   service()->initOrRestorePushParameter();
   EXPECT_EQ(get("pushValidateTime"), 2);
   EXPECT_EQ(get("pushValue"), 3);
-  EXPECT_EQ(server_.commandCount(), 3u);
+  EXPECT_EQ(server_.commandCount(), 5u);
 }
 
 TEST_F(PushTest, TheFirstSendAfterAnAccountChangeNamesThePreviousAccount) {
@@ -143,13 +152,15 @@ TEST_F(PushTest, TheFirstSendAfterAnAccountChangeNamesThePreviousAccount) {
   EXPECT_EQ(get("pushStrtTime"), 7);
   EXPECT_EQ(server_.commandCount(), 1u);
 
+  serviceHas(1, 7, 20, 720);
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   send(token_, true);
-  EXPECT_EQ(commandBody(1).int64("delUin"), 1001);
-  EXPECT_EQ(commandBody(1).int8("beginHour"), 7);
+  EXPECT_EQ(commandBody(2).int64("delUin"), 1001);
+  EXPECT_EQ(commandBody(2).int8("beginHour"), 7);
+  serviceHas(1, 7, 20, 720);
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   send(token_, true);
-  EXPECT_EQ(commandBody(2).int64("delUin"), 0);
+  EXPECT_EQ(commandBody(4).int64("delUin"), 0);
   NRConfig::removeUserByUn(other);
 }
 
@@ -211,6 +222,7 @@ TEST_F(PushTest, SettingsSentAndNotYetAnsweredAreNotUndoneByRestoring) {
   set("pushValue", 3);
   // The page opened again while the send is under way (its answer is not
   // delivered before the main loop turns).
+  serviceHas(5, 8, 22, 360);
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   const int before = sendReplies_;
   service()->setPushMsgToServer(token_, true);
@@ -223,19 +235,108 @@ TEST_F(PushTest, SettingsSentAndNotYetAnsweredAreNotUndoneByRestoring) {
   // Answered, the kept copy is what restoring gives.
   service()->initOrRestorePushParameter();
   EXPECT_EQ(get("pushValidateTime"), 2);
-  EXPECT_EQ(server_.commandCount(), 2u);
+  EXPECT_EQ(server_.commandCount(), 3u);
 }
 
+// A failed read of the service's copy writes nothing; a failed write
+// leaves the stored settings.
 TEST_F(PushTest, AFailedSendLeavesTheStoredSettings) {
   fetch(5, 8, 22, 360);
-  for (auto reply : {CommandReply::answer(AnswerPacket().ret(-7)), CommandReply::answer(AnswerPacket().iRet(-5)),
-                     CommandReply::dropped()}) {
+  struct Case {
+    const char* name;
+    bool readFails;
+    CommandReply reply;
+  };
+  const Case cases[] = {
+      {"read refused", true, CommandReply::answer(AnswerPacket().ret(-7))},
+      {"read envelope failure", true, CommandReply::answer(AnswerPacket().iRet(-5))},
+      {"read without connection", true, CommandReply::dropped()},
+      {"write refused", false, CommandReply::answer(AnswerPacket().ret(-7))},
+      {"write envelope failure", false, CommandReply::answer(AnswerPacket().iRet(-5))},
+      {"write without connection", false, CommandReply::dropped()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     set("pushValidateTime", 2);
-    server_.enqueue(reply);
+    const std::size_t before = server_.commandCount();
+    if (!c.readFails) serviceHas(5, 8, 22, 360);
+    server_.enqueue(c.reply);
     send(token_, true);
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(20));
+    // (A request the envelope refused is tried again by the queue.)
+    std::size_t writes = 0;
+    for (std::size_t i = before; i < server_.commandCount(); ++i) writes += commandName(i) == "setPushMsg" ? 1 : 0;
+    EXPECT_EQ(commandName(before), "getPushMsg");
+    EXPECT_EQ(writes > 0, !c.readFails);
     EXPECT_EQ(storedEntry("pushValidateTime"), 360);
     EXPECT_EQ(get("pushValidateTime"), 2);
   }
+}
+
+// Another program of the account changed the settings on the service since
+// this one fetched them: the registration at the next login writes only
+// what was changed here and takes the rest from the service, never the old
+// copy over the newer one.
+TEST_F(PushTest, ASendTakesWhatAnotherProgramChangedAndWritesOnlyWhatChangedHere) {
+  fetch(5, 8, 22, 360);
+  serviceHas(1, 7, 23, 720);  // saved by the other program
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  auto body = commandBody(2);
+  EXPECT_EQ(body.int8("pushMsgFlag"), 1);
+  EXPECT_EQ(body.int8("beginHour"), 7);
+  EXPECT_EQ(body.int8("endHour"), 23);
+  EXPECT_EQ(body.int32("validTime"), 720);
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  EXPECT_EQ(storedEntry("pushStrtTime"), 7);
+
+  // Changed here: the start hour goes up; the other program's later end
+  // hour is taken.
+  set("pushStrtTime", 10);
+  service()->onSaveConfigure();
+  serviceHas(1, 7, 18, 720);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  body = commandBody(4);
+  EXPECT_EQ(body.int8("beginHour"), 10);
+  EXPECT_EQ(body.int8("endHour"), 18);
+  EXPECT_EQ(body.int8("pushMsgFlag"), 1);
+  EXPECT_EQ(get("pushEndTime"), 18);
+  EXPECT_EQ(storedEntry("pushEndTime"), 18);
+
+  // Sent with the kinds off on this device, the service holds none; that
+  // is this program's own write, not another's change, and a later run
+  // restores and sends the kinds the page shows.
+  serviceHas(1, 10, 18, 720);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, false);
+  EXPECT_EQ(commandBody(6).int8("pushMsgFlag"), 0);
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  serviceHas(0, 10, 18, 720);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  EXPECT_EQ(commandBody(8).int8("pushMsgFlag"), 1);
+  EXPECT_EQ(get("pushValue"), 1);
+}
+
+// Defaults of a failed fetch: what the user changed goes up, the rest is
+// the service's.
+TEST_F(PushTest, ASendAfterAFailedFetchKeepsTheServicesValuesTheUserLeftAlone) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  service()->initOrRestorePushParameter();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic().has_value(); }));
+  set("pushValue", 3);
+  serviceHas(5, 8, 22, 360);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  const auto body = commandBody(2);
+  EXPECT_EQ(body.int8("pushMsgFlag"), 3);
+  EXPECT_EQ(body.int8("beginHour"), 8);
+  EXPECT_EQ(body.int8("endHour"), 22);
+  EXPECT_EQ(body.int32("validTime"), 360);
+  EXPECT_EQ(storedEntry("pushValue"), 3);
+  EXPECT_EQ(storedEntry("pushStrtTime"), 8);
 }
 
 // Settings the user saved that the service did not take are told as not
@@ -257,12 +358,14 @@ TEST_F(PushTest, ASaveTheServiceDidNotTakeIsTold) {
       {"no connection", CommandReply::dropped(), true, 1},
       {"taken", CommandReply::answer(AnswerPacket()), true, 0},
       {"failed without a save", CommandReply::dropped(), false, 0},
+      {"read failed", CommandReply::dropped(), true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     notSaved = 0;
     set("pushValue", 3);
     if (c.saved) service()->onSaveConfigure();
+    if (std::string(c.name) != "read failed") serviceHas(5, 8, 22, 360);
     server_.enqueue(c.reply);
     send(token_, true);
     protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(20));
@@ -275,6 +378,7 @@ TEST_F(PushTest, ASaveTheServiceDidNotTakeIsTold) {
   const std::size_t sent = server_.commandCount();
   service()->setPushMsgToServer(token_, true);
   ASSERT_TRUE(server_.waitForCommands(sent + 1));
+  serviceHas(5, 8, 22, 360);
   server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
   send(token_, true);
   server_.release();

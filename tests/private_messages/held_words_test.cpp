@@ -1,7 +1,13 @@
-// The input's words a full disk made a conversation hold in memory, across a
-// change of account.
+// The input's words and a failed message's picture a full disk made a
+// conversation hold in memory, across a change of account.
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "PrivateMessageTestSupport.h"
+#include "pf/gfx/Image.h"
 #include "storage/Database.h"
 #include "storage/NRPersistentStore.h"
 #include "storage/StoreResult.h"
@@ -41,6 +47,67 @@ TEST_F(HeldWordsOverAccountsTest, HeldInputWordsOutliveAnAccountChange) {
   auto mode = caches_->loadPrivateMsgSessionMode(kPartner);
   ASSERT_TRUE(mode);
   EXPECT_EQ(mode->textContent(), std::optional<std::string>("换帐号前没写完"));
+}
+
+std::shared_ptr<pf::gfx::Image> heldWordsNoisePicture(int side) {
+  pf::gfx::Image::Pixels pixels(static_cast<std::size_t>(side * side));
+  std::uint32_t seed = 4321;
+  for (auto& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = 0xff000000u | (seed >> 8);
+  }
+  return pf::gfx::Image::create(side, side, std::move(pixels), false);
+}
+
+// A picture message whose file could not be written (a file may not grow
+// past 64 KiB here) and whose upload failed keeps its picture in memory
+// over a log-out and a sign-in (another account, then the same again): the
+// resend goes up with the same picture and writes its file.
+TEST_F(HeldWordsOverAccountsTest, AHeldPictureOutlivesAnAccountChange) {
+  rlimit fileSize{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  auto s = openConversation({});
+  uploads_.enqueue(CommandReply::answer(AnswerPacket().iRet(101)));
+  rlimit small = fileSize;
+  small.rlim_cur = 64 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  s->sendImagePrivateMessage(heldWordsNoisePicture(400));
+  ::setrlimit(RLIMIT_FSIZE, &fileSize);
+  std::signal(SIGXFSZ, oldSignal);
+  auto record = s->getPrivateMessageByIndex(s->getCount() - 1);
+  ASSERT_TRUE(record);
+  const std::int64_t serial = record->serialId();
+  const std::string path = NRPrivateMessageSessionManage::pictureFilePath(serial);
+  ASSERT_TRUE(waitFor([&] { return record->msgState() == 4; }));
+  ASSERT_EQ(uploads_.commands().size(), 1u);
+  const auto first = uploads_.commands().back().body->bytes("picData");
+  ASSERT_TRUE(first);
+  ASSERT_FALSE(std::filesystem::exists(path));
+  s->removeEngineDelegate(recorder_);
+  s.reset();
+
+  auto other = std::make_shared<NRDataSimpleAccount>();
+  other->setAccountId(std::string("bob"));
+  NRConfig::addNewLoginUser(other);
+  ASSERT_EQ(NRConfig::loadConfigByUn("bob"), kNRConfigOk);
+  index_->resetManage();
+  EXPECT_TRUE(session()->heldPictures().empty());
+  ASSERT_EQ(NRConfig::loadConfigByUn("alice"), kNRConfigOk);
+  index_->resetManage();
+
+  auto back = openConversation({});
+  EXPECT_EQ(back->heldPictures().count(serial), 1u);
+  back->loadCacheData(20, nullptr);
+  std::shared_ptr<NRDataPrivateMsgRecord> again;
+  for (std::int32_t i = 0; i < back->getCount(); ++i)
+    if (auto r = back->getPrivateMessageByIndex(i); r && r->serialId() == serial) again = r;
+  ASSERT_TRUE(again);
+  uploads_.enqueue(CommandReply::answer(AnswerPacket().iRet(101)));
+  back->reSendPrivateMessage(again);
+  ASSERT_TRUE(waitFor([&] { return uploads_.commands().size() == 2u; }));
+  EXPECT_EQ(uploads_.commands().back().body->bytes("picData"), first);
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -434,6 +434,8 @@ TEST_F(RemindPushPageTest, SettingsTheServiceTookButTheDiskCouldNotKeepAreTold) 
   toggle(switcher(1, 1), false);
   EXPECT_EQ(push("pushValue"), 5);
   page_->viewWillDisappear(false);
+  // The send reads the service's copy (still the one fetched), then writes.
+  server_.enqueue(CommandReply::answer(kept));
   server_.enqueue(CommandReply::answer(AnswerPacket()));
   const std::size_t before = server_.commandCount();
   {

@@ -389,6 +389,9 @@ TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {
   push(text);
   host_->processEvents();
   EXPECT_EQ(field->text(), "") << "no focus, no keyboard: nothing is typed";
+  // Held a moment for an editor about to open; none did, so they go.
+  clock_->advance(2);
+  host_->processEvents();
 
   ASSERT_TRUE(field->becomeFirstResponder());
   ASSERT_TRUE(Application::sharedApplication().keyboard().isVisible());

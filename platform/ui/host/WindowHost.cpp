@@ -51,6 +51,9 @@ constexpr double kRedrawAnyway = 2.0;
 // The inspector's description (a walk of every view and a file written) is
 // made at most this often: a reader polls it, it does not follow frames.
 constexpr double kDescribeInterval = 0.05;
+// Keys typed while no editor takes them wait this long for one (an editor
+// opening on a later pass of the run loop, or changing hands in a layout).
+constexpr double kHeldKeyTime = 1.0;
 
 // SDL2 is opened with the first window (pf/core/SharedLibrary.h): a run that
 // never needs it does not load it, nor the many libraries it loads.
@@ -195,9 +198,27 @@ struct WindowHost::Impl {
     touches->move(mouseTouch, p, at);
   }
 
-  void typeText(const std::string& text) {
-    if (!Application::sharedApplication().keyboard().isVisible()) return;
+  // Keys typed while no editor takes them: an editor still opening (its
+  // page presented, its field made first responder on a later pass of the
+  // run loop) or changing hands during a layout. They wait, in order, for
+  // the next editor with the keyboard up, but only briefly: keys typed with
+  // nothing open to take them are not dropped into an editor opened later.
+  struct HeldKey {
+    std::string text;
+    double typedAt;
+  };
+  std::vector<HeldKey> heldKeys;
+
+  // The field or text view keys go to now, if any.
+  static std::shared_ptr<Responder> typingTarget() {
+    if (!Application::sharedApplication().keyboard().isVisible()) return nullptr;
     auto responder = Responder::currentFirstResponder();
+    if (std::dynamic_pointer_cast<TextField>(responder) || std::dynamic_pointer_cast<TextView>(responder))
+      return responder;
+    return nullptr;
+  }
+
+  static void typeInto(const std::shared_ptr<Responder>& responder, const std::string& text) {
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
       if (text == "\b") field->deleteBackward();
       else if (text == "\n") field->returnKey();
@@ -206,6 +227,30 @@ struct WindowHost::Impl {
       if (text == "\b") view->deleteBackward();
       else view->insertText(text);
     }
+  }
+
+  // Held keys go to the editor that takes keys now; those held too long go.
+  void deliverHeldKeys() {
+    if (heldKeys.empty()) return;
+    const double now = pf::core::monotonicNow();
+    std::erase_if(heldKeys, [now](const HeldKey& k) { return now - k.typedAt > kHeldKeyTime; });
+    while (!heldKeys.empty()) {
+      auto target = typingTarget();
+      if (!target) return;
+      const std::string text = std::move(heldKeys.front().text);
+      heldKeys.erase(heldKeys.begin());
+      typeInto(target, text);
+    }
+  }
+
+  void typeText(const std::string& text) {
+    deliverHeldKeys();
+    auto target = heldKeys.empty() ? typingTarget() : nullptr;
+    if (!target) {
+      heldKeys.push_back({text, pf::core::monotonicNow()});
+      return;
+    }
+    typeInto(target, text);
   }
 
   void handle(const SDL_Event& e) {
@@ -504,6 +549,8 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::processEvents() {
+  // Keys held for an editor that opened since the last events.
+  impl_->deliverHeldKeys();
   SDL_Event e;
   while (!impl_->closed && !display_watch::lost() && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);
   return !impl_->closed && !display_watch::lost();

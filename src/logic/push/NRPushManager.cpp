@@ -37,6 +37,21 @@ std::int64_t entry(const pf::core::Dictionary& d, const char* key) {
   return it == d.end() ? 0 : it->second.toInt64();
 }
 
+constexpr const char* kPushKeys[] = {kPushValue, kPushStartTime, kPushEndTime, kPushValidateTime};
+// The service's copy as of the last agreement, kept beside the settings.
+constexpr const char* kPushServiceCopy = "pushServiceCopy";
+
+pf::core::Dictionary pushSettingsOf(std::int64_t flag, std::int64_t begin, std::int64_t end, std::int64_t valid) {
+  return {{kPushValue, pf::core::Value(static_cast<std::int32_t>(flag))},
+          {kPushStartTime, pf::core::Value(static_cast<std::int32_t>(begin))},
+          {kPushEndTime, pf::core::Value(static_cast<std::int32_t>(end))},
+          {kPushValidateTime, pf::core::Value(static_cast<std::int32_t>(valid))}};
+}
+
+pf::core::Dictionary pushSettingsOfReply(const NRGetPushMsgResponse& reply) {
+  return pushSettingsOf(reply.pushMsgFlag(), reply.beginHour(), reply.endHour(), reply.validTime());
+}
+
 // An account number kept as decimal text (or as a number).
 std::optional<std::string> uinText(const pf::core::Value& v) {
   if (const auto* s = v.string()) return *s;
@@ -74,6 +89,12 @@ NRPushManager::~NRPushManager() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (getPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(getPushMsgHandler_);
   if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
+  if (readHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(readHandler_);
+}
+
+void NRPushManager::agreed(const pf::core::Dictionary& settings, std::optional<pf::core::Dictionary> service) {
+  agreedDic_ = settings;
+  serviceDic_ = std::move(service);
 }
 
 void NRPushManager::setPushConfigValueWithKey(const std::optional<std::string>& key, std::int32_t value) {
@@ -99,10 +120,20 @@ void NRPushManager::initOrRestorePushParameter() {
   // Settings sent and not answered yet are newer than the kept copy, which
   // their answer replaces: restoring now would show (and send again) the
   // settings the user just changed away from.
-  if (setSent_ && pushDic_ && pushAccount_ == NRConfig::unOfCurrentUser()) return;
+  if ((setSent_ || readSent_) && pushDic_ && pushAccount_ == NRConfig::unOfCurrentUser()) return;
   const auto stored = NRConfig::pushParameterOfCurrent();
   if (const auto* d = stored.dictionary()) {
-    pushDic_ = *d;
+    pf::core::Dictionary settings = *d;
+    std::optional<pf::core::Dictionary> service;
+    if (const auto it = settings.find(kPushServiceCopy); it != settings.end()) {
+      if (const auto* copy = it->second.dictionary()) service = *copy;
+      settings.erase(it);
+    }
+    // A copy kept before the service's was kept beside it: the service held
+    // what was kept.
+    if (!service) service = settings;
+    pushDic_ = settings;
+    agreed(settings, std::move(service));
     pushAccount_ = NRConfig::unOfCurrentUser();
     return;
   }
@@ -125,13 +156,18 @@ void NRPushManager::useDefaultsUnlessEdited() {
   const auto account = NRConfig::unOfCurrentUser();
   if (pushDic_ && pushAccount_ == account) return;
   pushDic_ = defaults();
+  // What the service holds is not known: a send takes its values for what
+  // the user left alone.
+  agreed(*pushDic_, std::nullopt);
   pushAccount_ = account;
 }
 
 int NRPushManager::storeForCurrentAccount() {
   const auto account = NRConfig::unOfCurrentUser();
-  if (!account || !pushDic_) return 0;
-  const bool kept = NRConfig::setPushParameter(pf::core::Value(*pushDic_), *account);
+  if (!account || !agreedDic_) return 0;
+  pf::core::Dictionary stored = *agreedDic_;
+  if (serviceDic_) stored[kPushServiceCopy] = pf::core::Value(*serviceDic_);
+  const bool kept = NRConfig::setPushParameter(pf::core::Value(std::move(stored)), *account);
   const int error = kept ? 0 : NRConfig::lastSaveError();
   if (const auto uin = NRConfig::uinOfCurrentUser()) NRConfig::setPushDelUin(pf::core::Value(*uin));
   return kept ? 0 : (error != 0 ? error : EIO);
@@ -139,6 +175,10 @@ int NRPushManager::storeForCurrentAccount() {
 
 void NRPushManager::fetchReply(const pf::core::Notification& n) {
   const auto response = responseOf(n);
+  if (response && readSent_ && response->request() == readSent_) {
+    readReply(response);
+    return;
+  }
   if (!response || !getSent_ || response->request() != getSent_) return;
   getPushMsgHandler_.reset();
   getSent_.reset();
@@ -147,34 +187,77 @@ void NRPushManager::fetchReply(const pf::core::Notification& n) {
     useDefaultsUnlessEdited();
     return;
   }
-  pushDic_ = pf::core::Dictionary{{kPushValue, pf::core::Value(std::int32_t{reply->pushMsgFlag()})},
-                                  {kPushStartTime, pf::core::Value(std::int32_t{reply->beginHour()})},
-                                  {kPushEndTime, pf::core::Value(std::int32_t{reply->endHour()})},
-                                  {kPushValidateTime, pf::core::Value(std::int32_t{reply->validTime()})}};
+  pushDic_ = pushSettingsOfReply(*reply);
+  agreed(*pushDic_, *pushDic_);
   pushAccount_ = NRConfig::unOfCurrentUser();
   storeForCurrentAccount();
 }
 
 void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool remoteNotificationType) {
   // A send that replaces one carrying the user's settings carries them too.
-  const bool forSave = saveAsked_ || (setSent_ && sentForSave_);
+  const bool forSave = saveAsked_ || ((setSent_ || readSent_) && sentForSave_);
   if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
+  if (readHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(readHandler_);
   setPushMsgHandler_.reset();
   setSent_.reset();
+  readHandler_.reset();
+  readSent_.reset();
   sentForSave_ = false;
   if (!pushDic_) return;
   saveAsked_ = false;
   sentForSave_ = forSave;
+  readToken_ = deviceToken;
+  readEnabled_ = remoteNotificationType;
+  // The service's copy first: another program of the account may have
+  // changed it since this one last agreed with it.
+  auto request = std::make_shared<NRGetPushMsgRequest>();
+  request->setPriority(0);
+  request->setNotificationName(kNotificationForGetPushMsg);
+  readSent_ = request;
+  readHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (readHandler_) return;
+  readSent_.reset();
+  if (std::exchange(sentForSave_, false))
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+}
+
+void NRPushManager::readReply(const std::shared_ptr<NRBaseResponse>& response) {
+  readHandler_.reset();
+  readSent_.reset();
+  const auto reply = std::dynamic_pointer_cast<NRGetPushMsgResponse>(response);
+  if (!reply || !response->isUsable() || !pushDic_) {
+    // Not read, not written: a copy the service may hold that is newer
+    // than this one stays. The registration ends unanswered.
+    if (std::exchange(sentForSave_, false))
+      pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+    pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushMsg);
+    return;
+  }
+  const auto service = pushSettingsOfReply(*reply);
+  for (const char* key : kPushKeys) {
+    const auto here = entry(*pushDic_, key);
+    const bool changedHere = !agreedDic_ || here != entry(*agreedDic_, key);
+    const bool movedOn = !serviceDic_ || entry(service, key) != entry(*serviceDic_, key);
+    if (!changedHere && movedOn) (*pushDic_)[key] = pf::core::Value(static_cast<std::int32_t>(entry(service, key)));
+  }
+  sendMerged();
+}
+
+void NRPushManager::sendMerged() {
   const auto& d = *pushDic_;
+  const auto flag = readEnabled_ ? static_cast<std::uint8_t>(entry(d, kPushValue)) : std::uint8_t{0};
+  sentDic_ = d;
+  sentServiceDic_ = d;
+  sentServiceDic_[kPushValue] = pf::core::Value(static_cast<std::int32_t>(flag));
   auto request = std::make_shared<NRSetPushMsgRequest>();
   request->setPriority(0);
   request->setNotificationName(kNotificationForPushMsg);
-  request->setPushMsgFlag(remoteNotificationType ? static_cast<std::uint8_t>(entry(d, kPushValue)) : 0);
+  request->setPushMsgFlag(flag);
   request->setBeginHour(static_cast<std::uint8_t>(entry(d, kPushStartTime)));
   request->setEndHour(static_cast<std::uint8_t>(entry(d, kPushEndTime)));
   request->setValidTime(static_cast<std::int32_t>(entry(d, kPushValidateTime)));
   request->setDeviceTokenLen(32);
-  request->setDeviceToken(deviceToken);
+  request->setDeviceToken(readToken_);
   const std::string lc(16, '0');
   request->setLcLen(16);
   request->setLc(pf::core::Bytes(lc.begin(), lc.end()));
@@ -209,6 +292,7 @@ void NRPushManager::sendReply(const pf::core::Notification& n) {
   }
   // In force on the service; a copy this device could not record is said
   // when the user saved it (the next start would show the old one).
+  agreed(sentDic_, sentServiceDic_);
   const int notKept = storeForCurrentAccount();
   if (notKept != 0 && forSave)
     pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotKept, pf::core::Value(notKept));

@@ -299,6 +299,14 @@ std::map<std::pair<std::string, std::string>, std::string>& inputWordsHeldOverAc
   return held;
 }
 
+// Pictures of failed messages whose file could not be written, held the
+// same way: the message stays in its conversation, and a resend after the
+// account is back finds its picture.
+std::map<std::pair<std::string, std::string>, std::map<std::int64_t, pf::core::Bytes>>& picturesHeldOverAccounts() {
+  static std::map<std::pair<std::string, std::string>, std::map<std::int64_t, pf::core::Bytes>> held;
+  return held;
+}
+
 std::string currentAccountForInputWords() {
   std::string id = NRConfig::unOfCurrentUser().value_or("");
   for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -321,6 +329,11 @@ NRPrivateMessageIndexManage::SessionRef NRPrivateMessageIndexManage::getSessionM
   if (auto h = held.find({account, key}); h != held.end()) {
     session->holdInputText(std::move(h->second));
     held.erase(h);
+  }
+  auto& pictures = picturesHeldOverAccounts();
+  if (auto h = pictures.find({account, key}); h != pictures.end()) {
+    session->holdPictures(std::move(h->second));
+    pictures.erase(h);
   }
   sessionManageDic_[key] = session;
   return session;
@@ -412,6 +425,10 @@ void NRPrivateMessageIndexManage::didEnterBackGround() {
 void NRPrivateMessageIndexManage::resetManage() {
   for (const auto& [key, session] : sessionManageDic_) {
     if (session && session->heldInputText()) inputWordsHeldOverAccounts()[{sessionsAccount_, key}] = *session->heldInputText();
+    if (session && !session->heldPictures().empty()) {
+      auto& held = picturesHeldOverAccounts()[{sessionsAccount_, key}];
+      for (const auto& [serial, data] : session->heldPictures()) held[serial] = data;
+    }
   }
   sessionManageDic_.clear();
   toldDeletionNotStored_.clear();

@@ -92,11 +92,21 @@ void YLUserProfileManager::switchProfileWithAccount(std::string_view accountId) 
   if (accountId.empty()) return;
   std::lock_guard guard(lock_);
   if (curAccountId_ && sameAccount(*curAccountId_, accountId)) return;
-  // A change the file of the account left has not taken yet gets its write.
-  if (unsaved_) saveUserProfile();
+  // A change the file of the account left has not taken yet gets its write;
+  // refused again, it stays held for the run with that account.
+  if (unsaved_ && !saveUserProfile() && curAccountId_)
+    heldOverAccounts_[lowerAscii(*curAccountId_)] = {timestamp_, isShieldingBlankRelay_, userFlag_};
   curAccountId_ = std::string(accountId);
   unsaved_ = false;
   resetProfile();
+  if (auto held = heldOverAccounts_.find(lowerAscii(accountId)); held != heldOverAccounts_.end()) {
+    timestamp_ = held->second.timestamp;
+    isShieldingBlankRelay_ = held->second.shieldingBlankRelay;
+    userFlag_ = held->second.userFlag;
+    heldOverAccounts_.erase(held);
+    saveUserProfile();  // unsaved again when there is still no room
+    return;
+  }
   readProfileFromFileWithAccountId(accountId);
 }
 

@@ -117,6 +117,37 @@ TEST_F(UserProfileTest, AChangeTheFullDiskRefusesHoldsForTheRunAndGoesOutWithThe
   }
 }
 
+// Still no room when the account is left (a log-out, another account): the
+// held change stays with the account for the run, is its own again when it
+// is current again (not another account's), and is written once there is room.
+TEST_F(UserProfileTest, AChangeHeldWhenTheAccountIsLeftWithoutRoomIsTheAccountsAgainWhenItComesBack) {
+  profile()->switchProfileWithAccount("Alice");
+  ASSERT_TRUE(profile()->setUserProfileValue(0, kYLKD_PAD_KEY_ShieldBlankRelay));
+  ASSERT_TRUE(profile()->setUserProfileSwitchValue(0));
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(profile()->setUserProfileValue(1, kYLKD_PAD_KEY_ShieldBlankRelay));
+    EXPECT_FALSE(profile()->setUserProfileSwitchValue(6));
+    profile()->switchProfileWithAccount("bob");
+    EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 0);
+    EXPECT_EQ(profile()->userProfileSwitchValue(), 0);
+    profile()->switchProfileWithAccount("ALICE");
+    EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
+    EXPECT_EQ(profile()->userProfileSwitchValue(), 6);
+    EXPECT_TRUE(profile()->hasUnsavedChanges());
+    profile()->switchProfileWithAccount("bob");
+  }
+  EXPECT_EQ(profileFile("Alice")[kYLKD_PAD_KEY_ShieldBlankRelay], Value("0"));
+  profile()->switchProfileWithAccount("Alice");
+  EXPECT_EQ(profile()->getUserProfileValueForKey(kYLKD_PAD_KEY_ShieldBlankRelay), 1);
+  EXPECT_FALSE(profile()->hasUnsavedChanges());
+  EXPECT_EQ(profileFile("Alice")[kYLKD_PAD_KEY_ShieldBlankRelay], Value("1"));
+  auto next = YLUserProfileManager::create();
+  next->switchProfileWithAccount("Alice");
+  EXPECT_EQ(next->userProfileSwitchValue(), 6);
+}
+
 TEST_F(UserProfileTest, AccountsAreComparedWithoutCaseAndFilesStayInTheDocumentsFolder) {
   profile()->switchProfileWithAccount("Alice");
   profile()->setUserProfileSwitchValue(9);

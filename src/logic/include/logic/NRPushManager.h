@@ -4,6 +4,12 @@
 // of the account or fetched ("getPushMsg"); sent with the device token
 // ("setPushMsg") and kept for the account once the server took them. Main
 // thread only.
+//
+// Another program of the same account may change the settings on the
+// service. Each send therefore reads the service's copy first: a value
+// changed here since the last agreement with the service goes up; a value
+// left alone here takes the service's, when that moved on. Where the read
+// fails nothing is written.
 
 #include <memory>
 #include <optional>
@@ -17,6 +23,7 @@ struct Notification;
 }
 class NRHandlerBase;
 class NRBaseRequest;
+class NRBaseResponse;
 
 inline constexpr const char* kNotificationForGetPushMsg = "NotificationForGetPushMsg";
 inline constexpr const char* kNotificationForPushMsg = "NotificationForPushMsg";
@@ -44,18 +51,36 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
 
  private:
   void fetchReply(const pf::core::Notification& n);
+  void readReply(const std::shared_ptr<NRBaseResponse>& response);
+  void sendMerged();
   void sendReply(const pf::core::Notification& n);
+  // Settings taken from the service, or agreed with it: what later edits are
+  // told from, and (when known) the service's own copy then.
+  void agreed(const pf::core::Dictionary& settings, std::optional<pf::core::Dictionary> service);
   // 0, or the errno of the settings file's write that failed.
   int storeForCurrentAccount();
   void useDefaultsUnlessEdited();
 
   std::optional<pf::core::Dictionary> pushDic_;
+  // pushDic_ as last agreed with the service (fetched, restored or taken).
+  std::optional<pf::core::Dictionary> agreedDic_;
+  // The service's copy at that agreement (the kinds as sent, 0 when the
+  // device had them off); none when not known (defaults after a failed fetch).
+  std::optional<pf::core::Dictionary> serviceDic_;
   // The account pushDic_ belongs to.
   std::optional<std::string> pushAccount_;
   std::shared_ptr<NRHandlerBase> getPushMsgHandler_;
   std::shared_ptr<NRBaseRequest> getSent_;
   std::shared_ptr<NRHandlerBase> setPushMsgHandler_;
   std::shared_ptr<NRBaseRequest> setSent_;
+  // The read of the service's copy a send waits for, and what that send is.
+  std::shared_ptr<NRHandlerBase> readHandler_;
+  std::shared_ptr<NRBaseRequest> readSent_;
+  pf::core::Bytes readToken_;
+  bool readEnabled_ = false;
+  // The settings the send under way carries, and the kinds as sent.
+  pf::core::Dictionary sentDic_;
+  pf::core::Dictionary sentServiceDic_;
   // The user saved the settings and no send has carried them yet.
   bool saveAsked_ = false;
   // The send under way carries the settings the user saved.

@@ -99,6 +99,10 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // The words held (the list manager keeps them over an account change).
   const std::optional<std::string>& heldInputText() const { return unwrittenInputText_; }
   void holdInputText(std::string text) { unwrittenInputText_ = std::move(text); }
+  // Pictures whose file could not be written, by serial (the list manager
+  // keeps them over an account change, as it keeps the words).
+  const std::map<std::int64_t, pf::core::Bytes>& heldPictures() const { return unwrittenPictures_; }
+  void holdPictures(std::map<std::int64_t, pf::core::Bytes> pictures) { unwrittenPictures_.merge(pictures); }
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).

@@ -17,11 +17,15 @@
 // A write of the file that fails (a full disk) leaves the change in memory
 // for the run, marked unsaved; the next write of the profile stores it, and
 // so does a switch to another account before the account's profile goes.
+// Where that write fails too, the account's values stay held for the run
+// and are the account's again when it is current again (written then when
+// there is room).
 //
 // From the first call of sharedInstance() on, NRConfig's profile switches
 // (NRConfig::setProfileValueProvider) are answered by the shared instance.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +112,13 @@ class YLUserProfileManager : public pf::core::Object {
   std::int32_t isShieldingBlankRelay_ = 0;
   std::int64_t userFlag_ = 0;
   bool unsaved_ = false;
+  // Values of accounts left while their file refused them, by lower-case id.
+  struct HeldProfile {
+    std::int64_t timestamp;
+    std::int32_t shieldingBlankRelay;
+    std::int64_t userFlag;
+  };
+  std::map<std::string, HeldProfile> heldOverAccounts_;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
   // The read an upload waits for.
   std::shared_ptr<NRBaseRequest> uploadAfterRead_;

@@ -1,0 +1,117 @@
+// The window host's typed keys while an editor opens or changes hands, on
+// SDL's offscreen video driver.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pf/core/Clock.h"
+#include "pf/ui/Application.h"
+#include "pf/ui/Keyboard.h"
+#include "pf/ui/TextField.h"
+#include "pf/ui/View.h"
+#include "pf/ui/Window.h"
+#include "pf/ui/WindowHost.h"
+
+namespace {
+
+using pf::gfx::Rect;
+using namespace pf::ui;
+
+class HeldKeysHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    clock_ = std::make_shared<pf::core::VirtualClock>();
+    scoped_ = std::make_unique<pf::core::ScopedClock>(clock_);
+    Application::resetShared();
+    window_ = std::make_shared<Window>(Application::screenBounds(1));
+    root_ = std::make_shared<View>(Rect(0, 0, 768, 1004));
+    window_->setRootView(root_);
+    window_->makeKeyAndVisible();
+    std::string error;
+    host_ = WindowHost::open(window_, "test", &error);
+    ASSERT_TRUE(host_) << error;
+  }
+  void TearDown() override {
+    // The keyboard's slides end before the next test's clock.
+    clock_->advance(1);
+    host_.reset();
+    window_.reset();
+    Application::resetShared();
+    scoped_.reset();
+  }
+  static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+  std::shared_ptr<pf::core::VirtualClock> clock_;
+  std::unique_ptr<pf::core::ScopedClock> scoped_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<View> root_;
+  std::unique_ptr<WindowHost> host_;
+};
+
+// Keys typed while an editor opens (made first responder on a later pass of
+// the run loop) or while the focus changes hands (resigned in a layout, taken
+// again) are held and typed into it in order; a backspace held with them
+// counts. Keys with nothing to take them for longer than a moment are not
+// typed into an editor opened later.
+TEST_F(HeldKeysHostTest, KeysTypedWhileAnEditorOpensOrChangesHandsAreTypedIntoIt) {
+  auto type = [](const char* text) {
+    SDL_Event e{};
+    if (std::strcmp(text, "\b") == 0) {
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_BACKSPACE;
+    } else {
+      e.type = SDL_TEXTINPUT;
+      std::strcpy(e.text.text, text);
+    }
+    push(e);
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> beforeFocus;  // typed before the editor takes keys
+    std::vector<const char*> afterFocus;
+    double waited;  // seconds between the keys before and the focus
+    bool resignFirst;  // the field had the focus and lost it for the layout
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"opening", {"图"}, {"评"}, 0.1, false, "图评"},
+      {"opening, a backspace held", {"给", "x", "\b", "图"}, {"评"}, 0.3, false, "给图评"},
+      {"changing hands", {"片的"}, {"评论"}, 0.05, true, "给图片的评论"},
+      {"nothing opened in time", {"旧"}, {"新"}, 2.0, false, "新"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto field = std::make_shared<TextField>(Rect(20, 20, 400, 40));
+    root_->addSubview(field);
+    if (c.resignFirst) {
+      ASSERT_TRUE(field->becomeFirstResponder());
+      type("给图");
+      host_->processEvents();
+      ASSERT_EQ(field->text(), "给图");
+      field->resignFirstResponder();
+      Application::sharedApplication().keyboard().hide(false);
+    }
+    for (const char* k : c.beforeFocus) type(k);
+    host_->processEvents();
+    clock_->advance(c.waited);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(Application::sharedApplication().keyboard().isVisible());
+    for (const char* k : c.afterFocus) type(k);
+    host_->processEvents();
+    EXPECT_EQ(field->text(), c.expected);
+    field->resignFirstResponder();
+    Application::sharedApplication().keyboard().hide(false);
+    field->removeFromSuperview();
+    clock_->advance(1);
+  }
+}
+
+}  // namespace
