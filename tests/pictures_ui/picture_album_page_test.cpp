@@ -192,6 +192,23 @@ TEST_F(PhotoAlbumPageTest, OpensFromTheRootPageWithTheOwnersRecordTopicsAndPictu
   }
 }
 
+// A turn while the owner's record and topics are on their way asks for
+// neither again (only what failed is asked again at a turn).
+TEST_F(PhotoAlbumPageTest, ATurnBeforeTheRecordAndTopicsCameAsksForNothingAgain) {
+  startRoot(pf::ui::kOrientationLandscapeLeft);
+  major_->openPhotoAlbum(nullptr, kOwner);
+  // No turn of the run loop yet: nothing has been answered.
+  pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait);
+  settle();
+  album_ = std::dynamic_pointer_cast<NRPhotoAlbumViewController>(nav_->topViewController());
+  ASSERT_TRUE(album_);
+  ASSERT_TRUE(pumpUntil([&]() -> bool { return album_->account() && album_->topics().size() == 4u; }));
+  advance(1);
+  settle();
+  EXPECT_EQ(requestsOf("getAccount").size(), 1u);
+  EXPECT_EQ(requestsOf("getTopicPics").size(), 1u);
+}
+
 TEST_F(PhotoAlbumPageTest, TopicsAreGatheredPageByPageUpToThirty) {
   // 45 topics, 12 a page: the page asks for pages until it holds 30 or more,
   // and keeps the first 30.

@@ -370,10 +370,16 @@ void NRPhotoAlbumViewController::topicPicsManagerDidFailedLoadListWithErrCode(st
   topicsFailed_ = true;
 }
 
-void NRPhotoAlbumViewController::reloadWhatFailed() {
+// A pull asks again for the owner's record and topics while the record is
+// missing; a turn only for what failed (what is on its way is not asked twice).
+void NRPhotoAlbumViewController::reloadWhatFailed(bool pulled) {
   auto s = facade();
-  if (!account_) s->accountManagerRefreshAccount(accountId_);
-  if ((!account_ || topicsFailed_) && topicPicsConfig_) {
+  const bool recordMissing = !account_ && (pulled || accountFailed_);
+  if (recordMissing) {
+    accountFailed_ = false;
+    s->accountManagerRefreshAccount(accountId_);
+  }
+  if ((recordMissing || topicsFailed_) && topicPicsConfig_) {
     topicsFailed_ = false;
     s->topicPicsManagerRefreshData(topicPicsConfig_->name());
   }
@@ -415,7 +421,8 @@ void NRPhotoAlbumViewController::accountManagerDidGetAccount(const std::shared_p
 }
 
 void NRPhotoAlbumViewController::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
-                                                                   const std::string&, std::int32_t) {
+                                                                   const std::string& key, std::int32_t) {
+  if (upper(accountId_) == key) accountFailed_ = true;
   if (!waterfallView_) return;
   waterfallView_->shareNumLable()->setHidden(!account_);
   profileView_->layoutWithSimpleAccount(account_, statusBarOrientation());
@@ -601,7 +608,7 @@ void NRPhotoAlbumViewController::didRotateFromInterfaceOrientation(int fromOrien
   NRBaseUIViewController::didRotateFromInterfaceOrientation(fromOrientation);
   if (pf::ui::isPortrait(statusBarOrientation())) profileView_->setProfileViewToIdelState();
   waterfallView_->reloadData();
-  reloadWhatFailed();
+  reloadWhatFailed(false);
 }
 
 void NRPhotoAlbumViewController::scrollViewWillBeginDragging(pf::ui::ScrollView&) {

@@ -100,7 +100,7 @@ void NRPhotoAlbumViewController::waterfallTableViewWillUndisplayCell(NRWaterfall
 
 void NRPhotoAlbumViewController::startRefresh() {
   requestDataWithTopicId(currentId_, false);
-  reloadWhatFailed();
+  reloadWhatFailed(true);
 }
 
 void NRPhotoAlbumViewController::loadMoreData() { requestDataWithTopicId(currentId_, true); }

@@ -176,7 +176,7 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   void endFlyBack();
   // Asks again for what the page lacks after a failure: the owner's record
   // and the topic albums' list (a pull or a turn).
-  void reloadWhatFailed();
+  void reloadWhatFailed(bool pulled);
 
   std::map<std::int64_t, std::shared_ptr<NRPhotoAlbumIdentifyingData>> identifyingDic_;
   std::int64_t currentId_ = 0;
@@ -196,5 +196,6 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   bool registered_ = false;
   // The topic albums' list failed and was not asked again since.
   bool topicsFailed_ = false;
+  bool accountFailed_ = false;
   int type_ = 1;
 };
