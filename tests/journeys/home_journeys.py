@@ -227,6 +227,14 @@ def own_tip_not_replaced(run, text, seconds=60):
     raise StepFailed("the tip %s stayed %d s" % (text, deadline(30)))
 
 
+def introduction_box(s):
+    """The profile editor's introduction once it takes typing."""
+    if not s.has_controller("NREditProfileController"):
+        return None
+    boxes = [v for v in s.find(cls="TextView") if v.get("editable", True)]
+    return boxes[0] if boxes else None
+
+
 def editor_save_button(s):
     return [v for v in s.find(cls="Button") if (v.get("title") or "").strip() == "保存" and v.get("enabled", True) and
             v.get("interactive", True) and s.has_controller("NREditProfileController")]
@@ -244,13 +252,19 @@ def save_fails_and_says_why(run, step, orientation):
 
 def profile_save_while_stopped(run, step):
     """The own profile's 编辑资料 (in landscape, where the offline part left
-    the window) with the service stopped: 保存 says why it failed, in
-    landscape and after Ctrl+R in portrait, and leaves the editor to be saved
-    again; with the service back 保存 saves (保存成功). Ends in landscape."""
+    the window), its introduction changed, with the service stopped: 保存
+    says why it failed, in landscape and after Ctrl+R in portrait, and leaves
+    the editor to be saved again; with the service back 保存 saves (保存成功).
+    Ends in landscape. (A save with nothing changed writes nothing, so it
+    cannot fail.)"""
     step("open the own profile", open_profile, run)
     step("press 编辑资料", press_titled, run, "编辑资料", None)
-    step("the profile editor", lambda: run.wait(lambda s: s.has_controller("NREditProfileController") and
-                                                editor_save_button(s), "the profile editor", 30))
+    box = step("the profile editor with its introduction", lambda: run.wait(
+        lambda s: editor_save_button(s) and introduction_box(s), "the profile editor", 30))
+    step("tap the introduction", run.tap_view, box)
+    step("type into it", run.type_text, " ok")
+    step("the introduction holds what was typed", lambda: run.wait(
+        lambda s: ((introduction_box(s) or {}).get("text") or "").endswith(" ok"), "the typed words", 30))
     fails_while_stopped_both_ways(run, step, save_fails_and_says_why)
     notice_gone_once_service_answers(run, step)
     step("press 保存 with the service back", lambda: run.tap_view(

@@ -6,6 +6,7 @@ import os
 
 from moves import *  # noqa: F401,F403
 from hall_journeys import search_field
+from home_journeys import introduction_box
 from private_message_deletion import listed_without, named_row, panel_in_window
 from private_message_journeys import PARTNER_ID, PARTNER_NICK, partner_row, row_names
 
@@ -174,15 +175,6 @@ def same_account_keyword(run, step):
     step("the bar says 订阅 at the first tap", lambda: run.wait(turned("订阅"), "订阅 on the 关键词 bar", 30))
     step("press 订阅", lambda: run.tap_view(keyword_bar_button(run.settled("the 关键词 bar"))))
     step("the bar says 取消订阅 again", lambda: run.wait(turned("取消订阅"), "取消订阅 on the 关键词 bar", 30))
-
-
-def introduction_box(s):
-    """The profile editor's introduction once it takes typing (the service's
-    record filled it)."""
-    if not s.has_controller("NREditProfileController"):
-        return None
-    boxes = [v for v in s.find(cls="TextView") if v.get("editable", True)]
-    return boxes[0] if boxes else None
 
 
 def open_introduction(run):
