@@ -284,6 +284,49 @@ TEST_F(ChannelListControllerTest, AFailedListAnnouncesAndStoresNothing) {
   EXPECT_EQ(changed.objects.size(), 1u);
 }
 
+// The start-up query failed (the service away, on either page): the next
+// reload of the hall asks again from the first page, and the new channel is
+// announced; a query that ended well, or one still running, is not repeated.
+TEST_F(ChannelListControllerTest, AFailedQueryIsAskedAgainWhenAReloadCallsForIt) {
+  NRConfig::saveArrayData(idArray({1}), kPictureBlogChannelListKey, false);
+  PostLog changed(kNotificationForPictureBlogChannelListChanged);
+  const auto good = serverList({1, 2, 3, 4, 5, 6});
+  for (std::int32_t failingPage : {1, 2}) {
+    SCOPED_TRACE("failing page " + std::to_string(failingPage));
+    fresh();
+    changed.objects.clear();
+    server_.setCommandHandler("getChannelList", [good, failingPage](const CommandRecord& command) {
+      const std::int32_t page = command.body ? command.body->int32("pageNo").value_or(0) : 0;
+      return page == failingPage ? CommandReply::dropped() : good(command);
+    });
+    keeper_->queryChannelList();
+    ASSERT_TRUE(protocol_test::pumpMainUntil(
+        [&] { return !watcher_->events.empty() && watcher_->events.back() == "failed"; }));
+    EXPECT_TRUE(keeper_->lastQueryFailed());
+    EXPECT_TRUE(changed.objects.empty());
+    server_.release();
+
+    // The service back: the reload asks from the first page.
+    server_.setCommandHandler("getChannelList", good);
+    watcher_->events.clear();
+    const std::size_t before = server_.commandCount();
+    keeper_->queryChannelListIfFailed();
+    keeper_->queryChannelListIfFailed();  // a second reload while it runs asks nothing more
+    ASSERT_TRUE(protocol_test::pumpMainUntil(
+        [&] { return !watcher_->events.empty() && watcher_->events.back().rfind("total", 0) == 0; }));
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(30));
+    ASSERT_EQ(server_.commandCount(), before + 2);
+    EXPECT_EQ(commandBody(before).int32("pageNo"), 1);
+    EXPECT_EQ(changed.objects.size(), 1u) << "the new channel is marked";
+    EXPECT_FALSE(keeper_->lastQueryFailed());
+
+    // Complete now: a reload asks nothing.
+    keeper_->queryChannelListIfFailed();
+    protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(30));
+    EXPECT_EQ(server_.commandCount(), before + 2);
+  }
+}
+
 TEST_F(ChannelListControllerTest, TheLifecycleStepReachesTheKeeperOnlyWhileRegistered) {
   NRLogicService::setLifecycleStepRecorder([this](std::string_view step) { steps_.emplace_back(step); });
   NRConfig::saveArrayData(idArray({5}), kPictureBlogChannelListKey, false);

@@ -329,6 +329,30 @@ TEST_F(ProfilePageTest, AMessageTabWithoutTheDetailsEndsFailedAndItsPullAsksAgai
   EXPECT_FALSE(page->tableView()->isRefreshFail());
 }
 
+// The member tab's list failed while the service was away: a tap on that
+// same tab, once the service is back, asks for the list again and shows it;
+// the details had are not asked again.
+TEST_F(ProfilePageTest, ARetapOfTheMemberTabThatFailedLoadsItAgain) {
+  auto screen = open(1);
+  ASSERT_TRUE(screen);
+  enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
+  memberPage(0, CommandReply::httpError(502));
+  auto page = openProfile(screen);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
+  ASSERT_TRUE(page->tableView()->isRefreshFail());
+  const std::size_t infoAsked = commandsNamed("getWQInf").size();
+
+  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}, {"bob", "鲍勃"}}, 0)));
+  tapView(page->profileBriefView()->memberButton());
+  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefreshFail(); }));
+  ASSERT_TRUE(waitIdle(page->tableView()));
+  EXPECT_GE(rows(page->tableView()), 2);
+  EXPECT_FALSE(page->tableView()->isRefreshFail());
+  EXPECT_EQ(commandsNamed("getWQInf").size(), infoAsked);
+}
+
 TEST_F(ProfilePageTest, FailuresShowTheRetryTipAndARefusedPageNone) {
   auto screen = open(3);
   ASSERT_TRUE(screen);

@@ -32,7 +32,7 @@ std::shared_ptr<NRDataChannel> channel(int id, const std::string& name) {
   return c;
 }
 
-struct Recorder : NRPictureFlowToolBarDelegate {
+struct ToolBarRecorder : NRPictureFlowToolBarDelegate {
   std::vector<int> channels;
   std::vector<Point> taps, moves, ends;
   void gestureTapEvent(Point p) override { taps.push_back(p); }
@@ -77,7 +77,7 @@ class PictureFlowToolBarTest : public ::testing::Test {
   std::shared_ptr<pf::ui::Window> window_;
   std::shared_ptr<NRPictureFlowToolBar> bar_;
   std::unique_ptr<pf::ui::TouchInjector> touches_;
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<ToolBarRecorder> recorder_ = std::make_shared<ToolBarRecorder>();
 };
 
 TEST_F(PictureFlowToolBarTest, FramesAndStyles) {

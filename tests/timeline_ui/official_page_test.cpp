@@ -118,7 +118,7 @@ TEST_F(OfficialPageTest, BeforeTheAccountArrivesThePageShowsItsFixedTextsOnly) {
   EXPECT_EQ(page_->faceIcon()->image(), pf::gfx::imageNamed("defaultface.png"));
   for (const auto& number : {page_->broadCastNumLabel(), page_->followerNumLabel(), page_->followeringNumLabel()})
     EXPECT_EQ(number->text(), "-");
-  EXPECT_EQ(followTitle(), text("setting_official_shouting"));
+  EXPECT_TRUE(page_->followButton()->isHidden()) << "whether the account is followed is not known yet";
   EXPECT_FALSE(page_->followButton()->isEnabled()) << "nothing to follow before the account arrives";
   EXPECT_EQ(page_->accountIdLabel()->text(), "@pelto_ipad");
   EXPECT_EQ(page_->faceIcon()->frame(), Rect(21, 21, 80, 80));
@@ -136,6 +136,8 @@ TEST_F(OfficialPageTest, BeforeTheAccountArrivesThePageShowsItsFixedTextsOnly) {
   EXPECT_EQ(page_->followerNumLabel()->text(), "23456");
   EXPECT_EQ(page_->followeringNumLabel()->text(), "78");
   EXPECT_TRUE(page_->followButton()->isEnabled());
+  EXPECT_FALSE(page_->followButton()->isHidden());
+  EXPECT_EQ(followTitle(), text(page_->isFollowing() ? "setting_official_quxiaoshouting" : "setting_official_shouting"));
   // The face from the picture server (orange), asked at size 100.
   ASSERT_TRUE(pumpUntil([&] { return page_->faceIcon()->image() != pf::gfx::imageNamed("defaultface.png"); }));
   EXPECT_EQ(page_->faceIcon()->image()->pixelWidth(), 100);
@@ -266,9 +268,13 @@ TEST_F(OfficialPageTest, AnAccountThatFailedComesWithATapOnACounterOrATurn) {
     EXPECT_EQ(commandsOf("getAccount").size(), asked);
     EXPECT_EQ(page_->broadCastNumLabel()->text(), "-");
     EXPECT_FALSE(page_->followButton()->isEnabled());
+    EXPECT_TRUE(page_->followButton()->isHidden()) << "no follow state is claimed for an account not had";
     setAccountAway(false);
     c.retry();
     ASSERT_TRUE(arrived());
+    EXPECT_FALSE(page_->followButton()->isHidden());
+    EXPECT_EQ(followTitle(),
+              text(page_->isFollowing() ? "setting_official_quxiaoshouting" : "setting_official_shouting"));
     EXPECT_EQ(page_->broadCastNumLabel()->text(), "1203");
     EXPECT_EQ(page_->followerNumLabel()->text(), "23456");
     EXPECT_TRUE(page_->followButton()->isEnabled());

@@ -57,7 +57,22 @@ void NRChannelListController::start(const std::shared_ptr<NRChannelListControlle
 }
 
 void NRChannelListController::queryChannelList() {
+  querying_ = true;
+  lastQueryFailed_ = false;
   NRLogicService::shareService()->ChannelListManagerLoadFirstPage(kContentType);
+}
+
+void NRChannelListController::queryChannelListIfFailed() {
+  if (!lastQueryFailed_ || querying_) return;
+  queryChannelList();
+}
+
+void NRChannelListController::ChannelListManagerFailedToLoadList() {
+  // Another holder's load of the same list may fail too: only a query of
+  // this keeper's own that did not end counts.
+  if (!querying_) return;
+  querying_ = false;
+  lastQueryFailed_ = true;
 }
 
 void NRChannelListController::saveChannelList() {
@@ -74,11 +89,16 @@ void NRChannelListController::ChannelListManagerDidLoadFirstPage(std::int32_t) {
 void NRChannelListController::ChannelListManagerDidLoadNextPage(std::int32_t count) {
   // A list longer than two pages is paged to its end, so the comparison sees
   // every channel; a page that brought nothing ends the paging.
-  if (count > 0 && NRChannelListManager::shareManager()->ChannelListManagerChannelHasMore(kContentType))
+  if (count > 0 && NRChannelListManager::shareManager()->ChannelListManagerChannelHasMore(kContentType)) {
     NRLogicService::shareService()->ChannelListManagerLoadNextPage(kContentType);
+    return;
+  }
+  querying_ = false;
 }
 
 void NRChannelListController::ChannelListManagerDidGetTotalList(std::int32_t) {
+  querying_ = false;
+  lastQueryFailed_ = false;
   // Until the picture-blog page was opened for this account nothing counts
   // as seen, and nothing is announced.
   const auto stored = NRConfig::getArrayDataForKey(kPictureBlogChannelListKey, false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "discovery_search/NRChannelListController.h"
 #include "discovery_ui/NRBroadcastHallHeadViewDelegate.h"
 #include "pf/ui/GestureRecognizers.h"
 
@@ -51,9 +52,17 @@ void NRChannelPanel::switchTabByIndex(std::int32_t) { selectChannelAtIndex(0); }
 
 void NRChannelPanel::selectChannelAtIndex(std::int32_t index) { internalView_->selectChannelAtIndex(index); }
 
-void NRChannelPanel::reloadChannelList() { internalView_->reloadChannelList(); }
+// The panel's reloads also ask again for the picture blog's channels (behind
+// the operation area's "new" mark) when their start-up query failed.
+void NRChannelPanel::reloadChannelList() {
+  internalView_->reloadChannelList();
+  NRChannelListController::shareInstance()->queryChannelListIfFailed();
+}
 
-void NRChannelPanel::reloadChannelListIfLacking() { internalView_->reloadChannelListIfLacking(); }
+void NRChannelPanel::reloadChannelListIfLacking() {
+  internalView_->reloadChannelListIfLacking();
+  NRChannelListController::shareInstance()->queryChannelListIfFailed();
+}
 
 void NRChannelPanel::zoomOut() { bottomView_->setArrowDirectionToDown(); }
 

@@ -155,7 +155,15 @@ void NRMicroGroupProfileRootView::layoutToInterfaceOrientation(int orientation) 
 
 void NRMicroGroupProfileRootView::switchProfileList(int listType) {
   if (!hasGotProfile_) facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);
-  if (listType == curListType_) return;
+  if (listType == curListType_) {
+    // The shown tab tapped again: a list whose last load failed (the service
+    // was away) is asked again; a loaded one stays as it is.
+    if (tableView_ && tableView_->isRefreshFail() && !tableView_->isRefresh()) {
+      if (curListType_ == kBroadcasts && engineKey_.wqId == 0) refreshList();
+      tableView_->startRefresh();
+    }
+    return;
+  }
   curListType_ = listType;
   refreshList();
   if (!tableView_) return;

@@ -230,6 +230,9 @@ void NRRawImageView::createAndReusePreloadRawImage(const std::shared_ptr<const p
     if (inWindow) {
       if (auto page = pageAt(i)) {
         page->resetScale();
+        // A picture that failed (the service away) tries again when it is
+        // turned to, as a tap on its failure picture does.
+        if (i == curDisplayIndex_ && page->showsLoadFailure()) page->startReLoadImage();
       } else {
         page = NRScrollImageView::create(Rect(width() * i, 0, width(), height()), url, imageRect_, kImageType,
                                          i == curDisplayIndex_ ? defaultImage : nullptr,

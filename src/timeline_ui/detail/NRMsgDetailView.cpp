@@ -21,6 +21,7 @@
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCache.h"
 #include "pf/gfx/ImageCodec.h"
+#include "pf/ui/Button.h"
 #include "pf/ui/ImageView.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/Layer.h"
@@ -183,6 +184,10 @@ bool NRMsgDetailView::isTypeOneMicroGroupMessage() const {
 
 void NRMsgDetailView::messageDetailManagerDidGetMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record) {
   NRTipsView::shareInstance()->hide();
+  if (recordReloadButton_) {
+    recordReloadButton_->removeFromSuperview();
+    recordReloadButton_.reset();
+  }
   msgRecord_.reset();
   msgRecord_ = record;
   observeRelayout();
@@ -201,6 +206,29 @@ void NRMsgDetailView::messageDetailManagerFailedToGetMsgRecord(std::int32_t code
   const bool deleted = code == 1 || code == 3;
   NRTipsView::shareInstance()->showFailedTips(
       localized(deleted ? "msg_detail_get_msg_info_failed_delete" : "msg_detail_get_msg_info_failed"), 1.0, false);
+  // A message gone stays gone; one that could not be had is offered again.
+  if (deleted || msgRecord_ || recordReloadButton_) return;
+  Rect frame = nrContentBounds();
+  frame.origin.y += kHeadHeight + 1;
+  frame.size.height = 60;
+  recordReloadButton_ = std::make_shared<pf::ui::Button>(frame);
+  recordReloadButton_->setTitle(localized("str_rawImage_ReRefresh"), pf::ui::kControlStateNormal);
+  recordReloadButton_->setTitleColor(NRUtils::colorWithRGB(0x606870), pf::ui::kControlStateNormal);
+  recordReloadButton_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleWidth);
+  std::weak_ptr<NRMsgDetailView> weak = std::static_pointer_cast<NRMsgDetailView>(shared_from_this());
+  recordReloadButton_->addTarget(
+      weak, [weak](pf::ui::Control&, const pf::ui::Event*) {
+        if (auto page = weak.lock()) page->reloadMissingRecord();
+      },
+      pf::ui::kControlEventTouchUpInside);
+  addSubview(recordReloadButton_);
+}
+
+void NRMsgDetailView::reloadMissingRecord() {
+  if (!recordReloadButton_ || msgRecord_ || !observingRecordList_) return;
+  recordReloadButton_->removeFromSuperview();
+  recordReloadButton_.reset();
+  NRLogicService::shareService()->messageDetailManagerGetMsgInfo(msgId_);
 }
 
 // ---- Loading ----
@@ -504,6 +532,7 @@ void NRMsgDetailView::layoutFromInterfaceOrientation(int fromOrientation) {
     onMoreButtonCallBack();
   }
   if (nrTabelView_) nrTabelView_->didRotateFromInterfaceOrientation(fromOrientation);
+  reloadMissingRecord();
 }
 
 // ---- Head taps and closing ----

@@ -166,9 +166,10 @@ void NROfficialPelToViewController::initMainUI() {
                                  pf::ui::kControlStateNormal);
   followBtn_->setBackgroundImage(pf::gfx::imageNamed("button_officialPelTo_follow_pressed.png"),
                                  pf::ui::kControlStateHighlighted);
-  followBtn_->setTitle(localized("setting_official_shouting"), pf::ui::kControlStateNormal);
   followBtn_->setTitleColor(pf::gfx::Color::black(), pf::ui::kControlStateNormal);
-  // Usable once the account has arrived: a follow needs its record.
+  // Shown and usable once the account has arrived: until then whether it is
+  // followed is not known, and a follow needs its record.
+  followBtn_->setHidden(true);
   followBtn_->setEnabled(false);
   std::weak_ptr<NROfficialPelToViewController> weak =
       std::static_pointer_cast<NROfficialPelToViewController>(shared_from_this());
@@ -273,6 +274,7 @@ void NROfficialPelToViewController::updateUIData() {
   if (!officialDataAccount_ || !followBtn_) return;
   followBtn_->setTitle(localized(isFollowing() ? "setting_official_quxiaoshouting" : "setting_official_shouting"),
                        pf::ui::kControlStateNormal);
+  followBtn_->setHidden(false);
   if (!followPending_) followBtn_->setEnabled(true);
   broadCastNumLabel_->setText(std::to_string(officialDataAccount_->postAmount()));
   followerNumLabel_->setText(std::to_string(officialDataAccount_->followerAmount()));

@@ -39,14 +39,22 @@ class NRChannelListController : public pf::core::Object, public NRChannelListMan
 
   // Asks the server for the list from its first page.
   void queryChannelList();
+  // Asks again when the last query failed (the service was away) and none
+  // runs: the hall and its channel panel call it when they reload.
+  void queryChannelListIfFailed();
+  bool lastQueryFailed() const { return lastQueryFailed_; }
   // Stores the ids of the channels now held, in order, as the seen ones.
   void saveChannelList();
 
   void ChannelListManagerDidLoadFirstPage(std::int32_t count) override;
   void ChannelListManagerDidLoadNextPage(std::int32_t count) override;
   void ChannelListManagerDidGetTotalList(std::int32_t count) override;
+  void ChannelListManagerFailedToLoadList() override;
 
  private:
   // Observes the page's opening and registers with the channel list.
   void start(const std::shared_ptr<NRChannelListController>& self);
+
+  bool querying_ = false;
+  bool lastQueryFailed_ = false;
 };

@@ -96,6 +96,10 @@ class NRScrollImageView : public pf::ui::ScrollView,
   void setIsLoadImageSuccess(bool v) { isLoadImageSuccess_ = v; }
   const std::optional<std::string>& gifPath() const { return gifPath_; }
   const std::optional<std::string>& imageRequestContext() const { return imageRequestContext_; }
+  // The picture page shows the failure picture and asks nothing now.
+  bool showsLoadFailure() const {
+    return !isLoadImageSuccess_ && !loadFinish_ && !imageRequestContext_ && !isLoadMorePage();
+  }
   const std::optional<std::string>& imageUrl() const { return imageUrl_; }
   std::shared_ptr<NRScrollerImageDelegate> scrollerDelegate() const { return scrollerDelegate_.lock(); }
   void setScrollerDelegate(std::weak_ptr<NRScrollerImageDelegate> d) { scrollerDelegate_ = std::move(d); }

@@ -31,6 +31,7 @@ namespace pf::core {
 struct Notification;
 }
 namespace pf::ui {
+class Button;
 class ImageView;
 class Label;
 }  // namespace pf::ui
@@ -122,6 +123,10 @@ class NRMsgDetailView : public YLView,
   // ---- The record by id ----
   void messageDetailManagerDidGetMsgRecord(const std::shared_ptr<NRDataMsgRecord>& record) override;
   void messageDetailManagerFailedToGetMsgRecord(std::int32_t code) override;
+  // A page opened by id whose message could not be had (the service away):
+  // the body offers a reload, and a tap on it or a turn asks again.
+  void reloadMissingRecord();
+  const std::shared_ptr<pf::ui::Button>& recordReloadButton() const { return recordReloadButton_; }
 
   // ---- Taps of the rows ----
   std::uint64_t answeredOperations() const override;
@@ -214,4 +219,5 @@ class NRMsgDetailView : public YLView,
   bool isShieldRemind_ = false;
   bool observingRecordList_ = false;
   std::shared_ptr<pf::ui::AlertView> informAlert_;
+  std::shared_ptr<pf::ui::Button> recordReloadButton_;
 };
