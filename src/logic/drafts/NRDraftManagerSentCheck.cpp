@@ -8,6 +8,8 @@
 
 #include "DraftManagerShared.h"
 #include "foundation/AccountIds.h"
+#include "foundation/DraftRecord.h"
+#include "foundation/MessageRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic/NRContextNumber.h"
 #include "logic/NRDraftManager.h"
