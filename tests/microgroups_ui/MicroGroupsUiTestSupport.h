@@ -106,6 +106,7 @@ class MicroGroupsUiFixture : public timeline_ui_test::TimelineUiFixture {
       }
       return CommandReply::answer(groupPage({}, 0));
     }
+    ++othersAnswered_[c.functionName];
     auto& queue = others_[c.functionName];
     if (!queue.empty()) {
       CommandReply r = queue.front();
@@ -121,6 +122,13 @@ class MicroGroupsUiFixture : public timeline_ui_test::TimelineUiFixture {
   void enqueue(const std::string& command, CommandReply r) {
     std::lock_guard<std::mutex> lock(scriptMutex_);
     others_[command].push_back(std::move(r));
+  }
+  // How many requests of a command answered from `others_` have taken their
+  // answer (a request is recorded before its answer is chosen: an answer
+  // queued after the record alone may still go to that request).
+  int answeredCount(const std::string& command) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    return othersAnswered_[command];
   }
   std::vector<CommandRecord> commandsNamed(const std::string& name) const {
     std::vector<CommandRecord> out;
@@ -236,6 +244,7 @@ class MicroGroupsUiFixture : public timeline_ui_test::TimelineUiFixture {
 
   std::map<ListId, std::deque<CommandReply>> lists_;
   std::map<std::string, std::deque<CommandReply>> others_;
+  std::map<std::string, int> othersAnswered_;
   std::vector<std::shared_ptr<pf::ui::View>> hosted_;
 };
 

@@ -164,7 +164,7 @@ TEST_F(ProfilePageTest, MessagesUseTheTimelinesEngineAndTheTimelineTakesItBackWh
   memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
   auto page = openProfile(screen);
   ASSERT_TRUE(page);
-  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return answeredCount("getWQInf") == 1; }));
   ASSERT_TRUE(waitIdle(page->tableView()));
   EXPECT_FALSE(page->hasGotProfile());
   const auto before = commandsNamed("getWQMsgList").size();
@@ -273,7 +273,7 @@ TEST_F(ProfilePageTest, ARowOpensTheMessageItShowsWhenTheListChangedUnderIt) {
   memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
   auto page = openProfile(screen);
   ASSERT_TRUE(page);
-  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return answeredCount("getWQInf") == 1; }));
   ASSERT_TRUE(waitIdle(page->tableView()));
   scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
   enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
@@ -309,7 +309,7 @@ TEST_F(ProfilePageTest, AMessageTabWithoutTheDetailsEndsFailedAndItsPullAsksAgai
   memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
   auto page = openProfile(screen);
   ASSERT_TRUE(page);
-  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQInf").size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return answeredCount("getWQInf") == 1; }));
   ASSERT_TRUE(waitIdle(page->tableView()));
   ASSERT_FALSE(page->hasGotProfile());
   enqueue("getWQInf", CommandReply::answer(AnswerPacket().ret(-6)));

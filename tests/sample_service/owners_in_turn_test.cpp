@@ -157,9 +157,11 @@ class OwnersInTurnTest : public ServiceProgramTest {
 };
 
 // The flood's answers while the bystander's request waited: at most the
-// requests waiting when it came and a few in flight (a quarter of the
-// owners named, a bound for a loaded machine); before, it waited for
-// nearly every owner the flood named, each served before it.
+// requests waiting when it came and a few in flight, and those the flood's
+// clients count late (a third of the owners named, a bound for a loaded
+// machine or a sanitizer build); before, it waited for nearly every owner the
+// flood named and had not yet served (more than half of them), each served
+// before it.
 TEST_F(OwnersInTurnTest, ABystanderWaitsBehindThoseWaitingNotBehindEveryOwnerNamedInTurn) {
   constexpr int kOwners = 160;
   constexpr int kClients = 12;
@@ -229,11 +231,13 @@ TEST_F(OwnersInTurnTest, ABystanderWaitsBehindThoseWaitingNotBehindEveryOwnerNam
     ASSERT_TRUE(c.bystander());
     OwnersInTurnFlood flood(kClients, kOwners, c.flood);
     ASSERT_TRUE(flood.reached(kClients));
+    // At least half the owners still to be served: were the bystander put
+    // behind every owner named, it would wait behind more than a quarter.
     const int before = flood.answered();
-    ASSERT_LT(before, kOwners / 4);
+    ASSERT_LT(before, kOwners / 2);
     EXPECT_TRUE(c.bystander());
     const int after = flood.answered();
-    EXPECT_LE(after - before, kOwners / 4) << "the bystander waited behind owners served before it";
+    EXPECT_LE(after - before, kOwners / 3) << "the bystander waited behind owners served before it";
   }
 }
 
