@@ -37,10 +37,8 @@ const Bytes& picture(bool noise) {
   return noise ? noisy : smooth;
 }
 
-void BM_MakeCopy(benchmark::State& state) {
-  const bool noise = state.range(0) != 0;
-  const int size = static_cast<int>(state.range(1));
-  const Bytes& source = picture(noise);
+// Makes the copy of `source` at `size` once an iteration; counts both sizes.
+void timeCopies(benchmark::State& state, const Bytes& source, int size) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto copy = sample::pictureAtSize(source, size);
@@ -49,6 +47,13 @@ void BM_MakeCopy(benchmark::State& state) {
   }
   state.counters["source_bytes"] = static_cast<double>(source.size());
   state.counters["copy_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_MakeCopy(benchmark::State& state) {
+  const bool noise = state.range(0) != 0;
+  const int size = static_cast<int>(state.range(1));
+  const Bytes& source = picture(noise);
+  timeCopies(state, source, size);
 }
 BENCHMARK(BM_MakeCopy)
     ->ArgNames({"noise", "size"})
@@ -82,14 +87,7 @@ const Bytes& costly(int kind) {
 void BM_CostlyCopy(benchmark::State& state) {
   const Bytes& source = costly(static_cast<int>(state.range(0)));
   const int size = static_cast<int>(state.range(1));
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    auto copy = sample::pictureAtSize(source, size);
-    bytes = copy.size();
-    benchmark::DoNotOptimize(copy.data());
-  }
-  state.counters["source_bytes"] = static_cast<double>(source.size());
-  state.counters["copy_bytes"] = static_cast<double>(bytes);
+  timeCopies(state, source, size);
 }
 BENCHMARK(BM_CostlyCopy)
     ->ArgNames({"jpeg0_prog1_arith2_bit3_gif4_moving5_frames6", "size"})

@@ -217,6 +217,12 @@ void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool 
   readHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (readHandler_) return;
   readSent_.reset();
+  tellSaveNotKept();
+}
+
+// A send carrying the user's save that ends without reaching the service
+// says the save was not kept.
+void NRPushManager::tellSaveNotKept() {
   if (std::exchange(sentForSave_, false))
     pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
 }
@@ -228,8 +234,7 @@ void NRPushManager::readReply(const std::shared_ptr<NRBaseResponse>& response) {
   if (!reply || !response->isUsable() || !pushDic_) {
     // Not read, not written: a copy the service may hold that is newer
     // than this one stays. The registration ends unanswered.
-    if (std::exchange(sentForSave_, false))
-      pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+    tellSaveNotKept();
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushMsg);
     return;
   }
@@ -274,8 +279,7 @@ void NRPushManager::sendMerged() {
   setPushMsgHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
   if (setPushMsgHandler_) return;
   setSent_.reset();
-  if (std::exchange(sentForSave_, false))
-    pf::core::NotificationCenter::defaultCenter().post(kNotificationPushConfigNotSaved);
+  tellSaveNotKept();
 }
 
 void NRPushManager::sendReply(const pf::core::Notification& n) {

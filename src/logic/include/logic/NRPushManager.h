@@ -85,4 +85,5 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
   bool saveAsked_ = false;
   // The send under way carries the settings the user saved.
   bool sentForSave_ = false;
+  void tellSaveNotKept();
 };
