@@ -251,6 +251,83 @@ TEST_F(TopicPageTest, APageOpenedWhileTheServiceHangsShowsItsLoadingHeader) {
   server_.release();
 }
 
+// Whether the user keeps the topic is known only once a list answer says
+// so, or another page kept or let it go: until then the keep button claims
+// neither state and takes no tap; once known it shows the state.
+TEST_F(TopicPageTest, TheKeepButtonClaimsNoStateBeforeItIsKnown) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<NRTopicView>&)> makeKnown;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a pull answered kept",
+       [&](const std::shared_ptr<NRTopicView>& page) {
+         queueTopic(CommandReply::answer(topicPage(plainMessages(300, 3), false, true)));
+         page->tableView()->startRefresh();
+       },
+       true},
+      {"a pull answered not kept",
+       [&](const std::shared_ptr<NRTopicView>& page) {
+         queueTopic(CommandReply::answer(topicPage(plainMessages(300, 3), false, false)));
+         page->tableView()->startRefresh();
+       },
+       false},
+      {"another page kept it",
+       [](const std::shared_ptr<NRTopicView>&) {
+         pf::core::Dictionary info;
+         info[NRTopicView::kTopicNameKey] = pf::core::Value("未知");
+         info[NRTopicView::kSubscribedKey] = pf::core::Value(true);
+         pf::core::NotificationCenter::defaultCenter().post(NRTopicView::kTopicDidSubscribeNotification,
+                                                            pf::core::Value(), pf::core::Value(info));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRTipsView::releaseSharedInstance();
+    const std::size_t lists = commandsOf("getTopicMsgList").size(), keeps = commandsOf("keepTopic").size();
+    // The service is away: the first page fails.
+    queueTopic(CommandReply::answer(AnswerPacket().ret(-6)));
+    auto page = open("#未知#");
+    ASSERT_TRUE(waitCommands("getTopicMsgList", lists + 1));
+    for (int i = 0; i < 800 && !page->tableView()->isRefreshFail(); ++i) {
+      pumpFor(3);
+      if (!page->tableView()->isRefreshFail()) advance(0.5);
+    }
+    ASSERT_TRUE(page->tableView()->isRefreshFail());
+    auto keep = page->subscribButton();
+    EXPECT_FALSE(page->isSubscribeStateKnown());
+    EXPECT_TRUE(keep->isHidden()) << "neither kept nor not kept is known";
+    EXPECT_FALSE(keep->isEnabled());
+    tapButton(keep);
+    page->onSubscribCallBack();
+    pumpFor(30);
+    EXPECT_EQ(commandsOf("keepTopic").size(), keeps) << "no keep asked for a topic that may be kept";
+    EXPECT_FALSE(page->isRequesting());
+
+    c.makeKnown(page);
+    ASSERT_TRUE(pumpUntil([&] { return page->isSubscribeStateKnown(); }));
+    EXPECT_FALSE(keep->isHidden());
+    EXPECT_TRUE(keep->isEnabled());
+    EXPECT_EQ(page->isSubscribed(), c.kept);
+    EXPECT_EQ(keep->imageForState(pf::ui::kControlStateNormal),
+              pf::gfx::imageNamed(c.kept ? "img_subscribed.png" : "img_subscrib.png"));
+    EXPECT_EQ(keep->titleForState(pf::ui::kControlStateNormal), text("topic_subscribe"));
+    // Known, it takes its tap: the keep asked is the opposite of the state shown.
+    queueKeep(CommandReply::answer(AnswerPacket()));
+    tapButton(keep);
+    ASSERT_TRUE(waitCommands("keepTopic", keeps + 1));
+    EXPECT_EQ(commandsOf("keepTopic").back().body->int8("keepType"), c.kept ? 1 : 0);
+    ASSERT_TRUE(pumpUntil([&] { return !page->isRequesting(); }));
+    EXPECT_EQ(page->isSubscribed(), !c.kept);
+    advance(3);
+    stack_->removeFromSuperview();
+    stack_.reset();
+    pages_.clear();
+  }
+}
+
 TEST_F(TopicPageTest, RowsFarAboveTheLastNinetyAreNeverTakenAsEmpty) {
   std::vector<WireMessage> all = plainMessages(2000, 120);
   queueTopic(CommandReply::answer(topicPage({all.begin(), all.begin() + 30}, true)));
@@ -341,6 +418,7 @@ TEST_F(TopicPageTest, KeepingTellsTheUserAndEveryOtherPageOnTheTopic) {
 TEST_F(TopicPageTest, AFailedKeepShowsItsTipAndLeavesTheState) {
   auto page = open("失败");
   ASSERT_TRUE(waitCommands("getTopicMsgList", 1));
+  ASSERT_TRUE(pumpUntil([&] { return page->isSubscribeStateKnown(); }));
   struct Case {
     const char* name;
     std::function<void()> arrange;

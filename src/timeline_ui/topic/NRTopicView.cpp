@@ -341,6 +341,11 @@ void NRTopicView::setUpTableViewHeadView() {
 
 void NRTopicView::updateSubscribBtnState() {
   if (!subscribBtn_) return;
+  // Whether the user keeps the topic is known only from a list answer or
+  // from another page that kept or let it go: until then the button claims
+  // neither state and takes no tap.
+  subscribBtn_->setHidden(!subscribeStateKnown_);
+  subscribBtn_->setEnabled(subscribeStateKnown_);
   subscribBtn_->setTitle(localized("topic_subscribe"), pf::ui::kControlStateNormal);
   subscribBtn_->setImage(pf::gfx::imageNamed(isSubscribed_ ? "img_subscribed.png" : "img_subscrib.png"),
                          pf::ui::kControlStateNormal);
@@ -476,6 +481,7 @@ void NRTopicView::topicMsgListViewManagerDidRefreshDataSucceed(bool hasMore) {
   hasMore_ = hasMore;
   if (tableView_) tableView_->refreshDataFinish(hasMore, 0, 0, nullptr);
   isSubscribed_ = facade()->topicMsgListViewManagerIsKept(topicName_, context());
+  subscribeStateKnown_ = true;
   updateSubscribBtnState();
 }
 
@@ -483,6 +489,7 @@ void NRTopicView::topicMsgListViewManagerDidLoadDataSucceed(bool hasMore) {
   hasMore_ = hasMore;
   if (tableView_) tableView_->getMoreDataFinish(hasMore, 0, 0, nullptr);
   isSubscribed_ = facade()->topicMsgListViewManagerIsKept(topicName_, context());
+  subscribeStateKnown_ = true;
   updateSubscribBtnState();
 }
 
@@ -498,6 +505,8 @@ void NRTopicView::topicMsgListViewManagerDidLoadDataFailed(std::int32_t code) {
 // ---- Keeping the topic -------------------------------------------------------------------------
 
 void NRTopicView::onSubscribCallBack() {
+  // Not known yet: a keep could ask for a topic the user keeps already.
+  if (!subscribeStateKnown_) return;
   isRequesting_ = true;
   facade()->keepTopicManagerAddOrRemoveWithTopicId(static_cast<std::uint64_t>(topicData_->topicId()),
                                                    topicName_.value_or(""), isSubscribed_ ? 1 : 0, context());
@@ -508,6 +517,7 @@ void NRTopicView::keepTopicManagerOperationSucceed(const std::string& topicName,
   if (!isRequesting_) return;
   isRequesting_ = false;
   isSubscribed_ = !isSubscribed_;
+  subscribeStateKnown_ = true;
   updateSubscribBtnState();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
@@ -535,6 +545,7 @@ void NRTopicView::updateSubscribStateAfterOtherPageDidChangeState(const pf::core
   const pf::core::Value& name = n.userInfo[kTopicNameKey];
   if (!name.string() || !topicName_ || *name.string() != *topicName_) return;
   isSubscribed_ = n.userInfo[kSubscribedKey].toBool();
+  subscribeStateKnown_ = true;
   updateSubscribBtnState();
 }
 

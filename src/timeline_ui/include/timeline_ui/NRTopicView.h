@@ -124,6 +124,9 @@ class NRTopicView : public YLView,
   const std::shared_ptr<NRDataTopic>& topicData() const { return topicData_; }
   const std::optional<std::string>& topicName() const { return topicName_; }
   bool isSubscribed() const { return isSubscribed_; }
+  // Whether the user keeps the topic is known (a list answer or another
+  // page's notice came); the keep button shows and takes taps only then.
+  bool isSubscribeStateKnown() const { return subscribeStateKnown_; }
   bool isRequesting() const { return isRequesting_; }
   const std::shared_ptr<NRBasePageView>& tableView() const { return tableView_; }
   const std::shared_ptr<pf::ui::View>& tableViewHeadView() const { return tableViewHeadView_; }
@@ -160,6 +163,7 @@ class NRTopicView : public YLView,
   std::shared_ptr<NRCombineButton> subscribBtn_;
   std::shared_ptr<pf::ui::Button> closeBtn_;
   bool isSubscribed_ = false;
+  bool subscribeStateKnown_ = false;
   bool isRequesting_ = false;
   bool refreshing_ = false;
   bool hasMore_ = true;
