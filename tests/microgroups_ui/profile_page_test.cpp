@@ -4,6 +4,8 @@
 // on the panel's stack, failure tips, and the engine handed back when the
 // page closes.
 #include "MicroGroupsScreenFixture.h"
+
+#include <atomic>
 #include "app_shell/YLNavigationCtrView.h"
 #include "app_shell_ui/NRDetailRequest.h"
 #include "app_shell_ui/NRPlaceholderDetailView.h"
@@ -55,6 +57,7 @@ class ProfilePageTest : public MicroGroupsScreenFixture {
     // and at once another that supersedes it, and on a slow machine the
     // first may already be on the wire when it is cancelled.
     server_.setHandler([this](const CommandRecord& c) {
+      if (c.functionName == "getWQMsgList" && failMessagePages_) return CommandReply::httpError(502);
       if (c.functionName == "getWQUsrList" && c.body) {
         std::lock_guard<std::mutex> lock(memberPagesMutex_);
         auto it = memberPages_.find(c.body->int32("pNo").value_or(-1));
@@ -117,6 +120,8 @@ class ProfilePageTest : public MicroGroupsScreenFixture {
 
   std::mutex memberPagesMutex_;
   std::map<std::int32_t, CommandReply> memberPages_;
+  // Every message page asked fails while set (the service away).
+  std::atomic<bool> failMessagePages_{false};
 };
 
 TEST_F(ProfilePageTest, OpensFromTheCardWithHeadBriefAndMembersPagedOnce) {
@@ -329,28 +334,55 @@ TEST_F(ProfilePageTest, AMessageTabWithoutTheDetailsEndsFailedAndItsPullAsksAgai
   EXPECT_FALSE(page->tableView()->isRefreshFail());
 }
 
-// The member tab's list failed while the service was away: a tap on that
-// same tab, once the service is back, asks for the list again and shows it;
-// the details had are not asked again.
-TEST_F(ProfilePageTest, ARetapOfTheMemberTabThatFailedLoadsItAgain) {
-  auto screen = open(1);
-  ASSERT_TRUE(screen);
-  enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
-  memberPage(0, CommandReply::httpError(502));
-  auto page = openProfile(screen);
-  ASSERT_TRUE(page);
-  ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
-  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
-  ASSERT_TRUE(page->tableView()->isRefreshFail());
-  const std::size_t infoAsked = commandsNamed("getWQInf").size();
+// A tab's list failed while the service was away (成员, or 广播 opened then):
+// a tap on that same tab, once the service is back, asks for the list again
+// and shows it; for 成员 the details had are not asked again (a first page of
+// 广播 asks them again for the message count).
+TEST_F(ProfilePageTest, ARetapOfATabThatFailedLoadsItAgain) {
+  struct Case {
+    const char* name;
+    bool broadcasts;
+    long rowsAfter;
+  };
+  const Case cases[] = {{"成员", false, 2}, {"广播", true, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto screen = open(1);
+    ASSERT_TRUE(screen);
+    enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));
+    if (c.broadcasts)
+      memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}}, 0)));
+    else
+      memberPage(0, CommandReply::httpError(502));
+    auto page = openProfile(screen);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pumpUntil([&] { return page->hasGotProfile(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
+    auto button = c.broadcasts ? page->profileBriefView()->broadcastButton() : page->profileBriefView()->memberButton();
+    if (c.broadcasts) {
+      failMessagePages_ = true;
+      tapView(button);
+      ASSERT_EQ(page->curListType(), NRMicroGroupProfileRootView::kBroadcasts);
+      ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
+    }
+    ASSERT_TRUE(page->tableView()->isRefreshFail());
+    const std::size_t infoAsked = commandsNamed("getWQInf").size();
 
-  memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}, {"bob", "鲍勃"}}, 0)));
-  tapView(page->profileBriefView()->memberButton());
-  ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefreshFail(); }));
-  ASSERT_TRUE(waitIdle(page->tableView()));
-  EXPECT_GE(rows(page->tableView()), 2);
-  EXPECT_FALSE(page->tableView()->isRefreshFail());
-  EXPECT_EQ(commandsNamed("getWQInf").size(), infoAsked);
+    if (c.broadcasts) {
+      scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
+      failMessagePages_ = false;
+    } else {
+      memberPage(0, CommandReply::answer(members({{"alice", "爱丽丝"}, {"bob", "鲍勃"}}, 0)));
+    }
+    tapView(button);
+    ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefreshFail(); }));
+    ASSERT_TRUE(waitIdle(page->tableView()));
+    EXPECT_GE(rows(page->tableView()), c.rowsAfter);
+    EXPECT_FALSE(page->tableView()->isRefreshFail());
+    if (!c.broadcasts) EXPECT_EQ(commandsNamed("getWQInf").size(), infoAsked);
+  }
 }
 
 TEST_F(ProfilePageTest, FailuresShowTheRetryTipAndARefusedPageNone) {

@@ -370,7 +370,9 @@ void NRBasePageView::showLoadingResultView(const std::string& text, int state) {
 }
 
 void NRBasePageView::reloadData() {
+  const auto keep = selectionToKeep();
   timelineView_->reloadData();
+  if (!keep.place) selectAgain(keep);
   // The empty-list view belongs to an empty list: rows that arrive other than
   // through a refresh (a message sent or posted here) take it away.
   if (nullContentView_ && timelineView_->tableFooterView() == nullContentView_ && dataCount() > 0) {
@@ -417,69 +419,6 @@ bool NRBasePageView::getTableEditState() const { return timelineView_->isEditing
 void NRBasePageView::switchMode() {
   timelineView_->setAllowsSelectionDuringEditing(true);
   timelineView_->setEditing(!timelineView_->isEditing(), true);
-}
-
-// ---- Selection ----------------------------------------------------------------
-
-bool NRBasePageView::canResponseSeclected() {
-  // A selection less than half a second after the last accepted one is
-  // refused; the time is the injectable clock's monotonic reading.
-  const double now = pf::core::Clock::current()->monotonic();
-  if (lastSelectTime_ && now - *lastSelectTime_ < kSelectionGuard) return false;
-  lastSelectTime_ = now;
-  return true;
-}
-
-bool NRBasePageView::canItemSeclected() {
-  auto delegate = nrDelegate_.lock();
-  return delegate && delegate->answers(Op::kCanResponseSeclected) ? delegate->canResponseSeclected() : true;
-}
-
-void NRBasePageView::deselectCurSeclectedRow() {
-  auto selected = timelineView_->indexPathForSelectedRow();
-  auto delegate = nrDelegate_.lock();
-  if (!selected || !delegate) return;
-  if (delegate->answers(Op::kClearSelectedItemId)) delegate->clearSelectedItemId();
-  timelineView_->deselectRowAtIndexPath(*selected, true);
-}
-
-void NRBasePageView::setSeclectedRowByRowPath(const IndexPath& indexPath) {
-  timelineView_->selectRowAtIndexPath(indexPath, false, pf::ui::TableViewScrollPosition::None);
-}
-
-// The message whose row is selected is read from the row's cell, which still
-// shows it when the list under it has already changed. A selected row that
-// shows no message (a member, an account) keeps its place.
-void NRBasePageView::reloadDataKeepingSelectedMessage(NRBasePageViewAdapter& adapter) {
-  const auto selected = timelineView_->indexPathForSelectedRow();
-  std::int64_t selectedId = 0;
-  if (selected) {
-    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(timelineView_->cellForRowAtIndexPath(*selected));
-    if (cell && cell->contentLayout() && cell->contentLayout()->dataMsgRecord())
-      selectedId = cell->contentLayout()->dataMsgRecord()->msgId();
-  }
-  reloadData();
-  if (!selected) return;
-  if (selectedId == 0) {
-    setSeclectedRowByRowPath(*selected);
-    return;
-  }
-  const int n = adapter.getDataCountFromCore();
-  for (int i = 0; i < n; ++i) {
-    auto r = adapter.getDataMsgRecordByIndex(static_cast<unsigned>(i));
-    if (r && r->msgId() == selectedId) {
-      setSeclectedRowByRowPath(IndexPath{selected->section, i});
-      return;
-    }
-  }
-}
-
-void NRBasePageView::rightViewRemoved() {
-  if (auto selected = timelineView_->indexPathForSelectedRow()) timelineView_->deselectRowAtIndexPath(*selected, true);
-  auto delegate = nrDelegate_.lock();
-  if (!delegate) return;
-  if (delegate->answers(Op::kClearSelectedItemId)) delegate->clearSelectedItemId();
-  if (delegate->answers(Op::kClearSelectedRefMsgRecord)) delegate->clearSelectedRefMsgRecord();
 }
 
 // ---- Placeholder and rotation ------------------------------------------------
@@ -570,67 +509,7 @@ void NRBasePageView::willDisplayCell(pf::ui::TableView& table, pf::ui::TableView
       delegate->didSelectedRefMsg(record, std::static_pointer_cast<BaseTimelineCell>(message->shared_from_this()));
     }
   }
-  if (delegate->answers(Op::kItemIdAtIndexPath) && delegate->answers(Op::kSelectedItemId)) {
-    auto selected = delegate->selectedItemId();
-    if (selected && selected == delegate->itemIdAtIndexPath(indexPath)) {
-      table.selectRowAtIndexPath(indexPath, false, pf::ui::TableViewScrollPosition::None);
-      cell.setSelected(true, false);
-    }
-  }
-}
-
-std::optional<IndexPath> NRBasePageView::willSelectRowAtIndexPath(pf::ui::TableView& table, const IndexPath& indexPath) {
-  if (!canResponseSeclected() || !canItemSeclected()) return std::nullopt;
-  auto selected = table.indexPathForSelectedRow();
-  auto delegate = nrDelegate_.lock();
-  if (!selected || *selected != indexPath) {
-    if (delegate && delegate->answers(Op::kWillSelectRow)) return delegate->willSelectRowAtIndexPath(indexPath);
-    return indexPath;
-  }
-  // A second tap on the selected row.
-  if (delegate && delegate->answers(Op::kDidDeselectRow)) delegate->didDeselectRowAtIndexPath(static_cast<unsigned>(indexPath.row));
-  table.deselectRowAtIndexPath(indexPath, true);
-  return std::nullopt;
-}
-
-// A row opens the message it shows. When the list under the rows changed
-// without them (another page of the same list paged it), the rows follow it
-// first and the tap goes to the row where that message now lies, or nowhere
-// when it has left the list.
-void NRBasePageView::didSelectRowAtIndexPath(pf::ui::TableView& table, const IndexPath& indexPath) {
-  auto delegate = nrDelegate_.lock();
-  if (!delegate) return;
-  IndexPath row = indexPath;
-  if (delegate->answers(Op::kItemAtIndexPath)) {
-    auto cell = std::dynamic_pointer_cast<BaseTimelineCell>(table.cellForRowAtIndexPath(indexPath));
-    auto shown = cell && cell->contentLayout() ? cell->contentLayout()->dataMsgRecord() : nullptr;
-    auto listed = delegate->itemAtIndexPath(indexPath);
-    if (shown && (!listed || listed->msgId() != shown->msgId())) {
-      reloadData();
-      const auto found = rowOfMessage(*delegate, indexPath.section, shown->msgId());
-      if (!found) return;
-      setSeclectedRowByRowPath(*found);
-      row = *found;
-    }
-  }
-  if (row.row >= delegate->getDataCountWithTableView(*this)) return;
-  if (delegate->answers(Op::kDidSelectRow)) delegate->didSelectRowAtIndexPath(static_cast<unsigned>(row.row));
-  if (delegate->answers(Op::kDidSelectRowWithTable)) delegate->didSelectRowAtIndexPath(row, table);
-}
-
-std::optional<IndexPath> NRBasePageView::rowOfMessage(NRBasePageViewDelegate& delegate, long section,
-                                                      std::int64_t msgId) {
-  const int rows = delegate.getDataCountWithTableView(*this);
-  for (int i = 0; i < rows; ++i) {
-    auto record = delegate.itemAtIndexPath(IndexPath{section, i});
-    if (record && record->msgId() == msgId) return IndexPath{section, i};
-  }
-  return std::nullopt;
-}
-
-void NRBasePageView::didDeselectRowAtIndexPath(pf::ui::TableView& table, const IndexPath& indexPath) {
-  auto delegate = nrDelegate_.lock();
-  if (delegate && delegate->answers(Op::kDidDeselectRowWithTable)) delegate->didDeselectRowAtIndexPath(indexPath, table);
+  markRowOfOpenItem(table, cell, indexPath);
 }
 
 std::optional<double> NRBasePageView::heightForHeaderInSection(pf::ui::TableView& table, long section) {
@@ -752,5 +631,15 @@ void NRBasePageView::textFontSizeChanged() {
 }
 
 void NRBasePageView::layoutSubviews() {
-  if (timelineView_) timelineView_->setFrame(bounds());
+  if (!timelineView_) return;
+  // A new size (a turn) lays the rows out again where they stand: rows left
+  // behind by a list that changed under them follow it first (before rows
+  // coming into view take their places), and the selection stays on the
+  // open item.
+  const pf::gfx::Size size = bounds().size;
+  if (size.width != laidOutSize_.width || size.height != laidOutSize_.height) {
+    laidOutSize_ = size;
+    if (!rowsFollowList()) keepSelectionOnOpenItem();
+  }
+  timelineView_->setFrame(bounds());
 }

@@ -125,8 +125,8 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   bool canResponseSeclected();
   void deselectCurSeclectedRow();
   void setSeclectedRowByRowPath(const pf::ui::IndexPath& indexPath);
-  // Reloads the rows and selects again the message selected before, wherever
-  // it now lies (nothing when it left).
+  // Reloads the rows; as every reload does, it selects again the message
+  // selected before, wherever it now lies (nothing when it left).
   void reloadDataKeepingSelectedMessage(NRBasePageViewAdapter& adapter);
   void rightViewRemoved();
 
@@ -180,6 +180,32 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   void showRefreshHeader();
   // The row of the delegate's list that holds the message, if any.
   std::optional<pf::ui::IndexPath> rowOfMessage(NRBasePageViewDelegate& delegate, long section, std::int64_t msgId);
+  // What a reload keeps selected: the delegate's open item, else the message
+  // this page selected last, else (a row of no message) the selected place.
+  struct SelectionToKeep {
+    std::optional<std::string> itemId;
+    std::optional<std::int64_t> msgId;
+    std::optional<pf::ui::IndexPath> place;
+  };
+  SelectionToKeep selectionToKeep() const;
+  bool rowHoldsKept(const SelectionToKeep& keep, const pf::ui::IndexPath& indexPath);
+  void selectAgain(const SelectionToKeep& keep);
+  // The message a row's cell shows (none for a row of no message or not in view).
+  std::optional<std::int64_t> shownMessageId(const pf::ui::IndexPath& indexPath) const;
+  // The message the delegate's list holds at a row (none when it tells none).
+  std::optional<std::int64_t> listedMessageId(const pf::ui::IndexPath& indexPath) const;
+  // The delegate's open item (none when it names none or keeps none).
+  std::optional<std::string> openItemId() const;
+  // Whether a tap on the row is a second tap on the open item's row.
+  bool isOpenRow(pf::ui::TableView& table, const pf::ui::IndexPath& indexPath);
+  // A row coming into view is selected when it holds the open item, and not
+  // when only its place was selected.
+  void markRowOfOpenItem(pf::ui::TableView& table, pf::ui::TableViewCell& cell, const pf::ui::IndexPath& indexPath);
+  // Reloads when a row in view shows another message than the list holds at
+  // its place; true when it did.
+  bool rowsFollowList();
+  // Selects the open item's row, or nothing when it is not listed.
+  void keepSelectionOnOpenItem();
   void showLoadFinish(const char* key);
   void updateFooterViewForRows();
   void showPlaceholderFooter(int orientation);
@@ -218,4 +244,9 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   std::weak_ptr<pf::ui::View> containerView_;
   bool isCaptureAllSrcoll_ = false;
   std::shared_ptr<pf::core::Timer> headerResetTimer_;
+  // The message of the row this page selected last (a tap or a caller), for
+  // a delegate that keeps no open item; none once it was let go.
+  std::optional<std::int64_t> selectedMsgId_;
+  // The size the rows were last laid out for.
+  pf::gfx::Size laidOutSize_{};
 };
