@@ -13,8 +13,6 @@
 namespace pmui_test {
 namespace {
 
-}
-
 // A camera picture goes to the album too; when the disk has no room for it
 // the page says so at once, leaves nothing in the album and still offers
 // the picture for sending.

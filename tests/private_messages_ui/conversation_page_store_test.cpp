@@ -281,6 +281,7 @@ TEST_F(ConversationPage, RefusedWordsAreWrittenOnceThereIsRoomAndSaidAtTheClose)
   }
   advance(3);
   EXPECT_TRUE(pumpUntil([&] { return stored() == "还没写完呢"; })) << "kept once there is room";
+}
 
 }  // namespace
 }  // namespace pmui_test
