@@ -52,7 +52,9 @@
 #include "settings_diagnostics/CrashLogManager.h"
 #include "settings_diagnostics/NRUpdatingLog.h"
 
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace app_delegate_fixture {
 
 using login_ui_test::LoginUiFixture;
 using logic_test::grantAnswer;
@@ -198,4 +200,5 @@ inline bool startsWith(const Steps& steps, const Steps& prefix) {
   return steps.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), steps.begin());
 }
 
-}  // namespace
+}  // namespace app_delegate_fixture
+using namespace app_delegate_fixture;

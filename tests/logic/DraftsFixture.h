@@ -40,7 +40,9 @@
 #include "protocol/NRErrorCenter.h"
 
 namespace timeline_test {
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace drafts_fixture {
 
 const MsgTypeParam kHome{0, 0, 0, 0};
 
@@ -209,5 +211,6 @@ inline AnswerPacket ownMessagesAnswer(const std::vector<std::string>& texts, dou
   return answer;
 }
 
-}  // namespace
+}  // namespace drafts_fixture
+using namespace drafts_fixture;
 }  // namespace timeline_test

@@ -32,7 +32,9 @@
 #include "pictures_ui/NRImageToolBarButton.h"
 
 namespace pager_test {
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace pager_behaviour_fixture {
 
 class PagerBehaviourTest : public PagerFixture {
  protected:
@@ -58,5 +60,6 @@ class PagerBehaviourTest : public PagerFixture {
   Point centre() const { return Point{pagerSize().width / 2, pagerSize().height / 2 - 100 + 20}; }
 };
 
-}  // namespace
+}  // namespace pager_behaviour_fixture
+using namespace pager_behaviour_fixture;
 }  // namespace pager_test

@@ -16,7 +16,9 @@
 #include "storage/StoreResult.h"
 
 namespace pm_test {
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace conversation_fixture {
 
 class ConversationTest : public PrivateMessageTest {
  protected:
@@ -30,5 +32,6 @@ class ConversationTest : public PrivateMessageTest {
   }
 };
 
-}  // namespace
+}  // namespace conversation_fixture
+using namespace conversation_fixture;
 }  // namespace pm_test

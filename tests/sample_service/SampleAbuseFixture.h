@@ -25,7 +25,9 @@
 #include "../support/hang_guard.h"
 
 namespace sample_test {
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace sample_abuse_fixture {
 
 using nrloop::CommandAttrs;
 using std::chrono::milliseconds;
@@ -100,5 +102,6 @@ inline std::string encoded(bool jpeg, int width, int height) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-}  // namespace
+}  // namespace sample_abuse_fixture
+using namespace sample_abuse_fixture;
 }  // namespace sample_test

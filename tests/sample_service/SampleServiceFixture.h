@@ -42,7 +42,9 @@
 #include "wire/MicroGroupStructs.h"
 
 namespace sample_test {
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace sample_service_fixture {
 
 using nrloop::CommandAttrs;
 
@@ -99,5 +101,6 @@ inline std::string SampleServiceTest::passwordDigest() {
   return "4E91B1CBE42B5C884DE47D4C7FDA0555";
 }
 
-}  // namespace
+}  // namespace sample_service_fixture
+using namespace sample_service_fixture;
 }  // namespace sample_test

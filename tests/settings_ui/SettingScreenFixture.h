@@ -65,7 +65,9 @@ using pf::gfx::Rect;
 using pf::gfx::Size;
 using pf::ui::IndexPath;
 
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace setting_screen_fixture {
 
 constexpr int kPortrait = 1;
 constexpr int kLandscape = 3;
@@ -225,4 +227,5 @@ class SettingScreenTest : public login_ui_test::LoginUiFixture {
   int openerResult_ = 0;
 };
 
-}  // namespace
+}  // namespace setting_screen_fixture
+using namespace setting_screen_fixture;

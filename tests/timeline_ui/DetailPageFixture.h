@@ -38,7 +38,9 @@
 #include "timeline_ui/NRMsgDetailView.h"
 
 namespace timeline_ui_test {
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace detail_page_fixture {
 
 using pf::gfx::Point;
 using pf::gfx::Rect;
@@ -146,5 +148,6 @@ inline RichDetail richDetail(DetailFixture& f) {
   return d;
 }
 
-}  // namespace
+}  // namespace detail_page_fixture
+using namespace detail_page_fixture;
 }  // namespace timeline_ui_test

@@ -51,7 +51,9 @@
 #include "x11_stamps.h"
 #include "../support/hang_guard.h"
 
-namespace {
+// Named, not anonymous: the test files that include this share one fixture
+// class (the test framework tells a suite's fixture by its type).
+namespace window_host_fixture {
 
 using pf::gfx::Color;
 using pf::gfx::Rect;
@@ -176,4 +178,5 @@ class WindowHostTest : public ::testing::Test {
   std::unique_ptr<WindowHost> host_;
 };
 
-}  // namespace
+}  // namespace window_host_fixture
+using namespace window_host_fixture;
