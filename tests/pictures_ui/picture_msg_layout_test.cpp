@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr double kNow = 1'700'000'000.0;
+constexpr double kLayoutNow = 1'700'000'000.0;
 
 std::shared_ptr<NRDataMsgRecord> message(const std::string& text, int type = 1, bool vip = false) {
   auto r = std::make_shared<NRDataMsgRecord>();
   r->setMsgId(9);
   r->setType(std::uint8_t(type));
-  r->setTime(std::int32_t(kNow) - 120);
+  r->setTime(std::int32_t(kLayoutNow) - 120);
   auto e = std::make_shared<NRElement>();
   e->setType(NRElementTypeText);
   e->setText(text);
@@ -46,7 +46,7 @@ class PictureMsgLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NRRichTextConfig::setTextFontSizeLevelSource([] { return 2; });
-    clock_ = pf::core::VirtualClock::installNew(pf::core::Date{kNow});
+    clock_ = pf::core::VirtualClock::installNew(pf::core::Date{kLayoutNow});
   }
   void TearDown() override {
     pf::core::Clock::install(nullptr);
