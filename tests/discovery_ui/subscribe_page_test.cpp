@@ -6,6 +6,9 @@
 // Pictures of the page in both orientations are written as artefacts.
 #include "DiscoveryUiTestSupport.h"
 
+#include <atomic>
+
+#include "app_shell/NRTipsView.h"
 #include "app_shell_ui/NRLeftSideView.h"
 #include "app_shell_ui/NRMajorViewController.h"
 #include "app_shell_ui/NRPageFactory.h"
@@ -621,6 +624,90 @@ TEST_F(SubscribePageTest, NoKeptWordLeavesTheBarAwayAndTheListCovered) {
   pumpFor(100);
   EXPECT_FALSE(main->area(0)->gaugeView() && main->area(0)->gaugeView()->superview());
   EXPECT_FALSE(main->toolBar(0)->superview());
+}
+
+// A strip whose read fails (the service away, or an error answer) says that
+// the read failed, never that nothing is kept, and keeps the items it last
+// had; ⟳ with the service back lists them.
+TEST_F(SubscribePageTest, AFailedStripReadSaysItFailedAndKeepsWhatItHad) {
+  struct Case {
+    const char* name;
+    int tab;
+    bool dropped;
+  };
+  const Case cases[] = {{"keywords, service away", 0, true},
+                        {"keywords, error answer", 0, false},
+                        {"topics, service away", 1, true},
+                        {"topics, error answer", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetManagers();
+    NRTipsView::releaseSharedInstance();
+    const std::string command = c.tab == 0 ? "getSearchRecord" : "getKeptTopicList";
+    auto awayFlag = std::make_shared<std::atomic<bool>>(true);
+    auto& away = *awayFlag;
+    // Away, every command fails; an error answer fails only the strip's read.
+    server_.setHandler([this, awayFlag, command, dropped = c.dropped](const CommandRecord& r) {
+      if (*awayFlag && (dropped || r.functionName == command))
+        return dropped ? CommandReply::dropped() : CommandReply::answer(AnswerPacket().ret(5));
+      return reply(r);
+    });
+    if (c.tab == 1) enqueue("getSearchRecord", CommandReply::answer(keptWords({}, false, 0)));
+    if (c.tab == 1) away = false;
+    open(pf::ui::kOrientationPortrait);
+    auto p = page();
+    ASSERT_TRUE(p);
+    auto area = p->mainView()->area(c.tab);
+    if (c.tab == 1) {
+      ASSERT_TRUE(pumpUntil([&] { return commandCount("getSearchRecord") >= 1; }));
+      pumpFor(100);
+      away = true;
+      search()->tabBar()->button(NRSearchTabBar::kTopicTag)->sendActionsForControlEvents(
+          pf::ui::kControlEventTouchUpInside);
+    }
+    const auto shown = [&] {
+      auto label = area->noRecordLabel();
+      return label && label->superview() ? label->text() : std::string("<none>");
+    };
+    ASSERT_TRUE(pumpUntil([&] { return commandCount(command) >= 1 && shown() != "<none>"; }));
+    pumpFor(100);
+    EXPECT_EQ(shown(), text("Load fail"));
+
+    // Back: ⟳ lists the service's items.
+    away = false;
+    if (c.tab == 0) {
+      enqueue(command, CommandReply::answer(keptWords({"春运", "电影"}, false, 2)));
+      enqueue("searchMessage", CommandReply::answer(messagePage(600, 3)));
+    } else {
+      enqueue(command, CommandReply::answer(keptTopics({"春节回家", "年夜饭"}, 10, 2)));
+      enqueue("getTopicMsgList", CommandReply::answer(topicMessages(700, 3)));
+    }
+    p->refresh();
+    const auto count = [&] { return c.tab == 0 ? p->keywordList().size() : p->topicList().size(); };
+    ASSERT_TRUE(pumpUntil([&] { return count() == 2; }));
+    ASSERT_TRUE(waitIdle(p->listView()->page(c.tab)));
+    const std::vector<std::string> items =
+        c.tab == 0 ? std::vector<std::string>{"春运", "电影"} : std::vector<std::string>{"#春节回家#", "#年夜饭#"};
+    EXPECT_EQ(chips(area), items);
+    EXPECT_EQ(shown(), "<none>");
+
+    // Away again: ⟳ keeps the items and says that the read failed.
+    away = true;
+    NRTipsView::releaseSharedInstance();
+    const std::size_t reads = commandCount(command);
+    p->refresh();
+    ASSERT_TRUE(waitFor(command, reads + 1));
+    ASSERT_TRUE(pumpUntil([&] { return !(area->gaugeView() && area->gaugeView()->superview()); }));
+    ASSERT_TRUE(pumpUntil([&] { return tipText() != "<no tip>"; }));
+    EXPECT_EQ(chips(area), items);
+    EXPECT_EQ(count(), 2u);
+    EXPECT_EQ(shown(), "<none>");
+    EXPECT_EQ(p->mainView()->toolBar(c.tab)->contentLabel()->text(), c.tab == 0 ? "春运" : "春节回家");
+    if (!c.dropped) EXPECT_EQ(tipText(), text("str_data_load_error"));
+    away = false;
+    pumpFor(100);
+    server_.setHandler([this](const CommandRecord& r) { return reply(r); });
+  }
 }
 
 TEST_F(SubscribePageTest, SearchingTakesThePageAwayAndCancelBringsItBack) {

@@ -479,7 +479,8 @@ def map_pins(s):
 
 @journey
 def nearby_after_service_back(run, step):
-    """我的周边 opened while the service is stopped says 无法定位 and shows no
+    """我的周边 opened while the service is stopped, the device's position
+    known, says that the load failed (加载失败, never 无法定位) and shows no
     pin; the service started again, the map's own refresh (↻) locates and
     brings the pins around the place found."""
     # The device stands where the user's messages were posted; the place it
@@ -489,13 +490,16 @@ def nearby_after_service_back(run, step):
     step("stop the sample service", run.stop_service)
     step("press 我的周边", lambda: (run.settled("the home page"), press_labelled(run, "我的周边")))
     step("the map page, past its guide", pass_map_guide, run)
-    step("the map says 无法定位 and shows no pin", lambda: run.wait(
-        lambda s: s.has_controller("NRiPadMapViewController") and s.shows("无法定位") and not map_pins(s),
-        "无法定位 on a map without pins", 90))
+    step("the map says 加载失败 (not 无法定位) and shows no pin", lambda: run.wait(
+        lambda s: s.has_controller("NRiPadMapViewController") and s.shows("加载失败") and
+        not s.shows("无法定位") and not map_pins(s),
+        "加载失败 on a map without pins", 90))
     step("start the sample service again", run.restart_service)
     step("press the map's refresh", press_map_refresh, run)
-    step("the pins come and 无法定位 goes", lambda: run.wait(
-        lambda s: map_pins(s) and not s.shows("无法定位"), "pins on the map, 无法定位 gone", 90))
+    step("the pins come and 加载失败 goes", lambda: run.wait(
+        lambda s: map_pins(s) and not s.shows("加载失败") and not s.shows("无法定位"),
+        "pins on the map, 加载失败 gone", 90))
     step("Ctrl+R", run.rotate)
     step("the pins stay after the turn", lambda: (run.settled("the map after the turn"), run.wait(
-        lambda s: map_pins(s) and not s.shows("无法定位"), "pins on the map after the turn", 30)))
+        lambda s: map_pins(s) and not s.shows("加载失败") and not s.shows("无法定位"),
+        "pins on the map after the turn", 30)))

@@ -275,5 +275,50 @@ TEST_F(MapScreenTest, AnUnknownPlaceIsSaidOnTheMapUntilOneIsFound) {
   }
 }
 
+// The device is located but the service's lookup of its place fails (an
+// error answer, a bad reply, a lookup that hangs until its time runs out):
+// the map says that the load failed, not that the device cannot be located,
+// and ↻ with the service back brings the pins.
+TEST_F(MapScreenTest, AFailedPlaceLookupIsSaidAsAFailedLoad) {
+  struct Case {
+    const char* name;
+    nrtest::LocationAnswer answer;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"error answer", nrtest::LocationAnswer::serverError(-1, "away"), "str_net_error_retry"},
+      {"bad status", nrtest::LocationAnswer::rawReply(nrtest::HttpReply::withStatus(500)), "str_net_error_retry"},
+      {"paused", nrtest::LocationAnswer::rawReply(nrtest::HttpReply::stalled(nrtest::HttpHold::forSeconds(600))),
+       "str_net_over_time_retry"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRTipsView::shareInstance()->labelInfo()->setText("-");
+    lbsServer_.enqueue(c.answer);
+    const std::size_t sent = server_.commandCount();
+    auto map = NRiPadMapViewController::initWithDataType(2);
+    open(map, 1);
+    ASSERT_TRUE(waitFor([&] { return lbsServer_.requestCount() > 0 && (advance(1), !map->isRelocating()); }));
+    EXPECT_EQ(server_.commandCount(), sent);
+    EXPECT_EQ(tip(), text(c.tip));
+    advance(3);  // the tip is gone
+    auto label = map->unknownPlaceLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->superview(), map->view());
+    EXPECT_EQ(label->text(), text("Load fail"));
+    EXPECT_TRUE(map->isPlaceUnknown());
+
+    // The service back: ↻ locates again and lists around the place found.
+    lbsServer_.enqueue(nrtest::LocationAnswer::position());
+    server_.enqueue(CommandReply::answer(usersAround(3)));
+    map->refreshBtnClicked();
+    ASSERT_TRUE(waitFor([&] { return !map->isRelocating() && server_.commandCount() > sent; }));
+    ASSERT_TRUE(waitQueryEnd());
+    EXPECT_EQ(label->superview(), nullptr);
+    EXPECT_EQ(annotationsOf(isUser), 3u);
+    map->cleanBeforePopViewController();
+  }
+}
+
 }  // namespace
 }  // namespace map_screen_test

@@ -384,6 +384,40 @@ TEST_F(PhotoAlbumPageTest, ClosingUnregistersEveryListBeforeThePop) {
   EXPECT_NE(nav_->topViewController(), weak.lock());
 }
 
+// The user album opened while the service is paused, its records already
+// held under the same registration (here by an album page beneath, as by the
+// own profile's photo strip): the records are not on the list yet, so 分享
+// (which sends a picture of the list) is not offered over an empty list; it
+// comes with the pictures.
+TEST_F(PhotoAlbumPageTest, ShareIsOfferedOnlyOverPicturesShown) {
+  openWithPictures(pf::ui::kOrientationPortrait, 6);
+  EXPECT_FALSE(shareButton()->isHidden());
+  auto beneath = album_;
+
+  const std::size_t asked = userAlbumRequests().size();
+  CommandReply held = CommandReply::answer(picturePage(pics(600, 4), true));
+  held.holdBeforeHead(nrtest::HttpHold::untilReleased());
+  script(userAlbumKey(), held);
+  major_->openPhotoAlbum(nullptr, kOwner);
+  settle();
+  album_ = std::dynamic_pointer_cast<NRPhotoAlbumViewController>(nav_->topViewController());
+  ASSERT_TRUE(album_ && album_ != beneath);
+  ASSERT_TRUE(pumpUntil([&] { return userAlbumRequests().size() > asked; }));
+  advance(2);
+  settle();
+  auto state = album_->identifying(0);
+  ASSERT_TRUE(state && state->isRefreshing);
+  ASSERT_FALSE(album_->getDataFromLogicService(0).empty());
+  EXPECT_TRUE(album_->columns().order().empty());
+  EXPECT_TRUE(shareButton()->isHidden());
+
+  // The service back: the pictures come, and 分享 with them.
+  server_.release();
+  ASSERT_TRUE(waitAlbum(4));
+  settle();
+  EXPECT_FALSE(shareButton()->isHidden());
+}
+
 TEST_F(PhotoAlbumPageTest, APictureOpensThePagerAndFliesBackWhenItCloses) {
   openWithPictures(pf::ui::kOrientationPortrait, 9);
   ASSERT_TRUE(waitCards());

@@ -113,15 +113,14 @@ std::shared_ptr<NRRecordItem> NRKeptRecordView::makeChip(const pf::core::ObjectR
   return chip;
 }
 
-void NRKeptRecordView::presentNoRecordLabel() {
+void NRKeptRecordView::presentNoRecordLabel(const char* key) {
   if (noRecordLabel_) noRecordLabel_->removeFromSuperview();
   noRecordLabel_ = std::make_shared<pf::ui::Label>(mainView_->bounds());
   noRecordLabel_->setFont(pf::gfx::Font::systemFont(18));
   noRecordLabel_->setTextColor(pf::gfx::Color::rgba(160 / 255.0, 160 / 255.0, 160 / 255.0, 1));
   noRecordLabel_->setBackgroundColor(pf::gfx::Color::clear());
   noRecordLabel_->setTextAlignment(pf::gfx::TextAlignment::Center);
-  noRecordLabel_->setText(pf::core::Bundle::mainBundle()->localizedStringForKey(
-      recordType_ == 0 ? "search_no_kept_word" : "search_no_kept_topic"));
+  noRecordLabel_->setText(pf::core::Bundle::mainBundle()->localizedStringForKey(key));
   mainView_->addSubview(noRecordLabel_);
 }
 
@@ -133,7 +132,7 @@ void NRKeptRecordView::setRecordList(const std::vector<pf::core::ObjectRef>& rec
   for (const auto& r : records)
     if (auto title = NRRecordItem::titleOf(r)) shown.emplace_back(r, *title);
   if (shown.empty()) {
-    presentNoRecordLabel();
+    presentNoRecordLabel(recordType_ == 0 ? "search_no_kept_word" : "search_no_kept_topic");
     return;
   }
   if (noRecordLabel_) {
@@ -152,6 +151,13 @@ void NRKeptRecordView::setRecordList(const std::vector<pf::core::ObjectRef>& rec
     }
   }
   updateMoreButton(pass);
+}
+
+void NRKeptRecordView::presentLoadFailed() {
+  // The chips shown stay; an area with none says the read failed, not that
+  // nothing is kept.
+  if (!chips().empty() || !moreRecordList_.empty()) return;
+  presentNoRecordLabel("Load fail");
 }
 
 void NRKeptRecordView::layoutRecordItems() {

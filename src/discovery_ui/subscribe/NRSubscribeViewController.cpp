@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "app_shell/NRContainerView.h"
+#include "app_shell/NRTipsView.h"
 #include "discovery_ui/NRSubscribeListMainView.h"
 #include "foundation/PlaceTopicListRecords.h"
 #include "logic_facade/NRLogicService.h"
+#include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/UiTypes.h"
@@ -181,15 +183,27 @@ void NRSubscribeViewController::getSearchRecordManagerDidLoadDataHasMore(bool ha
 }
 
 void NRSubscribeViewController::getSearchRecordManagerDidLoadDataFailed(const std::string&, std::int32_t) {
-  finishGetWordList();
+  failGetWordList();
 }
 
-void NRSubscribeViewController::getSearchRecordManagerDidLoadDataNoResponse(std::int32_t) { finishGetWordList(); }
+void NRSubscribeViewController::getSearchRecordManagerDidLoadDataNoResponse(std::int32_t) { failGetWordList(); }
 
 void NRSubscribeViewController::finishGetWordList() {
-  isFinishGetAllWord_ = true;
   arKeywordList_ = facade()->getSearchRecordManagerGetDataSource();
   currentKeyword_ = arKeywordList_.empty() ? nullptr : arKeywordList_.front();
+  showWordList();
+}
+
+void NRSubscribeViewController::failGetWordList() {
+  // A failed read is no empty list: the strip keeps the words it last had
+  // (the manager may hold only the pages read before the failure) and says
+  // that the read failed.
+  showWordList();
+  sayStripLoadFailed(NRSubscribeMainView::kKeywordTab, !arKeywordList_.empty());
+}
+
+void NRSubscribeViewController::showWordList() {
+  isFinishGetAllWord_ = true;
   if (!subscribeMainView_) return;
   if (std::exchange(isGetSubscribeWordList_, false)) {
     // The main view announces its current word, which refreshes the message
@@ -201,6 +215,14 @@ void NRSubscribeViewController::finishGetWordList() {
     subscribeMainView_->updateAfterGetSubscribeItemList(NRSubscribeMainView::kKeywordTab, false);
   }
   adjustFrameOfListView(NRSubscribeMainView::kKeywordTab, false);
+}
+
+void NRSubscribeViewController::sayStripLoadFailed(int type, bool itemsKept) {
+  if (!subscribeMainView_) return;
+  subscribeMainView_->area(type)->presentLoadFailed();
+  if (!itemsKept) return;
+  NRTipsView::shareInstance()->showLoadFailedTips(
+      pf::core::Bundle::mainBundle()->localizedStringForKey("str_data_load_error"));
 }
 
 // ---- Subscribed topics -----------------------------------------------------------------
@@ -223,7 +245,13 @@ void NRSubscribeViewController::refreshSubscribeTopicList() {
 
 void NRSubscribeViewController::subscribeManagerDidLoadHomePageWithCount(std::int32_t) { topicPageArrived(); }
 void NRSubscribeViewController::subscribeManagerDidLoadNextPageWithCount(std::int32_t) { topicPageArrived(); }
-void NRSubscribeViewController::subscribeManagerDidFailedLoadTopicList(std::int32_t) { finishGetTopicList(true); }
+void NRSubscribeViewController::subscribeManagerDidFailedLoadTopicList(std::int32_t) {
+  // As for the words: the topics last listed stay, and the strip says that
+  // the read failed.
+  isFinishFirstGetTopicList_ = true;
+  showTopicList();
+  sayStripLoadFailed(NRSubscribeMainView::kTopicTab, !arTopicList_.empty());
+}
 
 void NRSubscribeViewController::topicPageArrived() {
   if (facade()->subscribeManagerHasMoreToLoad()) {
@@ -234,10 +262,14 @@ void NRSubscribeViewController::topicPageArrived() {
 }
 
 void NRSubscribeViewController::finishGetTopicList(bool countAsFirstLoad) {
-  isFinishGetAllTopic_ = true;
   arTopicList_ = facade()->subscribeManagerGetTopicList();
   currentTopic_ = arTopicList_.empty() ? nullptr : arTopicList_.front();
   if (countAsFirstLoad) isFinishFirstGetTopicList_ = true;
+  showTopicList();
+}
+
+void NRSubscribeViewController::showTopicList() {
+  isFinishGetAllTopic_ = true;
   if (!subscribeMainView_) return;
   if (std::exchange(isGetSubscribeTopicList_, false)) {
     // As for the words: the main view's announcement refreshes the list once.

@@ -1,5 +1,7 @@
 #include "map_ui/NRMapAroundAnnotationProtocol.h"
 
+#include <utility>
+
 #include "foundation/MessageAttachments.h"
 #include "location_sdk/ZLBSGPSInfo.h"
 #include "logic_facade/NRLogicService.h"
@@ -20,6 +22,7 @@ void NRMapAroundAnnotationProtocol::removeDelegate(const NRMapAroundAnnotationDe
 }
 
 void NRMapAroundAnnotationProtocol::reLocateAndRefresh() {
+  lookingUpPlace_ = false;
   auto s = facade();
   s->LBSSetObserver(std::dynamic_pointer_cast<NRLocationManagerDelegate>(shared_from_this()));
   s->LBSResetAccuracyAndTimeout(kLocateAccuracy, kLocateTimeout);
@@ -27,11 +30,13 @@ void NRMapAroundAnnotationProtocol::reLocateAndRefresh() {
 }
 
 void NRMapAroundAnnotationProtocol::LBSGettingEncryptDataSucceed() {
+  lookingUpPlace_ = true;
   facade()->LBSRequestGetMarsPosition();
 }
 
 void NRMapAroundAnnotationProtocol::LBSGettingMarsPositionSucceed() {
   auto keep = shared_from_this();
+  lookingUpPlace_ = false;
   auto s = facade();
   s->LBSRemoveObserver(std::dynamic_pointer_cast<NRLocationManagerDelegate>(keep));
   pf::map::Coordinate found{0, 0};
@@ -44,10 +49,18 @@ void NRMapAroundAnnotationProtocol::LBSGettingMarsPositionSucceed() {
 }
 
 void NRMapAroundAnnotationProtocol::LBSGettingFailed(std::int32_t code) {
-  if (auto d = delegate()) d->relocateFailed(code);
+  // A locate taken over by another screen stays a locate failure (silent).
+  const bool lookup = std::exchange(lookingUpPlace_, false) && code != kLBSErrorObserverReplaced;
+  auto d = delegate();
+  if (!d) return;
+  if (lookup)
+    d->placeLookupFailed(code);
+  else
+    d->relocateFailed(code);
 }
 
 void NRMapAroundAnnotationProtocol::cancelLocate() {
+  lookingUpPlace_ = false;
   auto s = facade();
   s->LBSCancel();
   s->LBSCancelGetMarsPosition();

@@ -509,10 +509,23 @@ void NRiPadMapViewController::relocateFailed(std::int32_t code) {
   setBarsTakeTouches(true);
 }
 
-void NRiPadMapViewController::showUnknownPlace() {
+void NRiPadMapViewController::placeLookupFailed(std::int32_t code) {
+  // The device was located; the service did not give its place (away or
+  // paused). Said as a failed load, and the place stays unknown, so that the
+  // refresh and the filters locate again.
+  isRelocating_ = false;
+  userLocation_ = {0, 0};
+  placeUnknown_ = true;
+  if (auto adapter = aroundAdapter()) adapter->removeDelegate(this);
+  hideRadarView();
+  showUnknownPlace("Load fail");
+  showTip(code == kLBSErrorTimeOut ? "str_net_over_time_retry" : "str_net_error_retry", false);
+  setBarsTakeTouches(true);
+}
+
+void NRiPadMapViewController::showUnknownPlace(const char* key) {
   if (!unknownPlaceLabel_) {
     unknownPlaceLabel_ = std::make_shared<pf::ui::Label>(pf::gfx::Rect(0, 0, 300, 44));
-    unknownPlaceLabel_->setText(localized("str_location_error"));
     unknownPlaceLabel_->setFont(pf::gfx::Font::systemFont(20));
     unknownPlaceLabel_->setTextColor(pf::gfx::Color::whiteLevel(0.2));
     unknownPlaceLabel_->setTextAlignment(pf::gfx::TextAlignment::Center);
@@ -523,6 +536,7 @@ void NRiPadMapViewController::showUnknownPlace() {
     unknownPlaceLabel_->setAutoresizingMask(pf::ui::kAutoresizingFlexibleLeftMargin | pf::ui::kAutoresizingFlexibleRightMargin |
                                             pf::ui::kAutoresizingFlexibleTopMargin | pf::ui::kAutoresizingFlexibleBottomMargin);
   }
+  unknownPlaceLabel_->setText(localized(key));
   const Rect page = pageBounds();
   unknownPlaceLabel_->setCenter({page.size.width / 2, page.size.height / 2});
   // Over the map, under the toolbars and the close button.

@@ -227,6 +227,13 @@ void NRPhotoAlbumViewController::resetCache() { columns_.resetCache(); }
 void NRPhotoAlbumViewController::handleDataForWaterfall(const std::vector<std::shared_ptr<NRDataMsgRecord>>& records) {
   columns_.handleDataForWaterfall(records);
   if (waterfallView_) waterfallView_->reloadData();
+  showShareForShownPictures();
+}
+
+void NRPhotoAlbumViewController::showShareForShownPictures() {
+  // 分享 sends a picture of the list: it is offered for the user album while
+  // the list shows its pictures, not for records held but not shown yet.
+  setIsDisplayShareButton(currentId_ == 0 && !columns_.order().empty());
 }
 
 void NRPhotoAlbumViewController::switchPhotoAlbum(std::int64_t albumId, const std::string& title) {
@@ -238,7 +245,6 @@ void NRPhotoAlbumViewController::switchPhotoAlbum(std::int64_t albumId, const st
     profileView_->setPhotoAlbumFocus(false);
     profileView_->topicPanel()->setIsFocusForVernier(true);
   } else {
-    setIsDisplayShareButton(!getDataFromLogicService(0).empty());
     // Without the owner's record there is no count to show.
     waterfallView_->shareNumLable()->setHidden(!account_);
     profileView_->setPhotoAlbumFocus(true);
@@ -265,6 +271,7 @@ void NRPhotoAlbumViewController::switchPhotoAlbum(std::int64_t albumId, const st
       return;
     }
   }
+  showShareForShownPictures();
   waterfallView_->startRefreshForManul(true);
   requestDataWithTopicId(albumId, false);
 }
@@ -307,7 +314,7 @@ void NRPhotoAlbumViewController::requestFinish(bool hasMore, std::int32_t errCod
       } else if (state) {
         state->isRefreshNoData = true;
       }
-      if (!records.empty() && currentId_ == 0) setIsDisplayShareButton(true);
+      showShareForShownPictures();
       NRTipsView::shareInstance()->showLoadFailedTips(localized("str_net_error_retry"));
     }
   } else {
@@ -317,7 +324,7 @@ void NRPhotoAlbumViewController::requestFinish(bool hasMore, std::int32_t errCod
     } else if (state) {
       state->isRefreshNoData = true;
     }
-    if (!records.empty() && currentId_ == 0) setIsDisplayShareButton(true);
+    showShareForShownPictures();
   }
   if (state) {
     state->hasMoreData = hasMore;

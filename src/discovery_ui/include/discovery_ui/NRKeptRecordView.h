@@ -41,6 +41,9 @@ class NRKeptRecordView : public pf::ui::View,
 
   void setSelectorDelegate(const std::shared_ptr<NRKeptRecordSelectorDelegate>& d) { selectorDelegate_ = d; }
   void setRecordList(const std::vector<pf::core::ObjectRef>& records);
+  // Tells that the read of the records failed: the chips shown stay, and an
+  // area without any says so in place of the empty text.
+  void presentLoadFailed();
   void setSelectedRecord(const std::string& text);
   void presentGauge();
   void dismissGauge();
@@ -73,7 +76,7 @@ class NRKeptRecordView : public pf::ui::View,
   pf::gfx::Size chipSize(const std::string& title) const;
   std::shared_ptr<NRRecordItem> makeChip(const pf::core::ObjectRef& record, const std::string& title);
   void layoutRecordItems();
-  void presentNoRecordLabel();
+  void presentNoRecordLabel(const char* key);
   void deselectAllBut(const NRRecordItem* keep);
 
   std::int32_t recordType_;

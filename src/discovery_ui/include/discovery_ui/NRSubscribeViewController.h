@@ -75,8 +75,14 @@ class NRSubscribeViewController : public pf::ui::View,
   void getSubscribeTopicList();
   void getSubscribeTopicListWithoutRefreshMsgList();
   void finishGetWordList();
+  void failGetWordList();
+  void showWordList();
   void topicPageArrived();
   void finishGetTopicList(bool countAsFirstLoad);
+  void showTopicList();
+  // A strip whose read failed says so: in its area when it lists nothing, in a
+  // tip when it keeps the items it last had.
+  void sayStripLoadFailed(int type, bool itemsKept);
   void adjustFrameOfListView(int type, bool animated);
   void zoomInScribeAreaByNotify(const pf::core::Notification& n);
 

@@ -86,4 +86,6 @@ class NRMapAroundAnnotationProtocol : public pf::core::Object, public NRLocation
   std::weak_ptr<NRMapAroundAnnotationDelegate> delegate_;
   std::shared_ptr<NRDataGpsInfo> travelDest_;
   bool onTravel_ = false;
+  // The device is located and the service is asked for its place.
+  bool lookingUpPlace_ = false;
 };

@@ -129,6 +129,7 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   void refreshAroundAnnotationsFailed(std::int32_t code) override;
   void relocateSucceed(pf::map::Coordinate coordinate) override;
   void relocateFailed(std::int32_t code) override;
+  void placeLookupFailed(std::int32_t code) override;
   void travelSucceed() override;
   void travelFailed() override;
   void removeUserLocationDidFinish() override;
@@ -210,7 +211,9 @@ class NRiPadMapViewController : public NRBaseUIViewController,
   // The word in the middle of the map while the device's place is unknown
   // (the locate failed or found nothing) and the map shows nothing else;
   // gone when a place is found, a list arrives or a new locate starts.
-  void showUnknownPlace();
+  // The word in the map's middle: no place for the device (无法定位), or,
+  // with the failed-load key, a place the service could not give.
+  void showUnknownPlace(const char* key = "str_location_error");
   void hideUnknownPlace();
 
   // State, for the screen's owner and tests.

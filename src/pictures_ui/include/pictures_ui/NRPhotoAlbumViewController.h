@@ -88,6 +88,8 @@ class NRPhotoAlbumViewController : public NRBaseUIViewController,
   bool isFirstLoadFailed() const;
   std::shared_ptr<NRPictureFlowData> getLayoutDataWithIndexPath(const NRIndexPath& path) const;
   void setIsDisplayShareButton(bool display);
+  // Shows 分享 exactly while the user album's list shows pictures.
+  void showShareForShownPictures();
 
   // Logic facade reports.
   void topicPicsManagerDidRefreshMsgListWithContext() override;
