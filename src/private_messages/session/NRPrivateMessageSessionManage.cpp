@@ -232,11 +232,10 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     }
     report([&](NRPrivateMsgEngineDelegate& d) { d.getMoreDataFinish(hasNext, ret, count, isShield, context); });
   } else if (request->navigation() == 0) {
-    // More than shown is held, or the service said it has earlier messages.
     const std::int8_t more = cache->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_) <
-                                     cache->totalMsgRecordCntForSessionPage(hostId_) ||
-                                 (ret == 0 && hasNext != 0);
+                             cache->totalMsgRecordCntForSessionPage(hostId_);
     std::int32_t count = 0;
+    if (ret == 0) newestPageSaidMore_ = hasNext != 0;
     if (ret == 0 && dropMessagesDeletedElsewhere(*list) > 0) {
       notifyOwner();
       report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });

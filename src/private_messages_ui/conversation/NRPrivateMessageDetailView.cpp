@@ -426,10 +426,12 @@ void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int
   tableView_->refreshDataFinish(hasMore != 0, errCode, retCount, context);
   showEmptyListText(errCode != 0 ? EmptyListText::Failed : EmptyListText::Empty);
   if (errCode == 0 && awaitingFirstPage_ && adapter_->rowCount() > 0) {
-    // The first page: earlier messages are offered when it says there are
-    // more (held beyond those shown, or on the service).
+    // The first page: earlier messages are offered when more are held than
+    // shown or the service said it has more.
     awaitingFirstPage_ = false;
-    if (hasMore != 0) tableView_->setTableViewHeader(privateMessageDetailView_);
+    const auto conversation = session();
+    if (hasMore != 0 || (conversation && conversation->newestPageSaidMore()))
+      tableView_->setTableViewHeader(privateMessageDetailView_);
   }
   if (isFirshRefresh_) {
     scrollViewToButtom();
