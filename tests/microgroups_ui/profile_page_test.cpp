@@ -37,6 +37,7 @@
 #include "profiles_accounts/NRFriendInfoCell.h"
 #include "storage/NRImagesManagerV2.h"
 #include "timeline_ui/NRBasePageView.h"
+#include "timeline_ui/NRGetMoreTableViewCell.h"
 #include "timeline_ui/NRMsgDetailView.h"
 
 namespace mgui_test {
@@ -382,6 +383,51 @@ TEST_F(ProfilePageTest, ARetapOfATabThatFailedLoadsItAgain) {
     EXPECT_GE(rows(page->tableView()), c.rowsAfter);
     EXPECT_FALSE(page->tableView()->isRefreshFail());
     if (!c.broadcasts) EXPECT_EQ(commandsNamed("getWQInf").size(), infoAsked);
+  }
+}
+
+// A group profile opened while the service hangs: each tab's list says it
+// is loading (its footer's 载入中 in sight below the page's head), in both
+// orientations.
+TEST_F(ProfilePageTest, ATabOpenedWhileTheServiceHangsSaysItIsLoading) {
+  struct Case {
+    const char* name;
+    bool broadcasts;
+    int orientation;
+  };
+  const Case cases[] = {{"成员", false, pf::ui::kOrientationPortrait},
+                        {"广播", true, pf::ui::kOrientationPortrait},
+                        {"成员 landscape", false, pf::ui::kOrientationLandscapeLeft},
+                        {"广播 landscape", true, pf::ui::kOrientationLandscapeLeft}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto screen = open(c.orientation);
+    ASSERT_TRUE(screen);
+    server_.setHandler([this](const CommandRecord& cmd) {
+      if (cmd.functionName == "getWQInf" || cmd.functionName == "getWQUsrList" || cmd.functionName == "getWQMsgList")
+        return CommandReply::stalled();
+      return reply(cmd);
+    });
+    auto page = openProfile(screen);
+    ASSERT_TRUE(page);
+    if (c.broadcasts) tapView(page->profileBriefView()->broadcastButton());
+    advance(1);
+    settle();
+    auto list = page->tableView();
+    EXPECT_TRUE(list->isRefresh());
+    const auto& cell = list->getMoreCell();
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(list->timelineView()->tableFooterView() == cell);
+    EXPECT_TRUE(cell->isRun());
+    EXPECT_EQ(cell->label()->text(),
+              pf::core::Bundle::mainBundle()->localizedStringForKey(NRGetMoreTableViewCell::kLoadingText));
+    const auto onScreen = [](const std::shared_ptr<pf::ui::View>& v) { return v->convertRectToView(v->bounds(), nullptr); };
+    const pf::gfx::Rect shown = onScreen(cell), sight = onScreen(list), head = onScreen(page->profileHeadView());
+    EXPECT_GE(shown.origin.y, head.maxY() - 0.5);
+    EXPECT_LE(shown.maxY(), sight.maxY() + 0.5);
+    server_.release();
   }
 }
 

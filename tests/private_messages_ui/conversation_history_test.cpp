@@ -162,5 +162,50 @@ TEST_F(ConversationPage, OpenedWithTheServiceAwayItSaysLoadFailedAndItsRefreshFi
   server_.clearHandlers();
 }
 
+// A conversation opened while the service hangs says it is loading and
+// offers no earlier messages; once the first page comes, 显示更早的私信 is
+// offered only when the service says it has earlier ones.
+TEST_F(ConversationPage, OpenedWhileTheServiceHangsItSaysLoadingAndOffersEarlierOnlyWhenThereAreMore) {
+  struct Case {
+    const char* name;
+    int count;
+    bool offered;
+  };
+  const Case cases[] = {{"more on the service", 20, true}, {"no more", 20, false}, {"two and more", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::atomic<bool> hang{true};
+    const int count = c.count;
+    const bool more = c.offered;
+    server_.setCommandHandler("getPrivateMsgList", [&hang, count, more](const CommandRecord&) {
+      if (hang) return CommandReply::stalled();
+      auto page = conversationPage(linesFrom(300, count));
+      page.body().set("hasNext", static_cast<std::int8_t>(more ? 1 : 0));
+      return CommandReply::answer(page);
+    });
+    open(1);
+    ASSERT_TRUE(pumpUntil([&] { return sessionRequests() > 0; }));
+    advance(1);
+    settle();
+    auto list = page_->tableView();
+    auto table = list->timelineView();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(table->tableHeaderView());
+    ASSERT_TRUE(table->tableFooterView() == list->getNullContentView());
+    EXPECT_EQ(list->getNullContentView()->hintLabel()->text(), "正在加载…");
+
+    hang = false;
+    server_.release();
+    advance(11);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == c.count; }));
+    settle();
+    EXPECT_EQ(table->tableHeaderView() == page_->headBar(), c.offered);
+    EXPECT_FALSE(table->tableFooterView() == list->getNullContentView());
+    server_.clearHandlers();
+  }
+}
+
 }  // namespace
 }  // namespace pmui_test

@@ -74,9 +74,11 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
     {
       // The lists' service away: their connections close unanswered.
       std::lock_guard<std::mutex> lock(scriptMutex_);
-      if (listsAway_ && (c.functionName == "getMsgList" || c.functionName == "getUserList" ||
-                         c.functionName == "getKeptMsg"))
-        return CommandReply::dropped();
+      const bool list = c.functionName == "getMsgList" || c.functionName == "getUserList" ||
+                        c.functionName == "getKeptMsg";
+      if (listsAway_ && list) return CommandReply::dropped();
+      // The lists' service hanging: their connections stay open unanswered.
+      if (listsHang_ && list) return CommandReply::stalled();
     }
     if (c.functionName == "getAccount") {
       std::lock_guard<std::mutex> lock(scriptMutex_);
@@ -189,6 +191,7 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
   bool failAccount_ = false;
   bool failFollow_ = false;
   bool listsAway_ = false;
+  bool listsHang_ = false;
   int accountRequests_ = 0;
   std::vector<CommandReply> kept_;
   std::map<std::pair<std::string, std::int8_t>, std::vector<std::pair<std::string, std::string>>> users_;

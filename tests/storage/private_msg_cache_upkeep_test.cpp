@@ -103,6 +103,40 @@ TEST_F(ConversationListUpkeep, NewestRecordOfListedConversationKeepsPartner) {
   EXPECT_EQ(cache->allMsgRecords()->at(1)->privateUser()->targetCount(), 5);
 }
 
+// Conversations whose newest messages carry one time keep their order when
+// one of them is shown again (its page opened or refreshed); a new newest
+// message of that same time brings its conversation to the top of them.
+TEST_F(PrivateMsgCacheTest, ConversationsOfEqualTimesKeepTheirOrder) {
+  struct Case {
+    const char* partner;
+    std::int64_t newestId;
+    Ids expected;
+  };
+  const Case cases[] = {
+      {"carol", 30, {30, 20, 10}},
+      {"bob", 20, {30, 20, 10}},
+      {"dave", 10, {30, 20, 10}},
+      {"BOB", 20, {30, 20, 10}},
+      {"bob", 25, {25, 30, 10}},
+      {"dave", 15, {15, 30, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.partner) + " " + std::to_string(c.newestId));
+    auto cache = mainCache();
+    refresh(*cache,
+            pmsgs({{.id = 30, .partner = "carol", .time = 100},
+                   {.id = 20, .partner = "bob", .time = 100},
+                   {.id = 10, .partner = "dave", .time = 100}}),
+            true, 20, users({"carol", "bob", "dave"}));
+    ASSERT_EQ(recordIds(*cache), (Ids{30, 20, 10}));
+    for (int again = 0; again < 3; ++again) {
+      cache->updateMsgRecordAndDataForMainPage(record(c.newestId, 100, 0, user(c.partner)),
+                                               pmsg({.id = c.newestId, .partner = c.partner, .time = 100}), c.partner);
+      EXPECT_EQ(recordIds(*cache), c.expected);
+    }
+  }
+}
+
 TEST_F(ConversationListUpkeep, NewPartnerAddsEntryAndUser) {
   auto cache = list();
   cache->updateMsgRecordAndDataForMainPage(record(50, 50, 1, user("erin")),

@@ -235,6 +235,7 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     const std::int8_t more = cache->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_) <
                              cache->totalMsgRecordCntForSessionPage(hostId_);
     std::int32_t count = 0;
+    if (ret == 0) newestPageSaidMore_ = hasNext != 0;
     if (ret == 0 && dropMessagesDeletedElsewhere(*list) > 0) {
       notifyOwner();
       report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });

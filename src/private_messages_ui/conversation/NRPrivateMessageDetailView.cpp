@@ -375,6 +375,11 @@ void NRPrivateMessageDetailView::initLocalData() {
   if (adapter_->rowCount() == 0) {
     isFirshRefresh_ = true;
     switchModeButton_->setEnabled(false);
+    // Nothing held yet: earlier messages are offered once a loaded page says
+    // there are more; meanwhile the list says it is loading.
+    awaitingFirstPage_ = true;
+    tableView_->setTableViewHeader(nullptr);
+    showEmptyListText(EmptyListText::Loading);
     adapter_->refreshDataWithTableView(*tableView_);
   } else {
     isFirshRefresh_ = false;
@@ -419,7 +424,15 @@ void NRPrivateMessageDetailView::rightViewRemoved() {
 void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int32_t errCode, std::int32_t retCount,
                                                    std::uint8_t, const pf::core::ObjectRef& context) {
   tableView_->refreshDataFinish(hasMore != 0, errCode, retCount, context);
-  showEmptyListText(errCode != 0);
+  showEmptyListText(errCode != 0 ? EmptyListText::Failed : EmptyListText::Empty);
+  if (errCode == 0 && awaitingFirstPage_ && adapter_->rowCount() > 0) {
+    // The first page: earlier messages are offered when more are held than
+    // shown or the service said it has more.
+    awaitingFirstPage_ = false;
+    const auto conversation = session();
+    if (hasMore != 0 || (conversation && conversation->newestPageSaidMore()))
+      tableView_->setTableViewHeader(privateMessageDetailView_);
+  }
   if (isFirshRefresh_) {
     scrollViewToButtom();
     isFirshRefresh_ = false;
@@ -480,13 +493,14 @@ void NRPrivateMessageDetailView::systemError(std::int32_t code) {
   // the pull header) says 加载失败, not a blank page; the timer's refresh
   // fills it once the service answers.
   if (tableView_->isRefresh()) tableView_->refreshDataFinish(true, code != 0 ? code : -1, 0, nullptr);
-  showEmptyListText(true);
+  showEmptyListText(EmptyListText::Failed);
 }
 
-void NRPrivateMessageDetailView::showEmptyListText(bool failed) {
+void NRPrivateMessageDetailView::showEmptyListText(EmptyListText text) {
   if (adapter_->rowCount() > 0) return;
   adapter_->willShowNullContentView(*tableView_, pf::ui::Application::sharedApplication().statusBarOrientation());
-  if (failed) tableView_->setNullContentViewHintText(pmui::localized("Load fail"));
+  if (text == EmptyListText::Failed) tableView_->setNullContentViewHintText(pmui::localized("Load fail"));
+  if (text == EmptyListText::Loading) tableView_->setNullContentViewHintText(pmui::localized("str_now_loading"));
   auto empty = tableView_->getNullContentView();
   if (tableView_->timelineView()->tableFooterView() != empty) tableView_->timelineView()->setTableFooterView(empty);
 }

@@ -62,10 +62,18 @@ void NRPrivateMsgCacher::updateMsgRecordAndDataForMainPage(const std::shared_ptr
   if (i >= 0) {
     if (record) {
       // The new newest record keeps the entry's partner (counts, profile).
-      const auto old = arrPrivateMsgRecord_[static_cast<std::size_t>(i)];
-      arrPrivateMsgRecord_.erase(arrPrivateMsgRecord_.begin() + i);
+      // The same message shown again keeps the entry's place among
+      // conversations of equal times; a new one goes before them (the sort
+      // is stable, so either holds at every re-sort).
+      const auto at = arrPrivateMsgRecord_.begin() + i;
+      const auto old = *at;
       if (old->privateUser()) record->setPrivateUser(old->privateUser());
-      arrPrivateMsgRecord_.push_back(record);
+      if (msgIdOf(*old) == msgIdOf(*record)) {
+        *at = record;
+      } else {
+        arrPrivateMsgRecord_.erase(at);
+        arrPrivateMsgRecord_.insert(arrPrivateMsgRecord_.begin(), record);
+      }
     }
   } else if (record) {
     arrPrivateMsgRecord_.push_back(record);

@@ -187,6 +187,12 @@ void NRBasePageView::showRefreshHeader() {
       table->setContentInset(EdgeInsets{kHeaderHeight, 0, 0, 0});
       table->setContentOffset(Point{table->contentOffset().x, -kHeaderHeight}, false);
     });
+  } else if (getMoreCell_ && dataCount() < 1) {
+    // A list without a pull header that shows nothing yet says it is loading
+    // in its footer until the answer comes.
+    getMoreCell_->setIsRun(true);
+    if (timelineView_->tableFooterView() != getMoreCell_) timelineView_->setTableFooterView(getMoreCell_);
+    return;
   }
   if (timelineView_->tableFooterView() && timelineView_->tableFooterView() == getMoreCell_) {
     getMoreCell_->setIsRun(false);
@@ -237,6 +243,11 @@ void NRBasePageView::getMoreDataFinish(bool hasMore, int errCode, int, const pf:
 void NRBasePageView::onRefreshFinish() {
   isRefresh_ = false;
   isRefreshFail_ = false;
+  // The footer's 正在加载 of a refresh goes with it; the rows decide the footer.
+  if (getMoreCell_ && getMoreCell_->isRun() && !isGetMore_) {
+    getMoreCell_->setIsRun(false);
+    if (timelineView_->tableFooterView() == getMoreCell_) timelineView_->setTableFooterView(nullptr);
+  }
   resetHeaderStatus();
 }
 
@@ -260,6 +271,7 @@ void NRBasePageView::resetToDefault() {
   inset.top = 0;
   timelineView_->setContentInset(inset);
   if (refreshHeaderView_) refreshHeaderView_->setState(NRPullRefreshHeaderView::State::Normal);
+  if (getMoreCell_) getMoreCell_->setIsRun(false);
   timelineView_->setTableFooterView(getMoreCell_);
 }
 

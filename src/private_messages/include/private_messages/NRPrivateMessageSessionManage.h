@@ -122,6 +122,9 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
 
   std::string sessionNotificationName() const;
   std::string sendNotificationName() const;
+  // The service's word on its last newest page of the conversation: it has
+  // earlier messages.
+  bool newestPageSaidMore() const { return newestPageSaidMore_; }
 
  private:
   NRPrivateMessageSessionManage(const std::string& accountId, const std::shared_ptr<NRPrivateMessageIndexManage>& owner);
@@ -168,6 +171,7 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
 
   std::string hostId_;
   std::string accountId_;
+  bool newestPageSaidMore_ = false;
   std::weak_ptr<NRPrivateMessageIndexManage> owner_;
   std::shared_ptr<NRDataSimpleAccount> simpleAcct_;
   std::vector<std::weak_ptr<NRPrivateMsgEngineDelegate>> delegateArray_;

@@ -171,8 +171,10 @@ class NRPrivateMessageDetailView : public YLView,
   // The partner's face picture (step 9 of building the page).
   bool listIsNewerThanCache() const;
   void requestFaceIcon();
-  // With no message to show: the empty text, or 加载失败 after a failure.
-  void showEmptyListText(bool failed);
+  // With no message to show: the empty text, 加载失败 after a failure, or
+  // 正在加载 while the first page is asked.
+  enum class EmptyListText { Empty, Failed, Loading };
+  void showEmptyListText(EmptyListText text);
   void faceIconLoadFinish(const pf::core::Notification& n);
   const std::shared_ptr<pf::ui::ImageView>& faceView() const { return faceView_; }
 
@@ -224,6 +226,8 @@ class NRPrivateMessageDetailView : public YLView,
   // A write of the input's words failed and was said; cleared by one that succeeds.
   bool inputNotKeptTold_ = false;
   bool isFirshRefresh_ = false;
+  // Opened with nothing held: no page loaded yet, earlier messages not offered.
+  bool awaitingFirstPage_ = false;
   bool isSystemError_ = false;
   // Earlier messages asked for and not answered yet: the reload of their
   // answer keeps the reader's place (it never jumps to the newest message).
