@@ -324,6 +324,9 @@ TEST_F(ProfilePageTest, AMessageTabWithoutTheDetailsEndsFailedAndItsPullAsksAgai
   ASSERT_TRUE(pumpUntil([&] { return !page->tableView()->isRefresh(); }));
   EXPECT_TRUE(page->tableView()->isRefreshFail());
   EXPECT_FALSE(page->hasGotProfile());
+  // The tab switch and the tab's refresh asked once between them: a second
+  // ask would have cancelled the first on the wire.
+  EXPECT_EQ(commandsNamed("getWQInf").size(), 2u);
 
   scriptList(1, 0, CommandReply::answer(groupPage(groupMessages(200, 3), 0)));
   enqueue("getWQInf", CommandReply::answer(details(1, "<p>公告</p>", "简单介绍")));

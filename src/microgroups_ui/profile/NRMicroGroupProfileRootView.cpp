@@ -15,6 +15,7 @@
 #include "microgroups/NRWQGroupMessageEngine.h"
 #include "microgroups_ui/NRMgBroadcastAdapter.h"
 #include "pf/core/Bundle.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -133,7 +134,7 @@ void NRMicroGroupProfileRootView::viewShouldLoad() {
     broadcastAdapter_->setReporter(self<NRWQGroupMsgManagerReportDelegate>());
     std::weak_ptr<NRMicroGroupProfileRootView> weak = self<NRMicroGroupProfileRootView>();
     broadcastAdapter_->setKeyWanted([weak] {
-      if (auto page = weak.lock()) facade()->wqGroupInfoManagerRequestGroupInfo(page->groupId_);
+      if (auto page = weak.lock()) page->askDetails();
     });
     nrContentView()->addSubview(tableView_);
   }
@@ -154,7 +155,7 @@ void NRMicroGroupProfileRootView::layoutToInterfaceOrientation(int orientation) 
 // ---- Tabs --------------------------------------------------------------------------------
 
 void NRMicroGroupProfileRootView::switchProfileList(int listType) {
-  if (!hasGotProfile_) facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);
+  if (!hasGotProfile_) askDetails();
   if (listType == curListType_) {
     // The shown tab tapped again: a list whose last load failed (the service
     // was away) is asked again; a loaded one stays as it is.
@@ -227,6 +228,21 @@ void NRMicroGroupProfileRootView::wqGroupInfoManagerDidGetGroupInfo(const std::s
     tableView_->setIsRefresh(false);
     tableView_->startRefresh();
   }
+}
+
+// Asks for the group's details once for every ask made in one turn of the
+// loop: a tab switch asks, and the message tab's refresh without a key asks
+// again; a second ask would cancel the first one already on the wire.
+void NRMicroGroupProfileRootView::askDetails() {
+  if (detailsAskQueued_) return;
+  detailsAskQueued_ = true;
+  std::weak_ptr<NRMicroGroupProfileRootView> weak = self<NRMicroGroupProfileRootView>();
+  pf::core::performOnMainThread([weak] {
+    auto page = weak.lock();
+    if (!page) return;
+    page->detailsAskQueued_ = false;
+    facade()->wqGroupInfoManagerRequestGroupInfo(page->groupId_);
+  });
 }
 
 // The details could not be had (the service away): a message tab waiting for
@@ -334,7 +350,7 @@ void NRMicroGroupProfileRootView::onDeleteMgMsgNotification(const pf::core::Noti
       tableView_->reloadDataKeepingSelectedMessage(*broadcastAdapter_);
   }
   // The message total may have changed.
-  facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);
+  askDetails();
 }
 
 // The group's message list changed, paged by whichever screen of the group
@@ -344,7 +360,7 @@ void NRMicroGroupProfileRootView::onDeleteMgMsgNotification(const pf::core::Noti
 // left it).
 void NRMicroGroupProfileRootView::onGroupListChanged(const pf::core::Notification& notification) {
   if (notification.object.toInt64() != groupId_) return;
-  if (notification.userInfo[kWQMsgListRefreshedKey].toBool()) facade()->wqGroupInfoManagerRequestGroupInfo(groupId_);
+  if (notification.userInfo[kWQMsgListRefreshedKey].toBool()) askDetails();
   if (tableView_ && curListType_ == kBroadcasts && broadcastAdapter_->hasGroupKey())
     tableView_->reloadDataKeepingSelectedMessage(*broadcastAdapter_);
 }

@@ -118,6 +118,7 @@ class NRMicroGroupProfileRootView : public YLView,
   using NRWQGroupInfoManagerDelegate::wqGroupInfoManagerDidGetGroupInfo;
   void start();
   void failed();
+  void askDetails();
   void cancelFaceIcon();
   void pushPage(const std::shared_ptr<YLView>& page);
   template <class T>
@@ -135,6 +136,7 @@ class NRMicroGroupProfileRootView : public YLView,
   std::shared_ptr<NRMgMemberAdapter> memberAdapter_;
   std::shared_ptr<NRMgBroadcastAdapter> broadcastAdapter_;
   bool hasGotProfile_ = false;
+  bool detailsAskQueued_ = false;
   int curListType_ = 0;
   std::optional<std::string> faceIconRequestContext_;
   // The engine key this page registered with (all zero until the message
