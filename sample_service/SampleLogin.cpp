@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SampleAccountCommands.h"
 #include "SampleCommands.h"
 #include "SampleReplies.h"
 #include "SampleSeed.h"
