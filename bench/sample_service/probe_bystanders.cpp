@@ -91,7 +91,7 @@ void run(const Shape& shape, int clients) {
   const std::string ownKey = first ? first->string("ksid").value_or("") : "";
   const std::string freshOwner = signInAs(port, "linxi");
   std::vector<std::string> fresh;
-  for (std::uint32_t i = 0; i < 4; ++i) {
+  for (std::uint32_t i = 0; i < 14; ++i) {
     const std::string p = uploadPath(port, freshOwner, noisePicture(500 + i, 300));
     if (p.empty()) continue;
     for (const char* size : {"/50", "/100", "/150", "/180", "/216", "/320", "/460"}) fresh.push_back(p + size);
@@ -110,10 +110,8 @@ void run(const Shape& shape, int clients) {
   Bystander home(port, signInAs(port, "chenmo"));
   KeepAlivePicture kept(port, keptPath);
   std::atomic<std::size_t> nextFresh{0};
-  Every50ms freshCopy([&] {
-    if (nextFresh >= fresh.size()) return true;
-    return fetched(port, fresh[nextFresh++]);
-  });
+  // (14 pictures at 7 sizes: more copies than 4 s of asks take)
+  Every50ms freshCopy([&] { return nextFresh < fresh.size() && fetched(port, fresh[nextFresh++]); });
   std::atomic<int> ownRefused{0};
   Every50ms signIn([&] {
     const std::int32_t ret = retOf(keyedSignIn(port, "xiaoyu", kDigest, ownKey, "127.0.0.1"));
