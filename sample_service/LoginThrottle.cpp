@@ -125,6 +125,7 @@ void LoginThrottle::trust(const std::string& account, const std::string& device)
     devices_.splice(devices_.end(), devices_, it->second);
   }
   auto& keys = it->second->keys;
+  keys.erase(std::remove(keys.begin(), keys.end(), d), keys.end());  // a key used again is the newest
   keys.push_back(d);
   if (keys.size() > std::max<std::size_t>(1, settings_.devicesPerAccount)) keys.erase(keys.begin());
   while (devices_.size() > std::max<std::size_t>(1, settings_.maxAccounts)) {

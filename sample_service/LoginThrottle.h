@@ -61,7 +61,7 @@ class LoginThrottle {
   std::size_t entryCount(bool known) const;
 
   // Remembers that a device given `device` as its key signed in to
-  // `account` (the account's newest `devicesPerAccount` keys are kept, of
+  // `account` (the account's `devicesPerAccount` keys used last are kept, of
   // the `maxAccounts` accounts that signed in last).
   void trust(const std::string& account, const std::string& device);
   bool trusts(const std::string& account, const std::string& device) const;

@@ -84,7 +84,8 @@ nrloop::CommandReply SampleCommands::login(const nrloop::CommandRecord& command,
   attempt.ended = true;
   // A device's success ends its own count only: others' guesses stay delayed.
   logins_.succeeded(counted, known);
-  const std::string key = signInToken();
+  // A device that named its key keeps it; any other is given a new one.
+  const std::string key = ownDevice ? device : signInToken();
   logins_.trust(account->id, key);
   Builder b{store_, baseUrl_(), account->id};
   AnswerPacket answer;

@@ -123,12 +123,14 @@ TEST_F(LoginThrottleTest, TrustedDeviceKeysAreEachAccountsOwnAndBounded) {
   EXPECT_TRUE(t.trusts("xiaoyu", "k1"));
   EXPECT_FALSE(t.trusts("chenmo", "k1"));  // a key is the account's that gave it
   EXPECT_FALSE(t.trusts("xiaoyu", ""));
-  t.trust("xiaoyu", "k3");  // the newest two of an account are kept
-  EXPECT_FALSE(t.trusts("xiaoyu", "k1"));
-  EXPECT_TRUE(t.trusts("xiaoyu", "k2"));
+  t.trust("xiaoyu", "k1");  // used again: the newest
+  t.trust("xiaoyu", "k3");  // the two of an account used last are kept
+  EXPECT_TRUE(t.trusts("xiaoyu", "k1"));
+  EXPECT_FALSE(t.trusts("xiaoyu", "k2"));
   EXPECT_TRUE(t.trusts("xiaoyu", "k3"));
   t.trust("chenmo", "c1");
   t.trust("aqiang", "a1");  // of the accounts that signed in last
+  EXPECT_FALSE(t.trusts("xiaoyu", "k1"));
   EXPECT_FALSE(t.trusts("xiaoyu", "k3"));
   EXPECT_TRUE(t.trusts("chenmo", "c1"));
   EXPECT_TRUE(t.trusts("aqiang", "a1"));

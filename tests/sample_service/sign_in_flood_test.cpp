@@ -59,6 +59,13 @@ TEST_F(SignInFloodTest, GuessesForAnAccountNeverLockOutTheDevicesItSignedInFrom)
   ASSERT_EQ(first.ret(), 0);
   std::string ownKey = keyOf(first);
   ASSERT_FALSE(ownKey.empty());
+  // The device signs in again and again (more often than the keys an
+  // account keeps): it keeps its key, and the key stays its.
+  for (int i = 0; i < 10; ++i) {
+    const Answer again = signInFrom("127.0.0.1", "xiaoyu", kSeededDigest, ownKey);
+    ASSERT_EQ(again.ret(), 0);
+    EXPECT_EQ(keyOf(again), ownKey);
+  }
   const std::string othersKey = keyOf(signInFrom("127.0.0.1", "chenmo", kSeededDigest));
   ASSERT_FALSE(othersKey.empty());
 
@@ -87,7 +94,7 @@ TEST_F(SignInFloodTest, GuessesForAnAccountNeverLockOutTheDevicesItSignedInFrom)
     // ...but its owner's device signs in, from its own address or another.
     const Answer own = signInFrom("127.0.0.1", "xiaoyu", kSeededDigest, ownKey);
     EXPECT_EQ(own.ret(), 0) << "the owner's device was locked out by others' guesses";
-    if (!keyOf(own).empty()) ownKey = keyOf(own);
+    if (own.ret() == 0) EXPECT_EQ(keyOf(own), ownKey);  // the device keeps its key
     EXPECT_EQ(signInFrom("127.0.0.77", "xiaoyu", kSeededDigest, ownKey).ret(), 0);
   }
   // A device's own wrong passwords delay that device: its key is no way past the count.
