@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "SampleSeed.h"
 #include "SampleStore.h"
+#include "ServiceProgramTest.h"
 
 namespace sample_test {
 namespace unread_bounds {
@@ -93,6 +96,51 @@ TEST_F(UnreadBoundsTest, EachAmountReadsAtMostTheNewestRowsOfItsBound) {
   EXPECT_EQ(bounded.mentions, 50);
   EXPECT_EQ(bounded.home, 50);
   EXPECT_EQ(bounded.groupMentions, 50);
+}
+
+// The program over HTTP: 10,050 posts mentioning xiaoyu by an account it
+// follows, written into the data file as a long run would have left them
+// (before its first read of either list): a home list's answer says the bound
+// for both amounts, not every post of the table.
+class UnreadBoundsProgramTest : public ServiceProgramTest {
+ protected:
+  UnreadBoundsProgramTest() : ServiceProgramTest("unreadbounds-program-") {}
+};
+
+TEST_F(UnreadBoundsProgramTest, AListsAnswerReadsTheNewestRowsOfItsBoundForItsAmounts) {
+  const int posts = SampleStore::kUnreadScanRows + 50;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "data" / "sample.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO messages(time, author, type, content, root_id, root_author, parent_id, "
+                                 "parent_author, pictures, lat, lon, address, channel, grp, forwards) "
+                                 "VALUES (?, 'chenmo', 1, ?, 0, '', 0, '', '', 0, 0, '', 0, 0, 0)",
+                                 -1, &put, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i < posts; ++i) {
+      const std::string text = "@xiaoyu 第 " + std::to_string(i) + " 条";
+      sqlite3_bind_int64(put, 1, sample::kSeedNewestTime + 1 + i / 10);
+      sqlite3_bind_text(put, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+      sqlite3_reset(put);
+    }
+    sqlite3_finalize(put);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  // A list that marks neither amount read (another account's broadcasts).
+  nrloop::CommandAttrs body;
+  body.set("msgType", std::int8_t{1}).set("hostId", "linxi").set("pageSize", std::int32_t{20});
+  const Answer a = send("getMsgList", body, sid);
+  ASSERT_EQ(a.ret(), 0);
+  EXPECT_EQ(a.body->int32("newMentionedAmount").value_or(-1), SampleStore::kUnreadScanRows);
+  EXPECT_EQ(a.body->int32("newMsgAmount").value_or(-1), SampleStore::kUnreadScanRows);
 }
 
 }  // namespace unread_bounds
