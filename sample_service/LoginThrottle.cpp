@@ -114,6 +114,36 @@ void LoginThrottle::abandoned(const std::string& name, bool known) {
   if (Entry* e = find(table(known), k); e && e->checking > 0) --e->checking;
 }
 
+void LoginThrottle::trust(const std::string& account, const std::string& device) {
+  const std::string a = key(account), d = key(device);
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = devicesOf_.find(a);
+  if (it == devicesOf_.end()) {
+    devices_.push_back(Devices{a, {}});
+    it = devicesOf_.emplace(a, std::prev(devices_.end())).first;
+  } else {
+    devices_.splice(devices_.end(), devices_, it->second);
+  }
+  auto& keys = it->second->keys;
+  keys.erase(std::remove(keys.begin(), keys.end(), d), keys.end());  // a key used again is the newest
+  keys.push_back(d);
+  if (keys.size() > std::max<std::size_t>(1, settings_.devicesPerAccount)) keys.erase(keys.begin());
+  while (devices_.size() > std::max<std::size_t>(1, settings_.maxAccounts)) {
+    devicesOf_.erase(devices_.front().account);
+    devices_.pop_front();
+  }
+}
+
+bool LoginThrottle::trusts(const std::string& account, const std::string& device) const {
+  if (device.empty()) return false;
+  const std::string a = key(account), d = key(device);
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = devicesOf_.find(a);
+  if (it == devicesOf_.end()) return false;
+  const auto& keys = it->second->keys;
+  return std::find(keys.begin(), keys.end(), d) != keys.end();
+}
+
 std::size_t LoginThrottle::entryCount(bool known) const {
   std::lock_guard<std::mutex> g(mutex_);
   return (known ? accounts_ : unknown_).order.size();

@@ -15,6 +15,11 @@
 // the name under a salt of the process, so nobody can choose names that
 // collide), and the oldest entry is known at once: every call is O(1).
 //
+// A device that signed in is given a key; while the service remembers it
+// (the newest few of each account), the device's attempts on that account
+// count under a name of their own (deviceName()), so a flood of guesses
+// from others, which delays the account, never locks its owner out.
+//
 // Time is read from the installed clock (pf::core), so tests move it on.
 
 #include <cstddef>
@@ -23,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace sample {
 
@@ -33,6 +39,7 @@ struct LoginThrottleSettings {
   double forgetAfter = 3600;    // an entry with no failure for this long starts again (and may go)
   std::size_t maxAccounts = 100000;  // entries of real accounts at most
   std::size_t maxUnknown = 10000;    // entries of names that are no account at most
+  std::size_t devicesPerAccount = 8;  // the newest keys of devices remembered for each account
 };
 
 class LoginThrottle {
@@ -52,6 +59,16 @@ class LoginThrottle {
 
   // Entries kept for accounts (known) or for other names.
   std::size_t entryCount(bool known) const;
+
+  // Remembers that a device given `device` as its key signed in to
+  // `account` (the account's `devicesPerAccount` keys used last are kept, of
+  // the `maxAccounts` accounts that signed in last).
+  void trust(const std::string& account, const std::string& device);
+  bool trusts(const std::string& account, const std::string& device) const;
+  // The name a trusted device's attempts on an account are counted under.
+  static std::string deviceName(const std::string& account, const std::string& device) {
+    return account + '\n' + device;
+  }
 
  private:
   struct Entry {
@@ -78,8 +95,17 @@ class LoginThrottle {
   Entry* findOrMake(Table& t, std::size_t max, const std::string& k, double now);
   void touch(Table& t, Entry& e, double now);
 
+  // Each account's trusted device keys (newest last), accounts in the order
+  // they last signed in.
+  struct Devices {
+    std::string account;
+    std::vector<std::string> keys;
+  };
+
   LoginThrottleSettings settings_;
   std::string salt_;
+  std::list<Devices> devices_;
+  std::unordered_map<std::string, std::list<Devices>::iterator> devicesOf_;
   mutable std::mutex mutex_;
   Table accounts_;
   Table unknown_;

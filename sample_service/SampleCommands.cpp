@@ -81,60 +81,6 @@ nrloop::CommandReply SampleCommands::answer(const CommandRecord& command) {
   }
 }
 
-nrloop::CommandReply SampleCommands::login(const DeclaredParams& body) {
-  if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
-  std::optional<AccountRow> account;
-  if (auto un = body.string("un"); un && !un->empty()) account = store_.account(*un);
-  const auto uin = id64(body, "uin");
-  if (!account && uin) {
-    for (const auto& a : store_.accounts())
-      if (a.uin == *uin) account = a;
-  }
-  if (!account) account = accounts_->accountForSignIn(body);  // by a registered mobile number
-  if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))
-    return CommandReply::answer(failure(kMissingParameter, "缺少参数 un"));
-  // Failures count against the account asked for (by any of its names), or
-  // against the name given when there is no such account.
-  std::string asked = account ? account->id : body.string("un").value_or("");
-  if (!account && asked.empty()) {
-    if (uin) asked = "#" + std::to_string(*uin);
-    else asked = body.string("email").value_or(body.string("phone").value_or(""));
-  }
-  // Counted per account whatever the address; names that are no account apart.
-  const bool known = account.has_value();
-  if (auto wait = logins_.admit(asked, known)) {
-    const long seconds = std::max(1L, static_cast<long>(std::ceil(*wait)));
-    return CommandReply::answer(failure(kTooManyAttempts, "登录失败次数过多，请 " + std::to_string(seconds) + " 秒后再试"));
-  }
-  // An attempt that ends in neither (the store fails) is not left counted.
-  struct Attempt {
-    LoginThrottle& throttle;
-    const std::string& account;
-    bool known;
-    bool ended = false;
-    ~Attempt() {
-      if (!ended) throttle.abandoned(account, known);
-    }
-  } attempt{logins_, asked, known};
-  const auto pwd = body.string("pwd").value_or("");
-  // The password is checked again as the session is stored, in one step: a
-  // reset between the first check and the session leaves none.
-  const std::string sid = randomToken();
-  if (!account || storedPassword(account->id, pwd) != account->pwdDigest ||
-      !store_.startSession(sid, account->id, account->pwdDigest)) {
-    attempt.ended = true;
-    logins_.failed(asked, known);
-    return CommandReply::answer(failure(kWrongPassword, "帐号或密码错误"));
-  }
-  attempt.ended = true;
-  logins_.succeeded(asked, known);
-  Builder b{store_, baseUrl_(), account->id};
-  AnswerPacket answer;
-  answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", randomToken());
-  putStruct(answer, "account", b.simple(*account));
-  return CommandReply::answer(answer);
-}
-
 std::optional<std::string> SampleCommands::refusedPicture(const qor::Bytes& bytes) const {
   return checkUploadedPicture(bytes, settings_.uploads);
 }
@@ -222,7 +168,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
   }
   bool handled = true;
   {
-    if (name == "login") return login(body);
+    if (name == "login") return login(command, body);
     if (name == "getMsgList") {
       const auto msgType = body.int8("msgType").value_or(0);
       const auto host = body.string("hostId");

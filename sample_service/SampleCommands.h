@@ -125,7 +125,11 @@ class SampleCommands {
                                                        const AccountRow& user);
   nrloop::CommandReply answerUnguarded(const nrloop::CommandRecord& command);
 
-  nrloop::CommandReply login(const DeclaredParams& body);
+  // A sign-in (SampleLogin.cpp). Failures count against the account asked
+  // for, from whatever address; a device the service gave a key ("ksid") at
+  // an earlier sign-in of that account, naming it in its envelope, has a
+  // count of its own, so guesses from others never lock the owner out.
+  nrloop::CommandReply login(const nrloop::CommandRecord& command, const DeclaredParams& body);
   // Why the picture is refused, or nothing.
   std::optional<std::string> refusedPicture(const qor::Bytes& bytes) const;
   // Checks an uploaded picture and keeps it as the account's under the

@@ -96,6 +96,7 @@ CREATE INDEX IF NOT EXISTS messages_parent_time ON messages(parent_id, time);
 CREATE INDEX IF NOT EXISTS messages_channel_time ON messages(channel, time);
 CREATE INDEX IF NOT EXISTS messages_group_time ON messages(grp, time);
 CREATE INDEX IF NOT EXISTS messages_type_forwards ON messages(type, forwards);
+CREATE INDEX IF NOT EXISTS private_receiver_time ON private_messages(receiver COLLATE NOCASE, time);
 )SQL";
 
 // What an account changes of its own settings and marks, and registrations

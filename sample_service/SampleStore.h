@@ -373,7 +373,12 @@ class SampleStore {
   // Located timeline messages within `radius` millionths of a degree of a position.
   std::vector<MessageRow> near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
                                const Page& page);
-  // What is new after `since` for the unread poll.
+  // What is new after `since` for the unread poll and every list's answer:
+  // each reads at most the newest `unreadScanRows` rows after `since` (the
+  // client shows "99+" from 100), so the work of an answer never grows with
+  // what others posted or sent since the account last looked.
+  static constexpr int kUnreadScanRows = 10000;
+  void setUnreadScanRows(int rows) { unreadScanRows_ = rows; }
   int countMentions(const std::string& account, std::int32_t since);
   int countTimelineSince(const std::string& viewer, std::int32_t since);  // home posts of others
   int countPrivateTo(const std::string& account, std::int32_t since);
@@ -533,6 +538,7 @@ class SampleStore {
   std::mutex readersMutex_;
   std::vector<sqlite3*> readers_;
   std::function<void(const std::string&, const std::string&)> planObserver_;
+  int unreadScanRows_ = kUnreadScanRows;
   std::function<void(const std::string&)> sessionsEnded_;
   std::uint64_t maxBytes_ = 0;
   std::function<void(const std::string&, const std::string&)> uploadOwned_;

@@ -402,9 +402,11 @@ std::vector<MessageRow> SampleStore::groupMentions(const std::string& account, c
 
 int SampleStore::countGroupMentions(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE grp > 0 AND time > ? AND instr(lower(content), lower(?)) > 0" +
-                       readableCondition());
-  s.bind(std::int64_t{since}).bind("@" + account);
+  Statement s(db_,
+              "SELECT COUNT(*) FROM (SELECT id, author, grp, content FROM messages INDEXED BY messages_time WHERE time > ? "
+              "ORDER BY time DESC LIMIT ?) WHERE grp > 0 AND instr(lower(content), lower(?)) > 0" +
+                  readableCondition());
+  s.bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind("@" + account);
   bindReader(s);
   s.step();
   return static_cast<int>(s.number(0));
@@ -413,9 +415,10 @@ int SampleStore::countGroupMentions(const std::string& account, std::int32_t sin
 int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std::string& except) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
-              "SELECT COUNT(*) FROM messages INDEXED BY messages_group_time WHERE grp = ? AND type != 3 AND "
-              "time > ? AND lower(author) != lower(?)" + readableCondition());
-  s.bind(group).bind(std::int64_t{since}).bind(except);
+              "SELECT COUNT(*) FROM (SELECT id, author, grp, type FROM messages INDEXED BY messages_group_time "
+              "WHERE grp = ? AND time > ? ORDER BY time DESC LIMIT ?) WHERE type != 3 AND lower(author) != lower(?)" +
+                  readableCondition());
+  s.bind(group).bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind(except);
   bindReader(s);
   s.step();
   return static_cast<int>(s.number(0));
@@ -441,17 +444,19 @@ std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, st
 
 int SampleStore::countMentions(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT COUNT(*) FROM messages WHERE (") + kMentionsCondition + ") AND time > ?");
-  s.bind("@" + account).bind(std::int64_t{since}).step();
+  Statement s(db_, std::string("SELECT COUNT(*) FROM (SELECT id, content FROM messages INDEXED BY messages_time WHERE "
+                               "time > ? ORDER BY time DESC LIMIT ?) WHERE ") + kMentionsCondition);
+  s.bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind("@" + account).step();
   return static_cast<int>(s.number(0));
 }
 
 int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
-              std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_time WHERE time > ? AND type IN (1, 2, 4) "
-                          "AND author != ? COLLATE NOCASE AND ") + kHomeAuthors);
-  s.bind(std::int64_t{since}).bind(viewer).bind(lowered(viewer)).bind(lowered(viewer)).step();
+              std::string("SELECT COUNT(*) FROM (SELECT type, author FROM messages INDEXED BY messages_time WHERE time > ? "
+                          "ORDER BY time DESC LIMIT ?) WHERE type IN (1, 2, 4) AND author != ? COLLATE NOCASE AND ") +
+                  kHomeAuthors);
+  s.bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind(viewer).bind(lowered(viewer)).bind(lowered(viewer)).step();
   return static_cast<int>(s.number(0));
 }
 

@@ -84,9 +84,10 @@ int SampleStore::deletePrivate(const std::string& account, const std::string& pa
 int SampleStore::countPrivateTo(const std::string& account, std::int32_t since) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_,
-              "SELECT COUNT(*) FROM private_messages WHERE receiver = ? COLLATE NOCASE AND time > ? AND id NOT IN "
+              "SELECT COUNT(*) FROM (SELECT id FROM private_messages INDEXED BY private_receiver_time WHERE receiver = ? "
+              "COLLATE NOCASE AND time > ? ORDER BY time DESC LIMIT ?) WHERE id NOT IN "
               "(SELECT private_id FROM private_hidden WHERE account = ?)");
-  s.bind(account).bind(std::int64_t{since}).bind(lowered(account)).step();
+  s.bind(account).bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
 

@@ -454,5 +454,6 @@ void accountsInTurn();
 void resize();
 void bulkCopies(int clients);
 void costlyCopies();
+void bystanders();
 
 }  // namespace abuse_probe

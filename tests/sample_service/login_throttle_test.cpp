@@ -113,5 +113,35 @@ TEST_F(LoginThrottleTest, AttemptsCheckedAtOnceCountUntilTheyEnd) {
   EXPECT_FALSE(t.admit("xiaoyu", true));
 }
 
+TEST_F(LoginThrottleTest, TrustedDeviceKeysAreEachAccountsOwnAndBounded) {
+  LoginThrottleSettings settings;
+  settings.devicesPerAccount = 2;
+  settings.maxAccounts = 2;
+  LoginThrottle t(settings);
+  t.trust("xiaoyu", "k1");
+  t.trust("xiaoyu", "k2");
+  EXPECT_TRUE(t.trusts("xiaoyu", "k1"));
+  EXPECT_FALSE(t.trusts("chenmo", "k1"));  // a key is the account's that gave it
+  EXPECT_FALSE(t.trusts("xiaoyu", ""));
+  t.trust("xiaoyu", "k1");  // used again: the newest
+  t.trust("xiaoyu", "k3");  // the two of an account used last are kept
+  EXPECT_TRUE(t.trusts("xiaoyu", "k1"));
+  EXPECT_FALSE(t.trusts("xiaoyu", "k2"));
+  EXPECT_TRUE(t.trusts("xiaoyu", "k3"));
+  t.trust("chenmo", "c1");
+  t.trust("aqiang", "a1");  // of the accounts that signed in last
+  EXPECT_FALSE(t.trusts("xiaoyu", "k1"));
+  EXPECT_FALSE(t.trusts("xiaoyu", "k3"));
+  EXPECT_TRUE(t.trusts("chenmo", "c1"));
+  EXPECT_TRUE(t.trusts("aqiang", "a1"));
+  // A device's count is its own: the account's delay holds it not.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(failOnce(t, "aqiang", true));
+  EXPECT_TRUE(t.admit("aqiang", true));
+  const std::string device = LoginThrottle::deviceName("aqiang", "a1");
+  EXPECT_FALSE(t.admit(device, true));
+  t.succeeded(device, true);
+  EXPECT_TRUE(t.admit("aqiang", true));  // and its success leaves the account's delay
+}
+
 }  // namespace
 }  // namespace sample_test
