@@ -136,8 +136,9 @@ bool NRConfig::waitsAfterToldNotKept() const {
 
 void NRConfig::scheduleKeepingWhatWasToldNotKept() {
   pf::core::performOnMainThread([] {
+    // A write refused again meanwhile: the next try is counted from it.
     auto& retry = toldNotKeptRetry();
-    if (retry) return;
+    if (auto earlier = std::exchange(retry, nullptr)) earlier->invalidate();
     retry = pf::core::Timer::scheduled(kKeepAgainSeconds, false, [](pf::core::Timer&) {
       toldNotKeptRetry().reset();
       auto c = sharedInstance();

@@ -154,10 +154,10 @@ class NRConfig : public pf::core::Object {
   // waiting any more.
   static void noteToldNotKept(std::string_view key);
   // While a change or a login told as not kept waits, the settings file and
-  // the held tickets are written again this many seconds later (on the main
-  // thread's run loop and the installed clock), and so on until both hold
-  // it: kept soon after there is room again, not only at the next write or
-  // an orderly end (a kill or a crash would lose it).
+  // the held tickets are written again this many seconds after the last one
+  // told (on the main thread's run loop and the installed clock), and so on
+  // until both hold it: kept soon after there is room again, not only at the
+  // next write or an orderly end (a kill or a crash would lose it).
   static constexpr double kKeepAgainSeconds = 10;
 
   static std::optional<pf::core::Array> getArrayDataForKey(std::string_view key, bool isGlobe);
