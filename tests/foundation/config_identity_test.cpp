@@ -14,6 +14,7 @@
 #include "no_room.h"
 #include "pf/core/AtomicFile.h"
 #include "pf/core/NotificationCenter.h"
+#include "../protocol/MainLoopPump.h"
 
 namespace {
 
@@ -224,6 +225,54 @@ TEST_F(ConfigIdentityTest, ASettingToldNotKeptIsToldKeptByTheFirstWriteThatKeeps
   pf::core::NotificationCenter::defaultCenter().removeObserver(this);
   restart();
   EXPECT_EQ(NRConfig::valueForSettingKey("KeyForPictureQualityOfSetting", true).toInt64(), 1);
+}
+
+// Told not kept, then room again with nothing else written: the settings
+// file and the held login are written a little later on their own and told
+// kept, so that a kill afterwards loses neither. A try that still finds no
+// room keeps nothing and is made again.
+TEST_F(ConfigIdentityTest, WhatWasToldNotKeptIsWrittenSoonAfterThereIsRoomWithNoOtherWrite) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  const auto pump = [] { protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(30)); };
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId("alice");
+  NRConfig::addNewLoginUser(a);
+  NRConfig::loadConfigByUn("alice");
+  store().synchronize();
+  std::vector<std::string> told;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
+        for (const auto& key : *n.object.array()) told.push_back(*key.string());
+      });
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(NRConfig::setValueForSettingKey("KeyForPictureQualityOfSetting", true, pf::core::Value(std::int64_t{1})));
+    NRConfig::noteToldNotKept("setting_pic_quality_save_fail");
+    ASSERT_NE(NRConfig::saveLoginTickets("alice", std::string("S-1"), std::string("W-1"), std::string("K-1")), 0);
+    NRConfig::noteLoginToldNotKept();
+    for (int i = 0; i < 2; ++i) {
+      clock->advance(NRConfig::kKeepAgainSeconds);
+      pump();
+    }
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(store().hasUnsavedChanges());
+  }
+  clock->advance(NRConfig::kKeepAgainSeconds - 1);
+  pump();
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(store().hasUnsavedChanges());
+  clock->advance(1);
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return told.size() >= 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(told, (std::vector<std::string>{"setting_pic_quality_save_fail", "str_login_not_kept"}));
+  EXPECT_FALSE(store().hasUnsavedChanges());
+  EXPECT_NE(defaultsFileText().find("KeyForPictureQualityOfSetting"), std::string::npos);
+  // Nothing waits: nothing more is written or said.
+  clock->advance(NRConfig::kKeepAgainSeconds * 3);
+  pump();
+  EXPECT_EQ(told.size(), 2u);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 // A ticket the full disk refused is reported so (as no room) while another

@@ -235,6 +235,59 @@ TEST_F(DraftsTest, ADraftHeldForTheRunIsStoredAtTheProgramsEndWhenThereIsRoom) {
   EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
 }
 
+// Room again while the program runs on: a draft the full disk refused is
+// stored a little later on its own, with no listing, save or orderly end in
+// between, so that a kill afterwards does not lose it. A draft still refused
+// at a try is tried again.
+TEST_F(DraftsTest, ADraftHeldForTheRunIsStoredSoonAfterThereIsRoomWithoutBeingListed) {
+  struct Case {
+    const char* what;
+    int triesWithoutRoom;  // tries that still find the disk full
+  } cases[] = {{"room at the first try", 0}, {"room at the third try", 2}};
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  const auto storedTexts = [&] {
+    std::vector<std::string> out;
+    if (auto stored = caches_->loadAllDrafts())
+      for (const auto& d : *stored) out.push_back(d->content().value_or(""));
+    return out;
+  };
+  const auto pump = [] { protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(30)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string words = std::string("有了空间就存下的草稿 ") + c.what;
+    auto d = draft(words);
+    int updates = 0;
+    pf::core::NotificationCenter::defaultCenter().addObserver(this, kNotificationOfDraftUpdated,
+                                                              [&](const pf::core::Notification&) { ++updates; });
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      EXPECT_FALSE(drafts()->draftmanagerSaveDraft(d, false));
+      ASSERT_TRUE(drafts()->isUnstored(d->idx()));
+      for (int i = 0; i < c.triesWithoutRoom; ++i) {
+        clock->advance(NRDraftManager::kStoreAgainRetry);
+        pump();
+        EXPECT_TRUE(drafts()->isUnstored(d->idx()));
+        EXPECT_TRUE(drafts()->isStoreAgainScheduled());
+      }
+    }
+    EXPECT_TRUE(storedTexts().empty());
+    clock->advance(NRDraftManager::kStoreAgainRetry - 1);
+    pump();
+    EXPECT_TRUE(storedTexts().empty());
+    const int updatesBefore = updates;
+    clock->advance(1);
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return !drafts()->isUnstored(d->idx()); },
+                                             std::chrono::seconds(10)));
+    EXPECT_EQ(storedTexts(), (std::vector<std::string>{words}));
+    EXPECT_GT(updates, updatesBefore);  // 草稿箱 drops its "not on this device" mark
+    EXPECT_FALSE(drafts()->isStoreAgainScheduled());
+    pf::core::NotificationCenter::defaultCenter().removeObserver(this);
+    ASSERT_TRUE(drafts()->deleteDraft(d->idx()));
+  }
+}
+
 // A kept picture post whose picture upload was answered goes on under a new
 // idx, carrying the picture's address, in place of its stored row. When the
 // store refuses the new row (no room, or a refused insert) the old row stays

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "PrivateMessageTestSupport.h"
+#include "pf/core/Clock.h"
 #include "pf/gfx/Image.h"
 #include "storage/Database.h"
 #include "storage/NRPersistentStore.h"
@@ -47,6 +48,62 @@ TEST_F(HeldWordsOverAccountsTest, HeldInputWordsOutliveAnAccountChange) {
   auto mode = caches_->loadPrivateMsgSessionMode(kPartner);
   ASSERT_TRUE(mode);
   EXPECT_EQ(mode->textContent(), std::optional<std::string>("换帐号前没写完"));
+}
+
+// Words a refused save holds are written again on their own a little later
+// (the conversation may be closed by then), and again while the store still
+// refuses them, so that a kill after room came back does not lose them. The
+// manager an account change let go writes nothing into the next account's
+// store: the words went over to the account's held words.
+TEST_F(HeldWordsOverAccountsTest, HeldInputWordsAreWrittenSoonAfterTheStoreTakesThem) {
+  auto clock = std::make_shared<pf::core::VirtualClock>();
+  pf::core::ScopedClock scoped(clock);
+  const auto pump = [] { protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(30)); };
+  auto db = caches_->persistentStore()->persistentStoreCoordinator();
+  const auto refuse = [&] {
+    ASSERT_EQ(db->execute("CREATE TRIGGER refuseWordsRetry BEFORE INSERT ON PrivateMsgSessionMode "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              kNRStoreOk);
+  };
+  const auto storedWords = [&] {
+    auto mode = caches_->loadPrivateMsgSessionMode(kPartner);
+    return mode ? mode->textContent().value_or("") : std::string("<none>");
+  };
+  auto s = openConversation({101});
+  refuse();
+  EXPECT_NE(s->saveInputText("关了对话后才有空间"), kNRStoreOk);
+  EXPECT_TRUE(s->isInputRetryScheduled());
+  // Still refused at the first try: tried again.
+  clock->advance(NRPrivateMessageSessionManage::kInputRetrySeconds);
+  pump();
+  EXPECT_TRUE(s->isInputTextHeld());
+  EXPECT_TRUE(s->isInputRetryScheduled());
+  ASSERT_EQ(db->execute("DROP TRIGGER refuseWordsRetry"), kNRStoreOk);
+  clock->advance(NRPrivateMessageSessionManage::kInputRetrySeconds - 1);
+  pump();
+  EXPECT_NE(storedWords(), "关了对话后才有空间");
+  clock->advance(1);
+  pump();
+  EXPECT_FALSE(s->isInputTextHeld());
+  EXPECT_EQ(storedWords(), "关了对话后才有空间");
+  EXPECT_FALSE(s->isInputRetryScheduled());
+
+  // Held when the account changes: the manager let go writes nothing into
+  // the other account's store.
+  refuse();
+  EXPECT_NE(s->saveInputText("不进别人库的字"), kNRStoreOk);
+  ASSERT_EQ(db->execute("DROP TRIGGER refuseWordsRetry"), kNRStoreOk);
+  auto other = std::make_shared<NRDataSimpleAccount>();
+  other->setAccountId(std::string("bob"));
+  NRConfig::addNewLoginUser(other);
+  ASSERT_EQ(NRConfig::loadConfigByUn("bob"), kNRConfigOk);
+  index_->resetManage();
+  clock->advance(NRPrivateMessageSessionManage::kInputRetrySeconds * 2);
+  pump();
+  EXPECT_NE(storedWords(), "不进别人库的字");
+  ASSERT_EQ(NRConfig::loadConfigByUn("alice"), kNRConfigOk);
+  index_->resetManage();
+  EXPECT_EQ(session()->loadInputText(), "不进别人库的字");
 }
 
 std::shared_ptr<pf::gfx::Image> heldWordsNoisePicture(int side) {

@@ -92,6 +92,7 @@ void NRConfig::noteLoginToldNotKept() {
     c->routing_->loginToldNotKept = true;
   }
   nr_config::keepHeldLogin(*c->secrets_, *c->routing_, *c->defaults_);
+  if (c->waitsAfterToldNotKept()) scheduleKeepingWhatWasToldNotKept();
 }
 
 std::string NRConfig::getChannelID() {

@@ -8,8 +8,10 @@
 #include "config/ConfigKeys.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/Lock.h"
+#include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/SecretStore.h"
+#include "pf/core/Timer.h"
 #include "pf/core/UserDefaults.h"
 
 namespace nr_config {
@@ -115,7 +117,37 @@ void postKeptIfNothingWaits(const pf::core::UserDefaults& defaults, NRConfig::Ro
                                                       pf::core::Value(std::move(keys)));
 }
 
+// The next write of what was told not kept (main thread only).
+std::shared_ptr<pf::core::Timer>& toldNotKeptRetry() {
+  static std::shared_ptr<pf::core::Timer> timer;
+  return timer;
+}
+
 }  // namespace
+
+bool NRConfig::waitsAfterToldNotKept() const {
+  {
+    std::lock_guard<std::mutex> lock(routing_->toldMutex);
+    if (!routing_->toldNotKept.empty()) return true;
+  }
+  std::lock_guard lock(routing_->ticketMutex);
+  return routing_->loginToldNotKept;
+}
+
+void NRConfig::scheduleKeepingWhatWasToldNotKept() {
+  pf::core::performOnMainThread([] {
+    // A write refused again meanwhile: the next try is counted from it.
+    auto& retry = toldNotKeptRetry();
+    if (auto earlier = std::exchange(retry, nullptr)) earlier->invalidate();
+    retry = pf::core::Timer::scheduled(kKeepAgainSeconds, false, [](pf::core::Timer&) {
+      toldNotKeptRetry().reset();
+      auto c = sharedInstance();
+      // Writes the settings file and the held tickets; tells what is kept.
+      c->sync();
+      if (c->waitsAfterToldNotKept()) scheduleKeepingWhatWasToldNotKept();
+    });
+  });
+}
 
 bool NRConfig::sync() {
   int error = 0;
@@ -137,6 +169,7 @@ void NRConfig::noteToldNotKept(std::string_view key) {
   }
   // A write on another thread may have kept the change meanwhile.
   postKeptIfNothingWaits(*c->defaults_, *c->routing_);
+  if (c->waitsAfterToldNotKept()) scheduleKeepingWhatWasToldNotKept();
 }
 
 int NRConfig::lastSaveError() { return tLastSaveError; }

@@ -145,6 +145,7 @@ void NRDraftManager::holdUnstored() {
   }
   unstored_.clear();
   replaces_.clear();
+  if (auto retry = std::exchange(storeAgainRetry_, nullptr)) retry->invalidate();
 }
 
 std::shared_ptr<NRDraftManager> NRDraftManager::create() {
@@ -152,6 +153,9 @@ std::shared_ptr<NRDraftManager> NRDraftManager::create() {
   manager->loadDrafts();
   manager->startObserving();
   manager->checkUnsettled();
+  // Drafts an earlier manager of the account held for the run are stored
+  // again a little later, as any the store refuses.
+  manager->scheduleStoreAgain();
   post(kNotificationOfDraftUpdated);
   return manager;
 }
@@ -165,6 +169,7 @@ void NRDraftManager::teardown() {
   if (auto handler = std::move(networkRequest_)) NRHandlerQueue::sharedInstance()->cancelRequest(handler);
   for (auto& check : std::exchange(sentChecks_, {})) NRHandlerQueue::sharedInstance()->cancelRequest(check.first);
   if (auto retry = std::exchange(sentCheckRetry_, nullptr)) retry->invalidate();
+  if (auto retry = std::exchange(storeAgainRetry_, nullptr)) retry->invalidate();
   for (auto& uploader : videoUploadManagerList_) uploader->cancelUploading();
   videoUploadManagerList_.clear();
   noDrafts_.clear();
@@ -324,8 +329,29 @@ int NRDraftManager::storeQuietly(const NRDraftRef& draft) {
     }
   } else {
     unstored_[draft->idx()] = result;
+    scheduleStoreAgain();
   }
   return result;
+}
+
+void NRDraftManager::scheduleStoreAgain() {
+  if (storeAgainRetry_ || unstored_.empty()) return;
+  // Not owned by a shared pointer (yet): the next listing or save stores them.
+  const auto owner = weak_from_this().lock();
+  if (!owner) return;
+  std::weak_ptr<NRDraftManager> weak = std::static_pointer_cast<NRDraftManager>(owner);
+  storeAgainRetry_ = pf::core::Timer::scheduled(kStoreAgainRetry, false, [weak](pf::core::Timer&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->storeAgainRetry_.reset();
+    // The store is the current account's: another account's drafts wait.
+    if (self->account_ != NRConfig::unOfCurrentUser()) return;
+    const auto before = self->unstored_.size();
+    self->storeAgain();  // schedules the next try while one is still refused
+    // The lists mark what is not on the device: they are told when that changed.
+    if (self->unstored_.size() != before)
+      pf::core::NotificationCenter::defaultCenter().post(kNotificationOfDraftUpdated);
+  });
 }
 
 bool NRDraftManager::store(const NRDraftRef& draft) {

@@ -16,6 +16,7 @@
 #include "logic/NRRichMediaUploader.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
+#include "pf/core/Timer.h"
 #include "private_messages/NRPrivateMessageIndexManage.h"
 #include "private_messages/NRPrivateMessageNames.h"
 #include "protocol/NRHandlerQueue.h"
@@ -48,6 +49,7 @@ NRPrivateMessageSessionManage::NRPrivateMessageSessionManage(const std::string& 
 
 NRPrivateMessageSessionManage::~NRPrivateMessageSessionManage() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  if (inputRetry_) inputRetry_->invalidate();
 }
 
 std::string NRPrivateMessageSessionManage::sessionNotificationName() const {
@@ -323,6 +325,26 @@ int NRPrivateMessageSessionManage::saveInputText(const std::string& text) {
     unwrittenInputText_.reset();
   } else {
     unwrittenInputText_ = text;
+    scheduleInputRetry();
   }
   return result;
+}
+
+void NRPrivateMessageSessionManage::scheduleInputRetry() {
+  if (inputRetry_ || !unwrittenInputText_) return;
+  std::weak_ptr<NRPrivateMessageSessionManage> weak =
+      std::static_pointer_cast<NRPrivateMessageSessionManage>(weak_from_this().lock());
+  if (weak.expired()) return;
+  inputRetry_ = pf::core::Timer::scheduled(kInputRetrySeconds, false, [weak](pf::core::Timer&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->inputRetry_.reset();
+    // Only the conversation's manager of the account now current writes: one
+    // its owner let go at an account change has handed its words over.
+    auto owner = self->owner_.lock();
+    if (!owner) return;
+    const auto& sessions = owner->sessionManageDic();
+    if (auto it = sessions.find(self->hostId_); it == sessions.end() || it->second != self) return;
+    self->retryInputText();  // schedules the next try while still refused
+  });
 }

@@ -153,6 +153,12 @@ class NRConfig : public pf::core::Object {
   // that what he was told no longer holds. Posted at once when no change is
   // waiting any more.
   static void noteToldNotKept(std::string_view key);
+  // While a change or a login told as not kept waits, the settings file and
+  // the held tickets are written again this many seconds after the last one
+  // told (on the main thread's run loop and the installed clock), and so on
+  // until both hold it: kept soon after there is room again, not only at the
+  // next write or an orderly end (a kill or a crash would lose it).
+  static constexpr double kKeepAgainSeconds = 10;
 
   static std::optional<pf::core::Array> getArrayDataForKey(std::string_view key, bool isGlobe);
   static void saveArrayData(const pf::core::Array& array, std::string_view key, bool isGlobe);
@@ -363,6 +369,9 @@ class NRConfig : public pf::core::Object {
   // The per-account key of a key word for the current account.
   std::string currentKey(std::string_view keyWord) const;
   bool sync();
+  // Schedules the next write of what waits after being told not kept.
+  static void scheduleKeepingWhatWasToldNotKept();
+  bool waitsAfterToldNotKept() const;
 
   std::shared_ptr<pf::core::UserDefaults> defaults_;
   std::shared_ptr<pf::core::SecretStore> secrets_;

@@ -131,6 +131,13 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // later (on the installed clock), until the service answers it.
   static constexpr double kSentCheckRetry = 10;
   bool isSentCheckRetryScheduled() const { return sentCheckRetry_ != nullptr; }
+  // Drafts the store refused are stored again this many seconds later (on
+  // the installed clock), and so on until the store takes them all: a draft
+  // held for the run is on the device soon after there is room again, not
+  // only at the next listing, save or orderly end (a kill or a crash would
+  // lose it).
+  static constexpr double kStoreAgainRetry = 10;
+  bool isStoreAgainScheduled() const { return storeAgainRetry_ != nullptr; }
   // Whether `message` (from a list of `account`'s messages) is the post of
   // `draft`, sent at its sendingSince: by the account, in the draft's
   // micro-group, answering the same message, dated no earlier than the send
@@ -177,6 +184,8 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // Stores again the listed drafts the store refused before (the disk may
   // have room again); true when none is left unstored.
   bool storeAgain();
+  // Schedules the next storeAgain while a listed draft is unstored.
+  void scheduleStoreAgain();
   // The failure of a send: a draft that should be kept but that the store
   // still refuses is told as not kept, with why.
   void postSendFailed(const char* key, std::uint32_t idx, std::int32_t kind);
@@ -213,6 +222,7 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   std::vector<std::shared_ptr<NRDataMessage>> sentSeen_;
   std::vector<SentList> sentListsRead_;
   std::shared_ptr<pf::core::Timer> sentCheckRetry_;
+  std::shared_ptr<pf::core::Timer> storeAgainRetry_;
   // The failure kind of the post in flight (kept in the drafts, or a share that is not).
   std::int32_t postFailKind_ = 1;
   bool hasVideo_ = false;

@@ -40,6 +40,7 @@ class NRHandlerBase;
 class NRPrivateMessageIndexManage;
 namespace pf::core {
 struct Notification;
+class Timer;
 }
 namespace pf::gfx {
 class Image;
@@ -98,7 +99,16 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   bool isInputTextHeld() const { return unwrittenInputText_.has_value(); }
   // The words held (the list manager keeps them over an account change).
   const std::optional<std::string>& heldInputText() const { return unwrittenInputText_; }
-  void holdInputText(std::string text) { unwrittenInputText_ = std::move(text); }
+  void holdInputText(std::string text) {
+    unwrittenInputText_ = std::move(text);
+    scheduleInputRetry();
+  }
+  // Held words are written again this many seconds later (on the main run
+  // loop and the installed clock), and so on until the store takes them, while
+  // this manager is its owner's for the conversation: on the device soon after
+  // there is room, also with the conversation closed (a kill would lose them).
+  static constexpr double kInputRetrySeconds = 10;
+  bool isInputRetryScheduled() const { return inputRetry_ != nullptr; }
   // Pictures whose file could not be written, by serial (the list manager
   // keeps them over an account change, as it keeps the words).
   const std::map<std::int64_t, pf::core::Bytes>& heldPictures() const { return unwrittenPictures_; }
@@ -193,4 +203,6 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   std::map<std::int64_t, pf::core::Bytes> unwrittenPictures_;
   // The input's words of a save the store refused, until one succeeds.
   std::optional<std::string> unwrittenInputText_;
+  std::shared_ptr<pf::core::Timer> inputRetry_;
+  void scheduleInputRetry();
 };
