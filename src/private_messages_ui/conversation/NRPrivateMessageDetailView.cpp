@@ -384,6 +384,12 @@ void NRPrivateMessageDetailView::initLocalData() {
   } else {
     isFirshRefresh_ = false;
     switchModeButton_->setEnabled(true);
+    // Messages held: earlier ones are offered when more are held than shown
+    // or the service said it has more; its next page decides again.
+    awaitingFirstPage_ = true;
+    const auto conversation = session();
+    const bool more = conversation && (conversation->holdsMoreThanShown() || conversation->newestPageSaidMore());
+    tableView_->setTableViewHeader(more ? privateMessageDetailView_ : nullptr);
     tableView_->reloadData();
     scrollViewToButtom();
   }
@@ -430,8 +436,9 @@ void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int
     // shown or the service said it has more.
     awaitingFirstPage_ = false;
     const auto conversation = session();
-    if (hasMore != 0 || (conversation && conversation->newestPageSaidMore()))
-      tableView_->setTableViewHeader(privateMessageDetailView_);
+    const bool more = hasMore != 0 || (conversation && conversation->newestPageSaidMore());
+    if (!privateMessageDetailView_->isActivity())
+      tableView_->setTableViewHeader(more ? privateMessageDetailView_ : nullptr);
   }
   if (isFirshRefresh_) {
     scrollViewToButtom();
