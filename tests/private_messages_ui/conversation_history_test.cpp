@@ -243,5 +243,45 @@ TEST_F(ConversationPage, HeldMessagesOfferEarlierOnesOnlyWhenThereAreMore) {
   }
 }
 
+// An empty conversation keeps what it says through a turn: 正在加载… while
+// the service hangs, 加载失败 while it is away.
+TEST_F(ConversationPage, AnEmptyConversationSaysTheSameAfterATurn) {
+  const struct {
+    const char* name;
+    bool away;  // else it hangs
+    const char* text;
+  } cases[] = {{"loading", false, "正在加载…"}, {"failed", true, "加载失败"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const bool away = c.away;
+    server_.setCommandHandler("getPrivateMsgList", [away](const CommandRecord&) {
+      return away ? CommandReply::dropped() : CommandReply::stalled();
+    });
+    open(1);
+    auto list = page_->tableView();
+    const auto says = [&] {
+      auto footer = list->timelineView()->tableFooterView();
+      return footer && footer == list->getNullContentView() ? list->getNullContentView()->hintLabel()->text()
+                                                            : std::string("(no empty view)");
+    };
+    for (int i = 0; i < 200 && says() != c.text; ++i) {
+      pumpFor(5);
+      advance(0.5);
+    }
+    settle();
+    ASSERT_EQ(says(), c.text);
+    for (int orientation : {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait}) {
+      turn(orientation);
+      settle();
+      EXPECT_EQ(says(), c.text) << "after the turn to " << orientation;
+    }
+    EXPECT_EQ(rows(), 0);
+    server_.release();
+    server_.clearHandlers();
+  }
+}
+
 }  // namespace
 }  // namespace pmui_test

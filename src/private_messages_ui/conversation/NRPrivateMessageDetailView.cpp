@@ -504,10 +504,12 @@ void NRPrivateMessageDetailView::systemError(std::int32_t code) {
 }
 
 void NRPrivateMessageDetailView::showEmptyListText(EmptyListText text) {
+  // Kept by the adapter: a turn places the empty view again with it.
+  adapter_->setEmptyListTextKey(text == EmptyListText::Failed    ? "Load fail"
+                                : text == EmptyListText::Loading ? "str_now_loading"
+                                                                 : "PrivateMessage_no_recive");
   if (adapter_->rowCount() > 0) return;
   adapter_->willShowNullContentView(*tableView_, pf::ui::Application::sharedApplication().statusBarOrientation());
-  if (text == EmptyListText::Failed) tableView_->setNullContentViewHintText(pmui::localized("Load fail"));
-  if (text == EmptyListText::Loading) tableView_->setNullContentViewHintText(pmui::localized("str_now_loading"));
   auto empty = tableView_->getNullContentView();
   if (tableView_->timelineView()->tableFooterView() != empty) tableView_->timelineView()->setTableFooterView(empty);
 }
