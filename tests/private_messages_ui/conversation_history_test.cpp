@@ -207,5 +207,81 @@ TEST_F(ConversationPage, OpenedWhileTheServiceHangsItSaysLoadingAndOffersEarlier
   }
 }
 
+// A conversation whose messages are held (from an earlier opening or run)
+// offers 显示更早的私信 only when the service said it has earlier ones, when
+// opened and after its 10-second refresh.
+TEST_F(ConversationPage, HeldMessagesOfferEarlierOnesOnlyWhenThereAreMore) {
+  const struct {
+    const char* name;
+    bool more;
+  } cases[] = {{"the service has no earlier ones", false}, {"the service has earlier ones", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto page = conversationPage(linesFrom(520, 5));
+    page.body().set("hasNext", static_cast<std::int8_t>(c.more ? 1 : 0));
+    auto s = index_->getSessionManageWithHostId(std::string("dave"));
+    server_.enqueue(CommandReply::answer(page));
+    s->refreshData(20, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 5; }));
+    pumpFor(100);
+    open(1);
+    settle();
+    auto table = page_->tableView()->timelineView();
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(table->tableHeaderView() == page_->headBar(), c.more) << "when opened";
+
+    const std::size_t before = sessionRequests();
+    server_.enqueue(CommandReply::answer(page));
+    advance(10);
+    ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == before + 1; }));
+    pumpFor(150);
+    advance(1);
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(table->tableHeaderView() == page_->headBar(), c.more) << "after the refresh";
+  }
+}
+
+// An empty conversation keeps what it says through a turn: 正在加载… while
+// the service hangs, 加载失败 while it is away.
+TEST_F(ConversationPage, AnEmptyConversationSaysTheSameAfterATurn) {
+  const struct {
+    const char* name;
+    bool away;  // else it hangs
+    const char* text;
+  } cases[] = {{"loading", false, "正在加载…"}, {"failed", true, "加载失败"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const bool away = c.away;
+    server_.setCommandHandler("getPrivateMsgList", [away](const CommandRecord&) {
+      return away ? CommandReply::dropped() : CommandReply::stalled();
+    });
+    open(1);
+    auto list = page_->tableView();
+    const auto says = [&] {
+      auto footer = list->timelineView()->tableFooterView();
+      return footer && footer == list->getNullContentView() ? list->getNullContentView()->hintLabel()->text()
+                                                            : std::string("(no empty view)");
+    };
+    for (int i = 0; i < 200 && says() != c.text; ++i) {
+      pumpFor(5);
+      advance(0.5);
+    }
+    settle();
+    ASSERT_EQ(says(), c.text);
+    for (int orientation : {pf::ui::kOrientationLandscapeLeft, pf::ui::kOrientationPortrait}) {
+      turn(orientation);
+      settle();
+      EXPECT_EQ(says(), c.text) << "after the turn to " << orientation;
+    }
+    EXPECT_EQ(rows(), 0);
+    server_.release();
+    server_.clearHandlers();
+  }
+}
+
 }  // namespace
 }  // namespace pmui_test

@@ -2,6 +2,8 @@
 // row or by id, its head strip per kind, and the comment list's refresh and
 // load-more against the loopback servers.
 #include "DetailPageFixture.h"
+#include "pf/core/Bundle.h"
+#include "timeline_ui/NRGetMoreTableViewCell.h"
 
 namespace timeline_ui_test {
 namespace {
@@ -329,6 +331,39 @@ TEST_F(DetailPageTest, CommentsRefreshAndPageAndTheRefreshSpinnerStopsEitherWay)
     EXPECT_EQ(view->refreshBtn()->superview(), view);
   }
 }
+
+// A message opened while the service hangs on its comments: under the
+// message's row its list says 载入中... until the comments come, in either
+// orientation; then the row goes and the list's end is said.
+class DetailCommentsAwaitedTest : public DetailPageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DetailCommentsAwaitedTest, CommentsAwaitedUnderTheMessageSayTheyAreLoading) {
+  startRoot(GetParam());
+  scriptComments(
+      CommandReply::answer(commentPage(comments(5799, 2), false)).holdBeforeHead(nrtest::HttpHold::untilReleased()));
+  auto page = openDetail(message(5800, "评论还没来"));
+  ASSERT_TRUE(page);
+  auto list = page->pageView();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->isRefresh());
+  EXPECT_EQ(rows(page), 1);
+  const auto cell = list->getMoreCell();
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(list->timelineView()->tableFooterView() == cell);
+  EXPECT_TRUE(cell->isRun());
+  EXPECT_EQ(cell->label()->text(),
+            pf::core::Bundle::mainBundle()->localizedStringForKey(NRGetMoreTableViewCell::kLoadingText));
+
+  ASSERT_TRUE(pumpUntil([&] { return server_.http().heldCount() == 1; }));
+  server_.release();
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3 && !list->isRefresh(); })) << rows(page);
+  settle();
+  EXPECT_FALSE(list->timelineView()->tableFooterView() == cell);
+  EXPECT_TRUE(list->timelineView()->tableFooterView() == list->loadFinishCell());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, DetailCommentsAwaitedTest,
+                         ::testing::Values(pf::ui::kOrientationPortrait, pf::ui::kOrientationLandscapeLeft));
 
 }  // namespace
 }  // namespace timeline_ui_test

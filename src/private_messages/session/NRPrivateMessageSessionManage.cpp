@@ -119,6 +119,11 @@ std::shared_ptr<NRDataPrivateMsgRecord> NRPrivateMessageSessionManage::getPrivat
   return cachesInPrivateMessageSessionManage()->msgRecordForCurIndexSessionPage(count - 1 - row, hostId_);
 }
 
+bool NRPrivateMessageSessionManage::holdsMoreThanShown() {
+  auto cache = cachesInPrivateMessageSessionManage();
+  return cache->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_) < cache->totalMsgRecordCntForSessionPage(hostId_);
+}
+
 std::int32_t NRPrivateMessageSessionManage::loadCacheData(std::int32_t count, const pf::core::ObjectRef&) {
   cachesInPrivateMessageSessionManage()->loadFirstPageMsgForSessionPage(count, hostId_);
   return getCount();
@@ -234,8 +239,7 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     }
     report([&](NRPrivateMsgEngineDelegate& d) { d.getMoreDataFinish(hasNext, ret, count, isShield, context); });
   } else if (request->navigation() == 0) {
-    const std::int8_t more = cache->numbersOfMsgRecordOfDataSourceForSessionPage(hostId_) <
-                             cache->totalMsgRecordCntForSessionPage(hostId_);
+    const std::int8_t more = holdsMoreThanShown();
     std::int32_t count = 0;
     if (ret == 0) newestPageSaidMore_ = hasNext != 0;
     if (ret == 0 && dropMessagesDeletedElsewhere(*list) > 0) {

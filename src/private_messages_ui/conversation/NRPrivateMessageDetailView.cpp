@@ -384,6 +384,12 @@ void NRPrivateMessageDetailView::initLocalData() {
   } else {
     isFirshRefresh_ = false;
     switchModeButton_->setEnabled(true);
+    // Messages held: earlier ones are offered when more are held than shown
+    // or the service said it has more; its next page decides again.
+    awaitingFirstPage_ = true;
+    const auto conversation = session();
+    const bool more = conversation && (conversation->holdsMoreThanShown() || conversation->newestPageSaidMore());
+    tableView_->setTableViewHeader(more ? privateMessageDetailView_ : nullptr);
     tableView_->reloadData();
     scrollViewToButtom();
   }
@@ -430,8 +436,9 @@ void NRPrivateMessageDetailView::refreshDataFinish(std::int8_t hasMore, std::int
     // shown or the service said it has more.
     awaitingFirstPage_ = false;
     const auto conversation = session();
-    if (hasMore != 0 || (conversation && conversation->newestPageSaidMore()))
-      tableView_->setTableViewHeader(privateMessageDetailView_);
+    const bool more = hasMore != 0 || (conversation && conversation->newestPageSaidMore());
+    if (!privateMessageDetailView_->isActivity())
+      tableView_->setTableViewHeader(more ? privateMessageDetailView_ : nullptr);
   }
   if (isFirshRefresh_) {
     scrollViewToButtom();
@@ -497,10 +504,12 @@ void NRPrivateMessageDetailView::systemError(std::int32_t code) {
 }
 
 void NRPrivateMessageDetailView::showEmptyListText(EmptyListText text) {
+  // Kept by the adapter: a turn places the empty view again with it.
+  adapter_->setEmptyListTextKey(text == EmptyListText::Failed    ? "Load fail"
+                                : text == EmptyListText::Loading ? "str_now_loading"
+                                                                 : "PrivateMessage_no_recive");
   if (adapter_->rowCount() > 0) return;
   adapter_->willShowNullContentView(*tableView_, pf::ui::Application::sharedApplication().statusBarOrientation());
-  if (text == EmptyListText::Failed) tableView_->setNullContentViewHintText(pmui::localized("Load fail"));
-  if (text == EmptyListText::Loading) tableView_->setNullContentViewHintText(pmui::localized("str_now_loading"));
   auto empty = tableView_->getNullContentView();
   if (tableView_->timelineView()->tableFooterView() != empty) tableView_->timelineView()->setTableFooterView(empty);
 }

@@ -138,7 +138,7 @@ void NRPrivateMessageDetailViewAdapter::refreshLayoutCache() {
 
 void NRPrivateMessageDetailViewAdapter::willShowNullContentView(NRBasePageView& page, int) {
   page.setNullContentViewFrame(pf::gfx::Rect(0, 0, page.frame().size.width, page.frame().size.height));
-  page.setNullContentViewHintText(pmui::localized("PrivateMessage_no_recive"));
+  page.setNullContentViewHintText(pmui::localized(emptyListTextKey_));
 }
 
 pf::ui::TableViewCellEditingStyle NRPrivateMessageDetailViewAdapter::editingStyleForRowAtIndexPath(

@@ -278,6 +278,8 @@ void NRMsgDetailView::buildViews() {
   nrTabelView_->setContentMode(pf::ui::ContentMode::Redraw);
   nrTabelView_->setNrDelegate(detailAdapter_);
   nrTabelView_->setTableViewDataSource(detailAdapter_);
+  // The message's own row leads the comments.
+  nrTabelView_->setLeadingRowCount(1);
   if (invokedByMicrogroup_ && msgRecord_->wqId() > 0) {
     auto info = std::make_shared<NRDataWQSmpInf>();
     info->setWqId(msgRecord_->wqId());

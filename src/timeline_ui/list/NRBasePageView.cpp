@@ -187,8 +187,8 @@ void NRBasePageView::showRefreshHeader() {
       table->setContentInset(EdgeInsets{kHeaderHeight, 0, 0, 0});
       table->setContentOffset(Point{table->contentOffset().x, -kHeaderHeight}, false);
     });
-  } else if (getMoreCell_ && dataCount() < 1) {
-    // A list without a pull header that shows nothing yet says it is loading
+  } else if (getMoreCell_ && dataCount() <= leadingRowCount_) {
+    // A list without a pull header that shows no item yet says it is loading
     // in its footer until the answer comes.
     getMoreCell_->setIsRun(true);
     if (timelineView_->tableFooterView() != getMoreCell_) timelineView_->setTableFooterView(getMoreCell_);

@@ -135,6 +135,8 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // The service's word on its last newest page of the conversation: it has
   // earlier messages.
   bool newestPageSaidMore() const { return newestPageSaidMore_; }
+  // More of the conversation is held than its page shows.
+  bool holdsMoreThanShown();
 
  private:
   NRPrivateMessageSessionManage(const std::string& accountId, const std::shared_ptr<NRPrivateMessageIndexManage>& owner);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "timeline_ui/NRBasePageViewAdapter.h"
 
@@ -33,6 +34,10 @@ class NRPrivateMessageDetailViewAdapter : public NRBasePageViewAdapter {
 
   std::uint32_t checkCount() const { return checkCount_; }
   void setCheckCount(std::uint32_t count) { checkCount_ = count; }
+  // What the empty conversation says (a strings key): 还没有私信 unless the
+  // page is loading or its load failed. Every placing of the empty view (a
+  // turn too) says it.
+  void setEmptyListTextKey(std::string key) { emptyListTextKey_ = std::move(key); }
   std::optional<std::string> partnerId() const;
   std::shared_ptr<NRDataPrivateMsgRecord> recordAtRow(long row);
   // The row showing the message of `shown` now (the same record, or the
@@ -68,4 +73,5 @@ class NRPrivateMessageDetailViewAdapter : public NRBasePageViewAdapter {
   std::shared_ptr<NRDataPrivateMsgRecord> msgRecord_;
   std::weak_ptr<NRDeleteBtnRecordNum> delegate_;
   std::uint32_t checkCount_ = 0;
+  std::string emptyListTextKey_ = "PrivateMessage_no_recive";
 };

@@ -73,6 +73,10 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   void setHeadViewHeight(int height);
   std::int64_t groupID() const { return groupID_; }
   void setGroupID(std::int64_t id) { groupID_ = id; }
+  // Rows shown ahead of the list's items (the message a detail page lists
+  // its comments under): a list that shows no more than these shows no items
+  // yet, and says it is loading while its refresh runs.
+  void setLeadingRowCount(int rows) { leadingRowCount_ = rows; }
   bool isRefresh() const { return isRefresh_; }
   void setIsRefresh(bool v) { isRefresh_ = v; }
   bool isHasMore() const { return isHasMore_; }
@@ -241,6 +245,7 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   // Monotonic time of the last accepted selection; none until the first one.
   std::optional<double> lastSelectTime_;
   int headViewHeight_ = 0;
+  int leadingRowCount_ = 0;
   std::weak_ptr<pf::ui::View> containerView_;
   bool isCaptureAllSrcoll_ = false;
   std::shared_ptr<pf::core::Timer> headerResetTimer_;
