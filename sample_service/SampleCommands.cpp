@@ -40,6 +40,8 @@ const std::set<std::string, std::less<>> kOpenCommands = {
     "checkForUpDate", "getInitInfo", "getCfgLatestInfo", "getVylCfgInfo", "vylStatReport2", "uploadCrashLog",
     "uploadUserLog", "getBannerSetInfoById"};
 
+}  // namespace
+
 std::string randomToken() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
@@ -51,8 +53,6 @@ std::string randomToken() {
   }
   return out;
 }
-
-}  // namespace
 
 SampleCommands::SampleCommands(SampleStore& store, std::function<std::string()> baseUrl, SampleCommandSettings settings)
     : store_(store), baseUrl_(std::move(baseUrl)), settings_(settings), logins_(settings.logins) {

@@ -90,6 +90,10 @@ inline std::optional<std::string> namedSession(const nrloop::CommandAttrs& envel
 // sessions) take some hundred bytes.
 inline constexpr std::size_t kMaxEnvelopeBytes = 16 * 1024;
 
+// 32 hex digits from the system's random source: session and device keys,
+// upload names.
+std::string randomToken();
+
 class SampleCommands {
  public:
   // `baseUrl` gives the service's own address ("http://127.0.0.1:<port>") for picture URLs.

@@ -1,5 +1,4 @@
 // Signing in: the password check, its throttle and the session it starts.
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,22 +11,6 @@
 #include "loopback/StructWriter.h"
 
 namespace sample {
-
-namespace {
-
-std::string signInToken() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
-
-}  // namespace
 
 nrloop::CommandReply SampleCommands::login(const nrloop::CommandRecord& command, const DeclaredParams& body) {
   if (!body.has("pwd")) return CommandReply::answer(failure(kMissingParameter, "缺少参数 pwd"));
@@ -74,7 +57,7 @@ nrloop::CommandReply SampleCommands::login(const nrloop::CommandRecord& command,
   const auto pwd = body.string("pwd").value_or("");
   // The password is checked again as the session is stored, in one step: a
   // reset between the first check and the session leaves none.
-  const std::string sid = signInToken();
+  const std::string sid = randomToken();
   if (!account || storedPassword(account->id, pwd) != account->pwdDigest ||
       !store_.startSession(sid, account->id, account->pwdDigest)) {
     attempt.ended = true;
@@ -85,11 +68,11 @@ nrloop::CommandReply SampleCommands::login(const nrloop::CommandRecord& command,
   // A device's success ends its own count only: others' guesses stay delayed.
   logins_.succeeded(counted, known);
   // A device that named its key keeps it; any other is given a new one.
-  const std::string key = ownDevice ? device : signInToken();
+  const std::string key = ownDevice ? device : randomToken();
   logins_.trust(account->id, key);
   Builder b{store_, baseUrl_(), account->id};
   AnswerPacket answer;
-  answer.body().set("uin", account->uin).set("sid", sid).set("wsid", signInToken()).set("ksid", key);
+  answer.body().set("uin", account->uin).set("sid", sid).set("wsid", randomToken()).set("ksid", key);
   putStruct(answer, "account", b.simple(*account));
   return CommandReply::answer(answer);
 }

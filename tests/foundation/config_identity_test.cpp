@@ -20,6 +20,22 @@ namespace {
 
 using ConfigIdentityTest = ConfigTest;
 
+// alice added and her settings loaded.
+void signInAlice() {
+  auto a = std::make_shared<NRDataSimpleAccount>();
+  a->setAccountId("alice");
+  NRConfig::addNewLoginUser(a);
+  NRConfig::loadConfigByUn("alice");
+}
+
+// The keys of every "kept" notice, in the order told.
+void gatherKept(const void* observer, std::vector<std::string>& told) {
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      observer, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
+        for (const auto& key : *n.object.array()) told.push_back(*key.string());
+      });
+}
+
 NRConfig::Options device(std::string model, std::string version) {
   NRConfig::Options o;
   o.deviceModel = std::move(model);
@@ -159,16 +175,10 @@ TEST_F(ConfigIdentityTest, LoginTicketsNotKeptOnAFullDiskHoldForThisRunAndAreRep
 // for the run are written with it, so the next start finds them all. Told
 // once; nothing while the disk still has no room.
 TEST_F(ConfigIdentityTest, ALoginToldNotKeptIsToldKeptOnceALaterWriteKeepsIt) {
-  auto a = std::make_shared<NRDataSimpleAccount>();
-  a->setAccountId("alice");
-  NRConfig::addNewLoginUser(a);
-  NRConfig::loadConfigByUn("alice");
+  signInAlice();
   store().synchronize();
   std::vector<std::string> told;
-  pf::core::NotificationCenter::defaultCenter().addObserver(
-      this, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
-        for (const auto& key : *n.object.array()) told.push_back(*key.string());
-      });
+  gatherKept(this, told);
   {
     nr_test::NoRoom full;
     ASSERT_TRUE(full.ok());
@@ -194,15 +204,9 @@ TEST_F(ConfigIdentityTest, ALoginToldNotKeptIsToldKeptOnceALaterWriteKeepsIt) {
 // goes through keeps it and tells so, once. Told at once when another write
 // kept it before the tip was noted.
 TEST_F(ConfigIdentityTest, ASettingToldNotKeptIsToldKeptByTheFirstWriteThatKeepsIt) {
-  auto a = std::make_shared<NRDataSimpleAccount>();
-  a->setAccountId("alice");
-  NRConfig::addNewLoginUser(a);
-  NRConfig::loadConfigByUn("alice");
+  signInAlice();
   std::vector<std::string> told;
-  pf::core::NotificationCenter::defaultCenter().addObserver(
-      this, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
-        for (const auto& key : *n.object.array()) told.push_back(*key.string());
-      });
+  gatherKept(this, told);
   {
     nr_test::NoRoom full;
     ASSERT_TRUE(full.ok());
@@ -235,16 +239,10 @@ TEST_F(ConfigIdentityTest, WhatWasToldNotKeptIsWrittenSoonAfterThereIsRoomWithNo
   auto clock = std::make_shared<pf::core::VirtualClock>();
   pf::core::ScopedClock scoped(clock);
   const auto pump = [] { protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(30)); };
-  auto a = std::make_shared<NRDataSimpleAccount>();
-  a->setAccountId("alice");
-  NRConfig::addNewLoginUser(a);
-  NRConfig::loadConfigByUn("alice");
+  signInAlice();
   store().synchronize();
   std::vector<std::string> told;
-  pf::core::NotificationCenter::defaultCenter().addObserver(
-      this, kNRConfigSettingsKeptNotification, [&told](const pf::core::Notification& n) {
-        for (const auto& key : *n.object.array()) told.push_back(*key.string());
-      });
+  gatherKept(this, told);
   {
     nr_test::NoRoom full;
     ASSERT_TRUE(full.ok());
