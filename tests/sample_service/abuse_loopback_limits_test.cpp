@@ -62,6 +62,10 @@ TEST(LoopbackServerLimits, TheRequestsOfALaneWaitOnlyForItsOwnThreads) {
   first.send("GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   second.send("GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(server.waitForRequests(2));
+  // The lane's thread has taken the first (read apart from its handing over).
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (slowStarted.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const RawReply fast = rawGet(server.port(), "/fast");
   EXPECT_EQ(slowReturned.load(), 0) << "the fast request waited for the slow lane";
   EXPECT_EQ(slowStarted.load(), 1);  // the second waits for its lane's one thread
