@@ -183,6 +183,14 @@ void stopOnSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A write to a socket whose other end has gone (the X server that ended
+  // under the window, a peer that hung up) fails with EPIPE and is handled
+  // where it was made; the default SIGPIPE would end the run on the spot,
+  // before the lost display is said and the run taken down in order.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // a headless run ended by SIGTERM and a windowed run ended by closing its
 // window both return through main ("shut down" is main's last line) with
 // status 0, and under AddressSanitizer with no leak report; a windowed run
-// whose X server ends returns through main the same way, with the status of
-// a lost display and one line that says so, and SIGTERM that comes before
+// whose X server ends returns through main the same way (a SIGPIPE from a
+// write to its socket does not end it), with the status of a lost display and
+// one line that says so, and SIGTERM that comes before
 // the window is open closes it once it is; a run whose display cannot be
 // reached says so and ends at once, with no window; a crash planted
 // in the running program (on the main run loop, on a worker thread) is
@@ -118,6 +119,10 @@ TEST_F(AppLifecycleTest, ALostDisplayEndsTheRunInOrder) {
   const pid_t pid = spawn(NR_APP_PROGRAM, {"--server", "127.0.0.1:" + std::to_string(port)}, e,
                           out("lost-display"), err("lost-display"));
   ASSERT_TRUE(waitForText(out("lost-display"), "window open\n", 180)) << readFile(err("lost-display"));
+  // A write to the X server's socket after it ended raises SIGPIPE; whether
+  // the program writes before it reads the end is a race, so the signal is
+  // sent here as such a write would raise it: it must not end the run.
+  ::kill(pid, SIGPIPE);
   // The X server ends under the open window, as a session's end or a test
   // harness's teardown ends it.
   x.stop();
