@@ -85,9 +85,15 @@ function(nr_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock nr_test_main)
   # The sanitizer build compiles the tests' own files without line tables
   # (about an eighth of their compile time): a report names the test's
-  # functions, and the libraries' frames keep their files and lines.
+  # functions, and the libraries' frames keep their files and lines. They
+  # are checked by AddressSanitizer only: the undefined-behaviour checks
+  # guard every access of a test's own code and cost a fifth to a third of
+  # its compile time, while the code under test (the libraries, the program
+  # and the sample service the journeys run) keeps them. An inline function
+  # of a library header that a test also instantiates may run the test's
+  # unchecked copy in that test binary; the program runs its own.
   if(NR_SANITIZE)
-    target_compile_options(${name} PRIVATE -g0)
+    target_compile_options(${name} PRIVATE -g0 -fno-sanitize=undefined)
   endif()
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})
