@@ -703,7 +703,9 @@ TEST_F(SubscribePageTest, AFailedStripReadSaysItFailedAndKeepsWhatItHad) {
     EXPECT_EQ(count(), 2u);
     EXPECT_EQ(shown(), "<none>");
     EXPECT_EQ(p->mainView()->toolBar(c.tab)->contentLabel()->text(), c.tab == 0 ? "春运" : "春节回家");
-    if (!c.dropped) EXPECT_EQ(tipText(), text("str_data_load_error"));
+    if (!c.dropped) {
+      EXPECT_EQ(tipText(), text("str_data_load_error"));
+    }
     away = false;
     pumpFor(100);
     server_.setHandler([this](const CommandRecord& r) { return reply(r); });
