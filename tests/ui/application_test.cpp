@@ -1,6 +1,15 @@
 // Application life cycle, orientation, keyboard, badge, push registration
 // stand-in and web links.
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -278,6 +287,44 @@ TEST_F(ApplicationTest, MailLinksGoToTheOpenerOnlyWithARecipient) {
     EXPECT_EQ(error, c.error) << c.url;
   }
   EXPECT_EQ(opened, (std::vector<std::string>{"mailto:team@pelto.example", "MAILTO:team@pelto.example?subject=hi"}));
+}
+
+
+// The desktop's opener starts with SIGPIPE at its default although the
+// program ignores it: an ignored disposition would be inherited through exec.
+TEST_F(ApplicationTest, TheOpenerStartsWithSigpipeAtItsDefault) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("nr-opener-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path out = dir / "ignored";
+  {
+    std::ofstream script(dir / "xdg-open");
+    script << "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > '" << out.string() << ".tmp'\n"
+           << "mv '" << out.string() << ".tmp' '" << out.string() << "'\n";
+  }
+  fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+  const std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &old);
+  auto& app = Application::sharedApplication();
+  const auto previous = app.setURLOpener(nullptr);
+  const bool opened = app.openURL("http://example.com/a");
+  app.setURLOpener(previous);
+  sigaction(SIGPIPE, &old, nullptr);
+  ::setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(opened);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(out);
+  std::string mask;
+  ASSERT_TRUE(std::getline(in, mask)) << "the opener did not run";
+  const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << mask;
+  fs::remove_all(dir);
 }
 
 }  // namespace
