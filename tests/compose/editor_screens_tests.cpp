@@ -141,7 +141,9 @@ TEST_P(EditorScreens, EmoticonKeyboard) {
 // The counter's clear button asks in a sheet beside the counter, just above
 // the keyboard: the sheet stands clear of the keyboard's window (which lies
 // above the editor's), is drawn on the screen and takes the tap.
-TEST_P(EditorScreens, TheClearButtonsSheetStandsClearOfTheKeyboard) {
+// The clear question takes the keys from the text while it shows: the
+// keyboard goes, and comes back with the focus when the question goes.
+TEST_P(EditorScreens, TheClearButtonsSheetIsSeenWithTheKeyboardAway) {
   start(GetParam());
   auto editor = NREditViewController::shareShowNewEditViewController("写错了，全部清掉");
   ASSERT_TRUE(editor);
@@ -153,10 +155,11 @@ TEST_P(EditorScreens, TheClearButtonsSheetStandsClearOfTheKeyboard) {
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->tag(), NREditViewController::kSheetClear);
   ASSERT_TRUE(sheet->window());
+  EXPECT_FALSE(keyboard.isVisible()) << "the question took the keyboard";
+  advance(1);
   const auto shown = sheet->convertRectToView(sheet->bounds(), nullptr);
-  const auto keys = keyboard.window()->convertRectToView(keyboard.keyboardView()->frame(), nullptr);
   EXPECT_GT(shown.size.height, 0);
-  EXPECT_LE(shown.maxY(), keys.minY()) << "the sheet lies under the keyboard";
+  EXPECT_LE(shown.maxY(), sheet->window()->bounds().maxY());
   auto ctx = render("editor_clear_sheet_" + suffix() + ".png");
   // The sheet's clear button is drawn where the user sees it: not the
   // keyboard's grey.
@@ -170,6 +173,8 @@ TEST_P(EditorScreens, TheClearButtonsSheetStandsClearOfTheKeyboard) {
   advance(1);
   EXPECT_FALSE(editor->actionSheet());
   EXPECT_EQ(editor->editView()->getTextViewOfEditContent()->text(), "");
+  EXPECT_TRUE(keyboard.isVisible()) << "the keyboard is back with the focus";
+  EXPECT_TRUE(editor->editView()->isKeyboardAvailable());
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, EditorScreens, ::testing::Values(1, 3));

@@ -46,6 +46,7 @@ import warm_cache_journeys  # noqa: F401,E402
 import same_account_journeys  # noqa: F401,E402
 import web_panel_journeys  # noqa: F401,E402
 import send_kill_journeys  # noqa: F401,E402
+import conversation_keys_journeys  # noqa: F401,E402
 
 
 # Journeys whose subject is the login itself: they never start from the

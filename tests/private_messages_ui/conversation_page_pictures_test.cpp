@@ -5,6 +5,8 @@
 #include "ConversationPageFixture.h"
 #include "../support/no_room.h"
 #include "compose/NRPreviewView.h"
+#include "pf/ui/Keyboard.h"
+#include "pf/ui/Responder.h"
 #include "pf/ui/PhotoAlbum.h"
 #include "storage/Database.h"
 #include "storage/NRPersistentStore.h"
@@ -186,6 +188,85 @@ TEST_F(ConversationPage, PortraitPicture) {
   ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
   advance(2);
   writeWindow("conversation_portrait.png");
+}
+
+// The @ and # choosers take the keys from the input while they show (the
+// keyboard goes, a key reaches nothing); the chosen name goes in where the
+// cursor was, and the input takes the keys back after it. With the emoticon
+// board up when a chooser opened, the board comes back instead.
+TEST_F(ConversationPage, TheChoosersTakeTheKeysAndInsertWhereTheCursorWas) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  struct Case {
+    const char* name;
+    bool at;
+    const char* expected;
+  };
+  const Case cases[] = {{"@", true, "U@linxi T"}, {"#", false, "U#爬山#T"}};
+  auto bar = page_->inputView();
+  auto input = bar->textView()->internalTextView();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar->clearText();
+    bar->openKeyboard();
+    advance(1);
+    input->insertText("UT");
+    input->setSelectedRange({1, 0});
+    tapView(c.at ? bar->atBtn() : bar->sharpBtn());
+    advance(1);
+    ASSERT_TRUE(page_->popover() && page_->popover()->isPopoverVisible());
+    EXPECT_FALSE(input->isFirstResponder());
+    EXPECT_FALSE(pf::ui::Application::sharedApplication().keyboard().isVisible());
+    EXPECT_EQ(pf::ui::Responder::typingResponder(), nullptr);
+    bar->openKeyboard();
+    EXPECT_FALSE(input->isFirstResponder()) << "the input under the chooser takes no focus";
+
+    if (c.at)
+      page_->userDidSelectedWithAccountArray({"linxi"});
+    else
+      page_->userDidSelectedWithTopic("爬山");
+    advance(1);
+    EXPECT_FALSE(page_->popover());
+    EXPECT_EQ(input->text(), c.expected);
+    EXPECT_EQ(pf::ui::Responder::typingResponder(), input);
+    input->insertText("V");
+    const std::string expected = c.expected;
+    EXPECT_EQ(input->text(), expected.substr(0, expected.size() - 1) + "V" + "T") << "typing goes on after the name";
+  }
+}
+
+TEST_F(ConversationPage, AChooserOpenedOverTheEmoticonBoardGivesTheBoardBack) {
+  server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+  auto bar = page_->inputView();
+  auto input = bar->textView()->internalTextView();
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "an account chosen" : "a tap beside the chooser");
+    bar->openKeyboard();
+    advance(1);
+    page_->faceSelectButtonAction();
+    advance(1);
+    ASSERT_TRUE(page_->isFaceKeyBoardShowing());
+    const int boards = actions_->boards;
+    tapView(bar->atBtn());
+    advance(1);
+    ASSERT_TRUE(page_->popover() && page_->popover()->isPopoverVisible());
+    EXPECT_EQ(pf::ui::Responder::typingResponder(), nullptr);
+    if (chosen) {
+      page_->userDidSelectedWithAccountArray({"linxi"});
+    } else {
+      tapView(page_->faceView());  // beside the chooser: its overlay takes the tap
+    }
+    advance(1);
+    EXPECT_FALSE(page_->popover() && page_->popover()->isPopoverVisible());
+    EXPECT_TRUE(page_->isFaceKeyBoardShowing()) << "the emoticon board is back";
+    EXPECT_EQ(actions_->boards, boards + 1);
+    EXPECT_FALSE(input->isFirstResponder());
+    page_->faceSelectButtonAction();  // back to the keyboard for the next round
+    advance(1);
+  }
 }
 
 }  // namespace

@@ -122,6 +122,14 @@ TEST_F(InspectorTest, AlertsDimmingLayersAndTheKeyboard) {
   page_->view()->addSubview(field);
   EXPECT_EQ(Inspector::describe({window_}, {}, 1).find("\"clearButton\""), std::string::npos);
   ASSERT_TRUE(field->becomeFirstResponder());
+  advance(1);
+  {
+    const std::string d = Inspector::describe({window_}, {}, 1);
+    EXPECT_NE(d.find("\"keyboard\":{\"visible\":true,\"frame\":[0,760,768,264]}"), std::string::npos) << d;
+    EXPECT_NE(d.find("\"firstResponder\":{\"class\":\"pf::ui::TextField\""), std::string::npos) << d;
+    // The field's clear button, where a finger finds it, while it edits.
+    EXPECT_NE(d.find("\"clearButton\":["), std::string::npos) << d;
+  }
   auto dim = std::make_shared<View>(window_->bounds());
   dim->setBackgroundColor(pf::gfx::Color::black().withAlpha(0.4));
   window_->addSubview(dim);
@@ -140,13 +148,13 @@ TEST_F(InspectorTest, AlertsDimmingLayersAndTheKeyboard) {
       << d;
   // The alert's own frame, after its buttons: centred below the status bar.
   EXPECT_NE(d.find("}],\"frame\":[242,458,284,128]}"), std::string::npos) << d;
-  EXPECT_NE(d.find("\"keyboard\":{\"visible\":true,\"frame\":[0,760,768,264]}"), std::string::npos) << d;
-  EXPECT_NE(d.find("\"firstResponder\":{\"class\":\"pf::ui::TextField\""), std::string::npos) << d;
-  // The field's clear button, where a finger finds it, while it edits.
-  EXPECT_NE(d.find("\"clearButton\":["), std::string::npos) << d;
+  // The alert took the field's focus and the keyboard while it shows.
+  EXPECT_NE(d.find("\"keyboard\":{\"visible\":false}"), std::string::npos) << d;
+  EXPECT_EQ(d.find("\"firstResponder\""), std::string::npos) << d;
   // Only the windows given are described: without the alert's there is no alert.
   EXPECT_NE(Inspector::describe({window_}, {}, 1).find("\"alerts\":[]"), std::string::npos);
   alert->dismissWithClickedButtonIndex(0, false);
+  EXPECT_TRUE(field->isFirstResponder()) << "the field has the focus back";
 }
 
 // A reader that taps what it read must know the screen has come to rest.

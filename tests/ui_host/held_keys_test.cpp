@@ -78,14 +78,18 @@ TEST_F(HeldKeysHostTest, KeysTypedWhileAnEditorOpensOrChangesHandsAreTypedIntoIt
     std::vector<const char*> beforeFocus;  // typed before the editor takes keys
     std::vector<const char*> afterFocus;
     double waited;  // seconds between the keys before and the focus
+    int turns;  // turns of the host's loop meanwhile (a frame each when idle)
     bool resignFirst;  // the field had the focus and lost it for the layout
     const char* expected;
   };
   const Case cases[] = {
-      {"opening", {"图"}, {"评"}, 0.1, false, "图评"},
-      {"opening, a backspace held", {"给", "x", "\b", "图"}, {"评"}, 0.3, false, "给图评"},
-      {"changing hands", {"片的"}, {"评论"}, 0.05, true, "给图片的评论"},
-      {"nothing opened in time", {"旧"}, {"新"}, 2.0, false, "新"},
+      {"opening", {"图"}, {"评"}, 0.1, 2, false, "图评"},
+      {"opening, a backspace held", {"给", "x", "\b", "图"}, {"评"}, 0.3, 10, false, "给图评"},
+      {"changing hands", {"片的"}, {"评论"}, 0.05, 1, true, "给图片的评论"},
+      // The program busy opening the editor (a heavy page laid out and
+      // drawn) for longer than a second: the loop hardly turned, the key waits.
+      {"opening while the program is busy", {"评"}, {"论"}, 2.5, 2, false, "评论"},
+      {"nothing opened in time", {"旧"}, {"新"}, 2.0, 120, false, "新"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +105,10 @@ TEST_F(HeldKeysHostTest, KeysTypedWhileAnEditorOpensOrChangesHandsAreTypedIntoIt
     }
     for (const char* k : c.beforeFocus) type(k);
     host_->processEvents();
-    clock_->advance(c.waited);
+    for (int t = 0; t < c.turns; ++t) {
+      clock_->advance(c.waited / c.turns);
+      host_->processEvents();
+    }
     ASSERT_TRUE(field->becomeFirstResponder());
     ASSERT_TRUE(Application::sharedApplication().keyboard().isVisible());
     for (const char* k : c.afterFocus) type(k);
@@ -111,6 +118,65 @@ TEST_F(HeldKeysHostTest, KeysTypedWhileAnEditorOpensOrChangesHandsAreTypedIntoIt
     Application::sharedApplication().keyboard().hide(false);
     field->removeFromSuperview();
     clock_->advance(1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys go only to the input on screen that holds the focus: not to one whose
+// page faded out or slid out of the window while it kept the focus, and keys
+// held while an editor opens never reach one that is closing.
+TEST_F(HeldKeysHostTest, KeysNeverReachAnInputWhosePageIsClosing) {
+  auto type = [](const char* text) {
+    SDL_Event e{};
+    if (std::strcmp(text, "\b") == 0) {
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_BACKSPACE;
+    } else {
+      e.type = SDL_TEXTINPUT;
+      std::strcpy(e.text.text, text);
+    }
+    push(e);
+  };
+  struct Case {
+    const char* name;
+    void (*close)(View& page);
+  };
+  const Case cases[] = {
+      {"faded out", [](View& page) { page.setAlpha(0); }},
+      {"slid out of the window", [](View& page) { page.setFrame(Rect(800, 0, 480, 1004)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = std::make_shared<View>(Rect(0, 0, 480, 1004));
+    root_->addSubview(page);
+    auto closing = std::make_shared<TextField>(Rect(20, 20, 400, 40));
+    page->addSubview(closing);
+    closing->setText("你好再见");
+    ASSERT_TRUE(closing->becomeFirstResponder());
+    c.close(*page);
+    for (const char* k : {"a", "b", "\b", "\b", "\b"}) type(k);
+    host_->processEvents();
+    EXPECT_EQ(closing->text(), "你好再见") << "typed into the closing page";
+
+    // Held meanwhile: they go to the input that opens on screen, not back to
+    // the closing one.
+    auto opened = std::make_shared<TextField>(Rect(20, 80, 400, 40));
+    root_->addSubview(opened);
+    ASSERT_TRUE(opened->becomeFirstResponder());
+    host_->processEvents();
+    EXPECT_EQ(closing->text(), "你好再见");
+    EXPECT_EQ(opened->text(), "");
+    opened->resignFirstResponder();
+    Application::sharedApplication().keyboard().hide(false);
+    opened->removeFromSuperview();
+    page->removeFromSuperview();
+    for (int turn = 0; turn < 70; ++turn) {
+      clock_->advance(0.03);
+      host_->processEvents();
+    }
   }
 }
 

@@ -220,8 +220,10 @@ TEST_F(WindowHostTest, TypedTextGoesIntoTheFocusedFieldThroughTheKeyboard) {
   host_->processEvents();
   EXPECT_EQ(field->text(), "") << "no focus, no keyboard: nothing is typed";
   // Held a moment for an editor about to open; none did, so they go.
-  clock_->advance(2);
-  host_->processEvents();
+  for (int turn = 0; turn < 70; ++turn) {
+    clock_->advance(0.03);
+    host_->processEvents();
+  }
 
   ASSERT_TRUE(field->becomeFirstResponder());
   ASSERT_TRUE(Application::sharedApplication().keyboard().isVisible());

@@ -51,9 +51,13 @@ constexpr double kRedrawAnyway = 2.0;
 // The inspector's description (a walk of every view and a file written) is
 // made at most this often: a reader polls it, it does not follow frames.
 constexpr double kDescribeInterval = 0.05;
-// Keys typed while no editor takes them wait this long for one (an editor
-// opening on a later pass of the run loop, or changing hands in a layout).
+// Keys typed while no editor takes them wait for one (an editor opening on a
+// later pass of the run loop, or changing hands in a layout) for a second of
+// the program's own time: at least this long and this many turns of the
+// host's loop (a frame each when idle). A program busy opening the editor (a
+// page laid out, pictures decoded) for longer than that keeps them for it.
 constexpr double kHeldKeyTime = 1.0;
+constexpr std::size_t kHeldKeyTurns = 60;
 
 // SDL2 is opened with the first window (pf/core/SharedLibrary.h): a run that
 // never needs it does not load it, nor the many libraries it loads.
@@ -206,17 +210,15 @@ struct WindowHost::Impl {
   struct HeldKey {
     std::string text;
     double typedAt;
+    std::size_t typedAtTurn;
   };
   std::vector<HeldKey> heldKeys;
+  std::size_t turns = 0;  // processEvents calls so far
 
-  // The field or text view keys go to now, if any.
-  static std::shared_ptr<Responder> typingTarget() {
-    if (!Application::sharedApplication().keyboard().isVisible()) return nullptr;
-    auto responder = Responder::currentFirstResponder();
-    if (std::dynamic_pointer_cast<TextField>(responder) || std::dynamic_pointer_cast<TextView>(responder))
-      return responder;
-    return nullptr;
-  }
+  // The field or text view keys go to now, if any: one shown on screen with
+  // the keyboard up, under no modal (Responder::typingResponder). An input on
+  // a page closing or closed never takes them, held keys included.
+  static std::shared_ptr<Responder> typingTarget() { return Responder::typingResponder(); }
 
   static void typeInto(const std::shared_ptr<Responder>& responder, const std::string& text) {
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
@@ -233,7 +235,10 @@ struct WindowHost::Impl {
   void deliverHeldKeys() {
     if (heldKeys.empty()) return;
     const double now = pf::core::monotonicNow();
-    std::erase_if(heldKeys, [now](const HeldKey& k) { return now - k.typedAt > kHeldKeyTime; });
+    const std::size_t turn = turns;
+    std::erase_if(heldKeys, [now, turn](const HeldKey& k) {
+      return now - k.typedAt > kHeldKeyTime && turn - k.typedAtTurn > kHeldKeyTurns;
+    });
     while (!heldKeys.empty()) {
       auto target = typingTarget();
       if (!target) return;
@@ -247,7 +252,7 @@ struct WindowHost::Impl {
     deliverHeldKeys();
     auto target = heldKeys.empty() ? typingTarget() : nullptr;
     if (!target) {
-      heldKeys.push_back({text, pf::core::monotonicNow()});
+      heldKeys.push_back({text, pf::core::monotonicNow(), turns});
       return;
     }
     typeInto(target, text);
@@ -550,6 +555,7 @@ WindowHost::~WindowHost() {
 
 bool WindowHost::processEvents() {
   // Keys held for an editor that opened since the last events.
+  ++impl_->turns;
   impl_->deliverHeldKeys();
   SDL_Event e;
   while (!impl_->closed && !display_watch::lost() && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "pf/gfx/BitmapContext.h"
+#include "Focus.h"
 #include "pf/gfx/Font.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/BarItems.h"
@@ -251,6 +252,9 @@ void AlertView::present() {
   window_->addSubview(self);
   window_->makeKeyAndVisible();
   visible_ = true;
+  // The input under the alert has no focus while it shows (its own fields
+  // may take it), and gets it back when it goes.
+  focus::modalShown(this, self);
   shownAlert() = self;
   if (auto d = delegate()) d->didPresentAlertView(*this);
 }
@@ -283,6 +287,7 @@ void AlertView::dismissWithClickedButtonIndex(long index, bool) {
   }
   if (auto prev = previousKey_.lock()) app.setKeyWindow(prev);
   if (shownAlert().lock() == keep) shownAlert().reset();
+  focus::modalGone(this);
   if (auto d = delegate()) d->didDismissWithButtonIndex(*this, index);
   // The next alert waiting shows now.
   if (!shownAlert().lock() && !alertQueue().empty()) {
@@ -430,6 +435,7 @@ bool ActionSheet::showInView(const std::shared_ptr<View>& view) {
   view->addSubview(dim_);
   setCenter(pf::gfx::Point{view->bounds().midX(), view->bounds().midY()});
   view->addSubview(std::static_pointer_cast<View>(shared_from_this()));
+  focus::modalShown(this, std::static_pointer_cast<View>(shared_from_this()));
   return finishShow();
 }
 
@@ -446,9 +452,11 @@ void ActionSheet::tearDown() {
   if (holder_) holder_->setView(nullptr);
   holder_.reset();
   popoverDelegate_.reset();
+  const bool inView = dim_ != nullptr;
   if (dim_) dim_->removeFromSuperview();
   dim_.reset();
   removeFromSuperview();
+  if (inView) focus::modalGone(this);
 }
 
 bool ActionSheet::pressButtonAtIndex(long index) {

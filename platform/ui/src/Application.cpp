@@ -7,6 +7,7 @@
 
 #include "pf/core/NotificationCenter.h"
 #include "pf/ui/AlertView.h"
+#include "Focus.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Touch.h"
 #include "pf/ui/Window.h"
@@ -33,6 +34,7 @@ std::shared_ptr<Application> Application::shared() {
 
 void Application::resetShared() {
   AlertView::forgetAll();
+  focus::forgetModals();
   clearFirstResponderSlot();
   sharedApplicationSlot() = std::make_shared<Application>();
 }

@@ -16,6 +16,7 @@
 #include "pf/ui/View.h"
 #include "pf/ui/ViewController.h"
 #include "pf/ui/Window.h"
+#include "Focus.h"
 
 namespace pf::ui {
 
@@ -174,6 +175,9 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, const std::shar
   window->addSubview(overlay_);
   window->addSubview(box_);
   visible_ = true;
+  // While it shows, the input under it has no focus (its content's own
+  // inputs may take it); it gets the focus back when the popover goes.
+  focus::modalShown(this, box_);
   // The keyboard's window lies above every other: the box moves out of its
   // way when it comes or goes. After a turn the box is placed again once the
   // turn's layout has run (on the next pass of the main run loop), in the
@@ -309,6 +313,7 @@ void PopoverController::dismissPopoverAnimated(bool) {
   removeViews();
   visible_ = false;
   if (content_) content_->endAppearanceTransition();
+  focus::modalGone(this);
 }
 
 void PopoverController::tappedOutside() {

@@ -9,6 +9,7 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Touch.h"
+#include "Focus.h"
 #include "TextEditing.h"
 
 namespace pf::ui {
@@ -145,7 +146,9 @@ std::string TextField::displayText() const {
 
 bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
-  if (!canBecomeFirstResponder() || !window()) return false;
+  // An input under a modal (an alert, a sheet, a popover) takes no focus
+  // while the modal shows.
+  if (!canBecomeFirstResponder() || !window() || focus::coveredByModal(*this)) return false;
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
   textFieldSwitchingInput() = true;

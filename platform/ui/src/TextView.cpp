@@ -13,6 +13,7 @@
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/Pasteboard.h"
 #include "pf/ui/Touch.h"
+#include "Focus.h"
 #include "TextEditing.h"
 
 namespace pf::ui {
@@ -211,7 +212,9 @@ bool TextView::deleteBackward() {
 
 bool TextView::becomeFirstResponder() {
   if (isFirstResponder()) return true;
-  if (!canBecomeFirstResponder() || !window()) return false;
+  // An input under a modal (an alert, a sheet, a popover) takes no focus
+  // while the modal shows.
+  if (!canBecomeFirstResponder() || !window() || focus::coveredByModal(*this)) return false;
   auto keep = shared_from_this();
   if (auto d = textDelegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
   textViewSwitchingInput() = true;

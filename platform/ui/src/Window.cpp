@@ -3,6 +3,8 @@
 
 #include "GestureInternal.h"
 #include "pf/ui/Application.h"
+#include "pf/ui/Responder.h"
+#include "pf/ui/Touch.h"
 
 namespace pf::ui {
 
@@ -41,7 +43,13 @@ void Window::applyOrientation(int orientation) {
 }
 
 void Window::sendEvent(const Event& event) {
-  if (event.type() == EventType::Touches) dispatcher_->dispatch(event);
+  if (event.type() != EventType::Touches) return;
+  dispatcher_->dispatch(event);
+  // A tap that closed the page holding the focus takes the focus with it.
+  bool ended = false;
+  for (const auto& t : event.allTouches())
+    ended = ended || t->phase() == TouchPhase::Ended || t->phase() == TouchPhase::Cancelled;
+  if (ended) Responder::resignUnseenFirstResponder();
 }
 
 EventDispatcher& Window::dispatcher() { return *dispatcher_; }

@@ -118,7 +118,7 @@ NREditViewController::ReceiverPickerMaker NREditViewController::setReceiverPicke
 }
 
 void NREditViewController::editViewUserListAddUserButtonClicked(const std::shared_ptr<pf::ui::Button>& button) {
-  if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
+  takeKeyboardForChooser();
   dismissPopover(false);
   const auto& maker = receiverPickerMaker();
   auto picker = maker ? maker(self()) : nullptr;
@@ -170,7 +170,7 @@ void NREditViewController::insertText(const std::string& inserted, bool fromChoo
   updateDraftButtonDisplayStatus();
   if (fromChooser) {
     dismissPopover(true);
-    editView_->showKeyboard();
+    giveKeyboardBackAfterChooser();
     text->setSelectedRange(textLocation_);  // taking the focus again keeps the cursor after the insert
   }
 }
@@ -194,7 +194,7 @@ void NREditViewController::userDidSelectedWithAccountArray(const std::vector<std
   editView_->updateCharacterCounter(*text, *editView_->contentView()->shareContentLable());
   updateDraftButtonDisplayStatus();
   dismissPopover(true);
-  editView_->showKeyboard();
+  giveKeyboardBackAfterChooser();
   text->setSelectedRange(textLocation_);  // taking the focus again keeps the cursor after the insert
 }
 
@@ -225,7 +225,7 @@ void NREditViewController::privateMsgSelectedUser(const std::shared_ptr<NRDataSi
     toAccount_ = account;
   }
   dismissPopover(true);
-  if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
+  giveKeyboardBackAfterChooser();
 }
 
 // ---- location ----------------------------------------------------------------------
@@ -263,7 +263,7 @@ void NREditViewController::locationSwitchClicked() {
 }
 
 void NREditViewController::openPlaceChooser() {
-  hideFaceboardAndKeyboard();
+  takeKeyboardForChooser();
   dismissPopover(false);
   auto service = NRLogicService::shareService();
   service->LBSRemoveObserver(std::static_pointer_cast<NRLocationManagerDelegate>(self()));
@@ -304,11 +304,12 @@ void NREditViewController::didSelectedLocation(const std::shared_ptr<NRDataPoiIn
   dismissPopover(true);
   selectedPoiInfo_ = poi;
   if (poi) editView_->toolBarView()->locationControlView()->setLocationName(poi->name().value_or(""));
+  giveKeyboardBackAfterChooser();
 }
 
 void NREditViewController::presentChooser(const std::shared_ptr<pf::ui::ViewController>& chooser, pf::gfx::Size size,
                                           const std::shared_ptr<pf::ui::View>& anchor, unsigned arrow) {
-  hideFaceboardAndKeyboard();
+  takeKeyboardForChooser();
   dismissPopover(false);
   auto nav = pf::ui::NavigationController::create(chooser);
   popover_ = std::make_shared<pf::ui::PopoverController>(nav);
@@ -338,6 +339,6 @@ void NREditViewController::popoverControllerDidDismissPopover(pf::ui::PopoverCon
       isAvailableForDraft_ = !NRDraftOpenList::listedDrafts().empty();
       if (!isAvailableForDraft_) editView_->toolBarView()->removeDraftButton(true);
     }
-  if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
+  giveKeyboardBackAfterChooser();
   popover_.reset();
 }

@@ -130,6 +130,21 @@ void NREditViewController::hideFaceboardAndKeyboard() {
   if (editView_ && editView_->isKeyboardAvailable()) editView_->hideKeyboard();
 }
 
+void NREditViewController::takeKeyboardForChooser() {
+  keyboardBeforeChooser_ = faceBorad_ ? KeyboardBeforeChooser::kFace : KeyboardBeforeChooser::kSystem;
+  hideFaceboardAndKeyboard();
+}
+
+void NREditViewController::giveKeyboardBackAfterChooser() {
+  if (!editView_) return;
+  if (keyboardBeforeChooser_ == KeyboardBeforeChooser::kFace) {
+    if (editView_->isKeyboardAvailable()) editView_->hideKeyboard();
+    if (!faceBorad_) showFaceboardWithAnimation();
+    return;
+  }
+  if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
+}
+
 void NREditViewController::updateEditViewSize() {
   if (!editView_) return;
   const Rect f = editView_->frame();

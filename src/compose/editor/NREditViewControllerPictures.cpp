@@ -24,7 +24,7 @@ void NREditViewController::openImagePicker(bool camera) {
   // A source this machine does not offer opens nothing.
   const auto source = camera ? pf::ui::ImagePickerSourceType::Camera : pf::ui::ImagePickerSourceType::PhotoLibrary;
   if (!pf::ui::ImagePickerSource::isSourceTypeAvailable(source)) return;
-  hideFaceboardAndKeyboard();
+  takeKeyboardForChooser();
   dismissPopover(false);
   auto picker = std::make_shared<pf::ui::ImagePickerController>();
   picker->setSourceType(source);

@@ -466,7 +466,7 @@ void NREditViewController::didSelectedDraft(const std::shared_ptr<NRDraftType>& 
   editView_->updateCharacterCounter(*text, *editView_->contentView()->shareContentLable());
   updateDraftButtonDisplayStatus();
   updateEditViewSize();
-  if (!editView_->isKeyboardAvailable()) editView_->showKeyboard();
+  giveKeyboardBackAfterChooser();
   isAvailableForDraft_ = !NRDraftOpenList::listedDrafts().empty();
   if (!isAvailableForDraft_) editView_->toolBarView()->removeDraftButton(true);
 }

@@ -1,6 +1,8 @@
 // The conversation page's keyboard, emoticon board and picker handlers.
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 
+#include <utility>
+
 
 #include "PmUiSupport.h"
 #include "app_shell/NRPicPreviewView.h"
@@ -241,6 +243,7 @@ void NRPrivateMessageDetailView::dismissPopover(bool animated) {
 
 void NRPrivateMessageDetailView::openPicker(std::shared_ptr<pf::ui::ViewController> content, pf::gfx::Size size,
                                             const std::shared_ptr<pf::ui::Button>& anchor) {
+  faceBoardBeforePicker_ = isFaceKeyBoardShowing_;
   isToShowKeyboard_ = true;
   closeFaceBoard();
   isFaceKeyBoardShowing_ = false;
@@ -338,20 +341,30 @@ void NRPrivateMessageDetailView::previewButtonCancelClicked() {
   inputView_->openKeyboard();
 }
 
+// A chooser closed: the emoticon board comes back when it was up as the
+// chooser opened, else the keyboard.
+static void giveBackAfterPicker(NRPrivateMessageDetailView& page, bool faceBoard) {
+  if (!faceBoard) {
+    page.inputView()->openKeyboard();
+    return;
+  }
+  if (!page.isFaceKeyBoardShowing()) page.faceSelectButtonAction();
+}
+
 void NRPrivateMessageDetailView::userDidSelectedWithAccountArray(const std::vector<std::string>& accountIds) {
   std::string text;
   for (const auto& id : accountIds) text += "@" + id + " ";
   inputView_->insertText(text);
   if (popover_ && popover_->isPopoverVisible()) dismissPopover(true);
   popover_.reset();
-  inputView_->openKeyboard();
+  giveBackAfterPicker(*this, std::exchange(faceBoardBeforePicker_, false));
 }
 
 void NRPrivateMessageDetailView::userDidSelectedWithTopic(const std::string& topic) {
   inputView_->insertText("#" + topic + "#");
   if (popover_ && popover_->isPopoverVisible()) dismissPopover(true);
   popover_.reset();
-  inputView_->openKeyboard();
+  giveBackAfterPicker(*this, std::exchange(faceBoardBeforePicker_, false));
 }
 
 void NRPrivateMessageDetailView::atSelectedViewControllerRelayut(pf::gfx::Size size) {
@@ -375,7 +388,10 @@ void NRPrivateMessageDetailView::topicSearchBarTextDidEndEditing(pf::ui::SearchB
 }
 
 void NRPrivateMessageDetailView::popoverControllerDidDismissPopover(pf::ui::PopoverController&) {
-  if (!inputView_->isKeyboardAvailable()) inputView_->openKeyboard();
+  if (std::exchange(faceBoardBeforePicker_, false))
+    giveBackAfterPicker(*this, true);
+  else if (!inputView_->isKeyboardAvailable())
+    inputView_->openKeyboard();
   popover_.reset();
   popoverAnchor_.reset();
 }

@@ -254,7 +254,8 @@ void YLPrivateMessageInputView::expandingTextViewDidBeginEditing(UIExpandingText
 }
 
 void YLPrivateMessageInputView::expandingTextViewDidEndEditing(UIExpandingTextView&) {
-  dismissSheet();
+  // A sheet of the bar's own takes the focus as it shows: that one stays.
+  if (actionSheet_ && actionSheet_->isVisible()) dismissSheet();
   if (auto d = delegate()) d->inputViewDidEndEditing(*this);
 }
 

@@ -204,6 +204,12 @@ class NREditViewController : public pf::ui::ViewController,
   void showFaceboardWithAnimation();
   void hideFaceboard();
   void hideFaceboardAndKeyboard();
+  // A chooser (a popover over the panel) takes the keyboard away: which one
+  // was up (the system's or the emoticon keyboard) is noted as it opens, and
+  // the same one comes back when it closes, whether something was chosen or
+  // it was dismissed.
+  void takeKeyboardForChooser();
+  void giveKeyboardBackAfterChooser();
   bool faceBoradIsAvailable() const { return faceBorad_ != nullptr; }
   void updateEditViewSize();
   void relayoutPoppver();
@@ -295,6 +301,8 @@ class NREditViewController : public pf::ui::ViewController,
   std::shared_ptr<NRDataGpsInfo> gpsInfo_;
   std::shared_ptr<NRDataPoiInfo> selectedPoiInfo_;
   pf::ui::TextRange16 textLocation_;
+  enum class KeyboardBeforeChooser { kSystem, kFace };
+  KeyboardBeforeChooser keyboardBeforeChooser_ = KeyboardBeforeChooser::kSystem;
   std::optional<std::string> tempSavedEditText_;
   std::optional<std::string> presetText_;
   std::optional<std::string> contentLabelText_;

@@ -235,6 +235,7 @@ class NRPrivateMessageDetailView : public YLView,
   bool isEditingNewMsg_ = false;
   bool isFaceKeyBoardShowing_ = false;
   bool isToShowKeyboard_ = false;
+  bool faceBoardBeforePicker_ = false;  // the emoticon board was up when a chooser opened
   bool isToShowFaceboard_ = false;
   bool isSearchBarEndEditing_ = false;
 };

@@ -30,6 +30,17 @@ class Responder : public pf::core::Object {
   bool isFirstResponder() const;
   // The application's current first responder (null when none).
   static std::shared_ptr<Responder> currentFirstResponder();
+  // The text input typed keys go to now: the first responder when the
+  // keyboard is up and it is a text field or text view shown on screen (in a
+  // window shown, neither it nor a view holding it hidden or faded out, some
+  // of it inside the window) that no modal (an alert, an action sheet, a
+  // popover) covers; null otherwise. An input on a page closing (slid out or
+  // faded out) or closed never takes keys.
+  static std::shared_ptr<Responder> typingResponder();
+  // The first responder gives up the focus when it is a text input no longer
+  // shown on screen: called at the end of each touch, so a page gives up its
+  // focus (and the keyboard goes) at the tap that closes it.
+  static void resignUnseenFirstResponder();
 
   // Touch handling. The defaults pass the touches to the next responder.
   virtual void touchesBegan(const TouchSet& touches, const Event& event);

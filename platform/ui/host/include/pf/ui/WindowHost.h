@@ -4,7 +4,8 @@
 // the renderer whenever the drawn picture changes; mouse presses and drags
 // reach the tree as touches, the wheel scrolls the scroll view under the
 // pointer (ScrollView::scrollWheel), typed text goes into the
-// focused text input while the simulated keyboard is shown (Backspace
+// focused text input while the simulated keyboard is shown, only one on
+// screen and under no modal (Responder::typingResponder; Backspace
 // deletes, Return ends a line), Ctrl+R rotates between portrait and
 // landscape, the SDL window keeps the size of the interface's orientation,
 // and closing the window ends the application (its will-terminate
