@@ -647,12 +647,13 @@ def open_partner(run, step, words=None):
 def failed_message_kept(run, step):
     """Two messages fail with the service stopped (重新发送), 林夕's row on the
     list shows the newer one with its failure mark; words typed and not sent
-    are still in the input when the conversation is opened again; one of the
-    failed messages is tapped to be sent again and the program killed at once
+    are still in the input when the conversation is opened again; the newer
+    failed message is tapped to be sent again and the program killed at once
     (kill -9). Started again with the service back: both messages are in the
-    conversation with 重新发送, the row with its mark, the words still in the
-    input; each is sent again with 重新发送 and, in the conversation read
-    again from the service, each stands once (portrait and landscape)."""
+    conversation, the older with 重新发送, the row shows the newer without a
+    mark (the service answered for it), the words still in the input; what
+    still says 重新发送 is sent again and, in the conversation read again from
+    the service, each stands once (portrait and landscape)."""
     tag = os.getpid() % 1000
     first, second, kept = "失败一%d" % tag, "失败二%d" % tag, "没发的字%d" % tag
     start_logged_in(run, step)
@@ -687,7 +688,11 @@ def failed_message_kept(run, step):
     step("start the program again", run.start_app)
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
     listed = open_partner(run, step)
-    step("the row kept its failure mark", has_failure_mark, listed, None)
+    # The newer message's answer never came: it is asked about at the start,
+    # never shown failed meanwhile; the service has it.
+    step("the row shows the newer message without a failure mark", lambda: not failure_mark(
+        listed, partner_row(listed, second)) or (_ for _ in ()).throw(StepFailed("%s's row marked failed" %
+                                                                                  PARTNER_NICK)))
     step("both messages are back, the older one with %s" % RESEND, lambda: run.wait(
         lambda s: bubble_hits(s, first) and bubble_hits(s, second) and failed_words(s),
         "%s and %s in bubbles, %s shown" % (first, second, RESEND), 60))
