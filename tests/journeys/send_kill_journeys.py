@@ -137,8 +137,8 @@ def never_offered(run, words, seconds):
 @journey
 def text_killed_before_answer(run, step):
     """A text private message is sent while the service is paused; the
-    service takes the post and the program is killed (kill -9) before it
-    reads the answer. Started again: 林夕's row shows no failure mark, and the
+    program is stopped, the service takes the post and the program is killed
+    (kill -9) before it reads the answer. Started again: 林夕's row shows no failure mark, and the
     conversation opened at once never says 重新发送 (looked at for 15 s); the
     message stands in the user's bubble and the service has it exactly once,
     also after the conversation's refreshes."""
@@ -153,10 +153,13 @@ def text_killed_before_answer(run, step):
     queued = service_unread_bytes(run)
     step("press 发送", press_titled, run, "发送", None)
     step("the post waits at the service", wait_request_queued, run, queued, "the post queued at the paused service")
-    step("kill the program (kill -9) before any answer", run.kill_app)
+    # The program stops while the service takes the post; it is killed
+    # before it reads the answer.
+    step("stop the program (kill -STOP)", run.app.send_signal, signal.SIGSTOP)
     step("let the sample service go on (kill -CONT)", run.resume_service)
     step("the service has the message", run.poll, lambda: own_texts_to_partner(run, words) == 1,
          "the message at the service", 60, False)
+    step("kill the program (kill -9) before it reads the answer", run.kill_app)
 
     step("start the program again", run.start_app)
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
