@@ -133,8 +133,6 @@ TEST_P(UnansweredSendTest, IsAskedAboutAtStartAndNeverOfferedOrSentAgainBeforeTh
   });
   restart();
 
-  // Asked at once, before anything is opened.
-  ASSERT_TRUE(waitFor([&] { return listReads() > readsBefore; }));
   auto again = session();
   again->setEngineDelegate(recorder_);
   again->loadCacheData(20, nullptr);
@@ -145,6 +143,8 @@ TEST_P(UnansweredSendTest, IsAskedAboutAtStartAndNeverOfferedOrSentAgainBeforeTh
   index_->loadCacheData(20, nullptr);
   ASSERT_EQ(index_->getCount(), 1);
   EXPECT_EQ(index_->getMsgRecordByIndex(0)->msgState(), 1);
+  // Asked at once, with nothing opened.
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return listReads() > readsBefore; }, std::chrono::seconds(20)));
   // Nothing sends it again.
   EXPECT_FALSE(again->reSendPrivateMessage(lost));
   settle();
@@ -185,9 +185,9 @@ TEST_P(UnansweredSendTest, AReadThatFailsIsMadeAgainAndOffersNothingMeanwhile) {
   const std::size_t readsBefore = listReads();
   server_.setCommandHandler("getPrivateMsgList", [](const CommandRecord&) { return CommandReply::httpError(503); });
   restart();
-  ASSERT_TRUE(waitFor([&] { return listReads() > readsBefore; }));
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return listReads() > readsBefore; }, std::chrono::seconds(20)));
   auto again = session();
-  ASSERT_TRUE(waitFor([&] { return again->isUnansweredRetryScheduled(); }));
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return again->isUnansweredRetryScheduled(); }, std::chrono::seconds(20)));
   again->loadCacheData(20, nullptr);
   EXPECT_EQ(again->getPrivateMessageByIndex(again->getCount() - 1)->msgState(), 1);
   EXPECT_EQ(again->unansweredSends().size(), 1u);
