@@ -647,11 +647,12 @@ def open_partner(run, step, words=None):
 def failed_message_kept(run, step):
     """Two messages fail with the service stopped (重新发送), 林夕's row on the
     list shows the newer one with its failure mark; words typed and not sent
-    are still in the input when the conversation is opened again; one of the
-    failed messages is tapped to be sent again and the program killed at once
+    are still in the input when the conversation is opened again; the newer
+    failed message is tapped to be sent again and the program killed at once
     (kill -9). Started again with the service back: both messages are in the
-    conversation with 重新发送, the row with its mark, the words still in the
-    input; each is sent again with 重新发送 and, in the conversation read
+    conversation, the older with 重新发送 (the newer, asked about at the start,
+    stands in as the service's copy or reads failed), the words still in the
+    input; what still says 重新发送 is sent again and, in the conversation read
     again from the service, each stands once (portrait and landscape)."""
     tag = os.getpid() % 1000
     first, second, kept = "失败一%d" % tag, "失败二%d" % tag, "没发的字%d" % tag
@@ -686,8 +687,10 @@ def failed_message_kept(run, step):
 
     step("start the program again", run.start_app)
     step("the home page", lambda: run.wait(home_shown, "the home page", 90))
-    listed = open_partner(run, step)
-    step("the row kept its failure mark", has_failure_mark, listed, None)
+    # The newer message's answer never came: it is asked about at the start
+    # (its request may not have reached the service before the kill); the
+    # row shows it failed only once the service answered without it.
+    open_partner(run, step)
     step("both messages are back, the older one with %s" % RESEND, lambda: run.wait(
         lambda s: bubble_hits(s, first) and bubble_hits(s, second) and failed_words(s),
         "%s and %s in bubbles, %s shown" % (first, second, RESEND), 60))

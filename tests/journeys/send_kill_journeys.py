@@ -1,14 +1,14 @@
-"""Journeys of sends the service took while the program was killed before their answer arrived: a picture
-private message stands once on the service and is offered again nowhere after the restart."""
+"""Journeys of sends the service took while the program was killed before their answer arrived: a text and a
+picture private message stand once on the service and are offered again nowhere after the restart."""
 
 import os
 import signal
 import time
 
 from moves import *  # noqa: F401,F403
-from private_message_journeys import (PARTNER_ID, RESEND, SENT_COLOUR, failed_words, open_conversation_input,
-                                      open_partner_conversation, press_picture_button, put_sent_picture,
-                                      wait_bubble_pictures)
+from private_message_journeys import (PARTNER_ID, RESEND, SENT_COLOUR, bubble_hits, failed_words, failure_mark,
+                                      open_conversation_input, open_partner_conversation, partner_row,
+                                      press_picture_button, put_sent_picture, wait_bubble_pictures)
 from picture_journeys import open_album_share_editor
 from writing_journeys import draft_rows_with, own_texts
 
@@ -101,6 +101,81 @@ def picture_killed_before_answer(run, step):
          run, "the picture in the user's bubble, no %s" % RESEND, [("own", SENT_COLOUR)], 30,
          lambda s: not failed_words(s))
     step("the service still has the picture once", has_pictures, run, len(before) + 1)
+
+
+def own_texts_to_partner(run, words):
+    """How many of the user's messages to the partner the service holds with
+    the words."""
+    count = 0
+    for line in run.as_other(ACCOUNT, "private-list", PARTNER_ID).splitlines():
+        fields = line.split(" ", 3)
+        if len(fields) == 4 and fields[1].lower() == ACCOUNT and words in fields[3]:
+            count += 1
+    return count
+
+
+def text_once(run, words):
+    got = own_texts_to_partner(run, words)
+    if got != 1:
+        raise StepFailed("the service has %s %d times, once wanted" % (words, got))
+
+
+def never_offered(run, words, seconds):
+    """Looks at the conversation for `seconds`: on every look nothing says
+    重新发送 (so nothing could be tapped to send it again)."""
+    t_end = time.monotonic() + seconds
+    looks = 0
+    while time.monotonic() < t_end:
+        s = run.screen()
+        looks += 1
+        if failed_words(s):
+            raise StepFailed("%s offered after %d looks (its bubble: %s)" % (
+                RESEND, looks, [t["text"] for t in bubble_hits(s, words)]))
+        time.sleep(0.2)
+
+
+@journey
+def text_killed_before_answer(run, step):
+    """A text private message is sent while the service is paused; the
+    program is stopped, the service takes the post and the program is killed
+    (kill -9) before it reads the answer. Started again: 林夕's row shows no failure mark, and the
+    conversation opened at once never says 重新发送 (looked at for 15 s); the
+    message stands in the user's bubble and the service has it exactly once,
+    also after the conversation's refreshes."""
+    tag = os.getpid() % 1000
+    words = "杀前私信%d" % tag
+    start_logged_in(run, step)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    step("open %s's conversation" % PARTNER_ID, open_partner_conversation, run)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("type the message", run.type_text, words)
+    step("pause the sample service (kill -STOP)", run.pause_service)
+    queued = service_unread_bytes(run)
+    step("press 发送", press_titled, run, "发送", None)
+    step("the post waits at the service", wait_request_queued, run, queued, "the post queued at the paused service")
+    # The program stops while the service takes the post; it is killed
+    # before it reads the answer.
+    step("stop the program (kill -STOP)", run.app.send_signal, signal.SIGSTOP)
+    step("let the sample service go on (kill -CONT)", run.resume_service)
+    step("the service has the message", run.poll, lambda: own_texts_to_partner(run, words) == 1,
+         "the message at the service", 60, False)
+    step("kill the program (kill -9) before it reads the answer", run.kill_app)
+
+    step("start the program again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    listed = step("%s's row with the message" % PARTNER_ID, settled_until, run,
+                  lambda s: partner_row(s, words) and not list_loading(s), "the row with %s" % words, 60)
+    step("the row shows no failure mark", lambda: not failure_mark(listed, partner_row(listed, words)) or (
+        _ for _ in ()).throw(StepFailed("the row of %s is marked failed" % words)))
+    step("open %s's conversation" % PARTNER_ID, open_partner_conversation, run)
+    step("the message is in the user's bubble", lambda: run.wait(
+        lambda s: bubble_hits(s, words), "%s in a bubble" % words, 30))
+    step("nothing says %s, 15 s long" % RESEND, never_offered, run, words, deadline(15))
+    step("the service has the message once", text_once, run, words)
+    step("it stands in one bubble, nothing offered", settled_until, run,
+         lambda s: len(bubble_hits(s, words)) == 1 and not failed_words(s), "%s in one bubble" % words, 30)
+    step("the service still has the message once", text_once, run, words)
 
 
 def share_words_fate(run, words, s):

@@ -1,6 +1,6 @@
-// One conversation's deletes of local, mixed and last messages, a send whose
-// answer never came reading failed after a restart, and messages the store
-// keeps at once or has no room for.
+// One conversation's deletes of local, mixed and last messages, and messages
+// the store keeps at once or has no room for (a send whose answer never came:
+// unanswered_send_test.cpp).
 #include "ConversationFixture.h"
 
 namespace pm_test {
@@ -106,42 +106,10 @@ TEST_F(ConversationTest, ADeleteOfMessagesDeletedElsewhereIsDone) {
   EXPECT_EQ(index_->getCount(), 0);
 }
 
-TEST_F(ConversationTest, AnUnansweredSendReadsFailedAfterARestart) {
-  auto s = openConversation({101});
-  server_.enqueue(CommandReply::stalled());
-  s->sendPrivateMessage("lost");
-  ASSERT_TRUE(server_.waitForCommands(2));
-  ASSERT_EQ(states(s), (std::vector<std::int32_t>{0, 1}));
-
-  // The program ends without an answer; the account opens again.
-  index_->resetManage();
-  s.reset();
-  NRHandlerQueue::sharedInstance()->cancelAllOperations();
-  server_.release();
-  settle();
-  caches_->initCacheSystemForCurAccount(std::string("alice"));
-  caches_->loadLocalMsgToCache();
-  auto again = session();
-  again->loadCacheData(20, nullptr);
-  ASSERT_EQ(again->getCount(), 2);
-  EXPECT_EQ(states(again), (std::vector<std::int32_t>{0, 2}));
-  auto failed = again->getPrivateMessageByIndex(1);
-  EXPECT_EQ(*failed->messageRecord()->content(), "lost");
-
-  // It can be sent again and is confirmed.
-  again->setEngineDelegate(recorder_);
-  recorder_->events.clear();
-  server_.enqueue(CommandReply::answer(postAnswer(9700, "lost")));
-  ASSERT_TRUE(again->reSendPrivateMessage(failed));
-  ASSERT_TRUE(waitFor([&] { return failed->msgState() == 3; }));
-  EXPECT_EQ(failed->messageRecord()->msgId(), 9700);
-  EXPECT_EQ(caches_->msgDataForMsgIdOfSessionPage(9700, kSession)->msgState(), 3);
-  EXPECT_FALSE(again->isSendingMsg());
-}
-
 // Killed while the answer is out: what a new start reads from the file (no
 // save of the caches ran) lists the conversation, started here, with its
-// message failed; the failure and the resend keep it so.
+// message being sent (its answer never came: asked about at the start); the
+// failure and the resend keep their states so.
 TEST_F(ConversationTest, AMessageBeingSentIsInTheStoreWithItsConversationAtOnce) {
   auto s = openConversation({});
   server_.enqueue(CommandReply::stalled());
@@ -166,7 +134,7 @@ TEST_F(ConversationTest, AMessageBeingSentIsInTheStoreWithItsConversationAtOnce)
       out.push_back("conversation " + pm->message()->content().value_or("") + " " + std::to_string(pm->msgState()));
     return out;
   };
-  EXPECT_EQ(stored(), (std::vector<std::string>{"list DAVE kept 2", "conversation kept 2"}));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"list DAVE kept 1", "conversation kept 1"}));
 
   // The queue gives up: failed, as stored.
   NRHandlerQueue::sharedInstance()->cancelAllOperations();

@@ -242,11 +242,11 @@ TEST_F(PictureMessageTest, DeletingAPictureStillUploadingCancelsItAndDropsItsFil
 }
 
 // The program ends after the service took a picture (upload and post),
-// before the answer came. After the restart it reads failed; the
-// conversation's refresh lists it as sent by the user, at the address its
-// upload was given, and that copy stands in for it: it is not offered, or
-// sent, again. A picture whose upload never ended (it names only its file)
-// stays failed.
+// before the answer came. After the restart it reads as being sent (its
+// answer never came); the conversation's refresh lists it as sent by the
+// user, at the address its upload was given, and that copy stands in for it:
+// it is not offered, or sent, again. A picture whose upload never ended (it
+// names only its file, nothing was posted) reads failed.
 TEST_F(PictureMessageTest, APictureTheServiceTookBeforeTheProgramEndedStandsOnceAfterTheRestart) {
   auto s = openConversation({101});
   uploads_.enqueue(CommandReply::answer(picAnswer("http://pic.example/k1")));
@@ -272,7 +272,7 @@ TEST_F(PictureMessageTest, APictureTheServiceTookBeforeTheProgramEndedStandsOnce
   auto again = session();
   again->setEngineDelegate(recorder_);
   again->loadCacheData(20, nullptr);
-  ASSERT_EQ(states(again), (std::vector<std::int32_t>{0, 2, 2}));
+  ASSERT_EQ(states(again), (std::vector<std::int32_t>{0, 1, 2}));
 
   // The service's page: its copy of the picture.
   AnswerPacket page;

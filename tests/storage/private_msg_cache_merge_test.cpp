@@ -319,19 +319,23 @@ TEST_F(PrivateMsgCacheTest, RecordTrimKeeps200AndClearsMarkOfLastKept) {
 }
 
 TEST_F(PrivateMsgCacheTest, TrimsNeverDropMessagesBeingSentOrFailed) {
-  DeleteRecorder deletes;
-  auto cache = sessionCache();
-  cache->insertMsgRecordForSending(record(-1, 1, 2), pmsg({.id = -1, .box = 2, .state = 2, .time = 1}), nullptr);
-  refresh(*cache, conversation(down(1000, 210)), true, 20);
+  for (const std::int32_t state : {1, 2, 4}) {
+    SCOPED_TRACE(state);
+    DeleteRecorder deletes;
+    auto cache = sessionCache();
+    cache->insertMsgRecordForSending(record(-1, 1, state), pmsg({.id = -1, .box = 2, .state = static_cast<std::uint8_t>(state), .time = 1}),
+                                     nullptr);
+    refresh(*cache, conversation(down(1000, 210)), true, 20);
 
-  EXPECT_EQ(cache->totalMsgRecordCnt(), 201);
-  EXPECT_EQ(recordIds(*cache).back(), -1);
-  const auto msgs = msgIds(*cache);
-  EXPECT_EQ(msgs.size(), 51u);
-  EXPECT_EQ(msgs.back(), -1);
-  for (const auto& post : deletes.posts) {
-    const auto* ids = post[NRPrivateMsgCacher::kKeyForDelMsgIdSetOfSessionPage].array();
-    for (const auto& id : *ids) EXPECT_NE(id.toInt64(), -1);
+    EXPECT_EQ(cache->totalMsgRecordCnt(), 201);
+    EXPECT_EQ(recordIds(*cache).back(), -1);
+    const auto msgs = msgIds(*cache);
+    EXPECT_EQ(msgs.size(), 51u);
+    EXPECT_EQ(msgs.back(), -1);
+    for (const auto& post : deletes.posts) {
+      const auto* ids = post[NRPrivateMsgCacher::kKeyForDelMsgIdSetOfSessionPage].array();
+      for (const auto& id : *ids) EXPECT_NE(id.toInt64(), -1);
+    }
   }
 }
 
@@ -386,19 +390,25 @@ TEST_F(ConversationListTest, RefreshedListIsTheServers) {
   EXPECT_EQ(recordIds(*cache), (Ids{50, 45}));
 }
 
-// A message of this device that failed stays on its conversation's row until
-// the server holds something newer there.
+// A message of this device that failed (its post, or its picture's upload)
+// or is being sent stays on its conversation's row until the server holds
+// something newer there.
 TEST_F(ConversationListTest, FailedEntryStaysUntilSomethingNewerArrives) {
   const struct {
     const char* name;
+    std::int32_t state;
     std::int32_t failedTime;
     Ids expect;
-  } cases[] = {{"failed after the server's newest", 50, {-5}}, {"failed before it", 7, {40}}};
+  } cases[] = {{"failed after the server's newest", 2, 50, {-5}},
+               {"failed before it", 2, 7, {40}},
+               {"a picture whose upload failed, after it", 4, 50, {-5}},
+               {"a picture whose upload failed, before it", 4, 7, {40}},
+               {"being sent (or its answer never came), after it", 1, 50, {-5}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto cache = mainCache();
-    auto failed = pmsg({.id = -5, .partner = "bob", .box = 2, .state = 2, .time = c.failedTime});
-    cache->updateMsgRecordAndDataForMainPage(record(-5, c.failedTime, 2, user("bob")), failed, "bob");
+    auto failed = pmsg({.id = -5, .partner = "bob", .box = 2, .state = static_cast<std::uint8_t>(c.state), .time = c.failedTime});
+    cache->updateMsgRecordAndDataForMainPage(record(-5, c.failedTime, c.state, user("bob")), failed, "bob");
     refresh(*cache, pmsgs({{.id = 40, .partner = "bob"}}), true, 20, users({"bob"}));
     EXPECT_EQ(msgIds(*cache), c.expect);
     EXPECT_EQ(recordIds(*cache), c.expect);

@@ -75,6 +75,9 @@ void NRPrivateMessageIndexManage::start() {
   center.addObserver(key, kAllRequestCancelled, [weak](const pf::core::Notification&) {
     if (auto self = weak.lock()) self->allRequestsCancelled();
   });
+  center.addObserver(key, kNotificationForPrivateMsgsLoadedFromStore, [weak](const pf::core::Notification&) {
+    if (auto self = weak.lock()) self->askAboutUnansweredSends();
+  });
 }
 
 template <class F>
@@ -433,4 +436,20 @@ void NRPrivateMessageIndexManage::resetManage() {
   sessionManageDic_.clear();
   toldDeletionNotStored_.clear();
   delegate_.reset();
+  if (!caches()->isLoadingLocalData()) askAboutUnansweredSends();
+}
+
+void NRPrivateMessageIndexManage::askAboutUnansweredSends() {
+  auto cache = caches();
+  for (const auto& partner : cache->accountIdSetForMainPage()) {
+    const std::string key = nr_private_msg::upper(partner);
+    auto cacher = cache->existingPrivateMsgCacherForSessionPage(key);
+    auto records = cacher ? cacher->allMsgRecords() : nullptr;
+    if (!records) continue;
+    const bool sending = std::any_of(records->begin(), records->end(), [](const auto& r) {
+      return r && r->msgState() == nr_private_msg::kStateSending;
+    });
+    if (!sending) continue;
+    if (auto session = getSessionManageWithHostId(key)) session->askAboutUnansweredSends();
+  }
 }

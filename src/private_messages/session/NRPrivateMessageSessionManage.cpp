@@ -50,6 +50,7 @@ NRPrivateMessageSessionManage::NRPrivateMessageSessionManage(const std::string& 
 NRPrivateMessageSessionManage::~NRPrivateMessageSessionManage() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
   if (inputRetry_) inputRetry_->invalidate();
+  if (unansweredRetry_) unansweredRetry_->invalidate();
 }
 
 std::string NRPrivateMessageSessionManage::sessionNotificationName() const {
@@ -186,6 +187,7 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::getMsgList
 void NRPrivateMessageSessionManage::sessionListFailed(std::int32_t code) {
   report([](NRPrivateMsgEngineDelegate& d) { d.refreshDataFinish(0, 1000, 0, 255, nullptr); });
   report([code](NRPrivateMsgEngineDelegate& d) { d.systemError(code); });
+  scheduleUnansweredRetry();
 }
 
 void NRPrivateMessageSessionManage::processNotification(const pf::core::Notification& notification) {
@@ -242,6 +244,12 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     const std::int8_t more = holdsMoreThanShown();
     std::int32_t count = 0;
     if (ret == 0) newestPageSaidMore_ = hasNext != 0;
+    // The service answered for the sends whose answer never came: those it
+    // lists stood in already (the merge), the others failed.
+    if (ret == 0)
+      settleUnansweredSends();
+    else
+      scheduleUnansweredRetry();
     if (ret == 0 && dropMessagesDeletedElsewhere(*list) > 0) {
       notifyOwner();
       report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
@@ -345,10 +353,66 @@ void NRPrivateMessageSessionManage::scheduleInputRetry() {
     self->inputRetry_.reset();
     // Only the conversation's manager of the account now current writes: one
     // its owner let go at an account change has handed its words over.
-    auto owner = self->owner_.lock();
-    if (!owner) return;
-    const auto& sessions = owner->sessionManageDic();
-    if (auto it = sessions.find(self->hostId_); it == sessions.end() || it->second != self) return;
+    if (!self->isOwnersSession()) return;
     self->retryInputText();  // schedules the next try while still refused
+  });
+}
+
+bool NRPrivateMessageSessionManage::isOwnersSession() {
+  auto owner = owner_.lock();
+  if (!owner) return false;
+  const auto& sessions = owner->sessionManageDic();
+  const auto it = sessions.find(hostId_);
+  return it != sessions.end() && it->second.get() == this;
+}
+
+// ---- Sends whose answer never came ---------------------------------------------------------
+
+std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> NRPrivateMessageSessionManage::unansweredSends() {
+  std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> out;
+  auto cacher = cachesInPrivateMessageSessionManage()->existingPrivateMsgCacherForSessionPage(hostId_);
+  auto records = cacher ? cacher->allMsgRecords() : nullptr;
+  if (!records) return out;
+  std::set<std::int64_t> carried(upLoadImageCache_.begin(), upLoadImageCache_.end());
+  for (const auto& [request, serial] : postsInFlight_) carried.insert(serial);
+  for (const auto& record : *records) {
+    if (!record || record->msgState() != kStateSending || !record->messageRecord()) continue;
+    // A record read back from the store carries its serial as its message id.
+    const std::int64_t serial = record->serialId() >= 0 ? record->serialId() : record->messageRecord()->msgId();
+    if (!carried.count(serial)) out.push_back(record);
+  }
+  return out;
+}
+
+void NRPrivateMessageSessionManage::askAboutUnansweredSends() {
+  if (unansweredSends().empty()) return;
+  for (const auto& [request, handler] : pending_) {
+    auto list = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(request);
+    if (list && list->navigation() == 0) return;  // its answer settles them
+  }
+  if (!refreshData(kUnansweredPageSize, nullptr)) scheduleUnansweredRetry();
+}
+
+void NRPrivateMessageSessionManage::settleUnansweredSends() {
+  const auto unanswered = unansweredSends();
+  for (const auto& record : unanswered) {
+    const std::int64_t serial = record->serialId() >= 0 ? record->serialId() : record->messageRecord()->msgId();
+    record->setSerialId(serial);
+    markFailed(record, serial, kStateFailed);
+  }
+  if (!unanswered.empty()) report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
+}
+
+void NRPrivateMessageSessionManage::scheduleUnansweredRetry() {
+  if (unansweredRetry_ || unansweredSends().empty()) return;
+  std::weak_ptr<NRPrivateMessageSessionManage> weak =
+      std::static_pointer_cast<NRPrivateMessageSessionManage>(weak_from_this().lock());
+  if (weak.expired()) return;
+  unansweredRetry_ = pf::core::Timer::scheduled(kUnansweredRetrySeconds, false, [weak](pf::core::Timer&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->unansweredRetry_.reset();
+    // A manager let go at an account change asks nothing for the account now current.
+    if (self->isOwnersSession()) self->askAboutUnansweredSends();
   });
 }

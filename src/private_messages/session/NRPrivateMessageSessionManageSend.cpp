@@ -114,11 +114,12 @@ void NRPrivateMessageSessionManage::createPrivateMsgForSendOperation(const std::
   record->setMsgState(kStateSending);
   record->setSerialId(serial);
 
-  // Stored as failed: a message whose answer never comes reads failed after
-  // a restart.
+  // A text is stored as being sent: should its answer never come, the next
+  // start asks the service before it is offered again. A picture is stored
+  // failed until its upload ends (nothing is posted before that).
   auto stored = std::make_shared<NRDataPrivateMessage>();
   stored->setMsgBox(2);
-  stored->setMsgState(kStateFailed);
+  stored->setMsgState(type == kMediaPicture ? kStateFailed : kStateSending);
   if (auto config = NRConfig::sharedInstance()) stored->setGroupId(config->serialNumber());
   stored->setMessage(message);
 
@@ -257,7 +258,13 @@ void NRPrivateMessageSessionManage::uploadPicNotification(const pf::core::Notifi
   const std::string* url = info[kKeyForMsgPicUploadImageUrl].string();
   if (success && url) {
     unwrittenPictures_.erase(taskId);
-    tellIfNotStored(cachesInPrivateMessageSessionManage()->updateImageUrlsForSendMsg(taskId, *url, hostId_), taskId);
+    // Its post leaves now: stored as being sent, with the address.
+    auto cache = cachesInPrivateMessageSessionManage();
+    if (auto cacher = cache->existingPrivateMsgCacherForSessionPage(hostId_))
+      cacher->updateMsgStateForSendMsg(taskId, kStateSending, 0);
+    const int written = cache->updateImageUrlsForSendMsg(taskId, *url, hostId_);
+    const int listed = showNewestOnList();
+    tellIfNotStored(written != kNRStoreOk ? written : listed, taskId);
     if (!relSend(*url, taskId, true)) {
       markFailed(recordForSerial(taskId), taskId, kStateFailed);
       updateSendingFlag();
@@ -496,6 +503,15 @@ NRPrivateMessageSessionManage::Handler NRPrivateMessageSessionManage::reSendPriv
   if (!started) return nullptr;
   isSendingMsg_ = true;
   record->setMsgState(kStateSending);
+  if (handler) {
+    // A post on its way is stored as being sent (an upload leaves the store
+    // as it was): a program that ends before the answer asks first.
+    const int written =
+        cachesInPrivateMessageSessionManage()->updateMsgStateForSendMsgOfSessionPage(serial, kStateSending, hostId_, 0);
+    const int listed = showNewestOnList();
+    notifyOwner();
+    tellIfNotStored(written != kNRStoreOk ? written : listed, serial);
+  }
   report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(NRPrivateMsgEngineDelegate::kNewestEndChanged); });
   return handler;
 }

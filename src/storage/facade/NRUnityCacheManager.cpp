@@ -7,6 +7,8 @@
 
 #include "foundation/NRConfig.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "pf/core/MainThread.h"
+#include "pf/core/NotificationCenter.h"
 #include "pf/core/Thread.h"
 #include "pf/core/Timer.h"
 #include "storage/NRPageCacheDirectory.h"
@@ -271,6 +273,9 @@ void NRUnityCacheManager::runLeftLoad() {
     isLoadingLocalData_ = false;
   }
   flagChanged_.notify_all();
+  // Every conversation of the account is in memory now.
+  pf::core::performOnMainThread(
+      [] { pf::core::NotificationCenter::defaultCenter().post(kNotificationForPrivateMsgsLoadedFromStore); });
 }
 
 // ---- Cache lookups ------------------------------------------------------------------------------

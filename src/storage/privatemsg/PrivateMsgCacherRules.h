@@ -45,9 +45,9 @@ inline std::int32_t timeOf(const NRDataPrivateMessage& pm) { return pm.message()
 inline std::int64_t msgIdOf(const NRDataPrivateMsgRecord& r) { return r.messageRecord() ? r.messageRecord()->msgId() : 0; }
 inline std::int32_t timeOf(const NRDataPrivateMsgRecord& r) { return r.messageRecord() ? r.messageRecord()->time() : 0; }
 
-// Sending (1) or failed (2): a message of this device the server does not
-// list yet.
-inline bool isLocalOnlyState(std::int32_t state) { return state == 1 || state == 2; }
+// Sending (1), failed (2) or a picture whose upload failed (4): a message of
+// this device the server does not list yet.
+inline bool isLocalOnlyState(std::int32_t state) { return state == 1 || state == 2 || state == 4; }
 inline bool isLocalOnly(const NRDataPrivateMessage& pm) { return isLocalOnlyState(pm.msgState()); }
 inline bool isLocalOnly(const NRDataPrivateMsgRecord& r) { return isLocalOnlyState(r.msgState()); }
 

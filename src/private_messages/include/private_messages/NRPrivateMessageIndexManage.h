@@ -83,7 +83,13 @@ class NRPrivateMessageIndexManage : public pf::core::Object {
   void didResignActive();
   void didEnterBackGround();
   // Drops every conversation manager (account change); the delegates stay.
+  // Then asks about the account's unanswered sends when its conversations
+  // are in memory (else once they are: kNotificationForPrivateMsgsLoadedFromStore).
   void resetManage();
+  // Each conversation holding a message sent here whose answer never came
+  // (a kill, a crash, a lost display) reads its newest page from the service
+  // before such a message is offered again.
+  void askAboutUnansweredSends();
 
   // Answers (called by the notification and the delete request).
   void processNotification(const pf::core::Notification& notification);

@@ -15,6 +15,14 @@
 // picture file name "<serial>.png" in the picture folder (the file holds JPEG
 // data; it is decoded by content).
 //
+// A message being posted is stored as being sent (state 1): a program that
+// ends before the answer (a kill, a crash, a lost display) reads it back so,
+// an unanswered send. It is shown as being sent, not failed, and neither
+// offered nor sent again until the service's newest page of the conversation
+// has been read: a copy there stands in for it, else it reads failed. A
+// picture is stored failed while it uploads (nothing is posted before its
+// address is known) and as being sent once its post leaves.
+//
 // Only answers to requests this manager sent count. Delegates are held
 // weakly. Main thread only.
 
@@ -113,6 +121,17 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // keeps them over an account change, as it keeps the words).
   const std::map<std::int64_t, pf::core::Bytes>& heldPictures() const { return unwrittenPictures_; }
   void holdPictures(std::map<std::int64_t, pf::core::Bytes> pictures) { unwrittenPictures_.merge(pictures); }
+  // ---- Sends whose answer never came ------------------------------------------------------
+  // The messages in state 1 that no post or upload of this manager carries.
+  std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> unansweredSends();
+  // Reads the conversation's newest page (unless a read of it is on its way)
+  // when unanswered sends are held. A read that fails is made again
+  // kUnansweredRetrySeconds later, until one is answered.
+  void askAboutUnansweredSends();
+  static constexpr double kUnansweredRetrySeconds = 10;
+  static constexpr std::int32_t kUnansweredPageSize = 20;
+  bool isUnansweredRetryScheduled() const { return unansweredRetry_ != nullptr; }
+
   void notifyDeletingAllMsgFinish(std::int32_t code);
   void errCodeProcess(std::int32_t code);
   // Deletes the picture file of the serial (type 2 only).
@@ -207,4 +226,10 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   std::optional<std::string> unwrittenInputText_;
   std::shared_ptr<pf::core::Timer> inputRetry_;
   void scheduleInputRetry();
+  // The newest page was read: unanswered sends it holds no copy of failed.
+  void settleUnansweredSends();
+  void scheduleUnansweredRetry();
+  std::shared_ptr<pf::core::Timer> unansweredRetry_;
+  // Whether this manager is its owner's for the conversation now.
+  bool isOwnersSession();
 };

@@ -67,6 +67,10 @@ inline constexpr const char* kNotificationForMsgCountChanged = "NotificationForM
 // once per save, on the main thread, after every list took the face.
 inline constexpr const char* kNotificationForCachedAccountFaceChanged = "NotificationForCachedAccountFaceChanged";
 
+// The account's stored conversations were all read into memory (the end of
+// the background pass of a load); posted on the main thread.
+inline constexpr const char* kNotificationForPrivateMsgsLoadedFromStore = "NotificationForPrivateMsgsLoadedFromStore";
+
 class NRUnityCacheManager : public pf::core::Object {
  public:
   // Seconds between two periodic saves.
