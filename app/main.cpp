@@ -218,6 +218,21 @@ int main(int argc, char** argv) {
               << ". Set NR_HOME to a folder this user can write.\n";
     return pf::core::Paths::kUnwritableHomeExitCode;
   }
+  // Two programs on one data folder would each keep their own copy of the
+  // settings, drafts and caches and overwrite the other's: the second is
+  // refused before it reads anything.
+  if (const auto lock = pf::core::Paths::lockHome(); lock.state != pf::core::Paths::HomeLock::State::Taken) {
+    if (lock.state == pf::core::Paths::HomeLock::State::InUse) {
+      std::cerr << "microblog_pad: the data folder " << pf::core::Paths::home()
+                << " is in use by another running microblog_pad";
+      if (lock.holder > 0) std::cerr << " (process " << lock.holder << ")";
+      std::cerr << ". Close that one first, or set NR_HOME to another folder.\n";
+      return pf::core::Paths::kHomeInUseExitCode;
+    }
+    std::cerr << "microblog_pad: cannot lock the data folder " << lock.problem
+              << ". Set NR_HOME to a folder this user can write.\n";
+    return pf::core::Paths::kUnwritableHomeExitCode;
+  }
   // The settings are read once, when the configuration is first made. The
   // file is written (and flushed to the disk) only when they change.
   if (options->server) {

@@ -157,6 +157,77 @@ TEST_F(AppEndToEndTest, ADataFolderThatCannotBeWrittenEndsTheProgramWithOneMessa
   EXPECT_EQ(out.find("logged in"), std::string::npos) << out;
 }
 
+// A data folder in use by a running program: a second program on it (windowed
+// or headless) is refused at once with one line that names the folder and the
+// first program, and a status that says so; it writes nothing there. Once the
+// first program is killed (kill -9: nothing of its own runs at its end) the
+// folder is free again.
+TEST_F(AppEndToEndTest, ASecondProgramOnADataFolderInUseIsRefusedUntilTheFirstEnds) {
+  const int port = startService();
+  ASSERT_GT(port, 0) << readFile(root_ / "service.err");
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  const fs::path home = root_ / "shared-home";
+  const std::map<std::string, std::string> windowed = {
+      {"NR_HOME", home.string()}, {"DISPLAY", ":nr-test"}, {"SDL_VIDEODRIVER", "offscreen"}};
+  auto startWindowed = [&](const std::string& run) {
+    return spawn(NR_APP_PROGRAM, {"--server", server}, windowed, root_ / (run + ".out"), root_ / (run + ".err"));
+  };
+  auto windowOpen = [&](const std::string& run) {
+    const auto until = std::chrono::steady_clock::now() + nrtest::kHangGuard;
+    while (readFile(root_ / (run + ".out")).find("window open") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return readFile(root_ / (run + ".out")).find("window open") != std::string::npos;
+  };
+  pid_t first = startWindowed("first");
+  // Not left running when a check below ends the test early.
+  struct Reaper {
+    pid_t& pid;
+    ~Reaper() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) waitFor(pid, 60);
+    }
+  } reaper{first};
+  ASSERT_TRUE(windowOpen("first")) << readFile(root_ / "first.err");
+
+  struct SecondRun {
+    const char* run;
+    bool headless;
+  };
+  for (const SecondRun& c : {SecondRun{"second-window", false}, SecondRun{"second-headless", true}}) {
+    SCOPED_TRACE(c.run);
+    const std::string run = c.run;
+    std::map<std::string, std::string> env = windowed;
+    std::vector<std::string> args = {"--server", server};
+    if (c.headless) {
+      env = {{"NR_HOME", home.string()}, {"NR_PASSWORD", "sample123"}};
+      args.insert(args.end(), {"--headless", "--account", "xiaoyu", "--out", (artefacts() / run).string(),
+                               "--settle", "1"});
+    }
+    const pid_t second = spawn(NR_APP_PROGRAM, args, env, root_ / (run + ".out"), root_ / (run + ".err"));
+    const app_test::Ended ended = app_test::waitForEnd(second, 120);
+    const std::string out = readFile(root_ / (run + ".out"));
+    const std::string err = readFile(root_ / (run + ".err"));
+    EXPECT_TRUE(ended.exited) << "signal " << ended.signal;
+    EXPECT_EQ(ended.status, 75) << out << err;
+    EXPECT_EQ(err, "microblog_pad: the data folder " + home.string() +
+                       " is in use by another running microblog_pad (process " + std::to_string(first) +
+                       "). Close that one first, or set NR_HOME to another folder.\n");
+    EXPECT_EQ(out.find("window open"), std::string::npos) << out;
+    EXPECT_EQ(out.find("logged in"), std::string::npos) << out;
+  }
+  // The first one runs on, untouched.
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
+
+  ::kill(first, SIGKILL);
+  EXPECT_NE(waitFor(first, 60), 0);
+  first = -1;
+  // No lock is left behind: the next program opens its window.
+  const pid_t next = startWindowed("next");
+  EXPECT_TRUE(windowOpen("next")) << readFile(root_ / "next.err");
+  ::kill(next, SIGTERM);
+  EXPECT_EQ(waitFor(next, 60), 0) << readFile(root_ / "next.err");
+}
+
 TEST_F(AppEndToEndTest, WithADisplayTheWindowOpensAndSigtermClosesItCleanly) {
   const int port = startService();
   ASSERT_GT(port, 0) << readFile(root_ / "service.err");

@@ -18,6 +18,7 @@
 #include "logic/NRPersonalBroadcastListManager.h"
 #include "logic/NRPersonalFollowUserListManager.h"
 #include "logic/NRPersonalListenUserListManager.h"
+#include "profiles_accounts/NRWrapHeadView.h"
 #include "wire/AccountStructs.h"
 
 namespace profiles_test {
@@ -48,6 +49,8 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
     previousFollow_ = NRPersonalFollowUserListManager::setSharedManager(nullptr);
     previousListen_ = NRPersonalListenUserListManager::setSharedManager(nullptr);
     installUnreadProvider();
+    // Nothing held of the account from an earlier test.
+    NRConfig::setValueForSettingKey(NRWrapHeadView::kHeldRecordKey, true, pf::core::Value());
     server_.setHandler([this](const CommandRecord& c) { return profileAnswer(c); });
     me_.accountId = "alice";
     me_.nickName = "爱丽丝的小屋";
@@ -83,6 +86,7 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
     if (c.functionName == "getAccount") {
       std::lock_guard<std::mutex> lock(scriptMutex_);
       ++accountRequests_;
+      if (accountAway_) return CommandReply::dropped();
       if (failAccount_) {
         AnswerPacket refused;
         refused.ret(20);
@@ -189,6 +193,7 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
   brisel::Account me_;
   std::map<std::string, brisel::Account> others_;
   bool failAccount_ = false;
+  bool accountAway_ = false;  // the record's connections close unanswered
   bool failFollow_ = false;
   bool listsAway_ = false;
   bool listsHang_ = false;

@@ -609,4 +609,50 @@ TEST_F(OwnPageTest, PicturesInBothOrientations) {
   }
 }
 
+// The service away at the next start (or sign-in): the page shows what was
+// held of the account from the last answer (name, introduction, counters,
+// face), so the album, which needs the record, can be opened; the service's
+// answer replaces it when it comes.
+TEST_F(OwnPageTest, TheServiceAwayShowsTheRecordHeldFromTheLastAnswer) {
+  auto page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); }));
+  page_->removeFromSuperview();
+  page_.reset();
+  window_.reset();
+
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    accountAway_ = true;
+    listsAway_ = true;
+  }
+  page = openPage(pf::ui::kOrientationPortrait);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return recordShown(); })) << "nothing of the account is shown";
+  auto head = page->topHeadView();
+  EXPECT_EQ(head->nickLabel()->text(), "爱丽丝的小屋");
+  EXPECT_EQ(head->accountIdLabel()->text(), "@alice");
+  EXPECT_EQ(head->genderAgeLabel()->text(), "女 25岁  浙江");
+  EXPECT_EQ(page->wrapHeadView()->headView()->summaryLabel()->text(),
+            "自我介绍：\n喜欢摄影和旅行。 周末常去西湖边拍照， 欢迎交流！");
+  EXPECT_EQ(counter(1024), pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast") + ":328");
+  EXPECT_EQ(counter(1026), pf::core::Bundle::mainBundle()->localizedStringForKey("follower") + ":23");
+  EXPECT_EQ(counter(1027), pf::core::Bundle::mainBundle()->localizedStringForKey("followee") + ":3");
+  EXPECT_EQ(page->wrapHeadView()->dataAccount()->accountId(), std::string("alice"));
+  EXPECT_TRUE(pumpUntil([&] { return head->faceView()->image() != pf::gfx::imageNamed("defaultface.png"); }));
+
+  // The service back: its record replaces the held one, and is held in turn.
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    accountAway_ = false;
+    me_.postAmount = 330;
+  }
+  page->wrapHeadView()->startRefresh();
+  ASSERT_TRUE(
+      pumpUntil([&] { return counter(1024) == pf::core::Bundle::mainBundle()->localizedStringForKey("broadcast") + ":330"; }));
+  const pf::core::Value held = NRConfig::valueForSettingKey(NRWrapHeadView::kHeldRecordKey, true);
+  ASSERT_TRUE(held.dictionary());
+  EXPECT_EQ(held.dictionary()->at("postAmount").toInt64(), 330);
+}
+
 }  // namespace

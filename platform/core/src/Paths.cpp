@@ -1,6 +1,8 @@
 #include "pf/core/Paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,51 @@ std::optional<std::string> Paths::prepareHome() {
     ::unlink(probe.c_str());
   }
   return std::nullopt;
+}
+
+Paths::HomeLock Paths::lockHome() {
+  // The descriptor stays open for the life of the process: closing it would
+  // drop the lock. Not inherited by the programs this one starts.
+  static int held = -1;
+  static std::string heldPath;
+  const std::string path = Paths::home() + "/" + kHomeLockName;
+  HomeLock result;
+  if (held >= 0 && heldPath == path) {
+    result.state = HomeLock::State::Taken;
+    return result;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    result.problem = path + ": " + std::strerror(errno);
+    return result;
+  }
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      // The holder wrote its process number once it had the lock.
+      char text[32] = {};
+      const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+      result.state = HomeLock::State::InUse;
+      result.holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+      if (result.holder < 0) result.holder = 0;
+    } else {
+      result.problem = path + ": " + std::strerror(error);
+    }
+    ::close(fd);
+    return result;
+  }
+  const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    // The lock holds without the number; a second program names no process.
+  }
+  if (held >= 0) ::close(held);
+  held = fd;
+  heldPath = path;
+  result.state = HomeLock::State::Taken;
+  return result;
 }
 
 std::optional<std::string> Paths::locateHome() {

@@ -42,11 +42,7 @@ NRCollectionManager::NRCollectionManager() {
   const void* self = static_cast<const void*>(this);
   center.addObserver(self, kNotificationGetFavorites, [this](const pf::core::Notification& n) { reply(n); });
   center.addObserver(self, kAllRequestCancelled, [this](const pf::core::Notification&) { allCancelled(); });
-  center.addObserver(self, kKeepReplyNotification, [this](const pf::core::Notification& n) {
-    auto response = n.object.objectAs<NRBaseResponse>();
-    if (!response) response = n.userInfo.objectAs<NRBaseResponse>();
-    if (response && response->isUsable()) totalCount_ = -1;
-  });
+  center.addObserver(self, kKeepReplyNotification, [this](const pf::core::Notification& n) { keepTaken(n); });
   center.addObserver(self, kNotificationForAccountFaceSaved,
                      [this](const pf::core::Notification& n) { nr_lists::takeAccountFace(n, collectsArray_); });
 }
@@ -71,6 +67,31 @@ void NRCollectionManager::report(F call) {
 }
 
 NRCollectList NRCollectionManager::collectManagerGetCollectsList() { return collectsArray_; }
+
+std::int32_t NRCollectionManager::collectManagerKeptState(std::int64_t msgId) {
+  if (auto taken = takenKeeps_.find(msgId); taken != takenKeeps_.end())
+    return taken->second ? kNRKeptStateKept : kNRKeptStateNotKept;
+  for (const auto& record : collectsArray_)
+    if (record && record->msgId() == msgId) return kNRKeptStateKept;
+  return kNRKeptStateUnknown;
+}
+
+void NRCollectionManager::keepTaken(const pf::core::Notification& n) {
+  auto response = n.object.objectAs<NRBaseResponse>();
+  if (!response) response = n.userInfo.objectAs<NRBaseResponse>();
+  if (!response) return;
+  const auto request = std::dynamic_pointer_cast<NRKeepMsgResquest>(response->request());
+  // An un-keep of a message that is not among the favourites leaves it out, as asked.
+  const bool outAlready = request && request->keepType() == 1 && response->answersNothingToRemove();
+  if (response->isUsable()) totalCount_ = -1;
+  else if (!outAlready) return;
+  if (request) takenKeeps_[request->messageId()] = request->keepType() == 0;
+}
+
+void NRCollectionManager::forgetTakenKeeps(const NRCollectList& page) {
+  for (const auto& record : page)
+    if (record) takenKeeps_.erase(record->msgId());
+}
 
 bool NRCollectionManager::collectManagerRemoveCollectMsg(std::int64_t msgId) {
   auto it = std::find_if(collectsArray_.begin(), collectsArray_.end(),
@@ -106,6 +127,7 @@ void NRCollectionManager::collectManagerCleanup() {
   refTime_ = 0;
   refAmount_ = 0;
   collectsArray_.clear();
+  takenKeeps_.clear();
 }
 
 void NRCollectionManager::requestMoreData() {
@@ -168,6 +190,7 @@ void NRCollectionManager::reply(const pf::core::Notification& n) {
       auto repeat = std::find_if(fresh.begin(), fresh.end(), [&](const auto& r) { return r->msgId() == shown->msgId(); });
       if (repeat != fresh.end()) fresh.erase(repeat);
     }
+    forgetTakenKeeps(fresh);
     collectsArray_.insert(collectsArray_.end(), fresh.begin(), fresh.end());
     if (!fresh.empty()) refMId_ = fresh.back()->msgId();
     const bool more = hasMore_;
@@ -182,6 +205,7 @@ void NRCollectionManager::reply(const pf::core::Notification& n) {
       if (r) fresh.push_back(r);
     // The first page is what the service keeps now: an empty one (the last
     // kept message deleted, perhaps by its author) empties the list.
+    forgetTakenKeeps(fresh);
     collectsArray_ = std::move(fresh);
     refMId_ = collectsArray_.empty() ? 0 : collectsArray_.back()->msgId();
     const bool more = hasMore_;

@@ -6,6 +6,7 @@
 #include "foundation/AccountRecords.h"
 #include "foundation/NRConfig.h"
 #include "logic_facade/NRLogicService.h"
+#include "pf/core/DelayedCall.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -26,6 +27,73 @@ bool wrapSameIdIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
+// The parts of the own record the page shows, as a settings value.
+pf::core::Value heldValueOfAccount(const NRDataAccount& a) {
+  pf::core::Dictionary d;
+  auto text = [&d](const char* key, const NROptString& v) {
+    if (v) d[key] = pf::core::Value(*v);
+  };
+  auto number = [&d](const char* key, std::int64_t v) { d[key] = pf::core::Value(v); };
+  text("accountId", a.accountId());
+  text("nickName", a.nickName());
+  text("summary", a.summary());
+  text("faceUrl", a.faceUrl());
+  text("vipSummary", a.vipSummary());
+  text("country", a.country());
+  text("province", a.province());
+  text("city", a.city());
+  text("district", a.district());
+  number("isVIP", a.isVIP());
+  number("gender", a.gender());
+  number("age", a.age());
+  number("birthYear", a.birthYear());
+  number("birthMonth", a.birthMonth());
+  number("birthDay", a.birthDay());
+  number("postAmount", a.postAmount());
+  number("followerAmount", a.followerAmount());
+  number("followingAmount", a.followingAmount());
+  number("photoSharedNum", a.photoSharedNum());
+  return pf::core::Value(std::move(d));
+}
+
+// The record from a held value; null when it holds none of the account.
+std::shared_ptr<NRDataAccount> accountOfHeldValue(const pf::core::Value& value, const std::string& accountId) {
+  const pf::core::Dictionary* d = value.dictionary();
+  if (!d) return nullptr;
+  auto text = [d](const char* key) -> NROptString {
+    auto it = d->find(key);
+    const std::string* s = it == d->end() ? nullptr : it->second.string();
+    return s ? NROptString(*s) : std::nullopt;
+  };
+  auto number = [d](const char* key) -> std::int64_t {
+    auto it = d->find(key);
+    return it == d->end() ? 0 : it->second.toInt64();
+  };
+  const NROptString id = text("accountId");
+  if (!id || !wrapSameIdIgnoringCase(*id, accountId)) return nullptr;
+  auto a = std::make_shared<NRDataAccount>();
+  a->setAccountId(id);
+  a->setNickName(text("nickName"));
+  a->setSummary(text("summary"));
+  a->setFaceUrl(text("faceUrl"));
+  a->setVipSummary(text("vipSummary"));
+  a->setCountry(text("country"));
+  a->setProvince(text("province"));
+  a->setCity(text("city"));
+  a->setDistrict(text("district"));
+  a->setIsVIP(static_cast<std::int8_t>(number("isVIP")));
+  a->setGender(static_cast<std::int32_t>(number("gender")));
+  a->setAge(static_cast<std::int16_t>(number("age")));
+  a->setBirthYear(static_cast<std::int16_t>(number("birthYear")));
+  a->setBirthMonth(static_cast<std::int16_t>(number("birthMonth")));
+  a->setBirthDay(static_cast<std::int16_t>(number("birthDay")));
+  a->setPostAmount(static_cast<std::int32_t>(number("postAmount")));
+  a->setFollowerAmount(static_cast<std::int32_t>(number("followerAmount")));
+  a->setFollowingAmount(static_cast<std::int32_t>(number("followingAmount")));
+  a->setPhotoSharedNum(static_cast<std::int32_t>(number("photoSharedNum")));
+  return a;
+}
+
 }  // namespace
 
 std::shared_ptr<NRWrapHeadView> NRWrapHeadView::initWithFrame(const Rect& frame,
@@ -40,6 +108,7 @@ NRWrapHeadView::NRWrapHeadView(const Rect& frame, const std::shared_ptr<NRWrapHe
 
 NRWrapHeadView::~NRWrapHeadView() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+  pf::core::cancelPreviousPerformRequests(static_cast<const void*>(this));
   // The managers hold their delegates weakly; a removal drops the entries
   // that have expired, this one among them.
   auto facade = NRLogicService::shareService();
@@ -89,6 +158,28 @@ void NRWrapHeadView::build() {
 void NRWrapHeadView::startRefresh() {
   NRLogicService::shareService()->accountManagerRefreshAccount(currentUn_);
   albumView_->refreshAlbum();
+  // Until the service answers, the page shows what is held of the account
+  // (on the next turn: the page that asks may still be putting itself
+  // together).
+  if (dataAccount_) return;
+  std::weak_ptr<NRWrapHeadView> weak = std::static_pointer_cast<NRWrapHeadView>(shared_from_this());
+  pf::core::performAfterDelay(
+      static_cast<const void*>(this),
+      [weak] {
+        if (auto head = weak.lock()) head->showHeldRecord();
+      },
+      0);
+}
+
+void NRWrapHeadView::showHeldRecord() {
+  if (dataAccount_ || !currentUn_) return;
+  if (auto held = accountOfHeldValue(NRConfig::valueForSettingKey(kHeldRecordKey, true), *currentUn_))
+    showAccount(held, true);
+}
+
+void NRWrapHeadView::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&, const std::string&,
+                                                       std::int32_t) {
+  showHeldRecord();
 }
 
 void NRWrapHeadView::refreshFavouritesCount() {
@@ -103,9 +194,26 @@ void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAcc
                                                  const std::string& accountId) {
   const auto current = NRConfig::unOfCurrentUser();
   if (!current || !wrapSameIdIgnoringCase(accountId, *current)) return;
+  if (!account) {
+    oldFaceUrl_ = dataAccount_ ? dataAccount_->faceUrl() : std::nullopt;
+    return;
+  }
+  showAccount(account, false);
+}
+
+void NRWrapHeadView::showAccount(const std::shared_ptr<NRDataAccount>& account, bool held) {
   const bool hadFace = dataAccount_ && dataAccount_->faceUrl();
   oldFaceUrl_ = dataAccount_ ? dataAccount_->faceUrl() : std::nullopt;
-  if (!account) return;
+  const std::string accountId = account->accountId().value_or(currentUn_.value_or(""));
+  if (!held) {
+    // Kept for a later start while the service is away; written only when it changed.
+    const pf::core::Value value = heldValueOfAccount(*account);
+    if (NRConfig::valueForSettingKey(kHeldRecordKey, true) != value)
+      NRConfig::setValueForSettingKey(kHeldRecordKey, true, value);
+  } else if (account->faceUrl()) {
+    // The held face is the one the account had: no change to tell.
+    oldFaceUrl_ = account->faceUrl();
+  }
   dataAccount_ = account;
   headView_->setAccount(account);
   auto delegate = delegate_.lock();
@@ -126,7 +234,7 @@ void NRWrapHeadView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAcc
     const std::string url = *account->faceUrl();
     nowFaceUrl_ = url;
     requestFaceIcon(url, kFaceSize);
-    if (!oldFaceUrl_ || *oldFaceUrl_ != url) NRConfig::setFaceUrl(url, account->accountId().value_or(accountId));
+    if (!held && (!oldFaceUrl_ || *oldFaceUrl_ != url)) NRConfig::setFaceUrl(url, accountId);
   } else if (hadFace) {
     if (delegate) delegate->onFaceImageUpdated(NRThemeManager::sharedInstance()->themeManagerGetImage("defaultface"));
   }

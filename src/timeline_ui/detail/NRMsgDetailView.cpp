@@ -59,6 +59,8 @@ void NRMsgDetailView::registerWithPageFactory() {
                                         page = msgViewWithMsgId(request.msgId.value_or(0), frame);
                                       }
                                       page->setIsKept(request.isKept);
+                                      NRLogicService::shareService()->collectManagerAddDelegate(page);
+                                      page->takeKnownKeptState();
                                       page->setInvokedByMicrogroup(request.invokedByMicrogroup);
                                       page->setIsFromAtMe(request.isFromAtMe);
                                       return page;
@@ -117,6 +119,9 @@ NRMsgDetailView::~NRMsgDetailView() {
   }
   if (keepRequestContext_) NRHandlerQueue::sharedInstance()->cancelRequest(keepRequestContext_);
   if (deleteRequestContext_) NRHandlerQueue::sharedInstance()->cancelRequest(deleteRequestContext_);
+  // The favourites hold their delegates weakly; a removal drops the expired entries.
+  NRLogicService::shareService()->collectManagerRemoveDelegate(
+      NRCollectionDelegateRef(NRCollectionDelegateRef(), static_cast<NRCollectionManagerReportDelegate*>(this)));
   if (moreActionSheet_) {
     moreActionSheet_->setDelegate(std::weak_ptr<pf::ui::ActionSheetDelegate>());
     if (moreActionSheet_->isVisible()) moreActionSheet_->dismissWithClickedButtonIndex(-1, false);
@@ -196,6 +201,7 @@ void NRMsgDetailView::messageDetailManagerDidGetMsgRecord(const std::shared_ptr<
   keepRequestContext_.reset();
   deleteRequestContext_.reset();
   isKept_ = false;
+  takeKnownKeptState();
   fillHeadLabels();
   requestFaceIcon();
   buildViews();

@@ -114,19 +114,47 @@ void NRMsgDetailView::onKeepButtonCallBack() {
                                 : service->messageDetailManagerKeepMsg(msgRecord_->msgId());
 }
 
+void NRMsgDetailView::showKept(bool kept) {
+  isKept_ = kept;
+  if (!keepButton_) return;
+  keepButton_->setImage(pf::gfx::imageNamed(isKept_ ? "img_detail_kept.png" : "img_detail_unkeep.png"),
+                        pf::ui::kControlStateNormal);
+  keepButton_->setBackgroundImage(pf::gfx::imageNamed("img_otherinfo_bg_pressed.png"),
+                                  pf::ui::kControlStateHighlighted);
+}
+
+void NRMsgDetailView::takeKnownKeptState() {
+  // A keep or un-keep under way: its answer decides.
+  if (keepRequestContext_) return;
+  const std::int64_t id = msgRecord_ ? msgRecord_->msgId() : msgId_;
+  if (id == 0) return;
+  auto service = NRLogicService::shareService();
+  const std::int32_t state = service->collectManagerKeptState(id);
+  if (state == kNRKeptStateUnknown) {
+    // The count is asked for: never loaded (or a keep made it stale), it
+    // brings the first page, and the button follows it.
+    service->collectManagerGetNumberOfCollectMsgCount();
+    return;
+  }
+  if ((state == kNRKeptStateKept) != isKept_) showKept(state == kNRKeptStateKept);
+}
+
+void NRMsgDetailView::collectManagerDidLoadHomePageData(bool) {
+  const std::int64_t id = msgRecord_ ? msgRecord_->msgId() : msgId_;
+  if (keepRequestContext_ || id == 0) return;
+  const std::int32_t state = NRLogicService::shareService()->collectManagerKeptState(id);
+  if (state != kNRKeptStateUnknown && (state == kNRKeptStateKept) != isKept_) showKept(state == kNRKeptStateKept);
+}
+
+void NRMsgDetailView::collectManagerDidLoadNextPageData(bool hasMore) { collectManagerDidLoadHomePageData(hasMore); }
+
 void NRMsgDetailView::messageDetailManagerKeepMsgSuccess(std::int64_t msgId) {
   keepRequestContext_.reset();
   auto tips = NRTipsView::shareInstance();
   tips->hide();
   tips->showFinishTips(localized(isKept_ ? "msg_detail_success_to_unkeep" : "msg_detail_success_to_kept"), kTipDuration,
                        false);
-  isKept_ = !isKept_;
-  if (keepButton_) {
-    keepButton_->setImage(pf::gfx::imageNamed(isKept_ ? "img_detail_kept.png" : "img_detail_unkeep.png"),
-                          pf::ui::kControlStateNormal);
-    keepButton_->setBackgroundImage(pf::gfx::imageNamed("img_otherinfo_bg_pressed.png"),
-                                    pf::ui::kControlStateHighlighted);
-  }
+  showKept(!isKept_);
   pf::core::NotificationCenter::defaultCenter().post(kFavoriteChangedNotification, pf::core::Value(msgId));
   NRLogicService::shareService()->messageDetailManagerSetDelegate(nullptr);
 }

@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,14 @@ class NRCollectionManager : public pf::core::Object, public NRCollectionManagerP
   template <class F>
   void report(F call);
 
+  // A keep or un-keep the service took: the message's state from then on,
+  // until a page of the list says otherwise.
+  void keepTaken(const pf::core::Notification& n);
+  // The pages' messages are what the service keeps now.
+  void forgetTakenKeeps(const NRCollectList& page);
+
   NRCollectList collectsArray_;
+  std::map<std::int64_t, bool> takenKeeps_;
   std::vector<std::weak_ptr<NRCollectionManagerReportDelegate>> delegates_;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
   std::vector<std::shared_ptr<NRBaseRequest>> pending_;

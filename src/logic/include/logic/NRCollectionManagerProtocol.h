@@ -26,6 +26,13 @@ class NRCollectionManagerReportDelegate {
 using NRCollectionDelegateRef = std::shared_ptr<NRCollectionManagerReportDelegate>;
 using NRCollectList = std::vector<std::shared_ptr<NRDataMsgRecord>>;
 
+// What collectManagerKeptState knows of a message: among the favourites (a
+// loaded page holds it, or a keep of it succeeded since), not among them (an
+// un-keep of it succeeded since the last page that held it), or nothing.
+constexpr std::int32_t kNRKeptStateUnknown = -1;
+constexpr std::int32_t kNRKeptStateNotKept = 0;
+constexpr std::int32_t kNRKeptStateKept = 1;
+
 #define NR_COLLECTION_MANAGER_PROTOCOL(OP, X)                                                           \
   OP(void, collectManagerRemoveDelegate, (const NRCollectionDelegateRef& delegate),                    \
      X->collectManagerRemoveDelegate(delegate))                                                        \
@@ -33,7 +40,8 @@ using NRCollectList = std::vector<std::shared_ptr<NRDataMsgRecord>>;
   OP(NRCollectList, collectManagerGetCollectsList, (), X->collectManagerGetCollectsList())             \
   OP(void, collectManagerRequestHomePageData, (), X->collectManagerRequestHomePageData())              \
   OP(void, collectManagerRequestNextPageData, (), X->collectManagerRequestNextPageData())              \
-  OP(std::int32_t, collectManagerGetNumberOfCollectMsgCount, (), X->collectManagerGetNumberOfCollectMsgCount())
+  OP(std::int32_t, collectManagerGetNumberOfCollectMsgCount, (), X->collectManagerGetNumberOfCollectMsgCount())  \
+  OP(std::int32_t, collectManagerKeptState, (std::int64_t msgId), X->collectManagerKeptState(msgId))
 
 class NRCollectionManagerProtocol {
  public:

@@ -44,6 +44,9 @@ class NRWrapHeadView : public pf::ui::View,
   static constexpr const char* kUnreadChanged = "NotificationOfUnreadChanged";
   static constexpr const char* kFavoriteMessageDidChange = "kNotificationFavoriteMessageDidChange";
   static constexpr int kFaceSize = 100;
+  // The account's own record as the service last sent it, kept with the
+  // account's settings: the head shows it while the service is away.
+  static constexpr const char* kHeldRecordKey = "KeyForOwnAccountRecordHeld";
 
   static std::shared_ptr<NRWrapHeadView> initWithFrame(const pf::gfx::Rect& frame,
                                                        const std::shared_ptr<NRWrapHeadViewDelegate>& delegate);
@@ -67,6 +70,10 @@ class NRWrapHeadView : public pf::ui::View,
 
   // ---- Managers ----
   void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId) override;
+  // The service could not be asked: the record held from an earlier answer
+  // is shown when none is shown yet.
+  void accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId,
+                                         std::int32_t code) override;
   void collectManagerDidLoadTotalCount(std::int32_t total) override;
   void collectManagerDidFailedLoadHomePageData(std::int32_t code) override;
 
@@ -85,6 +92,11 @@ class NRWrapHeadView : public pf::ui::View,
   void cancelFace();
   void unReadDidChange(const pf::core::Notification& n);
   void layoutParts(bool animated);
+  // Fills the head, the counters and the face from a record; `held`: the
+  // one kept from an earlier answer (nothing is written back for it).
+  void showAccount(const std::shared_ptr<NRDataAccount>& account, bool held);
+  // The held record, when nothing shows yet.
+  void showHeldRecord();
 
   std::weak_ptr<NRWrapHeadViewDelegate> delegate_;
   std::optional<std::string> currentUn_;

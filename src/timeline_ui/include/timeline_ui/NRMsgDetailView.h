@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_shell/YLView.h"
+#include "logic/NRCollectionManagerProtocol.h"
 #include "logic/NRMessageDetailCommentListProtocol.h"
 #include "logic/NRInformManagerPtotocol.h"
 #include "logic/NRMessageDetailProtocol.h"
@@ -47,6 +48,7 @@ class NRMsgDetailView : public YLView,
                         public NRMessageDetailDelegate,
                         public NRShieldRemindManagerDelegate,
                         public NRInformManagerDelegate,
+                        public NRCollectionManagerReportDelegate,
                         public pf::ui::ActionSheetDelegate,
                         public pf::ui::AlertViewDelegate {
  public:
@@ -177,6 +179,14 @@ class NRMsgDetailView : public YLView,
   void messageDetailManagerNetWorkError(std::int64_t msgId, std::int32_t errCode) override;
   void messageDetailManagerKeepMsgFail(std::int64_t msgId, std::int32_t ret) override;
   void messageDetailManagerKeepMsgSuccess(std::int64_t msgId) override;
+  // The keep button follows what the favourites know of the message (a
+  // page of them that holds it, a keep or un-keep taken anywhere in this
+  // run) over the opener's word, wherever the page was opened from; when
+  // they know nothing yet, their first page is asked for and the button
+  // follows it when it comes.
+  void takeKnownKeptState();
+  void collectManagerDidLoadHomePageData(bool hasMore) override;
+  void collectManagerDidLoadNextPageData(bool hasMore) override;
   void messageDetailManagerDeleteFail(std::int64_t msgId, std::int32_t ret) override;
   void messageDetailManagerDeleteSuccess(std::int64_t msgId) override;
   void shieldRemindManagerDidShieldSuccess() override;
@@ -189,6 +199,7 @@ class NRMsgDetailView : public YLView,
   void initWithMsgId(std::int64_t msgId);
   void observeRelayout();
   void fillHeadLabels();
+  void showKept(bool kept);
   // A comment page refused as the message no longer exists (6, 11): the
   // tip and the failure row say so.
   void tellIfMessageGone(std::int32_t code);

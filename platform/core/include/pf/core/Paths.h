@@ -10,7 +10,12 @@
 // (mode 0700) when it is asked for. Paths are returned without a trailing
 // slash. A home that cannot be written is found before anything is kept:
 // prepareHome() makes every folder and tries a file in each; the entry
-// point prints the problem and ends with kUnwritableHomeExitCode.
+// point prints the problem and ends with kUnwritableHomeExitCode. One
+// running program at a time uses a home: lockHome() takes a lock on
+// <home>/in-use.lock for the life of the process (the system drops it when
+// the process ends, however it ends, so a killed program leaves none); a
+// second program finds it taken and the entry point ends with
+// kHomeInUseExitCode.
 
 #include <cstdint>
 #include <optional>
@@ -25,11 +30,27 @@ class Paths {
       "Set HOME or NR_HOME to a folder of your own.";
   static constexpr int kNoHomeExitCode = 78;
   static constexpr int kUnwritableHomeExitCode = 73;
+  static constexpr int kHomeInUseExitCode = 75;
+  static constexpr const char* kHomeLockName = "in-use.lock";
+
+  // What lockHome() found.
+  struct HomeLock {
+    enum class State { Taken, InUse, Failed };
+    State state = State::Failed;
+    // The process that holds the home (InUse; 0 when it could not be read).
+    long holder = 0;
+    // The lock file and why it could not be used (Failed).
+    std::string problem;
+  };
 
   // Makes the home and its four folders and checks that a file can be made
   // and removed in each. Nothing when all can be written; otherwise the
   // folder that cannot, with the reason ("<folder>: <reason>").
   static std::optional<std::string> prepareHome();
+
+  // Takes the home for this process until it ends (the home must exist:
+  // prepareHome() first). Taken again by the same process: Taken.
+  static HomeLock lockHome();
 
   // Where the home is, without creating anything; nothing when no home can be found.
   static std::optional<std::string> locateHome();
