@@ -65,6 +65,12 @@ void NRUpdateUserFlagManager::updateUserFlagManagerSetting(std::int32_t bit, boo
 
 void NRUpdateUserFlagManager::updateUserFlagManagerUpdateAll() { updateUserFlagRequest(0, 0); }
 
+void NRUpdateUserFlagManager::refreshFromService() {
+  // A change under way answers with the whole word itself, and is not cancelled.
+  if (netWorkRequest_) return;
+  updateUserFlagRequest(0, 0);
+}
+
 void NRUpdateUserFlagManager::updateUserFlagRequest(std::int64_t mask, std::uint8_t opType) {
   auto request = std::make_shared<NRUpdateUserFlagRequest>();
   request->setOpType(opType);
@@ -80,6 +86,11 @@ void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::
   auto response = n.object.objectAs<NRUpdateUserFlagResponse>();
   const bool good = prefs_detail::isGoodAnswer(response);
   Dictionary info;
+  if (response) {
+    if (auto request = std::dynamic_pointer_cast<NRUpdateUserFlagRequest>(response->request());
+        request && request->opType() == 0)
+      info[kKeyFetchOfUpdateUserFlagRefreshUI] = Value(true);
+  }
   if (good) {
     userFlag_ = response->userFlag();
     auto profile = YLUserProfileManager::sharedInstance();
