@@ -1,5 +1,7 @@
 #include "settings_diagnostics/NRUpdateUserFlagManager.h"
 
+#include <utility>
+
 #include "pf/core/NotificationCenter.h"
 #include "prefs/PreferenceRequests.h"
 #include "prefs/SharedSlot.h"
@@ -79,6 +81,9 @@ void NRUpdateUserFlagManager::updateUserFlagRequest(std::int64_t mask, std::uint
     request->setUserFlagMask(mask);
   }
   prefs_detail::sendReplacing(netWorkRequest_, request, kNotificationForUpdateUserFlag);
+  // One request runs at a time (a new one replaces the one running): the
+  // next answer is this one's.
+  fetching_ = opType == 0 && netWorkRequest_ != nullptr;
 }
 
 void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::Notification& n) {
@@ -86,11 +91,7 @@ void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::
   auto response = n.object.objectAs<NRUpdateUserFlagResponse>();
   const bool good = prefs_detail::isGoodAnswer(response);
   Dictionary info;
-  if (response) {
-    if (auto request = std::dynamic_pointer_cast<NRUpdateUserFlagRequest>(response->request());
-        request && request->opType() == 0)
-      info[kKeyFetchOfUpdateUserFlagRefreshUI] = Value(true);
-  }
+  if (std::exchange(fetching_, false)) info[kKeyFetchOfUpdateUserFlagRefreshUI] = Value(true);
   if (good) {
     userFlag_ = response->userFlag();
     auto profile = YLUserProfileManager::sharedInstance();

@@ -53,4 +53,6 @@ class NRUpdateUserFlagManager : public pf::core::Object {
 
   std::int64_t userFlag_ = 0;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
+  // The request running is a fetch of the word.
+  bool fetching_ = false;
 };
