@@ -21,6 +21,10 @@
 //   nr_journey_client ... keep-word <word> | drop-word <word> (a kept search word of the account)
 //   nr_journey_client ... newest                          (the id of the newest home message)
 //   nr_journey_client ... summary <text>                  (the account's self-introduction saved)
+//   nr_journey_client ... push-switch <bit> on|off        (one push switch changed as a program changes
+//                                                          it: the service's settings read, the bit set, sent)
+//   nr_journey_client ... push-flags                      (the push switches the service keeps, a number)
+//   nr_journey_client ... user-flag <bit> on|off          (one bit of the account's flag word set)
 //   nr_journey_client ... texts                           (the account's own messages, newest first:
 //                                                          one line each, "<id> <text>")
 //
@@ -50,7 +54,7 @@ int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | group-post <group id> <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
                "private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
-               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts | summary <text>)\n";
+               "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts | summary <text> | push-switch <bit> on|off | push-flags | user-flag <bit> on|off)\n";
   return 2;
 }
 
@@ -205,6 +209,44 @@ int main(int argc, char** argv) {
     const auto a = session.send("updateUserInfo", body);
     if (refused("updateUserInfo", a)) return 1;
     std::cout << rest[1] << "\n";
+    return 0;
+  }
+  if ((verb == "push-switch" && rest.size() == 3) || (verb == "push-flags" && rest.size() == 1)) {
+    const auto read = session.send("getPushMsg", CommandAttrs());
+    if (refused("getPushMsg", read)) return 1;
+    const auto flags = static_cast<std::uint8_t>(read.body->int8("pushMsgFlag").value_or(0));
+    if (verb == "push-flags") {
+      std::cout << static_cast<int>(flags) << "\n";
+      return 0;
+    }
+    const int bit = std::atoi(rest[1].c_str());
+    if (bit <= 0 || bit > 255 || (rest[2] != "on" && rest[2] != "off")) return usage();
+    const auto changed = static_cast<std::uint8_t>(rest[2] == "on" ? (flags | bit) : (flags & ~bit));
+    const std::string token(32, 'j'), lc(16, '0');
+    CommandAttrs body;
+    body.set("pushMsgFlag", static_cast<std::int8_t>(changed))
+        .set("beginHour", read.body->int8("beginHour").value_or(0))
+        .set("endHour", read.body->int8("endHour").value_or(0))
+        .set("validTime", read.body->int32("validTime").value_or(0))
+        .set("deviceTokenLen", std::int8_t{32})
+        .set("deviceToken", qor::Bytes(token.begin(), token.end()))
+        .set("lcLen", std::int8_t{16})
+        .set("lc", qor::Bytes(lc.begin(), lc.end()))
+        .set("delUin", std::int64_t{0})
+        .set("cerVer", std::int32_t{4});
+    if (refused("setPushMsg", session.send("setPushMsg", body))) return 1;
+    std::cout << static_cast<int>(changed) << "\n";
+    return 0;
+  }
+  if (verb == "user-flag" && rest.size() == 3) {
+    const int bit = std::atoi(rest[1].c_str());
+    if (bit < 0 || bit > 62 || (rest[2] != "on" && rest[2] != "off")) return usage();
+    const std::int64_t mask = std::int64_t{1} << bit;
+    CommandAttrs body;
+    body.set("opType", std::int8_t{1}).set("userFlag", rest[2] == "on" ? mask : std::int64_t{0}).set("userFlagMask", mask);
+    const auto a = session.send("updateUserFlag", body);
+    if (refused("updateUserFlag", a)) return 1;
+    std::cout << a.body->int64("userFlag").value_or(0) << "\n";
     return 0;
   }
   if ((verb == "keep-word" || verb == "drop-word") && rest.size() == 2) {

@@ -3,12 +3,14 @@ signed in as the same account, which deletes a conversation, takes a
 favourite out and stops following an account while the program shows them."""
 
 import os
+import time
 
 from moves import *  # noqa: F401,F403
 from hall_journeys import search_field
 from home_journeys import introduction_box
 from private_message_deletion import listed_without, named_row, panel_in_window
 from private_message_journeys import PARTNER_ID, PARTNER_NICK, partner_row, row_names
+from settings_journeys import back_to_settings, leave_to_settings, open_settings_page, switch_of
 
 # A user the search for 科技 lists, followed by the account at the start.
 FOLLOWED_ID = "laozhang"
@@ -207,3 +209,104 @@ def same_account_profile(run, step):
     step("in landscape it still says so", lambda: run.wait(
         lambda s: s.orientation == "landscape" and newer in ((introduction_box(s) or {}).get("text") or ""),
         "%s in the introduction in landscape" % newer, 30))
+
+
+# The push switches of 提醒和推送 and their bits in the value the service keeps.
+PUSH_SWITCHES = (("私信", 1), ("我关注的人@我", 8), ("认证用户@我", 4), ("其他人@我", 16))
+
+
+def push_flags(run):
+    """The push switches the service keeps, as the other program reads them."""
+    return int(elsewhere(run, "push-flags"))
+
+
+def switches_shown(run, expected, what):
+    """The page 提醒和推送 shows each switch as `expected` (a set of bits) has it."""
+    def ok(s):
+        shown = [switch_of(s, title) for title, _ in PUSH_SWITCHES]
+        return all(shown) and all(bool(sw.get("on")) == bool(bit & expected)
+                                  for sw, (_, bit) in zip(shown, PUSH_SWITCHES))
+    try:
+        return run.wait(ok, what, 40)
+    except StepFailed as e:
+        s = run.screen()
+        shown = {t: (switch_of(s, t) or {}).get("on") for t, _ in PUSH_SWITCHES} if s else {}
+        raise StepFailed("%s\n    the switches shown: %s" % (e, shown))
+
+
+def turn_switch(run, title, on):
+    sw = run.wait(lambda s: switch_of(s, title), "the switch of %s" % title, 30)
+    if bool(sw.get("on")) == on:
+        raise StepFailed("the switch of %s is already %s" % (title, "on" if on else "off"))
+    run.tap_view(sw)
+    run.wait(lambda s: bool((switch_of(s, title) or {}).get("on")) == on,
+             "the switch of %s %s" % (title, "on" if on else "off"), 30)
+
+
+def service_holds(run, bit, what):
+    """Polls the service (through the other program) until `bit` of the push
+    switches is set there: the send this program made when its page went."""
+    end = time.time() + deadline(60)
+    flags = push_flags(run)
+    while not flags & bit and time.time() < end:
+        time.sleep(1)
+        flags = push_flags(run)
+    if not flags & bit:
+        raise StepFailed("the service never took %s (its switches: %d)" % (what, flags))
+    return flags
+
+
+def open_push_page(run):
+    open_settings_page(run, "提醒和推送", "NRSettingRemindAndPushViewController")
+
+
+@journey
+def same_account_push_switches(run, step):
+    """Two programs of one account on 提醒和推送, changing different
+    switches: the other program turns 私信 on while the page is open here,
+    then 认证用户@我 is turned on here and the page left: the service keeps
+    both, and the page opened again shows both; then 我关注的人@我 turned on
+    here first, 认证用户@我 off in the other program, the page left: the
+    service keeps both changes. A switch the other program changes while the
+    page is closed (其他人@我), and 图片加水印, show at the next opening; the
+    switches stay after a turn."""
+    start_logged_in(run, step)
+    flags = step("the service's push switches at the start", push_flags, run)
+    if flags & (1 | 4 | 8 | 16):
+        raise StepFailed("the service has switches on before the journey (%d)" % flags)
+    step("press the left bar's settings button", leave_to_settings, run)
+    step("the settings page", lambda: run.wait(lambda s: s.has_controller("NRSettingViewController"),
+                                               "the settings page", 30))
+    step("open 提醒和推送", open_push_page, run)
+    step("every switch off", switches_shown, run, 0, "every push switch off")
+
+    step("the other program turns 私信 on", elsewhere, run, "push-switch", 1, "on")
+    step("turn 认证用户@我 on here", turn_switch, run, "认证用户@我", True)
+    step("back to 设置: the page's change is sent", back_to_settings, run, "设置")
+    flags = step("the service takes 认证用户@我", service_holds, run, 4, "认证用户@我")
+    if not flags & 1:
+        raise StepFailed("the service has 私信 off again (%d): the other program's change was written over" % flags)
+    step("open 提醒和推送 again", open_push_page, run)
+    step("私信 and 认证用户@我 on", switches_shown, run, 1 | 4, "私信 and 认证用户@我 on, the others off")
+
+    step("turn 我关注的人@我 on here", turn_switch, run, "我关注的人@我", True)
+    step("the other program turns 认证用户@我 off", elsewhere, run, "push-switch", 4, "off")
+    step("back to 设置 (2)", back_to_settings, run, "设置")
+    flags = step("the service takes 我关注的人@我", service_holds, run, 8, "我关注的人@我")
+    if flags & (1 | 4 | 8 | 16) != 1 | 8:
+        raise StepFailed("the service keeps %d, not 私信 and 我关注的人@我 alone (9)" % flags)
+
+    step("the other program turns 其他人@我 on", elsewhere, run, "push-switch", 16, "on")
+    step("open 提醒和推送 (3)", open_push_page, run)
+    step("the page shows the service's switches", switches_shown, run, 1 | 8 | 16,
+         "私信, 我关注的人@我 and 其他人@我 on, 认证用户@我 off")
+    step("Ctrl+R: landscape", run.rotate)
+    step("the same switches in landscape", switches_shown, run, 1 | 8 | 16,
+         "the same switches in landscape")
+    step("Ctrl+R: portrait", run.rotate)
+    step("back to 设置 (3)", back_to_settings, run, "设置")
+
+    step("the other program turns 图片加水印 on", elsewhere, run, "user-flag", 0, "on")
+    step("open 字号和图片", open_settings_page, run, "字号和图片", "NRSettingFontAndPicViewController")
+    step("图片加水印 shows on", lambda: run.wait(lambda s: (switch_of(s, "图片加水印") or {}).get("on"),
+                                            "the switch of 图片加水印 on", 40))

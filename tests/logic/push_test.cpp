@@ -192,19 +192,26 @@ TEST_F(PushTest, AnotherFailedFetchKeepsWhatTheUserChanged) {
   service()->initOrRestorePushParameter();
   ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic().has_value(); }));
   ASSERT_EQ(get("pushValue"), 13);
+  EXPECT_TRUE(NRConfig::pushParameterOfCurrent().isNull());
   set("pushValue", 3);
   set("pushValidateTime", 2);
-  // The settings page opens again: nothing is stored yet, so it asks again,
-  // and fails again.
+  // Kept at once (the service's copy not known): the page opened again, or
+  // the next start, shows them without asking.
+  NRPushManager::setSharedManager(nullptr);
   const std::size_t before = server_.commandCount();
-  server_.enqueue(CommandReply::answer(AnswerPacket().iRet(-5)));
   service()->initOrRestorePushParameter();
-  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return server_.commandCount() > before; }));
-  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(server_.commandCount(), before);
   EXPECT_EQ(get("pushValue"), 3);
   EXPECT_EQ(get("pushValidateTime"), 2);
   EXPECT_EQ(get("pushStrtTime"), 9);
-  EXPECT_TRUE(NRConfig::pushParameterOfCurrent().isNull());
+  // Sent: what the user changed from the defaults goes up, the rest is the
+  // service's.
+  serviceHas(5, 8, 22, 360);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  EXPECT_EQ(commandBody(before + 1).int8("pushMsgFlag"), 3);
+  EXPECT_EQ(commandBody(before + 1).int8("beginHour"), 8);
+  EXPECT_EQ(commandBody(before + 1).int32("validTime"), 720);
 
   // Another account whose fetch fails gets the defaults, not these changes.
   const std::string other = account_ + "-c";
@@ -384,6 +391,119 @@ TEST_F(PushTest, ASaveTheServiceDidNotTakeIsTold) {
   server_.release();
   protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(notSaved, 1);
+}
+
+// The switches are bits of one value: two programs of the account changing
+// different switches both keep their change. A switch changed here goes up;
+// every other takes the service's copy, where another program moved it.
+TEST_F(PushTest, TheSwitchesAreMergedOneByOne) {
+  struct Case {
+    const char* name;
+    std::int8_t fetched;   // agreed with the service
+    std::int8_t service;   // the service's copy at the send (another program's change)
+    std::int32_t here;     // the switches as changed here
+    std::int8_t sent;
+  };
+  const Case cases[] = {
+      {"私信 on there, 认证用户@我 on here", 0, 1, 4, 5},
+      {"私信 off there, 其他人@我 on here", 13, 12, 29, 28},
+      {"the same switch off in both", 13, 5, 5, 5},
+      {"我关注的人@我 on here, 认证用户@我 off there", 1, 0, 9, 8},
+      {"turned off and on again here, off there", 5, 4, 5, 4},
+      {"nothing changed there", 13, 13, 12, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRPushManager::setSharedManager(nullptr);
+    NRConfig::setPushParameter(pf::core::Value(), account_);
+    fetch(c.fetched, 9, 21, 168);
+    set("pushValue", c.here);
+    service()->onSaveConfigure();
+    const std::size_t before = server_.commandCount();
+    serviceHas(c.service, 9, 21, 168);
+    server_.enqueue(CommandReply::answer(AnswerPacket()));
+    send(token_, true);
+    ASSERT_EQ(commandName(before + 1), "setPushMsg");
+    EXPECT_EQ(commandBody(before + 1).int8("pushMsgFlag"), c.sent);
+    EXPECT_EQ(get("pushValue"), c.sent);
+    EXPECT_EQ(storedEntry("pushValue"), c.sent);
+  }
+}
+
+// A change is kept at once: a program killed (or ended) before its page
+// went, or while its send waited, shows the change at the next start and
+// sends it then; a send that cannot carry it says so.
+TEST_F(PushTest, AChangeIsKeptAtOnceAndSentAtTheNextStart) {
+  int notSaved = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationPushConfigNotSaved, [&notSaved](const pf::core::Notification&) { ++notSaved; });
+  fetch(13, 9, 21, 168);
+  set("pushValue", 29);
+  set("pushStrtTime", 7);
+  // Killed: no save, no send.
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValue"), 29);
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  EXPECT_TRUE(manager()->hasUnsentChanges());
+  // The next start's send finds the service away: said, and still kept.
+  server_.enqueue(CommandReply::dropped());
+  send(token_, true);
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(notSaved, 1);
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValue"), 29);
+  // The one after carries it, merged with what another program changed
+  // meanwhile (私信 off).
+  const std::size_t before = server_.commandCount();
+  serviceHas(12, 9, 22, 168);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  const auto body = commandBody(before + 1);
+  EXPECT_EQ(body.int8("pushMsgFlag"), 28);
+  EXPECT_EQ(body.int8("beginHour"), 7);
+  EXPECT_EQ(body.int8("endHour"), 22);
+  EXPECT_FALSE(manager()->hasUnsentChanges());
+  EXPECT_EQ(notSaved, 1);
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValue"), 28);
+  EXPECT_FALSE(manager()->hasUnsentChanges());
+}
+
+// The page opened reads the service's copy: what another program changed is
+// shown, what this one changed and has not sent stays; a failed read leaves
+// what was shown.
+TEST_F(PushTest, ThePagesReadTakesTheServicesCopyAndKeepsWhatIsUnsent) {
+  int read = 0;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationPushSettingsRead, [&read](const pf::core::Notification&) { ++read; });
+  fetch(13, 9, 21, 168);
+  set("pushValue", 29);
+  serviceHas(12, 7, 21, 168);
+  service()->readPushParameterFromService();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return read == 1; }));
+  EXPECT_EQ(get("pushValue"), 28);
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  EXPECT_TRUE(manager()->hasUnsentChanges());
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValue"), 28);
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  // Failed: nothing changes.
+  const std::size_t before = server_.commandCount();
+  server_.enqueue(CommandReply::dropped());
+  service()->readPushParameterFromService();
+  ASSERT_TRUE(server_.waitForCommands(before + 1));
+  protocol_test::pumpMainUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(get("pushValue"), 28);
+  EXPECT_EQ(read, 1);
+  // Sent: only 其他人@我 was changed here.
+  serviceHas(8, 7, 21, 168);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  EXPECT_EQ(commandBody(server_.commandCount() - 1).int8("pushMsgFlag"), 24);
 }
 
 }  // namespace

@@ -627,6 +627,101 @@ TEST_F(EditorTest, WordsNotSavedAtTheProgramsEndComeBackWhenTheEditorOpens) {
   EXPECT_TRUE(!kept.string() || kept.string()->empty());
 }
 
+// Words kept at the program's end, then another program saves a newer
+// introduction before the next start: the words come back, and 保存 asks
+// 已在别处修改 before writing over the newer one, as within one run; with the
+// record unmoved they are written without a question.
+TEST_F(EditorTest, WordsKeptAcrossRunsAreCheckedAgainstTheRecordTheyWereEditedFrom) {
+  const std::string unsaved = "上次没保存的介绍";
+  const std::string newer = "另一个程序后来保存的介绍";
+  struct Case {
+    const char* name;
+    bool movedOn;
+    long answer;
+    std::vector<std::string> sent;
+    std::string boxAfter;
+  };
+  const std::vector<Case> cases = {
+      {"moved on, 用新的: nothing written", true, 0, {}, newer},
+      {"moved on, 保留我的: written over it", true, 1, {unsaved}, unsaved},
+      {"the record unmoved: written", false, -1, {unsaved}, unsaved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      me_.summary = "读到的介绍";
+      names_.clear();
+      summaries_.clear();
+    }
+    editor_.reset();
+    auto editor = openEditor(account());
+    ASSERT_EQ(editor->editView()->briefView()->summary(), "读到的介绍");
+    editor->editView()->briefView()->setSummary(unsaved);
+    pf::core::NotificationCenter::defaultCenter().post(pf::ui::kApplicationWillTerminateNotification);
+    editor->close();
+    editor_.reset();
+    if (c.movedOn) {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      me_.summary = newer;
+    }
+    // The next run.
+    editor = openEditor(account());
+    ASSERT_EQ(editor->editView()->briefView()->summary(), unsaved);
+    editor->onSave();
+    if (c.movedOn) {
+      ASSERT_TRUE(pumpUntil([&] { return editor->newerAlert() != nullptr; }));
+      pumpFor(30);
+      EXPECT_TRUE(names().empty());
+      ASSERT_TRUE(editor->newerAlert()->pressButtonAtIndex(c.answer));
+    }
+    if (c.sent.empty()) {
+      pumpFor(50);
+      EXPECT_TRUE(names().empty());
+      EXPECT_TRUE(major_->editProfileController());
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return !summaries().empty(); }));
+      EXPECT_EQ(summaries(), c.sent);
+    }
+    EXPECT_EQ(editor->editView()->briefView()->summary(), c.boxAfter);
+    editor->onCancel();
+  }
+}
+
+// The face changed in another program, then a save of the introduction
+// alone here: the record the service answers names the newer face, which
+// the account keeps (the left bar's face is read from it) and every list is
+// told, as for a face saved here.
+TEST_F(EditorTest, AnIntroductionSaveTakesTheFaceSavedInAnotherProgram) {
+  auto faceOfAlice = []() -> std::optional<std::string> {
+    for (const auto& user : NRConfig::createAllLoginUsers())
+      if (user && user->accountId() == std::string("alice")) return user->faceUrl();
+    return std::nullopt;
+  };
+  std::vector<std::optional<NRAccountFace>> faces;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      this, kNotificationForAccountFaceSaved,
+      [&faces](const pf::core::Notification& n) { faces.push_back(NRAccountFaceOf(n)); });
+  auto editor = openEditor(account());
+  // The record read at the opening is the service's: its face is kept.
+  EXPECT_EQ(faceOfAlice(), pictureUrl("/face/alice"));
+  faces.clear();
+  const std::string elsewhere = pictureUrl("/face/elsewhere");
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    me_.faceUrl = elsewhere;
+  }
+  editor->editView()->briefView()->setSummary("只改了介绍");
+  editor->onSave();
+  ASSERT_TRUE(pumpUntil([&] { return !summaries().empty() && !major_->editProfileController(); }));
+  EXPECT_EQ(names(), std::vector<std::string>{"updateUserInfo"});
+  EXPECT_EQ(faceOfAlice(), elsewhere);
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_TRUE(faces[0]);
+  EXPECT_EQ(faces[0]->faceUrl, elsewhere);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(this, kNotificationForAccountFaceSaved);
+}
+
 TEST_F(EditorTest, WithoutARecordSaveIsOffAndOnlyCloses) {
   auto editor = openEditor(nullptr);
   EXPECT_FALSE(editor->editView()->titleView()->saveButton()->isEnabled());

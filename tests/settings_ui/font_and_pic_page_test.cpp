@@ -77,6 +77,9 @@ class FontAndPicPageTest : public login_ui_test::LoginUiFixture {
     start(orientation, page_);
     nav_->setNavigationBarHidden(false);
     settle();
+    // The page reads the flag word when it opens.
+    ASSERT_TRUE(pumpUntil([] { return !NRUpdateUserFlagManager::sharedInstance()->hasRunningRequest(); }));
+    settle();
   }
   std::shared_ptr<pf::ui::TableViewCell> cell(pf::ui::TableView& table, long row, long section) {
     return table.cellForRowAtIndexPath(IndexPath::indexPathForRow(row, section));
@@ -327,6 +330,47 @@ TEST_F(FontAndPicPageTest, WaterMarkSwitchGoodRefusedAndAfterThePageWent) {
   ASSERT_TRUE(pumpUntil([&] { return !flags->hasRunningRequest(); }));
   EXPECT_EQ(tipText(), "<none>");
   EXPECT_EQ(flags->updateUserFlagManagerGetValue(0), 0);
+}
+
+// Opened, the page shows the watermark as the service keeps it (another
+// program of the account turned it on or off), without a tip; a read that
+// fails leaves what it showed.
+TEST_F(FontAndPicPageTest, OpenedThePageShowsTheServicesWaterMark) {
+  struct Case {
+    const char* name;
+    std::int64_t local;
+    CommandReply reply;
+    bool shown;
+  };
+  AnswerPacket on;
+  on.body().set("userFlag", std::int64_t{1} | (std::int64_t{1} << 5));
+  AnswerPacket off;
+  off.body().set("userFlag", std::int64_t{1} << 5);
+  const Case cases[] = {
+      {"turned on elsewhere", 0, CommandReply::answer(on), true},
+      {"turned off elsewhere", 1, CommandReply::answer(off), false},
+      {"the read fails", 1, CommandReply::dropped(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NRUpdateUserFlagManager::setSharedInstance(nullptr);
+    YLUserProfileManager::sharedInstance()->setUserProfileSwitchValue(c.local);
+    auto flags = NRUpdateUserFlagManager::sharedInstance();
+    const std::size_t before = server_.commands().size();
+    server_.enqueue(c.reply);
+    open(1);
+    ASSERT_TRUE(pumpUntil([&] { return server_.commands().size() > before && !flags->hasRunningRequest(); }));
+    EXPECT_EQ(server_.commands()[before].functionName, "updateUserFlag");
+    settle();
+    auto row = std::dynamic_pointer_cast<NRSwitchTableViewCell>(cell(*page_->tableView(), 1, 1));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->switcher()->isOn(), c.shown);
+    EXPECT_EQ(tipText(), "<none>");
+    if (window_) pf::ui::ViewController::setRootViewController(window_, nullptr);
+    nav_.reset();
+    page_.reset();
+    advance(1);
+  }
 }
 
 // The service takes the watermark but the profile file cannot record it (a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "../app_shell_ui/LoginUiTestSupport.h"
@@ -55,6 +56,14 @@ class RemindPushPageTest : public login_ui_test::LoginUiFixture {
     YLUserProfileManager::sharedInstance()->setUserProfileValue(0, kYLKD_PAD_KEY_ShieldBlankRelay);
     pf::core::NotificationCenter::defaultCenter().addObserver(
         this, kNotificationForSavePushConfig, [this](const pf::core::Notification&) { ++saves_; });
+    // The page reads the account's preferences when it opens: answered with
+    // the service's dictionary (unless a test says otherwise), ahead of the
+    // replies a test queues for the other commands.
+    server_.setBodyGate([this](const nrtest::CommandRecord& r) -> std::optional<CommandReply> {
+      if (r.functionName != "updateUserSetting") return std::nullopt;
+      std::lock_guard<std::mutex> g(profileMutex_);
+      return CommandReply::answer(profileAnswer_);
+    });
   }
   void TearDown() override {
     pf::core::NotificationCenter::defaultCenter().removeObserver(this);
@@ -88,8 +97,15 @@ class RemindPushPageTest : public login_ui_test::LoginUiFixture {
     sheet->addSubview(page_->view());
     settle();
     ASSERT_TRUE(pumpUntil([] { return NRPushManager::shareManager()->pushDic().has_value(); }));
+    ASSERT_TRUE(pumpUntil([] { return !YLUserProfileManager::sharedInstance()->hasRunningRequest(); }));
     page_->tableView()->reloadData();
     settle();
+  }
+  void profileOnService(std::int64_t timestamp, bool shieldBlankRelay) {
+    std::lock_guard<std::mutex> g(profileMutex_);
+    profileAnswer_ = AnswerPacket();
+    profileAnswer_.body().set("timeStamp", timestamp).set(
+        "mapData", qor::StringMap({{kYLKD_PAD_KEY_ShieldBlankRelay, shieldBlankRelay ? "1" : "0"}}));
   }
   std::shared_ptr<pf::ui::TableViewCell> cell(long row, long section) {
     auto& table = *page_->tableView();
@@ -121,11 +137,14 @@ class RemindPushPageTest : public login_ui_test::LoginUiFixture {
   std::shared_ptr<NRShieldNullReferManager> previousShield_;
   std::shared_ptr<YLUserProfileManager> previousProfile_;
   int saves_ = 0;
+  std::mutex profileMutex_;
+  AnswerPacket profileAnswer_;
 };
 
 TEST_F(RemindPushPageTest, DefaultsAfterAFailedFetchAndEachSwitchsBit) {
   open(1, CommandReply::httpError(500));
-  EXPECT_EQ(commandName(0), "getPushMsg");
+  // The push settings fetched, and the preferences read (in either order).
+  EXPECT_TRUE(commandName(0) == "getPushMsg" || commandName(1) == "getPushMsg") << commandName(0);
   EXPECT_EQ(page_->title(), localized("setting_@_remind_title"));
   EXPECT_EQ(page_->tableView()->frame(), Rect(0, 0, 540, 610));
   auto& table = *page_->tableView();
@@ -382,35 +401,74 @@ TEST_F(RemindPushPageTest, LeavingThePageAsksForASaveEvenWithoutChanges) {
 // Switches turned while the service is away: the send that follows the
 // page's end fails, the user is told they were not kept, and the page opened
 // again shows what is kept.
-TEST_F(RemindPushPageTest, SettingsTheServiceDidNotTakeAreToldAndNotShownAsKept) {
+TEST_F(RemindPushPageTest, SettingsTheServiceDidNotTakeAreToldAndKeptForTheNextSend) {
   registerSettingsUi();
   AnswerPacket kept;
   kept.body().set("pushMsgFlag", std::int8_t{13});
   kept.body().set("beginHour", std::int8_t{9});
   kept.body().set("endHour", std::int8_t{21});
   kept.body().set("validTime", std::int32_t{168});
-  for (const int orientation : {1, 3}) {
-    SCOPED_TRACE(orientation);
-    // Fetched the first time; opened again, the page shows what is kept (and
-    // the reply queued goes to the send).
-    const bool first = orientation == 1;
-    open(orientation, first ? CommandReply::answer(kept) : CommandReply::dropped());
-    EXPECT_TRUE(switcher(1, 1)->isOn());
-    EXPECT_EQ(push("pushValue"), 13);
-    toggle(switcher(1, 1), false);
-    EXPECT_EQ(push("pushValue"), 5);
+  struct Round {
+    int orientation;
+    std::int32_t shown;  // when the page opens
+    long row;            // the switch turned off
+    std::int32_t after;
+  };
+  // Fetched the first time; opened again while the service is away (its
+  // read fails), the page shows the change kept and not sent yet.
+  for (const Round r : {Round{1, 13, 1, 5}, Round{3, 5, 0, 4}}) {
+    SCOPED_TRACE(r.orientation);
+    const bool first = r.orientation == 1;
+    open(r.orientation, first ? CommandReply::answer(kept) : CommandReply::dropped());
+    EXPECT_EQ(push("pushValue"), r.shown);
+    EXPECT_TRUE(switcher(r.row, 1)->isOn());
+    toggle(switcher(r.row, 1), false);
+    EXPECT_EQ(push("pushValue"), r.after);
     const int saves = saves_;
     page_->viewWillDisappear(false);
     ASSERT_EQ(saves_, saves + 1);
     // The device token's report sends the settings (the application delegate's part).
-    if (first) server_.enqueue(CommandReply::dropped());
+    server_.enqueue(CommandReply::dropped());
     const std::size_t before = server_.commandCount();
     NRLogicService::shareService()->setPushMsgToServer(pf::core::Bytes(32, 0x11), true);
     ASSERT_TRUE(server_.waitForCommands(before + 1));
     ASSERT_TRUE(pumpUntil([&] { return tipText() == localized("setting_push_save_fail"); }));
-    writeWindow(orientation == 1 ? "remind_push_not_saved_portrait.png" : "remind_push_not_saved_landscape.png");
+    writeWindow(first ? "remind_push_not_saved_portrait.png" : "remind_push_not_saved_landscape.png");
+    advance(2.5);
     page_.reset();
   }
+}
+
+// Opened, the page shows the switches as the service keeps them: another
+// program of the account changed 私信 and the empty-repost switch since this
+// one last read them.
+TEST_F(RemindPushPageTest, OpenedThePageShowsTheServicesSwitches) {
+  AnswerPacket kept;
+  kept.body().set("pushMsgFlag", std::int8_t{13}).set("beginHour", std::int8_t{9}).set("endHour", std::int8_t{21});
+  kept.body().set("validTime", std::int32_t{168});
+  open(1, CommandReply::answer(kept));
+  EXPECT_TRUE(switcher(0, 1)->isOn());
+  EXPECT_FALSE(switcher(0, 0)->isOn());
+  page_.reset();
+  // Changed in the other program: 私信 off, the hours moved, reposts without
+  // text hidden.
+  AnswerPacket changed;
+  changed.body().set("pushMsgFlag", std::int8_t{12}).set("beginHour", std::int8_t{8}).set("endHour", std::int8_t{21});
+  changed.body().set("validTime", std::int32_t{168});
+  profileOnService(50, true);
+  open(1, CommandReply::answer(changed));
+  ASSERT_TRUE(pumpUntil([&] { return push("pushValue") == 12; }));
+  settle();
+  auto shown = [&](long row, long section) {
+    auto c = std::dynamic_pointer_cast<NRSwitchTableViewCell>(
+        page_->tableView()->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(row, section)));
+    return c && c->switcher()->isOn();
+  };
+  EXPECT_FALSE(shown(0, 1));
+  EXPECT_TRUE(shown(1, 1));
+  EXPECT_TRUE(shown(0, 0));
+  EXPECT_EQ(page_->tableView()->cellForRowAtIndexPath(pf::ui::IndexPath::indexPathForRow(0, 2))->textLabel()->text(),
+            "08:00~21:00");
 }
 
 // The service takes the saved settings but the disk has no room to record

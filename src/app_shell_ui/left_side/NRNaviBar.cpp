@@ -7,6 +7,7 @@
 #include "app_shell/NRNavigationButton.h"
 #include "app_shell/UIImageText.h"
 #include "foundation/AccountRecords.h"
+#include "foundation/AccountFace.h"
 #include "foundation/NRConfig.h"
 #include "foundation/NRImageOps.h"
 #include "pf/core/Bundle.h"
@@ -142,6 +143,14 @@ void NRNaviBar::build() {
   });
   center.addObserver(key, NRShellHooks::kCheckUpdateNotification, [weak](const pf::core::Notification& n) {
     if (auto bar = weak.lock()) bar->versionUpdateNotify(n);
+  });
+  // The user's face saved (here, or seen in the record another program
+  // changed): fetched again from the account's kept address.
+  center.addObserver(key, kNotificationForAccountFaceSaved, [weak](const pf::core::Notification& n) {
+    auto bar = weak.lock();
+    const auto face = NRAccountFaceOf(n);
+    const auto current = NRConfig::unOfCurrentUser();
+    if (bar && face && current && lower(face->accountId) == lower(*current)) bar->getUserHeadIcon();
   });
 
   const double h = bounds().size.height;

@@ -40,6 +40,19 @@ std::int64_t entry(const pf::core::Dictionary& d, const char* key) {
 constexpr const char* kPushKeys[] = {kPushValue, kPushStartTime, kPushEndTime, kPushValidateTime};
 // The service's copy as of the last agreement, kept beside the settings.
 constexpr const char* kPushServiceCopy = "pushServiceCopy";
+// Kept beside them when the service's copy is not known (defaults after a
+// failed fetch, changed by the user).
+constexpr const char* kPushServiceUnknown = "pushServiceUnknown";
+// The settings as the user changed them and no service took yet, kept at
+// each change: a kill or an orderly end with the page open keeps them, and
+// the next send carries them.
+constexpr const char* kPushEditedCopy = "pushEdited";
+
+bool sameSettings(const pf::core::Dictionary& a, const pf::core::Dictionary& b) {
+  for (const char* key : kPushKeys)
+    if (entry(a, key) != entry(b, key)) return false;
+  return true;
+}
 
 pf::core::Dictionary pushSettingsOf(std::int64_t flag, std::int64_t begin, std::int64_t end, std::int64_t valid) {
   return {{kPushValue, pf::core::Value(static_cast<std::int32_t>(flag))},
@@ -90,6 +103,7 @@ NRPushManager::~NRPushManager() {
   if (getPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(getPushMsgHandler_);
   if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
   if (readHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(readHandler_);
+  if (pageReadHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(pageReadHandler_);
 }
 
 void NRPushManager::agreed(const pf::core::Dictionary& settings, std::optional<pf::core::Dictionary> service) {
@@ -101,6 +115,67 @@ void NRPushManager::setPushConfigValueWithKey(const std::optional<std::string>& 
   if (!key || !pushDic_) return;
   if (*key == kPushValidateTime) value = value == 2 ? 720 : value == 1 ? 360 : 168;
   (*pushDic_)[*key] = pf::core::Value(value);
+  // Kept at once beside the agreed copy: the next send carries it, also
+  // after an end or a kill before the page went.
+  storeForCurrentAccount();
+}
+
+bool NRPushManager::hasUnsentChanges() const {
+  return pushDic_ && (!agreedDic_ || !sameSettings(*pushDic_, *agreedDic_));
+}
+
+void NRPushManager::readPushParameterFromService() {
+  // A fetch, a read or a send under way brings the service's copy itself.
+  if (!pushDic_ || getSent_ || readSent_ || setSent_) return;
+  if (pushAccount_ != NRConfig::unOfCurrentUser()) return;
+  if (pageReadHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(pageReadHandler_);
+  auto request = std::make_shared<NRGetPushMsgRequest>();
+  request->setPriority(0);
+  request->setNotificationName(kNotificationForGetPushMsg);
+  pageReadSent_ = request;
+  pageReadHandler_ = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (!pageReadHandler_) pageReadSent_.reset();
+}
+
+void NRPushManager::takeServiceCopy(const pf::core::Dictionary& service) {
+  // Merged at the grain the user changes: each switch of "pushValue" (a bit)
+  // and each of the other values. What was changed here since the last
+  // agreement stays; what was left alone takes the service's value when the
+  // service moved on from its copy then (another program changed it).
+  auto& here = *pushDic_;
+  for (const char* key : kPushKeys) {
+    const std::int64_t mine = entry(here, key);
+    const std::int64_t theirs = entry(service, key);
+    std::int64_t changed = 0;
+    std::int64_t moved = 0;
+    if (std::string_view(key) == kPushValue) {
+      changed = agreedDic_ ? (mine ^ entry(*agreedDic_, key)) : ~std::int64_t{0};
+      moved = serviceDic_ ? (theirs ^ entry(*serviceDic_, key)) : ~std::int64_t{0};
+    } else {
+      changed = (!agreedDic_ || mine != entry(*agreedDic_, key)) ? ~std::int64_t{0} : 0;
+      moved = (!serviceDic_ || theirs != entry(*serviceDic_, key)) ? ~std::int64_t{0} : 0;
+    }
+    const std::int64_t take = ~changed & moved;
+    if (take == 0) continue;
+    here[key] = pf::core::Value(static_cast<std::int32_t>((mine & ~take) | (theirs & take)));
+    // What was taken is agreed with the service now.
+    if (agreedDic_) {
+      const std::int64_t base = entry(*agreedDic_, key);
+      (*agreedDic_)[key] = pf::core::Value(static_cast<std::int32_t>((base & ~take) | (theirs & take)));
+    }
+  }
+  if (agreedDic_) serviceDic_ = service;
+}
+
+void NRPushManager::pageReadReply(const std::shared_ptr<NRBaseResponse>& response) {
+  pageReadHandler_.reset();
+  pageReadSent_.reset();
+  const auto reply = std::dynamic_pointer_cast<NRGetPushMsgResponse>(response);
+  // Not read: the page keeps showing this program's copy.
+  if (!reply || !response->isUsable() || !pushDic_) return;
+  takeServiceCopy(pushSettingsOfReply(*reply));
+  storeForCurrentAccount();
+  pf::core::NotificationCenter::defaultCenter().post(kNotificationPushSettingsRead);
 }
 
 std::int32_t NRPushManager::getPushConfigValueWithKey(const std::optional<std::string>& key) {
@@ -125,15 +200,25 @@ void NRPushManager::initOrRestorePushParameter() {
   if (const auto* d = stored.dictionary()) {
     pf::core::Dictionary settings = *d;
     std::optional<pf::core::Dictionary> service;
+    std::optional<pf::core::Dictionary> edited;
     if (const auto it = settings.find(kPushServiceCopy); it != settings.end()) {
       if (const auto* copy = it->second.dictionary()) service = *copy;
       settings.erase(it);
     }
+    if (const auto it = settings.find(kPushEditedCopy); it != settings.end()) {
+      if (const auto* copy = it->second.dictionary()) edited = *copy;
+      settings.erase(it);
+    }
+    bool serviceUnknown = false;
+    if (const auto it = settings.find(kPushServiceUnknown); it != settings.end()) {
+      serviceUnknown = it->second.toBool();
+      settings.erase(it);
+    }
     // A copy kept before the service's was kept beside it: the service held
     // what was kept.
-    if (!service) service = settings;
-    pushDic_ = settings;
-    agreed(settings, std::move(service));
+    if (!service && !serviceUnknown) service = settings;
+    pushDic_ = edited ? *edited : settings;
+    agreed(settings, serviceUnknown ? std::nullopt : std::move(service));
     pushAccount_ = NRConfig::unOfCurrentUser();
     return;
   }
@@ -167,6 +252,8 @@ int NRPushManager::storeForCurrentAccount() {
   if (!account || !agreedDic_) return 0;
   pf::core::Dictionary stored = *agreedDic_;
   if (serviceDic_) stored[kPushServiceCopy] = pf::core::Value(*serviceDic_);
+  else stored[kPushServiceUnknown] = pf::core::Value(true);
+  if (pushDic_ && !sameSettings(*pushDic_, *agreedDic_)) stored[kPushEditedCopy] = pf::core::Value(*pushDic_);
   const bool kept = NRConfig::setPushParameter(pf::core::Value(std::move(stored)), *account);
   const int error = kept ? 0 : NRConfig::lastSaveError();
   if (const auto uin = NRConfig::uinOfCurrentUser()) NRConfig::setPushDelUin(pf::core::Value(*uin));
@@ -177,6 +264,10 @@ void NRPushManager::fetchReply(const pf::core::Notification& n) {
   const auto response = responseOf(n);
   if (response && readSent_ && response->request() == readSent_) {
     readReply(response);
+    return;
+  }
+  if (response && pageReadSent_ && response->request() == pageReadSent_) {
+    pageReadReply(response);
     return;
   }
   if (!response || !getSent_ || response->request() != getSent_) return;
@@ -195,9 +286,14 @@ void NRPushManager::fetchReply(const pf::core::Notification& n) {
 
 void NRPushManager::setPushMsgToServer(const pf::core::Bytes& deviceToken, bool remoteNotificationType) {
   // A send that replaces one carrying the user's settings carries them too.
-  const bool forSave = saveAsked_ || ((setSent_ || readSent_) && sentForSave_);
+  // Changes kept and not sent yet (made in an earlier run, or with the page
+  // still open) count as saved: a send that fails to carry them says so.
+  const bool forSave = saveAsked_ || hasUnsentChanges() || ((setSent_ || readSent_) && sentForSave_);
   if (setPushMsgHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(setPushMsgHandler_);
   if (readHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(readHandler_);
+  if (pageReadHandler_) NRHandlerQueue::sharedInstance()->cancelRequest(pageReadHandler_);
+  pageReadHandler_.reset();
+  pageReadSent_.reset();
   setPushMsgHandler_.reset();
   setSent_.reset();
   readHandler_.reset();
@@ -238,13 +334,7 @@ void NRPushManager::readReply(const std::shared_ptr<NRBaseResponse>& response) {
     pf::core::NotificationCenter::defaultCenter().post(kNotificationForPushMsg);
     return;
   }
-  const auto service = pushSettingsOfReply(*reply);
-  for (const char* key : kPushKeys) {
-    const auto here = entry(*pushDic_, key);
-    const bool changedHere = !agreedDic_ || here != entry(*agreedDic_, key);
-    const bool movedOn = !serviceDic_ || entry(service, key) != entry(*serviceDic_, key);
-    if (!changedHere && movedOn) (*pushDic_)[key] = pf::core::Value(static_cast<std::int32_t>(entry(service, key)));
-  }
+  takeServiceCopy(pushSettingsOfReply(*reply));
   sendMerged();
 }
 

@@ -171,12 +171,16 @@ void NREditProfileController::accountManagerDidGetAccount(const std::shared_ptr<
   summaryContent_ = account->summary();
   summaryRead_ = account->summary();
   // Words typed here and not saved when the program last ended come back
-  // over the record's; the record stays what a save compares with.
+  // over the record's. A save compares the record with the introduction
+  // they were edited from (kept with them): one saved elsewhere since is
+  // asked about, as within one run.
   if (auto kept = keptSummary(); kept && !sameIntroduction(kept, summaryRead_)) {
     summaryContent_ = kept;
+    if (auto base = keptSummaryBase()) summaryRead_ = *base;
   }
   if (account->faceUrl() && !account->faceUrl()->empty() && account->faceUrl() != oldFace)
     requestFaceIcon(*account->faceUrl());
+  takeNewerOwnFace(account);
   showRecordState();
   // 保存 tapped before the record came: the text is the service's own, so
   // only a new face changes anything.
@@ -421,6 +425,9 @@ void NREditProfileController::clickedButtonAtIndex(pf::ui::AlertView& alert, lon
 
 namespace {
 constexpr const char* kUnsavedSummaryKey = "EditProfileUnsavedSummary";
+// The introduction those words were edited from (words kept by an older
+// version have none: the record read at the next opening stands for it).
+constexpr const char* kUnsavedSummaryBaseKey = "EditProfileUnsavedSummaryBase";
 }
 
 void NREditProfileController::observeProgramEnd() {
@@ -437,7 +444,14 @@ void NREditProfileController::keepAtProgramEnd() {
   if (!editView_ || !recordLoaded_ || !shown_) return;
   const std::string typed = editView_->briefView()->summary();
   if (sameIntroduction(typed, summaryRead_)) return;
+  NRConfig::setValueForSettingKey(kUnsavedSummaryBaseKey, true, pf::core::Value(summaryRead_.value_or("")));
   NRConfig::setValueForSettingKey(kUnsavedSummaryKey, true, pf::core::Value(typed));
+}
+
+std::optional<std::string> NREditProfileController::keptSummaryBase() {
+  const auto base = NRConfig::valueForSettingKey(kUnsavedSummaryBaseKey, true);
+  if (!base.string()) return std::nullopt;
+  return *base.string();
 }
 
 std::optional<std::string> NREditProfileController::keptSummary() {
@@ -448,6 +462,7 @@ std::optional<std::string> NREditProfileController::keptSummary() {
 
 void NREditProfileController::forgetKeptSummary() {
   if (keptSummary()) NRConfig::setValueForSettingKey(kUnsavedSummaryKey, true, pf::core::Value(std::string()));
+  if (keptSummaryBase()) NRConfig::setValueForSettingKey(kUnsavedSummaryBaseKey, true, pf::core::Value());
 }
 
 void NREditProfileController::updateUserSummary(const std::string& text) {
@@ -500,7 +515,24 @@ void NREditProfileController::updateUserInfoSucceed(const std::shared_ptr<NRData
     updateUserAvatar(locationImage_);
     return;
   }
+  // The record the service answered may carry a face saved in another
+  // program: the left bar and the lists take it as they take one saved here.
+  takeNewerOwnFace(account);
   saveSucceeded();
+}
+
+void NREditProfileController::takeNewerOwnFace(const std::shared_ptr<NRDataAccount>& account) {
+  const auto current = NRConfig::unOfCurrentUser();
+  if (!account || !account->accountId() || !current || editorLower(*account->accountId()) != editorLower(*current))
+    return;
+  if (!account->faceUrl() || account->faceUrl()->empty()) return;
+  for (const auto& user : NRConfig::createAllLoginUsers()) {
+    if (!user || !user->accountId() || editorLower(*user->accountId()) != editorLower(*current)) continue;
+    if (user->faceUrl() == account->faceUrl()) return;
+    NRConfig::setFaceUrl(account->faceUrl(), *user->accountId());
+    nrprofile::spreadOwnFace(*account->accountId(), account->faceUrl());
+    return;
+  }
 }
 
 void NREditProfileController::saveSucceeded(int faceNotKept) {

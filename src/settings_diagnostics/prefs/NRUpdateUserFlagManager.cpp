@@ -1,5 +1,7 @@
 #include "settings_diagnostics/NRUpdateUserFlagManager.h"
 
+#include <utility>
+
 #include "pf/core/NotificationCenter.h"
 #include "prefs/PreferenceRequests.h"
 #include "prefs/SharedSlot.h"
@@ -65,6 +67,12 @@ void NRUpdateUserFlagManager::updateUserFlagManagerSetting(std::int32_t bit, boo
 
 void NRUpdateUserFlagManager::updateUserFlagManagerUpdateAll() { updateUserFlagRequest(0, 0); }
 
+void NRUpdateUserFlagManager::refreshFromService() {
+  // A change under way answers with the whole word itself, and is not cancelled.
+  if (netWorkRequest_) return;
+  updateUserFlagRequest(0, 0);
+}
+
 void NRUpdateUserFlagManager::updateUserFlagRequest(std::int64_t mask, std::uint8_t opType) {
   auto request = std::make_shared<NRUpdateUserFlagRequest>();
   request->setOpType(opType);
@@ -73,6 +81,9 @@ void NRUpdateUserFlagManager::updateUserFlagRequest(std::int64_t mask, std::uint
     request->setUserFlagMask(mask);
   }
   prefs_detail::sendReplacing(netWorkRequest_, request, kNotificationForUpdateUserFlag);
+  // One request runs at a time (a new one replaces the one running): the
+  // next answer is this one's.
+  fetching_ = opType == 0 && netWorkRequest_ != nullptr;
 }
 
 void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::Notification& n) {
@@ -80,6 +91,7 @@ void NRUpdateUserFlagManager::processUpdateUserFlagNotification(const pf::core::
   auto response = n.object.objectAs<NRUpdateUserFlagResponse>();
   const bool good = prefs_detail::isGoodAnswer(response);
   Dictionary info;
+  if (std::exchange(fetching_, false)) info[kKeyFetchOfUpdateUserFlagRefreshUI] = Value(true);
   if (good) {
     userFlag_ = response->userFlag();
     auto profile = YLUserProfileManager::sharedInstance();

@@ -286,4 +286,6 @@ void YLUserProfileManager::processUpdateUserSettingNotification(const pf::core::
     if (const Dictionary* map = response->mapData()) updateWithDictionary(*map);
   }
   saveUserProfile();
+  guard.unlock();
+  if (!upload) pf::core::NotificationCenter::defaultCenter().post(kNotificationUserProfileRead);
 }

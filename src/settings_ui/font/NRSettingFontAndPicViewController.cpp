@@ -14,6 +14,7 @@
 #include "pf/ui/NavigationController.h"
 #include "pf/ui/Switch.h"
 #include "richtext/NRMsgCellLayoutCache.h"
+#include "settings_diagnostics/NRUpdateUserFlagManager.h"
 #include "settings_diagnostics/PreferenceNames.h"
 #include "settings_ui/NRFontSettingViewController.h"
 #include "settings_ui/NRPictureQualityViewController.h"
@@ -62,6 +63,9 @@ void NRSettingFontAndPicViewController::viewDidLoad() {
   tableView_->setDataSource(std::static_pointer_cast<pf::ui::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<pf::ui::TableViewDelegate>(self));
   view()->addSubview(tableView_);
+  // The watermark as the service keeps it: another program of the account
+  // may have changed it.
+  NRUpdateUserFlagManager::sharedInstance()->refreshFromService();
 }
 
 void NRSettingFontAndPicViewController::viewWillAppear(bool) {
@@ -166,6 +170,12 @@ void NRSettingFontAndPicViewController::waterMarkDidChange(const pf::core::Notif
   const bool good = info && info->count(kKeyResultOfUpdateUserFlagRefreshUI) &&
                     info->at(kKeyResultOfUpdateUserFlagRefreshUI).toBool();
   const bool on = waterMarkOn();
+  if (info && info->count(kKeyFetchOfUpdateUserFlagRefreshUI)) {
+    // The word read for the page: shown, nothing said (a failed read leaves
+    // what the page showed).
+    if (good) cell->switcher()->setOn(on);
+    return;
+  }
   auto tips = NRTipsView::shareInstance();
   if (good && info->count(kKeyNotKeptOfUpdateUserFlagRefreshUI)) {
     // Taken by the service but not recorded on this device: said at once.

@@ -2,6 +2,7 @@
 
 #include "app_shell/NRTipsView.h"
 #include "foundation/NRConfig.h"
+#include "logic/NRPushManager.h"
 #include "logic_facade/NRLogicService.h"
 #include "pf/core/Bundle.h"
 #include "pf/core/NotificationCenter.h"
@@ -43,6 +44,17 @@ std::shared_ptr<NRSettingRemindAndPushViewController> NRSettingRemindAndPushView
       page.get(), kNotificationOfShieldNullReferFinishToInformUI, [weak](const pf::core::Notification& n) {
         if (auto p = weak.lock()) p->didShieldNullRefer(n);
       });
+  // The service's values, read when the page opens, replace what it showed.
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      page.get(), kNotificationPushSettingsRead, [weak](const pf::core::Notification&) {
+        if (auto p = weak.lock(); p && p->tableView_) p->tableView_->reloadData();
+      });
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      page.get(), kNotificationUserProfileRead, [weak](const pf::core::Notification&) {
+        if (auto p = weak.lock(); p && p->tableView_)
+          p->tableView_->reloadRowsAtIndexPaths({pf::ui::IndexPath::indexPathForRow(0, 0)},
+                                                pf::ui::TableViewRowAnimation::None);
+      });
   return page;
 }
 
@@ -70,6 +82,11 @@ void NRSettingRemindAndPushViewController::viewDidLoad() {
   view()->addSubview(tableView_);
   setTitle(localizedInSettingRemindAndPushViewController("setting_@_remind_title"));
   logicInSettingRemindAndPushViewController()->initOrRestorePushParameter();
+  // Shown as the service keeps them (another program of the account may have
+  // changed them), merged with what this one changed and has not sent.
+  logicInSettingRemindAndPushViewController()->readPushParameterFromService();
+  auto profile = YLUserProfileManager::sharedInstance();
+  if (!profile->hasRunningRequest()) profile->synchUserProfileWithServer(0);
 }
 
 void NRSettingRemindAndPushViewController::viewWillDisappear(bool) { logicInSettingRemindAndPushViewController()->onSaveConfigure(); }

@@ -6,10 +6,20 @@
 // thread only.
 //
 // Another program of the same account may change the settings on the
-// service. Each send therefore reads the service's copy first: a value
-// changed here since the last agreement with the service goes up; a value
-// left alone here takes the service's, when that moved on. Where the read
-// fails nothing is written.
+// service. Each send therefore reads the service's copy first and merges at
+// the grain the user changes: each switch (a bit of "pushValue") and each of
+// the hours and the validity. What was changed here since the last agreement
+// with the service goes up; what was left alone here takes the service's,
+// when that moved on. Where the read fails nothing is written. The command
+// carries no version to compare, so a change another program makes between
+// this read's answer and the write's arrival (one round trip) is still
+// written over.
+//
+// A change is kept with the account's settings at once (beside the agreed
+// copy and the service's), so an end or a kill before the send keeps it; the
+// next send carries it (the one at each start included) and says so when it
+// fails. The settings page asks for the service's copy when it opens
+// (readPushParameterFromService) and shows it merged with what is unsent.
 
 #include <memory>
 #include <optional>
@@ -35,6 +45,8 @@ inline constexpr const char* kNotificationPushConfigNotSaved = "NotificationPush
 // could not record them (the next start would show the old ones); its object
 // is the errno of the failed write of the settings file.
 inline constexpr const char* kNotificationPushConfigNotKept = "NotificationPushConfigNotKept";
+// Posted (no object) when the service's copy read for the page was merged in.
+inline constexpr const char* kNotificationPushSettingsRead = "NotificationPushSettingsRead";
 
 class NRPushManager : public pf::core::Object, public NRPushProtocol {
  public:
@@ -48,10 +60,16 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
 
   // The settings in force; none until restored or fetched.
   const std::optional<pf::core::Dictionary>& pushDic() const { return pushDic_; }
+  // Whether the settings hold a change no service took yet.
+  bool hasUnsentChanges() const;
 
  private:
   void fetchReply(const pf::core::Notification& n);
   void readReply(const std::shared_ptr<NRBaseResponse>& response);
+  void pageReadReply(const std::shared_ptr<NRBaseResponse>& response);
+  // Merges the service's copy into pushDic_ (see above) and agrees on what
+  // was taken.
+  void takeServiceCopy(const pf::core::Dictionary& service);
   void sendMerged();
   void sendReply(const pf::core::Notification& n);
   // Settings taken from the service, or agreed with it: what later edits are
@@ -76,6 +94,9 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
   // The read of the service's copy a send waits for, and what that send is.
   std::shared_ptr<NRHandlerBase> readHandler_;
   std::shared_ptr<NRBaseRequest> readSent_;
+  // The read of the service's copy for the page.
+  std::shared_ptr<NRHandlerBase> pageReadHandler_;
+  std::shared_ptr<NRBaseRequest> pageReadSent_;
   pf::core::Bytes readToken_;
   bool readEnabled_ = false;
   // The settings the send under way carries, and the kinds as sent.

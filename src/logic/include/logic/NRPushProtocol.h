@@ -17,6 +17,7 @@
      X->getPushConfigValueWithKey(key))                                                                 \
   OP(void, onSaveConfigure, (), X->onSaveConfigure())                                                   \
   OP(void, initOrRestorePushParameter, (), X->initOrRestorePushParameter())                             \
+  OP(void, readPushParameterFromService, (), X->readPushParameterFromService())                         \
   OP(void, setPushMsgToServer, (const pf::core::Bytes& deviceToken, bool remoteNotificationType),       \
      X->setPushMsgToServer(deviceToken, remoteNotificationType))
 

@@ -116,7 +116,14 @@ class NREditProfileController : public pf::ui::ViewController,
   // written when it still holds what the editor read, else the question.
   void writeOverOrAsk(const std::shared_ptr<NRDataAccount>& current);
   void observeProgramEnd();
+  // The account's record as the service has it names a face other than the
+  // one kept for the account (saved in another program): kept, and spread
+  // as a face saved here is.
+  static void takeNewerOwnFace(const std::shared_ptr<NRDataAccount>& account);
   static std::optional<std::string> keptSummary();
+  // The introduction the kept words were edited from; none for words kept
+  // without it.
+  static std::optional<std::string> keptSummaryBase();
   static void forgetKeptSummary();
   void updateUserAvatar(const std::shared_ptr<const pf::gfx::Image>& image);
   // The success tip; with `faceNotKept` (the errno of a settings write that

@@ -33,6 +33,10 @@ class NRUpdateUserFlagManager : public pf::core::Object {
   void updateUserFlagManagerSetting(std::int32_t bit, bool value);
   // Fetches the whole word.
   void updateUserFlagManagerUpdateAll();
+  // Fetches the whole word unless a request is under way (a page showing a
+  // bit opened: it shows the service's word, as another program may have
+  // changed it). The answer is told with kKeyFetchOfUpdateUserFlagRefreshUI.
+  void refreshFromService();
   void updateUserFlagRequest(std::int64_t mask, std::uint8_t opType);
   // Takes the word from the loaded profile.
   void updateUserFlagFromPlist();
@@ -49,4 +53,6 @@ class NRUpdateUserFlagManager : public pf::core::Object {
 
   std::int64_t userFlag_ = 0;
   std::shared_ptr<NRHandlerBase> netWorkRequest_;
+  // The request running is a fetch of the word.
+  bool fetching_ = false;
 };

@@ -23,6 +23,11 @@ inline constexpr const char* kKeyOfShieldNullReferResultRet = "kKeyOfShieldNullR
 // run): the errno of the refused write, 0 when none was given.
 inline constexpr const char* kKeyOfShieldNullReferResultNotKept = "kKeyOfShieldNullReferResultNotKept";
 inline constexpr const char* kNotificationForUpdateUserFlagRefreshUI = "NotificationForUpdateUserFlagRefreshUI";
+// Present (true) when the answer told is a fetch of the word (a page opened),
+// not a change the user made.
+inline constexpr const char* kKeyFetchOfUpdateUserFlagRefreshUI = "kKeyFetchOfUpdateUserFlagRefreshUI";
+// Posted (no object) when a fetched profile newer than the local one was taken.
+inline constexpr const char* kNotificationUserProfileRead = "NotificationUserProfileRead";
 inline constexpr const char* kKeyResultOfUpdateUserFlagRefreshUI = "kKeyResultOfUpdateUserFlagRefreshUI";
 // Present when the profile file could not keep the answered flag word (as
 // kKeyOfShieldNullReferResultNotKept).
