@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "sample_service/SampleKeptBounds.h"
+#include "sample_service/SamplePostBounds.h"
 #include "LoginThrottle.h"
 #include "SampleStore.h"
 #include "SampleTextBounds.h"
@@ -56,6 +57,8 @@ struct SampleCommandSettings {
   std::size_t maxContentBytes = 8 * 1024;
   // Reports and voice clips kept.
   SampleKeptBounds kept;
+  // Texts one account writes.
+  SamplePostBounds posts;
   // The service's data folder (kept reports) and where its log lines go
   // (nothing: standard error).
   std::string dataFolder;
@@ -150,7 +153,7 @@ class SampleCommands {
   // service's short links, in one transaction with the links: the refusal
   // when the text so grows past the bound of a post, and then nothing is
   // stored (nor when `keep` throws).
-  std::optional<nrloop::CommandReply> keepWithShortLinks(const std::string& text,
+  std::optional<nrloop::CommandReply> keepWithShortLinks(const std::string& account, const std::string& text,
                                                          const std::function<void(const std::string&)>& keep);
 
   SampleStore& store_;
