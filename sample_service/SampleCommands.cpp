@@ -125,7 +125,7 @@ std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std
         kTooLong, "内容过长：网址换成短链接后超过 " + std::to_string(settings_.maxContentBytes) + " 字节"));
   } catch (const PastPostBound& past) {
     if (past.why == SampleStore::TextKept::TooFast)
-      return CommandReply::answer(failure(kTooLong, "发送过快：" + std::to_string(bound.window) + " 秒内最多发送 " +
+      return CommandReply::answer(failure(kSendTooFast, "发送过快：" + std::to_string(bound.window) + " 秒内最多发送 " +
                                                         std::to_string(bound.windowCount) + " 条，请稍后再试"));
     return CommandReply::answer(failure(
         kTooLong, "今天发送的文字已达上限（" + std::to_string(bound.dayBytes) + " 字节），请明天再试"));

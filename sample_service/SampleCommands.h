@@ -41,6 +41,9 @@ inline constexpr std::int32_t kMissingParameter = -1;
 inline constexpr std::int32_t kWrongPassword = -101;
 inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this account: wait
 inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
+// Texts sent faster than one account may write them: the code the client
+// shows as sending too fast (a failed send, the words kept as a draft).
+inline constexpr std::int32_t kSendTooFast = 10;
 inline constexpr std::int32_t kNotFound = -404;
 inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does not allow (following oneself)
 // A comment, repost or reply whose message is gone (deleted by its author),

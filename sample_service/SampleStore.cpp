@@ -241,6 +241,9 @@ SampleStore::Reader SampleStore::reader() {
   }
   try {
     exec(db, "PRAGMA temp_store=MEMORY;");
+    // Sixteen of them are kept open: each keeps a MiB of pages (the system
+    // keeps the file's pages for all of them).
+    exec(db, "PRAGMA cache_size=-1024;");
     // A moment's wait rather than a failure while the file's log is being
     // reset by the shared connection.
     sqlite3_busy_timeout(db, 2000);
@@ -585,11 +588,11 @@ void SampleStore::dropUnusedUploads(const std::vector<std::string>& names) {
   transaction([&] {
     for (const auto& name : names) {
       if (name.rfind("up/", 0) != 0) continue;
-      // A message keeps its pictures' names one a line.
+      // Each through its index: the pictures of messages, of private
+      // messages, the heads (the current one among them).
       Statement used(db_,
-                     "SELECT 1 WHERE EXISTS (SELECT 1 FROM messages WHERE instr(char(10) || pictures || char(10), "
-                     "char(10) || ?1 || char(10)) > 0) OR EXISTS (SELECT 1 FROM private_pictures WHERE picture = ?1) "
-                     "OR EXISTS (SELECT 1 FROM head_history WHERE url = ?1)");  // the current head among them
+                     "SELECT 1 WHERE EXISTS (SELECT 1 FROM message_pictures WHERE name = ?1) OR EXISTS (SELECT 1 FROM "
+                     "private_pictures WHERE picture = ?1) OR EXISTS (SELECT 1 FROM head_history WHERE url = ?1)");
       used.bind(name);
       if (used.step()) continue;
       Statement drop(db_, "DELETE FROM uploads WHERE name = ?");

@@ -90,6 +90,7 @@ std::int64_t SampleStore::putMessage(MessageRow m) {
         .bind(m.rootAuthor).bind(m.parentId).bind(m.parentAuthor).bind(joinLines(m.pictures)).bind(m.lat).bind(m.lon)
         .bind(m.address).bind(std::int64_t{m.channel}).bind(m.group).bind(std::int64_t{m.forwards}).step();
     noteMentions(db_, m.id, m.time, m.content);
+    notePictures(db_, m.id, m.pictures);
     if (m.id > high) setMessageIdHigh(db_, m.id);
     if (m.type == 2 && m.rootId != 0) {
       Statement f(db_, "UPDATE messages SET forwards = forwards + 1 WHERE id = ?");

@@ -162,6 +162,16 @@ CREATE INDEX IF NOT EXISTS messages_home ON messages(author COLLATE NOCASE, time
 CREATE TABLE IF NOT EXISTS texts_written(account TEXT NOT NULL, time INTEGER NOT NULL, bytes INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS texts_written_account ON texts_written(account, time);
 CREATE INDEX IF NOT EXISTS private_sender_time ON private_messages(sender COLLATE NOCASE, time);
+CREATE TABLE IF NOT EXISTS message_pictures(name TEXT NOT NULL, message_id INTEGER NOT NULL,
+  PRIMARY KEY(name, message_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS message_pictures_message ON message_pictures(message_id);
+CREATE TRIGGER IF NOT EXISTS message_pictures_drop AFTER DELETE ON messages BEGIN
+  DELETE FROM message_pictures WHERE message_id = old.id;
+END;
+CREATE INDEX IF NOT EXISTS private_pictures_picture ON private_pictures(picture);
+CREATE INDEX IF NOT EXISTS head_history_url ON head_history(url);
+CREATE INDEX IF NOT EXISTS kept_messages_message ON kept_messages(message_id);
+CREATE INDEX IF NOT EXISTS muted_reminders_message ON muted_reminders(message_id);
 CREATE INDEX IF NOT EXISTS informs_account ON informs(account);
 )SQL";
 
@@ -173,6 +183,15 @@ std::vector<std::string> mentionedIn(const std::string& text) {
     if (end > at + 1) names.insert(lowered(text.substr(at + 1, end - at - 1)));
   }
   return {names.begin(), names.end()};
+}
+
+void notePictures(sqlite3* db, std::int64_t id, const std::vector<std::string>& pictures) {
+  Statement put(db, "INSERT OR IGNORE INTO message_pictures(name, message_id) VALUES (?, ?)");
+  for (const auto& name : pictures) {
+    if (name.empty()) continue;
+    put.reset();
+    put.bind(name).bind(id).step();
+  }
 }
 
 void noteMentions(sqlite3* db, std::int64_t id, std::int64_t time, const std::string& text) {
@@ -199,6 +218,11 @@ void SampleStore::buildReadIndexes() {
     exec(db_,
          "INSERT INTO message_places(rowid, address) SELECT id, address FROM messages WHERE type IN (1, 2, 4) AND "
          "address != ''");
+  });
+  onceInTransaction("message-pictures-indexed", [&] {
+    exec(db_, "DELETE FROM message_pictures");
+    Statement all(db_, "SELECT id, pictures FROM messages WHERE pictures != ''");
+    while (all.step()) notePictures(db_, all.number(0), splitLines(all.text(1)));
   });
   onceInTransaction("mentions-indexed", [&] {
     exec(db_, "DELETE FROM mentions");

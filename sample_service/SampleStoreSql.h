@@ -213,6 +213,8 @@ void bindReader(Statement& s);
 // in lower case, each once; noteMentions keeps them for the message.
 std::vector<std::string> mentionedIn(const std::string& text);
 void noteMentions(sqlite3* db, std::int64_t id, std::int64_t time, const std::string& text);
+// The pictures a message shows, by name (whether an upload is still used).
+void notePictures(sqlite3* db, std::int64_t id, const std::vector<std::string>& pictures);
 // The word index of the messages searched and the index of who is
 // mentioned (SampleStoreSearch.cpp).
 extern const char* const kReadIndexSchema;

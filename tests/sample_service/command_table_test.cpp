@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "BlockNoisePicture.h"
 #include "SampleStore.h"
 #include "SeededData.h"
 #include "protocol/NRCommandSchema.h"
@@ -615,6 +616,21 @@ TEST_F(CommandTableTest, NoCommandScansATableThatGrowsWithItsUsers) {
     row.request(body);
     send(row.command, body, sid);
   }
+  {
+    // A post with a picture of the account's own, deleted: whether the
+    // picture is still used is read through indexes too.
+    std::lock_guard<std::mutex> g(seenMutex);
+    current = "deleteMsg (a picture post)";
+  }
+  const std::vector<std::uint8_t> png = nrtest::blockNoisePng(64, 64, 3);
+  const Answer up = send("uploadPic", CommandAttrs().set("picData", qor::Bytes(png.begin(), png.end())), sid);
+  ASSERT_EQ(up.ret(), 0);
+  const Answer posted = send(
+      "postMsg",
+      CommandAttrs().set("postType", std::int8_t{0}).set("content", "带图").set("picURL", up.body->string("picURL").value_or("")),
+      sid);
+  ASSERT_EQ(posted.ret(), 0);
+  ASSERT_EQ(send("deleteMsg", CommandAttrs().set("msgId", posted.body->int64("msgId").value_or(0)), sid).ret(), 0);
   sample::SampleStore::setStatementObserver(nullptr);
   // Tables the seed fills and no command adds to.
   const std::set<std::string> fixed = {"meta", "channels", "banners", "groups", "walls", "group_members",
@@ -648,8 +664,9 @@ TEST_F(CommandTableTest, NoCommandScansATableThatGrowsWithItsUsers) {
     }
     // The type of a message tells few of them apart: its index is read in
     // order of forwards for the hottest messages alone.
-    if (s.plan.find("USING INDEX messages_type_forwards (type=?)") != std::string::npos)
+    if (s.plan.find("USING INDEX messages_type_forwards (type=?)") != std::string::npos) {
       EXPECT_NE(s.sql.find("ORDER BY forwards DESC"), std::string::npos) << s.command << ":\n" << s.sql << "\n" << s.plan;
+    }
   }
   // The plans of every command were read (those answered before any read
   // of the store aside).

@@ -78,7 +78,9 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
       ASSERT_EQ(plans.size(), 1u);
       const std::string& plan = plans[0].second;
       EXPECT_NE(plan.find(c.index), std::string::npos) << plans[0].first << "\n" << plan;
-      if (!c.sorts) EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plans[0].first << "\n" << plan;
+      if (!c.sorts) {
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plans[0].first << "\n" << plan;
+      }
       // A page's bound on time is a range of the index, not a filter.
       if (page.before && !page.after && page.before != deleted.before && !c.sorts &&
           std::string(c.index) != "INDEX messages_type_forwards" && plans[0].first.find("COUNT") == std::string::npos) {
