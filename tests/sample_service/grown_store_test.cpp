@@ -5,7 +5,7 @@
 // upload at a size are each answered within a second, none refused (the
 // program over HTTP). Before, every search and mention list read every
 // post's text under the store's one lock, which every command and upload
-// took too: the bystander waited many seconds, or got no answer.
+// took too: the bystander waited many seconds.
 
 #include <gtest/gtest.h>
 
@@ -131,9 +131,10 @@ class GrownStoreTest : public ServiceProgramTest {
 
 // The longest a bystander's request may wait: the figure asked of the
 // service is a second on a quiet machine; this test runs it in a sanitizer
-// build on a loaded two-core machine, and allows twice that. Before the
-// reads went through their indexes and the readers' own connections, the
-// requests waited over 20 s (no answer) in that build.
+// build on a loaded two-core machine, and allows twice that (it waited 0.3 to
+// 0.5 s there). Before the reads went through their indexes and the readers'
+// own connections, the home list waited 7.9 s and the upload 6.3 s in that
+// build.
 constexpr auto kBystanderBound = std::chrono::milliseconds(2000);
 
 TEST_F(GrownStoreTest, SearchesAndMentionListsOfManyClientsHoldNoBystander) {
