@@ -631,6 +631,11 @@ TEST_F(CommandTableTest, NoCommandScansATableThatGrowsWithItsUsers) {
       sid);
   ASSERT_EQ(posted.ret(), 0);
   ASSERT_EQ(send("deleteMsg", CommandAttrs().set("msgId", posted.body->int64("msgId").value_or(0)), sid).ret(), 0);
+  {
+    std::lock_guard<std::mutex> g(seenMutex);
+    current = "login (signed in)";
+  }
+  EXPECT_FALSE(signIn("chenmo").empty());
   sample::SampleStore::setStatementObserver(nullptr);
   // Tables the seed fills and no command adds to.
   const std::set<std::string> fixed = {"meta", "channels", "banners", "groups", "walls", "group_members",
