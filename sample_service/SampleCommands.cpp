@@ -100,19 +100,35 @@ std::optional<nrloop::CommandReply> SampleCommands::keepPicture(const std::strin
   return pictureRefusal(kept, bound);
 }
 
-std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std::string& text,
+std::optional<nrloop::CommandReply> SampleCommands::keepWithShortLinks(const std::string& account,
+                                                                       const std::string& text,
                                                                        const std::function<void(const std::string&)>& keep) {
   struct TooLongWithLinks {};
+  struct PastPostBound {
+    SampleStore::TextKept why;
+  };
+  const SampleStore::TextBound bound{settings_.posts.window, settings_.posts.windowCount, settings_.posts.dayBytes};
   try {
     store_.transaction([&] {
       const std::string shortened =
           shortenAddresses(text, [this](const std::string& url) { return store_.shortLinkCode(url); });
       if (shortened.size() > settings_.maxContentBytes) throw TooLongWithLinks{};
+      // What the account wrote before is counted in the same step as this
+      // text is kept: texts sent at once pass the bound by none.
+      if (const auto kept = store_.noteText(account, shortened.size(), bound, now());
+          kept != SampleStore::TextKept::Kept)
+        throw PastPostBound{kept};
       keep(shortened);
     });
   } catch (const TooLongWithLinks&) {
     return CommandReply::answer(failure(
         kTooLong, "内容过长：网址换成短链接后超过 " + std::to_string(settings_.maxContentBytes) + " 字节"));
+  } catch (const PastPostBound& past) {
+    if (past.why == SampleStore::TextKept::TooFast)
+      return CommandReply::answer(failure(kSendTooFast, "发送过快：" + std::to_string(bound.window) + " 秒内最多发送 " +
+                                                        std::to_string(bound.windowCount) + " 条，请稍后再试"));
+    return CommandReply::answer(failure(
+        kTooLong, "今天发送的文字已达上限（" + std::to_string(bound.dayBytes) + " 字节），请明天再试"));
   }
   return std::nullopt;
 }
@@ -274,7 +290,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
           picture = name;
         }
         std::int64_t id = 0;
-        if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+        if (auto refused = keepWithShortLinks(user->id, *content, [&](const std::string& text) {
               id = store_.putPrivate({0, postTime, user->id, *to, text});
               if (picture) store_.putPrivatePicture(id, *picture);
             }))
@@ -338,7 +354,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.lon = gps->longitude;
         m.address = gps->address;
       }
-      if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+      if (auto refused = keepWithShortLinks(user->id, *content, [&](const std::string& text) {
             m.content = text;
             m.id = store_.putMessage(m);
             // synFlag 0 also publishes a group post outside its group; any
@@ -375,7 +391,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // A comment of a post kept inside its group stays inside it.
       const bool inside = parent->group != 0 && store_.keptInsideGroup(parent->id);
       if (inside) m.group = parent->group;
-      if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+      if (auto refused = keepWithShortLinks(user->id, *content, [&](const std::string& text) {
             m.content = text;
             m.id = store_.putMessage(m);
             if (inside) store_.keepInsideGroup(m.id);
@@ -411,23 +427,16 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         data.messages = last;
       }
     } else if (name == "getHotUser" || name == "getFamousUser") {
-      // Hot users: the most followed first; famous users: the verified
-      // accounts. Pages from 1.
-      std::vector<AccountRow> all;
-      for (auto& a : store_.accounts())
-        if (!sameText(a.id, user->id) && (name == "getHotUser" || a.vip != 0)) all.push_back(a);
-      if (name == "getHotUser") {
-        std::vector<std::pair<int, AccountRow>> counted;
-        for (auto& a : all) counted.emplace_back(store_.countFollowers(a.id), a);
-        std::stable_sort(counted.begin(), counted.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-        all.clear();
-        for (auto& [n, a] : counted) all.push_back(a);
-      }
-      const int number = std::max(1, body.int32("pageNo").value_or(1));
+      // Hot users: the accounts with followers, the most followed first;
+      // famous users: the verified accounts. Pages from 1, each read as a
+      // page of its index.
+      const std::int64_t number = std::max(1, body.int32("pageNo").value_or(1));
       const int size = pageSize(body);
-      data.users = pageOf(all, number, size);
-      data.hasNext = static_cast<std::size_t>(number) * static_cast<std::size_t>(size) < all.size();
-      data.total = static_cast<int>(all.size());
+      const std::int64_t offset = (number - 1) * size;
+      const bool hot = name == "getHotUser";
+      data.users = hot ? store_.mostFollowed(user->id, offset, size) : store_.verifiedAccounts(user->id, offset, size);
+      data.total = hot ? store_.countMostFollowed(user->id) : store_.countVerified(user->id);
+      data.hasNext = offset + static_cast<std::int64_t>(data.users.size()) < *data.total;
     } else if (name == "getUserList") {
       // userType 0: followers of the host, 1: whom it follows, 2: both ways;
       // pages numbered from 1.
@@ -694,7 +703,7 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       p.time = now();
       p.from = user->id;
       p.to = *to;
-      if (auto refused = keepWithShortLinks(*content, [&](const std::string& text) {
+      if (auto refused = keepWithShortLinks(user->id, *content, [&](const std::string& text) {
             p.content = text;
             p.id = store_.putPrivate(p);
           }))

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "sample_service/SampleKeptBounds.h"
+#include "sample_service/SamplePostBounds.h"
 #include "LoginThrottle.h"
 #include "SampleStore.h"
 #include "SampleTextBounds.h"
@@ -40,6 +41,9 @@ inline constexpr std::int32_t kMissingParameter = -1;
 inline constexpr std::int32_t kWrongPassword = -101;
 inline constexpr std::int32_t kTooManyAttempts = -102;  // failed logins of this account: wait
 inline constexpr std::int32_t kTooLong = -413;          // a text longer than the service keeps
+// Texts sent faster than one account may write them: the code the client
+// shows as sending too fast (a failed send, the words kept as a draft).
+inline constexpr std::int32_t kSendTooFast = 10;
 inline constexpr std::int32_t kNotFound = -404;
 inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does not allow (following oneself)
 // A comment, repost or reply whose message is gone (deleted by its author),
@@ -56,6 +60,8 @@ struct SampleCommandSettings {
   std::size_t maxContentBytes = 8 * 1024;
   // Reports and voice clips kept.
   SampleKeptBounds kept;
+  // Texts one account writes.
+  SamplePostBounds posts;
   // The service's data folder (kept reports) and where its log lines go
   // (nothing: standard error).
   std::string dataFolder;
@@ -150,7 +156,7 @@ class SampleCommands {
   // service's short links, in one transaction with the links: the refusal
   // when the text so grows past the bound of a post, and then nothing is
   // stored (nor when `keep` throws).
-  std::optional<nrloop::CommandReply> keepWithShortLinks(const std::string& text,
+  std::optional<nrloop::CommandReply> keepWithShortLinks(const std::string& account, const std::string& text,
                                                          const std::function<void(const std::string&)>& keep);
 
   SampleStore& store_;

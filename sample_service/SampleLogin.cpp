@@ -18,8 +18,7 @@ nrloop::CommandReply SampleCommands::login(const nrloop::CommandRecord& command,
   if (auto un = body.string("un"); un && !un->empty()) account = store_.account(*un);
   const auto uin = id64(body, "uin");
   if (!account && uin) {
-    for (const auto& a : store_.accounts())
-      if (a.uin == *uin) account = a;
+    account = store_.accountByUin(*uin);
   }
   if (!account) account = accounts_->accountForSignIn(body);  // by a registered mobile number
   if (!account && !body.has("un") && !body.has("uin") && !body.has("email") && !body.has("phone"))

@@ -25,6 +25,8 @@ namespace {
 constexpr std::int64_t kCentreLat = 39915000;  // what the location service answers
 constexpr std::int64_t kCentreLon = 116404000;
 constexpr std::int64_t kMicroDegreesPerKm = 9000;
+// How far around a position the surrounding users are looked for (a degree).
+constexpr std::int64_t kSurroundingSpan = 1000000;
 // How far a place may lie from a position and still be offered for a post.
 constexpr std::int32_t kPlaceRangeMetres = 3000;
 
@@ -99,7 +101,8 @@ Handled getSurroundingUserList(Handling& h) {
   const Spot spot = requestSpot(h.body, "contextData");
   const auto gender = h.body.int8("gender").value_or(0);
   std::vector<std::pair<std::int32_t, AccountRow>> near;
-  for (const auto& a : h.store.accounts()) {
+  // The located accounts within a degree (some 110 km) of the position.
+  for (const auto& a : h.store.accountsNear(spot.lat, spot.lon, kSurroundingSpan)) {
     if (sameText(a.id, h.user.id) || (a.lat == 0 && a.lon == 0)) continue;
     if (gender != 0 && a.gender != gender) continue;
     near.emplace_back(metresBetween(spot, a.lat, a.lon), a);
@@ -130,8 +133,7 @@ brisel::Wall wallRecord(Handling& h, const WallRow& w, const Spot& from) {
   r.radius = static_cast<std::int32_t>(w.radius);
   r.width = r.length = static_cast<std::int32_t>(w.radius * 2);
   r.topicId = w.topicId;
-  for (const auto& t : h.store.named("topics"))
-    if (t.id == w.topicId) r.topicText = t.name;
+  if (const auto t = h.store.topic(w.topicId)) r.topicText = t->name;
   r.regionId = "110101";
   r.msgCount = h.store.countAtPlace(w.place);
   r.wallName = w.name;

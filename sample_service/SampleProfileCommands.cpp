@@ -11,6 +11,8 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,8 +232,7 @@ Handled getSearchRecord(Handling& h) {
   }
   putList(h.answer, "keptRecordList", list);
   std::vector<std::string> hot;
-  for (const auto& t : h.store.named("topics")) hot.push_back(t.name);
-  if (hot.size() > 5) hot.resize(5);
+  for (const auto& t : h.store.topicPage(0, 5)) hot.push_back(t.name);
   putTexts(h.answer, "hotKeyList", hot);
   h.answer.body()
       .set("lastPos", static_cast<std::int32_t>(from + static_cast<int>(words.size())))
@@ -308,23 +309,39 @@ Handled getTopicPics(Handling& h) {
   const auto id = h.body.string("hostId").value_or("");
   const auto account = id.empty() ? std::optional<AccountRow>(h.user) : h.store.account(id);
   if (!account) return refused(kNotFound, "用户不存在");
-  std::vector<brisel::SmpTopic> all;
+  // The topics its picture messages name ("#name#"), each found by its
+  // name, in the order they were made.
+  std::map<std::int64_t, brisel::SmpTopic> byId;
+  std::map<std::string, std::optional<NamedRow>> found;
   const auto pictures = h.store.picturesBy(account->id, {std::nullopt, std::nullopt, 200});
-  for (const auto& t : h.store.named("topics")) {
-    brisel::SmpTopic w;
-    w.topicId = t.id;
-    w.text = t.name;
-    const std::string tag = "#" + t.name + "#";
-    for (const auto& m : pictures) {
-      if (m.content.find(tag) == std::string::npos) continue;
+  for (const auto& m : pictures) {
+    std::set<std::int64_t> named;
+    for (auto at = m.content.find('#'); at != std::string::npos;) {
+      const auto end = m.content.find('#', at + 1);
+      if (end == std::string::npos) break;
+      const std::string name = m.content.substr(at + 1, end - at - 1);
+      at = end;
+      if (name.empty()) continue;
+      auto it = found.find(name);
+      if (it == found.end()) it = found.emplace(name, h.store.topicNamed(name)).first;
+      if (it->second) named.insert(it->second->id);
+    }
+    for (const auto topicId : named) {
+      brisel::SmpTopic& w = byId[topicId];
+      for (const auto& [name, topic] : found)
+        if (topic && topic->id == topicId) w.text = topic->name;
+      w.topicId = topicId;
       for (const auto& p : m.pictures) {
         brisel::PicInf info;
         info.picUrl = h.b.pictureUrl(p);
         w.picList.push_back(info);
       }
     }
+  }
+  std::vector<brisel::SmpTopic> all;
+  for (auto& [topicId, w] : byId) {
     w.totalMessage = static_cast<std::int32_t>(w.picList.size());
-    if (!w.picList.empty()) all.push_back(w);
+    if (!w.picList.empty()) all.push_back(std::move(w));
   }
   const auto page = pageOf(all, h.body.int32("pNo").value_or(1), pageSize(h.body, "pSize"));
   putList(h.answer, "topicList", page);

@@ -527,6 +527,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   settings.logins.maxUnknown = options.maxLoginUnknownNames;
   settings.maxContentBytes = options.maxContentBytes;
   settings.kept = options.kept;
+  settings.posts = options.posts;
   settings.uploads.maxBytes = std::min(settings.uploads.maxBytes, options.maxBody);
   settings.dataFolder = options.dataFolder;
   settings.log = options.log;

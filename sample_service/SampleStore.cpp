@@ -194,6 +194,11 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kAccountValuesSchema);
     exec(db, kOwnedSchema);
     exec(db, kTopicSchema);
+    exec(db, kReadIndexSchema);
+    exec(db, kAccountIndexSchema);
+    // A message written again in place (INSERT OR REPLACE) leaves the word
+    // index and the mentions through their delete triggers.
+    exec(db, "PRAGMA recursive_triggers=ON;");
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     sqlite3_close(db);
@@ -201,6 +206,8 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   }
   std::unique_ptr<SampleStore> store(new SampleStore(db, path));
   try {
+    store->buildReadIndexes();
+    store->buildAccountIndexes();
     store->keepMessageIdsApart();
     store->dropRepostWordCopies();
   } catch (const std::exception& e) {
@@ -216,32 +223,6 @@ SampleStore::~SampleStore() {
   for (sqlite3* r : readers_) sqlite3_close(r);
   sqlite3_close(db_);
 }
-
-// A reading connection taken from the idle ones (or opened), given back
-// when it goes; at most kIdleReaders are kept open between reads.
-class SampleStore::Reader {
- public:
-  Reader(SampleStore& store, sqlite3* db) : store_(store), db_(db) {}
-  Reader(Reader&& other) noexcept : store_(other.store_), db_(std::exchange(other.db_, nullptr)) {}
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-  Reader& operator=(Reader&&) = delete;
-  ~Reader() {
-    if (!db_) return;
-    std::lock_guard<std::mutex> g(store_.readersMutex_);
-    if (store_.readers_.size() < kIdleReaders) {
-      store_.readers_.push_back(db_);
-    } else {
-      sqlite3_close(db_);
-    }
-  }
-  sqlite3* db() const { return db_; }
-
- private:
-  static constexpr std::size_t kIdleReaders = 8;
-  SampleStore& store_;
-  sqlite3* db_;
-};
 
 SampleStore::Reader SampleStore::reader() {
   {
@@ -260,6 +241,9 @@ SampleStore::Reader SampleStore::reader() {
   }
   try {
     exec(db, "PRAGMA temp_store=MEMORY;");
+    // Sixteen of them are kept open: each keeps a MiB of pages (the system
+    // keeps the file's pages for all of them).
+    exec(db, "PRAGMA cache_size=-1024;");
     // A moment's wait rather than a failure while the file's log is being
     // reset by the shared connection.
     sqlite3_busy_timeout(db, 2000);
@@ -285,6 +269,7 @@ void SampleStore::markSeeded() {
 
 void SampleStore::transaction(const std::function<void()>& work) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
+  const WritingOn writing(this);
   exec(db_, "BEGIN IMMEDIATE");
   try {
     work();
@@ -307,16 +292,16 @@ void SampleStore::putAccount(const AccountRow& a) {
 std::uint64_t SampleStore::statementsPrepared() { return preparedStatements.load(std::memory_order_relaxed); }
 
 std::optional<AccountRow> SampleStore::account(const std::string& id) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ? COLLATE NOCASE");
+  const Reading r(*this);
+  Statement s(r.db(), std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ? COLLATE NOCASE");
   s.bind(id);
   if (!s.step()) return std::nullopt;
   return readAccount(s);
 }
 
 std::vector<AccountRow> SampleStore::accounts() {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY uin");
+  const Reading r(*this);
+  Statement s(r.db(), std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY uin");
   std::vector<AccountRow> out;
   while (s.step()) out.push_back(readAccount(s));
   return out;
@@ -338,8 +323,8 @@ bool SampleStore::startSession(const std::string& sid, const std::string& accoun
 }
 
 std::optional<std::string> SampleStore::sessionAccount(const std::string& sid) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT account FROM sessions WHERE sid = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT account FROM sessions WHERE sid = ?");
   s.bind(storedSession(sid));
   if (!s.step()) return std::nullopt;
   return s.text(0);
@@ -370,44 +355,30 @@ void SampleStore::putNamed(const std::string& table, const NamedRow& row) {
 
 std::vector<NamedRow> SampleStore::named(const std::string& table) {
   if (!knownTable(table)) throw std::invalid_argument("sample store: no table " + table);
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name, summary, picture FROM " + table + " ORDER BY id");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT id, name, summary, picture FROM " + table + " ORDER BY id");
   std::vector<NamedRow> out;
   while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
   return out;
 }
 
 std::optional<NamedRow> SampleStore::topic(std::int64_t id) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name, summary, picture FROM topics WHERE id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT id, name, summary, picture FROM topics WHERE id = ?");
   s.bind(id);
   if (!s.step()) return std::nullopt;
   return NamedRow{s.number(0), s.text(1), s.text(2), s.text(3)};
 }
 
 std::optional<NamedRow> SampleStore::topicNamed(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name, summary, picture FROM topics INDEXED BY topics_name WHERE name = ? ORDER BY id LIMIT 1");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT id, name, summary, picture FROM topics INDEXED BY topics_name WHERE name = ? ORDER BY id LIMIT 1");
   s.bind(name);
   if (!s.step()) return std::nullopt;
   return NamedRow{s.number(0), s.text(1), s.text(2), s.text(3)};
 }
 
-std::vector<NamedRow> SampleStore::topicPage(std::int64_t offset, int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name, summary, picture FROM topics ORDER BY id LIMIT ? OFFSET ?");
-  s.bind(std::int64_t{std::max(1, limit)}).bind(std::max<std::int64_t>(0, offset));
-  std::vector<NamedRow> out;
-  while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
-  return out;
-}
 
-int SampleStore::countTopics() {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM topics");
-  s.step();
-  return static_cast<int>(s.number(0));
-}
 
 std::pair<SampleStore::TopicFound, std::optional<NamedRow>> SampleStore::topicOrMade(const std::string& name,
                                                                                     const std::string& account,
@@ -617,11 +588,11 @@ void SampleStore::dropUnusedUploads(const std::vector<std::string>& names) {
   transaction([&] {
     for (const auto& name : names) {
       if (name.rfind("up/", 0) != 0) continue;
-      // A message keeps its pictures' names one a line.
+      // Each through its index: the pictures of messages, of private
+      // messages, the heads (the current one among them).
       Statement used(db_,
-                     "SELECT 1 WHERE EXISTS (SELECT 1 FROM messages WHERE instr(char(10) || pictures || char(10), "
-                     "char(10) || ?1 || char(10)) > 0) OR EXISTS (SELECT 1 FROM private_pictures WHERE picture = ?1) "
-                     "OR EXISTS (SELECT 1 FROM head_history WHERE url = ?1)");  // the current head among them
+                     "SELECT 1 WHERE EXISTS (SELECT 1 FROM message_pictures WHERE name = ?1) OR EXISTS (SELECT 1 FROM "
+                     "private_pictures WHERE picture = ?1) OR EXISTS (SELECT 1 FROM head_history WHERE url = ?1)");
       used.bind(name);
       if (used.step()) continue;
       Statement drop(db_, "DELETE FROM uploads WHERE name = ?");
@@ -645,33 +616,14 @@ std::optional<std::string> SampleStore::shortLinkTarget(const std::string& code)
   if (code.size() < 2 || code[0] != 'u' || code.size() > 19 ||
       code.find_first_not_of("0123456789", 1) != std::string::npos)
     return std::nullopt;
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT url FROM short_links WHERE id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT url FROM short_links WHERE id = ?");
   s.bind(static_cast<std::int64_t>(std::stoll(code.substr(1))));
   if (!s.step()) return std::nullopt;
   return s.text(0);
 }
 
-std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + kAccountColumns +
-                       " FROM accounts WHERE instr(lower(id), lower(?1)) > 0 OR instr(nick, ?1) > 0 ORDER BY uin");
-  s.bind(keyword);
-  std::vector<AccountRow> out;
-  while (s.step()) out.push_back(readAccount(s));
-  return out;
-}
 
-std::vector<NamedRow> SampleStore::searchTopics(const std::string& keyword) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
-              "SELECT id, name, summary, picture FROM (SELECT id, name, summary, picture FROM topics ORDER BY id DESC "
-              "LIMIT ?) WHERE instr(lower(name), lower(?)) > 0 ORDER BY id");
-  s.bind(std::int64_t{kSearchedTopics}).bind(keyword);
-  std::vector<NamedRow> out;
-  while (s.step()) out.push_back({s.number(0), s.text(1), s.text(2), s.text(3)});
-  return out;
-}
 
 bool SampleStore::relationsSeeded() {
   std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -723,8 +675,8 @@ std::int64_t SampleStore::nextUin() {
 }
 
 std::optional<std::string> SampleStore::accountOfMobile(const std::string& mobile) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT account FROM mobiles WHERE mobile = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT account FROM mobiles WHERE mobile = ?");
   s.bind(mobile);
   if (!s.step()) return std::nullopt;
   return s.text(0);
@@ -743,8 +695,8 @@ void SampleStore::putMobile(const std::string& mobile, const std::string& accoun
 }
 
 std::optional<SampleStore::Verification> SampleStore::verification(const std::string& mobile) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT code, sent, wrong_tries, checked FROM verifications WHERE mobile = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT code, sent, wrong_tries, checked FROM verifications WHERE mobile = ?");
   s.bind(mobile);
   if (!s.step()) return std::nullopt;
   return Verification{s.text(0), s.number(1), static_cast<int>(s.number(2)), s.number(3)};

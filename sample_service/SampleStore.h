@@ -187,6 +187,11 @@ class SampleStore {
   std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
   // A message's thread: its comments and the reposts that pass it on.
   std::vector<MessageRow> comments(std::int64_t parentId, const Page& page);
+  // Messages holding the text: through the word index, the newest
+  // kSearchedMessages holding its runs of three characters (a text of
+  // fewer characters: among the newest kShortWordRows messages).
+  static constexpr int kSearchedMessages = 2000;
+  static constexpr int kShortWordRows = 2000;
   std::vector<MessageRow> withText(const std::string& text, const Page& page);
   std::vector<MessageRow> inChannel(std::int32_t channel, const Page& page);
   std::vector<MessageRow> inGroup(std::int64_t group, const Page& page);
@@ -212,6 +217,10 @@ class SampleStore {
   // Hands the plan (EXPLAIN QUERY PLAN, one step a line) of each listing and
   // count above to `observer` as it runs, with its SQL; nothing: none (tests).
   void setPlanObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);
+  // Hands the plan of every statement any store of the process prepares
+  // from now on to `observer` (called on the thread preparing it); nothing:
+  // none (tests).
+  static void setStatementObserver(std::function<void(const std::string& sql, const std::string& plan)> observer);
 
   std::int64_t putPrivate(const PrivateRow& p);
   std::vector<PrivateRow> conversation(const std::string& a, const std::string& b, const Page& page);
@@ -224,7 +233,7 @@ class SampleStore {
   // Topics, found by id or name through their own keys (never by reading them all).
   std::optional<NamedRow> topic(std::int64_t id);
   std::optional<NamedRow> topicNamed(const std::string& name);
-  // A page of the topics in the order they were made, and their number.
+  // A page of the topics in the order they were made, and their number (up to kSearchedTopics).
   std::vector<NamedRow> topicPage(std::int64_t offset, int limit);
   int countTopics();
   // The topic of the name; made (under a new id, with `account` as its
@@ -269,6 +278,19 @@ class SampleStore {
   // own (StoreFull).
   UploadKept uploadRoom(const std::string& account, const std::string& kind, std::size_t size, const UploadBound& bound,
                         std::int32_t time);
+  // What one account writes of texts (posts, comments, private and chat
+  // messages): at most `windowCount` within `window` seconds before `time`
+  // and `dayBytes` within a day. noteText counts a text of `bytes` when it
+  // is within them (call it in the transaction that keeps the text), or
+  // tells which it would pass; each reads the account's own texts of the
+  // day at most.
+  struct TextBound {
+    std::int32_t window = 60;
+    std::size_t windowCount = 60;
+    std::size_t dayBytes = 2 * 1024 * 1024;
+  };
+  enum class TextKept { Kept, TooFast, TooMuch };
+  TextKept noteText(const std::string& account, std::size_t bytes, const TextBound& bound, std::int32_t time);
   // Copies of uploaded pictures made at a size, kept with the picture
   // (dropped with it) and within `maxBytes` all together: the oldest made go
   // first. A copy larger than the bound, or of a picture no longer kept, is
@@ -355,6 +377,19 @@ class SampleStore {
   // Search: accounts whose id or nickname holds the keyword (ids without
   // case), topics whose name holds it; in seed order.
   std::vector<AccountRow> searchAccounts(const std::string& keyword);
+  static constexpr int kSearchedAccounts = 2000;
+  // An account by its number.
+  std::optional<AccountRow> accountByUin(std::int64_t uin);
+  // The accounts with followers, the most followed first, `except` left out;
+  // their number (up to 10,000).
+  std::vector<AccountRow> mostFollowed(const std::string& except, std::int64_t offset, int limit);
+  int countMostFollowed(const std::string& except);
+  // The verified accounts by number, `except` left out; their number (up to 10,000).
+  std::vector<AccountRow> verifiedAccounts(const std::string& except, std::int64_t offset, int limit);
+  int countVerified(const std::string& except);
+  // The located accounts within `span` millionths of a degree of a position
+  // (10,000 at most), by number.
+  std::vector<AccountRow> accountsNear(std::int64_t lat, std::int64_t lon, std::int64_t span);
   // A topic search reads the kSearchedTopics newest topics at most (through
   // the table's key), so its cost does not grow with the number of topics.
   static constexpr int kSearchedTopics = 10000;
@@ -522,7 +557,21 @@ class SampleStore {
   // A listing through `index` (newest first, paged by Page).
   std::vector<MessageRow> messages(const char* index, const std::string& where, const std::vector<std::string>& texts,
                                    const std::vector<std::int64_t>& numbers, const Page& page);
-  void observePlan(const std::string& sql);
+  void observePlan(sqlite3* db, const std::string& sql);
+  // The word index and the mentions of a store of an earlier run, built
+  // once from its messages (SampleStoreSearch.cpp).
+  void buildReadIndexes();
+  void buildAccountIndexes();
+  // Messages whose text (`index` message_words) or place (message_places) holds `text`.
+  std::vector<MessageRow> holding(const char* index, const char* condition, const std::string& text, const Page& page);
+  int countHolding(const char* index, const char* condition, const std::string& text);
+  std::vector<MessageRow> mentionList(const std::string& account, const std::string& condition,
+                                      const std::vector<std::string>& texts, const Page& page);
+  // The newest messages of the authors, merged (the home timeline's).
+  std::vector<MessageRow> ofAuthors(const std::vector<std::string>& authors, const std::string& condition,
+                                    const Page& page);
+  // The viewer and the accounts it follows (lower case).
+  std::vector<std::string> homeAuthors(const std::string& viewer);
   // Drops what is kept by the id of a message no longer there.
   void dropKeptOfGoneMessages();
 
@@ -530,6 +579,13 @@ class SampleStore {
   // one serves commands (see upload()); given back when done.
   class Reader;
   Reader reader();
+  // The connection a read of the store uses: inside a transaction this
+  // thread holds open on the writer, the writer (under its lock: what the
+  // transaction wrote is read); else a reader's, without the lock, reading
+  // what is committed (every write outside a transaction commits as it
+  // ends, so a command reads what it wrote before). Reads never wait for
+  // the writer's lock, nor writes for reads.
+  class Reading;
 
   std::recursive_mutex mutex_;
   sqlite3* db_;
@@ -537,6 +593,7 @@ class SampleStore {
   // Idle reading connections (each used by one thread at a time).
   std::mutex readersMutex_;
   std::vector<sqlite3*> readers_;
+  std::mutex planMutex_;
   std::function<void(const std::string&, const std::string&)> planObserver_;
   int unreadScanRows_ = kUnreadScanRows;
   std::function<void(const std::string&)> sessionsEnded_;

@@ -38,21 +38,21 @@ bool SampleStore::unkeepMessage(const std::string& account, std::int64_t message
 }
 
 bool SampleStore::isKept(const std::string& account, std::int64_t messageId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM kept_messages WHERE account = ? AND message_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM kept_messages WHERE account = ? AND message_id = ?");
   s.bind(lowered(account)).bind(messageId);
   return s.step();
 }
 
 std::vector<SampleStore::KeptMessage> SampleStore::keptMessages(const std::string& account,
                                                                 const std::optional<KeptCursor>& after, int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   // Favourites whose message was deleted are not listed (nor counted).
   std::string sql = "SELECT k.time, " + prefixedColumns(kMessageColumns, "m");
   sql += " FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?" + readableCondition("m");
   if (after) sql += " AND (k.time < ? OR (k.time = ? AND k.message_id < ?))";
   sql += " ORDER BY k.time DESC, k.message_id DESC LIMIT ?";
-  Statement s(db_, sql);
+  Statement s(r.db(), sql);
   s.bind(lowered(account));
   bindReader(s);
   if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->id);
@@ -68,8 +68,8 @@ std::vector<SampleStore::KeptMessage> SampleStore::keptMessages(const std::strin
 }
 
 int SampleStore::countKept(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?" +
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM kept_messages k JOIN messages m ON m.id = k.message_id WHERE k.account = ?" +
                        readableCondition("m"));
   s.bind(lowered(account));
   bindReader(s);
@@ -92,15 +92,15 @@ bool SampleStore::unfollow(const std::string& follower, const std::string& follo
 }
 
 bool SampleStore::follows(const std::string& follower, const std::string& followed) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM follows WHERE follower = ? AND followed = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM follows WHERE follower = ? AND followed = ?");
   s.bind(lowered(follower)).bind(lowered(followed));
   return s.step();
 }
 
 std::vector<AccountRow> SampleStore::followers(const std::string& account, int offset, int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT " + prefixedColumns(kAccountColumns, "a") +
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT " + prefixedColumns(kAccountColumns, "a") +
                        " FROM follows f JOIN accounts a ON a.id = f.follower COLLATE NOCASE WHERE f.followed = ? "
                        "ORDER BY f.time DESC, a.uin LIMIT ? OFFSET ?");
   s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
@@ -110,8 +110,8 @@ std::vector<AccountRow> SampleStore::followers(const std::string& account, int o
 }
 
 std::vector<AccountRow> SampleStore::following(const std::string& account, int offset, int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT " + prefixedColumns(kAccountColumns, "a") +
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT " + prefixedColumns(kAccountColumns, "a") +
                        " FROM follows f JOIN accounts a ON a.id = f.followed COLLATE NOCASE WHERE f.follower = ? "
                        "ORDER BY f.time DESC, a.uin LIMIT ? OFFSET ?");
   s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
@@ -121,15 +121,15 @@ std::vector<AccountRow> SampleStore::following(const std::string& account, int o
 }
 
 int SampleStore::countFollowers(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM follows WHERE followed = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM follows WHERE followed = ?");
   s.bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
 
 int SampleStore::countFollowing(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM follows WHERE follower = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM follows WHERE follower = ?");
   s.bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
@@ -149,21 +149,21 @@ bool SampleStore::unkeepTopic(const std::string& account, std::int64_t topicId) 
 }
 
 bool SampleStore::isTopicKept(const std::string& account, std::int64_t topicId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM kept_topics WHERE account = ? AND topic_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM kept_topics WHERE account = ? AND topic_id = ?");
   s.bind(lowered(account)).bind(topicId);
   return s.step();
 }
 
 std::vector<SampleStore::KeptTopic> SampleStore::keptTopics(const std::string& account,
                                                             const std::optional<KeptCursor>& after, int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   std::string sql =
       "SELECT k.time, t.id, t.name, t.summary, t.picture FROM kept_topics k JOIN topics t ON t.id = k.topic_id "
       "WHERE k.account = ?";
   if (after) sql += " AND (k.time < ? OR (k.time = ? AND k.topic_id < ?))";
   sql += " ORDER BY k.time DESC, k.topic_id DESC LIMIT ?";
-  Statement s(db_, sql);
+  Statement s(r.db(), sql);
   s.bind(lowered(account));
   if (after) s.bind(std::int64_t{after->time}).bind(std::int64_t{after->time}).bind(after->id);
   s.bind(std::int64_t{std::max(1, std::min(limit, 200))});
@@ -174,15 +174,15 @@ std::vector<SampleStore::KeptTopic> SampleStore::keptTopics(const std::string& a
 }
 
 int SampleStore::countKeptTopics(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM kept_topics k JOIN topics t ON t.id = k.topic_id WHERE k.account = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM kept_topics k JOIN topics t ON t.id = k.topic_id WHERE k.account = ?");
   s.bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
 
 int SampleStore::countFollowersSince(const std::string& account, std::int32_t since) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM follows WHERE followed = ? AND time > ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM follows WHERE followed = ? AND time > ?");
   s.bind(lowered(account)).bind(std::int64_t{since}).step();
   return static_cast<int>(s.number(0));
 }
@@ -194,12 +194,12 @@ bool markTable(const std::string& kind) { return kind == "black_list" || kind ==
 }  // namespace
 
 SampleStore::UserSettings SampleStore::userSettings(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   UserSettings out;
-  Statement t(db_, "SELECT timestamp FROM user_settings WHERE account = ?");
+  Statement t(r.db(), "SELECT timestamp FROM user_settings WHERE account = ?");
   t.bind(lowered(account));
   if (t.step()) out.timestamp = t.number(0);
-  Statement v(db_, "SELECT key, value FROM user_setting_values WHERE account = ? ORDER BY key");
+  Statement v(r.db(), "SELECT key, value FROM user_setting_values WHERE account = ? ORDER BY key");
   v.bind(lowered(account));
   while (v.step()) out.values[v.text(0)] = v.text(1);
   return out;
@@ -220,8 +220,8 @@ void SampleStore::setUserSettings(const std::string& account, const UserSettings
 }
 
 std::int64_t SampleStore::userFlag(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT flag FROM user_flags WHERE account = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT flag FROM user_flags WHERE account = ?");
   s.bind(lowered(account));
   return s.step() ? s.number(0) : 0;
 }
@@ -251,16 +251,16 @@ bool SampleStore::unmark(const std::string& kind, const std::string& account, co
 
 bool SampleStore::marked(const std::string& kind, const std::string& account, const std::string& other) {
   if (!markTable(kind)) throw std::invalid_argument("sample store: no marks " + kind);
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM " + kind + " WHERE account = ? AND other = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM " + kind + " WHERE account = ? AND other = ?");
   s.bind(lowered(account)).bind(lowered(other));
   return s.step();
 }
 
 int SampleStore::countMarkedBy(const std::string& kind, const std::string& other) {
   if (!markTable(kind)) throw std::invalid_argument("sample store: no marks " + kind);
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM " + kind + " WHERE other = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM " + kind + " WHERE other = ?");
   s.bind(lowered(other)).step();
   return static_cast<int>(s.number(0));
 }
@@ -282,8 +282,8 @@ int SampleStore::unmuteReminders(const std::string& account, const std::vector<s
 }
 
 bool SampleStore::remindersMuted(const std::string& account, std::int64_t messageId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM muted_reminders WHERE account = ? AND message_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM muted_reminders WHERE account = ? AND message_id = ?");
   s.bind(lowered(account)).bind(messageId);
   return s.step();
 }
@@ -304,8 +304,8 @@ bool SampleStore::allowChat(const std::string& account, const std::string& targe
 }
 
 bool SampleStore::chatForbidden(const std::string& account, const std::string& target, std::int64_t room) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM chat_forbids WHERE account = ? AND target = ? AND (room = ? OR room = 0)");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM chat_forbids WHERE account = ? AND target = ? AND (room = ? OR room = 0)");
   s.bind(lowered(account)).bind(lowered(target)).bind(room);
   return s.step();
 }
@@ -319,8 +319,8 @@ std::int64_t SampleStore::putInform(const std::string& account, int type, const 
 }
 
 int SampleStore::countInforms(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM informs WHERE account = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM informs WHERE account = ?");
   s.bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
@@ -328,8 +328,8 @@ int SampleStore::countInforms(const std::string& account) {
 // ---- Account values -----------------------------------------------------------
 
 std::optional<std::string> SampleStore::value(const std::string& account, const std::string& key) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT value FROM account_values WHERE account = ? AND key = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT value FROM account_values WHERE account = ? AND key = ?");
   s.bind(lowered(account)).bind(key);
   if (!s.step()) return std::nullopt;
   return s.text(0);
@@ -373,8 +373,8 @@ std::vector<std::string> SampleStore::keepNewestHeads(const std::string& account
 }
 
 std::vector<std::string> SampleStore::heads(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT url FROM head_history WHERE account = ? ORDER BY time DESC, rowid DESC");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT url FROM head_history WHERE account = ? ORDER BY time DESC, rowid DESC");
   s.bind(lowered(account));
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));
@@ -397,8 +397,8 @@ bool SampleStore::dropSearchWord(const std::string& account, const std::string& 
 
 std::vector<std::pair<std::string, std::int32_t>> SampleStore::searchWords(const std::string& account, int offset,
                                                                           int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT keyword, time FROM search_records WHERE account = ? ORDER BY time DESC, keyword LIMIT ? OFFSET ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT keyword, time FROM search_records WHERE account = ? ORDER BY time DESC, keyword LIMIT ? OFFSET ?");
   s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
   std::vector<std::pair<std::string, std::int32_t>> out;
   while (s.step()) out.emplace_back(s.text(0), static_cast<std::int32_t>(s.number(1)));
@@ -406,8 +406,8 @@ std::vector<std::pair<std::string, std::int32_t>> SampleStore::searchWords(const
 }
 
 int SampleStore::countSearchWords(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM search_records WHERE account = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM search_records WHERE account = ?");
   s.bind(lowered(account)).step();
   return static_cast<int>(s.number(0));
 }
@@ -419,15 +419,15 @@ void SampleStore::addGroupMember(std::int64_t group, const std::string& account,
 }
 
 bool SampleStore::isGroupMember(std::int64_t group, const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM group_members WHERE wq_id = ? AND account = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM group_members WHERE wq_id = ? AND account = ?");
   s.bind(group).bind(lowered(account));
   return s.step();
 }
 
 std::vector<NamedRow> SampleStore::groupsOf(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
+  const Reading r(*this);
+  Statement s(r.db(),
               "SELECT g.id, g.name, g.summary, g.picture FROM groups g JOIN group_members m ON m.wq_id = g.id "
               "WHERE m.account = ? ORDER BY g.id");
   s.bind(lowered(account));
@@ -437,8 +437,8 @@ std::vector<NamedRow> SampleStore::groupsOf(const std::string& account) {
 }
 
 std::vector<SampleStore::Member> SampleStore::groupMembers(std::int64_t group) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT m.role, m.time, " + prefixedColumns(kAccountColumns, "a") +
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT m.role, m.time, " + prefixedColumns(kAccountColumns, "a") +
                        " FROM group_members m JOIN accounts a ON a.id = m.account COLLATE NOCASE WHERE m.wq_id = ? "
                        "ORDER BY m.role DESC, m.time, a.uin");
   s.bind(group);
@@ -474,8 +474,8 @@ void SampleStore::putTimelineGroup(const std::string& owner, std::int64_t id, co
 }
 
 std::vector<NamedRow> SampleStore::timelineGroups(const std::string& owner) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name FROM timeline_groups WHERE owner = ? ORDER BY id");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT id, name FROM timeline_groups WHERE owner = ? ORDER BY id");
   s.bind(lowered(owner));
   std::vector<NamedRow> out;
   while (s.step()) out.push_back({s.number(0), s.text(1), "", ""});
@@ -483,8 +483,8 @@ std::vector<NamedRow> SampleStore::timelineGroups(const std::string& owner) {
 }
 
 std::vector<std::string> SampleStore::timelineGroupMembers(const std::string& owner, std::int64_t group) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT account FROM timeline_group_members WHERE owner = ? AND group_id = ? ORDER BY account");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT account FROM timeline_group_members WHERE owner = ? AND group_id = ? ORDER BY account");
   s.bind(lowered(owner)).bind(group);
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));

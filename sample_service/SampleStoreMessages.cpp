@@ -89,6 +89,8 @@ std::int64_t SampleStore::putMessage(MessageRow m) {
     s.bind(m.id).bind(std::int64_t{m.time}).bind(m.author).bind(std::int64_t{m.type}).bind(m.content).bind(m.rootId)
         .bind(m.rootAuthor).bind(m.parentId).bind(m.parentAuthor).bind(joinLines(m.pictures)).bind(m.lat).bind(m.lon)
         .bind(m.address).bind(std::int64_t{m.channel}).bind(m.group).bind(std::int64_t{m.forwards}).step();
+    noteMentions(db_, m.id, m.time, m.content);
+    notePictures(db_, m.id, m.pictures);
     if (m.id > high) setMessageIdHigh(db_, m.id);
     if (m.type == 2 && m.rootId != 0) {
       Statement f(db_, "UPDATE messages SET forwards = forwards + 1 WHERE id = ?");
@@ -99,8 +101,8 @@ std::int64_t SampleStore::putMessage(MessageRow m) {
 }
 
 std::optional<MessageRow> SampleStore::message(std::int64_t id) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?" + readableCondition());
+  const Reading r(*this);
+  Statement s(r.db(), std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?" + readableCondition());
   s.bind(id);
   bindReader(s);
   if (!s.step()) return std::nullopt;
@@ -108,8 +110,8 @@ std::optional<MessageRow> SampleStore::message(std::int64_t id) {
 }
 
 std::vector<MessageRow> SampleStore::messagesWithIds(const std::vector<std::int64_t>& ids) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT ") + prefixedColumns(kMessageColumns, "m") +
+  const Reading r(*this);
+  Statement s(r.db(), std::string("SELECT ") + prefixedColumns(kMessageColumns, "m") +
                        " FROM json_each(?) AS j JOIN messages AS m ON m.id = j.value WHERE 1" +
                        readableCondition("m") + " ORDER BY j.key");
   s.bind(idArray(ids));
@@ -120,8 +122,8 @@ std::vector<MessageRow> SampleStore::messagesWithIds(const std::vector<std::int6
 }
 
 bool SampleStore::messagesExist(const std::vector<std::int64_t>& ids) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT NOT EXISTS (SELECT 1 FROM json_each(?) AS j WHERE NOT EXISTS "
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT NOT EXISTS (SELECT 1 FROM json_each(?) AS j WHERE NOT EXISTS "
                    "(SELECT 1 FROM messages WHERE id = j.value" + readableCondition() + "))");
   s.bind(idArray(ids));
   bindReader(s);
@@ -202,27 +204,38 @@ void SampleStore::dropRepostWordCopies() {
 // ---- message listings (each through its index; see kMessageIndexes) --------
 
 void SampleStore::setPlanObserver(std::function<void(const std::string&, const std::string&)> observer) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  std::lock_guard<std::mutex> g(planMutex_);
   planObserver_ = std::move(observer);
 }
 
-void SampleStore::observePlan(const std::string& sql) {
-  if (!planObserver_) return;
-  Statement explain(db_, "EXPLAIN QUERY PLAN " + sql);
+void SampleStore::setStatementObserver(std::function<void(const std::string&, const std::string&)> observer) {
+  std::lock_guard<std::mutex> g(statementObserverMutex);
+  observingStatements = static_cast<bool>(observer);
+  statementObserver = std::move(observer);
+}
+
+void SampleStore::observePlan(sqlite3* db, const std::string& sql) {
+  std::function<void(const std::string&, const std::string&)> observer;
+  {
+    std::lock_guard<std::mutex> g(planMutex_);
+    observer = planObserver_;
+  }
+  if (!observer) return;
+  Statement explain(db, "EXPLAIN QUERY PLAN " + sql);
   std::string plan;
   while (explain.step()) plan += explain.text(3) + "\n";
-  planObserver_(sql, plan);
+  observer(sql, plan);
 }
 
 std::vector<MessageRow> SampleStore::messages(const char* index, const std::string& where,
                                               const std::vector<std::string>& texts,
                                               const std::vector<std::int64_t>& numbers, const Page& page) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   // Pages follow the listing's order (time, then id): older than the message
   // `before`, newer than `after`, as a range of the index. A message no
   // longer there pages by its id alone.
   auto timeOf = [&](std::int64_t id) -> std::optional<std::int64_t> {
-    Statement t(db_, "SELECT time FROM messages WHERE id = ?");
+    Statement t(r.db(), "SELECT time FROM messages WHERE id = ?");
     t.bind(id);
     if (!t.step()) return std::nullopt;
     return t.number(0);
@@ -235,8 +248,8 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   if (page.before) sql += beforeTime ? " AND time <= ? AND (time < ? OR id < ?)" : " AND id < ?";
   if (page.after) sql += afterTime ? " AND time >= ? AND (time > ? OR id > ?)" : " AND id > ?";
   sql += " ORDER BY time DESC, id DESC LIMIT ? OFFSET ?";
-  observePlan(sql);
-  Statement s(db_, sql);
+  observePlan(r.db(), sql);
+  Statement s(r.db(), sql);
   for (const auto& t : texts) s.bind(t);
   for (auto n : numbers) s.bind(n);
   bindReader(s);
@@ -251,15 +264,6 @@ std::vector<MessageRow> SampleStore::messages(const char* index, const std::stri
   return out;
 }
 
-namespace {
-// Lists outside a micro-group leave out the posts kept inside their group.
-constexpr const char* kOutsideGroups = " AND id NOT IN (SELECT message_id FROM group_only)";
-// The authors of an account's home timeline, as a real server's: the account
-// itself and the accounts it follows (two bindings: the account, lowered).
-constexpr const char* kHomeAuthors =
-    "(lower(author) = ? OR lower(author) IN (SELECT followed FROM follows WHERE follower = ?))";
-}  // namespace
-
 void SampleStore::keepInsideGroup(std::int64_t messageId) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
   Statement s(db_, "INSERT OR IGNORE INTO group_only(message_id) VALUES (?)");
@@ -267,15 +271,10 @@ void SampleStore::keepInsideGroup(std::int64_t messageId) {
 }
 
 bool SampleStore::keptInsideGroup(std::int64_t messageId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT 1 FROM group_only WHERE message_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT 1 FROM group_only WHERE message_id = ?");
   s.bind(messageId);
   return s.step();
-}
-
-std::vector<MessageRow> SampleStore::timeline(const std::string& viewer, const Page& page) {
-  return messages("messages_time", std::string("type IN (1, 2, 4) AND ") + kHomeAuthors + kOutsideGroups,
-                  {lowered(viewer), lowered(viewer)}, {}, page);
 }
 
 std::vector<MessageRow> SampleStore::byAuthor(const std::string& author, const Page& page) {
@@ -288,31 +287,15 @@ std::vector<MessageRow> SampleStore::picturesBy(const std::string& author, const
 }
 
 namespace {
-// A message mentions an account when its text names it ("@id", without
-// case). The mention list and the unread count read this one condition, so
-// the count says how many of the list's messages are new. A message kept
-// inside its micro-group is in neither.
-constexpr const char* kMentionsCondition =
-    "instr(lower(content), lower(?)) > 0 AND id NOT IN (SELECT message_id FROM group_only)";
-
 // A message's thread: its comments and the reposts passing it on, the words
 // of a repost standing there once, as the repost itself.
 constexpr const char* kThreadCondition = "type IN (2, 3) AND parent_id = ?";
 }  // namespace
 
-// Mentions and texts have no index of their own: newest first through the
-// time index, the listing stops as soon as its page is full.
-std::vector<MessageRow> SampleStore::mentioning(const std::string& account, const Page& page) {
-  return messages("messages_time", kMentionsCondition, {"@" + account}, {}, page);
-}
-
 std::vector<MessageRow> SampleStore::comments(std::int64_t parentId, const Page& page) {
   return messages("messages_parent_time", kThreadCondition, {}, {parentId}, page);
 }
 
-std::vector<MessageRow> SampleStore::withText(const std::string& text, const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND instr(content, ?) > 0", {text}, {}, page);
-}
 
 std::vector<MessageRow> SampleStore::inChannel(std::int32_t channel, const Page& page) {
   return messages("messages_channel_time", "type IN (1, 2, 4) AND channel = ?", {}, {channel}, page);
@@ -329,12 +312,12 @@ std::vector<MessageRow> SampleStore::located(const Page& page) {
 }
 
 std::vector<MessageRow> SampleStore::hottest(int limit) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   const std::string sql = std::string("SELECT ") + kMessageColumns +
                           " FROM messages INDEXED BY messages_type_forwards WHERE type = 1" + readableCondition() +
                           " ORDER BY forwards DESC, id DESC LIMIT ?";
-  observePlan(sql);
-  Statement s(db_, sql);
+  observePlan(r.db(), sql);
+  Statement s(r.db(), sql);
   bindReader(s);
   s.bind(std::int64_t{limit});
   std::vector<MessageRow> out;
@@ -343,78 +326,39 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
 }
 
 int SampleStore::countComments(std::int64_t parentId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   const std::string sql =
       std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE ") + kThreadCondition +
       readableCondition();
-  observePlan(sql);
-  Statement s(db_, sql);
+  observePlan(r.db(), sql);
+  Statement s(r.db(), sql);
   s.bind(parentId);
   bindReader(s);
   s.step();
   return static_cast<int>(s.number(0));
 }
 
-int SampleStore::countWithText(const std::string& text) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(content, ?) > 0" +
-                       readableCondition());
-  s.bind(text);
-  bindReader(s);
-  s.step();
-  return static_cast<int>(s.number(0));
-}
 
 // What the account's broadcast list holds (byAuthor): its originals, reposts
 // and converses, each once; comments stand under the messages they answer.
 int SampleStore::countMessages(const std::string& author) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   const std::string sql =
       "SELECT COUNT(*) FROM messages INDEXED BY messages_author_time WHERE type IN (1, 2, 4) AND author = ? COLLATE NOCASE";
-  observePlan(sql);
-  Statement s(db_, sql);
+  observePlan(r.db(), sql);
+  Statement s(r.db(), sql);
   s.bind(author).step();
   return static_cast<int>(s.number(0));
 }
 
 // ---- Listings added with the account values ---------------------------------
 
-std::vector<MessageRow> SampleStore::mentioning(const std::string& account, MentionsBy by, const Page& page) {
-  switch (by) {
-    case MentionsBy::Anyone: return mentioning(account, page);
-    case MentionsBy::Followed:
-      return messages("messages_time",
-                      std::string(kMentionsCondition) + " AND lower(author) IN "
-                      "(SELECT followed FROM follows WHERE follower = ?)",
-                      {"@" + account, lowered(account)}, {}, page);
-    case MentionsBy::Verified:
-      return messages("messages_time",
-                      std::string(kMentionsCondition) + " AND author COLLATE NOCASE IN "
-                      "(SELECT id FROM accounts WHERE vip = 1)",
-                      {"@" + account}, {}, page);
-  }
-  return {};
-}
 
-std::vector<MessageRow> SampleStore::groupMentions(const std::string& account, const Page& page) {
-  return messages("messages_group_time", "grp > 0 AND instr(lower(content), lower(?)) > 0", {"@" + account}, {}, page);
-}
 
-int SampleStore::countGroupMentions(const std::string& account, std::int32_t since) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
-              "SELECT COUNT(*) FROM (SELECT id, author, grp, content FROM messages INDEXED BY messages_time WHERE time > ? "
-              "ORDER BY time DESC LIMIT ?) WHERE grp > 0 AND instr(lower(content), lower(?)) > 0" +
-                  readableCondition());
-  s.bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind("@" + account);
-  bindReader(s);
-  s.step();
-  return static_cast<int>(s.number(0));
-}
 
 int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std::string& except) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
+  const Reading r(*this);
+  Statement s(r.db(),
               "SELECT COUNT(*) FROM (SELECT id, author, grp, type FROM messages INDEXED BY messages_group_time "
               "WHERE grp = ? AND time > ? ORDER BY time DESC LIMIT ?) WHERE type != 3 AND lower(author) != lower(?)" +
                   readableCondition());
@@ -424,41 +368,17 @@ int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std:
   return static_cast<int>(s.number(0));
 }
 
-std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& authors, const Page& page) {
-  if (authors.empty()) return {};
-  std::string marks;
-  for (std::size_t i = 0; i < authors.size(); ++i) marks += i ? ", ?" : "?";
-  std::vector<std::string> lower;
-  for (const auto& a : authors) lower.push_back(lowered(a));
-  return messages("messages_time", "type IN (1, 2, 4) AND lower(author) IN (" + marks + ")" + kOutsideGroups, lower, {},
-                  page);
-}
 
 std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
                                           const Page& page) {
-  return messages("messages_time",
+  // The located posts within the latitudes asked, through their index.
+  return messages("messages_located",
                   std::string("type IN (1, 2, 4) AND (lat != 0 OR lon != 0) AND lat BETWEEN ? AND ? AND lon BETWEEN ? "
                               "AND ?") + (picturesOnly ? " AND pictures != ''" : ""),
                   {}, {lat - radius, lat + radius, lon - radius, lon + radius}, page);
 }
 
-int SampleStore::countMentions(const std::string& account, std::int32_t since) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, std::string("SELECT COUNT(*) FROM (SELECT id, content FROM messages INDEXED BY messages_time WHERE "
-                               "time > ? ORDER BY time DESC LIMIT ?) WHERE ") + kMentionsCondition);
-  s.bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind("@" + account).step();
-  return static_cast<int>(s.number(0));
-}
 
-int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
-              std::string("SELECT COUNT(*) FROM (SELECT type, author FROM messages INDEXED BY messages_time WHERE time > ? "
-                          "ORDER BY time DESC LIMIT ?) WHERE type IN (1, 2, 4) AND author != ? COLLATE NOCASE AND ") +
-                  kHomeAuthors);
-  s.bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).bind(viewer).bind(lowered(viewer)).bind(lowered(viewer)).step();
-  return static_cast<int>(s.number(0));
-}
 
 void SampleStore::putWall(const WallRow& w) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -467,27 +387,15 @@ void SampleStore::putWall(const WallRow& w) {
 }
 
 std::vector<WallRow> SampleStore::walls() {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT id, name, summary, place, lat, lon, radius, topic_id FROM walls ORDER BY id");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT id, name, summary, place, lat, lon, radius, topic_id FROM walls ORDER BY id");
   std::vector<WallRow> out;
   while (s.step())
     out.push_back({s.number(0), s.text(1), s.text(2), s.text(3), s.number(4), s.number(5), s.number(6), s.number(7)});
   return out;
 }
 
-std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Page& page) {
-  return messages("messages_time", "type IN (1, 2, 4) AND instr(address, ?) > 0", {place}, {}, page);
-}
 
-int SampleStore::countAtPlace(const std::string& place) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND instr(address, ?) > 0" +
-                       readableCondition());
-  s.bind(place);
-  bindReader(s);
-  s.step();
-  return static_cast<int>(s.number(0));
-}
 
 void SampleStore::putMessageAudio(std::int64_t messageId, const AudioRow& a) {
   std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -496,23 +404,13 @@ void SampleStore::putMessageAudio(std::int64_t messageId, const AudioRow& a) {
 }
 
 std::optional<AudioRow> SampleStore::messageAudio(std::int64_t messageId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT song, name, singer, seconds FROM message_audio WHERE message_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT song, name, singer, seconds FROM message_audio WHERE message_id = ?");
   s.bind(messageId);
   if (!s.step()) return std::nullopt;
   return AudioRow{s.number(0), s.text(1), s.text(2), static_cast<int>(s.number(3))};
 }
 
-std::vector<MessageRow> SampleStore::timelinePictures(const std::string& viewer, const Page& page) {
-  return messages("messages_time",
-                  std::string("type IN (1, 2, 4) AND pictures != '' AND ") + kHomeAuthors + kOutsideGroups,
-                  {lowered(viewer), lowered(viewer)}, {}, page);
-}
 
-std::vector<MessageRow> SampleStore::withAudio(const std::string& viewer, const Page& page) {
-  return messages("messages_time",
-                  std::string("type IN (1, 2, 4) AND id IN (SELECT message_id FROM message_audio) AND ") + kHomeAuthors,
-                  {lowered(viewer), lowered(viewer)}, {}, page);
-}
 
 }  // namespace sample

@@ -27,14 +27,14 @@ std::int64_t SampleStore::putPrivate(const PrivateRow& p) {
 }
 
 std::vector<PrivateRow> SampleStore::conversation(const std::string& a, const std::string& b, const Page& page) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
+  const Reading r(*this);
   std::string sql =
       "SELECT id, time, sender, receiver, content FROM private_messages WHERE ((sender = ? COLLATE NOCASE AND "
       "receiver = ? COLLATE NOCASE) OR (sender = ? COLLATE NOCASE AND receiver = ? COLLATE NOCASE)) AND id NOT IN "
       "(SELECT private_id FROM private_hidden WHERE account = ?)";
   if (page.before) sql += " AND id < ?";
   sql += " ORDER BY id DESC LIMIT ?";
-  Statement s(db_, sql);
+  Statement s(r.db(), sql);
   s.bind(a).bind(b).bind(b).bind(a).bind(lowered(a));
   if (page.before) s.bind(*page.before);
   s.bind(std::int64_t{std::max(1, std::min(page.limit, 200))});
@@ -44,8 +44,8 @@ std::vector<PrivateRow> SampleStore::conversation(const std::string& a, const st
 }
 
 std::vector<std::string> SampleStore::partners(const std::string& account) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
+  const Reading r(*this);
+  Statement s(r.db(),
               "SELECT partner FROM (SELECT CASE WHEN sender = ?1 COLLATE NOCASE THEN receiver ELSE sender END AS "
               "partner, MAX(id) AS last FROM private_messages WHERE (sender = ?1 COLLATE NOCASE OR receiver = ?1 "
               "COLLATE NOCASE) AND id NOT IN (SELECT private_id FROM private_hidden WHERE account = ?2) GROUP BY "
@@ -82,8 +82,8 @@ int SampleStore::deletePrivate(const std::string& account, const std::string& pa
 }
 
 int SampleStore::countPrivateTo(const std::string& account, std::int32_t since) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_,
+  const Reading r(*this);
+  Statement s(r.db(),
               "SELECT COUNT(*) FROM (SELECT id FROM private_messages INDEXED BY private_receiver_time WHERE receiver = ? "
               "COLLATE NOCASE AND time > ? ORDER BY time DESC LIMIT ?) WHERE id NOT IN "
               "(SELECT private_id FROM private_hidden WHERE account = ?)");
@@ -98,8 +98,8 @@ void SampleStore::putPrivateAudio(std::int64_t privateId, std::int64_t song, int
 }
 
 std::optional<AudioRow> SampleStore::privateAudio(std::int64_t privateId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT song, seconds FROM private_audio WHERE private_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT song, seconds FROM private_audio WHERE private_id = ?");
   s.bind(privateId);
   if (!s.step()) return std::nullopt;
   return AudioRow{s.number(0), "", "", static_cast<int>(s.number(1))};
@@ -112,8 +112,8 @@ void SampleStore::putPrivatePicture(std::int64_t privateId, const std::string& p
 }
 
 std::optional<std::string> SampleStore::privatePicture(std::int64_t privateId) {
-  std::lock_guard<std::recursive_mutex> g(mutex_);
-  Statement s(db_, "SELECT picture FROM private_pictures WHERE private_id = ?");
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT picture FROM private_pictures WHERE private_id = ?");
   s.bind(privateId);
   if (!s.step()) return std::nullopt;
   return s.text(0);

@@ -6,8 +6,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +23,32 @@ namespace sample::storesql {
 // Statements prepared by every store of the process (SampleStore::statementsPrepared).
 inline std::atomic<std::uint64_t> preparedStatements{0};
 
+// What sees the plan of every statement prepared (SampleStore::setStatementObserver).
+inline std::atomic<bool> observingStatements{false};
+inline std::mutex statementObserverMutex;
+inline std::function<void(const std::string&, const std::string&)> statementObserver;
+
+inline void observeStatement(sqlite3* db, const std::string& sql) {
+  std::function<void(const std::string&, const std::string&)> observer;
+  {
+    std::lock_guard<std::mutex> g(statementObserverMutex);
+    observer = statementObserver;
+  }
+  if (!observer) return;
+  sqlite3_stmt* explain = nullptr;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(explain);
+    return;
+  }
+  std::string plan;
+  while (sqlite3_step(explain) == SQLITE_ROW) {
+    const auto* step = sqlite3_column_text(explain, 3);
+    plan += (step ? reinterpret_cast<const char*>(step) : "") + std::string("\n");
+  }
+  sqlite3_finalize(explain);
+  observer(sql, plan);
+}
+
 // A prepared statement with bound values, finalised on scope exit.
 class Statement {
  public:
@@ -26,6 +56,7 @@ class Statement {
     preparedStatements.fetch_add(1, std::memory_order_relaxed);
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string("sample store: ") + sqlite3_errmsg(db));
+    if (observingStatements.load(std::memory_order_relaxed)) observeStatement(db, sql);
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement& bind(const std::string& text) {
@@ -38,6 +69,13 @@ class Statement {
   }
   Statement& bindBlob(const std::vector<std::uint8_t>& bytes) {
     sqlite3_bind_blob(stmt_, ++index_, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // Runs the statement again, with values bound anew.
+  Statement& reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    index_ = 0;
     return *this;
   }
   bool step() {
@@ -171,4 +209,85 @@ inline constexpr const char* kAccountColumns = "id, nick, pwd, gender, vip, summ
 std::string readableCondition(const char* table = nullptr);
 void bindReader(Statement& s);
 
+// The accounts a text mentions ("@" and an id: letters, digits, "_", "-"),
+// in lower case, each once; noteMentions keeps them for the message.
+std::vector<std::string> mentionedIn(const std::string& text);
+void noteMentions(sqlite3* db, std::int64_t id, std::int64_t time, const std::string& text);
+// The pictures a message shows, by name (whether an upload is still used).
+void notePictures(sqlite3* db, std::int64_t id, const std::vector<std::string>& pictures);
+// The word index of the messages searched and the index of who is
+// mentioned (SampleStoreSearch.cpp).
+extern const char* const kReadIndexSchema;
+extern const char* const kAccountIndexSchema;
+// Whether a word is found through a word index (it has three characters at
+// least), and the query of the index that finds the texts holding it.
+bool wordIndexed(const std::string& word);
+std::string wordMatch(const std::string& word);
+
+// The store whose writer this thread holds a transaction open on (its reads
+// go to the writer then: SampleStore::Reading).
+inline thread_local const SampleStore* tWritingOn = nullptr;
+
+class WritingOn {
+ public:
+  explicit WritingOn(const SampleStore* store) : previous_(std::exchange(tWritingOn, store)) {}
+  ~WritingOn() { tWritingOn = previous_; }
+  WritingOn(const WritingOn&) = delete;
+  WritingOn& operator=(const WritingOn&) = delete;
+
+ private:
+  const SampleStore* previous_;
+};
+
 }  // namespace sample::storesql
+
+namespace sample {
+
+// A reading connection taken from the idle ones (or opened), given back
+// when it goes; at most kIdleReaders are kept open between reads.
+class SampleStore::Reader {
+ public:
+  Reader(SampleStore& store, sqlite3* db) : store_(store), db_(db) {}
+  Reader(Reader&& other) noexcept : store_(other.store_), db_(std::exchange(other.db_, nullptr)) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  Reader& operator=(Reader&&) = delete;
+  ~Reader() {
+    if (!db_) return;
+    std::lock_guard<std::mutex> g(store_.readersMutex_);
+    if (store_.readers_.size() < kIdleReaders) {
+      store_.readers_.push_back(db_);
+    } else {
+      sqlite3_close(db_);
+    }
+  }
+  sqlite3* db() const { return db_; }
+
+ private:
+  static constexpr std::size_t kIdleReaders = 16;
+  SampleStore& store_;
+  sqlite3* db_;
+};
+
+class SampleStore::Reading {
+ public:
+  explicit Reading(SampleStore& store) {
+    if (storesql::tWritingOn == &store) {
+      lock_.emplace(store.mutex_);
+      db_ = store.db_;
+    } else {
+      reader_.emplace(store.reader());
+      db_ = reader_->db();
+    }
+  }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+  sqlite3* db() const { return db_; }
+
+ private:
+  std::optional<std::unique_lock<std::recursive_mutex>> lock_;
+  std::optional<Reader> reader_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace sample

@@ -42,7 +42,8 @@ int usage() {
                " [--max-connections <n>] [--reserved-handles <n>]"
                " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
                " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
-               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]\n";
+               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]"
+               " [--post-window-count <n>] [--post-day-bytes <n>]\n";
   return 2;
 }
 
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     else if (arg == "--picture-window-count" && (v = value()) && count(v, options.kept.pictureWindowCount)) continue;
     else if (arg == "--picture-window-bytes" && (v = value()) && bytes(v, options.kept.pictureWindowBytes)) continue;
     else if (arg == "--resized-picture-bytes" && (v = value()) && bytes(v, options.kept.maxResizedPictureBytes)) continue;
+    else if (arg == "--post-window-count" && (v = value()) && count(v, options.posts.windowCount)) continue;
+    else if (arg == "--post-day-bytes" && (v = value()) && bytes(v, options.posts.dayBytes)) continue;
     else if (arg == "--store-bytes" && (v = value()) && storeBytes(v, options.kept.maxStoreBytes)) continue;
     else return usage();
   }

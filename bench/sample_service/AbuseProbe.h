@@ -419,6 +419,7 @@ class KeepAlivePicture {
 
 // The cases.
 void heads();
+void grownStore();
 void bodies();
 void handles();
 void pages();

@@ -14,11 +14,16 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "SampleServiceTestSupport.h"
+#include "BlockNoisePicture.h"
+#include "SampleStore.h"
 #include "SeededData.h"
 #include "protocol/NRCommandSchema.h"
 #include "protocol/NRHandlerQueue.h"
@@ -583,6 +588,94 @@ TEST_F(CommandTableTest, EveryCommandTheClientSendsIsAnsweredAsTheServersDo) {
         }
     if (row.check) row.check(*a.body);
   }
+}
+
+// Every statement the commands of the table prepare (reads, writes, and the
+// counts every list's answer carries) reads through an index: no plan scans
+// a table that grows with the accounts and what they write. A scan named
+// "newest" or "leading" reads the first rows in its order up to the
+// statement's limit.
+TEST_F(CommandTableTest, NoCommandScansATableThatGrowsWithItsUsers) {
+  const std::string sid = signIn();
+  struct Seen {
+    std::string command, sql, plan;
+  };
+  std::mutex seenMutex;
+  std::vector<Seen> seen;
+  std::string current;
+  sample::SampleStore::setStatementObserver([&](const std::string& sql, const std::string& plan) {
+    std::lock_guard<std::mutex> g(seenMutex);
+    seen.push_back({current, sql, plan});
+  });
+  for (const TableRow& row : commandTable(base())) {
+    {
+      std::lock_guard<std::mutex> g(seenMutex);
+      current = row.command;
+    }
+    CommandAttrs body;
+    row.request(body);
+    send(row.command, body, sid);
+  }
+  {
+    // A post with a picture of the account's own, deleted: whether the
+    // picture is still used is read through indexes too.
+    std::lock_guard<std::mutex> g(seenMutex);
+    current = "deleteMsg (a picture post)";
+  }
+  const std::vector<std::uint8_t> png = nrtest::blockNoisePng(64, 64, 3);
+  const Answer up = send("uploadPic", CommandAttrs().set("picData", qor::Bytes(png.begin(), png.end())), sid);
+  ASSERT_EQ(up.ret(), 0);
+  const Answer posted = send(
+      "postMsg",
+      CommandAttrs().set("postType", std::int8_t{0}).set("content", "带图").set("picURL", up.body->string("picURL").value_or("")),
+      sid);
+  ASSERT_EQ(posted.ret(), 0);
+  ASSERT_EQ(send("deleteMsg", CommandAttrs().set("msgId", posted.body->int64("msgId").value_or(0)), sid).ret(), 0);
+  {
+    std::lock_guard<std::mutex> g(seenMutex);
+    current = "login (signed in)";
+  }
+  EXPECT_FALSE(signIn("chenmo").empty());
+  sample::SampleStore::setStatementObserver(nullptr);
+  // Tables the seed fills and no command adds to.
+  const std::set<std::string> fixed = {"meta", "channels", "banners", "groups", "walls", "group_members",
+                                       "timeline_groups", "timeline_group_members", "message_audio", "private_audio"};
+  const std::regex named(R"((?:FROM|JOIN)\s+(\w+)(?:\s+AS)?\s+(\w+))", std::regex::icase);
+  const std::regex scan(R"((?:^|\n)\s*SCAN (\w+)([^\n]*))");
+  std::set<std::string> commandsSeen;
+  for (const Seen& s : seen) {
+    commandsSeen.insert(s.command);
+    std::map<std::string, std::string> tables;  // alias: table
+    for (auto it = std::sregex_iterator(s.sql.begin(), s.sql.end(), named); it != std::sregex_iterator(); ++it)
+      tables[(*it)[2]] = (*it)[1];
+    for (auto it = std::sregex_iterator(s.plan.begin(), s.plan.end(), scan); it != std::sregex_iterator(); ++it) {
+      const std::string name = (*it)[1];
+      const std::string rest = (*it)[2];
+      if (rest.find("VIRTUAL TABLE") != std::string::npos || name == "CONSTANT") continue;
+      if (name == "newest" || name == "leading") {
+        // The first rows in the order of the table or index read (the
+        // newest, the most followed, the first by number), as many as the
+        // statement's limit.
+        EXPECT_NE(s.sql.find(" AS " + name), std::string::npos) << s.sql;
+        EXPECT_NE(s.sql.find(" LIMIT "), std::string::npos) << s.sql;
+        continue;
+      }
+      // A name neither a table's alias nor a table the statement reads is a
+      // subquery's rows (bounded as that subquery is).
+      const std::regex direct("(FROM|JOIN) " + name + "( |$)");
+      if (!tables.count(name) && !std::regex_search(s.sql, direct)) continue;
+      const std::string table = tables.count(name) ? tables[name] : name;
+      EXPECT_TRUE(fixed.count(table)) << s.command << " scans " << table << ":\n" << s.sql << "\n" << s.plan;
+    }
+    // The type of a message tells few of them apart: its index is read in
+    // order of forwards for the hottest messages alone.
+    if (s.plan.find("USING INDEX messages_type_forwards (type=?)") != std::string::npos) {
+      EXPECT_NE(s.sql.find("ORDER BY forwards DESC"), std::string::npos) << s.command << ":\n" << s.sql << "\n" << s.plan;
+    }
+  }
+  // The plans of every command were read (those answered before any read
+  // of the store aside).
+  EXPECT_GT(commandsSeen.size(), 60u);
 }
 
 TEST_F(CommandTableTest, WhatAUserSetsIsKeptAcrossARestart) {

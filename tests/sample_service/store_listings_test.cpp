@@ -49,21 +49,22 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
   const std::int64_t middle = newest[newest.size() / 2].id;
   struct Case {
     const char* label;
-    const char* index;  // the index the plan must read through
+    const char* index;  // what the plan must read through
     std::function<void(const SampleStore::Page&)> run;
+    bool sorts = false;  // the rows its index finds, at most a bound of them, sorted by time
   } cases[] = {
-      {"home timeline", "messages_time", [&](const auto& p) { store_->timeline("XiaoYu", p); }},
-      {"an author's messages", "messages_author_time", [&](const auto& p) { store_->byAuthor("XiaoYu", p); }},
-      {"an author's pictures", "messages_author_time", [&](const auto& p) { store_->picturesBy("xiaoyu", p); }},
-      {"mentions", "messages_time", [&](const auto& p) { store_->mentioning("xiaoyu", p); }},
-      {"comments", "messages_parent_time", [&](const auto& p) { store_->comments(newest.back().id, p); }},
-      {"texts", "messages_time", [&](const auto& p) { store_->withText("的", p); }},
-      {"a channel", "messages_channel_time", [&](const auto& p) { store_->inChannel(1, p); }},
-      {"a micro-group", "messages_group_time", [&](const auto& p) { store_->inGroup(1, p); }},
-      {"located", "messages_time", [&](const auto& p) { store_->located(p); }},
-      {"hottest", "messages_type_forwards", [&](const auto&) { store_->hottest(20); }},
-      {"comment count", "messages_parent_time", [&](const auto&) { store_->countComments(newest.back().id); }},
-      {"message count", "messages_author_time", [&](const auto&) { store_->countMessages("xiaoyu"); }},
+      {"home timeline", "INDEX messages_home", [&](const auto& p) { store_->timeline("XiaoYu", p); }},
+      {"an author's messages", "INDEX messages_author_time", [&](const auto& p) { store_->byAuthor("XiaoYu", p); }},
+      {"an author's pictures", "INDEX messages_author_time", [&](const auto& p) { store_->picturesBy("xiaoyu", p); }},
+      {"mentions", "PRIMARY KEY (account=?", [&](const auto& p) { store_->mentioning("xiaoyu", p); }},
+      {"comments", "INDEX messages_parent_time", [&](const auto& p) { store_->comments(newest.back().id, p); }},
+      {"texts", "USING INTEGER PRIMARY KEY (rowid=?)", [&](const auto& p) { store_->withText("的时候", p); }, true},
+      {"a channel", "INDEX messages_channel_time", [&](const auto& p) { store_->inChannel(1, p); }},
+      {"a micro-group", "INDEX messages_group_time", [&](const auto& p) { store_->inGroup(1, p); }},
+      {"located", "INDEX messages_time", [&](const auto& p) { store_->located(p); }},
+      {"hottest", "INDEX messages_type_forwards", [&](const auto&) { store_->hottest(20); }},
+      {"comment count", "INDEX messages_parent_time", [&](const auto&) { store_->countComments(newest.back().id); }},
+      {"message count", "INDEX messages_author_time", [&](const auto&) { store_->countMessages("xiaoyu"); }},
   };
   SampleStore::Page before, after, deleted;
   before.before = middle;
@@ -76,11 +77,13 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
       c.run(page);
       ASSERT_EQ(plans.size(), 1u);
       const std::string& plan = plans[0].second;
-      EXPECT_NE(plan.find(std::string("INDEX ") + c.index), std::string::npos) << plans[0].first << "\n" << plan;
-      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plans[0].first << "\n" << plan;
+      EXPECT_NE(plan.find(c.index), std::string::npos) << plans[0].first << "\n" << plan;
+      if (!c.sorts) {
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plans[0].first << "\n" << plan;
+      }
       // A page's bound on time is a range of the index, not a filter.
-      if (page.before && !page.after && page.before != deleted.before && std::string(c.index) != "messages_type_forwards" &&
-          plans[0].first.find("COUNT") == std::string::npos) {
+      if (page.before && !page.after && page.before != deleted.before && !c.sorts &&
+          std::string(c.index) != "INDEX messages_type_forwards" && plans[0].first.find("COUNT") == std::string::npos) {
         EXPECT_NE(plan.find("time<?"), std::string::npos) << plan;
       }
     }

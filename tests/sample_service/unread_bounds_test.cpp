@@ -86,22 +86,24 @@ TEST_F(UnreadBoundsTest, EachAmountReadsAtMostTheNewestRowsOfItsBound) {
   EXPECT_EQ(exact.direct, 150);
   EXPECT_EQ(exact.group, 150);
   EXPECT_EQ(exact.groupMentions, 150);
-  // At a bound of 100 rows: the private messages and the group's posts are
-  // read through indexes of their own, the mentions and the home posts among
-  // the newest 100 messages of all (half of them the group's).
+  // At a bound of 100 rows: the private messages, the group's posts and the
+  // home posts (each followed account's own) are read through indexes of
+  // their own; the mentions among the newest 100 of the account's mentions
+  // (half of them the group's).
   store_->setUnreadScanRows(100);
   const Amounts bounded = amounts();
   EXPECT_EQ(bounded.direct, 100);
   EXPECT_EQ(bounded.group, 100);
   EXPECT_EQ(bounded.mentions, 50);
-  EXPECT_EQ(bounded.home, 50);
+  EXPECT_EQ(bounded.home, 100);
   EXPECT_EQ(bounded.groupMentions, 50);
 }
 
 // The program over HTTP: 10,050 posts mentioning xiaoyu by an account it
-// follows, written into the data file as a long run would have left them
-// (before its first read of either list): a home list's answer says the bound
-// for both amounts, not every post of the table.
+// follows, written into the data file as a long run of a version that kept
+// no index of mentions would have left them (before its first read of either
+// list): the next start indexes them, and a home list's answer says the
+// bound for both amounts, not every post of the table.
 class UnreadBoundsProgramTest : public ServiceProgramTest {
  protected:
   UnreadBoundsProgramTest() : ServiceProgramTest("unreadbounds-program-") {}
@@ -109,6 +111,7 @@ class UnreadBoundsProgramTest : public ServiceProgramTest {
 
 TEST_F(UnreadBoundsProgramTest, AListsAnswerReadsTheNewestRowsOfItsBoundForItsAmounts) {
   const int posts = SampleStore::kUnreadScanRows + 50;
+  stop();
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ / "data" / "sample.sqlite").c_str(), &db), SQLITE_OK);
@@ -129,9 +132,13 @@ TEST_F(UnreadBoundsProgramTest, AListsAnswerReadsTheNewestRowsOfItsBoundForItsAm
       sqlite3_reset(put);
     }
     sqlite3_finalize(put);
+    // The mark of the mentions indexed once goes: such a version made none.
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM meta WHERE key = 'seed-addition:mentions-indexed'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
+  start();
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
   // A list that marks neither amount read (another account's broadcasts).

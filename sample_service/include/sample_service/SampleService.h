@@ -17,6 +17,7 @@
 
 #include "loopback/http_server.h"
 #include "sample_service/SampleKeptBounds.h"
+#include "sample_service/SamplePostBounds.h"
 
 namespace sample {
 
@@ -51,6 +52,8 @@ struct SampleServiceOptions {
   std::size_t maxContentBytes = 8 * 1024;
   // Reports and voice clips kept.
   SampleKeptBounds kept;
+  // Texts one account writes (a rate, and bytes a day).
+  SamplePostBounds posts;
   // Sessions whose accounts the service notes to give each command its
   // account's turn on the lanes; past these the one used the longest ago is
   // forgotten (and noted again when it comes).

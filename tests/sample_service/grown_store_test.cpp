@@ -1,0 +1,208 @@
+// A store grown by a few accounts (over 100 MiB of posts of 8 KB, written
+// into the store's file before the program starts), and 64 clients asking
+// searches for a word no post holds and lists of their mentions: a
+// signed-in bystander's home list, its upload and the first copy of that
+// upload at a size are each answered within a second, none refused (the
+// program over HTTP). Before, every search and mention list read every
+// post's text under the store's one lock, which every command and upload
+// took too: the bystander waited many seconds.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BlockNoisePicture.h"
+#include "SampleSeed.h"
+#include "SampleServiceTestSupport.h"
+#include "SeededData.h"
+#include "ServiceProgramTest.h"
+
+namespace sample_test {
+namespace {
+
+using nrloop::CommandAttrs;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGrownAccounts = 12;
+constexpr int kGrownPosts = 13000;
+constexpr std::size_t kPostBytes = 8100;  // 13,000 of them: 100.4 MiB of text
+
+std::string grownSession(int i) { return "grown-session-" + std::to_string(i); }
+
+// A post of the flood: the same words again and again, numbered.
+std::string floodText(int i) {
+  std::string text = "第" + std::to_string(i) + "条：";
+  const std::string words = "今天天气不错出来走走看看风景顺便拍几张照片 ";
+  while (text.size() + words.size() <= kPostBytes) text += words;
+  text.append(kPostBytes - text.size(), '.');
+  return text;
+}
+
+// The seeded data of 40 messages, grown by twelve accounts (each with a
+// session) that posted 13,000 texts of 8,100 bytes in the last hours: one
+// transaction, one prepared statement, made once for the binary.
+const std::filesystem::path& grownData() {
+  static struct Grown {
+    std::filesystem::path folder;
+    ~Grown() {
+      std::error_code ec;
+      if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+  } grown;
+  if (!grown.folder.empty()) return grown.folder;
+  const auto folder = std::filesystem::current_path() / "grown-store-data";
+  std::filesystem::remove_all(folder);
+  if (!copySeededData(folder, 40)) return grown.folder;
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder / "sample.sqlite").c_str(), &db) != SQLITE_OK) return grown.folder;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* account = nullptr;
+  sqlite3_stmt* session = nullptr;
+  sqlite3_stmt* post = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
+                     "VALUES (?1, ?1, ?2, 1, 0, '', '', ?3, 0, 0)",
+                     -1, &account, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO sessions(sid, account) VALUES (?, ?)", -1, &session, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO messages(id, time, author, type, content, root_id, root_author, parent_id, "
+                     "parent_author, pictures, lat, lon, address, channel, grp, forwards) VALUES "
+                     "((SELECT MAX(id) FROM messages) + 1, ?, ?, 1, ?, 0, '', 0, '', '', 0, 0, '', 0, 0, 0)",
+                     -1, &post, nullptr);
+  for (int i = 0; i < kGrownAccounts; ++i) {
+    const std::string id = "grown" + std::to_string(i);
+    const std::string password = sample::storedPassword(id, kSeededDigest);
+    const std::string stored = sample::storedSession(grownSession(i));
+    sqlite3_bind_text(account, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(account, 2, password.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(account, 3, 800000000 + i);
+    sqlite3_step(account);
+    sqlite3_reset(account);
+    sqlite3_bind_text(session, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(session, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(session);
+    sqlite3_reset(session);
+  }
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  bool written = true;
+  for (int i = 0; i < kGrownPosts; ++i) {
+    const std::string author = "grown" + std::to_string(i % kGrownAccounts);
+    const std::string text = floodText(i);
+    sqlite3_bind_int64(post, 1, now - kGrownPosts + i);
+    sqlite3_bind_text(post, 2, author.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(post, 3, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    written = written && sqlite3_step(post) == SQLITE_DONE;
+    sqlite3_reset(post);
+  }
+  sqlite3_finalize(account);
+  sqlite3_finalize(session);
+  sqlite3_finalize(post);
+  written = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  if (written) grown.folder = folder;
+  return grown.folder;
+}
+
+class GrownStoreTest : public ServiceProgramTest {
+ protected:
+  GrownStoreTest() : ServiceProgramTest("grown-") {}
+  void SetUp() override {
+    dir_ = std::filesystem::current_path() /
+           ("grown-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const auto& data = grownData();
+    ASSERT_FALSE(data.empty()) << "the grown store was not made";
+    std::filesystem::copy(data, dir_ / "data", std::filesystem::copy_options::recursive);
+    start();
+  }
+};
+
+// The longest a bystander's request may wait: the figure asked of the
+// service is a second on a quiet machine; this test runs it in a sanitizer
+// build on a loaded two-core machine, and allows twice that (it waited 0.3 to
+// 0.5 s there). Before the reads went through their indexes and the readers'
+// own connections, the home list waited 7.9 s and the upload 6.3 s in that
+// build.
+constexpr auto kBystanderBound = std::chrono::milliseconds(2000);
+
+TEST_F(GrownStoreTest, SearchesAndMentionListsOfManyClientsHoldNoBystander) {
+  const std::string sid = signIn("xiaoyu");
+  ASSERT_FALSE(sid.empty());
+  // The flood: 64 clients, each on the session of one of the accounts that
+  // grew the store, a search for a word no post holds and a list of 100 of
+  // its mentions in turn, each on a new connection.
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 64; ++c)
+    clients.emplace_back([&, c] {
+      const std::string session = grownSession(c % kGrownAccounts);
+      for (int i = 0; !stop; ++i) {
+        const Answer a = i % 2 == 0 ? send("searchMessage",
+                                           CommandAttrs()
+                                               .set("keyword", "没有人写过的词" + std::to_string(c))
+                                               .set("pNo", std::int32_t{1})
+                                               .set("pSize", std::int32_t{20}),
+                                           session)
+                                    : send("getMsgList",
+                                           CommandAttrs().set("msgType", std::int8_t{2}).set("pageSize", std::int32_t{100}),
+                                           session);
+        if (a.ret() == 0) ++answered;
+      }
+    });
+  // Under way (a bounded wait: before, the first answers took many seconds).
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (answered < 16 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  Clock::duration longest[3] = {};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    auto t = Clock::now();
+    const Answer home =
+        send("getMsgList", CommandAttrs().set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20}), sid);
+    longest[0] = std::max(longest[0], Clock::now() - t);
+    EXPECT_EQ(home.ret(), 0);
+    EXPECT_FALSE(home.body && home.body->structList<brisel::Msg>("msgList").value_or(std::vector<brisel::Msg>{}).empty());
+
+    const auto picture = nrtest::blockNoisePng(640, 480, static_cast<std::uint32_t>(round + 1));
+    t = Clock::now();
+    const Answer up = readAnswer(
+        rawPost(port(), "/fileupload_brisel/api",
+                commandPacket("uploadPic", CommandAttrs().set("picData", qor::Bytes(picture.begin(), picture.end())), sid))
+            .body);
+    longest[1] = std::max(longest[1], Clock::now() - t);
+    ASSERT_EQ(up.ret(), 0);
+    const std::string url = up.body->string("picURL").value_or("");
+    const auto path = url.find("/pic/");
+    ASSERT_NE(path, std::string::npos) << url;
+
+    t = Clock::now();
+    const RawReply copy = rawGet(port(), url.substr(path) + "/460");
+    longest[2] = std::max(longest[2], Clock::now() - t);
+    EXPECT_EQ(copy.status, 200);
+  }
+  stop = true;
+  for (auto& c : clients) c.join();
+  const char* names[] = {"home list", "upload", "fresh copy at 460"};
+  for (int i = 0; i < 3; ++i) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(longest[i]);
+    std::printf("%s: longest wait %lld ms\n", names[i], static_cast<long long>(ms.count()));
+    EXPECT_LE(ms, kBystanderBound) << names[i];
+  }
+  std::printf("the flood's answers: %d\n", answered.load());
+}
+
+}  // namespace
+}  // namespace sample_test
