@@ -91,6 +91,26 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
   }
 }
 
+std::optional<nrloop::CommandReply> SampleCommands::answerFromLength(const nrloop::CommandRecord& head,
+                                                                     std::size_t announced) const {
+  // Besides its body's cipher (a few bytes longer than the body), a
+  // command's HTTP body holds the packet's own fields (a few dozen bytes)
+  // and the envelope's attributes (kMaxEnvelopeBytes at most, else refused).
+  constexpr std::size_t kPacketRoom = 4096;
+  try {
+    const NRCommandEntry* entry = NRCommandSchema::shared().find(head.functionName);
+    if (!entry) return std::nullopt;  // answered once read (a command the service does not have)
+    const OwnBounds own{settings_.maxContentBytes, settings_.uploads.maxBytes, settings_.kept.maxAudioBytes,
+                        settings_.kept.maxInformBytes, settings_.kept.maxReportBytes};
+    const auto bound = bodyBound(*entry, own);
+    if (!bound || announced <= *bound + kMaxEnvelopeBytes + kPacketRoom) return std::nullopt;
+    return gateReply(CommandReply::answer(
+        failure(kTooLong, "请求过大：" + head.functionName + " 的内容最多 " + std::to_string(*bound) + " 字节")));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<nrloop::CommandReply> SampleCommands::uploadBeforeBody(const nrloop::CommandRecord& command,
                                                                      const NRCommandEntry& entry,
                                                                      const AccountRow& user) {

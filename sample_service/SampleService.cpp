@@ -209,6 +209,9 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.sendTimeout = 60;
   limits.maxConnections = 256;
   limits.maxBufferedBodies = std::size_t{64} << 20;
+  // A command's body shows which command it is in its first bytes: one
+  // longer than the command takes is refused before it takes room.
+  limits.bodyLookAhead = 1024;
   limits.maxPendingOutput = std::size_t{64} << 20;
   limits.handlerThreads = 4;
   // Work slow by its kind runs on lanes of its own, so that it never holds
@@ -578,6 +581,11 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.setBodyGate([raw](const nrloop::CommandRecord& c) {
     raw->noteSession(c);
     return raw->commands->answerBeforeBody(c);
+  });
+  // A body longer than anything its command takes is answered from its
+  // length before it is read: it takes no room of the bodies being read.
+  impl->server.setLengthGate([raw](const nrloop::CommandRecord& head, std::size_t announced) {
+    return raw->commands->answerFromLength(head, announced);
   });
   return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
 }

@@ -79,7 +79,11 @@ TEST_F(BodyRoomTest, BodiesPastWhatTheirCommandHoldsAreRefusedUndeciphered) {
        CommandAttrs().set("un", versionText).set("pwd", kSeededDigest).encode(), false, -413, ""},
       {"7.5 MiB after a signed-in command's attribute map", "getMsgList", trailed, true, -413, "请求过大"},
       {"a post's picture without its text", "postMsg2",
-       CommandAttrs().set("picData", picture).set("postType", std::int8_t{0}).encode(), true, -1, "content"},
+       CommandAttrs().set("picData", qor::Bytes(3 * 1024 * 1024, 0x5a)).set("postType", std::int8_t{0}).encode(), true,
+       -1, "content"},
+      // Longer than any post can be: answered from its length before it is read.
+      {"a post's 7 MiB picture without its text", "postMsg2",
+       CommandAttrs().set("picData", picture).set("postType", std::int8_t{0}).encode(), true, -413, "请求过大"},
       {"a post's text past its bound ahead of a picture", "postMsg2",
        CommandAttrs().set("content", longPost).set("picData", qor::Bytes(3 * 1024 * 1024, 0x5a)).encode(), true, -413,
        "内容过长"},
