@@ -130,6 +130,8 @@ class SampleCommands {
       const nrloop::CommandRecord& command, const NRCommandEntry& entry, const std::string& name, bool closing,
       const std::function<std::optional<FieldRefusal>(const nrloop::CommandAttrs&)>& answeredFirst,
       std::optional<FieldRefusal>& first) const;
+  // The refusal of a text its account has no room left for (see answerBeforeBody).
+  std::optional<nrloop::CommandReply> textRoomBeforeBody(const nrloop::CommandRecord& command, const AccountRow& user);
   // The answer of an upload's bounds before its body is read (see answerBeforeBody).
   std::optional<nrloop::CommandReply> uploadBeforeBody(const nrloop::CommandRecord& command, const NRCommandEntry& entry,
                                                        const AccountRow& user);

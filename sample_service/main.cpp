@@ -8,6 +8,7 @@
 //                     [--reserved-handles <n>]
 //                     [--report-bytes <n>] [--report-folder-bytes <n>]
 //                     [--audio-bytes <n>] [--account-audio-bytes <n>] [--store-bytes <n>]
+//                     [--account-store-share <n>] [--address-reports-per-day <n>]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -42,7 +43,8 @@ int usage() {
                " [--max-connections <n>] [--reserved-handles <n>]"
                " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
                " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
-               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]\n";
+               " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]"
+               " [--account-store-share <n>] [--address-reports-per-day <n>]\n";
   return 2;
 }
 
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
     else if (arg == "--picture-window-bytes" && (v = value()) && bytes(v, options.kept.pictureWindowBytes)) continue;
     else if (arg == "--resized-picture-bytes" && (v = value()) && bytes(v, options.kept.maxResizedPictureBytes)) continue;
     else if (arg == "--store-bytes" && (v = value()) && storeBytes(v, options.kept.maxStoreBytes)) continue;
+    else if (arg == "--account-store-share" && (v = value()) && count(v, options.kept.accountShare)) continue;
+    else if (arg == "--address-reports-per-day" && (v = value()) && count(v, options.kept.reportsPerAddressDay)) continue;
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();
