@@ -167,7 +167,9 @@ TEST_F(BodyRoomTest, UploadsOfEveryAccountStopOnceTheStoreIsFull) {
   stop();
   const std::int64_t seeded = storeBytes(dir_ / "data" / "sample.sqlite");
   ASSERT_GT(seeded, 0);
-  const std::int64_t room = 1536 * 1024;
+  // Room for a few pictures, each held with its copies, in the store and
+  // for a while in its log too (which count alike).
+  const std::int64_t room = 3 * 1024 * 1024;
   // Every account may fill the store here (no share of it for one).
   restartWith({"--store-bytes", std::to_string(seeded + room), "--account-store-share", "0"});
   const char* accounts[] = {"xiaoyu", "chenmo", "aqiang", "meimei"};
@@ -227,10 +229,11 @@ TEST_F(BodyRoomTest, NewAccountsLeaveAQuarterOfTheStoreToTheOthers) {
   stop();
   const std::int64_t seeded = storeBytes(dir_ / "data" / "sample.sqlite");
   ASSERT_GT(seeded, 0);
-  // Three quarters of the bound lie 1600 KiB above the seeded store: room
-  // for two pictures, each held twice for a while (in the store and in its
-  // log, which count alike), beside the songs the service copies in.
-  const std::int64_t bound = (seeded + 1600 * 1024) / 3 * 4;
+  // Three quarters of the bound lie 2200 KiB above the seeded store: room
+  // for two pictures with their copies, each held twice for a while (in the
+  // store and in its log, which count alike), beside the songs the service
+  // copies in.
+  const std::int64_t bound = (seeded + 2200 * 1024) / 3 * 4;
   restartWith({"--store-bytes", std::to_string(bound), "--account-store-share", "0"});
   const std::string mobile = "13700000042";
   ASSERT_EQ(send("HMTMobileVerify", CommandAttrs().set("mobileNumber", mobile).set("uuid", "tablet-1")).ret(), 0);
