@@ -258,6 +258,7 @@ struct SampleService::Impl {
   std::condition_variable madeOne;
   std::set<std::string> making;
   std::size_t maxResizedBytes = 0;
+  bool copiesAsKept = true;  // see makeClientCopies
   std::shared_ptr<KeptCopies> copies;  // shared with the lane chooser, set at the start
 
   // Notes whose a command's session is, the first time it comes.
@@ -343,8 +344,9 @@ struct SampleService::Impl {
 
   // The copies the client shows an upload at, made as it is kept, in its
   // uploader's request (and turn) and within the uploader's share of the
-  // store: asking for them makes none. The largest is made from the picture,
-  // the others from it; a size the picture fits needs none. A picture whose
+  // store: asking for them makes none. The largest is made from the picture
+  // (decoded at its size), the others from that copy; a size the picture
+  // fits needs none. A picture whose
   // uploader has no room left for them gets its copies as they are asked
   // for (made then, as those of pictures kept before).
   void makeClientCopies(const std::string& key, const std::string& account) {
@@ -361,7 +363,7 @@ struct SampleService::Impl {
       SampleStore::ResizedUpload made{longer, pictureAtSize(full ? *full : *source, size)};
       store->putUploadCopy(key, size, made);
       copies->kept(key, size);
-      if (size == kClientSizes[0]) full = std::move(made.bytes);
+      if (!full) full = std::move(made.bytes);  // the smaller ones come from the largest
     }
   }
 
@@ -524,6 +526,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     return nullptr;
   }
   impl->maxResizedBytes = options.kept.maxResizedPictureBytes;
+  impl->copiesAsKept = options.kept.copiesAsKept;
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
   // An ended session (a password reset ends its account's) no longer names
@@ -538,7 +541,7 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->store->setUploadOwned([copies, service = impl.get()](const std::string& name, const std::string& account) {
     if (name.rfind("up/", 0) != 0) return;
     copies->uploaded(name, account);
-    service->makeClientCopies(name, account);
+    if (service->copiesAsKept) service->makeClientCopies(name, account);
   });
   try {
     seedStore(*impl->store, options.seedMessages);

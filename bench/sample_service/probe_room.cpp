@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include <cstdlib>
+
 #include "AbuseProbe.h"
 
 namespace abuse_probe {
@@ -33,7 +35,7 @@ std::string storedRoomSession(const std::string& sid) {
   return out;
 }
 
-// The timed user: a home list, an upload of a 640 x 480 picture and its
+// The timed user: a home list, an upload of a 500 x 500 picture and its
 // copy at 460, one after the other, every 250 ms.
 class RoomBystander {
  public:
@@ -46,7 +48,7 @@ class RoomBystander {
         if (retOf(command(port_, "getMsgList", home, sid_, 60)) != 0) ++refused_;
         homes_.push_back(since(t));
         t = Clock::now();
-        auto up = command(port_, "uploadPic", CommandAttrs().set("picData", noisePicture(60000 + round, 150)), sid_, 60);
+        auto up = command(port_, "uploadPic", CommandAttrs().set("picData", noisePicture(60000 + round, 500)), sid_, 60);
         uploads_.push_back(since(t));
         const std::string url = retOf(up) == 0 ? up->string("picURL").value_or("") : "";
         if (url.empty()) {
@@ -156,10 +158,14 @@ void shareFill() {
   std::uintmax_t bound = 0;
   Service s(0, 0, [&bound](const std::filesystem::path& data) { bound = folderBytes(data) + 24 * 1024 * 1024; });
   // The bound is known once the folder is seeded: started again with it.
+  // NR_PROBE_SHARE: an account's share of the bound (a build that has one).
+  const char* share = std::getenv("NR_PROBE_SHARE");
+  const std::size_t added = share ? 4 : 2;
   gOptions.insert(gOptions.end(), {"--store-bytes", std::to_string(bound)});
+  if (share) gOptions.insert(gOptions.end(), {"--account-store-share", share});
   s.stop();
   s.launch(0, 0);
-  gOptions.resize(gOptions.size() - 2);
+  gOptions.resize(gOptions.size() - added);
   const std::string sid = signInAs(s.port, "chenmo");
   RoomBystander user(s.port, signInAs(s.port, "xiaoyu"));
   std::map<std::string, std::map<std::int32_t, int>> rets;
@@ -167,7 +173,7 @@ void shareFill() {
   for (std::uint32_t round = 0; round < 400; ++round) {
     const std::string text(8000, static_cast<char>('a' + round % 26));
     std::vector<std::pair<std::string, std::pair<std::string, CommandAttrs>>> kinds = {
-        {"picture", {"uploadPic", CommandAttrs().set("picData", noisePicture(70000 + round, 700))}},
+        {"picture", {"uploadPic", CommandAttrs().set("picData", noisePicture(70000 + round, 400))}},
         {"voice clip", {"uploadAudio", CommandAttrs().set("audioData", noisePicture(80000 + round, 200)).set("cAudioType", std::int8_t{1})}},
         {"reported text", {"informSomething", CommandAttrs().set("informText", qor::Bytes(64000, static_cast<std::uint8_t>(round))).set("type", std::int8_t{2})}},
         {"post", {"postMsg", CommandAttrs().set("content", text).set("postType", std::int8_t{0})}},
