@@ -344,9 +344,9 @@ struct SampleService::Impl {
 
   // The copies the client shows an upload at, made as it is kept, in its
   // uploader's request (and turn) and within the uploader's share of the
-  // store: asking for them makes none. The largest is made from the picture
-  // (decoded at its size), the others from that copy; a size the picture
-  // fits needs none. A picture whose
+  // store: asking for them makes none. Each is made as one asked for would
+  // be: from the picture decoded at its size, or from the full view's copy
+  // when that is made; a size the picture fits needs none. A picture whose
   // uploader has no room left for them gets its copies as they are asked
   // for (made then, as those of pictures kept before).
   void makeClientCopies(const std::string& key, const std::string& account) {
@@ -363,7 +363,7 @@ struct SampleService::Impl {
       SampleStore::ResizedUpload made{longer, pictureAtSize(full ? *full : *source, size)};
       store->putUploadCopy(key, size, made);
       copies->kept(key, size);
-      if (!full) full = std::move(made.bytes);  // the smaller ones come from the largest
+      if (size == kClientSizes[0]) full = std::move(made.bytes);
     }
   }
 
