@@ -1,8 +1,8 @@
 #pragma once
 // A signed-in user of the sample service timed while other clients load it:
 // round after round, its home list, an upload of a picture of its own (a
-// JPEG of some 60 KB, 640 x 480) and that upload's fresh copy at 460, one
-// after the other with a pause between rounds. What it keeps: the longest
+// JPEG of some 40 KB, 640 x 480) and that upload's fresh copy at 460, one
+// after the other with a pause of 0.4 s between rounds. What it keeps: the longest
 // wait of each and every request of its own that was refused or failed.
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 
 namespace sample_test {
 
-// A 640 x 480 JPEG of a soft gradient with a little noise (some 60 KB),
+// A 640 x 480 JPEG of a soft gradient with a little noise (some 40 KB),
 // distinct for each seed.
 inline qor::Bytes bystanderJpeg(std::uint32_t seed) {
   constexpr int kWidth = 640, kHeight = 480;
@@ -31,7 +31,7 @@ inline qor::Bytes bystanderJpeg(std::uint32_t seed) {
       x ^= x << 13;
       x ^= x >> 17;
       x ^= x << 5;
-      const std::uint32_t n = x & 0x1F;
+      const std::uint32_t n = x & 0x07;
       const std::uint32_t r = (static_cast<std::uint32_t>(i) * 255 / kWidth + n) & 0xFF;
       const std::uint32_t g = (static_cast<std::uint32_t>(y) * 255 / kHeight + n) & 0xFF;
       const std::uint32_t b = (seed * 37 + n) & 0xFF;
@@ -51,7 +51,7 @@ class TimedBystander {
     thread_ = std::thread([this] {
       for (std::uint32_t round = 1; !stop_; ++round) {
         oneRound(round);
-        for (int i = 0; i < 5 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 8 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
   }

@@ -65,7 +65,7 @@ class CrowdedBodiesTest : public ServiceProgramTest {
 // Sixteen clients of four accounts send reported texts and voice clips of
 // 8 MiB (each its first MiB, then the rest 1.5 s later), each refused -413
 // from its length, for several seconds; a fifth
-// account's home list, 60 KB uploads and their fresh copies are all
+// account's home list, 40 KB uploads and their fresh copies are all
 // answered meanwhile, none refused (before: the bodies took the 64 MiB of
 // room and the uploads got HTTP 503).
 TEST_F(CrowdedBodiesTest, BodiesRefusedFromTheirLengthTakeNoRoomFromAnotherUsersUpload) {

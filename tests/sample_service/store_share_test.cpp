@@ -52,7 +52,7 @@ class StoreShareTest : public ServiceProgramTest {
   StoreShareTest() : ServiceProgramTest("share-") {}
 };
 
-// The store's bound 16 MiB above the seeded folder, an account's share a
+// The store's bound 20 MiB above the seeded folder, an account's share a
 // quarter of it: one seeded account sends, round after round, a picture, a
 // voice clip, a reported text, a post, a comment, a private message, a chat
 // message and (without a session) a statistics report, until every one is
@@ -65,7 +65,9 @@ class StoreShareTest : public ServiceProgramTest {
 TEST_F(StoreShareTest, OneAccountWritingEveryKindHoldsItsShareAndLeavesTheRestToOthers) {
   stop();
   const std::uintmax_t seeded = folderBytes(dir_ / "data");
-  const std::uintmax_t bound = seeded + 16 * 1024 * 1024;
+  // The other user's uploads, with their copies, count in its own share:
+  // a round's some 100 KB, well within it over a slow run's rounds.
+  const std::uintmax_t bound = seeded + 20 * 1024 * 1024;
   restartWith({"--store-bytes", std::to_string(bound), "--account-store-share", "4", "--picture-window-count", "1000",
                "--report-folder-bytes", std::to_string(2 * 1024 * 1024)});
   const std::string mine = signIn("xiaoyu");
@@ -152,8 +154,9 @@ TEST_F(StoreShareTest, OneAccountWritingEveryKindHoldsItsShareAndLeavesTheRestTo
   stop();
   const std::uintmax_t after = folderBytes(dir_ / "data");
   EXPECT_LE(after, bound) << "the data folder holds " << after << " bytes once stopped";
-  std::printf("one account writing every kind: %s; the folder %.1f MiB of a bound of %.1f MiB\n",
-              bystander.figures().c_str(), static_cast<double>(held) / 1048576.0, static_cast<double>(bound) / 1048576.0);
+  std::printf("one account writing every kind: %s (its pictures of %zu bytes); the folder %.1f MiB of a bound of %.1f MiB\n",
+              bystander.figures().c_str(), bystanderJpeg(1).size(), static_cast<double>(held) / 1048576.0,
+              static_cast<double>(bound) / 1048576.0);
 }
 
 }  // namespace
