@@ -208,7 +208,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
   if (name == "uploadUserLog" || name == "uploadCrashLog") {
     auto data = body.string("data");
     if (!data) return refusal(kMissing, "缺少参数 data");
-    return keepReport(name == "uploadUserLog" ? "userlog" : "crashlog", *data, user);
+    return keepReport(command, name == "uploadUserLog" ? "userlog" : "crashlog", *data, user);
   }
   if (name == "vylStatReport2") {
     auto info = body.structure<brisel::VylStatInfo>("vylData");
@@ -221,7 +221,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
                        info->causeBy + "\ncallStack:\n" + info->callStack + "\neventList:\n";
     text.append(info->eventList.begin(), info->eventList.end());
     // One kind for every type: the client's byte names no file of the service.
-    return keepReport("stat", text, user);
+    return keepReport(command, "stat", text, user);
   }
   if (!user) return std::nullopt;
   const std::string& me = user->id;
@@ -364,6 +364,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     const auto text = body.bytes("informText");
     if (!text || text->empty()) return refusal(kMissing, "缺少参数 informText");
     if (text->size() > settings_.maxInformBytes) return informTooLong();
+    if (auto refused = reportRefusal(command, "inform", text->size(), 16 * settings_.maxInformBytes)) return *refused;
     const auto id = store_.putInform(me, body.int8("type").value_or(0), *text, timeNow());
     log("report " + std::to_string(id) + " of content from " + me + " kept");
     return accepted();
@@ -408,6 +409,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::audioRefusal(SampleSt
     case SampleStore::UploadKept::TooMany:
       return refusal(kTooLarge, "语音过多：每个帐号最多 " + std::to_string(settings_.maxAudioClipsPerAccount) + " 段");
     case SampleStore::UploadKept::StoreFull: return refusal(kTooLarge, kStoreFull);
+    case SampleStore::UploadKept::ShareFull: return refusal(kTooLarge, kShareFull);
     case SampleStore::UploadKept::TooLarge:
     case SampleStore::UploadKept::TooFast:  // no bound of time on voice clips
       break;
@@ -431,13 +433,28 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::refusedBeforeBody(con
   return audioRefusal(store_.uploadRoom(user.id, "audio/", length, bound, timeNow()));
 }
 
-nrloop::CommandReply SampleAccountCommands::keepReport(const std::string& kind, const std::string& text,
-                                                       const std::optional<AccountRow>& user) {
+std::optional<nrloop::CommandReply> SampleAccountCommands::reportRefusal(const nrloop::CommandRecord& command,
+                                                                         const std::string& kind, std::size_t bytes,
+                                                                         std::size_t maxBytes) {
+  using namespace account_commands;
+  // What an address reports a day is bounded, signed in or not; and a
+  // report counts in the store's bound as any text does.
+  if (store_.roomFor(std::string(), bytes, timeNow()) != SampleStore::Room::Enough) return refusal(kTooLarge, kStoreFull);
+  const std::int64_t day = timeNow() / 86400;
+  if (!store_.countReport(command.http.peer, kind, day, bytes, settings_.reportsPerAddressDay, maxBytes))
+    return refusal(kTooLarge, "今日举报或报告过多：每个地址每天最多 " + std::to_string(settings_.reportsPerAddressDay) +
+                                  " 份、共 " + std::to_string(maxBytes) + " 字节，请明天再试");
+  return std::nullopt;
+}
+
+nrloop::CommandReply SampleAccountCommands::keepReport(const nrloop::CommandRecord& command, const std::string& kind,
+                                                       const std::string& text, const std::optional<AccountRow>& user) {
   using namespace account_commands;
   if (text.size() > settings_.maxReportBytes)
     return refusal(kTooLarge, "报告过大：最多 " + std::to_string(settings_.maxReportBytes) + " 字节");
   // An empty log holds nothing to keep.
   if (text.empty()) return accepted();
+  if (auto refused = reportRefusal(command, "report", text.size(), settings_.maxReportFolderBytes)) return *refused;
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(settings_.dataFolder) / "reports";
   std::error_code ec;

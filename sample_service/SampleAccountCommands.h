@@ -105,8 +105,14 @@ class SampleAccountCommands {
   nrloop::CommandReply mobileCheckVerify(const DeclaredParams& body);
   nrloop::CommandReply registerAccount(const DeclaredParams& body);
   nrloop::CommandReply resetPassword(const DeclaredParams& body);
-  nrloop::CommandReply keepReport(const std::string& kind, const std::string& text,
+  nrloop::CommandReply keepReport(const nrloop::CommandRecord& command, const std::string& kind, const std::string& text,
                                   const std::optional<AccountRow>& user);
+  // The refusal of a report (a file: `kind` "report"; a reported text:
+  // "inform") of `bytes` past the store's bound or past what its address
+  // reports a day (reportsPerAddressDay, `maxBytes`); nothing when it is
+  // counted.
+  std::optional<nrloop::CommandReply> reportRefusal(const nrloop::CommandRecord& command, const std::string& kind,
+                                                    std::size_t bytes, std::size_t maxBytes);
   // The refusals of voice clips and reported texts past their bounds.
   nrloop::CommandReply audioTooLarge() const;
   nrloop::CommandReply informTooLong() const;

@@ -46,6 +46,7 @@ std::optional<nrloop::CommandReply> SampleCommands::pictureRefusal(SampleStore::
       return CommandReply::answer(
           failure(kTooLong, "图片总量过大：每个帐号最多保存 " + std::to_string(bound.maxBytes) + " 字节的图片"));
     case SampleStore::UploadKept::StoreFull: return CommandReply::answer(failure(kTooLong, kStoreFull));
+    case SampleStore::UploadKept::ShareFull: return CommandReply::answer(failure(kTooLong, kShareFull));
     case SampleStore::UploadKept::TooFast: break;
   }
   return CommandReply::answer(failure(kTooLong, "上传过于频繁：每个帐号 " + std::to_string(bound.window) + " 秒内最多上传 " +
@@ -75,6 +76,9 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
     // text), answered without the body deciphered: see uploadedLength.
     if (user)
       if (auto reply = uploadBeforeBody(command, *entry, *user)) return gateReply(std::move(*reply));
+    // Then a text its account has no room left for.
+    if (user)
+      if (auto reply = textRoomBeforeBody(command, *user)) return gateReply(std::move(*reply));
     // Then a body longer than every parameter of its command together can
     // be (a text of megabytes, a parameter the command does not take, bytes
     // after the attribute map): whatever it holds, it would be refused, or
@@ -89,6 +93,50 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
   } catch (const std::exception&) {
     return std::nullopt;  // answered the whole way
   }
+}
+
+std::optional<nrloop::CommandReply> SampleCommands::answerFromLength(const nrloop::CommandRecord& head,
+                                                                     std::size_t announced) const {
+  // Besides its body's cipher (a few bytes longer than the body), a
+  // command's HTTP body holds the packet's own fields (a few dozen bytes)
+  // and the envelope's attributes (kMaxEnvelopeBytes at most, else refused).
+  constexpr std::size_t kPacketRoom = 4096;
+  // A body up to a MiB is read whole and answered as its command answers it
+  // (a session the service does not know first, the command's own reason):
+  // those take little room. Past it, the length alone answers.
+  constexpr std::size_t kReadWholeUpTo = 1024 * 1024;
+  if (announced <= kReadWholeUpTo) return std::nullopt;
+  try {
+    const NRCommandEntry* entry = NRCommandSchema::shared().find(head.functionName);
+    if (!entry) return std::nullopt;  // answered once read (a command the service does not have)
+    const OwnBounds own{settings_.maxContentBytes, settings_.uploads.maxBytes, settings_.kept.maxAudioBytes,
+                        settings_.kept.maxInformBytes, settings_.kept.maxReportBytes};
+    const auto bound = bodyBound(*entry, own);
+    if (!bound || announced <= *bound + kMaxEnvelopeBytes + kPacketRoom) return std::nullopt;
+    return gateReply(CommandReply::answer(
+        failure(kTooLong, "请求过大：" + head.functionName + " 的内容最多 " + std::to_string(*bound) + " 字节")));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<nrloop::CommandReply> SampleCommands::textRoomBeforeBody(const nrloop::CommandRecord& command,
+                                                                       const AccountRow& user) {
+  // The commands that keep a text of their account's (posts, comments and
+  // reposts, private and chat messages, reported texts): each is kept only
+  // while its body's length fits in the store's bound and the account's
+  // share. Checked before the body is read: texts of one account sent at
+  // once may pass together, by a few of their bounds at most.
+  const std::string& name = command.functionName;
+  if (name != "postMsg" && name != "postMsg2" && name != "comment" && name != "postChatMsg" && name != "informSomething")
+    return std::nullopt;
+  const std::size_t length = nrloop::CommandServer::bodyLength(command).value_or(0);
+  switch (store_.roomFor(user.id, length, now())) {
+    case SampleStore::Room::Enough: return std::nullopt;
+    case SampleStore::Room::StoreFull: return CommandReply::answer(failure(kTooLong, kStoreFull));
+    case SampleStore::Room::ShareFull: break;
+  }
+  return CommandReply::answer(failure(kTooLong, kShareFull));
 }
 
 std::optional<nrloop::CommandReply> SampleCommands::uploadBeforeBody(const nrloop::CommandRecord& command,

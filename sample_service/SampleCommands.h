@@ -115,6 +115,12 @@ class SampleCommands {
   // and a post whose picture comes without its text or after a text past its
   // bound. Nothing for any other (never throws).
   std::optional<nrloop::CommandReply> answerBeforeBody(const nrloop::CommandRecord& command);
+  // The answer of a command known from the length of its HTTP body alone
+  // (`head` has the packet's fields ahead of its envelope, nothing else): a
+  // body longer than its command's bodyBound and the envelope's room
+  // together, refused (-413) before it is read or takes room. Nothing for
+  // any other; touches no store (asked on the connection thread).
+  std::optional<nrloop::CommandReply> answerFromLength(const nrloop::CommandRecord& head, std::size_t announced) const;
   // Whether the command is answered without a session (sign-in, start-up).
   static bool isOpen(std::string_view function);
 
@@ -130,6 +136,8 @@ class SampleCommands {
       const nrloop::CommandRecord& command, const NRCommandEntry& entry, const std::string& name, bool closing,
       const std::function<std::optional<FieldRefusal>(const nrloop::CommandAttrs&)>& answeredFirst,
       std::optional<FieldRefusal>& first) const;
+  // The refusal of a text its account has no room left for (see answerBeforeBody).
+  std::optional<nrloop::CommandReply> textRoomBeforeBody(const nrloop::CommandRecord& command, const AccountRow& user);
   // The answer of an upload's bounds before its body is read (see answerBeforeBody).
   std::optional<nrloop::CommandReply> uploadBeforeBody(const nrloop::CommandRecord& command, const NRCommandEntry& entry,
                                                        const AccountRow& user);

@@ -1,6 +1,7 @@
 #include "sample_service/SampleService.h"
 
 #include <algorithm>
+#include <ctime>
 #include <charconv>
 #include <filesystem>
 #include <limits>
@@ -209,6 +210,9 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.sendTimeout = 60;
   limits.maxConnections = 256;
   limits.maxBufferedBodies = std::size_t{64} << 20;
+  // A command's body shows which command it is in its first bytes: one
+  // longer than the command takes is refused before it takes room.
+  limits.bodyLookAhead = 1024;
   limits.maxPendingOutput = std::size_t{64} << 20;
   limits.handlerThreads = 4;
   // Work slow by its kind runs on lanes of its own, so that it never holds
@@ -254,6 +258,7 @@ struct SampleService::Impl {
   std::condition_variable madeOne;
   std::set<std::string> making;
   std::size_t maxResizedBytes = 0;
+  bool copiesAsKept = true;  // see makeClientCopies
   std::shared_ptr<KeptCopies> copies;  // shared with the lane chooser, set at the start
 
   // Notes whose a command's session is, the first time it comes.
@@ -286,7 +291,9 @@ struct SampleService::Impl {
     static const int largest = madeSize(std::numeric_limits<int>::max());
     const std::string copy = key + "/" + std::to_string(size);
     for (;;) {
-      if (auto kept = store->resizedUpload(key, size)) {
+      auto kept = store->uploadCopy(key, size);  // made as it was kept
+      if (!kept) kept = store->resizedUpload(key, size);
+      if (kept) {
         // The copies kept are known from the start and each put and drop.
         copies->longer(key, kept->longer);
         // A picture within the size asked comes as it is.
@@ -332,6 +339,31 @@ struct SampleService::Impl {
       if (store->putResizedUpload(key, size, made, maxResizedBytes, &dropped)) copies->kept(key, size);
       for (const auto& [name, at] : dropped) copies->dropped(name, at);
       return std::move(made.bytes);
+    }
+  }
+
+  // The copies the client shows an upload at, made as it is kept, in its
+  // uploader's request (and turn) and within the uploader's share of the
+  // store: asking for them makes none. Each is made as one asked for would
+  // be: from the picture decoded at its size, or from the full view's copy
+  // when that is made; a size the picture fits needs none. A picture whose
+  // uploader has no room left for them gets its copies as they are asked
+  // for (made then, as those of pictures kept before).
+  void makeClientCopies(const std::string& key, const std::string& account) {
+    static constexpr int kClientSizes[] = {2000, 460, 320, 216, 180, 150, 100, 60, 50};
+    auto source = store->upload(key);
+    if (!source) return;
+    const int longer = scaledSide(*source);
+    copies->longer(key, longer);
+    const auto now = static_cast<std::int32_t>(std::time(nullptr));
+    if (store->roomFor(account, source->size(), now) != SampleStore::Room::Enough) return;
+    std::optional<std::vector<std::uint8_t>> full;
+    for (const int size : kClientSizes) {
+      if (longer <= size) continue;  // served as it is
+      SampleStore::ResizedUpload made{longer, pictureAtSize(full ? *full : *source, size)};
+      store->putUploadCopy(key, size, made);
+      copies->kept(key, size);
+      if (size == kClientSizes[0]) full = std::move(made.bytes);
     }
   }
 
@@ -494,17 +526,22 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     return nullptr;
   }
   impl->maxResizedBytes = options.kept.maxResizedPictureBytes;
+  impl->copiesAsKept = options.kept.copiesAsKept;
   impl->store = SampleStore::open(options.dataFolder, error);
   if (!impl->store) return nullptr;
   // An ended session (a password reset ends its account's) no longer names
   // its account's turn.
   impl->store->setMaxBytes(options.kept.maxStoreBytes);
+  impl->store->setAccountShare(options.kept.accountShare);
   impl->store->setSessionsEnded([sessions](const std::string& account) { sessions->forgetAccount(account); });
   impl->copies = copies;
   for (const auto& [name, size] : impl->store->resizedUploadKeys()) copies->kept(name, size);
+  for (const auto& [name, size] : impl->store->uploadCopyKeys()) copies->kept(name, size);
   for (const auto& [name, account] : impl->store->uploadOwners("up/")) copies->uploaded(name, account);
-  impl->store->setUploadOwned([copies](const std::string& name, const std::string& account) {
-    if (name.rfind("up/", 0) == 0) copies->uploaded(name, account);
+  impl->store->setUploadOwned([copies, service = impl.get()](const std::string& name, const std::string& account) {
+    if (name.rfind("up/", 0) != 0) return;
+    copies->uploaded(name, account);
+    if (service->copiesAsKept) service->makeClientCopies(name, account);
   });
   try {
     seedStore(*impl->store, options.seedMessages);
@@ -579,6 +616,11 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   impl->server.setBodyGate([raw](const nrloop::CommandRecord& c) {
     raw->noteSession(c);
     return raw->commands->answerBeforeBody(c);
+  });
+  // A body longer than anything its command takes is answered from its
+  // length before it is read: it takes no room of the bodies being read.
+  impl->server.setLengthGate([raw](const nrloop::CommandRecord& head, std::size_t announced) {
+    return raw->commands->answerFromLength(head, announced);
   });
   return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
 }

@@ -208,6 +208,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   try {
     store->buildReadIndexes();
     store->buildAccountIndexes();
+    store->keepRoomLedger();
     store->keepMessageIdsApart();
     store->dropRepostWordCopies();
   } catch (const std::exception& e) {
@@ -461,13 +462,10 @@ SampleStore::UploadKept SampleStore::uploadRoom(const std::string& account, cons
         static_cast<std::size_t>(recent.number(1)) + size > bound.windowBytes)
       return UploadKept::TooFast;
   }
-  if (maxBytes_ > 0) {
-    // Accounts made within kNewAccountSeconds fill at most three quarters of
-    // the store: however many are made, the rest stays for the others.
-    Statement born(db_, "SELECT 1 FROM account_births WHERE account = ? AND time > ?");
-    born.bind(owner).bind(std::int64_t{time} - kNewAccountSeconds);
-    const std::uint64_t room = born.step() ? maxBytes_ / 4 * 3 : maxBytes_;
-    if (usedBytes() + size > room) return UploadKept::StoreFull;
+  switch (roomFor(account, size, time)) {
+    case Room::Enough: break;
+    case Room::StoreFull: return UploadKept::StoreFull;
+    case Room::ShareFull: return UploadKept::ShareFull;
   }
   return UploadKept::Kept;
 }
@@ -513,6 +511,14 @@ SampleStore::UploadKept SampleStore::putOwnedUpload(const std::string& account, 
 std::optional<SampleStore::ResizedUpload> SampleStore::resizedUpload(const std::string& name, int size) {
   const Reader r = reader();
   Statement s(r.db(), "SELECT longer, bytes FROM upload_sizes WHERE name = ? AND size = ?");
+  s.bind(name).bind(std::int64_t{size});
+  if (!s.step()) return std::nullopt;
+  return ResizedUpload{static_cast<int>(s.number(0)), s.blob(1)};
+}
+
+std::optional<SampleStore::ResizedUpload> SampleStore::uploadCopy(const std::string& name, int size) {
+  const Reader r = reader();
+  Statement s(r.db(), "SELECT longer, bytes FROM upload_copies WHERE name = ? AND size = ?");
   s.bind(name).bind(std::int64_t{size});
   if (!s.step()) return std::nullopt;
   return ResizedUpload{static_cast<int>(s.number(0)), s.blob(1)};

@@ -25,6 +25,9 @@ namespace sample {
 
 // Why an upload is refused once the store holds what it may ("ret" -413).
 inline constexpr const char* kStoreFull = "存储空间已满：本服务暂不接受新的上传，请稍后再试";
+// Why a text or upload is refused once its account holds its share of the
+// store ("ret" -413).
+inline constexpr const char* kShareFull = "帐号存储空间已满：本帐号保存的内容已达上限，请删除一些内容后再试";
 
 struct AccountRow {
   std::string id;
@@ -265,7 +268,8 @@ class SampleStore {
     std::size_t windowBytes = 0;
   };
   // StoreFull: the store as a whole holds what it may (setMaxBytes), whoever uploads.
-  enum class UploadKept { Kept, TooMany, TooLarge, TooFast, StoreFull };
+  // ShareFull: the account holds its share of the store (roomFor).
+  enum class UploadKept { Kept, TooMany, TooLarge, TooFast, StoreFull, ShareFull };
   UploadKept putOwnedUpload(const std::string& account, const std::string& name, const std::vector<std::uint8_t>& bytes,
                             std::size_t maxCount, std::size_t maxBytes, std::int32_t time) {
     return putOwnedUpload(account, name, bytes, UploadBound{maxCount, maxBytes, 0, 0, 0}, time);
@@ -552,6 +556,39 @@ class SampleStore {
   // The bytes of the store's pages in use (its pages less the free ones).
   std::uint64_t usedBytes();
 
+  // ---- The room the store takes and who holds it (SampleStoreRoom.cpp) ----
+  // The figure the bound (setMaxBytes) holds: the pages in use, the store's
+  // log (-wal, -shm) as long as its files are, and every other file of the
+  // data folder (reports, SMS texts, songs).
+  std::uint64_t heldBytes();
+  // What an account holds: its texts (posts, comments and reposts, private
+  // and chat messages, reported texts; each its bytes and a row's room,
+  // kRowRoom) and its uploads still kept (pictures, voice clips).
+  static constexpr std::int64_t kRowRoom = 128;
+  std::uint64_t accountBytes(const std::string& account);
+  // One account holds at most one in `divisor` of the bound, an account
+  // made within kNewAccountSeconds a quarter of that (0: no share).
+  void setAccountShare(std::size_t divisor) { shareDivisor_ = divisor; }
+  std::uint64_t accountShare(const std::string& account, std::int32_t time);
+  // Whether `size` more bytes of the account's may be kept now: within the
+  // bound (three quarters of it for an account made within
+  // kNewAccountSeconds) and within the account's share.
+  enum class Room { Enough, StoreFull, ShareFull };
+  Room roomFor(const std::string& account, std::size_t size, std::int32_t time);
+  // Copies of an uploaded picture made as it is kept, at the sizes the
+  // client shows pictures at, charged to its uploader (accountBytes) and
+  // kept as long as the picture (never dropped for others' copies); read on
+  // a connection of the reader's own, as uploads are.
+  void putUploadCopy(const std::string& name, int size, const ResizedUpload& copy);
+  std::optional<ResizedUpload> uploadCopy(const std::string& name, int size);
+  // Every such copy kept, as (name, size).
+  std::vector<std::pair<std::string, int>> uploadCopyKeys();
+  // Counts a report of `bytes` from `address` on `day` of its `kind` when
+  // that keeps the address's reports of the kind that day within
+  // `maxCount` and `maxBytes`; whether it was counted.
+  bool countReport(const std::string& address, const std::string& kind, std::int64_t day, std::size_t bytes,
+                   std::size_t maxCount, std::size_t maxBytes);
+
  private:
   SampleStore(sqlite3* db, std::string path);
   // A listing through `index` (newest first, paged by Page).
@@ -572,6 +609,9 @@ class SampleStore {
                                     const Page& page);
   // The viewer and the accounts it follows (lower case).
   std::vector<std::string> homeAuthors(const std::string& viewer);
+  // The table of what each account's texts hold, kept by triggers (filled
+  // once for a store of an earlier run), and the log kept short.
+  void keepRoomLedger();
   // Drops what is kept by the id of a message no longer there.
   void dropKeptOfGoneMessages();
 
@@ -598,6 +638,7 @@ class SampleStore {
   int unreadScanRows_ = kUnreadScanRows;
   std::function<void(const std::string&)> sessionsEnded_;
   std::uint64_t maxBytes_ = 0;
+  std::size_t shareDivisor_ = 0;
   std::function<void(const std::string&, const std::string&)> uploadOwned_;
 };
 

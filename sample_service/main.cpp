@@ -8,6 +8,7 @@
 //                     [--reserved-handles <n>]
 //                     [--report-bytes <n>] [--report-folder-bytes <n>]
 //                     [--audio-bytes <n>] [--account-audio-bytes <n>] [--store-bytes <n>]
+//                     [--account-store-share <n>] [--address-reports-per-day <n>] [--copies-as-kept 0|1]
 //
 // Serves on 127.0.0.1 (a free port unless --port is given), prints
 // "listening <url>" on standard output once it serves, writes the port number
@@ -43,7 +44,8 @@ int usage() {
                " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
                " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
                " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]"
-               " [--post-window-count <n>] [--post-day-bytes <n>]\n";
+               " [--post-window-count <n>] [--post-day-bytes <n>]"
+               " [--account-store-share <n>] [--address-reports-per-day <n>] [--copies-as-kept 0|1]\n";
   return 2;
 }
 
@@ -160,6 +162,10 @@ int main(int argc, char** argv) {
     else if (arg == "--post-window-count" && (v = value()) && count(v, options.posts.windowCount)) continue;
     else if (arg == "--post-day-bytes" && (v = value()) && bytes(v, options.posts.dayBytes)) continue;
     else if (arg == "--store-bytes" && (v = value()) && storeBytes(v, options.kept.maxStoreBytes)) continue;
+    else if (arg == "--account-store-share" && (v = value()) && count(v, options.kept.accountShare)) continue;
+    else if (arg == "--address-reports-per-day" && (v = value()) && count(v, options.kept.reportsPerAddressDay)) continue;
+    else if (arg == "--copies-as-kept" && (v = value()) && (std::string(v) == "0" || std::string(v) == "1"))
+      options.kept.copiesAsKept = std::string(v) == "1";
     else return usage();
   }
   if (options.dataFolder.empty()) return usage();

@@ -454,6 +454,7 @@ void freshConnections();
 void accountsInTurn();
 void resize();
 void bulkCopies(int clients);
+void room();
 void costlyCopies();
 void bystanders();
 

@@ -528,6 +528,7 @@ struct CommandServer::Impl {
   std::map<std::string, Handler, std::less<>> commandHandlers;
   Handler handler;
   BodyGate gate;
+  LengthGate lengthGate;
   std::atomic<std::size_t> deciphered{0};
   std::vector<CommandRecord> records;
   std::size_t count = 0;
@@ -577,7 +578,42 @@ struct CommandServer::Impl {
   }
 };
 
-CommandServer::CommandServer(HttpServerLimits limits) : impl_(std::make_shared<Impl>()), server_(limits) {
+namespace {
+
+// The packet's fields ahead of its envelope, read from the first bytes of a
+// body (a length prefix, then the fields in tag order); nothing when they
+// do not read.
+std::optional<CommandRecord> packetHead(const HttpRequestRecord& http) {
+  const std::size_t size = http.body.size();
+  if (size < 4) return std::nullopt;
+  try {
+    qor::BixInputStream in(reinterpret_cast<const std::uint8_t*>(http.body.data()) + 4,
+                           static_cast<std::uint32_t>(size - 4));
+    qor::BixPacket head;
+    head.readHead(in);
+    CommandRecord record;
+    record.http.method = http.method;
+    record.http.target = http.target;
+    record.http.version = http.version;
+    record.http.headers = http.headers;
+    record.http.peer = http.peer;
+    record.decoded = true;
+    record.version = head.version;
+    record.packetType = head.extraChar;
+    record.messageType = head.extraInt;
+    record.requestId = head.requestId;
+    record.servantName = head.servantName;
+    record.functionName = head.funcName;
+    return record;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+CommandServer::CommandServer(HttpServerLimits limits)
+    : impl_(std::make_shared<Impl>()), server_(withLengthGate(std::move(limits), impl_)) {
   std::weak_ptr<Impl> weak = impl_;
   server_.setHandler([weak](const HttpRequestRecord& http) {
     auto impl = weak.lock();
@@ -609,6 +645,7 @@ void CommandServer::clearHandlers() {
     state.handler = nullptr;
     state.commandHandlers.clear();
     state.gate = nullptr;
+    state.lengthGate = nullptr;
     state.other = nullptr;
   });
 }
@@ -619,6 +656,27 @@ void CommandServer::setOtherRequests(std::function<std::optional<HttpReply>(cons
 
 void CommandServer::setBodyGate(BodyGate gate) {
   changeHandlers(*impl_, server_, [&](auto& state) { state.gate = std::move(gate); });
+}
+
+void CommandServer::setLengthGate(LengthGate gate) {
+  std::lock_guard<std::mutex> g(impl_->mutex);
+  impl_->lengthGate = std::move(gate);
+}
+
+HttpServerLimits CommandServer::withLengthGate(HttpServerLimits limits, const std::weak_ptr<Impl>& weak) {
+  if (limits.bodyLookAhead == 0 || limits.beforeBody) return limits;
+  limits.beforeBody = [weak](const HttpRequestRecord& http, std::size_t announced) -> std::optional<HttpReply> {
+    auto impl = weak.lock();
+    if (!impl || http.method != "POST") return std::nullopt;
+    // Under the lock: clearHandlers() returns with no call of the gate under way.
+    std::lock_guard<std::mutex> g(impl->mutex);
+    if (!impl->lengthGate) return std::nullopt;
+    const auto head = packetHead(http);
+    if (!head) return std::nullopt;
+    if (auto reply = impl->lengthGate(*head, announced)) return reply->toHttp(*head);
+    return std::nullopt;
+  };
+  return limits;
 }
 
 void CommandServer::release() { server_.release(); }

@@ -51,6 +51,7 @@ HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size
   const std::size_t total = headEnd + 4 + bodyLength;
   if (in.size() < total) {
     if (announcedBody) *announcedBody = bodyLength;
+    record = std::move(parsed);
     return HttpParse::Incomplete;
   }
   if (in.size() == total) {

@@ -236,13 +236,28 @@ void HttpServer::Impl::advance(Connection& c) {
     switch (parseHttpRequest(c.in, record, maxBody.load(), &announced)) {
       case HttpParse::Incomplete:
         if (announced > 0 && c.reserved == 0) {
+          const std::size_t bodyStart = c.in.find("\r\n\r\n") + 4;
+          if (limits.beforeBody && limits.bodyLookAhead > 0 && announced > limits.bodyLookAhead) {
+            // The body's first bytes before its room: a request they and its
+            // length already answer takes none.
+            if (c.in.size() - bodyStart < limits.bodyLookAhead) return;
+            record.body.assign(c.in, bodyStart, limits.bodyLookAhead);
+            record.peer = c.peer;
+            if (auto early = limits.beforeBody(record, announced)) {
+              count([](HttpServerStats& s) { ++s.answeredAhead; });
+              c.in.clear();
+              c.linger = true;
+              beginReply(c, *early, true, pf::core::monotonicNow());
+              continue;
+            }
+          }
           if (limits.maxBufferedBodies && bufferedBodies + announced > limits.maxBufferedBodies) {
             count([](HttpServerStats& s) { ++s.refusedBusy; });
             refuse(c, 503, "busy: too many request bodies at once");
             continue;
           }
           c.reserved = announced;
-          c.bodyStart = c.in.find("\r\n\r\n") + 4;
+          c.bodyStart = bodyStart;
           // Read in place: the body is received into its room once.
           c.in.reserve(c.bodyStart + announced);
           // The body's time counts from now, not from the next pass.

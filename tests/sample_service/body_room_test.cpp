@@ -79,7 +79,11 @@ TEST_F(BodyRoomTest, BodiesPastWhatTheirCommandHoldsAreRefusedUndeciphered) {
        CommandAttrs().set("un", versionText).set("pwd", kSeededDigest).encode(), false, -413, ""},
       {"7.5 MiB after a signed-in command's attribute map", "getMsgList", trailed, true, -413, "请求过大"},
       {"a post's picture without its text", "postMsg2",
-       CommandAttrs().set("picData", picture).set("postType", std::int8_t{0}).encode(), true, -1, "content"},
+       CommandAttrs().set("picData", qor::Bytes(3 * 1024 * 1024, 0x5a)).set("postType", std::int8_t{0}).encode(), true,
+       -1, "content"},
+      // Longer than any post can be: answered from its length before it is read.
+      {"a post's 7 MiB picture without its text", "postMsg2",
+       CommandAttrs().set("picData", picture).set("postType", std::int8_t{0}).encode(), true, -413, "请求过大"},
       {"a post's text past its bound ahead of a picture", "postMsg2",
        CommandAttrs().set("content", longPost).set("picData", qor::Bytes(3 * 1024 * 1024, 0x5a)).encode(), true, -413,
        "内容过长"},
@@ -163,8 +167,11 @@ TEST_F(BodyRoomTest, UploadsOfEveryAccountStopOnceTheStoreIsFull) {
   stop();
   const std::int64_t seeded = storeBytes(dir_ / "data" / "sample.sqlite");
   ASSERT_GT(seeded, 0);
-  const std::int64_t room = 1536 * 1024;
-  restartWith({"--store-bytes", std::to_string(seeded + room)});
+  // Room for a few pictures, each held with its copies, in the store and
+  // for a while in its log too (which count alike).
+  const std::int64_t room = 3 * 1024 * 1024;
+  // Every account may fill the store here (no share of it for one).
+  restartWith({"--store-bytes", std::to_string(seeded + room), "--account-store-share", "0"});
   const char* accounts[] = {"xiaoyu", "chenmo", "aqiang", "meimei"};
   std::vector<std::string> sids;
   for (const char* a : accounts) sids.push_back(signIn(a));
@@ -222,9 +229,12 @@ TEST_F(BodyRoomTest, NewAccountsLeaveAQuarterOfTheStoreToTheOthers) {
   stop();
   const std::int64_t seeded = storeBytes(dir_ / "data" / "sample.sqlite");
   ASSERT_GT(seeded, 0);
-  // Three quarters of the bound lie 800 KiB above the seeded store.
-  const std::int64_t bound = (seeded + 800 * 1024) / 3 * 4;
-  restartWith({"--store-bytes", std::to_string(bound)});
+  // Three quarters of the bound lie 2200 KiB above the seeded store: room
+  // for two pictures with their copies, each held twice for a while (in the
+  // store and in its log, which count alike), beside the songs the service
+  // copies in.
+  const std::int64_t bound = (seeded + 2200 * 1024) / 3 * 4;
+  restartWith({"--store-bytes", std::to_string(bound), "--account-store-share", "0"});
   const std::string mobile = "13700000042";
   ASSERT_EQ(send("HMTMobileVerify", CommandAttrs().set("mobileNumber", mobile).set("uuid", "tablet-1")).ret(), 0);
   const std::string code = codeFromLog(mobile);

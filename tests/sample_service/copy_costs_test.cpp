@@ -28,7 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 class CopyCostsTest : public ServiceProgramTest {
  protected:
-  CopyCostsTest() : ServiceProgramTest("copy-costs-") {}
+  // The copies made as they are asked, whose cost these tests look at.
+  CopyCostsTest() : ServiceProgramTest("copy-costs-") { options_ = {"--copies-as-kept", "0"}; }
 
   // The address an upload answers, or empty when refused (`answer` gets the answer).
   std::string upload(const std::string& sid, const Bytes& picture, Answer* answer = nullptr) {

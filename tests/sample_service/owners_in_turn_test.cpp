@@ -113,7 +113,9 @@ class KeptPictureClient {
 
 class OwnersInTurnTest : public ServiceProgramTest {
  protected:
-  OwnersInTurnTest() : ServiceProgramTest("turns-") {}
+  // Copies made as they are asked (as for pictures kept before), whose
+  // turns the copies' test looks at.
+  OwnersInTurnTest() : ServiceProgramTest("turns-") { options_ = {"--copies-as-kept", "0"}; }
 
   // Adds `count` accounts with a session each to the store (the program
   // stopped meanwhile); their sessions, in order.

@@ -55,7 +55,9 @@ std::string getRequest(const std::string& path) {
 
 class PictureStoreTest : public ServiceProgramTest {
  protected:
-  PictureStoreTest() : ServiceProgramTest("pictures-") {}
+  // The copies made as they are asked (pictures kept before, uploaders past
+  // their share), which these tests look at.
+  PictureStoreTest() : ServiceProgramTest("pictures-") { options_ = {"--copies-as-kept", "0"}; }
 
   // The address an upload answers, or empty when refused.
   std::string upload(const std::string& sid, const qor::Bytes& picture) {
@@ -130,7 +132,7 @@ TEST_F(PictureStoreTest, CopiesAreMadeAtTheClientsSizesOnceAndKept) {
   const std::vector<int> sizes = {50, 100, 150, 460, 2000};
   ASSERT_EQ(kept.size(), sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(kept[i].first, sizes[i]);
-  restartWith({});
+  restartWith({"--copies-as-kept", "0"});
   for (const auto& [asked, width] : {std::make_pair("/2399", 2000), std::make_pair("/120", 100), std::make_pair("/50", 50)})
     EXPECT_EQ(sidesAt(path + asked).first, width) << asked;
   EXPECT_EQ(keptCopies(), kept);  // not made again
@@ -155,7 +157,7 @@ TEST_F(PictureStoreTest, TheCopiesKeptStayWithinTheirBound) {
     SCOPED_TRACE(bound);
     stop();
     forgetCopies();
-    restartWith({"--resized-picture-bytes", std::to_string(bound)});
+    restartWith({"--resized-picture-bytes", std::to_string(bound), "--copies-as-kept", "0"});
     std::string again;
     EXPECT_EQ(sidesAt(path + "/100", &again).first, 100);
     EXPECT_EQ(again, at100);
@@ -172,7 +174,7 @@ TEST_F(PictureStoreTest, TheCopiesKeptStayWithinTheirBound) {
 // address elsewhere. So the owner's deleted posts take their pictures with
 // them and free her bound.
 TEST_F(PictureStoreTest, APostShowsOnlyItsAuthorsOwnUpload) {
-  restartWith({"--account-pictures", "3"});
+  restartWith({"--account-pictures", "3", "--copies-as-kept", "0"});
   const std::string linxi = signIn("linxi"), chenmo = signIn("chenmo");
   std::vector<std::string> urls;
   for (std::uint32_t i = 0; i < 3; ++i) urls.push_back(upload(linxi, gradientPng(30, 20, i)));
@@ -332,7 +334,7 @@ TEST_F(PictureStoreTest, AnAccountTakesNoOtherAccountsDrawnFace) {
 // Pictures and voice clips are bounded apart, each at its own edge: clips
 // count in no picture bound, pictures in no clip bound.
 TEST_F(PictureStoreTest, PicturesAndVoiceClipsHaveBoundsOfTheirOwn) {
-  restartWith({"--picture-window-count", "3", "--account-audio-bytes", "4000"});
+  restartWith({"--picture-window-count", "3", "--account-audio-bytes", "4000", "--copies-as-kept", "0"});
   const std::string sid = signIn("xiaoyu");
   auto clip = [&](char fill) {
     CommandAttrs body;

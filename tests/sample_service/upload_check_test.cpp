@@ -246,7 +246,8 @@ TEST(UploadCheckTest, PicturesAtTheBoundsAreTaken) {
 
 class UploadCheckProgramTest : public ServiceProgramTest {
  protected:
-  UploadCheckProgramTest() : ServiceProgramTest("upload_check_") {}
+  // What the check holds, without the copies a kept picture gets made.
+  UploadCheckProgramTest() : ServiceProgramTest("upload_check_") { options_ = {"--copies-as-kept", "0"}; }
 };
 
 // A GIF holds no more than its frames' pixels need, their own colours and

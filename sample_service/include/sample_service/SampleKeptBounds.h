@@ -33,11 +33,26 @@ struct SampleKeptBounds {
   // (all pictures of all accounts together) within these bytes; the oldest
   // made go first, and are made again when next asked for.
   std::size_t maxResizedPictureBytes = 64 * 1024 * 1024;
-  // The store as a whole (the bytes of its pages in use: messages, pictures,
-  // their copies, voice clips and all): past this no account's new picture
-  // or voice clip is kept, whatever its own bounds leave it (4 GiB: sixteen
-  // accounts at the bound of what one keeps).
+  // Whether the copies the client shows a picture at are made as it is
+  // kept (in its uploader's request and share); else, as for pictures kept
+  // before, each is made when first asked for.
+  bool copiesAsKept = true;
+  // The store as a whole (its pages in use, its log, and every file of the
+  // data folder: messages, pictures, their copies, voice clips, reports and
+  // all): past this no account's new text, picture or voice clip is kept,
+  // whatever its own bounds leave it (4 GiB: sixteen accounts at the bound
+  // of what one keeps).
   std::uint64_t maxStoreBytes = std::uint64_t{4} << 30;
+  // What one account may hold of the store (texts and uploads together):
+  // one in `accountShare` of `maxStoreBytes` (an account made within the
+  // last week a quarter of that), so that one account never takes the room
+  // of all the others. 0: no share.
+  std::size_t accountShare = 20;
+  // Reports from one address in one day (UTC): files (crash, user and
+  // statistics reports, with or without a session) at most
+  // `reportsPerAddressDay`, of `maxReportFolderBytes` together; reported
+  // texts at most as many, of 16 times `maxInformBytes` together.
+  std::size_t reportsPerAddressDay = 64;
 };
 
 }  // namespace sample

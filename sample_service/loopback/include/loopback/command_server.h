@@ -249,6 +249,13 @@ class CommandServer {
   // Asked for every decoded command before its body is deciphered, ahead of
   // the script (queued replies and handlers).
   void setBodyGate(BodyGate gate);
+  // Asked on the server's connection thread, with the packet's fields ahead
+  // of its envelope (function, servant, request id) and the length of the
+  // HTTP body it announces, once the first bytes of a body longer than the
+  // limits' `bodyLookAhead` have come and before the body takes room: a
+  // reply answers the command without its body being read. Keep it cheap.
+  using LengthGate = std::function<std::optional<CommandReply>(const CommandRecord& head, std::size_t announced)>;
+  void setLengthGate(LengthGate gate);
   // Drops every handler (the general one, those by command, the body gate
   // and the other requests' one) and waits for calls under way: a fixture that goes before
   // its server calls this first.
@@ -299,6 +306,8 @@ class CommandServer {
 
  private:
   struct Impl;
+  // The limits with the look at a body's first bytes (setLengthGate) when they ask for one.
+  static HttpServerLimits withLengthGate(HttpServerLimits limits, const std::weak_ptr<Impl>& weak);
   std::shared_ptr<Impl> impl_;
   HttpServer server_;
 };

@@ -136,6 +136,16 @@ struct HttpServerLimits {
   // connections together; a request that would pass it is answered 503 and
   // its connection closed. 0: no budget.
   std::size_t maxBufferedBodies = std::size_t{256} << 20;
+  // A request announcing a body longer than `bodyLookAhead` bytes is shown
+  // to `beforeBody` once its head and the first `bodyLookAhead` bytes of its
+  // body have come (the record's body holds those), with the length it
+  // announces, before the body takes room of `maxBufferedBodies`: a reply
+  // answers the request from them, and its connection drops the rest of the
+  // body unread and closes, as a refused request's does; so a body refused
+  // from its length takes no room. Called on the connection thread (keep it
+  // cheap). 0 or nothing: every body takes its room first.
+  std::size_t bodyLookAhead = 0;
+  std::function<std::optional<HttpReply>(const HttpRequestRecord& head, std::size_t announced)> beforeBody;
   // Bytes of replies not yet sent, all connections together; while they
   // pass it, no further request is handed to the handler. Requests go to
   // the handler threads no faster than the threads take them, so at most one
@@ -199,6 +209,7 @@ struct HttpServerStats {
   std::size_t timedOut = 0;         // connections closed by a time-out
   std::size_t evicted = 0;          // connections closed to make room for a new one
   std::size_t refusedBusy = 0;      // requests answered 503 for the body budget
+  std::size_t answeredAhead = 0;    // requests answered from their body's first bytes (beforeBody)
   std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
   std::size_t turns = 0;            // passes of the connection thread's loop
   std::size_t connectionCap = 0;    // the cap in force (0: none)
@@ -215,7 +226,8 @@ enum class HttpParse { Incomplete, Complete, Bad, TooLarge };
 
 // Reads one request from the front of `in` into `record` and removes it from
 // `in` (Complete). Incomplete: more bytes are needed; when the head is whole,
-// `announcedBody` receives the body length it announces. Bad: the head is
+// `announcedBody` receives the body length it announces and `record` the
+// head (without a body). Bad: the head is
 // malformed (a line ending in a bare LF included, as soon as one comes) or
 // larger than 64 KiB; TooLarge: the announced body passes `maxBody`.
 HttpParse parseHttpRequest(std::string& in, HttpRequestRecord& record, std::size_t maxBody,
