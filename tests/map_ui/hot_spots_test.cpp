@@ -3,6 +3,8 @@
 // seen notifications, tiles without gaps, thumbnail addresses trimmed, a
 // passthrough tile moving the map, bad links ignored, the bar's slides and
 // the bar following the banners.
+#include <atomic>
+
 #include "MapScreenTestSupport.h"
 
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
@@ -217,6 +219,46 @@ TEST_F(HotSpotTest, ThePlaceholderCoversTheTileUntilAThumbnailIsShown) {
   settle();
   EXPECT_EQ(bare->thumbnailView()->image(), placeholder);
   EXPECT_EQ(bare->thumbnailView()->frame(), Rect(0, 0, 104, 84));
+}
+
+// Tiles whose thumbnails failed (the service away) keep their placeholder
+// until the map's refresh asks for them again.
+TEST_F(HotSpotTest, TheMapsRefreshLoadsThumbnailsThatFailed) {
+  std::atomic<bool> picturesAway{true};
+  pictures_.setHandler([&picturesAway](const nrtest::HttpRequestRecord& r) {
+    if (picturesAway) return nrtest::HttpReply::withStatus(503, "away");
+    const std::string path = r.path();
+    const auto second = path.find('/', 1);
+    const int n = second == std::string::npos ? 0 : std::atoi(path.c_str() + second + 1);
+    return nrtest::HttpReply::ok(picturePng(false, n));
+  });
+  loadBanners({lbsBanner(1, 600, passthrough(30.25, 120.15), "西湖"), lbsBanner(2, 601, passthrough(31.2, 121.5), "外滩")},
+              {600, 601});
+  server_.enqueue(CommandReply::answer(usersAround(3)));
+  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
+  open(map);
+  ASSERT_TRUE(waitQueryEnd());
+  auto bar = map->hotSpotNaviBar();
+  ASSERT_TRUE(bar);
+  const std::size_t asked = pictures_.requestCount();
+  touches_->tap(bar->tabButton()->convertPointToView({50, 20}, nullptr));
+  advance(0.6);
+  std::vector<std::shared_ptr<NRMapHotSpotItemView>> tiles;
+  for (const auto& v : bar->navigationView()->subviews())
+    if (auto tile = std::dynamic_pointer_cast<NRMapHotSpotItemView>(v)) tiles.push_back(tile);
+  ASSERT_EQ(tiles.size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return pictures_.requestCount() >= asked + 2; }));
+  for (int i = 0; i < 4; ++i) settle();
+  for (const auto& tile : tiles) EXPECT_FALSE(tile->thumbnailShown());
+
+  picturesAway = false;
+  server_.enqueue(CommandReply::answer(usersAround(3)));
+  map->refreshBtnClicked();
+  ASSERT_TRUE(waitQueryEnd());
+  for (const auto& tile : tiles) {
+    EXPECT_TRUE(waitFor([&] { return tile->thumbnailShown(); }));
+    EXPECT_EQ(tile->thumbnailView()->frame(), Rect(5, 5, 94, 74));
+  }
 }
 
 struct Picks : NRMapHotSpotItemDelegate {

@@ -200,6 +200,17 @@ void NRBasePageView::showRefreshHeader() {
   }
 }
 
+bool NRBasePageView::refreshIfLastLoadFailed() {
+  if (!isRefreshFail_ || isRefresh_ || isGetMore_) return false;
+  startRefresh();
+  return true;
+}
+
+void NRBasePageView::shownAgain() {
+  rotateNullContentView();
+  refreshIfLastLoadFailed();
+}
+
 void NRBasePageView::startRefreshWithoutAnimation() {
   if (isRefresh_ || isGetMore_) return;
   isRefresh_ = true;
@@ -452,6 +463,8 @@ void NRBasePageView::setNullContentViewFrame(const Rect& frame) {
 }
 
 void NRBasePageView::willRotateToInterfaceOrientation(int orientation) {
+  // A turn shows the list again.
+  refreshIfLastLoadFailed();
   auto delegate = nrDelegate_.lock();
   if (!delegate || !nullContentView_ || !delegate->answers(Op::kWillShowNullContentView)) return;
   if (delegate->getDataCountWithTableView(*this) > 0) return;
