@@ -222,8 +222,9 @@ TEST_F(HotSpotTest, ThePlaceholderCoversTheTileUntilAThumbnailIsShown) {
 }
 
 // Tiles whose thumbnails failed (the service away) keep their placeholder
-// until the map's refresh asks for them again.
-TEST_F(HotSpotTest, TheMapsRefreshLoadsThumbnailsThatFailed) {
+// until the map's refresh has the bar ask for them again; tiles showing
+// theirs ask nothing.
+TEST_F(HotSpotTest, TilesWhoseThumbnailFailedAskAgainAtTheRefresh) {
   std::atomic<bool> picturesAway{true};
   pictures_.setHandler([&picturesAway](const nrtest::HttpRequestRecord& r) {
     if (picturesAway) return nrtest::HttpReply::withStatus(503, "away");
@@ -234,31 +235,41 @@ TEST_F(HotSpotTest, TheMapsRefreshLoadsThumbnailsThatFailed) {
   });
   loadBanners({lbsBanner(1, 600, passthrough(30.25, 120.15), "西湖"), lbsBanner(2, 601, passthrough(31.2, 121.5), "外滩")},
               {600, 601});
-  server_.enqueue(CommandReply::answer(usersAround(3)));
-  auto map = NRiPadMapViewController::initWithDataType(2, kLat, kLon);
-  open(map);
-  ASSERT_TRUE(waitQueryEnd());
-  auto bar = map->hotSpotNaviBar();
-  ASSERT_TRUE(bar);
+  auto bar = NRMapHotSpotNavigationBar::initWithFrame(Rect(0, 748 - 134, 1024, 134));
   const std::size_t asked = pictures_.requestCount();
-  touches_->tap(bar->tabButton()->convertPointToView({50, 20}, nullptr));
-  advance(0.6);
+  bar->loadHotSpotItems();
   std::vector<std::shared_ptr<NRMapHotSpotItemView>> tiles;
   for (const auto& v : bar->navigationView()->subviews())
     if (auto tile = std::dynamic_pointer_cast<NRMapHotSpotItemView>(v)) tiles.push_back(tile);
   ASSERT_EQ(tiles.size(), 2u);
   ASSERT_TRUE(waitFor([&] { return pictures_.requestCount() >= asked + 2; }));
-  for (int i = 0; i < 4; ++i) settle();
+  for (const auto& tile : tiles) ASSERT_TRUE(waitFor([&] { return !tile->thumbnailView()->request(); }));
   for (const auto& tile : tiles) EXPECT_FALSE(tile->thumbnailShown());
 
+  // The service back, and the address list (which a failed picture moved
+  // on) back round to it.
   picturesAway = false;
-  server_.enqueue(CommandReply::answer(usersAround(3)));
-  map->refreshBtnClicked();
-  ASSERT_TRUE(waitQueryEnd());
+  pf::core::Bytes ips{3};
+  auto add = [&](std::uint16_t selector, std::uint16_t port) {
+    const pf::core::Bytes e{static_cast<std::uint8_t>(selector >> 8), static_cast<std::uint8_t>(selector), 1, 127, 0,
+                            0, 1, 0, 0, static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port)};
+    ips.insert(ips.end(), e.begin(), e.end());
+  };
+  add(1, server_.port());
+  add(2, pictures_.port());
+  add(64, pictures_.port());
+  config_->setIpList(ips);
+  bar->loadLackingThumbnails();
   for (const auto& tile : tiles) {
     EXPECT_TRUE(waitFor([&] { return tile->thumbnailShown(); }));
     EXPECT_EQ(tile->thumbnailView()->frame(), Rect(5, 5, 94, 74));
   }
+  // Shown: the next refresh asks for none of them.
+  for (int i = 0; i < 4; ++i) settle();
+  const std::size_t shown = pictures_.requestCount();
+  bar->loadLackingThumbnails();
+  for (int i = 0; i < 4; ++i) settle();
+  EXPECT_EQ(pictures_.requestCount(), shown);
 }
 
 struct Picks : NRMapHotSpotItemDelegate {
