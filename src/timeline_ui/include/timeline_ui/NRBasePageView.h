@@ -190,6 +190,9 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   int dataCount();
   void bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll);
   void showRefreshHeader();
+  // The empty-list placeholder placed for the orientation (a turn, a new
+  // head height), asking nothing.
+  void placeNullContentView(int orientation);
   // The row of the delegate's list that holds the message, if any.
   std::optional<pf::ui::IndexPath> rowOfMessage(NRBasePageViewDelegate& delegate, long section, std::int64_t msgId);
   // What a reload keeps selected: the delegate's open item, else the message
