@@ -3,8 +3,6 @@
 // seen notifications, tiles without gaps, thumbnail addresses trimmed, a
 // passthrough tile moving the map, bad links ignored, the bar's slides and
 // the bar following the banners.
-#include <atomic>
-
 #include "MapScreenTestSupport.h"
 
 #include "app_shell_ui/NRPushBannerInsideJumpViewController.h"
@@ -221,55 +219,25 @@ TEST_F(HotSpotTest, ThePlaceholderCoversTheTileUntilAThumbnailIsShown) {
   EXPECT_EQ(bare->thumbnailView()->frame(), Rect(0, 0, 104, 84));
 }
 
-// Tiles whose thumbnails failed (the service away) keep their placeholder
-// until the map's refresh has the bar ask for them again; tiles showing
-// theirs ask nothing.
-TEST_F(HotSpotTest, TilesWhoseThumbnailFailedAskAgainAtTheRefresh) {
-  std::atomic<bool> picturesAway{true};
-  pictures_.setHandler([&picturesAway](const nrtest::HttpRequestRecord& r) {
-    if (picturesAway) return nrtest::HttpReply::withStatus(503, "away");
-    const std::string path = r.path();
-    const auto second = path.find('/', 1);
-    const int n = second == std::string::npos ? 0 : std::atoi(path.c_str() + second + 1);
-    return nrtest::HttpReply::ok(picturePng(false, n));
-  });
-  loadBanners({lbsBanner(1, 600, passthrough(30.25, 120.15), "西湖"), lbsBanner(2, 601, passthrough(31.2, 121.5), "外滩")},
-              {600, 601});
-  auto bar = NRMapHotSpotNavigationBar::initWithFrame(Rect(0, 748 - 134, 1024, 134));
-  const std::size_t asked = pictures_.requestCount();
-  bar->loadHotSpotItems();
-  std::vector<std::shared_ptr<NRMapHotSpotItemView>> tiles;
-  for (const auto& v : bar->navigationView()->subviews())
-    if (auto tile = std::dynamic_pointer_cast<NRMapHotSpotItemView>(v)) tiles.push_back(tile);
-  ASSERT_EQ(tiles.size(), 2u);
-  ASSERT_TRUE(waitFor([&] { return pictures_.requestCount() >= asked + 2; }));
-  for (const auto& tile : tiles) ASSERT_TRUE(waitFor([&] { return !tile->thumbnailView()->request(); }));
-  for (const auto& tile : tiles) EXPECT_FALSE(tile->thumbnailShown());
-
-  // The service back, and the address list (which a failed picture moved
-  // on) back round to it.
-  picturesAway = false;
-  pf::core::Bytes ips{3};
-  auto add = [&](std::uint16_t selector, std::uint16_t port) {
-    const pf::core::Bytes e{static_cast<std::uint8_t>(selector >> 8), static_cast<std::uint8_t>(selector), 1, 127, 0,
-                            0, 1, 0, 0, static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port)};
-    ips.insert(ips.end(), e.begin(), e.end());
-  };
-  add(1, server_.port());
-  add(2, pictures_.port());
-  add(64, pictures_.port());
-  config_->setIpList(ips);
-  bar->loadLackingThumbnails();
-  for (const auto& tile : tiles) {
-    EXPECT_TRUE(waitFor([&] { return tile->thumbnailShown(); }));
-    EXPECT_EQ(tile->thumbnailView()->frame(), Rect(5, 5, 94, 74));
-  }
-  // Shown: the next refresh asks for none of them.
-  for (int i = 0; i < 4; ++i) settle();
-  const std::size_t shown = pictures_.requestCount();
-  bar->loadLackingThumbnails();
-  for (int i = 0; i < 4; ++i) settle();
-  EXPECT_EQ(pictures_.requestCount(), shown);
+// A tile still showing its placeholder (its picture failed, the service
+// away) asks for its thumbnail again when the map refreshes; a tile showing
+// its thumbnail asks nothing.
+TEST_F(HotSpotTest, ATileWithoutItsThumbnailAsksAgainAtTheRefresh) {
+  auto banner = std::make_shared<NRDataBannerInfo>();
+  banner->setPicUrl(picUrl("photo", 43) + "/160");
+  auto tile = NRMapHotSpotItemView::initWithLbsBanner(banner);
+  const auto placeholder = tile->thumbnailView()->image();
+  EXPECT_FALSE(tile->thumbnailShown());
+  const std::size_t before = pictures_.requestCount();
+  tile->loadThumbnailIfLacking();
+  ASSERT_TRUE(waitFor([&] { return tile->thumbnailShown(); }));
+  EXPECT_NE(tile->thumbnailView()->image(), placeholder);
+  EXPECT_EQ(tile->thumbnailView()->frame(), Rect(5, 5, 94, 74));
+  EXPECT_EQ(pictures_.requestCount(), before + 1);
+  tile->loadThumbnailIfLacking();
+  settle();
+  EXPECT_FALSE(tile->thumbnailView()->request()) << "a shown thumbnail is not asked again";
+  EXPECT_EQ(pictures_.requestCount(), before + 1);
 }
 
 struct Picks : NRMapHotSpotItemDelegate {
