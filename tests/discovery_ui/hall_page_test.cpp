@@ -113,6 +113,64 @@ TEST_F(HallPageTest, SwitchingTabsReusesThemAndRefreshesEachTime) {
   EXPECT_EQ(commandCount("getHotUser"), 2u);
 }
 
+// A tab whose list failed (the service away) asks again when it is shown
+// again: its entry tapped again, and the hall opened again.
+TEST_F(HallPageTest, AFailedTabAsksAgainAtARetapAndWhenTheHallIsShownAgain) {
+  struct Tab {
+    const char* name;
+    int position;
+    const char* command;
+  };
+  const std::vector<Tab> tabs = {{"热门话题", 0, "getHotTopic"},
+                                 {"热门广播", 3, "getHotDirectMsg"},
+                                 {"热门用户", 4, "getHotUser"},
+                                 {"推荐名人", 5, "getFamousUser"},
+                                 {"猜你认识", 6, "knownUser"}};
+  for (const auto& tab : tabs) {
+    SCOPED_TRACE(tab.name);
+    resetManagers();
+    enqueue("getHotTopic", CommandReply::answer(topicsAnswer({{"元宵节", 120}}, false)));
+    makeHall(pf::ui::kOrientationPortrait);
+    ASSERT_TRUE(waitTabIdle());
+    for (int i = 0; i < 2; ++i) enqueue(tab.command, CommandReply::answer(AnswerPacket().ret(-7)));
+    const std::size_t before = commandCount(tab.command);
+    if (tab.position == 0) {
+      hall_->curShowView()->startRefresh();  // the hall's refresh
+    } else {
+      tapChannel(tab.position);
+    }
+    ASSERT_TRUE(waitTabIdle());
+    ASSERT_TRUE(shownTab()->pageView()->isRefreshFail());
+    ASSERT_EQ(commandCount(tab.command), before + 1);
+    advance(3);
+
+    tapChannel(tab.position);
+    ASSERT_TRUE(waitTabIdle());
+    EXPECT_EQ(commandCount(tab.command), before + 2) << "the entry tapped again asks again";
+    EXPECT_TRUE(shownTab()->pageView()->isRefreshFail());
+    advance(3);
+
+    hall_->viewWillUnload();
+    hall_->viewWillLoad();
+    ASSERT_TRUE(waitTabIdle());
+    EXPECT_EQ(commandCount(tab.command), before + 3) << "the hall shown again asks again";
+    EXPECT_FALSE(shownTab()->pageView()->isRefreshFail());
+    advance(3);
+    // Loaded now: a tap on its entry asks nothing more.
+    tapChannel(tab.position);
+    pumpFor(50);
+    EXPECT_EQ(commandCount(tab.command), before + 3);
+    hall_->removeFromSuperview();
+    hosted_.clear();
+    hall_.reset();
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      replies_.clear();
+    }
+    advance(2);
+  }
+}
+
 TEST_F(HallPageTest, EachServerChannelGetsAFreshTab) {
   setServerChannels({{101, "美食"}, {102, "旅行"}, {103, "数码"}, {104, "电影"}});
   makeHall(pf::ui::kOrientationPortrait);

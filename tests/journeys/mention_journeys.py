@@ -311,3 +311,60 @@ def comment_on_deleted_then_refresh(run, step):
     comment_on_deleted_then_refresh_in(run, step, "portrait", "马上就删%d" % mark)
     step("Ctrl+R: landscape", run.rotate)
     comment_on_deleted_then_refresh_in(run, step, "landscape", "横着也删%d" % mark)
+
+
+# The seeded mentions of the user by an account it follows (阿强) and by a
+# verified account it does not follow (山山而川): the @我 tabs 收听的人 and
+# 认证用户 list one each.
+FOLLOWED_MENTION = "周末一起去喝早茶"
+VERIFIED_MENTION = "山景照片"
+
+
+def at_me_list_failed(s):
+    """The @我 page shows its list's 加载失败 and no seeded mention."""
+    return (s.find(cls="NRAtMeRootViewController") and s.drawn("加载失败") and not list_loading(s) and
+            not s.shows(FOLLOWED_MENTION) and not s.shows(VERIFIED_MENTION))
+
+
+def at_me_lists(s, shown, hidden, orientation):
+    """The @我 page in `orientation` lists the mention `shown`, not `hidden`, and no 加载失败."""
+    return (s.orientation == orientation and s.find(cls="NRAtMeRootViewController") and s.shows(shown) and
+            not s.shows(hidden) and not s.drawn("加载失败"))
+
+
+@journey
+def mention_tabs_after_service_back(run, step):
+    """@我's 全部 loaded; the service stopped, 收听的人 and then 认证用户 pressed:
+    each says 加载失败 and lists no mention; the service started again (the
+    offline notice gone): 认证用户 pressed again lists the verified account's
+    mention, 收听的人 pressed lists the followed account's, no 加载失败, also
+    after Ctrl+R in landscape, where 认证用户 lists its mention again."""
+    start_logged_in(run, step)
+    step("press the left bar's @我 tab", press_nav, run, NAV_MENTIONS, "mentions")
+    step("全部 lists the seeded mentions", lambda: run.wait(
+        lambda s: s.shows(FOLLOWED_MENTION) and s.shows(VERIFIED_MENTION) and not list_loading(s),
+        "the mentions %r and %r" % (FOLLOWED_MENTION, VERIFIED_MENTION), 60))
+    step("stop the sample service", run.stop_service)
+    for title in ("收听的人", "认证用户"):
+        step("press %s while the service is stopped" % title, press_titled, run, title, None)
+        step("%s says 加载失败 and lists no mention" % title, lambda: run.wait(
+            at_me_list_failed, "加载失败 on %s" % title, 120))
+    step("start the sample service again", run.restart_service)
+    step("the program reaches the service again (no offline notice)", lambda: run.wait(
+        lambda s: not s.shows("离线：无法连接服务器"), "the offline notice gone", 90))
+    step("press 认证用户 again", press_titled, run, "认证用户", None)
+    step("认证用户 lists the verified account's mention (portrait)", lambda: run.wait(
+        lambda s: at_me_lists(s, VERIFIED_MENTION, FOLLOWED_MENTION, "portrait"),
+        "%r on 认证用户 without 加载失败" % VERIFIED_MENTION, 60))
+    step("press 收听的人", press_titled, run, "收听的人", None)
+    step("收听的人 lists the followed account's mention (portrait)", lambda: run.wait(
+        lambda s: at_me_lists(s, FOLLOWED_MENTION, VERIFIED_MENTION, "portrait"),
+        "%r on 收听的人 without 加载失败" % FOLLOWED_MENTION, 60))
+    step("Ctrl+R: landscape", run.rotate)
+    step("收听的人 still lists it (landscape)", lambda: run.wait(
+        lambda s: at_me_lists(s, FOLLOWED_MENTION, VERIFIED_MENTION, "landscape"),
+        "%r on 收听的人 in landscape" % FOLLOWED_MENTION, 60))
+    step("press 认证用户 (landscape)", press_titled, run, "认证用户", None)
+    step("认证用户 lists its mention (landscape)", lambda: run.wait(
+        lambda s: at_me_lists(s, VERIFIED_MENTION, FOLLOWED_MENTION, "landscape"),
+        "%r on 认证用户 in landscape" % VERIFIED_MENTION, 60))

@@ -219,6 +219,27 @@ TEST_F(HotSpotTest, ThePlaceholderCoversTheTileUntilAThumbnailIsShown) {
   EXPECT_EQ(bare->thumbnailView()->frame(), Rect(0, 0, 104, 84));
 }
 
+// A tile still showing its placeholder (its picture failed, the service
+// away) asks for its thumbnail again when the map refreshes; a tile showing
+// its thumbnail asks nothing.
+TEST_F(HotSpotTest, ATileWithoutItsThumbnailAsksAgainAtTheRefresh) {
+  auto banner = std::make_shared<NRDataBannerInfo>();
+  banner->setPicUrl(picUrl("photo", 43) + "/160");
+  auto tile = NRMapHotSpotItemView::initWithLbsBanner(banner);
+  const auto placeholder = tile->thumbnailView()->image();
+  EXPECT_FALSE(tile->thumbnailShown());
+  const std::size_t before = pictures_.requestCount();
+  tile->loadThumbnailIfLacking();
+  ASSERT_TRUE(waitFor([&] { return tile->thumbnailShown(); }));
+  EXPECT_NE(tile->thumbnailView()->image(), placeholder);
+  EXPECT_EQ(tile->thumbnailView()->frame(), Rect(5, 5, 94, 74));
+  EXPECT_EQ(pictures_.requestCount(), before + 1);
+  tile->loadThumbnailIfLacking();
+  settle();
+  EXPECT_FALSE(tile->thumbnailView()->request()) << "a shown thumbnail is not asked again";
+  EXPECT_EQ(pictures_.requestCount(), before + 1);
+}
+
 struct Picks : NRMapHotSpotItemDelegate {
   std::vector<std::shared_ptr<NRDataMsgRecord>> records;
   void hotSpotSelected(const std::shared_ptr<NRDataMsgRecord>& r) override { records.push_back(r); }

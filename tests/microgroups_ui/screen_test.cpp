@@ -219,6 +219,68 @@ TEST_F(ScreenTest, PagesSwitchRefreshAndTheMentionedListIsFetchedOnlyWhenShown) 
   EXPECT_EQ(bar->currentSelect(), 3);
 }
 
+// Pages whose load failed (the service away) load when shown again from the
+// side bar: the groups' wall when 微群 is tapped after 提及, and 提及's list
+// when it is tapped after 微群.
+TEST_F(ScreenTest, PagesWhoseLoadFailedLoadWhenShownAgain) {
+  startRoot(pf::ui::kOrientationPortrait);
+  registerMicroGroupsUi();
+  for (int i = 0; i < 5; ++i) enqueue("getWQList", CommandReply::answer(AnswerPacket().ret(-7)));
+  major_->onMyMicroGroupClicked();
+  advance(1);
+  settle();
+  auto screen = std::dynamic_pointer_cast<NRMicroGroupRootViewController>(nav_->topViewController());
+  ASSERT_TRUE(screen);
+  auto wall = groupsPage(screen)->wallController();
+  ASSERT_TRUE(pumpUntil([&] { return wall->loadFailed(); }));
+  EXPECT_TRUE(wall->groupNameList().empty());
+  const auto wallRequests = commandsNamed("getWQList").size();
+  const auto mentionedRequests = [&] {
+    std::size_t n = 0;
+    for (auto& c : commandsNamed("getWQMsgList")) n += c.body->int8("msgType") == 2 ? 1 : 0;
+    return n;
+  };
+  auto left = screen->leftSideView();
+  auto bar = left->navigationBar();
+  scriptList(0, 2, CommandReply::answer(AnswerPacket().ret(-7)));
+  tapView(bar->navButton(1));
+  auto mentioned = std::dynamic_pointer_cast<NRMicroGroupMentionedContainerView>(left->currentMsgView());
+  ASSERT_TRUE(mentioned);
+  auto mentionedList = mentioned->mentionedViewController()->mentionedView();
+  ASSERT_TRUE(waitIdle(mentionedList));
+  ASSERT_TRUE(mentionedList->isRefreshFail());
+  EXPECT_EQ(mentionedRequests(), 1u);
+  advance(2);
+
+  // The service back: 微群 tapped loads the wall.
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    others_["getWQList"].clear();
+  }
+  enqueue("getWQList", CommandReply::answer(groupListAnswer({{1, "周末爬山群", 0}, {2, "读书会", 1}})));
+  tapView(bar->navButton(0));
+  EXPECT_EQ(left->currentMsgView(), groupsPage(screen));
+  ASSERT_TRUE(pumpUntil([&] { return commandsNamed("getWQList").size() == wallRequests + 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return wall->groupNameList().size() == 2u; }));
+  EXPECT_FALSE(wall->loadFailed());
+  advance(2);
+
+  // 提及 tapped again loads its list.
+  scriptList(0, 2, CommandReply::answer(groupPage(groupMessages(90, 5), 0)));
+  tapView(bar->navButton(1));
+  ASSERT_TRUE(pumpUntil([&] { return mentionedRequests() == 2; }));
+  ASSERT_TRUE(waitIdle(mentionedList));
+  EXPECT_FALSE(mentionedList->isRefreshFail());
+  advance(2);
+  // Both loaded: shown again, neither asks again.
+  const auto loadedWall = commandsNamed("getWQList").size();
+  tapView(bar->navButton(0));
+  tapView(bar->navButton(1));
+  pumpFor(50);
+  EXPECT_EQ(commandsNamed("getWQList").size(), loadedWall);
+  EXPECT_EQ(mentionedRequests(), 2u);
+}
+
 TEST_F(ScreenTest, TheMentionBadgeFollowsThePollerAndAGoodMentionedPageClearsIt) {
   auto screen = open(1);
   ASSERT_TRUE(screen);

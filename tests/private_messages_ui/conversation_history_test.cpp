@@ -62,9 +62,10 @@ TEST_F(ConversationPage, EarlierMessagesStayThroughRefreshesAndDeletion) {
   EXPECT_EQ(table->tableHeaderView(), page_->headBar());
 }
 
-// The cache kept from an earlier run ends before the message the list row
-// shows: the page asks the server at once instead of at its next tick.
-TEST_F(ConversationPage, ConversationBehindItsListRowIsFetchedWhenOpened) {
+// A conversation holding messages (kept from an earlier run, or since it was
+// last open) asks the server at once when it opens, not at its next tick:
+// whatever its list row shows, also with no list row (opened from a profile).
+TEST_F(ConversationPage, ConversationHoldingMessagesIsFetchedWhenOpened) {
   auto s = index_->getSessionManageWithHostId(std::string("dave"));
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   s->refreshData(20, nullptr);
@@ -73,22 +74,27 @@ TEST_F(ConversationPage, ConversationBehindItsListRowIsFetchedWhenOpened) {
   const struct {
     const char* name;
     std::int64_t listNewest;
-    std::size_t asked;
-  } cases[] = {{"row shows the cached newest", 505, 0}, {"row shows a newer one", 506, 1}};
+    std::int64_t arriving;
+  } cases[] = {{"row shows a newer one", 506, 506},
+               {"row shows the held newest", 506, 507},
+               {"no list row", 0, 508}};
+  int held = 5;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = sessionRequests();
-    if (c.asked) {
-      auto answer = conversationPage({{506, "刚发出的一条", 2}, kLines[0]}, 1'700'000'600);
-      answer.body().set("hasGapEnd", static_cast<std::int8_t>(1));
-      server_.enqueue(CommandReply::answer(answer));
-    }
+    // The new message above the newest held one (each ten minutes after it).
+    const Line heldNewest = c.arriving == 506 ? kLines[0] : Line{c.arriving - 1, "刚发出的一条", 2};
+    auto answer = conversationPage({{c.arriving, "刚发出的一条", 2}, heldNewest},
+                                   1'700'000'600 + 600 * static_cast<std::int32_t>(c.arriving - 506));
+    answer.body().set("hasGapEnd", static_cast<std::int8_t>(1));
+    server_.enqueue(CommandReply::answer(answer));
     open(1, 0, std::nullopt, c.listNewest);
     pumpFor(300);
     advance(1);
     pumpFor(100);
-    EXPECT_EQ(sessionRequests(), before + c.asked);
-    if (c.asked) { EXPECT_EQ(rows(), 6); }
+    EXPECT_EQ(sessionRequests(), before + 1);
+    ++held;
+    EXPECT_EQ(rows(), held) << "the newest message shows at once";
     page_.reset();
     stack_->removeFromSuperview();
     stack_.reset();
@@ -226,8 +232,13 @@ TEST_F(ConversationPage, HeldMessagesOfferEarlierOnesOnlyWhenThereAreMore) {
     s->refreshData(20, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 5; }));
     pumpFor(100);
+    // The service answers the ask made at the opening with the same page.
+    const std::size_t opened = sessionRequests();
+    server_.enqueue(CommandReply::answer(page));
     open(1);
     settle();
+    ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == opened + 1; }));
+    pumpFor(150);
     auto table = page_->tableView()->timelineView();
     EXPECT_EQ(rows(), 5);
     EXPECT_EQ(table->tableHeaderView() == page_->headBar(), c.more) << "when opened";

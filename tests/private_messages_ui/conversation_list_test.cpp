@@ -109,6 +109,33 @@ TEST_F(ConversationList, EmptyCacheRefreshesAndShowsRowsWithMarks) {
   EXPECT_EQ(page->writeButton()->frame(), pf::gfx::Rect(17, 15, 446, 39));
 }
 
+// The list whose load failed (the service away) asks again when it is shown
+// again (its side bar button) and at a turn.
+TEST_F(ConversationList, AListWhoseLoadFailedAsksAgainWhenShownAgain) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  auto page = open(1);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return page->tableView()->isRefreshFail() && !page->tableView()->isRefresh(); }));
+  ASSERT_EQ(listRequests().size(), 1u);
+  advance(2);
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  page->viewWillUnload();
+  page->viewWillLoad();
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 2u; })) << "shown again";
+  ASSERT_TRUE(pumpUntil([&] { return page->tableView()->isRefreshFail() && !page->tableView()->isRefresh(); }));
+  advance(2);
+  server_.enqueue(CommandReply::answer(conversations(kPartners)));
+  page->willRotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 3u; })) << "a turn";
+  ASSERT_TRUE(waitRows(page, 3));
+  EXPECT_FALSE(page->tableView()->isRefreshFail());
+  advance(2);
+  // Loaded: shown again, it asks nothing.
+  page->viewWillLoad();
+  pumpFor(100);
+  EXPECT_EQ(listRequests().size(), 3u);
+}
+
 // Each row shows its own conversation: a message that failed in one (its id
 // a serial number, here the id of another conversation's newest message)
 // changes no other row; a refresh shows what the server holds; the times

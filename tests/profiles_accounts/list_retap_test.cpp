@@ -128,6 +128,74 @@ TEST_P(ListRetapTest, AnotherUsersCounterTappedAgainLoadsTheListThatFailed) {
   EXPECT_TRUE(loaded(list, c.rows)) << rowsOf(list);
 }
 
+// The own page shown again (its side bar button) once the service is back:
+// the list that failed loads, not only the head and counters.
+TEST_P(ListRetapTest, TheOwnPageShownAgainLoadsTheListThatFailed) {
+  const RetapCase& c = GetParam();
+  setAway(true);
+  start(pf::ui::kOrientationPortrait);
+  registerProfilesUi();
+  auto pages = std::make_shared<timeline_ui_test::RecordingPagesDelegate>();
+  own_ = std::dynamic_pointer_cast<NRPersonalProfileRootController>(
+      NRPageFactory::makeContentPage(Rect(68, 20, 480, 1004 - 20), 1, pages, 0));
+  ASSERT_TRUE(own_);
+  window_->addSubview(own_);
+  settle();
+  auto bar = own_->wrapHeadView()->staticView();
+  if (c.counter == Counter::Followers) tap(bar->followButton());
+  if (c.counter == Counter::Followed) tap(bar->listenButton());
+  const auto list = own_->tableView();
+  ASSERT_TRUE(failed(list));
+
+  setAway(false);
+  fillLists("ALICE");
+  own_->viewWillUnload();
+  own_->viewWillLoad();
+  EXPECT_TRUE(loaded(list, c.rows)) << rowsOf(list);
+}
+
+// Another user's page opened while the service was away (record and list
+// failed): a turn asks for both again.
+TEST_F(ListRetapTest, AnotherUsersPageOpenedOfflineLoadsAtATurn) {
+  other("bob", "鲍勃").postAmount = 3;
+  setAway(true);
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    failAccount_ = true;
+  }
+  start(pf::ui::kOrientationPortrait);
+  registerProfilesUi();
+  NRDetailRequest request;
+  request.kind = NRDetailKind::GuestProfile;
+  request.accountId = "bob";
+  request.nickName = "鲍勃";
+  auto page = std::dynamic_pointer_cast<NRGuestProfileRootView>(NRPageFactory::makeDetailPage(request, Rect(0, 0, 480, 1004)));
+  ASSERT_TRUE(page);
+  stack_ = YLNavigationCtrView::initWithFrame(Rect(768 - 480, 20, 480, 1004 - 20));
+  window_->addSubview(stack_);
+  stack_->setRootView(page);
+  settle();
+  ASSERT_TRUE(pumpUntil([&] { return page->tableView() != nullptr; }));
+  const auto list = page->tableView();
+  ASSERT_TRUE(failed(list));
+  ASSERT_TRUE(pumpUntil([&] {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    return accountRequests_ >= 1;
+  }));
+  pumpFor(50);
+  ASSERT_FALSE(page->dataAccount());
+
+  setAway(false);
+  {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    failAccount_ = false;
+  }
+  fillLists("BOB");
+  page->layoutToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft);
+  EXPECT_TRUE(loaded(list, 3)) << rowsOf(list);
+  EXPECT_TRUE(pumpUntil([&] { return page->dataAccount() != nullptr; })) << "the record is asked again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Counters, ListRetapTest, ::testing::ValuesIn(kRetapCases),
                          [](const ::testing::TestParamInfo<RetapCase>& info) { return std::string(info.param.name); });
 

@@ -62,10 +62,10 @@ class AtMePageTest : public TimelineUiFixture {
     advance(1);
     ASSERT_TRUE(atMe());
   }
-  void tapSideBar() {
-    // The mentions button (tag 2): 50 by 58 at x 9 of the side bar.
+  void tapSideBar(int pageType = kNRPageTypeMentions) {
+    // The page's button (the mentions' tag 2): 50 by 58 at x 9 of the side bar.
     auto bar = major_->leftSideView()->navigationBar();
-    const double y = NRNaviBar::yOfButtonByType(kNRPageTypeMentions - 1, pf::ui::Application::sharedApplication().statusBarOrientation());
+    const double y = NRNaviBar::yOfButtonByType(pageType - 1, pf::ui::Application::sharedApplication().statusBarOrientation());
     touches_->tap(bar->convertPointToView(Point{34, y + 29}, nullptr));
     settle();
   }
@@ -320,6 +320,59 @@ TEST_F(AtMePageTest, TheSideBarsReTapReturnsToTheFirstTabOnlyWithUnreadMentions)
   EXPECT_EQ(page->headView()->currentTab(), 0);
   ASSERT_TRUE(waitRequestsOf(2, before + 1));
   EXPECT_EQ(requestsOf(2).back().body->int8("navigation").value_or(-1), 0);
+}
+
+// A tab whose list could not be had (the service away) loads whenever it is
+// shown again, not only at a pull: its tab tapped again, another tab and
+// back, the page opened again from the side bar, a turn.
+TEST_F(AtMePageTest, AFailedTabAsksAgainWhenShownAgain) {
+  for (int i = 0; i < 5; ++i) script({9, 0, 0, 0}, CommandReply::answer(AnswerPacket().ret(-7)));
+  startOnMentions(pf::ui::kOrientationPortrait);
+  auto page = atMe();
+  ASSERT_TRUE(waitRequestsOf(2, 1));
+  advance(3);
+  tapTab(1);
+  ASSERT_TRUE(waitRequestsOf(9, 1));
+  auto followed = page->list(1);
+  ASSERT_TRUE(pumpUntil([&] { return followed->pageView()->isRefreshFail() && !followed->pageView()->isRefresh(); }));
+  advance(3);
+
+  struct Shown {
+    const char* name;
+    std::function<void()> show;
+  };
+  const std::vector<Shown> cases = {
+      {"its tab tapped again", [&] { tapTab(1); }},
+      {"another tab and back", [&] { tapTab(0); advance(1); tapTab(1); }},
+      {"the page opened again", [&] { tapSideBar(kNRPageTypeHome); advance(1); tapSideBar(); }},
+      {"a turn", [&] { ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationLandscapeLeft, 0)); }},
+  };
+  std::size_t asked = requestsOf(9).size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show();
+    ASSERT_TRUE(waitRequestsOf(9, asked + 1)) << "the failed list is asked again";
+    ASSERT_TRUE(pumpUntil([&] { return followed->pageView()->isRefreshFail() && !followed->pageView()->isRefresh(); }));
+    asked = requestsOf(9).size();
+    advance(3);
+  }
+  EXPECT_EQ(page->curAtMeType(), 1);
+  EXPECT_EQ(page->list(1), followed);
+
+  // The service back: the tab tapped again lists its mentions.
+  script({9, 0, 0, 0}, CommandReply::answer(pageOf(mentions(200, 2, "收听"))));
+  ASSERT_TRUE(pf::ui::ViewController::rotateToInterfaceOrientation(pf::ui::kOrientationPortrait, 0));
+  ASSERT_TRUE(waitRequestsOf(9, asked + 1));
+  ASSERT_TRUE(waitLoaded(followed, 2));
+  EXPECT_FALSE(followed->pageView()->isRefreshFail());
+  advance(3);
+  // A loaded tab tapped again asks nothing.
+  asked = requestsOf(9).size();
+  tapTab(1);
+  tapTab(0);
+  tapTab(1);
+  pumpFor(100);
+  EXPECT_EQ(requestsOf(9).size(), asked);
 }
 
 // The colour of a window pixel in a written picture.

@@ -162,11 +162,15 @@ void NRChannelPanelInternalView::selectChannelAtIndex(std::int32_t index) {
 
 void NRChannelPanelInternalView::channelDidSelectWithIndex(std::int32_t index, std::int32_t row) {
   if (row < 0 || row > 2 || index < 0) return;
-  if (row == selectRowIndex_ && index == selectChannelIndex_) return;
   const std::size_t position = static_cast<std::size_t>(index + 5 * row);
   if (position >= arrAllChannelData_.size()) return;
   auto& target = channelRows_[static_cast<std::size_t>(row)];
-  if (selectRowIndex_ == -1 || selectChannelIndex_ == -1) {
+  // The selected entry tapped again keeps its mark and is still told: its
+  // list, shown again, loads when its last load failed.
+  const bool again = row == selectRowIndex_ && index == selectChannelIndex_;
+  if (again) {
+    // The mark stays where it is.
+  } else if (selectRowIndex_ == -1 || selectChannelIndex_ == -1) {
     target->updateSelectIndicator(true, -1, index, false);
   } else if (selectRowIndex_ == row) {
     target->updateSelectIndicator(true, selectChannelIndex_, index, true);

@@ -165,7 +165,11 @@ std::shared_ptr<NRContainerView> NRBroadcastHallRootController::BuildViewByType(
 
 void NRBroadcastHallRootController::ShowTheViewByType(std::int32_t type, std::int32_t channelId) {
   if (static_cast<std::uint32_t>(type) > 7) return;
-  if (curShowView_ && type == curShowType_ && type != kChannelTabType) return;
+  if (curShowView_ && type == curShowType_ && type != kChannelTabType) {
+    // The shown tab tapped again: a list whose last load failed asks again.
+    curShowView_->viewWillLoad();
+    return;
+  }
   std::shared_ptr<NRContainerView> oldChannelView;
   std::shared_ptr<NRContainerView> view;
   auto& slot = nrTableViews_[static_cast<std::size_t>(type)];

@@ -70,7 +70,7 @@ void NRHallListTab::startRefresh() {
 }
 
 void NRHallListTab::viewWillLoad() {
-  if (page_) page_->rotateNullContentView();
+  if (page_) page_->shownAgain();
 }
 
 void NRHallListTab::setCaptureScrollFlag(bool flag) {

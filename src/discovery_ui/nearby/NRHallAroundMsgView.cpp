@@ -69,7 +69,7 @@ std::shared_ptr<NRHallAroundMsgAdapter> NRHallAroundMsgView::adapter() const {
 
 void NRHallAroundMsgView::viewWillLoad() {
   if (reLoadFlag_) startRefresh();
-  if (page_) page_->rotateNullContentView();
+  if (page_) page_->shownAgain();
 }
 
 void NRHallAroundMsgView::btnActionMap() {

@@ -124,7 +124,7 @@ void NRHallAroundUserView::setGenderLabel(std::int32_t filter) {
 
 void NRHallAroundUserView::viewWillLoad() {
   if (delPosFlag_) startRefresh();
-  if (page_) page_->rotateNullContentView();
+  if (page_) page_->shownAgain();
 }
 
 // ---- Toolbar ----------------------------------------------------------------------

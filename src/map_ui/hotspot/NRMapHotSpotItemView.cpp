@@ -61,7 +61,11 @@ void NRMapHotSpotItemView::buildSubView() {
                                               kThumbnailImageType, "hotspot");
   thumbnailView_->setContentMode(pf::ui::ContentMode::ScaleAspectFill);
   thumbnailView_->setClipsToBounds(true);
-  thumbnailView_->setImageShownHandler([](NRImageView& view) { view.setFrame(kThumbnailFrame); });
+  std::weak_ptr<NRMapHotSpotItemView> tile = std::static_pointer_cast<NRMapHotSpotItemView>(shared_from_this());
+  thumbnailView_->setImageShownHandler([tile](NRImageView& view) {
+    view.setFrame(kThumbnailFrame);
+    if (auto t = tile.lock()) t->thumbnailShown_ = true;
+  });
   addSubview(thumbnailView_);
   hotSpotLabel_ = std::make_shared<pf::ui::Label>(Rect(5, 62, 94, 17));
   hotSpotLabel_->setText(lbsBanner_ ? lbsBanner_->bannerName().value_or("") : "");
@@ -117,6 +121,10 @@ void NRMapHotSpotItemView::loadThumbnail() {
     return;
   }
   thumbnailView_->loadImageWithUrl(fixed, kThumbnailSize);
+}
+
+void NRMapHotSpotItemView::loadThumbnailIfLacking() {
+  if (!thumbnailShown_) loadThumbnail();
 }
 
 void NRMapHotSpotItemView::buttonClicked() {

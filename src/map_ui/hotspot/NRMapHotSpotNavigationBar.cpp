@@ -149,6 +149,11 @@ std::shared_ptr<NRMapHotSpotItemView> NRMapHotSpotNavigationBar::hotSpotViewForI
   return tile;
 }
 
+void NRMapHotSpotNavigationBar::loadLackingThumbnails() {
+  for (const auto& v : std::vector<std::shared_ptr<pf::ui::View>>(navigationView_->subviews()))
+    if (auto tile = std::dynamic_pointer_cast<NRMapHotSpotItemView>(v)) tile->loadThumbnailIfLacking();
+}
+
 void NRMapHotSpotNavigationBar::loadHotSpotItems() {
   for (const auto& v : std::vector<std::shared_ptr<pf::ui::View>>(navigationView_->subviews()))
     v->removeFromSuperview();

@@ -409,6 +409,7 @@ void NRiPadMapViewController::genderTypeChanged(int gender) {
 
 void NRiPadMapViewController::refreshBtnClicked() {
   if (isTravelling()) return;
+  if (hotSpotNaviBar_) hotSpotNaviBar_->loadLackingThumbnails();
   clearAndReset();
   hideCenterView();
   showRadarView();

@@ -66,6 +66,8 @@ void NRMicroGroupMentionedViewController::messageDeleted() {
 
 void NRMicroGroupMentionedViewController::startRefresh() { mentionedView_->startRefresh(); }
 
+void NRMicroGroupMentionedViewController::viewWillLoad() { mentionedView_->shownAgain(); }
+
 void NRMicroGroupMentionedViewController::willRotateToInterfaceOrientation(int orientation, double) {
   auto frame = mentionedView_->frame();
   frame.size.height = pf::ui::isPortrait(orientation) ? 1004 : 748;

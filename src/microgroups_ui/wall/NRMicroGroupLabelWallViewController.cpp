@@ -63,6 +63,10 @@ void NRMicroGroupLabelWallViewController::startRefresh() {
   labelWallView_->loadWaitingToRefreshView();
 }
 
+void NRMicroGroupLabelWallViewController::startRefreshIfLoadFailed() {
+  if (loadFailed_ && !isRefresh_) startRefresh();
+}
+
 std::shared_ptr<NRDataWQSmpInf> NRMicroGroupLabelWallViewController::groupToSelect(
     const std::vector<std::shared_ptr<NRDataWQSmpInf>>& list) {
   std::shared_ptr<NRDataWQSmpInf> selected = isRefresh_ ? labelWallView_->currentSelectedDataWQSmpInf() : nullptr;
@@ -94,6 +98,7 @@ void NRMicroGroupLabelWallViewController::showNoGroup() {
 }
 
 void NRMicroGroupLabelWallViewController::wqGroupListManagerDidRefreshGroupList(std::int8_t) {
+  loadFailed_ = false;
   auto list = facade()->wqGroupListManagerGetGroupList();
   std::vector<std::shared_ptr<NRDataWQSmpInf>> fresh;
   for (const auto& g : list)
@@ -118,6 +123,7 @@ void NRMicroGroupLabelWallViewController::wqGroupListManagerRequestFailedWithErr
       errCode == -10001 ? "str_net_error_retry" : "str_data_load_error");
   auto tips = NRTipsView::shareInstance();
   tips->showLoadFailedTips(text);
+  loadFailed_ = true;
   if (groupNameList_.empty()) {
     isRefresh_ = false;
     labelWallView_->removeWaitingToRefreshView();

@@ -72,6 +72,8 @@ void NRMicroGroupMyGroupsView::setSubViews() {
 
 void NRMicroGroupMyGroupsView::startRefresh() { wall_->startRefresh(); }
 
+void NRMicroGroupMyGroupsView::viewWillLoad() { wall_->startRefreshIfLoadFailed(); }
+
 void NRMicroGroupMyGroupsView::groupWallHeightChanged(const pf::core::Notification& notification) {
   const double h = notification.userInfo[NRMicroGroupLabelWallView::kNewHeightKey].toDouble();
   if (!info_ || !timeline_) return;
@@ -85,6 +87,7 @@ void NRMicroGroupMyGroupsView::groupWallHeightChanged(const pf::core::Notificati
 }
 
 void NRMicroGroupMyGroupsView::willRotateToInterfaceOrientation(int orientation) {
+  wall_->startRefreshIfLoadFailed();
   auto list = timeline_->view()->frame();
   list.size.height = bounds().size.height - (wall_->labelWallView()->frame().size.height + kCardHeight);
   timeline_->view()->layoutIfNeeded();

@@ -170,29 +170,14 @@ void NRPrivateMessageDetailView::viewShouldLoad() {
       keptInputText_ = kept;
     }
   }
-  // 7. Local data; 8. unread messages refresh at once.
+  // 7. Local data; 8. the service asked at once: what is held (kept from an
+  // earlier run, or since the page was last open) may lack the newest
+  // messages, which the conversation list or another device already has. A
+  // conversation holding nothing asked in initLocalData.
   initLocalData();
-  if ((msgRecord_ && msgRecord_->privateUser() && msgRecord_->privateUser()->targetUnreadCount() > 0) ||
-      listIsNewerThanCache())
-    tableView_->startRefresh();
+  if (adapter_->rowCount() > 0) tableView_->startRefresh();
   // 9. The partner's face.
   requestFaceIcon();
-}
-
-bool NRPrivateMessageDetailView::listIsNewerThanCache() const {
-  // The list shows the server's newest message of the conversation; a cache
-  // kept from an earlier run may not hold it yet: it is fetched at once.
-  if (!msgRecord_ || !msgRecord_->messageRecord()) return false;
-  const auto state = msgRecord_->msgState();
-  if (state == 1 || state == 2 || state == 4) return false;
-  const int rows = adapter_->rowCount();
-  if (rows < 1) return false;  // the first refresh is already asked for
-  const std::int64_t newest = msgRecord_->messageRecord()->msgId();
-  for (int r = rows - 1; r >= 0; --r) {
-    auto record = adapter_->recordAtRow(r);
-    if (record && record->messageRecord() && record->messageRecord()->msgId() == newest) return false;
-  }
-  return true;
 }
 
 void NRPrivateMessageDetailView::requestFaceIcon() {

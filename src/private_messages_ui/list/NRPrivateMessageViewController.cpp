@@ -140,7 +140,12 @@ void NRPrivateMessageViewController::startRefresh() {
 void NRPrivateMessageViewController::startRefresh(int) { startRefresh(); }
 
 void NRPrivateMessageViewController::viewWillLoad() {
-  if (NRShellHooks::unreadCounts().unreadDirect > 0) startRefresh();
+  if (NRShellHooks::unreadCounts().unreadDirect > 0) {
+    startRefresh();
+  } else if (privateMessageTableView_) {
+    // Shown again: a list whose last load failed (the service away) asks again.
+    privateMessageTableView_->refreshIfLastLoadFailed();
+  }
 }
 
 void NRPrivateMessageViewController::willRotateToInterfaceOrientation(int orientation) {

@@ -254,6 +254,10 @@ void NRGuestProfileRootView::layoutToInterfaceOrientation(int orientation) {
   const Rect t = tableView_->frame();
   const bool portrait = orientation == 1 || orientation == 2;
   tableView_->setFrame(Rect(t.origin.x, t.origin.y, t.size.width, (portrait ? 1004 : 748) - head));
+  // A turn shows the page again: what failed (the service away) is asked
+  // again, the list shown and the record.
+  if (tableView_->refreshIfLastLoadFailed()) listAskedWithRecord_ = currentListType_;
+  if (std::exchange(recordFailed_, false)) refreshProfile();
   tableView_->willRotateToInterfaceOrientation(orientation);
   updateHeader();
   if (moreActionSheet_ && moreActionSheet_->isVisible()) {
@@ -264,9 +268,15 @@ void NRGuestProfileRootView::layoutToInterfaceOrientation(int orientation) {
 
 // ---- Record and face -----------------------------------------------------------
 
+void NRGuestProfileRootView::accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>&,
+                                                               const std::string& accountId, std::int32_t) {
+  if (guestSameId(accountId, accountId_)) recordFailed_ = true;
+}
+
 void NRGuestProfileRootView::accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account,
                                                          const std::string& accountId) {
   if (!guestSameId(accountId, accountId_)) return;
+  recordFailed_ = false;
   const bool again = guestInfoLoaded_ && dataAccount_ && pageHeadView_;
   guestInfoLoaded_ = true;
   const bool hadFace = dataAccount_ && dataAccount_->faceUrl();
@@ -544,10 +554,7 @@ void NRGuestProfileRootView::switchList(std::int32_t type) {
   if (type == currentListType_) {
     // The shown list's counter tapped again: a list whose last load failed
     // (the service was away) is asked again; a loaded one waits for its count.
-    if (tableView_ && tableView_->isRefreshFail() && !tableView_->isRefresh()) {
-      tableView_->startRefresh();
-      listAskedWithRecord_ = currentListType_;
-    }
+    if (tableView_ && tableView_->refreshIfLastLoadFailed()) listAskedWithRecord_ = currentListType_;
     return;
   }
   currentListType_ = type;

@@ -158,11 +158,14 @@ void NRPersonalProfileRootController::viewWillLoad() {
   // again (both may have moved in another client of the account).
   wrapHeadView_->startRefresh();
   wrapHeadView_->refreshFavouritesCount();
+  // The list shown, whose last load failed (the service was away), too.
+  if (tableView_->refreshIfLastLoadFailed()) listAskedWithRecord_ = curShowType_;
 }
 
 void NRPersonalProfileRootController::initLocalData() { tableView_->initLocalData(); }
 
 void NRPersonalProfileRootController::willRotateToInterfaceOrientation(int orientation) {
+  if (tableView_->refreshIfLastLoadFailed()) listAskedWithRecord_ = curShowType_;
   tableView_->willRotateToInterfaceOrientation(orientation);
 }
 
@@ -195,10 +198,7 @@ void NRPersonalProfileRootController::switchList(std::int32_t type) {
   if (type == curShowType_) {
     // The shown list's counter tapped again: a list whose last load failed
     // (the service was away) is asked again; a loaded one waits for its count.
-    if (tableView_->isRefreshFail() && !tableView_->isRefresh()) {
-      tableView_->startRefresh();
-      listAskedWithRecord_ = curShowType_;
-    }
+    if (tableView_->refreshIfLastLoadFailed()) listAskedWithRecord_ = curShowType_;
     return;
   }
   curShowType_ = type;

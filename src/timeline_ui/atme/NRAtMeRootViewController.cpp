@@ -93,7 +93,12 @@ std::shared_ptr<NRTimelineView> NRAtMeRootViewController::BuildViewByType(int ta
 
 void NRAtMeRootViewController::ShowTheViewByType(int tab) {
   if (tab < 0 || tab >= kTabs) return;
-  if (curAtMeView_ && tab == curAtMeType_) return;
+  if (curAtMeView_ && tab == curAtMeType_) {
+    // The tab tapped again (or the page shown again) is shown again: a list
+    // whose last load failed asks again.
+    curAtMeView_->viewWillLoad();
+    return;
+  }
   auto list = BuildViewByType(tab);
   const Rect b = bounds();
   list->setFrame(Rect(0, kHeadHeight, b.size.width, b.size.height - kHeadHeight));
@@ -143,10 +148,7 @@ void NRAtMeRootViewController::destroyAllTimelineViews() {
 
 void NRAtMeRootViewController::HeadButtonDidClick(int tab) { ShowTheViewByType(tab); }
 
-void NRAtMeRootViewController::viewWillLoad() {
-  if (curAtMeView_) curAtMeView_->viewWillLoad();
-  ShowTheViewByType(curAtMeType_ < 0 ? 0 : curAtMeType_);
-}
+void NRAtMeRootViewController::viewWillLoad() { ShowTheViewByType(curAtMeType_ < 0 ? 0 : curAtMeType_); }
 
 void NRAtMeRootViewController::viewWillUnload() {
   if (curAtMeView_) curAtMeView_->viewWillUnload();

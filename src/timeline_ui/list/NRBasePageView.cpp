@@ -139,7 +139,7 @@ std::shared_ptr<pf::ui::View> NRBasePageView::tableViewHeader() const { return t
 void NRBasePageView::setHeadViewHeight(int height) {
   if (height == headViewHeight_) return;
   headViewHeight_ = height;
-  if (nullContentView_) willRotateToInterfaceOrientation(statusBarOrientation());
+  if (nullContentView_) placeNullContentView(statusBarOrientation());
 }
 
 int NRBasePageView::dataCount() {
@@ -198,6 +198,17 @@ void NRBasePageView::showRefreshHeader() {
     getMoreCell_->setIsRun(false);
     timelineView_->setTableFooterView(nullptr);
   }
+}
+
+bool NRBasePageView::refreshIfLastLoadFailed() {
+  if (!isRefreshFail_ || isRefresh_ || isGetMore_) return false;
+  startRefresh();
+  return true;
+}
+
+void NRBasePageView::shownAgain() {
+  rotateNullContentView();
+  refreshIfLastLoadFailed();
 }
 
 void NRBasePageView::startRefreshWithoutAnimation() {
@@ -452,6 +463,12 @@ void NRBasePageView::setNullContentViewFrame(const Rect& frame) {
 }
 
 void NRBasePageView::willRotateToInterfaceOrientation(int orientation) {
+  // A turn shows the list again.
+  refreshIfLastLoadFailed();
+  placeNullContentView(orientation);
+}
+
+void NRBasePageView::placeNullContentView(int orientation) {
   auto delegate = nrDelegate_.lock();
   if (!delegate || !nullContentView_ || !delegate->answers(Op::kWillShowNullContentView)) return;
   if (delegate->getDataCountWithTableView(*this) > 0) return;
@@ -466,7 +483,7 @@ void NRBasePageView::didRotateFromInterfaceOrientation(int orientation) {
 }
 
 void NRBasePageView::rotateNullContentView() {
-  if (nullContentView_) willRotateToInterfaceOrientation(statusBarOrientation());
+  if (nullContentView_) placeNullContentView(statusBarOrientation());
 }
 
 // ---- Appearance -----------------------------------------------------------------

@@ -201,7 +201,7 @@ void NRTimelineView::willRotateToInterfaceOrientation(int orientation) {
   pageView_->willRotateToInterfaceOrientation(orientation);
 }
 void NRTimelineView::setCaptureScrollFlag(bool) { pageView_->setCaptureScrollFlag(true); }
-void NRTimelineView::viewWillLoad() { pageView_->rotateNullContentView(); }
+void NRTimelineView::viewWillLoad() { pageView_->shownAgain(); }
 
 void NRTimelineView::layoutSubviews() {
   if (!pageView_) return;

@@ -40,6 +40,11 @@ class NRMapHotSpotItemView : public pf::ui::View {
   void setDelegate(std::weak_ptr<NRMapHotSpotItemDelegate> d) { delegate_ = std::move(d); }
   const std::shared_ptr<NRDataBannerInfo>& lbsBanner() const { return lbsBanner_; }
   void loadThumbnail();
+  // Whether the thumbnail asked by address is shown (not the placeholder).
+  bool thumbnailShown() const { return thumbnailShown_; }
+  // A tile still showing its placeholder (its picture failed, the service
+  // away) asks for its thumbnail again.
+  void loadThumbnailIfLacking();
   void buttonClicked();
 
   // The picture address without a trailing size segment (the image manager
@@ -58,4 +63,5 @@ class NRMapHotSpotItemView : public pf::ui::View {
   std::shared_ptr<NRImageView> thumbnailView_;
   std::shared_ptr<pf::ui::Label> hotSpotLabel_;
   std::shared_ptr<pf::ui::Button> button_;
+  bool thumbnailShown_ = false;
 };

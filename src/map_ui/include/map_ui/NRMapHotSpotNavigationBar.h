@@ -34,6 +34,9 @@ class NRMapHotSpotNavigationBar : public pf::ui::View, public pf::ui::GestureRec
   void hideNavigationBar();
   void showNavigationBar();
   void loadHotSpotItems();
+  // The map refreshed (its ↻): tiles still showing their placeholder ask for
+  // their thumbnails again.
+  void loadLackingThumbnails();
   std::shared_ptr<NRMapHotSpotItemView> hotSpotViewForIndex(std::size_t index);
   void buttonClicked();
   void handleGesture(pf::ui::GestureRecognizer& g);

@@ -32,6 +32,10 @@ class NRMicroGroupLabelWallViewController : public NRMicroGroupViewController, p
 
   void setupViewAndModel() override;
   void startRefresh();
+  // The wall shown again: a list whose last load failed (the service away)
+  // is asked again.
+  void startRefreshIfLoadFailed();
+  bool loadFailed() const { return loadFailed_; }
   void wqGroupListManagerDidRefreshGroupList(std::int8_t hasNext) override;
   void wqGroupListManagerRequestFailedWithErrCode(std::int32_t errCode) override;
   void requestNewMsgCount();
@@ -47,4 +51,5 @@ class NRMicroGroupLabelWallViewController : public NRMicroGroupViewController, p
   std::shared_ptr<NRMicroGroupLabelWallView> labelWallView_;
   std::vector<std::shared_ptr<NRDataWQSmpInf>> groupNameList_;
   bool isRefresh_ = false;
+  bool loadFailed_ = false;
 };

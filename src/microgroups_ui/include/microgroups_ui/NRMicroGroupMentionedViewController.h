@@ -26,6 +26,8 @@ class NRMicroGroupMentionedViewController : public NRMicroGroupViewController,
 
   void setupViewAndModel() override;
   void startRefresh();
+  // Shown again: a list whose last load failed asks again.
+  void viewWillLoad() override;
   void willRotateToInterfaceOrientation(int orientation, double duration) override;
 
   void refreshDataFinish(std::int8_t hasMore, std::int32_t errCode, std::int32_t retCount, std::int32_t total,

@@ -40,6 +40,8 @@ class NRMicroGroupMyGroupsView : public NRContainerView, public NRMsgItemViewPro
   const std::shared_ptr<NRMicroGroupTimelineViewController>& timelineController() const { return timeline_; }
 
   void startRefresh() override;
+  // Shown again (its side bar button tapped): a wall whose load failed asks again.
+  void viewWillLoad() override;
   void willRotateToInterfaceOrientation(int orientation) override;
   void groupWallHeightChanged(const pf::core::Notification& notification);
 

@@ -169,7 +169,6 @@ class NRPrivateMessageDetailView : public YLView,
   void showPreview(const std::shared_ptr<const pf::gfx::Image>& picture);
   void reLayoutPopover();
   // The partner's face picture (step 9 of building the page).
-  bool listIsNewerThanCache() const;
   void requestFaceIcon();
   // With no message to show: the empty text, 加载失败 after a failure, or
   // 正在加载 while the first page is asked.

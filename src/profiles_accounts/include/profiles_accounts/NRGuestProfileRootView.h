@@ -90,6 +90,8 @@ class NRGuestProfileRootView : public YLView,
 
   // ---- Managers ----
   void accountManagerDidGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId) override;
+  void accountManagerDidFailedGetAccount(const std::shared_ptr<NRDataAccount>& account, const std::string& accountId,
+                                         std::int32_t errCode) override;
   void followManagerDidFollowUser(const std::string& accountId, std::int8_t followType, bool isSuccess) override;
   void followManagerFailedFollowUser(const std::string& key, std::int32_t errCode) override;
   void followManagerDidRefreshFollowList(bool hasNext, const std::string& accountId) override;
@@ -178,6 +180,8 @@ class NRGuestProfileRootView : public YLView,
   std::optional<std::string> faceIconRequestContext_;
   std::int32_t currentListType_ = 0;
   bool guestInfoLoaded_ = false;
+  // The record's last ask failed (the service away): a turn asks again.
+  bool recordFailed_ = false;
   // The list asked for together with the record now awaited: a later record
   // whose count of the list shown moved fetches that list again unless it
   // was asked for with the record, so that the count and the rows agree.

@@ -99,6 +99,14 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   // A refresh its delegate asked for before this list was made: the list
   // shows it under way (the pull header's 正在加载 in sight), asking nothing.
   void showRefreshUnderWay();
+  // A list whose last refresh failed (加载失败, the service away) asks again,
+  // unless a refresh or a next page is under way; true when it asked. The
+  // list shown again (its page or tab shown, its tab tapped again, a turn)
+  // calls it, so what failed loads without a pull.
+  bool refreshIfLastLoadFailed();
+  // The list shown again: the placeholder placed for the orientation as it
+  // is now, and a refresh when the last one failed.
+  void shownAgain();
   virtual void refreshDataFinish(bool hasMore, int errCode, int retCount, const pf::core::ObjectRef& context);
   virtual void getMoreDataFinish(bool hasMore, int errCode, int retCount, const pf::core::ObjectRef& context);
   void onRefreshFinish();
@@ -182,6 +190,9 @@ class NRBasePageView : public pf::ui::View, public pf::ui::TableViewDelegate {
   int dataCount();
   void bottomCheck(pf::ui::ScrollView& scrollView, bool fromScroll);
   void showRefreshHeader();
+  // The empty-list placeholder placed for the orientation (a turn, a new
+  // head height), asking nothing.
+  void placeNullContentView(int orientation);
   // The row of the delegate's list that holds the message, if any.
   std::optional<pf::ui::IndexPath> rowOfMessage(NRBasePageViewDelegate& delegate, long section, std::int64_t msgId);
   // What a reload keeps selected: the delegate's open item, else the message
