@@ -30,19 +30,19 @@ bool wrapSameIdIgnoringCase(const std::string& a, const std::string& b) {
 // The parts of the own record the page shows, as a settings value.
 pf::core::Value heldValueOfAccount(const NRDataAccount& a) {
   pf::core::Dictionary d;
-  auto text = [&d](const char* key, const NROptString& v) {
+  auto putText = [&d](const char* key, const NROptString& v) {
     if (v) d[key] = pf::core::Value(*v);
   };
   auto number = [&d](const char* key, std::int64_t v) { d[key] = pf::core::Value(v); };
-  text("accountId", a.accountId());
-  text("nickName", a.nickName());
-  text("summary", a.summary());
-  text("faceUrl", a.faceUrl());
-  text("vipSummary", a.vipSummary());
-  text("country", a.country());
-  text("province", a.province());
-  text("city", a.city());
-  text("district", a.district());
+  putText("accountId", a.accountId());
+  putText("nickName", a.nickName());
+  putText("summary", a.summary());
+  putText("faceUrl", a.faceUrl());
+  putText("vipSummary", a.vipSummary());
+  putText("country", a.country());
+  putText("province", a.province());
+  putText("city", a.city());
+  putText("district", a.district());
   number("isVIP", a.isVIP());
   number("gender", a.gender());
   number("age", a.age());
@@ -60,7 +60,7 @@ pf::core::Value heldValueOfAccount(const NRDataAccount& a) {
 std::shared_ptr<NRDataAccount> accountOfHeldValue(const pf::core::Value& value, const std::string& accountId) {
   const pf::core::Dictionary* d = value.dictionary();
   if (!d) return nullptr;
-  auto text = [d](const char* key) -> NROptString {
+  auto textAt = [d](const char* key) -> NROptString {
     auto it = d->find(key);
     const std::string* s = it == d->end() ? nullptr : it->second.string();
     return s ? NROptString(*s) : std::nullopt;
@@ -69,18 +69,18 @@ std::shared_ptr<NRDataAccount> accountOfHeldValue(const pf::core::Value& value, 
     auto it = d->find(key);
     return it == d->end() ? 0 : it->second.toInt64();
   };
-  const NROptString id = text("accountId");
+  const NROptString id = textAt("accountId");
   if (!id || !wrapSameIdIgnoringCase(*id, accountId)) return nullptr;
   auto a = std::make_shared<NRDataAccount>();
   a->setAccountId(id);
-  a->setNickName(text("nickName"));
-  a->setSummary(text("summary"));
-  a->setFaceUrl(text("faceUrl"));
-  a->setVipSummary(text("vipSummary"));
-  a->setCountry(text("country"));
-  a->setProvince(text("province"));
-  a->setCity(text("city"));
-  a->setDistrict(text("district"));
+  a->setNickName(textAt("nickName"));
+  a->setSummary(textAt("summary"));
+  a->setFaceUrl(textAt("faceUrl"));
+  a->setVipSummary(textAt("vipSummary"));
+  a->setCountry(textAt("country"));
+  a->setProvince(textAt("province"));
+  a->setCity(textAt("city"));
+  a->setDistrict(textAt("district"));
   a->setIsVIP(static_cast<std::int8_t>(number("isVIP")));
   a->setGender(static_cast<std::int32_t>(number("gender")));
   a->setAge(static_cast<std::int16_t>(number("age")));
