@@ -95,6 +95,10 @@ void OnlinePlayer::startInternal() {
   // Clean-up.
   {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    // Stopped by the program's end before the song was played out: no end
+    // of the song, so nothing is reported as finished (its owner would start
+    // the next song, and a download thread, after every thread was joined).
+    if (pf::core::Thread::stopRequested() && state_ != AS_STOPPED) stopReason_ = AS_STOPPING_USER_ACTION;
     if (iHttpTimer_) iHttpTimer_->invalidate();
     iHttpTimer_.reset();
     closeStream();

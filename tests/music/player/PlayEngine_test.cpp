@@ -13,6 +13,7 @@
 #include "pf/core/MainThread.h"
 #include "pf/core/NotificationCenter.h"
 #include "pf/core/Random.h"
+#include "pf/core/Thread.h"
 #include "player_harness.h"
 
 using musictest::PlayerTest;
@@ -278,4 +279,40 @@ TEST_F(PlayerTest, EnginePlaysLocalSongsOneAfterTheOther) {
   EXPECT_EQ(w.count(PlayEngine::kPlayItemChanged), 2);
   e->stop();
   EXPECT_EQ(e->getPlayState(), kPlayStateStopped);
+}
+
+// The program's end stops every thread while a streamed song plays: that
+// stop is no end of the song, so the engine starts no next song (and no new
+// download thread) after the threads were joined, and the player goes with
+// the engine.
+TEST_F(PlayerTest, TheProgramsEndIsNoEndOfTheStreamedSong) {
+  server_.setFile("/song.mp3", longSong());
+  auto e = PlayEngine::create();
+  SongArray list;
+  for (int i = 0; i < 2; ++i) {
+    auto s = std::make_shared<SongInfo>();
+    s->musicId = "net" + std::to_string(i);
+    s->musicType = 0;
+    s->url = server_.url("/song.mp3");
+    list.push_back(s);
+  }
+  e->setPlayList(&list, 0);
+  e->setPlayMode(3);
+  e->play();
+  ASSERT_EQ(currentId(*e), "net0");
+  // The download runs in real time, the playing on the test's clock.
+  for (int i = 0; i < 200 && e->getPlayState() != kPlayStatePlaying; ++i) {
+    nrtest::spinFor(std::chrono::milliseconds(10));
+    clock_->advance(0.05);
+  }
+  ASSERT_EQ(e->getPlayState(), kPlayStatePlaying);
+
+  ASSERT_TRUE(pf::core::Thread::stopAndJoinAll().empty());
+  for (int i = 0; i < 5; ++i) flushMain();
+  EXPECT_EQ(currentId(*e), "net0");
+  const auto running = pf::core::Thread::runningNames();
+  EXPECT_EQ(std::count(running.begin(), running.end(), std::string("music download")), 0)
+      << ::testing::PrintToString(running);
+  e.reset();
+  EXPECT_TRUE(pf::core::Thread::stopAndJoinAll().empty());
 }
