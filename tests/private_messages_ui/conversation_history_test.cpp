@@ -102,6 +102,32 @@ TEST_F(ConversationPage, ConversationHoldingMessagesIsFetchedWhenOpened) {
   }
 }
 
+// A conversation opened again on more messages than its page shows opens on
+// the newest, and the answer to its ask at opening (the same page) leaves the
+// newest in sight: the refresh header shown meanwhile goes again.
+TEST_F(ConversationPage, TheAskAtOpeningLeavesTheNewestInSight) {
+  const auto held = linesFrom(760, 20);
+  auto s = index_->getSessionManageWithHostId(std::string("dave"));
+  server_.enqueue(CommandReply::answer(conversationPage(held)));
+  s->refreshData(20, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return s->getCount() == 20; }));
+  pumpFor(100);
+  const std::size_t before = sessionRequests();
+  server_.enqueue(CommandReply::answer(conversationPage(held)));
+  open(1);
+  ASSERT_TRUE(pumpUntil([&] { return sessionRequests() == before + 1; }));
+  pumpFor(300);
+  advance(1);
+  pumpFor(100);
+  advance(1);
+  ASSERT_EQ(rows(), 20);
+  auto table = page_->tableView()->timelineView();
+  ASSERT_GT(table->contentSize().height, table->bounds().size.height) << "the messages fill more than the page";
+  const auto last = table->rectForRowAtIndexPath({0, 19});
+  EXPECT_LE(last.maxY(), table->contentOffset().y + table->bounds().size.height + 1)
+      << "the newest message is out of sight after the answer";
+}
+
 TEST_F(ConversationPage, TheWordsOfAFailedMessageSendItAgain) {
   server_.enqueue(CommandReply::answer(conversationPage(kLines)));
   open(1);

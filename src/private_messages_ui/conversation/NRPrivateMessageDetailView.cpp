@@ -175,7 +175,12 @@ void NRPrivateMessageDetailView::viewShouldLoad() {
   // messages, which the conversation list or another device already has. A
   // conversation holding nothing asked in initLocalData.
   initLocalData();
-  if (adapter_->rowCount() > 0) tableView_->startRefresh();
+  if (adapter_->rowCount() > 0) {
+    // The page opened on its newest messages, and the answer leaves them in
+    // sight (the refresh header it showed meanwhile goes again).
+    isFirshRefresh_ = true;
+    tableView_->startRefresh();
+  }
   // 9. The partner's face.
   requestFaceIcon();
 }
