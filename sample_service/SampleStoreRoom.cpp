@@ -29,6 +29,7 @@ const char* const kRoomSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS room_held(owner TEXT PRIMARY KEY, bytes INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS report_days(address TEXT NOT NULL, kind TEXT NOT NULL, day INTEGER NOT NULL,
   count INTEGER NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY(address, kind, day));
+CREATE INDEX IF NOT EXISTS report_days_by_day ON report_days(day);
 CREATE TABLE IF NOT EXISTS upload_copies(name TEXT NOT NULL, size INTEGER NOT NULL, longer INTEGER NOT NULL,
   length INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY(name, size));
 CREATE TRIGGER IF NOT EXISTS upload_copies_go AFTER DELETE ON uploads BEGIN
