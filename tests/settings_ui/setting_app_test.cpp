@@ -282,7 +282,12 @@ TEST_F(SettingAppTest, PushSwitchesAndPeriodReachTheServerAndComeBackAfterAResta
     settle();
     auto page = std::dynamic_pointer_cast<NRSettingRemindAndPushViewController>(sheet_->topViewController());
     if (!page) return nullptr;
-    pumpUntil([] { return NRPushManager::shareManager()->pushDic().has_value(); });
+    // The switches are tapped once the service's copy came (a switch tapped
+    // while the account's first fetch is unanswered is replaced by its answer).
+    pumpUntil([] {
+      auto push = NRPushManager::shareManager();
+      return push->pushDic().has_value() && !push->isReading();
+    });
     page->tableView()->reloadData();
     settle();
     return page;

@@ -62,6 +62,9 @@ class NRPushManager : public pf::core::Object, public NRPushProtocol {
   const std::optional<pf::core::Dictionary>& pushDic() const { return pushDic_; }
   // Whether the settings hold a change no service took yet.
   bool hasUnsentChanges() const;
+  // Whether a read of the service's settings (the account's fetch, or the
+  // page's read at its opening) is still unanswered.
+  bool isReading() const { return getSent_ != nullptr || pageReadSent_ != nullptr; }
 
  private:
   void fetchReply(const pf::core::Notification& n);
