@@ -269,7 +269,11 @@ TEST_F(PlayerTest, AnUnverifiableHttpsAddressFails) {
   EXPECT_EQ(p->errorCode(), OnlinePlayer::AS_AUDIO_DATA_NOT_FOUND);
   EXPECT_EQ(tls.handshakes(), 0u);
   EXPECT_EQ(server_.requestCount(), 0u);
-  ASSERT_TRUE(playUntil(p, [&] { return p->state() == OnlinePlayer::AS_INITIALIZED; }, 2));
+  // The download thread winds down in its own time (real time, on a loaded
+  // machine more than the clock's two seconds of steps take).
+  ASSERT_TRUE(nrtest::spinUntil(
+      [&] { return playUntil(p, [&] { return p->state() == OnlinePlayer::AS_INITIALIZED; }, 0.1); },
+      std::chrono::seconds(20)));
   EXPECT_EQ(recorder_->count(kPlayEventFinished), 0);
 }
 
