@@ -165,6 +165,8 @@ HttpReply MusicFileServer::answer(const HttpRequestRecord& request) {
   } else if (fault.kind == Fault::Kind::NoContentLength) {
     reply.withContentLength = false;
     reply.close = true;
+  } else if (fault.kind == Fault::Kind::Held) {
+    reply.holdBeforeHead = fault.hold;
   }
   return reply;
 }

@@ -280,6 +280,44 @@ TEST_F(PushTest, AFailedSendLeavesTheStoredSettings) {
   }
 }
 
+// The account's fetch answered after the user changed a switch and the
+// period (on the defaults an earlier failed fetch left): the changes stay,
+// what the user left alone takes the service's values, and the next send
+// carries the changes.
+TEST_F(PushTest, AFetchAnsweredAfterAChangeKeepsTheChange) {
+  server_.enqueue(CommandReply::answer(AnswerPacket().ret(-7)));
+  service()->initOrRestorePushParameter();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([] { return manager()->pushDic().has_value(); }));
+  // Nothing kept yet: asked again (the page opened), and changed before the
+  // answer (not delivered before the main loop turns).
+  server_.enqueue(CommandReply::answer(pushSettings(12, 8, 22, 360)));
+  service()->initOrRestorePushParameter();
+  ASSERT_TRUE(manager()->isReading());
+  set("pushValue", 29);
+  set("pushStrtTime", 7);
+  ASSERT_TRUE(protocol_test::pumpMainUntil([] { return !manager()->isReading(); }));
+  EXPECT_EQ(commandName(1), "getPushMsg");
+  EXPECT_EQ(get("pushValue"), 28);  // 其他人@我 on here, 私信 off there
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  EXPECT_EQ(get("pushEndTime"), 22);
+  EXPECT_EQ(get("pushValidateTime"), 1);
+  EXPECT_TRUE(manager()->hasUnsentChanges());
+  NRPushManager::setSharedManager(nullptr);
+  service()->initOrRestorePushParameter();
+  EXPECT_EQ(get("pushValue"), 28);
+  EXPECT_EQ(get("pushStrtTime"), 7);
+  EXPECT_EQ(server_.commandCount(), 2u);
+  serviceHas(12, 8, 22, 360);
+  server_.enqueue(CommandReply::answer(AnswerPacket()));
+  send(token_, true);
+  const auto body = commandBody(3);
+  EXPECT_EQ(body.int8("pushMsgFlag"), 28);
+  EXPECT_EQ(body.int8("beginHour"), 7);
+  EXPECT_EQ(body.int8("endHour"), 22);
+  EXPECT_EQ(body.int32("validTime"), 360);
+  EXPECT_FALSE(manager()->hasUnsentChanges());
+}
+
 // Another program of the account changed the settings on the service since
 // this one fetched them: the registration at the next login writes only
 // what was changed here and takes the rest from the service, never the old

@@ -699,9 +699,17 @@ TEST_F(ProfilePageTest, TheUsersRowAmongTheMembersDrawsTheNewFaceAtOnce) {
           if (row->simpleAccount() && row->simpleAccount()->accountId() == std::optional<std::string>(id)) return row;
       return nullptr;
     };
-    ASSERT_TRUE(pumpUntil([&] { return rowOf("alice") && rowOf("alice")->faceIconView()->image(); }));
-    const auto oldFace = rowOf("alice")->faceIconView()->image();
-    const auto bobsFace = rowOf("bob")->faceIconView()->image();
+    // A row shows the placeholder face until its face has come from the
+    // pictures server.
+    const auto placeholder = pf::gfx::imageNamed("defaultface.png");
+    auto downloadedFaceOf = [&](const std::string& id) -> std::shared_ptr<const pf::gfx::Image> {
+      auto row = rowOf(id);
+      auto image = row ? row->faceIconView()->image() : nullptr;
+      return image != placeholder ? image : nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return downloadedFaceOf("alice") && downloadedFaceOf("bob"); }));
+    const auto oldFace = downloadedFaceOf("alice");
+    const auto bobsFace = downloadedFaceOf("bob");
 
     // The save step: every list takes the face, then one notice.
     const std::string fresh = pictureUrl("/thumb/alice-face-2");
@@ -712,14 +720,19 @@ TEST_F(ProfilePageTest, TheUsersRowAmongTheMembersDrawsTheNewFaceAtOnce) {
     // The rows shown are made again at once from the list, which holds the face.
     ASSERT_TRUE(rowOf("alice"));
     ASSERT_EQ(rowOf("alice")->simpleAccount()->faceUrl(), fresh);
-    ASSERT_TRUE(pumpUntil([&] {
-      auto row = rowOf("alice");
-      return row && row->faceIconView()->image() && row->faceIconView()->image() != oldFace;
-    }));
+    // The rows made again show the placeholder until their faces have come
+    // (from the cache, or the new one from the pictures server): waited for
+    // until the user's row shows neither its old face nor the placeholder.
+    const auto drawsNewFace = [&] {
+      const auto image = downloadedFaceOf("alice");
+      return image && image != oldFace && downloadedFaceOf("bob");
+    };
+    ASSERT_TRUE(pumpUntil(drawsNewFace));
     EXPECT_EQ(rowOf("alice")->simpleAccount()->nickName(), std::optional<std::string>("爱丽丝"));
     EXPECT_NE(rowOf("bob")->simpleAccount()->faceUrl(), fresh);
     advance(1);
-    pumpFor(100);
+    settle();
+    ASSERT_TRUE(drawsNewFace());
     const std::string png = orientation == 1 ? "microgroup_member_new_face_portrait.png"
                                              : "microgroup_member_new_face_landscape.png";
     writeWindow(png);

@@ -278,9 +278,18 @@ void NRPushManager::fetchReply(const pf::core::Notification& n) {
     useDefaultsUnlessEdited();
     return;
   }
-  pushDic_ = pushSettingsOfReply(*reply);
-  agreed(*pushDic_, *pushDic_);
-  pushAccount_ = NRConfig::unOfCurrentUser();
+  const auto service = pushSettingsOfReply(*reply);
+  if (pushDic_ && agreedDic_ && pushAccount_ == NRConfig::unOfCurrentUser()) {
+    // Settings this account already has here (the defaults of an earlier
+    // failed fetch) may hold a change the user made while this fetch was
+    // under way: merged like the page's read, so the change stays and the
+    // next send carries it.
+    takeServiceCopy(service);
+  } else {
+    pushDic_ = service;
+    agreed(service, service);
+    pushAccount_ = NRConfig::unOfCurrentUser();
+  }
   storeForCurrentAccount();
 }
 

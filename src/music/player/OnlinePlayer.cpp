@@ -419,6 +419,14 @@ double OnlinePlayer::seek(double seconds) {
     std::lock_guard<std::mutex> m(queueBuffersMutex_);
     queueBufferReadyCondition_.notify_all();
   }
+  // Taken on the download thread's next turn, not at the end of its slice:
+  // until then the queue plays on from before the wanted time.
+  if (internalLoop_) {
+    std::weak_ptr<OnlinePlayer> weak = std::static_pointer_cast<OnlinePlayer>(shared_from_this());
+    internalLoop_->perform([weak] {
+      if (auto self = weak.lock()) self->takeRequestedSeek();
+    });
+  }
   if (state_ == AS_PAUSED) onPause();
   return seconds;
 }

@@ -66,14 +66,10 @@ void OnlinePlayer::startInternal() {
     bool ran = loop->runFor(kLoopSlice);
     {
       std::lock_guard<std::recursive_mutex> g(lock_);
-      if (seekWasRequested_ && !isNotAllowSeek_) {
-        internalSeekToTime(requestedSeekTime_);
-        seekWasRequested_ = false;
-      } else if (restartWasRequested_) {
+      if (!takeRequestedSeek() && restartWasRequested_) {
         internalRestartReadStream();
         restartWasRequested_ = false;
       }
-      seekPending_ = seekWasRequested_;
       // The count is changed on the audio sink's thread under the buffer
       // lock, so it is read under that lock too.
       if (buffersUsed() == 0 && state_ == AS_PLAYING) {
@@ -263,6 +259,17 @@ void OnlinePlayer::handleEndOfStream() {
       stopDownloadLoopIfDone();
     }
   }
+}
+
+bool OnlinePlayer::takeRequestedSeek() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  const bool take = seekWasRequested_ && !isNotAllowSeek_;
+  if (take) {
+    internalSeekToTime(requestedSeekTime_);
+    seekWasRequested_ = false;
+  }
+  seekPending_ = seekWasRequested_;
+  return take;
 }
 
 void OnlinePlayer::internalSeekToTime(double seconds) {

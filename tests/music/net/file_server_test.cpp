@@ -96,6 +96,24 @@ TEST_F(FileServerTest, ServesRangesAndScriptedFaults) {
   EXPECT_EQ(open->nContentLen, 0);
 
   EXPECT_EQ(server.requests().back().header("Range"), "bytes= 10-");
+
+  // Held: nothing comes until released, then the range as usual.
+  server.enqueueFault({MusicFileServer::Fault::Kind::Held});
+  const std::size_t asked = server.requestCount();
+  auto rec = std::make_shared<RequestRecorder>();
+  auto r = Mini_TTURLRequest::requestWithURL(server.url("/song.mp3"), rec);
+  auto heldRange = std::make_shared<Mini_TTURLRangeDataResponse>();
+  heldRange->nRequestRangeStart = 300;
+  r->response = heldRange;
+  r->send();
+  ASSERT_TRUE(nrtest::spinUntil([&] { return server.requestCount() > asked; }));
+  nrtest::spinFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(rec->ended());
+  EXPECT_TRUE(rec->received.empty());
+  server.release();
+  ASSERT_TRUE(nrtest::spinUntil([&] { return rec->ended(); }));
+  EXPECT_EQ(rec->last(), "finish");
+  EXPECT_EQ(rec->received, song.substr(300));
 }
 
 TEST_F(FileServerTest, OnlyHttpAndHttpsAreLoaded) {

@@ -174,7 +174,11 @@ TEST_F(PlayerTest, AConnectionLostOnceReopensTwiceInARowFails) {
 
 // Seeking: the download reopens at the byte of the wanted time (the exact
 // packet offset on a constant-rate file), a second seek while one is pending
-// is refused with 1.0, and playback goes on from there to the end.
+// is refused with 1.0 (and asks for nothing), and playback goes on from there
+// to the end. The seek is taken at once: the clock stands still until the
+// download has reopened (time moved before that plays on from before the
+// wanted time), and the reopened download is held until its range was looked
+// at (so the second seek finds the first one not played yet).
 TEST_F(PlayerTest, SeeksOnConstantAndVariableRates) {
   struct Case {
     const char* name;
@@ -186,13 +190,15 @@ TEST_F(PlayerTest, SeeksOnConstantAndVariableRates) {
     nrtest::MusicFileServer server;
     std::string file = nrtest::audioFixture(c.name);
     server.setFile("/s.mp3", file);
+    server.enqueueFault(fault(Fault::Kind::None));
+    server.enqueueFault(fault(Fault::Kind::Held));  // the seek's download, until released
     auto p = streamingPlayer(server.url("/s.mp3"));
     p->onPlay();
     ASSERT_TRUE(playUntil(p, [&] { return p->state() == OnlinePlayer::AS_PLAYING; }, 5));
     clock_->advance(0.3);
     EXPECT_EQ(p->seek(2.5), 2.5);
     EXPECT_EQ(p->seek(1.0), 1.0);  // pending: refused
-    ASSERT_TRUE(playUntil(p, [&] { return server.requestCount() == 2; }, 3));
+    ASSERT_TRUE(nrtest::spinUntil([&] { return server.requestCount() == 2; }));
     auto range = server.requests()[1].header("Range");
     ASSERT_TRUE(range);
     std::int64_t from = std::stoll(range->substr(6));
@@ -208,9 +214,11 @@ TEST_F(PlayerTest, SeeksOnConstantAndVariableRates) {
       double share = 2.5 / p->getDuration();
       EXPECT_NEAR(static_cast<double>(from - 929) / static_cast<double>(file.size() - 929), share, 0.05);
     }
+    server.release();
     ASSERT_TRUE(playUntil(p, [&] { return finished(p); }, 10));
     EXPECT_EQ(recorder_->count(kPlayEventError), 0);
     EXPECT_EQ(recorder_->count(kPlayEventFinished), 1);
+    EXPECT_EQ(server.requestCount(), 2u);  // the refused seek asked for nothing
     // about a second and a half was skipped
     auto full = nrtest::referenceDecode(nrtest::audioFixturePath(c.name)).size();
     auto played = playedSamples().size();

@@ -68,15 +68,16 @@ class MusicService {
 // A file server with byte ranges for streaming tests. A "Range" header of
 // the form "bytes=a-b", "bytes=a-" (blanks after "=" allowed) gets 206 with
 // Content-Range; others get the whole file. Each request may misbehave as
-// scripted: cut short after some body bytes, dropped, stalled, or sent
+// scripted: cut short after some body bytes, dropped, stalled (answered
+// empty once released), held (answered as usual once released), or sent
 // without Content-Length.
 class MusicFileServer {
  public:
   struct Fault {
-    enum class Kind { None, CutAfter, Drop, Stall, NoContentLength };
+    enum class Kind { None, CutAfter, Drop, Stall, NoContentLength, Held };
     Kind kind = Kind::None;
     std::size_t bytes = 0;  // CutAfter: body bytes sent before the connection closes
-    HttpHold hold = HttpHold::untilReleased();
+    HttpHold hold = HttpHold::untilReleased();  // Stall, Held
   };
 
   MusicFileServer();

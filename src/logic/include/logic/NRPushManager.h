@@ -19,7 +19,9 @@
 // copy and the service's), so an end or a kill before the send keeps it; the
 // next send carries it (the one at each start included) and says so when it
 // fails. The settings page asks for the service's copy when it opens
-// (readPushParameterFromService) and shows it merged with what is unsent.
+// (readPushParameterFromService) and shows it merged with what is unsent; the
+// account's fetch, answered after the user changed the settings this account
+// already had here, is merged the same way.
 
 #include <memory>
 #include <optional>

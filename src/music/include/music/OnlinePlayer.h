@@ -156,6 +156,9 @@ class OnlinePlayer : public BasicPlayer {
   bool reopenReadStream();
   bool openStream(bool restart);
   void closeStream();
+  // Takes a seek asked for and not taken yet (reopening the download at
+  // its byte); true when one was taken.
+  bool takeRequestedSeek();
   void internalSeekToTime(double seconds);
   void internalRestartReadStream();
   void httpTimer();
