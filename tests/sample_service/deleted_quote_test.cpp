@@ -129,6 +129,8 @@ TEST_F(DeletedQuoteTest, AnAnswerQuotingAMessageOfTheThreadDeletedSinceIsRefused
       ++taken;
     }
   }
+  // 对话 names the comment itself: refused as its message being gone.
+  EXPECT_EQ(post(chenmo, 1, comment, "还去吗").ret(), 11);
   // Nothing refused reaches the thread, and the message commented on stands.
   const auto after = thread(linxi, root);
   EXPECT_EQ(after.size(), before.size() + static_cast<std::size_t>(taken));
