@@ -314,6 +314,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         m.rootId = related->type == 2 ? related->rootId : related->id;
         m.rootAuthor = related->type == 2 ? related->rootAuthor : related->author;
         m.type = postType == 1 ? 4 : postType == 2 ? 2 : 3;
+        // An answer to a comment names the message commented on and quotes
+        // the comment in its words: one deleted since is refused as gone too.
+        if (store_.quotesDeletedMessage(m.rootId, *content))
+          return CommandReply::answer(failure(kQuotedMessageGone, "所回复的评论已被删除"));
       }
       // postMsg names an uploaded picture and a micro-group; postMsg2
       // carries the picture itself and no group. Only a member posts in a

@@ -50,6 +50,10 @@ inline constexpr std::int32_t kNotAllowed = -403;  // a change the service does 
 // or the comments of such a message: the code clients read as "the original
 // message was deleted".
 inline constexpr std::int32_t kRelatedMessageGone = 11;
+// A comment or repost whose message stands but whose words quote a message of
+// its thread deleted since (a comment answered, a repost passed on): clients
+// tell it as the original message deleted, and leave the related one listed.
+inline constexpr std::int32_t kQuotedMessageGone = 6;
 
 struct SampleCommandSettings {
   LoginThrottleSettings logins;

@@ -149,6 +149,14 @@ CREATE TABLE IF NOT EXISTS topic_makers(topic_id INTEGER PRIMARY KEY, account TE
 CREATE INDEX IF NOT EXISTS topic_makers_account ON topic_makers(account);
 )SQL";
 
+// The deleted messages of each thread, by a digest of their author and
+// words only (a comment or repost quoting one is refused). Added later, as
+// the tables above.
+const char* const kDeletedQuotesSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS deleted_quotes(root_id INTEGER NOT NULL, digest TEXT NOT NULL,
+  PRIMARY KEY(root_id, digest));
+)SQL";
+
 bool knownTable(const std::string& table) {
   return table == "topics" || table == "channels" || table == "groups" || table == "banners";
 }
@@ -194,6 +202,7 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kAccountValuesSchema);
     exec(db, kOwnedSchema);
     exec(db, kTopicSchema);
+    exec(db, kDeletedQuotesSchema);
     exec(db, kReadIndexSchema);
     exec(db, kAccountIndexSchema);
     // A message written again in place (INSERT OR REPLACE) leaves the word

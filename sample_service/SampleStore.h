@@ -173,6 +173,11 @@ class SampleStore {
   // Deletes the author's message with what is kept by its id (favourites,
   // its group mark, muted reminders, its music link).
   bool deleteMessage(std::int64_t id, const std::string& author);
+  // Whether `content` quotes (" || @author: words", as the editor writes a
+  // comment of a comment or a repost of a repost) a message of the thread of
+  // `rootId` deleted since, whose same words by the same author no longer
+  // stand in that thread.
+  bool quotesDeletedMessage(std::int64_t rootId, const std::string& content);
   // Newest first (by time, then id). `before` (id) pages backwards from that
   // message, `after` (id) gives only newer ones. Each listing reads its rows
   // through an index in that order, so a page costs about its own size.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleSeed.h"
 #include "SampleStoreSql.h"
 
 namespace sample {
@@ -31,6 +32,12 @@ std::int64_t messageIdHigh(sqlite3* db) {
                   "COALESCE((SELECT MAX(id) FROM messages), 0))");
   s.bind(std::string(kMessageIdHighKey)).step();
   return s.number(0);
+}
+
+// What is kept of a deleted message of a thread: a digest of its author
+// (in lower case) and words, enough to know a quote of it again.
+std::string quoteDigest(const std::string& author, const std::string& words) {
+  return sha256Hex("deleted-quote:" + lowered(author) + "\n" + words);
 }
 
 void setMessageIdHigh(sqlite3* db, std::int64_t high) {
@@ -136,16 +143,56 @@ bool SampleStore::deleteMessage(std::int64_t id, const std::string& author) {
   bool deleted = false;
   // The message goes with what is kept of it: favourites, its group mark,
   // muted reminders, its music link. Its comments and reposts stay, naming
-  // an id no other message gets.
+  // an id no other message gets. A message of a thread leaves the digest of
+  // its author and words under the thread's root (never the words
+  // themselves): a comment or repost that quotes it is refused later.
   atomically(db_, "delete_message", [&] {
+    std::optional<std::pair<std::int64_t, std::string>> quoted;
+    {
+      Statement read(db_, "SELECT root_id, author, content FROM messages WHERE id = ? AND author = ? COLLATE NOCASE");
+      read.bind(id).bind(author);
+      if (read.step() && read.number(0) != 0) quoted.emplace(read.number(0), quoteDigest(read.text(1), read.text(2)));
+    }
     Statement s(db_, "DELETE FROM messages WHERE id = ? AND author = ? COLLATE NOCASE");
     s.bind(id).bind(author).step();
     deleted = sqlite3_changes(db_) > 0;
     if (!deleted) return;
     for (const char* table : kKeptByMessage)
       Statement(db_, std::string("DELETE FROM ") + table + " WHERE message_id = ?").bind(id).step();
+    if (quoted)
+      Statement(db_, "INSERT OR IGNORE INTO deleted_quotes(root_id, digest) VALUES (?, ?)")
+          .bind(quoted->first)
+          .bind(quoted->second)
+          .step();
   });
   return deleted;
+}
+
+bool SampleStore::quotesDeletedMessage(std::int64_t rootId, const std::string& content) {
+  if (rootId == 0) return false;
+  const Reading r(*this);
+  // The editor puts what it answers after the words typed as
+  // " || @author: words" (the words may quote further in the same way):
+  // each such start is tried.
+  static const std::string kMark = " || @";
+  for (std::size_t at = content.find(kMark); at != std::string::npos; at = content.find(kMark, at + 1)) {
+    const std::size_t nameStart = at + kMark.size();
+    const std::size_t colon = content.find(": ", nameStart);
+    if (colon == std::string::npos) break;
+    if (colon == nameStart) continue;
+    const std::string name = content.substr(nameStart, colon - nameStart);
+    if (name.find_first_of(" \t\n@|") != std::string::npos) continue;
+    const std::string words = content.substr(colon + 2);
+    Statement gone(r.db(), "SELECT 1 FROM deleted_quotes WHERE root_id = ? AND digest = ?");
+    gone.bind(rootId).bind(quoteDigest(name, words));
+    if (!gone.step()) continue;
+    // The same words of the same author may stand in the thread still.
+    Statement live(r.db(), "SELECT 1 FROM messages WHERE author = ? COLLATE NOCASE AND content = ? AND "
+                           "(id = ? OR root_id = ?) LIMIT 1");
+    live.bind(name).bind(words).bind(rootId).bind(rootId);
+    if (!live.step()) return true;
+  }
+  return false;
 }
 
 void SampleStore::dropKeptOfGoneMessages() {

@@ -486,7 +486,9 @@ TEST_F(SpecialisedHandlerTest, PostMsgAlwaysTravelsAsRequestType6) {
 
 // The service refuses a comment or repost of a message that no longer
 // exists (deleted by its author, perhaps from another client): the message
-// leaves the caches as a deletion would; other refusals change nothing.
+// leaves the caches as a deletion would (11). One refused as the comment or
+// repost its words quote is gone (6) leaves the message it names listed;
+// other refusals change nothing.
 TEST_F(SpecialisedHandlerTest, APostRefusedAsItsMessageIsGoneTakesThatMessageOutOfTheCaches) {
   struct Case {
     const char* name;
@@ -495,8 +497,9 @@ TEST_F(SpecialisedHandlerTest, APostRefusedAsItsMessageIsGoneTakesThatMessageOut
     bool dropped;
   };
   const Case cases[] = {
-      {"comment, ret 11", 11, 4, true},   {"repost, ret 6", 6, 2, true},  {"reply, ret 11", 11, 1, true},
-      {"comment, ret 13", 13, 4, false},  {"private, ret 11", 11, 3, false},
+      {"comment, ret 11", 11, 4, true},   {"repost, ret 11", 11, 2, true}, {"reply, ret 11", 11, 1, true},
+      {"comment, ret 6", 6, 4, false},    {"repost, ret 6", 6, 2, false},  {"comment, ret 13", 13, 4, false},
+      {"private, ret 11", 11, 3, false},
   };
   std::int64_t id = 9'000'000'100;
   for (const auto& c : cases) {

@@ -313,6 +313,66 @@ def comment_on_deleted_then_refresh(run, step):
     comment_on_deleted_then_refresh_in(run, step, "landscape", "横着也删%d" % mark)
 
 
+def comment_rows_saying(s, words):
+    """The detail page's comment rows on screen whose text holds the words."""
+    return [r for r in s.find(cls="NRCommentCell") if words in " ".join(row_texts(s, r))]
+
+
+def reply_to_deleted_comment_in(run, step, orientation, words, said, reply):
+    """linxi posts `words` and chenmo comments `said` on it; the post's detail
+    opened from the home list lists the comment; chenmo deletes it in another
+    program; 评论 on the comment's row, `reply` typed, 发送: refused as gone,
+    the words kept in 草稿箱; the detail stays open on the post, whose refresh
+    lists neither the comment nor the reply; 首页 still lists the post."""
+    posted = step("linxi posts (%s)" % orientation, run.as_other, "linxi", "post", words)
+    comment = step("chenmo comments on it (%s)" % orientation, run.as_other, "chenmo", "comment", posted, said)
+    step("the left bar's refresh (%s)" % orientation, press_nav, run, NAV_REFRESH, "refresh")
+    s = step("the home list shows the post (%s)" % orientation, settled_until, run,
+             lambda s: s.orientation == orientation and not list_loading(s) and rows_saying(s, words),
+             "the post on 首页", 60)
+    step("open it (%s)" % orientation, run.tap_view, rows_saying(s, words)[0])
+    step("its detail lists chenmo's comment (%s)" % orientation, settled_until, run,
+         lambda s: detail_shown(s) and comment_rows_saying(s, said), "the comment row of %s" % said, 30)
+    step("chenmo deletes the comment in another program (%s)" % orientation,
+         run.as_other, "chenmo", "delete", comment)
+    step("tap the comment's row (%s)" % orientation, lambda: run.tap_view(
+        run.wait(lambda s: comment_rows_saying(s, said), "the comment row", 20)[0]))
+    step("its sheet's 评论 (%s)" % orientation, press_titled, run, "评论", "ActionSheet")
+    step("the comment editor quotes the comment (%s)" % orientation, lambda: run.wait(
+        lambda s: s.keyboard.get("visible") and s.find(cls="TextView", contains=said), "the editor quoting %s" % said,
+        30))
+    step("type the reply (%s)" % orientation, run.type_text, reply)
+    step("the reply is in the editor (%s)" % orientation, lambda: run.wait(
+        lambda s: s.find(cls="TextView", contains=reply), "the typed reply", 20))
+    step("press 发送 (%s)" % orientation, press_titled, run, "发送", "NREdit")
+    step("the tip says 原消息已被删除, the words kept in 草稿箱 (%s)" % orientation, told_gone, run)
+    step("the tip goes by itself", lambda: run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip", 20))
+    step("the detail is still open on the post (%s)" % orientation, lambda: run.wait(
+        lambda s: detail_shown(s) and s.shows(words) and not s.shows("该消息已被删除"), "the post's detail", 20))
+    step("the detail's refresh button (%s)" % orientation, refresh_open_detail, run)
+    s = step("the refreshed comments lack the deleted one (%s)" % orientation, settled_until, run,
+             lambda s: detail_shown(s) and not comment_rows_saying(s, said), "no row of %s" % said, 30)
+    if comment_rows_saying(s, reply) or s.shows("该消息已被删除"):
+        raise StepFailed("the refused reply is listed, or the post is said deleted")
+    step("the detail closed (%s)" % orientation, close_detail, run)
+    step("首页 still lists the post (%s)" % orientation, settled_until, run,
+         lambda s: s.orientation == orientation and not list_loading(s) and rows_saying(s, words),
+         "the post still on 首页", 30)
+
+
+@journey
+def reply_to_deleted_comment(run, step):
+    """A comment of a comment deleted meanwhile in another program: refused
+    with 原消息已被删除, its words kept in 草稿箱; the post commented on stays
+    (its detail open, its row on 首页) and its thread lists neither the deleted
+    comment nor the reply; in portrait, then in landscape."""
+    start_logged_in(run, step)
+    mark = os.getpid() % 1000
+    reply_to_deleted_comment_in(run, step, "portrait", "爬山去%d" % mark, "我报名%d" % mark, "还去吗%d" % mark)
+    step("Ctrl+R: landscape", run.rotate)
+    reply_to_deleted_comment_in(run, step, "landscape", "看海去%d" % mark, "算我一个%d" % mark, "几点走%d" % mark)
+
+
 # The seeded mentions of the user by an account it follows (阿强) and by a
 # verified account it does not follow (山山而川): the @我 tabs 收听的人 and
 # 认证用户 list one each.

@@ -286,12 +286,21 @@ TEST_F(DraftsTest, APostOutsideTheWallIsDeletedAndShownAsSuccess) {
 }
 
 // A comment or repost of a message its author has deleted meanwhile (from
-// another client too): the service answers 6 or 11, the user is told the
-// original message was deleted, the words typed stay in the drafts as those of
-// any other refused post, and the message leaves the lists that still showed it.
+// another client too): the service answers 11, the user is told the original
+// message was deleted, the words typed stay in the drafts as those of any
+// other refused post, and the message leaves the lists that still showed it.
+// A comment of a comment deleted meanwhile names the message commented on,
+// which stands: the service answers 6, told and kept the same way, and the
+// message stays listed.
 TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyKeepsTheWordsAndDropsTheMessage) {
   std::int64_t gone = 130;
-  for (const std::int32_t ret : {11, 6}) {
+  struct Case {
+    std::int32_t ret;
+    const char* words;
+    bool dropped;
+  };
+  for (const Case c : {Case{11, "还在吗", true}, Case{6, "还去吗 || @xiaoyu: 我先报个名", false}}) {
+    const std::int32_t ret = c.ret;
     SCOPED_TRACE(ret);
     gone += 10;
     server_.enqueue(CommandReply::answer(pageAnswer({gone, gone - 1})));
@@ -301,7 +310,7 @@ TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyKeepsTheWordsAndDropsTheMe
     statuses_.clear();
 
     server_.enqueue(CommandReply::answer(AnswerPacket().ret(ret)));
-    auto d = draft("还在吗");
+    auto d = draft(c.words);
     d->setPostType(4);
     d->setRelMessageId(gone);
     ASSERT_TRUE(drafts()->draftmanagerSaveDraft(d, true));
@@ -310,13 +319,15 @@ TEST_F(DraftsTest, APostWhoseMessageWasDeletedTellsWhyKeepsTheWordsAndDropsTheMe
               pf::core::Bundle::mainBundle()->localizedStringForKey("str_original_message_deleted"));
     EXPECT_EQ(lastKind(), kNRDraftStatusFailedKept) << "said to be kept";
     ASSERT_EQ(drafts()->allDrafts().size(), 1u);
-    EXPECT_EQ(drafts()->allDrafts().front()->content(), std::optional<std::string>("还在吗"));
+    EXPECT_EQ(drafts()->allDrafts().front()->content(), std::optional<std::string>(c.words));
     EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{d->idx()}));
     drafts()->draftManageDeleteDraftAtIndex(static_cast<std::int32_t>(d->idx()));
     const auto shown = shownIds(kHome);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), gone), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), gone), c.dropped ? 0 : 1);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), gone - 1), 1);
-    EXPECT_NE(std::find(recorder_->events.begin(), recorder_->events.end(), "reload 0"), recorder_->events.end());
+    const bool reloaded =
+        std::find(recorder_->events.begin(), recorder_->events.end(), "reload 0") != recorder_->events.end();
+    EXPECT_EQ(reloaded, c.dropped);
   }
 }
 

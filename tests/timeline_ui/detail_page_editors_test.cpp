@@ -1,6 +1,10 @@
 // The message detail page's copy and mail, the editors it opens, the shield,
 // failed deletes and the web addresses that reach the web panel.
 #include "DetailPageFixture.h"
+#include "foundation/DraftRecord.h"
+#include "logic/NRDraftManager.h"
+#include "pf/core/Bundle.h"
+#include "protocol/NRErrorCenter.h"
 
 namespace timeline_ui_test {
 namespace {
@@ -120,6 +124,67 @@ TEST_F(DetailPageTest, ACommentRowOpensTheCommentAndDialogEditorsAboutTheMessage
     advance(2);
     settle();
   }
+}
+
+// 评论 on a comment names the message of the page and quotes the comment in
+// its words. The comment deleted meanwhile in another program, the service
+// refuses the post as gone (6: the message of the page stands): the words stay
+// in 草稿箱 with the tip of a comment on a deleted message, and the message
+// stays in the home list.
+TEST_F(DetailPageTest, ACommentOfACommentDeletedElsewhereIsKeptInTheDraftsAndItsMessageStays) {
+  auto drafts = NRDraftManager::shareDraftManager();
+  for (const auto& d : drafts->allDrafts()) drafts->deleteDraft(d->idx());
+  std::vector<std::pair<std::string, std::int64_t>> statuses;
+  pf::core::NotificationCenter::defaultCenter().addObserver(
+      static_cast<const void*>(&statuses), kNotificationOfStatusBarMsg, [&statuses](const pf::core::Notification& n) {
+        const auto* text = n.object.string();
+        statuses.emplace_back(text ? *text : std::string(), n.userInfo.isNull() ? -1 : n.userInfo.toInt64());
+      });
+  startWithHome(pf::ui::kOrientationPortrait, plainMessages(6500, 2), {});
+  scriptComments(CommandReply::answer(commentPage(comments(6510, 2), false)));
+  tapHomeRow(0);
+  auto page = detailPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(pumpUntil([&] { return rows(page) == 3; }));
+  auto table = page->pageView()->timelineView();
+  const Rect r = table->rectForRowAtIndexPath({0, 1});
+  touches_->tap(table->convertPointToView(Point{r.midX() - 100, r.midY()}, nullptr));
+  settle();
+  auto cell = std::dynamic_pointer_cast<NRCommentCell>(table->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(cell && cell->shouldActionSheetDisplayed());
+  cell->clickedButtonAtIndex(*cell->commentActionSheet(), 0);
+  settle();
+  auto e = editor();
+  ASSERT_TRUE(e);
+  advance(1);
+  e->editView()->getTextViewOfEditContent()->insertText("你说的那家店还开着吗");
+  const std::string words = e->editView()->getContentViewText();
+  const std::string quote = " || @dave: 评论6510：说得好，转给大家看看";
+  ASSERT_NE(words.find("你说的那家店还开着吗"), std::string::npos) << words;
+  ASSERT_NE(words.find(quote), std::string::npos) << words;
+  scriptCommand("postMsg", CommandReply::answer(AnswerPacket().ret(6)));
+  tap(e->editView()->titleView()->sendButton());
+  ASSERT_TRUE(pumpUntil([&] { return !commandsNamed("postMsg").empty(); }));
+  const auto sent = *commandsNamed("postMsg").front().body;
+  EXPECT_EQ(sent.int8("postType"), std::optional<std::int8_t>(4));
+  EXPECT_EQ(sent.int64("relMsgId"), std::optional<std::int64_t>(6500)) << "the message of the page";
+  EXPECT_EQ(sent.string("content"), std::optional<std::string>(words));
+
+  const std::string tip = pf::core::Bundle::mainBundle()->localizedStringForKey("str_original_message_deleted");
+  ASSERT_TRUE(pumpUntil([&] { return !statuses.empty() && statuses.back().first == tip; }));
+  EXPECT_EQ(statuses.back().second, kNRDraftStatusFailedKept) << "said to be kept in 草稿箱";
+  const auto kept = drafts->allDrafts();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.front()->content(), std::optional<std::string>(words));
+  EXPECT_EQ(kept.front()->postType(), 4);
+  EXPECT_EQ(kept.front()->relMessageId(), 6500);
+  advance(2);
+  pumpFor(100);
+  // The message of the page stands: still listed at home, its page open.
+  EXPECT_EQ(home()->curTimelineView()->pageView()->timelineView()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(detailPage(), page);
+  pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(&statuses));
+  for (const auto& d : drafts->allDrafts()) drafts->deleteDraft(d->idx());
 }
 
 TEST_F(DetailPageTest, ShieldTogglesAndIsRememberedPerMessage) {

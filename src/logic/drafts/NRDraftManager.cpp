@@ -544,13 +544,14 @@ void NRDraftManager::postMsgFinish(const pf::core::Notification& notification) {
   const std::int32_t ret = response->ret();
   if (response->answersMessageGone()) {
     // The message this comment or repost answers no longer exists (deleted
-    // by its author, perhaps from another client): the user hears why, and
-    // the words typed stay in the drafts as those of any other refused post.
-    // The post handler has taken the message out of
-    // the page caches; every list holding it reloads.
+    // by its author, perhaps from another client), or the comment it answers
+    // within that message's thread: the user hears why, and the words typed
+    // stay in the drafts as those of any other refused post. A message gone
+    // has been taken out of the page caches by the post handler; every list
+    // holding it reloads. The message of a comment gone stays listed.
     unmark();
     postSendFailed(failureKey(ret), idx, failKind);
-    postMsgGoneNotification(request->relMsgId());
+    if (ret == kNRRetRelatedMessageGone) postMsgGoneNotification(request->relMsgId());
     post(kNotificationOfDraftUpdated);
     writeUpdatingLogText("5");
     return;

@@ -139,7 +139,8 @@ void dropGoneMessage(std::int64_t msgId) {
 void NRPostMsgHandler::notifyResponse(const std::shared_ptr<NRBaseResponse>& response) {
   if (response && response->answersMessageGone()) {
     auto request = requestOf<NRPostMsgRequest>(response, *this);
-    if (request && request->postType() != 3) dropGoneMessage(request->relMsgId());
+    if (request && request->postType() != 3 && response->ret() == kNRRetRelatedMessageGone)
+      dropGoneMessage(request->relMsgId());
   }
   NRSpecialisedNetworkHandler::notifyResponse(response);
 }

@@ -21,6 +21,13 @@ class NRBaseRequest;
 // is then the state already.
 inline constexpr std::int32_t kNRRetNothingToRemove = -404;
 
+// The two results of a post (comment, repost, reply) refused as gone: 11 when
+// the message it names is gone; 6 when that message stands and what the post's
+// words quote of its thread is gone (the comment answered, the repost passed
+// on, deleted since). Both are told as the original message deleted.
+inline constexpr std::int32_t kNRRetRelatedMessageGone = 11;
+inline constexpr std::int32_t kNRRetQuotedMessageGone = 6;
+
 class NRBaseResponse : public pf::core::Object {
  public:
   NRBaseResponse();

@@ -125,8 +125,9 @@ class NRGetTopicMsgListHandler final : public NRSpecialisedNetworkHandler {
 // Sends the request as type 6 (the message posting servers, outside the
 // address fail-over bookkeeping), whatever the caller set.
 // A comment, repost or reply the service refuses because the message it
-// relates to no longer exists (ret 6 or 11) takes that message out of every
-// page cache and micro-group list, as a deletion does.
+// relates to no longer exists (ret 11) takes that message out of every page
+// cache and micro-group list, as a deletion does. One refused as what its
+// words quote is gone (ret 6: the comment answered) leaves that message be.
 class NRPostMsgHandler final : public NRSpecialisedNetworkHandler {
  public:
   void prepare(const std::shared_ptr<NRBaseRequest>& request) override;
