@@ -161,8 +161,11 @@ TEST_F(UpdateCheckTest, OnlyWebAddressesAreOpened) {
   }
 }
 
-TEST_F(UpdateCheckTest, AFailedCheckIsSilentAndLeavesNoNewerVersion) {
-  // A newer version first, so that a reset shows.
+// A failed check says nothing and changes nothing: the newer version the
+// last accepted answer named stays known (the settings' 版本更新 keeps its
+// mark after a log-out and a sign-in whose check got no answer), also while
+// the check is under way. An accepted answer without one resets it.
+TEST_F(UpdateCheckTest, AFailedCheckIsSilentAndKeepsTheLastAnswer) {
   ASSERT_TRUE(check(CommandReply::answer(updateAnswer(0))));
   alert()->pressButtonAtIndex(alert()->cancelButtonIndex());
   log_.clear();
@@ -174,14 +177,23 @@ TEST_F(UpdateCheckTest, AFailedCheckIsSilentAndLeavesNoNewerVersion) {
   for (const auto& failure : failures) {
     server_.setCommandHandler("checkForUpDate", [&failure](const CommandRecord&) { return failure(); });
     checker()->checkForUpdate();
-    EXPECT_FALSE(checker()->hasLatestVersion());
+    EXPECT_TRUE(checker()->hasLatestVersion()) << "forgotten while the check is under way";
     protocol_test::pumpMainUntil([&] { return reportCount() > 0; });
     settle();
     clearReports();
-    EXPECT_FALSE(checker()->hasLatestVersion());
+    EXPECT_TRUE(checker()->hasLatestVersion());
+    EXPECT_EQ(checker()->version(), "3.0.1");
+    EXPECT_EQ(checker()->updateUrl(), "https://dl.example/client-3.0");
     EXPECT_EQ(log_.count(), 0u);
     EXPECT_FALSE(alert());
   }
+  server_.setCommandHandler("checkForUpDate",
+                            [](const CommandRecord&) { return CommandReply::answer(updateAnswer(1)); });
+  checker()->checkForUpdate();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return log_.count() > 0; }));
+  settle();
+  EXPECT_FALSE(checker()->hasLatestVersion());
+  EXPECT_EQ(checker()->version(), "");
 }
 
 }  // namespace

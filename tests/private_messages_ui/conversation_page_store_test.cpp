@@ -283,5 +283,48 @@ TEST_F(ConversationPage, RefusedWordsAreWrittenOnceThereIsRoomAndSaidAtTheClose)
   EXPECT_TRUE(pumpUntil([&] { return stored() == "还没写完呢"; })) << "kept once there is room";
 }
 
+// A conversation whose words the store still refuses, left because another
+// page takes its place in the right panel (another conversation's row
+// tapped: its panel stack goes at once, with no × and no closing of the
+// panel), says so as it goes, as a close by × does; words the store kept
+// leave without a word.
+TEST_F(ConversationPage, RefusedWordsAreSaidWhenAnotherPageTakesTheConversationsPlace) {
+  auto tips = NRTipsView::shareInstance();
+  const std::string notKept = "存储空间已满，未发送的文字未能保存到本机";
+  const auto saying = [&] { return tips->isShown() && tips->labelInfo()->text() == notKept; };
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "words refused" : "words kept");
+    server_.enqueue(CommandReply::answer(conversationPage(kLines)));
+    open(1);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 5; }));
+    {
+      nr_test::NoRoom full;
+      ASSERT_TRUE(full.ok());
+      if (!refused) full.makeRoom();
+      page_->inputView()->insertText(refused ? "还没写完" : "写好了");
+      if (refused) {
+        EXPECT_TRUE(pumpUntil(saying));
+      } else {
+        pumpFor(100);
+        EXPECT_FALSE(saying());
+      }
+      advance(3);
+      ASSERT_TRUE(pumpUntil([&] { return !tips->isShown(); }));
+      // The panel's stack goes, as when another page is put in its place.
+      stack_->removeFromSuperview();
+      if (refused) {
+        EXPECT_TRUE(nrtest::spinUntil(saying, std::chrono::seconds(5))) << "left with its words refused, nothing said";
+      } else {
+        pumpFor(100);
+        EXPECT_FALSE(tips->isShown());
+      }
+    }
+    advance(3);
+    page_.reset();
+    stack_.reset();
+    settle();
+  }
+}
+
 }  // namespace
 }  // namespace pmui_test

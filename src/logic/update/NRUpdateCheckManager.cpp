@@ -71,8 +71,11 @@ void NRUpdateCheckManager::reset() {
   updateUrl_.clear();
 }
 
+// The answer of the last check stays until another is accepted: whether a
+// newer client exists is the program's, not the account's, so a check at an
+// account change that gets no usable answer (the service away or busy, the
+// request cancelled) does not turn a known newer version into "the newest".
 void NRUpdateCheckManager::checkForUpdate() {
-  reset();
   auto request = std::make_shared<NRCheckForUpDateRequest>();
   request->setType(3);
   request->setShortQUA(NRConfig::sharedInstance()->getQUA());

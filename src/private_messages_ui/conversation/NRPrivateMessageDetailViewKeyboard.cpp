@@ -185,6 +185,7 @@ void NRPrivateMessageDetailView::sendButtonAction(const std::string& text) {
 // and the next change written with room stores them.
 void NRPrivateMessageDetailView::inputTextDidChange(YLPrivateMessageInputView& bar) {
   if (!keptInputText_) return;  // not read yet: nothing typed is lost by waiting
+  closeHandled_ = false;  // still open
   const std::string text = bar.textView() ? bar.textView()->text() : std::string();
   if (text == *keptInputText_) return;
   auto s = session();
@@ -213,6 +214,7 @@ void NRPrivateMessageDetailView::tellInputNotKept(int storeResult) {
 // Words a refused save holds are written again at each refresh tick; when
 // the conversation closes with them still refused, that is said then.
 void NRPrivateMessageDetailView::retryHeldInput(bool closing) {
+  if (closing) closeHandled_ = true;
   auto s = session();
   if (!s || !s->isInputTextHeld()) return;
   const std::string held = s->loadInputText();
@@ -223,6 +225,18 @@ void NRPrivateMessageDetailView::retryHeldInput(bool closing) {
     return;
   }
   if (closing) tellInputNotKept(result);
+}
+
+// A close by × or by the right panel closing has said what it had to; a
+// page replaced in the right panel (another conversation or page opened in
+// its place) leaves without either, and is closed here.
+void NRPrivateMessageDetailView::willMoveToWindow(const std::shared_ptr<pf::ui::Window>& newWindow) {
+  YLView::willMoveToWindow(newWindow);
+  const bool leaving = !newWindow && window();
+  const bool handled = closeHandled_;
+  closeHandled_ = false;
+  if (leaving && !handled) retryHeldInput(true);
+  closeHandled_ = false;
 }
 
 void NRPrivateMessageDetailView::viewRectChange(float d) {

@@ -2,7 +2,9 @@
 // NRUpdateCheckManager: asks the server whether a newer client exists
 // ("checkForUpDate"), keeps the answer for the settings screens, shows the
 // upgrade alert and posts "NotificationCheckUpdate" (object: whether a newer
-// version exists) after every accepted answer. Failed checks are silent.
+// version exists) after every accepted answer. Failed checks are silent and
+// change nothing: the last accepted answer stays (also across an account
+// change) until another is accepted.
 //
 // An ordinary newer version is announced once: the per-user reminder flag is
 // set when its alert shows and cleared by a forced answer or an answer
@@ -51,7 +53,7 @@ class NRUpdateCheckManager : public pf::core::Object, public pf::ui::AlertViewDe
   NRUpdateCheckManager(const NRUpdateCheckManager&) = delete;
   NRUpdateCheckManager& operator=(const NRUpdateCheckManager&) = delete;
 
-  // Resets the state and sends the check.
+  // Sends the check; the state is that of the last accepted answer.
   void checkForUpdate();
 
   bool hasLatestVersion() const { return hasLatestVersion_; }

@@ -123,6 +123,9 @@ class NRPrivateMessageDetailView : public YLView,
   void getMoreData();
   void handleTimer();
   void rightViewRemoved();
+  // The page leaving the screen in any other way (another page put in its
+  // place in the right panel) closes it too: words still refused are said.
+  void willMoveToWindow(const std::shared_ptr<pf::ui::Window>& newWindow) override;
   void synchronousDetailViewAfterDelete();
   void resetMsgRecordCheckState();
   void scrollViewToButtom();
@@ -224,6 +227,9 @@ class NRPrivateMessageDetailView : public YLView,
   std::optional<std::string> keptInputText_;
   // A write of the input's words failed and was said; cleared by one that succeeds.
   bool inputNotKeptTold_ = false;
+  // The close under way was looked after (×, the right panel closing): the
+  // page's leaving the window says nothing more.
+  bool closeHandled_ = false;
   bool isFirshRefresh_ = false;
   // Opened with nothing held: no page loaded yet, earlier messages not offered.
   bool awaitingFirstPage_ = false;
