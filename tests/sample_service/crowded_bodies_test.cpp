@@ -214,8 +214,15 @@ TEST_F(CrowdedBodiesTest, UploadsHeldFromOneAddressOrManyRefuseNoSmallRequest) {
   ASSERT_FALSE(mine.empty());
   const std::string theirs = signIn("chenmo");
   ASSERT_FALSE(theirs.empty());
-  const std::string packet =
-      commandPacket("uploadPic", CommandAttrs().set("picData", qor::Bytes(4 * 1024 * 1024, 0x5a)), theirs);
+  // A picture of just under 4 MiB, its packet 4 MiB: sixteen of them are the
+  // whole 64 MiB of room.
+  constexpr std::size_t kPacket = 4 * 1024 * 1024;
+  auto upload = [&](std::size_t picture) {
+    return commandPacket("uploadPic", CommandAttrs().set("picData", qor::Bytes(picture, 0x5a)), theirs);
+  };
+  std::string packet = upload(kPacket);
+  packet = upload(kPacket - (packet.size() - kPacket));
+  ASSERT_EQ(packet.size(), kPacket);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<bool> stop{false};
