@@ -9,6 +9,9 @@ namespace sample_test {
 namespace {
 
 TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServed) {
+  // The time-outs alone close them here: the 24 MiB their heads announce
+  // from one address are not refused for the address's share.
+  options_.limits.peerBufferedBodies = 0;
   start();
   struct Case {
     const char* label;
