@@ -1,8 +1,10 @@
 // Clients sending bodies far longer than their command takes, on many
 // connections at once: each is refused from its announced length before it
 // takes any of the room for bodies being read, so another user's upload is
-// read and kept, never refused for want of room (the program over HTTP, a
-// signed-in bystander timed meanwhile).
+// read and kept, never refused for want of room. And clients holding bodies
+// within their bound: the room is shared by address and by size, so they
+// refuse no other user's request, nor a small one from their own address
+// (the program over HTTP, a signed-in bystander timed meanwhile).
 
 #include <gtest/gtest.h>
 
