@@ -210,6 +210,14 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.sendTimeout = 60;
   limits.maxConnections = 256;
   limits.maxBufferedBodies = std::size_t{64} << 20;
+  // Whose a body is shows only once it is read: before, the bodies of one
+  // address hold at most a quarter of that room, and bodies over a MiB
+  // leave a quarter of it (and of each address's share) to the smaller ones,
+  // so that another user's upload, or a command, finds room however many
+  // large uploads one client holds.
+  limits.peerBufferedBodies = std::size_t{16} << 20;
+  limits.smallBodyRoom = std::size_t{16} << 20;
+  limits.smallBody = std::size_t{1} << 20;
   // A command's body shows which command it is in its first bytes: one
   // longer than the command takes is refused before it takes room.
   limits.bodyLookAhead = 1024;

@@ -5,7 +5,8 @@
 //                     [--music <folder of the seed songs' MP3 files>]
 //                     [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>]
 //                     [--body-min-rate <bytes/s>] [--send-timeout <s>] [--max-connections <n>]
-//                     [--reserved-handles <n>]
+//                     [--reserved-handles <n>] [--body-room <n>] [--address-body-room <n>]
+//                     [--small-body-room <n>] [--small-body <n>]
 //                     [--report-bytes <n>] [--report-folder-bytes <n>]
 //                     [--audio-bytes <n>] [--account-audio-bytes <n>] [--store-bytes <n>]
 //                     [--account-store-share <n>] [--address-reports-per-day <n>] [--copies-as-kept 0|1]
@@ -41,6 +42,7 @@ int usage() {
                " [--idle-timeout <s>] [--head-timeout <s>] [--body-timeout <s>] [--body-min-rate <bytes/s>]"
                " [--send-timeout <s>]"
                " [--max-connections <n>] [--reserved-handles <n>]"
+               " [--body-room <n>] [--address-body-room <n>] [--small-body-room <n>] [--small-body <n>]"
                " [--report-bytes <n>] [--report-folder-bytes <n>] [--audio-bytes <n>] [--account-audio-bytes <n>]"
                " [--account-pictures <n>] [--account-picture-bytes <n>] [--picture-window-count <n>]"
                " [--picture-window-bytes <n>] [--resized-picture-bytes <n>] [--store-bytes <n>]"
@@ -82,6 +84,15 @@ bool bytes(const char* text, std::size_t& out) {
   if (end == text || *end != '\0' || v < 1 || v > (1LL << 30)) return false;
   out = static_cast<std::size_t>(v);
   return true;
+}
+
+// A size in bytes up to 1 GiB, or 0 (the bound turned off).
+bool bytesOrNone(const char* text, std::size_t& out) {
+  if (std::strcmp(text, "0") == 0) {
+    out = 0;
+    return true;
+  }
+  return bytes(text, out);
 }
 
 // A size of the whole store in bytes, from 1 MiB to 1 TiB.
@@ -150,6 +161,10 @@ int main(int argc, char** argv) {
     else if (arg == "--send-timeout" && (v = value()) && seconds(v, options.limits.sendTimeout)) continue;
     else if (arg == "--max-connections" && (v = value()) && count(v, options.limits.maxConnections)) continue;
     else if (arg == "--reserved-handles" && (v = value()) && count(v, options.limits.reservedHandles)) continue;
+    else if (arg == "--body-room" && (v = value()) && bytesOrNone(v, options.limits.maxBufferedBodies)) continue;
+    else if (arg == "--address-body-room" && (v = value()) && bytesOrNone(v, options.limits.peerBufferedBodies)) continue;
+    else if (arg == "--small-body-room" && (v = value()) && bytesOrNone(v, options.limits.smallBodyRoom)) continue;
+    else if (arg == "--small-body" && (v = value()) && bytes(v, options.limits.smallBody)) continue;
     else if (arg == "--report-bytes" && (v = value()) && bytes(v, options.kept.maxReportBytes)) continue;
     else if (arg == "--report-folder-bytes" && (v = value()) && bytes(v, options.kept.maxReportFolderBytes)) continue;
     else if (arg == "--audio-bytes" && (v = value()) && bytes(v, options.kept.maxAudioBytes)) continue;

@@ -33,6 +33,7 @@
 #include <sqlite3.h>
 
 #include "BlockNoisePicture.h"
+#include "GrownStore.h"
 #include "loopback/command_server.h"
 #include "pf/gfx/Image.h"
 #include "pf/gfx/ImageCodec.h"
@@ -273,6 +274,98 @@ std::string retCounts(const std::map<std::int32_t, int>& rets);
 std::vector<qor::Bytes> noisePictures(int count);
 bool fetched(int port, const std::string& path);
 
+// What the store keeps of a session id (as the service writes it): cases
+// that write accounts into the data file give them sessions a client holds.
+inline std::string storedProbeSession(const std::string& sid) {
+  const std::string text = "nr-sample-session:" + sid;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string out;
+  char cell[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(cell, sizeof cell, "%02X", digest[i]);
+    out += cell;
+  }
+  return out;
+}
+
+// `count` accounts "<prefix><i>" without a password written into the data
+// file, numbered from `firstUin`, each with the session
+// "<prefix>-session-<i>", and `posts` posts of theirs (`postText`).
+inline void writeProbeAccounts(const std::filesystem::path& data, const std::string& prefix, int count,
+                               std::int64_t firstUin, int posts = 0,
+                               std::function<std::string(int)> postText = nullptr) {
+  sample_grown::GrownStore shape;
+  shape.prefix = prefix;
+  shape.accounts = count;
+  shape.firstUin = firstUin;
+  shape.storedSession = [&prefix](int i) { return storedProbeSession(prefix + "-session-" + std::to_string(i)); };
+  shape.posts = posts;
+  shape.postText = std::move(postText);
+  if (!sample_grown::writeGrownStore(data / "sample.sqlite", shape))
+    std::cerr << "the probe could not write " << prefix << " accounts into " << data << "\n";
+}
+
+// A signed-in user's uploads timed while an attack runs: each an upload of
+// a picture and, when `withCopy`, the upload's first copy at 460; the waits
+// of each and the answers' "ret" counts. Safe to call from several threads.
+class TimedUploads {
+ public:
+  explicit TimedUploads(int port, bool withCopy = true) : port_(port), withCopy_(withCopy) {}
+  // One upload of `picture` by `sid` (and its copy); true unless refused or
+  // failed (an upload refused -413 for its size counts as answered when
+  // `tooLargeAnswers`).
+  bool once(const std::string& sid, const qor::Bytes& picture, bool tooLargeAnswers = false) {
+    auto t = Clock::now();
+    const auto up = command(port_, "uploadPic", CommandAttrs().set("picData", picture), sid, 300);
+    const double uploadWait = since(t);
+    const std::int32_t ret = retOf(up);
+    const std::string url = ret == 0 && up ? up->string("picURL").value_or("") : "";
+    bool ok = ret == 0 || (tooLargeAnswers && ret == -413);
+    double copyWait = -1;
+    if (withCopy_) {
+      if (url.empty()) {
+        ok = false;
+      } else {
+        t = Clock::now();
+        ok = fetched(port_, url.substr(url.find("/pic/")) + "/460") && ok;
+        copyWait = since(t);
+      }
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    uploads_.push_back(uploadWait);
+    if (copyWait >= 0) copies_.push_back(copyWait);
+    ++rets_[ret];
+    if (!ok) ++refused_;
+    return ok;
+  }
+  std::string uploadFigures() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return waitFigures(uploads_, "uploads");
+  }
+  std::string copyFigures() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return waitFigures(copies_, "fresh copies at 460");
+  }
+  std::map<std::int32_t, int> rets() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return rets_;
+  }
+  int refused() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return refused_;
+  }
+
+ private:
+  int port_;
+  bool withCopy_;
+  mutable std::mutex mutex_;
+  std::vector<double> uploads_, copies_;
+  std::map<std::int32_t, int> rets_;
+  int refused_ = 0;
+};
+
 // Another client that reads its home list every 50 ms while an attack runs:
 // the longest it waited for an answer.
 class Bystander {
@@ -455,6 +548,8 @@ void accountsInTurn();
 void resize();
 void bulkCopies(int clients);
 void room();
+// 16 clients holding uploads of 4 MiB from one address or eight, a user timed.
+void heldUploads();
 void costlyCopies();
 void bystanders();
 

@@ -232,13 +232,8 @@ void uploadFlood() {
       }
     });
   std::atomic<int> next{0};
-  std::map<std::int32_t, int> own;
-  Every50ms upload([&] {
-    const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small[static_cast<std::size_t>(next++ % 8)]), bystander, 300));
-    std::lock_guard<std::mutex> g(m);
-    ++own[ret];
-    return ret == 0 || ret == -413;
-  });
+  TimedUploads own(s.port, false);
+  Every50ms upload([&] { return own.once(bystander, small[static_cast<std::size_t>(next++ % 8)], true); });
   Bystander home(s.port, signInAs(s.port, "tiantian"));
   std::this_thread::sleep_for(std::chrono::seconds(25));
   const std::string uploads = upload.finish("another account's upload of " + std::to_string(small.front().size()) + " bytes");
@@ -257,7 +252,7 @@ void uploadFlood() {
   report("16 clients of 4 accounts uploading 3.8 MiB pictures for 25 s:" + retCounts(rets) + "; resident at start " +
          std::to_string(base) + " MiB, peak " + std::to_string(peak) + " MiB, after " + std::to_string(s.memory("VmRSS")) +
          " MiB");
-  report("  " + uploads + ";" + retCounts(own));
+  report("  " + uploads + ";" + retCounts(own.rets()));
   report("  " + homes);
 }
 
@@ -369,15 +364,10 @@ void freshConnections() {
     Bystander homeList(s.port, signInAs(s.port, "tiantian"));
     KeepAlivePicture picture(s.port, picturePath);
     std::atomic<int> next{0};
-    std::mutex m;
-    std::map<std::int32_t, int> own;
+    TimedUploads own(s.port, false);
     Every50ms upload([&] {
       const int n = next++;
-      const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small[static_cast<std::size_t>(n % 8)]),
-                                     uploaders[n % 2], 300));
-      std::lock_guard<std::mutex> g(m);
-      ++own[ret];
-      return ret == 0 || ret == -413;
+      return own.once(uploaders[n % 2], small[static_cast<std::size_t>(n % 8)], true);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double cpu0 = s.cpu();
@@ -398,56 +388,16 @@ void freshConnections() {
     report(what + ": " + std::to_string(answered) + " flood answers in 6 s; service processor " + std::to_string(cpu) + " s");
     report("  " + homes);
     report("  " + pictures);
-    report("  " + uploadsLine + ";" + retCounts(own));
+    report("  " + uploadsLine + ";" + retCounts(own.rets()));
   }
 }
 
 namespace {
 
-// What the store keeps of a session ticket (as the service writes it).
-std::string storedTicket(const std::string& sid) {
-  const std::string text = "nr-sample-session:" + sid;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string out;
-  char cell[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(cell, sizeof cell, "%02X", digest[i]);
-    out += cell;
-  }
-  return out;
-}
-
 // `count` accounts "turn<i>" written into the data file, each with the
 // session "turn-session-<i>" (as a client that made them would hold).
 void addAccountsWithSessions(const std::filesystem::path& data, int count) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* account = nullptr;
-  sqlite3_stmt* session = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
-                     "VALUES (?1, ?1, '', 1, 0, '', '', ?2, 0, 0)",
-                     -1, &account, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO sessions(sid, account) VALUES (?, ?)", -1, &session, nullptr);
-  for (int i = 0; i < count; ++i) {
-    const std::string id = "turn" + std::to_string(i);
-    const std::string ticket = storedTicket("turn-session-" + std::to_string(i));
-    sqlite3_bind_text(account, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(account, 2, 700000000 + i);
-    sqlite3_step(account);
-    sqlite3_reset(account);
-    sqlite3_bind_text(session, 1, ticket.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(session, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(session);
-    sqlite3_reset(session);
-  }
-  sqlite3_finalize(account);
-  sqlite3_finalize(session);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  writeProbeAccounts(data, "turn", count, 700000000);
 }
 
 }  // namespace
@@ -483,10 +433,8 @@ void accountsInTurn() {
       Bystander homeList(s.port, signInAs(s.port, "tiantian"));
       KeepAlivePicture kept(s.port, picturePath);
       const qor::Bytes small = noisePicture(2001, 200);
-      Every50ms upload([&] {
-        const auto ret = retOf(command(s.port, "uploadPic", CommandAttrs().set("picData", small), uploader, 300));
-        return ret == 0 || ret == -413;
-      });
+      TimedUploads own(s.port, false);
+      Every50ms upload([&] { return own.once(uploader, small, true); });
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       std::atomic<long> next{0};
       FreshFlood flood(s.port, 32, [&](int, long) {

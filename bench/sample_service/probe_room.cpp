@@ -4,10 +4,6 @@
 // round. Shapes: 16 clients sending 8 MiB bodies refused for their length;
 // one account writing every kind of thing the service keeps; 16 clients
 // asking the copies of 100 uploaders' pictures.
-#include <sqlite3.h>
-
-#include <openssl/evp.h>
-
 #include <cstdio>
 
 #include <cstdlib>
@@ -18,28 +14,11 @@ namespace abuse_probe {
 
 namespace room_case {
 
-// `count` accounts "roomer<i>" written into the data file, each with the
-// session "roomer-session-<i>" (kept as the service keeps sessions: a salted
-// SHA-256, as the accounts-in-turn case writes them).
-std::string storedRoomSession(const std::string& sid) {
-  const std::string text = "nr-sample-session:" + sid;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string out;
-  char cell[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(cell, sizeof cell, "%02X", digest[i]);
-    out += cell;
-  }
-  return out;
-}
-
 // The timed user: a home list, an upload of a 500 x 500 picture and its
 // copy at 460, one after the other, every 250 ms.
 class RoomBystander {
  public:
-  RoomBystander(int port, std::string sid) : port_(port), sid_(std::move(sid)) {
+  RoomBystander(int port, std::string sid) : port_(port), sid_(std::move(sid)), uploads_(port) {
     thread_ = std::thread([this] {
       for (std::uint32_t round = 1; !stop_; ++round) {
         auto t = Clock::now();
@@ -47,17 +26,7 @@ class RoomBystander {
         home.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
         if (retOf(command(port_, "getMsgList", home, sid_, 60)) != 0) ++refused_;
         homes_.push_back(since(t));
-        t = Clock::now();
-        auto up = command(port_, "uploadPic", CommandAttrs().set("picData", noisePicture(60000 + round, 500)), sid_, 60);
-        uploads_.push_back(since(t));
-        const std::string url = retOf(up) == 0 ? up->string("picURL").value_or("") : "";
-        if (url.empty()) {
-          ++refused_;
-        } else {
-          t = Clock::now();
-          if (!fetched(port_, url.substr(url.find("/pic/")) + "/460")) ++refused_;
-          copies_.push_back(since(t));
-        }
+        if (!uploads_.once(sid_, noisePicture(60000 + round, 500))) ++refused_;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
       }
     });
@@ -68,8 +37,8 @@ class RoomBystander {
       stop_ = true;
       thread_.join();
     }
-    return "the signed-in user: " + waitFigures(homes_, "home lists") + "; " + waitFigures(uploads_, "uploads") + "; " +
-           waitFigures(copies_, "fresh copies at 460") + "; " + std::to_string(refused_) + " refused or failed";
+    return "the signed-in user: " + waitFigures(homes_, "home lists") + "; " + uploads_.uploadFigures() + "; " +
+           uploads_.copyFigures() + "; " + std::to_string(refused_) + " refused or failed";
   }
 
  private:
@@ -77,35 +46,14 @@ class RoomBystander {
   std::string sid_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
-  std::vector<double> homes_, uploads_, copies_;
+  std::vector<double> homes_;
+  TimedUploads uploads_;
   int refused_ = 0;
 };
 
-void addRoomers(const std::filesystem::path& data, int count) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open((data / "sample.sqlite").c_str(), &db) != SQLITE_OK) return;
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (int i = 0; i < count; ++i) {
-    const std::string id = "roomer" + std::to_string(i);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
-                       "VALUES (?1, ?1, '', 1, 0, '', '', ?2, 0, 0)",
-                       -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s, 2, 900000000 + i);
-    sqlite3_step(s);
-    sqlite3_finalize(s);
-    sqlite3_prepare_v2(db, "INSERT INTO sessions(sid, account) VALUES (?, ?)", -1, &s, nullptr);
-    const std::string stored = storedRoomSession("roomer-session-" + std::to_string(i));
-    sqlite3_bind_text(s, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(s);
-    sqlite3_finalize(s);
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
+// `count` accounts "roomer<i>" written into the data file, each with the
+// session "roomer-session-<i>".
+void addRoomers(const std::filesystem::path& data, int count) { writeProbeAccounts(data, "roomer", count, 900000000); }
 
 std::uintmax_t folderBytes(const std::filesystem::path& folder) {
   std::uintmax_t total = 0;
@@ -237,7 +185,69 @@ void copies100() {
          std::to_string(cpuTook) + " s of the service's processor time");
 }
 
+// 16 clients each holding an upload of a 4 MiB picture (its packet 4 MiB,
+// within what an upload may be): the head and 256 KiB, then 4 KiB every
+// quarter second; refused, another after 0.1 s. From one address
+// (127.0.0.2) or eight (127.0.0.2 to .9), the user from 127.0.0.1, for 8 s;
+// each with the room of the bodies shared as the service shares it and
+// with the address's share and the small bodies' room turned off (one
+// budget for all, as before they were).
+void heldUploads() {
+  for (const bool shared : {false, true})
+    for (const int addresses : {1, 8}) {
+      if (!shared) gOptions = {"--address-body-room", "0", "--small-body-room", "0"};
+      Service s;
+      gOptions.clear();
+      const std::string theirs = signInAs(s.port, "chenmo");
+      constexpr std::size_t kPacket = 4 * 1024 * 1024;
+      auto upload = [&](std::size_t picture) {
+        return packet("uploadPic", CommandAttrs().set("picData", qor::Bytes(picture, 0x5a)), theirs);
+      };
+      std::string p = upload(kPacket);
+      p = upload(kPacket - (p.size() - kPacket));
+      const std::string whole = head(p.size()) + p;
+      const std::size_t bodyStart = whole.size() - p.size();
+      RoomBystander user(s.port, signInAs(s.port, "xiaoyu"));
+      std::atomic<bool> stop{false};
+      std::atomic<long> refused{0};
+      std::vector<std::thread> holders;
+      for (int c = 0; c < 16; ++c)
+        holders.emplace_back([&, c] {
+          const std::string from = "127.0.0." + std::to_string(2 + c % addresses);
+          while (!stop) {
+            const int fd = connectTo(s.port, 0, from.c_str());
+            if (fd < 0) break;
+            std::size_t sent = bodyStart + 256 * 1024;
+            sendAll(fd, whole.substr(0, sent));
+            bool answered = false;
+            while (!stop && !answered && sent + 4096 < whole.size()) {
+              pollfd pfd{fd, POLLIN, 0};
+              answered = ::poll(&pfd, 1, 250) > 0;
+              if (!answered) {
+                sendAll(fd, whole.substr(sent, 4096));
+                sent += 4096;
+              }
+            }
+            if (answered && readUntilClosed(fd).rfind("HTTP/1.1 503", 0) == 0) ++refused;
+            ::close(fd);
+            if (!answered) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+        });
+      std::this_thread::sleep_for(std::chrono::seconds(8));
+      report(std::string("16 clients holding 4 MiB uploads from ") + (addresses == 1 ? "one address" : "eight addresses") +
+             (shared ? ", the room shared by address and size:" : ", one budget for all (the shares off):"));
+      report("  " + user.finish());
+      stop = true;
+      for (auto& t : holders) t.join();
+      report("  uploads refused 503: " + std::to_string(refused.load()) + "; service peak " +
+             std::to_string(s.memory("VmHWM")) + " MiB");
+    }
+}
+
 }  // namespace room_case
+
+void heldUploads() { room_case::heldUploads(); }
 
 void room() {
   room_case::bigBodies16();

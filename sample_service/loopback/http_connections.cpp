@@ -22,6 +22,62 @@ void HttpServer::Impl::closeConnection(Connection& c) {
   releaseBody(c);
 }
 
+// The room of bodies being read: all of them together within
+// `maxBufferedBodies`, those of one peer address within its share
+// (`peerBufferedBodies`), and bodies longer than `smallBody` leave the last
+// `smallBodyRoom` of the budget, and the same part of their address's share,
+// to the small ones. Whose a body is shows only once it has been read (a
+// command names its session after its body), where it comes from before:
+// so the clients of one address share one part, and a client holding many
+// large bodies refuses neither another address's requests nor a small one
+// of its own address.
+HttpServer::Impl::BodyRoom HttpServer::Impl::bodyRoomFor(const Connection& c, std::size_t announced) const {
+  const std::size_t total = limits.maxBufferedBodies;
+  const bool large = announced > limits.smallBody;
+  if (total && bufferedBodies + announced > total) return BodyRoom::Busy;
+  if (large && total && limits.smallBodyRoom) {
+    const std::size_t largeRoom = total > limits.smallBodyRoom ? total - limits.smallBodyRoom : 0;
+    if (bufferedLarge + announced > largeRoom) return BodyRoom::Busy;
+  }
+  if (const std::size_t share = limits.peerBufferedBodies) {
+    const auto it = peerBodies.find(c.peer);
+    const PeerBodies held = it == peerBodies.end() ? PeerBodies{} : it->second;
+    if (held.all + announced > share) return BodyRoom::AddressBusy;
+    if (large && total && limits.smallBodyRoom) {
+      // The part of the share kept for small bodies, as the part of the budget.
+      const double kept = static_cast<double>(share) * static_cast<double>(std::min(limits.smallBodyRoom, total)) /
+                          static_cast<double>(total);
+      const std::size_t largeShare = share - std::min(share, static_cast<std::size_t>(std::ceil(kept)));
+      if (held.large + announced > largeShare) return BodyRoom::AddressBusy;
+    }
+  }
+  return BodyRoom::Free;
+}
+
+void HttpServer::Impl::holdBody(Connection& c, std::size_t announced) {
+  c.reserved = announced;
+  c.reservedLarge = announced > limits.smallBody;
+  bufferedBodies += announced;
+  if (c.reservedLarge) bufferedLarge += announced;
+  PeerBodies& held = peerBodies[c.peer];
+  held.all += announced;
+  if (c.reservedLarge) held.large += announced;
+}
+
+void HttpServer::Impl::releaseBody(Connection& c) {
+  if (c.reserved == 0) return;
+  bufferedBodies -= c.reserved;
+  if (c.reservedLarge) bufferedLarge -= c.reserved;
+  const auto it = peerBodies.find(c.peer);
+  if (it != peerBodies.end()) {
+    it->second.all -= std::min(it->second.all, c.reserved);
+    if (c.reservedLarge) it->second.large -= std::min(it->second.large, c.reserved);
+    if (it->second.all == 0) peerBodies.erase(it);
+  }
+  c.reserved = 0;
+  c.reservedLarge = false;
+}
+
 // Drops what a lingering connection's client still sends; closes it at the
 // client's end of sending or past the linger's bytes. At most 256 KiB in a
 // pass, dropped by the system without copying them out (MSG_TRUNC; the

@@ -251,19 +251,23 @@ void HttpServer::Impl::advance(Connection& c) {
               continue;
             }
           }
-          if (limits.maxBufferedBodies && bufferedBodies + announced > limits.maxBufferedBodies) {
-            count([](HttpServerStats& s) { ++s.refusedBusy; });
-            refuse(c, 503, "busy: too many request bodies at once");
+          if (const BodyRoom room = bodyRoomFor(c, announced); room != BodyRoom::Free) {
+            const bool peer = room == BodyRoom::AddressBusy;
+            count([peer](HttpServerStats& s) {
+              ++s.refusedBusy;
+              if (peer) ++s.refusedForPeer;
+            });
+            refuse(c, 503, peer ? "busy: too many request bodies from this address at once"
+                                : "busy: too many request bodies at once");
             continue;
           }
-          c.reserved = announced;
+          holdBody(c, announced);
           c.bodyStart = bodyStart;
           // Read in place: the body is received into its room once.
           c.in.reserve(c.bodyStart + announced);
           // The body's time counts from now, not from the next pass.
           c.phase = Phase::Body;
           c.phaseSince = c.lastProgress = timeNow();
-          bufferedBodies += announced;
           count([&](HttpServerStats& s) { s.peakBufferedBodies = std::max(s.peakBufferedBodies, bufferedBodies); });
         }
         return;

@@ -112,6 +112,7 @@ struct Connection {
   // client, or a change of phase (the slowest makes room at the cap).
   double lastProgress = 0;
   std::size_t reserved = 0;    // body bytes held in the server-wide budget
+  bool reservedLarge = false;  // those of a body longer than `smallBody`
   std::size_t bodyStart = 0;   // where the body begins in `in` (once reserved)
   // A refused request's connection is closed gracefully: after the reply
   // the server stops sending and drops what the client still sends for a
@@ -221,6 +222,13 @@ struct HttpServer::Impl {
   std::unordered_map<std::uint64_t, Connection*> byId;  // the open and closing ones
   std::uint64_t nextId = 1;
   std::size_t bufferedBodies = 0;
+  std::size_t bufferedLarge = 0;  // of those, bodies longer than `smallBody`
+  // The bodies being read of each peer address (those holding any).
+  struct PeerBodies {
+    std::size_t all = 0;
+    std::size_t large = 0;
+  };
+  std::unordered_map<std::string, PeerBodies> peerBodies;
   std::size_t pendingOutput = 0;
   // Requests handed to each lane's threads, not answered yet.
   std::vector<std::size_t> inFlight;
@@ -260,10 +268,14 @@ struct HttpServer::Impl {
 
   void closeConnection(Connection& c);
 
-  void releaseBody(Connection& c) {
-    bufferedBodies -= c.reserved;
-    c.reserved = 0;
-  }
+  // Whether a body of `announced` bytes from the connection's address finds
+  // room now, or which bound it would pass.
+  enum class BodyRoom { Free, Busy, AddressBusy };
+  BodyRoom bodyRoomFor(const Connection& c, std::size_t announced) const;
+
+  void holdBody(Connection& c, std::size_t announced);
+
+  void releaseBody(Connection& c);
 
   void beginReply(Connection& c, const HttpReply& reply, bool closeAfter, double readAt);
 

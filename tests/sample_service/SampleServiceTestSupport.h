@@ -24,12 +24,24 @@ struct RawReply {
   std::string body;
 };
 
+// Binds a client socket to `from` (a loopback address; nothing: the
+// system's choice, 127.0.0.1).
+inline void bindFrom(int fd, const char* from) {
+  if (!from) return;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+}
+
 // Sends `head` (the request line and fields, without the blank line) and
-// `body`; reads the reply to the end (the service closes every connection).
+// `body`, from `from` if given; reads the reply to the end (the service
+// closes every connection).
 inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::string& body,
-                        std::optional<std::size_t> announced = std::nullopt) {
+                        std::optional<std::size_t> announced = std::nullopt, const char* from = nullptr) {
   RawReply reply;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bindFrom(fd, from);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,9 +74,10 @@ inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::
 // A GET of a path; the reply's content type goes to `type`, its Location
 // field to `location`.
 inline RawReply rawGet(std::uint16_t port, const std::string& path, std::string* type = nullptr,
-                       std::string* location = nullptr) {
+                       std::string* location = nullptr, const char* from = nullptr) {
   RawReply reply;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bindFrom(fd, from);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -162,12 +175,7 @@ class RawClient {
   RawClient(std::uint16_t port, const char* from = nullptr, int receiveBuffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (from) {
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      ::inet_pton(AF_INET, from, &local.sin_addr);
-      ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    }
+    bindFrom(fd_, from);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -44,7 +44,9 @@ inline qor::Bytes bystanderJpeg(std::uint32_t seed) {
 
 class TimedBystander {
  public:
-  TimedBystander(std::uint16_t port, std::string sid) : port_(port), sid_(std::move(sid)) {}
+  // `from`: the loopback address its requests come from (nothing: 127.0.0.1).
+  TimedBystander(std::uint16_t port, std::string sid, const char* from = nullptr)
+      : port_(port), sid_(std::move(sid)), from_(from) {}
   ~TimedBystander() { stop(); }
 
   void start() {
@@ -80,14 +82,15 @@ class TimedBystander {
     auto t = std::chrono::steady_clock::now();
     nrloop::CommandAttrs list;
     list.set("msgType", std::int8_t{0}).set("pageSize", std::int32_t{20});
-    const Answer home = readAnswer(rawPost(port_, "/brisel_microblog/api", commandPacket("getMsgList", list, sid_)).body);
+    const Answer home = readAnswer(rawPost(port_, "/brisel_microblog/api", commandPacket("getMsgList", list, sid_), std::nullopt, from_).body);
     home_ = std::max(home_, since(t));
     if (home.ret() != 0) refused_.push_back("home list, round " + std::to_string(round) + ": ret " +
                                             std::to_string(home.ret()) + " iRet " + std::to_string(home.iRet()));
 
     t = std::chrono::steady_clock::now();
     const RawReply up = rawPost(port_, "/fileupload_brisel/api",
-                                commandPacket("uploadPic", nrloop::CommandAttrs().set("picData", bystanderJpeg(round)), sid_));
+                                commandPacket("uploadPic", nrloop::CommandAttrs().set("picData", bystanderJpeg(round)), sid_),
+                                std::nullopt, from_);
     upload_ = std::max(upload_, since(t));
     const Answer a = readAnswer(up.body);
     const std::string url = a.ret() == 0 && a.body ? a.body->string("picURL").value_or("") : "";
@@ -98,7 +101,7 @@ class TimedBystander {
       return;
     }
     t = std::chrono::steady_clock::now();
-    const RawReply copy = rawGet(port_, url.substr(url.find("/pic/")) + "/460");
+    const RawReply copy = rawGet(port_, url.substr(url.find("/pic/")) + "/460", nullptr, nullptr, from_);
     copy_ = std::max(copy_, since(t));
     if (copy.status != 200) refused_.push_back("fresh copy, round " + std::to_string(round) + ": HTTP " +
                                                std::to_string(copy.status));
@@ -107,6 +110,7 @@ class TimedBystander {
 
   std::uint16_t port_;
   std::string sid_;
+  const char* from_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   double home_ = 0, upload_ = 0, copy_ = 0;

@@ -281,3 +281,88 @@ TEST(LoopbackServerLimits, AReplacedHandlerIsWaitedForAndNotCalledAgain) {
 
 }  // namespace
 }  // namespace sample_test
+
+namespace sample_test {
+namespace {
+
+// The room of bodies being read, shared by address and by size: one
+// address's bodies hold at most its share, its large ones (past
+// `smallBody`) all but a quarter of it, and large bodies of every address
+// all but the small bodies' room of the budget. Each step a client from an
+// address announces a body and sends one byte of it; it is held (its room
+// taken, no answer) or answered 503 for its address's share or for the
+// budget, in order.
+TEST(LoopbackServerLimits, TheRoomOfBodiesIsSharedByAddressAndSize) {
+  constexpr std::size_t kKiB = 1024;
+  nrloop::HttpServerLimits limits;
+  limits.maxBufferedBodies = 64 * kKiB;
+  limits.peerBufferedBodies = 32 * kKiB;  // large ones 24 KiB of it
+  limits.smallBodyRoom = 16 * kKiB;       // large ones 48 KiB of the budget
+  limits.smallBody = 4 * kKiB;
+  nrloop::HttpServer server(limits);
+  server.setHandler([](const nrloop::HttpRequestRecord&) { return nrloop::HttpReply::ok("read"); });
+  enum Outcome { Held, AddressFull, BudgetFull };
+  struct Step {
+    const char* from;
+    std::size_t announced;
+    Outcome outcome;
+    const char* what;
+  };
+  const Step steps[] = {
+      {"127.0.0.2", 12 * kKiB, Held, "a large body"},
+      {"127.0.0.2", 12 * kKiB, Held, "a second: the address's large bodies at 24 KiB"},
+      {"127.0.0.2", 8 * kKiB, AddressFull, "a third large one past the address's large part"},
+      {"127.0.0.2", 4 * kKiB, Held, "a small one of the same address, in the part kept for small ones"},
+      {"127.0.0.2", 4 * kKiB, Held, "another: the address's share full"},
+      {"127.0.0.2", 1 * kKiB, AddressFull, "one more byte of the address's is past its share"},
+      {"127.0.0.3", 12 * kKiB, Held, "another address's large body: large ones at 36 KiB"},
+      {"127.0.0.4", 13 * kKiB, BudgetFull, "a large one past the large bodies' 48 KiB"},
+      {"127.0.0.4", 4 * kKiB, Held, "a small one of that address, in the small bodies' room"},
+      {"127.0.0.5", 4 * kKiB, Held, "small ones of a fourth address"},
+      {"127.0.0.5", 4 * kKiB, Held, ""},
+      {"127.0.0.5", 4 * kKiB, Held, ""},
+      {"127.0.0.5", 4 * kKiB, Held, "the budget full"},
+      {"127.0.0.6", 1 * kKiB, BudgetFull, "nothing more, of any size"},
+  };
+  std::vector<std::unique_ptr<RawClient>> clients;
+  std::size_t held = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.from) + ", " + std::to_string(step.announced) + " bytes: " + step.what);
+    clients.push_back(std::make_unique<RawClient>(server.port(), step.from));
+    RawClient& client = *clients.back();
+    ASSERT_TRUE(client.connected());
+    client.send("POST /body HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(step.announced) + "\r\n\r\nb");
+    if (step.outcome == Held) {
+      // Only bodies are added here: the peak is what they hold now.
+      held += step.announced;
+      const auto until = std::chrono::steady_clock::now() + kBound;
+      while (server.stats().peakBufferedBodies < held && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(2));
+      EXPECT_EQ(server.stats().peakBufferedBodies, held);
+      EXPECT_FALSE(client.answerBegun());
+    } else {
+      ASSERT_TRUE(client.closedWithin(kBound));
+      EXPECT_EQ(client.status(), 503);
+      EXPECT_EQ(client.received().find("from this address") != std::string::npos, step.outcome == AddressFull)
+          << client.received();
+    }
+  }
+  const auto stats = server.stats();
+  EXPECT_EQ(stats.refusedBusy, 4u);
+  EXPECT_EQ(stats.refusedForPeer, 2u);
+  // The rooms come back as their bodies go: once the first address's
+  // clients are gone, its large body is held again.
+  for (std::size_t i = 0; i < 6; ++i) clients[i].reset();
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  bool heldAgain = false;
+  while (!heldAgain && std::chrono::steady_clock::now() < until) {
+    RawClient again(server.port(), "127.0.0.2");
+    again.send("POST /body HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(12 * kKiB) + "\r\n\r\nb");
+    // Held: no answer (a refusal comes at once).
+    heldAgain = !again.closedWithin(milliseconds(200)) && again.received().empty();
+  }
+  EXPECT_TRUE(heldAgain) << "the address's room did not come back";
+}
+
+}  // namespace
+}  // namespace sample_test

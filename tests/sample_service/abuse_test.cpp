@@ -9,6 +9,9 @@ namespace sample_test {
 namespace {
 
 TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServed) {
+  // The time-outs alone close them here: the 24 MiB their heads announce
+  // from one address are not refused for the address's share.
+  options_.limits.peerBufferedBodies = 0;
   start();
   struct Case {
     const char* label;
@@ -52,6 +55,10 @@ TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServ
 
 TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
   options_.limits.maxBufferedBodies = 16u << 20;
+  // The budget alone here (the address's share and the small bodies' room
+  // are tested over HTTP in CrowdedBodiesTest).
+  options_.limits.peerBufferedBodies = 0;
+  options_.limits.smallBodyRoom = 0;
   options_.limits.bodyTimeout = 2;
   options_.maxBody = 8u << 20;
   start();

@@ -1,8 +1,10 @@
 // Clients sending bodies far longer than their command takes, on many
 // connections at once: each is refused from its announced length before it
 // takes any of the room for bodies being read, so another user's upload is
-// read and kept, never refused for want of room (the program over HTTP, a
-// signed-in bystander timed meanwhile).
+// read and kept, never refused for want of room. And clients holding bodies
+// within their bound: the room is shared by address and by size, so they
+// refuse no other user's request, nor a small one from their own address
+// (the program over HTTP, a signed-in bystander timed meanwhile).
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,103 @@ TEST_F(CrowdedBodiesTest, ABodyLongerThanItsCommandTakesIsAnsweredFromItsFirstBy
   EXPECT_NE(a.body->string("errorstring").value_or("").find("请求过大"), std::string::npos);
   // A body within what its command takes is read whole and answered.
   EXPECT_EQ(send("informSomething", CommandAttrs().set("informText", qor::Bytes(2000, 'r')).set("type", std::int8_t{2}), sid).ret(), 0);
+}
+
+}  // namespace
+}  // namespace sample_test
+
+namespace sample_test {
+namespace {
+
+// One client holding an upload of a 4 MiB picture (within what an upload
+// may be) from `from`: it sends the head and the first 256 KiB, then 4 KiB
+// every quarter second (well within the body's time-outs) until `stop`;
+// refused, it opens another after a pause. Counts the refusals.
+void holdUploads(std::uint16_t port, const char* from, const std::string& packet, std::atomic<bool>& stop,
+                 std::atomic<int>& refused) {
+  const std::string head = "POST /fileupload_brisel/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                           std::to_string(packet.size()) + "\r\n\r\n";
+  while (!stop) {
+    RawClient client(port, from);
+    if (!client.connected()) break;
+    std::size_t sent = 256 * 1024;
+    client.send(head + packet.substr(0, sent));
+    while (!stop && !client.answerBegun() && sent + 4096 < packet.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      client.send(std::string_view(packet).substr(sent, 4096));
+      sent += 4096;
+    }
+    if (stop || !client.answerBegun()) break;
+    client.closedWithin(std::chrono::seconds(5));
+    if (client.status() == 503) ++refused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+struct HeldUploadsCase {
+  const char* name;
+  std::vector<const char*> holders;  // the address of each client holding uploads, in turn
+  const char* bystander;             // the bystander's address
+};
+
+// Sixteen clients hold uploads of 4 MiB pictures, each sent slowly enough to
+// keep its room (bodies within what their command takes, so read, not
+// refused from their length); a signed-in user's home list, 40 KB uploads
+// and their fresh copies are all answered meanwhile, none refused: one
+// address's bodies hold at most its share of the room (a quarter), and
+// large bodies of any number of addresses leave a quarter to the small ones
+// (before: the held uploads took the whole 64 MiB and every request of the
+// user's, a home list's too, was answered HTTP 503).
+TEST_F(CrowdedBodiesTest, UploadsHeldFromOneAddressOrManyRefuseNoSmallRequest) {
+  const std::vector<HeldUploadsCase> cases = {
+      {"from one address, the user from another", {"127.0.0.2"}, "127.0.0.1"},
+      {"from the user's own address", {"127.0.0.1"}, "127.0.0.1"},
+      {"from eight addresses, the user from another",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"},
+       "127.0.0.10"},
+  };
+  restartWith({"--picture-window-count", "1000"});
+  const std::string mine = signIn("xiaoyu");
+  ASSERT_FALSE(mine.empty());
+  const std::string theirs = signIn("chenmo");
+  ASSERT_FALSE(theirs.empty());
+  // A picture of just under 4 MiB, its packet 4 MiB: sixteen of them are the
+  // whole 64 MiB of room.
+  constexpr std::size_t kPacket = 4 * 1024 * 1024;
+  auto upload = [&](std::size_t picture) {
+    return commandPacket("uploadPic", CommandAttrs().set("picData", qor::Bytes(picture, 0x5a)), theirs);
+  };
+  std::string packet = upload(kPacket);
+  packet = upload(kPacket - (packet.size() - kPacket));
+  ASSERT_EQ(packet.size(), kPacket);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> holders;
+    for (std::size_t i = 0; i < 16; ++i)
+      holders.emplace_back([&, i] { holdUploads(port(), c.holders[i % c.holders.size()], packet, stop, refused); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    TimedBystander bystander(port(), mine, c.bystander);
+    bystander.start();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    bystander.stop();
+    stop = true;
+    for (auto& t : holders) t.join();
+
+    // Generous bounds for a loaded two-core machine and a sanitizer build.
+    constexpr double kBound = 2.0;
+    EXPECT_TRUE(bystander.refused().empty()) << bystander.refused().front() << "; " << bystander.refused().size()
+                                             << " refused; " << bystander.figures();
+    EXPECT_GE(bystander.rounds(), 3) << bystander.figures();
+    EXPECT_LE(bystander.longestHome(), kBound) << bystander.figures();
+    EXPECT_LE(bystander.longestUpload(), kBound) << bystander.figures();
+    EXPECT_LE(bystander.longestCopy(), kBound) << bystander.figures();
+    // The holders were refused for want of room: they did hold it.
+    EXPECT_GE(refused.load(), 1);
+    std::printf("bystander beside 16 clients holding 4 MiB uploads %s: %s; %d uploads refused 503\n", c.name,
+                bystander.figures().c_str(), refused.load());
+  }
 }
 
 }  // namespace

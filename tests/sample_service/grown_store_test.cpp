@@ -9,20 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BlockNoisePicture.h"
+#include "GrownStore.h"
 #include "SampleSeed.h"
 #include "SampleServiceTestSupport.h"
 #include "SeededData.h"
@@ -64,52 +62,15 @@ const std::filesystem::path& grownData() {
   const auto folder = std::filesystem::current_path() / "grown-store-data";
   std::filesystem::remove_all(folder);
   if (!copySeededData(folder, 40)) return grown.folder;
-  sqlite3* db = nullptr;
-  if (sqlite3_open((folder / "sample.sqlite").c_str(), &db) != SQLITE_OK) return grown.folder;
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* account = nullptr;
-  sqlite3_stmt* session = nullptr;
-  sqlite3_stmt* post = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO accounts(id, nick, pwd, gender, vip, summary, city, uin, lat, lon) "
-                     "VALUES (?1, ?1, ?2, 1, 0, '', '', ?3, 0, 0)",
-                     -1, &account, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO sessions(sid, account) VALUES (?, ?)", -1, &session, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO messages(id, time, author, type, content, root_id, root_author, parent_id, "
-                     "parent_author, pictures, lat, lon, address, channel, grp, forwards) VALUES "
-                     "((SELECT MAX(id) FROM messages) + 1, ?, ?, 1, ?, 0, '', 0, '', '', 0, 0, '', 0, 0, 0)",
-                     -1, &post, nullptr);
-  for (int i = 0; i < kGrownAccounts; ++i) {
-    const std::string id = "grown" + std::to_string(i);
-    const std::string password = sample::storedPassword(id, kSeededDigest);
-    const std::string stored = sample::storedSession(grownSession(i));
-    sqlite3_bind_text(account, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(account, 2, password.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(account, 3, 800000000 + i);
-    sqlite3_step(account);
-    sqlite3_reset(account);
-    sqlite3_bind_text(session, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(session, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(session);
-    sqlite3_reset(session);
-  }
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  bool written = true;
-  for (int i = 0; i < kGrownPosts; ++i) {
-    const std::string author = "grown" + std::to_string(i % kGrownAccounts);
-    const std::string text = floodText(i);
-    sqlite3_bind_int64(post, 1, now - kGrownPosts + i);
-    sqlite3_bind_text(post, 2, author.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(post, 3, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    written = written && sqlite3_step(post) == SQLITE_DONE;
-    sqlite3_reset(post);
-  }
-  sqlite3_finalize(account);
-  sqlite3_finalize(session);
-  sqlite3_finalize(post);
-  written = written && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
+  sample_grown::GrownStore shape;
+  shape.prefix = "grown";
+  shape.accounts = kGrownAccounts;
+  shape.firstUin = 800000000;
+  shape.storedPassword = [](const std::string& id) { return sample::storedPassword(id, kSeededDigest); };
+  shape.storedSession = [](int i) { return sample::storedSession(grownSession(i)); };
+  shape.posts = kGrownPosts;
+  shape.postText = floodText;
+  const bool written = sample_grown::writeGrownStore(folder / "sample.sqlite", shape);
   if (written) grown.folder = folder;
   return grown.folder;
 }

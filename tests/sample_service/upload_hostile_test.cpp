@@ -322,8 +322,9 @@ TEST_F(UploadHostileTest, ManyUploadsAtOnceWriteNothingOutsideTheDataFolder) {
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
+  // (Their bodies, some 19 MiB from one address at once, within the room too.)
   restartWith({"--picture-window-count", "200", "--picture-window-bytes", "268435456", "--account-pictures", "200",
-               "--resized-picture-bytes", "1048576"});
+               "--resized-picture-bytes", "1048576", "--address-body-room", "67108864"});
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
   constexpr int kUploads = 70;

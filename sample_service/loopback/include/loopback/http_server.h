@@ -136,6 +136,18 @@ struct HttpServerLimits {
   // connections together; a request that would pass it is answered 503 and
   // its connection closed. 0: no budget.
   std::size_t maxBufferedBodies = std::size_t{256} << 20;
+  // Bytes of those bodies the requests of one peer address may hold at once
+  // (whose a body is cannot be known before it is read, where it comes from
+  // can): a request that would pass its address's share is answered 503 and
+  // its connection closed gracefully, as at the budget, while other
+  // addresses still find room. 0: no share.
+  std::size_t peerBufferedBodies = 0;
+  // Bytes of `maxBufferedBodies` that only bodies of at most `smallBody`
+  // bytes may take, and the same part of each address's share: no number of
+  // large bodies, from any addresses or the same one, refuses a small
+  // request. 0: none kept.
+  std::size_t smallBodyRoom = 0;
+  std::size_t smallBody = std::size_t{1} << 20;
   // A request announcing a body longer than `bodyLookAhead` bytes is shown
   // to `beforeBody` once its head and the first `bodyLookAhead` bytes of its
   // body have come (the record's body holds those), with the length it
@@ -208,7 +220,8 @@ struct HttpServerStats {
   std::size_t peakOpen = 0;
   std::size_t timedOut = 0;         // connections closed by a time-out
   std::size_t evicted = 0;          // connections closed to make room for a new one
-  std::size_t refusedBusy = 0;      // requests answered 503 for the body budget
+  std::size_t refusedBusy = 0;      // requests answered 503 for the body budget (or their address's share)
+  std::size_t refusedForPeer = 0;   // of those, refused for their address's share
   std::size_t answeredAhead = 0;    // requests answered from their body's first bytes (beforeBody)
   std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
   std::size_t turns = 0;            // passes of the connection thread's loop
