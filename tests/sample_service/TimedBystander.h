@@ -20,6 +20,14 @@
 
 namespace sample_test {
 
+// The longest wait of a bystander's request the tests take as "not held".
+// The faults these tests catch held it for 6 to 40 s, or refused it; 4 s
+// leaves room for a loaded two-core machine running the sanitizer build
+// (the waits measured there reached 2.9 s while others were compiling). The
+// figures of a quiet machine, where each wait stays under 1 s, are the
+// abuse probe's (bench/sample_service).
+inline constexpr double kBystanderBoundSeconds = 4.0;
+
 // A 640 x 480 JPEG of a soft gradient with a little noise (some 40 KB),
 // distinct for each seed.
 inline qor::Bytes bystanderJpeg(std::uint32_t seed) {

@@ -105,8 +105,7 @@ TEST_F(CrowdedBodiesTest, BodiesRefusedFromTheirLengthTakeNoRoomFromAnotherUsers
   stop = true;
   for (auto& t : clients) t.join();
 
-  // Generous bounds for a loaded two-core machine and a sanitizer build.
-  constexpr double kBound = 2.0;
+  constexpr double kBound = kBystanderBoundSeconds;
   EXPECT_TRUE(bystander.refused().empty()) << bystander.refused().front() << "; " << bystander.refused().size()
                                            << " refused; " << bystander.figures();
   EXPECT_GE(bystander.rounds(), 3) << bystander.figures();
@@ -240,8 +239,7 @@ TEST_F(CrowdedBodiesTest, UploadsHeldFromOneAddressOrManyRefuseNoSmallRequest) {
     stop = true;
     for (auto& t : holders) t.join();
 
-    // Generous bounds for a loaded two-core machine and a sanitizer build.
-    constexpr double kBound = 2.0;
+    constexpr double kBound = kBystanderBoundSeconds;
     EXPECT_TRUE(bystander.refused().empty()) << bystander.refused().front() << "; " << bystander.refused().size()
                                              << " refused; " << bystander.figures();
     EXPECT_GE(bystander.rounds(), 3) << bystander.figures();

@@ -25,6 +25,7 @@
 #include "SampleServiceTestSupport.h"
 #include "SeededData.h"
 #include "ServiceProgramTest.h"
+#include "TimedBystander.h"
 
 namespace sample_test {
 namespace {
@@ -90,13 +91,10 @@ class GrownStoreTest : public ServiceProgramTest {
   }
 };
 
-// The longest a bystander's request may wait: the figure asked of the
-// service is a second on a quiet machine; this test runs it in a sanitizer
-// build on a loaded two-core machine, and allows twice that (it waited 0.3 to
-// 0.5 s there). Before the reads went through their indexes and the readers'
-// own connections, the home list waited 7.9 s and the upload 6.3 s in that
-// build.
-constexpr auto kBystanderBound = std::chrono::milliseconds(2000);
+// The longest a bystander's request may wait (TimedBystander.h). Before the
+// reads went through their indexes and the readers' own connections, the
+// home list waited 7.9 s and the upload 6.3 s in the sanitizer build.
+constexpr auto kBystanderBound = std::chrono::milliseconds(static_cast<int>(kBystanderBoundSeconds * 1000));
 
 TEST_F(GrownStoreTest, SearchesAndMentionListsOfManyClientsHoldNoBystander) {
   const std::string sid = signIn("xiaoyu");

@@ -141,8 +141,7 @@ TEST_F(StoreShareTest, OneAccountWritingEveryKindHoldsItsShareAndLeavesTheRestTo
   for (const auto& r : reasons) said += r + "\n";
   EXPECT_TRUE(shareFull) << said;
   EXPECT_TRUE(reportsOfTheDay) << said;
-  // Generous bounds for a loaded two-core machine and a sanitizer build.
-  constexpr double kBound = 2.0;
+  constexpr double kBound = kBystanderBoundSeconds;
   EXPECT_TRUE(bystander.refused().empty()) << bystander.refused().front() << "; " << bystander.refused().size()
                                            << " refused; " << bystander.figures();
   EXPECT_GE(bystander.rounds(), 3) << bystander.figures();

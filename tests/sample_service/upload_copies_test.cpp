@@ -132,8 +132,7 @@ TEST_F(UploadCopiesTest, CopiesOfAHundredUploadersAskedAtOnceHoldNoFreshCopy) {
   // The bystander's own rounds cost a little processor time meanwhile.
   EXPECT_LT(askingTook, uploadsTook / 4) << "asking took " << askingTook << " s of processor time, the uploads "
                                          << uploadsTook << " s";
-  // Generous bounds for a loaded two-core machine and a sanitizer build.
-  constexpr double kBound = 2.0;
+  constexpr double kBound = kBystanderBoundSeconds;
   EXPECT_TRUE(bystander.refused().empty()) << bystander.refused().front() << "; " << bystander.figures();
   EXPECT_GE(bystander.rounds(), 1) << bystander.figures();
   EXPECT_LE(bystander.longestHome(), kBound) << bystander.figures();
