@@ -68,7 +68,9 @@ TEST(AudioSink, ASoundOutputTriedOnAnEndedThreadLeavesNothingBehind) {
     });
     player.join();
     AudioSink::setSetting("null");
-    if (driver) EXPECT_EQ(kind, "null");  // no such driver: the silent output instead
+    if (driver) {
+      EXPECT_EQ(kind, "null");  // no such driver: the silent output instead
+    }
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the thread left memory behind (report above)";
   }
 #endif
