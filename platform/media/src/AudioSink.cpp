@@ -1,6 +1,8 @@
 #include "pf/media/AudioSink.h"
 
 #include <SDL2/SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -46,9 +48,15 @@ struct SdlAudioFunctions {
 #undef PF_SDL_POINTER
 };
 
+// The library, loaded or not.
+pf::core::SharedLibrary& sdlLibrary() {
+  static pf::core::SharedLibrary library("libSDL2-2.0.so.0");
+  return library;
+}
+
 // The functions, or nullptr when SDL2 cannot be loaded.
 const SdlAudioFunctions* loadSdlAudio() {
-  static pf::core::SharedLibrary library("libSDL2-2.0.so.0");
+  static pf::core::SharedLibrary& library = sdlLibrary();
   static const SdlAudioFunctions* loaded = []() -> const SdlAudioFunctions* {
     static SdlAudioFunctions functions;
     bool ok = library.load();
@@ -62,6 +70,40 @@ const SdlAudioFunctions* loadSdlAudio() {
 
 // The functions once loadSdlAudio has found them.
 const SdlAudioFunctions& sdlAudio() { return *loadSdlAudio(); }
+
+// SDL keeps a per-thread record of its last error (and other thread-local
+// data) for every thread that calls it; it frees that record by itself only
+// on the threads it starts. A sink is opened and closed on whatever thread
+// plays (a player's download thread, say), and opening one sets errors even
+// when it works (a sound server that is not running, a device that is
+// missing), so such a thread would leave its record behind when it ends.
+// The record is freed when the thread ends, with SDL_TLSCleanup (SDL 2.0.16
+// on; older libraries keep the record). Not on the process's first thread:
+// the window host calls SDL there too and still needs its data at exit.
+class SdlThreadRecord {
+ public:
+  // Called on every thread before it calls SDL.
+  static void note() {
+    static thread_local SdlThreadRecord record;
+    record.used_ = true;
+  }
+  ~SdlThreadRecord() {
+    if (!used_ || syscall(SYS_gettid) == getpid()) return;
+    if (auto cleanup = tlsCleanup()) cleanup();
+  }
+
+ private:
+  using Cleanup = void (*)();
+  static Cleanup tlsCleanup() {
+    static const Cleanup cleanup = [] {
+      Cleanup fn = nullptr;
+      if (!sdlLibrary().load() || !sdlLibrary().resolve(fn, "SDL_TLSCleanup")) return Cleanup{nullptr};
+      return fn;
+    }();
+    return cleanup;
+  }
+  bool used_ = false;
+};
 
 // The sink's own thread: a run loop for posted closures and, for the clocked
 // sinks, the pull tick.
@@ -271,6 +313,7 @@ class SdlSink : public AudioSink {
  public:
   static std::unique_ptr<SdlSink> open(const PcmFormat& format, Pull pull) {
     if (!loadSdlAudio()) return nullptr;
+    SdlThreadRecord::note();
     if (sdlAudio().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     const char* driver = sdlAudio().SDL_GetCurrentAudioDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0 ||
@@ -298,6 +341,7 @@ class SdlSink : public AudioSink {
     return sink;
   }
   ~SdlSink() override {
+    SdlThreadRecord::note();
     if (device_) sdlAudio().SDL_CloseAudioDevice(device_);
     sdlAudio().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     thread_.end();
