@@ -97,32 +97,55 @@ function(nr_test name)
   endif()
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
   # Every run gets a fresh home under the work folder (tests/support/test_main.cpp):
   # nothing one run stores, such as downloaded pictures, is found by the next.
   set(env "NR_TEST_HOME_BASE=${work};NR_SOURCE_DIR=${CMAKE_SOURCE_DIR};NR_BUNDLE_DIR=${CMAKE_SOURCE_DIR}/app/resources")
   if(NR_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp second_deadlock_stack=1")
   endif()
+  # A binary listed in NR_SHARDED_TESTS as <name>:<count> (tests/CMakeLists.txt)
+  # runs as that many CTest tests, <name>@0 and on, each a share of its tests
+  # (the test framework's own sharding), side by side: its tests wait on
+  # timed loads of the sample service more than they compute, so its shards
+  # fill each other's waits instead of one long run trailing the others.
+  set(shards 1)
+  foreach(entry IN LISTS NR_SHARDED_TESTS)
+    if(entry MATCHES "^${name}:([0-9]+)$")
+      set(shards ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(tests)
+  if(shards GREATER 1)
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}@${i} COMMAND ${name} WORKING_DIRECTORY ${work})
+      set_tests_properties(${name}@${i} PROPERTIES ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      list(APPEND tests ${name}@${i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set(tests ${name})
+  endif()
   # Most test binaries keep a core busy; a journey, and the binaries listed in
   # NR_WAITING_TESTS (tests/CMakeLists.txt), mostly wait. The test command runs
   # CTest with two slots a core: a busy binary takes two of them, a waiting
   # one and a journey one, so that their waits are filled by other work
   # rather than left idle.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 PROCESSORS 2)
+  set_tests_properties(${tests} PROPERTIES TIMEOUT 600 PROCESSORS 2)
   if(name IN_LIST NR_WAITING_TESTS)
-    set_tests_properties(${name} PROPERTIES PROCESSORS 1)
+    set_tests_properties(${tests} PROPERTIES PROCESSORS 1)
   endif()
   # The longest binaries run many minutes on two busy cores: their bound
   # against a hang is wider, so that a slow machine does not end them.
   if(name IN_LIST NR_LONG_TESTS)
-    set_tests_properties(${name} PROPERTIES COST 100 TIMEOUT 1500)
+    set_tests_properties(${tests} PROPERTIES COST 100 TIMEOUT 1500)
   endif()
   if(name IN_LIST NR_LONGEST_TESTS)
-    set_tests_properties(${name} PROPERTIES COST 200)
+    set_tests_properties(${tests} PROPERTIES COST 200)
   endif()
   if(name IN_LIST NR_EARLY_TESTS)
-    set_tests_properties(${name} PROPERTIES LABELS early)
+    set_tests_properties(${tests} PROPERTIES LABELS early)
   endif()
 endfunction()
 

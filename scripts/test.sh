@@ -49,7 +49,8 @@ trap 'for g in $journeys $early $compiles; do kill -TERM -- -"$g" 2>/dev/null ||
 # have on their own and the compiles fill their waits. (Started beside the
 # journeys they would slow them: they wait for the journeys' end, or for the
 # build's when it comes first.)
-early_tests=$(ctest --test-dir "$build/tests" -L early -N | sed -n 's/^ *Test *#[0-9]*: *//p')
+# A sharded binary's tests are named <binary>@<shard>: its target is <binary>.
+early_tests=$(ctest --test-dir "$build/tests" -L early -N | sed -n 's/^ *Test *#[0-9]*: *//p' | sed 's/@[0-9]*$//' | sort -u)
 [ -z "$early_tests" ] || nice -n 10 cmake --build "$build" -j "$jobs" --target $early_tests
 setsid nice -n 10 cmake --build "$build" -j "$jobs" &
 compiles=$!
