@@ -118,7 +118,11 @@ function(nr_test name)
   if(shards GREATER 1)
     math(EXPR last "${shards} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${name}@${i} COMMAND ${name} WORKING_DIRECTORY ${work})
+      # Each shard in a folder of its own: tests keep their data in folders
+      # named after their suite under the working folder, and a suite's tests
+      # are spread over the shards.
+      file(MAKE_DIRECTORY ${work}/shard-${i})
+      add_test(NAME ${name}@${i} COMMAND ${name} WORKING_DIRECTORY ${work}/shard-${i})
       set_tests_properties(${name}@${i} PROPERTIES ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
       list(APPEND tests ${name}@${i})
     endforeach()

@@ -175,6 +175,13 @@ class ProfileFixture : public timeline_ui_test::TimelineUiFixture {
     std::lock_guard<std::mutex> lock(scriptMutex_);
     kept_.push_back(std::move(reply));
   }
+  // The answer of every favourites' ask from now on, however many the page
+  // makes (the one it makes when it is shown and the one when the record
+  // arrives may come in either order).
+  void answerKeptWith(const CommandReply& reply, int asks = 4) {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    kept_.assign(static_cast<std::size_t>(asks), reply);
+  }
   int accountRequests() {
     std::lock_guard<std::mutex> lock(scriptMutex_);
     return accountRequests_;

@@ -498,7 +498,7 @@ TEST_F(OwnPageTest, TheProfilesRefreshBringsTheFavouritesCountChangedByAnotherCl
 // (again, or built anew for the next opening) brings the favourites' total
 // as it is now, like the record's counters, not the one held from before.
 TEST_F(OwnPageTest, ThePageShownBringsTheFavouritesCountChangedByAnotherClient) {
-  scriptKept(CommandReply::answer(keptPage(100, 1, false, 1)));
+  answerKeptWith(CommandReply::answer(keptPage(100, 1, false, 1)));
   auto page = openPage(pf::ui::kOrientationPortrait);
   ASSERT_TRUE(page);
   page->viewWillLoad();
@@ -513,7 +513,7 @@ TEST_F(OwnPageTest, ThePageShownBringsTheFavouritesCountChangedByAnotherClient) 
   };
   for (const Case& c : {Case{"shown again", 2, false}, Case{"opened anew", 3, true}, Case{"a star taken off", 2, false}}) {
     SCOPED_TRACE(c.name);
-    scriptKept(CommandReply::answer(keptPage(100, c.total, false, c.total)));
+    answerKeptWith(CommandReply::answer(keptPage(100, c.total, false, c.total)));
     if (c.anew) {
       page_->removeFromSuperview();
       page_.reset();
