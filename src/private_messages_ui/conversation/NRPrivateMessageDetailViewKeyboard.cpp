@@ -233,9 +233,7 @@ void NRPrivateMessageDetailView::retryHeldInput(bool closing) {
 void NRPrivateMessageDetailView::willMoveToWindow(const std::shared_ptr<pf::ui::Window>& newWindow) {
   YLView::willMoveToWindow(newWindow);
   const bool leaving = !newWindow && window();
-  const bool handled = closeHandled_;
-  closeHandled_ = false;
-  if (leaving && !handled) retryHeldInput(true);
+  if (leaving && !closeHandled_) retryHeldInput(true);
   closeHandled_ = false;
 }
 
