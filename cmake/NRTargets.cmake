@@ -12,19 +12,11 @@
 # under the sanitizers; batches of 16 halve it again.
 option(NR_UNITY_BUILD "Compile libraries and test binaries in unity batches" OFF)
 set(NR_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
-# Targets whose files share file-local names that clash in batches of 16
-# keep batches of 8.
-set(NR_UNITY_SMALL_BATCH_TARGETS profiles_accounts settings_ui timeline_ui
-    discovery_ui_tests location_sdk_tests logic_tests microgroups_ui_tests richtext_tests storage_tests wire_tests)
 
 function(nr_unity target)
   if(NR_UNITY_BUILD)
-    set(size ${NR_UNITY_BATCH_SIZE})
-    if(target IN_LIST NR_UNITY_SMALL_BATCH_TARGETS AND size GREATER 8)
-      set(size 8)
-    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                               UNITY_BUILD_BATCH_SIZE ${size})
+                                               UNITY_BUILD_BATCH_SIZE ${NR_UNITY_BATCH_SIZE})
     # GCC takes the batched .cpp files for headers and warns about classes
     # with members of file-local types, which is sound in a .cpp file.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -94,6 +86,9 @@ function(nr_test name)
   # unchecked copy in that test binary; the program runs its own.
   if(NR_SANITIZE)
     target_compile_options(${name} PRIVATE -g0 -fno-sanitize=undefined)
+  endif()
+  if(TARGET nr_test_pch)
+    target_precompile_headers(${name} REUSE_FROM nr_test_pch)
   endif()
   set(work ${CMAKE_BINARY_DIR}/test-work/${name})
   file(MAKE_DIRECTORY ${work})

@@ -34,7 +34,7 @@ using pf::gfx::Color;
 using pf::gfx::Point;
 using pf::gfx::Rect;
 
-bool near(Color a, Color b, double tolerance = 0.05) {
+bool nearInSearchPage(Color a, Color b, double tolerance = 0.05) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
@@ -345,7 +345,7 @@ TEST_F(SearchPageTest, PicturesInBothOrientations) {
     // The selected type's bar under the messages button.
     auto msgBtn = p->resultTypeButton(0);
     const Point under = msgBtn->convertPointToView(Point{80, 35}, nullptr);
-    EXPECT_TRUE(near(pixelOf(*picture, under), Color::rgba(101 / 255.0, 154 / 255.0, 207 / 255.0, 1)));
+    EXPECT_TRUE(nearInSearchPage(pixelOf(*picture, under), Color::rgba(101 / 255.0, 154 / 255.0, 207 / 255.0, 1)));
 
     enqueue("searchTopic", CommandReply::answer(topicPage(6)));
     press(p->resultTypeButton(1), pf::ui::kControlEventTouchDown);

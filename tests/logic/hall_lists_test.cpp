@@ -103,7 +103,7 @@ AnswerPacket usersAnswer(const std::string& listName, const std::vector<std::str
   return answer;
 }
 
-std::vector<std::string> accountIds(const NRHallUserList& users) {
+std::vector<std::string> hallAccountIds(const NRHallUserList& users) {
   std::vector<std::string> ids;
   for (const auto& u : users) ids.push_back(u->accountId().value_or(""));
   return ids;
@@ -250,7 +250,7 @@ TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
     service()->getFamousUserViewManagerGetMoreData();
     ASSERT_TRUE(waitForEvents(famous->events, 2));
     EXPECT_EQ(famous->events.size(), 2u);
-    EXPECT_EQ(accountIds(service()->getFamousUserViewManagerGetDataSource()),
+    EXPECT_EQ(hallAccountIds(service()->getFamousUserViewManagerGetDataSource()),
               (std::vector<std::string>{"ann", "bob"}));
   }
   famous->events.clear();
@@ -261,7 +261,7 @@ TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
   ASSERT_TRUE(waitForEvents(famous->events, 3));
   EXPECT_EQ(famous->events, (Events{"begin", "ok 2", "more 0"}));
   EXPECT_EQ(commandBody(sent).int32("pageNo"), 2);
-  EXPECT_EQ(accountIds(service()->getFamousUserViewManagerGetDataSource()),
+  EXPECT_EQ(hallAccountIds(service()->getFamousUserViewManagerGetDataSource()),
             (std::vector<std::string>{"ann", "bob", "cid"}));
 
   // Hot users: each page replaces the list; an empty page keeps it.
@@ -276,7 +276,7 @@ TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
   ASSERT_TRUE(waitForEvents(hot->events, 4));
   EXPECT_EQ(hot->events, (Events{"begin", "ok", "begin", "no data"}));
   EXPECT_EQ(commandBody(beforeMore).int32("pageNo"), 2);
-  EXPECT_EQ(accountIds(service()->getHotUserViewManagerGetDataSource()), (std::vector<std::string>{"dan"}));
+  EXPECT_EQ(hallAccountIds(service()->getHotUserViewManagerGetDataSource()), (std::vector<std::string>{"dan"}));
   // Get-more moves on page by page: the next one asks page 3, not page 2 again.
   server_.enqueue(CommandReply::dropped());
   const std::size_t beforeThird = server_.commandCount();
@@ -284,7 +284,7 @@ TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
   ASSERT_TRUE(waitForEvents(hot->events, 6));
   EXPECT_EQ(hot->events.back(), "error");
   EXPECT_EQ(commandBody(beforeThird).int32("pageNo"), 3);
-  EXPECT_EQ(accountIds(service()->getHotUserViewManagerGetDataSource()), (std::vector<std::string>{"dan"}));
+  EXPECT_EQ(hallAccountIds(service()->getHotUserViewManagerGetDataSource()), (std::vector<std::string>{"dan"}));
 
   // People you may know: one list with its types.
   auto known = std::make_shared<KnownUserEvents>();
@@ -302,7 +302,7 @@ TEST_F(HallListsTest, UserListsPageAndFailWithoutLosingTheList) {
   service()->getKnownUserViewManagerGetMoreData();
   ASSERT_TRUE(waitForEvents(known->events, 4));
   EXPECT_EQ(known->events.back(), "failed");
-  EXPECT_EQ(accountIds(service()->getKnownUserViewManagerGetDataSource()), (std::vector<std::string>{"eve"}));
+  EXPECT_EQ(hallAccountIds(service()->getKnownUserViewManagerGetDataSource()), (std::vector<std::string>{"eve"}));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ AnswerPacket aroundAnswer(const std::vector<std::int64_t>& ids, bool hasNext, st
   return answer;
 }
 
-std::vector<std::string> accountIds(const NRSurroundingUserList& users) {
+std::vector<std::string> nearbyAccountIds(const NRSurroundingUserList& users) {
   std::vector<std::string> ids;
   for (const auto& u : users) ids.push_back(u->accountId().value_or(""));
   return ids;
@@ -181,7 +181,7 @@ TEST_F(NearbyTest, UsersArePagedByBlockWithoutRepeats) {
   EXPECT_EQ(next.bytes("lbsData"), wireBytes(kBlock));
   EXPECT_EQ(next.bytes("contextData"), wireText("cursor-1"));
   EXPECT_EQ(next.int8("gender"), 2);
-  EXPECT_EQ(accountIds(service()->SurroundingUserGetList()), (std::vector<std::string>{"bob", "carol", "dave"}));
+  EXPECT_EQ(nearbyAccountIds(service()->SurroundingUserGetList()), (std::vector<std::string>{"bob", "carol", "dave"}));
 }
 
 TEST_F(NearbyTest, AFailedNextPageOfUsersIsAskedAgainFromTheSamePlace) {
@@ -198,7 +198,7 @@ TEST_F(NearbyTest, AFailedNextPageOfUsersIsAskedAgainFromTheSamePlace) {
     if (std::string(c.name) == "server ret") {
       EXPECT_EQ(users_->events[1], "failed 5 busy");
     }
-    EXPECT_EQ(accountIds(service()->SurroundingUserGetList()), (std::vector<std::string>{"bob", "carol"}));
+    EXPECT_EQ(nearbyAccountIds(service()->SurroundingUserGetList()), (std::vector<std::string>{"bob", "carol"}));
 
     server_.enqueue(CommandReply::answer(usersAnswer({"erin"}, false, "cursor-2")));
     service()->SurroundingUserLoadNextPage();
@@ -236,7 +236,7 @@ TEST_F(NearbyTest, MapUsersByCoordinateInMillionthsTruncated) {
   EXPECT_EQ(body.int32("requestFrom"), 1);
   EXPECT_FALSE(body.bytes("lbsData").value_or(qor::Bytes{}).size());
   // The hall's list is another instance.
-  EXPECT_EQ(accountIds(service()->SurroundingUserAtMapGetList()), (std::vector<std::string>{"bob"}));
+  EXPECT_EQ(nearbyAccountIds(service()->SurroundingUserAtMapGetList()), (std::vector<std::string>{"bob"}));
   EXPECT_TRUE(service()->SurroundingUserGetList().empty());
 }
 

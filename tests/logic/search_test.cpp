@@ -27,7 +27,7 @@ using Events = std::vector<std::string>;
 
 const std::string kTrickyWord = "50% \"off\" it's_%";
 
-class MsgEvents : public NRMsgResultManagerDelegate {
+class SearchMsgEvents : public NRMsgResultManagerDelegate {
  public:
   void msgResultManagerDidFailRefreshData(std::int32_t ret) override { events.push_back("refresh failed " + std::to_string(ret)); }
   void msgResultManagerDidFailLoadData(std::int32_t ret) override { events.push_back("load failed " + std::to_string(ret)); }
@@ -108,7 +108,7 @@ std::vector<std::int64_t> topicIds(const NRTopicResultList& list) {
   return ids;
 }
 
-std::vector<std::string> accountIds(const NRAccountResultList& list) {
+std::vector<std::string> resultAccountIds(const NRAccountResultList& list) {
   std::vector<std::string> ids;
   for (const auto& a : list) ids.push_back(a->accountId().value_or(""));
   return ids;
@@ -146,8 +146,8 @@ class SearchTest : public ListsTest {
 // ---- message search --------------------------------------------------------------
 
 TEST_F(SearchTest, MessageSearchPagesTheSearchScreenAndTheKeptWordApart) {
-  auto general = std::make_shared<MsgEvents>();
-  auto keyword = std::make_shared<MsgEvents>();
+  auto general = std::make_shared<SearchMsgEvents>();
+  auto keyword = std::make_shared<SearchMsgEvents>();
   service()->msgResultManagerSetDelegate(general);
   service()->msgResultKeyManagerSetDelegate(keyword);
 
@@ -179,7 +179,7 @@ TEST_F(SearchTest, MessageSearchPagesTheSearchScreenAndTheKeptWordApart) {
 }
 
 TEST_F(SearchTest, AFailedRefreshOfTheKeptWordKeepsItsMessages) {
-  auto keyword = std::make_shared<MsgEvents>();
+  auto keyword = std::make_shared<SearchMsgEvents>();
   service()->msgResultKeyManagerSetDelegate(keyword);
   server_.enqueue(CommandReply::answer(msgPage({7, 6}, false)));
   service()->msgResultKeyManagerRefreshData("kept");
@@ -197,7 +197,7 @@ TEST_F(SearchTest, AFailedNextPageIsReportedWithItsCodeAndAskedAgainFromTheSameP
   for (const auto& c : failureCases(-10005, -10003)) {
     SCOPED_TRACE(c.name);
     NRMsgResultManager::setSharedManager(nullptr);
-    auto screen = std::make_shared<MsgEvents>();
+    auto screen = std::make_shared<SearchMsgEvents>();
     service()->msgResultManagerSetDelegate(screen);
     answerFromQueue();
     server_.enqueue(CommandReply::answer(msgPage({30, 29}, true)));
@@ -282,7 +282,7 @@ TEST_F(SearchTest, AFailedSearchForAnotherWordShowsNoRowOfTheLastWord) {
     std::function<const Events&()> events;
     std::function<AnswerPacket()> page;
   };
-  auto msgs = std::make_shared<MsgEvents>();
+  auto msgs = std::make_shared<SearchMsgEvents>();
   auto topics = std::make_shared<TopicEvents>();
   auto users = std::make_shared<AccountEvents>();
   const Kind kinds[] = {
@@ -358,9 +358,9 @@ TEST_F(SearchTest, AccountSearchKeepsOneListPerKey) {
 
   EXPECT_EQ(users->events, (Events{"refresh 1", "next page", "load failed -9", "next page", "load 0"}));
   EXPECT_EQ(mentions->events, (Events{"refresh 0"}));
-  EXPECT_EQ(accountIds(service()->accountResultManagerGetDataSource(usersKey)),
+  EXPECT_EQ(resultAccountIds(service()->accountResultManagerGetDataSource(usersKey)),
             (std::vector<std::string>{"ann", "amy", "abe"}));
-  EXPECT_EQ(accountIds(service()->accountResultManagerGetDataSource(mentionKey)), (std::vector<std::string>{"bob"}));
+  EXPECT_EQ(resultAccountIds(service()->accountResultManagerGetDataSource(mentionKey)), (std::vector<std::string>{"bob"}));
 
   // Clearing a key's delegate drops its list; the other key keeps its own.
   service()->accountResultManagerSetDelegate(nullptr, usersKey);
@@ -383,7 +383,7 @@ TEST_F(SearchTest, AccountSearchForAnotherWordStartsFromAnEmptyList) {
   service()->accountResultManagerRefreshData("b", "k");
   EXPECT_TRUE(service()->accountResultManagerGetDataSource("k").empty());
   ASSERT_TRUE(waitForEvents(users->events, 2));
-  EXPECT_EQ(accountIds(service()->accountResultManagerGetDataSource("k")), (std::vector<std::string>{"bob"}));
+  EXPECT_EQ(resultAccountIds(service()->accountResultManagerGetDataSource("k")), (std::vector<std::string>{"bob"}));
 }
 
 TEST_F(SearchTest, AccountSearchFailuresEndInOneReportWithTheCode) {

@@ -26,7 +26,7 @@
 namespace mgui_test {
 namespace {
 
-pf::gfx::Color pixelOf(const pf::gfx::Image& image, pf::gfx::Point p) {
+pf::gfx::Color pixelOfScreen(const pf::gfx::Image& image, pf::gfx::Point p) {
   const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
   if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight()) return pf::gfx::Color::clear();
   return pf::gfx::Color::fromPremultipliedARGB(image.pixels()[static_cast<std::size_t>(y * image.pixelWidth() + x)]);
@@ -103,14 +103,14 @@ TEST_F(ScreenTest, OpensFromTheRootPageWithItsGeometryInBothOrientations) {
     const auto centre = [](const std::shared_ptr<pf::ui::View>& v) {
       return v->convertPointToView({v->bounds().size.width / 2, v->bounds().size.height - 6}, nullptr);
     };
-    const auto label = pixelOf(*picture, centre(wall(screen)->items()[0]));
+    const auto label = pixelOfScreen(*picture, centre(wall(screen)->items()[0]));
     EXPECT_GT(label.b, label.r + 0.3) << png;
-    const auto post = pixelOf(*picture, centre(groupsPage(screen)->infoController()->infoView()->postButton()));
+    const auto post = pixelOfScreen(*picture, centre(groupsPage(screen)->infoController()->infoView()->postButton()));
     EXPECT_GT(post.r, 0.8) << png;
     EXPECT_LT(post.b, 0.4) << png;
-    const auto beside = pixelOf(*picture, {c.w - 100, c.h / 2});
+    const auto beside = pixelOfScreen(*picture, {c.w - 100, c.h / 2});
     EXPECT_LT(beside.r + beside.g + beside.b, 0.6) << png;
-    const auto list = pixelOf(*picture, {538, c.h - 15});
+    const auto list = pixelOfScreen(*picture, {538, c.h - 15});
     EXPECT_GT(list.r + list.g + list.b, 2.8) << png;
     // Close pops the screen.
     tapView(screen->closeButton());

@@ -22,7 +22,7 @@ using pf::gfx::Rect;
 
 bool isWhite(Color c) { return c.r > 0.97 && c.g > 0.97 && c.b > 0.97 && c.a > 0.99; }
 bool isDark(Color c) { return c.r + c.g + c.b < 1.2 && c.a > 0.5; }
-bool near(Color a, Color b) {
+bool nearInUnitTable(Color a, Color b) {
   return std::abs(a.r - b.r) < 0.03 && std::abs(a.g - b.g) < 0.03 && std::abs(a.b - b.b) < 0.03;
 }
 
@@ -87,7 +87,7 @@ TEST(UnitTableDrawingTest, RenderedMessageHasGlyphsInTextUnitsAndPicturesInEmoti
     for (auto [sx, sy] : std::vector<std::pair<int, int>>{{12, 5}, {8, 7}, {5, 12}, {19, 12}, {12, 16}}) {
       const Color expected = unit->image()->pixelColor(sx, sy);
       const Color actual = picture->pixelColor(int(r.minX()) + sx, int(r.minY()) + sy);
-      EXPECT_TRUE(near(expected, actual)) << unit->text() << " at " << sx << "," << sy;
+      EXPECT_TRUE(nearInUnitTable(expected, actual)) << unit->text() << " at " << sx << "," << sy;
     }
   }
   // Outside the units (with a point of slack for glyph overhang) the

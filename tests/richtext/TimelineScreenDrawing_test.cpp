@@ -21,7 +21,7 @@ using namespace cell_test;
 
 namespace {
 
-constexpr double kW = 480;
+constexpr double kScreenWidth = 480;
 
 struct Post {
   std::string nickname;
@@ -80,7 +80,7 @@ int differingPixels(const pf::gfx::Image& screen, const Placed& p) {
 class TimelineScreenTest : public CellLayoutTest {};
 
 TEST_F(TimelineScreenTest, NicknamesTimesAndOriginsAreDrawnWhole) {
-  auto screen = std::make_shared<pf::ui::View>(Rect(0, 0, kW, 10));
+  auto screen = std::make_shared<pf::ui::View>(Rect(0, 0, kScreenWidth, 10));
   screen->setBackgroundColor(Color::white());
   std::vector<std::shared_ptr<NRMsgDetailedCellLayout>> layouts;
   std::vector<Placed> placed;
@@ -91,11 +91,11 @@ TEST_F(TimelineScreenTest, NicknamesTimesAndOriginsAreDrawnWhole) {
     r->account()->setNickName(post.nickname);
     r->setShowSource(post.source);
     r->setTime(std::int32_t(kNow) - post.age);
-    auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kW, NRMsgTextTypeTimeline);
-    layout->layoutPrimaryPageCellWithWidth(kW);
+    auto layout = NRMsgDetailedCellLayout::initWithMsgRecord(r, kScreenWidth, NRMsgTextTypeTimeline);
+    layout->layoutPrimaryPageCellWithWidth(kScreenWidth);
     layouts.push_back(layout);
 
-    auto cell = std::make_shared<pf::ui::View>(Rect(0, y, kW, layout->cellRect().height()));
+    auto cell = std::make_shared<pf::ui::View>(Rect(0, y, kScreenWidth, layout->cellRect().height()));
     cell->setBackgroundColor(Color::white());
     auto face = std::make_shared<pf::ui::ImageView>(layout->faceIconRect());
     face->setImage(pf::gfx::Image::filled(50, 50, Color::rgb255(200, 210, 220)));
@@ -129,7 +129,7 @@ TEST_F(TimelineScreenTest, NicknamesTimesAndOriginsAreDrawnWhole) {
     screen->addSubview(cell);
     y += layout->cellRect().height();
   }
-  screen->setFrame(Rect(0, 0, kW, y));
+  screen->setFrame(Rect(0, 0, kScreenWidth, y));
   ASSERT_EQ(pf::ui::Renderer::writePNG(*screen, "timeline-screen.png"), pf::ui::kRenderOK);
   auto picture = pf::ui::Renderer::renderView(*screen);
   ASSERT_TRUE(picture);

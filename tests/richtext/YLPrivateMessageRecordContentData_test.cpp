@@ -93,7 +93,7 @@ std::shared_ptr<NRDataMsgRecord> blockMessage() {
   return record;
 }
 
-double trunc(double v) { return std::trunc(v); }
+double wholePixels(double v) { return std::trunc(v); }
 
 // ---------------------------------------------------------------------------
 
@@ -140,10 +140,10 @@ TEST(PrivateMessageContentTest, TextMessageTakesTheSizeOfItsLaidOutText) {
   content.layoutWithViewWidth(500);
 
   auto font = pf::gfx::Font::systemFont(16);
-  const double lineHeight = std::max({trunc(font->lineHeight()), trunc(pf::gfx::sizeWithFont("你好", *font).height),
-                                      trunc(pf::gfx::sizeWithFont("世界", *font).height), 24.0});
-  const double width = trunc(pf::gfx::sizeWithFont("你好", *font).width) + 24 +
-                       trunc(pf::gfx::sizeWithFont("世界", *font).width);
+  const double lineHeight = std::max({wholePixels(font->lineHeight()), wholePixels(pf::gfx::sizeWithFont("你好", *font).height),
+                                      wholePixels(pf::gfx::sizeWithFont("世界", *font).height), 24.0});
+  const double width = wholePixels(pf::gfx::sizeWithFont("你好", *font).width) + 24 +
+                       wholePixels(pf::gfx::sizeWithFont("世界", *font).width);
   EXPECT_EQ(content.unitTableRect(), Rect(0, 0, width, lineHeight));
   EXPECT_EQ(content.msgRect(), content.unitTableRect());
   EXPECT_EQ(content.imageRect(), Rect());
@@ -216,7 +216,7 @@ TEST(PrivateMessageContentTest, LocalPictureIsScaledToSeventyFiveOnItsLongerSide
     // Directly under the text area (0, 0, 305, 1), without the gap.
     EXPECT_EQ(content.imageRect(), Rect(0, 1, c.thumbnail.width, c.thumbnail.height));
     EXPECT_EQ(content.msgRect(), content.imageRect());
-    EXPECT_EQ(content.viewSize(), Size(trunc(c.thumbnail.width), trunc(1 + c.thumbnail.height)));
+    EXPECT_EQ(content.viewSize(), Size(wholePixels(c.thumbnail.width), wholePixels(1 + c.thumbnail.height)));
   }
 }
 
@@ -319,7 +319,7 @@ TEST(PrivateMessageContentTest, AudioMessagesAreABarTwentyFivePointsHigh) {
     content.layoutWithViewWidth(453);
     EXPECT_EQ(content.audioRect(), Rect(0, 0, c.width, 25));
     EXPECT_EQ(content.msgRect(), content.audioRect());
-    EXPECT_EQ(content.viewSize(), Size(trunc(c.width), 25));
+    EXPECT_EQ(content.viewSize(), Size(wholePixels(c.width), 25));
   }
 }
 

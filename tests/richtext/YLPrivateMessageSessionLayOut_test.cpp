@@ -13,7 +13,7 @@ namespace {
 using pf::gfx::Rect;
 using pf::gfx::Size;
 
-double L12() { return std::trunc(pf::gfx::Font::systemFont(12)->lineHeight()); }
+double lineHeight12() { return std::trunc(pf::gfx::Font::systemFont(12)->lineHeight()); }
 
 // A content layout of fixed results that records what it was asked.
 class FixedContent : public YLPrivateMessageContentLayout {
@@ -67,7 +67,7 @@ TEST(PrivateMessageRowTest, SentTextSitsRightOfCentreInItsBubble) {
   EXPECT_EQ(row.contentData(), made.content);
   EXPECT_TRUE(row.isRightSide());
 
-  const double l12 = L12();
+  const double l12 = lineHeight12();
   EXPECT_EQ(row.timeLabelRect(), Rect(0, 5, 700, l12));
   EXPECT_EQ(row.faceIconRect(), Rect(650, 5 + l12 + 3, 40, 40));
   const Rect content(650 - 17 - 200, 5 + l12 + 6, 200, 40);
@@ -91,7 +91,7 @@ TEST(PrivateMessageRowTest, ReceivedPictureAndAudioUseTheTighterBubble) {
     YLPrivateMessageSessionLayOut row(privateMessage(1), fixed({98, 75}, c.image, c.audio, &made));
     row.layoutWithViewWidth(600, 16, 15);
     EXPECT_FALSE(row.isRightSide());
-    const double l12 = L12();
+    const double l12 = lineHeight12();
     EXPECT_EQ(row.faceIconRect(), Rect(10, 5 + l12 + 3, 40, 40));
     const Rect content(67, 5 + l12 + 6, 98, 75);
     EXPECT_EQ(row.contentViewRect(), content);
@@ -102,7 +102,7 @@ TEST(PrivateMessageRowTest, ReceivedPictureAndAudioUseTheTighterBubble) {
 }
 
 TEST(PrivateMessageRowTest, ContentOnePointHighGetsABoxOfItsOwn) {
-  const double l12 = L12();
+  const double l12 = lineHeight12();
   {
     Made made;
     YLPrivateMessageSessionLayOut row(privateMessage(2), fixed({453, 1}, {}, {}, &made));

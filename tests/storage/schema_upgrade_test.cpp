@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr MsgTypeParam kHome{0, 0, 0, 0};
+constexpr MsgTypeParam kHomeList{0, 0, 0, 0};
 
 const std::set<std::string> kAddedTables = {
     "SearchHistory",   "ChannelEntity", "ChannelIconEntity",     "WQSmpInfEntity",        "PushBannerData",
@@ -43,7 +43,7 @@ TEST_F(SchemaUpgradeTest, APreviousVersionFileGainsTheNewTablesAndKeepsItsRows) 
   }
 
   NRMessageList messages;
-  ASSERT_EQ(store_->getMessage(kHome, 10, INT64_MAX, INT32_MAX, nullptr, nullptr, &messages, nullptr, nullptr),
+  ASSERT_EQ(store_->getMessage(kHomeList, 10, INT64_MAX, INT32_MAX, nullptr, nullptr, &messages, nullptr, nullptr),
             kNRStoreOk);
   ASSERT_EQ(ids(messages), std::vector<std::int64_t>{42});
   EXPECT_EQ(messages->at(0)->content(), "kept");

@@ -89,6 +89,14 @@ inline void fillSample(const qor::StructInfo& info, void* object, int seed) {
   }
 }
 
+// A structure of the described type with every field filled from `seed`.
+template <class T>
+T sample(int seed = 1) {
+  T value;
+  fillSample(T::info(), &value, seed);
+  return value;
+}
+
 // "tag kind name R|O; ..." of a described structure.
 inline std::string signature(const qor::StructInfo& info) {
   std::string out;

@@ -28,12 +28,7 @@ using pf::core::Value;
 
 namespace {
 
-template <class T>
-T sample(int seed = 1) {
-  T value;
-  wiretest::fillSample(T::info(), &value, seed);
-  return value;
-}
+using wiretest::sample;
 
 // Files a list of structures the way the server does.
 template <class T>

@@ -21,11 +21,11 @@ using wiretest::hexOf;
 
 namespace {
 
-BixInputStream over(const Bytes& b) { return BixInputStream(b.data(), static_cast<std::uint32_t>(b.size())); }
+BixInputStream streamOver(const Bytes& b) { return BixInputStream(b.data(), static_cast<std::uint32_t>(b.size())); }
 
 // Tags of the top-level fields of a bare run of fields.
 std::vector<int> tagsOf(const Bytes& bytes) {
-  BixInputStream in = over(bytes);
+  BixInputStream in = streamOver(bytes);
   std::vector<int> tags;
   while (in.cursor() < in.length()) {
     BixHead head;
@@ -39,7 +39,7 @@ std::vector<int> tagsOf(const Bytes& bytes) {
 // Reads a T stored as a structure at tag 0; returns the error text or "".
 template <class T>
 std::string readInto(T& value, const Bytes& bytes) {
-  BixInputStream in = over(bytes);
+  BixInputStream in = streamOver(bytes);
   try {
     in.readStruct(value, 0, true);
   } catch (const BixDecodeException& e) {
@@ -49,12 +49,7 @@ std::string readInto(T& value, const Bytes& bytes) {
   return "";
 }
 
-template <class T>
-T sample(int seed = 1) {
-  T value;
-  wiretest::fillSample(T::info(), &value, seed);
-  return value;
-}
+using wiretest::sample;
 
 template <class T>
 Bytes asStructure(const T& value, const std::set<int>& omit = {}) {
@@ -265,7 +260,7 @@ void expectReadBack() {
   std::vector<T> list;
   const std::vector<T> two = {original, T{}};
   const Bytes bytes = AnyWriter().list(T::info(), &two, 0).bytes();
-  BixInputStream in = over(bytes);
+  BixInputStream in = streamOver(bytes);
   in.readList(list, 0, true);
   EXPECT_TRUE(list == two) << T::info().name;
 }
@@ -531,7 +526,7 @@ TEST(Structures, LaterTagsFromANewerPeerArePassedOver) {
   w.stream().writeHead(kBixStructEnd, 0);
   w.stream().writeChar(7, 1);  // a field after the structure
   const Bytes bytes = w.bytes();
-  BixInputStream in = over(bytes);
+  BixInputStream in = streamOver(bytes);
   brisel::Wall back;
   in.readStruct(back, 0, true);
   EXPECT_EQ(back, wall);

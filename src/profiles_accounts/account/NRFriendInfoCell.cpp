@@ -21,7 +21,7 @@ using pf::gfx::Rect;
 
 namespace {
 
-Color rgb(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
+Color rgbInFriendInfoCell(int r, int g, int b) { return Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
 
 }  // namespace
 
@@ -60,18 +60,18 @@ void NRFriendInfoCell::initViewsWithAccount(const std::shared_ptr<NRDataSimpleAc
 
   nickName_ = std::make_shared<pf::ui::Label>();
   nickName_->setText(account->nickName().value_or(""));
-  nickName_->setTextColor(rgb(92, 119, 158));
+  nickName_->setTextColor(rgbInFriendInfoCell(92, 119, 158));
   nickName_->setFont(pf::gfx::Font::boldSystemFont(18));
   nickName_->setBackgroundColor(Color::clear());
   accountId_ = std::make_shared<pf::ui::Label>();
   accountId_->setText(std::string("@").append(account->accountId().value_or("")));
-  accountId_->setTextColor(rgb(195, 195, 195));
+  accountId_->setTextColor(rgbInFriendInfoCell(195, 195, 195));
   accountId_->setFont(pf::gfx::Font::systemFont(18));
   accountId_->setBackgroundColor(Color::clear());
   fansInfo_ = std::make_shared<pf::ui::Label>(Rect(80, 46, 320, 20));
   const std::string format = pf::core::Bundle::mainBundle()->localizedStringForKey("format_follower");
   fansInfo_->setText(pf::core::format(format, account->followerAmount()));
-  fansInfo_->setTextColor(rgb(51, 51, 51));
+  fansInfo_->setTextColor(rgbInFriendInfoCell(51, 51, 51));
   fansInfo_->setFont(pf::gfx::Font::systemFont(18));
   fansInfo_->setBackgroundColor(Color::clear());
 
@@ -92,7 +92,7 @@ void NRFriendInfoCell::initViewsWithAccount(const std::shared_ptr<NRDataSimpleAc
   relation_ = std::make_shared<pf::ui::Label>(Rect(0, 0, 480 - 10, kHeight));
   relation_->setFont(pf::gfx::Font::systemFont(12));
   relation_->setTextAlignment(pf::gfx::TextAlignment::Right);
-  relation_->setTextColor(rgb(195, 195, 195));
+  relation_->setTextColor(rgbInFriendInfoCell(195, 195, 195));
   relation_->setBackgroundColor(Color::clear());
 
   addSubview(faceIconView_);

@@ -83,7 +83,7 @@ std::string NRTimeSettingView::periodText(std::int32_t startHour, std::int32_t e
 }
 
 namespace {
-std::int32_t pushValue(const char* key) {
+std::int32_t pushValueInTimeSettingView(const char* key) {
   return NRLogicService::shareService()->getPushConfigValueWithKey(std::string(key));
 }
 }  // namespace
@@ -93,8 +93,8 @@ std::shared_ptr<NRTimeSettingView> NRTimeSettingView::slideUpOver(const std::sha
                                                                   double height, double duration) {
   const Rect bounds = host->bounds();
   auto picker = initWithFrame(Rect(0, bounds.maxY(), bounds.size.width, height));
-  picker->startEndTimePicker()->selectRow(startRowForHour(pushValue("pushStrtTime")), 0, false);
-  picker->startEndTimePicker()->selectRow(endRowForHour(pushValue("pushEndTime")), 1, false);
+  picker->startEndTimePicker()->selectRow(startRowForHour(pushValueInTimeSettingView("pushStrtTime")), 0, false);
+  picker->startEndTimePicker()->selectRow(endRowForHour(pushValueInTimeSettingView("pushEndTime")), 1, false);
   host->addSubview(picker);
   table->setScrollEnabled(false);
   pf::ui::View::animateWithDuration(duration, [table, picker, bounds, height] {

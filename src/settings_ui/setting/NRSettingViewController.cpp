@@ -37,7 +37,7 @@ namespace {
 
 using pf::core::localized;
 
-constexpr const char* kSwitchCellId = "kSettingSwitchCellId";
+constexpr const char* kSettingSwitchCellId = "kSettingSwitchCellId";
 
 enum class RowKind { Disclosure, Plain, Switch, Version };
 
@@ -159,7 +159,7 @@ std::shared_ptr<pf::ui::TableViewCell> NRSettingViewController::cellForRowAtInde
                                                                                     const IndexPath& indexPath) {
   const Row& row = rows().at(static_cast<std::size_t>(indexPath.section)).at(static_cast<std::size_t>(indexPath.row));
   if (row.kind == RowKind::Switch) {
-    return NRSwitchTableViewCell::dequeue(tableView, kSwitchCellId, localized(row.title), 0,
+    return NRSwitchTableViewCell::dequeue(tableView, kSettingSwitchCellId, localized(row.title), 0,
                                           NRConfig::getSettingDataParameter(kSoundMask, false), self(),
                                           &NRSettingViewController::switherValueDidChanged);
   }

@@ -12,6 +12,7 @@
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "storage/NRImagesManagerV2.h"
 #include "timeline_ui/BaseCellContentView.h"
+#include "IgnoringCase.h"
 
 namespace {
 
@@ -20,13 +21,7 @@ struct KindInfo {
   int imageType;
 };
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+using nrtimeline::equalIgnoringCase;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "richtext/NRMsgDetailedCellLayout.h"
 #include "richtext/NRMsgItemViewProtocol.h"
 #include "timeline_ui/NRCommentContentView.h"
+#include "IgnoringCase.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ NRCommentCell::EditorOpener& opener() {
 
 using pf::core::localized;
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+using nrtimeline::equalIgnoringCase;
 
 }  // namespace
 

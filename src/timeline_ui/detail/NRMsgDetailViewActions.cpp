@@ -23,18 +23,13 @@
 #include "protocol/NRBaseResponse.h"
 #include "timeline_ui/NRBasePageView.h"
 #include "timeline_ui/NRMsgDetailView.h"
+#include "IgnoringCase.h"
 
 namespace {
 
 using pf::core::localized;
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+using nrtimeline::equalIgnoringCase;
 
 // A value of a mailto field: every byte but the unreserved ones as %XX (UTF-8).
 std::string percentEncoded(const std::string& value) {
