@@ -37,8 +37,11 @@ inline void bindFrom(int fd, const char* from) {
 // Sends `head` (the request line and fields, without the blank line) and
 // `body`, from `from` if given; reads the reply to the end (the service
 // closes every connection).
+// `answerBound`: how long it waits for the answer's next bytes (a request
+// queued behind many others of one account is answered in its turn).
 inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::string& body,
-                        std::optional<std::size_t> announced = std::nullopt, const char* from = nullptr) {
+                        std::optional<std::size_t> announced = std::nullopt, const char* from = nullptr,
+                        std::chrono::seconds answerBound = std::chrono::seconds{20}) {
   RawReply reply;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   bindFrom(fd, from);
@@ -50,7 +53,7 @@ inline RawReply rawPost(std::uint16_t port, const std::string& path, const std::
     ::close(fd);
     return reply;
   }
-  timeval tv{20, 0};
+  timeval tv{static_cast<time_t>(answerBound.count()), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                         "Content-Type: application/octet-stream\r\nContent-Length: " +

@@ -339,7 +339,11 @@ TEST_F(UploadHostileTest, ManyUploadsAtOnceWriteNothingOutsideTheDataFolder) {
   std::vector<std::thread> uploads;
   for (int i = 0; i < kUploads; ++i)
     uploads.emplace_back([&, i] {
-      const Answer a = uploadPacket(packets[static_cast<std::size_t>(i)]);
+      // One account's uploads are taken in turn: on a loaded two-core machine
+      // the last of the 70 is answered after more than the usual 20 s.
+      const Answer a = readAnswer(rawPost(port(), "/fileupload_brisel/api", packets[static_cast<std::size_t>(i)],
+                                          std::nullopt, nullptr, nrtest::kHangGuard)
+                                      .body);
       if (a.ret() != 0) return;
       ++kept;
       std::lock_guard<std::mutex> g(urlsMutex);
