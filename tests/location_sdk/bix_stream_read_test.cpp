@@ -14,6 +14,7 @@
 using namespace zlbs;
 using lbs_test::bytesOf;
 using lbs_test::hex;
+using lbs_test::streamOfBytes;
 using lbs_test::toHex;
 
 namespace {
@@ -25,11 +26,6 @@ BixStream streamOf(std::string_view hexText) {
   return s;
 }
 
-BixStream streamOfBytes(const std::vector<std::uint8_t>& b) {
-  BixStream s;
-  EXPECT_EQ(s.setBuffer(b.data(), b.size()), kOk);
-  return s;
-}
 
 enum class Reader { Char, Short, Int32, Int64 };
 

@@ -14,6 +14,7 @@
 using namespace zlbs;
 using lbs_test::bytesOf;
 using lbs_test::hex;
+using lbs_test::streamOfBytes;
 using lbs_test::toHex;
 
 namespace {
@@ -32,11 +33,6 @@ int roundTrip(const BixStruct& value, BixStruct& out) {
   return out.readFrom(s);
 }
 
-BixStream streamOfStructBytes(const std::vector<std::uint8_t>& b) {
-  BixStream s;
-  EXPECT_EQ(s.setBuffer(b.data(), b.size()), kOk);
-  return s;
-}
 
 void setText(JString& s, std::string_view text) { ASSERT_EQ(s.assign(text.data(), text.size()), kOk); }
 
@@ -110,7 +106,7 @@ std::vector<std::uint8_t> positionReplyWithout(int omit) {
 
 TEST(LocationProtocol, PositionReplyNeedsEveryField) {
   for (int omit = -1; omit <= 8; ++omit) {
-    BixStream s = streamOfStructBytes(positionReplyWithout(omit));
+    BixStream s = streamOfBytes(positionReplyWithout(omit));
     LBSAPIProtocol_RspGetPosition reply;
     EXPECT_EQ(reply.readFrom(s), omit < 0 ? kOk : kDecodeError) << "without tag " << omit;
     if (omit < 0) {
@@ -122,7 +118,7 @@ TEST(LocationProtocol, PositionReplyNeedsEveryField) {
 }
 
 TEST(LocationProtocol, RequestHeaderWithoutPlatform) {
-  BixStream s = streamOfStructBytes(hex("00 01 | 1c | 26 01 31 | 36 01 61 | 46 01 70"));
+  BixStream s = streamOfBytes(hex("00 01 | 1c | 26 01 31 | 36 01 61 | 46 01 70"));
   LBSAPIProtocol_ReqHeader header;
   header.platform = 99;
   ASSERT_EQ(header.readFrom(s), kOk);
@@ -155,7 +151,7 @@ TEST(LocationProtocol, PositionRequestWritesOptionalFieldsOnlyWhenSet) {
   EXPECT_EQ(back.extraText1.length(), 0);
   EXPECT_EQ(back.extraText2.view(), "e2");
   LBSAPIProtocol_Measure measureBack;
-  BixStream e = streamOfStructBytes(bytesOf(back.measureList.element(0), back.measureList.elementLength(0)));
+  BixStream e = streamOfBytes(bytesOf(back.measureList.element(0), back.measureList.elementLength(0)));
   ASSERT_EQ(e.readStruct(measureBack, 0, true), kOk);
   EXPECT_EQ(measureBack.time, 1330000000);
 }
@@ -235,6 +231,6 @@ TEST(LocationProtocol, ReplyHeaderAndErrors) {
   EXPECT_EQ(back.errCode, -70000);
   EXPECT_EQ(back.errMsg.view(), "denied");
 
-  BixStream wrongType = streamOfStructBytes(hex("00 01 | 13 00 00 00 00 00 00 00 01 | 26 00"));
+  BixStream wrongType = streamOfBytes(hex("00 01 | 13 00 00 00 00 00 00 00 01 | 26 00"));
   EXPECT_EQ(LBSAPIProtocol_RspHeader().readFrom(wrongType), kDecodeError);
 }

@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "location_sdk/BixStream.h"
+#include "location_sdk/ResultCodes.h"
+
 namespace lbs_test {
 
 // "0a 0B ff" -> {0x0a, 0x0b, 0xff}; spaces and '|' are ignored.
@@ -34,6 +39,13 @@ inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
 
 inline std::vector<std::uint8_t> bytesOf(const std::uint8_t* data, std::int32_t n) {
   return {data, data + n};
+}
+
+// A stream reading `b`, which must outlive it.
+inline zlbs::BixStream streamOfBytes(const std::vector<std::uint8_t>& b) {
+  zlbs::BixStream s;
+  EXPECT_EQ(s.setBuffer(b.data(), b.size()), zlbs::kOk);
+  return s;
 }
 
 inline std::string toHex(const std::vector<std::uint8_t>& bytes) {
