@@ -623,24 +623,44 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const auto key = body.string("keyword").value_or("");
       SampleStore::Page page;
       page.limit = pageSize(body, "pSize");
-      // Counted in a width no page number overflows; past every row the page is empty.
+      // Pages by number (the client sends no key of its last row), of the
+      // newest kSearchListed found: a page reads the rows before it, so a
+      // page past them is empty, read from nothing. Counted in a width no
+      // page number overflows.
       const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * page.limit;
-      page.offset = static_cast<int>(std::min<std::int64_t>(offset, std::numeric_limits<int>::max()));
-      if (!key.empty()) data.messages = store_.withText(key, page);
-      data.total = key.empty() ? 0 : store_.countWithText(key);
-      data.hasNext = offset + static_cast<std::int64_t>(data.messages.size()) < *data.total;
+      const std::int64_t listed = SampleStore::kSearchListed;
+      if (!key.empty() && offset < listed) {
+        page.offset = static_cast<int>(offset);
+        page.limit = static_cast<int>(std::min<std::int64_t>(page.limit, listed - offset));
+        data.messages = store_.withText(key, page);
+      }
+      // What the page needs of the number found: whether one more follows.
+      const std::int64_t shown = offset + static_cast<std::int64_t>(data.messages.size());
+      data.total = key.empty()        ? 0
+                   : shown >= listed ? static_cast<int>(listed)
+                                     : store_.countWithText(key, static_cast<int>(shown) + 1);
+      data.hasNext = shown < *data.total;
     } else if (name == "getPrivateMsgList") {
       auto host = body.string("hostId");
       std::vector<brisel::PrivateMsg> list;
       std::vector<brisel::PrivateUser> partners;
       std::vector<std::string> others;
-      if (host && !host->empty() && !sameText(*host, user->id)) {
+      const bool oneConversation = host && !host->empty() && !sameText(*host, user->id);
+      bool morePartners = false;
+      if (oneConversation) {
         others.push_back(*host);
       } else {
-        others = store_.partners(user->id);
-        markSeen(store_, user->id, kSeenPrivateKey);
+        // A page of the partners, the most recent conversation first; an
+        // older page (navigation 1) after the newest message of the last
+        // partner the client holds ("refMsgId").
+        const int size = pageSize(body);
+        std::optional<std::int64_t> before;
+        if (body.int8("navigation").value_or(0) == 1) before = id64(body, "refMsgId");
+        others = store_.partners(user->id, before, size + 1);
+        morePartners = others.size() > static_cast<std::size_t>(size);
+        if (morePartners) others.resize(static_cast<std::size_t>(size));
+        if (!before) markSeen(store_, user->id, kSeenPrivateKey);
       }
-      const bool oneConversation = host && !host->empty() && !sameText(*host, user->id);
       // One conversation is paged like a message list (newest first, older
       // pages before "refMsgId") and says whether its page reached the
       // newest message the client already holds ("refEndId"); the partner
@@ -674,14 +694,14 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         if (auto a = store_.account(other)) {
           brisel::PrivateUser u;
           u.simpleAccount = b.simple(*a);
-          u.targetCount = static_cast<std::int32_t>(store_.conversation(user->id, other, {std::nullopt, std::nullopt, 200}).size());
+          u.targetCount = static_cast<std::int32_t>(store_.countConversation(user->id, other));
           partners.push_back(u);
         }
       }
       putList(answer, "privateMsgList", list);
       putList(answer, "privateUserList", partners);
       answer.body().set("hasGapEnd", static_cast<std::int8_t>(reached ? 1 : 0));
-      data.hasNext = older;
+      data.hasNext = oneConversation ? older : morePartners;
       std::vector<brisel::SimpleAccount> refs{b.simple(*user)};
       for (const auto& u : partners) refs.push_back(u.simpleAccount);
       putList(answer, "refAccountList", refs);

@@ -25,8 +25,12 @@ namespace {
 constexpr std::int64_t kCentreLat = 39915000;  // what the location service answers
 constexpr std::int64_t kCentreLon = 116404000;
 constexpr std::int64_t kMicroDegreesPerKm = 9000;
-// How far around a position the surrounding users are looked for (a degree).
+// How far around a position the surrounding users are looked for (a degree),
+// and how many of the nearest are listed.
 constexpr std::int64_t kSurroundingSpan = 1000000;
+constexpr std::size_t kSurroundingListed = 480;
+// The widest radius the messages around are read in (km).
+constexpr std::int64_t kMaxAroundKm = 50;
 // How far a place may lie from a position and still be offered for a post.
 constexpr std::int32_t kPlaceRangeMetres = 3000;
 
@@ -76,9 +80,10 @@ brisel::GpsInf gpsOf(const Spot& s, const std::string& address = "北京市东�
 
 Handled getAroundMsgList(Handling& h) {
   // aroundType 0 every message, 1 those with pictures; within the radius
-  // (km, at least two) of the position.
+  // (km, at least two, at most kMaxAroundKm: the answer says the radius
+  // used) of the position.
   const Spot spot = requestSpot(h.body, "lastGridId");
-  const auto radiusKm = std::max<std::int64_t>(2, h.body.int32("radius").value_or(0));
+  const auto radiusKm = std::clamp<std::int64_t>(h.body.int32("radius").value_or(0), 2, kMaxAroundKm);
   const bool pictures = h.body.int32("aroundType").value_or(0) == 1;
   SampleStore::Page page;
   page.limit = pageSize(h.body);
@@ -97,27 +102,31 @@ Handled getAroundMsgList(Handling& h) {
 }
 
 Handled getSurroundingUserList(Handling& h) {
-  // gender 0 everyone, 1 men, 2 women; nearest first; pages from 0.
+  // gender 0 everyone, 1 men, 2 women; nearest first; pages from 0, of the
+  // kSurroundingListed nearest within a degree (some 110 km) of the
+  // position: a page reads the accounts nearest up to its own, a page past
+  // them is empty.
   const Spot spot = requestSpot(h.body, "contextData");
-  const auto gender = h.body.int8("gender").value_or(0);
-  std::vector<std::pair<std::int32_t, AccountRow>> near;
-  // The located accounts within a degree (some 110 km) of the position.
-  for (const auto& a : h.store.accountsNear(spot.lat, spot.lon, kSurroundingSpan)) {
-    if (sameText(a.id, h.user.id) || (a.lat == 0 && a.lon == 0)) continue;
-    if (gender != 0 && a.gender != gender) continue;
-    near.emplace_back(metresBetween(spot, a.lat, a.lon), a);
-  }
-  std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  // The page's first row in a width no page number overflows.
+  const int gender = h.body.int8("gender").value_or(0);
   const auto size = static_cast<std::size_t>(pageSize(h.body));
   const auto number = static_cast<std::size_t>(std::max(0, h.body.int32("pageNo").value_or(0)));
+  const std::size_t listed = h.store.countAccountsNear(spot.lat, spot.lon, kSurroundingSpan, gender, h.user.id,
+                                                       static_cast<int>(kSurroundingListed));
+  std::vector<std::pair<std::int32_t, AccountRow>> near;
+  if (number * size < listed) {
+    for (auto& a : h.store.accountsNearest(spot.lat, spot.lon, kSurroundingSpan, gender, h.user.id,
+                                           std::min(listed, (number + 1) * size)))
+      near.emplace_back(metresBetween(spot, a.lat, a.lon), std::move(a));
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  near.resize(std::min(near.size(), listed));
   std::vector<std::string> distances;
   for (std::size_t i = number * size; i < near.size() && h.data.users.size() < size; ++i) {
     h.data.users.push_back(near[i].second);
     distances.push_back(std::to_string(near[i].first) + "米");
   }
-  h.data.total = static_cast<int>(near.size());
-  h.data.hasNext = (number + 1) * size < near.size();
+  h.data.total = static_cast<int>(listed);
+  h.data.hasNext = (number + 1) * size < listed;
   const std::string cursor = std::to_string(packSpot(spot));
   putTexts(h.answer, "extraInfoList", distances);
   h.answer.body().set("contextData", qor::Bytes(cursor.begin(), cursor.end()));

@@ -205,6 +205,9 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
     exec(db, kDeletedQuotesSchema);
     exec(db, kReadIndexSchema);
     exec(db, kAccountIndexSchema);
+    exec(db, kPlaceIndexSchema);
+    exec(db, kThreadCountSchema);
+    exec(db, kConversationSchema);
     // A message written again in place (INSERT OR REPLACE) leaves the word
     // index and the mentions through their delete triggers.
     exec(db, "PRAGMA recursive_triggers=ON;");
@@ -217,6 +220,9 @@ std::unique_ptr<SampleStore> SampleStore::open(const std::string& folder, std::s
   try {
     store->buildReadIndexes();
     store->buildAccountIndexes();
+    store->buildPlaceIndexes();
+    store->buildThreadCounts();
+    store->buildConversations();
     store->keepRoomLedger();
     store->keepMessageIdsApart();
     store->dropRepostWordCopies();
@@ -300,6 +306,8 @@ void SampleStore::putAccount(const AccountRow& a) {
 }
 
 std::uint64_t SampleStore::statementsPrepared() { return preparedStatements.load(std::memory_order_relaxed); }
+std::uint64_t SampleStore::stepsRun() { return storesql::stepsCounted.load(std::memory_order_relaxed); }
+
 
 std::optional<AccountRow> SampleStore::account(const std::string& id) {
   const Reading r(*this);

@@ -107,6 +107,10 @@ class SampleStore {
   // Statements prepared so far by every store of the process: what the
   // requests cost the store.
   static std::uint64_t statementsPrepared();
+  // Steps of SQLite's machine the statements of every store of the process
+  // ran so far: what the requests read (a row read is some steps, however
+  // large its text).
+  static std::uint64_t stepsRun();
 
   bool seeded();
   void markSeeded();
@@ -195,18 +199,22 @@ class SampleStore {
   std::vector<MessageRow> mentioning(const std::string& account, const Page& page);
   // A message's thread: its comments and the reposts that pass it on.
   std::vector<MessageRow> comments(std::int64_t parentId, const Page& page);
-  // Messages holding the text: through the word index, the newest
-  // kSearchedMessages holding its runs of three characters (a text of
-  // fewer characters: among the newest kShortWordRows messages).
+  // Messages holding the text, newest posted first: through the word
+  // index, kSearchedMessages of the messages holding its runs of three
+  // characters looked at for a page at most (a text of fewer characters:
+  // kShortWordRows messages by time). A page reads the rows it skips and
+  // shows; a search lists the newest kSearchListed found.
   static constexpr int kSearchedMessages = 2000;
   static constexpr int kShortWordRows = 2000;
+  static constexpr int kSearchListed = 200;
   std::vector<MessageRow> withText(const std::string& text, const Page& page);
   std::vector<MessageRow> inChannel(std::int32_t channel, const Page& page);
   std::vector<MessageRow> inGroup(std::int64_t group, const Page& page);
   std::vector<MessageRow> located(const Page& page);
   std::vector<MessageRow> hottest(int limit);
   int countComments(std::int64_t parentId);  // the thread's messages
-  int countWithText(const std::string& text);
+  // Up to `upTo` (what a page needs to know), looked for as withText does.
+  int countWithText(const std::string& text, int upTo = kSearchedMessages);
   int countMessages(const std::string& author);  // what byAuthor lists
   // Folders of earlier runs kept the words of a repost a second time, as a
   // comment of the same author, time and parent: those copies go (once).
@@ -232,8 +240,14 @@ class SampleStore {
 
   std::int64_t putPrivate(const PrivateRow& p);
   std::vector<PrivateRow> conversation(const std::string& a, const std::string& b, const Page& page);
-  // The partners of an account, most recent conversation first.
-  std::vector<std::string> partners(const std::string& account);
+  // The partners of an account, most recent conversation first: `limit`
+  // of them, those whose newest message is older than `before` when given
+  // (a conversation's newest message the account sees is its key).
+  std::vector<std::string> partners(const std::string& account, std::optional<std::int64_t> before = std::nullopt,
+                                    int limit = 200);
+  // The messages of a conversation the account sees (kept as they are sent
+  // and hidden, not counted anew).
+  int countConversation(const std::string& account, const std::string& partner);
 
   void putNamed(const std::string& table, const NamedRow& row);
   std::vector<NamedRow> named(const std::string& table);
@@ -397,8 +411,14 @@ class SampleStore {
   std::vector<AccountRow> verifiedAccounts(const std::string& except, std::int64_t offset, int limit);
   int countVerified(const std::string& except);
   // The located accounts within `span` millionths of a degree of a position
-  // (10,000 at most), by number.
-  std::vector<AccountRow> accountsNear(std::int64_t lat, std::int64_t lon, std::int64_t span);
+  // (`gender` 0: any), `except` left out: those of a box around it that
+  // holds at least the `count` nearest (all within the span when fewer), by
+  // number; and their number within the span, up to `upTo`
+  // (SampleStorePlaces.cpp).
+  std::vector<AccountRow> accountsNearest(std::int64_t lat, std::int64_t lon, std::int64_t span, int gender,
+                                          const std::string& except, std::size_t count);
+  int countAccountsNear(std::int64_t lat, std::int64_t lon, std::int64_t span, int gender, const std::string& except,
+                        int upTo);
   // A topic search reads the kSearchedTopics newest topics at most (through
   // the table's key), so its cost does not grow with the number of topics.
   static constexpr int kSearchedTopics = 10000;
@@ -414,14 +434,16 @@ class SampleStore {
   int countInGroup(std::int64_t group, std::int32_t since, const std::string& except = std::string());
   // Timeline messages by any of the authors.
   std::vector<MessageRow> byAuthors(const std::vector<std::string>& authors, const Page& page);
-  // Located timeline messages within `radius` millionths of a degree of a position.
+  // Located timeline messages within `radius` millionths of a degree of a
+  // position, newest first: through the located posts' R*Tree, a span of
+  // time at a time (SampleStorePlaces.cpp).
   std::vector<MessageRow> near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
                                const Page& page);
   // What is new after `since` for the unread poll and every list's answer:
-  // each reads at most the newest `unreadScanRows` rows after `since` (the
-  // client shows "99+" from 100), so the work of an answer never grows with
-  // what others posted or sent since the account last looked.
-  static constexpr int kUnreadScanRows = 10000;
+  // each counts at most `unreadScanRows` rows after `since` (the client
+  // shows "99+" from 100), so the work of an answer never grows with what
+  // others posted or sent since the account last looked.
+  static constexpr int kUnreadScanRows = 100;
   void setUnreadScanRows(int rows) { unreadScanRows_ = rows; }
   int countMentions(const std::string& account, std::int32_t since);
   int countTimelineSince(const std::string& viewer, std::int32_t since);  // home posts of others
@@ -461,7 +483,7 @@ class SampleStore {
   void putWall(const WallRow& w);
   std::vector<WallRow> walls();
   std::vector<MessageRow> atPlace(const std::string& place, const Page& page);
-  int countAtPlace(const std::string& place);
+  int countAtPlace(const std::string& place, int upTo = kSearchedMessages);
   // Music links of messages and voice clips of private messages.
   void putMessageAudio(std::int64_t messageId, const AudioRow& audio);
   std::optional<AudioRow> messageAudio(std::int64_t messageId);
@@ -604,9 +626,14 @@ class SampleStore {
   // once from its messages (SampleStoreSearch.cpp).
   void buildReadIndexes();
   void buildAccountIndexes();
+  void buildPlaceIndexes();
+  void buildThreadCounts();
+  void buildConversations();
   // Messages whose text (`index` message_words) or place (message_places) holds `text`.
   std::vector<MessageRow> holding(const char* index, const char* condition, const std::string& text, const Page& page);
-  int countHolding(const char* index, const char* condition, const std::string& text);
+  int countHolding(const char* index, const char* condition, const std::string& text, int upTo);
+  std::vector<std::int64_t> heldIds(const char* index, const char* condition, const std::string& text, const Page& page,
+                                    std::size_t want);
   std::vector<MessageRow> mentionList(const std::string& account, const std::string& condition,
                                       const std::vector<std::string>& texts, const Page& page);
   // The newest messages of the authors, merged (the home timeline's).
@@ -614,6 +641,8 @@ class SampleStore {
                                     const Page& page);
   // The viewer and the accounts it follows (lower case).
   std::vector<std::string> homeAuthors(const std::string& viewer);
+  // The home timeline's messages that meet `condition` (SampleStoreHome.cpp).
+  std::vector<MessageRow> homeList(const std::string& viewer, const std::string& condition, const Page& page);
   // The table of what each account's texts hold, kept by triggers (filled
   // once for a store of an earlier run), and the log kept short.
   void keepRoomLedger();

@@ -50,6 +50,15 @@ END;
 CREATE TRIGGER IF NOT EXISTS follower_counts_drop AFTER DELETE ON follows BEGIN
   UPDATE follower_counts SET followers = followers - 1 WHERE account = old.followed;
 END;
+CREATE TABLE IF NOT EXISTS following_counts(account TEXT PRIMARY KEY, following INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS following_counts_put AFTER INSERT ON follows BEGIN
+  INSERT INTO following_counts(account, following) VALUES (new.follower, 1)
+    ON CONFLICT(account) DO UPDATE SET following = following + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS following_counts_drop AFTER DELETE ON follows BEGIN
+  UPDATE following_counts SET following = following - 1 WHERE account = old.follower;
+END;
+CREATE INDEX IF NOT EXISTS follows_followed_time ON follows(followed, time);
 )SQL";
 
 }  // namespace storesql
@@ -61,6 +70,10 @@ void SampleStore::buildAccountIndexes() {
   onceInTransaction("follower-counts-kept", [&] {
     exec(db_, "DELETE FROM follower_counts");
     exec(db_, "INSERT INTO follower_counts(account, followers) SELECT followed, COUNT(*) FROM follows GROUP BY followed");
+  });
+  onceInTransaction("following-counts-kept", [&] {
+    exec(db_, "DELETE FROM following_counts");
+    exec(db_, "INSERT INTO following_counts(account, following) SELECT follower, COUNT(*) FROM follows GROUP BY follower");
   });
 }
 
@@ -123,15 +136,6 @@ int SampleStore::countVerified(const std::string& except) {
               "leading.vip != 0 AND leading.id != ? COLLATE NOCASE LIMIT ?)");
   s.bind(except).bind(kCountedRows).step();
   return static_cast<int>(s.number(0));
-}
-
-std::vector<AccountRow> SampleStore::accountsNear(std::int64_t lat, std::int64_t lon, std::int64_t span) {
-  const Reading r(*this);
-  Statement s(r.db(), std::string("SELECT ") + kAccountColumns +
-                          " FROM accounts INDEXED BY accounts_located WHERE (lat != 0 OR lon != 0) AND lat BETWEEN ? "
-                          "AND ? AND lon BETWEEN ? AND ? ORDER BY uin LIMIT ?");
-  s.bind(lat - span).bind(lat + span).bind(lon - span).bind(lon + span).bind(kCountedRows);
-  return readAccounts(s);
 }
 
 // Accounts whose id (without case) or nickname holds the keyword: through

@@ -120,18 +120,20 @@ std::vector<AccountRow> SampleStore::following(const std::string& account, int o
   return out;
 }
 
+// The counts are kept by the follows' triggers: one row read, however many
+// accounts are followed.
 int SampleStore::countFollowers(const std::string& account) {
   const Reading r(*this);
-  Statement s(r.db(), "SELECT COUNT(*) FROM follows WHERE followed = ?");
-  s.bind(lowered(account)).step();
-  return static_cast<int>(s.number(0));
+  Statement s(r.db(), "SELECT followers FROM follower_counts WHERE account = ?");
+  s.bind(lowered(account));
+  return s.step() ? static_cast<int>(s.number(0)) : 0;
 }
 
 int SampleStore::countFollowing(const std::string& account) {
   const Reading r(*this);
-  Statement s(r.db(), "SELECT COUNT(*) FROM follows WHERE follower = ?");
-  s.bind(lowered(account)).step();
-  return static_cast<int>(s.number(0));
+  Statement s(r.db(), "SELECT following FROM following_counts WHERE account = ?");
+  s.bind(lowered(account));
+  return s.step() ? static_cast<int>(s.number(0)) : 0;
 }
 
 bool SampleStore::keepTopic(const std::string& account, std::int64_t topicId, std::int32_t time) {
@@ -182,8 +184,9 @@ int SampleStore::countKeptTopics(const std::string& account) {
 
 int SampleStore::countFollowersSince(const std::string& account, std::int32_t since) {
   const Reading r(*this);
-  Statement s(r.db(), "SELECT COUNT(*) FROM follows WHERE followed = ? AND time > ?");
-  s.bind(lowered(account)).bind(std::int64_t{since}).step();
+  Statement s(r.db(), "SELECT COUNT(*) FROM (SELECT 1 FROM follows INDEXED BY follows_followed_time WHERE followed = ? AND "
+                      "time > ? LIMIT ?)");
+  s.bind(lowered(account)).bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_}).step();
   return static_cast<int>(s.number(0));
 }
 

@@ -45,18 +45,6 @@ void setMessageIdHigh(sqlite3* db, std::int64_t high) {
   s.bind(std::string(kMessageIdHighKey)).bind(std::to_string(high)).step();
 }
 
-// Runs `work` as one step, inside a transaction already open or on its own.
-void atomically(sqlite3* db, const char* name, const std::function<void()>& work) {
-  exec(db, (std::string("SAVEPOINT ") + name).c_str());
-  try {
-    work();
-  } catch (...) {
-    exec(db, (std::string("ROLLBACK TO ") + name + "; RELEASE " + name).c_str());
-    throw;
-  }
-  exec(db, (std::string("RELEASE ") + name).c_str());
-}
-
 // The account whose request this thread answers (SampleStore::ReadingAs).
 thread_local std::optional<std::string> tReader;
 
@@ -372,19 +360,74 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
   return out;
 }
 
+// A thread's count is kept by triggers (thread_counts: its comments and
+// reposts), and those of its messages kept inside a micro-group are listed
+// apart (thread_inside), so a count reads one row and the thread's messages
+// kept inside groups (those the reader may not see go), however long the
+// thread.
 int SampleStore::countComments(std::int64_t parentId) {
   const Reading r(*this);
-  const std::string sql =
-      std::string("SELECT COUNT(*) FROM messages INDEXED BY messages_parent_time WHERE ") + kThreadCondition +
-      readableCondition();
+  Statement all(r.db(), "SELECT messages FROM thread_counts WHERE parent_id = ?");
+  all.bind(parentId);
+  const std::int64_t count = all.step() ? all.number(0) : 0;
+  if (readableCondition().empty()) return static_cast<int>(count);
+  const std::string sql = "SELECT COUNT(*) FROM thread_inside AS t JOIN messages ON messages.id = t.message_id WHERE "
+                          "t.parent_id = ? AND NOT (1" + readableCondition() + ")";
   observePlan(r.db(), sql);
-  Statement s(r.db(), sql);
-  s.bind(parentId);
-  bindReader(s);
-  s.step();
-  return static_cast<int>(s.number(0));
+  Statement hidden(r.db(), sql);
+  hidden.bind(parentId);
+  bindReader(hidden);
+  hidden.step();
+  return static_cast<int>(count - hidden.number(0));
 }
 
+namespace storesql {
+
+const char* const kThreadCountSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS thread_counts(parent_id INTEGER PRIMARY KEY, messages INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS thread_counts_put AFTER INSERT ON messages WHEN new.type IN (2, 3) BEGIN
+  INSERT INTO thread_counts(parent_id, messages) VALUES (new.parent_id, 1)
+    ON CONFLICT(parent_id) DO UPDATE SET messages = messages + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS thread_counts_drop AFTER DELETE ON messages WHEN old.type IN (2, 3) BEGIN
+  UPDATE thread_counts SET messages = messages - 1 WHERE parent_id = old.parent_id;
+END;
+CREATE TRIGGER IF NOT EXISTS thread_counts_change AFTER UPDATE OF type, parent_id ON messages BEGIN
+  UPDATE thread_counts SET messages = messages - 1 WHERE parent_id = old.parent_id AND old.type IN (2, 3);
+  INSERT INTO thread_counts(parent_id, messages) SELECT new.parent_id, 1 WHERE new.type IN (2, 3)
+    ON CONFLICT(parent_id) DO UPDATE SET messages = messages + 1;
+END;
+CREATE TABLE IF NOT EXISTS thread_inside(parent_id INTEGER NOT NULL, message_id INTEGER NOT NULL,
+  PRIMARY KEY(parent_id, message_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS thread_inside_message ON thread_inside(message_id);
+CREATE TRIGGER IF NOT EXISTS thread_inside_put AFTER INSERT ON group_only BEGIN
+  INSERT OR IGNORE INTO thread_inside(parent_id, message_id)
+    SELECT parent_id, id FROM messages WHERE id = new.message_id AND type IN (2, 3);
+END;
+CREATE TRIGGER IF NOT EXISTS thread_inside_drop AFTER DELETE ON group_only BEGIN
+  DELETE FROM thread_inside WHERE message_id = old.message_id;
+END;
+CREATE TRIGGER IF NOT EXISTS thread_inside_gone AFTER DELETE ON messages BEGIN
+  DELETE FROM thread_inside WHERE message_id = old.id;
+END;
+)SQL";
+
+}  // namespace storesql
+
+void SampleStore::buildThreadCounts() {
+  // Stores of earlier runs: counted once from their messages (the triggers
+  // keep the counts from then on).
+  onceInTransaction("thread-counts-kept", [&] {
+    exec(db_, "DELETE FROM thread_counts");
+    exec(db_,
+         "INSERT INTO thread_counts(parent_id, messages) SELECT parent_id, COUNT(*) FROM messages INDEXED BY "
+         "messages_parent_time WHERE type IN (2, 3) GROUP BY parent_id");
+    exec(db_, "DELETE FROM thread_inside");
+    exec(db_,
+         "INSERT OR IGNORE INTO thread_inside(parent_id, message_id) SELECT m.parent_id, m.id FROM group_only AS g JOIN "
+         "messages AS m ON m.id = g.message_id WHERE m.type IN (2, 3)");
+  });
+}
 
 // What the account's broadcast list holds (byAuthor): its originals, reposts
 // and converses, each once; comments stand under the messages they answer.
@@ -414,17 +457,6 @@ int SampleStore::countInGroup(std::int64_t group, std::int32_t since, const std:
   s.step();
   return static_cast<int>(s.number(0));
 }
-
-
-std::vector<MessageRow> SampleStore::near(std::int64_t lat, std::int64_t lon, std::int64_t radius, bool picturesOnly,
-                                          const Page& page) {
-  // The located posts within the latitudes asked, through their index.
-  return messages("messages_located",
-                  std::string("type IN (1, 2, 4) AND (lat != 0 OR lon != 0) AND lat BETWEEN ? AND ? AND lon BETWEEN ? "
-                              "AND ?") + (picturesOnly ? " AND pictures != ''" : ""),
-                  {}, {lat - radius, lat + radius, lon - radius, lon + radius}, page);
-}
-
 
 
 void SampleStore::putWall(const WallRow& w) {

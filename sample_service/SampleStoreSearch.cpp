@@ -1,7 +1,6 @@
 // The store's reads whose rows are not one range of a message index: texts
-// searched (a full-text index of words of three characters), mentions (an
-// index of who is mentioned), and the home timeline (the newest of each
-// author it holds, merged). Each reads about as many rows as it answers,
+// searched (a full-text index of words of three characters) and mentions (an
+// index of who is mentioned). Each reads about as many rows as it answers,
 // however many messages the store holds.
 #include "SampleStore.h"
 
@@ -67,20 +66,16 @@ std::string wordQuery(const std::string& word) {
 
 bool searchable(const std::string& word) { return characters(word).size() >= 3; }
 
-// A page's bounds (newest first by time, then id) on the columns given: older
-// than `before`, newer than `after` (a message no longer there pages by its
-// id alone). Appends to `sql` and the values to bind.
-struct PageBounds {
-  std::string sql;
-  std::vector<std::int64_t> values;
-};
-
 std::optional<std::int64_t> timeOfMessage(sqlite3* db, std::int64_t id) {
   Statement t(db, "SELECT time FROM messages WHERE id = ?");
   t.bind(id);
   if (!t.step()) return std::nullopt;
   return t.number(0);
 }
+
+}  // namespace
+
+namespace storesql {
 
 PageBounds pageBounds(sqlite3* db, const SampleStore::Page& page, const std::string& time, const std::string& id) {
   PageBounds b;
@@ -106,13 +101,6 @@ PageBounds pageBounds(sqlite3* db, const SampleStore::Page& page, const std::str
 }
 
 int pageLimit(const SampleStore::Page& page) { return std::max(1, std::min(page.limit, 200)); }
-
-// Lists outside a micro-group leave out the posts kept inside their group.
-constexpr const char* kOutsideGroups = " AND m.id NOT IN (SELECT message_id FROM group_only)";
-
-}  // namespace
-
-namespace storesql {
 
 bool wordIndexed(const std::string& word) { return searchable(word); }
 std::string wordMatch(const std::string& word) { return wordQuery(word); }
@@ -235,25 +223,6 @@ void SampleStore::buildReadIndexes() {
 
 namespace {
 
-// The messages holding `text` in their text (`index` message_words) or
-// their place (message_places): through the index (the newest
-// kSearchedMessages holding its runs of three characters), or, for a word
-// of fewer characters, among the newest kShortWordRows messages. The
-// messages are found by their ids (NOT INDEXED: no index of the table's
-// columns is read besides).
-std::string textSource(const char* index, const std::string& text, const char* columns) {
-  if (searchable(text))
-    return std::string("SELECT ") + columns + " FROM messages AS m NOT INDEXED WHERE m.id IN (SELECT rowid FROM " + index +
-           " WHERE " + index + " MATCH ? ORDER BY rowid DESC LIMIT " + std::to_string(SampleStore::kSearchedMessages) + ")";
-  return std::string("SELECT ") + columns + " FROM (SELECT " + prefixedColumns(kMessageColumns, "newest") +
-         " FROM messages AS newest INDEXED BY messages_time ORDER BY newest.time DESC, newest.id DESC LIMIT " +
-         std::to_string(SampleStore::kShortWordRows) + ") AS m WHERE 1";
-}
-
-void bindTextSource(Statement& s, const std::string& text) {
-  if (searchable(text)) s.bind(wordQuery(text));
-}
-
 constexpr const char* kTextCondition = " AND m.type IN (1, 2, 4) AND instr(m.content, ?) > 0";
 constexpr const char* kPlaceCondition = " AND m.type IN (1, 2, 4) AND instr(m.address, ?) > 0";
 
@@ -263,7 +232,9 @@ std::vector<MessageRow> SampleStore::withText(const std::string& text, const Pag
   return holding("message_words", kTextCondition, text, page);
 }
 
-int SampleStore::countWithText(const std::string& text) { return countHolding("message_words", kTextCondition, text); }
+int SampleStore::countWithText(const std::string& text, int upTo) {
+  return countHolding("message_words", kTextCondition, text, upTo);
+}
 
 // The messages posted at a place: those whose place (the address the
 // client sends with a position) holds its name.
@@ -271,36 +242,65 @@ std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Pag
   return holding("message_places", kPlaceCondition, place, page);
 }
 
-int SampleStore::countAtPlace(const std::string& place) { return countHolding("message_places", kPlaceCondition, place); }
+int SampleStore::countAtPlace(const std::string& place, int upTo) {
+  return countHolding("message_places", kPlaceCondition, place, upTo);
+}
+
+// The ids of the messages holding `text` in their text (`index`
+// message_words) or their place (message_places), newest first within the
+// page's bounds, until `want` are found: through the index, in the order of
+// the ids (the order messages were posted in), each message read by its id
+// as the index gives it, kSearchedMessages of the index's rows looked at at
+// most; a text of fewer characters among the next kShortWordRows messages
+// by time. A page costs the rows it skips and shows, not every message
+// holding the text.
+std::vector<std::int64_t> SampleStore::heldIds(const char* index, const char* condition, const std::string& text,
+                                               const Page& page, std::size_t want) {
+  const Reading r(*this);
+  const bool indexed = searchable(text);
+  std::string sql = std::string("SELECT m.id, (1") + condition + readableCondition("m") + ")";
+  std::vector<std::int64_t> bounds;
+  int rows = SampleStore::kShortWordRows;
+  if (indexed) {
+    sql += std::string(" FROM ") + index + " JOIN messages AS m ON m.id = " + index + ".rowid WHERE " + index +
+           " MATCH ?";
+    if (page.before) {
+      sql += std::string(" AND ") + index + ".rowid < ?";
+      bounds.push_back(*page.before);
+    }
+    if (page.after) {
+      sql += std::string(" AND ") + index + ".rowid > ?";
+      bounds.push_back(*page.after);
+    }
+    sql += std::string(" ORDER BY ") + index + ".rowid DESC";
+    rows = SampleStore::kSearchedMessages;
+  } else {
+    const PageBounds b = pageBounds(r.db(), page, "m.time", "m.id");
+    sql += " FROM messages AS m INDEXED BY messages_time WHERE 1" + b.sql + " ORDER BY m.time DESC, m.id DESC";
+    bounds = b.values;
+  }
+  observePlan(r.db(), sql);
+  Statement s(r.db(), sql);
+  s.bind(text);
+  bindReader(s);
+  if (indexed) s.bind(wordQuery(text));
+  for (auto v : bounds) s.bind(v);
+  std::vector<std::int64_t> ids;
+  for (int looked = 0; looked < rows && ids.size() < want && s.step(); ++looked)
+    if (s.number(1)) ids.push_back(s.number(0));
+  return ids;
+}
 
 std::vector<MessageRow> SampleStore::holding(const char* index, const char* condition, const std::string& text,
                                              const Page& page) {
-  const Reading r(*this);
-  const PageBounds bounds = pageBounds(r.db(), page, "m.time", "m.id");
-  const std::string sql = textSource(index, text, prefixedColumns(kMessageColumns, "m").c_str()) + condition +
-                          readableCondition("m") + bounds.sql + " ORDER BY m.time DESC, m.id DESC LIMIT ? OFFSET ?";
-  observePlan(r.db(), sql);
-  Statement s(r.db(), sql);
-  bindTextSource(s, text);
-  s.bind(text);
-  bindReader(s);
-  for (auto v : bounds.values) s.bind(v);
-  s.bind(std::int64_t{pageLimit(page)}).bind(std::int64_t{std::max(0, page.offset)});
-  std::vector<MessageRow> out;
-  while (s.step()) out.push_back(readMessage(s));
-  return out;
+  const auto skip = static_cast<std::size_t>(std::max(0, page.offset));
+  auto ids = heldIds(index, condition, text, page, skip + static_cast<std::size_t>(pageLimit(page)));
+  ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(skip, ids.size())));
+  return messagesWithIds(ids);
 }
 
-int SampleStore::countHolding(const char* index, const char* condition, const std::string& text) {
-  const Reading r(*this);
-  const std::string sql = textSource(index, text, "COUNT(*)") + condition + readableCondition("m");
-  observePlan(r.db(), sql);
-  Statement s(r.db(), sql);
-  bindTextSource(s, text);
-  s.bind(text);
-  bindReader(s);
-  s.step();
-  return static_cast<int>(s.number(0));
+int SampleStore::countHolding(const char* index, const char* condition, const std::string& text, int upTo) {
+  return static_cast<int>(heldIds(index, condition, text, Page{}, static_cast<std::size_t>(std::max(0, upTo))).size());
 }
 
 // ---- mentions ------------------------------------------------------------------
@@ -375,90 +375,6 @@ int SampleStore::countGroupMentions(const std::string& account, std::int32_t sin
   bindReader(s);
   s.step();
   return static_cast<int>(s.number(0));
-}
-
-// ---- the home timeline ----------------------------------------------------------
-
-// Each author's newest messages through the author's range of messages_home
-// (as many as the page could need of one author), merged newest first: a
-// page costs about its size times the authors, whatever others posted.
-std::vector<MessageRow> SampleStore::ofAuthors(const std::vector<std::string>& authors, const std::string& condition,
-                                               const Page& page) {
-  if (authors.empty()) return {};
-  std::vector<std::pair<std::int64_t, std::int64_t>> found;  // time, id
-  {
-    const Reading r(*this);
-    const PageBounds bounds = pageBounds(r.db(), page, "m.time", "m.id");
-    const std::string sql = "SELECT m.time, m.id FROM messages AS m INDEXED BY messages_home WHERE m.author = ? "
-                            "COLLATE NOCASE AND m.type IN (1, 2, 4)" + condition + readableCondition("m") +
-                            bounds.sql + " ORDER BY m.time DESC, m.id DESC LIMIT ?";
-    observePlan(r.db(), sql);
-    const std::int64_t each = std::int64_t{pageLimit(page)} + std::max(0, page.offset);
-    Statement s(r.db(), sql);
-    std::set<std::string> seen;
-    for (const auto& author : authors) {
-      if (!seen.insert(lowered(author)).second) continue;
-      s.reset();
-      s.bind(author);
-      bindReader(s);
-      for (auto v : bounds.values) s.bind(v);
-      s.bind(each);
-      while (s.step()) found.emplace_back(s.number(0), s.number(1));
-    }
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a > b; });
-  std::vector<std::int64_t> ids;
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, page.offset));
-       i < found.size() && ids.size() < static_cast<std::size_t>(pageLimit(page)); ++i)
-    ids.push_back(found[i].second);
-  return messagesWithIds(ids);
-}
-
-std::vector<std::string> SampleStore::homeAuthors(const std::string& viewer) {
-  std::vector<std::string> out{lowered(viewer)};
-  const Reading r(*this);
-  Statement s(r.db(), "SELECT followed FROM follows WHERE follower = ?");
-  s.bind(lowered(viewer));
-  while (s.step()) out.push_back(s.text(0));
-  return out;
-}
-
-std::vector<MessageRow> SampleStore::timeline(const std::string& viewer, const Page& page) {
-  return ofAuthors(homeAuthors(viewer), kOutsideGroups, page);
-}
-
-std::vector<MessageRow> SampleStore::timelinePictures(const std::string& viewer, const Page& page) {
-  return ofAuthors(homeAuthors(viewer), std::string(" AND m.pictures != ''") + kOutsideGroups, page);
-}
-
-std::vector<MessageRow> SampleStore::withAudio(const std::string& viewer, const Page& page) {
-  return ofAuthors(homeAuthors(viewer), " AND m.id IN (SELECT message_id FROM message_audio)", page);
-}
-
-std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& authors, const Page& page) {
-  return ofAuthors(authors, kOutsideGroups, page);
-}
-
-// Others' home posts after `since`: the accounts followed, each counted
-// through its own range (at most unreadScanRows_ in all).
-int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
-  auto authors = homeAuthors(viewer);
-  const Reading r(*this);
-  const std::string sql = "SELECT COUNT(*) FROM (SELECT 1 FROM messages AS m INDEXED BY messages_home WHERE m.author = ? "
-                          "COLLATE NOCASE AND m.type IN (1, 2, 4) AND m.time > ? LIMIT ?)";
-  observePlan(r.db(), sql);
-  Statement s(r.db(), sql);
-  std::int64_t total = 0;
-  std::set<std::string> seen{lowered(viewer)};
-  for (const auto& author : authors) {
-    if (!seen.insert(lowered(author)).second) continue;
-    if (total >= unreadScanRows_) break;
-    s.reset();
-    s.bind(author).bind(std::int64_t{since}).bind(std::int64_t{unreadScanRows_} - total);
-    s.step();
-    total += s.number(0);
-  }
-  return static_cast<int>(total);
 }
 
 // ---- what one account writes ---------------------------------------------------

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -22,6 +24,10 @@ namespace sample::storesql {
 
 // Statements prepared by every store of the process (SampleStore::statementsPrepared).
 inline std::atomic<std::uint64_t> preparedStatements{0};
+
+// Steps of SQLite's machine run by every statement of every store of the
+// process (SampleStore::stepsRun): what the requests read, row by row.
+inline std::atomic<std::uint64_t> stepsCounted{0};
 
 // What sees the plan of every statement prepared (SampleStore::setStatementObserver).
 inline std::atomic<bool> observingStatements{false};
@@ -58,7 +64,10 @@ class Statement {
       throw std::runtime_error(std::string("sample store: ") + sqlite3_errmsg(db));
     if (observingStatements.load(std::memory_order_relaxed)) observeStatement(db, sql);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    countSteps();
+    sqlite3_finalize(stmt_);
+  }
   Statement& bind(const std::string& text) {
     sqlite3_bind_text(stmt_, ++index_, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
@@ -73,6 +82,7 @@ class Statement {
   }
   // Runs the statement again, with values bound anew.
   Statement& reset() {
+    countSteps();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     index_ = 0;
@@ -96,6 +106,13 @@ class Statement {
   }
 
  private:
+  // Adds the steps run since the last count to stepsCounted.
+  void countSteps() {
+    if (!stmt_) return;
+    const int n = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 1);
+    if (std::getenv("NR_STEPS_LOG") && n > std::atoi(std::getenv("NR_STEPS_LOG"))) std::fprintf(stderr, "STEPS %d %s\n", n, sqlite3_sql(stmt_));  // DEBUG
+    stepsCounted.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+  }
   sqlite3_stmt* stmt_ = nullptr;
   int index_ = 0;
 };
@@ -107,6 +124,18 @@ inline void exec(sqlite3* db, const char* sql) {
     sqlite3_free(message);
     throw std::runtime_error("sample store: " + text);
   }
+}
+
+// Runs `work` as one step, inside a transaction already open or on its own.
+inline void atomically(sqlite3* db, const char* name, const std::function<void()>& work) {
+  exec(db, (std::string("SAVEPOINT ") + name).c_str());
+  try {
+    work();
+  } catch (...) {
+    exec(db, (std::string("ROLLBACK TO ") + name + "; RELEASE " + name).c_str());
+    throw;
+  }
+  exec(db, (std::string("RELEASE ") + name).c_str());
 }
 
 inline std::string joinLines(const std::vector<std::string>& parts) {
@@ -219,6 +248,24 @@ void notePictures(sqlite3* db, std::int64_t id, const std::vector<std::string>& 
 // mentioned (SampleStoreSearch.cpp).
 extern const char* const kReadIndexSchema;
 extern const char* const kAccountIndexSchema;
+// Each account's conversations (SampleStorePrivate.cpp).
+extern const char* const kConversationSchema;
+// The count of each thread's messages (SampleStoreMessages.cpp).
+extern const char* const kThreadCountSchema;
+// The R*Trees of located posts and accounts (SampleStorePlaces.cpp).
+extern const char* const kPlaceIndexSchema;
+// A page's bounds (newest first by time, then id) on the columns given:
+// older than `before`, newer than `after` (a message no longer there pages
+// by its id alone); the SQL to append and the values to bind (SampleStoreSearch.cpp).
+struct PageBounds {
+  std::string sql;
+  std::vector<std::int64_t> values;
+};
+PageBounds pageBounds(sqlite3* db, const SampleStore::Page& page, const std::string& time, const std::string& id);
+// The rows a page takes: its limit within 1 and 200.
+int pageLimit(const SampleStore::Page& page);
+// Lists outside a micro-group leave out the posts kept inside their group.
+inline constexpr const char* kOutsideGroups = " AND m.id NOT IN (SELECT message_id FROM group_only)";
 // Whether a word is found through a word index (it has three characters at
 // least), and the query of the index that finds the texts holding it.
 bool wordIndexed(const std::string& word);
