@@ -449,12 +449,25 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       if (!store_.account(owner)) return CommandReply::answer(failure(kNotFound, "用户不存在"));
       const auto userType = body.int8("userType").value_or(0);
       if (userType < 0 || userType > 2) return CommandReply::answer(failure(kMissingParameter, "userType 无效"));
-      std::vector<AccountRow> all = userType == 0 ? store_.followers(owner, 0, 200) : store_.following(owner, 0, 200);
       if (userType == 0 && sameText(owner, user->id)) markSeen(store_, user->id, kSeenFollowersKey);
-      if (userType == 2)
+      // The kListedRelations most recent: a page reads those before it and its own.
+      constexpr std::int64_t listed = SampleStore::kListedRelations;
+      const int size = pageSize(body);
+      if (userType == 2) {
+        std::vector<AccountRow> all = store_.following(owner, 0, static_cast<int>(listed));
         std::erase_if(all, [&](const AccountRow& a) { return !store_.follows(a.id, owner); });
-      data.users = pageOf(all, body.int32("pageNo").value_or(1), pageSize(body));
-      data.total = static_cast<int>(all.size());
+        data.users = pageOf(all, body.int32("pageNo").value_or(1), size);
+        data.total = static_cast<int>(all.size());
+      } else {
+        const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pageNo").value_or(1))} - 1) * size;
+        if (offset < listed) {
+          const int limit = static_cast<int>(std::min<std::int64_t>(size, listed - offset));
+          data.users = userType == 0 ? store_.followers(owner, static_cast<int>(offset), limit)
+                                     : store_.following(owner, static_cast<int>(offset), limit);
+        }
+        data.total = static_cast<int>(std::min<std::int64_t>(
+            listed, userType == 0 ? store_.countFollowers(owner) : store_.countFollowing(owner)));
+      }
     } else if (name == "followUser") {
       // followType 0 follows the account, 1 stops following it.
       const auto target = body.string("accountId");
@@ -473,7 +486,22 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
     } else if (name == "searchAccount") {
       // Nothing matches an empty keyword.
       const auto key = body.string("keyword").value_or("");
-      searchPage(key.empty() ? std::vector<AccountRow>{} : store_.searchAccounts(key), body, data.users, data);
+      // Pages by number of the kSearchListed first found, as messages are.
+      const int size = pageSize(body, "pSize");
+      const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * size;
+      const std::int64_t listed = SampleStore::kSearchListed;
+      std::vector<AccountRow> found;
+      bool more = false;
+      if (!key.empty() && offset < listed) {
+        const int limit = static_cast<int>(std::min<std::int64_t>(size, listed - offset));
+        found = store_.searchAccounts(key, static_cast<int>(offset), limit + 1);
+        more = found.size() > static_cast<std::size_t>(limit);
+        if (more) found.resize(static_cast<std::size_t>(limit));
+      }
+      const std::int64_t shown = offset + static_cast<std::int64_t>(found.size());
+      data.hasNext = more && shown < listed;
+      data.total = key.empty() ? 0 : static_cast<int>(shown + (*data.hasNext ? 1 : 0));
+      data.users = std::move(found);
     } else if (name == "getHotTopic") {
       // A page of the topics (pages from 1): a call costs its page, however
       // many topics there are.
@@ -629,17 +657,19 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       // page number overflows.
       const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * page.limit;
       const std::int64_t listed = SampleStore::kSearchListed;
+      bool more = false;
       if (!key.empty() && offset < listed) {
+        const int limit = static_cast<int>(std::min<std::int64_t>(page.limit, listed - offset));
         page.offset = static_cast<int>(offset);
-        page.limit = static_cast<int>(std::min<std::int64_t>(page.limit, listed - offset));
+        page.limit = limit + 1;  // one more: whether a next page follows
         data.messages = store_.withText(key, page);
+        more = data.messages.size() > static_cast<std::size_t>(limit);
+        if (more) data.messages.resize(static_cast<std::size_t>(limit));
       }
       // What the page needs of the number found: whether one more follows.
       const std::int64_t shown = offset + static_cast<std::int64_t>(data.messages.size());
-      data.total = key.empty()        ? 0
-                   : shown >= listed ? static_cast<int>(listed)
-                                     : store_.countWithText(key, static_cast<int>(shown) + 1);
-      data.hasNext = shown < *data.total;
+      data.hasNext = more && shown < listed;
+      data.total = key.empty() ? 0 : static_cast<int>(shown + (*data.hasNext ? 1 : 0));
     } else if (name == "getPrivateMsgList") {
       auto host = body.string("hostId");
       std::vector<brisel::PrivateMsg> list;

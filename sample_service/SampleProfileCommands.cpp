@@ -250,13 +250,15 @@ Handled userRelations(Handling& h) {
   if (type != 0 && type != 1) return refused(kMissingParameter, "type 无效");
   const int page = std::max(1, h.body.int32("pNo").value_or(1));
   constexpr int kSize = 20;
-  // The rows before the page, counted in a width no page number overflows
-  // (past every row the page is empty).
-  const int skipped = static_cast<int>(
-      std::min<std::int64_t>((std::int64_t{page} - 1) * kSize, std::numeric_limits<int>::max()));
+  // The kListedRelations most recent: the rows before the page, counted in a
+  // width no page number overflows, are read, so a page past them is empty
+  // and reads none.
+  const std::int64_t skipped = (std::int64_t{page} - 1) * kSize;
   const int total = type == 0 ? h.store.countFollowers(account->id) : h.store.countFollowing(account->id);
-  const auto rows = type == 0 ? h.store.followers(account->id, skipped, kSize)
-                              : h.store.following(account->id, skipped, kSize);
+  std::vector<AccountRow> rows;
+  if (skipped < SampleStore::kListedRelations)
+    rows = type == 0 ? h.store.followers(account->id, static_cast<int>(skipped), kSize)
+                     : h.store.following(account->id, static_cast<int>(skipped), kSize);
   std::vector<std::string> ids, nicks;
   for (const auto& a : rows) {
     ids.push_back(a.id);
@@ -266,7 +268,8 @@ Handled userRelations(Handling& h) {
   putTexts(h.answer, "nicks", nicks);
   h.answer.body()
       .set("tNum", static_cast<std::int32_t>(total))
-      .set("hasNext", static_cast<std::int8_t>(std::int64_t{page} * kSize < total ? 1 : 0))
+      .set("hasNext", static_cast<std::int8_t>(
+                          std::int64_t{page} * kSize < std::min(total, SampleStore::kListedRelations) ? 1 : 0))
       .set("hasPrev", static_cast<std::int8_t>(page > 1 ? 1 : 0));
   return answered();
 }
@@ -274,9 +277,12 @@ Handled userRelations(Handling& h) {
 Handled knownUser(Handling& h) {
   // Accounts followed by those the user follows, not followed by the user,
   // most shared first; one type byte each (1: followed by whom you follow).
+  // Among the kKnownFrom accounts the user followed last, the kKnownFrom
+  // each of them followed last: a bounded read, however many are followed.
+  constexpr int kKnownFrom = 30;
   std::map<std::string, int> shared;
-  for (const auto& f : h.store.following(h.user.id, 0, 200))
-    for (const auto& g : h.store.following(f.id, 0, 200))
+  for (const auto& f : h.store.following(h.user.id, 0, kKnownFrom))
+    for (const auto& g : h.store.following(f.id, 0, kKnownFrom))
       if (!sameText(g.id, h.user.id) && !h.store.follows(h.user.id, g.id)) ++shared[g.id];
   std::vector<std::pair<int, std::string>> order;
   for (const auto& [id, n] : shared) order.emplace_back(-n, id);

@@ -426,7 +426,7 @@ struct Builder {
     w.topicId = t.id;
     w.text = t.name;
     w.description = t.summary;
-    w.totalMessage = static_cast<std::int32_t>(store.countWithText("#" + t.name + "#", 200));
+    w.totalMessage = static_cast<std::int32_t>(store.countIndexedText("#" + t.name + "#", 200));
     w.totalUser = 12;
     // A kept topic carries the time it was kept: the cursor of the next page.
     w.time = t.time != 0 ? t.time : kSeedNewestTime;

@@ -215,6 +215,9 @@ class SampleStore {
   int countComments(std::int64_t parentId);  // the thread's messages
   // Up to `upTo` (what a page needs to know), looked for as withText does.
   int countWithText(const std::string& text, int upTo = kSearchedMessages);
+  // About as many, through the word index only (a topic's count of messages
+  // shown with the topic: no text is read).
+  int countIndexedText(const std::string& text, int upTo);
   int countMessages(const std::string& author);  // what byAuthor lists
   // Folders of earlier runs kept the words of a repost a second time, as a
   // comment of the same author, time and parent: those copies go (once).
@@ -377,7 +380,9 @@ class SampleStore {
   int countKept(const std::string& account);
 
   // Relations. followers(): who follows the account; following(): whom it
-  // follows; most recent first, `offset` rows skipped.
+  // follows; most recent first, `offset` rows skipped (each row skipped is
+  // read: lists show the kListedRelations most recent).
+  static constexpr int kListedRelations = 200;
   bool follow(const std::string& follower, const std::string& followed, std::int32_t time);
   bool unfollow(const std::string& follower, const std::string& followed);
   bool follows(const std::string& follower, const std::string& followed);
@@ -398,8 +403,9 @@ class SampleStore {
   int countKeptTopics(const std::string& account);
 
   // Search: accounts whose id or nickname holds the keyword (ids without
-  // case), topics whose name holds it; in seed order.
-  std::vector<AccountRow> searchAccounts(const std::string& keyword);
+  // case), in the order they were made, `offset` skipped and `count` at most;
+  // topics whose name holds it.
+  std::vector<AccountRow> searchAccounts(const std::string& keyword, int offset, int count);
   static constexpr int kSearchedAccounts = 2000;
   // An account by its number.
   std::optional<AccountRow> accountByUin(std::int64_t uin);

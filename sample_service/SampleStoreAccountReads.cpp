@@ -59,6 +59,7 @@ CREATE TRIGGER IF NOT EXISTS following_counts_drop AFTER DELETE ON follows BEGIN
   UPDATE following_counts SET following = following - 1 WHERE account = old.follower;
 END;
 CREATE INDEX IF NOT EXISTS follows_followed_time ON follows(followed, time);
+CREATE INDEX IF NOT EXISTS follows_follower_time ON follows(follower, time);
 )SQL";
 
 }  // namespace storesql
@@ -142,19 +143,33 @@ int SampleStore::countVerified(const std::string& except) {
 // the word index (the newest kSearchedAccounts holding its runs of three
 // characters), or, for a keyword of fewer characters, among the newest
 // kSearchedAccounts accounts.
-std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword) {
+std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword, int offset, int count) {
   const Reading r(*this);
   const bool indexed = wordIndexed(keyword);
-  const std::string cap = std::to_string(kSearchedAccounts);
+  // In the order accounts were made, each read by its key as the index (or
+  // the table) gives it, until the page is found: kSearchedAccounts rows
+  // looked at at most.
   const std::string source =
-      indexed ? std::string("SELECT ") + kAccountColumns + " FROM accounts NOT INDEXED WHERE rowid IN (SELECT rowid FROM "
-                    "account_words WHERE account_words MATCH ?2 ORDER BY rowid DESC LIMIT " + cap + ")"
-              : std::string("SELECT ") + kAccountColumns + " FROM (SELECT " + kAccountColumns +
-                    " FROM accounts AS newest ORDER BY newest.rowid DESC LIMIT " + cap + ") WHERE 1";
-  Statement s(r.db(), source + " AND (instr(lower(id), lower(?1)) > 0 OR instr(nick, ?1) > 0) ORDER BY uin");
+      indexed ? std::string("SELECT ") + prefixedColumns(kAccountColumns, "a") +
+                    ", (instr(lower(a.id), lower(?1)) > 0 OR instr(a.nick, ?1) > 0) FROM account_words JOIN accounts AS "
+                    "a ON a.rowid = account_words.rowid WHERE account_words MATCH ?2 ORDER BY account_words.rowid"
+              : std::string("SELECT ") + prefixedColumns(kAccountColumns, "a") +
+                    ", (instr(lower(a.id), lower(?1)) > 0 OR instr(a.nick, ?1) > 0) FROM accounts AS a ORDER BY a.rowid";
+  Statement s(r.db(), source);
   s.bind(keyword);
   if (indexed) s.bind(wordMatch(keyword));
-  return readAccounts(s);
+  std::vector<AccountRow> out;
+  int skipped = 0;
+  for (int looked = 0; looked < kSearchedAccounts && out.size() < static_cast<std::size_t>(std::max(0, count)) && s.step();
+       ++looked) {
+    if (!s.number(10)) continue;
+    if (skipped < offset) {
+      ++skipped;
+      continue;
+    }
+    out.push_back(readAccount(s));
+  }
+  return out;
 }
 
 std::vector<NamedRow> SampleStore::searchTopics(const std::string& keyword) {

@@ -101,8 +101,8 @@ bool SampleStore::follows(const std::string& follower, const std::string& follow
 std::vector<AccountRow> SampleStore::followers(const std::string& account, int offset, int limit) {
   const Reading r(*this);
   Statement s(r.db(), "SELECT " + prefixedColumns(kAccountColumns, "a") +
-                       " FROM follows f JOIN accounts a ON a.id = f.follower COLLATE NOCASE WHERE f.followed = ? "
-                       "ORDER BY f.time DESC, a.uin LIMIT ? OFFSET ?");
+                       " FROM follows AS f INDEXED BY follows_followed_time JOIN accounts a ON a.id = f.follower "
+                       "COLLATE NOCASE WHERE f.followed = ? ORDER BY f.time DESC, f.rowid DESC LIMIT ? OFFSET ?");
   s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
   std::vector<AccountRow> out;
   while (s.step()) out.push_back(readAccount(s));
@@ -112,8 +112,8 @@ std::vector<AccountRow> SampleStore::followers(const std::string& account, int o
 std::vector<AccountRow> SampleStore::following(const std::string& account, int offset, int limit) {
   const Reading r(*this);
   Statement s(r.db(), "SELECT " + prefixedColumns(kAccountColumns, "a") +
-                       " FROM follows f JOIN accounts a ON a.id = f.followed COLLATE NOCASE WHERE f.follower = ? "
-                       "ORDER BY f.time DESC, a.uin LIMIT ? OFFSET ?");
+                       " FROM follows AS f INDEXED BY follows_follower_time JOIN accounts a ON a.id = f.followed "
+                       "COLLATE NOCASE WHERE f.follower = ? ORDER BY f.time DESC, f.rowid DESC LIMIT ? OFFSET ?");
   s.bind(lowered(account)).bind(std::int64_t{std::max(1, std::min(limit, 200))}).bind(std::int64_t{std::max(0, offset)});
   std::vector<AccountRow> out;
   while (s.step()) out.push_back(readAccount(s));

@@ -200,6 +200,16 @@ std::vector<AccountRow> SampleStore::accountsNearest(std::int64_t lat, std::int6
 int SampleStore::countAccountsNear(std::int64_t lat, std::int64_t lon, std::int64_t span, int gender,
                                    const std::string& except, int upTo) {
   const Reading r(*this);
+  if (gender == 0) {
+    // The tree's rows alone, the account left out counted off when it is there.
+    const std::string box = " FROM account_spots AS s WHERE s.lat0 >= ? AND s.lat1 <= ? AND s.lon0 >= ? AND s.lon1 <= ?";
+    Statement all(r.db(), "SELECT COUNT(*) FROM (SELECT 1" + box + " LIMIT ?)");
+    all.bind(lat - span).bind(lat + span).bind(lon - span).bind(lon + span).bind(std::int64_t{upTo} + 1).step();
+    Statement own(r.db(), "SELECT 1" + box + " AND s.id IN (SELECT rowid FROM accounts WHERE id = ? COLLATE NOCASE)");
+    own.bind(lat - span).bind(lat + span).bind(lon - span).bind(lon + span).bind(except);
+    const std::int64_t count = all.number(0) - (own.step() ? 1 : 0);
+    return static_cast<int>(std::min<std::int64_t>(count, upTo));
+  }
   Statement s(r.db(), std::string("SELECT COUNT(*) FROM (SELECT 1") + kAccountsInBox + " LIMIT ?)");
   bindBox(s, lat, lon, span, span, gender, except);
   s.bind(std::int64_t{upTo}).step();

@@ -236,6 +236,18 @@ int SampleStore::countWithText(const std::string& text, int upTo) {
   return countHolding("message_words", kTextCondition, text, upTo);
 }
 
+// Through the word index alone (its rows, not the texts): the messages
+// holding the text's runs of three characters, those kept inside a
+// micro-group left out.
+int SampleStore::countIndexedText(const std::string& text, int upTo) {
+  if (!searchable(text)) return countWithText(text, upTo);
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM (SELECT rowid FROM message_words WHERE message_words MATCH ? AND rowid NOT IN "
+                      "(SELECT message_id FROM group_only) LIMIT ?)");
+  s.bind(wordQuery(text)).bind(std::int64_t{std::max(0, upTo)}).step();
+  return static_cast<int>(s.number(0));
+}
+
 // The messages posted at a place: those whose place (the address the
 // client sends with a position) holds its name.
 std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Page& page) {

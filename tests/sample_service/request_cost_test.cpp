@@ -153,6 +153,12 @@ std::vector<CostRow> costRows() {
          b.set("keyword", std::string("风景照片")).set("pNo", std::int32_t{1}).set("pSize", std::int32_t{10});
        },
        10},
+      // Pages by number (the client sends no key): the rows before the page are read too.
+      {"a search's page 15", "searchMessage",
+       [](CommandAttrs& b, const CostStore&) {
+         b.set("keyword", std::string("风景照片")).set("pNo", std::int32_t{15}).set("pSize", std::int32_t{10});
+       },
+       150},
       {"a search's page 40", "searchMessage",
        [](CommandAttrs& b, const CostStore&) {
          b.set("keyword", std::string("风景照片")).set("pNo", std::int32_t{40}).set("pSize", std::int32_t{10});
@@ -202,13 +208,29 @@ std::vector<CostRow> costRows() {
        [](CommandAttrs& b, const CostStore&) {
          b.set("userType", std::int8_t{1}).set("pageNo", std::int32_t{10}).set("pageSize", std::int32_t{20});
        },
+       200},
+      {"… page 40", "getUserList",
+       [](CommandAttrs& b, const CostStore&) {
+         b.set("userType", std::int8_t{1}).set("pageNo", std::int32_t{40}).set("pageSize", std::int32_t{20});
+       },
        20},
+      {"whom the user follows, page 8", "userRelations",
+       [](CommandAttrs& b, const CostStore&) { b.set("type", std::int8_t{1}).set("pNo", std::int32_t{8}); }, 160},
+      {"… page 40", "userRelations",
+       [](CommandAttrs& b, const CostStore&) { b.set("type", std::int8_t{1}).set("pNo", std::int32_t{40}); }, 20},
+      {"accounts known to those followed", "knownUser",
+       [](CommandAttrs& b, const CostStore&) { b.set("pSize", std::int32_t{20}); }, 20},
       {"the most followed, page 10", "getHotUser",
        [](CommandAttrs& b, const CostStore&) { b.set("pageNo", std::int32_t{10}).set("pageSize", std::int32_t{20}); },
-       20},
+       200},
       {"accounts found, page 10", "searchAccount",
        [](CommandAttrs& b, const CostStore&) {
          b.set("keyword", std::string("cost")).set("pNo", std::int32_t{10}).set("pSize", std::int32_t{20});
+       },
+       200},
+      {"accounts found, page 40", "searchAccount",
+       [](CommandAttrs& b, const CostStore&) {
+         b.set("keyword", std::string("cost")).set("pNo", std::int32_t{40}).set("pSize", std::int32_t{20});
        },
        20},
   };

@@ -80,6 +80,7 @@ TEST_F(UnreadBoundsTest, EachAmountReadsAtMostTheNewestRowsOfItsBound) {
   flood(150);
   // Below the bound every amount is exact (the group's posts are messages
   // too: the mentions and the home list read past them within the bound).
+  store_->setUnreadScanRows(1000);
   const Amounts exact = amounts();
   EXPECT_EQ(exact.mentions, 150);
   EXPECT_EQ(exact.home, 150);
