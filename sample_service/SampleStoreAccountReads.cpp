@@ -152,9 +152,11 @@ std::vector<AccountRow> SampleStore::searchAccounts(const std::string& keyword, 
   const std::string source =
       indexed ? std::string("SELECT ") + prefixedColumns(kAccountColumns, "a") +
                     ", (instr(lower(a.id), lower(?1)) > 0 OR instr(a.nick, ?1) > 0) FROM account_words JOIN accounts AS "
-                    "a ON a.rowid = account_words.rowid WHERE account_words MATCH ?2 ORDER BY account_words.rowid"
-              : std::string("SELECT ") + prefixedColumns(kAccountColumns, "a") +
-                    ", (instr(lower(a.id), lower(?1)) > 0 OR instr(a.nick, ?1) > 0) FROM accounts AS a ORDER BY a.rowid";
+                    "a ON a.rowid = account_words.rowid WHERE account_words MATCH ?2 ORDER BY account_words.rowid LIMIT " +
+                    std::to_string(kSearchedAccounts)
+              : std::string("SELECT ") + prefixedColumns(kAccountColumns, "leading") +
+                    ", (instr(lower(leading.id), lower(?1)) > 0 OR instr(leading.nick, ?1) > 0) FROM accounts AS leading "
+                    "ORDER BY leading.rowid LIMIT " + std::to_string(kSearchedAccounts);
   Statement s(r.db(), source);
   s.bind(keyword);
   if (indexed) s.bind(wordMatch(keyword));

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <queue>
@@ -47,10 +48,12 @@ bool followsMoreThan(sqlite3* db, const std::string& viewer, int count) {
 // each author's newest row, then the next of the author whose row was
 // taken, and so on (one row read for each author and each row taken).
 std::vector<std::int64_t> mergedAuthors(sqlite3* db, const std::vector<std::string>& authors,
-                                        const std::string& condition, const PageBounds& bounds, std::size_t want) {
+                                        const std::string& condition, const PageBounds& bounds, std::size_t want,
+                                        const std::function<void(const std::string&)>& observe) {
   const std::string sql = "SELECT m.time, m.id FROM messages AS m INDEXED BY messages_home WHERE m.author = ? "
                           "COLLATE NOCASE AND m.type IN (1, 2, 4)" + condition + readableCondition("m") + bounds.sql +
                           " AND m.time <= ? AND (m.time < ? OR m.id < ?) ORDER BY m.time DESC, m.id DESC LIMIT 1";
+  observe(sql);
   Statement s(db, sql);
   std::vector<std::string> distinct;
   std::set<std::string> seen;
@@ -82,11 +85,15 @@ std::vector<std::int64_t> mergedAuthors(sqlite3* db, const std::vector<std::stri
 // were looked at; none when the walk ended before the page was full with
 // rows left (the caller then reads each account on its own).
 std::optional<std::vector<std::int64_t>> walkedHome(sqlite3* db, const std::string& viewer, const std::string& condition,
-                                                    const PageBounds& bounds, std::size_t want) {
-  const std::string sql =
+                                                    const PageBounds& bounds, std::size_t want,
+                                                    const std::function<void(const std::string&)>& observe) {
+  const std::string sql = onAlias(
       "SELECT m.id, (m.type IN (1, 2, 4) AND (lower(m.author) = ? OR EXISTS (SELECT 1 FROM follows WHERE follower = ? "
       "AND followed = lower(m.author)))" + condition + readableCondition("m") +
-      ") FROM messages AS m INDEXED BY messages_time WHERE 1" + bounds.sql + " ORDER BY m.time DESC, m.id DESC";
+          ") FROM messages AS m INDEXED BY messages_time WHERE 1" + bounds.sql + " ORDER BY m.time DESC, m.id DESC LIMIT " +
+          std::to_string(kHomeWalkRows),
+      "newest");
+  observe(sql);
   Statement s(db, sql);
   s.bind(lowered(viewer)).bind(lowered(viewer));
   bindReader(s);
@@ -119,7 +126,8 @@ std::vector<MessageRow> SampleStore::ofAuthors(const std::vector<std::string>& a
   std::vector<std::int64_t> ids;
   {
     const Reading r(*this);
-    ids = mergedAuthors(r.db(), authors, condition, pageBounds(r.db(), page, "m.time", "m.id"), wanted(page));
+    ids = mergedAuthors(r.db(), authors, condition, pageBounds(r.db(), page, "m.time", "m.id"), wanted(page),
+                        [&](const std::string& sql) { observePlan(r.db(), sql); });
   }
   return messagesWithIds(pageOfIds(std::move(ids), page));
 }
@@ -129,8 +137,10 @@ std::vector<MessageRow> SampleStore::homeList(const std::string& viewer, const s
   {
     const Reading r(*this);
     const PageBounds bounds = pageBounds(r.db(), page, "m.time", "m.id");
-    if (followsMoreThan(r.db(), viewer, kFewAuthors)) ids = walkedHome(r.db(), viewer, condition, bounds, wanted(page));
-    if (!ids) ids = mergedAuthors(r.db(), homeAuthors(viewer), condition, bounds, wanted(page));
+    auto observe = [&](const std::string& sql) { observePlan(r.db(), sql); };
+    if (followsMoreThan(r.db(), viewer, kFewAuthors))
+      ids = walkedHome(r.db(), viewer, condition, bounds, wanted(page), observe);
+    if (!ids) ids = mergedAuthors(r.db(), homeAuthors(viewer), condition, bounds, wanted(page), observe);
   }
   return messagesWithIds(pageOfIds(std::move(*ids), page));
 }
@@ -169,9 +179,10 @@ int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t sinc
   const std::string me = lowered(viewer);
   if (followsMoreThan(r.db(), viewer, kFewAuthors)) {
     Statement walk(r.db(),
-                   "SELECT (m.type IN (1, 2, 4) AND lower(m.author) != ? AND EXISTS (SELECT 1 FROM follows WHERE "
-                   "follower = ? AND followed = lower(m.author))) FROM messages AS m INDEXED BY messages_time WHERE "
-                   "m.time > ? ORDER BY m.time DESC, m.id DESC");
+                   "SELECT (newest.type IN (1, 2, 4) AND lower(newest.author) != ? AND EXISTS (SELECT 1 FROM follows "
+                   "WHERE follower = ? AND followed = lower(newest.author))) FROM messages AS newest INDEXED BY "
+                   "messages_time WHERE newest.time > ? ORDER BY newest.time DESC, newest.id DESC LIMIT " +
+                       std::to_string(kHomeWalkRows));
     walk.bind(me).bind(me).bind(std::int64_t{since});
     int counted = 0;
     for (int looked = 0; counted < unreadScanRows_ && looked < kHomeWalkRows; ++looked) {

@@ -367,7 +367,9 @@ std::vector<MessageRow> SampleStore::hottest(int limit) {
 // thread.
 int SampleStore::countComments(std::int64_t parentId) {
   const Reading r(*this);
-  Statement all(r.db(), "SELECT messages FROM thread_counts WHERE parent_id = ?");
+  const std::string counted = "SELECT messages FROM thread_counts WHERE parent_id = ?";
+  observePlan(r.db(), counted);
+  Statement all(r.db(), counted);
   all.bind(parentId);
   const std::int64_t count = all.step() ? all.number(0) : 0;
   if (readableCondition().empty()) return static_cast<int>(count);

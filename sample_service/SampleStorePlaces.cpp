@@ -93,8 +93,8 @@ std::optional<std::int64_t> timeOf(sqlite3* db, std::int64_t id) {
 
 // The newest (or oldest) time of any message, through messages_time.
 std::optional<std::int64_t> endTime(sqlite3* db, bool newest) {
-  Statement t(db, std::string("SELECT time FROM messages INDEXED BY messages_time WHERE time IS NOT NULL ORDER BY time ") +
-                      (newest ? "DESC" : "ASC") + " LIMIT 1");
+  Statement t(db, std::string("SELECT leading.time FROM messages AS leading INDEXED BY messages_time WHERE leading.time IS "
+                              "NOT NULL ORDER BY leading.time ") + (newest ? "DESC" : "ASC") + " LIMIT 1");
   if (!t.step()) return std::nullopt;
   return t.number(0);
 }

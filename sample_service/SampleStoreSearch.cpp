@@ -284,11 +284,13 @@ std::vector<std::int64_t> SampleStore::heldIds(const char* index, const char* co
       sql += std::string(" AND ") + index + ".rowid > ?";
       bounds.push_back(*page.after);
     }
-    sql += std::string(" ORDER BY ") + index + ".rowid DESC";
     rows = SampleStore::kSearchedMessages;
+    sql += std::string(" ORDER BY ") + index + ".rowid DESC LIMIT " + std::to_string(rows);
   } else {
     const PageBounds b = pageBounds(r.db(), page, "m.time", "m.id");
-    sql += " FROM messages AS m INDEXED BY messages_time WHERE 1" + b.sql + " ORDER BY m.time DESC, m.id DESC";
+    sql = onAlias(sql + " FROM messages AS m INDEXED BY messages_time WHERE 1" + b.sql +
+                      " ORDER BY m.time DESC, m.id DESC LIMIT " + std::to_string(rows),
+                  "newest");
     bounds = b.values;
   }
   observePlan(r.db(), sql);

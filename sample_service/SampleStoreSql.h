@@ -264,6 +264,24 @@ struct PageBounds {
 PageBounds pageBounds(sqlite3* db, const SampleStore::Page& page, const std::string& time, const std::string& id);
 // The rows a page takes: its limit within 1 and 200.
 int pageLimit(const SampleStore::Page& page);
+// A statement written on the messages as "m" ("messages AS m", "m.id"), on
+// them as `alias` instead.
+inline std::string onAlias(const std::string& sql, const std::string& alias) {
+  std::string out;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const bool start = i == 0 || !(std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '_');
+    if (start && sql.compare(i, 2, "m.") == 0) {
+      out += alias + ".";
+      ++i;
+    } else if (start && sql.compare(i, 5, "AS m ") == 0) {
+      out += "AS " + alias + " ";
+      i += 4;
+    } else {
+      out += sql[i];
+    }
+  }
+  return out;
+}
 // Lists outside a micro-group leave out the posts kept inside their group.
 inline constexpr const char* kOutsideGroups = " AND m.id NOT IN (SELECT message_id FROM group_only)";
 // Whether a word is found through a word index (it has three characters at

@@ -513,6 +513,7 @@ class KeepAlivePicture {
 // The cases.
 void heads();
 void grownStore();
+void commandCosts();
 void bodies();
 void handles();
 void pages();

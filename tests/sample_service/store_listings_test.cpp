@@ -63,7 +63,7 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
       {"a micro-group", "INDEX messages_group_time", [&](const auto& p) { store_->inGroup(1, p); }},
       {"located", "INDEX messages_time", [&](const auto& p) { store_->located(p); }},
       {"hottest", "INDEX messages_type_forwards", [&](const auto&) { store_->hottest(20); }},
-      {"comment count", "INDEX messages_parent_time", [&](const auto&) { store_->countComments(newest.back().id); }},
+      {"comment count", "INTEGER PRIMARY KEY (rowid=?)", [&](const auto&) { store_->countComments(newest.back().id); }},
       {"message count", "INDEX messages_author_time", [&](const auto&) { store_->countMessages("xiaoyu"); }},
   };
   SampleStore::Page before, after, deleted;
@@ -83,7 +83,7 @@ TEST_F(StoreListingsTest, EveryListingReadsThroughItsIndexWithoutSortingTheTable
       }
       // A page's bound on time is a range of the index, not a filter.
       if (page.before && !page.after && page.before != deleted.before && !c.sorts &&
-          std::string(c.index) != "INDEX messages_type_forwards" && plans[0].first.find("COUNT") == std::string::npos) {
+          std::string(c.index) != "INDEX messages_type_forwards" && std::string(c.label).find("count") == std::string::npos) {
         EXPECT_NE(plan.find("time<?"), std::string::npos) << plan;
       }
     }
