@@ -430,7 +430,10 @@ class SampleStore {
   static constexpr int kSearchedTopics = 10000;
   std::vector<NamedRow> searchTopics(const std::string& keyword);
 
-  // Mentions of the account by anyone, by the accounts it follows, by verified accounts.
+  // Mentions of the account by anyone, by the accounts it follows, by
+  // verified accounts: kMentionRowsLooked of its mentions looked at for a
+  // page at most.
+  static constexpr int kMentionRowsLooked = 2000;
   enum class MentionsBy { Anyone, Followed, Verified };
   std::vector<MessageRow> mentioning(const std::string& account, MentionsBy by, const Page& page);
   // Micro-group messages that mention the account; their number after `since`.
@@ -489,6 +492,7 @@ class SampleStore {
   void putWall(const WallRow& w);
   std::vector<WallRow> walls();
   std::vector<MessageRow> atPlace(const std::string& place, const Page& page);
+  // Through the index of places only (no message read).
   int countAtPlace(const std::string& place, int upTo = kSearchedMessages);
   // Music links of messages and voice clips of private messages.
   void putMessageAudio(std::int64_t messageId, const AudioRow& audio);

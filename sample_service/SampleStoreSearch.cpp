@@ -254,8 +254,15 @@ std::vector<MessageRow> SampleStore::atPlace(const std::string& place, const Pag
   return holding("message_places", kPlaceCondition, place, page);
 }
 
+// Through the index of places alone (its rows, not the messages), as a
+// topic's count is.
 int SampleStore::countAtPlace(const std::string& place, int upTo) {
-  return countHolding("message_places", kPlaceCondition, place, upTo);
+  if (!searchable(place)) return countHolding("message_places", kPlaceCondition, place, upTo);
+  const Reading r(*this);
+  Statement s(r.db(), "SELECT COUNT(*) FROM (SELECT rowid FROM message_places WHERE message_places MATCH ? AND rowid NOT "
+                      "IN (SELECT message_id FROM group_only) LIMIT ?)");
+  s.bind(wordQuery(place)).bind(std::int64_t{std::max(0, upTo)}).step();
+  return static_cast<int>(s.number(0));
 }
 
 // The ids of the messages holding `text` in their text (`index`
@@ -319,24 +326,33 @@ int SampleStore::countHolding(const char* index, const char* condition, const st
 
 // ---- mentions ------------------------------------------------------------------
 
+// Through `mentions` newest first from the page's key, each message read by
+// its key and kept when it meets the list's condition, until the page is
+// full: kMentionRowsLooked of them at most, so a list few of whose mentions
+// meet its condition (by verified accounts, in micro-groups) reads no more.
 std::vector<MessageRow> SampleStore::mentionList(const std::string& account, const std::string& condition,
                                                  const std::vector<std::string>& texts, const Page& page) {
-  const Reading r(*this);
-  const PageBounds bounds = pageBounds(r.db(), page, "x.time", "x.message_id");
-  const std::string sql = "SELECT " + prefixedColumns(kMessageColumns, "m") +
-                          " FROM mentions AS x JOIN messages AS m ON m.id = x.message_id WHERE x.account = ?" +
-                          condition + readableCondition("m") + bounds.sql +
-                          " ORDER BY x.time DESC, x.message_id DESC LIMIT ? OFFSET ?";
-  observePlan(r.db(), sql);
-  Statement s(r.db(), sql);
-  s.bind(lowered(account));
-  for (const auto& t : texts) s.bind(t);
-  bindReader(s);
-  for (auto v : bounds.values) s.bind(v);
-  s.bind(std::int64_t{pageLimit(page)}).bind(std::int64_t{std::max(0, page.offset)});
-  std::vector<MessageRow> out;
-  while (s.step()) out.push_back(readMessage(s));
-  return out;
+  std::vector<std::int64_t> ids;
+  {
+    const Reading r(*this);
+    const PageBounds bounds = pageBounds(r.db(), page, "x.time", "x.message_id");
+    const std::string sql = "SELECT x.message_id, (1" + condition + readableCondition("m") +
+                            ") FROM mentions AS x JOIN messages AS m ON m.id = x.message_id WHERE x.account = ?" +
+                            bounds.sql + " ORDER BY x.time DESC, x.message_id DESC LIMIT " +
+                            std::to_string(kMentionRowsLooked);
+    observePlan(r.db(), sql);
+    Statement s(r.db(), sql);
+    for (const auto& t : texts) s.bind(t);
+    bindReader(s);
+    s.bind(lowered(account));
+    for (auto v : bounds.values) s.bind(v);
+    const auto skip = static_cast<std::size_t>(std::max(0, page.offset));
+    const std::size_t want = skip + static_cast<std::size_t>(pageLimit(page));
+    while (ids.size() < want && s.step())
+      if (s.number(1)) ids.push_back(s.number(0));
+    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(skip, ids.size())));
+  }
+  return messagesWithIds(ids);
 }
 
 // A message mentions an account when its text names it: "@" and the id

@@ -23,11 +23,24 @@ constexpr int kCostComments = 2000;
 constexpr std::int64_t kCentreLat = 39915000;
 constexpr std::int64_t kCentreLon = 116404000;
 
-// Some 7,900 bytes of mixed Chinese and ASCII, naming a topic and the user.
+// Some 7,900 bytes of mixed Chinese and ASCII, naming a topic and the user:
+// characters drawn from the whole common block and short ASCII words, so
+// the word index holds as many runs as real texts give it.
 std::string costText(int i) {
   std::string text = "第" + std::to_string(i) + "条 #旅行# @xiaoyu 今天在天安门广场拍了风景照片 ";
-  const std::string words = "周末和朋友出来走走看看老城的胡同 walking around the old town, coffee at 3pm ok ";
-  while (text.size() + words.size() <= 7900) text += words;
+  std::uint32_t state = 2654435761u * static_cast<std::uint32_t>(i + 1);
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  static const char* const kWords[] = {"ok", "photo", "walk", "coffee", "3pm", "city", "old town", "hi", "lol", "2012"};
+  while (text.size() < 7900) {
+    if (next() % 8 == 0) {
+      text += std::string(" ") + kWords[(next() >> 8) % 10] + " ";
+      continue;
+    }
+    const std::uint32_t c = 0x4E00 + (next() >> 8) % 20902;
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
   return text;
 }
 
