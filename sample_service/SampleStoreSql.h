@@ -6,8 +6,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -108,10 +106,8 @@ class Statement {
  private:
   // Adds the steps run since the last count to stepsCounted.
   void countSteps() {
-    if (!stmt_) return;
-    const int n = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 1);
-    if (std::getenv("NR_STEPS_LOG") && n > std::atoi(std::getenv("NR_STEPS_LOG"))) std::fprintf(stderr, "STEPS %d %s\n", n, sqlite3_sql(stmt_));  // DEBUG
-    stepsCounted.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+    if (stmt_) stepsCounted.fetch_add(static_cast<std::uint64_t>(sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 1)),
+                                      std::memory_order_relaxed);
   }
   sqlite3_stmt* stmt_ = nullptr;
   int index_ = 0;
