@@ -273,5 +273,72 @@ TEST(RequestCostTest, EveryListingReadsAboutItsPage) {
   std::filesystem::remove_all(folder);
 }
 
+// A store of a version that kept no trees of places and counted threads,
+// follows and conversations as it read them: on its next start each is
+// filled once from its rows, and reads as the rows say.
+TEST(RequestCostTest, AnOlderStoreGetsItsTreesAndCountsAtOpen) {
+  const auto folder = std::filesystem::current_path() / "request-cost-older";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::string error;
+  {
+    auto store = sample::SampleStore::open(folder.string(), &error);
+    ASSERT_TRUE(store) << error;
+    sample::seedStore(*store, 400);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "sample.sqlite").c_str(), &db), SQLITE_OK);
+  for (const char* name : {"message_spots_put", "message_spots_drop", "message_spots_change", "account_spots_put",
+                           "account_spots_drop", "account_spots_change", "thread_counts_put", "thread_counts_drop",
+                           "thread_counts_change", "thread_inside_put", "thread_inside_drop", "thread_inside_gone",
+                           "following_counts_put", "following_counts_drop", "private_partners_put"})
+    ASSERT_TRUE(run(db, std::string("DROP TRIGGER ") + name)) << name;
+  for (const char* name : {"message_spots", "account_spots", "thread_counts", "thread_inside", "following_counts",
+                           "private_partners"})
+    ASSERT_TRUE(run(db, std::string("DROP TABLE ") + name)) << name;
+  for (const char* name : {"private_pair", "follows_followed_time", "follows_follower_time"})
+    ASSERT_TRUE(run(db, std::string("DROP INDEX ") + name)) << name;
+  ASSERT_TRUE(run(db, "DELETE FROM meta WHERE key LIKE 'seed-addition:%spots-indexed' OR key IN "
+                      "('seed-addition:thread-counts-kept', 'seed-addition:following-counts-kept', "
+                      "'seed-addition:private-partners-kept')"));
+  auto number = [&](const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    std::int64_t v = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      v = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return v;
+  };
+  // What the rows say, read before the store opens again.
+  const std::int64_t busiest = number("SELECT parent_id FROM messages WHERE type IN (2, 3) GROUP BY parent_id ORDER BY "
+                                      "COUNT(*) DESC LIMIT 1");
+  const std::int64_t thread = number("SELECT COUNT(*) FROM messages WHERE type IN (2, 3) AND parent_id = " +
+                                     std::to_string(busiest));
+  const std::int64_t following = number("SELECT COUNT(*) FROM follows WHERE follower = 'xiaoyu'");
+  const std::int64_t located = number("SELECT COUNT(*) FROM messages WHERE type IN (1, 2, 4) AND (lat != 0 OR lon != 0)");
+  const std::int64_t partners = number("SELECT COUNT(DISTINCT CASE WHEN lower(sender) = 'xiaoyu' THEN lower(receiver) "
+                                       "ELSE lower(sender) END) FROM private_messages WHERE lower(sender) = 'xiaoyu' OR "
+                                       "lower(receiver) = 'xiaoyu'");
+  const std::int64_t locatedAccounts = number("SELECT COUNT(*) FROM accounts WHERE lat != 0 OR lon != 0");
+  sqlite3_close(db);
+  ASSERT_GT(thread, 0);
+  ASSERT_GT(located, 0);
+  ASSERT_GT(partners, 0);
+  ASSERT_GT(locatedAccounts, 1);
+
+  auto store = sample::SampleStore::open(folder.string(), &error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->countComments(busiest), thread);
+  EXPECT_EQ(store->countFollowing("xiaoyu"), following);
+  sample::SampleStore::Page all;
+  all.limit = 200;
+  EXPECT_EQ(static_cast<std::int64_t>(store->near(kCentreLat, kCentreLon, 90000000, false, all).size()),
+            std::min<std::int64_t>(located, 200));
+  EXPECT_EQ(static_cast<std::int64_t>(store->partners("xiaoyu").size()), partners);
+  EXPECT_EQ(store->countAccountsNear(kCentreLat, kCentreLon, 180000000, 0, "", 1000), locatedAccounts);
+  store.reset();
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace sample_test
