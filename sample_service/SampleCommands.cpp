@@ -438,8 +438,10 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const int size = pageSize(body);
       const std::int64_t offset = (number - 1) * size;
       const bool hot = name == "getHotUser";
-      data.users = hot ? store_.mostFollowed(user->id, offset, size) : store_.verifiedAccounts(user->id, offset, size);
       data.total = hot ? store_.countMostFollowed(user->id) : store_.countVerified(user->id);
+      // The kListedLeaders first: a page past them reads nothing.
+      if (offset < *data.total)
+        data.users = hot ? store_.mostFollowed(user->id, offset, size) : store_.verifiedAccounts(user->id, offset, size);
       data.hasNext = offset + static_cast<std::int64_t>(data.users.size()) < *data.total;
     } else if (name == "getUserList") {
       // userType 0: followers of the host, 1: whom it follows, 2: both ways;
@@ -508,8 +510,8 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       const std::int64_t number = std::max(1, body.int32("pageNo").value_or(1));
       const int size = pageSize(body);
       const std::int64_t offset = (number - 1) * size;
-      data.topics = store_.topicPage(offset, size);
       data.total = store_.countTopics();
+      if (offset < *data.total) data.topics = store_.topicPage(offset, size);
       data.hasNext = offset + static_cast<std::int64_t>(data.topics.size()) < *data.total;
     } else if (name == "searchTopic") {
       const auto key = body.string("keyword").value_or("");

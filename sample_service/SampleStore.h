@@ -258,7 +258,7 @@ class SampleStore {
   // Topics, found by id or name through their own keys (never by reading them all).
   std::optional<NamedRow> topic(std::int64_t id);
   std::optional<NamedRow> topicNamed(const std::string& name);
-  // A page of the topics in the order they were made, and their number (up to kSearchedTopics).
+  // A page of the topics in the order they were made, and their number (up to kListedLeaders).
   std::vector<NamedRow> topicPage(std::int64_t offset, int limit);
   int countTopics();
   // The topic of the name; made (under a new id, with `account` as its
@@ -410,10 +410,13 @@ class SampleStore {
   // An account by its number.
   std::optional<AccountRow> accountByUin(std::int64_t uin);
   // The accounts with followers, the most followed first, `except` left out;
-  // their number (up to 10,000).
+  // their number (up to kListedLeaders: the lists of the most followed, the
+  // verified accounts and the topics show as many, each row before a page
+  // read once).
+  static constexpr int kListedLeaders = 1000;
   std::vector<AccountRow> mostFollowed(const std::string& except, std::int64_t offset, int limit);
   int countMostFollowed(const std::string& except);
-  // The verified accounts by number, `except` left out; their number (up to 10,000).
+  // The verified accounts by number, `except` left out; their number (up to kListedLeaders).
   std::vector<AccountRow> verifiedAccounts(const std::string& except, std::int64_t offset, int limit);
   int countVerified(const std::string& except);
   // The located accounts within `span` millionths of a degree of a position

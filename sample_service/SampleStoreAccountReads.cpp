@@ -86,9 +86,9 @@ std::vector<AccountRow> readAccounts(Statement& s) {
   return out;
 }
 
-// How many a list's total counts at most: a page number past it reads no
-// further rows than it.
-constexpr std::int64_t kCountedRows = 10000;
+// How many a list's total counts at most (the lists show as many): a page
+// number past it reads no rows.
+constexpr std::int64_t kCountedRows = SampleStore::kListedLeaders;
 
 }  // namespace
 
@@ -194,11 +194,11 @@ std::vector<NamedRow> SampleStore::topicPage(std::int64_t offset, int limit) {
   return out;
 }
 
-// The topics there are, counted up to kSearchedTopics.
+// The topics there are, counted up to kListedLeaders.
 int SampleStore::countTopics() {
   const Reading r(*this);
   Statement s(r.db(), "SELECT COUNT(*) FROM (SELECT 1 FROM topics AS leading LIMIT ?)");
-  s.bind(std::int64_t{kSearchedTopics}).step();
+  s.bind(std::int64_t{kListedLeaders}).step();
   return static_cast<int>(s.number(0));
 }
 

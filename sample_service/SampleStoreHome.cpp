@@ -4,7 +4,9 @@
 // accounts followed, each one's newest through its range of messages_home,
 // merged a row at a time (the accounts and the page's rows, not the accounts
 // times the page); with many, the newest posts of everyone through
-// messages_time, each checked against the follows by key, until the page is
+// messages_timeline_time, each checked against the follows by key (a
+// condition in CASE: SQLite reads no later column of a row it has decided
+// on, such as the micro-group past a long text), until the page is
 // full; only when the followed accounts' posts are too few among the others'
 // for that (kHomeWalkRows looked at) is each one read through its range.
 #include "SampleStore.h"
@@ -88,10 +90,10 @@ std::optional<std::vector<std::int64_t>> walkedHome(sqlite3* db, const std::stri
                                                     const PageBounds& bounds, std::size_t want,
                                                     const std::function<void(const std::string&)>& observe) {
   const std::string sql = onAlias(
-      "SELECT m.id, (m.type IN (1, 2, 4) AND (lower(m.author) = ? OR EXISTS (SELECT 1 FROM follows WHERE follower = ? "
-      "AND followed = lower(m.author)))" + condition + readableCondition("m") +
-          ") FROM messages AS m INDEXED BY messages_time WHERE 1" + bounds.sql + " ORDER BY m.time DESC, m.id DESC LIMIT " +
-          std::to_string(kHomeWalkRows),
+      "SELECT m.id, CASE WHEN (lower(m.author) = ? OR EXISTS (SELECT 1 FROM follows WHERE follower = ? AND followed = "
+      "lower(m.author)))" + condition + readableCondition("m") +
+          " THEN 1 ELSE 0 END FROM messages AS m INDEXED BY messages_timeline_time WHERE m.type IN (1, 2, 4)" +
+          bounds.sql + " ORDER BY m.time DESC, m.id DESC LIMIT " + std::to_string(kHomeWalkRows),
       "newest");
   observe(sql);
   Statement s(db, sql);
@@ -179,10 +181,10 @@ int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t sinc
   const std::string me = lowered(viewer);
   if (followsMoreThan(r.db(), viewer, kFewAuthors)) {
     Statement walk(r.db(),
-                   "SELECT (newest.type IN (1, 2, 4) AND lower(newest.author) != ? AND EXISTS (SELECT 1 FROM follows "
-                   "WHERE follower = ? AND followed = lower(newest.author))) FROM messages AS newest INDEXED BY "
-                   "messages_time WHERE newest.time > ? ORDER BY newest.time DESC, newest.id DESC LIMIT " +
-                       std::to_string(kHomeWalkRows));
+                   "SELECT CASE WHEN lower(newest.author) != ? AND EXISTS (SELECT 1 FROM follows WHERE follower = ? "
+                   "AND followed = lower(newest.author)) THEN 1 ELSE 0 END FROM messages AS newest INDEXED BY "
+                   "messages_timeline_time WHERE newest.type IN (1, 2, 4) AND newest.time > ? ORDER BY newest.time "
+                   "DESC, newest.id DESC LIMIT " + std::to_string(kHomeWalkRows));
     walk.bind(me).bind(me).bind(std::int64_t{since});
     int counted = 0;
     for (int looked = 0; counted < unreadScanRows_ && looked < kHomeWalkRows; ++looked) {

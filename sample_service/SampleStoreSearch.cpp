@@ -147,6 +147,7 @@ CREATE TRIGGER IF NOT EXISTS mentions_drop AFTER DELETE ON messages BEGIN
   DELETE FROM mentions WHERE message_id = old.id;
 END;
 CREATE INDEX IF NOT EXISTS messages_home ON messages(author COLLATE NOCASE, time) WHERE type IN (1, 2, 4);
+CREATE INDEX IF NOT EXISTS messages_timeline_time ON messages(time) WHERE type IN (1, 2, 4);
 CREATE TABLE IF NOT EXISTS texts_written(account TEXT NOT NULL, time INTEGER NOT NULL, bytes INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS texts_written_account ON texts_written(account, time);
 CREATE INDEX IF NOT EXISTS private_sender_time ON private_messages(sender COLLATE NOCASE, time);
@@ -277,7 +278,9 @@ std::vector<std::int64_t> SampleStore::heldIds(const char* index, const char* co
                                                const Page& page, std::size_t want) {
   const Reading r(*this);
   const bool indexed = searchable(text);
-  std::string sql = std::string("SELECT m.id, (1") + condition + readableCondition("m") + ")";
+  // The conditions in CASE: each stops at the first term that decides (a
+  // micro-group's post is looked for only past a text that holds the word).
+  std::string sql = std::string("SELECT m.id, CASE WHEN 1") + condition + readableCondition("m") + " THEN 1 ELSE 0 END";
   std::vector<std::int64_t> bounds;
   int rows = SampleStore::kShortWordRows;
   if (indexed) {
@@ -336,8 +339,9 @@ std::vector<MessageRow> SampleStore::mentionList(const std::string& account, con
   {
     const Reading r(*this);
     const PageBounds bounds = pageBounds(r.db(), page, "x.time", "x.message_id");
-    const std::string sql = "SELECT x.message_id, (1" + condition + readableCondition("m") +
-                            ") FROM mentions AS x JOIN messages AS m ON m.id = x.message_id WHERE x.account = ?" +
+    const std::string sql = "SELECT x.message_id, CASE WHEN 1" + condition + readableCondition("m") +
+                            " THEN 1 ELSE 0 END FROM mentions AS x JOIN messages AS m ON m.id = x.message_id WHERE "
+                            "x.account = ?" +
                             bounds.sql + " ORDER BY x.time DESC, x.message_id DESC LIMIT " +
                             std::to_string(kMentionRowsLooked);
     observePlan(r.db(), sql);
