@@ -486,24 +486,9 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
         return CommandReply::answer(failure(kMissingParameter, "followType 无效"));
       }
     } else if (name == "searchAccount") {
-      // Nothing matches an empty keyword.
       const auto key = body.string("keyword").value_or("");
-      // Pages by number of the kSearchListed first found, as messages are.
-      const int size = pageSize(body, "pSize");
-      const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * size;
-      const std::int64_t listed = SampleStore::kSearchListed;
-      std::vector<AccountRow> found;
-      bool more = false;
-      if (!key.empty() && offset < listed) {
-        const int limit = static_cast<int>(std::min<std::int64_t>(size, listed - offset));
-        found = store_.searchAccounts(key, static_cast<int>(offset), limit + 1);
-        more = found.size() > static_cast<std::size_t>(limit);
-        if (more) found.resize(static_cast<std::size_t>(limit));
-      }
-      const std::int64_t shown = offset + static_cast<std::int64_t>(found.size());
-      data.hasNext = more && shown < listed;
-      data.total = key.empty() ? 0 : static_cast<int>(shown + (*data.hasNext ? 1 : 0));
-      data.users = std::move(found);
+      data.users = listedPage<AccountRow>(body, key.empty() ? 0 : SampleStore::kSearchListed, data,
+                                          [&](int offset, int count) { return store_.searchAccounts(key, offset, count); });
     } else if (name == "getHotTopic") {
       // A page of the topics (pages from 1): a call costs its page, however
       // many topics there are.
@@ -650,28 +635,12 @@ nrloop::CommandReply SampleCommands::answerUnguarded(const CommandRecord& comman
       data.messages = store_.hottest(pageSize(body));
       data.hasNext = false;
     } else if (name == "searchMessage") {
+      // Nothing matches an empty keyword.
       const auto key = body.string("keyword").value_or("");
-      SampleStore::Page page;
-      page.limit = pageSize(body, "pSize");
-      // Pages by number (the client sends no key of its last row), of the
-      // newest kSearchListed found: a page reads the rows before it, so a
-      // page past them is empty, read from nothing. Counted in a width no
-      // page number overflows.
-      const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * page.limit;
-      const std::int64_t listed = SampleStore::kSearchListed;
-      bool more = false;
-      if (!key.empty() && offset < listed) {
-        const int limit = static_cast<int>(std::min<std::int64_t>(page.limit, listed - offset));
-        page.offset = static_cast<int>(offset);
-        page.limit = limit + 1;  // one more: whether a next page follows
-        data.messages = store_.withText(key, page);
-        more = data.messages.size() > static_cast<std::size_t>(limit);
-        if (more) data.messages.resize(static_cast<std::size_t>(limit));
-      }
-      // What the page needs of the number found: whether one more follows.
-      const std::int64_t shown = offset + static_cast<std::int64_t>(data.messages.size());
-      data.hasNext = more && shown < listed;
-      data.total = key.empty() ? 0 : static_cast<int>(shown + (*data.hasNext ? 1 : 0));
+      data.messages = listedPage<MessageRow>(body, key.empty() ? 0 : SampleStore::kSearchListed, data,
+                                             [&](int offset, int count) {
+                                               return store_.withText(key, {std::nullopt, std::nullopt, count, offset});
+                                             });
     } else if (name == "getPrivateMsgList") {
       auto host = body.string("hostId");
       std::vector<brisel::PrivateMsg> list;

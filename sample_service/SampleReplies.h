@@ -569,6 +569,31 @@ inline void searchPage(const std::vector<Row>& all, const DeclaredParams& body, 
 }
 
 
+// A page by number ("pNo", "pSize") of the `listed` first rows found, as
+// `read(offset, count)` reads them (count: the page's rows and one more, to
+// tell whether a page follows). The client sends no key of its last row, so
+// a page reads the rows before it: past `listed` a page is empty and reads
+// nothing. The number found is what the page needs: the rows up to it, and
+// one more when a page follows. Counted in a width no page number overflows.
+template <class Row>
+inline std::vector<Row> listedPage(const DeclaredParams& body, std::int64_t listed, PageData& data,
+                                   const std::function<std::vector<Row>(int offset, int count)>& read) {
+  const int size = pageSize(body, "pSize");
+  const std::int64_t offset = (std::int64_t{std::max(1, body.int32("pNo").value_or(1))} - 1) * size;
+  std::vector<Row> rows;
+  bool more = false;
+  if (offset < listed) {
+    const int limit = static_cast<int>(std::min<std::int64_t>(size, listed - offset));
+    rows = read(static_cast<int>(offset), limit + 1);
+    more = rows.size() > static_cast<std::size_t>(limit);
+    if (more) rows.resize(static_cast<std::size_t>(limit));
+  }
+  const std::int64_t shown = offset + static_cast<std::int64_t>(rows.size());
+  data.hasNext = more && shown < listed;
+  data.total = listed == 0 ? 0 : static_cast<int>(shown + (*data.hasNext ? 1 : 0));
+  return rows;
+}
+
 // One command being answered, as the handler groups see it.
 struct Handling {
   const std::string& name;
