@@ -161,7 +161,11 @@ std::vector<MessageRow> SampleStore::timeline(const std::string& viewer, const P
 }
 
 std::vector<MessageRow> SampleStore::timelinePictures(const std::string& viewer, const Page& page) {
-  return homeList(viewer, std::string(" AND m.pictures != ''") + kOutsideGroups, page);
+  // Whether a post shows pictures through their index by message (the
+  // pictures' names stand past its text in its row).
+  return homeList(viewer,
+                  std::string(" AND EXISTS (SELECT 1 FROM message_pictures WHERE message_id = m.id)") + kOutsideGroups,
+                  page);
 }
 
 std::vector<MessageRow> SampleStore::withAudio(const std::string& viewer, const Page& page) {
