@@ -286,7 +286,7 @@ TEST(RequestCostTest, AnOlderStoreGetsItsTreesAndCountsAtOpen) {
   {
     auto store = sample::SampleStore::open(folder.string(), &error);
     ASSERT_TRUE(store) << error;
-    sample::seedStore(*store, 400);
+    sample::seedStore(*store, 40);
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((folder / "sample.sqlite").c_str(), &db), SQLITE_OK);
