@@ -19,6 +19,7 @@
 #include "SampleStore.h"
 #include "loopback/command_server.h"
 #include "loopback/location_server.h"
+#include "protocol/NRCommandSchema.h"
 
 namespace sample {
 
@@ -236,6 +237,15 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   // The threads go to the owners by the work their requests cost: a copy
   // that took a second of processor time counts as two hundred turns.
   limits.turnWork = kTurnWork;
+  // A request's work is charged as it is parked, at what its command (or a
+  // picture) cost lately: so many accounts each asking one costly thing do
+  // not all wait ahead of a cheap request of a user that comes after them.
+  // A command the service does not have is one kind for all of them.
+  limits.kind = [](const nrloop::HttpRequestRecord& request) -> std::string {
+    if (request.method != "POST") return "picture";
+    std::string name = nrloop::CommandServer::functionOf(request);
+    return NRCommandSchema::shared().find(name) ? name : std::string("unknown command");
+  };
   limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
     if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
     if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;
