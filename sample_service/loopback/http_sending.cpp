@@ -301,8 +301,7 @@ void HttpServer::Impl::advance(Connection& c) {
         c.parkedLane = laneOf(record);
         c.owner = ownerOf(c, record);
         c.kind = limits.turnWork > 0 && limits.kind ? limits.kind(record) : std::string();
-        c.expected = expectedTurns(c.parkedLane, c.kind);
-        c.parkedSeq = turns->park(c.parkedLane, c.owner, c.id, c.expected);
+        c.parkedSeq = turns->park(c.parkedLane, c.owner, c.id, c.kind);
         c.parked = std::move(record);
         return;
       }
@@ -318,19 +317,12 @@ std::string HttpServer::Impl::ownerOf(const Connection& c, const HttpRequestReco
   return connectionOwner(c);
 }
 
-std::uint64_t HttpServer::Impl::expectedTurns(std::size_t lane, const std::string& kind) const {
-  const auto& costs = kindCosts[lane];
-  auto it = costs.find(kind);
-  if (it == costs.end()) it = costs.find(std::string());  // a kind not seen yet: the lane's unnamed one
-  if (it == costs.end() || it->second < 1) return 0;
-  return static_cast<std::uint64_t>(std::min(it->second, double(ParkedTurns::kMostCharged)));
-}
-
 void HttpServer::Impl::learnCost(std::size_t lane, const std::string& kind, double turnsBeyondOne) {
   auto& costs = kindCosts[lane];
-  const std::string& known = costs.count(kind) || costs.size() < kKnownKinds ? kind : std::string();
-  auto [it, fresh] = costs.try_emplace(known, turnsBeyondOne);
+  if (kind.empty() || (costs.size() >= kKnownKinds && !costs.count(kind))) return;
+  auto [it, fresh] = costs.try_emplace(kind, turnsBeyondOne);
   if (!fresh) it->second += (turnsBeyondOne - it->second) * kKindWeight;
+  turns->expect(lane, kind, static_cast<std::uint64_t>(std::min(it->second, double(ParkedTurns::kMostCharged))));
 }
 
 // Hands the parked requests to the threads that are free: in each lane,
@@ -352,9 +344,11 @@ void HttpServer::Impl::dispatchParked() {
     for (bool spare : {false, true}) {
       const unsigned limit = laneThreads[lane] + (spare ? spareThreads[lane] : 0);
       while (inFlight[lane] < limit && withinBudget() && (!spare || turns->nextOwesNothing(lane))) {
-        const auto id = turns->next(lane);
+        std::uint64_t expected = 0;
+        const auto id = turns->next(lane, &expected);
         if (!id) break;
         Connection& next = *byId.at(*id);
+        next.expected = expected;
         HttpRequestRecord record = std::move(*next.parked);
         next.parked.reset();
         handOff(next, std::move(record), lane);

@@ -101,7 +101,7 @@ struct Connection {
   std::string owner;           // whose the parked request is
   std::uint64_t parkedSeq = 0;  // its number among the parked (ParkedTurns::park)
   std::string kind;             // its kind of work (HttpServerLimits::kind)
-  std::uint64_t expected = 0;   // the turns beyond one it was parked with
+  std::uint64_t expected = 0;   // the turns beyond one it was charged when taken
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -160,8 +160,8 @@ constexpr std::size_t kLingerBytes = 16u << 20;
 // connections; past them the half that owes least is forgotten (they come
 // back as newcomers, behind the owners waiting).
 constexpr std::size_t kRememberedOwners = 4096;
-// Kinds of work whose cost a lane learns; past them a new kind counts as
-// the lane's unnamed one.
+// Kinds of work whose cost a lane learns; past them a new kind is not
+// charged ahead.
 constexpr std::size_t kKnownKinds = 1024;
 // The weight of a request's work in its kind's running average.
 constexpr double kKindWeight = 0.25;
@@ -303,9 +303,8 @@ struct HttpServer::Impl {
 
   std::string ownerOf(const Connection& c, const HttpRequestRecord& record) const;
 
-  // The turns beyond one a request of `kind` in `lane` is expected to cost,
-  // and what one that is done used (learned for the next).
-  std::uint64_t expectedTurns(std::size_t lane, const std::string& kind) const;
+  // What a request of `kind` in `lane` that is done used, in turns beyond
+  // one: its kind's next are expected to cost about as much.
   void learnCost(std::size_t lane, const std::string& kind, double turnsBeyondOne);
 
   void dispatchParked();

@@ -64,14 +64,21 @@ void runCase(const Case& c) {
     const Step& s = c.steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
     switch (s.kind) {
-      case Step::Park:
-        parked[s.connection] = {s.lane, s.owner, turns.park(s.lane, s.owner, s.connection, s.expected), s.expected};
+      case Step::Park: {
+        // A kind of its own for each cost: what the request is expected to cost.
+        const std::string kind = s.expected > 0 ? "costing " + std::to_string(s.expected) : std::string();
+        if (!kind.empty()) turns.expect(s.lane, kind, s.expected);
+        parked[s.connection] = {s.lane, s.owner, turns.park(s.lane, s.owner, s.connection, kind), s.expected};
         break;
+      }
       case Step::Next: {
-        const std::uint64_t taken = turns.next(s.lane).value_or(0);
+        std::uint64_t charged = 0;
+        const std::uint64_t taken = turns.next(s.lane, &charged).value_or(0);
         EXPECT_EQ(taken, s.connection);
-        if (auto it = parked.find(taken); it != parked.end())
-          turns.charge(std::get<0>(it->second), std::get<1>(it->second), s.charged, std::get<3>(it->second));
+        if (auto it = parked.find(taken); it != parked.end()) {
+          EXPECT_EQ(charged, std::get<3>(it->second));
+          turns.charge(std::get<0>(it->second), std::get<1>(it->second), s.charged, charged);
+        }
         break;
       }
       case Step::Drop: {

@@ -212,8 +212,8 @@ struct HttpServerLimits {
   // of many accounts with each) do not all wait ahead of a cheap request
   // that comes after them. Called on the connection thread once a request is
   // read whole (keep it cheap; return few distinct kinds, not what a client
-  // makes up); nothing or empty: the lane's requests are one kind. Only with
-  // `turnWork`.
+  // makes up); nothing or empty: charged only once done (work that is
+  // costly by what it is asked of, not by its kind). Only with `turnWork`.
   std::function<std::string(const HttpRequestRecord&)> kind;
   // The clock the time-outs are read on (its monotonic reading); nothing:
   // the real steady clock. A test hands the server a VirtualClock of its

@@ -16,9 +16,9 @@
 // owners of one place, the one whose request was parked first goes first.
 //
 // Work is charged when a request is parked, not only once it is done: a
-// request parked with the turns it is expected to cost beyond one turn's
-// (`expected`, what its kind cost lately) is placed that much later than its
-// owner's turn, and taking it moves the lane's clock on to its place (by its
+// request is placed later than its owner's turn by the turns beyond one its
+// kind is expected to cost (`expect`: what its kind cost lately, as it is
+// when the request comes first among its owner's parked), and taking it moves the lane's clock on to its place (by its
 // expected turns at most). So a cheap request of an owner that comes now is
 // placed ahead of the costly ones parked a little before it, even when each
 // of those is the first of a new owner (a client naming the next of many
@@ -52,16 +52,24 @@ class ParkedTurns {
  public:
   explicit ParkedTurns(std::size_t lanes) : lanes_(lanes) {}
 
-  // Parks the request of `owner` on connection `connection` for `lane`,
-  // expected to cost `expected` turns of work beyond one turn's; the number
-  // of its parking (parked requests are ordered by it).
+  // What a request of `kind` in `lane` is expected to cost from now on, in
+  // turns of work beyond one turn's (a request of a kind never told: none).
+  // A request is placed at what its kind is expected to cost when it comes
+  // first among its owner's requests parked.
+  void expect(std::size_t lane, const std::string& kind, std::uint64_t turns) {
+    lanes_[lane].expected[kind] = std::min(turns, kMostCharged);
+  }
+
+  // Parks the request of `owner` on connection `connection` for `lane`, of
+  // the kind of work `kind`; the number of its parking (parked requests are
+  // ordered by it).
   std::uint64_t park(std::size_t lane, const std::string& owner, std::uint64_t connection,
-                     std::uint64_t expected = 0) {
+                     const std::string& kind = {}) {
     const std::uint64_t seq = ++parkedSoFar_;
     Lane& l = lanes_[lane];
     Owner& o = l.owners.try_emplace(owner).first->second;
     const bool first = o.queue.empty();
-    o.queue.emplace(seq, Parked{connection, std::min(expected, kMostCharged)});  // later than any there
+    o.queue.emplace(seq, Parked{connection, kind, 0});  // later than any there
     if (first) {
       // Time not used earns no turns: at best it comes after the owners
       // waiting now; work not paid off yet keeps it later.
@@ -95,7 +103,8 @@ class ParkedTurns {
   // The connection whose request a freed thread of `lane` takes (nothing
   // when none waits); its owner is marked served now, the lane's clock
   // moved on to the request's place (by its expected turns at most).
-  std::optional<std::uint64_t> next(std::size_t lane) {
+  // `expected` receives the turns it was charged ahead (for `charge`).
+  std::optional<std::uint64_t> next(std::size_t lane, std::uint64_t* expected = nullptr) {
     Lane& l = lanes_[lane];
     if (l.order.empty()) return std::nullopt;
     const auto [at, seq, owner] = *l.order.begin();
@@ -108,12 +117,13 @@ class ParkedTurns {
     o.turn = l.handedOver;
     ++o.running;  // remembered until its work is charged
     if (!o.queue.empty()) place(l, o, owner);
+    if (expected) *expected = taken.expected;
     return taken.connection;
   }
 
   // A request `next` took from `lane` is done, and cost `turns` turns of
   // work more than one turn's, `expected` of which it was charged when
-  // taken (what `park` was told): the owner's turn there moves later by
+  // taken (what `next` said): the owner's turn there moves later by
   // what passed the estimate (it goes behind owners that come meanwhile),
   // or earlier by what the estimate passed it, whether or not it has
   // requests parked. Every request taken is charged once.
@@ -190,7 +200,8 @@ class ParkedTurns {
   using Key = std::tuple<std::uint64_t, std::uint64_t, std::string>;
   struct Parked {
     std::uint64_t connection = 0;
-    std::uint64_t expected = 0;  // turns beyond one its kind is expected to cost
+    std::string kind;
+    std::uint64_t expected = 0;  // turns beyond one its kind was expected to cost, once placed
   };
   struct Owner {
     std::uint64_t turn = 0;                  // see the top of the file
@@ -204,12 +215,15 @@ class ParkedTurns {
     std::unordered_map<std::string, Owner> owners;
     std::set<Key> order;  // the owners with requests parked
     std::uint64_t handedOver = 0;  // the lane's clock: turns handed over so far
+    std::unordered_map<std::string, std::uint64_t> expected;  // by kind (`expect`)
   };
 
   // Puts the owner's first parked request in the lane's order: at its
-  // owner's turn and the work it is expected to cost.
+  // owner's turn and the work its kind is expected to cost now.
   static void place(Lane& l, Owner& o, const std::string& owner) {
-    const auto& head = *o.queue.begin();
+    auto& head = *o.queue.begin();
+    const auto known = head.second.kind.empty() ? l.expected.end() : l.expected.find(head.second.kind);
+    head.second.expected = known == l.expected.end() ? 0 : known->second;
     o.placed = o.turn + head.second.expected;
     l.order.insert({o.placed, head.first, owner});
   }
