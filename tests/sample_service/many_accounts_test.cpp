@@ -1,7 +1,7 @@
 // A store of 3,000 accounts, 400 of which posted some 250 MiB of texts
 // (written into the store's file before the program starts), and 64 clients
-// whose every request names the next account, each asking a costly thing
-// once: a search of a common word at page 40, or the posts around a place
+// whose every request names the next account (of 256 the service knows),
+// each asking a costly thing once: a search of a common word at page 40, or the posts around a place
 // within 20,000 km. A signed-in bystander's home list and small upload are
 // each answered within the bystanders' bound, none refused (the program over
 // HTTP). Before, a request's work was charged to its owner only once done,
@@ -43,6 +43,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kManyAccounts = 3000;
 constexpr int kPosters = 400;
+// The accounts the flood names in turn: more than it asks in the time the
+// bystander is timed, so that each asks once.
+constexpr int kNamedAccounts = 256;
 constexpr int kManyPosts = 33200;
 constexpr std::size_t kManyPostBytes = 7900;  // 33,200 of them: 250.1 MiB of text
 // Where the posts are (around the seeded city centre), in millionths of a degree.
@@ -149,8 +152,19 @@ class ManyAccountsTest : public ServiceProgramTest {
 TEST_F(ManyAccountsTest, CostlyRequestsOfAccountsNamedInTurnHoldNoBystander) {
   const std::string sid = signIn("xiaoyu");
   ASSERT_FALSE(sid.empty());
+  // The accounts the flood names, each signed in and known to the service
+  // (a cheap command of each first): a command of a session the service has
+  // not seen yet is its address's, one owner for all of them.
+  std::atomic<int> warmed{0};
+  std::vector<std::thread> warming;
+  for (int c = 0; c < 16; ++c)
+    warming.emplace_back([&] {
+      for (int n = warmed++; n < kNamedAccounts; n = warmed++)
+        send("getLatestInfo", CommandAttrs(), manySession(n));
+    });
+  for (auto& t : warming) t.join();
   // The flood: 64 clients, each request on a new connection naming the next
-  // of the 3,000 accounts, a deep search and a wide around list in turn.
+  // of those accounts, a deep search and a wide around list in turn.
   std::atomic<bool> stop{false};
   std::atomic<int> named{0};
   std::atomic<int> answered{0};
@@ -159,7 +173,7 @@ TEST_F(ManyAccountsTest, CostlyRequestsOfAccountsNamedInTurnHoldNoBystander) {
     clients.emplace_back([&] {
       while (!stop) {
         const int n = named++;
-        const std::string session = manySession(n % kManyAccounts);
+        const std::string session = manySession(n % kNamedAccounts);
         const Answer a = n % 2 == 0 ? send("searchMessage",
                                            CommandAttrs()
                                                .set("keyword", "天气")

@@ -32,15 +32,26 @@ using nrloop::ParkedTurns;
 // what it was parked with), a connection closed with its request parked, an
 // owner's turn forgotten, or the turns cut to `keep`.
 struct Step {
-  enum Kind { Park, Next, Drop, Forget, Keep } kind;
+  enum Kind { Park, Next, Drop, Forget, Keep, Learn } kind;
   std::size_t lane = 0;
-  std::string owner;
+  std::string owner;  // Learn: the kind of work
   std::uint64_t connection = 0;
   std::uint64_t charged = 0;
   std::uint64_t expected = 0;
+  std::string workKind;  // Park: its kind ("costing <expected>" by default)
 };
+// A request expected to cost `expected` turns beyond its own (a kind of its
+// own for each cost, told as it is parked).
 Step park(std::size_t lane, const std::string& owner, std::uint64_t connection, std::uint64_t expected = 0) {
-  return {Step::Park, lane, owner, connection, 0, expected};
+  return {Step::Park, lane, owner, connection, 0, expected, expected > 0 ? "costing " + std::to_string(expected) : ""};
+}
+// A request of a kind whose cost is learned later.
+Step parkOfKind(std::size_t lane, const std::string& owner, std::uint64_t connection, const std::string& kind) {
+  return {Step::Park, lane, owner, connection, 0, 0, kind};
+}
+// What a kind is expected to cost from now on.
+Step learn(std::size_t lane, const std::string& kind, std::uint64_t turns) {
+  return {Step::Learn, lane, kind, 0, turns};
 }
 Step next(std::size_t lane, std::uint64_t expected, std::uint64_t charged = 0) {
   return {Step::Next, lane, {}, expected, charged};
@@ -58,31 +69,28 @@ struct Case {
 void runCase(const Case& c) {
   SCOPED_TRACE(c.name);
   ParkedTurns turns(2);
-  // connection -> (lane, owner, parking number, turns expected)
-  std::map<std::uint64_t, std::tuple<std::size_t, std::string, std::uint64_t, std::uint64_t>> parked;
+  // connection -> (lane, owner, parking number)
+  std::map<std::uint64_t, std::tuple<std::size_t, std::string, std::uint64_t>> parked;
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     const Step& s = c.steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
     switch (s.kind) {
       case Step::Park: {
-        // A kind of its own for each cost: what the request is expected to cost.
-        const std::string kind = s.expected > 0 ? "costing " + std::to_string(s.expected) : std::string();
-        if (!kind.empty()) turns.expect(s.lane, kind, s.expected);
-        parked[s.connection] = {s.lane, s.owner, turns.park(s.lane, s.owner, s.connection, kind), s.expected};
+        if (s.expected > 0) turns.expect(s.lane, s.workKind, s.expected);
+        parked[s.connection] = {s.lane, s.owner, turns.park(s.lane, s.owner, s.connection, s.workKind)};
         break;
       }
+      case Step::Learn: turns.expect(s.lane, s.owner, s.charged); break;
       case Step::Next: {
         std::uint64_t charged = 0;
         const std::uint64_t taken = turns.next(s.lane, &charged).value_or(0);
         EXPECT_EQ(taken, s.connection);
-        if (auto it = parked.find(taken); it != parked.end()) {
-          EXPECT_EQ(charged, std::get<3>(it->second));
+        if (auto it = parked.find(taken); it != parked.end())
           turns.charge(std::get<0>(it->second), std::get<1>(it->second), s.charged, charged);
-        }
         break;
       }
       case Step::Drop: {
-        const auto& [lane, owner, seq, expected] = parked.at(s.connection);
+        const auto& [lane, owner, seq] = parked.at(s.connection);
         turns.drop(lane, owner, seq);
         break;
       }
@@ -165,8 +173,12 @@ TEST(ParkedTurns, ChargesTheWorkExpectedWhenParked) {
       {"once the turns a costly request is expected to cost have passed, it goes first",
        {park(0, "n1", 1, 2), park(0, "a", 2), park(0, "b", 3), next(0, 2), next(0, 3), park(0, "me", 4), next(0, 1),
         next(0, 4)}},
-      {"taking a costly request moves the lane on: an owner coming after waits behind one parked before it",
-       {park(0, "n1", 1, 6), park(0, "n2", 2, 6), next(0, 1), park(0, "me", 3), next(0, 2), next(0, 3)}},
+      {"taking a costly request moves the lane on by its work shared among the owners waiting",
+       {park(0, "n1", 1, 6), park(0, "n2", 2, 6), next(0, 1), park(0, "costly", 3, 4), park(0, "cheap", 4),
+        next(0, 4), next(0, 2), next(0, 3)}},
+      {"a burst of costly first requests parked before their cost was known is placed again once it is",
+       {parkOfKind(0, "n1", 1, "search"), parkOfKind(0, "n2", 2, "search"), parkOfKind(0, "n3", 3, "search"),
+        parkOfKind(0, "n4", 4, "search"), next(0, 1), learn(0, "search", 40), park(0, "me", 5), next(0, 5), next(0, 2), next(0, 3), next(0, 4)}},
       {"an owner's next request waits behind what its last is expected to cost",
        {park(0, "a", 1, 3), park(0, "a", 2, 3), park(0, "b", 3), next(0, 3), next(0, 1, 3), park(0, "c", 4),
         next(0, 4), next(0, 2)}},

@@ -18,17 +18,18 @@
 // Work is charged when a request is parked, not only once it is done: a
 // request is placed later than its owner's turn by the turns beyond one its
 // kind is expected to cost (`expect`: what its kind cost lately, as it is
-// when the request comes first among its owner's parked), and taking it moves the lane's clock on to its place (by its
-// expected turns at most). So a cheap request of an owner that comes now is
-// placed ahead of the costly ones parked a little before it, even when each
-// of those is the first of a new owner (a client naming the next of many
-// accounts with each costly request is never charged after the work, as it
-// never asks again): what waits ahead of a user is bounded by what was
-// parked before it less what those requests are expected to cost. Once
-// done, the request's work is charged with its estimate taken off: beyond
-// it, the owner's turn moves later; below it, the owner gets back what it
-// was charged too much (never more). With no request expected to cost more
-// than a turn, the order is the turns' alone.
+// when the request comes first among its owner's parked), and taking it
+// moves the lane's clock on by that work shared among the owners waiting
+// (each of them waits for it). So a cheap request of an owner that comes now
+// is placed ahead of the costly ones parked before it until their share of
+// the work has passed, even when each of those is the first of a new owner
+// (a client naming the next of many accounts with each costly request is
+// never charged after the work, as it never asks again, and many of them
+// parked at once do not push a newcomer behind them all). Once done, the
+// request's work is charged with its estimate taken off: beyond it, the
+// owner's turn moves later; below it, the owner gets back what it was
+// charged too much (never more). With no request expected to cost more than
+// a turn, the order is the turns' alone.
 //
 // Each lane keeps its owners with parked requests ordered by (place, first
 // parked request): parking, taking the next, dropping a request and a
@@ -56,8 +57,25 @@ class ParkedTurns {
   // turns of work beyond one turn's (a request of a kind never told: none).
   // A request is placed at what its kind is expected to cost when it comes
   // first among its owner's requests parked.
+  // When the estimate moves by more than a quarter, the requests of the
+  // kind first among their owners' are placed again at it (the first
+  // requests of a burst were parked before their kind's cost was known).
   void expect(std::size_t lane, const std::string& kind, std::uint64_t turns) {
-    lanes_[lane].expected[kind] = std::min(turns, kMostCharged);
+    Lane& l = lanes_[lane];
+    turns = std::min(turns, kMostCharged);
+    std::uint64_t& known = l.expected[kind];
+    const std::uint64_t before = known;
+    known = turns;
+    const std::uint64_t larger = std::max(before, turns), moved = larger - std::min(before, turns);
+    if (moved == 0 || moved * 4 <= larger) return;
+    std::vector<std::string> again;
+    for (const auto& [at, seq, owner] : l.order)
+      if (l.owners.at(owner).queue.begin()->second.kind == kind) again.push_back(owner);
+    for (const std::string& owner : again) {
+      Owner& o = l.owners.at(owner);
+      unplace(l, o, owner);
+      place(l, o, owner);
+    }
   }
 
   // Parks the request of `owner` on connection `connection` for `lane`, of
@@ -102,18 +120,21 @@ class ParkedTurns {
 
   // The connection whose request a freed thread of `lane` takes (nothing
   // when none waits); its owner is marked served now, the lane's clock
-  // moved on to the request's place (by its expected turns at most).
+  // moved on by the work the request is expected to cost shared among the
+  // owners waiting, a turn at least.
   // `expected` receives the turns it was charged ahead (for `charge`).
   std::optional<std::uint64_t> next(std::size_t lane, std::uint64_t* expected = nullptr) {
     Lane& l = lanes_[lane];
     if (l.order.empty()) return std::nullopt;
-    const auto [at, seq, owner] = *l.order.begin();
+    const std::string owner = std::get<2>(*l.order.begin());
     l.order.erase(l.order.begin());
     Owner& o = l.owners.at(owner);
     const Parked taken = o.queue.begin()->second;
     o.queue.erase(o.queue.begin());
     --parked_;
-    l.handedOver = std::max(l.handedOver + 1, std::min(at, l.handedOver + taken.expected));
+    // The work it is expected to cost, shared among the owners waiting (it
+    // is theirs to wait for): a turn at least.
+    l.handedOver += std::max<std::uint64_t>(1, taken.expected / (l.order.size() + 1));
     o.turn = l.handedOver;
     ++o.running;  // remembered until its work is charged
     if (!o.queue.empty()) place(l, o, owner);
