@@ -34,7 +34,8 @@
 // Each lane keeps its owners with parked requests ordered by (place, first
 // parked request): parking, taking the next, dropping a request and a
 // charge cost a lookup and a few ordered-set steps, whatever the number of
-// requests and owners parked.
+// requests and owners parked; a kind's estimate that moves by more than a
+// quarter costs a pass over the owners waiting in its lane.
 
 #include <algorithm>
 #include <cstddef>
