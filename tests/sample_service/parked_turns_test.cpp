@@ -164,7 +164,8 @@ TEST(ParkedTurns, FreedThreadsTakeTheRequestsInTurn) {
 // cost: a cheap request placed ahead of the costly first requests of new
 // owners parked a little before it, a costly one still first once the turns
 // it is expected to cost have passed, an owner's next request behind its
-// own estimate, and once done the charge corrected by what it really used.
+// own estimate, and once done the charge corrected by what it really used
+// (what it was charged too much never puts its owner ahead of the clock).
 TEST(ParkedTurns, ChargesTheWorkExpectedWhenParked) {
   const Case cases[] = {
       {"a cheap request goes ahead of the costly first requests of new owners parked just before",
@@ -182,9 +183,9 @@ TEST(ParkedTurns, ChargesTheWorkExpectedWhenParked) {
       {"an owner's next request waits behind what its last is expected to cost",
        {park(0, "a", 1, 3), park(0, "a", 2, 3), park(0, "b", 3), next(0, 3), next(0, 1, 3), park(0, "c", 4),
         next(0, 4), next(0, 2)}},
-      {"a request cheaper than expected gives its owner back what it was charged too much",
+      {"a request cheaper than expected gives back no place ahead of the lane's clock",
        {park(0, "a", 1, 4), park(0, "b", 2), park(0, "a", 3), next(0, 2), park(0, "b", 4), next(0, 4), park(0, "b", 5),
-        next(0, 5), park(0, "b", 6), next(0, 6), park(0, "b", 7), next(0, 1, 0), next(0, 3), next(0, 7)}},
+        next(0, 5), park(0, "b", 6), next(0, 6), park(0, "b", 7), next(0, 1, 0), next(0, 7), next(0, 3)}},
       {"a request costlier than expected moves its owner later by what passed the estimate",
        {park(0, "a", 1, 4), park(0, "b", 2), park(0, "a", 3), next(0, 2), park(0, "b", 4), next(0, 4), park(0, "b", 5),
         next(0, 5), park(0, "b", 6), next(0, 6), park(0, "b", 7), next(0, 1, 12), next(0, 7), next(0, 3)}},

@@ -28,7 +28,9 @@
 // parked at once do not push a newcomer behind them all). Once done, the
 // request's work is charged with its estimate taken off: beyond it, the
 // owner's turn moves later; below it, the owner gets back what it was
-// charged too much (never more). With no request expected to cost more than
+// charged too much, never more and never a place earlier than the lane's
+// clock (a newcomer's: what was charged too much does not put the owner
+// ahead of those that come now). With no request expected to cost more than
 // a turn, the order is the turns' alone.
 //
 // Each lane keeps its owners with parked requests ordered by (place, first
@@ -147,8 +149,9 @@ class ParkedTurns {
   // work more than one turn's, `expected` of which it was charged when
   // taken (what `next` said): the owner's turn there moves later by
   // what passed the estimate (it goes behind owners that come meanwhile),
-  // or earlier by what the estimate passed it, whether or not it has
-  // requests parked. Every request taken is charged once.
+  // or earlier by what the estimate passed it (never earlier than the
+  // lane's clock), whether or not it has requests parked. Every request
+  // taken is charged once.
   void charge(std::size_t lane, const std::string& owner, std::uint64_t turns, std::uint64_t expected = 0) {
     Lane& l = lanes_[lane];
     auto it = l.owners.find(owner);
@@ -160,7 +163,7 @@ class ParkedTurns {
     if (turns != expected) {
       if (!o.queue.empty()) unplace(l, o, owner);
       if (turns > expected) o.turn = std::max(o.turn, l.handedOver) + (turns - expected);
-      else o.turn -= std::min(o.turn, expected - turns);
+      else o.turn = std::max(o.turn - std::min(o.turn, expected - turns), std::min(o.turn, l.handedOver));
       if (!o.queue.empty()) place(l, o, owner);
     }
     if (idle(o, l)) l.owners.erase(it);
