@@ -19,6 +19,7 @@
 #include "SampleStore.h"
 #include "loopback/command_server.h"
 #include "loopback/location_server.h"
+#include "protocol/NRCommandSchema.h"
 
 namespace sample {
 
@@ -236,6 +237,21 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   // The threads go to the owners by the work their requests cost: a copy
   // that took a second of processor time counts as two hundred turns.
   limits.turnWork = kTurnWork;
+  // A request's work is charged as it is parked, at what its command (or a
+  // picture of its family) cost lately: so many accounts or connections each
+  // asking one costly thing do not all wait ahead of a cheap request of a
+  // user that comes after them. A command the service does not have is one
+  // kind for all of them, and so is any other request.
+  limits.kind = [](const nrloop::HttpRequestRecord& request) -> std::string {
+    if (request.method != "POST") {
+      const auto name = pictureName(request.path());
+      for (const char* family : {"head", "msg", "banner", "icon", "up"})
+        if (name && name->kind == family) return std::string("picture ") + family;
+      return "other request";
+    }
+    std::string name = nrloop::CommandServer::functionOf(request);
+    return NRCommandSchema::shared().find(name) ? name : std::string("unknown command");
+  };
   limits.lane = [](const nrloop::HttpRequestRecord& request) -> std::size_t {
     if ((request.method == "GET" || request.method == "HEAD") && request.target.rfind("/pic/", 0) == 0) return 1;
     if (request.body.size() > kLargeBody || request.path() == "/fileupload_brisel/api") return 2;
@@ -505,6 +521,13 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
     limits.lane = [inner = limits.lane, copies](const nrloop::HttpRequestRecord& request) {
       const std::size_t lane = inner(request);
       return lane == kPictureLane && copies->toMake(request.path()) ? kCopyLane : lane;
+    };
+  // A copy still to be made is charged after it is made, not before: what
+  // it costs is its picture's, not its kind's (a fresh copy of a small
+  // picture is not charged as the costly ones asked in bulk).
+  if (limits.kind && limits.laneThreads.size() >= kCopyLane)
+    limits.kind = [inner = limits.kind, copies](const nrloop::HttpRequestRecord& request) {
+      return request.method != "POST" && copies->toMake(request.path()) ? std::string() : inner(request);
     };
   // A command with a session the service knows is its account's: an
   // account's commands, however many connections carry them, take one turn

@@ -707,6 +707,11 @@ bool CommandServer::waitForCommands(std::size_t n, std::chrono::milliseconds bou
   return impl_->recorded.wait_for(lk, bound, [&] { return impl_->count >= n; });
 }
 
+std::string CommandServer::functionOf(const HttpRequestRecord& http) {
+  const auto head = packetHead(http);
+  return head ? head->functionName : std::string();
+}
+
 std::string CommandServer::sessionOf(const HttpRequestRecord& http) {
   // Read in place, on the connection's thread: the packet's fields ahead of
   // its body are read as its decoder reads them (which passes over some

@@ -102,7 +102,8 @@ void HttpServer::Impl::work(std::size_t lane) {
     const double work = threadProcessorTime() - startedAt;
     {
       std::lock_guard<std::mutex> g(jobMutex);
-      done.push_back(Done{job.connection, lane, std::move(reply), std::move(job.owner), work});
+      done.push_back(Done{job.connection, lane, std::move(reply), std::move(job.owner), work, std::move(job.kind),
+                          job.expected});
       --handlerCalls;
     }
     handlersIdle.notify_all();
@@ -299,7 +300,8 @@ void HttpServer::Impl::advance(Connection& c) {
         // threads go to the owners in turn, not to whoever is read first.
         c.parkedLane = laneOf(record);
         c.owner = ownerOf(c, record);
-        c.parkedSeq = turns->park(c.parkedLane, c.owner, c.id);
+        c.kind = limits.turnWork > 0 && limits.kind ? limits.kind(record) : std::string();
+        c.parkedSeq = turns->park(c.parkedLane, c.owner, c.id, c.kind);
         c.parked = std::move(record);
         return;
       }
@@ -313,6 +315,14 @@ std::string HttpServer::Impl::ownerOf(const Connection& c, const HttpRequestReco
     if (!owner.empty()) return "o" + owner;
   }
   return connectionOwner(c);
+}
+
+void HttpServer::Impl::learnCost(std::size_t lane, const std::string& kind, double turnsBeyondOne) {
+  auto& costs = kindCosts[lane];
+  if (kind.empty() || (costs.size() >= kKnownKinds && !costs.count(kind))) return;
+  auto [it, fresh] = costs.try_emplace(kind, turnsBeyondOne);
+  if (!fresh) it->second += (turnsBeyondOne - it->second) * kKindWeight;
+  turns->expect(lane, kind, static_cast<std::uint64_t>(std::min(it->second, double(ParkedTurns::kMostCharged))));
 }
 
 // Hands the parked requests to the threads that are free: in each lane,
@@ -334,9 +344,11 @@ void HttpServer::Impl::dispatchParked() {
     for (bool spare : {false, true}) {
       const unsigned limit = laneThreads[lane] + (spare ? spareThreads[lane] : 0);
       while (inFlight[lane] < limit && withinBudget() && (!spare || turns->nextOwesNothing(lane))) {
-        const auto id = turns->next(lane);
+        std::uint64_t expected = 0;
+        const auto id = turns->next(lane, &expected);
         if (!id) break;
         Connection& next = *byId.at(*id);
+        next.expected = expected;
         HttpRequestRecord record = std::move(*next.parked);
         next.parked.reset();
         handOff(next, std::move(record), lane);
@@ -356,7 +368,7 @@ void HttpServer::Impl::handOff(Connection& c, HttpRequestRecord record, std::siz
   ++inFlight[lane];
   {
     std::lock_guard<std::mutex> g(jobMutex);
-    jobs[lane].push_back(Job{c.id, std::move(record), c.owner});
+    jobs[lane].push_back(Job{c.id, std::move(record), c.owner, c.kind, c.expected});
   }
   // The threads of every lane wait on the one condition: all look, the
   // lane's take it.
@@ -379,12 +391,14 @@ void HttpServer::Impl::takeReplies() {
     std::lock_guard<std::mutex> g(jobMutex);
     ready.swap(done);
   }
-  for (auto& [id, lane, reply, owner, work] : ready) {
+  for (auto& [id, lane, reply, owner, work, kind, expected] : ready) {
     if (inFlight[lane] > 0) --inFlight[lane];
-    // The turns of work the request used beyond its own.
+    // The turns of work the request used beyond its own, less what it was
+    // charged when taken; its kind's next are expected to cost about as much.
     const double used = limits.turnWork > 0 ? work / limits.turnWork : 0;
-    turns->charge(lane, owner,
-                  used >= 1 ? static_cast<std::uint64_t>(std::min(used, double(ParkedTurns::kMostCharged))) - 1 : 0);
+    const double beyond = std::min(std::max(used - 1, 0.0), double(ParkedTurns::kMostCharged));
+    turns->charge(lane, owner, used >= 1 ? static_cast<std::uint64_t>(beyond) : 0, expected);
+    if (limits.turnWork > 0) learnCost(lane, kind, beyond);
     std::uint64_t generation = 0;
     if (auto it = pendingGeneration.find(id); it != pendingGeneration.end()) {
       generation = it->second;

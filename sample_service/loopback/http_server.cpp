@@ -69,6 +69,7 @@ HttpServer::Impl::Impl(HttpServerLimits l) : limits(l) {
   jobs.resize(laneThreads.size());
   inFlight.assign(laneThreads.size(), 0);
   turns = std::make_unique<ParkedTurns>(laneThreads.size());
+  kindCosts.resize(laneThreads.size());
   cap = limits.maxConnections;
   if (limits.reservedHandles > 0) {
     rlimit files{};

@@ -100,6 +100,8 @@ struct Connection {
   std::size_t parkedLane = 0;  // the lane whose thread it waits for
   std::string owner;           // whose the parked request is
   std::uint64_t parkedSeq = 0;  // its number among the parked (ParkedTurns::park)
+  std::string kind;             // its kind of work (HttpServerLimits::kind)
+  std::uint64_t expected = 0;   // the turns beyond one it was charged when taken
   bool closeAfter = false;  // the request asked to close after the reply
   // Timed holds of one reply follow each other from the moment the request
   // was read, not from the moment the server got round to them: a client that
@@ -158,6 +160,11 @@ constexpr std::size_t kLingerBytes = 16u << 20;
 // connections; past them the half that owes least is forgotten (they come
 // back as newcomers, behind the owners waiting).
 constexpr std::size_t kRememberedOwners = 4096;
+// Kinds of work whose cost a lane learns; past them a new kind is not
+// charged ahead.
+constexpr std::size_t kKnownKinds = 1024;
+// The weight of a request's work in its kind's running average.
+constexpr double kKindWeight = 0.25;
 
 }  // namespace http_internal
 
@@ -194,6 +201,8 @@ struct HttpServer::Impl {
     std::uint64_t connection;
     HttpRequestRecord record;
     std::string owner;  // whose turn it took
+    std::string kind;   // its kind of work, and the turns it was charged
+    std::uint64_t expected = 0;
   };
   struct Done {
     std::uint64_t connection;
@@ -201,6 +210,8 @@ struct HttpServer::Impl {
     HttpReply reply;
     std::string owner;
     double work = 0;  // the handler's processor time, seconds
+    std::string kind;
+    std::uint64_t expected = 0;
   };
   std::vector<unsigned> laneThreads;  // threads of each lane (0: the handler threads)
   std::vector<unsigned> spareThreads;  // more of each lane's, for owners that owe no work
@@ -238,6 +249,9 @@ struct HttpServer::Impl {
   std::uint64_t lastBodyTurn = 0;  // the connection whose body was read last
   // The parked requests and the owners' turns (see dispatchParked).
   std::unique_ptr<ParkedTurns> turns;
+  // What each kind of request cost lately in each lane, in turns beyond one
+  // (a running average; see HttpServerLimits::kind).
+  std::vector<std::unordered_map<std::string, double>> kindCosts;
   std::unique_ptr<char[]> sink;    // where discarded bytes are said to go
 
   // The clock the time-outs are read on.
@@ -288,6 +302,10 @@ struct HttpServer::Impl {
   static std::string connectionOwner(const Connection& c) { return "c" + std::to_string(c.id); }
 
   std::string ownerOf(const Connection& c, const HttpRequestRecord& record) const;
+
+  // What a request of `kind` in `lane` that is done used, in turns beyond
+  // one: its kind's next are expected to cost about as much.
+  void learnCost(std::size_t lane, const std::string& kind, double turnsBeyondOne);
 
   void dispatchParked();
 

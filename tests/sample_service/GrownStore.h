@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace sample_grown {
 
@@ -25,9 +26,12 @@ struct GrownStore {
   // password signs in) and as the session of account i.
   std::function<std::string(const std::string& account)> storedPassword;
   std::function<std::string(int account)> storedSession;
-  // Posts: the i-th by account i % accounts, a second apart and ending now.
+  // Posts: the i-th by account i % posters (0: i % accounts), a second
+  // apart and ending now, placed where `postPlace` says (nothing: nowhere).
   int posts = 0;
+  int posters = 0;
   std::function<std::string(int post)> postText;
+  std::function<std::pair<std::int64_t, std::int64_t>(int post)> postPlace;  // latitude, longitude (millionths)
 };
 
 // Writes `grown` into the store file `file`; false when any of it failed.
@@ -49,7 +53,7 @@ inline bool writeGrownStore(const std::filesystem::path& file, const GrownStore&
   sqlite3_prepare_v2(db,
                      "INSERT INTO messages(id, time, author, type, content, root_id, root_author, parent_id, "
                      "parent_author, pictures, lat, lon, address, channel, grp, forwards) VALUES "
-                     "((SELECT MAX(id) FROM messages) + 1, ?, ?, 1, ?, 0, '', 0, '', '', 0, 0, '', 0, 0, 0)",
+                     "((SELECT MAX(id) FROM messages) + 1, ?, ?, 1, ?, 0, '', 0, '', '', ?, ?, '', 0, 0, 0)",
                      -1, &post, nullptr);
   written = written && account && session && post;
   for (int i = 0; written && i < grown.accounts; ++i) {
@@ -68,8 +72,11 @@ inline bool writeGrownStore(const std::filesystem::path& file, const GrownStore&
   }
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   for (int i = 0; written && i < grown.posts; ++i) {
-    const std::string author = grown.prefix + std::to_string(i % grown.accounts);
+    const std::string author = grown.prefix + std::to_string(i % (grown.posters > 0 ? grown.posters : grown.accounts));
     const std::string text = grown.postText(i);
+    const auto [lat, lon] = grown.postPlace ? grown.postPlace(i) : std::pair<std::int64_t, std::int64_t>{0, 0};
+    sqlite3_bind_int64(post, 4, lat);
+    sqlite3_bind_int64(post, 5, lon);
     sqlite3_bind_int64(post, 1, now - grown.posts + i);
     sqlite3_bind_text(post, 2, author.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(post, 3, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);

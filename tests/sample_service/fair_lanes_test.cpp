@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -118,6 +121,58 @@ TEST(LoopbackFairLanes, AnOwnersConnectionsTakeOneTurnAmongTheOthers) {
   s.release();
   ASSERT_TRUE(s.waitForCalls(5));
   EXPECT_EQ(s.calls(), (std::vector<std::string>{"hold", "x2", "y1", "c1", "x3"}));
+}
+
+// Work charged before it is done, by its kind: the first requests of many
+// owners new to the lane, each of a kind that costs 20 ms of processor
+// time (learned from one served before), are parked while the thread is
+// held; a cheap request of another owner parked after them goes first once
+// the thread is free. Charged only after the work, each costly request was
+// its new owner's first and cost it nothing: the cheap one went last.
+TEST(LoopbackFairLanes, ACheapRequestGoesAheadOfCostlyFirstRequestsOfNewOwners) {
+  nrloop::HttpServerLimits limits;
+  limits.owner = [](const nrloop::HttpRequestRecord& r) { return r.header("X-Owner").value_or(""); };
+  limits.kind = [](const nrloop::HttpRequestRecord& r) { return r.path().substr(1, r.path().find('-') - 1); };
+  limits.turnWork = 0.001;
+  OrderedServer s(limits);
+  // A costly request burns 20 ms of its thread's processor time.
+  s.server.setHandler([&s](const nrloop::HttpRequestRecord& r) {
+    {
+      std::lock_guard<std::mutex> g(s.mutex);
+      s.order.push_back(r.path().substr(1));
+    }
+    if (r.path() == "/hold") s.held.wait_for(kFairBound);
+    if (r.path().rfind("/costly", 0) == 0) {
+      const auto used = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+      };
+      for (const double start = used(); used() - start < 0.020;) {
+      }
+    }
+    return nrloop::HttpReply::ok(r.path());
+  });
+  RawClient learned(s.server.port());
+  learned.send(fairGet("costly-0", "w"));
+  ASSERT_TRUE(s.waitForCalls(1));
+  // Held once the costly one is done (one thread): its cost is known.
+  RawClient holder(s.server.port());
+  holder.send(fairGet("hold", "h"));
+  ASSERT_TRUE(s.waitForCalls(2));
+  std::vector<std::unique_ptr<RawClient>> owners;
+  for (int i = 1; i <= 8; ++i) {
+    owners.push_back(std::make_unique<RawClient>(s.server.port()));
+    owners.back()->send(fairGet("costly-" + std::to_string(i), "n" + std::to_string(i)));
+    ASSERT_TRUE(s.server.waitForRequests(static_cast<std::size_t>(2 + i)));
+  }
+  RawClient me(s.server.port());
+  me.send(fairGet("cheap-me", "me"));
+  ASSERT_TRUE(s.server.waitForRequests(11));
+  s.release();
+  ASSERT_TRUE(s.waitForCalls(11));
+  const auto calls = s.calls();
+  EXPECT_EQ(calls[2], "cheap-me") << "the cheap request waited behind the costly ones parked before it";
 }
 
 // The session a command's envelope names, read without its body.

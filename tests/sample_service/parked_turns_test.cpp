@@ -28,17 +28,30 @@ using nrloop::ParkedTurns;
 
 // One step: a request parked on a connection, a freed thread of a lane (the
 // connection whose request it takes, 0: none; the request done at once,
-// costing `charged` turns beyond its own), a connection closed with its
-// request parked, an owner's turn forgotten, or the turns cut to `keep`.
+// costing `charged` turns beyond its own, of which it was expected to cost
+// what it was parked with), a connection closed with its request parked, an
+// owner's turn forgotten, or the turns cut to `keep`.
 struct Step {
-  enum Kind { Park, Next, Drop, Forget, Keep } kind;
+  enum Kind { Park, Next, Drop, Forget, Keep, Learn } kind;
   std::size_t lane = 0;
-  std::string owner;
+  std::string owner;  // Learn: the kind of work
   std::uint64_t connection = 0;
   std::uint64_t charged = 0;
+  std::uint64_t expected = 0;
+  std::string workKind;  // Park: its kind ("costing <expected>" by default)
 };
-Step park(std::size_t lane, const std::string& owner, std::uint64_t connection) {
-  return {Step::Park, lane, owner, connection};
+// A request expected to cost `expected` turns beyond its own (a kind of its
+// own for each cost, told as it is parked).
+Step park(std::size_t lane, const std::string& owner, std::uint64_t connection, std::uint64_t expected = 0) {
+  return {Step::Park, lane, owner, connection, 0, expected, expected > 0 ? "costing " + std::to_string(expected) : ""};
+}
+// A request of a kind whose cost is learned later.
+Step parkOfKind(std::size_t lane, const std::string& owner, std::uint64_t connection, const std::string& kind) {
+  return {Step::Park, lane, owner, connection, 0, 0, kind};
+}
+// What a kind is expected to cost from now on.
+Step learn(std::size_t lane, const std::string& kind, std::uint64_t turns) {
+  return {Step::Learn, lane, kind, 0, turns};
 }
 Step next(std::size_t lane, std::uint64_t expected, std::uint64_t charged = 0) {
   return {Step::Next, lane, {}, expected, charged};
@@ -51,6 +64,41 @@ struct Case {
   const char* name;
   std::vector<Step> steps;
 };
+
+// Runs the steps of a case and checks each handover.
+void runCase(const Case& c) {
+  SCOPED_TRACE(c.name);
+  ParkedTurns turns(2);
+  // connection -> (lane, owner, parking number)
+  std::map<std::uint64_t, std::tuple<std::size_t, std::string, std::uint64_t>> parked;
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const Step& s = c.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    switch (s.kind) {
+      case Step::Park: {
+        if (s.expected > 0) turns.expect(s.lane, s.workKind, s.expected);
+        parked[s.connection] = {s.lane, s.owner, turns.park(s.lane, s.owner, s.connection, s.workKind)};
+        break;
+      }
+      case Step::Learn: turns.expect(s.lane, s.owner, s.charged); break;
+      case Step::Next: {
+        std::uint64_t charged = 0;
+        const std::uint64_t taken = turns.next(s.lane, &charged).value_or(0);
+        EXPECT_EQ(taken, s.connection);
+        if (auto it = parked.find(taken); it != parked.end())
+          turns.charge(std::get<0>(it->second), std::get<1>(it->second), s.charged, charged);
+        break;
+      }
+      case Step::Drop: {
+        const auto& [lane, owner, seq] = parked.at(s.connection);
+        turns.drop(lane, owner, seq);
+        break;
+      }
+      case Step::Forget: turns.forget(s.owner); break;
+      case Step::Keep: turns.forgetOldest(static_cast<std::size_t>(s.connection)); break;
+    }
+  }
+}
 
 TEST(ParkedTurns, FreedThreadsTakeTheRequestsInTurn) {
   const Case cases[] = {
@@ -109,32 +157,43 @@ TEST(ParkedTurns, FreedThreadsTakeTheRequestsInTurn) {
        {park(0, "a", 1), next(0, 1, 3), park(0, "b", 2), next(0, 2), park(0, "a", 3), park(0, "c", 4), keep(2),
         next(0, 4), next(0, 3)}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ParkedTurns turns(2);
-    std::map<std::uint64_t, std::tuple<std::size_t, std::string, std::uint64_t>> parked;
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& s = c.steps[i];
-      SCOPED_TRACE("step " + std::to_string(i));
-      switch (s.kind) {
-        case Step::Park: parked[s.connection] = {s.lane, s.owner, turns.park(s.lane, s.owner, s.connection)}; break;
-        case Step::Next: {
-          const std::uint64_t taken = turns.next(s.lane).value_or(0);
-          EXPECT_EQ(taken, s.connection);
-          if (auto it = parked.find(taken); it != parked.end())
-            turns.charge(std::get<0>(it->second), std::get<1>(it->second), s.charged);
-          break;
-        }
-        case Step::Drop: {
-          const auto& [lane, owner, seq] = parked.at(s.connection);
-          turns.drop(lane, owner, seq);
-          break;
-        }
-        case Step::Forget: turns.forget(s.owner); break;
-        case Step::Keep: turns.forgetOldest(static_cast<std::size_t>(s.connection)); break;
-      }
-    }
-  }
+  for (const auto& c : cases) runCase(c);
+}
+
+// Work charged as a request is parked, at what its kind is expected to
+// cost: a cheap request placed ahead of the costly first requests of new
+// owners parked a little before it, a costly one still first once the turns
+// it is expected to cost have passed, an owner's next request behind its
+// own estimate, and once done the charge corrected by what it really used
+// (what it was charged too much never puts its owner ahead of the clock).
+TEST(ParkedTurns, ChargesTheWorkExpectedWhenParked) {
+  const Case cases[] = {
+      {"a cheap request goes ahead of the costly first requests of new owners parked just before",
+       {park(0, "n1", 1, 10), park(0, "n2", 2, 10), park(0, "n3", 3, 10), park(0, "me", 4), next(0, 4), next(0, 1),
+        next(0, 2), next(0, 3)}},
+      {"once the turns a costly request is expected to cost have passed, it goes first",
+       {park(0, "n1", 1, 2), park(0, "a", 2), park(0, "b", 3), next(0, 2), next(0, 3), park(0, "me", 4), next(0, 1),
+        next(0, 4)}},
+      {"taking a costly request moves the lane on by its work shared among the owners waiting",
+       {park(0, "n1", 1, 6), park(0, "n2", 2, 6), next(0, 1), park(0, "costly", 3, 4), park(0, "cheap", 4),
+        next(0, 4), next(0, 2), next(0, 3)}},
+      {"a burst of costly first requests parked before their cost was known is placed again once it is",
+       {parkOfKind(0, "n1", 1, "search"), parkOfKind(0, "n2", 2, "search"), parkOfKind(0, "n3", 3, "search"),
+        parkOfKind(0, "n4", 4, "search"), next(0, 1), learn(0, "search", 40), park(0, "me", 5), next(0, 5), next(0, 2), next(0, 3), next(0, 4)}},
+      {"an owner's next request waits behind what its last is expected to cost",
+       {park(0, "a", 1, 3), park(0, "a", 2, 3), park(0, "b", 3), next(0, 3), next(0, 1, 3), park(0, "c", 4),
+        next(0, 4), next(0, 2)}},
+      {"a request cheaper than expected gives back no place ahead of the lane's clock",
+       {park(0, "a", 1, 4), park(0, "b", 2), park(0, "a", 3), next(0, 2), park(0, "b", 4), next(0, 4), park(0, "b", 5),
+        next(0, 5), park(0, "b", 6), next(0, 6), park(0, "b", 7), next(0, 1, 0), next(0, 7), next(0, 3)}},
+      {"a request costlier than expected moves its owner later by what passed the estimate",
+       {park(0, "a", 1, 4), park(0, "b", 2), park(0, "a", 3), next(0, 2), park(0, "b", 4), next(0, 4), park(0, "b", 5),
+        next(0, 5), park(0, "b", 6), next(0, 6), park(0, "b", 7), next(0, 1, 12), next(0, 7), next(0, 3)}},
+      {"as expected, nothing more: the owner keeps the place its estimate gave",
+       {park(0, "a", 1, 4), park(0, "b", 2), park(0, "a", 3), next(0, 2), park(0, "b", 4), next(0, 4), park(0, "b", 5),
+        next(0, 5), park(0, "b", 6), next(0, 6), park(0, "b", 7), next(0, 1, 4), next(0, 7), next(0, 3)}},
+  };
+  for (const auto& c : cases) runCase(c);
 }
 
 // Whether the owner next in turn owes the lane nothing (what a lane's spare

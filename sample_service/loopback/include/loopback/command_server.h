@@ -280,6 +280,9 @@ class CommandServer {
   // deciphering its body; empty when there is none or the packet does not
   // decode.
   static std::string sessionOf(const HttpRequestRecord& http);
+  // The command (function name) a posted body's packet names, read from
+  // its head alone; empty when it does not read.
+  static std::string functionOf(const HttpRequestRecord& http);
   // What the body of a command (as the body gate sees it) holds ahead of the
   // byte array `name`, deciphering only the blocks ahead of the array's
   // bytes: the attributes before it and its length. Nothing unless the body

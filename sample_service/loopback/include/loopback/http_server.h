@@ -203,6 +203,18 @@ struct HttpServerLimits {
   // threads are shared by the work each owner's requests cost, not by
   // their number.
   double turnWork = 0;
+  // What kind of work a request is (its command, say), for charging its
+  // work before it runs: a request is parked with the turns the last
+  // requests of its kind in its lane cost (a running average), placed that
+  // much later than its owner's turn and charged them when a thread takes
+  // it; once done, what it really used corrects the charge. So the costly
+  // first requests of many owners new to a lane (a client naming the next
+  // of many accounts with each) do not all wait ahead of a cheap request
+  // that comes after them. Called on the connection thread once a request is
+  // read whole (keep it cheap; return few distinct kinds, not what a client
+  // makes up); nothing or empty: charged only once done (work that is
+  // costly by what it is asked of, not by its kind). Only with `turnWork`.
+  std::function<std::string(const HttpRequestRecord&)> kind;
   // The clock the time-outs are read on (its monotonic reading); nothing:
   // the real steady clock. A test hands the server a VirtualClock of its
   // own and moves the time-outs on without waiting (the server then looks at
