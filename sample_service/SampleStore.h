@@ -567,7 +567,7 @@ class SampleStore {
   // data folder (reports, SMS texts, songs).
   std::uint64_t heldBytes();
   // What an account holds: its texts (posts, comments and reposts, private
-  // and chat messages, reported texts) at what keeping them costs (each its
+  // and chat messages, reported texts, search words kept) at what keeping them costs (each its
   // bytes and a row's room with its index entries, kRowRoom; a text of the
   // full-text indexes kIndexedByteRoom more a byte; a message kMentionRoom
   // more for each "@", see SampleStoreRoom.cpp) and its uploads still kept

@@ -42,24 +42,30 @@ std::string messageCost(const std::string& row) {
          ") - length(replace(" + content + ", '@', ''))))";
 }
 
-std::string plainCost(const std::string& text) {
-  return "(" + std::to_string(SampleStore::kRowRoom) + " + length(CAST(" + text + " AS BLOB)))";
+// A row of a text of no other index (`keyed`: the text in the key of an
+// index of its table too, kept twice).
+std::string plainCost(const std::string& text, bool keyed = false) {
+  return "(" + std::to_string(SampleStore::kRowRoom) + " + " + (keyed ? "2 * " : "") + "length(CAST(" + text +
+         " AS BLOB)))";
 }
 
 // What each account's texts hold, kept up to date by triggers on the
 // tables of texts (every way a row comes or goes, an INSERT OR REPLACE
 // among them: the store's connection runs with recursive triggers), and
-// the reports of each address a day. The triggers are made again at each
-// start (a store of an earlier run may have those of an older cost).
-std::string roomSchema() {
-  const auto in = [](const char* name, const char* table, const std::string& owner, const std::string& cost) {
-    return std::string("DROP TRIGGER IF EXISTS ") + name + ";\nCREATE TRIGGER " + name + " AFTER INSERT ON " + table +
-           " BEGIN\n  INSERT INTO room_held(owner, bytes) VALUES (lower(" + owner + "), " + cost +
-           ")\n    ON CONFLICT(owner) DO UPDATE SET bytes = bytes + excluded.bytes;\nEND;\n";
+// the reports of each address a day. `again`: the triggers dropped and made
+// anew (a store of an earlier run has those of an older cost).
+std::string roomSchema(bool again) {
+  const auto made = [again](const char* name) {
+    return again ? std::string("DROP TRIGGER IF EXISTS ") + name + ";\nCREATE TRIGGER " + name
+                 : std::string("CREATE TRIGGER IF NOT EXISTS ") + name;
   };
-  const auto out = [](const char* name, const char* table, const std::string& owner, const std::string& cost) {
-    return std::string("DROP TRIGGER IF EXISTS ") + name + ";\nCREATE TRIGGER " + name + " AFTER DELETE ON " + table +
-           " BEGIN\n  UPDATE room_held SET bytes = bytes - " + cost + " WHERE owner = lower(" + owner + ");\nEND;\n";
+  const auto in = [&made](const char* name, const char* table, const std::string& owner, const std::string& cost) {
+    return made(name) + " AFTER INSERT ON " + table + " BEGIN\n  INSERT INTO room_held(owner, bytes) VALUES (lower(" +
+           owner + "), " + cost + ")\n    ON CONFLICT(owner) DO UPDATE SET bytes = bytes + excluded.bytes;\nEND;\n";
+  };
+  const auto out = [&made](const char* name, const char* table, const std::string& owner, const std::string& cost) {
+    return made(name) + " AFTER DELETE ON " + table + " BEGIN\n  UPDATE room_held SET bytes = bytes - " + cost +
+           " WHERE owner = lower(" + owner + ");\nEND;\n";
   };
   return std::string(R"SQL(
 CREATE TABLE IF NOT EXISTS room_held(owner TEXT PRIMARY KEY, bytes INTEGER NOT NULL);
@@ -76,7 +82,9 @@ END;
          in("room_private_in", "private_messages", "NEW.sender", plainCost("ifnull(NEW.content, '')")) +
          out("room_private_out", "private_messages", "OLD.sender", plainCost("ifnull(OLD.content, '')")) +
          in("room_inform_in", "informs", "NEW.account", plainCost("NEW.text")) +
-         out("room_inform_out", "informs", "OLD.account", plainCost("OLD.text"));
+         out("room_inform_out", "informs", "OLD.account", plainCost("OLD.text")) +
+         in("room_search_word_in", "search_records", "NEW.account", plainCost("NEW.keyword", true)) +
+         out("room_search_word_out", "search_records", "OLD.account", plainCost("OLD.keyword", true));
 }
 
 // The same sums over what a store of an earlier run holds (once for each
@@ -87,7 +95,8 @@ std::string roomFill() {
          "INSERT INTO room_held(owner, bytes) SELECT owner, SUM(b) FROM (\n"
          "  SELECT lower(author) AS owner, " + messageCost("") + " AS b FROM messages\n"
          "  UNION ALL SELECT lower(sender), " + plainCost("ifnull(content, '')") + " FROM private_messages\n"
-         "  UNION ALL SELECT lower(account), " + plainCost("text") + " FROM informs) GROUP BY owner;";
+         "  UNION ALL SELECT lower(account), " + plainCost("text") + " FROM informs\n"
+         "  UNION ALL SELECT lower(account), " + plainCost("keyword", true) + " FROM search_records) GROUP BY owner;";
 }
 
 }  // namespace
@@ -100,10 +109,13 @@ void SampleStore::keepRoomLedger() {
   // a MiB, and its file cut back to a MiB when it is started again.
   exec(db_, "PRAGMA wal_autocheckpoint=256;");
   exec(db_, "PRAGMA journal_size_limit=1048576;");
-  // The sums are made again from the rows once the triggers cost texts so
-  // (a kill before that leaves it to the next start).
-  transaction([&] { exec(db_, roomSchema().c_str()); });
-  onceInTransaction("room-held-at-cost", [&] { exec(db_, roomFill().c_str()); });
+  exec(db_, roomSchema(false).c_str());
+  // A store whose triggers and sums counted the texts' bytes alone gets
+  // both anew, in one step (a kill leaves the older ones to the next start).
+  onceInTransaction("room-held-at-cost", [&] {
+    exec(db_, roomSchema(true).c_str());
+    exec(db_, roomFill().c_str());
+  });
 }
 
 std::uint64_t SampleStore::heldBytes() {

@@ -1,7 +1,8 @@
 // An account's share of the store counts what keeping its texts costs: the
 // rows, the indexes of the message table and the full-text indexes of runs
-// of three characters, not only the texts' bytes. Each of three accounts
-// writes one kind of post until its share refuses it: the store's real
+// of three characters, not only the texts' bytes; and its kept search words
+// too. Each of four accounts writes one kind of text until its share
+// refuses it: the store's real
 // growth stays within the share, the store keeps room for the others, and
 // a report without a session is still kept (the program over HTTP).
 
@@ -87,16 +88,17 @@ class IndexedShareTest : public ServiceProgramTest {
 };
 
 // The store's bound 6 MiB above the seeded folder, an account's share a
-// sixteenth of it. Three seeded accounts each post one kind of text until
+// 48th of it. Four seeded accounts each write one kind of text until
 // refused: texts of 8,000 bytes of mixed words (their runs of three
 // characters indexed take some three times their bytes), texts of one
-// character (their rows and index entries take some hundreds of bytes) and
-// texts naming hundreds of accounts (a row for each name). Each is refused
-// for its share, the store's used bytes growing by no more than the share;
-// then a fourth account's post and a log without a session are kept (before:
-// the share counted the texts' bytes and 128 a row, the first account's
-// texts grew the store some five times its share, and a few accounts
-// filled the store for all).
+// character (their rows and index entries take some hundreds of bytes),
+// texts naming hundreds of accounts (a row for each name) and search words
+// kept. Each is refused for its share, the store's used bytes growing by no
+// more than the share; then a fifth account's post and a log without a
+// session are kept (before: the share counted the texts' bytes and 128 a
+// row, and no search word; the first account's texts grew the store some
+// five times its share, search words were never refused, and a few
+// accounts filled the store for all).
 TEST_F(IndexedShareTest, SharesHoldWithTheIndexCounted) {
   stop();
   const std::uintmax_t seeded = folderBytes(dir_ / "data");
@@ -109,12 +111,20 @@ TEST_F(IndexedShareTest, SharesHoldWithTheIndexCounted) {
     const char* label;
     const char* account;
     std::function<std::string(std::uint32_t)> text;
-    int most;  // posts at most (well past the share at the real cost)
+    int most;  // writes at most (well past the share at the real cost)
+    const char* function = "postMsg";
+  };
+  const auto postOf = [](const std::string& text) {
+    return CommandAttrs().set("content", text).set("postType", std::int8_t{0});
   };
   const Kind kinds[] = {
       {"texts of 8,000 bytes of mixed words", "chenmo", [](std::uint32_t i) { return mixedText(8000, 100 + i); }, 200},
       {"texts of one character", "linxi", [](std::uint32_t) { return std::string("好"); }, 3000},
       {"texts naming hundreds of accounts", "haifeng", [](std::uint32_t i) { return mentioningText(8000, i); }, 200},
+      // Kept search words, 280 bytes each (the most a keyword may be).
+      {"search words kept", "meimei",
+       [](std::uint32_t i) { return std::to_string(i) + std::string(270, 'k') + std::to_string(i * 7919 % 100000); }, 1500,
+       "keepSearchRecord"},
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.label);
@@ -127,7 +137,12 @@ TEST_F(IndexedShareTest, SharesHoldWithTheIndexCounted) {
     int kept = 0;
     std::string refusal;
     for (int i = 0; i < k.most; ++i) {
-      const Answer a = send("postMsg", CommandAttrs().set("content", k.text(static_cast<std::uint32_t>(i))).set("postType", std::int8_t{0}), sid);
+      const std::string text = k.text(static_cast<std::uint32_t>(i));
+      const Answer a = send(k.function,
+                            std::string(k.function) == "postMsg"
+                                ? postOf(text)
+                                : CommandAttrs().set("keyword", text.substr(0, 280)).set("oprType", std::int8_t{0}),
+                            sid);
       ASSERT_TRUE(a.body) << "iRet " << a.iRet();
       if (a.ret() != 0) {
         refusal = a.body->string("errorstring").value_or("");
