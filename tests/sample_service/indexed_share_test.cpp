@@ -31,8 +31,7 @@ std::uintmax_t folderBytes(const fs::path& folder) {
   return total;
 }
 
-// Used bytes of the store (its pages less the free ones), read while the
-// program is stopped.
+// Used bytes of the store (its pages less the free ones), as committed.
 std::int64_t usedStoreBytes(const fs::path& file) {
   sqlite3* db = nullptr;
   std::int64_t used = -1;
@@ -128,12 +127,11 @@ TEST_F(IndexedShareTest, SharesHoldWithTheIndexCounted) {
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.label);
-    stop();
-    const std::int64_t before = usedStoreBytes(dir_ / "data" / "sample.sqlite");
-    ASSERT_GT(before, 0);
-    start();
     const std::string sid = signIn(k.account);
     ASSERT_FALSE(sid.empty());
+    // Read beside the program (the store's log included: what it has committed).
+    const std::int64_t before = usedStoreBytes(dir_ / "data" / "sample.sqlite");
+    ASSERT_GT(before, 0);
     int kept = 0;
     std::string refusal;
     for (int i = 0; i < k.most; ++i) {
@@ -150,14 +148,12 @@ TEST_F(IndexedShareTest, SharesHoldWithTheIndexCounted) {
       }
       ++kept;
     }
-    stop();
     const std::int64_t grown = usedStoreBytes(dir_ / "data" / "sample.sqlite") - before;
     std::printf("%s: %d kept, the store grew %.0f KiB, the share %.0f KiB\n", k.label, kept, grown / 1024.0,
                 static_cast<double>(share) / 1024.0);
     EXPECT_NE(refusal.find("帐号存储空间已满"), std::string::npos) << "refused: " << refusal << " after " << kept;
     EXPECT_GE(kept, 1);
     EXPECT_LE(grown, static_cast<std::int64_t>(share)) << kept << " kept";
-    start();
   }
   // The others still find room: an account's post, a log without a session.
   const std::string other = signIn("aqiang");
