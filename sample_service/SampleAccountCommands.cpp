@@ -364,7 +364,7 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::answer(const nrloop::
     const auto text = body.bytes("informText");
     if (!text || text->empty()) return refusal(kMissing, "缺少参数 informText");
     if (text->size() > settings_.maxInformBytes) return informTooLong();
-    if (auto refused = reportRefusal(command, "inform", text->size(), 16 * settings_.maxInformBytes)) return *refused;
+    if (auto refused = reportRefusal(command, me, "inform", text->size(), 16 * settings_.maxInformBytes)) return *refused;
     const auto id = store_.putInform(me, body.int8("type").value_or(0), *text, timeNow());
     log("report " + std::to_string(id) + " of content from " + me + " kept");
     return accepted();
@@ -434,16 +434,25 @@ std::optional<nrloop::CommandReply> SampleAccountCommands::refusedBeforeBody(con
 }
 
 std::optional<nrloop::CommandReply> SampleAccountCommands::reportRefusal(const nrloop::CommandRecord& command,
+                                                                         const std::string& account,
                                                                          const std::string& kind, std::size_t bytes,
                                                                          std::size_t maxBytes) {
   using namespace account_commands;
-  // What an address reports a day is bounded, signed in or not; and a
-  // report counts in the store's bound as any text does.
+  // What is reported a day is bounded: a signed-in account's reports by
+  // the account (the accounts of one address share nothing, so one of them
+  // uses up none of another's), the others by their address. And a report
+  // counts in the store's bound as any text does.
   if (store_.roomFor(std::string(), bytes, timeNow()) != SampleStore::Room::Enough) return refusal(kTooLarge, kStoreFull);
   const std::int64_t day = timeNow() / 86400;
-  if (!store_.countReport(command.http.peer, kind, day, bytes, settings_.reportsPerAddressDay, maxBytes))
-    return refusal(kTooLarge, "今日举报或报告过多：每个地址每天最多 " + std::to_string(settings_.reportsPerAddressDay) +
-                                  " 份、共 " + std::to_string(maxBytes) + " 字节，请明天再试");
+  std::string reporter = command.http.peer;
+  if (!account.empty()) {
+    reporter = "account ";
+    for (unsigned char c : account) reporter += static_cast<char>(std::tolower(c));  // ids are matched without case
+  }
+  if (!store_.countReport(reporter, kind, day, bytes, settings_.reportsPerAddressDay, maxBytes))
+    return refusal(kTooLarge, std::string("今日举报或报告过多：") + (account.empty() ? "每个地址" : "每个帐号") + "每天最多 " +
+                                  std::to_string(settings_.reportsPerAddressDay) + " 份、共 " + std::to_string(maxBytes) +
+                                  " 字节，请明天再试");
   return std::nullopt;
 }
 
@@ -454,7 +463,7 @@ nrloop::CommandReply SampleAccountCommands::keepReport(const nrloop::CommandReco
     return refusal(kTooLarge, "报告过大：最多 " + std::to_string(settings_.maxReportBytes) + " 字节");
   // An empty log holds nothing to keep.
   if (text.empty()) return accepted();
-  if (auto refused = reportRefusal(command, "report", text.size(), settings_.maxReportFolderBytes)) return *refused;
+  if (auto refused = reportRefusal(command, user ? user->id : std::string(), "report", text.size(), settings_.maxReportFolderBytes)) return *refused;
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(settings_.dataFolder) / "reports";
   std::error_code ec;

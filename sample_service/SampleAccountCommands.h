@@ -108,11 +108,11 @@ class SampleAccountCommands {
   nrloop::CommandReply keepReport(const nrloop::CommandRecord& command, const std::string& kind, const std::string& text,
                                   const std::optional<AccountRow>& user);
   // The refusal of a report (a file: `kind` "report"; a reported text:
-  // "inform") of `bytes` past the store's bound or past what its address
-  // reports a day (reportsPerAddressDay, `maxBytes`); nothing when it is
-  // counted.
-  std::optional<nrloop::CommandReply> reportRefusal(const nrloop::CommandRecord& command, const std::string& kind,
-                                                    std::size_t bytes, std::size_t maxBytes);
+  // "inform") of `bytes` past the store's bound or past what its reporter
+  // reports a day (reportsPerAddressDay, `maxBytes`): the signed-in
+  // `account`, or with none the address; nothing when it is counted.
+  std::optional<nrloop::CommandReply> reportRefusal(const nrloop::CommandRecord& command, const std::string& account,
+                                                    const std::string& kind, std::size_t bytes, std::size_t maxBytes);
   // The refusals of voice clips and reported texts past their bounds.
   nrloop::CommandReply audioTooLarge() const;
   nrloop::CommandReply informTooLong() const;

@@ -97,18 +97,19 @@ std::optional<nrloop::CommandReply> SampleCommands::answerBeforeBody(const nrloo
 
 std::optional<nrloop::CommandReply> SampleCommands::answerFromLength(const nrloop::CommandRecord& head,
                                                                      std::size_t announced) const {
-  // Besides its body's cipher (a few bytes longer than the body), a
-  // command's HTTP body holds the packet's own fields (a few dozen bytes)
-  // and the envelope's attributes (kMaxEnvelopeBytes at most, else refused).
+  // No body takes room before its first bytes show a command the service
+  // has whose body may be that long. Besides its body's cipher (a few bytes
+  // longer than the body), a command's HTTP body holds the packet's own
+  // fields (a few dozen bytes) and the envelope's attributes
+  // (kMaxEnvelopeBytes at most, else refused).
   constexpr std::size_t kPacketRoom = 4096;
-  // A body up to a MiB is read whole and answered as its command answers it
-  // (a session the service does not know first, the command's own reason):
-  // those take little room. Past it, the length alone answers.
-  constexpr std::size_t kReadWholeUpTo = 1024 * 1024;
-  if (announced <= kReadWholeUpTo) return std::nullopt;
+  // Bytes that are no packet, or a packet whose fields ahead of its
+  // envelope do not end within those first bytes (a client's take some
+  // dozens): no command.
+  if (!head.decoded) return CommandReply::httpError(400, "not a command packet");
   try {
     const NRCommandEntry* entry = NRCommandSchema::shared().find(head.functionName);
-    if (!entry) return std::nullopt;  // answered once read (a command the service does not have)
+    if (!entry) return gateReply(CommandReply::answer(envelopeError(kUnknownCommand)));
     const OwnBounds own{settings_.maxContentBytes, settings_.uploads.maxBytes, settings_.kept.maxAudioBytes,
                         settings_.kept.maxInformBytes, settings_.kept.maxReportBytes};
     const auto bound = bodyBound(*entry, own);
@@ -116,7 +117,7 @@ std::optional<nrloop::CommandReply> SampleCommands::answerFromLength(const nrloo
     return gateReply(CommandReply::answer(
         failure(kTooLong, "请求过大：" + head.functionName + " 的内容最多 " + std::to_string(*bound) + " 字节")));
   } catch (const std::exception&) {
-    return std::nullopt;
+    return std::nullopt;  // read and answered the whole way
   }
 }
 
@@ -130,8 +131,9 @@ std::optional<nrloop::CommandReply> SampleCommands::textRoomBeforeBody(const nrl
   const std::string& name = command.functionName;
   if (name != "postMsg" && name != "postMsg2" && name != "comment" && name != "postChatMsg" && name != "informSomething")
     return std::nullopt;
+  // Charged at what keeping it costs (its index included), as it will be.
   const std::size_t length = nrloop::CommandServer::bodyLength(command).value_or(0);
-  switch (store_.roomFor(user.id, length, now())) {
+  switch (store_.roomFor(user.id, SampleStore::textCost(length), now())) {
     case SampleStore::Room::Enough: return std::nullopt;
     case SampleStore::Room::StoreFull: return CommandReply::answer(failure(kTooLong, kStoreFull));
     case SampleStore::Room::ShareFull: break;

@@ -119,11 +119,13 @@ class SampleCommands {
   // and a post whose picture comes without its text or after a text past its
   // bound. Nothing for any other (never throws).
   std::optional<nrloop::CommandReply> answerBeforeBody(const nrloop::CommandRecord& command);
-  // The answer of a command known from the length of its HTTP body alone
-  // (`head` has the packet's fields ahead of its envelope, nothing else): a
-  // body longer than its command's bodyBound and the envelope's room
-  // together, refused (-413) before it is read or takes room. Nothing for
-  // any other; touches no store (asked on the connection thread).
+  // The answer of a command known from the first bytes of its HTTP body
+  // and its length (`head` has the packet's fields ahead of its envelope,
+  // nothing else), before the body is read or takes room: bytes whose
+  // packet fields do not read there, HTTP 400; a command the service does
+  // not have, iRet -2; a body longer than its command's bodyBound and the
+  // envelope's room together, -413. Nothing for any other; touches no store
+  // (asked on the connection thread).
   std::optional<nrloop::CommandReply> answerFromLength(const nrloop::CommandRecord& head, std::size_t announced) const;
   // Whether the command is answered without a session (sign-in, start-up).
   static bool isOpen(std::string_view function);

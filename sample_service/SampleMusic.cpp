@@ -139,9 +139,6 @@ std::string SampleMusic::songItem(const SampleSong& s, const std::string& hostPo
 }
 
 nrloop::HttpReply SampleMusic::command(const std::string& body, const std::string& hostPort) {
-  // The library's commands are a few hundred bytes of XML: a larger body is
-  // refused before it is parsed.
-  constexpr std::size_t kLargestCommand = 64 * 1024;
   if (body.size() > kLargestCommand) return nrloop::HttpReply::withStatus(413, "music command too large");
   tinyxml2::XMLDocument doc;
   if (doc.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement() ||

@@ -33,6 +33,9 @@ class SampleMusic {
   static constexpr const char* kPlayerPath = "/playerSvr/xp";
   static constexpr const char* kSongPrefix = "/music/song/";
   static constexpr const char* kAlbumPrefix = "/music/album/";
+  // The library's commands are a few hundred bytes of XML: a larger body is
+  // refused before it is parsed (or read).
+  static constexpr std::size_t kLargestCommand = 64 * 1024;
 
   // The songs whose files could be placed in "<dataFolder>/music"; a missing
   // seed file leaves its song out.

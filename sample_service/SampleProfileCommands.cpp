@@ -208,6 +208,12 @@ Handled keepSearchRecord(Handling& h) {
   if (word.empty()) return refused(kMissingParameter, "缺少参数 keyword");
   const auto opr = h.body.int8("oprType").value_or(0);
   if (opr == 0) {
+    // A kept word is a text of the account's, counted in its share.
+    switch (h.store.roomFor(h.user.id, SampleStore::textCost(word.size()), now())) {
+      case SampleStore::Room::Enough: break;
+      case SampleStore::Room::StoreFull: return refused(kTooLong, kStoreFull);
+      case SampleStore::Room::ShareFull: return refused(kTooLong, kShareFull);
+    }
     h.store.keepSearchWord(h.user.id, word, now());
   } else if (opr == 1) {
     if (!h.store.dropSearchWord(h.user.id, word)) return refused(kNotFound, "尚未订阅该关键词");

@@ -200,6 +200,34 @@ class SessionAccounts {
   std::uint64_t generation_ = 0;
 };
 
+// Whether the service reads a request as a command: a POST to any path but
+// those of the location protocol, the music library's commands and the
+// files it serves (pictures, songs).
+bool readAsCommand(const nrloop::HttpRequestRecord& request) {
+  const std::string path = request.path();
+  return request.method == "POST" && path != "/drunbin" && path != SampleMusic::kPlayerPath &&
+         path.rfind("/pic/", 0) != 0 && path.rfind("/music/", 0) != 0;
+}
+
+// The refusal of a body from the head of its request, before any of it is
+// read: every method but POST takes none (GET and HEAD of pictures, voice
+// clips, songs and short links: 413; any other method, which the service
+// serves nowhere: 405), nor does a POST to the files the service serves;
+// the location protocol and the music library's commands take at most
+// their bound. A command's body is shown by its first bytes (see
+// SampleCommands::answerFromLength).
+std::optional<nrloop::HttpReply> refusedFromHead(const nrloop::HttpRequestRecord& head, std::size_t announced) {
+  const std::string path = head.path();
+  if (head.method == "GET" || head.method == "HEAD") return nrloop::HttpReply::withStatus(413, "this request takes no body");
+  if (head.method != "POST" || path.rfind("/pic/", 0) == 0 || path.rfind("/music/", 0) == 0)
+    return nrloop::HttpReply::withStatus(405, "this request takes no body");
+  if (path == "/drunbin" && announced > kLargestLocationRequest)
+    return nrloop::HttpReply::withStatus(413, "location request too large");
+  if (path == SampleMusic::kPlayerPath && announced > SampleMusic::kLargestCommand)
+    return nrloop::HttpReply::withStatus(413, "music command too large");
+  return std::nullopt;
+}
+
 }  // namespace
 
 nrloop::HttpServerLimits sampleServiceLimits() {
@@ -219,8 +247,12 @@ nrloop::HttpServerLimits sampleServiceLimits() {
   limits.peerBufferedBodies = std::size_t{16} << 20;
   limits.smallBodyRoom = std::size_t{16} << 20;
   limits.smallBody = std::size_t{1} << 20;
-  // A command's body shows which command it is in its first bytes: one
-  // longer than the command takes is refused before it takes room.
+  // No body takes room before its request shows it takes a body of that
+  // length: a method or path that takes none, or none so long, refuses it
+  // from the head; a command's body shows which command it is in its first
+  // bytes, and one that names none the service has, or is longer than its
+  // command takes, is refused before it takes room.
+  limits.bodyFromHead = refusedFromHead;
   limits.bodyLookAhead = 1024;
   limits.maxPendingOutput = std::size_t{64} << 20;
   limits.handlerThreads = 4;
@@ -650,9 +682,11 @@ std::unique_ptr<SampleService> SampleService::start(const SampleServiceOptions& 
   });
   // A body longer than anything its command takes is answered from its
   // length before it is read: it takes no room of the bodies being read.
-  impl->server.setLengthGate([raw](const nrloop::CommandRecord& head, std::size_t announced) {
-    return raw->commands->answerFromLength(head, announced);
-  });
+  impl->server.setLengthGate(
+      [raw](const nrloop::CommandRecord& head, std::size_t announced) -> std::optional<nrloop::CommandReply> {
+        if (!readAsCommand(head.http)) return std::nullopt;  // bounded from its head
+        return raw->commands->answerFromLength(head, announced);
+      });
   return std::unique_ptr<SampleService>(new SampleService(std::move(impl)));
 }
 

@@ -602,9 +602,18 @@ class SampleStore {
   // data folder (reports, SMS texts, songs).
   std::uint64_t heldBytes();
   // What an account holds: its texts (posts, comments and reposts, private
-  // and chat messages, reported texts; each its bytes and a row's room,
-  // kRowRoom) and its uploads still kept (pictures, voice clips).
-  static constexpr std::int64_t kRowRoom = 128;
+  // and chat messages, reported texts, search words kept) at what keeping them costs (each its
+  // bytes and a row's room with its index entries, kRowRoom; a text of the
+  // full-text indexes kIndexedByteRoom more a byte; a message kMentionRoom
+  // more for each "@", see SampleStoreRoom.cpp) and its uploads still kept
+  // (pictures, voice clips).
+  static constexpr std::int64_t kRowRoom = 256;
+  static constexpr std::int64_t kIndexedByteRoom = 4;
+  static constexpr std::int64_t kMentionRoom = 64;
+  // The most a text of `bytes` bytes is charged, but for its mentions.
+  static constexpr std::size_t textCost(std::size_t bytes) {
+    return static_cast<std::size_t>(kRowRoom) + static_cast<std::size_t>(1 + kIndexedByteRoom) * bytes;
+  }
   std::uint64_t accountBytes(const std::string& account);
   // One account holds at most one in `divisor` of the bound, an account
   // made within kNewAccountSeconds a quarter of that (0: no share).

@@ -21,11 +21,53 @@ using namespace storesql;
 
 namespace {
 
+// What keeping a text costs, as SQL over a row's columns (`row` "NEW.",
+// "OLD." or ""): the row and its entries in the table's indexes (kRowRoom),
+// its bytes, and for the texts the full-text indexes hold (originals,
+// reposts and converses: their words and their place, by runs of three
+// characters) kIndexedByteRoom more a byte; a row of `mentions` and its
+// index entry for each "@" of a message (kMentionRoom) and a row of
+// `message_pictures` for each of its pictures (their names kept twice
+// more). Measured on stores of the service: an indexed text of mixed
+// Chinese and ASCII grows the store about 4.1 times its bytes (the trigram
+// index 2.8 to 3.8 times, by how many of its runs are new to the index), a
+// text of one character about 220 bytes.
+std::string messageCost(const std::string& row) {
+  const std::string content = "ifnull(" + row + "content, '')";
+  const std::string indexed = "(CASE WHEN " + row + "type IN (1, 2, 4) THEN " +
+                              std::to_string(1 + SampleStore::kIndexedByteRoom) + " ELSE 1 END)";
+  return "(" + std::to_string(SampleStore::kRowRoom) + " + " + indexed + " * (length(CAST(" + content +
+         " AS BLOB)) + length(CAST(ifnull(" + row + "address, '') AS BLOB))) + 3 * length(CAST(ifnull(" + row +
+         "pictures, '') AS BLOB)) + " + std::to_string(SampleStore::kMentionRoom) + " * (length(" + content +
+         ") - length(replace(" + content + ", '@', ''))))";
+}
+
+// A row of a text of no other index (`keyed`: the text in the key of an
+// index of its table too, kept twice).
+std::string plainCost(const std::string& text, bool keyed = false) {
+  return "(" + std::to_string(SampleStore::kRowRoom) + " + " + (keyed ? "2 * " : "") + "length(CAST(" + text +
+         " AS BLOB)))";
+}
+
 // What each account's texts hold, kept up to date by triggers on the
 // tables of texts (every way a row comes or goes, an INSERT OR REPLACE
 // among them: the store's connection runs with recursive triggers), and
-// the reports of each address a day.
-const char* const kRoomSchema = R"SQL(
+// the reports of each address a day. `again`: the triggers dropped and made
+// anew (a store of an earlier run has those of an older cost).
+std::string roomSchema(bool again) {
+  const auto made = [again](const char* name) {
+    return again ? std::string("DROP TRIGGER IF EXISTS ") + name + ";\nCREATE TRIGGER " + name
+                 : std::string("CREATE TRIGGER IF NOT EXISTS ") + name;
+  };
+  const auto in = [&made](const char* name, const char* table, const std::string& owner, const std::string& cost) {
+    return made(name) + " AFTER INSERT ON " + table + " BEGIN\n  INSERT INTO room_held(owner, bytes) VALUES (lower(" +
+           owner + "), " + cost + ")\n    ON CONFLICT(owner) DO UPDATE SET bytes = bytes + excluded.bytes;\nEND;\n";
+  };
+  const auto out = [&made](const char* name, const char* table, const std::string& owner, const std::string& cost) {
+    return made(name) + " AFTER DELETE ON " + table + " BEGIN\n  UPDATE room_held SET bytes = bytes - " + cost +
+           " WHERE owner = lower(" + owner + ");\nEND;\n";
+  };
+  return std::string(R"SQL(
 CREATE TABLE IF NOT EXISTS room_held(owner TEXT PRIMARY KEY, bytes INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS report_days(address TEXT NOT NULL, kind TEXT NOT NULL, day INTEGER NOT NULL,
   count INTEGER NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY(address, kind, day));
@@ -35,41 +77,27 @@ CREATE TABLE IF NOT EXISTS upload_copies(name TEXT NOT NULL, size INTEGER NOT NU
 CREATE TRIGGER IF NOT EXISTS upload_copies_go AFTER DELETE ON uploads BEGIN
   DELETE FROM upload_copies WHERE name = OLD.name;
 END;
-CREATE TRIGGER IF NOT EXISTS room_message_in AFTER INSERT ON messages BEGIN
-  INSERT INTO room_held(owner, bytes) VALUES (lower(NEW.author), 128 + length(CAST(ifnull(NEW.content, '') AS BLOB)) +
-    length(CAST(ifnull(NEW.pictures, '') AS BLOB)) + length(CAST(ifnull(NEW.address, '') AS BLOB)))
-    ON CONFLICT(owner) DO UPDATE SET bytes = bytes + excluded.bytes;
-END;
-CREATE TRIGGER IF NOT EXISTS room_message_out AFTER DELETE ON messages BEGIN
-  UPDATE room_held SET bytes = bytes - (128 + length(CAST(ifnull(OLD.content, '') AS BLOB)) +
-    length(CAST(ifnull(OLD.pictures, '') AS BLOB)) + length(CAST(ifnull(OLD.address, '') AS BLOB)))
-    WHERE owner = lower(OLD.author);
-END;
-CREATE TRIGGER IF NOT EXISTS room_private_in AFTER INSERT ON private_messages BEGIN
-  INSERT INTO room_held(owner, bytes) VALUES (lower(NEW.sender), 128 + length(CAST(ifnull(NEW.content, '') AS BLOB)))
-    ON CONFLICT(owner) DO UPDATE SET bytes = bytes + excluded.bytes;
-END;
-CREATE TRIGGER IF NOT EXISTS room_private_out AFTER DELETE ON private_messages BEGIN
-  UPDATE room_held SET bytes = bytes - (128 + length(CAST(ifnull(OLD.content, '') AS BLOB))) WHERE owner = lower(OLD.sender);
-END;
-CREATE TRIGGER IF NOT EXISTS room_inform_in AFTER INSERT ON informs BEGIN
-  INSERT INTO room_held(owner, bytes) VALUES (lower(NEW.account), 128 + length(CAST(NEW.text AS BLOB)))
-    ON CONFLICT(owner) DO UPDATE SET bytes = bytes + excluded.bytes;
-END;
-CREATE TRIGGER IF NOT EXISTS room_inform_out AFTER DELETE ON informs BEGIN
-  UPDATE room_held SET bytes = bytes - (128 + length(CAST(OLD.text AS BLOB))) WHERE owner = lower(OLD.account);
-END;
-)SQL";
+)SQL") + in("room_message_in", "messages", "NEW.author", messageCost("NEW.")) +
+         out("room_message_out", "messages", "OLD.author", messageCost("OLD.")) +
+         in("room_private_in", "private_messages", "NEW.sender", plainCost("ifnull(NEW.content, '')")) +
+         out("room_private_out", "private_messages", "OLD.sender", plainCost("ifnull(OLD.content, '')")) +
+         in("room_inform_in", "informs", "NEW.account", plainCost("NEW.text")) +
+         out("room_inform_out", "informs", "OLD.account", plainCost("OLD.text")) +
+         in("room_search_word_in", "search_records", "NEW.account", plainCost("NEW.keyword", true)) +
+         out("room_search_word_out", "search_records", "OLD.account", plainCost("OLD.keyword", true));
+}
 
-// The same sums over what a store of an earlier run holds (once).
-const char* const kRoomFill = R"SQL(
-DELETE FROM room_held;
-INSERT INTO room_held(owner, bytes) SELECT owner, SUM(b) FROM (
-  SELECT lower(author) AS owner, 128 + length(CAST(ifnull(content, '') AS BLOB)) + length(CAST(ifnull(pictures, '') AS BLOB)) +
-    length(CAST(ifnull(address, '') AS BLOB)) AS b FROM messages
-  UNION ALL SELECT lower(sender), 128 + length(CAST(ifnull(content, '') AS BLOB)) FROM private_messages
-  UNION ALL SELECT lower(account), 128 + length(CAST(text AS BLOB)) FROM informs) GROUP BY owner;
-)SQL";
+// The same sums over what a store of an earlier run holds (once for each
+// way of costing: a store whose sums counted the bytes alone is summed
+// again).
+std::string roomFill() {
+  return "DELETE FROM room_held;\n"
+         "INSERT INTO room_held(owner, bytes) SELECT owner, SUM(b) FROM (\n"
+         "  SELECT lower(author) AS owner, " + messageCost("") + " AS b FROM messages\n"
+         "  UNION ALL SELECT lower(sender), " + plainCost("ifnull(content, '')") + " FROM private_messages\n"
+         "  UNION ALL SELECT lower(account), " + plainCost("text") + " FROM informs\n"
+         "  UNION ALL SELECT lower(account), " + plainCost("keyword", true) + " FROM search_records) GROUP BY owner;";
+}
 
 }  // namespace
 
@@ -81,8 +109,13 @@ void SampleStore::keepRoomLedger() {
   // a MiB, and its file cut back to a MiB when it is started again.
   exec(db_, "PRAGMA wal_autocheckpoint=256;");
   exec(db_, "PRAGMA journal_size_limit=1048576;");
-  exec(db_, kRoomSchema);
-  onceInTransaction("room-held", [&] { exec(db_, kRoomFill); });
+  exec(db_, roomSchema(false).c_str());
+  // A store whose triggers and sums counted the texts' bytes alone gets
+  // both anew, in one step (a kill leaves the older ones to the next start).
+  onceInTransaction("room-held-at-cost", [&] {
+    exec(db_, roomSchema(true).c_str());
+    exec(db_, roomFill().c_str());
+  });
 }
 
 std::uint64_t SampleStore::heldBytes() {

@@ -551,6 +551,8 @@ void bulkCopies(int clients);
 void room();
 // 16 clients holding uploads of 4 MiB from one address or eight, a user timed.
 void heldUploads();
+// 80 clients of five addresses trickling bodies that name no command, a user timed.
+void unnamedBodies();
 void costlyCopies();
 void bystanders();
 

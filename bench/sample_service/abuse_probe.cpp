@@ -19,7 +19,7 @@ using namespace abuse_probe;
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: nr_sample_abuse_probe <nr_sample_service> [heads|bodies|handles|pages|passwords|upload|"
-                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies|accountsinturn|costlycopies|bystanders|grownstore|room|helduploads|commandcosts...]\n";
+                 "stalledbodies|spread|madeup|barelf|timeline|reports|clips|newcodes|places|longlinks|refusedlinks|deletions|topics|idlists|search|undeclared|pictures|resize|biguploads|bulkcopies|bulkcopies12|floods|uploadflood|topicpics|parkedflood|newconns|settle|bigbodies|accountsinturn|costlycopies|bystanders|grownstore|room|helduploads|commandcosts|unnamedbodies...]\n";
     return 2;
   }
   gProgram = argv[1];
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
       {"bigreads", bigReads}, {"newconns", freshConnections}, {"settle", settle}, {"bigbodies", bigBodies},
       {"accountsinturn", accountsInTurn}, {"costlycopies", costlyCopies},
       {"bystanders", bystanders}, {"grownstore", grownStore}, {"room", room},
-      {"helduploads", heldUploads}, {"commandcosts", commandCosts}};
+      {"helduploads", heldUploads}, {"commandcosts", commandCosts},
+      {"unnamedbodies", unnamedBodies}};
   std::vector<std::string> chosen(argv + 2, argv + argc);
   if (chosen.empty())
     chosen = {"heads",  "bodies", "handles", "pages",   "passwords", "upload", "stalledbodies",
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
               "refusedlinks", "deletions", "topics", "idlists", "search", "undeclared", "pictures", "resize", "biguploads",
               "bulkcopies", "bulkcopies12", "floods", "uploadflood", "topicpics", "parkedflood", "bigreads",
               "newconns", "settle", "bigbodies", "accountsinturn", "costlycopies", "bystanders", "grownstore", "room",
-              "helduploads"};
+              "helduploads", "unnamedbodies"};
   for (const auto& name : chosen) {
     auto it = cases.find(name);
     if (it == cases.end()) return 2;

@@ -245,9 +245,77 @@ void heldUploads() {
     }
 }
 
+// 16 clients of each of five addresses (127.0.0.2 to .6) hold bodies of a
+// MiB that name no command, or go where no body is taken, trickled at 2 KiB
+// a second, for 8 s; the user of 127.0.0.1 timed meanwhile.
+void unnamedBodies() {
+  Service s;
+  constexpr std::size_t kBody = 1024 * 1024;
+  qor::BundlePacket unknown;
+  unknown.requestId = 7;
+  unknown.servantName = "DivezOderUzadez";
+  unknown.funcName = "noSuchCommand";
+  unknown.attrs().attributes() =
+      CommandAttrs().set("brisel", CCrypt().encrypt(CommandAttrs().set("picData", qor::Bytes(kBody - 8192, 0x5a)).encode())).map();
+  qor::Bytes unknownBytes;
+  unknown.encode(unknownBytes);
+  std::string unknownPacket(unknownBytes.begin(), unknownBytes.end());
+  unknownPacket.resize(kBody, '\0');
+  const auto request = [&](const std::string& method, const std::string& path, const std::string& body) {
+    return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  const std::vector<std::string> shapes = {
+      request("POST", "/brisel_microblog/api", unknownPacket),
+      request("POST", "/brisel_microblog/api", std::string(kBody, '\x01')),
+      request("PUT", "/brisel_microblog/api", std::string(kBody, 'u')),
+      request("GET", "/pic/head/xiaoyu", std::string(kBody, 'g')),
+      request("POST", "/drunbin", std::string(kBody, 'l')),
+      request("POST", "/pic/x", std::string(kBody, 'p')),
+  };
+  RoomBystander user(s.port, signInAs(s.port, "xiaoyu"));
+  std::atomic<bool> stop{false};
+  std::atomic<long> refused{0}, early{0};
+  std::vector<std::thread> holders;
+  for (int c = 0; c < 80; ++c)
+    holders.emplace_back([&, c] {
+      const std::string from = "127.0.0." + std::to_string(2 + c % 5);
+      for (int round = 0; !stop; ++round) {
+        const std::string& whole = shapes[static_cast<std::size_t>(c + round) % shapes.size()];
+        const int fd = connectTo(s.port, 0, from.c_str());
+        if (fd < 0) break;
+        std::size_t sent = whole.size() - kBody + 4096;
+        sendAll(fd, whole.substr(0, sent));
+        bool answered = false;
+        while (!stop && !answered && sent + 512 < whole.size()) {
+          pollfd pfd{fd, POLLIN, 0};
+          answered = ::poll(&pfd, 1, 250) > 0;
+          if (!answered) {
+            sendAll(fd, whole.substr(sent, 512));
+            sent += 512;
+          }
+        }
+        if (answered) (readUntilClosed(fd).rfind("HTTP/1.1 503", 0) == 0 ? refused : early)++;
+        ::close(fd);
+        if (!answered) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  report("80 clients of five addresses trickling bodies of a MiB that name no command:");
+  report("  " + user.finish());
+  stop = true;
+  for (auto& t : holders) t.join();
+  report("  their bodies refused 503 for want of room: " + std::to_string(refused.load()) +
+         ", refused before they were read: " + std::to_string(early.load()) + "; service peak " +
+         std::to_string(s.memory("VmHWM")) + " MiB");
+}
+
 }  // namespace room_case
 
 void heldUploads() { room_case::heldUploads(); }
+
+void unnamedBodies() { room_case::unnamedBodies(); }
 
 void room() {
   room_case::bigBodies16();

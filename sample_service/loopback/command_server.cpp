@@ -581,22 +581,25 @@ struct CommandServer::Impl {
 namespace {
 
 // The packet's fields ahead of its envelope, read from the first bytes of a
-// body (a length prefix, then the fields in tag order); nothing when they
-// do not read.
-std::optional<CommandRecord> packetHead(const HttpRequestRecord& http) {
+// body (a length prefix, then the fields in tag order); `decoded` false, and
+// the `error`, when they do not read there.
+CommandRecord packetHead(const HttpRequestRecord& http) {
+  CommandRecord record;
+  record.http.method = http.method;
+  record.http.target = http.target;
+  record.http.version = http.version;
+  record.http.headers = http.headers;
+  record.http.peer = http.peer;
   const std::size_t size = http.body.size();
-  if (size < 4) return std::nullopt;
+  if (size < 4) {
+    record.error = "packet: no length";
+    return record;
+  }
   try {
     qor::BixInputStream in(reinterpret_cast<const std::uint8_t*>(http.body.data()) + 4,
                            static_cast<std::uint32_t>(size - 4));
     qor::BixPacket head;
     head.readHead(in);
-    CommandRecord record;
-    record.http.method = http.method;
-    record.http.target = http.target;
-    record.http.version = http.version;
-    record.http.headers = http.headers;
-    record.http.peer = http.peer;
     record.decoded = true;
     record.version = head.version;
     record.packetType = head.extraChar;
@@ -604,10 +607,10 @@ std::optional<CommandRecord> packetHead(const HttpRequestRecord& http) {
     record.requestId = head.requestId;
     record.servantName = head.servantName;
     record.functionName = head.funcName;
-    return record;
-  } catch (const std::exception&) {
-    return std::nullopt;
+  } catch (const std::exception& e) {
+    record.error = std::string("packet: ") + e.what();
   }
+  return record;
 }
 
 }  // namespace
@@ -671,9 +674,8 @@ HttpServerLimits CommandServer::withLengthGate(HttpServerLimits limits, const st
     // Under the lock: clearHandlers() returns with no call of the gate under way.
     std::lock_guard<std::mutex> g(impl->mutex);
     if (!impl->lengthGate) return std::nullopt;
-    const auto head = packetHead(http);
-    if (!head) return std::nullopt;
-    if (auto reply = impl->lengthGate(*head, announced)) return reply->toHttp(*head);
+    const CommandRecord head = packetHead(http);
+    if (auto reply = impl->lengthGate(head, announced)) return reply->toHttp(head);
     return std::nullopt;
   };
   return limits;

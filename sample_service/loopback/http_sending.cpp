@@ -145,6 +145,15 @@ void HttpServer::Impl::refuse(Connection& c, int status, const char* text) {
   beginReply(c, HttpReply::withStatus(status, text), true, pf::core::monotonicNow());
 }
 
+// Answers a request before its body is read: the body is dropped unread
+// as the connection lingers, then it closes.
+void HttpServer::Impl::answerAhead(Connection& c, const HttpReply& reply) {
+  count([](HttpServerStats& s) { ++s.answeredAhead; });
+  c.in.clear();
+  c.linger = true;
+  beginReply(c, reply, true, pf::core::monotonicNow());
+}
+
 // Moves the connection forward as far as it can go without waiting.
 void HttpServer::Impl::advance(Connection& c) {
   for (;;) {
@@ -238,6 +247,14 @@ void HttpServer::Impl::advance(Connection& c) {
       case HttpParse::Incomplete:
         if (announced > 0 && c.reserved == 0) {
           const std::size_t bodyStart = c.in.find("\r\n\r\n") + 4;
+          // A body the head already refuses is neither waited for nor given room.
+          if (limits.bodyFromHead) {
+            record.peer = c.peer;
+            if (auto early = limits.bodyFromHead(record, announced)) {
+              answerAhead(c, *early);
+              continue;
+            }
+          }
           if (limits.beforeBody && limits.bodyLookAhead > 0 && announced > limits.bodyLookAhead) {
             // The body's first bytes before its room: a request they and its
             // length already answer takes none.
@@ -245,10 +262,7 @@ void HttpServer::Impl::advance(Connection& c) {
             record.body.assign(c.in, bodyStart, limits.bodyLookAhead);
             record.peer = c.peer;
             if (auto early = limits.beforeBody(record, announced)) {
-              count([](HttpServerStats& s) { ++s.answeredAhead; });
-              c.in.clear();
-              c.linger = true;
-              beginReply(c, *early, true, pf::core::monotonicNow());
+              answerAhead(c, *early);
               continue;
             }
           }

@@ -295,6 +295,8 @@ struct HttpServer::Impl {
 
   void refuse(Connection& c, int status, const char* text);
 
+  void answerAhead(Connection& c, const HttpReply& reply);
+
   void advance(Connection& c);
 
   std::map<std::uint64_t, std::uint64_t> pendingGeneration;

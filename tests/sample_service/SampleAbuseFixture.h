@@ -44,6 +44,17 @@ inline Answer answerIn(const std::string& reply) {
   return readAnswer(at == std::string::npos ? std::string() : reply.substr(at + 4));
 }
 
+// The head of a command whose body may be `length` bytes long (an upload
+// of a picture, its packet padded to `length`) and the first `sent` bytes of
+// that body: a body the service gives its room as it comes (one that names
+// no command, or is longer than its command takes, is refused from its
+// first KiB).
+inline std::string uploadOpening(std::size_t length, std::size_t sent) {
+  std::string packet = commandPacket("uploadPic", CommandAttrs().set("picData", qor::Bytes(length - 8192, 0x5a)));
+  packet.resize(length, '\0');
+  return commandHead(length) + packet.substr(0, sent);
+}
+
 class SampleAbuseTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -17,11 +17,11 @@ TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServ
     const char* label;
     std::function<void(RawClient&)> stall;
   };
-  const std::string head = commandHead(1 << 20);
+  const std::string opening = uploadOpening(1 << 20, 64 * 1024);
   const Case cases[] = {
       {"connects and sends nothing", [](RawClient&) {}},
       {"half a head", [](RawClient& c) { c.send("POST /brisel_microblog/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le"); }},
-      {"a head and part of its body", [&](RawClient& c) { c.send(head + std::string(64 * 1024, 'b')); }},
+      {"a head and part of its body", [&](RawClient& c) { c.send(opening); }},
   };
   constexpr int kClients = 24;
   for (const Case& c : cases) {
@@ -54,7 +54,7 @@ TEST_F(SampleAbuseTest, StalledClientsAreClosedByTheirTimeOutsWhileOthersAreServ
 }
 
 TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
-  options_.limits.maxBufferedBodies = 16u << 20;
+  options_.limits.maxBufferedBodies = 8u << 20;
   // The budget alone here (the address's share and the small bodies' room
   // are tested over HTTP in CrowdedBodiesTest).
   options_.limits.peerBufferedBodies = 0;
@@ -63,13 +63,14 @@ TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
   options_.maxBody = 8u << 20;
   start();
   constexpr int kClients = 6;
+  // Uploads of 4 MiB announced (what a picture may be), 1 MiB sent.
+  const std::string opening = uploadOpening(4u << 20, 1u << 20);
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < kClients; ++i) {
     clients.push_back(std::make_unique<RawClient>(port()));
-    // 8 MiB announced, 1 MiB sent.
-    clients.back()->send(commandHead(8u << 20) + std::string(1u << 20, 'p'));
+    clients.back()->send(opening);
   }
-  // Two fit the 16 MiB budget at a time; the others are told at once that
+  // Two fit the 8 MiB budget at a time; the others are told at once that
   // the service is busy. (On a quiet machine four are refused; on a loaded
   // one the first bodies may time out before the last heads are read, which
   // frees their share of the budget for a later one.)
@@ -83,7 +84,7 @@ TEST_F(SampleAbuseTest, PartialBodiesAreBoundedByTheBodyBudget) {
   EXPECT_GE(timedOut, 2);
   EXPECT_GE(busy, 1);
   const auto stats = service_->connectionStats();
-  EXPECT_LE(stats.peakBufferedBodies, 16u << 20);
+  EXPECT_LE(stats.peakBufferedBodies, 8u << 20);
   EXPECT_EQ(stats.refusedBusy, static_cast<std::size_t>(busy));
   // Once they are gone the budget is whole again.
   EXPECT_FALSE(login().empty());

@@ -2,6 +2,8 @@
 // ahead of and around its bytes, bounds of uploads, pictures, clips and
 // reports, and what the envelope alone decides.
 #include "SampleAbuseFixture.h"
+#include "SampleTextBounds.h"
+#include "protocol/NRCommandSchema.h"
 
 namespace sample_test {
 namespace {
@@ -158,7 +160,10 @@ TEST_F(SampleAbuseTest, WhatTheEnvelopeDecidesIsAnsweredWithoutDecipheringTheBod
     std::size_t deciphered;
   };
   const Case cases[] = {
-      {"a post with a made-up session", "postMsg", large, "made-up", 1, -99999, 0},
+      {"a post with a made-up session", "postMsg", CommandAttrs().set("content", std::string(8000, 'x')), "made-up", 1,
+       -99999, 0},
+      // Longer than any post: refused for its length from its first KiB, whatever its session.
+      {"a post of 200 KB with a made-up session", "postMsg", large, "made-up", 0, -413, 0},
       {"a home list with no session", "getMsgList", home, "", 1, -99999, 0},
       {"a command the service does not have", "noSuchCommand", large, sid, -2, -99999, 0},
       {"a sign-in with a made-up session", "login", signIn, "made-up", 0, 0, 1},
@@ -304,11 +309,21 @@ TEST_F(SampleAbuseTest, BytesPastTheirBoundsInAnyCommandAreRefusedWithoutDeciphe
       SCOPED_TRACE(std::string(c.function) + ", " + c.text + ", " + layout);
       const std::string expected = long_ && c.longText ? c.longText : c.text;
       const std::size_t deciphered = service_->bodiesDeciphered();
-      const Answer a = readAnswer(rawPost(port(), "/brisel_microblog/api", commandOfPlain(c.function, body, sid, true)).body);
+      const std::string packet = commandOfPlain(c.function, body, sid, true);
+      const Answer a = readAnswer(rawPost(port(), "/brisel_microblog/api", packet).body);
       EXPECT_EQ(service_->bodiesDeciphered(), deciphered);
       ASSERT_TRUE(a.body) << a.iRet();
       EXPECT_EQ(a.ret(), -413);
-      EXPECT_EQ(a.body->string("errorstring").value_or(""), expected);
+      // A body past all its command's parameters can hold (with an
+      // envelope's room and the packet's own) is refused for its length
+      // first, from its first KiB.
+      const sample::OwnBounds own{options_.maxContentBytes, 4 * 1024 * 1024, options_.kept.maxAudioBytes,
+                                  options_.kept.maxInformBytes, options_.kept.maxReportBytes};
+      const auto bound = sample::bodyBound(*NRCommandSchema::shared().find(c.function), own);
+      const bool pastLength = bound && packet.size() > *bound + sample::kMaxEnvelopeBytes + 4096;
+      EXPECT_EQ(a.body->string("errorstring").value_or(""),
+                pastLength ? "请求过大：" + std::string(c.function) + " 的内容最多 " + std::to_string(*bound) + " 字节"
+                           : expected);
     }
   }
   // Anything else to answer first, or within the bounds: the whole way.

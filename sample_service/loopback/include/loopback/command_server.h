@@ -250,10 +250,11 @@ class CommandServer {
   // the script (queued replies and handlers).
   void setBodyGate(BodyGate gate);
   // Asked on the server's connection thread, with the packet's fields ahead
-  // of its envelope (function, servant, request id) and the length of the
-  // HTTP body it announces, once the first bytes of a body longer than the
-  // limits' `bodyLookAhead` have come and before the body takes room: a
-  // reply answers the command without its body being read. Keep it cheap.
+  // of its envelope (function, servant, request id; `decoded` false when
+  // they do not read within those bytes) and the length of the HTTP body it
+  // announces, once the first bytes of a body longer than the limits'
+  // `bodyLookAhead` have come and before the body takes room: a reply
+  // answers the command without its body being read. Keep it cheap.
   using LengthGate = std::function<std::optional<CommandReply>(const CommandRecord& head, std::size_t announced)>;
   void setLengthGate(LengthGate gate);
   // Drops every handler (the general one, those by command, the body gate

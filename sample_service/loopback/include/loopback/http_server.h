@@ -148,6 +148,13 @@ struct HttpServerLimits {
   // request. 0: none kept.
   std::size_t smallBodyRoom = 0;
   std::size_t smallBody = std::size_t{1} << 20;
+  // Asked once the head of a request announcing a body is whole, before
+  // any of the body is waited for or takes room: a reply refuses the body
+  // from the head alone (a method or path that takes no body, or none of
+  // that length), and its connection drops the body unread and closes, as
+  // a refused request's does. Called on the connection thread (keep it
+  // cheap). Nothing: every body goes on to `beforeBody` and its room.
+  std::function<std::optional<HttpReply>(const HttpRequestRecord& head, std::size_t announced)> bodyFromHead;
   // A request announcing a body longer than `bodyLookAhead` bytes is shown
   // to `beforeBody` once its head and the first `bodyLookAhead` bytes of its
   // body have come (the record's body holds those), with the length it
@@ -234,7 +241,7 @@ struct HttpServerStats {
   std::size_t evicted = 0;          // connections closed to make room for a new one
   std::size_t refusedBusy = 0;      // requests answered 503 for the body budget (or their address's share)
   std::size_t refusedForPeer = 0;   // of those, refused for their address's share
-  std::size_t answeredAhead = 0;    // requests answered from their body's first bytes (beforeBody)
+  std::size_t answeredAhead = 0;    // requests answered from their head (bodyFromHead) or their body's first bytes (beforeBody)
   std::size_t acceptFailures = 0;   // accepts that failed for lack of handles
   std::size_t turns = 0;            // passes of the connection thread's loop
   std::size_t connectionCap = 0;    // the cap in force (0: none)
