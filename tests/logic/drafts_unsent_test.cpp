@@ -315,5 +315,69 @@ TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
   }
 }
 
+// A full disk: one post goes out (发送成功), then another fails to (the
+// service away) and its draft is held for the run; room again, it is stored.
+// The settings file could not keep the serial counter meanwhile, and a kill
+// took it back: started again, the next post is given the serial of the kept
+// draft, and is cut by a kill after the service took it. At the next start
+// that post is found sent and goes; the kept draft stays in the drafts, not
+// held back, and its own send goes out once.
+TEST_F(DraftsTest, AFoundSendRemovesOnlyItsOwnDraftAlsoAfterAFullDiskSpell) {
+  NRDraftRef kept;
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    server_.enqueue(CommandReply::answer(postAnswer(900)));
+    EXPECT_FALSE(drafts()->draftmanagerSaveDraft(draft("满盘时发出的"), true));
+    ASSERT_TRUE(waitForResult(2));
+    EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+    pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable);
+    kept = draft("满盘时没发出的");
+    EXPECT_FALSE(drafts()->draftmanagerSaveDraft(kept, true));
+    ASSERT_TRUE(waitForResult(4));
+    pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+  }
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+  ASSERT_FALSE(drafts()->isUnstored(kept->idx()));
+  NRDraftManager::setSharedManager(nullptr);
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+
+  // The serial of the kept draft handed out again.
+  auto cut = draft("被杀掉前服务收下的");
+  cut->setIdx(kept->idx());
+  server_.enqueue(CommandReply::stalled());
+  const std::size_t before = server_.commandCount();
+  EXPECT_TRUE(drafts()->draftmanagerSaveDraft(cut, true));
+  ASSERT_TRUE(server_.waitForCommands(before + 1));
+  NRDraftManager::setSharedManager(nullptr);
+  server_.release();
+  EXPECT_NE(cut->idx(), kept->idx());
+  server_.setCommandHandler("getMsgList", [](const CommandRecord&) {
+    return CommandReply::answer(ownMessagesAnswer({"满盘时发出的", "被杀掉前服务收下的"}));
+  });
+  auto restarted = drafts();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  const auto listed = restarted->allDrafts();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]->content(), "满盘时没发出的");
+  EXPECT_FALSE(NRDraftManager::heldBack(*listed[0]));
+  NRDraftManager::setSharedManager(nullptr);
+  ASSERT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+
+  // Sent from the drafts: it goes out once, and leaves them.
+  server_.clearHandlers();
+  const std::size_t sentBefore = posts().size();
+  server_.enqueue(CommandReply::answer(postAnswer(901)));
+  const auto again = drafts()->allDrafts();
+  ASSERT_EQ(again.size(), 1u);
+  statuses_.clear();
+  EXPECT_TRUE(drafts()->draftManagerUpdateDraft(again[0], true));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  ASSERT_EQ(posts().size(), sentBefore + 1);
+  EXPECT_EQ(posts().back().body->string("content"), "满盘时没发出的");
+  EXPECT_TRUE(drafts()->allDrafts().empty());
+}
+
 }  // namespace
 }  // namespace timeline_test

@@ -192,6 +192,15 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // The status kind of a failed send of the draft of `idx`: kept in the
   // drafts, or (a draft not kept) failed.
   std::int32_t failureKind(std::uint32_t idx);
+  // Whether `idx` names a draft of this manager other than `draft` (listed,
+  // held back for the check, sent without being kept, or a stored row a
+  // listed draft is to replace).
+  bool idxTaken(std::uint32_t idx, const NRDraftType* draft) const;
+  // Gives a new draft whose idx another draft already has a fresh one: a
+  // serial number can be handed out twice (a kill after a full disk refused
+  // to keep the counter), and a draft is stored, marked on its way, found
+  // sent and deleted by its idx.
+  void takeFreeIdx(const NRDraftRef& draft) const;
   void checkUnsettled();
   void sentListRead(const pf::core::Notification& notification);
   void settleUnsettled();
