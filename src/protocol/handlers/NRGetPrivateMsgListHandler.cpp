@@ -11,10 +11,18 @@ using nr_handlers::CachedPage;
 using nr_handlers::listOf;
 using nr_handlers::narrowToUncached;
 
+namespace {
+
+bool isLookOnlyPrivateMsgRead(const NRBaseRequest& request) {
+  return std::dynamic_pointer_cast<NRGetPrivateMsgListHandler::LookOnly>(request.context()) != nullptr;
+}
+
+}  // namespace
+
 void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
   auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(base);
   auto caches = handlerCacheServices();
-  if (!request || request->navigation() != 1 || !caches) {
+  if (!request || request->navigation() != 1 || !caches || isLookOnlyPrivateMsgRead(*request)) {
     NRSpecialisedNetworkHandler::prepare(base);
     return;
   }
@@ -59,7 +67,7 @@ void NRGetPrivateMsgListHandler::processUsableResponse(const std::shared_ptr<NRB
   if (!response) return;
   auto request = answeredRequest<NRGetPrivateMsgListRequest>(*response, *this);
   auto caches = handlerCacheServices();
-  if (!request || !caches) return;
+  if (!request || !caches || isLookOnlyPrivateMsgRead(*request)) return;
 
   const auto msgs = listOf(response->privateMsgList());
   const auto users = listOf(response->privateUserList());
