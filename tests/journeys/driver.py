@@ -263,7 +263,7 @@ class Run:
     def as_other(self, account, *args):
         """Sends one command to the sample service as `account` from a second
         client (signed in over HTTP): "post" text, "post-picture" text file, "repost" id text, "comment"
-        id text, "private" account text, "private-picture" account file,
+        id text, "private" account text, "private-many" account count text, "private-picture" account file,
         "delete" id (its own message), "newest". Answers what it printed
         (the new message's id)."""
         if not CLIENT["path"]:

@@ -329,11 +329,10 @@ def in_order_once(seen, marks):
     return None
 
 
-def read_conversation_back(run, words, marks):
-    """Scrolls the conversation up, tapping 显示更早的私信 while it shows, until
-    the message `words` is in sight; every look: nothing says 重新发送 and the
-    lines stand in order, each once. Then down to its end, looking the same
-    way. Answers every mark seen."""
+def read_conversation_back(run, marks):
+    """Scrolls the conversation up to its top, tapping 显示更早的私信 while it
+    shows, then down to its end; every look: nothing says 重新发送 and the
+    lines stand in the order of `marks`, each once. Answers every mark seen."""
     seen = set()
 
     def look(what):
@@ -347,30 +346,42 @@ def read_conversation_back(run, words, marks):
         seen.update(lines)
         return s
 
-    def rows_middle(s):
-        rows = [visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")]
-        if not rows:
-            raise StepFailed("no conversation row in sight")
-        return centre(sorted(rows, key=lambda f: f[1])[len(rows) // 2])
+    def rows(s):
+        return sorted((visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")), key=lambda f: f[1])
 
-    for n in range(30):
-        s = look("the conversation, look %d up" % n)
-        if words in conversation_lines(s, marks):
-            break
-        earlier = [t for t in s.drawn(exact=EARLIER) if in_sight(s, centre(t["frame"]))]
-        if earlier:
-            run.tap(centre(earlier[0]["frame"]))
-            run.wait(lambda s2: not list_loading(s2), "the earlier messages loaded", 60)
+    def middle(s):
+        found = rows(s)
+        if not found:
+            raise StepFailed("no conversation row in sight")
+        return centre(found[len(found) // 2])
+
+    def lines_drawn(s):
+        return [t["text"] for t in s.texts if any(inside(centre(t["frame"]), f) for f in rows(s))]
+
+    for direction, notches in (("up", -10), ("down", 10)):
+        last = None
+        for n in range(40):
+            s = look("the conversation, look %d %s" % (n, direction))
+            earlier = [t for t in s.drawn(exact=EARLIER) if in_sight(s, centre(t["frame"]))]
+            if direction == "up" and earlier:
+                run.tap(centre(earlier[0]["frame"]))
+                run.wait(lambda s2: not list_loading(s2), "the earlier messages loaded", 60)
+                last = None
+                continue
+            now = lines_drawn(s)
+            if now == last:
+                break  # the list's end: a turn of the wheel moved nothing
+            last = now
+            run.wheel(middle(s), notches)
         else:
-            run.wheel(rows_middle(s), -10)
-    else:
-        raise StepFailed("%s never came in sight (seen: %s)" % (words, sorted(seen, key=marks.index)))
-    for n in range(30):
-        s = look("the conversation, look %d down" % n)
-        if marks[-1] in conversation_lines(s, marks):
-            break
-        run.wheel(rows_middle(s), 6)
+            raise StepFailed("the conversation's %s end not reached" % direction)
     return seen
+
+
+def all_seen(seen, marks):
+    missing = [m for m in marks if m not in seen]
+    if missing:
+        raise StepFailed("never shown: %s" % missing)
 
 
 @journey
@@ -378,10 +389,11 @@ def private_message_cut_then_replies(run, step):
     """A text private message is sent while the service is paused; the
     program is stopped, the service takes the post and the program is killed
     (kill -9) before it reads the answer. 林夕 then writes 25 messages from
-    another device. Started again, the conversation opened: read up with
-    显示更早的私信 to the message and down to the end again, nothing ever says
-    重新发送, and every message stands once, in order; the service has the
-    message once. The same in landscape."""
+    another device. Started again, the conversation opened: scrolled up to its
+    top (显示更早的私信 tapped while it shows) and down to its end, nothing ever
+    says 重新发送 and every line stands once, in order; the service has the
+    message once. The same in landscape. Then: every message was shown, the
+    message among them."""
     tag = os.getpid() % 1000
     words = "翻页前私信%d" % tag
     prefix = "回你%d-" % tag
@@ -409,14 +421,14 @@ def private_message_cut_then_replies(run, step):
     step("open %s's conversation" % PARTNER_ID, open_partner_conversation, run)
     step("the newest reply in sight", lambda: run.wait(
         lambda s: marks[-1] in conversation_lines(s, marks) and not list_loading(s), "%s in a bubble" % marks[-1], 60))
-    seen = step("read back to the message and down again (portrait)", read_conversation_back, run, words, marks)
-    step("every message was seen", lambda: set(marks) <= seen or (_ for _ in ()).throw(
-        StepFailed("never seen: %s" % [m for m in marks if m not in seen])))
+    portrait = step("up to the top (显示更早的私信 while it shows) and down again: nothing offered again, every line "
+                    "in order and once (portrait)", read_conversation_back, run, marks)
     step("the service has the message once", text_once, run, words)
     step("Ctrl+R: landscape", run.rotate)
-    step("read back to the message and down again (landscape)", read_conversation_back, run, words, marks)
+    landscape = step("up to the top and down again (landscape)", read_conversation_back, run, marks)
     step("the service still has the message once", text_once, run, words)
-
+    step("every message was shown, the message among them (portrait)", all_seen, portrait, marks)
+    step("every message was shown, the message among them (landscape)", all_seen, landscape, marks)
 
 # -- A draft kept through a full disk, then another send cut by a kill ---------------------------------
 
