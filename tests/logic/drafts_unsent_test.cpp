@@ -166,6 +166,85 @@ TEST_F(DraftsTest, ACommentOnItsWayIsLookedForWhereTheServiceListsIt) {
   server_.clearHandlers();
 }
 
+// Many messages came into the list that may hold the post after it was sent
+// (the account's own from another device, a busy group, a busy thread): the
+// first page does not reach back to it. The check reads older pages, looks
+// only (no list on screen shows them), until one reaches past the send's time
+// less the clocks' slack: found there, the draft goes; not found, it is
+// offered again. Never decided on the first page alone.
+TEST_F(DraftsTest, APostOnItsWayIsLookedForOnOlderPagesUntilOnePassesItsTime) {
+  struct Case {
+    const char* what;
+    std::uint8_t postType;
+    std::int64_t wqId;
+    const char* command;  // the list that holds it
+    bool sent;
+  };
+  constexpr std::int64_t kCommented = 500;
+  const Case cases[] = {
+      {"a text post", 0, 0, "getMsgList", true},
+      {"a text post the service never got", 0, 0, "getMsgList", false},
+      {"a group post", 0, 12, "getWQMsgList", true},
+      {"a comment", 4, 0, "getMsgsByThread", true},
+  };
+  registerGetWQMsgListHandler();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.clearHandlers();
+    const std::string words = std::string("翻了几页才找到的 ") + c.what;
+    auto d = sendAndEndUnanswered(words, c.wqId, c.postType, c.postType == 4 ? kCommented : 0);
+    ASSERT_TRUE(d);
+    const std::size_t sentBefore = posts().size();
+    // The list, newest first: 70 messages after the send, the post (when
+    // the service took it), then older ones; at most 30 a page.
+    const auto now = static_cast<std::int32_t>(pf::core::Clock::current()->now().secondsSince1970);
+    std::vector<brisel::Msg> all;
+    const auto add = [&](std::int64_t id, const std::string& text, std::int32_t time) {
+      all.push_back(handler_test::wireMsg(id, "alice", text, time));
+      all.back().wqId = c.wqId;
+      if (c.postType == 4) {
+        all.back().parentId = all.back().rootId = kCommented;
+        all.back().type = 3;
+      }
+    };
+    for (int i = 0; i < 70; ++i) add(9000 - i, "后来的话 " + std::to_string(i), now + 200 - i);
+    if (c.sent) add(8800, words, now);
+    for (int i = 0; i < 40; ++i) add(8700 - i, "早先的话 " + std::to_string(i), now - 2000 - 60 * i);
+    std::vector<std::int8_t> navigations;
+    const auto page = [&](const CommandRecord& r) {
+      navigations.push_back(r.body->int8("navigation").value_or(0));
+      std::size_t from = 0;
+      if (navigations.back() == 1) {
+        const auto ref = r.body->int64("refMsgId").value_or(0);
+        while (from < all.size() && all[from].messageId != ref) ++from;
+        ++from;
+      }
+      const std::size_t count = std::min<std::size_t>(30, all.size() - std::min(from, all.size()));
+      AnswerPacket a;
+      a.body().set("hasGapEnd", std::int8_t{1}).set("hasNext", static_cast<std::int8_t>(from + count < all.size()));
+      handler_test::putList(a, "msgList", std::vector<brisel::Msg>(all.begin() + from, all.begin() + from + count));
+      handler_test::putList(a, "refAccountList", std::vector{handler_test::wireAccount("alice", "Alice")});
+      return CommandReply::answer(a);
+    };
+    const auto empty = [](const CommandRecord&) { return CommandReply::answer(ownMessagesAnswer({})); };
+    for (const char* command : {"getMsgList", "getWQMsgList", "getMsgsByThread"})
+      server_.setCommandHandler(command, std::string(command) == c.command ? std::function(page) : std::function(empty));
+    auto restarted = drafts();
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+    // Three pages reach past the send's time: 30, 60, then the post and older ones.
+    EXPECT_EQ(navigations, (std::vector<std::int8_t>{0, 1, 1}));
+    EXPECT_EQ(posts().size(), sentBefore);
+    if (c.sent) {
+      EXPECT_TRUE(restarted->allDrafts().empty());
+    } else {
+      EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+      caches_->deleteDraftWithIndex(d->idx());
+    }
+    NRDraftManager::setSharedManager(nullptr);
+  }
+  server_.clearHandlers();
+}
+
 // A comment whose comments could not be read stays held back, however the
 // account's own list answered.
 TEST_F(DraftsTest, ACommentStaysHeldBackUntilTheCommentsOfItsMessageAreRead) {

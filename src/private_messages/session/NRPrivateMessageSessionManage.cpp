@@ -20,6 +20,7 @@
 #include "private_messages/NRPrivateMessageIndexManage.h"
 #include "private_messages/NRPrivateMessageNames.h"
 #include "protocol/NRHandlerQueue.h"
+#include "protocol/NRLookOnlyRead.h"
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
 #include "richtext/YLPrivateMessageSessionLayOut.h"
@@ -489,7 +490,7 @@ void NRPrivateMessageSessionManage::settleUnansweredSends(const NRGetPrivateMsgL
     const bool asked = oldest && getMsgListWithNavigation(1, kUnansweredOlderPageSize, oldest->time(),
                                                           oldest->messageId(), kMaxIdInPrivateMessageSessionManage,
                                                           static_cast<std::int32_t>(kMaxTimeInPrivateMessageSessionManage),
-                                                          std::make_shared<NRGetPrivateMsgListHandler::LookOnly>());
+                                                          std::make_shared<NRLookOnlyRead>());
     if (!asked) scheduleUnansweredRetry();
   }
   if (failed || !dropped.empty()) report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });

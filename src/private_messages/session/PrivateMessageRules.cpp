@@ -8,7 +8,7 @@
 #include "foundation/PrivateMessageRecords.h"
 #include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
-#include "protocol/NRSpecialisedHandlers.h"
+#include "protocol/NRLookOnlyRead.h"
 
 namespace nr_private_msg {
 
@@ -20,7 +20,7 @@ std::string upper(std::string_view text) {
 }
 
 bool isLookOnly(const std::shared_ptr<NRBaseRequest>& request) {
-  return request && std::dynamic_pointer_cast<NRGetPrivateMsgListHandler::LookOnly>(request->context()) != nullptr;
+  return request && isLookOnlyRead(*request);
 }
 
 std::int32_t envelopeFailure(const NRBaseResponse& response) {

@@ -33,7 +33,7 @@ inline constexpr std::int32_t kMediaText = 1;
 inline constexpr std::int32_t kMediaPicture = 2;
 
 // Whether a conversation's page read is one that only looks for sends whose
-// answer never came (NRGetPrivateMsgListHandler::LookOnly).
+// answer never came (NRLookOnlyRead).
 bool isLookOnly(const std::shared_ptr<NRBaseRequest>& request);
 
 // ASCII upper case (account ids).

@@ -225,6 +225,10 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // id) or the comments of a message (its id).
   enum class SentListKind { Own, Group, Comments };
   using SentList = std::pair<SentListKind, std::int64_t>;
+  // Asks for the page of `list` older than `oldest` when a draft held back
+  // may stand there (its post not found yet, the page not past its send's
+  // time less kSentClockSlack); true when asked.
+  bool readOlderPage(const SentList& list, const std::shared_ptr<NRDataMessage>& oldest);
   // The reads of the check under way: its requests with the list each reads,
   // what they listed, and the lists read.
   std::vector<std::pair<std::shared_ptr<NRHandlerBase>, SentList>> sentChecks_;

@@ -26,7 +26,6 @@
 #include <memory>
 
 #include "foundation/DataModel.h"
-#include "pf/core/Object.h"
 #include "pf/core/Value.h"
 #include "protocol/NRNetworkHandlerBase.h"
 
@@ -170,10 +169,6 @@ class NRGetPrivateMsgListHandler final : public NRSpecialisedNetworkHandler {
  public:
   static constexpr std::uint8_t kMsgTypeMainPage = 1;
   static constexpr std::uint8_t kMsgTypeSessionPage = 2;
-  // The context of a read that only looks at what the service holds (the
-  // check whether a send whose answer never came arrived): the cache neither
-  // serves it nor takes its answer.
-  class LookOnly : public pf::core::Object {};
 
   void prepare(const std::shared_ptr<NRBaseRequest>& request) override;
 
