@@ -80,6 +80,7 @@ void NRDraftManager::checkUnsettled() {
   if (!account) return;
   sentSeen_.clear();
   sentListsRead_.clear();
+  sentPageEnds_.clear();
   auto queue = NRHandlerQueue::sharedInstance();
   auto own = std::make_shared<NRGetMsgListRequest>();
   own->setHostId(account);
@@ -160,6 +161,11 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
 
 bool NRDraftManager::readOlderPage(const SentList& list, const std::shared_ptr<NRDataMessage>& oldest) {
   if (!oldest) return false;
+  // A page that brings nothing older than the one before ends the list (it
+  // would be asked for again and again).
+  const auto end = std::make_pair(oldest->time(), oldest->messageId());
+  if (const auto last = sentPageEnds_.find(list); last != sentPageEnds_.end() && end >= last->second) return false;
+  sentPageEnds_[list] = end;
   const auto account = NRConfig::unOfCurrentUser();
   const bool wanted = std::any_of(unsettled_.begin(), unsettled_.end(), [&](const NRDraftRef& d) {
     const bool inList = list.first == SentListKind::Own        ? d->postType() != kCommentPostType

@@ -446,7 +446,14 @@ void NRPrivateMessageSessionManage::settleUnansweredSends(const NRGetPrivateMsgL
         (pm->message()->time() == oldest->time() && pm->message()->messageId() < oldest->messageId()))
       oldest = pm->message();
   }
-  const bool reachedStart = page.hasNext() == 0;
+  // An older page that brings nothing older than the one before it ends the
+  // look as the conversation's start does (it would be asked for again and again).
+  bool reachedStart = page.hasNext() == 0;
+  if (!newest) {
+    auto asked = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(page.request());
+    reachedStart = reachedStart || !oldest || !asked || oldest->time() > asked->refTime() ||
+                   (oldest->time() == asked->refTime() && oldest->messageId() >= asked->refMsgId());
+  }
   std::set<std::int64_t> used;
   std::set<std::int32_t> positions;
   std::set<std::int64_t> dropped;

@@ -234,6 +234,8 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   std::vector<std::pair<std::shared_ptr<NRHandlerBase>, SentList>> sentChecks_;
   std::vector<std::shared_ptr<NRDataMessage>> sentSeen_;
   std::vector<SentList> sentListsRead_;
+  // The oldest message (time, id) of the last page read of each list.
+  std::map<SentList, std::pair<std::int32_t, std::int64_t>> sentPageEnds_;
   std::shared_ptr<pf::core::Timer> sentCheckRetry_;
   std::shared_ptr<pf::core::Timer> storeAgainRetry_;
   // The failure kind of the post in flight (kept in the drafts, or a share that is not).
