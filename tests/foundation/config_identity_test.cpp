@@ -82,18 +82,40 @@ TEST_F(ConfigIdentityTest, DeviceValuesComeFromTheSystemByDefault) {
   EXPECT_NE(qua.find("_OS"), std::string::npos);
 }
 
-TEST_F(ConfigIdentityTest, SerialNumbersPersistAcrossRestart) {
+// A run hands out serials from where the last one's file says; the file is
+// written ahead of what is handed out, so that a run killed after the file
+// refused its writes (a full disk) still starts above every serial it gave:
+// a serial names a draft or an unsent message, and one given twice made
+// the check of a send delete another draft.
+TEST_F(ConfigIdentityTest, SerialNumbersPersistAcrossRestartAndAKillAfterAFullDisk) {
   EXPECT_EQ(config_->serialNumber(), 0u);
   EXPECT_EQ(config_->serialNumber(), 1u);
+  std::uint32_t highest = 1;
   {
     // Forced to disk at once: another reader sees it without a further write.
     pf::core::UserDefaults onDisk(defaultsPath());
-    EXPECT_EQ(onDisk.integerForKey("KeyForSerialNumber"), 2);
+    EXPECT_GT(onDisk.integerForKey("KeyForSerialNumber"), 1);
   }
   restart();
-  EXPECT_EQ(config_->serialNumber(), 2u);
-  restart();
-  EXPECT_EQ(config_->serialNumber(), 3u);
+  std::uint32_t next = config_->serialNumber();
+  EXPECT_GT(next, highest);
+  highest = next;
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    // Serials handed out while the file refuses every write.
+    for (int i = 0; i < 10; ++i) {
+      next = config_->serialNumber();
+      EXPECT_EQ(next, highest + 1);
+      highest = next;
+    }
+    // Killed while the disk is still full: nothing more is written.
+    config_.reset();
+    NRConfig::setSharedInstance(nullptr);
+  }
+  config_ = make();
+  NRConfig::setSharedInstance(config_);
+  EXPECT_GT(config_->serialNumber(), highest);
 }
 
 TEST_F(ConfigIdentityTest, SerialNumbersAreNeverHandedOutTwice) {

@@ -195,6 +195,7 @@ class Run:
         self.last_screen = None
         self.logged_in = False
         self.app_env = {}  # what a journey adds to the program's environment before it starts it
+        self.app_prefix = []  # a command the program is started through (small_home.py)
 
     # -- processes
 
@@ -262,7 +263,7 @@ class Run:
     def as_other(self, account, *args):
         """Sends one command to the sample service as `account` from a second
         client (signed in over HTTP): "post" text, "post-picture" text file, "repost" id text, "comment"
-        id text, "private" account text, "private-picture" account file,
+        id text, "private" account text, "private-many" account count text, "private-picture" account file,
         "delete" id (its own message), "newest". Answers what it printed
         (the new message's id)."""
         if not CLIENT["path"]:
@@ -353,9 +354,9 @@ class Run:
         self.last_screen = None
         self.seen_texts = set()
         self.app_out = os.path.join(self.work, "app-%d.log" % len(self.procs))
-        self.app = subprocess.Popen([self.app_path, "--server", "127.0.0.1:%d" % self.port, "--inspect",
-                                     self.inspect_path], env=self.env(), stdout=open(self.app_out, "w"),
-                                    stderr=subprocess.STDOUT)
+        command = self.app_prefix + [self.app_path, "--server", "127.0.0.1:%d" % self.port, "--inspect",
+                                     self.inspect_path]
+        self.app = subprocess.Popen(command, env=self.env(), stdout=open(self.app_out, "w"), stderr=subprocess.STDOUT)
         self.procs.append(self.app)
         self.window = None
         self.poll(lambda: self.find_window(), "the program's window", 60, screen=False)

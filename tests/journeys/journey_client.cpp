@@ -10,6 +10,8 @@
 //   nr_journey_client ... comment <message id> <text>
 //   nr_journey_client ... post-picture <text> <picture file>  (a post with a picture, uploaded first)
 //   nr_journey_client ... private <account> <text>
+//   nr_journey_client ... private-many <account> <count> <text>  (count messages, "<text>01", "<text>02"...,
+//                                                                  sent in order)
 //   nr_journey_client ... private-picture <account> <picture file>
 //   nr_journey_client ... private-list <account>
 //                         (uploaded on the upload path first, then sent as the
@@ -53,7 +55,7 @@ using nrloop::CommandAttrs;
 int usage() {
   std::cerr << "usage: nr_journey_client --port <n> --account <id> [--password <text>] "
                "(post <text> | group-post <group id> <text> | post-picture <text> <file> | repost <id> <text> | comment <id> <text> | private <account> <text> | "
-               "private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
+               "private-many <account> <count> <text> | private-picture <account> <file> | private-list <account> | delete <id> | unkeep-all | follow <account> | "
                "unfollow <account> | delete-conversation <account> | keep-word <word> | drop-word <word> | newest | texts | summary <text> | push-switch <bit> on|off | push-flags | user-flag <bit> on|off)\n";
   return 2;
 }
@@ -131,6 +133,15 @@ int main(int argc, char** argv) {
     return post(verb == "repost" ? 2 : 4, rest[2], id, {});
   }
   if (verb == "private" && rest.size() == 3) return post(3, rest[2], std::nullopt, rest[1]);
+  if (verb == "private-many" && rest.size() == 4) {
+    const int count = std::atoi(rest[2].c_str());
+    if (count <= 0 || count > 99) return usage();
+    for (int i = 1; i <= count; ++i) {
+      const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+      if (post(3, rest[3] + number, std::nullopt, rest[1]) != 0) return 1;
+    }
+    return 0;
+  }
   // A picture file uploaded on the upload path: its address, or nothing
   // (the reason printed; an unreadable or empty file is a bad argument).
   bool badFile = false;
@@ -270,7 +281,8 @@ int main(int argc, char** argv) {
     // The conversation with the partner as the service keeps it: one line a
     // message, "<id> <author> <picture address or -> <words>".
     CommandAttrs body;
-    body.set("hostId", rest[1]).set("pageSize", std::int32_t{200});
+    // The service gives at most 100 a page (a larger size gets its default of 20).
+    body.set("hostId", rest[1]).set("pageSize", std::int32_t{100});
     const auto a = session.send("getPrivateMsgList", body);
     if (refused("getPrivateMsgList", a)) return 1;
     if (const auto list = a.body->structList<brisel::PrivateMsg>("privateMsgList"))
@@ -282,7 +294,7 @@ int main(int argc, char** argv) {
   }
   if (verb == "texts" && rest.size() == 1) {
     CommandAttrs body;
-    body.set("hostId", account).set("msgType", std::int8_t{1}).set("pageSize", std::int32_t{200});
+    body.set("hostId", account).set("msgType", std::int8_t{1}).set("pageSize", std::int32_t{100});
     const auto a = session.send("getMsgList", body);
     if (refused("getMsgList", a)) return 1;
     if (const auto list = a.body->structList<brisel::Msg>("msgList"))

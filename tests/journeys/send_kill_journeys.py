@@ -7,10 +7,12 @@ import time
 
 from moves import *  # noqa: F401,F403
 from private_message_journeys import (PARTNER_ID, RESEND, SENT_COLOUR, bubble_hits, failed_words, failure_mark,
-                                      open_conversation_input, open_partner_conversation, partner_row,
-                                      press_picture_button, put_sent_picture, wait_bubble_pictures)
+                                      in_sight, open_conversation_input, open_partner_conversation, partner_row,
+                                      press_picture_button, put_sent_picture, second_client, wait_bubble_pictures)
 from picture_journeys import open_album_share_editor
-from writing_journeys import draft_rows_with, own_texts
+from small_home import SmallHome
+from writing_journeys import (choose_draft, draft_rows_with, open_editor_draft_list, own_texts, send_and_kill,
+                              wait_editor)
 
 
 def wait_answer_queued(run, what):
@@ -296,3 +298,197 @@ def album_share_ended_in_send(run, step):
     step("Ctrl+R: landscape", run.rotate)
     step("each share once on the service or offered in 草稿箱 (landscape)", once_sent_or_kept, run, shares,
          "landscape")
+
+
+# -- A private message cut after the service took it, then a page of replies --------------------------
+
+EARLIER = "显示更早的私信"
+REPLIES = 25
+
+
+def conversation_lines(s, marks):
+    """The lines drawn in the conversation's rows, top first, that hold one of
+    `marks`, each told by the mark it holds."""
+    rows = [visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")]
+    hits = [t for t in s.texts
+            if in_sight(s, centre(t["frame"])) and any(inside(centre(t["frame"]), f) for f in rows)]
+    out = []
+    for t in sorted(hits, key=lambda t: t["frame"][1]):
+        found = [m for m in marks if m in t["text"]]
+        if found:
+            out.append(max(found, key=len))
+    return out
+
+
+def in_order_once(seen, marks):
+    """None when the lines `seen` stand in the order of `marks`, each once;
+    else what is wrong."""
+    places = [marks.index(m) for m in seen]
+    if any(b <= a for a, b in zip(places, places[1:])):
+        return "out of order or twice: %s" % seen
+    return None
+
+
+def read_conversation_back(run, marks):
+    """Scrolls the conversation up to its top, tapping 显示更早的私信 while it
+    shows, then down to its end; every look: nothing says 重新发送 and the
+    lines stand in the order of `marks`, each once. Answers every mark seen."""
+    seen = set()
+
+    def look(what):
+        s = run.settled(what)
+        if failed_words(s):
+            raise StepFailed("%s offered (%s)" % (RESEND, what))
+        lines = conversation_lines(s, marks)
+        fault = in_order_once(lines, marks)
+        if fault:
+            raise StepFailed("the conversation (%s): %s" % (what, fault))
+        seen.update(lines)
+        return s
+
+    def rows(s):
+        return sorted((visible_frame(v) for v in s.find(cls="NRPrivateMsgConversationCell")), key=lambda f: f[1])
+
+    def middle(s):
+        found = rows(s)
+        if not found:
+            raise StepFailed("no conversation row in sight")
+        return centre(found[len(found) // 2])
+
+    def lines_drawn(s):
+        return [t["text"] for t in s.texts if any(inside(centre(t["frame"]), f) for f in rows(s))]
+
+    for direction, notches in (("up", -10), ("down", 10)):
+        last = None
+        for n in range(40):
+            s = look("the conversation, look %d %s" % (n, direction))
+            earlier = [t for t in s.drawn(exact=EARLIER) if in_sight(s, centre(t["frame"]))]
+            if direction == "up" and earlier:
+                run.tap(centre(earlier[0]["frame"]))
+                run.wait(lambda s2: not list_loading(s2), "the earlier messages loaded", 60)
+                last = None
+                continue
+            now = lines_drawn(s)
+            if now == last:
+                break  # the list's end: a turn of the wheel moved nothing
+            last = now
+            run.wheel(middle(s), notches)
+        else:
+            raise StepFailed("the conversation's %s end not reached" % direction)
+    return seen
+
+
+def all_seen(seen, marks):
+    missing = [m for m in marks if m not in seen]
+    if missing:
+        raise StepFailed("never shown: %s" % missing)
+
+
+@journey
+def private_message_cut_then_replies(run, step):
+    """A text private message is sent while the service is paused; the
+    program is stopped, the service takes the post and the program is killed
+    (kill -9) before it reads the answer. 林夕 then writes 25 messages from
+    another device. Started again, the conversation opened: scrolled up to its
+    top (显示更早的私信 tapped while it shows) and down to its end, nothing ever
+    says 重新发送 and every line stands once, in order; the service has the
+    message once. The same in landscape. Then: every message was shown, the
+    message among them."""
+    tag = os.getpid() % 1000
+    words = "翻页前私信%d" % tag
+    prefix = "回你%d-" % tag
+    marks = [words] + ["%s%02d" % (prefix, i) for i in range(1, REPLIES + 1)]
+    start_logged_in(run, step)
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    step("open %s's conversation" % PARTNER_ID, open_partner_conversation, run)
+    step("the conversation's input takes the keyboard", open_conversation_input, run)
+    step("type the message", run.type_text, words)
+    step("pause the sample service (kill -STOP)", run.pause_service)
+    queued = service_unread_bytes(run)
+    step("press 发送", press_titled, run, "发送", None)
+    step("the post waits at the service", wait_request_queued, run, queued, "the post queued at the paused service")
+    step("stop the program (kill -STOP)", run.app.send_signal, signal.SIGSTOP)
+    step("let the sample service go on (kill -CONT)", run.resume_service)
+    step("the service has the message", run.poll, lambda: own_texts_to_partner(run, words) == 1,
+         "the message at the service", 60, False)
+    step("kill the program (kill -9) before it reads the answer", run.kill_app)
+    step("%s writes %d messages from another device" % (PARTNER_ID, REPLIES), second_client, run,
+         "private-many", ACCOUNT, REPLIES, prefix)
+
+    step("start the program again", run.start_app)
+    step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+    step("press the left bar's private-message tab", press_nav, run, NAV_MESSAGES, "private messages")
+    step("open %s's conversation" % PARTNER_ID, open_partner_conversation, run)
+    step("the newest reply in sight", lambda: run.wait(
+        lambda s: marks[-1] in conversation_lines(s, marks) and not list_loading(s), "%s in a bubble" % marks[-1], 60))
+    portrait = step("up to the top (显示更早的私信 while it shows) and down again: nothing offered again, every line "
+                    "in order and once (portrait)", read_conversation_back, run, marks)
+    step("the service has the message once", text_once, run, words)
+    step("Ctrl+R: landscape", run.rotate)
+    landscape = step("up to the top and down again (landscape)", read_conversation_back, run, marks)
+    step("the service still has the message once", text_once, run, words)
+    step("every message was shown, the message among them (portrait)", all_seen, portrait, marks)
+    step("every message was shown, the message among them (landscape)", all_seen, landscape, marks)
+
+# -- A draft kept through a full disk, then another send cut by a kill ---------------------------------
+
+def write_post(run, step, words, label):
+    step("%s: the editor" % label, lambda: (
+        run.wait(lambda s: not s.find(cls="NRTipsView"), "no tip over the window", 30),
+        press_compose(run), wait_editor(run, "the editor")))
+    step("%s: type it" % label, run.type_text, words)
+    step("%s: it is in the editor" % label, lambda: run.wait(
+        lambda s: s.find(cls="TextView", contains=words), "the typed post", 20))
+
+
+def posted_times(run, *texts):
+    got = own_texts(run)
+    return [sum(1 for t in got if t == w) for w in texts]
+
+
+@journey
+def draft_kept_through_full_disk(run, step):
+    """The home on a disk of its own, filled: a post goes out (发送成功); the
+    service stopped, another fails (发送失败, 存储空间已满). Room again, the
+    editor's draft list lists it (and keeps it); the program is killed
+    (kill -9), the service started again. A third post is cut by a kill after
+    the service took it. Started again: the draft list lists the failed post
+    and not the third; chosen and sent, it goes out; the service has each of
+    the three posts once."""
+    tag = os.getpid() % 1000
+    sent, kept, cut = "满盘时发出%d" % tag, "满盘时留下%d" % tag, "有空后被杀%d" % tag
+    step("log in once (headless run)", run.stored_login)
+    small = step("the home on a small disk of its own", SmallHome, run)
+    try:
+        start_logged_in(run, step)
+        step("fill the home's disk", small.fill)
+        write_post(run, step, sent, "the post on the full disk")
+        step("press 发送", press_titled, run, "发送", None)
+        step("发送成功", lambda: run.wait(lambda s: s.shows("发送成功"), "the tip 发送成功", 60))
+        step("stop the sample service", run.stop_service)
+        write_post(run, step, kept, "the post with the service stopped")
+        step("press 发送", press_titled, run, "发送", None)
+        step("发送失败, 存储空间已满", lambda: run.wait(lambda s: s.shows("存储空间已满"),
+                                                  "the tip that the draft is not kept on the device", 120))
+        step("free the home's disk", small.free)
+        step("the editor's draft list lists the failed post (and keeps it now)", lambda: (
+            open_editor_draft_list(run), run.wait(lambda s: draft_rows_with(s, kept), "the failed post's row", 20)))
+        step("kill the program (kill -9)", run.kill_app)
+        step("start the sample service again", run.restart_service)
+        step("start the program again", run.start_app)
+        step("the home page", lambda: run.wait(home_shown, "the home page", 90))
+        step("the home list at rest", settled_until, run,
+             lambda s: len(message_rows(s)) >= 2 and not list_loading(s), "the home list at rest, loaded", 60)
+        write_post(run, step, cut, "the post cut by a kill")
+        send_and_kill(run, step, cut, "the post cut by a kill")
+        step("the editor's draft list: the failed post, not the cut one", lambda: (
+            open_editor_draft_list(run),
+            run.wait(lambda s: draft_rows_with(s, kept) and not draft_rows_with(s, cut),
+                     "the failed post listed, the cut one not", 60)))
+        step("choose the failed post", choose_draft, run, kept)
+        step("press 发送", press_titled, run, "发送", None)
+        step("发送成功", lambda: run.wait(lambda s: s.shows("发送成功"), "the tip 发送成功", 60))
+        step("the service has each post once", run.poll, lambda: posted_times(run, sent, kept, cut) == [1, 1, 1],
+             "each of the three posts once at the service", 30, False)
+    finally:
+        small.close()

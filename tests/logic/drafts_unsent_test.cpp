@@ -166,6 +166,85 @@ TEST_F(DraftsTest, ACommentOnItsWayIsLookedForWhereTheServiceListsIt) {
   server_.clearHandlers();
 }
 
+// Many messages came into the list that may hold the post after it was sent
+// (the account's own from another device, a busy group, a busy thread): the
+// first page does not reach back to it. The check reads older pages, looks
+// only (no list on screen shows them), until one reaches past the send's time
+// less the clocks' slack: found there, the draft goes; not found, it is
+// offered again. Never decided on the first page alone.
+TEST_F(DraftsTest, APostOnItsWayIsLookedForOnOlderPagesUntilOnePassesItsTime) {
+  struct Case {
+    const char* what;
+    std::uint8_t postType;
+    std::int64_t wqId;
+    const char* command;  // the list that holds it
+    bool sent;
+  };
+  constexpr std::int64_t kCommented = 500;
+  const Case cases[] = {
+      {"a text post", 0, 0, "getMsgList", true},
+      {"a text post the service never got", 0, 0, "getMsgList", false},
+      {"a group post", 0, 12, "getWQMsgList", true},
+      {"a comment", 4, 0, "getMsgsByThread", true},
+  };
+  registerGetWQMsgListHandler();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.clearHandlers();
+    const std::string words = std::string("翻了几页才找到的 ") + c.what;
+    auto d = sendAndEndUnanswered(words, c.wqId, c.postType, c.postType == 4 ? kCommented : 0);
+    ASSERT_TRUE(d);
+    const std::size_t sentBefore = posts().size();
+    // The list, newest first: 70 messages after the send, the post (when
+    // the service took it), then older ones; at most 30 a page.
+    const auto now = static_cast<std::int32_t>(pf::core::Clock::current()->now().secondsSince1970);
+    std::vector<brisel::Msg> all;
+    const auto add = [&](std::int64_t id, const std::string& text, std::int32_t time) {
+      all.push_back(handler_test::wireMsg(id, "alice", text, time));
+      all.back().wqId = c.wqId;
+      if (c.postType == 4) {
+        all.back().parentId = all.back().rootId = kCommented;
+        all.back().type = 3;
+      }
+    };
+    for (int i = 0; i < 70; ++i) add(9000 - i, "后来的话 " + std::to_string(i), now + 200 - i);
+    if (c.sent) add(8800, words, now);
+    for (int i = 0; i < 40; ++i) add(8700 - i, "早先的话 " + std::to_string(i), now - 2000 - 60 * i);
+    std::vector<std::int8_t> navigations;
+    const auto page = [&](const CommandRecord& r) {
+      navigations.push_back(r.body->int8("navigation").value_or(0));
+      std::size_t from = 0;
+      if (navigations.back() == 1) {
+        const auto ref = r.body->int64("refMsgId").value_or(0);
+        while (from < all.size() && all[from].messageId != ref) ++from;
+        ++from;
+      }
+      const std::size_t count = std::min<std::size_t>(30, all.size() - std::min(from, all.size()));
+      AnswerPacket a;
+      a.body().set("hasGapEnd", std::int8_t{1}).set("hasNext", static_cast<std::int8_t>(from + count < all.size()));
+      handler_test::putList(a, "msgList", std::vector<brisel::Msg>(all.begin() + from, all.begin() + from + count));
+      handler_test::putList(a, "refAccountList", std::vector{handler_test::wireAccount("alice", "Alice")});
+      return CommandReply::answer(a);
+    };
+    const auto empty = [](const CommandRecord&) { return CommandReply::answer(ownMessagesAnswer({})); };
+    for (const char* command : {"getMsgList", "getWQMsgList", "getMsgsByThread"})
+      server_.setCommandHandler(command, std::string(command) == c.command ? std::function(page) : std::function(empty));
+    auto restarted = drafts();
+    ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+    // Three pages reach past the send's time: 30, 60, then the post and older ones.
+    EXPECT_EQ(navigations, (std::vector<std::int8_t>{0, 1, 1}));
+    EXPECT_EQ(posts().size(), sentBefore);
+    if (c.sent) {
+      EXPECT_TRUE(restarted->allDrafts().empty());
+    } else {
+      EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{d->idx()}));
+      caches_->deleteDraftWithIndex(d->idx());
+    }
+    NRDraftManager::setSharedManager(nullptr);
+  }
+  server_.clearHandlers();
+}
+
 // A comment whose comments could not be read stays held back, however the
 // account's own list answered.
 TEST_F(DraftsTest, ACommentStaysHeldBackUntilTheCommentsOfItsMessageAreRead) {
@@ -313,6 +392,70 @@ TEST_F(DraftsTest, AKilledProcessLosesNoDraftWhoseSaveHadReturned) {
     EXPECT_EQ(it->second->content(), "draft " + std::to_string(i - 1000)) << i;
     EXPECT_EQ(it->second->image(), pf::core::Bytes(512, static_cast<std::uint8_t>(i - 1000))) << i;
   }
+}
+
+// A full disk: one post goes out (发送成功), then another fails to (the
+// service away) and its draft is held for the run; room again, it is stored.
+// The settings file could not keep the serial counter meanwhile, and a kill
+// took it back: started again, the next post is given the serial of the kept
+// draft, and is cut by a kill after the service took it. At the next start
+// that post is found sent and goes; the kept draft stays in the drafts, not
+// held back, and its own send goes out once.
+TEST_F(DraftsTest, AFoundSendRemovesOnlyItsOwnDraftAlsoAfterAFullDiskSpell) {
+  NRDraftRef kept;
+  {
+    nr_test::NoRoom full;
+    ASSERT_TRUE(full.ok());
+    server_.enqueue(CommandReply::answer(postAnswer(900)));
+    EXPECT_FALSE(drafts()->draftmanagerSaveDraft(draft("满盘时发出的"), true));
+    ASSERT_TRUE(waitForResult(2));
+    EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+    pf::core::Reachability::setStatus(pf::core::NetworkStatus::NotReachable);
+    kept = draft("满盘时没发出的");
+    EXPECT_FALSE(drafts()->draftmanagerSaveDraft(kept, true));
+    ASSERT_TRUE(waitForResult(4));
+    pf::core::Reachability::setStatus(pf::core::NetworkStatus::ReachableViaWiFi);
+  }
+  EXPECT_EQ(listedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+  ASSERT_FALSE(drafts()->isUnstored(kept->idx()));
+  NRDraftManager::setSharedManager(nullptr);
+  EXPECT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+
+  // The serial of the kept draft handed out again.
+  auto cut = draft("被杀掉前服务收下的");
+  cut->setIdx(kept->idx());
+  server_.enqueue(CommandReply::stalled());
+  const std::size_t before = server_.commandCount();
+  EXPECT_TRUE(drafts()->draftmanagerSaveDraft(cut, true));
+  ASSERT_TRUE(server_.waitForCommands(before + 1));
+  NRDraftManager::setSharedManager(nullptr);
+  server_.release();
+  EXPECT_NE(cut->idx(), kept->idx());
+  server_.setCommandHandler("getMsgList", [](const CommandRecord&) {
+    return CommandReply::answer(ownMessagesAnswer({"满盘时发出的", "被杀掉前服务收下的"}));
+  });
+  auto restarted = drafts();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return restarted->unsettledDrafts().empty(); }));
+  const auto listed = restarted->allDrafts();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]->content(), "满盘时没发出的");
+  EXPECT_FALSE(NRDraftManager::heldBack(*listed[0]));
+  NRDraftManager::setSharedManager(nullptr);
+  ASSERT_EQ(storedIdx(), (std::vector<std::uint32_t>{kept->idx()}));
+
+  // Sent from the drafts: it goes out once, and leaves them.
+  server_.clearHandlers();
+  const std::size_t sentBefore = posts().size();
+  server_.enqueue(CommandReply::answer(postAnswer(901)));
+  const auto again = drafts()->allDrafts();
+  ASSERT_EQ(again.size(), 1u);
+  statuses_.clear();
+  EXPECT_TRUE(drafts()->draftManagerUpdateDraft(again[0], true));
+  ASSERT_TRUE(waitForResult(1));
+  EXPECT_EQ(lastKind(), kNRDraftStatusSuccess);
+  ASSERT_EQ(posts().size(), sentBefore + 1);
+  EXPECT_EQ(posts().back().body->string("content"), "满盘时没发出的");
+  EXPECT_TRUE(drafts()->allDrafts().empty());
 }
 
 }  // namespace

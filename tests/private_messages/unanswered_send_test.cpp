@@ -4,6 +4,7 @@
 // offered nor sent again, and the conversation's newest page is asked for at
 // once; the service's copy stands in for it, or, when the service has none,
 // it reads failed and can be sent again.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "PrivateMessageTestSupport.h"
 #include "foundation/MessageRecords.h"
 #include "foundation/PrivateMessageRecords.h"
+#include "pf/core/Clock.h"
 #include "pf/gfx/Image.h"
 #include "storage/NRPersistentStore.h"
 
@@ -191,6 +193,88 @@ TEST_P(UnansweredSendTest, AReadThatFailsIsMadeAgainAndOffersNothingMeanwhile) {
   again->loadCacheData(20, nullptr);
   EXPECT_EQ(again->getPrivateMessageByIndex(again->getCount() - 1)->msgState(), 1);
   EXPECT_EQ(again->unansweredSends().size(), 1u);
+}
+
+// The other side wrote more than a page after the send: the newest page
+// does not reach back to it. It is looked for on older pages, read without
+// touching what the conversation shows, until one reaches past its time:
+// found there, its copy stands for it (it leaves, and shows with the page
+// that holds it); not found, it failed. Meanwhile it is neither offered nor
+// sent again.
+TEST_P(UnansweredSendTest, IsLookedForOnOlderPagesUntilOneReachesPastItsTime) {
+  if (sentAgain()) GTEST_SKIP() << "a first send of each kind shows it";
+  {
+    auto s = openConversation({101});
+    sendAndLoseTheAnswer(s);
+    s->removeEngineDelegate(recorder_);
+  }
+  const int postsBefore = posts_;
+  // The conversation as the service holds it, newest first: 25 messages of
+  // the other side after the send, its copy (when the service has it), then
+  // older ones. The service gives at most 10 a page.
+  const auto now = static_cast<std::int32_t>(pf::core::Clock::current()->now().secondsSince1970);
+  std::vector<brisel::PrivateMsg> all;
+  for (int i = 0; i < 25; ++i) all.push_back(wireConversationMsg(600 - i, kPartner, now + 100 - i));
+  if (GetParam().serviceHasIt) {
+    brisel::PrivateMsg copy;
+    copy.message = handler_test::wireMsg(550, "alice", picture() ? "图片信息" : kWords, now);
+    copy.message.parentAuthor = kPartner;
+    if (picture()) copy.message.imageUrls = {kPictureUrl};
+    copy.msgBox = 2;
+    all.push_back(copy);
+  }
+  for (int i = 0; i < 15; ++i) all.push_back(wireConversationMsg(500 - i, kPartner, now - 1000 - 60 * i));
+  std::atomic<int> olderReads{0};
+  std::atomic<bool> answerOlder{true};
+  server_.setCommandHandler("getPrivateMsgList", [&](const CommandRecord& r) {
+    const bool older = r.body->int8("navigation").value_or(0) == 1;
+    if (older && !answerOlder) return CommandReply::httpError(503);
+    std::size_t from = 0;
+    if (older) {
+      ++olderReads;
+      const auto ref = r.body->int64("refMsgId").value_or(0);
+      while (from < all.size() && all[from].message.messageId != ref) ++from;
+      ++from;
+    }
+    const std::size_t count = std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(1, r.body->int32("pageSize").value_or(20))), 10, all.size() - from});
+    AnswerPacket page;
+    handler_test::putList(page, "privateMsgList", std::vector<brisel::PrivateMsg>(all.begin() + from, all.begin() + from + count));
+    handler_test::putList(page, "privateUserList", std::vector<brisel::PrivateUser>{wirePrivateUser(kPartner, "Nick")});
+    page.body().set("hasNext", static_cast<std::int8_t>(from + count < all.size() ? 1 : 0));
+    page.body().set("hasGapEnd", static_cast<std::int8_t>(0));
+    return CommandReply::answer(page);
+  });
+  // An older page the service does not answer leaves it being sent.
+  answerOlder = false;
+  restart();
+  auto again = session();
+  ASSERT_TRUE(protocol_test::pumpMainUntil([&] { return again->isUnansweredRetryScheduled(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(again->unansweredSends().size(), 1u);
+  EXPECT_EQ(again->unansweredSends()[0]->msgState(), 1);
+  EXPECT_FALSE(again->reSendPrivateMessage(again->unansweredSends()[0]));
+
+  answerOlder = true;
+  again->askAboutUnansweredSends();
+  ASSERT_TRUE(waitFor([&] { return again->unansweredSends().empty(); }));
+  settle();
+  // Read back to the page that passes its time, and no further.
+  EXPECT_EQ(olderReads.load(), 2);
+  EXPECT_EQ(posts_, postsBefore);
+  std::vector<std::int32_t> local;
+  const auto held = caches_->existingPrivateMsgCacherForSessionPage(again->hostId())->allMsgData();
+  std::vector<std::int64_t> olderHeld;  // the pages read for it are not the conversation's
+  for (const auto& pm : *held) {
+    if (pm->msgState() != 0) local.push_back(pm->msgState());
+    else if (pm->message()->messageId() >= 480 && pm->message()->messageId() <= 590)
+      olderHeld.push_back(pm->message()->messageId());
+  }
+  EXPECT_TRUE(olderHeld.empty()) << ::testing::PrintToString(olderHeld);
+  if (GetParam().serviceHasIt) {
+    EXPECT_TRUE(local.empty()) << ::testing::PrintToString(local);
+    return;
+  }
+  EXPECT_EQ(local, (std::vector<std::int32_t>{2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,6 +78,14 @@ struct NRConfig::Routing {
   // for a write (NRConfig::noteToldNotKept).
   std::mutex toldMutex;
   std::vector<std::string> toldNotKept;
+
+  // Serial numbers (under "serialNumberLock"): the next one to hand out, and
+  // the ceiling the settings file is known to hold. The file holds a ceiling
+  // a block ahead of what was handed out, written before a serial past the
+  // last one written is handed out: a run killed after the file refused a
+  // write (a full disk) starts above every serial it handed out.
+  std::optional<std::uint32_t> nextSerial;
+  std::uint32_t writtenSerialCeiling = 0;
 };
 
 namespace nr_config {

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr std::string_view kSerialNumber = "KeyForSerialNumber";
+// How far ahead of the serials handed out the settings file's ceiling is written.
+constexpr std::uint32_t kSerialBlock = 1024;
 
 std::string ksidKey(std::string_view accountId) {
   return pf::core::format("%@--%@", "KeyForKSidConfig", std::string(accountId));
@@ -122,9 +124,24 @@ std::uint32_t NRConfig::serialNumber() { return reserveSerialNumbers(1); }
 
 std::uint32_t NRConfig::reserveSerialNumbers(std::uint32_t count) {
   pf::core::Synchronized guard("serialNumberLock");
-  const auto current = static_cast<std::uint32_t>(defaults_->objectForKey(kSerialNumber).toUInt64());
-  defaults_->setObject(pf::core::Value(static_cast<std::uint32_t>(current + count)), kSerialNumber);
-  sync();
+  auto& r = *routing_;
+  if (!r.nextSerial) {
+    // What the file holds is on the disk: every serial handed out before lies below it.
+    r.nextSerial = static_cast<std::uint32_t>(defaults_->objectForKey(kSerialNumber).toUInt64());
+    r.writtenSerialCeiling = *r.nextSerial;
+  }
+  const std::uint32_t current = *r.nextSerial;
+  *r.nextSerial = current + count;
+  // Past what the file is known to hold: the next ceiling goes to the file
+  // before the serial is handed out. A write refused (no room) is tried
+  // again at the next serial. The file is written at every serial, as it
+  // always was (what else changed in it is kept with it).
+  std::optional<std::uint32_t> ceiling;
+  if (*r.nextSerial > r.writtenSerialCeiling) {
+    ceiling = *r.nextSerial + kSerialBlock;
+    defaults_->setObject(pf::core::Value(*ceiling), kSerialNumber);
+  }
+  if (sync() && ceiling) r.writtenSerialCeiling = *ceiling;
   return current;
 }
 

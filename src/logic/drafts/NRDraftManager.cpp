@@ -386,8 +386,22 @@ void NRDraftManager::postSendFailed(const char* key, std::uint32_t idx, std::int
   postStatus(key, kind);
 }
 
+bool NRDraftManager::idxTaken(std::uint32_t idx, const NRDraftType* draft) const {
+  const auto other = [idx, draft](const NRDraftRef& d) { return d && d->idx() == idx && d.get() != draft; };
+  for (const NRDraftList* list : {&drafts_, &unsettled_, &noDrafts_})
+    if (std::any_of(list->begin(), list->end(), other)) return true;
+  return std::any_of(replaces_.begin(), replaces_.end(), [idx](const auto& r) { return r.second == idx; });
+}
+
+void NRDraftManager::takeFreeIdx(const NRDraftRef& draft) const {
+  auto config = NRConfig::sharedInstance();
+  while (config && idxTaken(draft->idx(), draft.get())) draft->setIdx(config->serialNumber());
+}
+
 bool NRDraftManager::saveDraft(const NRDraftRef& draft, bool needSend) {
   if (!draft) return false;
+  if (!loaded_) loadDrafts();
+  takeFreeIdx(draft);
   bool stored = true;
   if (draft->isSaveDraft()) {
     drafts_.insert(drafts_.begin(), draft);
@@ -591,6 +605,7 @@ void NRDraftManager::msgPicSendFinish(const pf::core::Notification& notification
   auto next = std::make_shared<NRDraftType>(*old);
   next->setImageUrl(url);
   next->setIdx(NRConfig::sharedInstance()->serialNumber());
+  takeFreeIdx(next);
   if (inNoDrafts) {
     noDrafts_.erase(it);
     clearMediaAttachment(taskId, false);

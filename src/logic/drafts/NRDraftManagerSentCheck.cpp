@@ -17,6 +17,7 @@
 #include "pf/core/Timer.h"
 #include "protocol/NRHandlerBase.h"
 #include "protocol/NRHandlerQueue.h"
+#include "protocol/NRLookOnlyRead.h"
 #include "protocol/ProtocolRecords.h"
 #include "storage/NRUnityCacheManager.h"
 
@@ -51,6 +52,15 @@ std::string withoutAddresses(std::string_view text) {
   return out;
 }
 
+// The oldest message of a page (by time, then id).
+std::shared_ptr<NRDataMessage> oldestOf(const std::vector<std::shared_ptr<NRDataMessage>>& page) {
+  std::shared_ptr<NRDataMessage> oldest;
+  for (const auto& m : page)
+    if (m && (!oldest || m->time() < oldest->time() || (m->time() == oldest->time() && m->messageId() < oldest->messageId())))
+      oldest = m;
+  return oldest;
+}
+
 }  // namespace
 
 bool NRDraftManager::sentAs(const NRDraftType& draft, const NRDataMessage& message, const NROptString& account) {
@@ -70,6 +80,7 @@ void NRDraftManager::checkUnsettled() {
   if (!account) return;
   sentSeen_.clear();
   sentListsRead_.clear();
+  sentPageEnds_.clear();
   auto queue = NRHandlerQueue::sharedInstance();
   auto own = std::make_shared<NRGetMsgListRequest>();
   own->setHostId(account);
@@ -123,21 +134,90 @@ void NRDraftManager::sentListRead(const pf::core::Notification& notification) {
   const bool read = response->isUsable();
   const auto add = [this](const auto& messages) { sentSeen_.insert(sentSeen_.end(), messages.begin(), messages.end()); };
   bool listed = false;
+  std::vector<std::shared_ptr<NRDataMessage>> page;
+  bool more = false;
   if (auto own = std::dynamic_pointer_cast<NRGetMsgListResponse>(response); own && read) {
-    add(own->msgList());
+    page = own->msgList();
+    more = own->hasNext() != 0;
     listed = true;
   } else if (auto group = std::dynamic_pointer_cast<NRGetWQMsgListResponse>(response); group && read) {
-    add(group->msgList());
+    page = group->msgList();
+    more = group->hasNext() != 0;
     listed = true;
   } else if (auto comments = std::dynamic_pointer_cast<NRGetMsgsByThreadResponse>(response); comments && read) {
-    add(comments->msgList());
+    page = comments->msgList();
+    more = comments->hasNext() != 0;
     listed = true;
   } else if (list.first == SentListKind::Comments && response->answersMessageGone()) {
     // The commented message is gone: it holds no comment any more.
     listed = true;
   }
-  if (listed) sentListsRead_.push_back(list);
+  add(page);
+  // A list is read once it reaches past every post it may hold that is not
+  // found yet (or has nothing older): a page is never taken for the list.
+  if (listed && !(more && readOlderPage(list, oldestOf(page)))) sentListsRead_.push_back(list);
   if (sentChecks_.empty()) settleUnsettled();
+}
+
+bool NRDraftManager::readOlderPage(const SentList& list, const std::shared_ptr<NRDataMessage>& oldest) {
+  if (!oldest) return false;
+  // A page that brings nothing older than the one before ends the list (it
+  // would be asked for again and again).
+  const auto end = std::make_pair(oldest->time(), oldest->messageId());
+  if (const auto last = sentPageEnds_.find(list); last != sentPageEnds_.end() && end >= last->second) return false;
+  sentPageEnds_[list] = end;
+  const auto account = NRConfig::unOfCurrentUser();
+  const bool wanted = std::any_of(unsettled_.begin(), unsettled_.end(), [&](const NRDraftRef& d) {
+    const bool inList = list.first == SentListKind::Own        ? d->postType() != kCommentPostType
+                        : list.first == SentListKind::Group    ? d->wqId() == list.second
+                                                               : d->postType() == kCommentPostType &&
+                                                                     d->relMessageId() == list.second;
+    if (!inList || static_cast<double>(oldest->time()) < d->sendingSince() - kSentClockSlack) return false;
+    return std::none_of(sentSeen_.begin(), sentSeen_.end(), [&](const auto& m) { return m && sentAs(*d, *m, account); });
+  });
+  if (!wanted) return false;
+  std::shared_ptr<NRBaseRequest> request;
+  if (list.first == SentListKind::Own) {
+    auto own = std::make_shared<NRGetMsgListRequest>();
+    own->setHostId(account);
+    own->setMsgType(1);
+    own->setNavigation(1);
+    own->setPageSize(kSentCheckPageSize);
+    own->setRefMsgId(oldest->messageId());
+    own->setRefTime(oldest->time());
+    request = own;
+  } else if (list.first == SentListKind::Group) {
+    const auto draft = std::find_if(unsettled_.begin(), unsettled_.end(),
+                                    [&](const NRDraftRef& d) { return d->wqId() == list.second; });
+    auto group = std::make_shared<NRGetWQMsgListRequest>();
+    group->setWqId(list.second);
+    group->setWqType(draft != unsettled_.end() ? (*draft)->wqType() : 0);
+    group->setNavigation(1);
+    group->setPageSize(kSentCheckPageSize);
+    group->setRefMsgId(oldest->messageId());
+    group->setRefTime(oldest->time());
+    request = group;
+  } else {
+    auto comments = std::make_shared<NRGetMsgsByThreadRequest>();
+    comments->setMsgType(kThreadComments);
+    comments->setMessageId(list.second);
+    comments->setNavigation(1);
+    comments->setPageSize(kSentCheckPageSize);
+    comments->setRefMsgId(oldest->messageId());
+    comments->setRefTime(oldest->time());
+    comments->setNeedRoot(0);
+    request = comments;
+  }
+  // No page cache serves it or takes it: the lists on screen show nothing of it.
+  request->setContext(std::make_shared<NRLookOnlyRead>());
+  request->setPriority(500);
+  request->setNotificationName(std::string(nr_draft_manager::kNotificationOfSentCheck));
+  request->setNeedErrorDeal(false);
+  request->setMaxRetryCount(1);
+  auto handler = NRHandlerQueue::sharedInstance()->addRequest(request);
+  if (!handler) return false;
+  sentChecks_.emplace_back(handler, list);
+  return true;
 }
 
 void NRDraftManager::settleUnsettled() {

@@ -2,6 +2,7 @@
 
 #include "microgroups/NRWQGroupMsgManager.h"
 #include "protocol/NRHandlerQueue.h"
+#include "protocol/NRLookOnlyRead.h"
 #include "protocol/NRNetworEngine.h"
 #include "protocol/ProtocolRecords.h"
 
@@ -22,8 +23,10 @@ NRList<std::shared_ptr<T>> listOf(const std::vector<std::shared_ptr<T>>& records
   return std::make_shared<std::vector<std::shared_ptr<T>>>(records);
 }
 
-// The manager, when the engine that sent the request is still the key's.
+// The manager, when the engine that sent the request is still the key's (a
+// look-only read was sent by none).
 std::shared_ptr<NRWQGroupMsgManager> managerFor(const NRGetWQMsgListRequest& request) {
+  if (isLookOnlyRead(request)) return nullptr;
   auto manager = NRWQGroupMsgManager::shareInstance();
   if (!manager->engineAnswersTo(keyOf(request), request.notificationName().value_or(""))) return nullptr;
   return manager;
@@ -58,6 +61,11 @@ void NRGetWQMsgListHandler::getNextPage(const std::shared_ptr<NRGetWQMsgListRequ
   std::int64_t endId = 0;
   std::int32_t endTime = 0;
   auto manager = managerFor(*request);
+  if (!manager && isLookOnlyRead(*request)) {
+    // Straight to the service; its answer is stored nowhere.
+    NRNetworkHandlerBase::prepare(request);
+    return;
+  }
   if (!manager) {
     // The engine that asked is gone: nobody hears this answer.
     finishWithResponse(nullptr);

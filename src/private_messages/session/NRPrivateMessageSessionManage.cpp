@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -20,9 +21,12 @@
 #include "private_messages/NRPrivateMessageIndexManage.h"
 #include "private_messages/NRPrivateMessageNames.h"
 #include "protocol/NRHandlerQueue.h"
+#include "protocol/NRLookOnlyRead.h"
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
 #include "richtext/YLPrivateMessageSessionLayOut.h"
+#include "storage/NRPrivateMsgCacher.h"
+#include "storage/NRUnityCacheManager.h"
 #include "session/PrivateMessageRules.h"
 #include "session/SessionManageSupport.h"
 #include "storage/StoreResult.h"
@@ -197,6 +201,10 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
   auto it = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == response->request(); });
   if (it == pending_.end()) return;
   pending_.erase(it);
+  if (isLookOnly(response->request())) {
+    unansweredPageRead(response);
+    return;
+  }
 
   // A failed try may be answered by a plain response (the transport's, or an
   // answer that could not be read after a refused one): it ends the refresh
@@ -247,7 +255,7 @@ void NRPrivateMessageSessionManage::processNotification(const pf::core::Notifica
     // The service answered for the sends whose answer never came: those it
     // lists stood in already (the merge), the others failed.
     if (ret == 0)
-      settleUnansweredSends();
+      settleUnansweredSends(*list, true);
     else
       scheduleUnansweredRetry();
     if (ret == 0 && dropMessagesDeletedElsewhere(*list) > 0) {
@@ -384,23 +392,116 @@ std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> NRPrivateMessageSessionMana
   return out;
 }
 
+bool NRPrivateMessageSessionManage::isReadingForUnanswered() const {
+  return std::any_of(pending_.begin(), pending_.end(), [](const auto& p) {
+    auto list = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(p.first);
+    return list && (list->navigation() == 0 || isLookOnly(list));
+  });
+}
+
 void NRPrivateMessageSessionManage::askAboutUnansweredSends() {
-  if (unansweredSends().empty()) return;
-  for (const auto& [request, handler] : pending_) {
-    auto list = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(request);
-    if (list && list->navigation() == 0) return;  // its answer settles them
-  }
+  if (unansweredSends().empty() || isReadingForUnanswered()) return;  // its answer settles them
   if (!refreshData(kUnansweredPageSize, nullptr)) scheduleUnansweredRetry();
 }
 
-void NRPrivateMessageSessionManage::settleUnansweredSends() {
-  const auto unanswered = unansweredSends();
-  for (const auto& record : unanswered) {
-    const std::int64_t serial = record->serialId() >= 0 ? record->serialId() : record->messageRecord()->msgId();
-    record->setSerialId(serial);
-    markFailed(record, serial, kStateFailed);
+void NRPrivateMessageSessionManage::unansweredPageRead(const std::shared_ptr<NRBaseResponse>& response) {
+  auto page = std::dynamic_pointer_cast<NRGetPrivateMsgListResponse>(response);
+  if (!page || response->commomErrorType() != 0 || response->iRet() != 0 || page->ret() != 0) {
+    // Not answered: still being sent, asked again later from the newest page.
+    scheduleUnansweredRetry();
+    return;
   }
-  if (!unanswered.empty()) report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
+  settleUnansweredSends(*page, false);
+}
+
+void NRPrivateMessageSessionManage::settleUnansweredSends(const NRGetPrivateMsgListResponse& page, bool newest) {
+  // A check already reading older pages settles them when it ends.
+  if (newest && std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return isLookOnly(p.first); }))
+    return;
+  const auto unanswered = unansweredSends();
+  if (unanswered.empty()) return;
+  auto cache = cachesInPrivateMessageSessionManage();
+  auto cacher = cache->existingPrivateMsgCacherForSessionPage(hostId_);
+  const auto held = cacher ? cacher->allMsgData() : nullptr;
+  const auto records = cacher ? cacher->allMsgRecords() : nullptr;
+  const auto serialOf = [](const NRDataPrivateMsgRecord& r) {
+    return r.serialId() >= 0 ? r.serialId() : r.messageRecord()->msgId();
+  };
+  // The local message of a send (its message id is its serial), and the ids
+  // of the service's messages the conversation holds already.
+  std::map<std::int64_t, std::shared_ptr<NRDataPrivateMessage>> local;
+  std::set<std::int64_t> heldIds;
+  if (held) {
+    for (const auto& pm : *held) {
+      if (!pm || !pm->message()) continue;
+      if (pm->msgState() == kStateSending) local[pm->message()->messageId()] = pm;
+      else heldIds.insert(pm->message()->messageId());
+    }
+  }
+  // Where the page reaches: its oldest message, or the conversation's start.
+  std::shared_ptr<NRDataMessage> oldest;
+  for (const auto& pm : page.privateMsgList()) {
+    if (!pm || !pm->message()) continue;
+    if (!oldest || pm->message()->time() < oldest->time() ||
+        (pm->message()->time() == oldest->time() && pm->message()->messageId() < oldest->messageId()))
+      oldest = pm->message();
+  }
+  // An older page that brings nothing older than the one before it ends the
+  // look as the conversation's start does (it would be asked for again and again).
+  bool reachedStart = page.hasNext() == 0;
+  if (!newest) {
+    auto asked = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(page.request());
+    reachedStart = reachedStart || !oldest || !asked || oldest->time() > asked->refTime() ||
+                   (oldest->time() == asked->refTime() && oldest->messageId() >= asked->refMsgId());
+  }
+  std::set<std::int64_t> used;
+  std::set<std::int32_t> positions;
+  std::set<std::int64_t> dropped;
+  bool failed = false;
+  bool lookFurther = false;
+  for (const auto& record : unanswered) {
+    const std::int64_t serial = serialOf(*record);
+    const auto mine = local.find(serial);
+    // The newest page's copies took the place of their messages in its merge.
+    if (!newest && mine != local.end()) {
+      const auto copy = std::find_if(page.privateMsgList().begin(), page.privateMsgList().end(), [&](const auto& pm) {
+        return pm && pm->message() && pm->msgBox() == kBoxSent && !isLocalState(pm->msgState()) &&
+               !used.count(pm->message()->messageId()) && !heldIds.count(pm->message()->messageId()) &&
+               NRPrivateMsgCacher::isServiceCopyOf(*pm, *mine->second);
+      });
+      if (copy != page.privateMsgList().end()) {
+        used.insert((*copy)->message()->messageId());
+        dropped.insert(serial);
+        if (records)
+          for (std::size_t i = 0; i < records->size(); ++i)
+            if ((*records)[i] == record) positions.insert(static_cast<std::int32_t>(i));
+        continue;
+      }
+    }
+    const std::int32_t time = record->messageRecord()->time();
+    if (reachedStart || (oldest && oldest->time() < time - kUnansweredClockSlackSeconds)) {
+      record->setSerialId(serial);
+      markFailed(record, serial, kStateFailed);
+      failed = true;
+    } else {
+      lookFurther = true;
+    }
+  }
+  if (!dropped.empty()) {
+    // The service's copy stands for each: it shows with the page that holds it.
+    const int result = cache->removeMsgRecordAndDataForSessionPage(positions, hostId_, dropped);
+    showNewestOnList();
+    notifyOwner();
+    tellIfNotStored(result, *dropped.begin());
+  }
+  if (lookFurther) {
+    const bool asked = oldest && getMsgListWithNavigation(1, kUnansweredOlderPageSize, oldest->time(),
+                                                          oldest->messageId(), kMaxIdInPrivateMessageSessionManage,
+                                                          static_cast<std::int32_t>(kMaxTimeInPrivateMessageSessionManage),
+                                                          std::make_shared<NRLookOnlyRead>());
+    if (!asked) scheduleUnansweredRetry();
+  }
+  if (failed || !dropped.empty()) report([](NRPrivateMsgEngineDelegate& d) { d.dataSourceNeedReload(0); });
 }
 
 void NRPrivateMessageSessionManage::scheduleUnansweredRetry() {

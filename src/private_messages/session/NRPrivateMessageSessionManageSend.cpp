@@ -431,7 +431,10 @@ void NRPrivateMessageSessionManage::allRequestsCancelled() {
                              [&](const auto& p) { return p.first == entry.first; });
       if (it == self->pending_.end()) continue;
       self->pending_.erase(it);
-      if (std::dynamic_pointer_cast<NRDeletePriMsgRequest>(entry.first)) {
+      if (isLookOnly(entry.first)) {
+        // A look for unanswered sends: they stay being sent, asked again later.
+        self->scheduleUnansweredRetry();
+      } else if (std::dynamic_pointer_cast<NRDeletePriMsgRequest>(entry.first)) {
         self->deletionEnded(deletionIds(entry.first));
         self->isDeletingMsg_ = false;
         self->report([](NRPrivateMsgEngineDelegate& d) { d.deleteMessageFinish(kCancelled); });

@@ -6,7 +6,9 @@
 #include "foundation/MessageRecords.h"
 #include "foundation/NSPathEx.h"
 #include "foundation/PrivateMessageRecords.h"
+#include "protocol/NRBaseRequest.h"
 #include "protocol/NRBaseResponse.h"
+#include "protocol/NRLookOnlyRead.h"
 
 namespace nr_private_msg {
 
@@ -15,6 +17,10 @@ std::string upper(std::string_view text) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
+}
+
+bool isLookOnly(const std::shared_ptr<NRBaseRequest>& request) {
+  return request && isLookOnlyRead(*request);
 }
 
 std::int32_t envelopeFailure(const NRBaseResponse& response) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+class NRBaseRequest;
 class NRBaseResponse;
 class NRDataPrivateMsgRecord;
 
@@ -21,8 +22,19 @@ inline constexpr std::int32_t kStateSending = 1;
 inline constexpr std::int32_t kStateFailed = 2;
 inline constexpr std::int32_t kStateSent = 3;
 inline constexpr std::int32_t kStateUploadFailed = 4;
+// Whether a message in `state` lives on this device only (being sent or
+// waiting for a resend).
+inline bool isLocalState(std::int32_t state) {
+  return state == kStateSending || state == kStateFailed || state == kStateUploadFailed;
+}
+// Messages the user sent, in the service's answers.
+inline constexpr std::int32_t kBoxSent = 2;
 inline constexpr std::int32_t kMediaText = 1;
 inline constexpr std::int32_t kMediaPicture = 2;
+
+// Whether a conversation's page read is one that only looks for sends whose
+// answer never came (NRLookOnlyRead).
+bool isLookOnly(const std::shared_ptr<NRBaseRequest>& request);
 
 // ASCII upper case (account ids).
 std::string upper(std::string_view text);

@@ -1,8 +1,9 @@
 // Private-message pages: next pages from the private-message cache first,
-// answered pages merged into it.
+// answered pages merged into it (a look-only read neither).
 
 #include "HandlerLists.h"
 #include "protocol/NRHandlerServices.h"
+#include "protocol/NRLookOnlyRead.h"
 #include "protocol/NRSpecialisedHandlers.h"
 #include "protocol/ProtocolRecords.h"
 
@@ -14,7 +15,7 @@ using nr_handlers::narrowToUncached;
 void NRGetPrivateMsgListHandler::prepare(const std::shared_ptr<NRBaseRequest>& base) {
   auto request = std::dynamic_pointer_cast<NRGetPrivateMsgListRequest>(base);
   auto caches = handlerCacheServices();
-  if (!request || request->navigation() != 1 || !caches) {
+  if (!request || request->navigation() != 1 || !caches || isLookOnlyRead(*request)) {
     NRSpecialisedNetworkHandler::prepare(base);
     return;
   }
@@ -59,7 +60,7 @@ void NRGetPrivateMsgListHandler::processUsableResponse(const std::shared_ptr<NRB
   if (!response) return;
   auto request = answeredRequest<NRGetPrivateMsgListRequest>(*response, *this);
   auto caches = handlerCacheServices();
-  if (!request || !caches) return;
+  if (!request || !caches || isLookOnlyRead(*request)) return;
 
   const auto msgs = listOf(response->privateMsgList());
   const auto users = listOf(response->privateUserList());

@@ -191,6 +191,10 @@ bool isCopyOf(const NRDataPrivateMessage& copy, const NRDataPrivateMessage& loca
 
 }  // namespace
 
+bool NRPrivateMsgCacher::isServiceCopyOf(const NRDataPrivateMessage& copy, const NRDataPrivateMessage& local) {
+  return isCopyOf(copy, local);
+}
+
 std::int32_t NRPrivateMsgCacher::dropLocalSendsTheServerHas(const Messages& newList,
                                                            const std::set<std::int64_t>& confirmedIds) {
   // Oldest first on both sides; each copy stands in for one message, and

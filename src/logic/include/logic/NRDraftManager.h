@@ -192,6 +192,15 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // The status kind of a failed send of the draft of `idx`: kept in the
   // drafts, or (a draft not kept) failed.
   std::int32_t failureKind(std::uint32_t idx);
+  // Whether `idx` names a draft of this manager other than `draft` (listed,
+  // held back for the check, sent without being kept, or a stored row a
+  // listed draft is to replace).
+  bool idxTaken(std::uint32_t idx, const NRDraftType* draft) const;
+  // Gives a new draft whose idx another draft already has a fresh one: a
+  // serial number can be handed out twice (a kill after a full disk refused
+  // to keep the counter), and a draft is stored, marked on its way, found
+  // sent and deleted by its idx.
+  void takeFreeIdx(const NRDraftRef& draft) const;
   void checkUnsettled();
   void sentListRead(const pf::core::Notification& notification);
   void settleUnsettled();
@@ -216,11 +225,17 @@ class NRDraftManager : public pf::core::Object, public NRDraftManageProtocol, pu
   // id) or the comments of a message (its id).
   enum class SentListKind { Own, Group, Comments };
   using SentList = std::pair<SentListKind, std::int64_t>;
+  // Asks for the page of `list` older than `oldest` when a draft held back
+  // may stand there (its post not found yet, the page not past its send's
+  // time less kSentClockSlack); true when asked.
+  bool readOlderPage(const SentList& list, const std::shared_ptr<NRDataMessage>& oldest);
   // The reads of the check under way: its requests with the list each reads,
   // what they listed, and the lists read.
   std::vector<std::pair<std::shared_ptr<NRHandlerBase>, SentList>> sentChecks_;
   std::vector<std::shared_ptr<NRDataMessage>> sentSeen_;
   std::vector<SentList> sentListsRead_;
+  // The oldest message (time, id) of the last page read of each list.
+  std::map<SentList, std::pair<std::int32_t, std::int64_t>> sentPageEnds_;
   std::shared_ptr<pf::core::Timer> sentCheckRetry_;
   std::shared_ptr<pf::core::Timer> storeAgainRetry_;
   // The failure kind of the post in flight (kept in the drafts, or a share that is not).

@@ -7,7 +7,8 @@
 // request is narrowed to what the cache lacks and sent, and a good answer is
 // stored below the reference record. Pages are stored only into the engine
 // that sent the request (an engine dropped or replaced meanwhile gets
-// nothing). Cancelling stops the exchange.
+// nothing); a look-only read (NRLookOnlyRead) goes straight to the server
+// and is stored nowhere. Cancelling stops the exchange.
 
 #include <memory>
 

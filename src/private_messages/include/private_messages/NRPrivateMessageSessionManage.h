@@ -124,12 +124,19 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   // ---- Sends whose answer never came ------------------------------------------------------
   // The messages in state 1 that no post or upload of this manager carries.
   std::vector<std::shared_ptr<NRDataPrivateMsgRecord>> unansweredSends();
-  // Reads the conversation's newest page (unless a read of it is on its way)
-  // when unanswered sends are held. A read that fails is made again
-  // kUnansweredRetrySeconds later, until one is answered.
+  // Reads the conversation's newest page (unless a read of it, or of an
+  // older page for them, is on its way) when unanswered sends are held. Each
+  // is looked for on the pages the service answers, newest first, until a
+  // page reaches past its time (less the clocks' difference) or the
+  // conversation's start: found, the service's copy stands for it; not
+  // found, it failed (and is offered again). Until then it is being sent. A
+  // read that fails is made again kUnansweredRetrySeconds later, until one
+  // is answered.
   void askAboutUnansweredSends();
   static constexpr double kUnansweredRetrySeconds = 10;
   static constexpr std::int32_t kUnansweredPageSize = 20;
+  static constexpr std::int32_t kUnansweredOlderPageSize = 50;
+  static constexpr std::int32_t kUnansweredClockSlackSeconds = 300;
   bool isUnansweredRetryScheduled() const { return unansweredRetry_ != nullptr; }
 
   void notifyDeletingAllMsgFinish(std::int32_t code);
@@ -226,8 +233,15 @@ class NRPrivateMessageSessionManage : public pf::core::Object {
   std::optional<std::string> unwrittenInputText_;
   std::shared_ptr<pf::core::Timer> inputRetry_;
   void scheduleInputRetry();
-  // The newest page was read: unanswered sends it holds no copy of failed.
-  void settleUnansweredSends();
+  // A page of the service was read (the newest, whose merge already put the
+  // copies it holds in place of their messages, or an older one read for
+  // them): the unanswered sends it holds a copy of leave (the copy stands for
+  // each), those it reaches past failed, and the next older page is read
+  // for the rest.
+  void settleUnansweredSends(const NRGetPrivateMsgListResponse& page, bool newest);
+  void unansweredPageRead(const std::shared_ptr<NRBaseResponse>& response);
+  // Whether a read for the unanswered sends (newest or older page) is on its way.
+  bool isReadingForUnanswered() const;
   void scheduleUnansweredRetry();
   std::shared_ptr<pf::core::Timer> unansweredRetry_;
   // Whether this manager is its owner's for the conversation now.

@@ -208,6 +208,12 @@ class NRPrivateMsgCacher : public pf::core::Object {
                                                    int* result = nullptr);
   int saveDataToLocalForSessionPage(const std::shared_ptr<NRPersistentStore>& store);
 
+  // Whether `copy`, listed by the service as sent by the user, is the post of
+  // the message `local` of this device: a text with the same words written
+  // no earlier than it (give or take the clocks' difference), or a picture
+  // at the address its upload was given.
+  static bool isServiceCopyOf(const NRDataPrivateMessage& copy, const NRDataPrivateMessage& local);
+
   // ---- State, for the facade's diagnostics and for tests -----------------------------
 
   NRPrivateMsgRecordList allMsgRecords() const;
