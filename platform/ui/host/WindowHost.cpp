@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,8 @@ struct WindowHost::Impl {
   // the next editor with the keyboard up, but only briefly: keys typed with
   // nothing open to take them are not dropped into an editor opened later.
   struct HeldKey {
-    std::string text;
+    std::string text;  // empty for a caret move
+    std::optional<CaretMove> move;
     double typedAt;
     std::size_t typedAtTurn;
   };
@@ -220,7 +222,13 @@ struct WindowHost::Impl {
   // a page closing or closed never takes them, held keys included.
   static std::shared_ptr<Responder> typingTarget() { return Responder::typingResponder(); }
 
-  static void typeInto(const std::shared_ptr<Responder>& responder, const std::string& text) {
+  static void typeInto(const std::shared_ptr<Responder>& responder, const HeldKey& key) {
+    if (key.move) {
+      if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->moveCaret(*key.move);
+      else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) view->moveCaret(*key.move);
+      return;
+    }
+    const std::string& text = key.text;
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
       if (text == "\b") field->deleteBackward();
       else if (text == "\n") field->returnKey();
@@ -242,20 +250,37 @@ struct WindowHost::Impl {
     while (!heldKeys.empty()) {
       auto target = typingTarget();
       if (!target) return;
-      const std::string text = std::move(heldKeys.front().text);
+      const HeldKey key = std::move(heldKeys.front());
       heldKeys.erase(heldKeys.begin());
-      typeInto(target, text);
+      typeInto(target, key);
     }
   }
 
-  void typeText(const std::string& text) {
+  // A key typed (text, or a caret move): to the editor that takes keys now,
+  // after any held before it; held while none does.
+  void typeKey(HeldKey key) {
     deliverHeldKeys();
     auto target = heldKeys.empty() ? typingTarget() : nullptr;
     if (!target) {
-      heldKeys.push_back({text, pf::core::monotonicNow(), turns});
+      heldKeys.push_back(std::move(key));
       return;
     }
-    typeInto(target, text);
+    typeInto(target, key);
+  }
+  void typeText(const std::string& text) { typeKey({text, std::nullopt, pf::core::monotonicNow(), turns}); }
+  void moveCaret(CaretMove move) { typeKey({"", move, pf::core::monotonicNow(), turns}); }
+
+  // The caret move a key asks for, if any.
+  static std::optional<CaretMove> caretMoveOf(SDL_Keycode key) {
+    switch (key) {
+      case SDLK_LEFT: return CaretMove::Left;
+      case SDLK_RIGHT: return CaretMove::Right;
+      case SDLK_UP: return CaretMove::Up;
+      case SDLK_DOWN: return CaretMove::Down;
+      case SDLK_HOME: return CaretMove::LineStart;
+      case SDLK_END: return CaretMove::LineEnd;
+      default: return std::nullopt;
+    }
   }
 
   void handle(const SDL_Event& e) {
@@ -314,6 +339,7 @@ struct WindowHost::Impl {
         if (e.key.keysym.sym == SDLK_r && (e.key.keysym.mod & KMOD_CTRL)) rotate();
         else if (e.key.keysym.sym == SDLK_BACKSPACE) typeText("\b");
         else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) typeText("\n");
+        else if (auto move = caretMoveOf(e.key.keysym.sym)) moveCaret(*move);
         break;
       default:
         break;
