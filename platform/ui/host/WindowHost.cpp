@@ -197,6 +197,47 @@ struct WindowHost::Impl {
     touches = std::make_unique<TouchInjector>(target);
   }
 
+  bool insideWindow(int x, int y) const {
+    const auto size = window->bounds().size;
+    return x >= 0 && y >= 0 && x < size.width && y < size.height;
+  }
+
+  // A press of the left button the window system reported inside the
+  // window, until SDL's own press for it comes.
+  std::optional<pf::gfx::Point> pressSeen;
+
+  // The window system's word on the pointer. Its spot is where the pointer
+  // is (an entry into the window moves it there at once). A touch held while
+  // the window system says the button is up lost its release (made after the
+  // pointer's capture ended, it went to another window): the touch ends
+  // there, so nothing stays dragged.
+  void pointerSeen(const WindowSystemPointer& pointer) {
+    if (inspector) inspector->setPointer({static_cast<double>(pointer.x), static_cast<double>(pointer.y)});
+    if (pointer.leftPress) {
+      pressSeen.reset();
+      if (mouseTouch < 0 && insideWindow(pointer.x, pointer.y)) pressSeen = toWindow(pointer.x, pointer.y);
+      return;
+    }
+    if (!pointer.leftHeld && mouseTouch >= 0) {
+      touches->up(mouseTouch, pf::core::monotonicNow());
+      mouseTouch = -1;
+    }
+    if (!pointer.leftHeld) pressSeen.reset();
+  }
+
+  // SDL, still holding the button from a release it never saw, drops the
+  // next press as no change: a motion or release after the window system's
+  // press, with no press of SDL's between, starts the touch at that press.
+  void startDroppedPress(double at) {
+    if (!pressSeen) return;
+    const pf::gfx::Point p = *pressSeen;
+    pressSeen.reset();
+    if (mouseTouch >= 0) return;
+    aimTouches();
+    mouseAt = p;
+    mouseTouch = touches->down(mouseAt, at);
+  }
+
   void moveTo(pf::gfx::Point p, double at) {
     if (p.x == mouseAt.x && p.y == mouseAt.y) return;
     mouseAt = p;
@@ -295,10 +336,15 @@ struct WindowHost::Impl {
         break;
       case SDL_SYSWMEVENT:
         if (auto stamp = windowSystemStamp(e.syswm.msg)) inputTimes.stamped(*stamp);
+        if (auto pointer = windowSystemPointer(e.syswm.msg)) pointerSeen(*pointer);
         break;
       case SDL_MOUSEBUTTONDOWN: {
         const double at = inputTimes.take(pf::core::monotonicNow(), mouseTouch < 0);
-        if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0) {
+        pressSeen.reset();
+        // A press outside the window reaches it only while the pointer is
+        // still captured by the drag before (a click elsewhere right after a
+        // drag let go outside): it is no touch.
+        if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0 && insideWindow(e.button.x, e.button.y)) {
           aimTouches();
           mouseAt = toWindow(e.button.x, e.button.y);
           mouseTouch = touches->down(mouseAt, at);
@@ -308,11 +354,13 @@ struct WindowHost::Impl {
       case SDL_MOUSEMOTION: {
         const double at = inputTimes.take(pf::core::monotonicNow(), false);
         if (inspector) inspector->setPointer({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
+        startDroppedPress(at);
         if (mouseTouch >= 0) moveTo(toWindow(e.motion.x, e.motion.y), at);
         break;
       }
       case SDL_MOUSEBUTTONUP: {
         const double at = inputTimes.take(pf::core::monotonicNow(), false);
+        if (e.button.button == SDL_BUTTON_LEFT) startDroppedPress(at);
         if (e.button.button == SDL_BUTTON_LEFT && mouseTouch >= 0) {
           moveTo(toWindow(e.button.x, e.button.y), at);
           touches->up(mouseTouch, at);
