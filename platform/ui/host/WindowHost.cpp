@@ -4,6 +4,7 @@
 
 #include "DisplayWatch.h"
 #include "InputTimes.h"
+#include "KeymapWatch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,12 @@ struct WindowHost::Impl {
   int mouseTouch = -1;
   pf::gfx::Point mouseAt;
   InputTimes inputTimes;
+  // The keyboard map as the window system changes it (null: not watched),
+  // and the text of the key press just passed on, read by the map in force
+  // when it was made: it stands for SDL's own reading of that press (made
+  // now, by the map as it is now) or, where SDL read nothing, is typed alone.
+  std::unique_ptr<KeymapWatch> keymap;
+  std::optional<std::string> pressText;
   bool closed = false;
   std::size_t handled = 0;  // SDL events handled so far
   // Bitmaps kept from frame to frame (a screen-sized bitmap made anew for
@@ -335,6 +342,8 @@ struct WindowHost::Impl {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown.reset();
         break;
       case SDL_SYSWMEVENT:
+        flushPressText();
+        if (keymap) pressText = keymap->textOfPress(e.syswm.msg);
         if (auto stamp = windowSystemStamp(e.syswm.msg)) inputTimes.stamped(*stamp);
         if (auto pointer = windowSystemPointer(e.syswm.msg)) pointerSeen(*pointer);
         break;
@@ -381,7 +390,12 @@ struct WindowHost::Impl {
         break;
       }
       case SDL_TEXTINPUT:
-        typeText(e.text.text);
+        if (pressText) {
+          typeText(*pressText);
+          pressText.reset();
+        } else {
+          typeText(e.text.text);
+        }
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_r && (e.key.keysym.mod & KMOD_CTRL)) rotate();
@@ -392,6 +406,14 @@ struct WindowHost::Impl {
       default:
         break;
     }
+  }
+
+  // The text of a key press SDL gave no text for: typed now.
+  void flushPressText() {
+    if (!pressText) return;
+    const std::string text = std::move(*pressText);
+    pressText.reset();
+    typeText(text);
   }
 
   void close() {
@@ -590,6 +612,9 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   }
   // A display that goes away (its X server ends) ends the run in order.
   display_watch::watch(impl->sdl);
+  // Keys typed through a key bound for the moment are read by the map of
+  // their moment, however long the program takes to handle them.
+  impl->keymap = KeymapWatch::start(impl->sdl);
   impl->sdlWidth = static_cast<int>(bounds.size.width);
   impl->sdlHeight = static_cast<int>(bounds.size.height);
   impl->touched = impl->window;
@@ -614,6 +639,7 @@ WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(impl_.get()));
+  impl_->keymap.reset();
   // A lost display's window is left as it is: nothing more goes to it. A
   // display that goes during these calls is left where SDL meets it (hiding
   // the window, SDL would wait for ever for the dead connection's answer).
@@ -633,6 +659,7 @@ bool WindowHost::processEvents() {
   impl_->deliverHeldKeys();
   SDL_Event e;
   while (!impl_->closed && !display_watch::lost() && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);
+  impl_->flushPressText();
   return !impl_->closed && !display_watch::lost();
 }
 
