@@ -11,6 +11,8 @@
 #include "compose/NRLocationButton.h"
 #include "compose/NRLocationControlView.h"
 #include "foundation/PlaceTopicListRecords.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Text.h"
 #include "pf/ui/AlertView.h"
 #include "pf/ui/Button.h"
 #include "pf/ui/Keyboard.h"
@@ -119,6 +121,57 @@ TEST_F(EditorModalFocus, TheCloseQuestionTakesTheKeysUntilItGoes) {
     EXPECT_TRUE(keyboardUp());
     EXPECT_EQ(pf::ui::Responder::typingResponder(), text);
     EXPECT_EQ(text->text(), "cmt1");
+    editor->close();
+    advance(1);
+    TearDownUi();
+  }
+}
+
+
+// A tap in the editor's text puts the caret there: an @name and a #topic
+// chosen, and a typed word, go in there (not at the end), the caret after them.
+TEST_F(EditorModalFocus, ATapInTheTextPutsWhatIsInsertedThere) {
+  struct Case {
+    const char* name;
+    std::function<void(NREditViewController&)> insert;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"@, an account chosen",
+       [this](NREditViewController& e) {
+         e.editViewToolbarButtonClicked(toolbarButton(13));
+         advance(1);
+         e.userDidSelectedWithAccount("linxi");
+       },
+       "你好@linxi 世界"},
+      {"#, a topic chosen",
+       [this](NREditViewController& e) {
+         e.editViewToolbarButtonClicked(toolbarButton(12));
+         advance(1);
+         e.userDidSelectedWithTopic("周末");
+       },
+       "你好#周末#世界"},
+      {"a typed word",
+       [](NREditViewController& e) { e.editView()->getTextViewOfEditContent()->insertText("们"); },
+       "你好们世界"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(1);
+    auto editor = NREditViewController::shareShowNewEditViewController();
+    advance(1);
+    auto text = editor->editView()->getTextViewOfEditContent();
+    text->insertText("你好世界");
+    const double x = pf::ui::TextView::kTextInset + pf::gfx::sizeWithFont("你好", *text->font()).width + 1;
+    const double y = pf::ui::TextView::kTextInset + text->font()->lineHeight() / 2;
+    touches_->tap(inWindow(*text, {x, y}));
+    advance(1);
+    ASSERT_EQ(text->selectedRange(), (pf::ui::TextRange16{2, 0}));
+    c.insert(*editor);
+    advance(1);
+    EXPECT_EQ(text->text(), c.expected);
+    const std::size_t after = pf::ui::utf16Length(c.expected) - 2;
+    EXPECT_EQ(text->selectedRange(), (pf::ui::TextRange16{after, 0}));
     editor->close();
     advance(1);
     TearDownUi();

@@ -47,6 +47,7 @@ import same_account_journeys  # noqa: F401,E402
 import web_panel_journeys  # noqa: F401,E402
 import send_kill_journeys  # noqa: F401,E402
 import conversation_keys_journeys  # noqa: F401,E402
+import detail_keys_journeys  # noqa: F401,E402
 
 
 # Journeys whose subject is the login itself: they never start from the

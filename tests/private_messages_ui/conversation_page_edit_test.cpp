@@ -327,5 +327,49 @@ TEST_F(ConversationPage, NewConversationRefreshesAtOnceAndShowsTheFace) {
   faces.release();
 }
 
+
+// The first messages of a new conversation with the keyboard up: the oldest
+// bubble and its time show wholly below the page's title and the newest one
+// above the input bar, in both orientations and across turns, however many
+// rows there are (the list makes room for the keyboard by growing shorter,
+// never by sliding up under the title).
+TEST_F(ConversationPage, TheFirstBubblesShowBelowTheTitleWithTheKeyboardUp) {
+  for (const int count : {1, 3, 5}) {
+    SCOPED_TRACE(count);
+    std::vector<Line> lines;
+    for (int i = 0; i < count; ++i)
+      lines.push_back({900 - i, "新对话的第" + std::to_string(count - i) + "条", static_cast<std::int8_t>(i % 2 + 1)});
+    server_.enqueue(CommandReply::answer(conversationPage(lines)));
+    open(1);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == count; }));
+    advance(1);
+    page_->inputView()->openKeyboard();
+    advance(1);
+    for (const int orientation : {1, 3, 1, 3}) {
+      SCOPED_TRACE(orientation);
+      if (pf::ui::Application::sharedApplication().statusBarOrientation() != orientation) turn(orientation);
+      advance(1);
+      ASSERT_TRUE(pf::ui::Application::sharedApplication().keyboard().isVisible());
+      auto list = page_->tableView();
+      auto table = list->timelineView();
+      const double titleBottom = page_->convertRectToView(page_->bounds(), nullptr).minY() +
+                                 NRPrivateMessageDetailView::kTitleHeight;
+      const auto oldest = table->convertRectToView(table->rectForRowAtIndexPath({0, 0}), nullptr);
+      const auto newest = table->convertRectToView(table->rectForRowAtIndexPath({0, count - 1}), nullptr);
+      const auto shown = list->convertRectToView(list->bounds(), nullptr);
+      const auto bar = page_->inputView()->convertRectToView(page_->inputView()->bounds(), nullptr);
+      EXPECT_GE(shown.minY(), titleBottom - 0.5) << "the list slid up under the title";
+      EXPECT_LE(newest.maxY(), bar.minY() + 0.5) << "the newest bubble under the input bar";
+      if (newest.maxY() - oldest.minY() <= bar.minY() - titleBottom)
+        EXPECT_GE(oldest.minY(), titleBottom - 0.5) << "the oldest bubble's time under the title";
+    }
+    writeWindow("conversation_first_bubbles_keyboard_landscape_" + std::to_string(count) + ".png");
+    page_->inputView()->closeKeyboard();
+    advance(1);
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace pmui_test

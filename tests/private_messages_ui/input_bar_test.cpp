@@ -10,6 +10,11 @@
 #include "pf/ui/Button.h"
 #include "pf/ui/Label.h"
 #include "private_messages_ui/YLPrivateMessageInputView.h"
+#include "pf/gfx/Font.h"
+#include "pf/gfx/Text.h"
+#include "pf/ui/TextView.h"
+
+#include <functional>
 
 namespace pmui_test {
 namespace {
@@ -201,6 +206,45 @@ TEST_F(InputBar, ButtonRowAndPicture) {
   EXPECT_EQ(bar_->sendButton()->frame().maxX(), 480 - 17);
   type("今天下午三点开会，别忘了带上资料 #项目# @bob");
   writeWindow("input_bar.png");
+}
+
+}  // namespace
+}  // namespace pmui_test
+
+namespace pmui_test {
+namespace {
+
+// A tap in the typed text puts the caret there: a face, a typed word and a
+// Backspace all go in there, not at the end.
+TEST_F(InputBar, ATapInTheTextPutsWhatIsInsertedThere) {
+  struct Case {
+    const char* name;
+    std::function<void(YLPrivateMessageInputView&)> edit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a face", [this](YLPrivateMessageInputView& bar) {
+         tapView(bar.faceBtn());
+         bar.insertText("[微笑]");
+       }, "你好[微笑]世界"},
+      {"a typed word", [](YLPrivateMessageInputView& bar) { bar.textView()->internalTextView()->insertText("们的"); },
+       "你好们的世界"},
+      {"a Backspace", [](YLPrivateMessageInputView& bar) { bar.textView()->internalTextView()->deleteBackward(); },
+       "你世界"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar_->clearText();
+    type("你好世界");
+    auto internal = bar_->textView()->internalTextView();
+    const double x = pf::ui::TextView::kTextInset + pf::gfx::sizeWithFont("你好", *internal->font()).width + 1;
+    const double y = pf::ui::TextView::kTextInset + internal->font()->lineHeight() / 2;
+    touches_->tap(internal->convertPointToView({x, y}, nullptr));
+    advance(0.5);
+    ASSERT_EQ(internal->selectedRange(), (pf::ui::TextRange16{2, 0}));
+    c.edit(*bar_);
+    EXPECT_EQ(bar_->textView()->text(), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where the focus goes when the page holding it closes, and while a modal
 // (a popover, an action sheet, an alert) shows over the input that has it.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "UiTestSupport.h"
@@ -167,6 +168,85 @@ TEST_F(FocusTest, AnInputInsideTheModalTakesTheKeys) {
   popover->dismissPopoverAnimated(true);
   EXPECT_TRUE(text_->isFirstResponder());
   EXPECT_EQ(Responder::typingResponder(), text_);
+}
+
+
+// A page that takes the keyboard down itself when a button opens a chooser
+// (a face chooser, a menu of picture sources whose choice opens the
+// chooser): the chooser took the focus from that input all the same, and
+// gives it back when it goes, by a tap beside it or by a pick.
+TEST_F(FocusTest, AChooserOpenedByATapThatTookTheKeyboardDownGivesItBack) {
+  struct Opener : ActionSheetDelegate {
+    std::shared_ptr<TextView> input;
+    std::shared_ptr<PopoverController> chooser;
+    std::shared_ptr<ActionSheet> sheet;
+    void openChooser() {
+      chooser = std::make_shared<PopoverController>(std::make_shared<ViewController>());
+      chooser->setPopoverContentSize({300, 300});
+      chooser->presentPopoverFromRect(R(0, 0, 40, 40), input, kPopoverArrowDirectionAny, true);
+    }
+    void clickedButtonAtIndex(ActionSheet&, long index) override {
+      if (index == 0) openChooser();
+    }
+  };
+  auto opener = std::make_shared<Opener>();
+  opener->input = text_;
+  struct Case {
+    const char* name;
+    bool throughMenu;  // a menu of sources first, its choice opens the chooser
+    bool byPick;       // closed by a pick (in code) rather than a tap beside it
+  };
+  const Case cases[] = {
+      {"chooser, tap beside it", false, false},
+      {"chooser, a pick", false, true},
+      {"menu then chooser, tap beside it", true, false},
+      {"menu then chooser, a pick", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame(R(20, 100, 80, 40));
+    page_->addSubview(button);
+    std::weak_ptr<Opener> weak = opener;
+    const bool throughMenu = c.throughMenu;
+    button->addTarget(
+        button,
+        [weak, throughMenu](Control&, const Event*) {
+          auto o = weak.lock();
+          o->input->resignFirstResponder();
+          if (!throughMenu) return o->openChooser();
+          o->sheet = std::make_shared<ActionSheet>("", o, std::nullopt, std::nullopt,
+                                                   std::vector<std::string>{"从相册选择", "拍照"});
+          o->sheet->showFromRect(R(0, 0, 80, 40), o->input, true);
+        },
+        kControlEventTouchUpInside);
+    ASSERT_TRUE(text_->becomeFirstResponder());
+    text_->setSelectedRange({1, 0});
+    advance(0.5);
+
+    TouchInjector(window_).tap({60, 140});
+    advance(0.5);
+    if (c.throughMenu) {
+      ASSERT_TRUE(opener->sheet && opener->sheet->isVisible());
+      EXPECT_EQ(Responder::typingResponder(), nullptr);
+      ASSERT_TRUE(opener->sheet->pressButtonAtIndex(0));
+      advance(0.5);
+    }
+    ASSERT_TRUE(opener->chooser && opener->chooser->isPopoverVisible());
+    EXPECT_EQ(Responder::typingResponder(), nullptr);
+    EXPECT_FALSE(keyboardUp());
+
+    if (c.byPick) opener->chooser->dismissPopoverAnimated(true);
+    else TouchInjector(window_).tap({470, 30});
+    advance(0.5);
+    EXPECT_FALSE(opener->chooser->isPopoverVisible());
+    EXPECT_TRUE(keyboardUp());
+    EXPECT_EQ(Responder::typingResponder(), text_);
+    EXPECT_EQ(text_->selectedRange(), (TextRange16{1, 0}));
+    text_->resignFirstResponder();
+    button->removeFromSuperview();
+    advance(0.5);
+  }
 }
 
 }  // namespace

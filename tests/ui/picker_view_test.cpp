@@ -161,6 +161,41 @@ TEST_F(PickerViewTest, ADragComesToRestOnARowAndIsReported) {
   Renderer::writePNG(*window_, "artefacts/picker_view_hours.png");
 }
 
+TEST_F(PickerViewTest, ATapOnARowTurnsTheWheelToItAndIsReported) {
+  picker_->selectRow(9, 0, false);
+  picker_->selectRow(5, 1, false);
+  TouchInjector touches(window_, clock_);
+  const double band = 400 + 216.0 / 2;
+  struct Case {
+    const char* name;
+    long component;
+    double rowsFromBand;  // where the tap lands, in rows below the band's middle
+    long selected;        // the wheel's row afterwards
+    bool reported;
+  };
+  const Case cases[] = {
+      {"two rows above", 0, -2, 7, true},
+      {"one row below", 0, 1, 8, true},
+      {"the row in the band", 0, 0.3, 8, false},
+      {"the other wheel, above", 1, -1, 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hours_->selections.clear();
+    touches.tap({picker_->rectForComponent(c.component).midX(), band + c.rowsFromBand * PickerView::kRowHeight});
+    advance(1);
+    EXPECT_EQ(picker_->selectedRowInComponent(c.component), c.selected);
+    EXPECT_DOUBLE_EQ(picker_->wheelForComponent(c.component)->contentOffset().y, offsetFor(c.selected));
+    if (c.reported) {
+      ASSERT_EQ(hours_->selections.size(), 1u);
+      EXPECT_EQ(hours_->selections[0], std::make_pair(c.selected, c.component));
+    } else {
+      EXPECT_TRUE(hours_->selections.empty());
+    }
+  }
+  EXPECT_EQ(picker_->selectedRowInComponent(0), 8);
+}
+
 TEST_F(PickerViewTest, ReloadKeepsSelectionsInRange) {
   picker_->selectRow(20, 0, false);
   hours_->rows = 12;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pf/ui/Application.h"
 #include "pf/ui/Keyboard.h"
 #include "pf/ui/TextField.h"
+#include "pf/ui/TextView.h"
 #include "pf/ui/View.h"
 #include "pf/ui/Window.h"
 #include "pf/ui/WindowHost.h"
@@ -177,6 +179,60 @@ TEST_F(HeldKeysHostTest, KeysNeverReachAnInputWhosePageIsClosing) {
       clock_->advance(0.03);
       host_->processEvents();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The arrow keys, Home and End move the caret of the input that takes keys,
+// in their order among the typed text: what is typed after them goes in
+// where the caret went, in a one-line field and in a multi-line view alike.
+TEST_F(HeldKeysHostTest, ArrowsHomeAndEndMoveTheCaretTextIsTypedAt) {
+  auto key = [](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    push(e);
+  };
+  auto type = [](const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, text);
+    push(e);
+  };
+  auto field = std::make_shared<TextField>(Rect(20, 20, 400, 40));
+  auto view = std::make_shared<TextView>(Rect(20, 80, 400, 200));
+  root_->addSubview(field);
+  root_->addSubview(view);
+  struct Case {
+    const char* name;
+    std::shared_ptr<Responder> input;
+    std::function<std::string()> text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"field", field, [field] { return field->text(); }, "评论YX内容Z"},
+      {"view", view, [view] { return view->text(); }, "评论YX内容Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.input->becomeFirstResponder());
+    type("论内容");
+    key(SDLK_LEFT);
+    key(SDLK_LEFT);
+    type("X");
+    key(SDLK_HOME);
+    type("评");
+    key(SDLK_RIGHT);
+    type("Y");
+    key(SDLK_END);
+    type("Z");
+    host_->processEvents();
+    EXPECT_EQ(c.text(), c.expected);
+    c.input->resignFirstResponder();
+    clock_->advance(1);
   }
 }
 

@@ -3,6 +3,8 @@
 // description.
 #include "WindowHostFixture.h"
 
+#include <cmath>
+
 namespace {
 
 // Where a paging drag lets go, and how fast the content went.
@@ -69,6 +71,73 @@ TEST_F(WindowHostTest, AQuickStrokeTakenAllAtOnceIsMeasuredByTheWindowSystemsOwn
   host_->processEvents();
   ASSERT_EQ(seen->size(), 2u);
   EXPECT_NEAR((*seen)[1] - (*seen)[0], 0.08, 1e-9);
+}
+
+// A drag let go outside the window, then at once a click outside it (which
+// the window gets while the pointer is still captured, its release lost
+// elsewhere), then the pointer back into the window: nothing stays held, the
+// pager under the drag rests on a page, and the next click (which SDL, still
+// holding the button, passes on as a release only) is a tap. A release lost
+// in the middle of a drag ends the drag at the window system's next word.
+TEST_F(WindowHostTest, ADragLetGoOutsideTheWindowLeavesNothingHeld) {
+  const int top = static_cast<int>(root_->frame().origin.y);
+  using x11_stamps::Kind;
+  auto stamped = [](Kind kind, Uint32 milliseconds, int x, int y) {
+    ASSERT_TRUE(x11_stamps::push(kind, milliseconds, x, y)) << SDL_GetError();
+  };
+  struct Case {
+    const char* name;
+    bool outsideClick;  // else the release is lost while the pointer is inside
+  };
+  const Case cases[] = {{"let go outside, a click outside", true}, {"a release lost inside", false}};
+  Uint32 ms = 10000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pager = std::make_shared<ScrollView>(Rect(0, 0, 768, 900));
+    pager->setContentSize(pf::gfx::Size{768 * 3, 900});
+    pager->setPagingEnabled(true);
+    pages_[0]->setHidden(false);
+    pages_[1]->setHidden(true);
+    pages_[0]->addSubview(pager);
+    tabs_->seen.clear();
+
+    stamped(Kind::Press, ms, 430, top + 333);
+    mouse(SDL_MOUSEBUTTONDOWN, 430, top + 333);
+    for (int i = 1; i <= 8; ++i) {
+      ms += 30;
+      const int x = 430 - 20 * i, y = top + 333 + (c.outsideClick ? 110 * i : 0);
+      stamped(Kind::Motion, ms, x, y);
+      mouse(SDL_MOUSEMOTION, x, y);
+    }
+    if (c.outsideClick) {
+      stamped(Kind::Release, ms += 10, 270, top + 1213);
+      mouse(SDL_MOUSEBUTTONUP, 270, top + 1213);
+      stamped(Kind::Press, ms += 20, 976, 876);
+      mouse(SDL_MOUSEBUTTONDOWN, 976, 876);
+      stamped(Kind::Enter, ms += 200, 0, 0);
+      mouse(SDL_MOUSEMOTION, 0, 0);  // SDL still holds the button
+    } else {
+      stamped(Kind::Hover, ms += 200, 5, 5);
+      mouse(SDL_MOUSEMOTION, 5, 5);
+    }
+    for (int turn = 0; turn < 20; ++turn) {
+      host_->processEvents();
+      clock_->advance(0.1);
+      pf::core::RunLoop::current()->runFor(0);
+    }
+    EXPECT_FALSE(pager->isDragging());
+    EXPECT_DOUBLE_EQ(std::fmod(pager->contentOffset().x, 768), 0) << "the pager rests on a page, not at " << pager->contentOffset().x;
+
+    // The next click: SDL drops its press (no change for it), its release comes.
+    stamped(Kind::Press, ms += 500, 600, top + 950);
+    stamped(Kind::Release, ms += 80, 600, top + 950);
+    mouse(SDL_MOUSEBUTTONUP, 600, top + 950);
+    host_->processEvents();
+    EXPECT_EQ(tabs_->seen, (std::vector<std::string>{"began 600,50", "ended 600,50"}));
+    EXPECT_FALSE(pages_[1]->isHidden());
+    pager->removeFromSuperview();
+    clock_->advance(1);
+  }
 }
 
 TEST_F(WindowHostTest, ControlRRotatesAndClosingTerminatesOnce) {

@@ -5,23 +5,33 @@
 
 namespace x11_stamps {
 
-bool push(Kind kind, std::uint32_t milliseconds) {
+bool push(Kind kind, std::uint32_t milliseconds, int px, int py) {
   SDL_SysWMmsg msg{};
   SDL_VERSION(&msg.version);
   msg.subsystem = SDL_SYSWM_X11;
   XEvent& x = msg.msg.x11.event;
   switch (kind) {
     case Kind::Press:
-      x.type = ButtonPress;
-      x.xbutton.time = milliseconds;
-      break;
     case Kind::Release:
-      x.type = ButtonRelease;
+      x.type = kind == Kind::Press ? ButtonPress : ButtonRelease;
       x.xbutton.time = milliseconds;
+      x.xbutton.button = Button1;
+      x.xbutton.x = px;
+      x.xbutton.y = py;
       break;
     case Kind::Motion:
+    case Kind::Hover:
       x.type = MotionNotify;
       x.xmotion.time = milliseconds;
+      x.xmotion.x = px;
+      x.xmotion.y = py;
+      x.xmotion.state = kind == Kind::Motion ? Button1Mask : 0;
+      break;
+    case Kind::Enter:
+      x.type = EnterNotify;
+      x.xcrossing.time = milliseconds;
+      x.xcrossing.x = px;
+      x.xcrossing.y = py;
       break;
   }
   SDL_Event e{};

@@ -7,9 +7,12 @@
 
 namespace x11_stamps {
 
-enum class Kind { Press, Motion, Release };
+// A press, a motion with the left button held (a drag's), a release, a
+// motion with no button held and the pointer entering the window.
+enum class Kind { Press, Motion, Release, Hover, Enter };
 
-// Pushes an X event of that kind stamped with the server's milliseconds.
-bool push(Kind kind, std::uint32_t milliseconds);
+// Pushes an X event of that kind stamped with the server's milliseconds, at
+// that spot of the window.
+bool push(Kind kind, std::uint32_t milliseconds, int x = 0, int y = 0);
 
 }  // namespace x11_stamps

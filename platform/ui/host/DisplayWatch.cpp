@@ -25,6 +25,7 @@ namespace {
 std::atomic<bool> gLost{false};
 // SDL keeps one connection for every window of its video driver.
 std::atomic<Display*> gWatched{nullptr};
+std::atomic<Display*> gQuiet{nullptr};
 XIOErrorHandler gPreviousHandler = nullptr;
 // Where a loss met inside leaveOnLoss's calls goes back to (on the thread
 // that makes them), or nullptr.
@@ -39,6 +40,7 @@ int onIoError(Display* display) {
     gLost = true;
     return 0;
   }
+  if (display == gQuiet.load()) return 0;
   return gPreviousHandler ? gPreviousHandler(display) : 0;
 }
 
@@ -96,6 +98,14 @@ bool watch(SDL_Window* window) {
 #else
   (void)window;
   return false;
+#endif
+}
+
+void quietLoss(void* display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  gQuiet = static_cast<Display*>(display);
+#else
+  (void)display;
 #endif
 }
 

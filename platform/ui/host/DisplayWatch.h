@@ -24,6 +24,10 @@ bool watch(SDL_Window* window);
 // process: SDL's video is not used again, SDL_Quit included.
 bool lost();
 
+// Another connection of the process (the keyboard map's watch) whose loss is
+// only noted by its own exit handler: no message, and the process goes on.
+void quietLoss(void* display);
+
 // Runs `calls(data)`, the end's calls into SDL's video, unless the connection
 // is lost already. A loss met inside them returns here at once instead of
 // into the failing call (SDL would wait there for ever on the dead

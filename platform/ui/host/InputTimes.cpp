@@ -32,4 +32,20 @@ std::optional<std::uint32_t> windowSystemStamp(const SDL_SysWMmsg* msg) {
   return std::nullopt;
 }
 
+std::optional<WindowSystemPointer> windowSystemPointer(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (msg && msg->subsystem == SDL_SYSWM_X11) {
+    const XEvent& x = msg->msg.x11.event;
+    if (x.type == ButtonPress && x.xbutton.button == Button1) return WindowSystemPointer{x.xbutton.x, x.xbutton.y, true, true};
+    if (x.type == MotionNotify)
+      return WindowSystemPointer{x.xmotion.x, x.xmotion.y, false, (x.xmotion.state & Button1Mask) != 0};
+    if (x.type == EnterNotify || x.type == LeaveNotify)
+      return WindowSystemPointer{x.xcrossing.x, x.xcrossing.y, false, (x.xcrossing.state & Button1Mask) != 0};
+  }
+#else
+  (void)msg;
+#endif
+  return std::nullopt;
+}
+
 }  // namespace pf::ui

@@ -32,6 +32,20 @@ class InputTimes {
   std::optional<double> delay_;  // handling time minus stamp, the least seen
 };
 
+// What a window-system pointer event SDL passes on says of the pointer:
+// where it is in the window, whether it is a press of the left button, and
+// whether the left button is held (for a motion, an entry or an exit: held
+// now; a press: true). SDL's own record of the button can be wrong: a
+// release the window never got (made after the pointer's capture ended)
+// leaves it held, and SDL then drops the next press as no change.
+struct WindowSystemPointer {
+  int x = 0;
+  int y = 0;
+  bool leftPress = false;
+  bool leftHeld = false;
+};
+std::optional<WindowSystemPointer> windowSystemPointer(const SDL_SysWMmsg* msg);
+
 // The stamp of a window-system event SDL passes on (SDL_SYSWMEVENT), when it
 // is a press, release, motion, entry or exit of the pointer.
 std::optional<std::uint32_t> windowSystemStamp(const SDL_SysWMmsg* msg);

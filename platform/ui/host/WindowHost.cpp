@@ -4,6 +4,7 @@
 
 #include "DisplayWatch.h"
 #include "InputTimes.h"
+#include "KeymapWatch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,12 @@ struct WindowHost::Impl {
   int mouseTouch = -1;
   pf::gfx::Point mouseAt;
   InputTimes inputTimes;
+  // The keyboard map as the window system changes it (null: not watched),
+  // and the text of the key press just passed on, read by the map in force
+  // when it was made: it stands for SDL's own reading of that press (made
+  // now, by the map as it is now) or, where SDL read nothing, is typed alone.
+  std::unique_ptr<KeymapWatch> keymap;
+  std::optional<std::string> pressText;
   bool closed = false;
   std::size_t handled = 0;  // SDL events handled so far
   // Bitmaps kept from frame to frame (a screen-sized bitmap made anew for
@@ -196,6 +204,47 @@ struct WindowHost::Impl {
     touches = std::make_unique<TouchInjector>(target);
   }
 
+  bool insideWindow(int x, int y) const {
+    const auto size = window->bounds().size;
+    return x >= 0 && y >= 0 && x < size.width && y < size.height;
+  }
+
+  // A press of the left button the window system reported inside the
+  // window, until SDL's own press for it comes.
+  std::optional<pf::gfx::Point> pressSeen;
+
+  // The window system's word on the pointer. Its spot is where the pointer
+  // is (an entry into the window moves it there at once). A touch held while
+  // the window system says the button is up lost its release (made after the
+  // pointer's capture ended, it went to another window): the touch ends
+  // there, so nothing stays dragged.
+  void pointerSeen(const WindowSystemPointer& pointer) {
+    if (inspector) inspector->setPointer({static_cast<double>(pointer.x), static_cast<double>(pointer.y)});
+    if (pointer.leftPress) {
+      pressSeen.reset();
+      if (mouseTouch < 0 && insideWindow(pointer.x, pointer.y)) pressSeen = toWindow(pointer.x, pointer.y);
+      return;
+    }
+    if (!pointer.leftHeld && mouseTouch >= 0) {
+      touches->up(mouseTouch, pf::core::monotonicNow());
+      mouseTouch = -1;
+    }
+    if (!pointer.leftHeld) pressSeen.reset();
+  }
+
+  // SDL, still holding the button from a release it never saw, drops the
+  // next press as no change: a motion or release after the window system's
+  // press, with no press of SDL's between, starts the touch at that press.
+  void startDroppedPress(double at) {
+    if (!pressSeen) return;
+    const pf::gfx::Point p = *pressSeen;
+    pressSeen.reset();
+    if (mouseTouch >= 0) return;
+    aimTouches();
+    mouseAt = p;
+    mouseTouch = touches->down(mouseAt, at);
+  }
+
   void moveTo(pf::gfx::Point p, double at) {
     if (p.x == mouseAt.x && p.y == mouseAt.y) return;
     mouseAt = p;
@@ -208,7 +257,8 @@ struct WindowHost::Impl {
   // the next editor with the keyboard up, but only briefly: keys typed with
   // nothing open to take them are not dropped into an editor opened later.
   struct HeldKey {
-    std::string text;
+    std::string text;  // empty for a caret move
+    std::optional<CaretMove> move;
     double typedAt;
     std::size_t typedAtTurn;
   };
@@ -220,7 +270,13 @@ struct WindowHost::Impl {
   // a page closing or closed never takes them, held keys included.
   static std::shared_ptr<Responder> typingTarget() { return Responder::typingResponder(); }
 
-  static void typeInto(const std::shared_ptr<Responder>& responder, const std::string& text) {
+  static void typeInto(const std::shared_ptr<Responder>& responder, const HeldKey& key) {
+    if (key.move) {
+      if (auto field = std::dynamic_pointer_cast<TextField>(responder)) field->moveCaret(*key.move);
+      else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) view->moveCaret(*key.move);
+      return;
+    }
+    const std::string& text = key.text;
     if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
       if (text == "\b") field->deleteBackward();
       else if (text == "\n") field->returnKey();
@@ -242,20 +298,37 @@ struct WindowHost::Impl {
     while (!heldKeys.empty()) {
       auto target = typingTarget();
       if (!target) return;
-      const std::string text = std::move(heldKeys.front().text);
+      const HeldKey key = std::move(heldKeys.front());
       heldKeys.erase(heldKeys.begin());
-      typeInto(target, text);
+      typeInto(target, key);
     }
   }
 
-  void typeText(const std::string& text) {
+  // A key typed (text, or a caret move): to the editor that takes keys now,
+  // after any held before it; held while none does.
+  void typeKey(HeldKey key) {
     deliverHeldKeys();
     auto target = heldKeys.empty() ? typingTarget() : nullptr;
     if (!target) {
-      heldKeys.push_back({text, pf::core::monotonicNow(), turns});
+      heldKeys.push_back(std::move(key));
       return;
     }
-    typeInto(target, text);
+    typeInto(target, key);
+  }
+  void typeText(const std::string& text) { typeKey({text, std::nullopt, pf::core::monotonicNow(), turns}); }
+  void moveCaret(CaretMove move) { typeKey({"", move, pf::core::monotonicNow(), turns}); }
+
+  // The caret move a key asks for, if any.
+  static std::optional<CaretMove> caretMoveOf(SDL_Keycode key) {
+    switch (key) {
+      case SDLK_LEFT: return CaretMove::Left;
+      case SDLK_RIGHT: return CaretMove::Right;
+      case SDLK_UP: return CaretMove::Up;
+      case SDLK_DOWN: return CaretMove::Down;
+      case SDLK_HOME: return CaretMove::LineStart;
+      case SDLK_END: return CaretMove::LineEnd;
+      default: return std::nullopt;
+    }
   }
 
   void handle(const SDL_Event& e) {
@@ -269,11 +342,18 @@ struct WindowHost::Impl {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown.reset();
         break;
       case SDL_SYSWMEVENT:
+        flushPressText();
+        if (keymap) pressText = keymap->textOfPress(e.syswm.msg);
         if (auto stamp = windowSystemStamp(e.syswm.msg)) inputTimes.stamped(*stamp);
+        if (auto pointer = windowSystemPointer(e.syswm.msg)) pointerSeen(*pointer);
         break;
       case SDL_MOUSEBUTTONDOWN: {
         const double at = inputTimes.take(pf::core::monotonicNow(), mouseTouch < 0);
-        if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0) {
+        pressSeen.reset();
+        // A press outside the window reaches it only while the pointer is
+        // still captured by the drag before (a click elsewhere right after a
+        // drag let go outside): it is no touch.
+        if (e.button.button == SDL_BUTTON_LEFT && mouseTouch < 0 && insideWindow(e.button.x, e.button.y)) {
           aimTouches();
           mouseAt = toWindow(e.button.x, e.button.y);
           mouseTouch = touches->down(mouseAt, at);
@@ -283,11 +363,13 @@ struct WindowHost::Impl {
       case SDL_MOUSEMOTION: {
         const double at = inputTimes.take(pf::core::monotonicNow(), false);
         if (inspector) inspector->setPointer({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
+        startDroppedPress(at);
         if (mouseTouch >= 0) moveTo(toWindow(e.motion.x, e.motion.y), at);
         break;
       }
       case SDL_MOUSEBUTTONUP: {
         const double at = inputTimes.take(pf::core::monotonicNow(), false);
+        if (e.button.button == SDL_BUTTON_LEFT) startDroppedPress(at);
         if (e.button.button == SDL_BUTTON_LEFT && mouseTouch >= 0) {
           moveTo(toWindow(e.button.x, e.button.y), at);
           touches->up(mouseTouch, at);
@@ -308,16 +390,30 @@ struct WindowHost::Impl {
         break;
       }
       case SDL_TEXTINPUT:
-        typeText(e.text.text);
+        if (pressText) {
+          typeText(*pressText);
+          pressText.reset();
+        } else {
+          typeText(e.text.text);
+        }
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_r && (e.key.keysym.mod & KMOD_CTRL)) rotate();
         else if (e.key.keysym.sym == SDLK_BACKSPACE) typeText("\b");
         else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) typeText("\n");
+        else if (auto move = caretMoveOf(e.key.keysym.sym)) moveCaret(*move);
         break;
       default:
         break;
     }
+  }
+
+  // The text of a key press SDL gave no text for: typed now.
+  void flushPressText() {
+    if (!pressText) return;
+    const std::string text = std::move(*pressText);
+    pressText.reset();
+    typeText(text);
   }
 
   void close() {
@@ -516,6 +612,9 @@ std::unique_ptr<WindowHost> WindowHost::open(std::shared_ptr<Window> window, con
   }
   // A display that goes away (its X server ends) ends the run in order.
   display_watch::watch(impl->sdl);
+  // Keys typed through a key bound for the moment are read by the map of
+  // their moment, however long the program takes to handle them.
+  impl->keymap = KeymapWatch::start(impl->sdl);
   impl->sdlWidth = static_cast<int>(bounds.size.width);
   impl->sdlHeight = static_cast<int>(bounds.size.height);
   impl->touched = impl->window;
@@ -540,6 +639,7 @@ WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WindowHost::~WindowHost() {
   pf::core::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(impl_.get()));
+  impl_->keymap.reset();
   // A lost display's window is left as it is: nothing more goes to it. A
   // display that goes during these calls is left where SDL meets it (hiding
   // the window, SDL would wait for ever for the dead connection's answer).
@@ -559,6 +659,7 @@ bool WindowHost::processEvents() {
   impl_->deliverHeldKeys();
   SDL_Event e;
   while (!impl_->closed && !display_watch::lost() && sdlVideo().SDL_PollEvent(&e)) impl_->handle(e);
+  impl_->flushPressText();
   return !impl_->closed && !display_watch::lost();
 }
 

@@ -28,6 +28,17 @@ std::vector<ShownModal>& shownModals() {
   return modals;
 }
 
+// The events being handled now (nested sends), and the input that gave up
+// the focus during them.
+int& eventDepth() {
+  static int depth = 0;
+  return depth;
+}
+std::weak_ptr<View>& resignedDuringEvent() {
+  static std::weak_ptr<View> input;
+  return input;
+}
+
 // A modal whose view is gone or out of any window covers nothing.
 bool modalStillShown(const ShownModal& m) {
   auto root = m.root.lock();
@@ -73,11 +84,17 @@ void modalShown(const void* key, const std::shared_ptr<View>& root) {
   }
   ShownModal modal{key, root, {}};
   auto current = Responder::currentFirstResponder();
+  // No input has the focus, but one gave it up during the event that shows
+  // the modal (the tap on a chooser's button): the modal took it from that one.
+  if (!current || !isTextInput(current.get())) {
+    auto resigned = resignedDuringEvent().lock();
+    if (resigned && isShownOnScreen(*resigned)) current = resigned;
+  }
   auto input = std::dynamic_pointer_cast<View>(current);
   const bool inside = input && root && (input.get() == root.get() || input->isDescendantOfView(root.get()));
   if (current && isTextInput(current.get()) && !inside) modal.tookFrom = current;
   modals.push_back(modal);
-  if (auto taken = modal.tookFrom.lock()) taken->resignFirstResponder();
+  if (auto taken = modal.tookFrom.lock(); taken && taken->isFirstResponder()) taken->resignFirstResponder();
 }
 
 void modalGone(const void* key) {
@@ -88,7 +105,17 @@ void modalGone(const void* key) {
   modals.erase(it);
   auto input = gone.tookFrom.lock();
   auto view = std::dynamic_pointer_cast<View>(input);
-  if (!view || !isShownOnScreen(*view) || coveredByModal(*view)) return;
+  if (!view || !isShownOnScreen(*view)) return;
+  if (coveredByModal(*view)) {
+    // Another modal came over it meanwhile (a menu's choice opened a
+    // chooser): that one gives the focus back when it goes.
+    for (auto m = modals.rbegin(); m != modals.rend(); ++m) {
+      if (!modalStillShown(*m)) continue;
+      if (m->tookFrom.expired()) m->tookFrom = gone.tookFrom;
+      break;
+    }
+    return;
+  }
   auto current = std::dynamic_pointer_cast<View>(Responder::currentFirstResponder());
   if (current && isShownOnScreen(*current)) return;
   // Its cursor as it is: where it was when the modal came, or where the page
@@ -108,7 +135,20 @@ bool coveredByModal(const View& input) {
   return false;
 }
 
-void forgetModals() { shownModals().clear(); }
+void forgetModals() {
+  shownModals().clear();
+  resignedDuringEvent().reset();
+}
+
+EventScope::EventScope() { ++eventDepth(); }
+
+EventScope::~EventScope() {
+  if (--eventDepth() == 0) resignedDuringEvent().reset();
+}
+
+void inputResigned(const std::shared_ptr<View>& input) {
+  if (eventDepth() > 0) resignedDuringEvent() = input;
+}
 
 }  // namespace focus
 

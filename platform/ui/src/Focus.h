@@ -32,5 +32,19 @@ bool coveredByModal(const View& input);
 // Forgets every modal (a new application).
 void forgetModals();
 
+// While an event is handled (a touch delivered): an input that gives up the
+// focus during it (the page taking the keyboard down before it opens a
+// chooser) is what a modal shown during the same event takes the focus
+// from, and gives it back to when it goes.
+class EventScope {
+ public:
+  EventScope();
+  ~EventScope();
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+};
+// An input gave up the focus (not to another input).
+void inputResigned(const std::shared_ptr<View>& input);
+
 }  // namespace focus
 }  // namespace pf::ui

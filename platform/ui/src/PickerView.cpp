@@ -5,6 +5,7 @@
 
 #include "pf/gfx/BitmapContext.h"
 #include "pf/gfx/Font.h"
+#include "pf/ui/GestureRecognizers.h"
 #include "pf/ui/Label.h"
 #include "pf/ui/ScrollView.h"
 
@@ -127,6 +128,22 @@ void PickerView::reloadAllComponents() {
     wheel->scroll->setShowsHorizontalScrollIndicator(false);
     wheel->scroll->setBackgroundColor(Color::rgb255(246, 246, 248));
     wheel->scroll->setDelegate(wheel);
+    // A tap on a row turns the wheel to it: the row comes to the band and
+    // is reported when the wheel rests there.
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    std::weak_ptr<Wheel> tapped = wheel;
+    tap->addTarget(wheel, [tapped](GestureRecognizer& g) {
+      auto w = tapped.lock();
+      auto p = w ? w->picker.lock() : nullptr;
+      if (!p || g.state() != GestureState::Ended || w->rows <= 0) return;
+      const double y = g.locationInView(w->scroll.get()).y;
+      if (y < 0 || y >= w->rows * kRowHeight) return;
+      const long row = static_cast<long>(y / kRowHeight);
+      const double target = row * kRowHeight - p->insetForHeight();
+      if (std::abs(w->scroll->contentOffset().y - target) < 0.5) return;
+      w->scroll->setContentOffset({0, target}, true);
+    });
+    wheel->scroll->addGestureRecognizer(tap);
     addSubview(wheel->scroll);
     wheels_.push_back(wheel);
   }

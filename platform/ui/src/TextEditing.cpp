@@ -71,6 +71,30 @@ std::optional<TextRange16> backwardDeletion(const std::string& text, TextRange16
   return TextRange16{selection.location - units, units};
 }
 
+std::size_t stepCaret(const std::string& text, std::size_t position, bool forward) {
+  const std::size_t n = utf16Length(text);
+  position = std::min(position, n);
+  const std::size_t byte = utf8OffsetOfUtf16(text, position);
+  if (forward) {
+    if (byte >= text.size()) return n;
+    return std::min(n, position + (sequenceLength(static_cast<unsigned char>(text[byte])) == 4 ? 2 : 1));
+  }
+  if (position == 0 || byte == 0) return 0;
+  std::size_t begin = byte - 1;
+  while (begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+  const std::size_t units = sequenceLength(static_cast<unsigned char>(text[begin])) == 4 ? 2 : 1;
+  return position - std::min(position, units);
+}
+
+std::vector<std::size_t> caretPositions(const std::string& text, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> positions;
+  for (std::size_t p = from;; p = stepCaret(text, p, true)) {
+    positions.push_back(p);
+    if (p >= to || stepCaret(text, p, true) == p) break;
+  }
+  return positions;
+}
+
 bool keyboardStaysUpAfterResign(const View& input) {
   // An input that has left the window (its page popped, dismissed or
   // replaced) takes the keyboard with it, wherever it was.

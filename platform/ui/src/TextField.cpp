@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "pf/core/NotificationCenter.h"
 #include "pf/gfx/BitmapContext.h"
@@ -91,7 +92,10 @@ Rect TextField::clearButtonRect() const {
   return Rect(b.maxX() - pad - side, b.minY() + std::round((b.size.height - side) / 2), side, side);
 }
 
-void TextField::setSelectedRange(TextRange16 r) { selection_ = editing::clamp(text_, r); }
+void TextField::setSelectedRange(TextRange16 r) {
+  selection_ = editing::clamp(text_, r);
+  setNeedsDisplay();
+}
 
 void TextField::post(const char* name) {
   pf::core::NotificationCenter::defaultCenter().post(name, pf::core::Value(shared_from_this()));
@@ -177,6 +181,7 @@ bool TextField::resignFirstResponder() {
   auto keep = shared_from_this();
   editing_ = false;
   if (!textFieldSwitchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
+  if (!textFieldSwitchingInput()) focus::inputResigned(std::static_pointer_cast<View>(shared_from_this()));
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   post(kTextFieldTextDidEndEditingNotification);
   sendActionsForControlEvents(kControlEventEditingDidEnd);
@@ -205,6 +210,71 @@ void TextField::touchesEnded(const TouchSet& touches, const Event& event) {
   Control::touchesEnded(touches, event);
   if (onClear) clear();
   if (inside && !isFirstResponder()) becomeFirstResponder();
+  // A tap in the text puts the caret there.
+  if (inside && !onClear && isFirstResponder()) {
+    setSelectedRange({caretIndexAtPoint(touches.front()->locationInView(this)), 0});
+    setNeedsDisplay();
+  }
+}
+
+Rect TextField::textLineRect() const {
+  const Rect b = bounds();
+  const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 8;
+  const double lh = font_->lineHeight();
+  const Rect clear = clearButtonRect();
+  const double clearWidth = clear.isEmpty() ? 0 : b.maxX() - clear.minX() + kClearButtonGap - pad;
+  return Rect(b.minX() + pad, b.minY() + std::round((b.size.height - lh) / 2),
+              std::max(0.0, b.size.width - 2 * pad - clearWidth), lh + 0.01);
+}
+
+// Where the text's first character starts, as the line's alignment puts it.
+double TextField::textStartX() const {
+  const Rect line = textLineRect();
+  if (text_.empty() || alignment_ == pf::gfx::TextAlignment::Left) return line.minX();
+  const double width = std::min(line.size.width, pf::gfx::sizeWithFont(displayText(), *font_).width);
+  return alignment_ == pf::gfx::TextAlignment::Center ? line.minX() + (line.size.width - width) / 2
+                                                      : line.maxX() - width;
+}
+
+namespace {
+// The width of the displayed text before a caret position (secure entry
+// shows a dot for each unit).
+double prefixWidth(const TextField& field, std::size_t position) {
+  const std::string shown = field.displayText();
+  const std::size_t end = field.isSecureTextEntry() ? utf8OffsetOfUtf16(shown, position)
+                                                    : utf8OffsetOfUtf16(field.text(), position);
+  return pf::gfx::sizeWithFont(std::string_view(shown).substr(0, end), *field.font()).width;
+}
+}  // namespace
+
+Rect TextField::caretRect() const {
+  const Rect line = textLineRect();
+  const double x = textStartX() + (text_.empty() ? 0 : prefixWidth(*this, selection_.location + selection_.length));
+  return Rect(std::min(x, std::max(line.minX(), line.maxX() - 2)), line.minY(), 2, font_->lineHeight());
+}
+
+std::size_t TextField::caretIndexAtPoint(pf::gfx::Point point) const {
+  if (text_.empty()) return 0;
+  const double start = textStartX();
+  return editing::nearestPosition(editing::caretPositions(text_, 0, utf16Length(text_)), point.x,
+                                  [&](std::size_t p) { return start + prefixWidth(*this, p); });
+}
+
+bool TextField::moveCaret(CaretMove move) {
+  const TextRange16 was = selection_;
+  const std::size_t start = selection_.location, end = selection_.location + selection_.length;
+  std::size_t at = end;
+  switch (move) {
+    case CaretMove::Left: at = selection_.length ? start : editing::stepCaret(text_, start, false); break;
+    case CaretMove::Right: at = selection_.length ? end : editing::stepCaret(text_, end, true); break;
+    case CaretMove::LineStart: at = 0; break;
+    case CaretMove::LineEnd: at = utf16Length(text_); break;
+    case CaretMove::Up:
+    case CaretMove::Down: return false;
+  }
+  setSelectedRange({at, 0});
+  setNeedsDisplay();
+  return !(selection_ == was);
 }
 
 Size TextField::sizeThatFits(Size size) const {
@@ -226,15 +296,15 @@ void TextField::drawRect(pf::gfx::BitmapContext& ctx, const Rect&) {
     ctx.addRoundedRect(b.insetBy(0.5, 0.5), borderStyle_ == TextBorderStyle::RoundedRect ? 7 : 0);
     ctx.strokePath();
   }
-  const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 8;
-  const double lh = font_->lineHeight();
+  const Rect line = textLineRect();
   const Rect clear = clearButtonRect();
-  const double clearWidth = clear.isEmpty() ? 0 : b.maxX() - clear.minX() + kClearButtonGap - pad;
-  const Rect line(b.minX() + pad, b.minY() + std::round((b.size.height - lh) / 2),
-                  std::max(0.0, b.size.width - 2 * pad - clearWidth), lh + 0.01);
   const bool placeholder = text_.empty();
   pf::gfx::drawText(ctx, displayText(), line, *font_, pf::gfx::LineBreakMode::Clip, alignment_,
                     placeholder ? Color::whiteLevel(0.7) : textColor_);
+  if (editing_ && selection_.length == 0) {
+    ctx.setFillColor(Color::rgb255(66, 107, 242));
+    ctx.fillRect(caretRect());
+  }
   if (!clear.isEmpty()) {
     // A grey disc with a white cross.
     ctx.setFillColor(Color::whiteLevel(clearPressed_ ? 0.45 : 0.7));

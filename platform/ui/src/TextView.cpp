@@ -112,54 +112,6 @@ void TextView::updateContentSize() {
   setContentSize(Size{width, textHeightForWidth(width)});
 }
 
-Rect TextView::caretRect() const {
-  const double avail = std::max(1.0, bounds().size.width - 2 * kTextInset);
-  const double lh = font_->lineHeight();
-  // Where a line's start sits in the width, as the drawn text aligns it.
-  auto lineStart = [&] {
-    switch (alignment_) {
-      case pf::gfx::TextAlignment::Center: return avail / 2;
-      case pf::gfx::TextAlignment::Right: return avail;
-      default: return 0.0;
-    }
-  };
-  if (text_.empty()) return Rect(kTextInset + lineStart(), kTextInset, 2, lh);
-
-  // The text laid out as drawRect draws it; the caret goes on the line that
-  // holds the character after it (at a wrap, the start of the next line).
-  auto style = std::make_shared<pf::gfx::ParagraphStyle>();
-  style->lineBreakMode = pf::gfx::LineBreakMode::WordWrap;
-  style->alignment = alignment_;
-  pf::gfx::TextAttributes attrs;
-  attrs.font = font_;
-  attrs.paragraphStyle = style;
-  auto string = std::make_shared<pf::gfx::AttributedString>(text_, attrs);
-  const auto frame =
-      pf::gfx::TextLayouter(string).layoutFrame(Rect(0, 0, avail, pf::gfx::TextLayouter::kUnlimited));
-  const auto& lines = frame->lines();
-  const std::size_t at = std::min(selection_.location + selection_.length, string->length());
-  const pf::gfx::TextLine* line = nullptr;
-  for (const auto& l : lines) {
-    if (at < l.stringRange.end()) {
-      line = &l;
-      break;
-    }
-  }
-  if (!line) {
-    // After a final line break the caret starts the empty line below.
-    if (lines.empty() || text_.back() == '\n') {
-      const double top = lines.empty() ? 0 : lines.back().frame.maxY();
-      return Rect(kTextInset + lineStart(), kTextInset + top, 2, lh);
-    }
-    line = &lines.back();
-  }
-  const std::size_t from = std::min(line->stringRange.location, at);
-  const std::string before = string->text({from, at - from});
-  const double x = line->frame.minX() + pf::gfx::sizeWithFont(before, *font_).width;
-  const double top = line->frame.minY() + std::max(0.0, line->frame.size.height - lh);
-  return Rect(kTextInset + std::min(avail, x), kTextInset + top, 2, lh);
-}
-
 void TextView::scrollRangeToVisible(TextRange16 range) {
   const TextRange16 saved = selection_;
   selection_ = editing::clamp(text_, range);
@@ -241,6 +193,7 @@ bool TextView::resignFirstResponder() {
   auto keep = shared_from_this();
   editing_ = false;
   if (!textViewSwitchingInput() && !editing::keyboardStaysUpAfterResign(*this)) Application::sharedApplication().keyboard().hide(true);
+  if (!textViewSwitchingInput()) focus::inputResigned(std::static_pointer_cast<View>(shared_from_this()));
   if (auto d = textDelegate()) d->textViewDidEndEditing(*this);
   post(kTextViewTextDidEndEditingNotification);
   setNeedsDisplay();
@@ -249,7 +202,11 @@ bool TextView::resignFirstResponder() {
 
 void TextView::touchesEnded(const TouchSet& touches, const Event&) {
   const bool inside = !touches.empty() && bounds().contains(touches.front()->locationInView(this));
-  if (inside && !isDragging() && !isFirstResponder() && editable_) becomeFirstResponder();
+  if (!inside || isDragging() || !editable_) return;
+  auto keep = shared_from_this();
+  if (!isFirstResponder()) becomeFirstResponder();
+  // A tap in the text puts the caret there.
+  if (isFirstResponder()) setSelectedRange({caretIndexAtPoint(touches.front()->locationInView(this)), 0});
 }
 
 void TextView::drawRect(pf::gfx::BitmapContext& ctx, const Rect&) {

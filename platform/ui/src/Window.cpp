@@ -1,6 +1,7 @@
 // Windows: the root of a view tree, touch delivery and orientation.
 #include "pf/ui/Window.h"
 
+#include "Focus.h"
 #include "GestureInternal.h"
 #include "pf/ui/Application.h"
 #include "pf/ui/Responder.h"
@@ -44,6 +45,7 @@ void Window::applyOrientation(int orientation) {
 
 void Window::sendEvent(const Event& event) {
   if (event.type() != EventType::Touches) return;
+  focus::EventScope handling;
   dispatcher_->dispatch(event);
   // A tap that closed the page holding the focus takes the focus with it.
   bool ended = false;

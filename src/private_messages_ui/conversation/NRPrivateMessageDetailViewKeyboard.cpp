@@ -1,6 +1,7 @@
 // The conversation page's keyboard, emoticon board and picker handlers.
 #include "private_messages_ui/NRPrivateMessageDetailView.h"
 
+#include <algorithm>
 #include <utility>
 
 
@@ -26,23 +27,25 @@ using pf::gfx::Rect;
 
 // ---- Moving the list and the input bar -------------------------------------------------------------
 
+// The list makes room for what rises under it (the keyboard, the emoticon
+// board) by growing shorter from its bottom, and gives it back the same way:
+// its top stays below the page's title (a list slid up under the title hid
+// its first rows and their times there, out of reach), and the rows at its
+// bottom stay in sight.
 void NRPrivateMessageDetailView::offsetTableView(double x) {
-  const double h = tableView_->heightForSection(0);
   Rect f = tableView_->frame();
-  const double b = f.size.height;
-  if (h >= b - kHeaderBarHeight) {
-    f.origin.y -= x;
-  } else {
-    const double c = b - kHeaderBarHeight - h;
-    if (x <= c) {
-      f.size.height -= x;
-    } else {
-      f.size.height = h + kHeaderBarHeight;
-      f.origin.y -= x - c;
-    }
-  }
+  const double was = f.size.height;
+  f.size.height = std::max(0.0, was - x);
+  auto rows = tableView_->timelineView();
+  const double content = rows->contentSize().height;
+  const double offset =
+      std::clamp(rows->contentOffset().y + (was - f.size.height), 0.0, std::max(0.0, content - f.size.height));
   auto list = tableView_;
-  pf::ui::View::animateWithDuration(kRaiseDuration, [list, f] { list->setFrame(f); });
+  pf::ui::View::animateWithDuration(kRaiseDuration, [list, rows, f, offset] {
+    list->setFrame(f);
+    list->layoutIfNeeded();
+    rows->setContentOffset({rows->contentOffset().x, offset}, false);
+  });
 }
 
 void NRPrivateMessageDetailView::raiseInputBar(double h) {

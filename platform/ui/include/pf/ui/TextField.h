@@ -37,6 +37,12 @@ enum class ReturnKeyType : int { Default = 0, Go, Google, Join, Next, Route, Sea
 enum class TextFieldViewMode : int { Never = 0, WhileEditing, UnlessEditing, Always };
 enum class KeyboardType : int { Default = 0, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress };
 
+// A caret move a key asks for: a character back or on, a line up or down
+// (in a multi-line input; a one-line field stays), the start or the end of
+// the line. A selection collapses to its start (back, up, line start) or its
+// end (the others).
+enum class CaretMove : int { Left, Right, Up, Down, LineStart, LineEnd };
+
 // UTF-16 helpers for the editing code (UTF-8 text).
 std::size_t utf16Length(const std::string& text);
 // The byte offset of a UTF-16 position (clamped to the text).
@@ -97,8 +103,16 @@ class TextField : public Control {
   // Clamped to the text.
   void setSelectedRange(TextRange16 range);
 
-  // Keyboard input. Each returns whether the text changed (or, for
-  // returnKey, whether the delegate let the return through).
+  // The caret: its rectangle in the field's coordinates (at the
+  // selection's end), the text position nearest a point in the field (a tap
+  // puts the caret there), and a move a key asks for (true when it moved).
+  pf::gfx::Rect caretRect() const;
+  std::size_t caretIndexAtPoint(pf::gfx::Point point) const;
+  bool moveCaret(CaretMove move);
+
+  // Keyboard input, at the caret (over the selection). Each returns whether
+  // the text changed (or, for returnKey, whether the delegate let the return
+  // through).
   bool insertText(const std::string& text);
   bool deleteBackward();
   bool replaceRange(TextRange16 range, const std::string& text);
@@ -121,6 +135,9 @@ class TextField : public Control {
  private:
   void post(const char* name);
   bool touchOnClearButton(const TouchSet& touches) const;
+  // The box the line of text is drawn in, and where the text starts in it.
+  pf::gfx::Rect textLineRect() const;
+  double textStartX() const;
   std::string text_, placeholder_;
   pf::gfx::FontRef font_;
   pf::gfx::Color textColor_ = pf::gfx::Color::black();

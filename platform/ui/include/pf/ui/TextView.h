@@ -19,6 +19,10 @@
 #include "pf/ui/ScrollView.h"
 #include "pf/ui/TextField.h"
 
+namespace pf::gfx {
+class TextFrame;
+}
+
 namespace pf::ui {
 
 class TextView;
@@ -78,8 +82,8 @@ class TextView : public ScrollView, public ActionResponder {
   void setSelectedRange(TextRange16 range);
   std::string selectedText() const;
 
-  // Keyboard input; each returns whether the text changed. Nothing is typed
-  // into a view that is not editable.
+  // Keyboard input, at the caret (over the selection); each returns whether
+  // the text changed. Nothing is typed into a view that is not editable.
   bool insertText(const std::string& text);
   bool deleteBackward();
   bool replaceRange(TextRange16 range, const std::string& text);
@@ -89,6 +93,12 @@ class TextView : public ScrollView, public ActionResponder {
   double textHeightForWidth(double width) const;
   // The caret's rectangle in content coordinates (at the selection's end).
   pf::gfx::Rect caretRect() const;
+  // The text position nearest a point in content coordinates: a tap in the
+  // text puts the caret there (below the text: its end).
+  std::size_t caretIndexAtPoint(pf::gfx::Point point) const;
+  // A move a key asks for (arrows, Home, End); true when the caret moved.
+  // Up and down keep the caret's x on the line above or below.
+  bool moveCaret(CaretMove move);
   // Keeps the caret in view.
   void scrollRangeToVisible(TextRange16 range);
 
@@ -111,6 +121,10 @@ class TextView : public ScrollView, public ActionResponder {
  private:
   void post(const char* name);
   void updateContentSize();
+  // The text laid out as drawn, in the width inside the insets.
+  std::shared_ptr<pf::gfx::TextFrame> layoutText() const;
+  // The caret's rectangle for a text position (content coordinates).
+  pf::gfx::Rect caretRectAt(std::size_t position) const;
   bool change(TextRange16 range, const std::string& text, bool ask);
   std::string text_;
   pf::gfx::FontRef font_;
