@@ -440,12 +440,13 @@ std::vector<MessageRow> SampleStore::byAuthors(const std::vector<std::string>& a
 }
 
 // Others' home posts after `since`: the accounts followed, each counted
-// through its own range (at most unreadScanRows_ in all).
+// through its own range (at most unreadScanRows_ in all). As the list, it
+// leaves out the posts kept inside their micro-group.
 int SampleStore::countTimelineSince(const std::string& viewer, std::int32_t since) {
   auto authors = homeAuthors(viewer);
   const Reading r(*this);
   const std::string sql = "SELECT COUNT(*) FROM (SELECT 1 FROM messages AS m INDEXED BY messages_home WHERE m.author = ? "
-                          "COLLATE NOCASE AND m.type IN (1, 2, 4) AND m.time > ? LIMIT ?)";
+                          "COLLATE NOCASE AND m.type IN (1, 2, 4) AND m.time > ?" + std::string(kOutsideGroups) + " LIMIT ?)";
   observePlan(r.db(), sql);
   Statement s(r.db(), sql);
   std::int64_t total = 0;
