@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PrefsTestSupport.h"
 #include "settings_diagnostics/UnsentSettings.h"
