@@ -558,6 +558,11 @@ def watermark_while_paused(run, step):
     step("settings → 字号和图片 again, the service still paused", open_watermark_page, run)
     step("图片加水印 still shows off", watermark_shown, run, False, "the switch of 图片加水印 off (kept)")
     step("the service goes on", run.resume_service)
+    # The opening above sent the change; on a slow machine that send may have
+    # ended unanswered before the service went on: the next opening sends it.
+    step("back to 设置 (1)", back_to_settings, run, "设置")
+    step("settings → 字号和图片 with the service back", open_settings_page, run, "字号和图片",
+         "NRSettingFontAndPicViewController")
 
     def service_takes_it():
         end = time.time() + deadline(90)
