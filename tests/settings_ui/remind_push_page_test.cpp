@@ -234,6 +234,9 @@ TEST_F(RemindPushPageTest, EmptyRepostSwitchWithSuccessAndFailure) {
     EXPECT_EQ(shown->switcher()->isOn(), c.storedAfter);
     advance(1.5);  // the tip goes
   }
+  // The choice not sent is kept for the next send; the next test starts without it.
+  EXPECT_TRUE(YLUserProfileManager::sharedInstance()->unsentChange(kUnsentShieldNullRefer));
+  YLUserProfileManager::sharedInstance()->keepUnsentChange(kUnsentShieldNullRefer, std::nullopt);
 }
 
 // The service hides the empty reposts but the profile file cannot record it
